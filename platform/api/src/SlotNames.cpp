@@ -1,0 +1,17 @@
+#include "HostAPI/FunctionTable.hpp"
+
+namespace HostAPI {
+
+const char* SlotName(int slot) {
+  switch (slot) {
+#define SP_HOST_FN(number, name, params, args) \
+  case number:                                 \
+    return #name;
+#include "HostAPI/Slots.def"
+#undef SP_HOST_FN
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace HostAPI
