@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything and runs every test.
+#   scripts/test.sh [build-type]     build-type: Debug (default), Release or Sanitize
+set -euo pipefail
+cd "$(dirname "$0")/.."
+type="${1:-Debug}"
+scripts/setup.sh
+build="build/${type,,}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
