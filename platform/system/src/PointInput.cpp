@@ -1,0 +1,50 @@
+// Point and line input answered from a queue of clicks; rubber lines recorded.
+#include "SpSystem/PointInput.hpp"
+
+#include <deque>
+
+#include "SpSystem/UnansweredPrompt.hpp"
+#include "SystemState.hpp"
+
+namespace SpSystem {
+
+namespace {
+struct InputState {
+  std::deque<std::optional<InputPoint>> clicks;
+  std::vector<InputRecord> log;
+  std::vector<RubberLine> rubberLines;
+};
+InputState& State() {
+  static InputState state;
+  return state;
+}
+}  // namespace
+
+void QueueClick(double x, double y, double z) { State().clicks.emplace_back(InputPoint{x, y, z}); }
+void QueueInputCancel() { State().clicks.emplace_back(std::nullopt); }
+std::size_t PendingClicks() { return State().clicks.size(); }
+
+std::optional<InputPoint> TakeClick(InputKind kind, const std::string& prompt) {
+  InputState& state = State();
+  if (state.clicks.empty()) {
+    state.log.push_back(InputRecord{kind, prompt, std::nullopt});
+    throw UnansweredPrompt(kind == InputKind::Point ? "point input" : "line input", "", prompt);
+  }
+  std::optional<InputPoint> click = state.clicks.front();
+  state.clicks.pop_front();
+  state.log.push_back(InputRecord{kind, prompt, click});
+  return click;
+}
+
+const std::vector<InputRecord>& InputLog() { return State().log; }
+
+void RecordRubberLine(const InputPoint& begin, const InputPoint& end) {
+  State().rubberLines.push_back(RubberLine{begin, end});
+}
+const std::vector<RubberLine>& RubberLines() { return State().rubberLines; }
+
+namespace Internal {
+void ClearPointInput() { State() = InputState(); }
+}  // namespace Internal
+
+}  // namespace SpSystem

@@ -1,0 +1,34 @@
+// UnansweredPrompt: the message names the kind of question, its caption and its
+// text, so the failing test says what it did not answer.
+#include "SpSystem/UnansweredPrompt.hpp"
+
+#include <iostream>
+
+#include "SystemState.hpp"
+
+namespace SpSystem {
+
+namespace {
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+std::string Describe(const std::string& kind, const std::string& caption, const std::string& text) {
+  return "unanswered " + kind + " (no scripted answer queued): caption \"" + caption + "\", text \"" + text + "\"";
+}
+}  // namespace
+
+UnansweredPrompt::UnansweredPrompt(const std::string& kind, const std::string& caption, const std::string& text)
+    : std::runtime_error(Describe(kind, caption, text)), kind_(kind), caption_(caption), text_(text) {
+  Log().push_back(what());
+  std::cerr << "SpSystem: " << what() << std::endl;
+}
+
+const std::vector<std::string>& UnansweredPromptLog() { return Log(); }
+
+namespace Internal {
+void ClearUnansweredPrompts() { Log().clear(); }
+}  // namespace Internal
+
+}  // namespace SpSystem
