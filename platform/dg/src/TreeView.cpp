@@ -1,0 +1,110 @@
+// Tree view nodes and selection.
+#include "DG/TreeView.hpp"
+
+#include "DG/ScriptError.hpp"
+
+#include <algorithm>
+
+namespace DG {
+
+Int32 TreeView::AppendItem(Int32 parent, const std::string& text) {
+  if (parent != RootItem && !Exists(parent)) return NoItem;
+  const Int32 id = nextId_++;
+  Node node;
+  node.parent = parent;
+  node.text = text;
+  nodes_[id] = node;
+  if (parent == RootItem) roots_.push_back(id);
+  else nodes_[parent].children.push_back(id);
+  return id;
+}
+
+void TreeView::Erase(Int32 node) {
+  auto it = nodes_.find(node);
+  if (it == nodes_.end()) return;
+  const std::vector<Int32> children = it->second.children;
+  for (Int32 child : children) Erase(child);
+  if (selected_ == node) selected_ = NoItem;
+  nodes_.erase(node);
+}
+
+void TreeView::DeleteItem(Int32 node) {
+  if (node == RootItem) {
+    nodes_.clear();
+    roots_.clear();
+    selected_ = NoItem;
+    return;
+  }
+  if (!Exists(node)) return;
+  const Int32 parent = nodes_[node].parent;
+  std::vector<Int32>& siblings = parent == RootItem ? roots_ : nodes_[parent].children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+  Erase(node);
+}
+
+Int32 TreeView::GetParentItem(Int32 node) const {
+  auto it = nodes_.find(node);
+  return it == nodes_.end() ? NoItem : it->second.parent;
+}
+
+std::vector<Int32> TreeView::GetChildren(Int32 node) const {
+  if (node == RootItem) return roots_;
+  auto it = nodes_.find(node);
+  return it == nodes_.end() ? std::vector<Int32>{} : it->second.children;
+}
+
+void TreeView::SetItemText(Int32 node, const std::string& text) {
+  auto it = nodes_.find(node);
+  if (it != nodes_.end()) it->second.text = text;
+}
+
+std::string TreeView::GetItemText(Int32 node) const {
+  auto it = nodes_.find(node);
+  return it == nodes_.end() ? "" : it->second.text;
+}
+
+void TreeView::SetItemValue(Int32 node, Int64 value) {
+  auto it = nodes_.find(node);
+  if (it != nodes_.end()) it->second.value = value;
+}
+
+Int64 TreeView::GetItemValue(Int32 node) const {
+  auto it = nodes_.find(node);
+  return it == nodes_.end() ? 0 : it->second.value;
+}
+
+void TreeView::ExpandItem(Int32 node) {
+  auto it = nodes_.find(node);
+  if (it != nodes_.end()) it->second.expanded = true;
+}
+
+void TreeView::CollapseItem(Int32 node) {
+  auto it = nodes_.find(node);
+  if (it != nodes_.end()) it->second.expanded = false;
+}
+
+bool TreeView::IsItemExpanded(Int32 node) const {
+  auto it = nodes_.find(node);
+  return it != nodes_.end() && it->second.expanded;
+}
+
+void TreeView::CheckNode(Int32 node) const {
+  if (!Exists(node)) throw ScriptError("DG: node " + std::to_string(node) + " does not exist in " + Describe());
+}
+
+void TreeView::UserSelectItem(Int32 node) {
+  CheckNode(node);
+  if (selected_ == node) return;
+  selected_ = node;
+  TreeViewSelectionEvent event(*this);
+  NotifyEach<TreeViewObserver>([&](TreeViewObserver& o) { o.TreeViewSelectionChanged(event); });
+  NotifyItemChanged();
+}
+
+void TreeView::UserDoubleClick(Int32 node) {
+  UserSelectItem(node);
+  TreeViewDoubleClickEvent event(*this, node);
+  NotifyEach<TreeViewObserver>([&](TreeViewObserver& o) { o.TreeViewItemDoubleClicked(event); });
+}
+
+}  // namespace DG

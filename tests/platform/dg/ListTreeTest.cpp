@@ -1,0 +1,93 @@
+// List boxes and tree views: the selection follows its rows and nodes.
+#include "Recorder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Host : public DG::Palette {
+ public:
+  Host() : DG::Palette("6F1C3B9A-2222-4A2B-8C3D-000000000001", "Lists", 300, 300) { BeginEventProcessing(); }
+};
+
+TEST(ListBoxes, SelectionMovesWithInsertedAndDeletedRows) {
+  Host host;
+  DG::MultiSelListBox list(host, 1);
+  for (int i = 0; i < 5; ++i) list.AppendItem();
+  list.SetItemValue(4, 44);
+  DG::User::SelectRows(host, 1, {4, 2});
+  EXPECT_EQ(list.GetSelectedItems(), (std::vector<short>{2, 4}));
+
+  list.InsertItem(1);
+  EXPECT_EQ(list.GetSelectedItems(), (std::vector<short>{3, 5}));
+  EXPECT_EQ(list.GetItemValue(5), 44);
+  list.DeleteItem(3);
+  EXPECT_EQ(list.GetSelectedItems(), (std::vector<short>{4}));
+  EXPECT_EQ(list.GetItemValue(4), 44);
+  list.DeleteAllItems();
+  EXPECT_EQ(list.GetSelectedItem(), 0);
+}
+
+TEST(ListBoxes, ClickSelectsTheRowAndTellsTheColumn) {
+  Host host;
+  DG::SingleSelListBox list(host, 1);
+  list.SetTabFieldCount(2);
+  list.SetTabFieldBeginEndPosition(1, 0, 120);
+  list.SetTabFieldBeginEndPosition(2, 120, 300);
+  list.AppendItem();
+  list.AppendItem();
+  list.SelectItem(2);
+
+  struct Probe : DG::ListBoxObserver {
+    std::vector<std::string> seen;
+    void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) override { seen.push_back("selection"); }
+    void ListBoxClicked(const DG::ListBoxClickEvent& e) override {
+      auto* box = static_cast<DG::ListBox*>(e.GetSource());
+      seen.push_back("row " + std::to_string(e.GetListItem()) + " column " +
+                     std::to_string(box->FindTabField(e.GetXPos())));
+    }
+  } probe;
+  list.Attach(probe);
+  DG::User::ClickListItem(host, 1, 2, 2);  // already selected: no selection notice
+  DG::User::ClickListItem(host, 1, 1, 1);
+  EXPECT_EQ(probe.seen, (std::vector<std::string>{"row 2 column 2", "selection", "row 1 column 1"}));
+  EXPECT_THROW(DG::User::ClickListItem(host, 1, 1, 3), DG::ScriptError);
+}
+
+TEST(TreeViews, DeletingANodeDeletesItsSubtreeAndASelectionInside) {
+  Host host;
+  DG::TreeView tree(host, 1);
+  const Int32 walls = tree.AppendItem(DG::TreeView::RootItem, "Walls");
+  const Int32 layer = tree.AppendItem(walls, "Layer");
+  const Int32 plank = tree.AppendItem(layer, "Plank");
+  const Int32 roofs = tree.AppendItem(DG::TreeView::RootItem, "Roofs");
+  EXPECT_EQ(tree.AppendItem(999, "orphan"), DG::TreeView::NoItem);
+  DG::User::SelectItem(host, 1, plank);
+  EXPECT_EQ(tree.GetParentItem(plank), layer);
+
+  tree.DeleteItem(layer);
+  EXPECT_FALSE(tree.Exists(plank));
+  EXPECT_EQ(tree.GetSelectedItem(), DG::TreeView::NoItem);
+  EXPECT_TRUE(tree.GetChildren(walls).empty());
+  EXPECT_EQ(tree.GetChildren(DG::TreeView::RootItem), (std::vector<Int32>{walls, roofs}));
+  EXPECT_EQ(tree.GetItemCount(), 2);
+  EXPECT_THROW(DG::User::SelectItem(host, 1, plank), DG::ScriptError);
+}
+
+TEST(PopUps, SelectionFollowsInsertedAndDeletedEntriesAndSeparatorsCannotBeChosen) {
+  Host host;
+  DG::PopUp popup(host, 1);
+  popup.AppendItem("Top");
+  popup.AppendSeparator();
+  popup.AppendItem("Bottom");
+  popup.SelectItem(3);
+  popup.InsertItem(1, "Automatic");
+  EXPECT_EQ(popup.GetSelectedItem(), 4);
+  popup.DeleteItem(4);
+  EXPECT_EQ(popup.GetSelectedItem(), 0);
+  EXPECT_THROW(DG::User::SelectItem(host, 1, 3), DG::ScriptError);
+  DG::User::SelectItem(host, 1, 2);
+  EXPECT_EQ(popup.GetItemText(popup.GetSelectedItem()), "Top");
+}
+
+}  // namespace
