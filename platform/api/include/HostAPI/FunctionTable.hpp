@@ -11,6 +11,7 @@
 // A slot the host leaves empty is null; the add-on side answers APIERR_MISSINGCODE for it.
 #pragma once
 #include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
 #include "HostAPI/Types.hpp"
 
 namespace HostAPI {

@@ -8,3 +8,10 @@ using HostToken = HostTokenTag*;
 
 // A command run as one undo step by ACAPI_CallUndoableCommand.
 using HostCommandFn = GSErrCode (*)(void* userData);
+
+// A four-character selector of the host's request calls as the number they take:
+// HostSel("GSTO") is 'GSTO' without the multi-character literal.
+constexpr UInt32 HostSel(const char (&code)[5]) {
+  return (UInt32(UInt8(code[0])) << 24) | (UInt32(UInt8(code[1])) << 16) | (UInt32(UInt8(code[2])) << 8) |
+         UInt32(UInt8(code[3]));
+}

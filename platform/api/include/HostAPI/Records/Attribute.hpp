@@ -1,0 +1,144 @@
+// Attribute records and definitions.
+// Part of HostAPI/Records.hpp; include that header.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Basics.hpp"
+
+#ifndef SP_REC_AT
+#define SP_REC_AT(view, field, at) \
+  static_assert(offsetof(view, field) == (at), #view "::" #field " at " #at)
+#endif
+
+// ---------------------------------------------------------------------------
+// Attributes.
+namespace HostAttrType {
+constexpr Int32 Pen = 1, Layer = 2, Linetype = 3, FilltypeOld = 4, Composite = 5, Material = 6, LayerComb = 7,
+                ZoneCat = 8, Profile = 11, PenTable = 12, Font = 13, BuildingMaterial = 17, Last = 17;
+constexpr Int32 Filltype = 4;
+}  // namespace HostAttrType
+
+// Layer flag bits (HostAttributeRecord.flags for layers).
+namespace HostLayerFlag {
+constexpr Int16 Hidden = 0x1, Locked = 0x2, NotMine = 0x4;
+}
+
+struct HostAttrHead {
+  Int32 typeID;        // 0
+  Int32 index;         // 4: 1-based
+  Int16 flags;         // 8: layers: HostLayerFlag bits
+  UInt8 r0[6];
+  char name[256];      // 16: 8-bit in the host's default character code
+};
+
+struct HostPenAttr {
+  HostAttrHead head;   // 0..271
+  double red, green, blue;  // 272
+  double width;        // 296: mm
+};
+
+struct HostLayerAttr {
+  HostAttrHead head;
+  UInt8 r0[32];
+  Int32 conClassId;    // 304: the layer's intersection group
+};
+
+struct HostLineTypeAttr {
+  HostAttrHead head;
+  double period;       // 272
+  double height;       // 280
+  Int32 nItems;        // 288
+};
+
+struct HostFillAttr {
+  HostAttrHead head;
+  double hXSpac;       // 272
+  double hYSpac;       // 280
+  double hAngle;       // 288
+  Int32 fillKind;      // 296: 0 solid, 1 hatch, 2 empty
+};
+
+struct HostCompositeAttr {
+  HostAttrHead head;
+  UInt8 r0[40];
+  Int16 nSkins;        // 312
+  Int16 nLines;        // 314
+  double totalThickness;  // 320
+};
+
+struct HostMaterialAttr {
+  HostAttrHead head;
+  double red, green, blue;  // 272: surface colour 0..1
+  double transparency; // 296
+  UInt8 r0[656];
+  void* texture;       // 960: owned by the record
+};
+
+struct HostFontAttr {
+  HostAttrHead head;
+  double ascent;       // 272: of a 1 mm font
+  double descent;      // 280
+  double charWidth;    // 288: average advance of a 1 mm font
+};
+
+struct HostBuildingMatAttr {
+  HostAttrHead head;
+  UInt8 r0[60];
+  Int32 cutFill;       // 332
+  Int16 cutFillPen;    // 336
+  UInt8 r1[2];
+  Int32 material;      // 340: surface material index
+  Int32 priority;      // 344
+};
+
+struct HostPenTableAttr {
+  HostAttrHead head;
+  UInt8 r0[32];
+  Int32 tableValue;    // 304
+};
+
+union HostAttributeRecord {
+  HostAttrHead header;
+  HostPenAttr pen;
+  HostLayerAttr layer;
+  HostLineTypeAttr linetype;
+  HostFillAttr filltype;
+  HostCompositeAttr composite;
+  HostMaterialAttr material;
+  HostFontAttr font;
+  HostBuildingMatAttr buildingMaterial;
+  HostPenTableAttr penTable;
+  UInt8 bytes[1384];
+};
+static_assert(sizeof(HostAttributeRecord) == 1384, "attribute record is 1384 bytes");
+SP_REC_AT(HostAttrHead, index, 4);
+SP_REC_AT(HostAttrHead, flags, 8);
+SP_REC_AT(HostAttrHead, name, 16);
+SP_REC_AT(HostPenAttr, red, 272);
+SP_REC_AT(HostLayerAttr, conClassId, 304);
+SP_REC_AT(HostCompositeAttr, nSkins, 312);
+SP_REC_AT(HostMaterialAttr, red, 272);
+SP_REC_AT(HostMaterialAttr, texture, 960);
+SP_REC_AT(HostFontAttr, ascent, 272);
+SP_REC_AT(HostBuildingMatAttr, cutFill, 332);
+SP_REC_AT(HostBuildingMatAttr, material, 340);
+SP_REC_AT(HostPenTableAttr, tableValue, 304);
+
+// One skin of a composite: 16 bytes.
+struct HostSkin {
+  Int32 buildingMaterial;
+  UInt8 r0[4];
+  double thickness;
+};
+static_assert(sizeof(HostSkin) == 16, "skin is 16 bytes");
+
+// Attribute definition: the variable-size part of an attribute (112 bytes).
+struct HostAttributeDefinition {
+  UInt8 r0[88];
+  GSHandle skins;      // 88: composites: HostSkin records
+  GSHandle items;      // 96: line types, fills: their pattern items
+  UInt8 r1[8];
+};
+static_assert(sizeof(HostAttributeDefinition) == 112, "attribute definition is 112 bytes");
+static_assert(offsetof(HostAttributeDefinition, skins) == 88, "skin handle at 88");

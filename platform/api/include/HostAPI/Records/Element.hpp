@@ -1,0 +1,379 @@
+// Element records: the header, per-type views, the record and its change mask.
+// Part of HostAPI/Records.hpp; include that header.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Basics.hpp"
+
+#ifndef SP_REC_AT
+#define SP_REC_AT(view, field, at) \
+  static_assert(offsetof(view, field) == (at), #view "::" #field " at " #at)
+#endif
+
+// ---------------------------------------------------------------------------
+// Element types (the numbers of the header's typeID).
+namespace HostElemType {
+constexpr Int32 Zombie = 0, Wall = 1, Column = 2, Beam = 3, Window = 4, Door = 5, Object = 6, Lamp = 7,
+                Slab = 8, Roof = 9, Mesh = 10, Dimension = 11, RadialDimension = 12, LevelDimension = 13,
+                AngleDimension = 14, Text = 15, Label = 16, Zone = 17, Hatch = 18, Line = 19, PolyLine = 20,
+                Arc = 21, Circle = 22, Spline = 23, Hotspot = 24, CutPlane = 25, Camera = 26, CamSet = 27,
+                Group = 28, SectElem = 29, Drawing = 30, Picture = 31, Detail = 32, Elevation = 33,
+                InteriorElevation = 34, Worksheet = 35, Hotlink = 36, CurtainWall = 37, Shell = 43,
+                Skylight = 44, Morph = 45;
+// Types past the named ones exist (child elements such as 74); the host accepts up to Last.
+constexpr Int32 Last = 80;
+}  // namespace HostElemType
+
+// ---------------------------------------------------------------------------
+// HostElementHeader: the first 112 bytes of every element record.
+struct HostElementHeader {
+  Int32 typeID;          // 0: element type (HostElemType)
+  UInt32 variationID;    // 4: four-character variation code, e.g. 'WAEN'
+  UInt8 reserved0[8];    // 8
+  API_Guid guid;         // 16: the element's identity
+  UInt64 modiStamp;      // 32: grows with every change of the element
+  API_Guid groupGuid;    // 40: the group the element belongs to; null for none
+  API_Guid hotlinkGuid;  // 56: the hotlink instance the element came from; null for own elements
+  Int16 floorInd;        // 72: story index
+  Int16 reserved1;       // 74
+  Int32 layer;           // 76: layer attribute index
+  UInt8 hasMemo;         // 80: the element carries memo data
+  UInt8 markFlags;       // 81: the host's per-element mark byte; a change mask covering it rewrites the element
+  UInt8 reserved2[14];   // 82
+  API_Guid linkGuid;     // 96: a further identity the host keeps with some elements
+};
+static_assert(sizeof(HostElementHeader) == 112, "element header is 112 bytes");
+static_assert(offsetof(HostElementHeader, variationID) == 4, "variation at 4");
+static_assert(offsetof(HostElementHeader, guid) == 16, "guid at 16");
+static_assert(offsetof(HostElementHeader, modiStamp) == 32, "modification stamp at 32");
+static_assert(offsetof(HostElementHeader, groupGuid) == 40, "group guid at 40");
+static_assert(offsetof(HostElementHeader, hotlinkGuid) == 56, "hotlink guid at 56");
+static_assert(offsetof(HostElementHeader, floorInd) == 72, "story at 72");
+static_assert(offsetof(HostElementHeader, layer) == 76, "layer at 76");
+static_assert(offsetof(HostElementHeader, hasMemo) == 80, "has-memo at 80");
+static_assert(offsetof(HostElementHeader, markFlags) == 81, "mark byte at 81");
+static_assert(offsetof(HostElementHeader, linkGuid) == 96, "link guid at 96");
+
+constexpr int kElementRecordSize = 4856;
+
+// --- per-type views of HostElementRecord (offsets are record offsets) -------
+
+struct HostWallPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  UInt8 r1[4];
+  Int32 structureKind;         // 124: 0 basic, 1 composite, 2 profiled
+  Int32 buildingMaterial;      // 128: basic structure's building material
+  Int32 composite;             // 132: composite structure's attribute
+  Int32 profile;               // 136
+  UInt8 r2[12];
+  Int32 refMat;                // 152: reference-side surface override
+  UInt8 refMatOverridden;      // 156
+  UInt8 r3[3];
+  Int32 oppMat;                // 160: opposite-side surface override
+  UInt8 oppMatOverridden;      // 164
+  UInt8 r4[3];
+  Int32 sideMat;               // 168: edge surface override
+  UInt8 sideMatOverridden;     // 172
+  UInt8 r5[3];
+  API_Coord begC;              // 176: reference line start
+  API_Coord endC;              // 192: reference line end
+  double thickness;            // 208
+  double thickness1;           // 216: at the end of a trapezoid wall; equal to thickness otherwise
+  double height;               // 224
+  double bottomOffset;         // 232: from the story level
+  double offset;               // 240: reference line to the wall's base line
+  double angle;                // 248: arc angle of a curved wall; 0 straight
+  Int32 referenceLineLocation; // 256
+  UInt8 flipped;               // 260
+  UInt8 r6[3];
+};
+
+struct HostColumnPart {
+  HostElementHeader head;
+  UInt8 r0[64];
+  API_Coord origoPos;          // 176
+  double height;               // 192
+  double bottomOffset;         // 200
+  double coreWidth;            // 208: informative; segments carry the section
+  double coreDepth;            // 216
+  UInt8 r1[16];
+  double axisRotationAngle;    // 240: radians
+  Int32 nSegments;             // 248: segment records in the memo
+  UInt8 r2[4];
+};
+
+struct HostBeamPart {
+  HostElementHeader head;
+  UInt8 r0[64];
+  API_Coord begC;              // 176
+  API_Coord endC;              // 192
+  double level;                // 208
+  double offset;               // 216
+  UInt8 r1[24];
+  Int32 nSegments;             // 248
+  UInt8 r2[4];
+};
+
+// Windows, doors and skylights: placed library parts that live in an owner.
+struct HostOpeningPart {
+  HostElementHeader head;
+  UInt8 r0[4];
+  Int32 ltypeInd;              // 116
+  Int32 mat;                   // 120
+  UInt8 r1[29];
+  UInt8 useOwnLtype;           // 153
+  UInt8 r2[46];
+  Int32 libInd;                // 200: library-part index
+  UInt8 r3[8];
+  UInt8 reflected;             // 212: mirrored
+  UInt8 oside;                 // 213: opening side
+  UInt8 refSide;               // 214: reference side
+  UInt8 r4[17];
+  API_Guid linkedGuid;         // 232: another element the opening is tied to; null for none
+  double width;                // 248
+  double height;               // 256
+  double revealDepth;          // 264
+  double sill;                 // 272: the "wido_sill" value
+  UInt8 r5[40];
+  API_Guid owner;              // 320: the wall (or roof) the opening belongs to
+  double objLoc;               // 336: position along the owner's reference line
+  double lower;                // 344: sill level
+};
+
+// Objects and lamps: free library-part instances.
+struct HostObjectPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  Int32 mat;                   // 120
+  UInt8 r1[13];
+  UInt8 useOwnLtype;           // 137
+  UInt8 r2;
+  UInt8 reflected;             // 139
+  UInt8 fixedSize;             // 140: 1 = A and B are absolute sizes, 0 = ratios of the part's defaults
+  UInt8 r3[3];
+  double angle;                // 144: radians
+  double level;                // 152
+  double xRatio;               // 160: size A
+  double yRatio;               // 168: size B
+  UInt8 r4[100];
+  Int32 libInd;                // 276
+  UInt8 r5[8];
+  API_Coord pos;               // 288
+};
+
+struct HostSlabPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[10];
+  Int32 structureKind;         // 124
+  Int32 buildingMaterial;      // 128
+  Int32 composite;             // 132
+  UInt8 r1[40];
+  double level;                // 176: top of the slab relative to its story
+  double thickness;            // 184
+  double offsetFromTop;        // 192
+  Int32 nContours;             // 200: polygon size as in the memo
+  Int32 nCoords;               // 204
+  Int32 nArcs;                 // 208
+  UInt8 r2[4];
+};
+
+struct HostRoofPart {
+  HostElementHeader head;
+  UInt8 r0[8];
+  Int32 roofClass;             // 120: 0 single-plane, 1 multi-plane
+  UInt8 r1[4];
+  Int32 structureKind;         // 128
+  Int32 buildingMaterial;      // 132
+  Int32 composite;             // 136
+  UInt8 r2[4];
+  double level;                // 144: the value a roof lift changes
+  double thickness;            // 152
+  double slopeAngle;           // 160: single-plane data begins with the slope angle
+  API_Coord baseLineBeg;       // 168: single-plane pivot line
+  API_Coord baseLineEnd;       // 184
+  double eavesOverhang;        // 200: multi-plane roofs
+  UInt8 r3[96];
+  Int32 overrideMat;           // 304
+  UInt8 overrideMatOn;         // 308
+  UInt8 r4[3];
+};
+
+struct HostZonePart {
+  HostElementHeader head;
+  UInt8 r0[64];
+  API_Coord pos;               // 176: reference point
+  char roomName[256];          // 192: UTF-8
+  char roomNo[32];             // 448
+  UInt8 r1[332];
+  Int32 libInd;                // 812: zone stamp library part
+};
+
+// Lines, arcs, circles, hotspots, texts, labels, hatches, polylines, dimensions:
+// a pen and points; outlines and texts are in the memo.
+struct Host2DPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  UInt8 r1[56];
+  API_Coord begC;              // 176: lines: start; arcs, circles: centre; texts, labels, hotspots: position
+  API_Coord endC;              // 192: lines: end
+  double r;                    // 208: arcs, circles: radius
+  double begAng;               // 216
+  double endAng;               // 224
+  double ratio;                // 232: axis ratio of an elliptic arc, 1 for a circle
+  double size;                 // 240: texts: height in mm
+  double angle;                // 248: texts, labels: radians
+  Int32 font;                  // 256: texts: font attribute index
+  Int32 fillInd;               // 260: hatches: fill attribute index
+  Int32 nCoords;               // 264: polylines, hatches: coordinates in the memo
+  UInt8 r2[4];
+};
+
+struct HostSectElemPart {
+  HostElementHeader head;
+  UInt8 r0[64];
+  API_Guid parentGuid;         // 176: the section, elevation or detail element
+  Int32 parentType;            // 192
+  UInt8 r1[4];
+};
+
+struct HostDrawingPart {
+  HostElementHeader head;
+  UInt8 r0[520];
+  Int16 drawingFlags;          // 632
+  UInt8 r1[6];
+  Int64 drawingSource;         // 640
+  double magnification;        // 648
+  UInt8 r2[8];
+  double drawingScale;         // 664
+  UInt8 r3[16];
+  Int32 sourceKind;            // 688
+  Int32 drawingIndex;          // 692
+  UInt8 r4[3];
+  UInt8 isCut;                 // 699
+  UInt8 r5[76];
+  API_Box bounds;              // 776
+};
+
+// The first GUID after the header: the owner of child elements (type 74 and the like).
+struct HostChildPart {
+  HostElementHeader head;
+  API_Guid owner;              // 112
+};
+
+union HostElementRecord {
+  HostElementHeader header;
+  HostWallPart wall;
+  HostColumnPart column;
+  HostBeamPart beam;
+  HostOpeningPart window;  // windows
+  HostOpeningPart door;    // doors, the same view
+  HostOpeningPart opening; // either of the two, and skylights
+  HostObjectPart object;   // objects and lamps
+  HostSlabPart slab;
+  HostRoofPart roof;
+  HostZonePart zone;
+  Host2DPart twoD;         // lines, arcs, circles, texts, labels, hatches, polylines, hotspots, dimensions
+  HostSectElemPart sectElem;
+  HostDrawingPart drawing;
+  HostChildPart child;
+  UInt8 bytes[kElementRecordSize];
+};
+static_assert(sizeof(HostElementRecord) == 4856, "element record is 4856 bytes");
+
+// A change mask has the element record's layout; a non-zero byte marks that byte
+// as changed (callers set the first byte of a field, or all of them, to 255).
+using HostElementMask = HostElementRecord;
+
+SP_REC_AT(HostWallPart, structureKind, 124);
+SP_REC_AT(HostWallPart, buildingMaterial, 128);
+SP_REC_AT(HostWallPart, composite, 132);
+SP_REC_AT(HostWallPart, refMat, 152);
+SP_REC_AT(HostWallPart, refMatOverridden, 156);
+SP_REC_AT(HostWallPart, oppMat, 160);
+SP_REC_AT(HostWallPart, oppMatOverridden, 164);
+SP_REC_AT(HostWallPart, sideMat, 168);
+SP_REC_AT(HostWallPart, sideMatOverridden, 172);
+SP_REC_AT(HostWallPart, begC, 176);
+SP_REC_AT(HostWallPart, endC, 192);
+SP_REC_AT(HostWallPart, thickness, 208);
+SP_REC_AT(HostWallPart, height, 224);
+SP_REC_AT(HostWallPart, angle, 248);
+SP_REC_AT(HostColumnPart, origoPos, 176);
+SP_REC_AT(HostColumnPart, axisRotationAngle, 240);
+SP_REC_AT(HostColumnPart, nSegments, 248);
+SP_REC_AT(HostBeamPart, begC, 176);
+SP_REC_AT(HostBeamPart, level, 208);
+SP_REC_AT(HostBeamPart, nSegments, 248);
+SP_REC_AT(HostOpeningPart, ltypeInd, 116);
+SP_REC_AT(HostOpeningPart, mat, 120);
+SP_REC_AT(HostOpeningPart, useOwnLtype, 153);
+SP_REC_AT(HostOpeningPart, libInd, 200);
+SP_REC_AT(HostOpeningPart, reflected, 212);
+SP_REC_AT(HostOpeningPart, oside, 213);
+SP_REC_AT(HostOpeningPart, refSide, 214);
+SP_REC_AT(HostOpeningPart, linkedGuid, 232);
+SP_REC_AT(HostOpeningPart, width, 248);
+SP_REC_AT(HostOpeningPart, sill, 272);
+SP_REC_AT(HostOpeningPart, owner, 320);
+SP_REC_AT(HostOpeningPart, objLoc, 336);
+SP_REC_AT(HostOpeningPart, lower, 344);
+SP_REC_AT(HostObjectPart, pen, 112);
+SP_REC_AT(HostObjectPart, ltypeInd, 116);
+SP_REC_AT(HostObjectPart, mat, 120);
+SP_REC_AT(HostObjectPart, useOwnLtype, 137);
+SP_REC_AT(HostObjectPart, reflected, 139);
+SP_REC_AT(HostObjectPart, fixedSize, 140);
+SP_REC_AT(HostObjectPart, angle, 144);
+SP_REC_AT(HostObjectPart, level, 152);
+SP_REC_AT(HostObjectPart, xRatio, 160);
+SP_REC_AT(HostObjectPart, yRatio, 168);
+SP_REC_AT(HostObjectPart, libInd, 276);
+SP_REC_AT(HostObjectPart, pos, 288);
+SP_REC_AT(HostSlabPart, structureKind, 124);
+SP_REC_AT(HostSlabPart, level, 176);
+SP_REC_AT(HostRoofPart, roofClass, 120);
+SP_REC_AT(HostRoofPart, structureKind, 128);
+SP_REC_AT(HostRoofPart, buildingMaterial, 132);
+SP_REC_AT(HostRoofPart, composite, 136);
+SP_REC_AT(HostRoofPart, level, 144);
+SP_REC_AT(HostRoofPart, slopeAngle, 160);
+SP_REC_AT(HostRoofPart, overrideMat, 304);
+SP_REC_AT(HostRoofPart, overrideMatOn, 308);
+SP_REC_AT(HostZonePart, libInd, 812);
+SP_REC_AT(Host2DPart, begC, 176);
+SP_REC_AT(Host2DPart, nCoords, 264);
+SP_REC_AT(HostSectElemPart, parentGuid, 176);
+SP_REC_AT(HostDrawingPart, drawingFlags, 632);
+SP_REC_AT(HostDrawingPart, drawingSource, 640);
+SP_REC_AT(HostDrawingPart, magnification, 648);
+SP_REC_AT(HostDrawingPart, drawingScale, 664);
+SP_REC_AT(HostDrawingPart, sourceKind, 688);
+SP_REC_AT(HostDrawingPart, drawingIndex, 692);
+SP_REC_AT(HostDrawingPart, isCut, 699);
+SP_REC_AT(HostDrawingPart, bounds, 776);
+SP_REC_AT(HostChildPart, owner, 112);
+static_assert(sizeof(HostWallPart) <= kElementRecordSize && sizeof(HostDrawingPart) <= kElementRecordSize &&
+                  sizeof(HostZonePart) <= kElementRecordSize,
+              "views fit in the record");
+
+// Filter bits of HostElementFilter and HostElementGetList.
+namespace HostFilter {
+constexpr UInt32 IsEditable = 0x1;    // on a layer that is neither locked nor another user's
+constexpr UInt32 OnVisLayer = 0x2;    // on a shown layer
+constexpr UInt32 OnActFloor = 0x4;    // on the current story
+constexpr UInt32 HasMemo = 0x8;
+constexpr UInt32 InMyGroup = 0x10;    // belongs to a group
+}  // namespace HostFilter
+
+// Platform signs of data blocks: this platform's byte order, and big-endian data.
+constexpr UInt16 kPlatformSignHere = 0x5757;
+constexpr UInt16 kPlatformSignBigEndian = 0x4D4D;

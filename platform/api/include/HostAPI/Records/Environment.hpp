@@ -1,0 +1,253 @@
+// Neighbours, hotspots, properties, wall relations, databases, stories,
+// preferences, selection, data blocks, notifications and interaction.
+// Part of HostAPI/Records.hpp; include that header.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Element.hpp"
+
+// ---------------------------------------------------------------------------
+// Neighbours: a point or part of an element picked by the user, or a selected element.
+struct API_Neig {
+  Int32 neigID;       // 0: neighbour type (1 wall, 5 column, 13 object, ...)
+  UInt8 r0[4];
+  API_Guid guid;      // 8
+  Int32 inIndex;      // 24: the element part (vertex, edge ...) the neighbour names
+  Int32 elemPartId;   // 28
+  UInt8 r1[16];
+};
+static_assert(sizeof(API_Neig) == 48, "API_Neig is 48 bytes");
+static_assert(offsetof(API_Neig, guid) == 8, "neighbour guid at 8");
+static_assert(offsetof(API_Neig, inIndex) == 24, "neighbour field at 24");
+
+// A library part's hotspot as the host lists it (88 bytes).
+struct HostLibPartHotspot {
+  Int32 libInd;            // 0
+  UInt8 r0[4];
+  API_Coord3D loc;         // 8: in the part's own coordinates
+  UInt8 r1[8];
+  API_Neig neig;           // 40
+};
+static_assert(sizeof(HostLibPartHotspot) == 88, "library-part hotspot is 88 bytes");
+static_assert(offsetof(HostLibPartHotspot, neig) == 40, "hotspot neighbour at 40");
+
+// An element hotspot pair of HostElementGetHotspots.
+struct HostElemHotspot {
+  API_Neig neig;
+  API_Coord3D coord;
+};
+static_assert(sizeof(HostElemHotspot) == 72, "element hotspot is 72 bytes");
+
+// One property value of an element (640 bytes).
+struct API_Property {
+  API_Guid definition;     // 0
+  UInt8 r0[376];
+  UInt8 valueUsed;         // 392: the value is the element's own, not the definition's default
+  UInt8 r1[7];
+  Int32 status;            // 400: 2 = a normal value
+  UInt8 r2[236];
+};
+static_assert(sizeof(API_Property) == 640, "property record is 640 bytes");
+static_assert(offsetof(API_Property, valueUsed) == 392, "property flag at 392");
+static_assert(offsetof(API_Property, status) == 400, "property status at 400");
+
+// Walls meeting a wall (160 bytes). Each list is a handle of HostWallRelationEntry,
+// null when empty, with its count beside the other counts.
+struct HostWallRelationEntry {
+  API_Guid guid;           // the other wall
+  UInt8 flag;              // 1: the other wall's start (or this wall's start, for "through")
+  UInt8 r0[7];
+};
+static_assert(sizeof(HostWallRelationEntry) == 24, "wall relation entry is 24 bytes");
+
+struct HostWallRelationRecord {
+  UInt8 r0[56];
+  GSHandle conBeg;         // 56: walls meeting this wall's start with one of their ends
+  GSHandle conEnd;         // 64: ... this wall's end
+  GSHandle conRef;         // 72: walls in whose interior this wall's start or end lies
+  GSHandle conMid;         // 80: walls whose start or end lies in this wall's interior
+  GSHandle conX;           // 88: walls crossing this one in both interiors
+  UInt8 r1[20];
+  Int32 nConBeg;           // 116
+  Int32 nConEnd;           // 120
+  Int32 nConRef;           // 124
+  Int32 nConMid;           // 128
+  Int32 nConX;             // 132
+  UInt8 r2[24];
+};
+static_assert(sizeof(HostWallRelationRecord) == 160, "wall relation record is 160 bytes");
+static_assert(offsetof(HostWallRelationRecord, conBeg) == 56, "start list at 56");
+static_assert(offsetof(HostWallRelationRecord, conX) == 88, "crossing list at 88");
+static_assert(offsetof(HostWallRelationRecord, nConBeg) == 116, "start count at 116");
+static_assert(offsetof(HostWallRelationRecord, nConX) == 132, "crossing count at 132");
+
+// ---------------------------------------------------------------------------
+// Databases, windows, stories, preferences, selection.
+namespace HostDatabaseType {
+constexpr Int32 FloorPlan = 1, Section = 2, Detail = 3, ThreeD = 4, Layout = 5, MasterLayout = 6,
+                Elevation = 10, InteriorElevation = 11, Worksheet = 12;
+}
+
+struct HostDatabaseInfo {
+  Int32 typeID;             // 0: HostDatabaseType
+  Int32 index;              // 4
+  API_Guid databaseUnId;    // 8
+  char16_t name[64];        // 24
+  UInt8 r0[104];
+};
+static_assert(sizeof(HostDatabaseInfo) == 256, "database info is 256 bytes");
+
+struct HostWindowInfo {
+  Int32 typeID;             // 0: 1 floor plan, 4 3D window, ...
+  Int32 index;              // 4
+  API_Guid databaseUnId;    // 8
+  UInt8 r0[40];
+};
+static_assert(sizeof(HostWindowInfo) == 64, "window info is 64 bytes");
+
+struct HostStoryRecord {
+  Int16 index;              // 0
+  UInt8 r0[6];
+  double level;             // 8
+  double height;            // 16
+  char16_t uName[64];       // 24
+  UInt8 r1[24];
+};
+static_assert(sizeof(HostStoryRecord) == 176, "story record is 176 bytes");
+
+struct HostStoryInfo {
+  Int16 firstStory;         // 0
+  Int16 lastStory;          // 2
+  Int16 actStory;           // 4: the current story
+  UInt8 r0[2];
+  GSHandle data;            // 8: HostStoryRecord, firstStory..lastStory
+  UInt8 r1[136];
+};
+static_assert(sizeof(HostStoryInfo) == 152, "story info is 152 bytes");
+static_assert(offsetof(HostStoryInfo, actStory) == 4, "current story at 4");
+
+// 'PROJ' project information.
+struct HostProjectInfo {
+  UInt8 untitled;             // 0: never saved
+  UInt8 r0[7];
+  char projectPath[1024];     // 8: UTF-8, "/" separated; empty when untitled
+  char16_t projectName[256];  // 1032
+};
+static_assert(sizeof(HostProjectInfo) == 1544, "project info is 1544 bytes");
+
+// 'CSTO' story command.
+struct HostStoryCmd {
+  Int32 action;             // 0 make index current, 1 create above, 2 delete
+  Int16 index;
+  UInt8 r0[2];
+  double level;
+  double height;
+};
+
+// 'GPRF' preferences; the kind says which view applies.
+union HostPrefs {
+  struct {
+    UInt8 r0[16];
+    double refLevel1;       // 16
+    double refLevel2;       // 24
+    char16_t refName1[32];  // 32
+    char16_t refName2[32];  // 96
+  } refLevels;              // kind 1
+  struct {
+    Int32 lengthUnit;       // 0
+    Int32 lengthDecimals;   // 4
+    Int32 angleUnit;        // 8
+    Int32 angleDecimals;    // 12
+  } units;                  // kinds 0, 2, 3
+  struct {
+    double cutPlaneHeight;  // 0
+    double topLevel;
+    double bottomLevel;
+  } floorPlanCut;           // kind 9
+  UInt8 bytes[256];
+};
+static_assert(sizeof(HostPrefs) == 256, "preferences are 256 bytes");
+static_assert(offsetof(HostPrefs, refLevels.refLevel1) == 16, "reference level 1 at 16");
+static_assert(offsetof(HostPrefs, refLevels.refLevel2) == 24, "reference level 2 at 24");
+
+namespace HostSelType {
+constexpr Int32 Empty = 0, Elements = 1, MarqueePoly = 2, MarqueeHorBox = 3, MarqueeRotBox = 4;
+}
+
+struct HostSelectionInfo {
+  Int32 typeID;             // 0: HostSelType
+  Int32 sel_nElem;          // 4: selected elements
+  Int32 sel_nElemEdit;      // 8: of them editable
+  UInt8 multiStory;         // 12
+  UInt8 r0[3];
+  GSHandle marquee;         // 16: API_Coord, 1-based, closed (as a memo polygon); the caller frees it
+  UInt8 r1[40];
+};
+static_assert(sizeof(HostSelectionInfo) == 64, "selection info is 64 bytes");
+
+// Handed to the selection-change handler.
+struct HostSelectionChangeRecord {
+  API_Guid guid;            // the element clicked; null for none
+  Int32 typeID;
+  Int32 selCount;
+};
+
+// Element user data (one untyped block per element and add-on) and project data.
+struct HostElementUserData {
+  Int32 dataVersion;        // 0
+  UInt16 platformSign;      // 4: 0x5757 on this platform
+  UInt8 r0[2];
+  UInt32 flags;             // 8
+  UInt8 r1[4];
+  GSHandle dataHdl;         // 16
+};
+static_assert(sizeof(HostElementUserData) == 24, "user data record is 24 bytes");
+
+// ---------------------------------------------------------------------------
+// Notifications.
+namespace HostEvent {
+constexpr Int32 BatchBegin = -1, BatchEnd = -2;
+constexpr Int32 New = 1, Copied = 2, Changed = 3, Edited = 4, Deleted = 5;
+constexpr Int32 UndoCreated = 11, UndoModified = 12, UndoDeleted = 13;
+constexpr Int32 RedoCreated = 14, RedoModified = 15, RedoDeleted = 16;
+constexpr Int32 ClassificationChanged = 17;
+}  // namespace HostEvent
+
+struct HostElementEvent {
+  Int32 notifID;            // HostEvent
+  UInt8 r0[4];
+  HostElementHeader elemHead;
+};
+static_assert(sizeof(HostElementEvent) == 120, "element event is 120 bytes");
+
+// Project events (codes as a bit mask for installation).
+namespace HostProjectEvent {
+constexpr Int32 New = 0x1, NewAndReset = 0x2, Open = 0x4, PreSave = 0x8, Save = 0x10, Close = 0x20,
+                Quit = 0x40, TempSave = 0x80, AllStarted = 0x100, ChangeLibrary = 0x200;
+}
+
+using HostElementEventHandler = GSErrCode (*)(const HostElementEvent* event);
+using HostProjectEventHandler = GSErrCode (*)(Int32 notifID, Int32 param);
+using HostSelectionHandler = GSErrCode (*)(const HostSelectionChangeRecord* change);
+using HostSimpleHandler = GSErrCode (*)(Int32 code, Int32 param);
+
+// Interaction: point and line input.
+struct HostGetPointRecord {
+  char prompt[256];         // 0
+  API_Coord3D pos;          // 256: the clicked point
+  API_Neig neig;            // 280
+  UInt8 r0[8];
+};
+struct HostGetLineRecord {
+  char prompt[256];
+  API_Coord3D startCoord;   // 256: in: start point
+  API_Coord3D pos;          // 280: out: end point
+  UInt8 r0[8];
+};
+struct HostRubberLine {
+  API_Coord3D c1;
+  API_Coord3D c2;
+  Int32 lineType;
+  UInt8 r0[4];
+};

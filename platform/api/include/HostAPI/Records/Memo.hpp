@@ -1,0 +1,136 @@
+// Element memos (variable-size element data) and library-part parameter records.
+// Part of HostAPI/Records.hpp; include that header.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Basics.hpp"
+
+// ---------------------------------------------------------------------------
+// Memo: the element's variable-size data, in host memory handles.
+
+// One arc edge of a memo polygon: the edge begIndex -> endIndex has the signed sweep arcAngle.
+struct HostPolyArc {
+  Int32 begIndex;
+  Int32 endIndex;
+  double arcAngle;
+};
+static_assert(sizeof(HostPolyArc) == 16, "arc record is 16 bytes");
+
+// A column or beam segment (the memo holds an array of nSegments of them).
+union HostSegmentRecord {
+  struct {
+    UInt8 r0[132];
+    Int32 buildingMaterial;  // 132: core attribute
+    UInt8 circleBased;       // 136: non-zero: circular section
+    UInt8 r1[3];
+    Int32 profileAttr;       // 140: profile attribute (type 11) index
+    Int16 sectionKind;       // 144: 1 profiled
+    UInt8 r2[6];
+    double width;            // 152
+    double height;           // 160: depth of a column's section
+    UInt8 r3[40];
+    Int32 sideMat[10];       // 208: beam side overrides: index at 208 + 8k, flag byte at 212 + 8k (k = 0..4)
+    UInt8 r4[8];
+    // Columns only: veneer.
+  } seg;
+  struct {
+    UInt8 r0[228];
+    Int32 veneerBuildingMaterial;  // 228
+    UInt8 r1[8];
+    double veneerThick;            // 240
+  } veneer;
+  UInt8 bytes[256];
+};
+static_assert(sizeof(HostSegmentRecord) == 256, "segment record is 256 bytes");
+static_assert(offsetof(HostSegmentRecord, seg.buildingMaterial) == 132, "segment attribute at 132");
+static_assert(offsetof(HostSegmentRecord, seg.circleBased) == 136, "segment shape flag at 136");
+static_assert(offsetof(HostSegmentRecord, seg.profileAttr) == 140, "segment profile at 140");
+static_assert(offsetof(HostSegmentRecord, seg.sectionKind) == 144, "segment section kind at 144");
+static_assert(offsetof(HostSegmentRecord, seg.width) == 152, "segment width at 152");
+static_assert(offsetof(HostSegmentRecord, seg.height) == 160, "segment height at 160");
+static_assert(offsetof(HostSegmentRecord, seg.sideMat) == 208, "beam side overrides at 208");
+static_assert(offsetof(HostSegmentRecord, veneer.veneerBuildingMaterial) == 228, "veneer attribute at 228");
+static_assert(offsetof(HostSegmentRecord, veneer.veneerThick) == 240, "veneer thickness at 240");
+
+struct HostElementMemo {
+  GSHandle coords;          // 0: API_Coord, 1-based (entry 0 unused), each contour closed by a repeat
+  GSHandle pends;           // 8: Int32, entry 0 = 0, entry c = index of contour c's closing repeat
+  GSHandle parcs;           // 16: HostPolyArc
+  GSHandle vertexIDs;       // 24: UInt32, entry 0 = highest id used
+  GSHandle edgeIDs;         // 32
+  UInt8 r0[8];              // 40
+  GSHandle params;          // 48: HostAddParType records, 1600 bytes each
+  HostSegmentRecord* beamSegments;    // 56: nSegments records; null without segments
+  HostSegmentRecord* columnSegments;  // 64
+  GSHandle drawingData;     // 72: drawing elements: the captured drawing
+  GSHandle textContent;     // 80: texts and labels: UTF-8, zero-terminated
+  GSHandle sectionDepth;    // 88: section elements: depth line coordinates (API_Coord)
+  GSHandle sectionLine;     // 96: section elements: main line coordinates (API_Coord)
+  UInt8 r1[1184 - 104];
+  GS::UniString* elemInfoString;  // 1184: the element's ID text; null for none
+  UInt8 r2[1232 - 1192];
+};
+static_assert(sizeof(HostElementMemo) == 1232, "memo is 1232 bytes");
+static_assert(offsetof(HostElementMemo, params) == 48, "parameter list at 48");
+static_assert(offsetof(HostElementMemo, elemInfoString) == 1184, "ID text at 1184");
+
+// Memo parts: bits of the part mask of HostElementGetMemo / HostElementChange.
+namespace HostMemoMask {
+constexpr UInt64 Polygon = 0x1;            // coords, pends, parcs, vertexIDs, edgeIDs
+constexpr UInt64 AddPars = 0x2;            // params
+constexpr UInt64 ElemInfoString = 0x4;
+constexpr UInt64 TextContent = 0x8;
+constexpr UInt64 DrawingData = 0x10;
+constexpr UInt64 SectionDepth = 0x8000;
+constexpr UInt64 SectionLine = 0x10000;
+constexpr UInt64 SectionMarker = 0x20000;
+constexpr UInt64 BeamSegments = 0x200000000000000ULL;
+constexpr UInt64 ColumnSegments = 0x400000000000000ULL;
+constexpr UInt64 All = 0x3fffffffbfffffffULL;
+}  // namespace HostMemoMask
+
+// Polygon sizes (HostElementGetMemo does not need it; outline writers fill it).
+struct HostPolygonSize {
+  Int32 nCoords;
+  Int32 nSubPolys;
+  Int32 nArcs;
+  UInt8 reserved[20];
+};
+static_assert(sizeof(HostPolygonSize) == 32, "polygon size record is 32 bytes");
+
+// ---------------------------------------------------------------------------
+// Library-part parameters: one 1600-byte record per parameter, consecutive in a handle.
+namespace HostParType {
+constexpr Int32 Integer = 1, Length = 2, Angle = 3, RealNum = 4, LineTyp = 5, Material = 6, FillPat = 7,
+                PenCol = 8, ColRGB = 9, Intens = 10, Boolean = 11, CString = 12, Title = 13, Separator = 14,
+                Dictionary = 15, BuildingMaterial = 16, Profile = 17;
+constexpr Int16 ArrayKind = 2;  // typeMod of an array parameter
+}  // namespace HostParType
+
+struct HostAddParType {
+  Int32 typeID;                 // 0: HostParType; 12 text; 14 and 15 carry no value
+  Int16 index;                  // 4: the record's own position
+  Int16 typeMod;                // 6: 2 = array
+  char name[32];                // 8: 8-bit, zero-terminated
+  char description[1024];       // 40: 8-bit
+  Int32 dim1;                   // 1064: rows of an array
+  Int32 dim2;                   // 1068: columns of an array (0 = one column)
+  UInt32 flags;                 // 1072
+  UInt8 r0[4];
+  GSHandle auxHandle;           // 1080: never shared; every copy nulls it
+  union {
+    double real;                // numbers
+    char16_t uStr[256];         // texts, zero-terminated UTF-16
+    GSHandle array;             // arrays: f64 row by row, or zero-terminated UTF-16 texts in order
+    UInt8 bytes[512];
+  } value;                      // 1088
+};
+static_assert(sizeof(HostAddParType) == 1600, "parameter record is 1600 bytes");
+static_assert(offsetof(HostAddParType, index) == 4, "index at 4");
+static_assert(offsetof(HostAddParType, typeMod) == 6, "kind at 6");
+static_assert(offsetof(HostAddParType, name) == 8, "name at 8");
+static_assert(offsetof(HostAddParType, dim1) == 1064, "first dimension at 1064");
+static_assert(offsetof(HostAddParType, dim2) == 1068, "second dimension at 1068");
+static_assert(offsetof(HostAddParType, auxHandle) == 1080, "auxiliary handle at 1080");
+static_assert(offsetof(HostAddParType, value) == 1088, "value at 1088");

@@ -1,0 +1,129 @@
+// The stand-in host: one instance of the host application's state.
+//
+// A Host owns the model database, the undo history, the loaded add-ons with their
+// tokens and notification handlers, the fault plan and the clock. Add-ons reach it
+// only through the function table (Table()); the host program and tests use the
+// C++ calls below. Everything runs on one thread.
+//
+// Guarantees:
+//   - every change of the model, from the table or from C++, happens inside a
+//     command; a command is one undo step and delivers one notification batch;
+//   - a command that fails (non-zero result or an exception) leaves the model
+//     exactly as it was and delivers nothing;
+//   - nothing thrown inside the host crosses the function table.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostAPI/FunctionTable.hpp"
+#include "HostAPI/Types.hpp"
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+class HostImpl;
+
+// A monotonic clock in milliseconds that tests can move forward.
+class Clock {
+ public:
+  UInt64 NowMs() const { return nowMs_; }
+  void Advance(UInt64 ms) { nowMs_ += ms; }
+
+ private:
+  UInt64 nowMs_ = 1000;
+};
+
+// What the host asks of the system stand-in. A fresh host wires each hook to the
+// system stand-in (SpSystem: resource strings, the click queue, the add-on's
+// folder); tests may replace them. An empty hook answers as when the resource or
+// input is missing.
+struct Services {
+  // Text of string `index` of list `listId` in the host language, UTF-8.
+  std::function<bool(Int32 listId, Int32 index, std::string& text)> loadString;
+  // The next click for point (line = false) or line input with the prompt shown;
+  // false when the user cancels.
+  std::function<bool(bool line, const std::string& prompt, API_Coord3D& point)> nextClick;
+  // Feedback lines drawn during input.
+  std::function<void(const API_Coord3D& begin, const API_Coord3D& end)> rubberLine;
+  // The add-on module's file path (UTF-8, "/" separated).
+  std::function<std::string()> addOnLocation;
+};
+
+// A recorded request the stand-in does not act on beyond recording it.
+struct Recorded {
+  std::string what;  // "CHWD", "RBLD", "DRLI", "STBX" ...
+  std::vector<double> values;
+};
+
+class Host {
+ public:
+  Host();  // a fresh project (Model::Fresh)
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // --- the model ----------------------------------------------------------
+  const Model& Db() const;
+  // Direct access for setting up fixtures: changes made here are not commands.
+  Model& MutableDb();
+
+  // Runs fn as one command named `name` (one undo step, one notification batch).
+  // fn's non-zero result or exception rolls the model back; the result is returned
+  // (APIERR_GENERAL for an exception). Nested calls join the outer command.
+  GSErrCode Run(const std::string& name, const std::function<GSErrCode(Model&)>& fn);
+  // Convenience commands: create an element (checked and completed as by
+  // HostElementCreate; on success e is the stored element with its GUID), delete
+  // elements (a wall takes its windows and doors along).
+  GSErrCode Create(Element& e);
+  GSErrCode Delete(const std::vector<API_Guid>& guids);
+
+  GSErrCode Undo();  // APIERR_UNDOEMPTY when there is nothing to undo
+  GSErrCode Redo();
+  size_t UndoDepth() const;
+  size_t RedoDepth() const;
+  std::vector<std::string> UndoNames() const;  // oldest first
+
+  // --- add-ons --------------------------------------------------------------
+  // A token for an add-on named `name`; the same table serves every add-on.
+  HostToken AttachAddOn(const std::string& name);
+  // Forgets the add-on and its handlers; its token no longer works.
+  void DetachAddOn(HostToken token);
+  const HostAPI::FunctionTable& Table() const;
+  // Host API calls made through the table so far (all add-ons).
+  UInt64 CallCount() const;
+
+  // --- notifications ----------------------------------------------------------
+  // Sends a project event to every add-on whose mask covers it.
+  void SendProjectEvent(Int32 event, Int32 param = 0);
+  // Changes the selection as a user would (delivered to selection handlers).
+  void UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked = API_Guid{});
+
+  // --- faults and time --------------------------------------------------------
+  // The named function answers `code` for its next `times` calls (-1: until cleared).
+  void FailFunction(HostAPI::Slot slot, GSErrCode code, int times = -1);
+  // The n-th host call from now (1 = the next one) answers `code`.
+  void FailNthCall(UInt64 n, GSErrCode code);
+  void ClearFaults();
+  Clock& GetClock();
+
+  // --- services and records -----------------------------------------------------
+  Services& GetServices();
+  const std::vector<Recorded>& Recordings() const;
+  void ClearRecordings();
+
+  // --- project file ---------------------------------------------------------------
+  // Writes the whole model to path (beside it first, then renamed over it).
+  GSErrCode SaveProject(const std::string& path) const;
+  // Replaces the model by the file's; clears undo. On error the model is unchanged
+  // and `error` (when given) names what is wrong and where.
+  GSErrCode LoadProject(const std::string& path, std::string* error = nullptr);
+
+  HostImpl& Impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<HostImpl> impl_;
+};
+
+}  // namespace SpHost

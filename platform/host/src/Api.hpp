@@ -1,0 +1,55 @@
+// The host-side implementations of the function table's entries. Internal to sp_host.
+//
+// Impl_<name> implements the table entry <name>: the same parameters as the entry,
+// with the calling add-on in place of its token. The registry (Registry.cpp) wraps
+// each in a thunk that checks the token, counts the call, applies faults and turns
+// every exception into an error code; implementations may throw.
+#pragma once
+#include <cstring>
+#include <string>
+
+#include "GSRoot/Memory.hpp"
+#include "ElementRules.hpp"
+#include "HostImpl.hpp"
+
+namespace SpHost {
+
+#define SP_WITH_ADDON(...) (AddOn & addOn __VA_OPT__(, ) __VA_ARGS__)
+#define SP_HOST_FN(number, name, params, args) GSErrCode Impl_##name SP_WITH_ADDON params;
+#include "HostAPI/Slots.def"
+#undef SP_HOST_FN
+#undef SP_WITH_ADDON
+
+// Four-character selector codes as numbers.
+constexpr UInt32 Sel(const char (&c)[5]) { return HostSel(c); }
+std::string SelText(UInt32 selector);
+
+// --- shared helpers (Memo.cpp) ---------------------------------------------------
+// Fills the requested parts of a zeroed memo from the model's memo (host handles).
+GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to);
+// Reads the parts of a host memo named by mask into `to` (other parts unchanged).
+// Checks every count and size; APIERR_BADPOLY / APIERR_BADPARS on inconsistent data.
+GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to);
+void DisposeHostMemo(HostElementMemo& memo);
+// Library-part parameters as one handle of 1600-byte records (array data in own handles).
+GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out);
+GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
+void DisposeParamsHandle(GSHandle& handle);
+
+// A handle holding a copy of `bytes`; null on memory failure.
+GSHandle HandleOf(const void* bytes, size_t size);
+template <class T>
+GSHandle HandleOfVector(const std::vector<T>& v) {
+  return HandleOf(v.data(), v.size() * sizeof(T));
+}
+template <class T>
+bool VectorOfHandle(GSConstHandle h, std::vector<T>& out) {
+  GSSize size = BMGetHandleSize(h);
+  if (size < 0 || size % GSSize(sizeof(T)) != 0) return false;
+  out.resize(size_t(size) / sizeof(T));
+  if (size > 0) std::memcpy(out.data(), *h, size_t(size));
+  return true;
+}
+
+
+}  // namespace SpHost

@@ -1,0 +1,106 @@
+// Attribute calls: read by index, count, search by name, create, modify, definition.
+//
+// Names are 8-bit texts in the host's default code, unique per type regardless of
+// case. Composites carry their skins in the definition's skin handle.
+#include "Api.hpp"
+
+namespace SpHost {
+
+namespace {
+bool ValidType(Int32 t) { return t >= 1 && t <= HostAttrType::Last; }
+
+std::string NameOf(const HostAttributeRecord& r) {
+  return std::string(r.header.name, strnlen(r.header.name, sizeof r.header.name));
+}
+
+GSErrCode SkinsFrom(const HostAttributeDefinition* def, std::vector<HostSkin>& skins) {
+  if (def == nullptr || def->skins == nullptr) return NoError;
+  return VectorOfHandle(def->skins, skins) ? NoError : APIERR_BADPARS;
+}
+}  // namespace
+
+GSErrCode Impl_HostAttributeGet(AddOn& a, HostAttributeRecord* attr) {
+  if (attr == nullptr) return APIERR_BADPARS;
+  if (!ValidType(attr->header.typeID)) return APIERR_BADID;
+  const Attribute* found = a.host->model.FindAttribute(attr->header.typeID, attr->header.index);
+  if (found == nullptr) return APIERR_BADINDEX;
+  *attr = found->rec;
+  return NoError;
+}
+
+GSErrCode Impl_HostAttributeGetCount(AddOn& a, Int32 typeID, Int32* count) {
+  if (count == nullptr) return APIERR_BADPARS;
+  if (!ValidType(typeID)) return APIERR_BADID;
+  *count = Int32(a.host->model.Attributes(typeID).size());
+  return NoError;
+}
+
+GSErrCode Impl_HostAttributeSearch(AddOn& a, HostAttributeRecord* attr) {
+  if (attr == nullptr) return APIERR_BADPARS;
+  if (!ValidType(attr->header.typeID)) return APIERR_BADID;
+  Int32 index = a.host->model.SearchAttribute(attr->header.typeID, NameOf(*attr));
+  if (index == 0) return APIERR_BADNAME;
+  *attr = a.host->model.FindAttribute(attr->header.typeID, index)->rec;
+  return NoError;
+}
+
+GSErrCode Impl_HostAttributeCreate(AddOn& a, HostAttributeRecord* attr, const HostAttributeDefinition* def) {
+  if (attr == nullptr) return APIERR_BADPARS;
+  const Int32 type = attr->header.typeID;
+  if (!ValidType(type)) return APIERR_BADID;
+  std::string name = NameOf(*attr);
+  if (name.empty()) return APIERR_BADNAME;
+  Attribute n;
+  n.rec = *attr;
+  n.rec.material.texture = type == HostAttrType::Material ? nullptr : n.rec.material.texture;
+  GSErrCode err = SkinsFrom(def, n.skins);
+  if (err != NoError) return err;
+  if (type == HostAttrType::Composite && def != nullptr && def->skins != nullptr)
+    n.rec.composite.nSkins = Int16(n.skins.size());
+  Int32 index = 0;
+  err = a.host->Modify("Create attribute", [&](Model& m) {
+    if (m.SearchAttribute(type, name) != 0) return APIERR_ATTREXIST;
+    index = m.AddAttribute(type, n);
+    return NoError;
+  });
+  if (err == NoError) *attr = a.host->model.FindAttribute(type, index)->rec;
+  return err;
+}
+
+GSErrCode Impl_HostAttributeModify(AddOn& a, HostAttributeRecord* attr, const HostAttributeDefinition* def) {
+  if (attr == nullptr) return APIERR_BADPARS;
+  const Int32 type = attr->header.typeID, index = attr->header.index;
+  if (!ValidType(type)) return APIERR_BADID;
+  std::vector<HostSkin> skins;
+  GSErrCode err = SkinsFrom(def, skins);
+  if (err != NoError) return err;
+  std::string name = NameOf(*attr);
+  return a.host->Modify("Modify attribute", [&](Model& m) {
+    Attribute* cur = m.FindAttribute(type, index);
+    if (cur == nullptr) return APIERR_BADINDEX;
+    if (name.empty()) return APIERR_BADNAME;
+    Int32 other = m.SearchAttribute(type, name);
+    if (other != 0 && other != index) return APIERR_ATTREXIST;
+    cur->rec = *attr;
+    if (def != nullptr && def->skins != nullptr) {
+      cur->skins = skins;
+      if (type == HostAttrType::Composite) cur->rec.composite.nSkins = Int16(skins.size());
+    }
+    return NoError;
+  });
+}
+
+GSErrCode Impl_HostAttributeGetDefinition(AddOn& a, Int32 typeID, Int32 index, HostAttributeDefinition* def) {
+  if (def == nullptr) return APIERR_BADPARS;
+  if (!ValidType(typeID)) return APIERR_BADID;
+  const Attribute* found = a.host->model.FindAttribute(typeID, index);
+  if (found == nullptr) return APIERR_BADINDEX;
+  std::memset(def, 0, sizeof *def);
+  if (!found->skins.empty()) {
+    def->skins = HandleOfVector(found->skins);
+    if (def->skins == nullptr) return APIERR_MEMFULL;
+  }
+  return NoError;
+}
+
+}  // namespace SpHost

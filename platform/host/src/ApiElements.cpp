@@ -1,0 +1,232 @@
+// Element calls: read, defaults, create, change (one or a list), delete, filter, list.
+//
+// Every changing call checks everything first and changes the model only when all
+// checks pass, so a refused call leaves no trace even inside a command. Reading a
+// deleted element (or one that undo took away) answers APIERR_DELETED with the
+// record filled as it was last; an unknown GUID answers APIERR_BADID.
+#include <algorithm>
+
+#include "Api.hpp"
+#include "Bounds.hpp"
+#include "ElementRules.hpp"
+#include "FieldMask.hpp"
+
+namespace SpHost {
+
+namespace {
+
+// The element of a GUID for reading: live or tombstone. Fills `err` for missing ones.
+const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
+  const Element* e = h.model.Find(guid);
+  if (e == nullptr) {
+    err = h.vanished.count(GS::Guid(guid)) ? APIERR_DELETED : APIERR_BADID;
+    return nullptr;
+  }
+  err = e->deleted ? APIERR_DELETED : NoError;
+  return e;
+}
+
+// A live element for changing: exists, not deleted, its layer editable.
+GSErrCode Editable(const Model& m, const API_Guid& guid, const Element*& out) {
+  out = m.Find(guid);
+  if (out == nullptr) return APIERR_BADID;
+  if (out->deleted) return APIERR_DELETED;
+  return LayerAllowsEdit(m, out->rec.header.layer);
+}
+
+bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variation) {
+  if (e.deleted) return false;
+  const Attribute* layer = m.FindAttribute(HostAttrType::Layer, e.rec.header.layer);
+  Int16 flags = layer != nullptr ? layer->rec.header.flags : 0;
+  if ((bits & HostFilter::IsEditable) && (flags & (HostLayerFlag::Locked | HostLayerFlag::NotMine))) return false;
+  if ((bits & HostFilter::OnVisLayer) && (flags & HostLayerFlag::Hidden)) return false;
+  if ((bits & HostFilter::OnActFloor) && e.rec.header.floorInd != m.currentStory) return false;
+  if ((bits & HostFilter::HasMemo) && !e.rec.header.hasMemo) return false;
+  if ((bits & HostFilter::InMyGroup) && IsNullGuid(e.rec.header.groupGuid)) return false;
+  if (variation != 0 && e.rec.header.variationID != variation) return false;
+  return true;
+}
+
+// The changed copy of one element, checked; the model is not touched.
+GSErrCode Changed(const Model& m, const Element& cur, const HostElementRecord* rec, const HostElementMask* mask,
+                  const HostElementMemo* memo, UInt64 memoMask, Element& out) {
+  out = cur;
+  if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
+  if (memo != nullptr && memoMask != 0) {
+    GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo);
+    if (err != NoError) return err;
+    out.rec.header.hasMemo = 1;
+  }
+  if (out.rec.header.layer != cur.rec.header.layer) {
+    GSErrCode err = LayerAllowsEdit(m, out.rec.header.layer);
+    if (err != NoError) return err;
+  }
+  return CheckElement(m, out, false);
+}
+
+// While a drawing is captured ('BIDF' .. 'EIDF'), new elements go into the drawing
+// data (their records, one after another) instead of the model.
+GSErrCode Capture(HostImpl& h, Element& e, HostElementRecord& out) {
+  GSErrCode err = PrepareNew(h.model, e);
+  if (err != NoError) return err;
+  e.rec.header.guid = h.model.NewGuid();
+  const char* bytes = reinterpret_cast<const char*>(&e.rec);
+  h.capture.data.insert(h.capture.data.end(), bytes, bytes + sizeof e.rec);
+  API_Box3D b{};
+  if (ElementBounds(h.model, e, b)) {
+    API_Box& box = h.capture.box;
+    if (!h.capture.hasBox) box = API_Box{b.xMin, b.yMin, b.xMax, b.yMax};
+    box = API_Box{std::min(box.xMin, b.xMin), std::min(box.yMin, b.yMin), std::max(box.xMax, b.xMax),
+                  std::max(box.yMax, b.yMax)};
+    h.capture.hasBox = true;
+  }
+  out = e.rec;
+  return NoError;
+}
+
+}  // namespace
+
+GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 flags) {
+  if (element == nullptr) return APIERR_BADPARS;
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, element->header.guid, err);
+  if (e == nullptr) {
+    auto it = a.host->vanished.find(GS::Guid(element->header.guid));
+    if (it != a.host->vanished.end()) element->header = it->second;
+    return err;
+  }
+  if (element->header.typeID != 0 && element->header.typeID != e->Type() && !e->deleted) return APIERR_BADINDEX;
+  *element = e->rec;
+  return err;
+}
+
+GSErrCode Impl_HostElementGetDefaults(AddOn& a, HostElementRecord* element, HostElementMemo* memo) {
+  if (element == nullptr) return APIERR_BADPARS;
+  Element def;
+  GSErrCode err = DefaultElement(a.host->model, element->header.typeID, def);
+  if (err != NoError) return err;
+  *element = def.rec;
+  if (memo != nullptr) {
+    std::memset(memo, 0, sizeof *memo);
+    return MemoToHost(def.memo, HostMemoMask::All, *memo);
+  }
+  return NoError;
+}
+
+GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostElementMemo* memo) {
+  if (element == nullptr) return APIERR_BADPARS;
+  Element e;
+  e.rec = *element;
+  if (memo != nullptr) {
+    GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo);
+    if (err != NoError) return err;
+  }
+  if (a.host->capture.active) return Capture(*a.host, e, *element);
+  API_Guid guid{};
+  GSErrCode err = a.host->Modify("Create", [&](Model& m) {
+    GSErrCode check = PrepareNew(m, e);
+    if (check != NoError) return check;
+    guid = m.Add(e);
+    return NoError;
+  });
+  if (err == NoError) *element = a.host->model.Find(guid)->rec;
+  return err;
+}
+
+GSErrCode Impl_HostElementChange(AddOn& a, HostElementRecord* element, const HostElementMask* mask,
+                                 const HostElementMemo* memo, UInt64 memoMask, bool withDel) {
+  if (element == nullptr) return APIERR_BADPARS;
+  const API_Guid guid = element->header.guid;
+  GSErrCode err = a.host->Modify("Change", [&](Model& m) {
+    const Element* cur = nullptr;
+    GSErrCode check = Editable(m, guid, cur);
+    if (check != NoError) return check;
+    Element next;
+    check = Changed(m, *cur, element, mask, memo, memoMask, next);
+    if (check != NoError) return check;
+    m.Replace(next);
+    return NoError;
+  });
+  if (err == NoError) *element = a.host->model.Find(guid)->rec;
+  return err;
+}
+
+GSErrCode Impl_HostElementChangeList(AddOn& a, const API_Guid* guids, Int32 count, const HostElementRecord* defaults,
+                                     const HostElementMemo* memo, UInt64 memoMask, const HostElementMask* mask) {
+  if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
+  return a.host->Modify("Change", [&](Model& m) {
+    std::vector<Element> next(static_cast<size_t>(count));
+    for (Int32 i = 0; i < count; ++i) {
+      const Element* cur = nullptr;
+      GSErrCode check = Editable(m, guids[i], cur);
+      if (check == NoError) check = Changed(m, *cur, defaults, mask, memo, memoMask, next[size_t(i)]);
+      if (check != NoError) return check;
+    }
+    for (const Element& e : next) m.Replace(e);
+    return NoError;
+  });
+}
+
+GSErrCode Impl_HostElementDelete(AddOn& a, const API_Guid* guids, Int32 count) {
+  if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
+  return a.host->Modify("Delete", [&](Model& m) {
+    for (Int32 i = 0; i < count; ++i) {
+      const Element* cur = nullptr;
+      GSErrCode check = Editable(m, guids[i], cur);
+      if (check != NoError) return check;
+    }
+    for (Int32 i = 0; i < count; ++i) m.MarkDeleted(guids[i]);
+    return NoError;
+  });
+}
+
+// Answers 1 when the element exists, is live and passes the filter, else 0.
+GSErrCode Impl_HostElementFilter(AddOn& a, const API_Guid* guid, UInt32 filterBits, UInt32 variation,
+                                 const API_Guid* databaseGuid) {
+  if (guid == nullptr) return 0;
+  const Element* e = a.host->model.Find(*guid);
+  return e != nullptr && PassesFilter(a.host->model, *e, filterBits, variation) ? 1 : 0;
+}
+
+GSErrCode Impl_HostElementGetList(AddOn& a, Int32 typeID, GSHandle* guids, UInt32 filterBits, UInt32 variation,
+                                  const API_Guid* databaseGuid) {
+  if (guids == nullptr) return APIERR_BADPARS;
+  if (typeID < 0 || typeID > HostElemType::Last) return APIERR_BADID;
+  std::vector<API_Guid> list;
+  const Model& m = a.host->model;
+  for (const Element& e : m.Elements())
+    if ((typeID == 0 || e.Type() == typeID) && PassesFilter(m, e, filterBits, variation))
+      list.push_back(e.rec.header.guid);
+  *guids = HandleOfVector(list);
+  return *guids == nullptr ? APIERR_MEMFULL : NoError;
+}
+
+// Elements of a type that hang on the given one: openings of a wall (by their owner
+// field) and child elements (by the first GUID after their header).
+GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typeID, GSHandle* guids,
+                                       UInt32 filterBits, UInt32 variation, const API_Guid* databaseGuid) {
+  if (guid == nullptr || guids == nullptr) return APIERR_BADPARS;
+  const Model& m = a.host->model;
+  const Element* owner = m.Find(*guid);
+  if (owner == nullptr) return APIERR_BADID;
+  if (owner->deleted) return APIERR_DELETED;
+  std::vector<API_Guid> list;
+  for (const Element& e : m.Elements()) {
+    if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation)) continue;
+    bool isOpening = typeID == HostElemType::Window || typeID == HostElemType::Door || typeID == HostElemType::Skylight;
+    if (isOpening ? e.rec.opening.owner == *guid : e.rec.child.owner == *guid) list.push_back(e.rec.header.guid);
+  }
+  *guids = HandleOfVector(list);
+  return *guids == nullptr ? APIERR_MEMFULL : NoError;
+}
+
+GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMemo* memo, UInt64 mask) {
+  if (guid == nullptr || memo == nullptr) return APIERR_BADPARS;
+  std::memset(memo, 0, sizeof *memo);
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, *guid, err);
+  if (err != NoError) return err;
+  return MemoToHost(e->memo, mask, *memo);
+}
+
+}  // namespace SpHost

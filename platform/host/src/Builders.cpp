@@ -1,0 +1,311 @@
+// Building elements, parameters and polygons from the program side.
+//
+// The builders fill only what the element type needs; Model::Add (or the API's
+// create call) gives the GUID, stamp and default layer.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+// --- parameters ------------------------------------------------------------
+
+std::string Param::Name() const { return std::string(rec.name, strnlen(rec.name, sizeof rec.name)); }
+
+namespace {
+Param Named(const std::string& name, Int32 type) {
+  Param p;
+  std::snprintf(p.rec.name, sizeof p.rec.name, "%s", name.c_str());
+  p.rec.typeID = type;
+  return p;
+}
+
+void SetUStr(char16_t (&dst)[256], const std::u16string& text) {
+  size_t n = std::min<size_t>(text.size(), 255);
+  std::memset(dst, 0, sizeof dst);
+  std::memcpy(dst, text.data(), n * sizeof(char16_t));
+}
+}  // namespace
+
+Param NumberParam(const std::string& name, Int32 type, double value) {
+  Param p = Named(name, type);
+  p.rec.value.real = value;
+  return p;
+}
+
+Param TextParam(const std::string& name, const std::u16string& text) {
+  Param p = Named(name, HostParType::CString);
+  SetUStr(p.rec.value.uStr, text);
+  return p;
+}
+
+Param NumberArrayParam(const std::string& name, Int32 type, Int32 dim1, Int32 dim2, std::vector<double> values) {
+  Param p = Named(name, type);
+  p.rec.typeMod = HostParType::ArrayKind;
+  p.rec.dim1 = dim1;
+  p.rec.dim2 = dim2;
+  values.resize(size_t(dim1) * size_t(dim2 > 0 ? dim2 : 1), 0.0);
+  p.numbers = std::move(values);
+  return p;
+}
+
+Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vector<std::u16string> values) {
+  Param p = Named(name, HostParType::CString);
+  p.rec.typeMod = HostParType::ArrayKind;
+  p.rec.dim1 = dim1;
+  p.rec.dim2 = dim2;
+  values.resize(size_t(dim1) * size_t(dim2 > 0 ? dim2 : 1));
+  p.texts = std::move(values);
+  return p;
+}
+
+// --- polygons --------------------------------------------------------------
+
+Polygon Polygon::FromContours(const std::vector<std::vector<API_Coord>>& contours) {
+  Polygon p;
+  p.coords.push_back({0.0, 0.0});
+  p.pends.push_back(0);
+  p.vertexIDs.push_back(0);
+  UInt32 nextId = 1;
+  for (const auto& contour : contours) {
+    if (contour.empty()) continue;
+    UInt32 firstId = nextId;
+    for (const API_Coord& c : contour) {
+      p.coords.push_back(c);
+      p.vertexIDs.push_back(nextId++);
+    }
+    p.coords.push_back(contour.front());
+    p.vertexIDs.push_back(firstId);
+    p.pends.push_back(Int32(p.coords.size() - 1));
+  }
+  p.vertexIDs[0] = nextId - 1;
+  return p;
+}
+
+// --- elements --------------------------------------------------------------
+
+namespace {
+Element Typed(Int32 type, Int16 story) {
+  Element e;
+  e.rec.header.typeID = type;
+  e.rec.header.floorInd = story;
+  e.rec.header.layer = 1;
+  e.rec.header.hasMemo = 1;
+  return e;
+}
+}  // namespace
+
+Element MakeWall(API_Coord begC, API_Coord endC, double thickness, double height, Int16 story) {
+  Element e = Typed(HostElemType::Wall, story);
+  HostWallPart& w = e.rec.wall;
+  w.begC = begC;
+  w.endC = endC;
+  w.thickness = thickness;
+  w.thickness1 = thickness;
+  w.height = height;
+  w.structureKind = 0;
+  w.buildingMaterial = 1;
+  w.pen = 1;
+  w.ltypeInd = 1;
+  // The wall's outline in plan, left of the reference line.
+  double dx = endC.x - begC.x, dy = endC.y - begC.y, len = std::hypot(dx, dy);
+  if (len > 0.0) {
+    double nx = -dy / len * thickness, ny = dx / len * thickness;
+    e.memo.poly = Polygon::FromContours(
+        {{begC, endC, {endC.x + nx, endC.y + ny}, {begC.x + nx, begC.y + ny}}});
+  }
+  return e;
+}
+
+Element MakeOpening(Int32 typeID, const API_Guid& owner, Int32 libInd, double objLoc, double width,
+                    double height, double sill) {
+  Element e = Typed(typeID, 0);
+  HostOpeningPart& o = e.rec.opening;
+  o.owner = owner;
+  o.libInd = libInd;
+  o.objLoc = objLoc;
+  o.width = width;
+  o.height = height;
+  o.sill = sill;
+  o.lower = sill;
+  o.ltypeInd = 1;
+  return e;
+}
+
+Element MakeColumn(API_Coord pos, double width, double depth, double height, Int16 story) {
+  Element e = Typed(HostElemType::Column, story);
+  e.rec.column.origoPos = pos;
+  e.rec.column.height = height;
+  e.rec.column.coreWidth = width;
+  e.rec.column.coreDepth = depth;
+  e.rec.column.nSegments = 1;
+  HostSegmentRecord seg{};
+  seg.seg.width = width;
+  seg.seg.height = depth;
+  seg.seg.buildingMaterial = 1;
+  e.memo.columnSegments.push_back(seg);
+  return e;
+}
+
+Element MakeBeam(API_Coord begC, API_Coord endC, double width, double height, double level, Int16 story) {
+  Element e = Typed(HostElemType::Beam, story);
+  e.rec.beam.begC = begC;
+  e.rec.beam.endC = endC;
+  e.rec.beam.level = level;
+  e.rec.beam.nSegments = 1;
+  HostSegmentRecord seg{};
+  seg.seg.width = width;
+  seg.seg.height = height;
+  seg.seg.buildingMaterial = 1;
+  e.memo.beamSegments.push_back(seg);
+  return e;
+}
+
+Element MakeSlab(const std::vector<API_Coord>& outline, double level, double thickness, Int16 story) {
+  Element e = Typed(HostElemType::Slab, story);
+  e.rec.slab.level = level;
+  e.rec.slab.thickness = thickness;
+  e.rec.slab.buildingMaterial = 2;
+  e.rec.slab.pen = 1;
+  e.memo.poly = Polygon::FromContours({outline});
+  e.rec.slab.nCoords = Int32(e.memo.poly.coords.size() - 1);
+  e.rec.slab.nContours = e.memo.poly.ContourCount();
+  return e;
+}
+
+Element MakeRoof(const std::vector<API_Coord>& outline, API_Coord pivotBeg, API_Coord pivotEnd, double level,
+                 double slopeAngle, double thickness, Int16 story) {
+  Element e = Typed(HostElemType::Roof, story);
+  e.rec.roof.roofClass = 0;
+  e.rec.roof.level = level;
+  e.rec.roof.slopeAngle = slopeAngle;
+  e.rec.roof.thickness = thickness;
+  e.rec.roof.baseLineBeg = pivotBeg;
+  e.rec.roof.baseLineEnd = pivotEnd;
+  e.rec.roof.buildingMaterial = 1;
+  e.memo.poly = Polygon::FromContours({outline});
+  return e;
+}
+
+Element MakeMultiPlaneRoof(const std::vector<API_Coord>& outline, double level, double slopeAngle,
+                           double thickness, Int16 story) {
+  Element e = MakeRoof(outline, {}, {}, level, slopeAngle, thickness, story);
+  e.rec.roof.roofClass = 1;
+  return e;
+}
+
+Element MakeObject(Int32 libInd, API_Coord pos, double angle, double a, double b, Int16 story, Int32 typeID) {
+  Element e = Typed(typeID, story);
+  HostObjectPart& o = e.rec.object;
+  o.libInd = libInd;
+  o.pos = pos;
+  o.angle = angle;
+  o.xRatio = a;
+  o.yRatio = b;
+  o.fixedSize = 1;
+  o.pen = 1;
+  o.ltypeInd = 1;
+  return e;
+}
+
+Element MakeZone(const std::vector<API_Coord>& outline, const std::string& name, Int16 story) {
+  Element e = Typed(HostElemType::Zone, story);
+  std::snprintf(e.rec.zone.roomName, sizeof e.rec.zone.roomName, "%s", name.c_str());
+  if (!outline.empty()) e.rec.zone.pos = outline.front();
+  e.memo.poly = Polygon::FromContours({outline});
+  return e;
+}
+
+Element MakeHatch(const std::vector<API_Coord>& outline, Int32 fillInd, Int16 story) {
+  Element e = Typed(HostElemType::Hatch, story);
+  e.rec.twoD.fillInd = fillInd;
+  e.rec.twoD.pen = 1;
+  e.memo.poly = Polygon::FromContours({outline});
+  e.rec.twoD.nCoords = Int32(e.memo.poly.coords.size() - 1);
+  return e;
+}
+
+Element MakeLine(API_Coord begC, API_Coord endC, Int16 story) {
+  Element e = Typed(HostElemType::Line, story);
+  e.rec.header.hasMemo = 0;
+  e.rec.twoD.begC = begC;
+  e.rec.twoD.endC = endC;
+  e.rec.twoD.pen = 1;
+  e.rec.twoD.ltypeInd = 1;
+  return e;
+}
+
+Element MakeArc(API_Coord centre, double r, double begAng, double endAng, Int16 story) {
+  Element e = Typed(HostElemType::Arc, story);
+  e.rec.header.hasMemo = 0;
+  e.rec.twoD.begC = centre;
+  e.rec.twoD.r = r;
+  e.rec.twoD.begAng = begAng;
+  e.rec.twoD.endAng = endAng;
+  e.rec.twoD.ratio = 1.0;
+  e.rec.twoD.pen = 1;
+  e.rec.twoD.ltypeInd = 1;
+  return e;
+}
+
+Element MakePolyLine(const std::vector<API_Coord>& points, Int16 story) {
+  Element e = Typed(HostElemType::PolyLine, story);
+  e.rec.twoD.pen = 1;
+  e.rec.twoD.ltypeInd = 1;
+  Polygon& p = e.memo.poly;
+  p.coords.push_back({0.0, 0.0});
+  p.vertexIDs.push_back(UInt32(points.size()));
+  UInt32 id = 1;
+  for (const API_Coord& c : points) {
+    p.coords.push_back(c);
+    p.vertexIDs.push_back(id++);
+  }
+  p.pends = {0, Int32(points.size())};
+  e.rec.twoD.nCoords = Int32(points.size());
+  return e;
+}
+
+Element MakeText(API_Coord pos, const std::string& utf8, double size, double angle, Int16 story) {
+  Element e = Typed(HostElemType::Text, story);
+  e.rec.twoD.begC = pos;
+  e.rec.twoD.size = size;
+  e.rec.twoD.angle = angle;
+  e.rec.twoD.font = 1;
+  e.rec.twoD.pen = 1;
+  e.memo.textContent = utf8;
+  return e;
+}
+
+Element MakeLabel(API_Coord pos, const std::string& utf8, Int16 story) {
+  Element e = MakeText(pos, utf8, 2.5, 0.0, story);
+  e.rec.header.typeID = HostElemType::Label;
+  return e;
+}
+
+Element MakeDimension(const std::vector<API_Coord>& points, Int16 story) {
+  Element e = MakePolyLine(points, story);
+  e.rec.header.typeID = HostElemType::Dimension;
+  return e;
+}
+
+LibPart MakeLibPart(Int32 libType, const std::u16string& name, const GS::Guid& mainGuid, double a, double b,
+                    std::vector<Param> params) {
+  LibPart p;
+  p.rec.typeID = libType;
+  SetUStr(p.rec.docu_UName, name);
+  p.rec.placeable = 1;
+  p.rec.mainGuid = mainGuid;
+  std::string id = "{" + mainGuid.ToString() + "}-{" + mainGuid.ToString() + "}";
+  std::snprintf(p.rec.ownUnID, sizeof p.rec.ownUnID, "%s", id.c_str());
+  p.details.a = a;
+  p.details.b = b;
+  Int16 i = 0;
+  for (Param& q : params) q.rec.index = i++;
+  p.params = std::move(params);
+  return p;
+}
+
+}  // namespace SpHost

@@ -1,0 +1,121 @@
+// Commands, rollback, undo and redo.
+//
+// The outermost command snapshots the whole model; a failing command (non-zero
+// result or any exception) gets the snapshot back, so the model is byte for byte
+// as it was. Undo and redo exchange whole model states; the selection is not part
+// of the history and keeps its live entries across undo and redo.
+#include <algorithm>
+#include <new>
+
+#include "HostImpl.hpp"
+
+namespace SpHost {
+
+namespace {
+GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m) {
+  try {
+    return fn(m);
+  } catch (const std::bad_alloc&) {
+    return APIERR_MEMFULL;
+  } catch (...) {
+    return APIERR_GENERAL;
+  }
+}
+}  // namespace
+
+GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(Model&)>& fn, bool counts) {
+  if (depth_ > 0) {
+    // Joins the outer command; its own failure still undoes its own part.
+    Model before = model;
+    ++depth_;
+    GSErrCode err = Guarded(fn, model);
+    --depth_;
+    if (err != NoError)
+      model = std::move(before);
+    else if (counts)
+      changed_ = true;
+    return err;
+  }
+  auto before = std::make_shared<const Model>(model);
+  changed_ = false;
+  ++depth_;
+  GSErrCode err = Guarded(fn, model);
+  --depth_;
+  if (err != NoError) {
+    model = *before;
+    changed_ = false;
+    return err;
+  }
+  if (changed_ || counts) {
+    undo.push_back({name, before});
+    if (undo.size() > kUndoDepth) undo.erase(undo.begin());
+    redo.clear();
+  }
+  changed_ = false;
+  Deliver(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
+  return NoError;
+}
+
+GSErrCode HostImpl::Modify(const char* name, const std::function<GSErrCode(Model&)>& fn) {
+  if (depth_ > 0) {
+    GSErrCode err = fn(model);
+    if (err == NoError) changed_ = true;
+    return err;
+  }
+  return Run(name, fn, true);
+}
+
+GSErrCode HostImpl::Select(const std::function<GSErrCode(Model&)>& fn) {
+  if (depth_ > 0) return fn(model);
+  return Run("Selection", fn, false);
+}
+
+namespace {
+// Keeps the current selection (its entries that are live in the new state).
+void CarrySelection(const Model& from, Model& to) {
+  to.selection.clear();
+  for (const API_Guid& g : from.selection) {
+    const Element* e = to.Find(g);
+    if (e != nullptr && !e->deleted) to.selection.push_back(g);
+  }
+  to.marqueeType = from.marqueeType;
+  to.marquee = from.marquee;
+}
+
+void RememberVanished(const Model& from, const Model& to, std::map<GS::Guid, HostElementHeader>& vanished) {
+  for (const Element& e : from.Elements())
+    if (to.Find(e.rec.header.guid) == nullptr) vanished[e.Guid()] = e.rec.header;
+}
+}  // namespace
+
+GSErrCode HostImpl::Undo() {
+  if (depth_ > 0) return APIERR_REFUSEDCMD;
+  if (undo.empty()) return APIERR_UNDOEMPTY;
+  UndoStep step = undo.back();
+  undo.pop_back();
+  auto current = std::make_shared<const Model>(model);
+  redo.push_back({step.name, current});
+  Model restored = *step.state;
+  CarrySelection(model, restored);
+  RememberVanished(model, restored, vanished);
+  model = std::move(restored);
+  Deliver(current, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
+  return NoError;
+}
+
+GSErrCode HostImpl::Redo() {
+  if (depth_ > 0) return APIERR_REFUSEDCMD;
+  if (redo.empty()) return APIERR_UNDOEMPTY;
+  UndoStep step = redo.back();
+  redo.pop_back();
+  auto current = std::make_shared<const Model>(model);
+  undo.push_back({step.name, current});
+  Model restored = *step.state;
+  CarrySelection(model, restored);
+  RememberVanished(model, restored, vanished);
+  model = std::move(restored);
+  Deliver(current, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
+  return NoError;
+}
+
+}  // namespace SpHost

@@ -1,0 +1,91 @@
+// Host: the C++ face of the stand-in host for the host program and tests.
+#include "ElementRules.hpp"
+#include "HostImpl.hpp"
+
+namespace SpHost {
+
+Host::Host() : impl_(std::make_unique<HostImpl>()) {}
+Host::~Host() = default;
+
+const Model& Host::Db() const { return impl_->model; }
+Model& Host::MutableDb() { return impl_->model; }
+
+GSErrCode Host::Run(const std::string& name, const std::function<GSErrCode(Model&)>& fn) {
+  return impl_->Run(name, fn, true);
+}
+
+GSErrCode Host::Create(Element& e) {
+  API_Guid guid{};
+  Element copy = e;
+  GSErrCode err = impl_->Run("Create", [&](Model& m) {
+    GSErrCode check = PrepareNew(m, copy);
+    if (check != NoError) return check;
+    guid = m.Add(copy);
+    return NoError;
+  });
+  if (err == NoError) e = *impl_->model.Find(guid);
+  return err;
+}
+
+GSErrCode Host::Delete(const std::vector<API_Guid>& guids) {
+  return impl_->Run("Delete", [&](Model& m) {
+    for (const API_Guid& g : guids) {
+      const Element* e = m.Find(g);
+      if (e == nullptr) return APIERR_BADID;
+      if (e->deleted) return APIERR_DELETED;
+    }
+    for (const API_Guid& g : guids) m.MarkDeleted(g);
+    return NoError;
+  });
+}
+
+GSErrCode Host::Undo() { return impl_->Undo(); }
+GSErrCode Host::Redo() { return impl_->Redo(); }
+size_t Host::UndoDepth() const { return impl_->undo.size(); }
+size_t Host::RedoDepth() const { return impl_->redo.size(); }
+std::vector<std::string> Host::UndoNames() const {
+  std::vector<std::string> names;
+  for (const UndoStep& s : impl_->undo) names.push_back(s.name);
+  return names;
+}
+
+HostToken Host::AttachAddOn(const std::string& name) { return impl_->Attach(name); }
+void Host::DetachAddOn(HostToken token) { impl_->Detach(token); }
+const HostAPI::FunctionTable& Host::Table() const { return impl_->table; }
+UInt64 Host::CallCount() const { return impl_->calls; }
+
+void Host::SendProjectEvent(Int32 event, Int32 param) { impl_->DeliverProjectEvent(event, param); }
+
+void Host::UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked) {
+  impl_->clicked = clicked;
+  impl_->Select([&](Model& m) {
+    m.selection.clear();
+    for (const API_Guid& g : guids) {
+      const Element* e = m.Find(g);
+      if (e != nullptr && !e->deleted) m.selection.push_back(g);
+    }
+    return NoError;
+  });
+  impl_->clicked = API_Guid{};
+}
+
+void Host::FailFunction(HostAPI::Slot slot, GSErrCode code, int times) {
+  impl_->slotFaults[static_cast<int>(slot)] = {code, times};
+}
+
+void Host::FailNthCall(UInt64 n, GSErrCode code) {
+  impl_->failAtCall = n == 0 ? 0 : impl_->calls + n;
+  impl_->failAtCode = code;
+}
+
+void Host::ClearFaults() {
+  impl_->slotFaults.clear();
+  impl_->failAtCall = 0;
+}
+
+Clock& Host::GetClock() { return impl_->clock; }
+Services& Host::GetServices() { return impl_->services; }
+const std::vector<Recorded>& Host::Recordings() const { return impl_->recordings; }
+void Host::ClearRecordings() { impl_->recordings.clear(); }
+
+}  // namespace SpHost

@@ -1,0 +1,262 @@
+// Memos and parameter lists across the API edge.
+//
+// Outgoing: the model's values are copied into fresh host handles the caller owns
+// (HostElementMemoDispose, HostLibPartParamsDispose free them). Incoming: every
+// handle is measured before it is read; sizes that are not whole records, polygon
+// indices out of range and array data shorter than its dimensions are refused with
+// APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
+#include <algorithm>
+
+#include "Api.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace SpHost {
+
+GSHandle HandleOf(const void* bytes, size_t size) {
+  GSHandle h = BMAllocateHandle(GSSize(size), ALLOCATE_CLEAR, 0);
+  if (h != nullptr && size > 0) std::memcpy(*h, bytes, size);
+  return h;
+}
+
+namespace {
+
+size_t Cells(const HostAddParType& r) { return size_t(std::max(r.dim1, 0)) * size_t(r.dim2 > 0 ? r.dim2 : 1); }
+
+GSHandle ArrayHandle(const Param& p) {
+  if (!p.IsText()) return HandleOfVector(p.numbers);
+  std::u16string all;
+  for (const std::u16string& t : p.texts) {
+    all += t;
+    all.push_back(u'\0');
+  }
+  return HandleOf(all.data(), all.size() * sizeof(char16_t));
+}
+
+bool ReadArray(const HostAddParType& r, Param& p) {
+  GSConstHandle h = r.value.array;
+  size_t cells = Cells(r);
+  if (r.dim1 < 0 || r.dim2 < 0 || cells > (size_t(1) << 24)) return false;
+  if (h == nullptr) return cells == 0;
+  if (r.typeID != HostParType::CString) {
+    if (!VectorOfHandle(h, p.numbers)) return false;
+    if (p.numbers.size() < cells) return false;
+    p.numbers.resize(cells);
+    return true;
+  }
+  std::vector<char16_t> units;
+  if (!VectorOfHandle(h, units)) return false;
+  size_t pos = 0;
+  for (size_t i = 0; i < cells; ++i) {
+    auto end = std::find(units.begin() + long(pos), units.end(), u'\0');
+    if (end == units.end()) return false;  // a text without its terminator: data shorter than stated
+    p.texts.emplace_back(units.begin() + long(pos), end);
+    pos = size_t(end - units.begin()) + 1;
+  }
+  return true;
+}
+
+bool NeedsClosedContours(Int32 type) {
+  return type == HostElemType::Slab || type == HostElemType::Roof || type == HostElemType::Zone ||
+         type == HostElemType::Hatch || type == HostElemType::Mesh || type == HostElemType::Shell;
+}
+
+GSErrCode ReadPolygon(const HostElementMemo& m, Int32 type, Polygon& p) {
+  Polygon q;
+  if (!VectorOfHandle(m.coords, q.coords) || !VectorOfHandle(m.pends, q.pends) ||
+      !VectorOfHandle(m.parcs, q.parcs) || !VectorOfHandle(m.vertexIDs, q.vertexIDs))
+    return APIERR_BADPOLY;
+  if (q.coords.empty() && q.pends.empty()) {
+    p = Polygon();
+    return NoError;
+  }
+  Int32 last = Int32(q.coords.size()) - 1;
+  if (q.coords.size() < 2 || q.pends.size() < 2 || q.pends[0] != 0 || q.pends.back() != last)
+    return APIERR_BADPOLY;
+  for (size_t c = 1; c < q.pends.size(); ++c) {
+    if (q.pends[c] <= q.pends[c - 1]) return APIERR_BADPOLY;
+    if (NeedsClosedContours(type)) {
+      const API_Coord& first = q.coords[size_t(q.pends[c - 1] + 1)];
+      const API_Coord& repeat = q.coords[size_t(q.pends[c])];
+      if (q.pends[c] - q.pends[c - 1] < 4 || first.x != repeat.x || first.y != repeat.y) return APIERR_BADPOLY;
+    }
+  }
+  for (const HostPolyArc& a : q.parcs)
+    if (a.begIndex < 1 || a.begIndex > last || a.endIndex < 1 || a.endIndex > last) return APIERR_BADPOLY;
+  if (q.vertexIDs.empty()) {
+    // Identifiers 1.. in order, a closing repeat carrying its contour's first identifier.
+    q.vertexIDs.assign(q.coords.size(), 0);
+    UInt32 id = 0;
+    for (size_t c = 1; c < q.pends.size(); ++c) {
+      UInt32 firstId = id + 1;
+      for (Int32 i = q.pends[c - 1] + 1; i < q.pends[c]; ++i) q.vertexIDs[size_t(i)] = ++id;
+      q.vertexIDs[size_t(q.pends[c])] = NeedsClosedContours(type) ? firstId : ++id;
+    }
+    q.vertexIDs[0] = id;
+  } else if (q.vertexIDs.size() != q.coords.size()) {
+    return APIERR_BADPOLY;
+  }
+  p = std::move(q);
+  return NoError;
+}
+
+template <class T>
+bool VectorOfPtr(const T* ptr, std::vector<T>& out) {
+  out.clear();
+  if (ptr == nullptr) return true;
+  GSSize size = BMGetPtrSize(reinterpret_cast<GSConstPtr>(ptr));
+  if (size < 0 || size % GSSize(sizeof(T)) != 0) return false;
+  out.assign(ptr, ptr + size / GSSize(sizeof(T)));
+  return true;
+}
+
+template <class T>
+T* PtrOfVector(const std::vector<T>& v) {
+  if (v.empty()) return nullptr;
+  GSPtr p = BMAllocatePtr(GSSize(v.size() * sizeof(T)), ALLOCATE_CLEAR, 0);
+  if (p != nullptr) std::memcpy(p, v.data(), v.size() * sizeof(T));
+  return reinterpret_cast<T*>(p);
+}
+
+}  // namespace
+
+GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out) {
+  out = BMAllocateHandle(GSSize(params.size() * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  if (out == nullptr) return APIERR_MEMFULL;
+  auto* recs = reinterpret_cast<HostAddParType*>(*out);
+  for (size_t i = 0; i < params.size(); ++i) {
+    recs[i] = params[i].rec;
+    recs[i].auxHandle = nullptr;
+    if (params[i].IsArray()) {
+      recs[i].value.array = ArrayHandle(params[i]);
+      if (recs[i].value.array == nullptr) {
+        DisposeParamsHandle(out);
+        return APIERR_MEMFULL;
+      }
+    }
+  }
+  return NoError;
+}
+
+GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
+  GSSize size = BMGetHandleSize(handle);
+  if (size % GSSize(sizeof(HostAddParType)) != 0) return APIERR_BADPARS;
+  std::vector<Param> params(size_t(size) / sizeof(HostAddParType));
+  const auto* recs = reinterpret_cast<const HostAddParType*>(handle == nullptr ? nullptr : *handle);
+  for (size_t i = 0; i < params.size(); ++i) {
+    Param& p = params[i];
+    p.rec = recs[i];
+    p.rec.auxHandle = nullptr;
+    p.rec.name[sizeof p.rec.name - 1] = '\0';
+    if (p.IsArray()) {
+      if (!ReadArray(recs[i], p)) return APIERR_BADPARS;
+      p.rec.value.array = nullptr;
+    } else if (p.IsText()) {
+      p.rec.value.uStr[255] = u'\0';
+    }
+  }
+  out = std::move(params);
+  return NoError;
+}
+
+void DisposeParamsHandle(GSHandle& handle) {
+  if (handle == nullptr) return;
+  GSSize n = BMGetHandleSize(handle) / GSSize(sizeof(HostAddParType));
+  auto* recs = reinterpret_cast<HostAddParType*>(*handle);
+  for (GSSize i = 0; i < n; ++i) {
+    if (recs[i].typeMod == HostParType::ArrayKind) BMKillHandle(&recs[i].value.array);
+    BMKillHandle(&recs[i].auxHandle);
+  }
+  BMKillHandle(&handle);
+}
+
+GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to) {
+  bool ok = true;
+  auto want = [&](UInt64 part) { return (mask & part) != 0; };
+  if (want(HostMemoMask::Polygon) && !from.poly.Empty()) {
+    to.coords = HandleOfVector(from.poly.coords);
+    to.pends = HandleOfVector(from.poly.pends);
+    to.parcs = HandleOfVector(from.poly.parcs);
+    to.vertexIDs = HandleOfVector(from.poly.vertexIDs);
+    ok = ok && to.coords && to.pends && to.parcs && to.vertexIDs;
+  }
+  if (want(HostMemoMask::AddPars) && !from.params.empty()) ok = ok && ParamsToHandle(from.params, to.params) == NoError;
+  if (want(HostMemoMask::ElemInfoString) && from.hasIdText)
+    to.elemInfoString = new GS::UniString(from.idText.c_str(), UIndex(from.idText.size()));
+  if (want(HostMemoMask::TextContent) && !from.textContent.empty()) {
+    to.textContent = HandleOf(from.textContent.c_str(), from.textContent.size() + 1);
+    ok = ok && to.textContent;
+  }
+  if (want(HostMemoMask::DrawingData) && !from.drawingData.empty()) ok = ok && (to.drawingData = HandleOfVector(from.drawingData));
+  if (want(HostMemoMask::SectionDepth) && !from.sectionDepth.empty())
+    ok = ok && (to.sectionDepth = HandleOfVector(from.sectionDepth));
+  if (want(HostMemoMask::SectionLine) && !from.sectionLine.empty())
+    ok = ok && (to.sectionLine = HandleOfVector(from.sectionLine));
+  if (want(HostMemoMask::BeamSegments) && !from.beamSegments.empty())
+    ok = ok && (to.beamSegments = PtrOfVector(from.beamSegments));
+  if (want(HostMemoMask::ColumnSegments) && !from.columnSegments.empty())
+    ok = ok && (to.columnSegments = PtrOfVector(from.columnSegments));
+  if (!ok) {
+    DisposeHostMemo(to);
+    return APIERR_MEMFULL;
+  }
+  return NoError;
+}
+
+GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to) {
+  Memo m = to;
+  auto want = [&](UInt64 part) { return (mask & part) != 0; };
+  if (want(HostMemoMask::Polygon)) {
+    GSErrCode err = ReadPolygon(from, typeID, m.poly);
+    if (err != NoError) return err;
+  }
+  if (want(HostMemoMask::AddPars)) {
+    GSErrCode err = ParamsFromHandle(from.params, m.params);
+    if (err != NoError) return err;
+  }
+  if (want(HostMemoMask::ElemInfoString)) {
+    m.hasIdText = from.elemInfoString != nullptr;
+    m.idText = m.hasIdText ? std::u16string(from.elemInfoString->ToUStr(), from.elemInfoString->GetLength())
+                           : std::u16string();
+  }
+  if (want(HostMemoMask::TextContent)) {
+    std::vector<char> text;
+    if (!VectorOfHandle(from.textContent, text)) return APIERR_BADPARS;
+    m.textContent.assign(text.begin(), std::find(text.begin(), text.end(), '\0'));
+  }
+  if (want(HostMemoMask::DrawingData) && !VectorOfHandle(from.drawingData, m.drawingData)) return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionDepth) && !VectorOfHandle(from.sectionDepth, m.sectionDepth)) return APIERR_BADPARS;
+  if (want(HostMemoMask::SectionLine) && !VectorOfHandle(from.sectionLine, m.sectionLine)) return APIERR_BADPARS;
+  if (want(HostMemoMask::BeamSegments) && !VectorOfPtr(from.beamSegments, m.beamSegments)) return APIERR_BADPARS;
+  if (want(HostMemoMask::ColumnSegments) && !VectorOfPtr(from.columnSegments, m.columnSegments))
+    return APIERR_BADPARS;
+  to = std::move(m);
+  return NoError;
+}
+
+void DisposeHostMemo(HostElementMemo& memo) {
+  BMKillHandle(&memo.coords);
+  BMKillHandle(&memo.pends);
+  BMKillHandle(&memo.parcs);
+  BMKillHandle(&memo.vertexIDs);
+  BMKillHandle(&memo.edgeIDs);
+  DisposeParamsHandle(memo.params);
+  BMKillHandle(&memo.drawingData);
+  BMKillHandle(&memo.textContent);
+  BMKillHandle(&memo.sectionDepth);
+  BMKillHandle(&memo.sectionLine);
+  GSPtr p = reinterpret_cast<GSPtr>(memo.beamSegments);
+  BMKillPtr(&p);
+  memo.beamSegments = nullptr;
+  p = reinterpret_cast<GSPtr>(memo.columnSegments);
+  BMKillPtr(&p);
+  memo.columnSegments = nullptr;
+  delete memo.elemInfoString;
+  memo.elemInfoString = nullptr;
+}
+
+GSErrCode Impl_HostElementMemoDispose(AddOn& a, HostElementMemo* memo) {
+  if (memo != nullptr) DisposeHostMemo(*memo);
+  return NoError;
+}
+
+}  // namespace SpHost

@@ -1,0 +1,208 @@
+// Notifications: element event batches, selection changes and project events.
+//
+// A finished command (or undo, redo) is compared with the state before it; every
+// element that appeared, changed or went away becomes one event of a batch
+// delivered as begin (-1), the events, end (-2) to each add-on handler concerned.
+// While an event is delivered, HostNotifyGetPreviousElement answers the element
+// as it was before the command. Handlers may call the host, also to run commands
+// of their own (whose batches are delivered inside). Nothing a handler throws
+// leaves the host.
+#include <algorithm>
+
+#include "Api.hpp"
+
+namespace SpHost {
+
+namespace {
+template <class F>
+void CallQuietly(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+bool TypeIn(const std::vector<Int32>& filter, Int32 type) {
+  return filter.empty() || std::find(filter.begin(), filter.end(), type) != filter.end();
+}
+}  // namespace
+
+void HostImpl::Deliver(const std::shared_ptr<const Model>& before, Int32 newCode, Int32 changedCode,
+                       Int32 deletedCode) {
+  std::vector<PendingEvent> events;
+  for (const Element& e : model.Elements()) {
+    const Element* b = before->Find(e.rec.header.guid);
+    bool wasLive = b != nullptr && !b->deleted;
+    PendingEvent ev;
+    ev.head = e.rec.header;
+    if (!e.deleted && !wasLive) {
+      ev.code = newCode;
+    } else if (e.deleted && wasLive) {
+      ev.code = deletedCode;
+      ev.previous = b;
+    } else if (!e.deleted && e.rec.header.modiStamp != b->rec.header.modiStamp) {
+      ev.code = changedCode;
+      ev.previous = b;
+    } else {
+      continue;
+    }
+    events.push_back(ev);
+  }
+  // Elements that undo or redo took out of the model altogether.
+  for (const Element& b : before->Elements())
+    if (!b.deleted && model.Find(b.rec.header.guid) == nullptr) {
+      PendingEvent ev;
+      ev.code = deletedCode;
+      ev.head = b.rec.header;
+      ev.previous = &b;
+      events.push_back(ev);
+    }
+  if (!events.empty()) DeliverElementBatch(events);
+  if (before->selection != model.selection) DeliverSelectionChange();
+}
+
+void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
+  // Add-ons may detach during delivery: walk tokens, re-check each time.
+  std::vector<HostToken> tokens;
+  for (auto& a : addOns) tokens.push_back(reinterpret_cast<HostToken>(a.get()));
+  for (HostToken token : tokens) {
+    AddOn* a = FromToken(token);
+    if (a == nullptr) continue;
+    // Which handler gets which event: new elements go to the new-element handler
+    // (by its type filter), every other event to the element observer.
+    std::vector<std::pair<HostElementEventHandler, const PendingEvent*>> routed;
+    for (const PendingEvent& ev : events) {
+      bool isNew = ev.code == HostEvent::New || ev.code == HostEvent::Copied;
+      HostElementEventHandler h = isNew ? (TypeIn(a->newFilter, ev.head.typeID) ? a->newHandler : nullptr)
+                                        : a->observerHandler;
+      if (h != nullptr) routed.push_back({h, &ev});
+    }
+    std::vector<HostElementEventHandler> handlers;
+    for (auto& r : routed)
+      if (std::find(handlers.begin(), handlers.end(), r.first) == handlers.end()) handlers.push_back(r.first);
+    for (HostElementEventHandler h : handlers) {
+      HostElementEvent begin{};
+      begin.notifID = HostEvent::BatchBegin;
+      prevStack_.push_back(nullptr);
+      CallQuietly([&] { h(&begin); });
+      for (auto& r : routed) {
+        if (r.first != h || FromToken(token) == nullptr) continue;
+        HostElementEvent ev{};
+        ev.notifID = r.second->code;
+        ev.elemHead = r.second->head;
+        prevStack_.back() = r.second->previous;
+        CallQuietly([&] { h(&ev); });
+      }
+      prevStack_.back() = nullptr;
+      HostElementEvent end{};
+      end.notifID = HostEvent::BatchEnd;
+      if (FromToken(token) != nullptr) CallQuietly([&] { h(&end); });
+      prevStack_.pop_back();
+    }
+  }
+}
+
+void HostImpl::DeliverSelectionChange() {
+  HostSelectionChangeRecord change{};
+  change.selCount = Int32(model.selection.size());
+  change.guid = !IsNullGuid(clicked) ? clicked : model.selection.empty() ? API_Guid{} : model.selection.back();
+  clicked = API_Guid{};
+  if (const Element* e = model.Find(change.guid)) change.typeID = e->Type();
+  std::vector<HostToken> tokens;
+  for (auto& a : addOns) tokens.push_back(reinterpret_cast<HostToken>(a.get()));
+  for (HostToken token : tokens) {
+    AddOn* a = FromToken(token);
+    if (a != nullptr && a->selectionHandler != nullptr) {
+      HostSelectionHandler h = a->selectionHandler;
+      CallQuietly([&] { h(&change); });
+    }
+  }
+}
+
+void HostImpl::DeliverProjectEvent(Int32 event, Int32 param) {
+  std::vector<HostToken> tokens;
+  for (auto& a : addOns) tokens.push_back(reinterpret_cast<HostToken>(a.get()));
+  for (HostToken token : tokens) {
+    AddOn* a = FromToken(token);
+    if (a != nullptr && a->projectHandler != nullptr && (a->projectMask & event) != 0) {
+      HostProjectEventHandler h = a->projectHandler;
+      CallQuietly([&] { h(event, param); });
+    }
+  }
+}
+
+// --- installation ---------------------------------------------------------------
+
+namespace {
+std::vector<Int32> FilterList(const Int32* typeFilter) {
+  std::vector<Int32> out;
+  // A zero-terminated list of element types; null means every type.
+  for (const Int32* t = typeFilter; t != nullptr && *t != 0 && out.size() <= size_t(HostElemType::Last); ++t)
+    out.push_back(*t);
+  return out;
+}
+}  // namespace
+
+GSErrCode Impl_HostNotifyProjectEvents(AddOn& a, Int32 eventMask, HostProjectEventHandler handler) {
+  a.projectHandler = handler;
+  a.projectMask = handler == nullptr ? 0 : eventMask;
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyNewElements(AddOn& a, const Int32* typeFilter, HostElementEventHandler handler) {
+  a.newHandler = handler;
+  a.newFilter = FilterList(typeFilter);
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyElementObserver(AddOn& a, HostElementEventHandler handler) {
+  a.observerHandler = handler;
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifySelectionChange(AddOn& a, HostSelectionHandler handler) {
+  a.selectionHandler = handler;
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyInstallMasked(AddOn& a, Int32 mask, Int32 kind, HostSimpleHandler handler) {
+  if (handler != nullptr) a.otherHandlers.push_back(handler);
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyInstallSimple(AddOn& a, HostSimpleHandler handler) {
+  if (handler != nullptr) a.otherHandlers.push_back(handler);
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyInstallTypeFiltered(AddOn& a, const Int32* typeFilter, HostSimpleHandler handler) {
+  if (handler != nullptr) a.otherHandlers.push_back(handler);
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyGetPreviousElement(AddOn& a, HostElementRecord* element, HostElementMemo* memo,
+                                            UInt64 memoMask, Int32 reserved) {
+  if (element == nullptr) return APIERR_BADPARS;
+  const Element* prev = a.host->CurrentPrevious();
+  if (prev == nullptr) return a.host->Delivering() ? APIERR_NOTSUPPORTED : APIERR_GENERAL;
+  *element = prev->rec;
+  if (memo != nullptr && memoMask != 0) return MemoToHost(prev->memo, memoMask, *memo);
+  return NoError;
+}
+
+GSErrCode Impl_HostNotifyGetBatchRecord(AddOn& a, void* transformation) {
+  // The stand-in makes no edit transformations (drag, rotate, mirror): there is none to give.
+  return APIERR_GENERAL;
+}
+
+GSErrCode Impl_HostElementAttachObserver(AddOn& a, const API_Guid* guid, UInt32 flags) {
+  if (guid == nullptr) return APIERR_BADPARS;
+  const Element* e = a.host->model.Find(*guid);
+  if (e == nullptr) return APIERR_BADID;
+  if (e->deleted) return APIERR_DELETED;
+  // Every element's changes reach the observer handler; attaching is remembered only.
+  a.observed.insert(GS::Guid(*guid));
+  return NoError;
+}
+
+}  // namespace SpHost

@@ -1,0 +1,366 @@
+// The project file: the whole model in one versioned binary file.
+//
+// Layout: "SPPJ", u32 format version, then the model's parts in a fixed order,
+// little-endian, every list as u32 count + items. Records are stored whole with
+// every pointer field cleared, so equal models give equal bytes: save, load and
+// save again is byte-identical. Reading checks every count and length against the
+// bytes that are really left and names what is wrong and at which offset; a file
+// that fails to read leaves the model untouched. Writing goes to a file beside the
+// target, which then replaces it.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <set>
+#include <stdexcept>
+#include <type_traits>
+
+#include "HostImpl.hpp"
+
+namespace SpHost {
+
+namespace {
+
+constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
+constexpr UInt32 kVersion = 1;
+
+class Writer {
+ public:
+  template <class T>
+  void Pod(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>, "records only");
+    Bytes(&v, sizeof v);
+  }
+  void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void Count(size_t n) { Pod(UInt32(n)); }
+  template <class T>
+  void PodVector(const std::vector<T>& v) {
+    Count(v.size());
+    if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T));
+  }
+  void Str(const std::string& s) {
+    Count(s.size());
+    Bytes(s.data(), s.size());
+  }
+  void UStr(const std::u16string& s) {
+    Count(s.size());
+    Bytes(s.data(), s.size() * sizeof(char16_t));
+  }
+  const std::string& Data() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& data) : data_(data) {}
+  void Bytes(void* p, size_t n, const char* what) {
+    if (n > data_.size() - pos_) Fail(what, "is cut short");
+    std::memcpy(p, data_.data() + pos_, n);
+    pos_ += n;
+  }
+  template <class T>
+  T Pod(const char* what) {
+    T v;
+    Bytes(&v, sizeof v, what);
+    return v;
+  }
+  // A count of items of itemSize bytes each that must fit in what is left.
+  size_t Count(const char* what, size_t itemSize) {
+    UInt32 n = Pod<UInt32>(what);
+    if (itemSize > 0 && n > (data_.size() - pos_) / itemSize) Fail(what, "has a count larger than the file");
+    return n;
+  }
+  template <class T>
+  std::vector<T> PodVector(const char* what) {
+    std::vector<T> v(Count(what, sizeof(T)));
+    if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T), what);
+    return v;
+  }
+  std::string Str(const char* what) {
+    std::string s(Count(what, 1), '\0');
+    if (!s.empty()) Bytes(&s[0], s.size(), what);
+    return s;
+  }
+  std::u16string UStr(const char* what) {
+    std::u16string s(Count(what, sizeof(char16_t)), u'\0');
+    if (!s.empty()) Bytes(&s[0], s.size() * sizeof(char16_t), what);
+    return s;
+  }
+  bool AtEnd() const { return pos_ == data_.size(); }
+  [[noreturn]] void Fail(const char* what, const char* problem) const {
+    std::ostringstream os;
+    os << what << " " << problem << " at byte " << pos_;
+    throw FormatError(os.str());
+  }
+
+ private:
+  const std::string& data_;
+  size_t pos_ = 0;
+};
+
+void PutParams(Writer& w, const std::vector<Param>& params) {
+  w.Count(params.size());
+  for (const Param& p : params) {
+    HostAddParType rec = p.rec;
+    rec.auxHandle = nullptr;
+    if (p.IsArray()) rec.value.array = nullptr;
+    w.Pod(rec);
+    w.PodVector(p.numbers);
+    w.Count(p.texts.size());
+    for (const auto& t : p.texts) w.UStr(t);
+  }
+}
+
+std::vector<Param> GetParams(Reader& r) {
+  std::vector<Param> params(r.Count("parameter list", sizeof(HostAddParType)));
+  for (Param& p : params) {
+    p.rec = r.Pod<HostAddParType>("parameter record");
+    p.numbers = r.PodVector<double>("parameter numbers");
+    p.texts.resize(r.Count("parameter texts", sizeof(UInt32)));
+    for (auto& t : p.texts) t = r.UStr("parameter text");
+  }
+  return params;
+}
+
+void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks) {
+  w.Count(blocks.size());
+  for (const auto& [name, b] : blocks) {
+    w.Str(name);
+    w.Pod(b.version);
+    w.Pod(b.platformSign);
+    w.Pod(b.flags);
+    w.PodVector(b.bytes);
+  }
+}
+
+std::map<std::string, DataBlock> GetBlocks(Reader& r) {
+  std::map<std::string, DataBlock> blocks;
+  size_t n = r.Count("data blocks", 4);
+  for (size_t i = 0; i < n; ++i) {
+    std::string name = r.Str("data block owner");
+    DataBlock b;
+    b.version = r.Pod<Int32>("data block version");
+    b.platformSign = r.Pod<UInt16>("data block platform sign");
+    b.flags = r.Pod<UInt32>("data block flags");
+    b.bytes = r.PodVector<char>("data block bytes");
+    blocks[name] = std::move(b);
+  }
+  return blocks;
+}
+
+void PutMemo(Writer& w, const Memo& m) {
+  w.PodVector(m.poly.coords);
+  w.PodVector(m.poly.pends);
+  w.PodVector(m.poly.parcs);
+  w.PodVector(m.poly.vertexIDs);
+  PutParams(w, m.params);
+  w.PodVector(m.beamSegments);
+  w.PodVector(m.columnSegments);
+  w.Pod(UInt8(m.hasIdText));
+  w.UStr(m.idText);
+  w.Str(m.textContent);
+  w.PodVector(m.drawingData);
+  w.PodVector(m.sectionDepth);
+  w.PodVector(m.sectionLine);
+}
+
+Memo GetMemo(Reader& r) {
+  Memo m;
+  m.poly.coords = r.PodVector<API_Coord>("polygon coordinates");
+  m.poly.pends = r.PodVector<Int32>("polygon contour ends");
+  m.poly.parcs = r.PodVector<HostPolyArc>("polygon arcs");
+  m.poly.vertexIDs = r.PodVector<UInt32>("polygon vertex identifiers");
+  m.params = GetParams(r);
+  m.beamSegments = r.PodVector<HostSegmentRecord>("beam segments");
+  m.columnSegments = r.PodVector<HostSegmentRecord>("column segments");
+  m.hasIdText = r.Pod<UInt8>("ID text flag") != 0;
+  m.idText = r.UStr("ID text");
+  m.textContent = r.Str("text content");
+  m.drawingData = r.PodVector<char>("drawing data");
+  m.sectionDepth = r.PodVector<API_Coord>("section depth line");
+  m.sectionLine = r.PodVector<API_Coord>("section line");
+  return m;
+}
+
+std::string Serialize(const Model& m) {
+  Writer w;
+  w.Bytes(kMagic, 4);
+  w.Pod(kVersion);
+  w.UStr(m.projectName);
+  w.Pod(m.StampCounter());
+  w.Pod(m.GuidCounter());
+  w.Count(m.stories.size());
+  for (const Story& s : m.stories) {
+    w.Pod(s.index);
+    w.Pod(s.level);
+    w.Pod(s.height);
+    w.UStr(s.name);
+  }
+  w.Pod(m.currentStory);
+  w.Count(m.AllAttributes().size());
+  for (const auto& [type, list] : m.AllAttributes()) {
+    w.Pod(type);
+    w.Count(list.size());
+    for (const Attribute& a : list) {
+      HostAttributeRecord rec = a.rec;
+      if (type == HostAttrType::Material) rec.material.texture = nullptr;
+      w.Pod(rec);
+      w.PodVector(a.skins);
+    }
+  }
+  w.Count(m.library.size());
+  for (const LibPart& p : m.library) {
+    HostLibPartRecord rec = p.rec;
+    rec.location = nullptr;
+    w.Pod(rec);
+    w.Pod(p.details);
+    PutParams(w, p.params);
+  }
+  w.Count(m.Elements().size());
+  for (const Element& e : m.Elements()) {
+    w.Pod(e.rec);
+    w.Pod(UInt8(e.deleted));
+    PutMemo(w, e.memo);
+    PutBlocks(w, e.userData);
+  }
+  w.PodVector(m.selection);
+  w.Pod(m.marqueeType);
+  w.PodVector(m.marquee);
+  w.Pod(m.currentDatabase);
+  w.Pod(m.windowType);
+  w.Pod(UInt8(m.suspendGroups));
+  w.Count(m.groups.size());
+  for (const auto& [guid, g] : m.groups) {
+    w.Pod(g.guid);
+    w.Pod(g.parent);
+    w.PodVector(g.members);
+  }
+  PutBlocks(w, m.projectData);
+  w.Count(m.autoTexts.size());
+  for (const auto& t : m.autoTexts) w.PodVector(t);
+  return w.Data();
+}
+
+Model Deserialize(const std::string& data) {
+  Reader r(data);
+  char magic[4];
+  r.Bytes(magic, 4, "file mark");
+  if (std::memcmp(magic, kMagic, 4) != 0) r.Fail("file mark", "is not a project file's");
+  UInt32 version = r.Pod<UInt32>("format version");
+  if (version != kVersion) r.Fail("format version", "is not supported");
+  Model m;
+  m.projectName = r.UStr("project name");
+  UInt64 stamp = r.Pod<UInt64>("stamp counter");
+  UInt64 guid = r.Pod<UInt64>("GUID counter");
+  m.RestoreCounters(stamp, guid);
+  m.stories.resize(r.Count("stories", 2 + 16 + 4));
+  for (Story& s : m.stories) {
+    s.index = r.Pod<Int16>("story index");
+    s.level = r.Pod<double>("story level");
+    s.height = r.Pod<double>("story height");
+    s.name = r.UStr("story name");
+  }
+  if (m.stories.empty()) r.Fail("stories", "are missing");
+  m.currentStory = r.Pod<Int16>("current story");
+  std::map<Int32, std::vector<Attribute>> attributes;
+  size_t types = r.Count("attribute types", 8);
+  for (size_t i = 0; i < types; ++i) {
+    Int32 type = r.Pod<Int32>("attribute type");
+    std::vector<Attribute> list(r.Count("attributes", sizeof(HostAttributeRecord)));
+    for (Attribute& a : list) {
+      a.rec = r.Pod<HostAttributeRecord>("attribute record");
+      a.skins = r.PodVector<HostSkin>("composite skins");
+    }
+    attributes[type] = std::move(list);
+  }
+  m.RestoreAttributes(std::move(attributes));
+  m.library.resize(r.Count("library parts", sizeof(HostLibPartRecord)));
+  for (LibPart& p : m.library) {
+    p.rec = r.Pod<HostLibPartRecord>("library-part record");
+    p.details = r.Pod<HostLibPartDetails>("library-part details");
+    p.params = GetParams(r);
+  }
+  std::vector<Element> elements(r.Count("elements", sizeof(HostElementRecord)));
+  std::set<GS::Guid> seen;
+  for (Element& e : elements) {
+    e.rec = r.Pod<HostElementRecord>("element record");
+    if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
+    e.deleted = r.Pod<UInt8>("element deleted flag") != 0;
+    e.memo = GetMemo(r);
+    e.userData = GetBlocks(r);
+  }
+  m.RestoreElements(std::move(elements));
+  m.selection = r.PodVector<API_Guid>("selection");
+  m.marqueeType = r.Pod<Int32>("marquee type");
+  m.marquee = r.PodVector<API_Coord>("marquee");
+  m.currentDatabase = r.Pod<HostDatabaseInfo>("current database");
+  m.windowType = r.Pod<Int32>("window type");
+  m.suspendGroups = r.Pod<UInt8>("suspend-groups flag") != 0;
+  size_t groups = r.Count("groups", 36);
+  for (size_t i = 0; i < groups; ++i) {
+    Group g;
+    g.guid = r.Pod<API_Guid>("group GUID");
+    g.parent = r.Pod<API_Guid>("group parent");
+    g.members = r.PodVector<API_Guid>("group members");
+    m.groups[GS::Guid(g.guid)] = std::move(g);
+  }
+  m.projectData = GetBlocks(r);
+  m.autoTexts.resize(r.Count("autotexts", 4));
+  for (auto& t : m.autoTexts) t = r.PodVector<char>("autotext");
+  if (!r.AtEnd()) r.Fail("file", "has bytes after its end");
+  return m;
+}
+
+}  // namespace
+
+GSErrCode Host::SaveProject(const std::string& path) const {
+  const std::string data = Serialize(impl_->model);
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return APIERR_GENERAL;
+    out.write(data.data(), std::streamsize(data.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      return APIERR_GENERAL;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return APIERR_GENERAL;
+  }
+  impl_->projectPath = path;
+  return NoError;
+}
+
+GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error != nullptr) *error = "cannot open " + path;
+    return APIERR_GENERAL;
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    Model m = Deserialize(data);
+    if (impl_->InCommand()) return APIERR_REFUSEDCMD;
+    impl_->model = std::move(m);
+  } catch (const FormatError& e) {
+    if (error != nullptr) *error = path + ": " + e.what();
+    return APIERR_BADPARS;
+  }
+  impl_->undo.clear();
+  impl_->redo.clear();
+  impl_->vanished.clear();
+  impl_->projectPath = path;
+  return NoError;
+}
+
+}  // namespace SpHost

@@ -1,0 +1,253 @@
+// Element calls through the table: memos in and out, checks of incoming memo
+// data, layer refusals, what makes a new element acceptable, data blocks.
+#include <cstring>
+
+#include "GSRoot/Memory.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+template <class T>
+GSHandle Handle(const std::vector<T>& v) {
+  GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), ALLOCATE_CLEAR, 0);
+  if (!v.empty()) std::memcpy(*h, v.data(), v.size() * sizeof(T));
+  return h;
+}
+
+template <class T>
+std::vector<T> Vector(GSConstHandle h) {
+  std::vector<T> v(size_t(BMGetHandleSize(h)) / sizeof(T));
+  if (!v.empty()) std::memcpy(v.data(), *h, v.size() * sizeof(T));
+  return v;
+}
+
+// A unit square slab memo with one arc edge, as an add-on builds it.
+HostElementMemo SquareMemo() {
+  HostElementMemo memo{};
+  memo.coords = Handle<API_Coord>({{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+  memo.pends = Handle<Int32>({0, 5});
+  memo.parcs = Handle<HostPolyArc>({{2, 3, 0.5}});
+  return memo;
+}
+
+struct ElementApiTest : SpTest::HostFixture {
+  GSErrCode CreateSlab(HostElementMemo& memo, API_Guid* guid = nullptr) {
+    HostElementRecord rec{};
+    rec.header.typeID = HostElemType::Slab;
+    rec.slab.thickness = 0.2;
+    GSErrCode err = HostElementCreate(&rec, &memo);
+    HostElementMemoDispose(&memo);
+    if (guid != nullptr) *guid = rec.header.guid;
+    return err;
+  }
+};
+
+TEST_F(ElementApiTest, MemoPolygonRoundTripsWithGeneratedVertexIds) {
+  HostElementMemo memo = SquareMemo();
+  API_Guid slab{};
+  ASSERT_EQ(CreateSlab(memo, &slab), NoError);
+  EXPECT_FALSE(IsNullGuid(slab));
+
+  HostElementMemo back{};
+  ASSERT_EQ(HostElementGetMemo(&slab, &back, HostMemoMask::Polygon), NoError);
+  auto coords = Vector<API_Coord>(back.coords);
+  ASSERT_EQ(coords.size(), 6u);
+  EXPECT_EQ(coords[3].x, 1.0);
+  EXPECT_EQ(Vector<Int32>(back.pends), (std::vector<Int32>{0, 5}));
+  ASSERT_EQ(Vector<HostPolyArc>(back.parcs).size(), 1u);
+  EXPECT_EQ(Vector<UInt32>(back.vertexIDs), (std::vector<UInt32>{4, 1, 2, 3, 4, 1}));
+  EXPECT_EQ(back.params, nullptr) << "parts not asked for stay empty";
+  const Int32 live = BMLiveBlockCount();
+  HostElementMemoDispose(&back);
+  EXPECT_EQ(back.coords, nullptr);
+  EXPECT_LT(BMLiveBlockCount(), live);
+}
+
+TEST_F(ElementApiTest, MemoryRunningOutWhileFillingAMemoLeavesNothingBehind) {
+  HostElementMemo square = SquareMemo();
+  API_Guid slab{};
+  ASSERT_EQ(CreateSlab(square, &slab), NoError);
+  const Int32 live = BMLiveBlockCount();
+  for (Int32 n = 1; n <= 4; ++n) {  // each of the four polygon handles in turn
+    BMFailAfter(n);
+    HostElementMemo memo{};
+    EXPECT_EQ(HostElementGetMemo(&slab, &memo, HostMemoMask::Polygon), APIERR_MEMFULL) << n;
+    BMFailAfter(0);
+    EXPECT_EQ(memo.coords, nullptr);
+    EXPECT_EQ(memo.vertexIDs, nullptr);
+    EXPECT_EQ(BMLiveBlockCount(), live) << n;
+  }
+}
+
+TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
+  struct Case {
+    const char* name;
+    std::function<void(HostElementMemo&)> spoil;
+  };
+  const Case cases[] = {
+      {"no contour ends", [](HostElementMemo& m) { BMKillHandle(&m.pends); }},
+      {"last end not the last point", [](HostElementMemo& m) { reinterpret_cast<Int32*>(*m.pends)[1] = 4; }},
+      {"contour not closed", [](HostElementMemo& m) { reinterpret_cast<API_Coord*>(*m.coords)[5].x = 9; }},
+      {"arc past the points", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].endIndex = 6; }},
+      {"coordinates not whole records", [](HostElementMemo& m) { BMReallocHandle(m.coords, 90, 0, 0); }},
+      {"identifiers not one per point", [](HostElementMemo& m) { m.vertexIDs = Handle<UInt32>({1, 2}); }},
+  };
+  for (const Case& c : cases) {
+    HostElementMemo memo = SquareMemo();
+    c.spoil(memo);
+    EXPECT_EQ(CreateSlab(memo), APIERR_BADPOLY) << c.name;
+  }
+  EXPECT_TRUE(Host().Db().Elements().empty());
+  HostElementMemo none{};
+  EXPECT_EQ(CreateSlab(none), APIERR_BADPOLY) << "a slab needs an outline";
+}
+
+TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
+  Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("1B2C3D4E-0000-4000-8000-000000000001"), 0.1, 0.2,
+      {SpHost::NumberParam("A", HostParType::Length, 0.1),
+       SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
+       SpHost::TextArrayParam("names", 2, 0, {u"first", u"second"}), SpHost::TextParam("id", u"P-1")}));
+  API_Guid obj = Test().Create(SpHost::MakeObject(lib, {1, 1}, 0, 0, 0));
+  EXPECT_EQ(Host().Db().Find(obj)->rec.object.xRatio, 0.1) << "sizes default from the part";
+
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&obj, &memo, HostMemoMask::AddPars), NoError);
+  ASSERT_EQ(BMGetHandleSize(memo.params), GSSize(4 * sizeof(HostAddParType)));
+  auto* pars = reinterpret_cast<HostAddParType*>(*memo.params);
+  EXPECT_STREQ(pars[1].name, "mc");
+  ASSERT_EQ(BMGetHandleSize(pars[1].value.array), GSSize(6 * sizeof(double)));
+  reinterpret_cast<double*>(*pars[1].value.array)[5] = 60.0;
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(*pars[2].value.array)), u"first");
+
+  HostElementRecord rec{};
+  rec.header.guid = obj;
+  ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
+  EXPECT_EQ(Host().Db().Find(obj)->memo.params[1].numbers[5], 60.0);
+
+  pars[2].dim1 = 3;  // three texts claimed, two present
+  EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), APIERR_BADPARS);
+  pars[2].dim1 = 2;
+  BMReallocHandle(pars[1].value.array, 5 * sizeof(double), 0, 0);
+  EXPECT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), APIERR_BADPARS);
+  HostElementMemoDispose(&memo);
+  EXPECT_EQ(Host().Db().Find(obj)->memo.params[2].texts.size(), 2u);
+}
+
+TEST_F(ElementApiTest, LayerStatesRefuseChangesAndDeletion) {
+  struct Case {
+    Int16 flags;
+    GSErrCode expected;
+  };
+  const Case cases[] = {{HostLayerFlag::Hidden, APIERR_HIDDENLAY},
+                        {HostLayerFlag::Locked, APIERR_LOCKEDLAY},
+                        {HostLayerFlag::NotMine, APIERR_NOTMINE}};
+  for (const Case& c : cases) {
+    SpHost::Element line = SpHost::MakeLine({0, 0}, {1, 0});
+    line.rec.header.layer = 2;
+    API_Guid g = Test().Create(line);
+    Host().MutableDb().FindAttribute(HostAttrType::Layer, 2)->rec.header.flags = c.flags;
+    HostElementRecord rec{};
+    rec.header.guid = g;
+    HostElementMask mask{};
+    mask.header.layer = 1;
+    rec.header.layer = 1;
+    EXPECT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), c.expected) << c.flags;
+    EXPECT_EQ(HostElementDelete(&g, 1), c.expected) << c.flags;
+    EXPECT_EQ(HostElementFilter(&g, HostFilter::OnVisLayer, 0, nullptr), c.flags == HostLayerFlag::Hidden ? 0 : 1);
+    Host().MutableDb().FindAttribute(HostAttrType::Layer, 2)->rec.header.flags = 0;
+    EXPECT_EQ(HostElementDelete(&g, 1), NoError);
+  }
+}
+
+TEST_F(ElementApiTest, ListChangeWithOneRefusedElementChangesNone) {
+  API_Guid a = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  API_Guid b = Test().Create(SpHost::MakeLine({0, 1}, {1, 1}));
+  HostElementRecord rec{};
+  rec.twoD.pen = 5;
+  HostElementMask mask{};
+  mask.twoD.pen = 1;
+  API_Guid missing{};
+  missing.time_low = 7;
+  API_Guid list[] = {a, missing, b};
+  EXPECT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), APIERR_BADID);
+  EXPECT_EQ(Host().Db().Find(a)->rec.twoD.pen, 1);
+  EXPECT_EQ(HostElementDelete(list, 3), APIERR_BADID);
+  EXPECT_FALSE(Host().Db().Find(a)->deleted);
+  list[1] = a;
+  ASSERT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), NoError);
+  EXPECT_EQ(Host().Db().Find(b)->rec.twoD.pen, 5);
+  EXPECT_EQ(Host().Db().Find(b)->rec.header.guid, b) << "the default record's GUID is not copied";
+}
+
+TEST_F(ElementApiTest, NewElementsNeedTheirOwnerPartLayerAndStory) {
+  Int32 window = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1, 1));
+  API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  struct Case {
+    const char* name;
+    SpHost::Element e;
+    GSErrCode expected;
+  };
+  SpHost::Element onStory9 = SpHost::MakeLine({0, 0}, {1, 1});
+  onStory9.rec.header.floorInd = 9;
+  SpHost::Element onLayer99 = SpHost::MakeLine({0, 0}, {1, 1});
+  onLayer99.rec.header.layer = 99;
+  SpHost::Element badType;
+  badType.rec.header.typeID = 99;
+  const Case cases[] = {
+      {"window in a wall", SpHost::MakeOpening(HostElemType::Window, wall, window, 1, 1, 1, 1), NoError},
+      {"window in a line", SpHost::MakeOpening(HostElemType::Window, line, window, 1, 1, 1, 1), APIERR_BADPARS},
+      {"door of no part", SpHost::MakeOpening(HostElemType::Door, wall, 42, 1, 1, 1, 1), APIERR_BADINDEX},
+      {"object of no part", SpHost::MakeObject(42, {0, 0}, 0, 1, 1), APIERR_BADINDEX},
+      {"zero-length wall", SpHost::MakeWall({1, 1}, {1, 1}, 0.3, 2.7), APIERR_BADPARS},
+      {"missing story", onStory9, APIERR_INVALFLOOR},
+      {"missing layer", onLayer99, APIERR_BADINDEX},
+      {"unknown type", badType, APIERR_BADID},
+  };
+  for (const Case& c : cases) {
+    HostElementRecord rec = c.e.rec;
+    EXPECT_EQ(HostElementCreate(&rec, nullptr), c.expected) << c.name;
+  }
+  // The window hangs on the wall; deleting the wall takes it along.
+  GSHandle connected = nullptr;
+  ASSERT_EQ(HostElementGetConnected(&wall, HostElemType::Window, &connected, 0, 0, nullptr), NoError);
+  EXPECT_EQ(BMGetHandleSize(connected), GSSize(sizeof(API_Guid)));
+  BMKillHandle(&connected);
+  ASSERT_EQ(Host().Db().OpeningsOf(wall).size(), 1u);
+  API_Guid win = Host().Db().OpeningsOf(wall)[0];
+  ASSERT_EQ(HostElementDelete(&wall, 1), NoError);
+  EXPECT_TRUE(Host().Db().Find(win)->deleted);
+}
+
+TEST_F(ElementApiTest, DataBlocksBelongToTheAddOnThatWroteThem) {
+  API_Guid g = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  const UInt64 stamp = Host().Db().Find(g)->rec.header.modiStamp;
+  HostElementUserData in{};
+  in.dataVersion = 3;
+  in.platformSign = kPlatformSignHere;
+  in.dataHdl = Handle<char>({'F', 'R', 'R', 'E'});
+  ASSERT_EQ(HostElementSetUserData(&g, &in), NoError);
+  EXPECT_EQ(Host().Db().Find(g)->rec.header.modiStamp, stamp) << "data blocks do not change the element";
+  HostElementUserData out{};
+  ASSERT_EQ(HostElementGetUserData(&g, &out), NoError);
+  EXPECT_EQ(out.dataVersion, 3);
+  EXPECT_EQ(Vector<char>(out.dataHdl), (std::vector<char>{'F', 'R', 'R', 'E'}));
+  BMKillHandle(&out.dataHdl);
+
+  HostToken other = Host().AttachAddOn("Other");
+  ACAPI::SetToken(other);
+  EXPECT_EQ(HostElementGetUserData(&g, &out), APIERR_NOUSERDATA);
+  EXPECT_EQ(HostProjectDataGet(&out), APIERR_NOMODULEDATA);
+  ASSERT_EQ(HostProjectDataSet(&in), NoError);
+  ACAPI::SetToken(Test().Token());
+  EXPECT_EQ(HostProjectDataGet(&out), APIERR_NOMODULEDATA);
+
+  in.platformSign = 0x1234;
+  EXPECT_EQ(HostElementSetUserData(&g, &in), APIERR_BADPLATFORMSIGN);
+  BMKillHandle(&in.dataHdl);
+  ASSERT_EQ(HostElementClearUserData(&g), NoError);
+  EXPECT_EQ(HostElementGetUserData(&g, &out), APIERR_NOUSERDATA);
+}
+
+}  // namespace

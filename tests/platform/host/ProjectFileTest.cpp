@@ -1,0 +1,141 @@
+// The project file: every part of the model round-trips; save, load and save
+// again gives identical bytes; broken files are refused with a named place and
+// leave the model as it was.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "GSRoot/Memory.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+struct ProjectFileTest : SpTest::HostFixture {
+  // A small project touching every part of the model.
+  void BuildProject() {
+    SpHost::Model& db = Host().MutableDb();
+    db.stories.push_back({1, 3.0, 2.8, u"First Floor"});
+    Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1));
+    Int32 plank = Test().AddLibPart(SpHost::MakeLibPart(
+        HostLibType::Object, u"Plank", GS::Guid::Generate(), 0.1, 0.2,
+        {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4}),
+         SpHost::TextArrayParam("t", 1, 0, {u"\u00e5\u00e4"})}));
+    API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {6, 0}, 0.2, 2.6));
+    Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, door, 2, 0.9, 2.1, 0));
+    API_Guid obj = Test().Create(SpHost::MakeObject(plank, {1, 2}, 0.5, 0, 0, 1));
+    Test().Create(SpHost::MakeSlab({{0, 0}, {6, 0}, {6, 4}, {0, 4}}, 0, 0.25));
+    Test().Create(SpHost::MakeText({1, 1}, "Kök", 2.5));
+    API_Guid gone = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+    ASSERT_EQ(Host().Delete({gone}), NoError);
+    HostElementUserData ud{};
+    ud.platformSign = kPlatformSignHere;
+    ud.dataHdl = BMAllocateHandle(7, ALLOCATE_CLEAR, 0);
+    ASSERT_EQ(HostElementSetUserData(&obj, &ud), NoError);
+    ASSERT_EQ(HostProjectDataSet(&ud), NoError);
+    BMKillHandle(&ud.dataHdl);
+    API_Guid group{};
+    API_Guid members[] = {wall, obj};
+    ASSERT_EQ(HostGroupCreate(members, 2, &group, nullptr), NoError);
+    HostAttributeRecord layer{};
+    layer.header.typeID = HostAttrType::Layer;
+    std::strcpy(layer.header.name, "Sparvik Temp");
+    ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
+    Host().UserSelect({obj});
+  }
+};
+
+TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
+  BuildProject();
+  const std::string a = Test().Root() + "a.spproj", b = Test().Root() + "b.spproj";
+  ASSERT_EQ(Host().SaveProject(a), NoError);
+
+  SpHost::Host other;
+  std::string error;
+  ASSERT_EQ(other.LoadProject(a, &error), NoError) << error;
+  ASSERT_EQ(other.SaveProject(b), NoError);
+  const std::string bytesA = ReadAll(a);
+  EXPECT_GT(bytesA.size(), 4u * sizeof(HostElementRecord));
+  EXPECT_TRUE(bytesA == ReadAll(b));
+
+  const SpHost::Model& x = Host().Db();
+  const SpHost::Model& y = other.Db();
+  ASSERT_EQ(x.Elements().size(), y.Elements().size());
+  for (size_t i = 0; i < x.Elements().size(); ++i) {
+    const SpHost::Element& e = x.Elements()[i];
+    const SpHost::Element& f = y.Elements()[i];
+    EXPECT_EQ(std::memcmp(&e.rec, &f.rec, sizeof e.rec), 0) << i;
+    EXPECT_EQ(e.deleted, f.deleted);
+    EXPECT_EQ(e.memo.textContent, f.memo.textContent);
+    EXPECT_EQ(e.memo.poly.vertexIDs, f.memo.poly.vertexIDs);
+    ASSERT_EQ(e.memo.params.size(), f.memo.params.size());
+    for (size_t k = 0; k < e.memo.params.size(); ++k) {
+      EXPECT_EQ(e.memo.params[k].numbers, f.memo.params[k].numbers);
+      EXPECT_EQ(e.memo.params[k].texts, f.memo.params[k].texts);
+    }
+    EXPECT_EQ(e.userData.size(), f.userData.size());
+  }
+  EXPECT_EQ(y.stories.size(), 2u);
+  EXPECT_EQ(y.groups.size(), 1u);
+  EXPECT_EQ(y.projectData.size(), 1u);
+  EXPECT_EQ(y.selection, x.selection);
+  EXPECT_EQ(y.SearchAttribute(HostAttrType::Layer, "sparvik temp"), x.Attributes(HostAttrType::Layer).size());
+  // New elements of the loaded project get GUIDs the original never gave.
+  SpHost::Element more = SpHost::MakeLine({0, 0}, {2, 2});
+  ASSERT_EQ(other.Create(more), NoError);
+  EXPECT_EQ(x.Find(more.rec.header.guid), nullptr);
+}
+
+TEST_F(ProjectFileTest, BrokenFilesAreRefusedWithTheirPlaceAndChangeNothing) {
+  BuildProject();
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  const std::string good = ReadAll(path);
+  std::string badCount = good;
+  badCount[8] = char(0xFF);  // the project name's length
+  badCount[9] = char(0xFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", "", "file mark"},
+      {"foreign", "PK\x03\x04 not a project", "file mark"},
+      {"newer version", std::string("SPPJ\x02\0\0\0", 8), "format version"},
+      {"cut in the middle", good.substr(0, good.size() / 2), "larger than the file"},
+      {"cut short", good.substr(0, good.size() - 3), "cut short"},
+      {"count past the end", badCount, "count larger than the file"},
+      {"trailing bytes", good + "x", "after its end"},
+  };
+  const size_t elements = Host().Db().Elements().size();
+  for (const Case& c : cases) {
+    WriteAll(path, c.bytes);
+    std::string error;
+    EXPECT_NE(Host().LoadProject(path, &error), NoError) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_NE(error.find("byte"), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(Host().Db().Elements().size(), elements) << c.name;
+  }
+  EXPECT_NE(Host().LoadProject(Test().Root() + "missing.spproj"), NoError);
+}
+
+TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
+  const std::string path = Test().Root() + "p.spproj";
+  WriteAll(path, "old contents");
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  EXPECT_EQ(ReadAll(path).substr(0, 4), "SPPJ");
+  EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+  EXPECT_NE(Host().SaveProject(Test().Root() + "no/such/folder/p.spproj"), NoError);
+}
+
+}  // namespace
