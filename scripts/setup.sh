@@ -12,6 +12,7 @@ packages=(
   libbullet-dev
   libxlsxwriter-dev libzip-dev
   libpugixml-dev libmuparser-dev
+  python3 python3-openpyxl
 )
 
 missing=()

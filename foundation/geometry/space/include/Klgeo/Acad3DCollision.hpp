@@ -1,0 +1,72 @@
+// Overlap test of axis-parallel 3D boxes in one collision world.
+//
+// Invariant: two boxes are reported only when they interpenetrate by at least
+// the world's gap on every axis, so boxes that touch face to face, or a box
+// thinner than the gap, are never reported. Every box of the world is a box
+// shape carrying the caller's user pointer, owned by this world from AddBox to
+// RemoveObject or to the world's destruction.
+//
+// Lengths inside the world are model units (metres) times kCollisionScale
+// (centimetres); callers speak model units only. The collision library is used
+// in double precision; its types stay out of this header.
+#pragma once
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btCollisionWorld;
+class btCollisionObject;
+class btCollisionShape;
+
+// Box in model units: {min x, min y, min z, max x, max y, max z}.
+struct CklgeoBox3D {
+  double minX = 0, minY = 0, minZ = 0;
+  double maxX = 0, maxY = 0, maxZ = 0;
+};
+
+// Callback of the queries: (user pointer A, user pointer B, data). For
+// ContactTest B is null. The result of the all-pairs callback is ignored.
+using CklgeoCollisionCallback = int (*)(void* userA, void* userB, void* data);
+
+class CklgeoAcad3DCollision {
+public:
+  // The gap every caller of the system uses, in model units.
+  static constexpr double kDefaultGap = 1e-4;
+  // Model units to world units (metres to centimetres).
+  static constexpr double kCollisionScale = 100.0;
+
+  explicit CklgeoAcad3DCollision(double gap);
+  ~CklgeoAcad3DCollision();
+  CklgeoAcad3DCollision(const CklgeoAcad3DCollision&) = delete;
+  CklgeoAcad3DCollision& operator=(const CklgeoAcad3DCollision&) = delete;
+
+  // Adds a box with the caller's user pointer; the object stays owned by the world.
+  btCollisionObject* AddBox(const CklgeoBox3D& box, void* user);
+  // Removes a box added by AddBox and frees it with its shape.
+  void RemoveObject(btCollisionObject* object);
+
+  // Calls back once for every pair of boxes in the world that overlap.
+  void TestAllPairs(CklgeoCollisionCallback callback, void* data);
+  // Calls back for every box of the world that the given box overlaps; one box
+  // may be reported several times (once per contact point).
+  void ContactTest(const CklgeoBox3D& box, CklgeoCollisionCallback callback, void* data);
+
+  // True when the two boxes' bounds interpenetrate by at least margin (world
+  // units) on every axis.
+  static bool BoxesOverlap(const btCollisionObject* a, const btCollisionShape* shapeA,
+                           const btCollisionObject* b, const btCollisionShape* shapeB, double margin);
+
+  // A new collision object carrying a box shape with the user pointer, placed at
+  // the box's centre; not added to the world.
+  static btCollisionObject* MakeBoxObject(const CklgeoBox3D& box, void* user);
+
+  double Gap() const { return gap_; }
+  btCollisionWorld* World() const { return world_; }
+
+private:
+  btDefaultCollisionConfiguration* configuration_ = nullptr;
+  btCollisionDispatcher* dispatcher_ = nullptr;
+  btBroadphaseInterface* broadphase_ = nullptr;
+  btCollisionWorld* world_ = nullptr;
+  double gap_ = kDefaultGap;
+};

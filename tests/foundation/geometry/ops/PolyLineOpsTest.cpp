@@ -1,0 +1,172 @@
+// Cutting and trimming by lines.
+#include <cmath>
+
+#include "Klgeo/PolyLineOps.hpp"
+#include "OpsFixtures.hpp"
+
+using namespace opsfix;
+
+namespace {
+
+// U open at the top: arms 0..3 and 7..10, notch floor at y = 3.
+CklgeoPoly OpenU() {
+  return FromPoints({{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}});
+}
+
+}  // namespace
+
+TEST(PolyCutByLine, KeepsTheChosenSideOrReportsAMiss) {
+  struct Case {
+    const char* name;
+    double sx, sy, ex, ey;
+    int side;
+    bool result;
+    bool cleared;
+    double x1, y1, x2, y2;  // expected box when not cleared
+  } cases[] = {
+      {"keep right of upward line", 5, -1, 5, 11, -1, true, false, 5, 0, 10, 10},
+      {"keep left of upward line", 5, -1, 5, 11, 1, true, false, 0, 0, 5, 10},
+      {"diagonal keeps a triangle", 0, 0, 10, 10, -1, true, false, 0, 0, 10, 10},
+      {"line misses, polygon on kept side", 20, -1, 20, 11, 1, true, false, 0, 0, 10, 10},
+      {"line misses, polygon on removed side", 20, -1, 20, 11, -1, false, true, 0, 0, 0, 0},
+      {"line along an edge, polygon on kept side", 0, 0, 10, 0, 1, true, false, 0, 0, 10, 10},
+  };
+  for (const Case& c : cases) {
+    CklgeoPoly p = Rect(0, 0, 10, 10);
+    EXPECT_EQ(klgeo::CutByLine(p, c.sx, c.sy, c.ex, c.ey, c.side), c.result) << c.name;
+    if (c.cleared) {
+      EXPECT_TRUE(p.vertices.empty()) << c.name;
+      continue;
+    }
+    ExpectBox(p, c.x1, c.y1, c.x2, c.y2);
+    if (std::string(c.name).find("diagonal") != std::string::npos) {
+      EXPECT_NEAR(Area(p), 50, 1e-9) << c.name;
+    }
+  }
+}
+
+TEST(PolyTrimOrExtendToLine, ExtendsUpToTheLineOrCutsBeyondIt) {
+  CLine2D beyond, through;
+  beyond.Set(12, -1, 12, 6);
+  through.Set(8, -1, 8, 6);
+
+  CklgeoPoly ext = Rect(0, 0, 10, 5);
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(ext, beyond, nullptr));
+  EXPECT_TRUE(SameArea(ext, Rect(0, 0, 12, 5)));
+
+  CklgeoPoly cut = Rect(0, 0, 10, 5);
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(cut, through, nullptr));
+  EXPECT_TRUE(SameArea(cut, Rect(0, 0, 8, 5)));
+
+  // The two edges at (10, 0) are neighbours: nothing closes the stretch.
+  CklgeoPoly tri = FromPoints({{0, 0}, {10, 0}, {5, 5}});
+  const CklgeoPoly triBefore = tri;
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(tri, beyond, nullptr));
+  EXPECT_TRUE(SameArea(tri, triBefore));
+
+  // A slanted end parallel to the line moves onto it along both long edges.
+  CklgeoPoly slanted = FromPoints({{0, 0}, {10, 0}, {8, 7}, {0, 7}});
+  CLine2D slantLine;
+  slantLine.Set(14, -1, 12, 6);
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(slanted, slantLine, nullptr));
+  EXPECT_TRUE(SameArea(slanted, FromPoints({{0, 0}, {14 - 2.0 / 7, 0}, {14 - 16.0 / 7, 7}, {0, 7}})));
+
+  // The far edge meets the stretched edge before the line does: both stop at
+  // that corner.
+  CklgeoPoly corner = FromPoints({{0, 0}, {10, 0}, {10, 5}, {9, 8}, {0, 8}});
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(corner, beyond, nullptr));
+  EXPECT_TRUE(SameArea(corner, FromPoints({{0, 0}, {35.0 / 3, 0}, {9, 8}, {0, 8}})));
+
+  // The same end not parallel to the line: the far edge is the immediate
+  // neighbour, so nothing moves.
+  CklgeoPoly skew = FromPoints({{0, 0}, {10, 0}, {9, 7}, {0, 7}});
+  const CklgeoPoly skewBefore = skew;
+  EXPECT_TRUE(klgeo::TrimOrExtendToLine(skew, slantLine, nullptr));
+  EXPECT_TRUE(SameArea(skew, skewBefore));
+}
+
+TEST(PolyTrimOrExtendToLine, CutInTwoLeavesThePolygonAndListsThePieces) {
+  CklgeoPoly u = OpenU();
+  const CklgeoPoly before = u;
+  CLine2D below;
+  below.Set(-2, 5, 12, 5);  // removes everything under y = 5
+  CklgeoPolyResultList pieces;
+  EXPECT_FALSE(klgeo::TrimOrExtendToLine(u, below, &pieces));
+  EXPECT_TRUE(SameArea(u, before));
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_NEAR(Area(pieces[0]) + Area(pieces[1]), 30, 1e-9);
+
+  // A line that misses the outline on its removing side: no crossing, unchanged.
+  CklgeoPoly r = Rect(0, 0, 10, 5);
+  CLine2D away;
+  away.Set(-5, -20, -5, 20);  // the whole rectangle lies right of it
+  EXPECT_FALSE(klgeo::TrimOrExtendToLine(r, away, &pieces));
+  EXPECT_TRUE(SameArea(r, Rect(0, 0, 10, 5)));
+}
+
+TEST(PolyTrimSegment, TrimsToCrossingsAndPicksTheRunNextToAHole) {
+  const CklgeoPoly sq = Rect(0, 0, 10, 10);
+  double sx = -5, sy = 5, ex = 15, ey = 5;
+  EXPECT_TRUE(klgeo::TrimSegment(sq, sx, sy, ex, ey, false, false));
+  EXPECT_NEAR(sx, 0, 1e-9);
+  EXPECT_NEAR(ex, 10, 1e-9);
+
+  sx = -5, sy = 20, ex = 15, ey = 20;  // misses: stretched over the extent plus 1
+  EXPECT_FALSE(klgeo::TrimSegment(sq, sx, sy, ex, ey, false, false));
+  EXPECT_NEAR(sx, -1, 1e-9);
+  EXPECT_NEAR(ex, 11, 1e-9);
+  EXPECT_NEAR(sy, 20, 1e-9);
+
+  const CklgeoPoly empty;
+  sx = 1, ex = 2;
+  EXPECT_FALSE(klgeo::TrimSegment(empty, sx, sy, ex, ey, false, false));
+  EXPECT_EQ(sx, 1);
+  EXPECT_EQ(ex, 2);
+
+  const CklgeoPoly holed = RectWithHoles(0, 0, 30, 10, {{10, 2, 20, 8}});
+  struct Case {
+    const char* name;
+    double sx, ex;
+    bool pick;
+    double tx1, tx2;
+  } cases[] = {
+      {"no pick: first to last", 15, 35, false, 0, 30},
+      {"start in hole: the run after it", 15, 35, true, 20, 30},
+      {"end in hole: the run before it", -5, 15, true, 0, 10},
+      {"neither end in a hole: first to last", -5, 35, true, 0, 30},
+  };
+  for (const Case& c : cases) {
+    double x1 = c.sx, y1 = 5, x2 = c.ex, y2 = 5;
+    EXPECT_TRUE(klgeo::TrimSegment(holed, x1, y1, x2, y2, false, c.pick)) << c.name;
+    EXPECT_NEAR(x1, c.tx1, 1e-9) << c.name;
+    EXPECT_NEAR(x2, c.tx2, 1e-9) << c.name;
+  }
+}
+
+TEST(PolyExtendAtBounds, ClosesTheNotchOfAU) {
+  CklgeoPoly u = OpenU();
+  CklgeoPolyList strips;
+  EXPECT_EQ(klgeo::ExtendAtBounds(u, &strips), 1);
+  ASSERT_EQ(strips.size(), 1u);
+  ExpectBox(strips[0], 0, 10, 10, 20);
+  EXPECT_EQ(CountHoleStarts(u), 1);
+  EXPECT_NEAR(Area(u), 100 - 4 * 7 + 100, 1e-9);
+
+  CklgeoPoly r = Rect(0, 0, 10, 5);
+  EXPECT_EQ(klgeo::ExtendAtBounds(r, &strips), 0);
+  EXPECT_TRUE(strips.empty());
+  EXPECT_TRUE(SameArea(r, Rect(0, 0, 10, 5)));
+}
+
+TEST(PolyVerticesOnLine, ListsOuterVerticesSortedByPosition) {
+  const CklgeoPoly sq = RectWithHoles(0, 0, 10, 10, {{2, 0.00005, 4, 4}});
+  std::vector<klgeo::KlgeoVertexOnLine> on;
+  ASSERT_EQ(klgeo::VerticesOnLine(sq, 0, 0, 1, 0, on), 2);
+  EXPECT_NEAR(on[0].position, 0, 1e-12);
+  EXPECT_NEAR(on[1].position, 10, 1e-12);
+  EXPECT_NEAR(on[1].vertex.x, 10, 1e-12);
+
+  ASSERT_EQ(klgeo::VerticesOnLine(sq, 10, 10, -1, -1, on), 2);
+  EXPECT_NEAR(on[0].vertex.x, 10, 1e-12);
+  EXPECT_NEAR(on[1].position, std::sqrt(200.0), 1e-9);
+}

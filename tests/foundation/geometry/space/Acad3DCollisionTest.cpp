@@ -1,0 +1,149 @@
+// Box overlap test: pairs are reported only when the boxes interpenetrate by at
+// least the gap on every axis; both queries must agree on that.
+#include "Klgeo/Acad3DCollision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kGap = CklgeoAcad3DCollision::kDefaultGap;
+
+struct Pairs {
+  std::vector<std::pair<void*, void*>> seen;
+};
+
+int RecordPair(void* a, void* b, void* data) {
+  static_cast<Pairs*>(data)->seen.emplace_back(a, b);
+  return 0;
+}
+
+CklgeoBox3D Box(double x0, double y0, double z0, double x1, double y1, double z1) {
+  return CklgeoBox3D{x0, y0, z0, x1, y1, z1};
+}
+
+const CklgeoBox3D kUnit = Box(0, 0, 0, 1, 1, 1);
+
+struct OverlapCase {
+  const char* name;
+  CklgeoBox3D other;
+  bool reported;
+};
+
+const OverlapCase kCases[] = {
+    {"face contact on x", Box(1, 0, 0, 2, 1, 1), false},
+    {"face contact on z", Box(0, 0, 1, 1, 1, 3), false},
+    {"apart", Box(3, 3, 3, 4, 4, 4), false},
+    {"half the gap on x", Box(1 - 0.5 * kGap, 0, 0, 2, 1, 1), false},
+    {"twice the gap on every axis", Box(1 - 2 * kGap, 1 - 2 * kGap, 1 - 2 * kGap, 2, 2, 2), true},
+    {"twice the gap on x only, apart on y", Box(1 - 2 * kGap, 1 + kGap, 0, 2, 2, 1), false},
+    {"inside", Box(0.25, 0.25, 0.25, 0.75, 0.75, 0.75), true},
+    {"equal", kUnit, true},
+    {"zero extent on x, inside", Box(0.5, 0, 0, 0.5, 1, 1), false},
+    {"zero extent on y, crossing", Box(-1, 0.5, -1, 2, 0.5, 2), false},
+    {"thinner than the gap, inside", Box(0.5, 0, 0, 0.5 + 0.5 * kGap, 1, 1), false},
+};
+
+TEST(Acad3DCollision, AllPairsAndContactTestAgreeOnTheTable) {
+  ASSERT_GT(std::size(kCases), 0u);
+  int tagA = 0, tagB = 0;
+  for (const OverlapCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CklgeoAcad3DCollision world(kGap);
+    world.AddBox(kUnit, &tagA);
+    world.AddBox(c.other, &tagB);
+    Pairs pairs;
+    world.TestAllPairs(RecordPair, &pairs);
+    if (c.reported) {
+      ASSERT_EQ(pairs.seen.size(), 1u);
+      std::set<void*> both{pairs.seen[0].first, pairs.seen[0].second};
+      EXPECT_EQ(both, (std::set<void*>{&tagA, &tagB}));
+    } else {
+      EXPECT_TRUE(pairs.seen.empty());
+    }
+
+    CklgeoAcad3DCollision single(kGap);
+    single.AddBox(kUnit, &tagA);
+    Pairs contacts;
+    single.ContactTest(c.other, RecordPair, &contacts);
+    EXPECT_EQ(!contacts.seen.empty(), c.reported);
+    for (const auto& hit : contacts.seen) {
+      EXPECT_EQ(hit.first, &tagA);
+      EXPECT_EQ(hit.second, nullptr);
+    }
+  }
+}
+
+TEST(Acad3DCollision, ContactTestSeesEveryOverlappedBox) {
+  CklgeoAcad3DCollision world(kGap);
+  int a = 0, b = 0, c = 0;
+  world.AddBox(Box(0, 0, 0, 1, 1, 1), &a);
+  world.AddBox(Box(2, 0, 0, 3, 1, 1), &b);
+  world.AddBox(Box(5, 0, 0, 6, 1, 1), &c);
+  Pairs hits;
+  world.ContactTest(Box(0.5, 0.2, 0.2, 2.5, 0.8, 0.8), RecordPair, &hits);
+  std::set<void*> users;
+  for (const auto& hit : hits.seen) {
+    users.insert(hit.first);
+    EXPECT_EQ(hit.second, nullptr);
+  }
+  EXPECT_EQ(users, (std::set<void*>{&a, &b}));
+}
+
+TEST(Acad3DCollision, RemovedBoxIsIgnoredByLaterQueries) {
+  CklgeoAcad3DCollision world(kGap);
+  int a = 0, b = 0, c = 0;
+  world.AddBox(Box(0, 0, 0, 1, 1, 1), &a);
+  btCollisionObject* removed = world.AddBox(Box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5), &b);
+  world.AddBox(Box(0.9, 0, 0, 2, 1, 1), &c);
+  Pairs before;
+  world.TestAllPairs(RecordPair, &before);
+  EXPECT_EQ(before.seen.size(), 3u);
+
+  world.RemoveObject(removed);
+  Pairs after;
+  world.TestAllPairs(RecordPair, &after);
+  ASSERT_EQ(after.seen.size(), 1u);
+  EXPECT_EQ((std::set<void*>{after.seen[0].first, after.seen[0].second}), (std::set<void*>{&a, &c}));
+  Pairs hits;
+  world.ContactTest(Box(0.5, 0.5, 0.5, 1.5, 1.5, 1.5), RecordPair, &hits);
+  for (const auto& hit : hits.seen) EXPECT_NE(hit.first, &b);
+}
+
+// A query started from inside another query's callback must not take over the
+// outer query: the outer one still reports its own pairs to its own callback.
+struct Nested {
+  CklgeoAcad3DCollision* inner;
+  Pairs outer;
+  Pairs innerPairs;
+};
+
+int RecordAndNest(void* a, void* b, void* data) {
+  auto* n = static_cast<Nested*>(data);
+  n->outer.seen.emplace_back(a, b);
+  if (n->outer.seen.size() == 1) n->inner->TestAllPairs(RecordPair, &n->innerPairs);
+  return 0;
+}
+
+TEST(Acad3DCollision, NestedAllPairsQueriesKeepTheirOwnCallbacks) {
+  CklgeoAcad3DCollision outer(kGap), inner(kGap);
+  int a = 0, b = 0, c = 0, d = 0, e = 0;
+  outer.AddBox(Box(0, 0, 0, 1, 1, 1), &a);
+  outer.AddBox(Box(0.5, 0, 0, 1.5, 1, 1), &b);
+  outer.AddBox(Box(10, 0, 0, 11, 1, 1), &c);
+  outer.AddBox(Box(10.5, 0, 0, 11.5, 1, 1), &c);
+  inner.AddBox(Box(0, 0, 0, 1, 1, 1), &d);
+  inner.AddBox(Box(0, 0, 0.5, 1, 1, 1.5), &e);
+  Nested n{&inner, {}, {}};
+  outer.TestAllPairs(RecordAndNest, &n);
+  EXPECT_EQ(n.outer.seen.size(), 2u);
+  ASSERT_EQ(n.innerPairs.seen.size(), 1u);
+  EXPECT_EQ((std::set<void*>{n.innerPairs.seen[0].first, n.innerPairs.seen[0].second}),
+            (std::set<void*>{&d, &e}));
+}
+
+}  // namespace
