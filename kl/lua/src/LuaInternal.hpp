@@ -1,0 +1,14 @@
+// Helpers shared by the sources of the Lua state host; not part of its interface.
+#pragma once
+#include <cstddef>
+
+#include "KlLua/LuaHandler.hpp"
+
+namespace kllua {
+
+// The record of a state made by CLuaHandler::CreateState, or null for any other.
+CLuaStateExtra* Extra(lua_State* L);
+// Copies text into buffer, cut to size - 1 bytes and terminated (nothing when size is 0).
+void CopyText(char* buffer, std::size_t size, const char* text);
+
+}  // namespace kllua
