@@ -1,0 +1,401 @@
+// The exact kernel: CGAL's circle-segment polygon sets, kept in this one file.
+//
+// Input outlines (already snapped and cleaned) become exact curves: a segment per
+// straight edge, a three-point arc (start, middle, end; all rational) per arc edge,
+// two for a full circle. Regularisation inserts every curve of an outline into an
+// arrangement that counts, per edge, how many input curves run along it; a face is
+// inside when an odd count of such edges separates it from the unbounded face
+// (even-odd rule, so self-crossing and self-touching outlines are accepted). The
+// inside faces are joined into a polygon set. Boolean operations run on those sets
+// exactly; results go back to doubles only at the end.
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Gps_circle_segment_traits_2.h>
+#include <CGAL/General_polygon_set_2.h>
+#include <CGAL/Arr_consolidated_curve_data_traits_2.h>
+#include <CGAL/Arrangement_2.h>
+#include <boost/variant.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <iterator>
+#include <list>
+#include <unordered_map>
+
+#include "Outline.hpp"
+
+namespace pg {
+namespace {
+
+using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using ArcTraits = CGAL::Arr_circle_segment_traits_2<Kernel>;
+using GpsTraits = CGAL::Gps_circle_segment_traits_2<Kernel>;
+using PolySet = CGAL::General_polygon_set_2<GpsTraits>;
+using GPolygon = GpsTraits::General_polygon_2;
+using GPolygonWH = GpsTraits::General_polygon_with_holes_2;
+using Curve = ArcTraits::Curve_2;
+using XCurve = ArcTraits::X_monotone_curve_2;
+using KPoint = Kernel::Point_2;
+using DataTraits = CGAL::Arr_consolidated_curve_data_traits_2<ArcTraits, int>;
+using DataArr = CGAL::Arrangement_2<DataTraits>;
+
+// Straight outlines whose edges keep at least this apart need no arrangement.
+constexpr double kPlainMargin = 1e-9;
+
+KPoint ToK(double x, double y) { return KPoint(x, y); }
+
+KPoint OnCircle(const Edge& e, double angle) {
+  return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
+}
+
+// Exact curves of one contour, in contour order.
+void ContourCurves(const Contour& contour, std::vector<Curve>& curves) {
+  const size_t n = contour.edges.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Edge& e = contour.edges[i];
+    const Edge& next = contour.edges[(i + 1) % n];
+    const KPoint s = ToK(e.x, e.y);
+    const KPoint t = ToK(next.x, next.y);
+    if (!e.arc) {
+      if (s != t) curves.emplace_back(Kernel::Segment_2(s, t));
+      continue;
+    }
+    const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
+    const double dir = e.cw ? -1.0 : 1.0;
+    const double start = std::atan2(e.y - e.cy, e.x - e.cx);
+    if (s == t) {  // a full circle: two halves through rational points
+      const KPoint half = OnCircle(e, start + kPi);
+      curves.emplace_back(s, OnCircle(e, start + dir * kPi / 2), half);
+      curves.emplace_back(half, OnCircle(e, start + dir * 3 * kPi / 2), s);
+      continue;
+    }
+    const KPoint mid = OnCircle(e, e.fi1 + dir * sweep / 2);
+    if (CGAL::collinear(s, mid, t))
+      curves.emplace_back(Kernel::Segment_2(s, t));
+    else
+      curves.emplace_back(s, mid, t);
+  }
+}
+
+XCurve Oriented(const DataArr::Halfedge_const_handle& he) {
+  const XCurve cv(he->curve());
+  const bool heRight = he->direction() == CGAL::ARR_LEFT_TO_RIGHT;
+  if (heRight == cv.is_directed_right()) return cv;
+  return ArcTraits().construct_opposite_2_object()(cv);
+}
+
+// The boundary curves of one ccb of `face`, without antennas (edges with the face
+// on both sides).
+GPolygon CcbPolygon(DataArr::Ccb_halfedge_const_circulator first, DataArr::Face_const_handle face) {
+  GPolygon pgn;
+  auto he = first;
+  do {
+    if (he->twin()->face() != face) pgn.push_back(Oriented(he));
+  } while (++he != first);
+  return pgn;
+}
+
+GPolygon Straight(const Contour& c, bool ccw) {
+  std::vector<KPoint> pts;
+  for (const Edge& e : c.edges) pts.push_back(ToK(e.x, e.y));
+  if ((ContourArea(c) > 0) != ccw) std::reverse(pts.begin(), pts.end());
+  GPolygon pgn;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Curve seg(Kernel::Segment_2(pts[i], pts[(i + 1) % pts.size()]));
+    std::vector<boost::variant<ArcTraits::Point_2, XCurve>> parts;
+    ArcTraits().make_x_monotone_2_object()(seg, std::back_inserter(parts));
+    for (const auto& part : parts)
+      if (const XCurve* x = boost::get<XCurve>(&part)) pgn.push_back(*x);
+  }
+  return pgn;
+}
+
+// The region an outline encloses, by the even-odd rule over all its contours.
+// A straight-edged outline certified valid goes in directly; anything else through
+// an arrangement of its edges.
+PolySet Region(const Outline& outline) {
+  if (IsPlainValid(outline, kPlainMargin, 0)) {
+    std::vector<GPolygon> holes;
+    for (size_t i = 1; i < outline.contours.size(); ++i) holes.push_back(Straight(outline.contours[i], false));
+    return PolySet(GPolygonWH(Straight(outline.contours[0], true), holes.begin(), holes.end()));
+  }
+  std::vector<DataTraits::Curve_2> curves;
+  std::vector<Curve> plain;
+  for (const Contour& c : outline.contours) ContourCurves(c, plain);
+  curves.reserve(plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(i));
+  DataArr arr;
+  CGAL::insert(arr, curves.begin(), curves.end());
+
+  // Parity of each face, spread outwards from the unbounded face.
+  std::unordered_map<const void*, int> parity;
+  std::deque<DataArr::Face_const_handle> queue;
+  DataArr::Face_const_handle outer = arr.unbounded_face();
+  parity[&*outer] = 0;
+  queue.push_back(outer);
+  std::vector<GPolygonWH> inside;
+  auto visitCcb = [&](DataArr::Ccb_halfedge_const_circulator first, int p) {
+    auto he = first;
+    do {
+      DataArr::Face_const_handle nb = he->twin()->face();
+      if (parity.find(&*nb) == parity.end()) {
+        parity[&*nb] = p ^ int(he->curve().data().size() & 1);
+        queue.push_back(nb);
+      }
+    } while (++he != first);
+  };
+  while (!queue.empty()) {
+    DataArr::Face_const_handle f = queue.front();
+    queue.pop_front();
+    const int p = parity[&*f];
+    if (!f->is_unbounded()) visitCcb(f->outer_ccb(), p);
+    for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visitCcb(*h, p);
+    if (p == 1 && !f->is_unbounded()) {
+      GPolygon boundary = CcbPolygon(f->outer_ccb(), f);
+      if (boundary.size() == 0) continue;
+      std::vector<GPolygon> holes;
+      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) {
+        GPolygon hole = CcbPolygon(*h, f);
+        if (hole.size() > 0) holes.push_back(std::move(hole));
+      }
+      inside.emplace_back(boundary, holes.begin(), holes.end());
+    }
+  }
+  PolySet set;
+  if (!inside.empty()) set.join(inside.begin(), inside.end());
+  return set;
+}
+
+// The region of one contour by the positive winding rule: x-monotone pieces carry
+// their index and whether they run left to right; crossing an edge from its
+// right to its left side adds one per piece running along the halfedge.
+PolySet RegionWinding(const Contour& contour) {
+  std::vector<Curve> plain;
+  ContourCurves(contour, plain);
+  std::vector<DataTraits::X_monotone_curve_2> pieces;
+  const auto makeX = ArcTraits().make_x_monotone_2_object();
+  int index = 0;
+  for (const Curve& cv : plain) {
+    std::vector<boost::variant<ArcTraits::Point_2, XCurve>> parts;
+    makeX(cv, std::back_inserter(parts));
+    for (const auto& part : parts)
+      if (const XCurve* x = boost::get<XCurve>(&part))
+        pieces.emplace_back(*x, 2 * index++ + (x->is_directed_right() ? 1 : 0));
+  }
+  DataArr arr;
+  CGAL::insert(arr, pieces.begin(), pieces.end());
+  std::unordered_map<const void*, int> winding;
+  std::deque<DataArr::Face_const_handle> queue;
+  DataArr::Face_const_handle outer = arr.unbounded_face();
+  winding[&*outer] = 0;
+  queue.push_back(outer);
+  std::vector<GPolygonWH> inside;
+  auto visitCcb = [&](DataArr::Ccb_halfedge_const_circulator first, int w) {
+    auto he = first;
+    do {
+      // he has this face on its left; its twin's face lies on the right.
+      DataArr::Face_const_handle nb = he->twin()->face();
+      if (winding.find(&*nb) == winding.end()) {
+        const bool heRight = he->direction() == CGAL::ARR_LEFT_TO_RIGHT;
+        int delta = 0;
+        for (int d : he->curve().data()) delta += ((d & 1) != 0) == heRight ? 1 : -1;
+        winding[&*nb] = w - delta;
+        queue.push_back(nb);
+      }
+    } while (++he != first);
+  };
+  while (!queue.empty()) {
+    DataArr::Face_const_handle f = queue.front();
+    queue.pop_front();
+    const int w = winding[&*f];
+    if (!f->is_unbounded()) visitCcb(f->outer_ccb(), w);
+    for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visitCcb(*h, w);
+    if (w > 0 && !f->is_unbounded()) {
+      GPolygon boundary = CcbPolygon(f->outer_ccb(), f);
+      if (boundary.size() == 0) continue;
+      std::vector<GPolygon> holes;
+      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) {
+        GPolygon hole = CcbPolygon(*h, f);
+        if (hole.size() > 0) holes.push_back(std::move(hole));
+      }
+      inside.emplace_back(boundary, holes.begin(), holes.end());
+    }
+  }
+  PolySet set;
+  if (!inside.empty()) set.join(inside.begin(), inside.end());
+  return set;
+}
+
+Edge EdgeOf(const XCurve& cv) {
+  Edge e;
+  e.x = CGAL::to_double(cv.source().x());
+  e.y = CGAL::to_double(cv.source().y());
+  if (cv.is_circular()) {
+    const auto& circle = cv.supporting_circle();
+    e.arc = true;
+    e.cw = cv.orientation() == CGAL::CLOCKWISE;
+    e.cx = CGAL::to_double(circle.center().x());
+    e.cy = CGAL::to_double(circle.center().y());
+    e.r = std::sqrt(CGAL::to_double(circle.squared_radius()));
+    const double tx = CGAL::to_double(cv.target().x());
+    const double ty = CGAL::to_double(cv.target().y());
+    e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
+    e.fi2 = std::atan2(ty - e.cy, tx - e.cx);
+    // An x-monotone piece sweeps at most pi, so the angles decide its sweep.
+    double sweep = std::fmod(e.cw ? e.fi1 - e.fi2 : e.fi2 - e.fi1, kTwoPi);
+    if (sweep < 0) sweep += kTwoPi;
+    // More than pi can only be a vanishing piece whose angles rounded backwards.
+    e.sweep = sweep > 1.5 * kPi ? 0.0 : sweep;
+  }
+  return e;
+}
+
+Contour ContourOf(const GPolygon& pgn) {
+  Contour c;
+  for (auto it = pgn.curves_begin(); it != pgn.curves_end(); ++it) c.edges.push_back(EdgeOf(*it));
+  return c;
+}
+
+std::vector<Outline> Pieces(const PolySet& set, double eps) {
+  std::list<GPolygonWH> list;
+  set.polygons_with_holes(std::back_inserter(list));
+  std::vector<Outline> pieces;
+  for (const GPolygonWH& pwh : list) {
+    if (pwh.is_unbounded()) continue;
+    Outline o;
+    o.contours.push_back(ContourOf(pwh.outer_boundary()));
+    for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h) o.contours.push_back(ContourOf(*h));
+    DropVanishing(o, eps);
+    if (!o.Empty()) pieces.push_back(std::move(o));
+  }
+  SplitPinched(pieces);
+  for (Outline& o : pieces) Normalise(o, eps);
+  DropSlivers(pieces, eps);
+  return pieces;
+}
+
+double Perimeter(const std::vector<Outline>& pieces) {
+  double len = 0;
+  for (const Outline& o : pieces)
+    for (const Contour& c : o.contours) len += ContourLength(c);
+  return len;
+}
+
+}  // namespace
+
+std::vector<Outline> Regularise(const Outline& outline, double eps) {
+  return Pieces(Region(outline), eps);
+}
+
+std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Contour& raw, double eps) {
+  PolySet result;
+  const PolySet grown = RegionWinding(raw);
+  if (index == 0) {
+    result = grown;
+  } else {
+    Outline outer;
+    outer.contours.push_back(base.contours[0]);
+    result = Region(outer);
+    result.difference(grown);
+  }
+  for (size_t i = 1; i < base.contours.size(); ++i) {
+    if (i == index) continue;
+    Outline hole;
+    hole.contours.push_back(base.contours[i]);
+    result.difference(Region(hole));
+  }
+  return Pieces(result, eps);
+}
+
+std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Contour& contour,
+                                    const std::vector<Contour>& strips, bool grow, double eps) {
+  Outline own;
+  own.contours.push_back(contour);
+  PolySet region = Region(own);
+  PolySet band;
+  std::vector<GPolygonWH> parts;
+  for (const Contour& s : strips) {
+    Outline o;
+    o.contours.push_back(s);
+    std::list<GPolygonWH> pwhs;
+    Region(o).polygons_with_holes(std::back_inserter(pwhs));
+    parts.insert(parts.end(), pwhs.begin(), pwhs.end());
+  }
+  if (!parts.empty()) band.join(parts.begin(), parts.end());
+  if (grow)
+    region.join(band);
+  else
+    region.difference(band);
+  PolySet result;
+  if (index == 0) {
+    result = region;
+  } else {
+    Outline outer;
+    outer.contours.push_back(base.contours[0]);
+    result = Region(outer);
+    result.difference(region);
+  }
+  for (size_t i = 1; i < base.contours.size(); ++i) {
+    if (i == index) continue;
+    Outline hole;
+    hole.contours.push_back(base.contours[i]);
+    result.difference(Region(hole));
+  }
+  return Pieces(result, eps);
+}
+
+// Relations come from what is left of each operand without the other: nothing
+// left (after dropping strips narrower than eps) means it lies within the other.
+BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps) {
+  const PolySet ra = Region(a);
+  const PolySet rb = Region(b);
+  BoolAnswer answer;
+  PolySet inter = ra;
+  inter.intersection(rb);
+  std::vector<Outline> common = Pieces(inter, eps);
+  if (common.empty()) {
+    if (kind != BoolKind::Union) return answer;  // apart: no pieces
+    PolySet uni = ra;
+    uni.join(rb);
+    // Touching along an edge shortens the boundary; touching at points does not.
+    std::vector<Outline> joined = Pieces(uni, eps);
+    if (Perimeter(joined) < Perimeter(Pieces(ra, eps)) + Perimeter(Pieces(rb, eps)) - eps) {
+      answer.relation = PGRelEdgeTouch;
+      answer.pieces = std::move(joined);
+    }
+    return answer;
+  }
+  PolySet aMinusB = ra;
+  aMinusB.difference(rb);
+  PolySet bMinusA = rb;
+  bMinusA.difference(ra);
+  std::vector<Outline> restA = Pieces(aMinusB, eps);
+  std::vector<Outline> restB = Pieces(bMinusA, eps);
+  const bool aIn = restA.empty(), bIn = restB.empty();
+  if (aIn)
+    answer.relation = bIn ? PGRelEqual : PGRelFirstInSecond;
+  else
+    answer.relation = bIn ? PGRelSecondInFirst : PGRelOverlap;
+  switch (kind) {
+    case BoolKind::Intersection:
+      answer.pieces = std::move(common);
+      break;
+    case BoolKind::Difference:
+      answer.pieces = std::move(restA);
+      break;
+    case BoolKind::Union:
+      if (bIn) {
+        answer.pieces = Pieces(ra, eps);
+      } else if (aIn) {
+        answer.pieces = Pieces(rb, eps);
+      } else {
+        PolySet uni = ra;
+        uni.join(rb);
+        answer.pieces = Pieces(uni, eps);
+      }
+      break;
+  }
+  return answer;
+}
+
+}  // namespace pg

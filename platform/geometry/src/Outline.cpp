@@ -1,0 +1,319 @@
+// Plain outlines: reading, snapping, normalising, comparing, measuring and writing.
+// No exact arithmetic here; see ExactKernel.cpp for that.
+#include "Outline.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace pg {
+
+namespace {
+
+// Angles within this of 2 pi after reduction count as 0 (the record's convention).
+constexpr double kAngleSnap = 1e-5;
+// Arcs are split above pi by more than this, so that half circles stay whole.
+constexpr double kSplitSlack = 1e-7;
+// Arcs sweeping less than this are written as chords: their angles could not tell
+// them from a full circle.
+constexpr double kMinSweep = 1e-9;
+
+double Reduce(double a) {
+  double r = std::fmod(a, kTwoPi);
+  if (r < 0) r += kTwoPi;
+  if (kTwoPi - r < kAngleSnap) r = 0;
+  return r;
+}
+
+double Dist(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+bool SameCircle(const Edge& a, const Edge& b, double eps) {
+  return a.arc && b.arc && a.cw == b.cw && std::fabs(a.cx - b.cx) < eps && std::fabs(a.cy - b.cy) < eps &&
+         std::fabs(a.r - b.r) < eps;
+}
+
+// Straight a then straight b run on in one direction.
+bool StraightRun(const Edge& a, const Edge& b, const Edge& next, double eps) {
+  if (a.arc || b.arc) return false;
+  const double l1 = Dist(a.x, a.y, b.x, b.y), l2 = Dist(b.x, b.y, next.x, next.y);
+  if (l1 < eps || l2 < eps) return false;
+  return std::fabs((b.x - a.x) / l1 - (next.x - b.x) / l2) < eps &&
+         std::fabs((b.y - a.y) / l1 - (next.y - b.y) / l2) < eps;
+}
+
+// One pass of merging edge i+1 into edge i, cyclically; true when something merged.
+bool MergeOnce(std::vector<Edge>& edges, double eps) {
+  const size_t n = edges.size();
+  if (n < 2) return false;
+  for (size_t i = 0; i < n; ++i) {
+    Edge& a = edges[i];
+    const size_t j = (i + 1) % n;
+    const Edge& b = edges[j];
+    const Edge& next = edges[(j + 1) % n];
+    const bool arcs = SameCircle(a, b, eps) && a.sweep + b.sweep <= kTwoPi + kSplitSlack;
+    if (arcs || (n > 2 && StraightRun(a, b, next, eps))) {
+      if (arcs) {
+        a.fi2 = b.fi2;
+        a.sweep += b.sweep;
+      }
+      edges.erase(edges.begin() + long(j));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+double ArcSweep(double fi1, double fi2, bool cw) {
+  const double d = Reduce(fi1), e = Reduce(fi2);
+  // A full circle stored with distinct angles, such as 0 and 2 pi.
+  if (std::fabs(d - e) < kAngleSnap && std::fabs(fi1 - fi2) > kAngleSnap) return kTwoPi;
+  if (cw) return d > e ? d - e : kTwoPi - e + d;
+  return d < e ? e - d : kTwoPi - d + e;
+}
+
+bool ReadOutline(const PGPOLYEXT* poly, Outline& out) {
+  out.contours.clear();
+  bool newContour = true;
+  for (Int32 i = 1; i <= poly->nEdges; ++i) {
+    PGEDGEEXT rec;
+    std::memset(&rec, 0, sizeof rec);
+    if (poly->getEdge == nullptr || poly->getEdge(poly, &rec, i) != 0) return false;
+    if (rec.status & PGEdgeSentinel) break;
+    if (newContour || (rec.status & PGEdgeHoleBegin)) out.contours.emplace_back();
+    Edge e;
+    e.x = rec.x;
+    e.y = rec.y;
+    if (rec.status & PGEdgeArc) {
+      e.arc = true;
+      e.cw = (rec.status & PGEdgeClockwise) != 0;
+      e.cx = rec.cx;
+      e.cy = rec.cy;
+      e.r = rec.r;
+      e.fi1 = rec.fi1;
+      e.fi2 = rec.fi2;
+      e.sweep = ArcSweep(rec.fi1, rec.fi2, e.cw);
+      if (!(e.r > 0) || !std::isfinite(e.r)) e.arc = false;  // no circle: take the chord
+    }
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+    out.contours.back().edges.push_back(e);
+    newContour = (rec.status & PGEdgeContourEnd) != 0;
+  }
+  return true;
+}
+
+void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
+  struct Key {
+    long long i, j;
+    bool operator==(const Key& o) const { return i == o.i && j == o.j; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return size_t(k.i) * 1000003u ^ size_t(k.j); }
+  };
+  const double cell = eps > 0 ? eps : 1e-12;
+  std::unordered_map<Key, std::vector<std::pair<double, double>>, KeyHash> grid;
+  auto snap = [&](double& x, double& y) {
+    // Cell numbers stay within long long however far out a point lies.
+    auto cellOf = [&](double v) { return (long long)std::fmax(-4e18, std::fmin(4e18, std::floor(v / cell))); };
+    const long long ci = cellOf(x), cj = cellOf(y);
+    for (long long di = -1; di <= 1; ++di)
+      for (long long dj = -1; dj <= 1; ++dj) {
+        auto it = grid.find(Key{ci + di, cj + dj});
+        if (it == grid.end()) continue;
+        for (const auto& p : it->second)
+          if (Dist(x, y, p.first, p.second) < eps) {
+            x = p.first;
+            y = p.second;
+            return;
+          }
+      }
+    grid[Key{ci, cj}].emplace_back(x, y);
+  };
+  for (Outline* o : outlines) {
+    for (Contour& c : o->contours) {
+      for (Edge& e : c.edges) snap(e.x, e.y);
+      // Drop edges that end where they start, except full circles.
+      for (size_t i = 0; i < c.edges.size();) {
+        const Edge& e = c.edges[i];
+        const Edge& next = c.edges[(i + 1) % c.edges.size()];
+        const bool circle = e.arc && e.sweep > kPi;
+        if (e.x == next.x && e.y == next.y && !circle)
+          c.edges.erase(c.edges.begin() + long(i));
+        else
+          ++i;
+      }
+    }
+    std::vector<Contour> kept;
+    for (Contour& c : o->contours)
+      if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc)) kept.push_back(std::move(c));
+    o->contours = std::move(kept);
+  }
+}
+
+void DropVanishing(Outline& outline, double eps) {
+  std::vector<Contour> kept;
+  for (Contour& c : outline.contours) {
+    for (size_t i = 0; i < c.edges.size() && c.edges.size() > 1;) {
+      Edge& e = c.edges[i];
+      const Edge& next = c.edges[(i + 1) % c.edges.size()];
+      if (e.arc && e.sweep < kMinSweep) e.arc = false;  // flat beyond measure: a chord
+      if (Dist(e.x, e.y, next.x, next.y) < eps && !(e.arc && e.sweep > kPi))
+        c.edges.erase(c.edges.begin() + long(i));
+      else
+        ++i;
+    }
+    // What is left must still enclose something: two edges, or one full circle.
+    if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc && c.edges[0].sweep > kPi))
+      kept.push_back(std::move(c));
+  }
+  outline.contours = std::move(kept);
+}
+
+void Normalise(Outline& outline, double eps) {
+  DropVanishing(outline, eps);
+  for (Contour& c : outline.contours) {
+    while (MergeOnce(c.edges, eps)) {
+    }
+    std::vector<Edge> split;
+    split.reserve(c.edges.size() + 2);
+    for (const Edge& e : c.edges) {
+      if (!e.arc || e.sweep <= kPi + kSplitSlack) {
+        split.push_back(e);
+        continue;
+      }
+      const double m = e.fi1 + (e.cw ? -1 : 1) * e.sweep / 2;
+      Edge a = e, b = e;
+      a.fi2 = m;
+      a.sweep = e.sweep / 2;
+      b.x = e.cx + e.r * std::cos(m);
+      b.y = e.cy + e.r * std::sin(m);
+      b.fi1 = m;
+      b.sweep = e.sweep / 2;
+      split.push_back(a);
+      split.push_back(b);
+    }
+    c.edges = std::move(split);
+  }
+}
+
+namespace {
+
+bool SameEdge(const Edge& a, const Edge& b, double eps) {
+  if (Dist(a.x, a.y, b.x, b.y) >= eps || a.arc != b.arc) return false;
+  if (!a.arc) return true;
+  return SameCircle(a, b, eps) && std::fabs(a.sweep - b.sweep) < 1e-6;
+}
+
+bool SameContour(const Contour& a, const Contour& b, double eps) {
+  const size_t n = a.edges.size();
+  if (n != b.edges.size()) return false;
+  for (size_t k = 0; k < n; ++k) {
+    bool all = true;
+    for (size_t i = 0; i < n && all; ++i) all = SameEdge(a.edges[i], b.edges[(i + k) % n], eps);
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SameOutline(const Outline& a, const Outline& b, double eps) {
+  if (a.contours.size() != b.contours.size()) return false;
+  if (a.contours.empty()) return true;
+  if (!SameContour(a.contours[0], b.contours[0], eps)) return false;
+  std::vector<bool> used(b.contours.size(), false);
+  for (size_t i = 1; i < a.contours.size(); ++i) {
+    bool found = false;
+    for (size_t j = 1; j < b.contours.size() && !found; ++j)
+      if (!used[j] && SameContour(a.contours[i], b.contours[j], eps)) used[j] = found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+double ContourArea(const Contour& contour) {
+  double twice = 0;
+  double segments = 0;
+  const size_t n = contour.edges.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Edge& e = contour.edges[i];
+    const Edge& next = contour.edges[(i + 1) % n];
+    twice += e.x * next.y - next.x * e.y;
+    if (e.arc) {
+      const double t = e.cw ? -e.sweep : e.sweep;
+      segments += e.r * e.r / 2 * (t - std::sin(t));
+    }
+  }
+  return twice / 2 + segments;
+}
+
+double ContourLength(const Contour& contour) {
+  double len = 0;
+  const size_t n = contour.edges.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Edge& e = contour.edges[i];
+    const Edge& next = contour.edges[(i + 1) % n];
+    len += e.arc ? e.r * e.sweep : Dist(e.x, e.y, next.x, next.y);
+  }
+  return len;
+}
+
+void DropSlivers(std::vector<Outline>& pieces, double eps) {
+  std::vector<Outline> kept;
+  for (Outline& o : pieces) {
+    if (o.Empty()) continue;
+    for (size_t i = 1; i < o.contours.size();) {
+      const double len = ContourLength(o.contours[i]);
+      if (!(len > 0) || 2 * std::fabs(ContourArea(o.contours[i])) / len < eps)
+        o.contours.erase(o.contours.begin() + long(i));
+      else
+        ++i;
+    }
+    const double len = ContourLength(o.contours[0]);
+    double area = 0;
+    for (const Contour& c : o.contours) area += ContourArea(c);
+    if (len > 0 && 2 * std::fabs(area) / len >= eps) kept.push_back(std::move(o));
+  }
+  pieces = std::move(kept);
+}
+
+Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces) {
+  for (const Outline& o : pieces) {
+    PGPOLYEXT* desc = nullptr;
+    const Int32 err = result->newPoly(result, &desc);
+    if (err != 0 || desc == nullptr) return err != 0 ? Int16(err) : PGErrMemFull;
+    for (size_t ci = 0; ci < o.contours.size(); ++ci) {
+      const auto& edges = o.contours[ci].edges;
+      for (size_t k = 0; k < edges.size(); ++k) {
+        const Edge& e = edges[k];
+        const Edge& next = edges[(k + 1) % edges.size()];
+        PGEDGEEXT rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.status = UInt8((e.arc ? PGEdgeArc : 0) | (e.arc && e.cw ? PGEdgeClockwise : 0) |
+                           (ci > 0 && k == 0 ? PGEdgeHoleBegin : 0) |
+                           (k + 1 == edges.size() ? PGEdgeContourEnd : 0));
+        const double len = Dist(e.x, e.y, next.x, next.y);
+        rec.invlen = (!e.arc && len > 0) ? 1.0 / len : -1.0;
+        rec.x = e.x;
+        rec.y = e.y;
+        if (e.arc) {
+          rec.cx = e.cx;
+          rec.cy = e.cy;
+          rec.r = e.r;
+          rec.fi1 = e.fi1;
+          rec.fi2 = e.fi2;
+        }
+        desc->addEdge(desc, &rec);
+      }
+    }
+    PGEDGEEXT end;
+    std::memset(&end, 0, sizeof end);
+    end.status = PGEdgeSentinel;
+    end.invlen = -1.0;
+    desc->addEdge(desc, &end);
+  }
+  return PGNoError;
+}
+
+}  // namespace pg

@@ -1,0 +1,191 @@
+// Entry points of the geometry library: read the operands, snap them together,
+// hand them to the exact kernel and write the pieces back; point position, area
+// and arc bounds are computed directly in doubles.
+#include <cmath>
+#include <exception>
+#include <new>
+
+#include "Outline.hpp"
+
+namespace {
+
+using pg::Outline;
+
+// Straight outlines whose edges keep at least this apart are certified valid.
+constexpr double kPlainMargin = 1e-9;
+
+// Reads one or two operands and snaps their points together (points of the second
+// operand within eps of the first's become the first's).
+Int16 ReadOperands(const PGPOLYEXT* a, const PGPOLYEXT* b, Outline& oa, Outline& ob) {
+  if (!pg::ReadOutline(a, oa)) return PGErrBadEdge;
+  if (b != nullptr && !pg::ReadOutline(b, ob)) return PGErrBadEdge;
+  std::vector<Outline*> all{&oa};
+  if (b != nullptr) all.push_back(&ob);
+  pg::SnapAndClean(all, a->eps);
+  return PGNoError;
+}
+
+Int16 RunBoolean(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation,
+                 pg::BoolKind kind, const PGAbortExt* abort) {
+  if (relation != nullptr) *relation = PGRelApart;
+  if (a == nullptr || b == nullptr || result == nullptr) return PGErrGeneral;
+  if (abort != nullptr && abort->shouldAbort != nullptr && abort->shouldAbort(abort->data) != 0)
+    return PGErrCancelled;
+  Outline oa, ob;
+  if (const Int16 err = ReadOperands(a, b, oa, ob)) return err;
+  try {
+    pg::BoolAnswer answer = pg::Boolean(oa, ob, kind, a->eps);
+    if (relation != nullptr) *relation = answer.relation;
+    return pg::WriteOutlines(result, answer.pieces);
+  } catch (const std::bad_alloc&) {
+    return PGErrMemFull;
+  } catch (const std::exception&) {
+    return PGErrGeneral;
+  }
+}
+
+double SegDist(double px, double py, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((px - x1) * dx + (py - y1) * dy) / l2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return std::hypot(px - (x1 + t * dx), py - (y1 + t * dy));
+}
+
+// Whether the angle of (px, py) about the arc's centre lies within the arc.
+bool WithinSweep(const pg::Edge& e, double px, double py) {
+  const double a = std::atan2(py - e.cy, px - e.cx);
+  double d = e.cw ? e.fi1 - a : a - e.fi1;
+  d = std::fmod(d, pg::kTwoPi);
+  if (d < 0) d += pg::kTwoPi;
+  return d <= e.sweep;
+}
+
+// Side of (px, py) against the line a -> b: >0 left, <0 right.
+double Side(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+}  // namespace
+
+Int16 PGPolyMakeRegularExt(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
+  if (poly == nullptr || result == nullptr) return PGErrGeneral;
+  Outline in, unused;
+  if (const Int16 err = ReadOperands(poly, nullptr, in, unused)) return err;
+  // A valid outline, oriented and without vanishing edges, is regular as it is.
+  if (pg::IsPlainValid(in, kPlainMargin, poly->eps) && pg::ContourArea(in.contours[0]) > 0) {
+    bool oriented = true;
+    for (size_t i = 1; i < in.contours.size(); ++i) oriented = oriented && pg::ContourArea(in.contours[i]) < 0;
+    Outline raw;
+    pg::ReadOutline(poly, raw);
+    size_t rawEdges = 0, cleanEdges = 0;
+    for (const auto& c : raw.contours) rawEdges += c.edges.size();
+    for (const auto& c : in.contours) cleanEdges += c.edges.size();
+    if (oriented && rawEdges == cleanEdges && raw.contours.size() == in.contours.size()) return PGNoError;
+  }
+  try {
+    std::vector<Outline> pieces = pg::Regularise(in, poly->eps);
+    if (pieces.empty()) return PGErrNoArea;
+    Outline given = in;
+    pg::Normalise(given, poly->eps);
+    if (pieces.size() == 1 && pg::SameOutline(given, pieces[0], poly->eps)) {
+      // Already regular, unless cleaning dropped edges the caller still holds.
+      Outline raw;
+      pg::ReadOutline(poly, raw);
+      size_t rawEdges = 0, cleanEdges = 0;
+      for (const auto& c : raw.contours) rawEdges += c.edges.size();
+      for (const auto& c : in.contours) cleanEdges += c.edges.size();
+      if (rawEdges == cleanEdges && raw.contours.size() == in.contours.size()) return PGNoError;
+    }
+    return pg::WriteOutlines(result, pieces);
+  } catch (const std::bad_alloc&) {
+    return PGErrMemFull;
+  } catch (const std::exception&) {
+    return PGErrGeneral;
+  }
+}
+
+Int16 PGPolyUnionExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation) {
+  return RunBoolean(a, b, result, relation, pg::BoolKind::Union, nullptr);
+}
+
+Int16 PGPolyIntersectionExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result,
+                            Int32* relation) {
+  return RunBoolean(a, b, result, relation, pg::BoolKind::Intersection, nullptr);
+}
+
+Int16 PGPolyDifferenceExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation,
+                          const PGAbortExt* abort) {
+  return RunBoolean(a, b, result, relation, pg::BoolKind::Difference, abort);
+}
+
+Int32 PGCoordInPolyExt(const PGPOLYEXT* poly, double x, double y, bool outerOnly) {
+  Outline o;
+  if (poly == nullptr || !pg::ReadOutline(poly, o)) return PGPosOutside;
+  const double eps = poly->eps;
+  bool inside = false;
+  for (size_t ci = 0; ci < o.contours.size(); ++ci) {
+    if (outerOnly && ci > 0) break;
+    const auto& edges = o.contours[ci].edges;
+    const size_t n = edges.size();
+    for (size_t i = 0; i < n; ++i) {
+      const pg::Edge& e = edges[i];
+      const pg::Edge& next = edges[(i + 1) % n];
+      // On the boundary?
+      if (SegDist(x, y, e.x, e.y, next.x, next.y) <= eps && !e.arc) return PGPosOnBoundary;
+      if (e.arc && ((std::fabs(std::hypot(x - e.cx, y - e.cy) - e.r) <= eps && WithinSweep(e, x, y)) ||
+                    std::hypot(x - e.x, y - e.y) <= eps))
+        return PGPosOnBoundary;
+      // Crossing of the ray to +x with the chord.
+      if ((e.y > y) != (next.y > y)) {
+        const double xc = e.x + (y - e.y) * (next.x - e.x) / (next.y - e.y);
+        if (xc > x) inside = !inside;
+      }
+      // The circular segment between chord and arc toggles as well.
+      if (e.arc && std::hypot(x - e.cx, y - e.cy) < e.r) {
+        const double m = e.fi1 + (e.cw ? -1 : 1) * e.sweep / 2;
+        const double mx = e.cx + e.r * std::cos(m), my = e.cy + e.r * std::sin(m);
+        const double sp = Side(e.x, e.y, next.x, next.y, x, y);
+        const double sm = Side(e.x, e.y, next.x, next.y, mx, my);
+        const bool fullCircle = e.x == next.x && e.y == next.y;
+        if (fullCircle || (sp > 0) == (sm > 0)) inside = !inside;
+      }
+    }
+  }
+  return inside ? PGPosInside : PGPosOutside;
+}
+
+double PGPolyAreaExt(const PGPOLYEXT* poly, double* holes) {
+  if (holes != nullptr) *holes = 0;
+  Outline o;
+  if (poly == nullptr || !pg::ReadOutline(poly, o)) return 0;
+  double area = 0;
+  for (size_t ci = 0; ci < o.contours.size(); ++ci) {
+    const double a = pg::ContourArea(o.contours[ci]);
+    area += a;
+    if (ci > 0 && holes != nullptr) *holes += a;
+  }
+  return area;
+}
+
+void PGCircleArcBoundsExt(double cx, double cy, double r, double fiBeg, double fiEnd, double* xMin,
+                          double* yMin, double* xMax, double* yMax) {
+  const double sweep = pg::ArcSweep(fiBeg, fiEnd, false);
+  double x0 = cx + r * std::cos(fiBeg), y0 = cy + r * std::sin(fiBeg);
+  double x1 = cx + r * std::cos(fiBeg + sweep), y1 = cy + r * std::sin(fiBeg + sweep);
+  *xMin = std::fmin(x0, x1);
+  *xMax = std::fmax(x0, x1);
+  *yMin = std::fmin(y0, y1);
+  *yMax = std::fmax(y0, y1);
+  for (int k = 0; k < 4; ++k) {
+    double d = std::fmod(k * pg::kPi / 2 - fiBeg, pg::kTwoPi);
+    if (d < 0) d += pg::kTwoPi;
+    if (d > sweep) continue;
+    switch (k) {
+      case 0: *xMax = cx + r; break;
+      case 1: *yMax = cy + r; break;
+      case 2: *xMin = cx - r; break;
+      default: *yMin = cy - r; break;
+    }
+  }
+}
