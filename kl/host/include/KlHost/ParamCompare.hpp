@@ -1,0 +1,27 @@
+// Comparing parameter values of two handlers, with tolerances, excluded names and
+// an order-independent mode for tables whose row order does not matter.
+//
+// Results are 0 for equal and negative or positive otherwise, like strcmp.
+#pragma once
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+
+namespace kl {
+
+class CParamHandler;
+
+constexpr double kScalarCompareTolerance = 1e-4;  // numbers closer than this are equal
+constexpr double kArrayCompareTolerance = 5e-4;   // array cells closer than this are equal
+
+int CompareParamRecords(const char* name, CParamHandler& a, CParamHandler& b, const HostAddParType* recA = nullptr,
+                        const HostAddParType* recB = nullptr);
+int CompareParamByName(const char* name, CParamHandler& a, CParamHandler& b);
+// columnMask: bit c set = column c ignored. Missing or non-array parameters compare equal.
+int CompareArrayParam(const char* name, CParamHandler& a, CParamHandler& b, bool ignoreRowOrder, UInt32 columnMask);
+
+// Types 14 and 15 (separators, titles) carry no value at all.
+inline bool IsValueless(Int32 type) { return type == 14 || type == 15; }
+// Types without numeric values: 0, 12 (text), 14 and 15.
+inline bool HasNoNumbers(Int32 type) { return type >= 0 && type < 16 && ((0xD001u >> type) & 1u) != 0; }
+
+}  // namespace kl

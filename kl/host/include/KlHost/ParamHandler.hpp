@@ -1,0 +1,189 @@
+// kl::CParamHandler: read and write access to a library-part object's parameters.
+//
+// A handler is opened on an element's parameter list, on a memo, on a copy of
+// another list or on a library part's defaults. Parameters are found by name
+// through an index sorted once per open (ASCII letters folded, other bytes as they
+// stand), values are read and written in place in the parameter list, and the list
+// is written back to the element in one host call when the handler is closed in
+// edit mode.
+//
+// Invariants while open: count x 1600 == size of the memo's parameter handle; the
+// name index, when present, holds exactly the count's record pointers; every byte
+// read from a record (names, texts, array cells) is read within the record or the
+// array data's handle. A handler whose values were changed but which may not write
+// them never reports a successful Close.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "GSRoot/CharConv.hpp"
+#include "GSRoot/Memory.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+
+namespace kl {
+
+class CParamArrayRef;
+
+// Codes the handler raises that the host does not name.
+constexpr GSErrCode kErrEditRefused = GSErrCode(0x8106038A);
+constexpr GSErrCode kErrCopyKinds = GSErrCode(0x810601F5);
+
+class IParamHandlerBase {
+ public:
+  virtual GSErrCode GetErrCode() const = 0;
+  virtual const char* GetErrContext() const = 0;
+  virtual char* GetLibPartNameV(char* buffer, std::size_t size) = 0;
+  virtual bool NeedEdit() = 0;
+  virtual bool SetNumV(const char* name, double value, Int32 row, Int32 column) = 0;
+  virtual bool SetStrW(const char* name, const GS::UniChar* text) = 0;
+  virtual bool SetStrV(const char* name, const char* text) = 0;
+  virtual HostAddParType* FindParamV(const char* name) = 0;
+  virtual GSErrCode GetMemoCopyV(HostElementMemo* memo, double* a, double* b) = 0;
+
+ protected:
+  ~IParamHandlerBase() = default;
+};
+
+class CParamHandler : public IParamHandlerBase {
+ public:
+  enum OpenKind : Int32 { Closed = 0, OnElement = 1, OnMemo = 2, OnLibPart = 3 };
+  static constexpr double kNumTolerance = 1e-5;  // SetNumIfChanged: values closer are equal
+
+  CParamHandler() = default;
+  explicit CParamHandler(bool discardOnDestruction) : discardOnDestruction_(discardOnDestruction) {}
+  virtual ~CParamHandler() { CloseOrDiscard(); }
+  CParamHandler(const CParamHandler&) = delete;
+  CParamHandler& operator=(const CParamHandler&) = delete;
+
+  // --- opening and closing ---------------------------------------------------
+  bool OpenElem(const HostElementRecord& element, bool edit, bool editOnDemand);
+  bool OpenElem(Int32 type, const API_Guid& guid, bool edit, bool editOnDemand);
+  // Takes the memo over (its handles belong to the handler when owned).
+  bool OpenMemo(const HostElementMemo& memo, bool owned, Int32 libInd);
+  // A private copy of source's list; parameters whose names match a pattern keep
+  // this handler's current values (same library part, matched by position).
+  bool OpenMemoCopy(const HostElementMemo& source, Int32 libInd, const char* const* patterns = nullptr);
+  bool AssignFrom(const CParamHandler& other);
+  bool OpenLibPart(Int32 libInd);
+  bool OpenLibPartX(Int32 libInd);
+  // Writes the list back when opened on an element (or given a record) in edit
+  // mode; true when nothing had to be written or the write succeeded.
+  bool Close(HostElementRecord* element = nullptr, const HostElementMask* mask = nullptr, bool release = true);
+  void Discard();
+  void CloseOrDiscard();
+
+  // --- reading -----------------------------------------------------------------
+  HostAddParType* FindParam(const char* name);
+  bool GetNum(const char* name, double& value, Int32 row = 0, Int32 column = 0);
+  double GetNumX(const char* name);
+  bool GetStr(const char* name, char* buffer, std::size_t size);
+  char* GetStrX(const char* name, char* buffer, std::size_t size);
+  // The value of a text parameter (terminated within the record), or null.
+  const GS::UniChar* StrValueW(const char* name);
+  const API_Guid& GetElemGuid() const { return guid_; }
+  char* GetLibPartName(char* buffer, std::size_t size);
+  GSErrCode GetMemoCopy(HostElementMemo* memo, double* a, double* b);
+
+  // --- writing -----------------------------------------------------------------
+  bool NeedEdit() override;
+  bool SetNum(const char* name, double value, Int32 row = 0, Int32 column = 0);
+  bool SetNumScalar(const char* name, double value) { return SetNum(name, value, 0, 0); }
+  bool SetNumIfChanged(const char* name, double value, bool* changedFlag = nullptr);
+  bool SetStr(const char* name, const char* text);
+  bool SetStrW(const char* name, const GS::UniChar* text) override;
+  bool SetStrIfChanged(const char* name, const char* text, bool* changedFlag = nullptr);
+  bool Copy(const char* name, CParamHandler& other, bool onlyIfDifferent);
+  void SetChanged() { changed = true; }
+
+  // --- array parameters, comparison, oversizes ---------------------------------
+  bool GetArrayParam(const char* name, CParamArrayRef& ref);
+  bool GetArrayParamX(const char* name, CParamArrayRef& ref);
+  int CompareParams(CParamHandler& other, const char* const* patterns = nullptr,
+                    std::vector<std::string>* differing = nullptr);
+  void ToXml(std::string& text);
+  bool SetOversizeNames(const char* left, const char* right, const char* upper, const char* lower, double upperValue,
+                        double lowerValue, double sides);
+
+  // --- state -------------------------------------------------------------------
+  GSErrCode GetErrCode() const override { return error_; }
+  const char* GetErrContext() const override { return errContext_; }
+  Int32 Count() const { return count_; }
+  HostAddParType* Record(Int32 i) const;
+  const HostElementMemo& Memo() const { return memo_; }
+  Int32 LibInd() const { return libInd_; }
+  Int32 OpenedKind() const { return openKind_; }
+  bool IsEdit() const { return edit_; }
+  bool PlacementKnown() const { return placementKnown_; }
+  Int32 SizeFlag() const { return sizeFlag_; }
+  double SizeA() const { return sizeA_; }
+  double SizeB() const { return sizeB_; }
+  void SetError(GSErrCode code, const char* context);
+
+  bool changed = false;     // a value was set since the open or the last close
+  bool growArrays = false;  // SetNum may add rows to an array
+
+ protected:
+  // IParamHandlerBase
+  char* GetLibPartNameV(char* buffer, std::size_t size) override { return GetLibPartName(buffer, size); }
+  bool SetNumV(const char* name, double value, Int32 row, Int32 column) override {
+    return SetNum(name, value, row, column);
+  }
+  bool SetStrV(const char* name, const char* text) override { return SetStr(name, text); }
+  HostAddParType* FindParamV(const char* name) override { return FindParam(name); }
+  GSErrCode GetMemoCopyV(HostElementMemo* memo, double* a, double* b) override { return GetMemoCopy(memo, a, b); }
+
+ private:
+  void Reset();
+  void ReleaseMemo();
+  void BuildIndex();
+  bool OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand);
+  [[noreturn]] void ThrowMissing(const char* name);
+
+  Int32 count_ = 0;
+  std::vector<HostAddParType*> index_;
+  HostElementMemo memo_{};
+  bool owned_ = false;
+  bool edit_ = false;
+  bool editOnDemand_ = false;
+  GSErrCode error_ = 0;
+  char errContext_[64] = "";
+  Int32 libInd_ = 0;
+  Int32 elemType_ = 0;
+  API_Guid guid_{};
+  Int32 openKind_ = Closed;
+  bool placementKnown_ = false;
+  Int32 sizeFlag_ = -1;
+  double sizeA_ = 0.0;
+  double sizeB_ = 0.0;
+  bool discardOnDestruction_ = false;
+};
+
+// A handler that discards on destruction, shareable through an intrusive count.
+class CParamHandlerDiscard : public CParamHandler {
+ public:
+  CParamHandlerDiscard() : CParamHandler(true) {}
+  void AddRef() { ++refs_; }
+  void Release() {
+    if (--refs_ == 0) delete this;
+  }
+
+ private:
+  int refs_ = 0;
+};
+
+// --- parameter lists on plain memos ----------------------------------------------
+// Case-insensitive, linear, first match; null when absent.
+HostAddParType* FindAddPar(const char* name, GSHandle params);
+// A full copy of list (array data copied); a record whose name matches a pattern
+// is taken from second (same position) when second has it. Null on memory failure.
+GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second);
+// Frees a parameter list with its array data.
+void DisposeParamList(GSHandle& list);
+GSErrCode CopyMemoParams(HostElementMemo& target, const HostElementMemo& source);
+void SetMemoIdText(HostElementMemo& memo, const char* text);
+// The UTF-16 value of a text record, read within its 256 units.
+std::u16string ParamText(const HostAddParType& record);
+
+}  // namespace kl

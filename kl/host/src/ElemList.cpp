@@ -1,0 +1,265 @@
+// kl::CElemListHolder: adding, filling, reading and clearing.
+#include "KlHost/ElemList.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/Guards.hpp"
+#include "KlHost/ParamHandler.hpp"
+
+namespace kl {
+namespace {
+
+GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
+  std::memset(&rec, 0, sizeof rec);
+  rec.header.typeID = type;
+  rec.header.guid = guid;
+  return ACAPI_Element_Get(&rec, 0);
+}
+
+Int32 LibIndOf(const HostElementRecord& rec) {
+  switch (rec.header.typeID) {
+    case HostElemType::Window:
+    case HostElemType::Door:
+      return rec.opening.libInd;
+    case HostElemType::Object:
+      return rec.object.libInd;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int CElemListHolder::CElem::Compare(const CElem& other) const {
+  const int c = GS::Guid(guid).Compare(GS::Guid(other.guid));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+CElemListHolder::CElemListHolder(bool noDuplicates) {
+  if (noDuplicates) index_ = std::make_unique<std::map<API_Guid, CElem*, GuidLess>>();
+}
+
+CElemListHolder::~CElemListHolder() {
+  if (deleteOnDestruction) DeleteElems();
+  Clear();
+}
+
+bool CElemListHolder::Filter(const HostElementRecord&, GSErrCode& error) {
+  error = NoError;
+  return true;
+}
+
+std::unique_ptr<CElemListHolder::CElem> CElemListHolder::NewElem() { return std::make_unique<CElem>(); }
+
+GSErrCode CElemListHolder::InitElem(CElem& entry, const HostElementRecord& element) {
+  entry.type = element.header.typeID;
+  entry.guid = element.header.guid;
+  if (keepCopies) {
+    if (!entry.copy) entry.copy = std::make_unique<HostElementRecord>();
+    *entry.copy = element;
+  }
+  return NoError;
+}
+
+GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** added) {
+  if (added != nullptr) *added = nullptr;
+  const HostElementRecord* rec = &element;
+  HostElementRecord parent{};
+  bool viaSect = false;
+  API_Guid sect{};
+  std::unique_ptr<CAcadDatabaseKeeper> keeper;
+  if (sectionToParent && element.header.typeID == HostElemType::SectElem) {
+    keeper = std::make_unique<CAcadDatabaseKeeper>(false);
+    GSErrCode err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
+    if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
+    if (err != NoError) return err;
+    rec = &parent;
+    viaSect = true;
+    sect = element.header.guid;
+  }
+  if (index_ && index_->count(rec->header.guid) != 0) return NoError;
+  try {
+    GSErrCode err = NoError;
+    if (!Filter(*rec, err)) return err;
+    std::unique_ptr<CElem> entry = NewElem();
+    entry->viaSectElem = viaSect;
+    entry->sectElem = sect;
+    if (rec->header.typeID == HostElemType::SectElem) entry->shownElem = rec->sectElem.parentGuid;
+    entry->libInd = LibIndOf(*rec);
+    err = InitElem(*entry, *rec);
+    if (err != NoError) return err == APIERR_CANCEL ? NoError : err;
+    entries_.push_back(std::move(entry));
+    CElem* e = entries_.back().get();
+    if (index_) (*index_)[e->guid] = e;
+    if (added != nullptr) *added = e;
+    return NoError;
+  } catch (...) {
+    return APIERR_MEMFULL;
+  }
+}
+
+void CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
+  if (added != nullptr) *added = nullptr;
+  HostElementRecord rec{};
+  if (ReadElem(type, guid, rec) == NoError) AddElem(rec, added);
+}
+
+void CElemListHolder::AddGuidSet(const GuidSet& guids) {
+  entries_.reserve(entries_.size() + guids.size());
+  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+}
+
+void CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
+  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+}
+
+GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst) {
+  if (clearFirst) Clear();
+  for (Int32 t = 1; t <= kLastListedType; ++t) {
+    if (type != 0 && type != t) continue;
+    CAcadFilterElemList list(false);
+    list.Fill(t, filterFlags, 0);
+    for (const API_Guid& g : list.Guids()) {
+      HostElementRecord rec{};
+      GSErrCode err = ReadElem(0, g, rec);
+      if (err == NoError) err = AddElem(rec);
+      if (err != NoError) return err;
+    }
+  }
+  filledType_ = type;
+  filled_ = true;
+  return NoError;
+}
+
+GSErrCode CElemListHolder::Fill(Int32 type, UInt32 filterFlags, bool clearFirst) {
+  CAcadDatabaseKeeper keeper(true);
+  return FillTypes(type, filterFlags, clearFirst);
+}
+
+GSErrCode CElemListHolder::FillInCurrentDb(Int32 type, UInt32 filterFlags, bool clearFirst) {
+  return FillTypes(type, filterFlags, clearFirst);
+}
+
+GSErrCode CElemListHolder::FillFromList(const CElemListHolder& other, Int32 type, UInt32 filterFlags,
+                                        bool clearFirst) {
+  if (clearFirst) Clear();
+  for (Int32 t = 1; t <= kLastListedType; ++t) {
+    if (type != 0 && type != t) continue;
+    for (std::size_t i = 0; i < other.Count(); ++i) {
+      const CElem& e = *other.entries_[i];
+      if (e.type != t) continue;
+      HostElementRecord rec{};
+      GSErrCode err = other.GetElem(i, rec);
+      if (err != NoError) return err;
+      if (HostElementFilter(&e.guid, filterFlags, 0, nullptr) == 1) {  // 1: passes
+        err = AddElem(rec);
+        if (err != NoError) return err;
+      }
+    }
+  }
+  filledType_ = type;
+  filled_ = true;
+  return NoError;
+}
+
+GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool onFloorPlan, bool elementsOnly,
+                                             bool clearFirst) {
+  if (clearFirst) Clear();
+  HostSelectionInfo info{};
+  GSHandle neigs = nullptr;
+  GSErrCode err = HostSelectionGet(&info, &neigs, editableOnly, true, 0);
+  BMKillHandle(&info.marquee);
+  if (elementsOnly && info.typeID != HostSelType::Elements) {
+    BMKillHandle(&neigs);
+    return NoError;
+  }
+  if (err != NoError || info.sel_nElem == 0) {
+    BMKillHandle(&neigs);
+    return err;
+  }
+  CAcadDatabaseKeeper keeper(onFloorPlan);
+  const std::size_t count = neigs != nullptr ? std::size_t(BMGetHandleSize(neigs)) / sizeof(API_Neig) : 0;
+  entries_.reserve(entries_.size() + count);
+  filledType_ = type;
+  GSErrCode result = NoError;
+  for (std::size_t i = 0; i < count && result == NoError; ++i) {
+    const API_Guid guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
+    if (IsNullGuid(guid)) continue;
+    HostElementRecord rec{};
+    if (ReadElem(0, guid, rec) != NoError) continue;
+    bool take = type == 0 || type == rec.header.typeID;
+    if (!take && sectionToParent && rec.header.typeID == HostElemType::SectElem)
+      take = type == rec.sectElem.parentType;
+    if (take) result = AddElem(rec);
+  }
+  BMKillHandle(&neigs);
+  return result;
+}
+
+CElemListHolder::CElem* CElemListHolder::GetItem(std::size_t index) const {
+  return index < entries_.size() ? entries_[index].get() : nullptr;
+}
+
+CElemListHolder::CElem* CElemListHolder::GetElemPtrX(std::size_t index) const {
+  CElem* e = GetItem(index);
+  if (e == nullptr) throw std::out_of_range("CElemListHolder::GetElemPtrX");
+  return e;
+}
+
+GSErrCode CElemListHolder::GetElem(std::size_t index, HostElementRecord& record) const {
+  const CElem* e = GetItem(index);
+  if (e == nullptr) return APIERR_BADINDEX;
+  if (e->copy) {
+    record = *e->copy;
+    return NoError;
+  }
+  return ReadElem(e->type, e->guid, record);
+}
+
+void CElemListHolder::GetElemX(std::size_t index, HostElementRecord& record) const {
+  GSErrCode err = GetElem(index, record);
+  if (err != NoError) {
+    const CElem* e = GetItem(index);
+    ThrowAcadExceptionGuid(err, e != nullptr ? e->guid : API_Guid{});
+  }
+}
+
+CElemListHolder::CElem* CElemListHolder::FindElem(const API_Guid& guid, bool sorted) const {
+  if (sorted) {
+    CElem key;
+    key.guid = guid;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                               [](const std::unique_ptr<CElem>& e, const CElem& k) { return e->Compare(k) < 0; });
+    return it != entries_.end() && (*it)->Compare(key) == 0 ? it->get() : nullptr;
+  }
+  if (index_) {
+    auto it = index_->find(guid);
+    return it != index_->end() ? it->second : nullptr;
+  }
+  for (const auto& e : entries_)
+    if (std::memcmp(&e->guid, &guid, sizeof guid) == 0) return e.get();
+  return nullptr;
+}
+
+void CElemListHolder::CollectGuids(GuidSet& guids) const {
+  for (const auto& e : entries_) guids.insert(e->guid);
+}
+
+void CElemListHolder::Clear() {
+  entries_.clear();
+  filled_ = false;
+  if (index_) index_->clear();
+  for (auto& [guid, handler] : handlers_) {
+    (void)guid;
+    handler->CloseOrDiscard();
+  }
+  handlers_.clear();
+}
+
+}  // namespace kl

@@ -1,0 +1,99 @@
+// The companions of the element list: object lists of one library part, filtered
+// GUID lists of one type, and the openings of a wall.
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/LibParts.hpp"
+
+namespace kl {
+
+CAcadObjListHolder::CAcadObjListHolder(const API_Guid& mainGuid) {
+  sectionToParent = true;
+  mainLibInd_ = LibPartIndexFromGuid(GetLibPartGuidMap(), GS::Guid(mainGuid), &libIndices_);
+}
+
+bool CAcadObjListHolder::Filter(const HostElementRecord& element, GSErrCode& error) {
+  error = NoError;
+  Int32 libInd = 0;
+  switch (element.header.typeID) {
+    case HostElemType::Window:
+    case HostElemType::Door:
+      libInd = element.opening.libInd;
+      break;
+    case HostElemType::Object:
+      libInd = element.object.libInd;
+      break;
+    default:
+      return false;
+  }
+  return (mainLibInd_ != 0 && libInd == mainLibInd_) || libIndices_.count(libInd) != 0;
+}
+
+Int32 CAcadFilterElemList::Fill(Int32 type, UInt32 filterFlags, UInt32 variation) {
+  guids_.clear();
+  type_ = type;
+  GSHandle list = nullptr;
+  if (HostElementGetList(type, &list, filterFlags, variation, nullptr) != NoError || list == nullptr) {
+    BMKillHandle(&list);
+    return 0;
+  }
+  const std::size_t n = std::size_t(BMGetHandleSize(list)) / sizeof(API_Guid);
+  for (std::size_t i = 0; i < n; ++i) {
+    const API_Guid g = reinterpret_cast<const API_Guid*>(*list)[i];
+    bool keep;
+    if (useVirtualFilter_) {
+      HostElementRecord rec{};
+      rec.header.guid = g;
+      keep = ACAPI_Element_Get(&rec, 0) == NoError && Filter(rec);
+    } else {
+      keep = HostElementFilter(&g, filterFlags, variation, nullptr) == 1;  // the host answers 1 for "passes"
+    }
+    if (keep) guids_.push_back(g);
+  }
+  BMKillHandle(&list);
+  return Int32(guids_.size());
+}
+
+GSErrCode CAcadFilterElemList::GetElem(Int32 index, HostElementRecord& record) const {
+  if (index < 0 || index >= GetCount()) return APIERR_BADINDEX;
+  std::memset(&record, 0, sizeof record);
+  record.header.guid = guids_[std::size_t(index)];
+  return ACAPI_Element_Get(&record, 0);
+}
+
+GSErrCode CAcadGuidList::FillWallOpenings(const API_Guid& wall, Int32 openingType) {
+  guids.clear();
+  type = openingType;
+  GSHandle list = nullptr;
+  GSErrCode err = HostElementGetList(openingType, &list, 0, 0, nullptr);
+  if (err != NoError) {
+    BMKillHandle(&list);
+    return err;
+  }
+  const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(API_Guid) : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    HostElementRecord rec{};
+    rec.header.typeID = openingType;
+    rec.header.guid = reinterpret_cast<const API_Guid*>(*list)[i];
+    if (ACAPI_Element_Get(&rec, 0) == NoError && rec.opening.owner == wall) guids.push_back(rec.header.guid);
+  }
+  BMKillHandle(&list);
+  return NoError;
+}
+
+GSErrCode CAcadGuidList::GetElem(std::size_t index, HostElementRecord& record) const {
+  std::memset(&record, 0, sizeof record);
+  if (index >= guids.size()) return APIERR_BADINDEX;
+  record.header.typeID = type;
+  record.header.guid = guids[index];
+  return ACAPI_Element_Get(&record, 0);
+}
+
+const API_Guid* CAcadGuidList::GuidAt(std::size_t index) const {
+  static const API_Guid kNull{};
+  return index < guids.size() ? &guids[index] : &kNull;
+}
+
+}  // namespace kl

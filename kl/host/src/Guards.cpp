@@ -1,0 +1,82 @@
+// The database keeper and the suspended-groups guard.
+#include "KlHost/Guards.hpp"
+
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Selector.hpp"
+
+namespace kl {
+namespace {
+
+GSErrCode CurrentDatabase(HostDatabaseInfo& info) {
+  std::memset(&info, 0, sizeof info);
+  GSErrCode err = HostDatabase(Selector("GDAT"), &info, nullptr, nullptr);
+  if (err != NoError) std::memset(&info, 0, sizeof info);
+  return err;
+}
+
+GSErrCode MakeCurrent(const HostDatabaseInfo& info) {
+  HostDatabaseInfo copy = info;
+  return HostDatabase(Selector("CDAT"), &copy, nullptr, nullptr);
+}
+
+GSErrCode ToggleSuspendGroups() { return HostElementTool(nullptr, 0, Selector("SUSP"), nullptr); }
+
+}  // namespace
+
+CAcadDatabaseKeeper::CAcadDatabaseKeeper(bool switchToFloorPlan) {
+  CurrentDatabase(saved_);
+  if (switchToFloorPlan && saved_.typeID != HostDatabaseType::FloorPlan) {
+    HostDatabaseInfo plan{};
+    plan.typeID = HostDatabaseType::FloorPlan;
+    MakeCurrent(plan);
+  }
+}
+
+GSErrCode CAcadDatabaseKeeper::Restore() {
+  if (saved_.typeID == 0) return NoError;
+  HostDatabaseInfo now{};
+  CurrentDatabase(now);
+  if (now.typeID != saved_.typeID || now.databaseUnId != saved_.databaseUnId) return MakeCurrent(saved_);
+  return NoError;
+}
+
+GSErrCode CAcadDatabaseKeeper::Release() {
+  GSErrCode err = Restore();
+  std::memset(&saved_, 0, sizeof saved_);
+  return err;
+}
+
+GSErrCode CAcadSuspendGroups::Suspend() {
+  if (active) return NoError;
+  active = true;
+  bool on = false;
+  GSErrCode err = HostEnvironment(Selector("ISSG"), &on, nullptr, nullptr);
+  if (err != NoError) return err;
+  if (on) return NoError;
+  err = ToggleSuspendGroups();
+  if (err == NoError) turnedOn = true;
+  return err;
+}
+
+void CAcadSuspendGroups::Restore() {
+  if (!active) return;
+  active = false;
+  if (turnedOn && !keep) {
+    ToggleSuspendGroups();
+    turnedOn = false;
+  }
+}
+
+}  // namespace kl
+
+GSErrCode SetCurrentDatabase(Int32 type, const API_Guid* guid) {
+  HostDatabaseInfo now{};
+  if (kl::CurrentDatabase(now) == NoError && now.typeID == type && (guid == nullptr || now.databaseUnId == *guid))
+    return NoError;
+  HostDatabaseInfo want{};
+  want.typeID = type;
+  if (guid != nullptr) want.databaseUnId = *guid;
+  return kl::MakeCurrent(want);
+}

@@ -1,0 +1,316 @@
+// kl::CParamHandler: opening, the name index, closing and discarding.
+#include "KlHost/ParamHandler.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
+#include "GSRoot/UniString.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/Guards.hpp"
+#include "SpText/Tokens.hpp"
+
+namespace kl {
+namespace {
+
+constexpr std::size_t kNameSize = sizeof(HostAddParType::name);
+
+// Unsigned bytes after folding 'A'-'Z' only, within the name field.
+int CompareNames(const char* a, const char* b) {
+  for (std::size_t i = 0; i < kNameSize; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+HostAddParType* CParamHandler::Record(Int32 i) const {
+  if (i < 0 || i >= count_ || memo_.params == nullptr) return nullptr;
+  return reinterpret_cast<HostAddParType*>(*memo_.params) + i;
+}
+
+void CParamHandler::SetError(GSErrCode code, const char* context) {
+  error_ = code;
+  if (context != nullptr) {
+    std::strncpy(errContext_, context, sizeof errContext_ - 1);
+    errContext_[sizeof errContext_ - 1] = '\0';
+  }
+}
+
+void CParamHandler::BuildIndex() {
+  index_.clear();
+  try {
+    index_.reserve(std::size_t(count_));
+  } catch (const std::bad_alloc&) {
+    return;  // lookups fall back to a linear scan
+  }
+  for (Int32 i = 0; i < count_; ++i) index_.push_back(Record(i));
+  std::sort(index_.begin(), index_.end(),
+            [](const HostAddParType* a, const HostAddParType* b) { return CompareNames(a->name, b->name) < 0; });
+}
+
+HostAddParType* CParamHandler::FindParam(const char* name) {
+  const char* wanted = name != nullptr ? name : "";
+  char key[kNameSize + 1] = {};
+  std::strncpy(key, wanted, kNameSize);
+  HostAddParType* found = nullptr;
+  if (std::strlen(wanted) < kNameSize) {
+    if (!index_.empty() || count_ == 0) {
+      auto it = std::lower_bound(index_.begin(), index_.end(), key,
+                                 [](const HostAddParType* r, const char* k) { return CompareNames(r->name, k) < 0; });
+      if (it != index_.end() && CompareNames((*it)->name, key) == 0) found = *it;
+    } else {
+      for (Int32 i = 0; i < count_ && found == nullptr; ++i)
+        if (StrCmpNoCase(std::string(Record(i)->name, strnlen(Record(i)->name, kNameSize)).c_str(), key) == 0)
+          found = Record(i);
+    }
+  }
+  if (found == nullptr) SetError(APIERR_NOMORE, wanted);
+  return found;
+}
+
+void CParamHandler::ReleaseMemo() {
+  if (owned_) {
+    // The parameter list and the ID text are released here, so that a refused
+    // dispose call of the host cannot leak them; the host disposes of the rest.
+    DisposeParamList(memo_.params);
+    delete memo_.elemInfoString;
+    memo_.elemInfoString = nullptr;
+    HostElementMemoDispose(&memo_);
+  }
+  std::memset(&memo_, 0, sizeof memo_);
+}
+
+void CParamHandler::Reset() {
+  ReleaseMemo();
+  index_.clear();
+  count_ = 0;
+  owned_ = edit_ = editOnDemand_ = false;
+  libInd_ = elemType_ = 0;
+  guid_ = API_Guid{};
+  openKind_ = Closed;
+  placementKnown_ = false;
+  sizeFlag_ = -1;
+  sizeA_ = sizeB_ = 0.0;
+  changed = false;
+}
+
+void CParamHandler::Discard() {
+  Reset();
+  error_ = 0;
+  errContext_[0] = '\0';
+}
+
+void CParamHandler::CloseOrDiscard() {
+  if (discardOnDestruction_)
+    Discard();
+  else
+    Close(nullptr, nullptr, true);
+}
+
+bool CParamHandler::OpenMemo(const HostElementMemo& memo, bool owned, Int32 libInd) {
+  Close(nullptr, nullptr, true);
+  libInd_ = libInd;
+  memo_ = memo;
+  owned_ = owned;
+  if (memo_.params == nullptr) return false;
+  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed = false;
+  return true;
+}
+
+bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand) {
+  if (discardOnDestruction_)
+    Discard();
+  else
+    Close(nullptr, nullptr, true);
+  editOnDemand_ = editOnDemand;
+  changed = false;
+  HostElementMemo memo{};
+  error_ = HostElementGetMemo(&element.header.guid, &memo, HostMemoMask::AddPars);
+  if (error_ != NoError) {
+    HostElementMemoDispose(&memo);
+    SetError(error_, "OpenElem");
+    return false;
+  }
+  if (!OpenMemo(memo, true, 0)) {
+    Discard();
+    SetError(APIERR_BADPARS, "OpenElem");
+    return false;
+  }
+  switch (element.header.typeID) {
+    case HostElemType::Object:
+    case HostElemType::Lamp:
+      libInd_ = element.object.libInd;
+      placementKnown_ = true;
+      sizeA_ = element.object.xRatio;
+      sizeB_ = element.object.yRatio;
+      sizeFlag_ = element.object.fixedSize;
+      break;
+    case HostElemType::Window:
+    case HostElemType::Door:
+      libInd_ = element.opening.libInd;
+      break;
+    case HostElemType::Zone:
+      libInd_ = element.zone.libInd;
+      break;
+    default:
+      break;
+  }
+  edit_ = edit;
+  elemType_ = element.header.typeID;
+  guid_ = element.header.guid;
+  openKind_ = OnElement;
+  changed = false;
+  return true;
+}
+
+bool CParamHandler::OpenElem(const HostElementRecord& element, bool edit, bool editOnDemand) {
+  return OpenElemMemo(element, edit, editOnDemand);
+}
+
+bool CParamHandler::OpenElem(Int32 type, const API_Guid& guid, bool edit, bool editOnDemand) {
+  HostElementRecord rec{};
+  rec.header.typeID = type;
+  rec.header.guid = guid;
+  GSErrCode err = ACAPI_Element_Get(&rec, 0);
+  if (err == APIERR_DELETED) err = NoError;  // a deleted element's parameters are still read
+  if (err != NoError) {
+    if (discardOnDestruction_)
+      Discard();
+    else
+      Close(nullptr, nullptr, true);
+    SetError(err, "OpenElem");
+    return false;
+  }
+  return OpenElemMemo(rec, edit, editOnDemand);
+}
+
+bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, const char* const* patterns) {
+  if (source.params == nullptr) {
+    Close(nullptr, nullptr, true);
+    SetError(APIERR_BADPARS, nullptr);
+    return false;
+  }
+  GSHandle copy = CopyParamList(source.params, patterns, memo_.params);
+  GS::UniString* idText = source.elemInfoString != nullptr ? new GS::UniString(*source.elemInfoString) : nullptr;
+  Close(nullptr, nullptr, true);
+  if (copy == nullptr) {
+    delete idText;
+    SetError(APIERR_MEMFULL, nullptr);
+    return false;
+  }
+  memo_.params = copy;
+  memo_.elemInfoString = idText;
+  owned_ = true;
+  count_ = Int32(BMGetHandleSize(copy) / GSSize(sizeof(HostAddParType)));
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed = false;
+  libInd_ = libInd;
+  return true;
+}
+
+bool CParamHandler::AssignFrom(const CParamHandler& other) {
+  if (!OpenMemoCopy(other.memo_, other.libInd_, nullptr)) return false;
+  placementKnown_ = other.placementKnown_;
+  sizeFlag_ = other.sizeFlag_;
+  sizeA_ = other.sizeA_;
+  sizeB_ = other.sizeB_;
+  return true;
+}
+
+bool CParamHandler::OpenLibPart(Int32 libInd) {
+  Close(nullptr, nullptr, true);
+  double a = 0.0, b = 0.0;
+  Int32 count = 0;
+  GSHandle params = nullptr;
+  error_ = HostLibPartGetParams(libInd, &a, &b, &count, &params);
+  if (error_ != NoError) {
+    DisposeParamList(params);
+    return false;
+  }
+  HostElementMemo memo{};
+  memo.params = params;
+  if (!OpenMemo(memo, true, libInd)) {
+    SetError(APIERR_BADPARS, "OpenLibPart");
+    return false;
+  }
+  openKind_ = OnLibPart;
+  placementKnown_ = true;
+  sizeA_ = a;
+  sizeB_ = b;
+  sizeFlag_ = 1;
+  HostLibPartDetails details{};
+  error_ = HostLibPartGetDetails(libInd, &details);
+  if (error_ != NoError) return false;
+  HostLibPartRecord part{};
+  part.index = libInd;
+  error_ = HostLibPartGet(&part);
+  if (error_ != NoError) return false;
+  if (part.typeID == HostLibType::Object) sizeFlag_ = details.fixSize;
+  return true;
+}
+
+bool CParamHandler::OpenLibPartX(Int32 libInd) {
+  if (!OpenLibPart(libInd)) ThrowAcadException(error_, "Libpart not found");
+  return true;
+}
+
+bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mask, bool release) {
+  const bool hadChanges = changed;
+  changed = false;
+  error_ = 0;
+  errContext_[0] = '\0';
+  bool ok = true;
+  if (openKind_ == OnElement || element != nullptr) {
+    if (edit_) {
+      HostElementRecord rec{};
+      if (element == nullptr) {
+        rec.header.typeID = elemType_;
+        rec.header.guid = guid_;
+        error_ = ACAPI_Element_Get(&rec, 0);
+      }
+      const HostElementRecord& target = element != nullptr ? *element : rec;
+      if (error_ == NoError) {
+        CAcadSuspendGroups suspend;
+        if (!IsNullGuid(target.header.groupGuid)) suspend.Suspend();
+        if (element == nullptr) {
+          HostElementMask none{};
+          error_ = HostElementChangeList(&guid_, 1, &rec, &memo_, HostMemoMask::AddPars, &none);
+        } else {
+          HostElementMask none{};
+          error_ = HostElementChange(element, mask != nullptr ? mask : &none, &memo_, HostMemoMask::AddPars, true);
+        }
+      }
+      ok = error_ == NoError;
+    } else if (hadChanges) {
+      // Values were set that this handler may not write: not a success.
+      error_ = kErrEditRefused;
+      ok = false;
+    }
+  }
+  if (!ok) SetError(error_, "Close()");
+  if (release) {
+    GSErrCode keep = error_;
+    char context[sizeof errContext_];
+    std::memcpy(context, errContext_, sizeof context);
+    Reset();
+    error_ = keep;
+    std::memcpy(errContext_, context, sizeof context);
+  }
+  return ok;
+}
+
+}  // namespace kl

@@ -1,0 +1,251 @@
+// kl::CParamHandler: opening, reading, writing, change detection and Close.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "ParamFixture.hpp"
+
+namespace {
+
+using kl::CParamHandler;
+using Params = hostlayer::PlankProject;
+
+TEST_F(Params, IfChangedSetterSwitchesToEditAndCloseWritesOnce) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), false, false));
+  EXPECT_EQ(h.LibInd(), libInd);
+  EXPECT_TRUE(h.PlacementKnown());
+  bool flag = false;
+  EXPECT_TRUE(h.SetNumIfChanged("iLength", 2.000009, &flag));
+  EXPECT_FALSE(flag) << "closer than the tolerance is no change";
+  EXPECT_FALSE(h.changed);
+  EXPECT_TRUE(h.SetNumIfChanged("iLength", 2.00001, &flag));
+  EXPECT_TRUE(flag);
+  EXPECT_TRUE(h.IsEdit());
+  const size_t undo = Host().UndoDepth();
+  EXPECT_TRUE(h.Close());
+  EXPECT_EQ(Host().UndoDepth(), undo + 1) << "one host change";
+  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 2.00001);
+  EXPECT_TRUE(h.Close()) << "a closed handler has nothing to write";
+  EXPECT_EQ(Host().UndoDepth(), undo + 1);
+}
+
+// A handler that may not write its changes must not report success.
+TEST_F(Params, ChangesWithoutEditAreNotReportedAsWritten) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), false, false));
+  EXPECT_TRUE(h.SetNum("iLength", 7.0));
+  EXPECT_TRUE(h.changed);
+  EXPECT_FALSE(h.Close());
+  EXPECT_EQ(h.GetErrCode(), kl::kErrEditRefused);
+  EXPECT_STREQ(h.GetErrContext(), "Close()");
+  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 2.0);
+
+  ASSERT_TRUE(h.OpenElem(Record(), false, false));
+  EXPECT_TRUE(h.Close()) << "nothing set, nothing to write";
+}
+
+TEST_F(Params, ReadsScalarsArraysAndTexts) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(HostElemType::Object, object, false, false));
+  struct Case {
+    const char* name;
+    Int32 row, column;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"iLength", 0, 0, true, 2.0},  {"ILENGTH", 0, 0, true, 2.0}, {"iMc", 0, 0, false, 0},
+      {"iMc", 2, 2, true, 4.0},      {"iMc", 2, 0, true, 3.0},     {"iMc", 4, 1, false, 0},
+      {"iMc", 1, 3, false, 0},       {"iCol", 2, 0, true, 20.0},   {"iCol", 3, 1, true, 30.0},
+      {"iCol", 1, 2, false, 0},      {"nothing", 0, 0, false, 0},  {"iLength", 1, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(h.GetNum(c.name, v, c.row, c.column), c.ok) << c.name << " " << c.row << "/" << c.column;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.name << " " << c.row << "/" << c.column;
+  }
+  EXPECT_EQ(h.GetErrCode(), APIERR_NOMORE);
+  EXPECT_DOUBLE_EQ(h.GetNumX("iMatId"), 3.0);
+  try {
+    h.GetNumX("iMc");
+    FAIL();
+  } catch (const kl::CAcadException& e) {
+    EXPECT_STREQ(e.what(), "Library part [Plank] does not have parameter [iMc]\n\nAPIERR_NOMORE");
+    EXPECT_EQ(e.elemGuid, object);
+  }
+  char text[5];
+  EXPECT_TRUE(h.GetStr("iname", text, sizeof text));
+  EXPECT_STREQ(text, "Plan");
+  EXPECT_FALSE(h.GetStr("iLength", text, sizeof text));
+  EXPECT_STREQ(text, "");
+  EXPECT_THROW(h.GetStrX("iLength", text, sizeof text), kl::CAcadException);
+  EXPECT_EQ(std::u16string(h.StrValueW("iName")), u"Plank 1");
+  EXPECT_EQ(h.StrValueW("iMc"), nullptr);
+}
+
+TEST_F(Params, NamesFoldOnlyAsciiLetters) {
+  Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Odd", GS::Guid::Parse("1-1"), 1, 1,
+                                        {SpHost::NumberParam("x\xC4", HostParType::RealNum, 1)}));
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenLibPart(libInd + 1));
+  EXPECT_NE(h.FindParam("X\xC4"), nullptr);
+  EXPECT_EQ(h.FindParam("x\xE4"), nullptr) << "letters outside A-Z are compared as bytes";
+}
+
+TEST_F(Params, SettersAndGrowth) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), true, true));
+  EXPECT_FALSE(h.SetNum("iMc", 9.0, 4, 1)) << "no growth unless asked";
+  h.growArrays = true;
+  EXPECT_TRUE(h.SetNum("iMc", 9.0, 5, 2));
+  EXPECT_TRUE(h.SetNum("iCol", 40.0, 4, 0));
+  EXPECT_FALSE(h.SetNum("iName", 1.0));
+  EXPECT_TRUE(h.SetStr("iName", "K\xE4yt"));
+  bool flag = false;
+  EXPECT_TRUE(h.SetStrIfChanged("iName", "K\xE4yt", &flag));
+  EXPECT_FALSE(flag);
+  ASSERT_TRUE(h.Close());
+  const SpHost::Param* mc = Stored("iMc");
+  EXPECT_EQ(mc->rec.dim1, 5);
+  EXPECT_EQ(mc->numbers, (std::vector<double>{1, 2, 3, 4, 5, 6, 0, 0, 0, 9}));
+  EXPECT_EQ(Stored("iCol")->numbers, (std::vector<double>{10, 20, 30, 40}));
+  EXPECT_EQ(std::u16string(Stored("iName")->rec.value.uStr), u"K\u00e4yt");
+}
+
+TEST_F(Params, CopyBetweenHandlers) {
+  CParamHandler a, b;
+  ASSERT_TRUE(a.OpenLibPart(libInd));
+  ASSERT_TRUE(b.OpenElem(Record(), false, true));
+  a.SetNum("iMc", 42.0, 1, 1);
+  EXPECT_TRUE(b.Copy("iMc", a, true));
+  EXPECT_TRUE(b.changed);
+  EXPECT_FALSE(b.Copy("iNothing", a, false));
+  ASSERT_TRUE(b.Close());
+  EXPECT_DOUBLE_EQ(Stored("iMc")->numbers[0], 42.0);
+}
+
+TEST_F(Params, CopyOfTextOntoNumberFails) {
+  CParamHandler a, b;
+  ASSERT_TRUE(a.OpenLibPart(libInd));
+  ASSERT_TRUE(b.OpenLibPart(libInd));
+  // Give a's text record the number's name, so that the kinds differ under one name.
+  HostAddParType* text = a.FindParam("iName");
+  HostAddParType* number = a.FindParam("iLength");
+  std::strcpy(number->name, "zz");
+  std::strcpy(text->name, "iLength");
+  CParamHandler a2;
+  ASSERT_TRUE(a2.AssignFrom(a));
+  EXPECT_FALSE(b.Copy("iLength", a2, false));
+  EXPECT_EQ(b.GetErrCode(), kl::kErrCopyKinds);
+  EXPECT_STREQ(b.GetErrContext(), "Copy");
+}
+
+TEST_F(Params, MemoCopyKeepsPatternedValues) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenLibPart(libInd));
+  h.SetNum("iMatId", 30);
+  h.SetNum("iMatAlt", 40);
+  h.SetNum("iLength", 5);
+  CParamHandler fresh;
+  ASSERT_TRUE(fresh.OpenLibPart(libInd));
+  const char* keep[] = {"iMat*", nullptr};
+  ASSERT_TRUE(h.OpenMemoCopy(fresh.Memo(), libInd, keep));
+  double v = 0;
+  h.GetNum("iMatId", v);
+  EXPECT_EQ(v, 30);
+  h.GetNum("iMatAlt", v);
+  EXPECT_EQ(v, 40);
+  h.GetNum("iLength", v);
+  EXPECT_EQ(v, 2) << "taken from the new list";
+  EXPECT_EQ(h.OpenedKind(), CParamHandler::OnMemo);
+
+  HostElementMemo empty{};
+  EXPECT_FALSE(h.OpenMemoCopy(empty, 0));
+  EXPECT_EQ(h.GetErrCode(), APIERR_BADPARS);
+}
+
+TEST_F(Params, LibPartDefaultsAndMemoCopy) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenLibPartX(libInd));
+  EXPECT_EQ(h.OpenedKind(), CParamHandler::OnLibPart);
+  EXPECT_DOUBLE_EQ(h.SizeA(), 1.0);
+  EXPECT_DOUBLE_EQ(h.SizeB(), 0.5);
+  char name[32];
+  EXPECT_STREQ(h.GetLibPartName(name, sizeof name), "Plank");
+  HostElementMemo memo{};
+  double a = 0, b = 0;
+  ASSERT_EQ(h.GetMemoCopy(&memo, &a, &b), NoError);
+  EXPECT_DOUBLE_EQ(a, 1.0);
+  EXPECT_DOUBLE_EQ(b, 0.5);
+  CParamHandler copy;
+  ASSERT_TRUE(copy.OpenMemo(memo, true, libInd));  // the copy belongs to the caller
+  EXPECT_EQ(copy.Count(), h.Count());
+  try {
+    h.OpenLibPartX(99);
+    FAIL();
+  } catch (const kl::CAcadException& e) {
+    EXPECT_STREQ(e.what(), "Libpart not found\n\nAPIERR_BADINDEX");
+  }
+  EXPECT_STREQ(h.GetLibPartName(name, sizeof name), "? (APIERR_BADINDEX)");
+}
+
+TEST_F(Params, RefusedHostCallsAreErrors) {
+  CParamHandler h;
+  Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL, 1);
+  EXPECT_FALSE(h.OpenElem(Record(), true, true));
+  EXPECT_EQ(h.GetErrCode(), APIERR_MEMFULL);
+  EXPECT_STREQ(h.GetErrContext(), "OpenElem");
+
+  API_Guid missing{};
+  missing.time_low = 77;
+  EXPECT_FALSE(h.OpenElem(HostElemType::Object, missing, true, true));
+  EXPECT_STREQ(h.GetErrContext(), "OpenElem");
+
+  ASSERT_TRUE(h.OpenElem(Record(), true, true));
+  h.SetNum("iLength", 3.0);
+  Host().FailFunction(HostAPI::Slot::HostElementChangeList, APIERR_REFUSEDCMD, 1);
+  EXPECT_FALSE(h.Close(nullptr, nullptr, false));
+  EXPECT_EQ(h.GetErrCode(), APIERR_REFUSEDCMD);
+  EXPECT_STREQ(h.GetErrContext(), "Close()");
+  double v = 0;
+  EXPECT_TRUE(h.GetNum("iLength", v));
+  EXPECT_EQ(v, 3.0) << "not released: the data stays";
+  EXPECT_TRUE(h.Close());
+  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 3.0);
+}
+
+TEST_F(Params, DeletedElementOpensButCannotBeWritten) {
+  ASSERT_EQ(Host().Delete({object}), NoError);
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(HostElemType::Object, object, true, true));
+  EXPECT_EQ(h.GetErrCode(), NoError);
+  double v = 0;
+  EXPECT_TRUE(h.GetNum("iLength", v));
+  h.SetNum("iLength", 4.0);
+  EXPECT_FALSE(h.Close());
+  EXPECT_EQ(h.GetErrCode(), APIERR_DELETED);
+  EXPECT_STREQ(h.GetErrContext(), "Close()");
+}
+
+TEST_F(Params, CloseWithRecordAndGroupSuspends) {
+  API_Guid group{};
+  ASSERT_EQ(HostGroupCreate(&object, 1, &group, nullptr), NoError);
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), true, true));
+  h.SetNum("iLength", 6.0);
+  ASSERT_TRUE(h.Close());
+  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 6.0);
+  EXPECT_FALSE(Host().Db().suspendGroups) << "switched back after the write";
+
+  HostElementRecord rec = Record();
+  ASSERT_TRUE(h.OpenElem(rec, true, true));
+  h.SetNum("iLength", 8.0);
+  ASSERT_TRUE(h.Close(&rec, nullptr, true));
+  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 8.0);
+}
+
+}  // namespace
