@@ -13,6 +13,7 @@ packages=(
   libxlsxwriter-dev libzip-dev
   libpugixml-dev libmuparser-dev
   python3 python3-openpyxl
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

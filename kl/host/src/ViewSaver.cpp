@@ -91,7 +91,12 @@ void CAcadViewSaver::Restore(bool zoom, bool selection) {
   const bool nothingSelected = err == APIERR_NOSEL || (err == NoError && now.typeID == HostSelType::Empty);
   if (!nothingSelected) return;  // the batch selected something: keep it (and the saved data)
 
-  ACAPI_Selection_SetMarquee(&savedSelection_);
+  if (savedSelection_.typeID >= HostSelType::MarqueePoly && savedSelection_.typeID <= HostSelType::MarqueeRotBox) {
+    ACAPI_Selection_SetMarquee(&savedSelection_);
+  } else {
+    HostSelectionInfo none{};
+    ACAPI_Selection_SetMarquee(&none);
+  }
   if (savedSelection_.typeID == HostSelType::Elements) {
     CAcadElemSelect select(0, CAcadElemSelect::kShowHiddenLayers | CAcadElemSelect::kSilent);
     for (const GS::Guid& guid : savedElements_) select.AddElemByGuid(static_cast<API_Guid>(guid));

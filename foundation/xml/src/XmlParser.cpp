@@ -1,0 +1,533 @@
+// Single-pass XML text parser into the node model.
+//
+// One recursive call per element, bounded by XMLItem::kMaxDepth. The text is read
+// once; names, values and texts are copied out. Problems are an error number with
+// line and column, never an exception. Character references never put a zero byte
+// into a text and never turn into another character: UTF-8 mode writes the code
+// point as UTF-8, single-byte mode accepts 1..255 only.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "XmlNode.hpp"
+
+using namespace xmldetail;
+
+namespace {
+
+struct ClearRow {
+  const char* open;
+  std::size_t openLen;
+  const char* close;
+};
+const ClearRow kClearRows[] = {
+    {"<![CDATA[", 9, "]]>"}, {"<!DOCTYPE", 9, ">"}, {"<PRE>", 5, "</PRE>"}, {"<!--", 4, "-->"}};
+const char* const kDoctypeSubsetClose = "]>";
+
+struct NamedEntity {
+  const char* name;  // without '&', with ';'
+  std::size_t len;
+  char ch;
+};
+const NamedEntity kNamedEntities[] = {
+    {"amp;", 4, '&'}, {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"quot;", 5, '"'}, {"apos;", 5, '\''}};
+
+constexpr unsigned long kMaxCodePoint = 0x10FFFF;
+// First capacity of a node's attribute array: most data-file elements have a few.
+constexpr std::size_t kFirstAttrBlock = 4;
+
+enum Tok { kEnd, kClear, kQuoted, kShortClose, kEndTagOpen, kDeclOpen, kTagOpen, kEquals, kTagClose, kText };
+
+bool IsWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char a = static_cast<unsigned char>(p[i]);
+    unsigned char b = static_cast<unsigned char>(mark[i]);
+    if (a == 0) return false;
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Bytes that end a text token: the terminator, whitespace, "<", "=", ">" and "/"
+// (which ends it only when ">" follows).
+struct StopTable {
+  bool stop[256] = {};
+  StopTable() {
+    static const unsigned char kStops[] = {0, ' ', '\t', '\r', '\n', '<', '=', '>', '/'};
+    for (unsigned char c : kStops) stop[c] = true;
+  }
+};
+const StopTable kTextStops;
+
+class Parser {
+ public:
+  explicit Parser(const char* text) : text_(text), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
+
+  // Parses the content of the nameless root.
+  void ParseRoot(XMLItemData* root) {
+    pending_ = 0;
+    hasPending_ = true;
+    ParseContent(root, true, 0);
+  }
+
+  Int32 error = kXmlOk;
+  std::size_t errorPos = 0;
+
+  std::size_t ReadIndex() const { return pos_; }
+  const char* Text() const { return text_; }
+
+ private:
+  enum Result { kDone, kStop };
+
+  struct Token {
+    Tok kind;
+    std::size_t start;
+    std::size_t len;
+    int clearRow;
+  };
+
+  Result Fail(Int32 code) {
+    error = code;
+    return kStop;
+  }
+
+  Token NextToken() {
+    while (IsWs(text_[pos_])) ++pos_;
+    Token t{kEnd, pos_, 0, -1};
+    const char* p = text_ + pos_;
+    if (*p == '\0') return t;
+    for (int r = 0; *p == '<' && r < 4; ++r) {  // every open mark starts with '<'
+      if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
+        t.kind = kClear;
+        t.clearRow = r;
+        pos_ += kClearRows[r].openLen;
+        return t;
+      }
+    }
+    char c = *p;
+    if (c == '"' || c == '\'') {
+      std::size_t q = pos_ + 1;
+      while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
+      if (text_[q] == c) {
+        t.kind = kQuoted;
+        t.len = q + 1 - pos_;
+        pos_ = q + 1;
+        return t;
+      }
+      return ReadText(t);
+    }
+    if (c == '/' && p[1] == '>') return Fixed(t, kShortClose, 2);
+    if (c == '<' && p[1] == '/') return Fixed(t, kEndTagOpen, 2);
+    if (c == '<' && p[1] == '?') return Fixed(t, kDeclOpen, 2);
+    if (c == '<') return Fixed(t, kTagOpen, 1);
+    if (c == '=') return Fixed(t, kEquals, 1);
+    if (c == '>') return Fixed(t, kTagClose, 1);
+    return ReadText(t);
+  }
+
+  Token Fixed(Token t, Tok kind, std::size_t n) {
+    t.kind = kind;
+    t.len = n;
+    pos_ += n;
+    return t;
+  }
+
+  // Length of the character at p: whole multi-byte characters in UTF-8 mode.
+  std::size_t Len(const char* p) const {
+    return utf8_ && static_cast<unsigned char>(*p) >= 0xC2 ? CharLen(p) : (*p != '\0' ? 1 : 0);
+  }
+
+  Token ReadText(Token t) {
+    std::size_t q = pos_;
+    for (;;) {
+      unsigned char c = static_cast<unsigned char>(text_[q]);
+      if (kTextStops.stop[c] && (c != '/' || text_[q + 1] == '>')) break;
+      q += Len(text_ + q);
+    }
+    if (q == pos_) q += Len(text_ + q);  // never an empty token
+    t.kind = kText;
+    t.len = q - pos_;
+    pos_ = q;
+    return t;
+  }
+
+  // Decodes entities of len bytes at s into out; false (error 14) on a bad one.
+  bool Decode(const char* s, std::size_t len, std::string& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < len) {
+      if (s[i] != '&') {
+        // A run up to the next '&' is copied whole. In UTF-8 mode a multi-byte
+        // character is never split: its bytes continue the run, and one that would
+        // reach over the '&' (a malformed sequence) is taken whole as the table says.
+        const void* amp = std::memchr(s + i, '&', len - i);
+        std::size_t end = amp != nullptr ? static_cast<std::size_t>(static_cast<const char*>(amp) - s) : len;
+        if (utf8_) {
+          std::size_t j = i;
+          while (j < end) {
+            std::size_t n = Len(s + j);
+            if (n == 0) n = 1;
+            j += n;
+          }
+          end = j < len ? j : len;
+        }
+        out.append(s + i, end - i);
+        i = end;
+        continue;
+      }
+      std::size_t rest = len - i;
+      if (rest >= 3 && s[i + 1] == '#') {
+        std::size_t j = i + 2;
+        int base = 10;
+        if (s[j] == 'x' || s[j] == 'X') {
+          base = 16;
+          ++j;
+        }
+        unsigned long value = 0;
+        std::size_t digits = 0;
+        while (j < len && s[j] != ';') {
+          char c = s[j];
+          int d = c >= '0' && c <= '9' ? c - '0'
+                  : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : -1;
+          if (d < 0) return false;
+          value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
+          if (value > kMaxCodePoint) return false;
+          ++digits;
+          ++j;
+        }
+        if (j >= len || digits == 0 || value == 0) return false;
+        if (utf8_) {
+          if (value >= 0xD800 && value <= 0xDFFF) return false;
+          AppendUtf8(out, value);
+        } else {
+          if (value > 0xFF) return false;
+          out += static_cast<char>(value);
+        }
+        i = j + 1;
+        continue;
+      }
+      bool found = false;
+      for (const NamedEntity& e : kNamedEntities) {
+        if (rest >= e.len + 1 && StartsNoCase(s + i + 1, e.name, e.len)) {
+          out += e.ch;
+          i += e.len + 1;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return false;
+    }
+    return true;
+  }
+
+  bool Flush(XMLItemData* node, std::size_t end) {
+    if (!hasPending_) return true;
+    hasPending_ = false;
+    std::size_t a = pending_;
+    std::size_t b = end;
+    if (drop_) {
+      while (a < b && IsWs(text_[a])) ++a;
+      while (b > a && IsWs(text_[b - 1])) --b;
+    }
+    if (a == b) return true;  // an empty text block would carry nothing
+    std::string decoded;
+    if (!Decode(text_ + a, b - a, decoded)) return false;
+    node->order.push_back(static_cast<Int32>(node->texts.size()) * 4 + kKindText);
+    node->texts.push_back(std::move(decoded));
+    return true;
+  }
+
+  void StartPending() {
+    pending_ = pos_;
+    hasPending_ = true;
+  }
+
+  bool AddAttribute(XMLItemData* node, const std::string& name, const char* value, std::size_t valueLen,
+                    bool hasValue) {
+    if (node->attrs.empty()) node->attrs.reserve(kFirstAttrBlock);
+    node->attrs.emplace_back();
+    XMLItemAttr& attr = node->attrs.back();
+    attr.name.assign(name.data(), name.size());
+    if (hasValue) {
+      if (!Decode(value, valueLen, attr.value)) return false;
+      attr.hasValue = true;
+    }
+    return true;
+  }
+
+  // The end of the text inside an open element.
+  Result AtEnd(XMLItemData* node, bool isRoot) {
+    if (!node->declaration && !isRoot) {
+      error = kXmlMissingEndTag;
+      errorPos = pos_;
+    }
+    hasPending_ = false;
+    return kStop;
+  }
+
+  // An element is complete; its arrays keep the capacity they grew to (trimming
+  // them costs a reallocation per element and gains little).
+  static void Complete(XMLItemData*) {}
+
+  bool EndNameMatches(const std::string& endName, const XMLItemData* node) const {
+    if (!node->hasName) return false;
+    const std::string& n = node->name;
+    if (endName.size() < n.size()) return false;
+    if (!StartsNoCase(endName.c_str(), n.c_str(), n.size())) return false;
+    if (endName.size() == n.size()) return true;
+    char c = endName[n.size()];
+    return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
+  }
+
+  // Inside the start tag, right after the element's name.
+  Result ParseStartTag(XMLItemData* node, int depth) {
+    enum { kName, kEq, kValue } state = kName;
+    std::string pendingName;
+    for (;;) {
+      Token t = NextToken();
+      if (t.kind == kEnd) return AtEnd(node, false);
+      switch (state) {
+        case kName:
+          if (t.kind == kText) {
+            pendingName.assign(text_ + t.start, t.len);
+            state = kEq;
+          } else if (t.kind == kTagClose) {
+            StartPending();
+            return ParseContent(node, false, depth);
+          } else if (t.kind == kShortClose) {
+            StartPending();
+            Complete(node);
+            return kDone;
+          } else {
+            return Fail(kXmlUnexpectedToken);
+          }
+          break;
+        case kEq:
+          if (t.kind == kText) {
+            if (!AddAttribute(node, pendingName, nullptr, 0, false)) return Fail(kXmlBadEntity);
+            pendingName.assign(text_ + t.start, t.len);
+          } else if (t.kind == kTagClose || t.kind == kShortClose) {
+            StartPending();
+            if (node->declaration && !pendingName.empty() && pendingName.back() == '?') pendingName.pop_back();
+            if (!pendingName.empty() && !AddAttribute(node, pendingName, nullptr, 0, false)) {
+              return Fail(kXmlBadEntity);
+            }
+            if (t.kind == kShortClose) {
+              Complete(node);
+              return kDone;
+            }
+            return ParseContent(node, false, depth);
+          } else if (t.kind == kEquals) {
+            state = kValue;
+          } else {
+            return Fail(kXmlUnexpectedToken);
+          }
+          break;
+        case kValue:
+          if (t.kind == kText || t.kind == kQuoted) {
+            const char* v = text_ + t.start;
+            std::size_t n = t.len;
+            if (node->declaration && n > 0 && v[n - 1] == '?') --n;
+            if (t.kind == kQuoted && n >= 2) {
+              ++v;
+              n -= 2;
+            }
+            if (!AddAttribute(node, pendingName, v, n, true)) return Fail(kXmlBadEntity);
+            pendingName.clear();
+            state = kName;
+          } else {
+            return Fail(kXmlUnexpectedToken);
+          }
+          break;
+      }
+    }
+  }
+
+  Result ParseContent(XMLItemData* node, bool isRoot, int depth) {
+    for (;;) {
+      // Content tokens other than those starting with '<' are only pending text, and
+      // none of them reaches past a '<'; in single-byte mode jump to the next one.
+      if (!utf8_) pos_ += std::strcspn(text_ + pos_, "<");
+      Token t = NextToken();
+      switch (t.kind) {
+        case kText:
+        case kQuoted:
+        case kTagClose:
+        case kEquals:
+        case kShortClose:
+          break;
+        case kTagOpen:
+        case kDeclOpen: {
+          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
+          Token name = NextToken();
+          if (name.kind != kText) return Fail(kXmlTagWithoutName);
+          if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep);
+          XMLItemData* child = AddChildNode(node, text_ + name.start, name.len, t.kind == kDeclOpen);
+          if (ParseStartTag(child, depth + 1) == kStop) return kStop;
+          if (hasMismatch_) {
+            if (isRoot) return Fail(kXmlStrayEndTag);
+            if (EndNameMatches(mismatch_, node)) hasMismatch_ = false;
+            Complete(node);
+            return kDone;
+          }
+          break;
+        }
+        case kEndTagOpen: {
+          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
+          Token name = NextToken();
+          if (name.kind != kText) return Fail(kXmlBadEndTag);
+          Token close = NextToken();
+          if (close.kind != kTagClose) return Fail(kXmlBadEndTag);
+          StartPending();
+          std::string endName(text_ + name.start, name.len);
+          if (!EndNameMatches(endName, node)) {
+            error = kXmlMissingEndTag;
+            errorPos = pos_;
+            mismatch_ = endName;
+            hasMismatch_ = true;
+          }
+          Complete(node);
+          return kDone;
+        }
+        case kClear: {
+          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
+          if (!ReadClear(node, t.clearRow)) return Fail(kXmlUnclosedSection);
+          StartPending();
+          break;
+        }
+        case kEnd:
+          return AtEnd(node, isRoot);
+      }
+    }
+  }
+
+  bool ReadClear(XMLItemData* node, int row) {
+    const char* start = text_ + pos_;
+    const char* close = kClearRows[row].close;
+    if (row == 1) {  // DOCTYPE: an internal subset ends at "]>"
+      // One scan to whichever comes first, so many declarations stay linear.
+      if (start[std::strcspn(start, "<>")] == '<') close = kDoctypeSubsetClose;
+    }
+    const char* end = std::strstr(start, close);
+    if (end == nullptr) return false;
+    node->order.push_back(static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
+    node->clears.push_back(XMLItemClear{std::string(start, static_cast<std::size_t>(end - start)),
+                                        kClearRows[row].open, close});
+    pos_ = static_cast<std::size_t>(end - text_) + std::strlen(close);
+    return true;
+  }
+
+  const char* text_;
+  const bool utf8_;
+  const bool drop_;
+  std::size_t pos_ = 0;
+  std::size_t pending_ = 0;
+  bool hasPending_ = false;
+  std::string mismatch_;
+  bool hasMismatch_ = false;
+};
+
+void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
+  Int32 line = 1;
+  Int32 column = 1;
+  std::size_t i = 0;
+  while (i < pos && text[i] != '\0') {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+      ++i;
+      continue;
+    }
+    std::size_t n = CharLen(text + i);
+    i += n > 0 ? n : 1;
+    ++column;
+  }
+  status.line = line;
+  status.column = column;
+}
+
+}  // namespace
+
+XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* status) {
+  XMLParseStatus local;
+  XMLParseStatus& st = status != nullptr ? *status : local;
+  st = XMLParseStatus();
+  if (text == nullptr) {
+    st.error = kXmlNoText;
+    return XMLItem();
+  }
+  XMLItem root = Adopt(NewNode(nullptr, false));
+  Parser parser(text);
+  parser.ParseRoot(root.Data());
+  st.error = parser.error;
+
+  XMLItem result = root;
+  XMLItemData* r = root.Data();
+  if (r->children.size() == 1 && r->texts.empty() && r->clears.empty() && r->attrs.empty()) {
+    result = root.GetChild(0);
+  }
+  if (st.error >= 2) result = XMLItem();
+  bool topNotFound = false;
+  if (!result.IsEmpty() && topTag != nullptr && topTag[0] != '\0' &&
+      !NameEquals(result.GetName(), topTag)) {
+    XMLItem scope = result;
+    XMLItem found;
+    bool restart = true;
+    while (restart && found.IsEmpty()) {
+      restart = false;
+      for (Int32 i = 0; i < scope.GetChildCount(); ++i) {
+        XMLItem c = scope.GetChild(i);
+        if (NameEquals(c.GetName(), topTag)) {
+          found = c;
+          break;
+        }
+        if (c.IsDeclaration()) {
+          scope = c;
+          restart = true;
+          break;
+        }
+      }
+    }
+    result = found;
+    topNotFound = found.IsEmpty();
+  }
+  if (!result.IsEmpty() && result.Data() != r) {
+    XMLItem detach = result;
+    detach.Detach();  // the found node keeps no parent once the rest is released
+  }
+  if (topNotFound) {
+    st.error = kXmlTopTagNotFound;
+    st.line = 0;
+    st.column = 0;
+    return XMLItem();
+  }
+  if (st.error != kXmlOk) {
+    std::size_t at = st.error == kXmlMissingEndTag ? parser.errorPos : parser.ReadIndex();
+    LineAndColumn(text, at, st);
+  }
+  return result;
+}
