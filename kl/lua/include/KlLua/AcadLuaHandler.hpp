@@ -1,0 +1,74 @@
+// The script host of the support library: a Lua state host that offers the host
+// program to scripts through the ac_ functions and keeps what those functions
+// share between calls.
+//
+// Invariants:
+// - At most one object is open for a script at a time (ac_objectopen); its
+//   element type is 0 while none is. Whatever a script leaves open is dropped
+//   without writing when its run or call ends (OnAfterCall); only ac_objectclose
+//   writes, and a write the host refuses is a script error, never a silent loss.
+// - The element-access handler stays open across calls and is reopened only for
+//   another element or a changed one (the whole header, modification stamp
+//   included, is compared).
+// Derived hosts change how scripts see the model through the virtual operations.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostAPI/Records.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "KlLua/LuaHandler.hpp"
+
+namespace kl {
+
+class CAcadLuaHandler : public CLuaHandler {
+ public:
+  CAcadLuaHandler();
+  ~CAcadLuaHandler() override;
+
+  // A new state with the support library's functions; with loadAutotext the
+  // project's autotext table is read too (false when the host refuses it; the
+  // functions are registered all the same).
+  bool InitState(bool loadAutotext);
+  // The host of a state made by InitState; std::runtime_error for any other state.
+  static CAcadLuaHandler& FromLX(lua_State* L);
+
+  // --- what a derived host may change -----------------------------------------------
+  // Sets the host's suspend-groups mode to want; returns the mode before.
+  virtual bool OnSuspendGroups(bool want);
+  virtual Int32 GetCurrWindow();
+  // Reads the element; with handler, hands out the element-access parameter
+  // handler opened on it. The host's error code, 0 on success.
+  virtual GSErrCode GetElemWithParams(const API_Guid& guid, HostElementRecord& record, CParamHandler** handler);
+  // Bodies of ac_objectopen and ac_objectclose; they return the script result count.
+  virtual int ObjectOpen(lua_State* L);
+  virtual int ObjectClose(lua_State* L);
+  // Opens a host-specific current object when ac_objectopen gets nil; false here.
+  virtual bool OpenDefaultObject() { return false; }
+  virtual CParamHandler* GetObjParams() { return &objParams_; }
+  virtual HostElementRecord* GetObjElem() { return &openElem_; }
+  virtual HostElementMask* GetObjMask() { return &openMask_; }
+  // Called by whole-model queries right after they saved the current database.
+  virtual void UseWorkDatabase() {}
+
+  bool IsObjectOpen() const { return openElem_.header.typeID != 0; }
+  const std::vector<std::pair<std::string, std::string>>& Autotexts() const { return autotexts_; }
+
+ protected:
+  // Drops the open object without writing.
+  void OnAfterCall() override;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> autotexts_;
+  CParamHandler elemParams_;
+  HostElementHeader cachedHead_{};
+  HostElementRecord openElem_{};
+  HostElementMask openMask_{};
+  CParamHandler objParams_{true};
+};
+
+}  // namespace kl
+
+// Raises the script error "ArchiCAD API-error <name>" for a host error code.
+[[noreturn]] void LuaRaiseApiError(lua_State* L, GSErrCode code);
