@@ -6,7 +6,8 @@
 #include "Geometry3D/Geometry3D.hpp"
 #include "Klgeo/Line2D.hpp"
 #include "Klgeo/PlanePoly.hpp"
-#include "PolyLineCut.hpp"
+#include "Klgeo/PolyLineOps.hpp"
+#include "PolyLineCross.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ bool CPlanePoly::ClipToPrism(const CPlanePoly& b, CklgeoPoly* result) const {
     }
     const double along = nx * cut.dy * cut.invLength - ny * cut.dx * cut.invLength;
     const int s = along > 0 ? 1 : -1;
-    if (!klgeo_space::CutPolyByLine(*result, cut.x1, cut.y1, cut.x2, cut.y2, s)) return false;
+    if (!klgeo::CutByLine(*result, cut.x1, cut.y1, cut.x2, cut.y2, s)) return false;
   }
   if (anyCrossing) return true;
   // No side of the prism crosses the face: it lies wholly inside or wholly

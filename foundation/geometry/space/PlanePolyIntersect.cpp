@@ -6,7 +6,8 @@
 
 #include "Klgeo/Line2D.hpp"
 #include "Klgeo/PlanePoly.hpp"
-#include "PolyLineCut.hpp"
+#include "Klgeo/PolyLineOps.hpp"
+#include "PolyLineCross.hpp"
 
 namespace {
 
@@ -116,6 +117,6 @@ bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPosi
   const int s = l.Project(x1 + v, y1 + w, false) < 0 ? -1 : 1;
   if (crossed != nullptr) *crossed = klgeo_space::LineCrossesPoly(*poly, x1, y1, x2, y2);
   // Removing side s keeps the other one: the right part for s = −1, the left for s = +1.
-  klgeo_space::CutPolyByLine(*poly, x1, y1, x2, y2, s);
+  klgeo::CutByLine(*poly, x1, y1, x2, y2, s);
   return !poly->vertices.empty();
 }
