@@ -6,6 +6,13 @@ namespace kl {
 
 int LuaObjectOpen(lua_State* L);
 int LuaObjectClose(lua_State* L);
+int LuaObjectGet(lua_State* L);
+int LuaObjectSet(lua_State* L);
+int LuaElemGet(lua_State* L);
+int LuaFindObj(lua_State* L);
+int LuaGetObjParam(lua_State* L);
+int LuaGetAttrInfo(lua_State* L);
+int LuaEnvironment(lua_State* L);
 int LuaGeo(lua_State* L);
 int LuaMsgBox(lua_State* L);
 int LuaMbsToUtf8(lua_State* L);

@@ -10,6 +10,7 @@
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlLua/ParamValues.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace kl {
@@ -51,16 +52,23 @@ bool CAcadLuaHandler::InitState(bool loadAutotext) {
     lua_CFunction fn;
     const char* name;
   } functions[] = {
-      {LuaObjectOpen, "ac_objectopen"}, {LuaObjectClose, "ac_objectclose"}, {LuaMsgBox, "ac_msgbox"},
+      {LuaElemGet, "ac_elemget"},       {LuaFindObj, "ac_findobj"},        {LuaGetObjParam, "ac_getobjparam"},
+      {LuaGetAttrInfo, "ac_getattrinfo"}, {LuaEnvironment, "ac_environment"},
+      {LuaObjectOpen, "ac_objectopen"}, {LuaObjectGet, "ac_objectget"},    {LuaObjectSet, "ac_objectset"},
+      {LuaObjectClose, "ac_objectclose"}, {LuaMsgBox, "ac_msgbox"},
       {LuaMbsToUtf8, "ac_mbstoutf8"},   {LuaUtf8ToMbs, "ac_utf8tombs"},    {LuaGeo, "ac_geo"},
   };
   for (const auto& f : functions) RegisterFunction(f.fn, f.name);
   if (!loadAutotext) return true;
-  autotexts_.clear();
+  return LoadAutotexts(autotexts_);
+}
+
+bool LoadAutotexts(AutotextTable& table) {
+  table.clear();
   GSHandle block = nullptr;
   Int32 kind = kAutotextKind;
   const GSErrCode err = HostUtility(HostSel("GATS"), &block, &kind, nullptr);
-  if (err == NoError) ReadAutotexts(block, autotexts_);
+  if (err == NoError) ReadAutotexts(block, table);
   BMKillHandle(&block);
   return err == NoError;
 }
@@ -106,11 +114,21 @@ GSErrCode CAcadLuaHandler::GetElemWithParams(const API_Guid& guid, HostElementRe
   return NoError;
 }
 
-int CAcadLuaHandler::ObjectOpen(lua_State* L) {
-  if (lua_gettop(L) < 1) RaiseLuaError(L, "ac_objectopen: missing parameter");
+int CAcadLuaHandler::CheckObjectOpenArgs(lua_State* L) {
+  const int n = lua_gettop(L);
+  if (n < 1) RaiseLuaError(L, "ac_objectopen: missing parameter");
   if (IsObjectOpen()) RaiseLuaError(L, "ac_objectopen: already opened - cannot nest");
+  return n;
+}
+
+int CAcadLuaHandler::ObjectOpen(lua_State* L) {
+  CheckObjectOpenArgs(L);
   if (lua_isnil(L, 1) && OpenDefaultObject()) return 0;
-  const char* text = luaL_checkstring(L, 1);
+  OpenObjectByGuid(L, luaL_checkstring(L, 1));
+  return 0;
+}
+
+void CAcadLuaHandler::OpenObjectByGuid(lua_State* L, const char* text) {
   API_Guid guid{};
   GS::Guid parsed;
   if (parsed.FromString(text)) guid = parsed;
@@ -121,12 +139,11 @@ int CAcadLuaHandler::ObjectOpen(lua_State* L) {
     openElem_ = HostElementRecord{};
     RaiseLuaError(L, "ac_objectopen: ACAPI_Element_Get failed");
   }
-  if (!objParams_.OpenElem(openElem_, true, false)) {
+  if (!objParams_.OpenElem(openElem_, false, true)) {  // edit only once a script sets a value
     openElem_ = HostElementRecord{};  // a failed open leaves no object behind
     objParams_.Discard();
     RaiseLuaError(L, "ac_objectopen: Opening object parameters failed");
   }
-  return 0;
 }
 
 int CAcadLuaHandler::ObjectClose(lua_State* L) {

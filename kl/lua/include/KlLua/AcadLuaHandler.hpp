@@ -7,6 +7,9 @@
 //   element type is 0 while none is. Whatever a script leaves open is dropped
 //   without writing when its run or call ends (OnAfterCall); only ac_objectclose
 //   writes, and a write the host refuses is a script error, never a silent loss.
+// - The ac_findobj caches (all placed objects, and the objects selected at that
+//   moment) are filled once, at the first call, and kept for the host's life; while
+//   the all-objects cache is empty (mode 2) the selection is read again each call.
 // - The element-access handler stays open across calls and is reopened only for
 //   another element or a changed one (the whole header, modification stamp
 //   included, is compared).
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "HostAPI/Records.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "KlLua/LuaHandler.hpp"
 
@@ -41,8 +45,12 @@ class CAcadLuaHandler : public CLuaHandler {
   // Reads the element; with handler, hands out the element-access parameter
   // handler opened on it. The host's error code, 0 on success.
   virtual GSErrCode GetElemWithParams(const API_Guid& guid, HostElementRecord& record, CParamHandler** handler);
-  // Bodies of ac_objectopen and ac_objectclose; they return the script result count.
+  // Bodies of ac_elemget, ac_objectopen, ac_objectget, ac_objectset and
+  // ac_objectclose; they return the script result count.
+  virtual int ElemGet(lua_State* L);
   virtual int ObjectOpen(lua_State* L);
+  virtual int ObjectGet(lua_State* L);
+  virtual int ObjectSet(lua_State* L);
   virtual int ObjectClose(lua_State* L);
   // Opens a host-specific current object when ac_objectopen gets nil; false here.
   virtual bool OpenDefaultObject() { return false; }
@@ -51,6 +59,13 @@ class CAcadLuaHandler : public CLuaHandler {
   virtual HostElementMask* GetObjMask() { return &openMask_; }
   // Called by whole-model queries right after they saved the current database.
   virtual void UseWorkDatabase() {}
+
+  // For derived ObjectOpen bodies: the argument count, after the missing-argument
+  // and nesting checks; and the opening of the object of a GUID text.
+  int CheckObjectOpenArgs(lua_State* L);
+  void OpenObjectByGuid(lua_State* L, const char* guidText);
+  // Body of ac_findobj: GUID texts of the placed objects of a library part.
+  int FindObj(lua_State* L);
 
   bool IsObjectOpen() const { return openElem_.header.typeID != 0; }
   const std::vector<std::pair<std::string, std::string>>& Autotexts() const { return autotexts_; }
@@ -61,6 +76,8 @@ class CAcadLuaHandler : public CLuaHandler {
 
  private:
   std::vector<std::pair<std::string, std::string>> autotexts_;
+  CElemListHolderNoDup allObjects_;       // every placed object, filled once
+  CElemListHolderNoDup selectedObjects_;  // the objects selected when allObjects_ was filled
   CParamHandler elemParams_;
   HostElementHeader cachedHead_{};
   HostElementRecord openElem_{};
