@@ -36,6 +36,9 @@ GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
 void DisposeParamsHandle(GSHandle& handle);
 
+// 'UGRP': takes the elements out of their groups (groups left empty go too); one command.
+GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count);
+
 // A handle holding a copy of `bytes`; null on memory failure.
 GSHandle HandleOf(const void* bytes, size_t size);
 template <class T>

@@ -1,4 +1,5 @@
-// Attribute calls: read by index, count, search by name, create, modify, definition.
+// Attribute calls: read by index, count, search by name or GUID, create, modify,
+// definition.
 //
 // Names are 8-bit texts in the host's default code, unique per type regardless of
 // case. Composites carry their skins in the definition's skin handle.
@@ -13,6 +14,37 @@ std::string NameOf(const HostAttributeRecord& r) {
   return std::string(r.header.name, strnlen(r.header.name, sizeof r.header.name));
 }
 
+// Attribute GUIDs are made from type and index (attributes are never removed, so
+// an index names one attribute for good): stable across saving and loading.
+constexpr UInt8 kAttrNode[6] = {0x53, 0x50, 0x41, 0x54, 0x54, 0x52};
+
+API_Guid AttrGuid(Int32 type, Int32 index) {
+  API_Guid g{};
+  g.time_low = UInt32(index);
+  g.time_mid = UInt16(type);
+  g.time_hi_and_version = 0x4A77;
+  g.clock_seq_hi_and_reserved = 0x8A;
+  g.clock_seq_low = 0x77;
+  std::memcpy(g.node, kAttrNode, 6);
+  return g;
+}
+
+bool FromAttrGuid(const API_Guid& g, Int32& type, Int32& index) {
+  if (g.time_hi_and_version != 0x4A77 || g.clock_seq_hi_and_reserved != 0x8A || g.clock_seq_low != 0x77 ||
+      std::memcmp(g.node, kAttrNode, 6) != 0)
+    return false;
+  type = g.time_mid;
+  index = Int32(g.time_low);
+  return true;
+}
+
+// The record as callers see it: the stored one with its identity.
+HostAttributeRecord Out(const Attribute& a) {
+  HostAttributeRecord r = a.rec;
+  r.identity.guid = AttrGuid(a.rec.header.typeID, a.rec.header.index);
+  return r;
+}
+
 GSErrCode SkinsFrom(const HostAttributeDefinition* def, std::vector<HostSkin>& skins) {
   if (def == nullptr || def->skins == nullptr) return NoError;
   return VectorOfHandle(def->skins, skins) ? NoError : APIERR_BADPARS;
@@ -24,7 +56,7 @@ GSErrCode Impl_HostAttributeGet(AddOn& a, HostAttributeRecord* attr) {
   if (!ValidType(attr->header.typeID)) return APIERR_BADID;
   const Attribute* found = a.host->model.FindAttribute(attr->header.typeID, attr->header.index);
   if (found == nullptr) return APIERR_BADINDEX;
-  *attr = found->rec;
+  *attr = Out(*found);
   return NoError;
 }
 
@@ -35,12 +67,21 @@ GSErrCode Impl_HostAttributeGetCount(AddOn& a, Int32 typeID, Int32* count) {
   return NoError;
 }
 
+// By GUID when the record carries one (the type may be 0), else by type and name.
 GSErrCode Impl_HostAttributeSearch(AddOn& a, HostAttributeRecord* attr) {
   if (attr == nullptr) return APIERR_BADPARS;
+  if (!IsNullGuid(attr->identity.guid)) {
+    Int32 type = 0, index = 0;
+    const Attribute* found = nullptr;
+    if (FromAttrGuid(attr->identity.guid, type, index)) found = a.host->model.FindAttribute(type, index);
+    if (found == nullptr) return APIERR_BADID;
+    *attr = Out(*found);
+    return NoError;
+  }
   if (!ValidType(attr->header.typeID)) return APIERR_BADID;
   Int32 index = a.host->model.SearchAttribute(attr->header.typeID, NameOf(*attr));
   if (index == 0) return APIERR_BADNAME;
-  *attr = a.host->model.FindAttribute(attr->header.typeID, index)->rec;
+  *attr = Out(*a.host->model.FindAttribute(attr->header.typeID, index));
   return NoError;
 }
 
@@ -52,6 +93,7 @@ GSErrCode Impl_HostAttributeCreate(AddOn& a, HostAttributeRecord* attr, const Ho
   if (name.empty()) return APIERR_BADNAME;
   Attribute n;
   n.rec = *attr;
+  n.rec.identity.guid = API_Guid{};  // identities are the host's
   n.rec.material.texture = type == HostAttrType::Material ? nullptr : n.rec.material.texture;
   GSErrCode err = SkinsFrom(def, n.skins);
   if (err != NoError) return err;
@@ -63,7 +105,7 @@ GSErrCode Impl_HostAttributeCreate(AddOn& a, HostAttributeRecord* attr, const Ho
     index = m.AddAttribute(type, n);
     return NoError;
   });
-  if (err == NoError) *attr = a.host->model.FindAttribute(type, index)->rec;
+  if (err == NoError) *attr = Out(*a.host->model.FindAttribute(type, index));
   return err;
 }
 
@@ -82,6 +124,7 @@ GSErrCode Impl_HostAttributeModify(AddOn& a, HostAttributeRecord* attr, const Ho
     Int32 other = m.SearchAttribute(type, name);
     if (other != 0 && other != index) return APIERR_ATTREXIST;
     cur->rec = *attr;
+    cur->rec.identity.guid = API_Guid{};
     if (def != nullptr && def->skins != nullptr) {
       cur->skins = skins;
       if (type == HostAttrType::Composite) cur->rec.composite.nSkins = Int16(skins.size());
@@ -97,7 +140,13 @@ GSErrCode Impl_HostAttributeGetDefinition(AddOn& a, Int32 typeID, Int32 index, H
   if (found == nullptr) return APIERR_BADINDEX;
   std::memset(def, 0, sizeof *def);
   if (!found->skins.empty()) {
-    def->skins = HandleOfVector(found->skins);
+    // A skin without a fill of its own shows its building material's cut fill.
+    std::vector<HostSkin> skins = found->skins;
+    for (HostSkin& skin : skins) {
+      const Attribute* bm = a.host->model.FindAttribute(HostAttrType::BuildingMaterial, skin.buildingMaterial);
+      if (skin.fillInd == 0 && bm != nullptr) skin.fillInd = bm->rec.buildingMaterial.cutFill;
+    }
+    def->skins = HandleOfVector(skins);
     if (def->skins == nullptr) return APIERR_MEMFULL;
   }
   return NoError;

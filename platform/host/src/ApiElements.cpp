@@ -1,9 +1,13 @@
 // Element calls: read, defaults, create, change (one or a list), delete, filter, list.
 //
 // Every changing call checks everything first and changes the model only when all
-// checks pass, so a refused call leaves no trace even inside a command. Reading a
+// checks pass, so a refused call leaves no trace even inside a command. Elements
+// belong to a database: new ones to the current one; reads and changes reach only
+// the current database's (APIERR_BADDATABASE otherwise; 3D shows the floor plan's),
+// lists and filters those of the database they name (null: the current one). Reading a
 // deleted element (or one that undo took away) answers APIERR_DELETED with the
-// record filled as it was last; an unknown GUID answers APIERR_BADID.
+// record filled as it was last; a deleted element's memo is still answered (not
+// one that undo took away); an unknown GUID answers APIERR_BADID.
 #include <algorithm>
 
 #include "Api.hpp"
@@ -15,27 +19,34 @@ namespace SpHost {
 
 namespace {
 
-// The element of a GUID for reading: live or tombstone. Fills `err` for missing ones.
+// The element of a GUID for reading: live or tombstone, in the current database.
+// Fills `err` for missing ones (APIERR_BADDATABASE for one of another database).
 const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
   const Element* e = h.model.Find(guid);
   if (e == nullptr) {
     err = h.vanished.count(GS::Guid(guid)) ? APIERR_DELETED : APIERR_BADID;
     return nullptr;
   }
+  if (e->database != h.model.CurrentElementDatabase()) {
+    err = APIERR_BADDATABASE;
+    return nullptr;
+  }
   err = e->deleted ? APIERR_DELETED : NoError;
   return e;
 }
 
-// A live element for changing: exists, not deleted, its layer editable.
+// A live element for changing: exists in the current database, not deleted, its layer editable.
 GSErrCode Editable(const Model& m, const API_Guid& guid, const Element*& out) {
   out = m.Find(guid);
   if (out == nullptr) return APIERR_BADID;
+  if (out->database != m.CurrentElementDatabase()) return APIERR_BADDATABASE;
   if (out->deleted) return APIERR_DELETED;
   return LayerAllowsEdit(m, out->rec.header.layer);
 }
 
-bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variation) {
-  if (e.deleted) return false;
+// `database` is the Element::database value of the database looked at.
+bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variation, const API_Guid& database) {
+  if (e.deleted || e.database != database) return false;
   const Attribute* layer = m.FindAttribute(HostAttrType::Layer, e.rec.header.layer);
   Int16 flags = layer != nullptr ? layer->rec.header.flags : 0;
   if ((bits & HostFilter::IsEditable) && (flags & (HostLayerFlag::Locked | HostLayerFlag::NotMine))) return false;
@@ -122,6 +133,7 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
     if (err != NoError) return err;
   }
   if (a.host->capture.active) return Capture(*a.host, e, *element);
+  e.database = a.host->model.CurrentElementDatabase();
   API_Guid guid{};
   GSErrCode err = a.host->Modify("Create", [&](Model& m) {
     GSErrCode check = PrepareNew(m, e);
@@ -183,9 +195,10 @@ GSErrCode Impl_HostElementDelete(AddOn& a, const API_Guid* guids, Int32 count) {
 // Answers 1 when the element exists, is live and passes the filter, else 0.
 GSErrCode Impl_HostElementFilter(AddOn& a, const API_Guid* guid, UInt32 filterBits, UInt32 variation,
                                  const API_Guid* databaseGuid) {
-  if (guid == nullptr) return 0;
+  API_Guid database{};
+  if (guid == nullptr || !a.host->model.ElementDatabaseOf(databaseGuid, database)) return 0;
   const Element* e = a.host->model.Find(*guid);
-  return e != nullptr && PassesFilter(a.host->model, *e, filterBits, variation) ? 1 : 0;
+  return e != nullptr && PassesFilter(a.host->model, *e, filterBits, variation, database) ? 1 : 0;
 }
 
 GSErrCode Impl_HostElementGetList(AddOn& a, Int32 typeID, GSHandle* guids, UInt32 filterBits, UInt32 variation,
@@ -194,8 +207,10 @@ GSErrCode Impl_HostElementGetList(AddOn& a, Int32 typeID, GSHandle* guids, UInt3
   if (typeID < 0 || typeID > HostElemType::Last) return APIERR_BADID;
   std::vector<API_Guid> list;
   const Model& m = a.host->model;
+  API_Guid database{};
+  if (!m.ElementDatabaseOf(databaseGuid, database)) return APIERR_BADDATABASE;
   for (const Element& e : m.Elements())
-    if ((typeID == 0 || e.Type() == typeID) && PassesFilter(m, e, filterBits, variation))
+    if ((typeID == 0 || e.Type() == typeID) && PassesFilter(m, e, filterBits, variation, database))
       list.push_back(e.rec.header.guid);
   *guids = HandleOfVector(list);
   return *guids == nullptr ? APIERR_MEMFULL : NoError;
@@ -207,12 +222,14 @@ GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typ
                                        UInt32 filterBits, UInt32 variation, const API_Guid* databaseGuid) {
   if (guid == nullptr || guids == nullptr) return APIERR_BADPARS;
   const Model& m = a.host->model;
+  API_Guid database{};
+  if (!m.ElementDatabaseOf(databaseGuid, database)) return APIERR_BADDATABASE;
   const Element* owner = m.Find(*guid);
   if (owner == nullptr) return APIERR_BADID;
   if (owner->deleted) return APIERR_DELETED;
   std::vector<API_Guid> list;
   for (const Element& e : m.Elements()) {
-    if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation)) continue;
+    if (e.Type() != typeID || !PassesFilter(m, e, filterBits, variation, database)) continue;
     bool isOpening = typeID == HostElemType::Window || typeID == HostElemType::Door || typeID == HostElemType::Skylight;
     if (isOpening ? e.rec.opening.owner == *guid : e.rec.child.owner == *guid) list.push_back(e.rec.header.guid);
   }
@@ -223,10 +240,21 @@ GSErrCode Impl_HostElementGetConnected(AddOn& a, const API_Guid* guid, Int32 typ
 GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMemo* memo, UInt64 mask) {
   if (guid == nullptr || memo == nullptr) return APIERR_BADPARS;
   std::memset(memo, 0, sizeof *memo);
+  // A deleted element's memo stays readable (as its record does): handlers of a
+  // deletion read what the element held. Elements undo took away have none.
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, *guid, err);
+  if (e == nullptr) return err;
+  return MemoToHost(e->memo, mask, *memo);
+}
+
+// The element's 3D bounding box, as 'CABO' answers it, for an element of the current database.
+GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, API_Box3D* bounds) {
+  if (guid == nullptr || bounds == nullptr) return APIERR_BADPARS;
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, *guid, err);
   if (err != NoError) return err;
-  return MemoToHost(e->memo, mask, *memo);
+  return ElementBounds(a.host->model, *e, *bounds) ? NoError : APIERR_GENERAL;
 }
 
 }  // namespace SpHost

@@ -34,9 +34,37 @@ void CopyText(const std::string& text, char* buffer, Int32 size) {
   buffer[n] = '\0';
 }
 
-// The floor plan is the one plan database of the stand-in; its identity is fixed.
-bool IsKnownDatabase(Int32 type) {
-  return type == HostDatabaseType::FloorPlan || type == HostDatabaseType::ThreeD;
+// The database a request names: the floor plan by type alone (its GUID is not
+// checked), 3D by type alone, every other type by type and GUID among the model's
+// databases. False when the model has no such database.
+bool ResolveDatabase(const Model& m, const HostDatabaseInfo& want, HostDatabaseInfo& out) {
+  if (want.typeID == HostDatabaseType::ThreeD) {
+    out = HostDatabaseInfo{};
+    out.typeID = HostDatabaseType::ThreeD;
+    const char16_t name[] = u"3D";
+    std::memcpy(out.name, name, sizeof name);
+    return true;
+  }
+  const HostDatabaseInfo* d = m.FindDatabase(want.typeID, want.databaseUnId);
+  if (d == nullptr) return false;
+  out = *d;
+  return true;
+}
+
+// Makes a database current; its window becomes the current window.
+GSErrCode SwitchDatabase(Model& m, const HostDatabaseInfo& want) {
+  HostDatabaseInfo target{};
+  if (!ResolveDatabase(m, want, target)) return APIERR_BADDATABASE;
+  m.currentDatabase = target;
+  m.windowType = target.typeID;
+  return NoError;
+}
+
+GSHandle DatabaseIds(const Model& m, Int32 typeID) {
+  std::vector<API_Guid> ids;
+  for (const HostDatabaseInfo& d : m.databases)
+    if (d.typeID == typeID) ids.push_back(d.databaseUnId);
+  return HandleOfVector(ids);
 }
 
 GSErrCode StoryInfo(const Model& m, HostStoryInfo* info) {
@@ -100,23 +128,19 @@ GSErrCode Prefs(const Model& m, HostPrefs* prefs, const Int32* kind) {
   if (prefs == nullptr || kind == nullptr) return APIERR_BADPARS;
   std::memset(prefs, 0, sizeof *prefs);
   switch (*kind) {
-    case 0:
-    case 2:
-    case 3:
-      prefs->units.lengthUnit = 0;  // metres
-      prefs->units.lengthDecimals = 3;
-      prefs->units.angleUnit = 0;  // degrees
-      prefs->units.angleDecimals = 2;
+    case HostPrefsKind::WorkingUnits:
+      *prefs = m.workingUnits;
       return NoError;
-    case 1: {
-      prefs->refLevels.refLevel1 = 0.0;
-      prefs->refLevels.refLevel2 = 0.0;
-      const std::u16string n1 = u"Sea Level", n2 = u"Reference Level 2";
-      std::memcpy(prefs->refLevels.refName1, n1.data(), n1.size() * sizeof(char16_t));
-      std::memcpy(prefs->refLevels.refName2, n2.data(), n2.size() * sizeof(char16_t));
+    case HostPrefsKind::Dimensions:
+      *prefs = m.dimensionUnits;
       return NoError;
-    }
-    case 9: {
+    case HostPrefsKind::CalcUnits:
+      *prefs = m.calcUnits;
+      return NoError;
+    case HostPrefsKind::RefLevels:
+      *prefs = m.refLevels;
+      return NoError;
+    case HostPrefsKind::FloorPlanCut: {
       const Story* s = m.FindStory(m.currentStory);
       prefs->floorPlanCut.cutPlaneHeight = 1.1;
       prefs->floorPlanCut.topLevel = s != nullptr ? s->height : 3.0;
@@ -210,28 +234,25 @@ GSErrCode Impl_HostDatabase(AddOn& a, UInt32 selector, void* par1, void* par2, v
       if (par1 == nullptr) return APIERR_BADPARS;
       *static_cast<HostDatabaseInfo*>(par1) = m.currentDatabase;
       return NoError;
-    case Sel("CDAT"): {  // par1: const HostDatabaseInfo* (type 1 with any GUID: the floor plan)
+    case Sel("CDAT"):  // par1: const HostDatabaseInfo* (type, and GUID unless floor plan or 3D)
       if (par1 == nullptr) return APIERR_BADPARS;
-      const auto* want = static_cast<const HostDatabaseInfo*>(par1);
-      if (!IsKnownDatabase(want->typeID)) return APIERR_BADDATABASE;
-      if (want->typeID != m.currentDatabase.typeID) {
-        m.currentDatabase.typeID = want->typeID;
-        m.windowType = want->typeID;
-      }
-      return NoError;
-    }
+      return SwitchDatabase(m, *static_cast<const HostDatabaseInfo*>(par1));
     case Sel("GDBI"): {  // par1: HostDatabaseInfo* in (databaseUnId) / out
       if (par1 == nullptr) return APIERR_BADPARS;
       auto* info = static_cast<HostDatabaseInfo*>(par1);
-      if (info->databaseUnId != m.currentDatabase.databaseUnId) return APIERR_BADDATABASE;
-      *info = m.currentDatabase;
-      return NoError;
+      for (const HostDatabaseInfo& d : m.databases)
+        if (d.databaseUnId == info->databaseUnId) {
+          *info = d;
+          return NoError;
+        }
+      return APIERR_BADDATABASE;
     }
     case Sel("GMDI"):    // par1: GSHandle* out: database IDs (API_Guid) of master layouts
-    case Sel("GLDI"): {  // layouts; the stand-in has none
+    case Sel("GLDI"): {  // ... of layouts, in creation order
       if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<GSHandle*>(par1) = BMAllocateHandle(0, ALLOCATE_CLEAR, 0);
-      return NoError;
+      Int32 type = selector == Sel("GLDI") ? HostDatabaseType::Layout : HostDatabaseType::MasterLayout;
+      *static_cast<GSHandle*>(par1) = DatabaseIds(m, type);
+      return *static_cast<GSHandle*>(par1) == nullptr ? APIERR_MEMFULL : NoError;
     }
     case Sel("GWIN"):
       if (par1 == nullptr) return APIERR_BADPARS;
@@ -255,6 +276,29 @@ GSErrCode Impl_HostDatabase(AddOn& a, UInt32 selector, void* par1, void* par2, v
       *static_cast<GS::UniString*>(par2) = GS::UniString(e->memo.idText.c_str(), UIndex(e->memo.idText.size()));
       return NoError;
     }
+    case Sel("GGRI"):  // par1: HostGridRecord* out
+      if (par1 == nullptr) return APIERR_BADPARS;
+      *static_cast<HostGridRecord*>(par1) = m.grid;
+      return NoError;
+    case Sel("GZOM"):  // par1: API_Box* out: the floor plan's visible box
+      if (par1 == nullptr) return APIERR_BADPARS;
+      *static_cast<API_Box*>(par1) = m.zoom;
+      return NoError;
+    case Sel("SZOM"): {  // par1: const API_Box*: shows that box (taken as given)
+      if (par1 == nullptr) return APIERR_BADPARS;
+      const API_Box& box = *static_cast<const API_Box*>(par1);
+      if (!(box.xMin < box.xMax && box.yMin < box.yMax)) return APIERR_BADPARS;
+      m.zoom = box;
+      Record(h, selector, {box.xMin, box.yMin, box.xMax, box.yMax});
+      return NoError;
+    }
+    case Sel("RBDB"):  // rebuilds the current database's view: no screen to act on
+      Record(h, selector);
+      return NoError;
+    case Sel("GOFS"):  // par1: API_Coord3D* out: the user origin's offset
+      if (par1 == nullptr) return APIERR_BADPARS;
+      *static_cast<API_Coord3D*>(par1) = m.originOffset;
+      return NoError;
     case Sel("GLCO"):  // par1: API_Coord3D* out: the user origin
       if (par1 == nullptr) return APIERR_BADPARS;
       *static_cast<API_Coord3D*>(par1) = API_Coord3D{0.0, 0.0, 0.0};
@@ -335,8 +379,16 @@ GSErrCode Impl_HostUtility(AddOn& a, UInt32 selector, void* par1, void* par2, vo
       *static_cast<API_Coord3D*>(par2) = spots[size_t(i - 1)].coord;
       return NoError;
     }
-    case Sel("GATS"):  // autotexts: the stand-in's projects have none
-      return NoError;
+    case Sel("GATS"): {  // par1: GSHandle* out: "key\0value\0..." (null: none), par2: const Int32* kind (7)
+      if (par1 == nullptr) return APIERR_BADPARS;
+      auto* out = static_cast<GSHandle*>(par1);
+      *out = nullptr;
+      std::vector<char> all;
+      for (const std::vector<char>& e : m.autoTexts) all.insert(all.end(), e.begin(), e.end());
+      if (all.empty()) return NoError;
+      *out = HandleOfVector(all);
+      return *out == nullptr ? APIERR_MEMFULL : NoError;
+    }
     default:
       return APIERR_NOTSUPPORTED;
   }
@@ -344,13 +396,13 @@ GSErrCode Impl_HostUtility(AddOn& a, UInt32 selector, void* par1, void* par2, vo
 
 GSErrCode Impl_HostDoCommand(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
   HostImpl& h = *a.host;
-  if (selector == Sel("CHWD")) {  // par1: const Int32* window type (1 floor plan, 4 3D window)
+  if (selector == Sel("CHWD")) {  // par1: const Int32* window type, par2: const API_Guid* database (views)
     if (par1 == nullptr) return APIERR_BADPARS;
-    Int32 type = *static_cast<const Int32*>(par1);
-    if (!IsKnownDatabase(type)) return APIERR_BADWINDOW;
-    h.model.windowType = type;
-    h.model.currentDatabase.typeID = type;
-    Record(h, selector, {double(type)});
+    HostDatabaseInfo want{};
+    want.typeID = *static_cast<const Int32*>(par1);
+    if (par2 != nullptr) want.databaseUnId = *static_cast<const API_Guid*>(par2);
+    if (SwitchDatabase(h.model, want) != NoError) return APIERR_BADWINDOW;
+    Record(h, selector, {double(want.typeID)});
     return NoError;
   }
   Record(h, selector);  // 'RBLD', 'RDRW', 'SS3D', ...: no screen to act on
@@ -362,6 +414,10 @@ GSErrCode Impl_HostElementTool(AddOn& a, const API_Guid* guids, Int32 count, UIn
   if (selector == Sel("SUSP")) {  // toggles the suspend-groups mode
     h.model.suspendGroups = !h.model.suspendGroups;
     return NoError;
+  }
+  if (selector == Sel("UGRP")) {  // the elements leave their groups; recorded as well
+    Record(h, selector);
+    return Ungroup(h, guids, count);
   }
   Record(h, selector);
   return NoError;

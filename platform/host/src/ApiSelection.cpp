@@ -131,6 +131,33 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
   return err;
 }
 
+GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
+  if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
+  return h.Modify("Ungroup", [&](Model& m) {
+    for (Int32 i = 0; i < count; ++i) {
+      const Element* e = static_cast<const Model&>(m).Find(guids[i]);
+      if (e == nullptr) return APIERR_BADID;
+      if (e->deleted) return APIERR_DELETED;
+    }
+    for (Int32 i = 0; i < count; ++i) {
+      const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
+      const API_Guid group = cur->rec.header.groupGuid;
+      if (IsNullGuid(group)) continue;
+      Element e = *cur;
+      e.rec.header.groupGuid = API_Guid{};
+      m.Replace(e);
+      auto it = m.groups.find(GS::Guid(group));
+      if (it == m.groups.end()) continue;
+      auto& members = it->second.members;
+      members.erase(std::remove(members.begin(), members.end(), guids[i]), members.end());
+      const bool isParent = std::any_of(m.groups.begin(), m.groups.end(),
+                                        [&](const auto& g) { return g.second.parent == group; });
+      if (members.empty() && !isParent) m.groups.erase(it);
+    }
+    return NoError;
+  });
+}
+
 GSErrCode Impl_HostGroupGetElements(AddOn& a, const API_Guid* groupGuid, GSHandle* guids) {
   if (groupGuid == nullptr || guids == nullptr) return APIERR_BADPARS;
   auto it = a.host->model.groups.find(GS::Guid(*groupGuid));

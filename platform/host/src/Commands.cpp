@@ -2,8 +2,10 @@
 //
 // The outermost command snapshots the whole model; a failing command (non-zero
 // result or any exception) gets the snapshot back, so the model is byte for byte
-// as it was. Undo and redo exchange whole model states; the selection is not part
-// of the history and keeps its live entries across undo and redo.
+// as it was (but for the modes below). Undo and redo exchange whole model states;
+// the selection is not part of the history and keeps its live entries across undo
+// and redo; the host's modes and views (suspend groups, current database, window,
+// zoom and story) are not history at all.
 #include <algorithm>
 #include <new>
 
@@ -12,6 +14,18 @@
 namespace SpHost {
 
 namespace {
+// The host's modes and views are not history: neither undo, redo nor a failed
+// command's rollback changes the suspend-groups mode, the current database,
+// window and zoom or the current story. (A guard that switched suspend-groups on inside a
+// failing command must find it on when it switches it back.)
+void CarryModes(const Model& from, Model& to) {
+  to.suspendGroups = from.suspendGroups;
+  to.currentDatabase = from.currentDatabase;
+  to.windowType = from.windowType;
+  to.zoom = from.zoom;
+  if (to.FindStory(from.currentStory) != nullptr) to.currentStory = from.currentStory;
+}
+
 GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m) {
   try {
     return fn(m);
@@ -30,10 +44,12 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     ++depth_;
     GSErrCode err = Guarded(fn, model);
     --depth_;
-    if (err != NoError)
+    if (err != NoError) {
+      CarryModes(model, before);
       model = std::move(before);
-    else if (counts)
+    } else if (counts) {
       changed_ = true;
+    }
     return err;
   }
   auto before = std::make_shared<const Model>(model);
@@ -42,7 +58,9 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   GSErrCode err = Guarded(fn, model);
   --depth_;
   if (err != NoError) {
-    model = *before;
+    Model restored = *before;
+    CarryModes(model, restored);
+    model = std::move(restored);
     changed_ = false;
     return err;
   }
@@ -80,6 +98,7 @@ void CarrySelection(const Model& from, Model& to) {
   }
   to.marqueeType = from.marqueeType;
   to.marquee = from.marquee;
+  CarryModes(from, to);
 }
 
 void RememberVanished(const Model& from, const Model& to, std::map<GS::Guid, HostElementHeader>& vanished) {

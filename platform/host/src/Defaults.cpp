@@ -143,6 +143,23 @@ Model Model::Fresh() {
   const char16_t name[] = u"Floor Plan";
   std::memcpy(m.currentDatabase.name, name, sizeof name);
   m.windowType = HostDatabaseType::FloorPlan;
+  m.databases.push_back(m.currentDatabase);
+  // Metres with 3 decimals, degrees with 2; areas and volumes in m2 / m3 with 2.
+  for (HostPrefs* p : {&m.workingUnits, &m.dimensionUnits}) {
+    p->units.lengthDecimals = 3;
+    p->units.angleDecimals = 2;
+  }
+  m.workingUnits.units.areaDecimals = 2;
+  m.workingUnits.units.volumeDecimals = 2;
+  m.calcUnits.calcUnits.lengthDecimals = 3;
+  m.calcUnits.calcUnits.angleDecimals = 2;
+  m.calcUnits.calcUnits.areaDecimals = 2;
+  m.calcUnits.calcUnits.volumeDecimals = 2;
+  m.grid.snapStepX = m.grid.snapStepY = 1.0;
+  m.zoom = API_Box{-10.0, -10.0, 10.0, 10.0};
+  const char16_t n1[] = u"Sea Level", n2[] = u"Reference Level 2";
+  std::memcpy(m.refLevels.refLevels.refName1, n1, sizeof n1);
+  std::memcpy(m.refLevels.refLevels.refName2, n2, sizeof n2);
   m.projectName = u"Untitled";
   return m;
 }

@@ -18,6 +18,10 @@ GSErrCode Host::Create(Element& e) {
   API_Guid guid{};
   Element copy = e;
   GSErrCode err = impl_->Run("Create", [&](Model& m) {
+    // As a user draws: into the current database unless the element names a view database.
+    API_Guid key{};
+    if (!m.ElementDatabaseOf(&copy.database, key)) return APIERR_BADDATABASE;
+    copy.database = key;
     GSErrCode check = PrepareNew(m, copy);
     if (check != NoError) return check;
     guid = m.Add(copy);

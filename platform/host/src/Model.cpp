@@ -5,6 +5,7 @@
 // so a project replays to the same identities and the project file round-trips.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 #include "SpHost/Model.hpp"
@@ -93,6 +94,12 @@ void Model::MarkDeleted(const API_Guid& guid) {
   e->deleted = true;
   e->rec.header.modiStamp = NextStamp();
   selection.erase(std::remove(selection.begin(), selection.end(), guid), selection.end());
+  solidLinks.erase(std::remove_if(solidLinks.begin(), solidLinks.end(),
+                                  [&](const SolidLink& l) { return l.target == guid || l.op == guid; }),
+                   solidLinks.end());
+  elemLinks.erase(std::remove_if(elemLinks.begin(), elemLinks.end(),
+                                 [&](const ElemLink& l) { return l.from == guid || l.to == guid; }),
+                  elemLinks.end());
 }
 
 void Model::RestoreElements(std::vector<Element> elements) {
@@ -157,6 +164,79 @@ Int32 Model::FindLibPartByGuid(const GS::Guid& guid) const {
   for (const LibPart& p : library)
     if (p.Guid() == guid) return p.rec.index;
   return 0;
+}
+
+HostDatabaseInfo Model::AddDatabase(Int32 typeID, const std::u16string& name) {
+  if (typeID == HostDatabaseType::FloorPlan || typeID == HostDatabaseType::ThreeD)
+    throw std::logic_error("Model::AddDatabase: the floor plan and 3D exist once");
+  HostDatabaseInfo info{};
+  info.typeID = typeID;
+  info.index = 1 + Int32(std::count_if(databases.begin(), databases.end(),
+                                       [&](const HostDatabaseInfo& d) { return d.typeID == typeID; }));
+  info.databaseUnId = NewGuid();
+  std::memcpy(info.name, name.data(), std::min<size_t>(name.size(), 63) * sizeof(char16_t));
+  databases.push_back(info);
+  return info;
+}
+
+const HostDatabaseInfo* Model::FindDatabase(Int32 typeID, const API_Guid& guid) const {
+  for (const HostDatabaseInfo& d : databases)
+    if (d.typeID == typeID && (typeID == HostDatabaseType::FloorPlan || d.databaseUnId == guid)) return &d;
+  return nullptr;
+}
+
+API_Guid Model::CurrentElementDatabase() const {
+  const Int32 t = currentDatabase.typeID;
+  return t == HostDatabaseType::FloorPlan || t == HostDatabaseType::ThreeD ? API_Guid{} : currentDatabase.databaseUnId;
+}
+
+bool Model::ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const {
+  if (databaseGuid == nullptr || IsNullGuid(*databaseGuid)) {
+    key = CurrentElementDatabase();
+    return true;
+  }
+  for (const HostDatabaseInfo& d : databases)
+    if (d.databaseUnId == *databaseGuid) {
+      key = d.typeID == HostDatabaseType::FloorPlan ? API_Guid{} : d.databaseUnId;
+      return true;
+    }
+  return false;
+}
+
+void Model::SetAutoText(const std::string& key, const std::string& value) {
+  std::vector<char> entry(key.begin(), key.end());
+  entry.push_back('\0');
+  entry.insert(entry.end(), value.begin(), value.end());
+  entry.push_back('\0');
+  for (std::vector<char>& e : autoTexts)
+    if (std::strncmp(e.data(), key.c_str(), key.size() + 1) == 0) {
+      e = std::move(entry);
+      return;
+    }
+  autoTexts.push_back(std::move(entry));
+}
+
+const ClassItem* Model::FindClassItem(const API_Guid& item) const {
+  for (const ClassItem& c : classItems)
+    if (c.item == item) return &c;
+  return nullptr;
+}
+
+const PropertyDef* Model::FindPropertyDef(const API_Guid& guid) const {
+  for (const PropertyDef& d : propertyDefs)
+    if (d.guid == guid) return &d;
+  return nullptr;
+}
+
+PropertyDef* Model::FindPropertyDef(const API_Guid& guid) {
+  for (PropertyDef& d : propertyDefs)
+    if (d.guid == guid) return &d;
+  return nullptr;
+}
+
+bool Model::PropertyAvailable(const PropertyDef& def, const Element& e) const {
+  return std::find(def.types.begin(), def.types.end(), e.Type()) != def.types.end() ||
+         std::find(def.alsoFor.begin(), def.alsoFor.end(), e.rec.header.guid) != def.alsoFor.end();
 }
 
 }  // namespace SpHost

@@ -22,7 +22,12 @@ namespace SpHost {
 namespace {
 
 constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
-constexpr UInt32 kVersion = 1;
+// Version 2 added databases, solid operations, element links, classifications,
+// properties, unit preferences, reference levels, grid and zoom; version 3 moved
+// the wall record's geometry to the host's places. Older files are still read
+// (what they lack takes the defaults; their walls are moved over).
+constexpr UInt32 kVersion = 3;
+constexpr UInt32 kOldestVersion = 1;
 
 class Writer {
  public:
@@ -188,6 +193,39 @@ Memo GetMemo(Reader& r) {
   return m;
 }
 
+// A wall record as versions 1 and 2 laid it out: geometry from byte 176 on.
+void MoveOldWallFields(HostElementRecord& rec) {
+  struct {
+    API_Coord begC, endC;
+    double thickness, thickness1, height, bottomOffset, offset, angle;
+    Int32 referenceLineLocation;
+    UInt8 flipped;
+  } old{};
+  const UInt8* b = rec.bytes;
+  std::memcpy(&old.begC, b + 176, 16);
+  std::memcpy(&old.endC, b + 192, 16);
+  std::memcpy(&old.thickness, b + 208, 8);
+  std::memcpy(&old.thickness1, b + 216, 8);
+  std::memcpy(&old.height, b + 224, 8);
+  std::memcpy(&old.bottomOffset, b + 232, 8);
+  std::memcpy(&old.offset, b + 240, 8);
+  std::memcpy(&old.angle, b + 248, 8);
+  std::memcpy(&old.referenceLineLocation, b + 256, 4);
+  old.flipped = b[260];
+  std::memset(rec.bytes + 176, 0, sizeof(HostWallPart) - 176);
+  HostWallPart& w = rec.wall;
+  w.begC = old.begC;
+  w.endC = old.endC;
+  w.thickness = old.thickness;
+  w.thickness1 = old.thickness1;
+  w.height = old.height;
+  w.bottomOffset = old.bottomOffset;
+  w.offset = old.offset;
+  w.angle = old.angle;
+  w.referenceLineLocation = old.referenceLineLocation;
+  w.flipped = old.flipped;
+}
+
 std::string Serialize(const Model& m) {
   Writer w;
   w.Bytes(kMagic, 4);
@@ -228,6 +266,10 @@ std::string Serialize(const Model& m) {
     w.Pod(UInt8(e.deleted));
     PutMemo(w, e.memo);
     PutBlocks(w, e.userData);
+    w.PodVector(e.classes);
+    w.Count(e.props.size());
+    for (const auto& [def, value] : e.props) w.Pod(value);
+    w.Pod(e.database);
   }
   w.PodVector(m.selection);
   w.Pod(m.marqueeType);
@@ -244,6 +286,30 @@ std::string Serialize(const Model& m) {
   PutBlocks(w, m.projectData);
   w.Count(m.autoTexts.size());
   for (const auto& t : m.autoTexts) w.PodVector(t);
+  w.PodVector(m.databases);
+  w.PodVector(m.solidLinks);
+  w.PodVector(m.elemLinks);
+  w.Count(m.classItems.size());
+  for (const ClassItem& c : m.classItems) {
+    w.Pod(c.system);
+    w.Pod(c.item);
+    w.UStr(c.id);
+  }
+  w.Count(m.propertyDefs.size());
+  for (const PropertyDef& d : m.propertyDefs) {
+    w.Pod(d.guid);
+    w.UStr(d.name);
+    w.PodVector(d.types);
+    w.PodVector(d.alsoFor);
+    w.Pod(d.defaultValue);
+  }
+  w.Pod(m.workingUnits);
+  w.Pod(m.dimensionUnits);
+  w.Pod(m.calcUnits);
+  w.Pod(m.grid);
+  w.Pod(m.originOffset);
+  w.Pod(m.refLevels);
+  w.Pod(m.zoom);
   return w.Data();
 }
 
@@ -253,7 +319,7 @@ Model Deserialize(const std::string& data) {
   r.Bytes(magic, 4, "file mark");
   if (std::memcmp(magic, kMagic, 4) != 0) r.Fail("file mark", "is not a project file's");
   UInt32 version = r.Pod<UInt32>("format version");
-  if (version != kVersion) r.Fail("format version", "is not supported");
+  if (version < kOldestVersion || version > kVersion) r.Fail("format version", "is not supported");
   Model m;
   m.projectName = r.UStr("project name");
   UInt64 stamp = r.Pod<UInt64>("stamp counter");
@@ -290,10 +356,20 @@ Model Deserialize(const std::string& data) {
   std::set<GS::Guid> seen;
   for (Element& e : elements) {
     e.rec = r.Pod<HostElementRecord>("element record");
+    if (version < 3 && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Pod<UInt8>("element deleted flag") != 0;
     e.memo = GetMemo(r);
     e.userData = GetBlocks(r);
+    if (version >= 2) {
+      e.classes = r.PodVector<HostClassificationPair>("element classifications");
+      size_t props = r.Count("element properties", sizeof(API_Property));
+      for (size_t i = 0; i < props; ++i) {
+        API_Property p = r.Pod<API_Property>("element property");
+        if (!e.props.emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
+      }
+      e.database = r.Pod<API_Guid>("element database");
+    }
   }
   m.RestoreElements(std::move(elements));
   m.selection = r.PodVector<API_Guid>("selection");
@@ -313,6 +389,59 @@ Model Deserialize(const std::string& data) {
   m.projectData = GetBlocks(r);
   m.autoTexts.resize(r.Count("autotexts", 4));
   for (auto& t : m.autoTexts) t = r.PodVector<char>("autotext");
+  if (version >= 2) {
+    m.databases = r.PodVector<HostDatabaseInfo>("databases");
+    m.solidLinks = r.PodVector<SolidLink>("solid operations");
+    m.elemLinks = r.PodVector<ElemLink>("element links");
+    m.classItems.resize(r.Count("classification items", 36));
+    for (ClassItem& c : m.classItems) {
+      c.system = r.Pod<API_Guid>("classification system");
+      c.item = r.Pod<API_Guid>("classification item");
+      c.id = r.UStr("classification ID");
+    }
+    m.propertyDefs.resize(r.Count("property definitions", 36));
+    for (PropertyDef& d : m.propertyDefs) {
+      d.guid = r.Pod<API_Guid>("property definition GUID");
+      d.name = r.UStr("property name");
+      d.types = r.PodVector<Int32>("property element types");
+      d.alsoFor = r.PodVector<API_Guid>("property elements");
+      d.defaultValue = r.Pod<API_Property>("property default");
+    }
+    m.workingUnits = r.Pod<HostPrefs>("working units");
+    m.dimensionUnits = r.Pod<HostPrefs>("dimension units");
+    m.calcUnits = r.Pod<HostPrefs>("calculation units");
+    m.grid = r.Pod<HostGridRecord>("grid");
+    m.originOffset = r.Pod<API_Coord3D>("user origin offset");
+    m.refLevels = r.Pod<HostPrefs>("reference levels");
+    m.zoom = r.Pod<API_Box>("zoom");
+  } else {
+    // Version 1 knew only the floor plan, under the current database's identity.
+    HostDatabaseInfo plan = m.currentDatabase;
+    plan.typeID = HostDatabaseType::FloorPlan;
+    m.databases.push_back(plan);
+    const Model fresh = Model::Fresh();  // version 1 kept the default units and grid
+    m.workingUnits = fresh.workingUnits;
+    m.dimensionUnits = fresh.dimensionUnits;
+    m.calcUnits = fresh.calcUnits;
+    m.grid = fresh.grid;
+    m.refLevels = fresh.refLevels;
+    m.zoom = fresh.zoom;
+  }
+  if (m.databases.empty() || m.databases.front().typeID != HostDatabaseType::FloorPlan)
+    r.Fail("databases", "do not begin with the floor plan");
+  for (const Element& e : m.Elements()) {
+    API_Guid key{};
+    if (!IsNullGuid(e.database) && (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key)))
+      r.Fail("element database", "names no view database of the file");
+  }
+  auto live = [&](const API_Guid& g) {
+    const Element* e = static_cast<const Model&>(m).Find(g);
+    return e != nullptr && !e->deleted;
+  };
+  for (const SolidLink& l : m.solidLinks)
+    if (!live(l.target) || !live(l.op)) r.Fail("solid operation", "joins an element the file does not hold");
+  for (const ElemLink& l : m.elemLinks)
+    if (!live(l.from) || !live(l.to)) r.Fail("element link", "joins an element the file does not hold");
   if (!r.AtEnd()) r.Fail("file", "has bytes after its end");
   return m;
 }

@@ -104,8 +104,9 @@ TEST_F(NotifyTest, DeletedElementIsDeliveredAndReadsAsDeleted) {
   rec.header.guid = wall;
   EXPECT_EQ(ACAPI_Element_Get(&rec, 0), APIERR_DELETED);
   EXPECT_EQ(rec.header.typeID, HostElemType::Wall);
-  HostElementMemo memo{};
-  EXPECT_EQ(HostElementGetMemo(&wall, &memo, HostMemoMask::All), APIERR_DELETED);
+  HostElementMemo memo{};  // what a deleted element held stays readable
+  EXPECT_EQ(HostElementGetMemo(&wall, &memo, HostMemoMask::All), NoError);
+  HostElementMemoDispose(&memo);
   EXPECT_EQ(HostElementDelete(&wall, 1), APIERR_DELETED);
 }
 

@@ -111,7 +111,7 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedWithTheirPlaceAndChangeNothing) {
   const Case cases[] = {
       {"empty", "", "file mark"},
       {"foreign", "PK\x03\x04 not a project", "file mark"},
-      {"newer version", std::string("SPPJ\x02\0\0\0", 8), "format version"},
+      {"newer version", std::string("SPPJ\x04\0\0\0", 8), "format version"},
       {"cut in the middle", good.substr(0, good.size() / 2), "larger than the file"},
       {"cut short", good.substr(0, good.size() - 3), "cut short"},
       {"count past the end", badCount, "count larger than the file"},
@@ -136,6 +136,73 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
   EXPECT_EQ(ReadAll(path).substr(0, 4), "SPPJ");
   EXPECT_FALSE(std::ifstream(path + ".tmp").good());
   EXPECT_NE(Host().SaveProject(Test().Root() + "no/such/folder/p.spproj"), NoError);
+}
+
+}  // namespace
+
+namespace {
+
+struct OldProjectFileTest : SpTest::HostFixture {};
+
+// A first-version file is the current file of a project without elements, with
+// its version mark 1 and without the parts the second version appended.
+TEST_F(OldProjectFileTest, FirstVersionFilesStillLoadWithTheDefaultsOfNewerParts) {
+  Host().MutableDb().workingUnits.units.lengthUnit = 3;  // not in a first-version file
+  const std::string path = Test().Root() + "v2.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  const SpHost::Model& db = Host().Db();
+  ASSERT_TRUE(db.Elements().empty());
+  const size_t appended = 4 + db.databases.size() * sizeof(HostDatabaseInfo) + 4 * 4 + 3 * sizeof(HostPrefs) +
+                          sizeof(HostGridRecord) + sizeof(API_Coord3D) + sizeof(HostPrefs) + sizeof(API_Box);
+  ASSERT_GT(bytes.size(), appended);
+  bytes.resize(bytes.size() - appended);
+  bytes[4] = 1;
+  WriteAll(path, bytes);
+
+  SpHost::Host old;
+  std::string error;
+  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
+  ASSERT_EQ(old.Db().databases.size(), 1u);
+  EXPECT_EQ(old.Db().databases[0].typeID, HostDatabaseType::FloorPlan);
+  EXPECT_EQ(old.Db().databases[0].databaseUnId, db.currentDatabase.databaseUnId);
+  EXPECT_EQ(old.Db().workingUnits.units.lengthUnit, 0);
+  EXPECT_EQ(old.Db().workingUnits.units.lengthDecimals, 3);
+}
+
+}  // namespace
+
+namespace {
+
+struct OldWallTest : SpTest::HostFixture {};
+
+// Versions 1 and 2 kept a wall's geometry from byte 176 on; loading moves it to
+// the record's fields.
+TEST_F(OldWallTest, WallsOfSecondVersionFilesAreMovedToTheirFields) {
+  SpHost::Element made = SpHost::MakeWall({1, 2}, {7, 2}, 0.25, 2.6);
+  ASSERT_EQ(Host().Create(made), NoError);
+  const HostWallPart w = made.rec.wall;
+  const std::string path = Test().Root() + "w.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&w.head.guid), 16));
+  ASSERT_NE(at, std::string::npos);
+  char* rec = &bytes[at - 16];
+  std::memset(rec + 176, 0, sizeof(HostWallPart) - 176);
+  std::memcpy(rec + 176, &w.begC, 16);
+  std::memcpy(rec + 192, &w.endC, 16);
+  std::memcpy(rec + 208, &w.thickness, 8);
+  std::memcpy(rec + 216, &w.thickness1, 8);
+  std::memcpy(rec + 224, &w.height, 8);
+  std::memcpy(rec + 232, &w.bottomOffset, 8);
+  bytes[4] = 2;
+  WriteAll(path, bytes);
+
+  SpHost::Host old;
+  std::string error;
+  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
+  const HostWallPart& back = old.Db().Find(w.head.guid)->rec.wall;
+  EXPECT_EQ(std::memcmp(&back, &w, sizeof w), 0);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ class Host {
   // (APIERR_GENERAL for an exception). Nested calls join the outer command.
   GSErrCode Run(const std::string& name, const std::function<GSErrCode(Model&)>& fn);
   // Convenience commands: create an element (checked and completed as by
-  // HostElementCreate; on success e is the stored element with its GUID), delete
+  // HostElementCreate, into the current database unless e.database names a view
+  // database; on success e is the stored element with its GUID), delete
   // elements (a wall takes its windows and doors along).
   GSErrCode Create(Element& e);
   GSErrCode Delete(const std::vector<API_Guid>& guids);

@@ -1,10 +1,13 @@
 // The stand-in host's model database, as plain values.
 //
-// A Model is the whole state a project holds: elements (with their memo data and
-// add-on data blocks), attributes, stories, the library, selection, current
-// database and window, groups and per-project add-on data. It is a value: copying
-// it is a snapshot, assigning a snapshot back restores every byte, which is how
-// undo, redo and failed commands work.
+// A Model is the whole state a project holds: elements (with their memo data,
+// add-on data blocks, classifications and property values), attributes, stories,
+// the library, selection, the databases with the current one and the window,
+// groups, solid operations and element links, classification items, property
+// definitions, unit preferences and grid, and per-project add-on data. It is a
+// value: copying it is a snapshot, assigning a snapshot back restores every byte,
+// which is how undo, redo and failed commands work (the host keeps its modes and
+// views out of that: see Commands.cpp).
 //
 // Invariants:
 //   - elements keep creation order; a deleted element stays as a tombstone
@@ -13,6 +16,9 @@
 //   - records held here contain no host memory handles or pointers: variable-size
 //     data lives in Memo as values and is turned into handles only at the API edge;
 //   - attribute indices are 1-based positions in their type's list;
+//   - databases begin with the floor plan; an element's database is null (the
+//     floor plan) or a listed view database;
+//   - solid operations and element links join live elements, one link per pair;
 //   - elements are shared between a model and its snapshots until one of them
 //     changes an element (copy on write), so a snapshot costs a list of pointers.
 #pragma once
@@ -84,6 +90,14 @@ struct Element {
   HostElementRecord rec{};
   Memo memo;
   std::map<std::string, DataBlock> userData;  // by add-on name
+  // Classification items, at most one per classification system, in the order given.
+  std::vector<HostClassificationPair> classes;
+  // Property values the element holds itself (valueUsed = 1), by definition GUID;
+  // a definition without an entry here answers its default.
+  std::map<GS::Guid, API_Property> props;
+  // The view database (section, detail, layout ...) holding the element; null for
+  // the floor plan, whose elements the 3D window shows as well.
+  API_Guid database{};
   bool deleted = false;
 
   const HostElementHeader& Head() const { return rec.header; }
@@ -108,6 +122,38 @@ struct LibPart {
   HostLibPartDetails details{};
   std::vector<Param> params;
   GS::Guid Guid() const { return GS::Guid(rec.mainGuid); }
+};
+
+// A solid operation: `op` cuts (adds, intersects) `target`.
+struct SolidLink {
+  API_Guid target{};
+  API_Guid op{};
+  Int32 operation = 0;  // HostSolidOperation
+  UInt32 flags = 0;
+};
+
+// A directed link between two elements carrying a caller's value.
+struct ElemLink {
+  API_Guid from{};
+  API_Guid to{};
+  UInt32 value = 0;
+};
+
+// A classification item of a classification system.
+struct ClassItem {
+  API_Guid system{};
+  API_Guid item{};
+  std::u16string id;  // "Wall", "Load-bearing" ...
+};
+
+// A property definition: available for elements of the listed types (and for
+// single elements it was made available for), answering `defaultValue` there.
+struct PropertyDef {
+  API_Guid guid{};
+  std::u16string name;
+  std::vector<Int32> types;
+  std::vector<API_Guid> alsoFor;  // elements it was made available for one by one
+  API_Property defaultValue{};    // definition field set by the model
 };
 
 struct Group {
@@ -178,7 +224,8 @@ class Model {
   API_Guid Add(Element& e);
   // Replaces a live element's record and memo; stamps it.
   void Replace(const Element& e);
-  // Marks an element deleted (with its openings when it owns any).
+  // Marks an element deleted (with its openings when it owns any) and drops the
+  // solid operations and element links it takes part in.
   void MarkDeleted(const API_Guid& guid);
   UInt64 NextStamp() { return ++stampCounter_; }
   API_Guid NewGuid();
@@ -210,11 +257,49 @@ class Model {
   std::vector<API_Coord> marquee;   // closed polygon, 1-based like memo coords
   HostDatabaseInfo currentDatabase{};
   Int32 windowType = HostDatabaseType::FloorPlan;
+  // The plan-like databases: the floor plan first, then sections, details,
+  // elevations, worksheets, layouts and master layouts in creation order. The 3D
+  // database is not listed: it has no identity of its own.
+  std::vector<HostDatabaseInfo> databases;
+  // A new database of a view type (not floor plan, not 3D) with a fresh GUID and
+  // the next index of its type; returns its info.
+  HostDatabaseInfo AddDatabase(Int32 typeID, const std::u16string& name);
+  // The listed database of a type and GUID (the floor plan by type alone); null when absent.
+  const HostDatabaseInfo* FindDatabase(Int32 typeID, const API_Guid& guid) const;
+  // The Element::database value of the elements the current database holds.
+  API_Guid CurrentElementDatabase() const;
+  // The Element::database value of the database a caller names by GUID (null or
+  // zero: the current one); false for a GUID no database has.
+  bool ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const;
+
+  // --- preferences -----------------------------------------------------------
+  // What 'GPRF' answers for kinds 0, 2 and 3; tests vary the units here.
+  HostPrefs workingUnits{};
+  HostPrefs dimensionUnits{};
+  HostPrefs calcUnits{};
+  HostPrefs refLevels{};        // 'GPRF' kind 1: the two reference levels and their names
+  HostGridRecord grid{};        // 'GGRI'
+  API_Box zoom{};               // 'GZOM' / 'SZOM': the floor plan's visible box (a view, not history)
+  API_Coord3D originOffset{};  // 'GOFS': the user origin's offset
+
+  // --- solid operations, element links, classifications, properties ---------
+  std::vector<SolidLink> solidLinks;
+  std::vector<ElemLink> elemLinks;
+  std::vector<ClassItem> classItems;
+  std::vector<PropertyDef> propertyDefs;
+  const ClassItem* FindClassItem(const API_Guid& item) const;
+  const PropertyDef* FindPropertyDef(const API_Guid& guid) const;
+  PropertyDef* FindPropertyDef(const API_Guid& guid);
+  // Whether the definition applies to the element (its type or the element itself listed).
+  bool PropertyAvailable(const PropertyDef& def, const Element& e) const;
   bool suspendGroups = false;
   std::map<GS::Guid, Group> groups;
   std::map<std::string, DataBlock> projectData;  // by add-on name
   std::u16string projectName;
-  std::vector<std::vector<char>> autoTexts;  // reserved for autotext tables
+  // The project's autotexts, one entry per key: "key\0value\0" in UTF-8.
+  std::vector<std::vector<char>> autoTexts;
+  // Sets (or replaces) the autotext of a key.
+  void SetAutoText(const std::string& key, const std::string& value);
 
   // The parts of the state that are not public members, for the project file.
   const std::map<Int32, std::vector<Attribute>>& AllAttributes() const { return attributes_; }

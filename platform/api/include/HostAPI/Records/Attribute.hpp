@@ -98,8 +98,15 @@ struct HostPenTableAttr {
   Int32 tableValue;    // 304
 };
 
+// Every attribute's identity, in the record's last 16 bytes (no view reaches them).
+struct HostAttrIdentity {
+  UInt8 r0[1368];
+  API_Guid guid;       // 1368: stable for the attribute's type and index
+};
+
 union HostAttributeRecord {
   HostAttrHead header;
+  HostAttrIdentity identity;
   HostPenAttr pen;
   HostLayerAttr layer;
   HostLineTypeAttr linetype;
@@ -112,6 +119,10 @@ union HostAttributeRecord {
   UInt8 bytes[1384];
 };
 static_assert(sizeof(HostAttributeRecord) == 1384, "attribute record is 1384 bytes");
+SP_REC_AT(HostAttrIdentity, guid, 1368);
+static_assert(sizeof(HostMaterialAttr) <= 1368 && sizeof(HostCompositeAttr) <= 1368 && sizeof(HostLayerAttr) <= 1368 &&
+                  sizeof(HostBuildingMatAttr) <= 1368 && sizeof(HostPenTableAttr) <= 1368,
+              "no view reaches the identity");
 SP_REC_AT(HostAttrHead, index, 4);
 SP_REC_AT(HostAttrHead, flags, 8);
 SP_REC_AT(HostAttrHead, name, 16);
@@ -128,7 +139,7 @@ SP_REC_AT(HostPenTableAttr, tableValue, 304);
 // One skin of a composite: 16 bytes.
 struct HostSkin {
   Int32 buildingMaterial;
-  UInt8 r0[4];
+  Int32 fillInd;       // 4: the skin's cut fill (attribute type 4); the host answers its building material's
   double thickness;
 };
 static_assert(sizeof(HostSkin) == 16, "skin is 16 bytes");

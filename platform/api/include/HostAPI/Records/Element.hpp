@@ -78,18 +78,21 @@ struct HostWallPart {
   UInt8 r4[3];
   Int32 sideMat;               // 168: edge surface override
   UInt8 sideMatOverridden;     // 172
-  UInt8 r5[3];
-  API_Coord begC;              // 176: reference line start
-  API_Coord endC;              // 192: reference line end
-  double thickness;            // 208
-  double thickness1;           // 216: at the end of a trapezoid wall; equal to thickness otherwise
-  double height;               // 224
-  double bottomOffset;         // 232: from the story level
-  double offset;               // 240: reference line to the wall's base line
-  double angle;                // 248: arc angle of a curved wall; 0 straight
-  Int32 referenceLineLocation; // 256
-  UInt8 flipped;               // 260
-  UInt8 r6[3];
+  UInt8 r5[11];
+  UInt8 flipped;               // 184: the wall is mirrored on its reference line
+  UInt8 r6[15];
+  double height;               // 200
+  double bottomOffset;         // 208: from the story level
+  UInt8 r7[8];
+  double thickness;            // 224
+  double thickness1;           // 232: at the end of a trapezoid wall; equal to thickness otherwise
+  UInt8 r8[8];
+  double offset;               // 248: reference line to the wall's base line
+  double angle;                // 256: arc angle of a curved wall; 0 straight
+  Int32 referenceLineLocation; // 264
+  UInt8 r9[44];
+  API_Coord begC;              // 312: reference line start
+  API_Coord endC;              // 328: reference line end
 };
 
 struct HostColumnPart {
@@ -302,11 +305,14 @@ SP_REC_AT(HostWallPart, oppMat, 160);
 SP_REC_AT(HostWallPart, oppMatOverridden, 164);
 SP_REC_AT(HostWallPart, sideMat, 168);
 SP_REC_AT(HostWallPart, sideMatOverridden, 172);
-SP_REC_AT(HostWallPart, begC, 176);
-SP_REC_AT(HostWallPart, endC, 192);
-SP_REC_AT(HostWallPart, thickness, 208);
-SP_REC_AT(HostWallPart, height, 224);
-SP_REC_AT(HostWallPart, angle, 248);
+SP_REC_AT(HostWallPart, flipped, 184);
+SP_REC_AT(HostWallPart, height, 200);
+SP_REC_AT(HostWallPart, bottomOffset, 208);
+SP_REC_AT(HostWallPart, thickness, 224);
+SP_REC_AT(HostWallPart, thickness1, 232);
+SP_REC_AT(HostWallPart, offset, 248);
+SP_REC_AT(HostWallPart, begC, 312);
+SP_REC_AT(HostWallPart, endC, 328);
 SP_REC_AT(HostColumnPart, origoPos, 176);
 SP_REC_AT(HostColumnPart, axisRotationAngle, 240);
 SP_REC_AT(HostColumnPart, nSegments, 248);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records/Element.hpp"
+#include "HostAPI/Types.hpp"
 
 // ---------------------------------------------------------------------------
 // Neighbours: a point or part of an element picked by the user, or a selected element.
@@ -39,10 +40,22 @@ struct HostElemHotspot {
 };
 static_assert(sizeof(HostElemHotspot) == 72, "element hotspot is 72 bytes");
 
-// One property value of an element (640 bytes).
+// One property value of an element (640 bytes): a single value of variantType, or
+// (variantType 0) an enumeration value shown by its display text.
+namespace HostVariant {
+constexpr Int32 None = 0, Integer = 1, Real = 2, String = 3, Boolean = 4, Guid = 5;
+}
+
 struct API_Property {
   API_Guid definition;     // 0
-  UInt8 r0[376];
+  Int32 variantType;       // 16: HostVariant
+  Int32 intValue;          // 20
+  double realValue;        // 24
+  API_Guid guidValue;      // 32
+  char16_t text[128];      // 48: strings, zero-terminated
+  UInt8 boolValue;         // 304
+  UInt8 r0[7];
+  char16_t enumDisplay[40];  // 312: the enumeration value's display text
   UInt8 valueUsed;         // 392: the value is the element's own, not the definition's default
   UInt8 r1[7];
   Int32 status;            // 400: 2 = a normal value
@@ -51,6 +64,35 @@ struct API_Property {
 static_assert(sizeof(API_Property) == 640, "property record is 640 bytes");
 static_assert(offsetof(API_Property, valueUsed) == 392, "property flag at 392");
 static_assert(offsetof(API_Property, status) == 400, "property status at 400");
+static_assert(offsetof(API_Property, text) == 48 && offsetof(API_Property, enumDisplay) == 312,
+              "property texts at 48 and 312");
+
+// A property definition as HostPropertyDefinitionGet answers it.
+struct HostPropertyDefinition {
+  API_Guid guid;           // 0
+  char16_t name[128];      // 16: zero-terminated
+  UInt8 r0[16];
+};
+static_assert(sizeof(HostPropertyDefinition) == 288, "property definition is 288 bytes");
+
+namespace HostPropertyStatus {
+constexpr Int32 NotAvailable = 1, Normal = 2;
+}
+
+// An element's classification in one classification system.
+struct HostClassificationPair {
+  API_Guid system;         // 0
+  API_Guid item;           // 16
+};
+static_assert(sizeof(HostClassificationPair) == 32, "classification pair is 32 bytes");
+
+// Solid operations (HostSolidLinkCreate): the four-character code of what the
+// operator does to the target.
+namespace HostSolidOperation {
+constexpr Int32 Subtract = Int32(HostSel("SSUB")), SubtractUp = Int32(HostSel("SSUU")),
+                SubtractDown = Int32(HostSel("SSUD")), Intersect = Int32(HostSel("SINT")),
+                Add = Int32(HostSel("SADD"));
+}
 
 // Walls meeting a wall (160 bytes). Each list is a handle of HostWallRelationEntry,
 // null when empty, with its count beside the other counts.
@@ -155,11 +197,25 @@ union HostPrefs {
     char16_t refName2[32];  // 96
   } refLevels;              // kind 1
   struct {
+    Int32 lengthUnit;       // 0: 0 m, 1 dm, 2 cm, 3 mm, 4-8 feet and inch forms
+    Int16 lengthFlag;       // 4: set beside the length decimals (decimal feet shown as fractions)
+    Int16 lengthDecimals;   // 6
+    Int32 angleUnit;        // 8: 0 degrees, 1 deg-min-sec, 2 grads, 3 radians
+    Int32 angleDecimals;    // 12
+    Int32 areaDecimals;     // 16: working units only
+    Int32 volumeDecimals;   // 20: working units only
+  } units;                  // kinds 0 (working units) and 2 (dimensions)
+  struct {
     Int32 lengthUnit;       // 0
-    Int32 lengthDecimals;   // 4
+    Int16 lengthDecimals;   // 4
+    Int16 lengthFlag;       // 6: after the length decimals in this set
     Int32 angleUnit;        // 8
     Int32 angleDecimals;    // 12
-  } units;                  // kinds 0, 2, 3
+    Int32 areaUnit;         // 16: 0 m2, 1 cm2, 2 mm2, 3 sq ft, 4 sq in
+    Int32 areaDecimals;     // 20
+    Int32 volumeUnit;       // 24: 0 m3, 1 l, 2 cm3, 3 mm3, 4 cu ft, 5 cu in, 6 cu yd, 7 US gal
+    Int32 volumeDecimals;   // 28
+  } calcUnits;              // kind 3 (calculation units)
   struct {
     double cutPlaneHeight;  // 0
     double topLevel;
@@ -170,6 +226,30 @@ union HostPrefs {
 static_assert(sizeof(HostPrefs) == 256, "preferences are 256 bytes");
 static_assert(offsetof(HostPrefs, refLevels.refLevel1) == 16, "reference level 1 at 16");
 static_assert(offsetof(HostPrefs, refLevels.refLevel2) == 24, "reference level 2 at 24");
+static_assert(offsetof(HostPrefs, units.lengthFlag) == 4, "working length flag before the decimals");
+static_assert(offsetof(HostPrefs, units.lengthDecimals) == 6, "working length decimals at 6");
+static_assert(offsetof(HostPrefs, calcUnits.lengthFlag) == 6, "calculation length flag after the decimals");
+static_assert(offsetof(HostPrefs, calcUnits.volumeDecimals) == 28, "volume decimals at 28");
+
+namespace HostPrefsKind {
+constexpr Int32 WorkingUnits = 0, RefLevels = 1, Dimensions = 2, CalcUnits = 3, FloorPlanCut = 9;
+}
+
+// 'GGRI' the snap grid (64 bytes).
+struct HostGridRecord {
+  double snapStepX;         // 0
+  double snapStepY;         // 8
+  UInt8 snapOn;             // 16: snapping to the grid is on
+  UInt8 flags;              // 17: bit 0 the grid is rotated
+  UInt8 r0[6];
+  double angle;             // 24: the rotated grid's angle, degrees
+  double originX;           // 32: the rotated grid's origin
+  double originY;           // 40
+  UInt8 r1[16];
+};
+static_assert(sizeof(HostGridRecord) == 64, "grid record is 64 bytes");
+static_assert(offsetof(HostGridRecord, snapOn) == 16, "snap flag at 16");
+static_assert(offsetof(HostGridRecord, angle) == 24, "grid angle at 24");
 
 namespace HostSelType {
 constexpr Int32 Empty = 0, Elements = 1, MarqueePoly = 2, MarqueeHorBox = 3, MarqueeRotBox = 4;
