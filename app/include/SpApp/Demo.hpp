@@ -1,0 +1,46 @@
+// The sample project: a two-story house with walls, windows and doors, slabs, a hip
+// roof and a few objects, built into a stand-in host, and the demo job that writes its
+// project file and one plan SVG per story into an output folder.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "SpApp/AddOnSession.hpp"
+#include "SpHost/Host.hpp"
+
+namespace spapp {
+
+// What the sample project holds on one story, for checks of its pictures.
+struct DemoStoryCounts {
+  int walls = 0, windows = 0, doors = 0, slabs = 0, roofs = 0, objects = 0;
+};
+
+// Builds the sample project into the host's model (each element one command).
+// Fails with a message when the host refuses an element.
+Status BuildSampleProject(SpHost::Host& host);
+
+// The counts the sample project is built with, story by story.
+std::vector<DemoStoryCounts> SampleProjectCounts();
+
+struct DemoOptions {
+  std::string outDir = "out/demo";
+  std::string addOnPath;   // empty: none; the program looks next to itself
+};
+
+struct DemoResult {
+  Status status;
+  std::string projectFile;
+  std::vector<std::string> planFiles;  // one per story
+  std::vector<std::string> log;        // what the demo did, line by line
+};
+
+// The demo: builds the sample project, loads the add-on when a path is given and runs
+// its main road (open project, menu command, release), writes the project file and
+// the plans. The project and plans are written even when the add-on fails to load.
+DemoResult RunDemo(const DemoOptions& options);
+
+// File names of the demo's output inside the output folder.
+constexpr const char* kDemoProjectFile = "sample.spproj";
+std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
+
+}  // namespace spapp

@@ -1,0 +1,39 @@
+// Runs a scenario (docs/scenarios.md) against a stand-in host: creates elements, selects,
+// loads an add-on and runs its menu command, answers dialogs and message boxes, clicks,
+// acts on palettes, sends project events, opens and saves project files, writes plan
+// pictures and checks expectations. The first failing line stops the run; its message
+// begins with "<scenario>:<line>: <action>: ".
+//
+// Files: paths a scenario writes (save, picture) are relative to the output folder;
+// an add-on it loads is relative to the input folder (the scenario's own); a project
+// it loads is the output folder's file when there is one (a project it saved), else
+// the input folder's. Absolute paths and ".." are refused, so a scenario cannot reach
+// outside the two folders.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "SpApp/AddOnSession.hpp"
+#include "SpApp/ScenarioScript.hpp"
+#include "SpHost/Host.hpp"
+
+namespace spapp {
+
+struct ScenarioOptions {
+  std::string inputDir = ".";
+  std::string outputDir = ".";
+  std::string addOnPath;  // loaded (trusted, any path) before the first line when not empty
+};
+
+struct ScenarioResult {
+  Status status;
+  std::vector<std::string> log;  // one line per action done
+};
+
+ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& options, SpHost::Host& host);
+
+// A path named by a scenario inside base; empty with *error set when the name is
+// empty, absolute or climbs out with "..".
+std::string ScenarioPath(const std::string& base, const std::string& name, std::string* error);
+
+}  // namespace spapp

@@ -1,0 +1,220 @@
+// The sample project and the demo job. The house is built through the host's own
+// commands (one per element), the way a user would draw it, so the demo also shows
+// that the model's undo history and notifications see every element.
+#include "SpApp/Demo.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "SpSvg/ModelPlan.hpp"
+
+namespace spapp {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kStoryHeight = 3.0;
+constexpr double kWallHeight = 2.8;
+constexpr double kOuterWall = 0.3;
+constexpr double kInnerWall = 0.12;
+
+struct OpeningSpec {
+  bool door;
+  double at, width;
+};
+
+struct WallSpec {
+  API_Coord begin, end;
+  double thickness;
+  std::vector<OpeningSpec> openings;
+};
+
+struct ObjectSpec {
+  const char16_t* part;
+  API_Coord pos;
+  double a, b, angleDeg;
+};
+
+struct StorySpec {
+  const char16_t* name;
+  std::vector<WallSpec> walls;
+  std::vector<ObjectSpec> objects;
+  bool roof;
+};
+
+// Window and door sizes of the sample house.
+constexpr OpeningSpec Window(double at, double width = 1.2) { return {false, at, width}; }
+constexpr OpeningSpec Door(double at, double width = 0.9) { return {true, at, width}; }
+
+// A 10 x 8 house; outer walls run counter-clockwise so their bodies (left of the
+// reference line) lie inside.
+const std::vector<StorySpec>& SampleStories() {
+  static const std::vector<StorySpec> stories = {
+      {u"Ground floor",
+       {{{0, 0}, {10, 0}, kOuterWall, {Window(2), Door(5, 1.0), Window(8)}},
+        {{10, 0}, {10, 8}, kOuterWall, {Window(4, 1.5)}},
+        {{10, 8}, {0, 8}, kOuterWall, {Window(3), Window(7)}},
+        {{0, 8}, {0, 0}, kOuterWall, {Window(4)}},
+        {{6, 0.3}, {6, 7.7}, kInnerWall, {Door(2)}}},
+       {{u"Table", {2, 3.5}, 1.6, 0.9, 0}, {u"Sofa", {1, 6}, 2.0, 0.9, 0}, {u"Stove", {8.5, 6.5}, 0.6, 0.6, 90}},
+       false},
+      {u"Upper floor",
+       {{{0, 0}, {10, 0}, kOuterWall, {Window(3), Window(7)}},
+        {{10, 0}, {10, 8}, kOuterWall, {Window(4, 1.5)}},
+        {{10, 8}, {0, 8}, kOuterWall, {Window(3), Door(5), Window(7)}},
+        {{0, 8}, {0, 0}, kOuterWall, {Window(4)}},
+        {{4, 0.3}, {4, 7.7}, kInnerWall, {Door(4)}}},
+       {{u"Bed", {1, 1}, 1.6, 2.0, 0}, {u"Desk", {7, 1}, 1.2, 0.6, 0}},
+       true},
+  };
+  return stories;
+}
+
+GS::Guid PartGuid(int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "5A3D0000-0000-4000-8000-%012d", n);
+  return GS::Guid::Parse(text);
+}
+
+std::vector<API_Coord> Rectangle(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+Status Created(GSErrCode err, const std::string& what) {
+  if (err == NoError) return {};
+  return Status::Fail("the host refused the sample project's " + what + ": " + HexCode(err));
+}
+
+}  // namespace
+
+std::vector<DemoStoryCounts> SampleProjectCounts() {
+  std::vector<DemoStoryCounts> out;
+  for (const StorySpec& s : SampleStories()) {
+    DemoStoryCounts c;
+    c.walls = int(s.walls.size());
+    for (const WallSpec& w : s.walls)
+      for (const OpeningSpec& o : w.openings) (o.door ? c.doors : c.windows)++;
+    c.slabs = 1;
+    c.roofs = s.roof ? 1 : 0;
+    c.objects = int(s.objects.size());
+    out.push_back(c);
+  }
+  return out;
+}
+
+Status BuildSampleProject(SpHost::Host& host) {
+  SpHost::Model& db = host.MutableDb();
+  // Stories and the library are project settings, not drawn elements.
+  db.stories.clear();
+  const auto& stories = SampleStories();
+  for (size_t i = 0; i < stories.size(); ++i) {
+    SpHost::Story s;
+    s.index = Int16(i);
+    s.level = kStoryHeight * double(i);
+    s.height = kStoryHeight;
+    s.name = stories[i].name;
+    db.stories.push_back(s);
+  }
+  db.currentStory = 0;
+  db.projectName = u"Sample house";
+  int nextPart = 1;
+  auto addPart = [&](Int32 type, const std::u16string& name, double a, double b) {
+    const Int32 found = db.FindLibPartByGuid(PartGuid(nextPart));
+    if (found != 0) return found;
+    return db.AddLibPart(SpHost::MakeLibPart(type, name, PartGuid(nextPart++), a, b));
+  };
+  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2);
+  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1);
+  std::map<std::u16string, Int32> objectParts;
+  for (const StorySpec& s : stories)
+    for (const ObjectSpec& o : s.objects)
+      if (objectParts.count(o.part) == 0) objectParts[o.part] = addPart(HostLibType::Object, o.part, o.a, o.b);
+
+  for (size_t i = 0; i < stories.size(); ++i) {
+    const StorySpec& s = stories[i];
+    const Int16 story = Int16(i);
+    SpHost::Element slab = SpHost::MakeSlab(Rectangle(0, 0, 10, 8), 0.0, 0.25, story);
+    if (Status st = Created(host.Create(slab), "slab"); !st.ok) return st;
+    for (const WallSpec& w : s.walls) {
+      SpHost::Element wall = SpHost::MakeWall(w.begin, w.end, w.thickness, kWallHeight, story);
+      if (Status st = Created(host.Create(wall), "wall"); !st.ok) return st;
+      for (const OpeningSpec& o : w.openings) {
+        SpHost::Element opening =
+            o.door ? SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, doorPart, o.at, o.width, 2.1, 0.0)
+                   : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2,
+                                         0.9);
+        opening.rec.header.floorInd = story;
+        if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
+      }
+    }
+    for (const ObjectSpec& o : s.objects) {
+      SpHost::Element obj =
+          SpHost::MakeObject(objectParts[o.part], o.pos, o.angleDeg * kPi / 180.0, o.a, o.b, story);
+      if (Status st = Created(host.Create(obj), "object"); !st.ok) return st;
+    }
+    if (s.roof) {
+      SpHost::Element roof =
+          SpHost::MakeMultiPlaneRoof(Rectangle(-0.5, -0.5, 10.5, 8.5), kWallHeight, 30.0 * kPi / 180.0, 0.3, story);
+      if (Status st = Created(host.Create(roof), "roof"); !st.ok) return st;
+    }
+  }
+  return {};
+}
+
+std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
+
+DemoResult RunDemo(const DemoOptions& options) {
+  DemoResult result;
+  auto fail = [&](const std::string& message) {
+    result.status = Status::Fail(message);
+    return result;
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(options.outDir, ec);
+  if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
+
+  SpHost::Host host;
+  if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
+  result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
+                       " elements on " + std::to_string(host.Db().stories.size()) + " stories");
+
+  Status addOnStatus;
+  if (options.addOnPath.empty()) {
+    result.log.push_back("no add-on module: the demo runs without one");
+  } else {
+    AddOnSession session(host);
+    addOnStatus = session.Load(options.addOnPath);
+    if (addOnStatus.ok) {
+      result.log.push_back("loaded add-on \"" + std::string(session.Identity().name) + "\" from " + options.addOnPath);
+      session.OpenProject();
+      if (!session.HasMenuCommand()) {
+        result.log.push_back("the add-on installed no menu command");
+      } else if (Status st = session.RunMenuCommand(); !st.ok) {
+        addOnStatus = st;
+      } else {
+        result.log.push_back("ran the add-on's menu command");
+      }
+      if (Status st = session.Release(); !st.ok && addOnStatus.ok) addOnStatus = st;
+      result.log.push_back("released the add-on");
+    }
+    if (!addOnStatus.ok) result.log.push_back("add-on: " + addOnStatus.error);
+  }
+
+  const std::string dir = options.outDir.empty() || options.outDir.back() == '/' ? options.outDir : options.outDir + "/";
+  result.projectFile = dir + kDemoProjectFile;
+  if (host.SaveProject(result.projectFile) != NoError) return fail("cannot write the project file \"" + result.projectFile + "\"");
+  result.log.push_back("wrote " + result.projectFile);
+  for (const SpHost::Story& s : host.Db().stories) {
+    const std::string path = dir + DemoPlanFile(s.index);
+    const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path);
+    if (!written.ok) return fail(written.error);
+    result.planFiles.push_back(path);
+    result.log.push_back("wrote " + path);
+  }
+  if (!addOnStatus.ok) result.status = addOnStatus;
+  return result;
+}
+
+}  // namespace spapp

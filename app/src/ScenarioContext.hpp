@@ -1,0 +1,54 @@
+// The running scenario's state and the helpers its actions share. Internal to sp_app.
+//
+// Actions report a wrong line by throwing ScenarioFault with the reason; the runner
+// adds the source, the line and the action's name.
+#pragma once
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SpApp/ScenarioRunner.hpp"
+
+namespace spapp {
+
+class ScenarioFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScenarioContext {
+  ScenarioContext(SpHost::Host& h, const ScenarioOptions& o) : host(h), options(o) {}
+
+  SpHost::Host& host;
+  const ScenarioOptions& options;
+  std::unique_ptr<AddOnSession> session;
+  Int16 story = 0;
+  std::map<std::string, API_Guid> names;  // as=<name>
+  API_Guid lastWall{};
+  std::vector<std::string>* log = nullptr;
+};
+
+// --- reading a line -----------------------------------------------------------
+double Number(const std::string& word, const char* what);
+Int32 Integer(const std::string& word, const char* what);
+// The option's number, or fallback when the line does not give it.
+double OptionNumber(const ScenarioLine& line, const char* key, double fallback);
+std::string Option(const ScenarioLine& line, const char* key, const std::string& fallback);
+// Exactly n positional words (or at least n when atLeast).
+void NeedArgs(const ScenarioLine& line, size_t n, bool atLeast = false);
+// Refuses options the action does not know (a misspelt option must not pass silently).
+void KnownOptions(const ScenarioLine& line, const std::vector<const char*>& keys);
+// Pairs of numbers from args[from..] as points; at least `min` points.
+std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min);
+// The GUID of a name given with as=.
+API_Guid Named(const ScenarioContext& ctx, const std::string& name);
+void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid);
+
+// --- the actions, by area -----------------------------------------------------
+// Each returns true when it knew the verb.
+bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line);
+bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line);
+
+}  // namespace spapp

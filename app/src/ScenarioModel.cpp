@@ -1,0 +1,190 @@
+// Scenario actions that draw: stories and elements. Every element is one host command,
+// as when the user draws it; lengths in the model unit, angles in degrees.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "HostAPI/ErrorCodes.hpp"
+#include "ScenarioContext.hpp"
+
+namespace spapp {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+
+// The point given by args[i] and args[i + 1] (the caller checked the count).
+API_Coord At(const ScenarioLine& line, size_t i) { return {Number(line.args[i], "x"), Number(line.args[i + 1], "y")}; }
+
+void Create(ScenarioContext& ctx, const ScenarioLine& line, SpHost::Element& e) {
+  const GSErrCode err = ctx.host.Create(e);
+  if (err != NoError) throw ScenarioFault("the host refused the element: " + HexCode(err));
+  Remember(ctx, line, e.rec.header.guid);
+  ctx.log->push_back(line.verb + " " + GS::Guid(e.rec.header.guid).ToString());
+}
+
+std::u16string Utf16(const std::string& utf8) {
+  // Scenario names of library parts are ASCII or Latin text; decode UTF-8 properly anyway.
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    UInt32 cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      len = 3;
+    }
+    out += char16_t(cp);
+    i += len;
+  }
+  return out;
+}
+
+// The library part of that name and type, added to the library on first use.
+Int32 PartNamed(ScenarioContext& ctx, Int32 libType, const std::string& name, double a, double b) {
+  SpHost::Model& db = ctx.host.MutableDb();
+  const std::u16string uname = Utf16(name);
+  for (const SpHost::LibPart& p : db.library)
+    if (p.rec.typeID == libType && std::u16string(p.rec.docu_UName) == uname) return p.rec.index;
+  // A GUID made from the library's size keeps scenario runs deterministic.
+  char text[40];
+  std::snprintf(text, sizeof text, "5C3E0000-0000-4000-8000-%012zu", db.library.size() + 1);
+  return db.AddLibPart(SpHost::MakeLibPart(libType, uname, GS::Guid::Parse(text), a, b));
+}
+
+void Story(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"level", "height", "name"});
+  NeedArgs(line, 1);
+  const Int32 index = Integer(line.args[0], "story index");
+  SpHost::Model& db = ctx.host.MutableDb();
+  if (db.FindStory(Int16(index)) == nullptr) {
+    // Stories are numbered without gaps: a new one must follow the highest.
+    Int32 highest = -1;
+    for (const SpHost::Story& s : db.stories) highest = std::max<Int32>(highest, s.index);
+    if (index != highest + 1)
+      throw ScenarioFault("story " + std::to_string(index) + " does not exist and is not the next one (" +
+                          std::to_string(highest + 1) + ")");
+    SpHost::Story s;
+    s.index = Int16(index);
+    s.height = OptionNumber(line, "height", 3.0);
+    s.level = OptionNumber(line, "level", highest >= 0 ? db.FindStory(Int16(highest))->level + s.height : 0.0);
+    s.name = Utf16(Option(line, "name", "Story " + std::to_string(index)));
+    db.stories.push_back(s);
+  } else if (line.options.count("level") || line.options.count("height") || line.options.count("name")) {
+    throw ScenarioFault("story " + std::to_string(index) + " exists; level, height and name only make a new one");
+  }
+  ctx.story = Int16(index);
+  db.currentStory = Int16(index);
+}
+
+void Wall(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"thickness", "height", "as"});
+  NeedArgs(line, 4);
+  const auto p = Points(line, 0, 2);
+  SpHost::Element e = SpHost::MakeWall(p[0], p[1], OptionNumber(line, "thickness", 0.3),
+                                       OptionNumber(line, "height", 2.8), ctx.story);
+  Create(ctx, line, e);
+  ctx.lastWall = e.rec.header.guid;
+}
+
+void Opening(ScenarioContext& ctx, const ScenarioLine& line, bool door) {
+  KnownOptions(line, {"wall", "at", "width", "height", "sill", "hinge", "side", "part", "as"});
+  NeedArgs(line, 0);
+  const API_Guid owner = line.options.count("wall") ? Named(ctx, line.options.at("wall")) : ctx.lastWall;
+  const SpHost::Element* wall = ctx.host.Db().Find(owner);
+  if (IsNullGuid(owner) || wall == nullptr || wall->deleted || wall->Type() != HostElemType::Wall)
+    throw ScenarioFault("no wall to put it in (draw a wall first or name one with wall=)");
+  if (!line.options.count("at")) throw ScenarioFault("at=<distance along the wall> is missing");
+  const double width = OptionNumber(line, "width", door ? 0.9 : 1.2);
+  const double height = OptionNumber(line, "height", door ? 2.1 : 1.2);
+  const Int32 part = PartNamed(ctx, door ? HostLibType::Door : HostLibType::Window,
+                               Option(line, "part", door ? "Door" : "Window"), width, height);
+  SpHost::Element e =
+      SpHost::MakeOpening(door ? HostElemType::Door : HostElemType::Window, owner, part,
+                          OptionNumber(line, "at", 0.0), width, height, OptionNumber(line, "sill", door ? 0.0 : 0.9));
+  e.rec.header.floorInd = wall->rec.header.floorInd;
+  const std::string hinge = Option(line, "hinge", "begin"), side = Option(line, "side", "left");
+  if (hinge != "begin" && hinge != "end") throw ScenarioFault("hinge is begin or end, not \"" + hinge + "\"");
+  if (side != "left" && side != "right") throw ScenarioFault("side is left or right, not \"" + side + "\"");
+  e.rec.opening.reflected = hinge == "end" ? 1 : 0;
+  e.rec.opening.oside = side == "right" ? 1 : 0;
+  Create(ctx, line, e);
+}
+
+void Area(ScenarioContext& ctx, const ScenarioLine& line) {
+  const std::string& v = line.verb;
+  if (v == "slab") {
+    KnownOptions(line, {"level", "thickness", "as"});
+    SpHost::Element e = SpHost::MakeSlab(Points(line, 0, 3), OptionNumber(line, "level", 0.0),
+                                         OptionNumber(line, "thickness", 0.25), ctx.story);
+    Create(ctx, line, e);
+  } else if (v == "roof") {
+    KnownOptions(line, {"level", "slope", "thickness", "as"});
+    SpHost::Element e =
+        SpHost::MakeMultiPlaneRoof(Points(line, 0, 3), OptionNumber(line, "level", 2.8),
+                                   Radians(OptionNumber(line, "slope", 30.0)), OptionNumber(line, "thickness", 0.3),
+                                   ctx.story);
+    Create(ctx, line, e);
+  } else {  // fill
+    KnownOptions(line, {"as"});
+    SpHost::Element e = SpHost::MakeHatch(Points(line, 0, 3), 1, ctx.story);
+    Create(ctx, line, e);
+  }
+}
+
+void Object(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"a", "b", "angle", "part", "as"});
+  NeedArgs(line, 2);
+  const double a = OptionNumber(line, "a", 1.0), b = OptionNumber(line, "b", 1.0);
+  const Int32 part = PartNamed(ctx, HostLibType::Object, Option(line, "part", "Object"), a, b);
+  SpHost::Element e = SpHost::MakeObject(part, At(line, 0), Radians(OptionNumber(line, "angle", 0.0)), a, b, ctx.story);
+  Create(ctx, line, e);
+}
+
+void Drawing(ScenarioContext& ctx, const ScenarioLine& line) {
+  const std::string& v = line.verb;
+  SpHost::Element e;
+  if (v == "line") {
+    KnownOptions(line, {"as"});
+    NeedArgs(line, 4);
+    const auto p = Points(line, 0, 2);
+    e = SpHost::MakeLine(p[0], p[1], ctx.story);
+  } else if (v == "arc") {
+    KnownOptions(line, {"as"});
+    NeedArgs(line, 5);
+    e = SpHost::MakeArc(At(line, 0), Number(line.args[2], "radius"), Radians(Number(line.args[3], "begin angle")),
+                        Radians(Number(line.args[4], "end angle")), ctx.story);
+  } else if (v == "polyline") {
+    KnownOptions(line, {"as"});
+    e = SpHost::MakePolyLine(Points(line, 0, 2), ctx.story);
+  } else {  // text
+    KnownOptions(line, {"size", "angle", "as"});
+    NeedArgs(line, 3);
+    e = SpHost::MakeText(At(line, 0), line.args[2], OptionNumber(line, "size", 2.5), Radians(OptionNumber(line, "angle", 0.0)),
+                         ctx.story);
+  }
+  Create(ctx, line, e);
+}
+
+}  // namespace
+
+bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line) {
+  const std::string& v = line.verb;
+  if (v == "story") Story(ctx, line);
+  else if (v == "wall") Wall(ctx, line);
+  else if (v == "window" || v == "door") Opening(ctx, line, v == "door");
+  else if (v == "slab" || v == "roof" || v == "fill") Area(ctx, line);
+  else if (v == "object") Object(ctx, line);
+  else if (v == "line" || v == "arc" || v == "polyline" || v == "text") Drawing(ctx, line);
+  else return false;
+  return true;
+}
+
+}  // namespace spapp

@@ -1,0 +1,334 @@
+// The scenario loop and the actions that are not drawing or dialogs: selection, undo,
+// the add-on, project events, clicks, message-box answers, files, pictures and
+// expectations.
+#include "SpApp/ScenarioRunner.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "DG/Dialog.hpp"
+#include "DG/ScriptError.hpp"
+#include "DG/ScriptedUser.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "ScenarioContext.hpp"
+#include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/MessageBox.hpp"
+#include "SpSystem/PointInput.hpp"
+#include "SpSystem/UnansweredPrompt.hpp"
+
+namespace spapp {
+
+// --- helpers ---------------------------------------------------------------------
+
+double Number(const std::string& word, const char* what) {
+  const char* begin = word.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(begin, &end);
+  if (word.empty() || end != begin + word.size() || errno == ERANGE || !std::isfinite(value))
+    throw ScenarioFault(std::string(what) + " \"" + word + "\" is not a number");
+  return value;
+}
+
+Int32 Integer(const std::string& word, const char* what) {
+  const char* begin = word.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(begin, &end, 0);  // 0x... allowed for event codes
+  if (word.empty() || end != begin + word.size() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    throw ScenarioFault(std::string(what) + " \"" + word + "\" is not a whole number");
+  return Int32(value);
+}
+
+double OptionNumber(const ScenarioLine& line, const char* key, double fallback) {
+  auto it = line.options.find(key);
+  return it == line.options.end() ? fallback : Number(it->second, key);
+}
+
+std::string Option(const ScenarioLine& line, const char* key, const std::string& fallback) {
+  auto it = line.options.find(key);
+  return it == line.options.end() ? fallback : it->second;
+}
+
+void NeedArgs(const ScenarioLine& line, size_t n, bool atLeast) {
+  if (line.args.size() == n || (atLeast && line.args.size() > n)) return;
+  throw ScenarioFault("needs " + std::string(atLeast ? "at least " : "") + std::to_string(n) + " word" +
+                      (n == 1 ? "" : "s") + ", got " + std::to_string(line.args.size()));
+}
+
+void KnownOptions(const ScenarioLine& line, const std::vector<const char*>& keys) {
+  for (const auto& [key, value] : line.options) {
+    bool known = false;
+    for (const char* k : keys) known = known || key == k;
+    if (!known) throw ScenarioFault("unknown option \"" + key + "\"");
+  }
+}
+
+std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min) {
+  const size_t words = line.args.size() - std::min(from, line.args.size());
+  if (words % 2 != 0) throw ScenarioFault("coordinates come in x y pairs");
+  std::vector<API_Coord> out;
+  for (size_t i = from; i + 1 < line.args.size(); i += 2)
+    out.push_back({Number(line.args[i], "x"), Number(line.args[i + 1], "y")});
+  if (out.size() < min) throw ScenarioFault("needs at least " + std::to_string(min) + " points");
+  return out;
+}
+
+API_Guid Named(const ScenarioContext& ctx, const std::string& name) {
+  auto it = ctx.names.find(name);
+  if (it == ctx.names.end()) throw ScenarioFault("no element is named \"" + name + "\"");
+  return it->second;
+}
+
+void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid) {
+  auto it = line.options.find("as");
+  if (it != line.options.end()) ctx.names[it->second] = guid;
+}
+
+std::string ScenarioPath(const std::string& base, const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "path \"" + name + "\" " + why;
+    return std::string();
+  };
+  if (name.empty()) return fail("is empty");
+  if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return fail("must be relative");
+  for (const auto& part : std::filesystem::path(name))
+    if (part == "..") return fail("must not climb out with \"..\"");
+  return (std::filesystem::path(base.empty() ? "." : base) / name).lexically_normal().string();
+}
+
+namespace {
+
+std::string PathIn(const std::string& base, const std::string& name) {
+  std::string error;
+  std::string path = ScenarioPath(base, name, &error);
+  if (path.empty()) throw ScenarioFault(error);
+  return path;
+}
+
+const std::map<std::string, Int32>& TypeWords() {
+  static const std::map<std::string, Int32> types = {
+      {"walls", HostElemType::Wall},   {"windows", HostElemType::Window}, {"doors", HostElemType::Door},
+      {"slabs", HostElemType::Slab},   {"roofs", HostElemType::Roof},     {"objects", HostElemType::Object},
+      {"lines", HostElemType::Line},   {"arcs", HostElemType::Arc},       {"polylines", HostElemType::PolyLine},
+      {"texts", HostElemType::Text},   {"fills", HostElemType::Hatch},    {"elements", 0},
+  };
+  return types;
+}
+
+void Select(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {});
+  NeedArgs(line, 1, true);
+  std::vector<API_Guid> guids;
+  if (line.args.size() == 1 && line.args[0] == "none") {
+  } else if (line.args.size() == 1 && line.args[0] == "all") {
+    for (const SpHost::Element& e : ctx.host.Db().Elements())
+      if (!e.deleted && e.rec.header.floorInd == ctx.story) guids.push_back(e.rec.header.guid);
+  } else if (line.args[0] == "type") {
+    NeedArgs(line, 2);
+    auto it = TypeWords().find(line.args[1]);
+    if (it == TypeWords().end()) throw ScenarioFault("unknown element kind \"" + line.args[1] + "\"");
+    for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second))
+      if (ctx.host.Db().Find(g)->rec.header.floorInd == ctx.story) guids.push_back(g);
+  } else {
+    for (const std::string& name : line.args) guids.push_back(Named(ctx, name));
+  }
+  ctx.host.UserSelect(guids);
+  ctx.log->push_back("selected " + std::to_string(guids.size()));
+}
+
+AddOnSession& Session(ScenarioContext& ctx) {
+  if (!ctx.session || !ctx.session->Loaded()) throw ScenarioFault("no add-on is loaded");
+  return *ctx.session;
+}
+
+void LoadAddOn(ScenarioContext& ctx, const std::string& path) {
+  if (ctx.session && ctx.session->Loaded()) throw ScenarioFault("an add-on is loaded already");
+  ctx.session = std::make_unique<AddOnSession>(ctx.host);
+  const Status st = ctx.session->Load(path);
+  if (!st.ok) throw ScenarioFault(st.error);
+  ctx.log->push_back("loaded add-on \"" + std::string(ctx.session->Identity().name) + "\"");
+}
+
+Int32 AnswerCode(const std::string& word) {
+  static const std::map<std::string, Int32> answers = {
+      {"ok", SpSystem::IDOK},         {"cancel", SpSystem::IDCANCEL}, {"abort", SpSystem::IDABORT},
+      {"retry", SpSystem::IDRETRY},   {"ignore", SpSystem::IDIGNORE}, {"yes", SpSystem::IDYES},
+      {"no", SpSystem::IDNO},
+  };
+  auto it = answers.find(word);
+  return it != answers.end() ? it->second : Integer(word, "answer");
+}
+
+size_t Count(ScenarioContext& ctx, const ScenarioLine& line, const std::string& what) {
+  const SpHost::Model& db = ctx.host.Db();
+  auto type = TypeWords().find(what);
+  if (type != TypeWords().end()) {
+    const bool allStories = Option(line, "story", "") == "all";
+    const Int32 story = allStories ? 0 : Int32(OptionNumber(line, "story", ctx.story));
+    size_t n = 0;
+    for (const API_Guid& g : db.ElementGuids(type->second))
+      if (allStories || db.Find(g)->rec.header.floorInd == story) ++n;
+    return n;
+  }
+  if (what == "selected") return db.selection.size();
+  if (what == "stories") return db.stories.size();
+  if (what == "messages") return SpSystem::MessageBoxLog().size();
+  if (what == "undo") return ctx.host.UndoDepth();
+  if (what == "answers") return DG::ScriptedUser::GetPendingCount();
+  if (what == "clicks") return SpSystem::PendingClicks();
+  if (what == "palettes") return DG::Palette::GetOpenPalettes().size();
+  throw ScenarioFault("cannot count \"" + what + "\"");
+}
+
+void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {"story"});
+  NeedArgs(line, 2);
+  if (line.args[0] == "message") {  // a message box whose text holds the words
+    for (const SpSystem::MessageBoxRecord& r : SpSystem::MessageBoxLog())
+      if (r.text.find(line.args[1]) != std::string::npos) return;
+    throw ScenarioFault("no message box said \"" + line.args[1] + "\"");
+  }
+  const Int32 expected = Integer(line.args[1], "count");
+  const size_t found = Count(ctx, line, line.args[0]);
+  if (Int64(found) != expected)
+    throw ScenarioFault("expected " + std::to_string(expected) + " " + line.args[0] + ", found " + std::to_string(found));
+}
+
+void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
+  const std::string& v = line.verb;
+  if (RunModelAction(ctx, line) || RunDialogAction(ctx, line)) return;
+  if (v == "select") {
+    Select(ctx, line);
+  } else if (v == "undo" || v == "redo") {
+    KnownOptions(line, {});
+    NeedArgs(line, 0);
+    const GSErrCode err = v == "undo" ? ctx.host.Undo() : ctx.host.Redo();
+    if (err != NoError) throw ScenarioFault("nothing to " + v + " (" + HexCode(err) + ")");
+    ctx.log->push_back(v);
+  } else if (v == "addon") {
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    LoadAddOn(ctx, PathIn(ctx.options.inputDir, line.args[0]));
+  } else if (v == "open-project") {
+    KnownOptions(line, {});
+    NeedArgs(line, 0);
+    if (ctx.session && ctx.session->Loaded()) {
+      ctx.session->OpenProject();
+    } else {
+      ctx.host.SendProjectEvent(kEventOpen);
+      ctx.host.SendProjectEvent(kEventReady);
+    }
+    ctx.log->push_back("opened the project");
+  } else if (v == "event") {
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    ctx.host.SendProjectEvent(Integer(line.args[0], "event code"));
+    ctx.log->push_back("event " + line.args[0]);
+  } else if (v == "menu") {
+    KnownOptions(line, {});
+    NeedArgs(line, 0);
+    const Status st = Session(ctx).RunMenuCommand();
+    if (!st.ok) throw ScenarioFault(st.error);
+    ctx.log->push_back("ran the menu command");
+  } else if (v == "release") {
+    KnownOptions(line, {});
+    NeedArgs(line, 0);
+    const Status st = Session(ctx).Release();
+    if (!st.ok) throw ScenarioFault(st.error);
+    ctx.log->push_back("released the add-on");
+  } else if (v == "click") {
+    KnownOptions(line, {});
+    if (line.args.size() == 1 && line.args[0] == "cancel") {
+      SpSystem::QueueInputCancel();
+    } else {
+      if (line.args.size() != 2 && line.args.size() != 3) throw ScenarioFault("needs x y [z] or cancel");
+      SpSystem::QueueClick(Number(line.args[0], "x"), Number(line.args[1], "y"),
+                           line.args.size() == 3 ? Number(line.args[2], "z") : 0.0);
+    }
+  } else if (v == "answer") {
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    SpSystem::QueueMessageBoxAnswer(AnswerCode(line.args[0]));
+  } else if (v == "save") {
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+    const GSErrCode err = ctx.host.SaveProject(path);
+    if (err != NoError) throw ScenarioFault("cannot write \"" + path + "\" (" + HexCode(err) + ")");
+    ctx.log->push_back("saved " + path);
+  } else if (v == "load") {
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    // A project the scenario saved itself is in the output folder; others come with it.
+    std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) path = PathIn(ctx.options.inputDir, line.args[0]);
+    std::string error;
+    if (ctx.host.LoadProject(path, &error) != NoError) throw ScenarioFault(error.empty() ? "cannot read \"" + path + "\"" : error);
+    ctx.story = ctx.host.Db().currentStory;
+    ctx.names.clear();
+    ctx.lastWall = API_Guid{};
+    ctx.log->push_back("loaded " + path);
+  } else if (v == "picture") {
+    KnownOptions(line, {});
+    NeedArgs(line, 2);
+    const Int32 story = Integer(line.args[0], "story");
+    if (ctx.host.Db().FindStory(Int16(story)) == nullptr) throw ScenarioFault("no story " + line.args[0]);
+    const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
+    const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), Int16(story), path);
+    if (!written.ok) throw ScenarioFault(written.error);
+    ctx.log->push_back("wrote " + path);
+  } else if (v == "expect") {
+    Expect(ctx, line);
+  } else {
+    throw ScenarioFault("unknown action");
+  }
+}
+
+}  // namespace
+
+ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& options, SpHost::Host& host) {
+  ScenarioResult result;
+  ScenarioContext ctx(host, options);
+  ctx.log = &result.log;
+  ctx.story = host.Db().currentStory;
+  if (!options.addOnPath.empty()) {
+    try {
+      LoadAddOn(ctx, options.addOnPath);
+    } catch (const ScenarioFault& fault) {
+      result.status = Status::Fail(script.source + ": " + fault.what());
+      return result;
+    }
+  }
+  for (const ScenarioLine& line : script.lines) {
+    std::string failure;
+    try {
+      RunLine(ctx, line);
+    } catch (const ScenarioFault& fault) {
+      failure = fault.what();
+    } catch (const SpSystem::UnansweredPrompt& prompt) {
+      failure = std::string("unanswered ") + prompt.what();
+    } catch (const DG::ScriptError& error) {
+      failure = error.what();
+    } catch (const std::exception& error) {
+      failure = std::string("exception: ") + error.what();
+    }
+    if (!failure.empty()) {
+      result.status = Status::Fail(Where(script, line) + line.verb + ": " + failure);
+      break;
+    }
+  }
+  if (ctx.session && ctx.session->Loaded()) {
+    const Status st = ctx.session->Release();
+    if (!st.ok && result.status.ok) result.status = Status::Fail(script.source + ": " + st.error);
+  }
+  return result;
+}
+
+}  // namespace spapp

@@ -1,0 +1,109 @@
+// Loading add-on modules: the errors a host must name, and the whole handshake with
+// the test module (a call through the table, a withheld slot, a failing undoable
+// command that leaves the model as it was, project events, release).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HostAPI/ErrorCodes.hpp"
+#include "SpApp/AddOnSession.hpp"
+#include "TestAddOnReport.hpp"
+
+namespace {
+
+TEST(AddOnModule, OpenNamesWhatIsWrong) {
+  const struct {
+    const char* name;
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"missing file", "/nonexistent/Sparvik24_64.apx", "no such file"},
+      {"a folder", SPARVIK_SOURCE_DIR, "not a regular file"},
+      {"not a module", SPARVIK_SOURCE_DIR "/CMakeLists.txt", "cannot be loaded"},
+      {"missing symbol", TEST_ADDON_NO_IMPORT, "does not export SetImportedFuncAddrs"},
+      {"bad version", TEST_ADDON_BAD_VERSION, "version word 0x00170001, this host needs 0x00180002"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(spapp::AddOnModule::Open(c.path, &error), nullptr) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(AddOnModule, FailedLoadLeavesNoAddOnAttached) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  const spapp::Status status = session.Load(TEST_ADDON_BAD_VERSION);
+  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(session.Loaded());
+  EXPECT_NE(status.error.find("version word"), std::string::npos) << status.error;
+}
+
+// Keeps the test module mapped past the session's dlclose so its report stays readable.
+class Handshake : public testing::Test {
+ protected:
+  void SetUp() override {
+    keep_ = dlopen(TEST_ADDON, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(keep_, nullptr) << dlerror();
+    auto fn = reinterpret_cast<SpTestAddOnReportFn>(dlsym(keep_, "SpTestAddOnReport"));
+    ASSERT_NE(fn, nullptr);
+    report_ = fn();
+  }
+  void TearDown() override {
+    if (keep_ != nullptr) dlclose(keep_);
+  }
+  static void WithholdRedo(HostAPI::FunctionTable& table) {
+    table.slot[static_cast<int>(HostAPI::Slot::HostRedo)] = nullptr;
+  }
+  std::vector<Int32> Events() const { return {report_->events, report_->events + report_->eventCount}; }
+
+  void* keep_ = nullptr;
+  TestAddOnReport* report_ = nullptr;
+};
+
+TEST_F(Handshake, LoadCallsThroughTableAndFailedCommandChangesNothing) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  session.SetTableFilter(&WithholdRedo);
+  const spapp::Status status = session.Load(TEST_ADDON);
+  ASSERT_TRUE(status.ok) << status.error;
+
+  EXPECT_STREQ(session.Identity().name, "Handshake test");
+  EXPECT_STREQ(session.Identity().description, "Proves the host's handshake");
+  EXPECT_EQ(session.IdentifyResult(), 2);
+  EXPECT_EQ(report_->identifyCalls, 1);
+  EXPECT_EQ(report_->registerMenuCalls, 1);
+  EXPECT_EQ(report_->startCalls, 1);
+  EXPECT_EQ(report_->startToken, session.Token());
+  EXPECT_EQ(report_->versionResult, NoError);
+  EXPECT_GT(report_->hostVersion, 0);
+  EXPECT_EQ(report_->missingSlotResult, APIERR_MISSINGCODE);
+
+  session.OpenProject();
+  EXPECT_EQ(Events(), (std::vector<Int32>{spapp::kEventOpen, spapp::kEventReady}));
+  EXPECT_EQ(report_->createInsideCommand, NoError) << "the wall was created inside the command";
+  EXPECT_EQ(report_->failingCommandResult, APIERR_CANCEL);
+  EXPECT_TRUE(host.Db().ElementGuids().empty()) << "the failed command left its wall behind";
+  EXPECT_EQ(host.UndoDepth(), 0u);
+
+  ASSERT_TRUE(session.Release().ok);
+  EXPECT_FALSE(session.Loaded());
+  EXPECT_EQ(Events().back(), spapp::kEventQuit);
+  EXPECT_EQ(report_->releaseCalls, 1);
+  EXPECT_TRUE(report_->tokensAgree);
+}
+
+TEST_F(Handshake, DestroyedSessionReleasesOnce) {
+  SpHost::Host host;
+  {
+    spapp::AddOnSession session(host);
+    ASSERT_TRUE(session.Load(TEST_ADDON).ok);
+  }
+  EXPECT_EQ(report_->releaseCalls, 1);
+  EXPECT_EQ(Events(), (std::vector<Int32>{spapp::kEventQuit}));
+}
+
+}  // namespace

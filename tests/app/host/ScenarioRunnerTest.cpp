@@ -1,0 +1,123 @@
+// Running scenarios in-process: every error names its line and action, the run stops
+// at the first failing line, and the user's answers reach the system and dialog
+// stand-ins.
+#include <gtest/gtest.h>
+
+#include "DG/CheckItem.hpp"
+#include "DG/Dialog.hpp"
+#include "DG/ScriptedUser.hpp"
+#include "SpApp/ScenarioRunner.hpp"
+#include "SpSystem/MessageBox.hpp"
+#include "SpSystem/PointInput.hpp"
+#include "SpSystem/Reset.hpp"
+#include "TestFiles.hpp"
+
+namespace {
+
+class ScenarioRunner : public testing::Test {
+ protected:
+  void SetUp() override {
+    SpSystem::Reset();
+    DG::ScriptedUser::Reset();
+    options_.inputDir = options_.outputDir = apptest::FreshFolder("scenario");
+  }
+  void TearDown() override {
+    DG::ScriptedUser::Reset();
+    SpSystem::Reset();
+  }
+  spapp::ScenarioResult Run(const std::string& text) {
+    const spapp::ParseResult parsed = spapp::ParseScenario(text, "s.scn");
+    EXPECT_TRUE(parsed.ok) << parsed.error;
+    return spapp::RunScenario(parsed.script, options_, host_);
+  }
+
+  SpHost::Host host_;
+  spapp::ScenarioOptions options_;
+};
+
+TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"wal 0 0 1 0", "s.scn:1: wal: unknown action"},
+      {"wall 0 0 x 0", "s.scn:1: wall: x \"x\" is not a number"},
+      {"wall 0 0 1", "s.scn:1: wall: needs 4 words, got 3"},
+      {"wall 0 0 1 0 thikness=0.2", "s.scn:1: wall: unknown option \"thikness\""},
+      {"window at=1", "s.scn:1: window: no wall to put it in"},
+      {"wall 0 0 4 0\ndoor at=1 hinge=middle", "s.scn:2: door: hinge is begin or end, not \"middle\""},
+      {"wall 0 0 1 0\n\nexpect walls 2", "s.scn:3: expect: expected 2 walls, found 1"},
+      {"expect message \"Saved\"", "s.scn:1: expect: no message box said \"Saved\""},
+      {"select nobody", "s.scn:1: select: no element is named \"nobody\""},
+      {"undo", "s.scn:1: undo: nothing to undo"},
+      {"menu", "s.scn:1: menu: no add-on is loaded"},
+      {"story 2", "s.scn:1: story: story 2 does not exist and is not the next one (1)"},
+      {"save ../escape.spproj", "s.scn:1: save: path \"../escape.spproj\" must not climb out with \"..\""},
+      {"picture 0 /tmp/x.svg", "s.scn:1: picture: path \"/tmp/x.svg\" must be relative"},
+      {"load missing.spproj", "s.scn:1: load: "},
+      {"addon missing.apx", "s.scn:1: addon: add-on module"},
+      {"palette \"Nope\" click 1", "s.scn:1: palette: no open palette \"Nope\""},
+      {"dialog \"Settings\" push 3", "s.scn:1: dialog: unknown step \"push\""},
+      {"dialog \"Settings\" set 3", "s.scn:1: dialog: missing value after \"3\""},
+      {"answer maybe", "s.scn:1: answer: answer \"maybe\" is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    SpHost::Host fresh;
+    const spapp::ParseResult parsed = spapp::ParseScenario(c.script, "s.scn");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const spapp::ScenarioResult r = spapp::RunScenario(parsed.script, options_, fresh);
+    EXPECT_FALSE(r.status.ok) << c.script;
+    EXPECT_EQ(r.status.error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << r.status.error;
+  }
+}
+
+TEST_F(ScenarioRunner, StopsAtTheFirstFailingLine) {
+  const spapp::ScenarioResult r = Run("wall 0 0 4 0\nbogus\nwall 4 0 4 4\n");
+  EXPECT_FALSE(r.status.ok);
+  EXPECT_EQ(host_.Db().ElementGuids(HostElemType::Wall).size(), 1u);
+}
+
+TEST_F(ScenarioRunner, AnswersReachTheStandIns) {
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  DG::CheckBox check(palette, 2);
+  palette.BeginEventProcessing();
+  const spapp::ScenarioResult r = Run(
+      "answer yes\n"
+      "click 1 2\n"
+      "dialog \"Settings\" check 3 on text 4 \"a=b\" accept\n"
+      "palette Tools check 2 on\n"
+      "expect answers 1\n"
+      "expect clicks 1\n"
+      "expect palettes 1\n");
+  EXPECT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_TRUE(check.IsChecked());
+  EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 1u);
+  EXPECT_EQ(SpSystem::PendingClicks(), 1u);
+  EXPECT_EQ(DG::ScriptedUser::GetPending(), (std::vector<std::string>{"dialog \"Settings\""}));
+  palette.EndEventProcessing();
+}
+
+TEST_F(ScenarioRunner, NamedElementsOpeningsAndSelection) {
+  const spapp::ScenarioResult r = Run(
+      "wall 0 0 5 0 as=south\n"
+      "wall 5 0 5 4\n"
+      "window wall=south at=2 as=w1\n"
+      "door at=1 side=right hinge=end\n"
+      "select south w1\n"
+      "expect selected 2\n"
+      "expect windows 1\n"
+      "expect doors 1\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  // The door went into the last wall drawn, the window into the named one.
+  const SpHost::Model& db = host_.Db();
+  const auto walls = db.ElementGuids(HostElemType::Wall);
+  ASSERT_EQ(walls.size(), 2u);
+  EXPECT_EQ(db.OpeningsOf(walls[0]).size(), 1u);
+  ASSERT_EQ(db.OpeningsOf(walls[1]).size(), 1u);
+  const SpHost::Element* door = db.Find(db.OpeningsOf(walls[1])[0]);
+  EXPECT_EQ(door->Type(), HostElemType::Door);
+  EXPECT_EQ(door->rec.opening.reflected, 1);
+  EXPECT_EQ(door->rec.opening.oside, 1);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// A small add-on module built only for tests: it proves the handshake with the host
+// program. It reaches the host only through the imported function table.
+//   identify:      writes its name and description into the identity record
+//   register menu: one call through the table (the host's version)
+//   start:         the host's version again, and a call of HostRedo, which the tests
+//                  withhold from the table, so the wrapper answers APIERR_MISSINGCODE;
+//                  installs a project-event handler for every event
+//   project event 0x400000 (the project is open): an undoable command that creates a
+//                  wall and then fails, so the host must leave the model as it was
+//   release:       counted
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "HostAPI/Exchange.hpp"
+#include "SpApp/Identity.hpp"
+#include "TestAddOnReport.hpp"
+
+namespace {
+
+TestAddOnReport gReport;
+
+// Project event the host sends when the opened project is ready for add-ons.
+constexpr Int32 kProjectReady = 0x400000;
+
+void CheckToken(HostToken token) {
+  if (gReport.startToken != nullptr && token != gReport.startToken) gReport.tokensAgree = false;
+}
+
+void CopyText(char* to, size_t size, const char* text) {
+  std::strncpy(to, text, size - 1);
+  to[size - 1] = '\0';
+}
+
+GSErrCode CreateWallThenFail() {
+  HostElementRecord wall{};
+  wall.header.typeID = HostElemType::Wall;
+  HostElementMemo memo{};
+  GSErrCode err = HostElementGetDefaults(&wall, &memo);
+  if (err != NoError) return err;
+  wall.wall.begC = {0.0, 0.0};
+  wall.wall.endC = {5.0, 0.0};
+  wall.wall.thickness = wall.wall.thickness1 = 0.3;
+  gReport.createInsideCommand = HostElementCreate(&wall, &memo);
+  HostElementMemoDispose(&memo);
+  return APIERR_CANCEL;  // the command gives up after changing the model
+}
+
+GSErrCode OnProjectEvent(Int32 event, Int32 /*param*/) {
+  if (gReport.eventCount < int(sizeof gReport.events / sizeof gReport.events[0]))
+    gReport.events[gReport.eventCount++] = event;
+  if (event == kProjectReady)
+    gReport.failingCommandResult = ACAPI_CallUndoableCommand("Failing command", [] { return CreateWallThenFail(); });
+  return NoError;
+}
+
+GSErrCode Identify(HostToken token, void* identity) {
+  CheckToken(token);
+  ++gReport.identifyCalls;
+  auto* record = static_cast<spapp::IdentityBuffer*>(identity);
+  CopyText(record->name, sizeof record->name, "Handshake test");
+  CopyText(record->description, sizeof record->description, "Proves the host's handshake");
+  return 2;
+}
+
+GSErrCode RegisterMenu(HostToken token) {
+  CheckToken(token);
+  ++gReport.registerMenuCalls;
+  ACAPI::SetToken(token);
+  return HostGetHostVersion(&gReport.hostVersion);
+}
+
+GSErrCode Start(HostToken token) {
+  ++gReport.startCalls;
+  gReport.startToken = token;
+  ACAPI::SetToken(token);
+  gReport.versionResult = HostGetHostVersion(&gReport.hostVersion);
+  gReport.missingSlotResult = HostRedo(1);
+  return HostNotifyProjectEvents(-1, &OnProjectEvent);
+}
+
+GSErrCode Release(HostToken token) {
+  CheckToken(token);
+  ++gReport.releaseCalls;
+  ACAPI::SetToken(nullptr);
+  return NoError;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) GSErrCode GetExportedFuncAddrs(HostAPI::ExchangeRecord* record) {
+  // A new handshake starts a new report (a test may keep the module loaded across sessions).
+  gReport = TestAddOnReport{};
+  ACAPI::ClearTable();
+  std::memset(record, 0, sizeof *record);
+  record->versionWord = HostAPI::kExchangeVersionWord;
+  record->apiVersion = HostAPI::kApiVersion;
+  record->identify = &Identify;
+  record->registerMenu = &RegisterMenu;
+  record->start = &Start;
+  record->release = &Release;
+#ifdef TEST_ADDON_BAD_VERSION
+  record->versionWord = 0x170001;
+#endif
+  return NoError;
+}
+
+#ifndef TEST_ADDON_NO_IMPORT
+__attribute__((visibility("default"))) GSErrCode SetImportedFuncAddrs(const HostAPI::FunctionTable* table) {
+  ACAPI::ImportTable(*table);
+  return NoError;
+}
+#endif
+
+__attribute__((visibility("default"))) TestAddOnReport* SpTestAddOnReport() { return &gReport; }
+}

@@ -1,0 +1,33 @@
+// What the test add-on saw of the host, read back by the tests through the module's
+// exported SpTestAddOnReport(). Plain data: the module and the test are built apart.
+#pragma once
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Types.hpp"
+
+struct TestAddOnReport {
+  int identifyCalls = 0;
+  int registerMenuCalls = 0;
+  int startCalls = 0;
+  int releaseCalls = 0;
+  bool tokensAgree = true;  // every entry got the token the start entry got
+  HostToken startToken = nullptr;
+
+  // Start: one call through the table, one call of a slot the host withholds
+  // (HostRedo; the tests clear it in the table they hand over).
+  GSErrCode versionResult = -1;
+  Int32 hostVersion = 0;
+  GSErrCode missingSlotResult = 0;
+
+  // The menu command: an undoable command that creates a wall and then fails.
+  int menuCalls = 0;
+  GSErrCode createInsideCommand = -1;  // the creation itself succeeded inside the command
+  GSErrCode failingCommandResult = 0;  // what ACAPI_CallUndoableCommand answered
+
+  // Project events in arrival order.
+  Int32 events[16] = {};
+  int eventCount = 0;
+};
+
+extern "C" {
+using SpTestAddOnReportFn = TestAddOnReport* (*)();
+}
