@@ -61,10 +61,23 @@ void AddOnSession::OpenProject() {
   host_.SendProjectEvent(kEventReady);
 }
 
-bool AddOnSession::HasMenuCommand() const { return false; }
+bool AddOnSession::HasMenuCommand() const {
+  if (!Loaded()) return false;
+  for (const SpHost::MenuInfo& menu : host_.Menus(token_))
+    if (menu.hasHandler) return true;
+  return false;
+}
 
 Status AddOnSession::RunMenuCommand() {
   if (!Loaded()) return Status::Fail("no add-on module is loaded, so there is no menu command to run");
+  for (const SpHost::MenuInfo& menu : host_.Menus(token_)) {
+    if (!menu.hasHandler) continue;
+    const GSErrCode err = host_.RunMenuCommand(token_, menu.menuListId);
+    if (err != NoError)
+      return Status::Fail("add-on module \"" + module_->Path() + "\": its menu command \"" + menu.text +
+                          "\" failed with " + HexCode(err));
+    return {};
+  }
   return Status::Fail("add-on module \"" + module_->Path() + "\": the host has no menu command installed by it");
 }
 

@@ -21,8 +21,18 @@ namespace SpHost {
 class HostImpl;
 
 // One loaded add-on: its token points here.
+// A menu an add-on registered, with the handler it installed for it (null until then).
+struct MenuEntry {
+  Int32 menuListId = 0;
+  Int32 promptListId = 0;
+  Int32 position = 0;
+  Int32 flags = 0;
+  HostMenuCommandHandler handler = nullptr;
+};
+
 struct AddOn {
   HostImpl* host = nullptr;
+  std::vector<MenuEntry> menus;
   std::string name;
   HostProjectEventHandler projectHandler = nullptr;
   Int32 projectMask = 0;

@@ -65,6 +65,8 @@ void FillTable(HostAPI::FunctionTable& table) {
   SP_REG(HostElementTool);
   SP_REG(HostUndo);
   SP_REG(HostRedo);
+  SP_REG(HostMenuRegister);
+  SP_REG(HostMenuInstallHandler);
   SP_REG(ACAPI_Element_Get);
   SP_REG(HostElementGetDefaults);
   SP_REG(HostElementCreate);

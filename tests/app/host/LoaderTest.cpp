@@ -96,6 +96,25 @@ TEST_F(Handshake, LoadCallsThroughTableAndFailedCommandChangesNothing) {
   EXPECT_TRUE(report_->tokensAgree);
 }
 
+TEST_F(Handshake, MenuCommandRunsTheInstalledHandler) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  ASSERT_TRUE(session.Load(TEST_ADDON).ok);
+  const std::vector<SpHost::MenuInfo> menus = host.Menus(session.Token());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].menuListId, 32550);
+  EXPECT_EQ(menus[0].promptListId, 32551);
+  EXPECT_EQ(menus[0].text, "Sparvik^ES^EE^EW^EI^ED^EL^E3") << "the first item of the menu's string list";
+
+  ASSERT_TRUE(session.HasMenuCommand());
+  ASSERT_TRUE(session.RunMenuCommand().ok);
+  ASSERT_TRUE(session.RunMenuCommand().ok);
+  EXPECT_EQ(report_->menuCalls, 2);
+  EXPECT_EQ(host.RunMenuCommand(session.Token(), 32500), APIERR_BADID) << "a menu the add-on did not register";
+  ASSERT_TRUE(session.Release().ok);
+  EXPECT_FALSE(session.HasMenuCommand());
+}
+
 TEST_F(Handshake, DestroyedSessionReleasesOnce) {
   SpHost::Host host;
   {

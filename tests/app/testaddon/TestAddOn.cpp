@@ -1,10 +1,12 @@
 // A small add-on module built only for tests: it proves the handshake with the host
 // program. It reaches the host only through the imported function table.
 //   identify:      writes its name and description into the identity record
-//   register menu: one call through the table (the host's version)
+//   register menu: one call through the table (the host's version) and the menu
+//                  of string list 32550
 //   start:         the host's version again, and a call of HostRedo, which the tests
 //                  withhold from the table, so the wrapper answers APIERR_MISSINGCODE;
-//                  installs a project-event handler for every event
+//                  installs the menu handler (it counts its calls) and a
+//                  project-event handler for every event
 //   project event 0x400000 (the project is open): an undoable command that creates a
 //                  wall and then fails, so the host must leave the model as it was
 //   release:       counted
@@ -53,6 +55,14 @@ GSErrCode OnProjectEvent(Int32 event, Int32 /*param*/) {
   return NoError;
 }
 
+// The menu the module registers: the English menu list of the resources.
+constexpr Int32 kMenuList = 32550;
+
+GSErrCode OnMenuCommand(const HostMenuParams* params) {
+  if (params != nullptr && params->menuListId == kMenuList) ++gReport.menuCalls;
+  return NoError;
+}
+
 GSErrCode Identify(HostToken token, void* identity) {
   CheckToken(token);
   ++gReport.identifyCalls;
@@ -66,7 +76,8 @@ GSErrCode RegisterMenu(HostToken token) {
   CheckToken(token);
   ++gReport.registerMenuCalls;
   ACAPI::SetToken(token);
-  return HostGetHostVersion(&gReport.hostVersion);
+  const GSErrCode err = HostGetHostVersion(&gReport.hostVersion);
+  return err != NoError ? err : HostMenuRegister(kMenuList, kMenuList + 1, 5, 0);
 }
 
 GSErrCode Start(HostToken token) {
@@ -75,7 +86,8 @@ GSErrCode Start(HostToken token) {
   ACAPI::SetToken(token);
   gReport.versionResult = HostGetHostVersion(&gReport.hostVersion);
   gReport.missingSlotResult = HostRedo(1);
-  return HostNotifyProjectEvents(-1, &OnProjectEvent);
+  const GSErrCode err = HostMenuInstallHandler(kMenuList, &OnMenuCommand);
+  return err != NoError ? err : HostNotifyProjectEvents(-1, &OnProjectEvent);
 }
 
 GSErrCode Release(HostToken token) {

@@ -18,8 +18,10 @@ struct TestAddOnReport {
   Int32 hostVersion = 0;
   GSErrCode missingSlotResult = 0;
 
-  // The menu command: an undoable command that creates a wall and then fails.
+  // The menu command: how often the host ran it.
   int menuCalls = 0;
+
+  // Project open: an undoable command that creates a wall and then fails.
   GSErrCode createInsideCommand = -1;  // the creation itself succeeded inside the command
   GSErrCode failingCommandResult = 0;  // what ACAPI_CallUndoableCommand answered
 

@@ -51,6 +51,16 @@ struct Services {
   std::function<std::string()> addOnLocation;
 };
 
+// A menu an add-on registered; `text` is the first item of its string list.
+struct MenuInfo {
+  Int32 menuListId;
+  Int32 promptListId;
+  Int32 position;
+  Int32 flags;
+  bool hasHandler;
+  std::string text;
+};
+
 // A recorded request the stand-in does not act on beyond recording it.
 struct Recorded {
   std::string what;  // "CHWD", "RBLD", "DRLI", "STBX" ...
@@ -94,6 +104,12 @@ class Host {
   const HostAPI::FunctionTable& Table() const;
   // Host API calls made through the table so far (all add-ons).
   UInt64 CallCount() const;
+
+  // The menus the add-on of this token registered.
+  std::vector<MenuInfo> Menus(HostToken token) const;
+  // Chooses item `itemIndex` of the add-on's menu as a user would: calls its handler
+  // (APIERR_BADID when there is none) and answers what it answers.
+  GSErrCode RunMenuCommand(HostToken token, Int32 menuListId, Int32 itemIndex = 1);
 
   // --- notifications ----------------------------------------------------------
   // Sends a project event to every add-on whose mask covers it.

@@ -312,6 +312,13 @@ using HostProjectEventHandler = GSErrCode (*)(Int32 notifID, Int32 param);
 using HostSelectionHandler = GSErrCode (*)(const HostSelectionChangeRecord* change);
 using HostSimpleHandler = GSErrCode (*)(Int32 code, Int32 param);
 
+// The menu command an add-on registers: which menu (its string list) and which item.
+struct HostMenuParams {
+  Int32 menuListId;  // the string list the menu was registered with
+  Int32 itemIndex;   // 1-based item of that list
+};
+using HostMenuCommandHandler = GSErrCode (*)(const HostMenuParams* params);
+
 // Interaction: point and line input.
 struct HostGetPointRecord {
   char prompt[256];         // 0
