@@ -140,7 +140,8 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
   PlanStory plan;
   if (const SpHost::Story* s = model.FindStory(story)) plan.name = Utf8(s->name.c_str(), s->name.size());
   for (const SpHost::Element& e : model.Elements()) {
-    if (e.deleted || e.rec.header.floorInd != story) continue;
+    // The plan shows the floor plan's elements only, not those of view databases.
+    if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story) continue;
     const std::string id = e.Guid().ToString();
     const Host2DPart& d = e.rec.twoD;
     switch (e.Type()) {

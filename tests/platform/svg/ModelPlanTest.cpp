@@ -25,6 +25,10 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   m.MarkDeleted(gone.rec.header.guid);
   SpHost::Element text = SpHost::MakeText({1, 1}, "Hall", 2.5, 0.0, 0);
   m.Add(text);
+  // A line of a section's own drawing lies in another database, not on the plan.
+  SpHost::Element inSection = SpHost::MakeLine({0, 0}, {2, 2}, 0);
+  inSection.database = m.AddDatabase(HostDatabaseType::Section, u"A-A").databaseUnId;
+  m.Add(inSection);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
   ASSERT_EQ(plan.walls.size(), 1u);
@@ -32,7 +36,7 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   ASSERT_EQ(plan.walls[0].openings.size(), 1u);
   EXPECT_EQ(plan.walls[0].openings[0].kind, svg::OpeningKind::Door);
   EXPECT_DOUBLE_EQ(plan.walls[0].openings[0].position, 1.0);
-  EXPECT_TRUE(plan.lines.empty()) << "a deleted line is not drawn";
+  EXPECT_TRUE(plan.lines.empty()) << "neither a deleted line nor one of a section is drawn";
   ASSERT_EQ(plan.texts.size(), 1u);
   EXPECT_EQ(plan.texts[0].text, "Hall");
   EXPECT_NEAR(plan.texts[0].height, 0.25, kEps) << "2.5 mm on paper at 1:100";
