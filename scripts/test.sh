@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 type="${1:-Debug}"
 scripts/setup.sh
+# Let ccache share results between clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 build="build/${type,,}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
 cmake --build "$build" -j"$(nproc)"
