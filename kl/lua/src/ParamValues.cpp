@@ -231,7 +231,7 @@ int LuaPushObjParam(CLuaHandler& host, HostElementRecord& e, CParamHandler& para
       Int32 count = 0;
       GSHandle list = nullptr;
       const GSErrCode err = HostLibPartGetParams(e.object.libInd, &a, &b, &count, &list);
-      BMKillHandle(&list);
+      HostLibPartParamsDispose(&list);  // frees the array data handles the list holds too
       if (err != NoError) LuaRaiseApiError(L, err);
       size *= isA ? a : b;
     }

@@ -10,9 +10,11 @@
 namespace DG {
 namespace {
 
+// Never destroyed, for the same reason as the panel list: palettes may outlive
+// this library's statics at exit.
 std::vector<Palette*>& OpenPalettes() {
-  static std::vector<Palette*> open;
-  return open;
+  static auto* open = new std::vector<Palette*>;
+  return *open;
 }
 
 bool IsRegistered(const Palette* palette) {

@@ -15,9 +15,11 @@ Int32 NextPanelId() {
   return ++next;
 }
 
+// Never destroyed: panels held by other libraries' statics (a log window waiting in
+// the garbage collector) may be destroyed after this library's statics at exit.
 std::map<Int32, Panel*>& LivePanels() {
-  static std::map<Int32, Panel*> panels;
-  return panels;
+  static auto* panels = new std::map<Int32, Panel*>;
+  return *panels;
 }
 
 }  // namespace
