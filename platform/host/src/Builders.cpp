@@ -191,9 +191,13 @@ Element MakeRoof(const std::vector<API_Coord>& outline, API_Coord pivotBeg, API_
 }
 
 Element MakeMultiPlaneRoof(const std::vector<API_Coord>& outline, double level, double slopeAngle,
-                           double thickness, Int16 story) {
+                           double thickness, Int16 story, const std::vector<double>& edgeSlopes) {
   Element e = MakeRoof(outline, {}, {}, level, slopeAngle, thickness, story);
   e.rec.roof.roofClass = 1;
+  e.rec.roof.levelCount = 1;
+  e.rec.roof.mainSlope = slopeAngle;
+  constexpr size_t kEdges = sizeof e.rec.roof.edgeSlopes / sizeof e.rec.roof.edgeSlopes[0];
+  for (size_t i = 0; i < edgeSlopes.size() && i < kEdges; ++i) e.rec.roof.edgeSlopes[i] = edgeSlopes[i];
   return e;
 }
 

@@ -60,7 +60,8 @@ const std::vector<Field>& TypeFields(Int32 type) {
       SP_F(HostRoofPart, roofClass), SP_F(HostRoofPart, structureKind), SP_F(HostRoofPart, buildingMaterial),
       SP_F(HostRoofPart, composite), SP_F(HostRoofPart, level),         SP_F(HostRoofPart, thickness),
       SP_F(HostRoofPart, slopeAngle), SP_F(HostRoofPart, baseLineBeg),  SP_F(HostRoofPart, baseLineEnd),
-      SP_F(HostRoofPart, eavesOverhang), SP_F(HostRoofPart, overrideMat)};
+      SP_F(HostRoofPart, eavesOverhang), SP_F(HostRoofPart, levelCount),
+      SP_F(HostRoofPart, mainSlope),     SP_F(HostRoofPart, edgeSlopes),   SP_F(HostRoofPart, overrideMat)};
   static const std::vector<Field> zone = {SP_F(HostZonePart, pos), SP_F(HostZonePart, roomName),
                                           SP_F(HostZonePart, roomNo), SP_F(HostZonePart, libInd)};
   static const std::vector<Field> twoD = {

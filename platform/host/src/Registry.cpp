@@ -79,6 +79,7 @@ void FillTable(HostAPI::FunctionTable& table) {
   SP_REG(HostElementGetHotspots);
   SP_REG(HostElementGetConnected);
   SP_REG(HostElementGet3DInfo);
+  SP_REG(HostElementDecompose);
   SP_REG(HostSolidGetOperators);
   SP_REG(HostSolidGetTargets);
   SP_REG(HostSolidLinkGetOperation);

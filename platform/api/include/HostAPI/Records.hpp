@@ -13,6 +13,7 @@
 #include "HostAPI/Records/Basics.hpp"
 #include "HostAPI/Records/Element.hpp"
 #include "HostAPI/Records/Memo.hpp"
+#include "HostAPI/Records/Decompose.hpp"
 #include "HostAPI/Records/Attribute.hpp"
 #include "HostAPI/Records/Library.hpp"
 #include "HostAPI/Records/Environment.hpp"

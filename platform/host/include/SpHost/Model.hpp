@@ -329,9 +329,10 @@ Element MakeSlab(const std::vector<API_Coord>& outline, double level, double thi
 // A single-plane roof over the outline, sloping up from the pivot line begC -> endC.
 Element MakeRoof(const std::vector<API_Coord>& outline, API_Coord pivotBeg, API_Coord pivotEnd, double level,
                  double slopeAngle, double thickness, Int16 story = 0);
-// A multi-plane (hip) roof over the outline with one slope.
+// A multi-plane (hip) roof over the outline with one level of the main slope;
+// edgeSlopes[i] (when given and non-zero) slopes the plane over outline edge i.
 Element MakeMultiPlaneRoof(const std::vector<API_Coord>& outline, double level, double slopeAngle,
-                           double thickness, Int16 story = 0);
+                           double thickness, Int16 story = 0, const std::vector<double>& edgeSlopes = {});
 // An object (or lamp with typeID Lamp) of a library part; params default from the part when empty.
 Element MakeObject(Int32 libInd, API_Coord pos, double angle, double a, double b, Int16 story = 0,
                    Int32 typeID = HostElemType::Object);

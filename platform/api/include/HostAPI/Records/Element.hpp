@@ -202,7 +202,13 @@ struct HostRoofPart {
   API_Coord baseLineBeg;       // 168: single-plane pivot line
   API_Coord baseLineEnd;       // 184
   double eavesOverhang;        // 200: multi-plane roofs
-  UInt8 r3[96];
+  Int32 levelCount;            // 208: multi-plane roofs: levels of the slope (0 = none defined)
+  UInt8 r3[4];
+  double mainSlope;            // 216: multi-plane roofs: the first level's slope angle
+  // 224: multi-plane roofs: the slope angle of the plane over pivot edge i of the
+  // outline's first contour; 0 takes the main slope (so do edges past the eighth).
+  double edgeSlopes[8];
+  UInt8 r3b[16];
   Int32 overrideMat;           // 304
   UInt8 overrideMatOn;         // 308
   UInt8 r4[3];
@@ -352,6 +358,9 @@ SP_REC_AT(HostRoofPart, buildingMaterial, 132);
 SP_REC_AT(HostRoofPart, composite, 136);
 SP_REC_AT(HostRoofPart, level, 144);
 SP_REC_AT(HostRoofPart, slopeAngle, 160);
+SP_REC_AT(HostRoofPart, levelCount, 208);
+SP_REC_AT(HostRoofPart, mainSlope, 216);
+SP_REC_AT(HostRoofPart, edgeSlopes, 224);
 SP_REC_AT(HostRoofPart, overrideMat, 304);
 SP_REC_AT(HostRoofPart, overrideMatOn, 308);
 SP_REC_AT(HostZonePart, libInd, 812);

@@ -1,0 +1,141 @@
+// Decomposition of a multi-plane roof into single-plane parts.
+//
+// A multi-plane roof is an outline whose edges are its pivot (eave) lines; every
+// edge of the outline's first contour carries one plane that rises inwards with
+// the edge's own slope (edgeSlopes[i], or the main slope where that is 0). The
+// stand-in does not compute true hip and valley lines: the planes of a roof meet
+// at the centroid of its outline, so part i is the triangle (edge i, centroid).
+// Arcs of the outline count as their chords; holes are not parts.
+//
+// Guarantees: the parts come in edge order, numbered 0.. in API_ElemPartId::main;
+// each part is a roof record of class 0 (the roof's record with its header, story,
+// layer, level and thickness) whose pivot line is its edge, directed so that the
+// outline's inside lies to its left; part GUIDs are the same on every call and
+// differ from the roof's and from each other. Parts are not in the database, and
+// decomposing changes nothing, so it needs no command.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Api.hpp"
+
+namespace SpHost {
+
+namespace {
+
+// Outline points closer than this are one point (no degenerate planes).
+constexpr double kSamePoint = 1e-9;
+
+// The first contour of the polygon without its closing repeat, counter-clockwise.
+std::vector<API_Coord> OuterContour(const Polygon& poly) {
+  std::vector<API_Coord> pts;
+  if (poly.ContourCount() < 1) return pts;
+  const Int32 end = poly.pends[1];
+  if (end < 1 || size_t(end) >= poly.coords.size()) return pts;
+  for (Int32 i = 1; i < end; ++i) {
+    const API_Coord& c = poly.coords[size_t(i)];
+    if (!pts.empty() && std::hypot(c.x - pts.back().x, c.y - pts.back().y) < kSamePoint) continue;
+    pts.push_back(c);
+  }
+  while (pts.size() > 1 && std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < kSamePoint)
+    pts.pop_back();
+  double twiceArea = 0.0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& a = pts[i];
+    const API_Coord& b = pts[(i + 1) % pts.size()];
+    twiceArea += a.x * b.y - b.x * a.y;
+  }
+  if (twiceArea < 0.0) std::reverse(pts.begin(), pts.end());
+  return pts;
+}
+
+// The area centroid of a simple contour; the vertex mean when its area is zero.
+API_Coord Centroid(const std::vector<API_Coord>& pts) {
+  double a2 = 0.0, cx = 0.0, cy = 0.0, mx = 0.0, my = 0.0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& p = pts[i];
+    const API_Coord& q = pts[(i + 1) % pts.size()];
+    double cross = p.x * q.y - q.x * p.y;
+    a2 += cross;
+    cx += (p.x + q.x) * cross;
+    cy += (p.y + q.y) * cross;
+    mx += p.x;
+    my += p.y;
+  }
+  if (std::fabs(a2) < kSamePoint) return {mx / double(pts.size()), my / double(pts.size())};
+  return {cx / (3.0 * a2), cy / (3.0 * a2)};
+}
+
+// A GUID of part `index` of the roof: the roof's GUID with its node bytes mixed
+// with the part number, so parts differ from the roof and from each other.
+API_Guid PartGuid(const API_Guid& roof, Int32 index) {
+  API_Guid g = roof;
+  const UInt32 mix = 0x50415254u ^ UInt32(index + 1);  // "PART" ^ (index + 1)
+  for (int b = 0; b < 4; ++b) g.node[2 + b] = UInt8(g.node[2 + b] ^ UInt8(mix >> (8 * b)));
+  return g;
+}
+
+double EdgeSlope(const HostRoofPart& roof, size_t edge) {
+  constexpr size_t kEdges = sizeof roof.edgeSlopes / sizeof roof.edgeSlopes[0];
+  if (edge < kEdges && roof.edgeSlopes[edge] != 0.0) return roof.edgeSlopes[edge];
+  return roof.mainSlope;
+}
+
+}  // namespace
+
+GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementDecomposerInterface* decomposer) {
+  if (guid == nullptr || decomposer == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  const Element* e = h.model.Find(*guid);
+  if (e == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (e->database != h.model.CurrentElementDatabase()) return APIERR_BADDATABASE;
+  if (e->deleted) return APIERR_DELETED;
+  // Only multi-plane roofs are made of parts.
+  if (e->Type() != HostElemType::Roof || e->rec.roof.roofClass != 1) return APIERR_BADID;
+
+  // Copies: the callback may call back into the host and change the model.
+  const HostElementRecord roof = e->rec;
+  const std::vector<API_Coord> pts = OuterContour(e->memo.poly);
+  if (pts.size() < 3) return APIERR_BADPOLY;
+  const API_Coord centre = Centroid(pts);
+
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& beg = pts[i];
+    const API_Coord& end = pts[(i + 1) % pts.size()];
+
+    HostElementRecord part = roof;
+    part.header.guid = PartGuid(roof.header.guid, Int32(i));
+    HostRoofPart& r = part.roof;
+    r.roofClass = 0;
+    r.slopeAngle = EdgeSlope(roof.roof, i);
+    r.baseLineBeg = beg;
+    r.baseLineEnd = end;
+    r.levelCount = 0;
+    r.mainSlope = 0.0;
+    std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
+
+    Memo memo;
+    memo.poly = Polygon::FromContours({{beg, end, centre}});
+    HostElementMemo hostMemo{};
+    GSErrCode err = MemoToHost(memo, HostMemoMask::Polygon, hostMemo);
+    if (err != NoError) {
+      DisposeHostMemo(hostMemo);
+      return err;
+    }
+
+    API_ElemPartId id{};
+    id.main = Int32(i);
+    id.floor = roof.header.floorInd;
+    try {
+      err = decomposer->GeneratePartElement(part.header.guid, id, part, hostMemo);
+    } catch (...) {
+      DisposeHostMemo(hostMemo);
+      throw;
+    }
+    DisposeHostMemo(hostMemo);
+    if (err != NoError) return err;
+  }
+  return NoError;
+}
+
+}  // namespace SpHost
