@@ -102,6 +102,8 @@ struct CountingHolder : kl::CAcadRoofHolder {
     }
     CountingHolder& holder;
   };
+  // Entries count themselves down in this object: release them while it is whole.
+  ~CountingHolder() override { roofs.clear(); }
   CRoofData* NewRoofData() override { return new Entry(*this); }
   int alive = 0;
   int saves = 0;

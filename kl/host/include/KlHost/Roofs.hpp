@@ -43,7 +43,7 @@ class CAcadRoofHolder : public API_ElementDecomposerInterface {
   CAcadRoofHolder() = default;
   CAcadRoofHolder(const CAcadRoofHolder&) = delete;
   CAcadRoofHolder& operator=(const CAcadRoofHolder&) = delete;
-  ~CAcadRoofHolder() = default;  // entries go through their own virtual destructors
+  virtual ~CAcadRoofHolder() = default;  // entries go through their own virtual destructors
 
   // Adds the roof's planes. Throws CAcadException: APIERR_BADID "Roof excpected" for
   // an element that is no roof, APIERR_BADID "Decompose failed" when the host
