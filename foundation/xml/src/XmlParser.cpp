@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "GSRoot/CharConv.hpp"
 #include "XmlNode.hpp"
 
 using namespace xmldetail;
@@ -52,23 +53,6 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
   return true;
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Bytes that end a text token: the terminator, whitespace, "<", "=", ">" and "/"
 // (which ends it only when ">" follows).
@@ -222,7 +206,7 @@ class Parser {
         if (j >= len || digits == 0 || value == 0) return false;
         if (utf8_) {
           if (value >= 0xD800 && value <= 0xDFFF) return false;
-          AppendUtf8(out, value);
+          GS::AppendUtf8(out, static_cast<char32_t>(value));
         } else {
           if (value > 0xFF) return false;
           out += static_cast<char>(value);

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "GSRoot/CharConv.hpp"
+
 namespace UC {
 namespace {
 
@@ -14,23 +16,6 @@ UInt32 ReadU32(const unsigned char* p) {
 
 UInt16 ReadU16(const unsigned char* p) { return static_cast<UInt16>(p[0] | p[1] << 8); }
 
-void AppendUtf8(std::string& out, UInt32 cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // UTF-16 text up to its terminator or the end of the field; an unpaired
 // surrogate becomes U+FFFD.
@@ -43,13 +28,13 @@ std::string Utf16ToUtf8(const unsigned char* p, size_t bytes) {
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
       const UInt32 low = ReadU16(p + 2 * (i + 1));
       if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        GS::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
     if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
-    AppendUtf8(out, unit);
+    GS::AppendUtf8(out, unit);
   }
   return out;
 }

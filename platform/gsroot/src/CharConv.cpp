@@ -80,23 +80,6 @@ std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t& cp, bool
   return need + 1;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 void AppendUtf16(std::u16string& out, char32_t c) {
   if (c < 0x10000) {
@@ -129,7 +112,7 @@ void ForEachChar(std::u16string_view text, F&& f) {
 // Encodes one character; "?" when the code cannot hold it.
 void AppendEncoded(std::string& out, char32_t c, bool isolatedSurrogate, GSCharCode code) {
   if (IsUtf8(code)) {
-    AppendUtf8(out, c);
+    GS::AppendUtf8(out, c);
     return;
   }
   int b = isolatedSurrogate ? -1 : UnicodeToCp1252(c);
@@ -147,6 +130,25 @@ std::size_t Length(const UniChar* s, Int32 len) {
 }  // namespace
 
 namespace GS {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
 
 std::u16string ToUtf16(std::string_view text, GSCharCode code) {
   std::u16string out;
@@ -230,7 +232,7 @@ void MapCase(char* text, GSCharCode code, GS::UniChar (*map)(GS::UniChar)) {
     std::size_t used = DecodeUtf8(s + i, n - i, cp, valid);
     if (valid && cp < 0x10000) {
       std::string enc;
-      AppendUtf8(enc, map(GS::UniChar(cp)));
+      GS::AppendUtf8(enc, map(GS::UniChar(cp)));
       if (enc.size() == used) std::memcpy(text + i, enc.data(), used);
     }
     i += used;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GSRoot/CharConv.hpp"
+
 namespace svg {
 
 namespace {
@@ -18,33 +20,11 @@ constexpr double kMinArcAngle = 1e-9;
 
 Point P(const API_Coord& c) { return {c.x, c.y}; }
 
+// A zero-terminated UTF-16 field of at most `max` units as UTF-8.
 std::string Utf8(const char16_t* text, size_t max) {
-  std::string out;
-  for (size_t i = 0; i < max && text[i] != 0; ++i) {
-    UInt32 cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < max && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (UInt32(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;  // a lone surrogate
-    }
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
+  size_t n = 0;
+  while (n < max && text[n] != 0) ++n;
+  return GS::FromUtf16(std::u16string_view(text, n), CC_UTF8);
 }
 
 // Points strictly between a and b on the arc of the given signed angle (ccw positive).

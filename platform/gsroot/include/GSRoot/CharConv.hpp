@@ -43,6 +43,8 @@ void CHtoUpper(char* text, GSCharCode code = CC_Default);
 Int32 CHCompareTexts(const char* a, const char* b, GSCharCode code = CC_Default);
 
 namespace GS {
+// Appends one code point as UTF-8 (1 to 4 bytes); the caller checks its range.
+void AppendUtf8(std::string& out, char32_t codePoint);
 // Whole-string forms of the same conversions.
 std::u16string ToUtf16(std::string_view text, GSCharCode code);
 std::string FromUtf16(std::u16string_view text, GSCharCode code);
