@@ -110,6 +110,49 @@ GPolygon Straight(const Contour& c, bool ccw) {
   return pgn;
 }
 
+// Spreads a number over the faces of an arrangement, outwards from the unbounded
+// face (0 there): the face across halfedge he from a face of value v gets step(he, v).
+// The region is the union of the bounded faces whose number `inside` accepts.
+template <class Step, class Inside>
+PolySet FloodRegion(const DataArr& arr, Step step, Inside inside) {
+  std::unordered_map<const void*, int> value;
+  std::deque<DataArr::Face_const_handle> queue;
+  DataArr::Face_const_handle outer = arr.unbounded_face();
+  value[&*outer] = 0;
+  queue.push_back(outer);
+  std::vector<GPolygonWH> faces;
+  auto visitCcb = [&](DataArr::Ccb_halfedge_const_circulator first, int v) {
+    auto he = first;
+    do {
+      DataArr::Face_const_handle nb = he->twin()->face();
+      if (value.find(&*nb) == value.end()) {
+        value[&*nb] = step(DataArr::Halfedge_const_handle(he), v);
+        queue.push_back(nb);
+      }
+    } while (++he != first);
+  };
+  while (!queue.empty()) {
+    DataArr::Face_const_handle f = queue.front();
+    queue.pop_front();
+    const int v = value[&*f];
+    if (!f->is_unbounded()) visitCcb(f->outer_ccb(), v);
+    for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visitCcb(*h, v);
+    if (inside(v) && !f->is_unbounded()) {
+      GPolygon boundary = CcbPolygon(f->outer_ccb(), f);
+      if (boundary.size() == 0) continue;
+      std::vector<GPolygon> holes;
+      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) {
+        GPolygon hole = CcbPolygon(*h, f);
+        if (hole.size() > 0) holes.push_back(std::move(hole));
+      }
+      faces.emplace_back(boundary, holes.begin(), holes.end());
+    }
+  }
+  PolySet set;
+  if (!faces.empty()) set.join(faces.begin(), faces.end());
+  return set;
+}
+
 // The region an outline encloses, by the even-odd rule over all its contours.
 // A straight-edged outline certified valid goes in directly; anything else through
 // an arrangement of its edges.
@@ -126,44 +169,10 @@ PolySet Region(const Outline& outline) {
   for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(i));
   DataArr arr;
   CGAL::insert(arr, curves.begin(), curves.end());
-
-  // Parity of each face, spread outwards from the unbounded face.
-  std::unordered_map<const void*, int> parity;
-  std::deque<DataArr::Face_const_handle> queue;
-  DataArr::Face_const_handle outer = arr.unbounded_face();
-  parity[&*outer] = 0;
-  queue.push_back(outer);
-  std::vector<GPolygonWH> inside;
-  auto visitCcb = [&](DataArr::Ccb_halfedge_const_circulator first, int p) {
-    auto he = first;
-    do {
-      DataArr::Face_const_handle nb = he->twin()->face();
-      if (parity.find(&*nb) == parity.end()) {
-        parity[&*nb] = p ^ int(he->curve().data().size() & 1);
-        queue.push_back(nb);
-      }
-    } while (++he != first);
-  };
-  while (!queue.empty()) {
-    DataArr::Face_const_handle f = queue.front();
-    queue.pop_front();
-    const int p = parity[&*f];
-    if (!f->is_unbounded()) visitCcb(f->outer_ccb(), p);
-    for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visitCcb(*h, p);
-    if (p == 1 && !f->is_unbounded()) {
-      GPolygon boundary = CcbPolygon(f->outer_ccb(), f);
-      if (boundary.size() == 0) continue;
-      std::vector<GPolygon> holes;
-      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) {
-        GPolygon hole = CcbPolygon(*h, f);
-        if (hole.size() > 0) holes.push_back(std::move(hole));
-      }
-      inside.emplace_back(boundary, holes.begin(), holes.end());
-    }
-  }
-  PolySet set;
-  if (!inside.empty()) set.join(inside.begin(), inside.end());
-  return set;
+  // Parity: crossing an edge flips it once per original edge lying along it.
+  return FloodRegion(
+      arr, [](DataArr::Halfedge_const_handle he, int p) { return p ^ int(he->curve().data().size() & 1); },
+      [](int p) { return p == 1; });
 }
 
 // The region of one contour by the positive winding rule: x-monotone pieces carry
@@ -184,46 +193,16 @@ PolySet RegionWinding(const Contour& contour) {
   }
   DataArr arr;
   CGAL::insert(arr, pieces.begin(), pieces.end());
-  std::unordered_map<const void*, int> winding;
-  std::deque<DataArr::Face_const_handle> queue;
-  DataArr::Face_const_handle outer = arr.unbounded_face();
-  winding[&*outer] = 0;
-  queue.push_back(outer);
-  std::vector<GPolygonWH> inside;
-  auto visitCcb = [&](DataArr::Ccb_halfedge_const_circulator first, int w) {
-    auto he = first;
-    do {
-      // he has this face on its left; its twin's face lies on the right.
-      DataArr::Face_const_handle nb = he->twin()->face();
-      if (winding.find(&*nb) == winding.end()) {
+  return FloodRegion(
+      arr,
+      [](DataArr::Halfedge_const_handle he, int w) {
+        // he has the known face on its left; its twin's face lies on the right.
         const bool heRight = he->direction() == CGAL::ARR_LEFT_TO_RIGHT;
         int delta = 0;
         for (int d : he->curve().data()) delta += ((d & 1) != 0) == heRight ? 1 : -1;
-        winding[&*nb] = w - delta;
-        queue.push_back(nb);
-      }
-    } while (++he != first);
-  };
-  while (!queue.empty()) {
-    DataArr::Face_const_handle f = queue.front();
-    queue.pop_front();
-    const int w = winding[&*f];
-    if (!f->is_unbounded()) visitCcb(f->outer_ccb(), w);
-    for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visitCcb(*h, w);
-    if (w > 0 && !f->is_unbounded()) {
-      GPolygon boundary = CcbPolygon(f->outer_ccb(), f);
-      if (boundary.size() == 0) continue;
-      std::vector<GPolygon> holes;
-      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) {
-        GPolygon hole = CcbPolygon(*h, f);
-        if (hole.size() > 0) holes.push_back(std::move(hole));
-      }
-      inside.emplace_back(boundary, holes.begin(), holes.end());
-    }
-  }
-  PolySet set;
-  if (!inside.empty()) set.join(inside.begin(), inside.end());
-  return set;
+        return w - delta;
+      },
+      [](int w) { return w > 0; });
 }
 
 Edge EdgeOf(const XCurve& cv) {
