@@ -100,6 +100,13 @@ void CParamHandler::Reset() {
   sizeFlag_ = -1;
   sizeA_ = sizeB_ = 0.0;
   changed = false;
+  idTextChanged_ = false;
+}
+
+void CParamHandler::SetIdText(const char* text) {
+  SetMemoIdText(memo_, text);
+  idTextChanged_ = true;
+  changed = true;
 }
 
 void CParamHandler::Discard() {
@@ -270,7 +277,9 @@ bool CParamHandler::OpenLibPartX(Int32 libInd) {
 
 bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mask, bool release) {
   const bool hadChanges = changed;
+  const UInt64 memoParts = HostMemoMask::AddPars | (idTextChanged_ ? HostMemoMask::ElemInfoString : 0);
   changed = false;
+  idTextChanged_ = false;
   error_ = 0;
   errContext_[0] = '\0';
   bool ok = true;
@@ -288,10 +297,10 @@ bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mas
         if (!IsNullGuid(target.header.groupGuid)) suspend.Suspend();
         if (element == nullptr) {
           HostElementMask none{};
-          error_ = HostElementChangeList(&guid_, 1, &rec, &memo_, HostMemoMask::AddPars, &none);
+          error_ = HostElementChangeList(&guid_, 1, &rec, &memo_, memoParts, &none);
         } else {
           HostElementMask none{};
-          error_ = HostElementChange(element, mask != nullptr ? mask : &none, &memo_, HostMemoMask::AddPars, true);
+          error_ = HostElementChange(element, mask != nullptr ? mask : &none, &memo_, memoParts, true);
         }
       }
       ok = error_ == NoError;

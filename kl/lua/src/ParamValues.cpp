@@ -270,7 +270,7 @@ bool SetObjectField(CLuaHandler& host, HostElementRecord& e, kl::IParamHandlerBa
     auto* handler = dynamic_cast<CParamHandler*>(&params);
     if (handler == nullptr) return false;
     const char* text = host.FromScriptStr(luaL_checkstring(L, 2), work, true);
-    kl::SetMemoIdText(const_cast<HostElementMemo&>(handler->Memo()), text);
+    handler->SetIdText(text);
     return true;
   }
   if (kl::Is(name, "#layer")) return SetMarked(e.header.layer, Int32(luaL_checknumber(L, 2)), mask, e), true;

@@ -95,9 +95,12 @@ TEST_F(ParamValues, WritesReachTheHostOnlyThroughClose) {
   EXPECT_EQ(Str("r = ac_getobjparam(" + obj + ", 'iLength') == 3.5"), "true");
 }
 
-TEST_F(ParamValues, TheIdTextIsSetInTheOpenObjectsMemo) {
+TEST_F(ParamValues, TheIdTextIsSetInTheOpenObjectsMemoAndKeptAtClose) {
   const std::string obj = "'" + G(object) + "'";
   EXPECT_EQ(Str("ac_objectopen(" + obj + ")\nac_objectset('#ID', 'P-17')\nr = ac_objectget('#id')"), "P-17");
+  // Regression: closing wrote only the parameters, and the new ID text was lost.
+  ASSERT_EQ(Run("ac_objectopen(" + obj + ")\nac_objectset('#id', 'P-18')\nac_objectclose()"), "");
+  EXPECT_EQ(Str("ac_objectopen(" + obj + ")\nr = ac_objectget('#id')\nac_objectclose()"), "P-18");
 }
 
 TEST_F(ParamValues, WriteErrorsNameTheirCause) {

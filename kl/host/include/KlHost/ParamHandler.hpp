@@ -112,6 +112,8 @@ class CParamHandler : public IParamHandlerBase {
   Int32 Count() const { return count_; }
   HostAddParType* Record(Int32 i) const;
   const HostElementMemo& Memo() const { return memo_; }
+  // Sets the element's ID text; Close writes it together with the parameters.
+  void SetIdText(const char* text);
   Int32 LibInd() const { return libInd_; }
   Int32 OpenedKind() const { return openKind_; }
   bool IsEdit() const { return edit_; }
@@ -142,6 +144,7 @@ class CParamHandler : public IParamHandlerBase {
   [[noreturn]] void ThrowMissing(const char* name);
 
   Int32 count_ = 0;
+  bool idTextChanged_ = false;  // the memo's ID text goes with the parameters at Close
   std::vector<HostAddParType*> index_;
   HostElementMemo memo_{};
   bool owned_ = false;
