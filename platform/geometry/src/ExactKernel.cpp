@@ -266,38 +266,44 @@ std::vector<Outline> Regularise(const Outline& outline, double eps) {
   return Pieces(Region(outline), eps);
 }
 
-std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Contour& raw, double eps) {
+namespace {
+
+PolySet ContourRegion(const Contour& contour) {
+  Outline one;
+  one.contours.push_back(contour);
+  return Region(one);
+}
+
+// The outline `base` with its contour `index` replaced by the region it now bounds:
+// the outer contour (0) becomes the region itself, a hole cuts the region out of the
+// outer contour's; the other holes are cut out as before.
+std::vector<Outline> WithContourRegion(const Outline& base, size_t index, const PolySet& region, double eps) {
   PolySet result;
-  const PolySet grown = RegionWinding(raw);
   if (index == 0) {
-    result = grown;
+    result = region;
   } else {
-    Outline outer;
-    outer.contours.push_back(base.contours[0]);
-    result = Region(outer);
-    result.difference(grown);
+    result = ContourRegion(base.contours[0]);
+    result.difference(region);
   }
-  for (size_t i = 1; i < base.contours.size(); ++i) {
-    if (i == index) continue;
-    Outline hole;
-    hole.contours.push_back(base.contours[i]);
-    result.difference(Region(hole));
-  }
+  for (size_t i = 1; i < base.contours.size(); ++i)
+    if (i != index) result.difference(ContourRegion(base.contours[i]));
   return Pieces(result, eps);
+}
+
+}  // namespace
+
+std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Contour& raw, double eps) {
+  return WithContourRegion(base, index, RegionWinding(raw), eps);
 }
 
 std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Contour& contour,
                                     const std::vector<Contour>& strips, bool grow, double eps) {
-  Outline own;
-  own.contours.push_back(contour);
-  PolySet region = Region(own);
+  PolySet region = ContourRegion(contour);
   PolySet band;
   std::vector<GPolygonWH> parts;
   for (const Contour& s : strips) {
-    Outline o;
-    o.contours.push_back(s);
     std::list<GPolygonWH> pwhs;
-    Region(o).polygons_with_holes(std::back_inserter(pwhs));
+    ContourRegion(s).polygons_with_holes(std::back_inserter(pwhs));
     parts.insert(parts.end(), pwhs.begin(), pwhs.end());
   }
   if (!parts.empty()) band.join(parts.begin(), parts.end());
@@ -305,22 +311,7 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
     region.join(band);
   else
     region.difference(band);
-  PolySet result;
-  if (index == 0) {
-    result = region;
-  } else {
-    Outline outer;
-    outer.contours.push_back(base.contours[0]);
-    result = Region(outer);
-    result.difference(region);
-  }
-  for (size_t i = 1; i < base.contours.size(); ++i) {
-    if (i == index) continue;
-    Outline hole;
-    hole.contours.push_back(base.contours[i]);
-    result.difference(Region(hole));
-  }
-  return Pieces(result, eps);
+  return WithContourRegion(base, index, region, eps);
 }
 
 // Relations come from what is left of each operand without the other: nothing

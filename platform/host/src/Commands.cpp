@@ -107,34 +107,30 @@ void RememberVanished(const Model& from, const Model& to, std::map<GS::Guid, Hos
 }
 }  // namespace
 
-GSErrCode HostImpl::Undo() {
+// Moves the newest step of `from` back into the model and the state it replaces onto
+// `to`, then tells the handlers with the given event codes.
+GSErrCode HostImpl::StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode,
+                                Int32 changedCode, Int32 deletedCode) {
   if (depth_ > 0) return APIERR_REFUSEDCMD;
-  if (undo.empty()) return APIERR_UNDOEMPTY;
-  UndoStep step = undo.back();
-  undo.pop_back();
+  if (from.empty()) return APIERR_UNDOEMPTY;
+  UndoStep step = from.back();
+  from.pop_back();
   auto current = std::make_shared<const Model>(model);
-  redo.push_back({step.name, current});
+  to.push_back({step.name, current});
   Model restored = *step.state;
   CarrySelection(model, restored);
   RememberVanished(model, restored, vanished);
   model = std::move(restored);
-  Deliver(current, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
+  Deliver(current, newCode, changedCode, deletedCode);
   return NoError;
 }
 
+GSErrCode HostImpl::Undo() {
+  return StepHistory(undo, redo, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
+}
+
 GSErrCode HostImpl::Redo() {
-  if (depth_ > 0) return APIERR_REFUSEDCMD;
-  if (redo.empty()) return APIERR_UNDOEMPTY;
-  UndoStep step = redo.back();
-  redo.pop_back();
-  auto current = std::make_shared<const Model>(model);
-  undo.push_back({step.name, current});
-  Model restored = *step.state;
-  CarrySelection(model, restored);
-  RememberVanished(model, restored, vanished);
-  model = std::move(restored);
-  Deliver(current, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
-  return NoError;
+  return StepHistory(redo, undo, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
 }
 
 }  // namespace SpHost

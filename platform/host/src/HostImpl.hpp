@@ -115,6 +115,8 @@ class HostImpl {
 
  private:
   void Deliver(const std::shared_ptr<const Model>& before, Int32 newCode, Int32 changedCode, Int32 deletedCode);
+  GSErrCode StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode, Int32 changedCode,
+                        Int32 deletedCode);
   void DeliverElementBatch(const std::vector<PendingEvent>& events);
   void DeliverSelectionChange();
   int depth_ = 0;
