@@ -76,9 +76,9 @@ Int32 FindAttrIndex(Int32 attrType, const char* text, kl::CAcadXmlToElem* conver
 Int32 ParamAttrIndex(Int32 paramKind, const char* text, bool* handled, kl::CAcadXmlToElem* converter) {
   if (handled != nullptr) *handled = true;
   switch (paramKind) {
-    case 8: return FindAttrIndex(HostAttrType::Linetype, text, converter);
-    case 9: return FindAttrIndex(HostAttrType::Material, text, converter);
-    case 10: {
+    case HostParType::LineTyp: return FindAttrIndex(HostAttrType::Linetype, text, converter);
+    case HostParType::Material: return FindAttrIndex(HostAttrType::Material, text, converter);
+    case HostParType::FillPat: {
       const Int32 fill = FindAttrIndex(HostAttrType::Filltype, text, converter);
       return fill != 0 ? fill : -FindAttrIndex(HostAttrType::Composite, text, converter);
     }

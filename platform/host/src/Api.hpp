@@ -39,6 +39,11 @@ void DisposeParamsHandle(GSHandle& handle);
 // 'UGRP': takes the elements out of their groups (groups left empty go too); one command.
 GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count);
 
+// The element of a GUID for reading: live or tombstone, in the current database.
+// Fills `err` for missing ones (APIERR_BADDATABASE for one of another database,
+// APIERR_DELETED for a deleted one, which is still returned). ApiElements.cpp.
+const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err);
+
 // A handle holding a copy of `bytes`; null on memory failure.
 GSHandle HandleOf(const void* bytes, size_t size);
 template <class T>

@@ -17,8 +17,6 @@
 
 namespace SpHost {
 
-namespace {
-
 // The element of a GUID for reading: live or tombstone, in the current database.
 // Fills `err` for missing ones (APIERR_BADDATABASE for one of another database).
 const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
@@ -34,6 +32,8 @@ const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
   err = e->deleted ? APIERR_DELETED : NoError;
   return e;
 }
+
+namespace {
 
 // A live element for changing: exists in the current database, not deleted, its layer editable.
 GSErrCode Editable(const Model& m, const API_Guid& guid, const Element*& out) {
@@ -246,15 +246,6 @@ GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMem
   const Element* e = Lookup(*a.host, *guid, err);
   if (e == nullptr) return err;
   return MemoToHost(e->memo, mask, *memo);
-}
-
-// The element's 3D bounding box, as 'CABO' answers it, for an element of the current database.
-GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, API_Box3D* bounds) {
-  if (guid == nullptr || bounds == nullptr) return APIERR_BADPARS;
-  GSErrCode err = NoError;
-  const Element* e = Lookup(*a.host, *guid, err);
-  if (err != NoError) return err;
-  return ElementBounds(a.host->model, *e, *bounds) ? NoError : APIERR_GENERAL;
 }
 
 }  // namespace SpHost

@@ -80,6 +80,8 @@ void FillTable(HostAPI::FunctionTable& table) {
   SP_REG(HostElementGetConnected);
   SP_REG(HostElementGet3DInfo);
   SP_REG(HostElementDecompose);
+  SP_REG(Host3DGetComponent);
+  SP_REG(HostElementDrawPrimitives);
   SP_REG(HostSolidGetOperators);
   SP_REG(HostSolidGetTargets);
   SP_REG(HostSolidLinkGetOperation);

@@ -271,12 +271,13 @@ struct ShapeTest : SpTest::HostFixture {};
 
 TEST_F(ShapeTest, BoundsOfAnElementAndTheFillsOfCompositeSkins) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
-  API_Box3D box{};
-  ASSERT_EQ(HostElementGet3DInfo(&wall, &box), NoError);
+  HostElem3DInfo info{};
+  ASSERT_EQ(HostElementGet3DInfo(&wall, &info), NoError);
+  const API_Box3D& box = info.bounds;
   EXPECT_NEAR(box.xMax - box.xMin, 5.0, 1e-9);
   EXPECT_NEAR(box.zMax - box.zMin, 2.7, 1e-9);
   ASSERT_EQ(HostElementDelete(&wall, 1), NoError);
-  EXPECT_EQ(HostElementGet3DInfo(&wall, &box), APIERR_DELETED);
+  EXPECT_EQ(HostElementGet3DInfo(&wall, &info), APIERR_DELETED);
 
   HostAttributeDefinition def{};
   ASSERT_EQ(HostAttributeGetDefinition(HostAttrType::Composite, 1, &def), NoError);

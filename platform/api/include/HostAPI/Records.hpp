@@ -17,5 +17,7 @@
 #include "HostAPI/Records/Attribute.hpp"
 #include "HostAPI/Records/Library.hpp"
 #include "HostAPI/Records/Environment.hpp"
+#include "HostAPI/Records/Model3D.hpp"
+#include "HostAPI/Records/Primitives.hpp"
 
 #undef SP_REC_AT

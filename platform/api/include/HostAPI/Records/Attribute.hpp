@@ -15,7 +15,7 @@
 // Attributes.
 namespace HostAttrType {
 constexpr Int32 Pen = 1, Layer = 2, Linetype = 3, FilltypeOld = 4, Composite = 5, Material = 6, LayerComb = 7,
-                ZoneCat = 8, Profile = 11, PenTable = 12, Font = 13, BuildingMaterial = 17, Last = 17;
+                ZoneCat = 8, Font = 10, Profile = 11, PenTable = 12, BuildingMaterial = 17, Last = 17;
 constexpr Int32 Filltype = 4;
 }  // namespace HostAttrType
 
@@ -80,6 +80,12 @@ struct HostFontAttr {
   double ascent;       // 272: of a 1 mm font
   double descent;      // 280
   double charWidth;    // 288: average advance of a 1 mm font
+  UInt8 r0[16];
+  double capHeight;    // 312: height of capitals of a 1 mm font
+  double internalLeading;  // 320: space above the capitals inside the ascent
+  UInt8 r1[8];
+  double externalLeading;  // 336: space the font asks between lines
+  Int16 substitute;    // 344: index of the font drawn in its place; 0 none
 };
 
 struct HostBuildingMatAttr {
@@ -132,6 +138,10 @@ SP_REC_AT(HostCompositeAttr, nSkins, 312);
 SP_REC_AT(HostMaterialAttr, red, 272);
 SP_REC_AT(HostMaterialAttr, texture, 960);
 SP_REC_AT(HostFontAttr, ascent, 272);
+SP_REC_AT(HostFontAttr, capHeight, 312);
+SP_REC_AT(HostFontAttr, internalLeading, 320);
+SP_REC_AT(HostFontAttr, externalLeading, 336);
+SP_REC_AT(HostFontAttr, substitute, 344);
 SP_REC_AT(HostBuildingMatAttr, cutFill, 332);
 SP_REC_AT(HostBuildingMatAttr, material, 340);
 SP_REC_AT(HostPenTableAttr, tableValue, 304);

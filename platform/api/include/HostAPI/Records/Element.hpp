@@ -272,6 +272,113 @@ struct HostDrawingPart {
   API_Box bounds;              // 776
 };
 
+// --- 2D elements: each type has its own layout --------------------------------
+
+// Lines (19).
+struct HostLinePart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  UInt8 r1[56];
+  double lineWidth;            // 176: 0 = the pen's width
+  API_Coord begC;              // 184
+  API_Coord endC;              // 200
+  UInt8 drwIndex;              // 216: drawing order
+  UInt8 r2[7];
+};
+
+// Arcs (21) and circles (22): circular when ratio is 1, else elliptic.
+struct HostArcPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  UInt8 r1[56];
+  double lineWidth;            // 176
+  UInt8 drwIndex;              // 184
+  UInt8 whole;                 // 185: a full circle or ellipse (circles always)
+  UInt8 reflected;             // 186: an elliptic arc mirrored on its main axis
+  UInt8 r2[13];
+  API_Coord origC;             // 200: centre
+  double r;                    // 216: radius (of the main axis for ellipses)
+  double mainAxisDir;          // 224: radians
+  double ratio;                // 232: other axis / main axis
+  double begAng;               // 240: radians, counter-clockwise from the main axis
+  double endAng;               // 248
+};
+
+// Texts (15). Labels (16) share the text fields up to byte 207.
+struct HostTextPart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  Int16 faceBits;              // 114: 1 bold, 2 italic, 4 underline
+  Int16 font;                  // 116: font attribute index
+  UInt8 r0[6];
+  Int32 just;                  // 124: 0 left, 1 centre, 2 right, 3 full
+  double size;                 // 128: letter height in mm (on paper) or m (model size)
+  double angle;                // 136: radians
+  double widthFactor;          // 144
+  double spacingFactor;        // 152
+  UInt8 r1[24];
+  UInt8 paperSized;            // 184: 1 = size is in mm on paper
+  UInt8 drwIndex;              // 185
+  UInt8 r2[6];
+  API_Coord loc;               // 192: anchor point
+};
+
+// Labels (16): the text fields of HostTextPart, then the label's own.
+struct HostLabelPart {
+  HostTextPart text;           // 112..207 as for texts
+  UInt8 r0[162];
+  Int16 font2;                 // 370: the label text's font
+  Int16 faceBits2;             // 372
+  UInt8 r1[2];
+  double size2;                // 376
+  UInt8 r2[8];
+  Int16 pen2;                  // 392: the leader line's pen
+  UInt8 r3[28];
+  Int16 pen3;                  // 422: the frame's pen
+  UInt8 r4[2];
+  API_Guid parent;             // 424: the element the label is attached to; null for a free label
+};
+
+// Hatches (18): the outline is the memo polygon.
+struct HostHatchPart {
+  HostElementHeader head;
+  Int16 contPen;               // 112: outline pen
+  UInt8 r0[2];
+  Int32 contLtype;             // 116: outline line type
+  Int32 fillInd;               // 120: fill attribute index
+  Int16 fillPen;               // 124
+  Int16 bkgPen;                // 126: 0 = transparent
+  UInt8 contVis;               // 128: the outline is drawn
+  UInt8 drwIndex;              // 129
+  UInt8 r1[6];
+  double contWidth;            // 136
+  UInt8 r2[120];
+  Int32 nCoords;               // 264: polygon size as in the memo
+  Int32 nSubPolys;             // 268
+  Int32 nArcs;                 // 272
+  UInt8 r3[4];
+};
+
+// Polylines (20): the points are the memo polygon's first contour (not closed unless it ends where it began).
+struct HostPolyLinePart {
+  HostElementHeader head;
+  Int16 pen;                   // 112
+  UInt8 r0[2];
+  Int32 ltypeInd;              // 116
+  UInt8 r1[56];
+  double lineWidth;            // 176
+  UInt8 drwIndex;              // 184
+  UInt8 r2[79];
+  Int32 nCoords;               // 264
+  Int32 nSubPolys;             // 268
+  Int32 nArcs;                 // 272
+  UInt8 r3[4];
+};
+
 // The first GUID after the header: the owner of child elements (type 74 and the like).
 struct HostChildPart {
   HostElementHeader head;
@@ -294,6 +401,12 @@ union HostElementRecord {
   HostSectElemPart sectElem;
   HostDrawingPart drawing;
   HostChildPart child;
+  HostLinePart line;
+  HostArcPart arc;         // arcs and circles
+  HostTextPart text;
+  HostLabelPart label;
+  HostHatchPart hatch;
+  HostPolyLinePart polyLine;
   UInt8 bytes[kElementRecordSize];
 };
 static_assert(sizeof(HostElementRecord) == 4856, "element record is 4856 bytes");
@@ -375,6 +488,27 @@ SP_REC_AT(HostDrawingPart, sourceKind, 688);
 SP_REC_AT(HostDrawingPart, drawingIndex, 692);
 SP_REC_AT(HostDrawingPart, isCut, 699);
 SP_REC_AT(HostDrawingPart, bounds, 776);
+SP_REC_AT(HostLinePart, ltypeInd, 116);
+SP_REC_AT(HostLinePart, begC, 184);
+SP_REC_AT(HostLinePart, endC, 200);
+SP_REC_AT(HostArcPart, origC, 200);
+SP_REC_AT(HostArcPart, r, 216);
+SP_REC_AT(HostArcPart, ratio, 232);
+SP_REC_AT(HostArcPart, begAng, 240);
+SP_REC_AT(HostTextPart, faceBits, 114);
+SP_REC_AT(HostTextPart, font, 116);
+SP_REC_AT(HostTextPart, just, 124);
+SP_REC_AT(HostTextPart, size, 128);
+SP_REC_AT(HostTextPart, paperSized, 184);
+SP_REC_AT(HostTextPart, loc, 192);
+SP_REC_AT(HostLabelPart, font2, 370);
+SP_REC_AT(HostLabelPart, faceBits2, 372);
+SP_REC_AT(HostLabelPart, size2, 376);
+SP_REC_AT(HostLabelPart, pen2, 392);
+SP_REC_AT(HostLabelPart, pen3, 422);
+SP_REC_AT(HostHatchPart, fillInd, 120);
+SP_REC_AT(HostHatchPart, nCoords, 264);
+SP_REC_AT(HostPolyLinePart, nCoords, 264);
 SP_REC_AT(HostChildPart, owner, 112);
 static_assert(sizeof(HostWallPart) <= kElementRecordSize && sizeof(HostDrawingPart) <= kElementRecordSize &&
                   sizeof(HostZonePart) <= kElementRecordSize,

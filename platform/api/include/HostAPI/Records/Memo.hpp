@@ -102,14 +102,14 @@ static_assert(sizeof(HostPolygonSize) == 32, "polygon size record is 32 bytes");
 // ---------------------------------------------------------------------------
 // Library-part parameters: one 1600-byte record per parameter, consecutive in a handle.
 namespace HostParType {
-constexpr Int32 Integer = 1, Length = 2, Angle = 3, RealNum = 4, LineTyp = 5, Material = 6, FillPat = 7,
-                PenCol = 8, ColRGB = 9, Intens = 10, Boolean = 11, CString = 12, Title = 13, Separator = 14,
-                Dictionary = 15, BuildingMaterial = 16, Profile = 17;
+constexpr Int32 Integer = 1, Length = 2, Angle = 3, RealNum = 4, LightSw = 5, ColRGB = 6, Intens = 7,
+                LineTyp = 8, Material = 9, FillPat = 10, PenCol = 11, CString = 12, Boolean = 13,
+                Separator = 14, Title = 15, BuildingMaterial = 16, Profile = 17, Dictionary = 18;
 constexpr Int16 ArrayKind = 2;  // typeMod of an array parameter
 }  // namespace HostParType
 
 struct HostAddParType {
-  Int32 typeID;                 // 0: HostParType; 12 text; 14 and 15 carry no value
+  Int32 typeID;                 // 0: HostParType: 12 text; 14 and 15 carry no value
   Int16 index;                  // 4: the record's own position
   Int16 typeMod;                // 6: 2 = array
   char name[32];                // 8: 8-bit, zero-terminated
