@@ -37,7 +37,7 @@ int CollectLineEdges(KlgeoEdgeCallbackRec* rec) {
   if (rec->elem.header.typeID != KLGEO_ELEM_LINE) return 0;
   if (size_t(rec->contour) >= lists->size()) lists->resize(size_t(rec->contour) + 1);
   CLine2D line;
-  line.Set(rec->elem.twoD.begC.x, rec->elem.twoD.begC.y, rec->elem.twoD.endC.x, rec->elem.twoD.endC.y);
+  line.Set(rec->elem.line.begC.x, rec->elem.line.begC.y, rec->elem.line.endC.x, rec->elem.line.endC.y);
   (*lists)[size_t(rec->contour)].push_back(line);
   return 0;
 }

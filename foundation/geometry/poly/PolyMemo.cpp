@@ -61,18 +61,18 @@ void AddMemoEdge(CklgeoPoly& p, const API_Coord* coords, const HostPolyArc* arcs
 
 void FillLine(HostElementRecord& e, double x1, double y1, double x2, double y2) {
   e.header.typeID = KLGEO_ELEM_LINE;
-  e.twoD.begC = {x1, y1};
-  e.twoD.endC = {x2, y2};
+  e.line.begC = {x1, y1};
+  e.line.endC = {x2, y2};
 }
 
 void FillArc(HostElementRecord& e, const CklgeoVertex& v) {
   const bool cw = (v.status & PGEdgeClockwise) != 0;
   e.header.typeID = KLGEO_ELEM_ARC;
-  e.twoD.begC = {v.cx, v.cy};
-  e.twoD.r = v.r;
-  e.twoD.ratio = 1.0;
-  e.twoD.begAng = cw ? v.fi2 : v.fi1;
-  e.twoD.endAng = cw ? v.fi1 : v.fi2;
+  e.arc.origC = {v.cx, v.cy};
+  e.arc.r = v.r;
+  e.arc.ratio = 1.0;
+  e.arc.begAng = cw ? v.fi2 : v.fi1;
+  e.arc.endAng = cw ? v.fi1 : v.fi2;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int NearestEdgeCallback(KlgeoEdgeCallbackRec* rec) {
   auto* ctx = static_cast<NearestEdge*>(rec->context);
   if (rec->elem.header.typeID != KLGEO_ELEM_LINE) return 0;
   CLine2D line;
-  line.Set(rec->elem.twoD.begC.x, rec->elem.twoD.begC.y, rec->elem.twoD.endC.x, rec->elem.twoD.endC.y);
+  line.Set(rec->elem.line.begC.x, rec->elem.line.begC.y, rec->elem.line.endC.x, rec->elem.line.endC.y);
   const double d = std::fabs(line.Project(ctx->x, ctx->y, true));
   if (d < ctx->best) {
     ctx->best = d;

@@ -1,9 +1,8 @@
 // Name and field tables of element fields by name.
 //
-// Offsets follow the stand-in host's element record: where the record names a
-// field (a wall's height and base offset, a text's font and size) the entry uses
-// that field; the other fields sit at their fixed offsets in the record's
-// type-specific bytes. ElemParamFields checks once that every entry lies inside
+// Offsets are the host element record's: where the record declaration names a
+// field (a wall's height and base offset) the entry uses that name; the other
+// fields sit at their fixed offsets in the record's type-specific bytes. ElemParamFields checks once that every entry lies inside
 // the record and answers no table at all otherwise.
 #include <cstddef>
 #include <cstring>
@@ -16,13 +15,11 @@ namespace {
 #define SP_FIELD(id, off, kind) \
   SAcadElemParamField { static_cast<Int16>(id), static_cast<Int16>(off), static_cast<Int16>(kind) }
 
-constexpr Int16 kTextFont = offsetof(Host2DPart, font);
-constexpr Int16 kTextSize = offsetof(Host2DPart, size);
 
 const SAcadElemParamField kTextFields[] = {
-    SP_FIELD(kFieldFontName, kTextFont, kFieldInt),  SP_FIELD(kFieldFontSize, kTextSize, kFieldDouble),
-    SP_FIELD(kFieldFontStyle, 114, kFieldShort),     SP_FIELD(kFieldJust, 124, kFieldInt),
-    SP_FIELD(kFieldPen, 112, kFieldShort),           SP_FIELD(kFieldTextPaper, 120, kFieldByte),
+    SP_FIELD(kFieldFontName, 116, kFieldShort),  SP_FIELD(kFieldFontSize, 128, kFieldDouble),
+    SP_FIELD(kFieldFontStyle, 114, kFieldShort), SP_FIELD(kFieldJust, 124, kFieldInt),
+    SP_FIELD(kFieldPen, 112, kFieldShort),       SP_FIELD(kFieldTextPaper, 184, kFieldByte),
     SP_FIELD(0, 0, 0)};
 
 const SAcadElemParamField kDimensionFields[] = {
@@ -34,8 +31,8 @@ const SAcadElemParamField kDimensionFields[] = {
 
 // A label's own font, size and style come first, then those of its text.
 const SAcadElemParamField kLabelFields[] = {
-    SP_FIELD(kFieldFontName, 370, kFieldShort),  SP_FIELD(kFieldFontName, kTextFont, kFieldInt),
-    SP_FIELD(kFieldFontSize, 376, kFieldDouble), SP_FIELD(kFieldFontSize, kTextSize, kFieldDouble),
+    SP_FIELD(kFieldFontName, 370, kFieldShort),  SP_FIELD(kFieldFontName, 116, kFieldShort),
+    SP_FIELD(kFieldFontSize, 376, kFieldDouble), SP_FIELD(kFieldFontSize, 128, kFieldDouble),
     SP_FIELD(kFieldFontStyle, 372, kFieldShort), SP_FIELD(kFieldFontStyle, 114, kFieldShort),
     SP_FIELD(kFieldJust, 124, kFieldInt),        SP_FIELD(kFieldPen, 392, kFieldShort),
     SP_FIELD(kFieldPen, 422, kFieldShort),       SP_FIELD(kFieldPen, 112, kFieldShort),

@@ -89,18 +89,23 @@ bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
       AddPoly(acc, e.memo.poly, z + r.roof.level, z + r.roof.level + r.roof.thickness);
       break;
     case HostElemType::Line:
-      acc.AddXY(r.twoD.begC, z, z);
-      acc.AddXY(r.twoD.endC, z, z);
+      acc.AddXY(r.line.begC, z, z);
+      acc.AddXY(r.line.endC, z, z);
       break;
     case HostElemType::Arc:
     case HostElemType::Circle:
-      acc.AddXY({r.twoD.begC.x - r.twoD.r, r.twoD.begC.y - r.twoD.r}, z, z);
-      acc.AddXY({r.twoD.begC.x + r.twoD.r, r.twoD.begC.y + r.twoD.r}, z, z);
+      acc.AddXY({r.arc.origC.x - r.arc.r, r.arc.origC.y - r.arc.r}, z, z);
+      acc.AddXY({r.arc.origC.x + r.arc.r, r.arc.origC.y + r.arc.r}, z, z);
+      break;
+    case HostElemType::Text:
+    case HostElemType::Label:
+      acc.AddXY(r.text.loc, z, z);
+      break;
+    case HostElemType::Hotspot:
+      acc.AddXY(r.hotspot.pos, z + r.hotspot.height, z + r.hotspot.height);
       break;
     default:
       AddPoly(acc, e.memo.poly, z, z);
-      if (acc.Empty() && e.Type() >= HostElemType::Text && e.Type() <= HostElemType::Hotspot)
-        acc.AddXY(r.twoD.begC, z, z);
       break;
   }
   if (acc.Empty()) return false;

@@ -225,40 +225,44 @@ Element MakeZone(const std::vector<API_Coord>& outline, const std::string& name,
 
 Element MakeHatch(const std::vector<API_Coord>& outline, Int32 fillInd, Int16 story) {
   Element e = Typed(HostElemType::Hatch, story);
-  e.rec.twoD.fillInd = fillInd;
-  e.rec.twoD.pen = 1;
+  e.rec.hatch.fillInd = fillInd;
+  e.rec.hatch.contPen = 1;
+  e.rec.hatch.contLtype = 1;
+  e.rec.hatch.fillPen = 1;
+  e.rec.hatch.contVis = 1;
   e.memo.poly = Polygon::FromContours({outline});
-  e.rec.twoD.nCoords = Int32(e.memo.poly.coords.size() - 1);
+  e.rec.hatch.nCoords = Int32(e.memo.poly.coords.size() - 1);
+  e.rec.hatch.nSubPolys = e.memo.poly.ContourCount();
   return e;
 }
 
 Element MakeLine(API_Coord begC, API_Coord endC, Int16 story) {
   Element e = Typed(HostElemType::Line, story);
   e.rec.header.hasMemo = 0;
-  e.rec.twoD.begC = begC;
-  e.rec.twoD.endC = endC;
-  e.rec.twoD.pen = 1;
-  e.rec.twoD.ltypeInd = 1;
+  e.rec.line.begC = begC;
+  e.rec.line.endC = endC;
+  e.rec.line.pen = 1;
+  e.rec.line.ltypeInd = 1;
   return e;
 }
 
 Element MakeArc(API_Coord centre, double r, double begAng, double endAng, Int16 story) {
   Element e = Typed(HostElemType::Arc, story);
   e.rec.header.hasMemo = 0;
-  e.rec.twoD.begC = centre;
-  e.rec.twoD.r = r;
-  e.rec.twoD.begAng = begAng;
-  e.rec.twoD.endAng = endAng;
-  e.rec.twoD.ratio = 1.0;
-  e.rec.twoD.pen = 1;
-  e.rec.twoD.ltypeInd = 1;
+  e.rec.arc.origC = centre;
+  e.rec.arc.r = r;
+  e.rec.arc.begAng = begAng;
+  e.rec.arc.endAng = endAng;
+  e.rec.arc.ratio = 1.0;
+  e.rec.arc.pen = 1;
+  e.rec.arc.ltypeInd = 1;
   return e;
 }
 
 Element MakePolyLine(const std::vector<API_Coord>& points, Int16 story) {
   Element e = Typed(HostElemType::PolyLine, story);
-  e.rec.twoD.pen = 1;
-  e.rec.twoD.ltypeInd = 1;
+  e.rec.polyLine.pen = 1;
+  e.rec.polyLine.ltypeInd = 1;
   Polygon& p = e.memo.poly;
   p.coords.push_back({0.0, 0.0});
   p.vertexIDs.push_back(UInt32(points.size()));
@@ -268,17 +272,21 @@ Element MakePolyLine(const std::vector<API_Coord>& points, Int16 story) {
     p.vertexIDs.push_back(id++);
   }
   p.pends = {0, Int32(points.size())};
-  e.rec.twoD.nCoords = Int32(points.size());
+  e.rec.polyLine.nCoords = Int32(points.size());
+  e.rec.polyLine.nSubPolys = 1;
   return e;
 }
 
 Element MakeText(API_Coord pos, const std::string& utf8, double size, double angle, Int16 story) {
   Element e = Typed(HostElemType::Text, story);
-  e.rec.twoD.begC = pos;
-  e.rec.twoD.size = size;
-  e.rec.twoD.angle = angle;
-  e.rec.twoD.font = 1;
-  e.rec.twoD.pen = 1;
+  e.rec.text.loc = pos;
+  e.rec.text.size = size;
+  e.rec.text.angle = angle;
+  e.rec.text.font = 1;
+  e.rec.text.pen = 1;
+  e.rec.text.widthFactor = 1.0;
+  e.rec.text.spacingFactor = 1.0;
+  e.rec.text.paperSized = 1;
   e.memo.textContent = utf8;
   return e;
 }
@@ -286,6 +294,10 @@ Element MakeText(API_Coord pos, const std::string& utf8, double size, double ang
 Element MakeLabel(API_Coord pos, const std::string& utf8, Int16 story) {
   Element e = MakeText(pos, utf8, 2.5, 0.0, story);
   e.rec.header.typeID = HostElemType::Label;
+  e.rec.label.font2 = 1;
+  e.rec.label.size2 = 2.5;
+  e.rec.label.pen2 = 1;
+  e.rec.label.pen3 = 1;
   return e;
 }
 

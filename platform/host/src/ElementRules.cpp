@@ -118,7 +118,11 @@ GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
     default:
       out = Element();
       out.rec.header.typeID = typeID;
-      if (typeID == HostElemType::Arc || typeID == HostElemType::Circle) out.rec.twoD.ratio = 1.0;
+      if (typeID == HostElemType::Arc || typeID == HostElemType::Circle) out.rec.arc.ratio = 1.0;
+      if (typeID == HostElemType::Text || typeID == HostElemType::Label) {
+        out.rec.text.widthFactor = 1.0;
+        out.rec.text.spacingFactor = 1.0;
+      }
       break;
   }
   out.rec.header.typeID = typeID;

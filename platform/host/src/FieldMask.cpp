@@ -64,10 +64,33 @@ const std::vector<Field>& TypeFields(Int32 type) {
       SP_F(HostRoofPart, mainSlope),     SP_F(HostRoofPart, edgeSlopes),   SP_F(HostRoofPart, overrideMat)};
   static const std::vector<Field> zone = {SP_F(HostZonePart, pos), SP_F(HostZonePart, roomName),
                                           SP_F(HostZonePart, roomNo), SP_F(HostZonePart, libInd)};
-  static const std::vector<Field> twoD = {
-      SP_F(Host2DPart, pen),   SP_F(Host2DPart, ltypeInd), SP_F(Host2DPart, begC),  SP_F(Host2DPart, endC),
-      SP_F(Host2DPart, r),     SP_F(Host2DPart, begAng),   SP_F(Host2DPart, endAng), SP_F(Host2DPart, ratio),
-      SP_F(Host2DPart, size),  SP_F(Host2DPart, angle),    SP_F(Host2DPart, font),   SP_F(Host2DPart, fillInd)};
+  static const std::vector<Field> line = {SP_F(HostLinePart, pen),       SP_F(HostLinePart, ltypeInd),
+                                          SP_F(HostLinePart, lineWidth), SP_F(HostLinePart, begC),
+                                          SP_F(HostLinePart, endC),      SP_F(HostLinePart, drwIndex)};
+  static const std::vector<Field> arc = {
+      SP_F(HostArcPart, pen),    SP_F(HostArcPart, ltypeInd), SP_F(HostArcPart, lineWidth),   SP_F(HostArcPart, drwIndex),
+      SP_F(HostArcPart, whole),  SP_F(HostArcPart, reflected), SP_F(HostArcPart, origC),      SP_F(HostArcPart, r),
+      SP_F(HostArcPart, mainAxisDir), SP_F(HostArcPart, ratio), SP_F(HostArcPart, begAng),    SP_F(HostArcPart, endAng)};
+  static const std::vector<Field> text = {
+      SP_F(HostTextPart, pen),   SP_F(HostTextPart, faceBits),    SP_F(HostTextPart, font),
+      SP_F(HostTextPart, just),  SP_F(HostTextPart, size),        SP_F(HostTextPart, angle),
+      SP_F(HostTextPart, widthFactor), SP_F(HostTextPart, spacingFactor), SP_F(HostTextPart, paperSized),
+      SP_F(HostTextPart, drwIndex), SP_F(HostTextPart, loc)};
+  static const std::vector<Field> label = [] {
+    std::vector<Field> f = text;
+    for (const Field& g : {SP_F(HostLabelPart, font2), SP_F(HostLabelPart, faceBits2), SP_F(HostLabelPart, size2),
+                           SP_F(HostLabelPart, pen2), SP_F(HostLabelPart, pen3), SP_F(HostLabelPart, parent)})
+      f.push_back(g);
+    return f;
+  }();
+  static const std::vector<Field> hatch = {
+      SP_F(HostHatchPart, contPen), SP_F(HostHatchPart, contLtype), SP_F(HostHatchPart, fillInd),
+      SP_F(HostHatchPart, fillPen), SP_F(HostHatchPart, bkgPen),    SP_F(HostHatchPart, contVis),
+      SP_F(HostHatchPart, drwIndex), SP_F(HostHatchPart, contWidth)};
+  static const std::vector<Field> polyLine = {SP_F(HostPolyLinePart, pen), SP_F(HostPolyLinePart, ltypeInd),
+                                              SP_F(HostPolyLinePart, lineWidth), SP_F(HostPolyLinePart, drwIndex)};
+  static const std::vector<Field> hotspot = {SP_F(HostHotspotPart, pen), SP_F(HostHotspotPart, pos),
+                                             SP_F(HostHotspotPart, height)};
   static const std::vector<Field> drawing = {
       SP_F(HostDrawingPart, drawingSource), SP_F(HostDrawingPart, magnification), SP_F(HostDrawingPart, drawingScale),
       SP_F(HostDrawingPart, sourceKind),    SP_F(HostDrawingPart, drawingIndex),  SP_F(HostDrawingPart, bounds)};
@@ -84,8 +107,15 @@ const std::vector<Field>& TypeFields(Int32 type) {
     case HostElemType::Roof: return roof;
     case HostElemType::Zone: return zone;
     case HostElemType::Drawing: return drawing;
+    case HostElemType::Line: return line;
+    case HostElemType::Arc:
+    case HostElemType::Circle: return arc;
+    case HostElemType::Text: return text;
+    case HostElemType::Label: return label;
+    case HostElemType::Hatch: return hatch;
+    case HostElemType::PolyLine: return polyLine;
+    case HostElemType::Hotspot: return hotspot;
     default:
-      if ((type >= HostElemType::Dimension && type <= HostElemType::Hotspot) && type != HostElemType::Zone) return twoD;
       return none;
   }
 }

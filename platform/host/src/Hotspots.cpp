@@ -51,15 +51,19 @@ std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e) {
       break;
     }
     case HostElemType::Line:
-      add(r.twoD.begC, 0);
-      add(r.twoD.endC, 0);
+      add(r.line.begC, 0);
+      add(r.line.endC, 0);
       break;
     case HostElemType::Arc:
     case HostElemType::Circle:
+      add(r.arc.origC, 0);
+      break;
     case HostElemType::Text:
     case HostElemType::Label:
+      add(r.text.loc, 0);
+      break;
     case HostElemType::Hotspot:
-      add(r.twoD.begC, 0);
+      add(r.hotspot.pos, r.hotspot.height);
       break;
     default: {
       // Outline elements: every vertex once (closing repeats left out).

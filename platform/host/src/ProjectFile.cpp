@@ -24,9 +24,11 @@ namespace {
 constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
 // Version 2 added databases, solid operations, element links, classifications,
 // properties, unit preferences, reference levels, grid and zoom; version 3 moved
-// the wall record's geometry to the host's places. Older files are still read
-// (what they lack takes the defaults; their walls are moved over).
-constexpr UInt32 kVersion = 3;
+// the wall record's geometry to the host's places; version 4 gave each 2D element
+// type its own record layout, parameter kinds and the font attribute type the
+// host's numbers. Older files are still read (what they lack takes the defaults;
+// their records and numbers are moved over).
+constexpr UInt32 kVersion = 4;
 constexpr UInt32 kOldestVersion = 1;
 
 class Writer {
@@ -122,10 +124,27 @@ void PutParams(Writer& w, const std::vector<Param>& params) {
   }
 }
 
-std::vector<Param> GetParams(Reader& r) {
+// Parameter kinds before version 4, by old number: the kind it is now.
+Int32 NewParamKind(Int32 old) {
+  switch (old) {
+    case 5: return HostParType::LineTyp;
+    case 6: return HostParType::Material;
+    case 7: return HostParType::FillPat;
+    case 8: return HostParType::PenCol;
+    case 9: return HostParType::ColRGB;
+    case 10: return HostParType::Intens;
+    case 11: return HostParType::Boolean;
+    case 13: return HostParType::Title;
+    case 15: return HostParType::Dictionary;
+    default: return old;  // 1-4, 12, 14, 16, 17 kept their numbers
+  }
+}
+
+std::vector<Param> GetParams(Reader& r, UInt32 version) {
   std::vector<Param> params(r.Count("parameter list", sizeof(HostAddParType)));
   for (Param& p : params) {
     p.rec = r.Pod<HostAddParType>("parameter record");
+    if (version < 4) p.rec.typeID = NewParamKind(p.rec.typeID);
     p.numbers = r.PodVector<double>("parameter numbers");
     p.texts.resize(r.Count("parameter texts", sizeof(UInt32)));
     for (auto& t : p.texts) t = r.UStr("parameter text");
@@ -175,13 +194,13 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PodVector(m.sectionLine);
 }
 
-Memo GetMemo(Reader& r) {
+Memo GetMemo(Reader& r, UInt32 version) {
   Memo m;
   m.poly.coords = r.PodVector<API_Coord>("polygon coordinates");
   m.poly.pends = r.PodVector<Int32>("polygon contour ends");
   m.poly.parcs = r.PodVector<HostPolyArc>("polygon arcs");
   m.poly.vertexIDs = r.PodVector<UInt32>("polygon vertex identifiers");
-  m.params = GetParams(r);
+  m.params = GetParams(r, version);
   m.beamSegments = r.PodVector<HostSegmentRecord>("beam segments");
   m.columnSegments = r.PodVector<HostSegmentRecord>("column segments");
   m.hasIdText = r.Pod<UInt8>("ID text flag") != 0;
@@ -224,6 +243,85 @@ void MoveOldWallFields(HostElementRecord& rec) {
   w.angle = old.angle;
   w.referenceLineLocation = old.referenceLineLocation;
   w.flipped = old.flipped;
+}
+
+// A 2D element record as versions 1 to 3 laid it out: one layout for every 2D
+// type, pen at 112, line type at 116, then from 176 on a first point, a second
+// point, radius, begin and end angle, axis ratio, text size, text angle, font
+// (32-bit), fill and coordinate count.
+void MoveOld2DFields(HostElementRecord& rec) {
+  const Int32 type = rec.header.typeID;
+  if (type != HostElemType::Line && type != HostElemType::Arc && type != HostElemType::Circle &&
+      type != HostElemType::Text && type != HostElemType::Label && type != HostElemType::Hatch &&
+      type != HostElemType::PolyLine && type != HostElemType::Hotspot)
+    return;
+  struct {
+    Int16 pen;
+    Int32 ltypeInd;
+    API_Coord begC, endC;
+    double r, begAng, endAng, ratio, size, angle;
+    Int32 font, fillInd, nCoords;
+  } old{};
+  const UInt8* b = rec.bytes;
+  std::memcpy(&old.pen, b + 112, 2);
+  std::memcpy(&old.ltypeInd, b + 116, 4);
+  std::memcpy(&old.begC, b + 176, 16);
+  std::memcpy(&old.endC, b + 192, 16);
+  std::memcpy(&old.r, b + 208, 8);
+  std::memcpy(&old.begAng, b + 216, 8);
+  std::memcpy(&old.endAng, b + 224, 8);
+  std::memcpy(&old.ratio, b + 232, 8);
+  std::memcpy(&old.size, b + 240, 8);
+  std::memcpy(&old.angle, b + 248, 8);
+  std::memcpy(&old.font, b + 256, 4);
+  std::memcpy(&old.fillInd, b + 260, 4);
+  std::memcpy(&old.nCoords, b + 264, 4);
+  std::memset(rec.bytes + 112, 0, 272 - 112);
+  switch (type) {
+    case HostElemType::Line:
+      rec.line.pen = old.pen;
+      rec.line.ltypeInd = old.ltypeInd;
+      rec.line.begC = old.begC;
+      rec.line.endC = old.endC;
+      break;
+    case HostElemType::Arc:
+    case HostElemType::Circle:
+      rec.arc.pen = old.pen;
+      rec.arc.ltypeInd = old.ltypeInd;
+      rec.arc.origC = old.begC;
+      rec.arc.r = old.r;
+      rec.arc.begAng = old.begAng;
+      rec.arc.endAng = old.endAng;
+      rec.arc.ratio = old.ratio;
+      rec.arc.whole = type == HostElemType::Circle ? 1 : 0;
+      break;
+    case HostElemType::Text:
+    case HostElemType::Label:
+      rec.text.pen = old.pen;
+      rec.text.font = Int16(old.font);
+      rec.text.size = old.size;
+      rec.text.angle = old.angle;
+      rec.text.loc = old.begC;
+      rec.text.widthFactor = 1.0;
+      rec.text.spacingFactor = 1.0;
+      rec.text.paperSized = 1;
+      break;
+    case HostElemType::Hatch:
+      rec.hatch.contPen = old.pen;
+      rec.hatch.contLtype = old.ltypeInd;
+      rec.hatch.fillInd = old.fillInd;
+      rec.hatch.nCoords = old.nCoords;
+      break;
+    case HostElemType::PolyLine:
+      rec.polyLine.pen = old.pen;
+      rec.polyLine.ltypeInd = old.ltypeInd;
+      rec.polyLine.nCoords = old.nCoords;
+      break;
+    default:  // hotspots
+      rec.hotspot.pen = old.pen;
+      rec.hotspot.pos = old.begC;
+      break;
+  }
 }
 
 std::string Serialize(const Model& m) {
@@ -338,11 +436,15 @@ Model Deserialize(const std::string& data) {
   size_t types = r.Count("attribute types", 8);
   for (size_t i = 0; i < types; ++i) {
     Int32 type = r.Pod<Int32>("attribute type");
+    // Fonts were attribute type 13 before version 4.
+    if (version < 4 && type == 13) type = HostAttrType::Font;
     std::vector<Attribute> list(r.Count("attributes", sizeof(HostAttributeRecord)));
     for (Attribute& a : list) {
       a.rec = r.Pod<HostAttributeRecord>("attribute record");
+      if (version < 4) a.rec.header.typeID = type;
       a.skins = r.PodVector<HostSkin>("composite skins");
     }
+    if (attributes.count(type) != 0) r.Fail("attribute type", "repeats");
     attributes[type] = std::move(list);
   }
   m.RestoreAttributes(std::move(attributes));
@@ -350,16 +452,17 @@ Model Deserialize(const std::string& data) {
   for (LibPart& p : m.library) {
     p.rec = r.Pod<HostLibPartRecord>("library-part record");
     p.details = r.Pod<HostLibPartDetails>("library-part details");
-    p.params = GetParams(r);
+    p.params = GetParams(r, version);
   }
   std::vector<Element> elements(r.Count("elements", sizeof(HostElementRecord)));
   std::set<GS::Guid> seen;
   for (Element& e : elements) {
     e.rec = r.Pod<HostElementRecord>("element record");
     if (version < 3 && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
+    if (version < 4) MoveOld2DFields(e.rec);
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Pod<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r);
+    e.memo = GetMemo(r, version);
     e.userData = GetBlocks(r);
     if (version >= 2) {
       e.classes = r.PodVector<HostClassificationPair>("element classifications");

@@ -123,7 +123,6 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
     // The plan shows the floor plan's elements only, not those of view databases.
     if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story) continue;
     const std::string id = e.Guid().ToString();
-    const Host2DPart& d = e.rec.twoD;
     switch (e.Type()) {
       case HostElemType::Wall:
         plan.walls.push_back(WallOf(model, e));
@@ -142,20 +141,21 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
         plan.objects.push_back(ObjectOf(model, e));
         break;
       case HostElemType::Line:
-        plan.lines.push_back({id, P(d.begC), P(d.endC)});
+        plan.lines.push_back({id, P(e.rec.line.begC), P(e.rec.line.endC)});
         break;
       case HostElemType::Arc:
-        plan.arcs.push_back({id, P(d.begC), d.r, d.begAng, d.endAng});
+        plan.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, e.rec.arc.begAng, e.rec.arc.endAng});
         break;
       case HostElemType::Circle:
-        plan.arcs.push_back({id, P(d.begC), d.r, 0.0, 2.0 * kPi});
+        plan.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, 0.0, 2.0 * kPi});
         break;
       case HostElemType::PolyLine:
         plan.polylines.push_back({id, OpenPoints(e.memo.poly), false});
         break;
       case HostElemType::Text:
       case HostElemType::Label:
-        plan.texts.push_back({id, P(d.begC), e.memo.textContent, d.size / 1000.0 * kPlanScale, d.angle});
+        plan.texts.push_back(
+            {id, P(e.rec.text.loc), e.memo.textContent, e.rec.text.size / 1000.0 * kPlanScale, e.rec.text.angle});
         break;
       default:
         break;

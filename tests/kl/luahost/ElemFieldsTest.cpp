@@ -74,13 +74,13 @@ TEST_F(ElemFields, OneNameWritesEveryFieldAndGetReadsTheFirstUsable) {
   EXPECT_EQ(pen.fieldId, kl::kFieldPen);
 
   // The label's own font is unset: the font of its text is the answer.
-  label.twoD.font = 2;
+  label.text.font = 2;
   EXPECT_EQ(Get(label, "fontname").resultNumber, 2);
   ASSERT_TRUE(Set(label, "fontname", "Arial"));
   EXPECT_EQ(At<Int16>(label, 370), 1);
-  EXPECT_EQ(label.twoD.font, 1);
+  EXPECT_EQ(label.text.font, 1);
   ASSERT_TRUE(Set(label, "fontname", "No Such Font"));
-  EXPECT_EQ(label.twoD.font, 1);
+  EXPECT_EQ(label.text.font, 1);
 }
 
 TEST_F(ElemFields, TextValuesBecomeHostCodes) {
@@ -99,7 +99,7 @@ TEST_F(ElemFields, TextValuesBecomeHostCodes) {
       {"pen", "Grey", 112, 5},
       {"pen", "", 112, 5},  // an empty pen changes nothing
       {"pen", "9999", 112, 5},  // no such pen: nothing
-      {"textpaper", "3", 120, 1},
+      {"textpaper", "3", 184, 1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Set(text, c.name, c.value)) << c.name;
@@ -109,7 +109,7 @@ TEST_F(ElemFields, TextValuesBecomeHostCodes) {
     EXPECT_EQ(got, c.expected) << c.name << " = \"" << c.value << "\"";
   }
   ASSERT_TRUE(Set(text, "fontsize", nullptr, 2.5));
-  EXPECT_EQ(text.twoD.size, 2.5);
+  EXPECT_EQ(text.text.size, 2.5);
   EXPECT_EQ(Compare(text, "fontstyle", "underline"), 0 - 4);
 }
 

@@ -164,19 +164,19 @@ TEST_F(ElementApiTest, ListChangeWithOneRefusedElementChangesNone) {
   API_Guid a = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
   API_Guid b = Test().Create(SpHost::MakeLine({0, 1}, {1, 1}));
   HostElementRecord rec{};
-  rec.twoD.pen = 5;
+  rec.line.pen = 5;
   HostElementMask mask{};
-  mask.twoD.pen = 1;
+  mask.line.pen = 1;
   API_Guid missing{};
   missing.time_low = 7;
   API_Guid list[] = {a, missing, b};
   EXPECT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), APIERR_BADID);
-  EXPECT_EQ(Host().Db().Find(a)->rec.twoD.pen, 1);
+  EXPECT_EQ(Host().Db().Find(a)->rec.line.pen, 1);
   EXPECT_EQ(HostElementDelete(list, 3), APIERR_BADID);
   EXPECT_FALSE(Host().Db().Find(a)->deleted);
   list[1] = a;
   ASSERT_EQ(HostElementChangeList(list, 3, &rec, nullptr, 0, &mask), NoError);
-  EXPECT_EQ(Host().Db().Find(b)->rec.twoD.pen, 5);
+  EXPECT_EQ(Host().Db().Find(b)->rec.line.pen, 5);
   EXPECT_EQ(Host().Db().Find(b)->rec.header.guid, b) << "the default record's GUID is not copied";
 }
 

@@ -160,7 +160,7 @@ TEST_F(ElementDatabaseTest, ElementsBelongToTheDatabaseTheyWereMadeIn) {
 
   HostElementRecord line{};
   line.header.typeID = HostElemType::Line;
-  line.twoD.endC = {1.0, 1.0};
+  line.line.endC = {1.0, 1.0};
   ASSERT_EQ(HostElementCreate(&line, nullptr), NoError);
   HostElementRecord rec{};
   rec.header.guid = wall;

@@ -165,7 +165,7 @@ GSErrCode FollowUp(const HostElementEvent* ev) {
     return ACAPI_CallUndoableCommand("Follow-up", [] {
       HostElementRecord rec{};
       rec.header.typeID = HostElemType::Line;
-      rec.twoD.endC = {1, 0};
+      rec.line.endC = {1, 0};
       return HostElementCreate(&rec, nullptr);
     });
   }

@@ -111,7 +111,7 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedWithTheirPlaceAndChangeNothing) {
   const Case cases[] = {
       {"empty", "", "file mark"},
       {"foreign", "PK\x03\x04 not a project", "file mark"},
-      {"newer version", std::string("SPPJ\x04\0\0\0", 8), "format version"},
+      {"newer version", std::string("SPPJ\x05\0\0\0", 8), "format version"},
       {"cut in the middle", good.substr(0, good.size() / 2), "larger than the file"},
       {"cut short", good.substr(0, good.size() - 3), "cut short"},
       {"count past the end", badCount, "count larger than the file"},
@@ -203,6 +203,91 @@ TEST_F(OldWallTest, WallsOfSecondVersionFilesAreMovedToTheirFields) {
   ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
   const HostWallPart& back = old.Db().Find(w.head.guid)->rec.wall;
   EXPECT_EQ(std::memcmp(&back, &w, sizeof w), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct ThirdVersionTest : SpTest::HostFixture {};
+
+template <class T>
+void PutAt(char* rec, size_t at, T v) {
+  std::memcpy(rec + at, &v, sizeof v);
+}
+
+// Before version 4 every 2D element shared one layout, parameter kinds had the
+// stand-in's own numbers and fonts were attribute type 13; loading moves them over.
+TEST_F(ThirdVersionTest, TextsParameterKindsAndFontsOfThirdVersionFilesAreMovedOver) {
+  SpHost::Element text = SpHost::MakeText({3, 4}, "Hi", 2.5, 0.5);
+  text.rec.text.font = 2;
+  ASSERT_EQ(Host().Create(text), NoError);
+  SpHost::Element line = SpHost::MakeLine({1, 2}, {5, 6});
+  ASSERT_EQ(Host().Create(line), NoError);
+  const HostTextPart t = text.rec.text;
+  const HostLinePart l = line.rec.line;
+  SpHost::Model& db = Host().MutableDb();
+  db.AddLibPart(SpHost::MakeLibPart(4, u"Post", GS::Guid::Generate(), 1, 1,
+                                    {SpHost::NumberParam("mat", HostParType::Material, 3)}));
+  const std::string path = Test().Root() + "v3.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  bytes[4] = 3;
+  // The old layout of both records.
+  for (const API_Guid* g : {&t.head.guid, &l.head.guid}) {
+    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(g), 16));
+    ASSERT_NE(at, std::string::npos);
+    char* rec = &bytes[at - 16];
+    std::memset(rec + 112, 0, 272 - 112);
+    PutAt<Int16>(rec, 112, 1);
+    if (g == &t.head.guid) {
+      PutAt(rec, 176, t.loc);
+      PutAt(rec, 240, t.size);
+      PutAt(rec, 248, t.angle);
+      PutAt<Int32>(rec, 256, 2);
+    } else {
+      PutAt<Int32>(rec, 116, l.ltypeInd);
+      PutAt(rec, 176, l.begC);
+      PutAt(rec, 192, l.endC);
+    }
+  }
+  // The old number of a material parameter, and of the font attribute type.
+  const std::string name("mat");
+  const size_t par = bytes.find(name + std::string(1, '\0'));
+  ASSERT_NE(par, std::string::npos);
+  PutAt<Int32>(&bytes[par - 8], 0, 6);
+  const Int32 fontType = HostAttrType::Font;
+  bool movedFonts = false;
+  for (size_t at = 0; at + 4 + 4 + sizeof(HostAttributeRecord) <= bytes.size() && !movedFonts; ++at) {
+    Int32 type = 0, index = 0;
+    std::memcpy(&type, &bytes[at], 4);
+    std::memcpy(&index, &bytes[at + 8 + 4], 4);
+    Int32 recType = 0;
+    std::memcpy(&recType, &bytes[at + 8], 4);
+    if (type == fontType && recType == fontType && index == 1) {
+      PutAt<Int32>(&bytes[at], 0, 13);
+      movedFonts = true;
+    }
+  }
+  ASSERT_TRUE(movedFonts);
+  WriteAll(path, bytes);
+
+  SpHost::Host old;
+  std::string error;
+  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
+  const HostTextPart& tb = old.Db().Find(t.head.guid)->rec.text;
+  EXPECT_EQ(tb.loc.x, 3);
+  EXPECT_EQ(tb.loc.y, 4);
+  EXPECT_EQ(tb.size, 2.5);
+  EXPECT_EQ(tb.angle, 0.5);
+  EXPECT_EQ(tb.font, 2);
+  const HostLinePart& lb = old.Db().Find(l.head.guid)->rec.line;
+  EXPECT_EQ(lb.begC.x, 1);
+  EXPECT_EQ(lb.endC.y, 6);
+  EXPECT_EQ(lb.ltypeInd, l.ltypeInd);
+  EXPECT_EQ(old.Db().library.back().params.at(0).rec.typeID, HostParType::Material);
+  ASSERT_FALSE(old.Db().Attributes(HostAttrType::Font).empty());
+  EXPECT_EQ(old.Db().Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(FaultTest, CommandWhoseThirdHostCallFailsTakesItsErrorPathAndTheModelIsAs
     for (int i = 0; i < 3; ++i) {
       HostElementRecord rec{};
       rec.header.typeID = HostElemType::Line;
-      rec.twoD.endC = {1.0, double(i)};
+      rec.line.endC = {1.0, double(i)};
       if (GSErrCode e = HostElementCreate(&rec, nullptr)) {
         errorPath = true;
         EXPECT_EQ(i, 2);

@@ -109,7 +109,7 @@ TEST_F(UndoTest, UndoOfCreationMakesTheElementReadAsDeleted) {
   ASSERT_EQ(ACAPI_CallUndoableCommand("Create", [&] {
               HostElementRecord rec{};
               rec.header.typeID = HostElemType::Line;
-              rec.twoD.endC = {1, 1};
+              rec.line.endC = {1, 1};
               GSErrCode e = HostElementCreate(&rec, nullptr);
               made = rec.header.guid;
               return e;

@@ -224,26 +224,13 @@ struct HostZonePart {
   Int32 libInd;                // 812: zone stamp library part
 };
 
-// Lines, arcs, circles, hotspots, texts, labels, hatches, polylines, dimensions:
-// a pen and points; outlines and texts are in the memo.
-struct Host2DPart {
+// Hotspots (24): a point.
+struct HostHotspotPart {
   HostElementHeader head;
   Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  UInt8 r1[56];
-  API_Coord begC;              // 176: lines: start; arcs, circles: centre; texts, labels, hotspots: position
-  API_Coord endC;              // 192: lines: end
-  double r;                    // 208: arcs, circles: radius
-  double begAng;               // 216
-  double endAng;               // 224
-  double ratio;                // 232: axis ratio of an elliptic arc, 1 for a circle
-  double size;                 // 240: texts: height in mm
-  double angle;                // 248: texts, labels: radians
-  Int32 font;                  // 256: texts: font attribute index
-  Int32 fillInd;               // 260: hatches: fill attribute index
-  Int32 nCoords;               // 264: polylines, hatches: coordinates in the memo
-  UInt8 r2[4];
+  UInt8 r0[62];
+  API_Coord pos;               // 176
+  double height;               // 192: above the story level
 };
 
 struct HostSectElemPart {
@@ -256,7 +243,10 @@ struct HostSectElemPart {
 
 struct HostDrawingPart {
   HostElementHeader head;
-  UInt8 r0[520];
+  UInt8 r0[64];
+  API_Coord origin;            // 176: where the captured content's origin lies; a captured
+                               // point p shows at p + origin (0, 0: where it was drawn)
+  UInt8 r0b[440];
   Int16 drawingFlags;          // 632
   UInt8 r1[6];
   Int64 drawingSource;         // 640
@@ -397,7 +387,7 @@ union HostElementRecord {
   HostSlabPart slab;
   HostRoofPart roof;
   HostZonePart zone;
-  Host2DPart twoD;         // lines, arcs, circles, texts, labels, hatches, polylines, hotspots, dimensions
+  HostHotspotPart hotspot;
   HostSectElemPart sectElem;
   HostDrawingPart drawing;
   HostChildPart child;
@@ -477,9 +467,9 @@ SP_REC_AT(HostRoofPart, edgeSlopes, 224);
 SP_REC_AT(HostRoofPart, overrideMat, 304);
 SP_REC_AT(HostRoofPart, overrideMatOn, 308);
 SP_REC_AT(HostZonePart, libInd, 812);
-SP_REC_AT(Host2DPart, begC, 176);
-SP_REC_AT(Host2DPart, nCoords, 264);
+SP_REC_AT(HostHotspotPart, pos, 176);
 SP_REC_AT(HostSectElemPart, parentGuid, 176);
+SP_REC_AT(HostDrawingPart, origin, 176);
 SP_REC_AT(HostDrawingPart, drawingFlags, 632);
 SP_REC_AT(HostDrawingPart, drawingSource, 640);
 SP_REC_AT(HostDrawingPart, magnification, 648);
