@@ -3,8 +3,12 @@
 //
 // ac_elemget of the open object answers from the open record, changes made by
 // ac_objectset included; the ac_findobj caches are filled once per script host.
+// Property keys are the definitions' names in lower case; a property whose value
+// the host does not answer has no key. A composite's attribute table lists the
+// fills of its layers, numbered without gaps over the layers whose fill is known.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "AcadLuaFunctions.hpp"
@@ -31,12 +35,44 @@ API_Guid ParseGuid(const char* text) {
   return API_Guid{};
 }
 
-// The attribute table of attr (an attribute record the host filled).
-void PushAttributeTable(CLuaHandler& host, const HostAttributeRecord& attr) {
+// The definition of a composite, its handles freed when the holder ends (also
+// when a script error passes).
+struct CompositeDefinition {
+  HostAttributeDefinition def{};
+  bool read = false;
+  CompositeDefinition() = default;
+  CompositeDefinition(const CompositeDefinition&) = delete;
+  CompositeDefinition& operator=(const CompositeDefinition&) = delete;
+  ~CompositeDefinition() {
+    BMKillHandle(&def.skins);
+    BMKillHandle(&def.items);
+  }
+  std::size_t SkinCount() const {
+    return def.skins != nullptr ? std::size_t(BMGetHandleSize(def.skins)) / sizeof(HostSkin) : 0;
+  }
+  HostSkin Skin(std::size_t i) const { return reinterpret_cast<const HostSkin*>(*def.skins)[i]; }
+};
+
+// The attribute table of attr (an attribute record the host filled); thickness,
+// when given, is that of the layer of a composite the attribute is the fill of.
+// A composite gets its total thickness and the tables of its layers' fills,
+// numbered without gaps: a layer whose fill cannot be read is left out.
+void PushAttributeTable(CLuaHandler& host, const HostAttributeRecord& attr, const double* thickness) {
   lua_State* L = host.State();
+  double total = 0.0;
+  CompositeDefinition composite;
+  if (attr.header.typeID == HostAttrType::Composite) {
+    HostAttributeRecord again{};
+    again.header.typeID = HostAttrType::Composite;
+    again.header.index = attr.header.index;
+    if (HostAttributeGet(&again) == NoError) {
+      composite.read = HostAttributeGetDefinition(HostAttrType::Composite, attr.header.index, &composite.def) == NoError;
+      total = again.composite.totalThickness;
+      thickness = &total;
+    }
+  }
   lua_newtable(L);
-  // The stand-in's attribute records carry no GUID: id is the null GUID's text.
-  LuaSetFieldString(L, "id", GS::Guid(API_Guid{}).ToString().c_str(), -3);
+  LuaSetFieldString(L, "id", GS::Guid(attr.identity.guid).ToString().c_str(), -3);
   char type[16];
   if (attr.header.typeID == HostAttrType::Filltype)
     std::strcpy(type, "fill");
@@ -50,8 +86,53 @@ void PushAttributeTable(CLuaHandler& host, const HostAttributeRecord& attr) {
   name[sizeof name - 1] = 0;
   std::string work;
   LuaSetFieldString(L, "name", host.ToScriptStr(MbsToUtf8(name).c_str(), work), -3);
-  if (attr.header.typeID == HostAttrType::Composite)
-    LuaSetFieldNumber(L, "thickness", attr.composite.totalThickness, -3);
+  if (thickness != nullptr) LuaSetFieldNumber(L, "thickness", *thickness, -3);
+  if (!composite.read) return;
+  const std::size_t count = composite.SkinCount();
+  LuaSetFieldNumber(L, "num_layers", double(count), -3);
+  lua_pushstring(L, "layers");
+  lua_newtable(L);
+  int key = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const HostSkin skin = composite.Skin(i);
+    HostAttributeRecord fill{};
+    fill.header.typeID = HostAttrType::Filltype;
+    fill.header.index = skin.fillInd;
+    if (HostAttributeGet(&fill) != NoError) continue;
+    PushAttributeTable(host, fill, &skin.thickness);
+    lua_rawseti(L, -2, ++key);
+  }
+  lua_settable(L, -3);
+}
+
+// The first size units of text, up to its terminating zero.
+GS::UniString BoundedText(const char16_t* text, std::size_t size) {
+  std::size_t n = 0;
+  while (n < size && text[n] != 0) ++n;
+  return GS::UniString(text, UIndex(n));
+}
+
+// Sets numvalue or strvalue of the table on the stack top from the property's
+// value by its type; a value of any other type sets nothing.
+void PushPropertyValue(CLuaHandler& host, const API_Property& property) {
+  lua_State* L = host.State();
+  std::string work;
+  switch (property.variantType) {
+    case HostVariant::Integer: LuaSetFieldNumber(L, "numvalue", property.intValue, -3); break;
+    case HostVariant::Real: LuaSetFieldNumber(L, "numvalue", property.realValue, -3); break;
+    case HostVariant::String: {
+      const std::string text = BoundedText(property.text, sizeof property.text / sizeof *property.text).ToUtf8();
+      LuaSetFieldString(L, "strvalue", host.ToScriptStr(text.c_str(), work), -3);
+      break;
+    }
+    case HostVariant::Boolean: LuaSetFieldNumber(L, "numvalue", property.boolValue != 0 ? 1 : 0, -3); break;
+    case HostVariant::Guid: {
+      const std::string text = GS::Guid(property.guidValue).ToString();
+      LuaSetFieldString(L, "strvalue", host.ToScriptStr(text.c_str(), work), -3);
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace
@@ -80,13 +161,44 @@ int CAcadLuaHandler::ElemGet(lua_State* L) {
     LuaSetFieldString(L, "libGuid", text, -3);
   }
   lua_settable(L, -3);
-  if (options != nullptr && std::strstr(options, "props=1") != nullptr) {
-    // The stand-in's property records carry neither names nor values: an empty table.
-    lua_pushstring(L, "props");
+  if (options != nullptr && std::strstr(options, "props=1") != nullptr) PushElemProperties(guid);
+  return 1;
+}
+
+void CAcadLuaHandler::PushElemProperties(const API_Guid& guid) {
+  lua_State* L = State();
+  std::vector<API_Guid> definitions;
+  GSHandle handle = nullptr;
+  if (HostElementGetPropertyDefinitions(&guid, 0, &handle) == NoError && handle != nullptr) {
+    const auto* first = reinterpret_cast<const API_Guid*>(*handle);
+    definitions.assign(first, first + std::size_t(BMGetHandleSize(handle)) / sizeof(API_Guid));
+  }
+  BMKillHandle(&handle);
+  lua_pushstring(L, "props");
+  lua_createtable(L, 0, int(definitions.size()));
+  for (const API_Guid& definition : definitions) {
+    API_Property property{};
+    if (HostElementGetPropertyValue(&guid, &definition, &property) != NoError) continue;
+    // The value record names its definition only: the name is the definition's.
+    HostPropertyDefinition named{};
+    if (HostPropertyDefinitionGet(&definition, &named) != NoError) continue;
+    const std::string key =
+        BoundedText(named.name, sizeof named.name / sizeof *named.name).ToLowerCase().ToUtf8();
+    std::string work;
+    lua_pushstring(L, ToScriptStr(key.c_str(), work));
     lua_newtable(L);
+    if (property.variantType != HostVariant::None) {
+      PushPropertyValue(*this, property);
+    } else if (property.enumDisplay[0] != 0) {
+      // An enumeration value shows its display text.
+      API_Property display{};
+      display.variantType = HostVariant::String;
+      std::memcpy(display.text, property.enumDisplay, sizeof property.enumDisplay);
+      PushPropertyValue(*this, display);
+    }
     lua_settable(L, -3);
   }
-  return 1;
+  lua_settable(L, -3);
 }
 
 int CAcadLuaHandler::FindObj(lua_State* L) {
@@ -177,13 +289,15 @@ int LuaGetAttrInfo(lua_State* L) {
     attr.header.index = index;
   } else {
     GS::Guid guid;
-    // The stand-in's attributes carry no GUID, so no attribute is found by one.
-    const GSErrCode err = guid.FromString(luaL_checkstring(L, 1)) ? APIERR_BADID : APIERR_BADPARS;
-    RaiseLuaError(L, "ac_getattrinfo - API err %.100s", AcadErrName(err));
+    if (!guid.FromString(luaL_checkstring(L, 1)))
+      RaiseLuaError(L, "ac_getattrinfo - API err %.100s", AcadErrName(APIERR_BADPARS));
+    attr.identity.guid = guid;
+    const GSErrCode err = HostAttributeSearch(&attr);
+    if (err != NoError) RaiseLuaError(L, "ac_getattrinfo - API err %.100s", AcadErrName(err));
   }
   const GSErrCode err = HostAttributeGet(&attr);
   if (err != NoError) RaiseLuaError(L, "ac_getattrinfo - API err %.100s", AcadErrName(err));
-  PushAttributeTable(host, attr);
+  PushAttributeTable(host, attr, nullptr);
   return 1;
 }
 

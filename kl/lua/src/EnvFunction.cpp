@@ -6,8 +6,8 @@
 // missing argument is the selector's own error text; the database keepers put the
 // previous host database back also when an error ends the call; nothing a script
 // passes is run by a shell (files are opened and dialogs shown through the
-// platform's services); "solidsub" counts the links the host made, not the ones
-// it refused.
+// platform's services); "solidsub" asks for links only between elements whose 3D
+// boxes overlap, and counts the links the host made, not the ones it refused.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include "KlLua/ParamValues.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/UiHelpers.hpp"
+#include "Klgeo/Acad3DCollision.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -167,25 +168,48 @@ int FileDialogSelector(lua_State* L, int n) {
   return 1;
 }
 
+// The element's 3D box as the host answers it; false when the element or its 3D
+// information cannot be read.
+bool ElementBox(const API_Guid& guid, CklgeoBox3D& box) {
+  HostElementRecord element{};
+  element.header.guid = guid;
+  if (ACAPI_Element_Get(&element, 0) != NoError) return false;
+  HostElem3DInfo info{};
+  if (HostElementGet3DInfo(&guid, &info) != NoError) return false;
+  const API_Box3D& b = info.bounds;
+  box = CklgeoBox3D{b.xMin, b.yMin, b.zMin, b.xMax, b.yMax, b.zMax};
+  return true;
+}
+
+// Contact callback: the operator GUID a box of the world carries joins the set.
+int CollectOperator(void* user, void*, void* data) {
+  if (user != nullptr) static_cast<GuidSet*>(data)->insert(*static_cast<const API_Guid*>(user));
+  return 0;
+}
+
+// Solid subtraction links between every target and the operators whose boxes
+// overlap its box; the boxes pick the candidate pairs, the host decides on each.
 int SolidSub(lua_State* L) {
   if (!lua_istable(L, 2) || !lua_istable(L, 3)) RaiseLuaError(L, "sp_request/solidsub: Need two table parameters");
   GuidSet targets, operators;
   LuaGetGuidSet(L, 2, targets);
   LuaGetGuidSet(L, 3, operators);
+  CklgeoAcad3DCollision world(CklgeoAcad3DCollision::kDefaultGap);
   CAcadDatabaseKeeper keeper(true);
-  // The stand-in host offers no element 3D boxes: every target is asked for a
-  // link with every operator and the host refuses those that do not apply.
+  // The boxes carry pointers to the set's GUIDs, which stay in place while the set lives.
+  for (const API_Guid& op : operators) {
+    CklgeoBox3D box;
+    if (ElementBox(op, box)) world.AddBox(box, const_cast<API_Guid*>(&op));
+  }
   int count = 0;
+  GuidSet touching;
   for (const API_Guid& target : targets) {
-    HostElementRecord t{};
-    t.header.guid = target;
-    if (ACAPI_Element_Get(&t, 0) != NoError) continue;
-    for (const API_Guid& op : operators) {
-      HostElementRecord o{};
-      o.header.guid = op;
-      if (ACAPI_Element_Get(&o, 0) != NoError) continue;
-      if (HostSolidLinkCreate(&target, &op, HostSel("SSUB"), 0) == NoError) ++count;
-    }
+    CklgeoBox3D box;
+    if (!ElementBox(target, box)) continue;
+    touching.clear();
+    world.ContactTest(box, CollectOperator, &touching);
+    for (const API_Guid& op : touching)
+      if (HostSolidLinkCreate(&target, &op, HostSolidOperation::Subtract, 0) == NoError) ++count;
   }
   lua_pushnumber(L, count);
   return 1;

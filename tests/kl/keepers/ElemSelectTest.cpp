@@ -205,4 +205,58 @@ TEST_F(ElemSelect, ShowIn3DPutsTheEarlierSelectionBack) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Zooming the floor plan to one wall from (0, 0) to (2, 0): its plan box is 2 by 1
+// (the bounds make every extent at least 1).
+TEST_F(ElemSelect, ZoomsInFromFarOutMovesToElementsOutsideAndKeepsACloseView) {
+  const API_Guid a = Wall(0, 1);
+  API_Box3D bounds{};
+  {
+    CAcadElemSelect probe(kList, 0);
+    ASSERT_TRUE(probe.AddElemByGuid(a));
+    ASSERT_TRUE(probe.CalcBounds(bounds));
+  }
+  const double cx = (bounds.xMin + bounds.xMax) / 2, cy = (bounds.yMin + bounds.yMax) / 2;
+  ASSERT_NEAR(bounds.xMax - bounds.xMin, 2.0, 1e-9);
+  ASSERT_NEAR(bounds.yMax - bounds.yMin, 1.0, 1e-9);
+  const API_Box plan{bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax};
+  auto around = [&](double w, double h) { return API_Box{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; };
+  struct Case {
+    const char* what;
+    API_Box before;
+    API_Box after;
+  };
+  const Case cases[] = {
+      {"far out: zooms in", {-500, -500, 500, 500}, plan},
+      {"inside a close view: unchanged", {-5, -5, 5, 5}, {-5, -5, 5, 5}},
+      {"inside, 10 times the extent of at least 5 in one direction only: unchanged", {-60, -5, 60, 5}, {-60, -5, 60, 5}},
+      {"outside: moved, size kept", {100, 100, 120, 116}, around(20, 16)},
+      {"partly outside: moved, size kept", {1, -4, 9, 4}, around(8, 8)},
+      {"outside and far out: moved, size kept", {1000, 1000, 3000, 2000}, around(2000, 1000)},
+      {"outside and narrower than the elements: shows the elements", {100, 100, 101.5, 120}, plan},
+  };
+  for (const Case& c : cases) {
+    Host().MutableDb().zoom = c.before;
+    Host().ClearRecordings();
+    CAcadElemSelect select(kList, CAcadElemSelect::kZoom | CAcadElemSelect::kKeepSelection);
+    ASSERT_TRUE(select.AddElemByGuid(a));
+    EXPECT_TRUE(select.Select()) << c.what;
+    const API_Box z = Host().Db().zoom;
+    EXPECT_NEAR(z.xMin, c.after.xMin, 1e-9) << c.what;
+    EXPECT_NEAR(z.yMin, c.after.yMin, 1e-9) << c.what;
+    EXPECT_NEAR(z.xMax, c.after.xMax, 1e-9) << c.what;
+    EXPECT_NEAR(z.yMax, c.after.yMax, 1e-9) << c.what;
+    std::vector<std::string> requests;
+    for (const SpHost::Recorded& r : Host().Recordings()) requests.push_back(r.what);
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "RBDB"), requests.end()) << c.what;
+  }
+  EXPECT_TRUE(Selected().empty()) << "the selection was to stay as it was";
+
+  // Without the zoom flag, or in another mode, the view stays.
+  Host().MutableDb().zoom = API_Box{-500, -500, 500, 500};
+  CAcadElemSelect plain(kList, 0);
+  ASSERT_TRUE(plain.AddElemByGuid(a));
+  EXPECT_TRUE(plain.Select());
+  EXPECT_DOUBLE_EQ(Host().Db().zoom.xMax, 500);
+}
+
 }  // namespace

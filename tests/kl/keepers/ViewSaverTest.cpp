@@ -76,3 +76,80 @@ TEST_F(ViewSaver, TheMarqueeIsTakenAwayAndPutBack) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameBox(const API_Box& a, const API_Box& b) {
+  return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
+}
+
+size_t ZoomRequests(SpHost::Host& host) {
+  size_t n = 0;
+  for (const SpHost::Recorded& r : host.Recordings()) n += r.what == "SZOM" ? 1 : 0;
+  return n;
+}
+
+// Nested zoom parts: only the outermost Save parks the view and only the outermost
+// Restore puts it back, and only when the view still shows the parking box.
+TEST_F(ViewSaver, TheViewComesBackOnlyWhenTheUserLeftItParked) {
+  const API_Box start{-10, -8, 30, 20};
+  const API_Box parked = kl::CAcadViewSaver::kParkingBox;
+  struct Case {
+    const char* what;
+    bool userZooms;
+    API_Box during;  // the view the user leaves during the batch
+    API_Box want;
+  };
+  const Case cases[] = {
+      {"left parked", false, parked, start},
+      {"nudged by less than 0.1", true, {parked.xMin + 0.05, parked.yMin, parked.xMax + 0.05, parked.yMax}, start},
+      {"zoomed elsewhere", true, {0, 0, 5, 5}, {0, 0, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    Host().MutableDb().zoom = start;
+    Host().ClearRecordings();
+    kl::CAcadViewSaver saver;
+    saver.Save(true, false);
+    EXPECT_TRUE(SameBox(Host().Db().zoom, parked)) << c.what;
+    saver.Save(true, true);
+    EXPECT_EQ(ZoomRequests(Host()), 1u) << c.what << ": an inner Save parks nothing";
+    if (c.userZooms) Host().MutableDb().zoom = c.during;
+    saver.Restore(true, true);
+    EXPECT_EQ(saver.ZoomCount(), 1) << c.what;
+    EXPECT_TRUE(SameBox(Host().Db().zoom, c.during)) << c.what << ": an inner Restore zooms nothing";
+    saver.Restore(true, false);
+    EXPECT_EQ(saver.ZoomCount(), 0) << c.what;
+    EXPECT_TRUE(SameBox(Host().Db().zoom, c.want)) << c.what;
+  }
+}
+
+TEST_F(ViewSaver, OutsideTheFloorPlanNothingIsParked) {
+  const API_Box start{-10, -8, 30, 20};
+  Host().MutableDb().zoom = start;
+  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"A-A");
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), const_cast<HostDatabaseInfo*>(&section), nullptr, nullptr), NoError);
+  Host().ClearRecordings();
+  kl::CAcadViewSaver saver;
+  saver.Save(true, false);
+  EXPECT_EQ(saver.ZoomCount(), 1);
+  // Back on the floor plan, the user parks the view by chance at the parking box.
+  HostDatabaseInfo plan{};
+  plan.typeID = HostDatabaseType::FloorPlan;
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &plan, nullptr, nullptr), NoError);
+  Host().MutableDb().zoom = kl::CAcadViewSaver::kParkingBox;
+  saver.Restore(true, false);
+  EXPECT_EQ(ZoomRequests(Host()), 0u) << "no zoom was saved, so none is put back";
+}
+
+TEST_F(ViewSaver, ASaverEndingInsideABatchPutsTheViewBack) {
+  const API_Box start{-10, -8, 30, 20};
+  Host().MutableDb().zoom = start;
+  {
+    kl::CAcadViewSaver saver;
+    saver.Save(true, false);
+    saver.Save(true, false);
+  }
+  EXPECT_TRUE(SameBox(Host().Db().zoom, start));
+}
+
+}  // namespace

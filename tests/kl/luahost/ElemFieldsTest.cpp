@@ -280,10 +280,10 @@ TEST_F(ElemFields, AttributeLookupByNumberNameAndPattern) {
     EXPECT_EQ(FindAttrIndex(c.type, c.text, nullptr), c.expected) << c.type << " " << c.text;
 
   bool handled = false;
-  EXPECT_EQ(ParamAttrIndex(10, "Timber Frame Wall 200", &handled, nullptr), -1);
+  EXPECT_EQ(ParamAttrIndex(HostParType::FillPat, "Timber Frame Wall 200", &handled, nullptr), -1);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(ParamAttrIndex(9, "Glass", &handled, nullptr), 5);
-  EXPECT_EQ(ParamAttrIndex(3, "Glass", &handled, nullptr), 0);
+  EXPECT_EQ(ParamAttrIndex(HostParType::Material, "Glass", &handled, nullptr), 5);
+  EXPECT_EQ(ParamAttrIndex(HostParType::Angle, "Glass", &handled, nullptr), 0);
   EXPECT_FALSE(handled);
 }
 

@@ -143,14 +143,37 @@ TEST_F(EnvFunction, LogLinesEndWithOneLineFeed) {
 }
 
 TEST_F(EnvFunction, SolidSubCountsOnlyTheLinksTheHostMade) {
-  const API_Guid beam = Test().Create(SpHost::MakeBeam({0, -1}, {0, 1}, 0.2, 0.3, 1.0));
+  const API_Guid post = Test().Create(SpHost::MakeColumn({0, 0}, 0.3, 0.3, 3.0));
   const std::string targets = "{'" + G(wall) + "', 'junk'}";
-  const std::string operators = "{'" + G(beam) + "', '" + G(window) + "'}";
-  const std::string first = Env("'solidsub', " + targets + ", " + operators);
-  EXPECT_NE(first, "0") << first;
+  const std::string operators = "{'" + G(post) + "', '" + G(wall) + "'}";
+  // The wall overlaps itself too: the host refuses that link and it is not counted.
+  EXPECT_EQ(Env("'solidsub', " + targets + ", " + operators), "1");
   EXPECT_EQ(Env("'solidsub', " + targets + ", " + operators), "0") << "links that exist already are refused";
   Int32 operation = 0;
-  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &beam, &operation), NoError);
+  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &post, &operation), NoError);
+  EXPECT_EQ(operation, HostSolidOperation::Subtract);
+}
+
+// Only operators whose 3D boxes overlap the target's are linked to it; boxes that
+// merely share a face, and far ones, are not (the host would link any pair).
+TEST_F(EnvFunction, SolidSubLinksOnlyOverlappingBoxes) {
+  HostElem3DInfo info{};
+  ASSERT_EQ(HostElementGet3DInfo(&wall, &info), NoError);
+  const API_Box3D box = info.bounds;
+  const double y = (box.yMin + box.yMax) / 2;
+  const API_Guid crossing = Test().Create(SpHost::MakeColumn({2, y}, 0.3, 0.3, 3.0));
+  const API_Guid far = Test().Create(SpHost::MakeColumn({40, 40}, 0.3, 0.3, 3.0));
+  const API_Guid face = Test().Create(SpHost::MakeColumn({box.xMax + 0.25, y}, 0.5, 0.5, 3.0));
+  const API_Guid other = Test().Create(SpHost::MakeWall({1, 5}, {1, -5}, 0.2, 2.5));
+  const std::string result = Env("'solidsub', {'" + G(wall) + "', '" + G(far) + "'}, {'" + G(crossing) + "', '" +
+                                 G(far) + "', '" + G(face) + "', '" + G(other) + "'}");
+  EXPECT_EQ(result, "2");
+  Int32 operation = 0;
+  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &crossing, &operation), NoError);
+  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &other, &operation), NoError);
+  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &far, &operation), APIERR_LINKNOTEXIST);
+  EXPECT_EQ(HostSolidLinkGetOperation(&wall, &face, &operation), APIERR_LINKNOTEXIST) << "a shared face is no overlap";
+  EXPECT_EQ(Host().Db().solidLinks.size(), 2u) << "the far target overlaps only itself, a link the host refuses";
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ class CAcadLuaHandler : public CLuaHandler {
   void OpenObjectByGuid(lua_State* L, const char* guidText);
   // Body of ac_findobj: GUID texts of the placed objects of a library part.
   int FindObj(lua_State* L);
+  // Adds the field props to the table on the stack top: one table per property
+  // of the element whose value the host answers, keyed by the property's name in
+  // lower case (numvalue or strvalue by the value's type; empty when it has none).
+  void PushElemProperties(const API_Guid& guid);
 
   bool IsObjectOpen() const { return openElem_.header.typeID != 0; }
   const std::vector<std::pair<std::string, std::string>>& Autotexts() const { return autotexts_; }
