@@ -328,8 +328,11 @@ bool CklgeoPoly::FromElemShape(const HostElementRecord& elem, const HostElementM
   if (type == kColumn) {
     const HostColumnPart& col = elem.column;
     if (col.nSegments < 1 || memo.columnSegments == nullptr) return false;
-    const auto& seg = memo.columnSegments[0].seg;
-    const double w = seg.width, d = seg.height, a = col.axisRotationAngle;
+    // The outer section: the core with its veneer on every side.
+    const HostSegmentRecord& segment = memo.columnSegments[0];
+    const auto& seg = segment.seg;
+    const double veneer = segment.veneer.veneerThick > 0 ? segment.veneer.veneerThick : 0.0;
+    const double w = seg.width + 2 * veneer, d = seg.height + 2 * veneer, a = col.axisRotationAngle;
     const API_Coord o = col.origoPos;
     Clear();
     if (seg.circleBased) {

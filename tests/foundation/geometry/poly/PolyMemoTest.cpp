@@ -226,6 +226,11 @@ TEST(PolyMemo, ColumnAndBeamShapes) {
   EXPECT_EQ(CountArcs(round), 2);
   EXPECT_NEAR(round.vertices[0].r, 0.2, 1e-12);
   EXPECT_NEAR(Area(round), kPi * 0.04, 1e-12);
+  seg.veneer.veneerThick = 0.05;  // the outline is the outer face of the veneer
+  ASSERT_TRUE(round.FromElemShape(elem, m.memo));
+  EXPECT_NEAR(round.vertices[0].r, 0.25, 1e-12);
+  EXPECT_NEAR(round.vertices[0].x, 5.25, 1e-12);
+  seg.veneer.veneerThick = 0;
 
   seg.seg.circleBased = 0;
   seg.seg.height = 0.2;
