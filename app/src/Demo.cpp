@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "GSRoot/Memory.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "SpSvg/ModelPlan.hpp"
 
 namespace spapp {
@@ -42,6 +45,8 @@ struct StorySpec {
   std::vector<WallSpec> walls;
   std::vector<ObjectSpec> objects;
   bool roof;
+  bool groupFirstObjects;  // the story's first two objects form a group
+  bool titleDrawing;       // a title drawing stands beside the house
 };
 
 // Window and door sizes of the sample house.
@@ -59,7 +64,9 @@ const std::vector<StorySpec>& SampleStories() {
         {{0, 8}, {0, 0}, kOuterWall, {Window(4)}},
         {{6, 0.3}, {6, 7.7}, kInnerWall, {Door(2)}}},
        {{u"Table", {2, 3.5}, 1.6, 0.9, 0}, {u"Sofa", {1, 6}, 2.0, 0.9, 0}, {u"Stove", {8.5, 6.5}, 0.6, 0.6, 90}},
-       false},
+       false,
+       true,
+       true},
       {u"Upper floor",
        {{{0, 0}, {10, 0}, kOuterWall, {Window(3), Window(7)}},
         {{10, 0}, {10, 8}, kOuterWall, {Window(4, 1.5)}},
@@ -67,7 +74,9 @@ const std::vector<StorySpec>& SampleStories() {
         {{0, 8}, {0, 0}, kOuterWall, {Window(4)}},
         {{4, 0.3}, {4, 7.7}, kInnerWall, {Door(4)}}},
        {{u"Bed", {1, 1}, 1.6, 2.0, 0}, {u"Desk", {7, 1}, 1.2, 0.6, 0}},
-       true},
+       true,
+       false,
+       false},
   };
   return stories;
 }
@@ -87,6 +96,103 @@ Status Created(GSErrCode err, const std::string& what) {
   return Status::Fail("the host refused the sample project's " + what + ": " + HexCode(err));
 }
 
+// A call of the host's function table, made as an add-on makes it.
+template <HostAPI::Slot S, class... A>
+GSErrCode Call(SpHost::Host& host, HostToken token, A... args) {
+  const auto fn = reinterpret_cast<HostAPI::SlotFn<S>>(host.Table().slot[int(S)]);
+  return fn == nullptr ? APIERR_MISSINGCODE : fn(token, args...);
+}
+
+GSErrCode CreateCaptured(SpHost::Host& host, HostToken token, HostElementRecord rec, const std::string& text = {}) {
+  rec.header.layer = 4;  // Annotation
+  HostElementMemo memo{};
+  if (!text.empty()) {
+    memo.textContent = BMAllocateHandle(GSSize(text.size() + 1), ALLOCATE_CLEAR, 0);
+    if (memo.textContent == nullptr) return APIERR_MEMFULL;
+    std::memcpy(*memo.textContent, text.c_str(), text.size() + 1);
+  }
+  const GSErrCode err = Call<HostAPI::Slot::HostElementCreate>(host, token, &rec, &memo);
+  Call<HostAPI::Slot::HostElementMemoDispose>(host, token, &memo);
+  return err;
+}
+
+// The title drawing: a frame of lines with a north arrow (a line in an arc) and the
+// project's title, captured by the host ('BIDF' .. 'EIDF') into one Drawing element
+// standing right of the house.
+GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
+  double scale = 0.0;
+  GSErrCode err = Call<HostAPI::Slot::HostDatabase>(host, token, HostSel("GSCL"), static_cast<void*>(&scale),
+                                                     static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+  if (err == NoError)
+    err = Call<HostAPI::Slot::HostDatabase>(host, token, HostSel("BIDF"), static_cast<void*>(&scale),
+                                             static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+  if (err != NoError) return err;
+  const std::vector<API_Coord> frame = {{11, 0}, {15, 0}, {15, 2.5}, {11, 2.5}};
+  for (size_t i = 0; i < frame.size() && err == NoError; ++i) {
+    HostElementRecord line{};
+    line.header.typeID = HostElemType::Line;
+    line.header.floorInd = story;
+    line.line.pen = 1;
+    line.line.ltypeInd = 1;
+    line.line.begC = frame[i];
+    line.line.endC = frame[(i + 1) % frame.size()];
+    err = CreateCaptured(host, token, line);
+  }
+  if (err == NoError) {
+    HostElementRecord arrow{};
+    arrow.header.typeID = HostElemType::Line;
+    arrow.header.floorInd = story;
+    arrow.line.pen = 1;
+    arrow.line.ltypeInd = 1;
+    arrow.line.begC = {14.2, 1.3};
+    arrow.line.endC = {14.2, 2.1};
+    err = CreateCaptured(host, token, arrow);
+  }
+  if (err == NoError) {
+    HostElementRecord arc{};
+    arc.header.typeID = HostElemType::Arc;
+    arc.header.floorInd = story;
+    arc.arc.pen = 1;
+    arc.arc.ltypeInd = 1;
+    arc.arc.origC = {14.2, 1.7};
+    arc.arc.r = 0.35;
+    arc.arc.ratio = 1.0;
+    arc.arc.begAng = kPi / 2.0 + 0.4;
+    arc.arc.endAng = kPi / 2.0 + 2.0 * kPi - 0.4;
+    err = CreateCaptured(host, token, arc);
+  }
+  if (err == NoError) {
+    HostElementRecord text{};
+    text.header.typeID = HostElemType::Text;
+    text.header.floorInd = story;
+    text.text.pen = 1;
+    text.text.font = 1;
+    text.text.size = 3.5;
+    text.text.paperSized = 1;
+    text.text.widthFactor = 1.0;
+    text.text.spacingFactor = 1.0;
+    text.text.loc = {11.3, 1.0};
+    err = CreateCaptured(host, token, text, "Sample house");
+  }
+  // The capture ends whatever happened inside it.
+  HostElementRecord drawing{};
+  drawing.header.typeID = HostElemType::Drawing;
+  HostElementMemo memo{};
+  GSErrCode defaults = Call<HostAPI::Slot::HostElementGetDefaults>(host, token, &drawing, &memo);
+  const GSErrCode ended = Call<HostAPI::Slot::HostDatabase>(
+      host, token, HostSel("EIDF"), static_cast<void*>(&memo.drawingData),
+      static_cast<void*>(&drawing.drawing.bounds), static_cast<void*>(nullptr));
+  if (err == NoError) err = defaults != NoError ? defaults : ended;
+  if (err == NoError) {
+    drawing.header.floorInd = story;
+    drawing.header.layer = 5;  // Drawings
+    drawing.drawing.drawingScale = scale;
+    err = Call<HostAPI::Slot::HostElementCreate>(host, token, &drawing, &memo);
+  }
+  Call<HostAPI::Slot::HostElementMemoDispose>(host, token, &memo);
+  return err;
+}
+
 }  // namespace
 
 std::vector<DemoStoryCounts> SampleProjectCounts() {
@@ -99,6 +205,8 @@ std::vector<DemoStoryCounts> SampleProjectCounts() {
     c.slabs = 1;
     c.roofs = s.roof ? 1 : 0;
     c.objects = int(s.objects.size());
+    c.groups = s.groupFirstObjects ? 1 : 0;
+    c.drawings = s.titleDrawing ? 1 : 0;
     out.push_back(c);
   }
   return out;
@@ -149,10 +257,26 @@ Status BuildSampleProject(SpHost::Host& host) {
         if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
       }
     }
+    std::vector<API_Guid> objects;
     for (const ObjectSpec& o : s.objects) {
       SpHost::Element obj =
           SpHost::MakeObject(objectParts[o.part], o.pos, o.angleDeg * kPi / 180.0, o.a, o.b, story);
       if (Status st = Created(host.Create(obj), "object"); !st.ok) return st;
+      objects.push_back(obj.rec.header.guid);
+    }
+    if (s.groupFirstObjects || s.titleDrawing) {
+      // The group and the drawing are made through the function table, as an add-on makes them.
+      const HostToken token = host.AttachAddOn("Sample project");
+      Status st;
+      if (s.groupFirstObjects && objects.size() >= 2) {
+        API_Guid group{};
+        st = Created(Call<HostAPI::Slot::HostGroupCreate>(host, token, static_cast<const API_Guid*>(objects.data()),
+                                                          Int32(2), &group, static_cast<const API_Guid*>(nullptr)),
+                     "group");
+      }
+      if (st.ok && s.titleDrawing) st = Created(AddTitleDrawing(host, token, story), "title drawing");
+      host.DetachAddOn(token);
+      if (!st.ok) return st;
     }
     if (s.roof) {
       SpHost::Element roof =

@@ -1,6 +1,7 @@
 // The sample project: a two-story house with walls, windows and doors, slabs, a hip
-// roof and a few objects, built into a stand-in host, and the demo job that writes its
-// project file and one plan SVG per story into an output folder.
+// roof and a few objects (two of them grouped), and a title drawing beside the ground
+// floor captured from lines, an arc and a text, built into a stand-in host; and the
+// demo job that writes its project file and one plan SVG per story into an output folder.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@ namespace spapp {
 // What the sample project holds on one story, for checks of its pictures.
 struct DemoStoryCounts {
   int walls = 0, windows = 0, doors = 0, slabs = 0, roofs = 0, objects = 0;
+  int groups = 0, drawings = 0;
 };
 
-// Builds the sample project into the host's model (each element one command).
+// Builds the sample project into the host's model (each element one command; the
+// group and the drawing through the host's function table, as an add-on makes them).
 // Fails with a message when the host refuses an element.
 Status BuildSampleProject(SpHost::Host& host);
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "Api.hpp"
+#include "RoofPlanes.hpp"
 
 namespace SpHost {
 
@@ -83,6 +84,32 @@ double EdgeSlope(const HostRoofPart& roof, size_t edge) {
 
 }  // namespace
 
+bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
+  parts.clear();
+  const std::vector<API_Coord> pts = OuterContour(roof.memo.poly);
+  if (pts.size() < 3) return false;
+  const API_Coord centre = Centroid(pts);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& beg = pts[i];
+    const API_Coord& end = pts[(i + 1) % pts.size()];
+
+    RoofPlanePart part;
+    part.rec = roof.rec;
+    part.rec.header.guid = PartGuid(roof.rec.header.guid, Int32(i));
+    HostRoofPart& r = part.rec.roof;
+    r.roofClass = 0;
+    r.slopeAngle = EdgeSlope(roof.rec.roof, i);
+    r.baseLineBeg = beg;
+    r.baseLineEnd = end;
+    r.levelCount = 0;
+    r.mainSlope = 0.0;
+    std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
+    part.outline = Polygon::FromContours({{beg, end, centre}});
+    parts.push_back(std::move(part));
+  }
+  return true;
+}
+
 GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementDecomposerInterface* decomposer) {
   if (guid == nullptr || decomposer == nullptr) return APIERR_BADPARS;
   HostImpl& h = *a.host;
@@ -94,28 +121,14 @@ GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementD
   if (e->Type() != HostElemType::Roof || e->rec.roof.roofClass != 1) return APIERR_BADID;
 
   // Copies: the callback may call back into the host and change the model.
-  const HostElementRecord roof = e->rec;
-  const std::vector<API_Coord> pts = OuterContour(e->memo.poly);
-  if (pts.size() < 3) return APIERR_BADPOLY;
-  const API_Coord centre = Centroid(pts);
+  const Int16 floor = e->rec.header.floorInd;
+  std::vector<RoofPlanePart> parts;
+  if (!RoofPlaneParts(*e, parts)) return APIERR_BADPOLY;
 
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const API_Coord& beg = pts[i];
-    const API_Coord& end = pts[(i + 1) % pts.size()];
-
-    HostElementRecord part = roof;
-    part.header.guid = PartGuid(roof.header.guid, Int32(i));
-    HostRoofPart& r = part.roof;
-    r.roofClass = 0;
-    r.slopeAngle = EdgeSlope(roof.roof, i);
-    r.baseLineBeg = beg;
-    r.baseLineEnd = end;
-    r.levelCount = 0;
-    r.mainSlope = 0.0;
-    std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
-
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const RoofPlanePart& part = parts[i];
     Memo memo;
-    memo.poly = Polygon::FromContours({{beg, end, centre}});
+    memo.poly = part.outline;
     HostElementMemo hostMemo{};
     GSErrCode err = MemoToHost(memo, HostMemoMask::Polygon, hostMemo);
     if (err != NoError) {
@@ -125,9 +138,9 @@ GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementD
 
     API_ElemPartId id{};
     id.main = Int32(i);
-    id.floor = roof.header.floorInd;
+    id.floor = floor;
     try {
-      err = decomposer->GeneratePartElement(part.header.guid, id, part, hostMemo);
+      err = decomposer->GeneratePartElement(part.rec.header.guid, id, part.rec, hostMemo);
     } catch (...) {
       DisposeHostMemo(hostMemo);
       throw;

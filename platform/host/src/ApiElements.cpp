@@ -12,6 +12,7 @@
 
 #include "Api.hpp"
 #include "Bounds.hpp"
+#include "Capture.hpp"
 #include "ElementRules.hpp"
 #include "FieldMask.hpp"
 
@@ -75,26 +76,6 @@ GSErrCode Changed(const Model& m, const Element& cur, const HostElementRecord* r
   return CheckElement(m, out, false);
 }
 
-// While a drawing is captured ('BIDF' .. 'EIDF'), new elements go into the drawing
-// data (their records, one after another) instead of the model.
-GSErrCode Capture(HostImpl& h, Element& e, HostElementRecord& out) {
-  GSErrCode err = PrepareNew(h.model, e);
-  if (err != NoError) return err;
-  e.rec.header.guid = h.model.NewGuid();
-  const char* bytes = reinterpret_cast<const char*>(&e.rec);
-  h.capture.data.insert(h.capture.data.end(), bytes, bytes + sizeof e.rec);
-  API_Box3D b{};
-  if (ElementBounds(h.model, e, b)) {
-    API_Box& box = h.capture.box;
-    if (!h.capture.hasBox) box = API_Box{b.xMin, b.yMin, b.xMax, b.yMax};
-    box = API_Box{std::min(box.xMin, b.xMin), std::min(box.yMin, b.yMin), std::max(box.xMax, b.xMax),
-                  std::max(box.yMax, b.yMax)};
-    h.capture.hasBox = true;
-  }
-  out = e.rec;
-  return NoError;
-}
-
 }  // namespace
 
 GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 flags) {
@@ -132,7 +113,8 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
     GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo);
     if (err != NoError) return err;
   }
-  if (a.host->capture.active) return Capture(*a.host, e, *element);
+  // While a drawing is captured ('BIDF' .. 'EIDF'), new 2D elements go into it.
+  if (Captures(*a.host, e.Type())) return CaptureElement(*a.host, e, *element);
   e.database = a.host->model.CurrentElementDatabase();
   API_Guid guid{};
   GSErrCode err = a.host->Modify("Create", [&](Model& m) {

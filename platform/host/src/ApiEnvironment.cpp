@@ -10,6 +10,7 @@
 
 #include "Api.hpp"
 #include "Bounds.hpp"
+#include "Capture.hpp"
 #include "Hotspots.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Neig.hpp"
@@ -303,18 +304,10 @@ GSErrCode Impl_HostDatabase(AddOn& a, UInt32 selector, void* par1, void* par2, v
       if (par1 == nullptr) return APIERR_BADPARS;
       *static_cast<API_Coord3D*>(par1) = API_Coord3D{0.0, 0.0, 0.0};
       return NoError;
-    case Sel("BIDF"):  // begins capturing created elements into drawing data
-      if (h.capture.active) return APIERR_NESTING;
-      h.capture = HostImpl::Capture();
-      h.capture.active = true;
-      return NoError;
-    case Sel("EIDF"): {  // par1: GSHandle* out drawing data, par2: API_Box* out bounds
-      if (!h.capture.active) return APIERR_GENERAL;
-      h.capture.active = false;
-      if (par1 != nullptr) *static_cast<GSHandle*>(par1) = HandleOfVector(h.capture.data);
-      if (par2 != nullptr) *static_cast<API_Box*>(par2) = h.capture.box;
-      return NoError;
-    }
+    case Sel("BIDF"):  // par1: const double* drawing scale: new 2D elements go into a drawing (Capture.hpp)
+      return BeginCapture(h, static_cast<const double*>(par1));
+    case Sel("EIDF"):  // par1: GSHandle* out drawing data, par2: API_Box* out extent (may be null)
+      return EndCapture(h, static_cast<GSHandle*>(par1), static_cast<API_Box*>(par2));
     default:
       return APIERR_NOTSUPPORTED;
   }

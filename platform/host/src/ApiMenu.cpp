@@ -48,11 +48,13 @@ GSErrCode Host::RunMenuCommand(HostToken token, Int32 menuListId, Int32 itemInde
   if (menu == nullptr || menu->handler == nullptr) return APIERR_BADID;
   const HostMenuParams params{menuListId, itemIndex};
   // The handler is add-on code: nothing it throws may unwind through the host.
+  GSErrCode err = APIERR_GENERAL;
   try {
-    return menu->handler(&params);
+    err = menu->handler(&params);
   } catch (...) {
-    return APIERR_GENERAL;
   }
+  impl_->capture = HostImpl::Capture();  // a drawing capture still open ends with the command
+  return err;
 }
 
 }  // namespace SpHost

@@ -1,8 +1,11 @@
-// Bounding boxes of elements from their records and outlines. Heights count from
+// Bounding boxes of elements. Elements with a 3D shape (walls, columns, beams,
+// objects, lamps, slabs, roofs) are bounded by their bodies, so the box and the 3D
+// model always agree; the others by their records and outlines. Heights count from
 // the element's story level; openings take their box from their wall.
 #include <algorithm>
 #include <cmath>
 
+#include "Bodies3D.hpp"
 #include "Bounds.hpp"
 
 namespace SpHost {
@@ -35,9 +38,42 @@ void AddRect(Acc& acc, API_Coord pos, double a, double b, double angle, double z
   const double xs[4] = {0, a, a, 0}, ys[4] = {0, 0, b, b};
   for (int i = 0; i < 4; ++i) acc.AddXY({pos.x + xs[i] * c - ys[i] * s, pos.y + xs[i] * s + ys[i] * c}, z0, z1);
 }
+
+// The box of the element's bodies in model coordinates; false when it has none.
+// Openings do not widen a wall's box, so the wall's bodies are built without them.
+bool BodiesBounds(const Model& m, const Element& e, Acc& acc) {
+  std::vector<Body3D> bodies;
+  ElementBodies(m, e, {}, bodies);
+  for (const Body3D& b : bodies)
+    for (const Point3& v : b.verts) {
+      const auto& t = b.tranmat;
+      acc.Add(t[0][0] * v.x + t[0][1] * v.y + t[0][2] * v.z + t[0][3],
+              t[1][0] * v.x + t[1][1] * v.y + t[1][2] * v.z + t[1][3],
+              t[2][0] * v.x + t[2][1] * v.y + t[2][2] * v.z + t[2][3]);
+    }
+  return !acc.Empty();
+}
 }  // namespace
 
 bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
+  switch (e.Type()) {
+    case HostElemType::Wall:
+    case HostElemType::Column:
+    case HostElemType::Beam:
+    case HostElemType::Object:
+    case HostElemType::Lamp:
+    case HostElemType::Slab:
+    case HostElemType::Roof: {
+      Acc bodies;
+      if (BodiesBounds(m, e, bodies)) {
+        box = bodies.b;
+        return true;
+      }
+      break;  // degenerate: what the record says
+    }
+    default:
+      break;
+  }
   const Story* story = m.FindStory(e.rec.header.floorInd);
   const double z = story != nullptr ? story->level : 0.0;
   Acc acc;
@@ -104,6 +140,14 @@ bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
     case HostElemType::Hotspot:
       acc.AddXY(r.hotspot.pos, z + r.hotspot.height, z + r.hotspot.height);
       break;
+    case HostElemType::Drawing: {
+      // The captured content's box, where the drawing shows it.
+      const API_Box& c = r.drawing.bounds;
+      if (c.xMin > c.xMax || c.yMin > c.yMax) return false;
+      acc.AddXY({c.xMin + r.drawing.origin.x, c.yMin + r.drawing.origin.y}, z, z);
+      acc.AddXY({c.xMax + r.drawing.origin.x, c.yMax + r.drawing.origin.y}, z, z);
+      break;
+    }
     default:
       AddPoly(acc, e.memo.poly, z, z);
       break;

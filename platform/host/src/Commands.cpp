@@ -57,6 +57,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   ++depth_;
   GSErrCode err = Guarded(fn, model);
   --depth_;
+  if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
   if (err != NoError) {
     Model restored = *before;
     CarryModes(model, restored);

@@ -105,19 +105,36 @@ void AddComposites(Model& m) {
   }
 }
 
+// Font metrics are those of a 1 mm font. Helvetica is not installed: Arial is drawn in its place.
 void AddFonts(Model& m) {
   struct Fn {
     const char* name;
-    double ascent, descent, width;
+    double ascent, descent, width, capHeight, internalLeading, externalLeading;
+    Int16 substitute;
   };
-  const Fn fonts[] = {{"Arial", 0.905, 0.212, 0.52}, {"Courier New", 0.833, 0.3, 0.6}};
+  const Fn fonts[] = {{"Arial", 0.905, 0.212, 0.52, 0.716, 0.117, 0.033, 0},
+                      {"Courier New", 0.833, 0.3, 0.6, 0.571, 0.133, 0.0, 0},
+                      {"Helvetica", 0.905, 0.212, 0.52, 0.716, 0.117, 0.033, 1}};
   for (const Fn& f : fonts) {
     Attribute a = Named(f.name);
     a.rec.font.ascent = f.ascent;
     a.rec.font.descent = f.descent;
     a.rec.font.charWidth = f.width;
+    a.rec.font.capHeight = f.capHeight;
+    a.rec.font.internalLeading = f.internalLeading;
+    a.rec.font.externalLeading = f.externalLeading;
+    a.rec.font.substitute = f.substitute;
     m.AddAttribute(HostAttrType::Font, a);
   }
+}
+
+// Pen tables: the model's own and one for drawings (its table value set).
+void AddPenTables(Model& m) {
+  Attribute model = Named("Model Pens");
+  m.AddAttribute(HostAttrType::PenTable, model);
+  Attribute drawings = Named("Drawing Pens");
+  drawings.rec.penTable.tableValue = 1;
+  m.AddAttribute(HostAttrType::PenTable, drawings);
 }
 
 }  // namespace
@@ -130,6 +147,7 @@ Model Model::Fresh() {
   AddMaterials(m);
   AddComposites(m);
   AddFonts(m);
+  AddPenTables(m);
   Story ground;
   ground.index = 0;
   ground.level = 0.0;

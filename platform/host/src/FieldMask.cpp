@@ -92,7 +92,8 @@ const std::vector<Field>& TypeFields(Int32 type) {
   static const std::vector<Field> hotspot = {SP_F(HostHotspotPart, pen), SP_F(HostHotspotPart, pos),
                                              SP_F(HostHotspotPart, height)};
   static const std::vector<Field> drawing = {
-      SP_F(HostDrawingPart, drawingSource), SP_F(HostDrawingPart, magnification), SP_F(HostDrawingPart, drawingScale),
+      SP_F(HostDrawingPart, origin),        SP_F(HostDrawingPart, drawingSource), SP_F(HostDrawingPart, magnification),
+      SP_F(HostDrawingPart, drawingScale),
       SP_F(HostDrawingPart, sourceKind),    SP_F(HostDrawingPart, drawingIndex),  SP_F(HostDrawingPart, bounds)};
   switch (type) {
     case HostElemType::Wall: return wall;

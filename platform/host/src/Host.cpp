@@ -57,6 +57,10 @@ HostToken Host::AttachAddOn(const std::string& name) { return impl_->Attach(name
 void Host::DetachAddOn(HostToken token) { impl_->Detach(token); }
 const HostAPI::FunctionTable& Host::Table() const { return impl_->table; }
 UInt64 Host::CallCount() const { return impl_->calls; }
+UInt64 Host::CallCount(HostAPI::Slot slot) const {
+  auto it = impl_->slotCalls.find(static_cast<int>(slot));
+  return it == impl_->slotCalls.end() ? 0 : it->second;
+}
 
 void Host::SendProjectEvent(Int32 event, Int32 param) { impl_->DeliverProjectEvent(event, param); }
 

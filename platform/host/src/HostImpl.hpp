@@ -19,6 +19,7 @@
 namespace SpHost {
 
 class HostImpl;
+struct Model3DCache;
 
 // One loaded add-on: its token points here.
 // A menu an add-on registered, with the handler it installed for it (null until then).
@@ -97,18 +98,26 @@ class HostImpl {
   UInt64 failAtCall = 0;  // absolute call number to fail; 0 none
   GSErrCode failAtCode = 0;
   UInt64 calls = 0;
+  std::map<int, UInt64> slotCalls;  // calls per slot, faulted ones included
   Clock clock;
   Services services;
   std::vector<Recorded> recordings;
   HostAPI::FunctionTable table{};
 
+  // The 3D model of the floor plan, built on first use and rebuilt after changes (Api3D.cpp).
+  std::shared_ptr<Model3DCache> model3D;
+
   // --- host-side settings and the drawing capture ('BIDF' .. 'EIDF') ------------
   double drawingScale = 100.0;
   std::string projectPath;  // empty until saved or loaded
   Int32 activeTool = HostElemType::Wall;
+  // (Capture.hpp). A capture begun inside a command ends with the outermost command,
+  // one begun outside any command with the menu command it was begun in.
   struct Capture {
     bool active = false;
-    std::vector<char> data;  // element records created while capturing
+    bool inCommand = false;        // begun inside a command
+    double scale = 0.0;
+    std::vector<Element> elements;  // the 2D elements created while capturing
     API_Box box{};
     bool hasBox = false;
   } capture;

@@ -177,6 +177,7 @@ AddOn* HostImpl::FromToken(HostToken token) {
 
 GSErrCode HostImpl::OnCall(int slot) {
   ++calls;
+  ++slotCalls[slot];
   if (failAtCall != 0 && calls == failAtCall) {
     failAtCall = 0;
     return failAtCode;

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "GSRoot/CharConv.hpp"
+#include "SpHost/DrawingData.hpp"
 
 namespace svg {
 
@@ -114,53 +117,144 @@ PlanObject ObjectOf(const SpHost::Model& model, const SpHost::Element& e) {
   return obj;
 }
 
+void AddDrawing(const SpHost::Model& model, const SpHost::Element& e, PlanStory& into);
+
+// Adds what the plan shows of one element to `into` (nothing for kinds it does not
+// show). A drawing's content is added with inDrawing set: it shows no drawings itself.
+void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory& into, bool inDrawing) {
+  const std::string id = e.Guid().ToString();
+  switch (e.Type()) {
+    case HostElemType::Wall:
+      into.walls.push_back(WallOf(model, e));
+      break;
+    case HostElemType::Slab:
+      into.slabs.push_back({id, Contours(e.memo.poly)});
+      break;
+    case HostElemType::Roof:
+      into.roofs.push_back({id, Contours(e.memo.poly)});
+      break;
+    case HostElemType::Hatch:
+      into.fills.push_back({id, Contours(e.memo.poly)});
+      break;
+    case HostElemType::Object:
+    case HostElemType::Lamp:
+      into.objects.push_back(ObjectOf(model, e));
+      break;
+    case HostElemType::Line:
+      into.lines.push_back({id, P(e.rec.line.begC), P(e.rec.line.endC)});
+      break;
+    case HostElemType::Arc:
+      into.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, e.rec.arc.begAng, e.rec.arc.endAng});
+      break;
+    case HostElemType::Circle:
+      into.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, 0.0, 2.0 * kPi});
+      break;
+    case HostElemType::PolyLine:
+      into.polylines.push_back({id, OpenPoints(e.memo.poly), false});
+      break;
+    case HostElemType::Text:
+    case HostElemType::Label:
+      into.texts.push_back(
+          {id, P(e.rec.text.loc), e.memo.textContent, e.rec.text.size / 1000.0 * kPlanScale, e.rec.text.angle});
+      break;
+    case HostElemType::Drawing:
+      if (!inDrawing) AddDrawing(model, e, into);
+      break;
+    default:
+      break;
+  }
+}
+
+// Moves everything drawn by `by`.
+void Move(PlanStory& s, Point by) {
+  auto move = [&](Point& p) { p = {p.x + by.x, p.y + by.y}; };
+  for (PlanWall& w : s.walls) {
+    move(w.begin);
+    move(w.end);
+  }
+  for (std::vector<PlanArea>* areas : {&s.slabs, &s.roofs, &s.fills})
+    for (PlanArea& a : *areas)
+      for (Contour& c : a.contours)
+        for (Point& p : c) move(p);
+  for (PlanObject& o : s.objects) move(o.origin);
+  for (PlanLine& l : s.lines) {
+    move(l.a);
+    move(l.b);
+  }
+  for (PlanArc& a : s.arcs) move(a.centre);
+  for (PlanPolyline& p : s.polylines)
+    for (Point& q : p.points) move(q);
+  for (PlanText& t : s.texts) move(t.at);
+}
+
+// A Drawing element: the elements its data holds, moved by its origin. Data that
+// cannot be read shows nothing.
+void AddDrawing(const SpHost::Model& model, const SpHost::Element& e, PlanStory& into) {
+  SpHost::DrawingData data;
+  if (e.memo.drawingData.empty() || !SpHost::DecodeDrawingData(e.memo.drawingData, data)) return;
+  PlanDrawing d;
+  d.id = e.Guid().ToString();
+  for (const SpHost::Element& item : data.elements) AddElement(model, item, d.content, true);
+  Move(d.content, P(e.rec.drawing.origin));
+  into.drawings.push_back(std::move(d));
+}
+
+// A group's parent in the picture: none when the parent is unknown or the chain of
+// parents above it leads back to the group.
+API_Guid ParentOf(const SpHost::Model& model, const API_Guid& group) {
+  auto it = model.groups.find(GS::Guid(group));
+  if (it == model.groups.end()) return API_Guid{};
+  const API_Guid parent = it->second.parent;
+  if (IsNullGuid(parent) || model.groups.count(GS::Guid(parent)) == 0) return API_Guid{};
+  API_Guid at = parent;
+  for (size_t steps = 0; !IsNullGuid(at) && steps <= model.groups.size(); ++steps) {
+    if (at == group) return API_Guid{};
+    auto up = model.groups.find(GS::Guid(at));
+    if (up == model.groups.end()) break;
+    at = up->second.parent;
+  }
+  return parent;
+}
+
+// The story's elements by group, and the groups in the order their first element
+// (or that of a group inside them) comes in the model.
+struct GroupTree {
+  std::map<GS::Guid, PlanStory> members;
+  std::vector<API_Guid> order;
+  std::set<GS::Guid> seen;
+
+  // Where an element of this group goes: the group's members, or the story for none.
+  PlanStory& Into(const SpHost::Model& model, const API_Guid& group, PlanStory& story) {
+    if (IsNullGuid(group) || model.groups.count(GS::Guid(group)) == 0) return story;
+    for (API_Guid at = group; !IsNullGuid(at) && seen.insert(GS::Guid(at)).second; at = ParentOf(model, at))
+      order.push_back(at);
+    return members[GS::Guid(group)];
+  }
+
+  PlanGroup Build(const SpHost::Model& model, const API_Guid& group) {
+    PlanGroup g;
+    g.id = GS::Guid(group).ToString();
+    auto it = members.find(GS::Guid(group));
+    if (it != members.end()) g.members = std::move(it->second);
+    for (const API_Guid& inner : order)
+      if (ParentOf(model, inner) == group) g.members.groups.push_back(Build(model, inner));
+    return g;
+  }
+};
+
 }  // namespace
 
 PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
   PlanStory plan;
   if (const SpHost::Story* s = model.FindStory(story)) plan.name = Utf8(s->name.c_str(), s->name.size());
+  GroupTree tree;
   for (const SpHost::Element& e : model.Elements()) {
     // The plan shows the floor plan's elements only, not those of view databases.
     if (e.deleted || !IsNullGuid(e.database) || e.rec.header.floorInd != story) continue;
-    const std::string id = e.Guid().ToString();
-    switch (e.Type()) {
-      case HostElemType::Wall:
-        plan.walls.push_back(WallOf(model, e));
-        break;
-      case HostElemType::Slab:
-        plan.slabs.push_back({id, Contours(e.memo.poly)});
-        break;
-      case HostElemType::Roof:
-        plan.roofs.push_back({id, Contours(e.memo.poly)});
-        break;
-      case HostElemType::Hatch:
-        plan.fills.push_back({id, Contours(e.memo.poly)});
-        break;
-      case HostElemType::Object:
-      case HostElemType::Lamp:
-        plan.objects.push_back(ObjectOf(model, e));
-        break;
-      case HostElemType::Line:
-        plan.lines.push_back({id, P(e.rec.line.begC), P(e.rec.line.endC)});
-        break;
-      case HostElemType::Arc:
-        plan.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, e.rec.arc.begAng, e.rec.arc.endAng});
-        break;
-      case HostElemType::Circle:
-        plan.arcs.push_back({id, P(e.rec.arc.origC), e.rec.arc.r, 0.0, 2.0 * kPi});
-        break;
-      case HostElemType::PolyLine:
-        plan.polylines.push_back({id, OpenPoints(e.memo.poly), false});
-        break;
-      case HostElemType::Text:
-      case HostElemType::Label:
-        plan.texts.push_back(
-            {id, P(e.rec.text.loc), e.memo.textContent, e.rec.text.size / 1000.0 * kPlanScale, e.rec.text.angle});
-        break;
-      default:
-        break;
-    }
+    AddElement(model, e, tree.Into(model, e.rec.header.groupGuid, plan), false);
   }
+  for (const API_Guid& g : tree.order)
+    if (IsNullGuid(ParentOf(model, g))) plan.groups.push_back(tree.Build(model, g));
   return plan;
 }
 

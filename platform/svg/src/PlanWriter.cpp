@@ -127,8 +127,14 @@ void DrawObject(Canvas& c, const PlanObject& o) {
 
 }  // namespace
 
-void DrawPlan(Canvas& c, const PlanStory& story) {
-  c.BeginGroup({"story", ""});
+bool PlanStory::Empty() const {
+  return walls.empty() && slabs.empty() && roofs.empty() && fills.empty() && objects.empty() && lines.empty() &&
+         arcs.empty() && polylines.empty() && texts.empty() && drawings.empty() && groups.empty();
+}
+
+namespace {
+
+void DrawContent(Canvas& c, const PlanStory& story) {
   for (const PlanArea& a : story.fills) c.Polygon(a.contours, kFill, {"fill", a.id});
   for (const PlanArea& a : story.slabs) c.Polygon(a.contours, kSlab, {"slab", a.id});
   for (const PlanArea& a : story.roofs) c.Polygon(a.contours, kRoof, {"roof", a.id});
@@ -139,6 +145,23 @@ void DrawPlan(Canvas& c, const PlanStory& story) {
   for (const PlanPolyline& p : story.polylines) c.Polyline(p.points, p.closed, kThin, {"polyline", p.id});
   for (const PlanText& t : story.texts)
     c.Text(t.at, t.text, t.height, t.angle, TextAnchor::Start, kTextStyle, {"text", t.id});
+  for (const PlanDrawing& d : story.drawings) {
+    c.BeginGroup({"drawing", d.id});
+    DrawContent(c, d.content);
+    c.EndGroup();
+  }
+  for (const PlanGroup& g : story.groups) {
+    c.BeginGroup({"group", g.id});
+    DrawContent(c, g.members);
+    c.EndGroup();
+  }
+}
+
+}  // namespace
+
+void DrawPlan(Canvas& c, const PlanStory& story) {
+  c.BeginGroup({"story", ""});
+  DrawContent(c, story);
   c.EndGroup();
 }
 

@@ -6,6 +6,7 @@
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "SpApp/Demo.hpp"
+#include "SpHost/DrawingData.hpp"
 #include "TestFiles.hpp"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
   std::string error;
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
 
-  int windows = 0, doors = 0, slabs = 0, roofs = 0, objects = 0;
+  int windows = 0, doors = 0, slabs = 0, roofs = 0, objects = 0, groups = 0, drawings = 0;
   for (size_t s = 0; s < counts.size(); ++s) {
     SCOPED_TRACE("story " + std::to_string(s));
     const spapp::DemoStoryCounts& c = counts[s];
@@ -45,6 +46,8 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
     EXPECT_EQ(Count(svg, "class=\"slab\""), size_t(c.slabs));
     EXPECT_EQ(Count(svg, "class=\"roof\""), size_t(c.roofs));
     EXPECT_EQ(Count(svg, "class=\"object\""), size_t(c.objects));
+    EXPECT_EQ(Count(svg, "class=\"group\""), size_t(c.groups));
+    EXPECT_EQ(Count(svg, "class=\"drawing\""), size_t(c.drawings));
     // Every opening of the sample lies inside its wall: each cuts one gap, so a wall
     // with k openings is drawn as k + 1 pieces.
     EXPECT_EQ(Count(svg, "class=\"wall-part\""), size_t(c.walls + c.windows + c.doors));
@@ -55,14 +58,52 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Slab, story), c.slabs);
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Roof, story), c.roofs);
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Object, story), c.objects);
+    EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Drawing, story), c.drawings);
     windows += c.windows, doors += c.doors, slabs += c.slabs, roofs += c.roofs, objects += c.objects;
+    groups += c.groups, drawings += c.drawings;
   }
+  EXPECT_EQ(reread.Db().groups.size(), size_t(groups));
   // What the sample project promises: windows and doors, a slab, a roof, a few objects.
   EXPECT_GT(windows, 0);
   EXPECT_GT(doors, 0);
   EXPECT_GE(slabs, 1);
   EXPECT_EQ(roofs, 1);
   EXPECT_GE(objects, 3);
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(drawings, 1);
+}
+
+TEST(Demo, TitleDrawingHoldsWhatWasCapturedAndPlansRepeat) {
+  SpHost::Host host;
+  const spapp::Status built = spapp::BuildSampleProject(host);
+  ASSERT_TRUE(built.ok) << built.error;
+  const std::vector<API_Guid> drawings = host.Db().ElementGuids(HostElemType::Drawing);
+  ASSERT_EQ(drawings.size(), 1u);
+  const SpHost::Element* drawing = host.Db().Find(drawings[0]);
+  SpHost::DrawingData data;
+  std::string error;
+  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo.drawingData, data, &error)) << error;
+  int lines = 0, arcs = 0, texts = 0;
+  for (const SpHost::Element& e : data.elements) {
+    lines += e.Type() == HostElemType::Line;
+    arcs += e.Type() == HostElemType::Arc;
+    texts += e.Type() == HostElemType::Text;
+    EXPECT_EQ(host.Db().Find(e.rec.header.guid), nullptr) << "captured elements are not in the model";
+  }
+  EXPECT_GE(lines, 3);
+  EXPECT_EQ(arcs, 1);
+  EXPECT_EQ(texts, 1);
+  EXPECT_LT(drawing->rec.drawing.bounds.xMin, drawing->rec.drawing.bounds.xMax);
+
+  // Built twice, the sample project draws the same pictures byte for byte.
+  spapp::DemoOptions first, second;
+  first.outDir = apptest::FreshFolder("demo-repeat-1");
+  second.outDir = apptest::FreshFolder("demo-repeat-2");
+  const spapp::DemoResult a = spapp::RunDemo(first), b = spapp::RunDemo(second);
+  ASSERT_TRUE(a.status.ok && b.status.ok);
+  ASSERT_EQ(a.planFiles.size(), b.planFiles.size());
+  for (size_t i = 0; i < a.planFiles.size(); ++i)
+    EXPECT_EQ(apptest::ReadFile(a.planFiles[i]), apptest::ReadFile(b.planFiles[i])) << a.planFiles[i];
 }
 
 TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {

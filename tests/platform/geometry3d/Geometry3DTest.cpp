@@ -51,3 +51,88 @@ TEST(SetUpGenPlane, ZeroNormalGivesTheZeroRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(IsPlaneCoord3D, PointsWithinTheToleranceOnly) {
+  PlaneEq plane;
+  Geometry::SetUpGenPlane(&plane, {0, 0, 2}, {0, 0, 5});
+  EXPECT_TRUE(Geometry::IsPlaneCoord3D(plane, {7, -3, 2}, 1e-5));
+  EXPECT_TRUE(Geometry::IsPlaneCoord3D(plane, {7, -3, 2 + 0.9e-5}, 1e-5));
+  EXPECT_FALSE(Geometry::IsPlaneCoord3D(plane, {7, -3, 2 + 1.1e-5}, 1e-5));
+  EXPECT_FALSE(Geometry::IsPlaneCoord3D(PlaneEq{}, {0, 0, 0}, 1e-5));  // no plane holds a point
+}
+
+TEST(XSectorPlane, TheLineBeyondTheSegmentMeetsThePlane) {
+  V x{9, 9, 9};
+  // Plane z = 1 through three points; the segment stops short of it: the line still meets it.
+  ASSERT_TRUE(Geometry::XSectorPlane({{0, 0, 3}, {1, 1, 2}}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, &x));
+  ExpectNear(x, {2, 2, 1});
+  // An oblique plane x + y + z = 1: the crossing lies in it.
+  ASSERT_TRUE(Geometry::XSectorPlane({{0, 0, 0}, {1, 2, 3}}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, &x));
+  EXPECT_NEAR(x.x + x.y + x.z, 1.0, 1e-12);
+  EXPECT_NEAR(x.y, 2 * x.x, 1e-12);
+
+  struct Case {
+    const char* name;
+    Sector3D s;
+    V p1, p2, p3;
+  } cases[] = {
+      {"parallel line", {{0, 0, 0}, {1, 0, 0}}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+      {"line in the plane", {{0, 0, 1}, {1, 0, 1}}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+      {"segment without length", {{0, 0, 0}, {0, 0, 0}}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+      {"collinear triangle", {{0, 0, 0}, {0, 0, 1}}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    V out{5, 5, 5};
+    EXPECT_FALSE(Geometry::XSectorPlane(c.s, c.p1, c.p2, c.p3, &out)) << c.name;
+    ExpectNear(out, {5, 5, 5});  // untouched
+  }
+}
+
+TEST(ProjCoord3DToPlane, FootIsInThePlaneAndMovesAlongTheNormal) {
+  PlaneEq plane;
+  Geometry::SetUpGenPlane(&plane, {1, 1, 1}, {1, 1, 0});
+  const V p{4, 2, 7};
+  const V foot = Geometry::ProjCoord3DToPlane(plane, p);
+  EXPECT_NEAR(plane.SignedDistance(foot), 0.0, 1e-12);
+  EXPECT_NEAR((p - foot).Cross(plane.Normal()).Length(), 0.0, 1e-12);  // moved along the normal
+  ExpectNear(Geometry::ProjCoord3DToPlane(PlaneEq{}, p), p);
+}
+
+TEST(TMRotateVect, RightHandRuleAndLengthKept) {
+  ExpectNear(Geometry::TMRotateVect({1, 0, 0}, {0, 0, 1}, kPi / 2), {0, 1, 0});
+  ExpectNear(Geometry::TMRotateVect({1, 0, 0}, {0, 0, -3}, kPi / 2), {0, -1, 0});  // axis length ignored
+  ExpectNear(Geometry::TMRotateVect({0, 0, 2}, {0, 0, 1}, 1.0), {0, 0, 2});         // along the axis
+  const V v{1, 2, 3}, axis{-1, 0.5, 2};
+  const V r = Geometry::TMRotateVect(v, axis, 0.7);
+  EXPECT_NEAR(r.Length(), v.Length(), 1e-12);
+  EXPECT_NEAR(r.Dot(axis), v.Dot(axis), 1e-12);
+  ExpectNear(Geometry::TMRotateVect(r, axis, -0.7), v);  // the opposite angle turns it back
+  ExpectNear(Geometry::TMRotateVect(v, {0, 0, 0}, 1.0), v);
+}
+
+TEST(GetVectorsRelAngle, CounterClockwiseFromTheFirstToTheSecond) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2, angle;
+  } cases[] = {
+      {"same direction", 1, 0, 3, 0, 0},
+      {"left turn", 1, 0, 0, 2, kPi / 2},
+      {"reverse", 0, 1, 0, -1, kPi},
+      {"right turn", 1, 0, 0, -1, 1.5 * kPi},
+      {"rotated frame", 0, 1, -1, 0, kPi / 2},
+      {"zero vector", 0, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Geometry::GetVectorsRelAngle(c.x1, c.y1, c.x2, c.y2), c.angle, 1e-12) << c.name;
+  // Slightly right of straight ahead is just below a full turn, never negative.
+  const double a = Geometry::GetVectorsRelAngle(1, 0, 1, -1e-9);
+  EXPECT_GE(a, 0.0);
+  EXPECT_LT(a, 2 * kPi);
+  EXPECT_GT(a, 2 * kPi - 1e-6);
+}
+
+}  // namespace

@@ -104,6 +104,8 @@ class Host {
   const HostAPI::FunctionTable& Table() const;
   // Host API calls made through the table so far (all add-ons).
   UInt64 CallCount() const;
+  // Calls of one function so far (all add-ons, faulted calls included).
+  UInt64 CallCount(HostAPI::Slot slot) const;
 
   // The menus the add-on of this token registered.
   std::vector<MenuInfo> Menus(HostToken token) const;

@@ -1,7 +1,9 @@
 // The plan of one story of the stand-in host's model: walls with their windows and
 // doors, slabs, roofs, objects and lamps, hatches, lines, arcs, circles, polylines,
-// texts and labels of that story, in the model's creation order. Deleted elements
-// and other element types are not drawn. ids are the elements' GUIDs.
+// texts and labels of that story, in the model's creation order; Drawing elements with
+// the elements they captured (moved by their origin). Elements of a group are drawn
+// inside it, groups inside their parent group. Deleted elements and other element
+// types are not drawn. ids are the elements' and groups' GUIDs.
 #pragma once
 #include <string>
 

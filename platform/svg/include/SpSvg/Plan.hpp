@@ -8,6 +8,10 @@
 //   class="opening door"    one group per door: jambs, the leaf and its swing arc (class="swing")
 //   class="slab", class="roof", class="object", class="fill"
 //   class="line", class="arc", class="polyline", class="text"
+//   class="drawing"         one group per Drawing element: the lines, arcs, polylines,
+//                           fills and texts it captured, where it places them
+//   class="group"           one group per element group: its members (and groups) inside,
+//                           drawn in the same layers, after the elements of no group
 // and an id when the element has one. Elements are drawn in layers (fills, slabs, roofs,
 // walls, objects, 2D drawing, texts) and inside a layer in the order given.
 #pragma once
@@ -80,6 +84,9 @@ struct PlanText {
   double angle = 0.0;
 };
 
+struct PlanDrawing;
+struct PlanGroup;
+
 struct PlanStory {
   std::string name;
   std::vector<PlanWall> walls;
@@ -89,6 +96,22 @@ struct PlanStory {
   std::vector<PlanArc> arcs;
   std::vector<PlanPolyline> polylines;
   std::vector<PlanText> texts;
+  std::vector<PlanDrawing> drawings;  // after the texts
+  std::vector<PlanGroup> groups;      // last
+
+  bool Empty() const;
+};
+
+// A Drawing element: what it captured, already placed.
+struct PlanDrawing {
+  std::string id;
+  PlanStory content;
+};
+
+// A group of elements; nested groups are among its members' groups.
+struct PlanGroup {
+  std::string id;
+  PlanStory members;
 };
 
 // Draws the story into the canvas (in a group class="story").

@@ -1,0 +1,366 @@
+// The stand-in's 3D model read through the table: every body closed and turned
+// outwards, volumes by the divergence theorem, placement through the body matrix.
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The stand-in's height of objects whose part has no "ZZYZX".
+constexpr double kObjectHeight = 1.0;
+
+struct V3 {
+  double x = 0, y = 0, z = 0;
+};
+V3 Cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Host3DComponent Ask(Int32 type, Int32 index, Int32 body, GSErrCode& err) {
+  Host3DComponent c{};
+  c.header.typeID = type;
+  c.header.index = index;
+  c.header.bodyIndex = body;
+  err = Host3DGetComponent(&c);
+  return c;
+}
+
+// One body as read through the table, vertices and normals in model coordinates.
+struct ReadBody {
+  std::vector<V3> verts;                               // 1-based in the records: verts[i - 1]
+  std::vector<std::vector<std::vector<int>>> faces;    // per face: loops of vertex indices (0-based)
+  std::vector<V3> normals;                             // per face, model coordinates
+  API_Guid elem{};
+  bool identity = true;
+  std::vector<std::string> faults;                     // closedness or orientation faults found
+};
+
+ReadBody ReadOne(Int32 bodyIndex) {
+  ReadBody out;
+  GSErrCode err = NoError;
+  const Host3DComponent b = Ask(Host3DKind::Body, bodyIndex, 0, err);
+  EXPECT_EQ(err, NoError);
+  if (err != NoError) return out;
+  const auto& m = b.body.tranmat;
+  out.elem = b.body.elemGuid;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k)
+      if (m[r][k] != (r == k ? 1.0 : 0.0)) out.identity = false;
+  auto place = [&](double x, double y, double z, bool vector) {
+    const double w = vector ? 0.0 : 1.0;
+    return V3{m[0][0] * x + m[0][1] * y + m[0][2] * z + m[0][3] * w, m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3] * w,
+              m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3] * w};
+  };
+  for (Int32 v = 1; v <= b.body.nVert; ++v) {
+    const Host3DComponent c = Ask(Host3DKind::Vertex, v, bodyIndex, err);
+    EXPECT_EQ(err, NoError);
+    out.verts.push_back(place(c.vert.x, c.vert.y, c.vert.z, false));
+  }
+  std::vector<Host3DEdge> edges;
+  for (Int32 e = 1; e <= b.body.nEdge; ++e) edges.push_back(Ask(Host3DKind::Edge, e, bodyIndex, err).edge);
+  std::map<int, std::vector<std::pair<int, int>>> uses;  // edge -> (face, direction)
+  for (Int32 f = 1; f <= b.body.nPgon; ++f) {
+    const Host3DPolygon p = Ask(Host3DKind::Polygon, f, bodyIndex, err).pgon;
+    const Host3DVector n = Ask(Host3DKind::Vector, std::abs(p.ivect), bodyIndex, err).vect;
+    V3 normal = place(n.x, n.y, n.z, true);
+    if (p.ivect < 0) normal = {-normal.x, -normal.y, -normal.z};
+    out.normals.push_back(normal);
+    std::vector<std::vector<int>> loops(1);
+    std::vector<std::pair<int, int>> steps;  // current loop's directed edges
+    auto closeLoop = [&] {
+      for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].second != steps[(i + 1) % steps.size()].first) out.faults.push_back("open loop");
+      steps.clear();
+    };
+    for (Int32 k = p.fpedg; k <= p.lpedg; ++k) {
+      const Int32 pe = Ask(Host3DKind::PolyEdge, k, bodyIndex, err).pedg.pedg;
+      if (pe == 0) {
+        closeLoop();
+        loops.emplace_back();
+        continue;
+      }
+      const Host3DEdge& e = edges.at(size_t(std::abs(pe) - 1));
+      const int a = (pe > 0 ? e.vert1 : e.vert2) - 1, c = (pe > 0 ? e.vert2 : e.vert1) - 1;
+      loops.back().push_back(a);
+      steps.push_back({a, c});
+      uses[std::abs(pe)].push_back({f, pe > 0 ? 1 : -1});
+    }
+    closeLoop();
+    out.faces.push_back(loops);
+    // Outward and counter-clockwise: the outline's own normal agrees with the face's.
+    V3 newell;
+    const std::vector<int>& o = loops[0];
+    for (size_t i = 0; i < o.size(); ++i) {
+      const V3& a = out.verts[size_t(o[i])];
+      const V3& c = out.verts[size_t(o[(i + 1) % o.size()])];
+      newell.x += (a.y - c.y) * (a.z + c.z);
+      newell.y += (a.z - c.z) * (a.x + c.x);
+      newell.z += (a.x - c.x) * (a.y + c.y);
+    }
+    if (Dot(newell, normal) <= 0) out.faults.push_back("face " + std::to_string(f) + " runs clockwise");
+  }
+  for (size_t e = 1; e <= edges.size(); ++e) {
+    const auto& u = uses[int(e)];
+    if (u.size() != 2 || u[0].second == u[1].second) {
+      out.faults.push_back("edge " + std::to_string(e) + " not run once each way by two faces");
+      continue;
+    }
+    const Host3DEdge& r = edges[e - 1];
+    const int fwd = u[0].second > 0 ? u[0].first : u[1].first, back = u[0].second > 0 ? u[1].first : u[0].first;
+    if (r.pgon1 != fwd || r.pgon2 != back) out.faults.push_back("edge " + std::to_string(e) + " names other faces");
+  }
+  return out;
+}
+
+// Volume by the divergence theorem: cones from the origin over every loop.
+double Volume(const ReadBody& b) {
+  double v = 0;
+  for (const auto& face : b.faces)
+    for (const auto& loop : face) {
+      if (loop.empty()) continue;
+      const V3& c = b.verts[size_t(loop[0])];
+      for (size_t i = 1; i + 1 < loop.size(); ++i)
+        v += Dot(c, Cross(b.verts[size_t(loop[i])], b.verts[size_t(loop[i + 1])]));
+    }
+  return v / 6;
+}
+
+API_Box3D Bounds(const ReadBody& b) {
+  API_Box3D box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  for (const V3& p : b.verts) {
+    box.xMin = std::min(box.xMin, p.x), box.yMin = std::min(box.yMin, p.y), box.zMin = std::min(box.zMin, p.z);
+    box.xMax = std::max(box.xMax, p.x), box.yMax = std::max(box.yMax, p.y), box.zMax = std::max(box.zMax, p.z);
+  }
+  return box;
+}
+
+void ExpectBox(const API_Box3D& b, const API_Box3D& want, const char* name) {
+  EXPECT_NEAR(b.xMin, want.xMin, 1e-9) << name;
+  EXPECT_NEAR(b.yMin, want.yMin, 1e-9) << name;
+  EXPECT_NEAR(b.zMin, want.zMin, 1e-9) << name;
+  EXPECT_NEAR(b.xMax, want.xMax, 1e-9) << name;
+  EXPECT_NEAR(b.yMax, want.yMax, 1e-9) << name;
+  EXPECT_NEAR(b.zMax, want.zMax, 1e-9) << name;
+}
+
+struct Model3DTest : SpTest::HostFixture {
+  Int32 Part(Int32 libType, std::vector<SpHost::Param> params = {}) {
+    return Test().AddLibPart(SpHost::MakeLibPart(libType, u"Part", GS::Guid::Generate(), 1, 1, std::move(params)));
+  }
+  std::vector<ReadBody> Bodies(const API_Guid& g) {
+    HostElem3DInfo info{};
+    EXPECT_EQ(HostElementGet3DInfo(&g, &info), NoError);
+    std::vector<ReadBody> out;
+    for (Int32 b = info.fbody; b <= info.lbody; ++b) out.push_back(ReadOne(b));
+    return out;
+  }
+  // The element's single body, checked closed and outward.
+  ReadBody Solid(const API_Guid& g, const char* name) {
+    std::vector<ReadBody> bodies = Bodies(g);
+    EXPECT_EQ(bodies.size(), 1u) << name;
+    if (bodies.empty()) return {};
+    EXPECT_TRUE(bodies[0].faults.empty()) << name << ": " << bodies[0].faults.front();
+    EXPECT_EQ(bodies[0].elem, g) << name;
+    return bodies[0];
+  }
+};
+
+TEST_F(Model3DTest, SolidsAreClosedWithTheirVolumesAndPlaces) {
+  SpHost::Element flipped = SpHost::MakeWall({0, 0}, {0, 4}, 0.25, 3);
+  flipped.rec.wall.flipped = 1;
+  flipped.rec.wall.offset = 0.05;
+  SpHost::Element raised = SpHost::MakeWall({1, 1}, {4, 5}, 0.3, 2.5);  // 5 m long, diagonal
+  raised.rec.wall.bottomOffset = 0.5;
+  SpHost::Element turned = SpHost::MakeColumn({2, 3}, 0.4, 0.2, 3);
+  turned.rec.column.axisRotationAngle = kPi / 2;
+  SpHost::Element round = SpHost::MakeColumn({0, 0}, 0.4, 0.4, 2);
+  round.memo.columnSegments[0].seg.circleBased = 1;
+  const double polygonArea = 24 * 0.5 * 0.2 * 0.2 * std::sin(2 * kPi / 24);
+  SpHost::Element lamp = SpHost::MakeObject(Part(HostLibType::Lamp, {SpHost::NumberParam("ZZYZX", HostParType::Length, 1.0)}), {1, 1}, 0, 0.5, 0.5, 0, HostElemType::Lamp);
+  lamp.rec.object.level = 2;
+
+  struct Case {
+    const char* name;
+    SpHost::Element e;
+    double volume;
+    API_Box3D box;  // empty (all zero): not checked
+    bool placed;    // a frame of its own: the matrix is not the identity
+  } cases[] = {
+      {"wall", SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7), 5 * 0.3 * 2.7, {0, 0, 0, 5, 0.3, 2.7}, true},
+      {"flipped wall with offset", flipped, 4 * 0.25 * 3, {0.05, 0, 0, 0.3, 4, 3}, true},
+      {"diagonal raised wall", raised, 5 * 0.3 * 2.5, {}, true},
+      {"turned column", turned, 0.4 * 0.2 * 3, {1.9, 2.8, 0, 2.1, 3.2, 3}, true},
+      {"round column", round, polygonArea * 2, {-0.2, -0.2, 0, 0.2, 0.2, 2}, false},
+      {"beam", SpHost::MakeBeam({0, 0}, {0, 6}, 0.2, 0.4, 3), 6 * 0.2 * 0.4, {-0.1, 0, 2.6, 0.1, 6, 3}, true},
+      {"object turned a quarter", SpHost::MakeObject(Part(HostLibType::Object), {1, 1}, kPi / 2, 2, 1),
+       2 * 1 * kObjectHeight, {0, 1, 0, 1, 3, kObjectHeight}, true},
+      {"lamp with ZZYZX of its part", lamp, 0.25 * 1.0, {1, 1, 2, 1.5, 1.5, 3}, true},
+      {"slab", SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.2, 0.25), 12 * 0.25, {0, 0, -0.05, 4, 3, 0.2}, false},
+  };
+  for (Case& c : cases) {
+    const API_Guid g = Test().Create(c.e);
+    const ReadBody b = Solid(g, c.name);
+    EXPECT_NEAR(Volume(b), c.volume, 1e-9) << c.name;
+    if (c.box.xMax != 0) {
+      ExpectBox(Bounds(b), c.box, c.name);
+    }
+    if (c.placed) {
+      EXPECT_FALSE(b.identity) << c.name << ": callers must apply the body matrix";
+    }
+  }
+}
+
+TEST_F(Model3DTest, CurvedWallIsAPrismOverChords) {
+  // A quarter arc over a 5 m chord, the wall on its inner side.
+  SpHost::Element e = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
+  e.rec.wall.angle = kPi / 2;
+  const double r = 2.5 / std::sin(kPi / 4);
+  const double exact = kPi / 4 * (r * r - (r - 0.3) * (r - 0.3)) * 2.7;
+  const ReadBody b = Solid(Test().Create(e), "curved wall");
+  EXPECT_NEAR(Volume(b), exact, exact * 0.01);
+  EXPECT_LT(Bounds(b).yMin, -1.0) << "the arc bulges to the right of its chord";
+}
+
+TEST_F(Model3DTest, OpeningsAreHolesWithRevealsThroughTheWall) {
+  const Int32 window = Part(HostLibType::Window), door = Part(HostLibType::Door);
+  struct Opening {
+    Int32 type;
+    double loc, width, height, sill;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Opening> openings;
+    double cut;        // volume the openings take out
+    size_t holes;      // extra contours of the wall's front face
+  } cases[] = {
+      {"window", {{HostElemType::Window, 2, 1, 1.2, 0.9}}, 1 * 1.2, 1},
+      {"door on the floor", {{HostElemType::Door, 1, 0.9, 2.1, 0}}, 0.9 * 2.1, 0},
+      {"window and door side by side", {{HostElemType::Window, 3, 1, 1, 1}, {HostElemType::Door, 1, 1, 2, 0}},
+       1 + 2, 1},
+      {"two windows sharing a jamb", {{HostElemType::Window, 1.5, 1, 1, 1}, {HostElemType::Window, 2.5, 1, 0.5, 1.2}},
+       1 + 0.5, 1},
+      {"window past the wall's end", {{HostElemType::Window, 4.8, 1, 1, 1}}, 0.7 * 1, 0},
+  };
+  for (const Case& c : cases) {
+    const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+    for (const Opening& o : c.openings)
+      Test().Create(SpHost::MakeOpening(o.type, wall, o.type == HostElemType::Door ? door : window, o.loc, o.width,
+                                        o.height, o.sill));
+    const ReadBody b = Solid(wall, c.name);
+    EXPECT_NEAR(Volume(b), 0.3 * (5 * 2.7 - c.cut), 1e-9) << c.name;
+    size_t most = 0;
+    for (const auto& face : b.faces) most = std::max(most, face.size() - 1);
+    EXPECT_EQ(most, c.holes) << c.name;
+  }
+}
+
+TEST_F(Model3DTest, SlabsWithHolesAndArcsAndRoofPlates) {
+  SpHost::Element holed = SpHost::MakeSlab({}, 0, 0.2);
+  holed.memo.poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
+  const ReadBody slab = Solid(Test().Create(holed), "slab with hole");
+  EXPECT_NEAR(Volume(slab), (24 - 2) * 0.2, 1e-9);
+
+  // A half disc: the arc becomes chords that stay inside it but close to it.
+  SpHost::Element half = SpHost::MakeSlab({{-1, 0}, {1, 0}}, 0, 0.1);
+  half.memo.poly.parcs.push_back({1, 2, 0});
+  half.memo.poly.parcs.push_back({2, 3, kPi});
+  const double v = Volume(Solid(Test().Create(half), "slab with an arc"));
+  EXPECT_LT(v, kPi / 2 * 0.1);
+  EXPECT_GT(v, kPi / 2 * 0.1 * 0.98);
+
+  // A plate over 4 x 3 rising from its lower long side at 30°: its vertical
+  // thickness is t / cos 30°, so its volume is the plan area times that.
+  const double slope = kPi / 6;
+  const API_Guid roof = Test().Create(
+      SpHost::MakeRoof({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, {0, 0}, {4, 0}, 2.5, slope, 0.2));
+  const ReadBody plate = Solid(roof, "single-plane roof");
+  EXPECT_NEAR(Volume(plate), 12 * 0.2 / std::cos(slope), 1e-9);
+  const API_Box3D box = Bounds(plate);
+  EXPECT_NEAR(box.zMin, 2.5, 1e-9);
+  EXPECT_NEAR(box.zMax, 2.5 + 3 * std::tan(slope) + 0.2 / std::cos(slope), 1e-9);
+  bool sloped = false;
+  for (const V3& n : plate.normals) sloped = sloped || std::fabs(n.z - std::cos(slope)) < 1e-9;
+  EXPECT_TRUE(sloped) << "the top faces up the slope";
+
+  // A hip roof: one plate per pivot edge, each closed, together over the whole plan.
+  const API_Guid hip = Test().Create(SpHost::MakeMultiPlaneRoof({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 0, slope, 0.2));
+  const std::vector<ReadBody> plates = Bodies(hip);
+  ASSERT_EQ(plates.size(), 4u);
+  double total = 0;
+  for (const ReadBody& p : plates) {
+    EXPECT_TRUE(p.faults.empty());
+    EXPECT_EQ(p.elem, hip);
+    total += Volume(p);
+  }
+  EXPECT_NEAR(total, 16 * 0.2 / std::cos(slope), 1e-9);
+}
+
+TEST_F(Model3DTest, BodyIndicesFollowTheLiveElementsInCreationOrder) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  const API_Guid hip = Test().Create(SpHost::MakeMultiPlaneRoof({{0, 0}, {4, 0}, {4, 4}}, 0, 0.5, 0.2));
+  const API_Guid slab = Test().Create(SpHost::MakeSlab({{0, 0}, {1, 0}, {1, 1}}, 0, 0.2));
+  auto range = [](const API_Guid& g) {
+    HostElem3DInfo info{};
+    EXPECT_EQ(HostElementGet3DInfo(&g, &info), NoError);
+    return std::make_pair(info.fbody, info.lbody);
+  };
+  EXPECT_EQ(range(wall), std::make_pair(1, 1));
+  EXPECT_EQ(range(line), std::make_pair(1, 0)) << "no body";
+  EXPECT_EQ(range(hip), std::make_pair(2, 4));
+  EXPECT_EQ(range(slab), std::make_pair(5, 5));
+
+  // The model follows changes: a deleted element gives up its bodies, the rest move up.
+  ASSERT_EQ(Host().Delete({wall}), NoError);
+  HostElem3DInfo info{};
+  EXPECT_EQ(HostElementGet3DInfo(&wall, &info), APIERR_DELETED);
+  EXPECT_EQ(range(slab), std::make_pair(4, 4));
+  GSErrCode err = NoError;
+  EXPECT_EQ(Ask(Host3DKind::Body, 4, 0, err).body.elemGuid, slab);
+  // ... and so does undo, and a different change made after it.
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_EQ(range(slab), std::make_pair(5, 5));
+  ASSERT_EQ(Host().Undo(), NoError);  // the slab goes
+  Test().Create(SpHost::MakeWall({0, 0}, {1, 0}, 0.1, 1));
+  EXPECT_EQ(ReadOne(5).elem, Host().Db().ElementGuids(HostElemType::Wall).back());
+}
+
+TEST_F(Model3DTest, BadArgumentsIndicesAndCountedReads) {
+  const API_Guid column = Test().Create(SpHost::MakeColumn({0, 0}, 0.3, 0.3, 3));
+  HostElem3DInfo info{};
+  EXPECT_EQ(HostElementGet3DInfo(nullptr, &info), APIERR_BADPARS);
+  EXPECT_EQ(HostElementGet3DInfo(&column, nullptr), APIERR_BADPARS);
+  EXPECT_EQ(Host3DGetComponent(nullptr), APIERR_BADPARS);
+
+  GSErrCode err = NoError;
+  const Host3DComponent body = Ask(Host3DKind::Body, 1, 0, err);
+  ASSERT_EQ(err, NoError);
+  struct Case {
+    const char* name;
+    Int32 type, index, body;
+    GSErrCode want;
+  } cases[] = {
+      {"body 0", Host3DKind::Body, 0, 0, APIERR_BADINDEX},
+      {"body past the model", Host3DKind::Body, 2, 0, APIERR_BADINDEX},
+      {"face past the body", Host3DKind::Polygon, body.body.nPgon + 1, 1, APIERR_BADINDEX},
+      {"vertex 0", Host3DKind::Vertex, 0, 1, APIERR_BADINDEX},
+      {"edge of no body", Host3DKind::Edge, 1, 7, APIERR_BADINDEX},
+      {"vector past the body", Host3DKind::Vector, body.body.nVect + 1, 1, APIERR_BADINDEX},
+      {"polygon edge past the body", Host3DKind::PolyEdge, body.body.nPedg + 1, 1, APIERR_BADINDEX},
+      {"unknown kind", 9, 1, 1, APIERR_BADPARS},
+      {"kind 0", 0, 1, 1, APIERR_BADPARS},
+  };
+  for (const Case& c : cases) {
+    Ask(c.type, c.index, c.body, err);
+    EXPECT_EQ(err, c.want) << c.name;
+  }
+  const UInt64 before = Host().CallCount(HostAPI::Slot::Host3DGetComponent);
+  Ask(Host3DKind::Vertex, 1, 1, err);
+  Ask(Host3DKind::Vertex, 99, 1, err);
+  EXPECT_EQ(Host().CallCount(HostAPI::Slot::Host3DGetComponent), before + 2);
+}
+
+}  // namespace
