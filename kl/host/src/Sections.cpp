@@ -3,13 +3,16 @@
 // The cache maps an element's GUID to its bodies as read from the host. An entry
 // is stored only once every body of the element has been read: a read that fails
 // part-way is returned to the caller and leaves nothing behind, so a later call
-// reads the element again instead of cutting a half-read model.
+// reads the element again instead of cutting a half-read model. A column or beam
+// is read through its segments, each an element of its own, into one entry.
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/Memory.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "SectionsInternal.hpp"
 
@@ -115,6 +118,47 @@ GSErrCode LoadBodies(const API_Guid& guid, std::vector<BodyRec>& bodies) {
   return NoError;
 }
 
+// The types of segment elements, and the memo parts that hold the segment records.
+constexpr Int32 kBeamSegmentType = 72;
+constexpr Int32 kColumnSegmentType = 73;
+constexpr UInt64 kSegmentParts = HostMemoMask::BeamSegments | HostMemoMask::ColumnSegments;
+
+// The memo of one element, disposed on every way out.
+class MemoScope {
+ public:
+  MemoScope() { std::memset(&memo_, 0, sizeof memo_); }
+  ~MemoScope() { HostElementMemoDispose(&memo_); }
+  MemoScope(const MemoScope&) = delete;
+  MemoScope& operator=(const MemoScope&) = delete;
+  HostElementMemo& Get() { return memo_; }
+
+ private:
+  HostElementMemo memo_;
+};
+
+// Reads a column's or beam's bodies through its segments: the segment records come
+// from the memo, each segment is read as the element it is and its bodies are
+// appended. The element record names the number of segments; a memo holding fewer
+// is refused (APIERR_BADPARS) rather than read past its end.
+GSErrCode LoadSegmentBodies(const HostElementRecord& elem, std::vector<BodyRec>& bodies) {
+  const bool column = elem.header.typeID == HostElemType::Column;
+  const Int32 count = column ? elem.column.nSegments : elem.beam.nSegments;
+  MemoScope memo;
+  GSErrCode err = HostElementGetMemo(&elem.header.guid, &memo.Get(), kSegmentParts);
+  if (err != NoError) return err;
+  const HostSegmentRecord* segs = column ? memo.Get().columnSegments : memo.Get().beamSegments;
+  const GSSize held = segs == nullptr ? 0 : BMGetPtrSize(reinterpret_cast<GSConstPtr>(segs));
+  if (count < 0 || GSSize(count) > held / GSSize(sizeof(HostSegmentRecord))) return APIERR_BADPARS;
+  for (Int32 i = 0; i < count; ++i) {
+    HostElementRecord seg{};
+    seg.header.typeID = column ? kColumnSegmentType : kBeamSegmentType;
+    seg.header.guid = segs[i].seg.guid;
+    if ((err = ACAPI_Element_Get(&seg, 0)) != NoError) return err;
+    if ((err = LoadBodies(seg.header.guid, bodies)) != NoError) return err;
+  }
+  return NoError;
+}
+
 // The polygon library's tolerance for the length of a section, restored on every way out.
 class ToleranceScope {
  public:
@@ -156,13 +200,15 @@ int SectionElemByPlane(const HostElementRecord& elem, const SectionVec& point, c
   frame.tri[1] = point + xDir;
   frame.tri[2] = point + frame.yDir;
 
-  // Columns and beams are read like every other element: the host gives their
-  // segments' bodies as the element's own.
+  // Columns and beams are read through their segments, every other element by itself.
   const GS::Guid key(elem.header.guid);
   auto it = Cache().find(key);
   if (it == Cache().end()) {
     std::vector<BodyRec> bodies;
-    const GSErrCode err = LoadBodies(elem.header.guid, bodies);
+    const Int32 type = elem.header.typeID;
+    const GSErrCode err = type == HostElemType::Column || type == HostElemType::Beam
+                              ? LoadSegmentBodies(elem, bodies)
+                              : LoadBodies(elem.header.guid, bodies);
     if (err != NoError) return err;
     it = Cache().emplace(key, std::move(bodies)).first;
   }

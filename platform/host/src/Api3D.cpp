@@ -1,12 +1,15 @@
 // The 3D model: an element's bodies and their components.
 //
 // The model covers the floor plan's live elements in creation order; an element's
-// bodies are contiguous and numbered from 1 across the whole model. It is built on
+// bodies are contiguous and numbered from 1 across the whole model. A column or
+// beam has one body per segment, and each segment (an element of its own) names
+// its one body. It is built on
 // first use and kept until the model changes: the cache remembers every floor-plan
 // element's GUID, modification stamp and deleted flag, the story levels, the
 // library's size and the newest undo step, and is rebuilt when any of them differs
 // (the undo step tells a change made after an undo apart from the undone one even
 // when their stamps agree).
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -30,7 +33,9 @@ struct Model3DCache {
   size_t undoDepth = 0;
 
   std::vector<Body3D> bodies;
-  std::map<GS::Guid, std::pair<Int32, Int32>> ranges;  // element -> (first, last) body
+  // Element or column/beam segment -> (first, last) body; a column's or beam's
+  // range covers all its segments' bodies.
+  std::map<GS::Guid, std::pair<Int32, Int32>> ranges;
 };
 
 namespace {
@@ -68,9 +73,12 @@ const Model3DCache& Current(HostImpl& h) {
     if (e.deleted || !InFloorPlan(e)) continue;
     auto it = openings.find(e.Guid());
     const Int32 first = Int32(built->bodies.size() + 1);
-    ElementBodies(h.model, e, it == openings.end() ? kNone : it->second, built->bodies);
+    std::vector<API_Guid> segments;
+    ElementBodies(h.model, e, it == openings.end() ? kNone : it->second, built->bodies, &segments);
     const Int32 last = Int32(built->bodies.size());
     if (last >= first) built->ranges[e.Guid()] = {first, last};
+    for (size_t k = 0; k < segments.size(); ++k)
+      if (!IsNullGuid(segments[k])) built->ranges[GS::Guid(segments[k])] = {first + Int32(k), first + Int32(k)};
   }
   h.model3D = std::move(built);
   return *h.model3D;
@@ -81,13 +89,49 @@ const T* At(const std::vector<T>& v, Int32 index) {
   return index >= 1 && size_t(index) <= v.size() ? &v[size_t(index) - 1] : nullptr;
 }
 
+// A segment's body range and the box of that body; APIERR_GENERAL for a segment
+// without a body (degenerate, or of an element outside the floor plan).
+GSErrCode SegmentInfo(HostImpl& h, const Element& owner, const API_Guid& guid, HostElem3DInfo& info) {
+  if (!InFloorPlan(owner)) return APIERR_GENERAL;
+  const Model3DCache& model = Current(h);
+  auto it = model.ranges.find(GS::Guid(guid));
+  if (it == model.ranges.end()) return APIERR_GENERAL;
+  HostElem3DInfo out{};
+  out.fbody = it->second.first;
+  out.lbody = it->second.second;
+  API_Box3D& box = out.bounds;
+  box = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  for (Int32 b = out.fbody; b <= out.lbody; ++b) {
+    const Body3D& body = model.bodies[size_t(b) - 1];
+    const auto& t = body.tranmat;
+    for (const Point3& v : body.verts) {
+      const double x = t[0][0] * v.x + t[0][1] * v.y + t[0][2] * v.z + t[0][3];
+      const double y = t[1][0] * v.x + t[1][1] * v.y + t[1][2] * v.z + t[1][3];
+      const double z = t[2][0] * v.x + t[2][1] * v.y + t[2][2] * v.z + t[2][3];
+      box.xMin = std::min(box.xMin, x), box.yMin = std::min(box.yMin, y), box.zMin = std::min(box.zMin, z);
+      box.xMax = std::max(box.xMax, x), box.yMax = std::max(box.yMax, y), box.zMax = std::max(box.zMax, z);
+    }
+  }
+  info = out;
+  return NoError;
+}
+
 }  // namespace
 
 // The element's bodies and its 3D box (as 'CABO' answers it), for an element of the current database.
+// A segment of a column or beam answers its own body and that body's box.
 GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DInfo* info) {
   if (guid == nullptr || info == nullptr) return APIERR_BADPARS;
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, *guid, err);
+  if (err == APIERR_BADID) {
+    size_t index = 0;
+    const Element* owner = FindSegmentOwner(a.host->model, *guid, index);
+    if (owner == nullptr) return err;
+    if (owner->database != a.host->model.CurrentElementDatabase()) return APIERR_BADDATABASE;
+    if (owner->deleted) return APIERR_DELETED;
+    return SegmentInfo(*a.host, *owner, *guid, *info);
+  }
   if (err != NoError) return err;
   HostElem3DInfo out{};
   out.fbody = 1;

@@ -7,8 +7,11 @@
 // lists and filters those of the database they name (null: the current one). Reading a
 // deleted element (or one that undo took away) answers APIERR_DELETED with the
 // record filled as it was last; a deleted element's memo is still answered (not
-// one that undo took away); an unknown GUID answers APIERR_BADID.
+// one that undo took away); an unknown GUID answers APIERR_BADID. A column's or
+// beam's segment is read by its GUID as a record of its segment type
+// (APIERR_DELETED once its owner is deleted).
 #include <algorithm>
+#include <set>
 
 #include "Api.hpp"
 #include "Bounds.hpp"
@@ -60,14 +63,17 @@ bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variatio
 }
 
 // The changed copy of one element, checked; the model is not touched.
-GSErrCode Changed(const Model& m, const Element& cur, const HostElementRecord* rec, const HostElementMask* mask,
-                  const HostElementMemo* memo, UInt64 memoMask, Element& out) {
+// New segments of a column or beam get GUIDs as at creation; `taken` collects those
+// of a list of changes so that a memo shared by the list gives each element its own.
+GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, const HostElementMask* mask,
+                  const HostElementMemo* memo, UInt64 memoMask, Element& out, std::set<GS::Guid>* taken = nullptr) {
   out = cur;
   if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
   if (memo != nullptr && memoMask != 0) {
     GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo);
     if (err != NoError) return err;
     out.rec.header.hasMemo = 1;
+    GiveSegmentGuids(m, out, taken);
   }
   if (out.rec.header.layer != cur.rec.header.layer) {
     GSErrCode err = LayerAllowsEdit(m, out.rec.header.layer);
@@ -82,6 +88,19 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
   if (element == nullptr) return APIERR_BADPARS;
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, element->header.guid, err);
+  if (e == nullptr && err == APIERR_BADID) {
+    // A column's or beam's segment: an element of its own that lives in its owner.
+    size_t index = 0;
+    const Element* owner = FindSegmentOwner(a.host->model, element->header.guid, index);
+    if (owner != nullptr) {
+      if (owner->database != a.host->model.CurrentElementDatabase()) return APIERR_BADDATABASE;
+      const HostElementRecord seg = SegmentElementRecord(*owner, index);
+      if (element->header.typeID != 0 && element->header.typeID != seg.header.typeID && !owner->deleted)
+        return APIERR_BADINDEX;
+      *element = seg;
+      return owner->deleted ? APIERR_DELETED : NoError;
+    }
+  }
   if (e == nullptr) {
     auto it = a.host->vanished.find(GS::Guid(element->header.guid));
     if (it != a.host->vanished.end()) element->header = it->second;
@@ -150,10 +169,11 @@ GSErrCode Impl_HostElementChangeList(AddOn& a, const API_Guid* guids, Int32 coun
   if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
   return a.host->Modify("Change", [&](Model& m) {
     std::vector<Element> next(static_cast<size_t>(count));
+    std::set<GS::Guid> taken;
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = nullptr;
       GSErrCode check = Editable(m, guids[i], cur);
-      if (check == NoError) check = Changed(m, *cur, defaults, mask, memo, memoMask, next[size_t(i)]);
+      if (check == NoError) check = Changed(m, *cur, defaults, mask, memo, memoMask, next[size_t(i)], &taken);
       if (check != NoError) return check;
     }
     for (const Element& e : next) m.Replace(e);

@@ -8,13 +8,16 @@
 //            through it as holes [objLoc ± width/2] x [lower, lower + height];
 //            curved walls are prisms over their outline with the arcs as chords
 //            and carry no openings;
-//   columns: centred on origoPos, turned by axisRotationAngle;
-//   beams:   x along begC -> endC, centred across, top at the beam's level;
+//   columns: centred on origoPos, turned by axisRotationAngle; one body per
+//            segment, the height split evenly over the segments from the bottom;
+//   beams:   x along begC -> endC, centred across, top at the beam's level; one
+//            body per segment, the length split evenly from begC;
 //   objects and lamps: the box A x B x "ZZYZX" (or kDefaultObjectHeight) from
 //            pos and their level, turned by angle about pos; the frame sits at
 //            the box's middle;
 //   slabs and roofs: model coordinates (identity matrix).
-// Heights count from the element's story level. Memo arcs become chords of at
+// Every body's element is the element itself (a segment's body names its column
+// or beam, not the segment). Heights count from the element's story level. Memo arcs become chords of at
 // most kArcStep.
 #include "Bodies3D.hpp"
 
@@ -158,43 +161,61 @@ void WallBodies(const Model& m, const Element& e, const std::vector<const Elemen
   out.push_back(std::move(b));
 }
 
-void ColumnBodies(const Model& m, const Element& e, std::vector<Body3D>& out) {
+// One body per segment: a column's height and a beam's length are split evenly
+// over its segments, each piece with its segment's section. `parts` receives the
+// segment's GUID for each body appended.
+void ColumnBodies(const Model& m, const Element& e, std::vector<Body3D>& out, std::vector<API_Guid>& parts) {
   const HostColumnPart& c = e.rec.column;
-  // The stand-in's segments have no length of their own: the first one's section runs the full height.
-  double w = c.coreWidth, d = c.coreDepth;
-  bool circle = false;
-  if (!e.memo.columnSegments.empty()) {
-    w = e.memo.columnSegments[0].seg.width;
-    d = e.memo.columnSegments[0].seg.height;
-    circle = e.memo.columnSegments[0].seg.circleBased != 0;
-  }
-  if (w <= kTiny || d <= kTiny || c.height <= kTiny) return;
-  MeshBuilder mesh;
-  if (circle) {
-    std::vector<Point2> pts;
-    for (int i = 0; i < kCircleSides; ++i) {
-      const double t = 2 * kPi * i / kCircleSides;
-      pts.push_back({w / 2 * std::cos(t), d / 2 * std::sin(t)});
+  struct Piece {
+    double w, d;
+    bool circle;
+    API_Guid guid;
+  };
+  std::vector<Piece> pieces;
+  for (const HostSegmentRecord& s : e.memo.columnSegments)
+    pieces.push_back({s.seg.width, s.seg.height, s.seg.circleBased != 0, s.seg.guid});
+  // Without segment records the core's section runs the full height.
+  if (pieces.empty()) pieces.push_back({c.coreWidth, c.coreDepth, false, API_Guid{}});
+  if (c.height <= kTiny) return;
+  const double step = c.height / double(pieces.size());
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    const double z0 = step * double(k), z1 = k + 1 == pieces.size() ? c.height : step * double(k + 1);
+    if (p.w <= kTiny || p.d <= kTiny) continue;
+    MeshBuilder mesh;
+    if (p.circle) {
+      std::vector<Point2> pts;
+      for (int i = 0; i < kCircleSides; ++i) {
+        const double t = 2 * kPi * i / kCircleSides;
+        pts.push_back({p.w / 2 * std::cos(t), p.d / 2 * std::sin(t)});
+      }
+      if (!AddPrism(mesh, {pts}, {z0, 0, 0}, {z1, 0, 0})) continue;
+    } else if (!AddBox(mesh, -p.w / 2, p.w / 2, -p.d / 2, p.d / 2, z0, z1)) {
+      continue;
     }
-    if (!AddPrism(mesh, {pts}, {0, 0, 0}, {c.height, 0, 0})) return;
-  } else if (!AddBox(mesh, -w / 2, w / 2, -d / 2, d / 2, 0, c.height)) {
-    return;
+    Body3D b = Finish(mesh, e);
+    SetFrame(b.tranmat, c.axisRotationAngle, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
+    out.push_back(std::move(b));
+    parts.push_back(p.guid);
   }
-  Body3D b = Finish(mesh, e);
-  SetFrame(b.tranmat, c.axisRotationAngle, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
-  out.push_back(std::move(b));
 }
 
-void BeamBodies(const Model& m, const Element& e, std::vector<Body3D>& out) {
+void BeamBodies(const Model& m, const Element& e, std::vector<Body3D>& out, std::vector<API_Guid>& parts) {
   const HostBeamPart& bm = e.rec.beam;
-  if (e.memo.beamSegments.empty()) return;
-  const double w = e.memo.beamSegments[0].seg.width, h = e.memo.beamSegments[0].seg.height;
+  const std::vector<HostSegmentRecord>& segs = e.memo.beamSegments;
   const double dx = bm.endC.x - bm.begC.x, dy = bm.endC.y - bm.begC.y, len = std::hypot(dx, dy);
-  MeshBuilder mesh;
-  if (len < kTiny || !AddBox(mesh, 0, len, -w / 2, w / 2, -h, 0)) return;
-  Body3D b = Finish(mesh, e);
-  SetFrame(b.tranmat, std::atan2(dy, dx), {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level});
-  out.push_back(std::move(b));
+  if (segs.empty() || len < kTiny) return;
+  const double step = len / double(segs.size());
+  for (size_t k = 0; k < segs.size(); ++k) {
+    const double w = segs[k].seg.width, h = segs[k].seg.height;
+    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? len : step * double(k + 1);
+    MeshBuilder mesh;
+    if (!AddBox(mesh, x0, x1, -w / 2, w / 2, -h, 0)) continue;
+    Body3D b = Finish(mesh, e);
+    SetFrame(b.tranmat, std::atan2(dy, dx), {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level});
+    out.push_back(std::move(b));
+    parts.push_back(segs[k].seg.guid);
+  }
 }
 
 // "ZZYZX" of the element, else of its library part, else the default.
@@ -270,17 +291,19 @@ void RoofBodies(const Model& m, const Element& e, std::vector<Body3D>& out) {
 }  // namespace
 
 void ElementBodies(const Model& model, const Element& e, const std::vector<const Element*>& openings,
-                   std::vector<Body3D>& out) {
+                   std::vector<Body3D>& out, std::vector<API_Guid>* segments) {
+  std::vector<API_Guid> parts;
   switch (e.Type()) {
     case HostElemType::Wall: WallBodies(model, e, openings, out); break;
-    case HostElemType::Column: ColumnBodies(model, e, out); break;
-    case HostElemType::Beam: BeamBodies(model, e, out); break;
+    case HostElemType::Column: ColumnBodies(model, e, out, parts); break;
+    case HostElemType::Beam: BeamBodies(model, e, out, parts); break;
     case HostElemType::Object:
     case HostElemType::Lamp: ObjectBodies(model, e, out); break;
     case HostElemType::Slab: SlabBodies(model, e, out); break;
     case HostElemType::Roof: RoofBodies(model, e, out); break;
     default: break;
   }
+  if (segments != nullptr) *segments = std::move(parts);
 }
 
 }  // namespace SpHost

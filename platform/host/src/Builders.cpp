@@ -1,7 +1,9 @@
 // Building elements, parameters and polygons from the program side.
 //
 // The builders fill only what the element type needs; Model::Add (or the API's
-// create call) gives the GUID, stamp and default layer.
+// create call) gives the GUID, stamp and default layer. Column and beam segments
+// leave the builders without GUIDs: creating the element gives them (PrepareNew),
+// so one built element can be created many times.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

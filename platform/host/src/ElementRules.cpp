@@ -53,7 +53,7 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   return NoError;
 }
 
-GSErrCode PrepareNew(const Model& m, Element& e) {
+GSErrCode PrepareNew(Model& m, Element& e) {
   const Int32 t = e.Type();
   if (!ValidType(t)) return APIERR_BADID;
   HostElementHeader& h = e.rec.header;
@@ -79,6 +79,7 @@ GSErrCode PrepareNew(const Model& m, Element& e) {
     const LibPart* part = m.FindLibPart(e.rec.opening.libInd);
     if (part != nullptr && e.memo.params.empty()) e.memo.params = part->params;
   }
+  GiveSegmentGuids(m, e);
   const Memo& mo = e.memo;
   if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.textContent.empty() ||
       !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drawingData.empty())
@@ -129,6 +130,80 @@ GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
   out.rec.header.layer = 1;
   out.rec.header.floorInd = m.currentStory;
   return NoError;
+}
+
+// --- segment elements ---------------------------------------------------------
+
+const std::vector<HostSegmentRecord>* SegmentsOf(const Element& e) {
+  if (e.Type() == HostElemType::Column) return &e.memo.columnSegments;
+  if (e.Type() == HostElemType::Beam) return &e.memo.beamSegments;
+  return nullptr;
+}
+
+std::vector<HostSegmentRecord>* SegmentsOf(Element& e) {
+  return const_cast<std::vector<HostSegmentRecord>*>(SegmentsOf(static_cast<const Element&>(e)));
+}
+
+namespace {
+// The element other than `self` one of whose segments has the GUID, or null.
+const Element* OtherSegmentOwner(const Model& m, const API_Guid& guid, const API_Guid& self) {
+  for (const Element& e : m.Elements()) {
+    if (e.rec.header.guid == self && !IsNullGuid(self)) continue;
+    const std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
+    if (segs == nullptr) continue;
+    for (const HostSegmentRecord& s : *segs)
+      if (s.seg.guid == guid) return &e;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void GiveSegmentGuids(Model& m, Element& e, std::set<GS::Guid>* taken) {
+  std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
+  if (segs == nullptr) return;
+  std::set<GS::Guid> mine;
+  auto used = [&](const API_Guid& g) {
+    const GS::Guid key(g);
+    return IsNullGuid(g) || mine.count(key) != 0 || (taken != nullptr && taken->count(key) != 0) ||
+           m.Find(g) != nullptr || OtherSegmentOwner(m, g, e.rec.header.guid) != nullptr;
+  };
+  for (HostSegmentRecord& s : *segs) {
+    if (used(s.seg.guid)) {
+      API_Guid g = m.NewGuid();
+      while (used(g)) g = m.NewGuid();
+      s.seg.guid = g;
+    }
+    mine.insert(GS::Guid(s.seg.guid));
+  }
+  if (taken != nullptr) taken->insert(mine.begin(), mine.end());
+}
+
+const Element* FindSegmentOwner(const Model& m, const API_Guid& guid, size_t& index) {
+  if (IsNullGuid(guid)) return nullptr;
+  for (const Element& e : m.Elements()) {
+    const std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
+    if (segs == nullptr) continue;
+    for (size_t i = 0; i < segs->size(); ++i)
+      if ((*segs)[i].seg.guid == guid) {
+        index = i;
+        return &e;
+      }
+  }
+  return nullptr;
+}
+
+HostElementRecord SegmentElementRecord(const Element& owner, size_t index) {
+  HostElementRecord r{};
+  HostElementHeader& h = r.header;
+  h.typeID = owner.Type() == HostElemType::Column ? kColumnSegmentType : kBeamSegmentType;
+  h.guid = (*SegmentsOf(owner))[index].seg.guid;
+  h.modiStamp = owner.rec.header.modiStamp;
+  h.groupGuid = owner.rec.header.groupGuid;
+  h.hotlinkGuid = owner.rec.header.hotlinkGuid;
+  h.floorInd = owner.rec.header.floorInd;
+  h.layer = owner.rec.header.layer;
+  r.child.owner = owner.rec.header.guid;
+  return r;
 }
 
 }  // namespace SpHost

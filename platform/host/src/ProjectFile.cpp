@@ -7,6 +7,7 @@
 // bytes that are really left and names what is wrong and at which offset; a file
 // that fails to read leaves the model untouched. Writing goes to a file beside the
 // target, which then replaces it.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "ElementRules.hpp"
 #include "HostImpl.hpp"
 
 namespace SpHost {
@@ -474,6 +476,17 @@ Model Deserialize(const std::string& data) {
       e.database = r.Pod<API_Guid>("element database");
     }
   }
+  // Segments of files written before segments were elements have no GUID yet.
+  std::set<GS::Guid> taken = seen;
+  for (const Element& e : elements)
+    if (const auto* segs = SegmentsOf(e))
+      for (const HostSegmentRecord& s : *segs)
+        if (!IsNullGuid(s.seg.guid)) taken.insert(GS::Guid(s.seg.guid));
+  for (Element& e : elements)
+    if (auto* segs = SegmentsOf(e))
+      if (!segs->empty() && std::all_of(segs->begin(), segs->end(),
+                                        [](const HostSegmentRecord& s) { return IsNullGuid(s.seg.guid); }))
+        GiveSegmentGuids(m, e, &taken);
   m.RestoreElements(std::move(elements));
   m.selection = r.PodVector<API_Guid>("selection");
   m.marqueeType = r.Pod<Int32>("marquee type");

@@ -1,5 +1,6 @@
 // Sections of element bodies: cuts, the modes for faces in the plane, holes,
-// projection, the normal filter, bad plane arguments and the body cache.
+// projection, the normal filter, bad plane arguments, the body cache and columns
+// and beams read through their segments.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -43,6 +44,15 @@ struct SectionsTest : SpTest::HostFixture {
     return Test().Create(SpHost::MakeObject(part, pos, angle, 1, 1));
   }
   UInt64 Reads() { return Host().CallCount(HostAPI::Slot::Host3DGetComponent); }
+  UInt64 Calls(HostAPI::Slot slot) { return Host().CallCount(slot); }
+  // A beam from (0, 0) to (6, 0), top at 3, of two segments 0.4 deep: 0.2 wide, then 0.1.
+  API_Guid TwoPieceBeam() {
+    SpHost::Element e = SpHost::MakeBeam({0, 0}, {6, 0}, 0.2, 0.4, 3);
+    e.memo.beamSegments.push_back(e.memo.beamSegments[0]);
+    e.memo.beamSegments[1].seg.width = 0.1;
+    e.rec.beam.nSegments = 2;
+    return Test().Create(e);
+  }
   int Cut(const API_Guid& g, V point, V normal, V xDir, CklgeoPolyList& out, int mode = 0,
           const kl::SectionOptions* options = nullptr, V* yDir = nullptr) {
     return kl::SectionElemByPlane(Rec(g), point, normal, xDir, out, yDir, mode, options);
@@ -224,6 +234,89 @@ TEST_F(SectionsTest, FailedBodyReadIsReportedAndNotKept) {
   ASSERT_EQ(Host().Delete({box}), NoError);
   CklgeoPolyList out;
   EXPECT_EQ(Cut(box, {0, 0, 0.5}, {0, 0, 1}, {1, 0, 0}, out), APIERR_DELETED);
+}
+
+// Columns and beams are read through their segments: the memo's segment records,
+// each segment element by its GUID, its bodies into the element's one entry, and
+// the memo given back.
+TEST_F(SectionsTest, ColumnsAndBeamsAreReadThroughTheirSegments) {
+  const API_Guid column = Test().Create(SpHost::MakeColumn({1, 2}, 0.4, 0.2, 3));
+  CklgeoPolyList out;
+  ASSERT_EQ(Cut(column, {0, 0, 1.5}, {0, 0, 1}, {1, 0, 0}, out), 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NEAR(Area(out[0]), 0.4 * 0.2, 1e-9);
+  EXPECT_TRUE(out[0].IsPointInside(1.15, 2.05, false));
+  EXPECT_EQ(Calls(HostAPI::Slot::HostElementGetMemo), 1u);
+  EXPECT_EQ(Calls(HostAPI::Slot::ACAPI_Element_Get), 1u) << "the one segment";
+  EXPECT_EQ(Calls(HostAPI::Slot::HostElementMemoDispose), 1u);
+
+  const API_Guid beam = TwoPieceBeam();
+  const UInt64 before = Reads();
+  struct Case {
+    const char* name;
+    V point, normal, xDir;
+    double area;
+  } cases[] = {
+      {"across the first segment", {1.5, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.2 * 0.4},
+      {"across the second segment", {4.5, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1 * 0.4},
+      {"along both", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 6 * 0.4},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Cut(beam, c.point, c.normal, c.xDir, out), 0) << c.name;
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_NEAR(Area(out[0]), c.area, 1e-9) << c.name;
+  }
+  EXPECT_GT(Reads(), before);
+  EXPECT_EQ(Calls(HostAPI::Slot::ACAPI_Element_Get), 3u) << "both segments, once";
+  EXPECT_EQ(Calls(HostAPI::Slot::HostElementMemoDispose), Calls(HostAPI::Slot::HostElementGetMemo));
+}
+
+// A failed read of a segment, or a record naming more segments than the memo
+// holds, is the call's error and leaves no entry: the next call reads it all.
+TEST_F(SectionsTest, FailedSegmentReadIsReportedAndNotKept) {
+  const API_Guid beam = TwoPieceBeam();
+  HostElementRecord tooMany = Rec(beam);
+  tooMany.beam.nSegments = 3;
+  CklgeoPolyList out;
+  EXPECT_EQ(kl::SectionElemByPlane(tooMany, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, out, nullptr, 0, nullptr),
+            APIERR_BADPARS);
+  // Host calls of one load: the memo; per segment its record, its 3D information
+  // and the components of its body.
+  UInt64 calls = Host().CallCount();
+  ASSERT_EQ(Cut(beam, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, out), 0);
+  calls = Host().CallCount() - calls;
+  kl::ClearElemBodyCache();
+  const UInt64 perSegment = (calls - 2) / 2;  // without the memo and its disposal
+  struct Case {
+    const char* name;
+    UInt64 nth;  // the failing host call of the load
+    GSErrCode code;
+    UInt64 segmentReads;
+  } cases[] = {
+      {"the memo", 1, APIERR_MEMFULL, 0},
+      {"the first segment", 2, APIERR_BADID, 1},
+      {"the second segment", 2 + perSegment, APIERR_GENERAL, 2},
+  };
+  for (const Case& c : cases) {
+    const UInt64 disposed = Calls(HostAPI::Slot::HostElementMemoDispose);
+    UInt64 gets = Calls(HostAPI::Slot::ACAPI_Element_Get);
+    Host().FailNthCall(c.nth, c.code);
+    EXPECT_EQ(Cut(beam, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, out), c.code) << c.name;
+    EXPECT_EQ(Calls(HostAPI::Slot::ACAPI_Element_Get), gets + c.segmentReads) << c.name;
+    EXPECT_TRUE(out.empty()) << c.name;
+    EXPECT_EQ(Calls(HostAPI::Slot::HostElementMemoDispose), disposed + 1) << c.name << ": the memo given back";
+    Host().ClearFaults();
+    gets = Calls(HostAPI::Slot::ACAPI_Element_Get);
+    ASSERT_EQ(Cut(beam, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, out), 0) << c.name;
+    EXPECT_EQ(Calls(HostAPI::Slot::ACAPI_Element_Get), gets + 2) << c.name << ": read again, not from the cache";
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_NEAR(Area(out[0]), 6 * 0.4, 1e-9) << c.name;
+    kl::ClearElemBodyCache();
+  }
+
+  // A deleted beam: its segments answer APIERR_DELETED.
+  ASSERT_EQ(Host().Delete({beam}), NoError);
+  EXPECT_EQ(Cut(beam, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, out), APIERR_DELETED);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // outwards, volumes by the divergence theorem, placement through the body matrix.
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -326,6 +328,121 @@ TEST_F(Model3DTest, BodyIndicesFollowTheLiveElementsInCreationOrder) {
   ASSERT_EQ(Host().Undo(), NoError);  // the slab goes
   Test().Create(SpHost::MakeWall({0, 0}, {1, 0}, 0.1, 1));
   EXPECT_EQ(ReadOne(5).elem, Host().Db().ElementGuids(HostElemType::Wall).back());
+}
+
+// Columns and beams in pieces: each segment is an element of its own (type 73 or
+// 72, owned by its column or beam) with one body; the column's or beam's bodies
+// are its segments' in order.
+TEST_F(Model3DTest, SegmentsAreElementsWithOneBodyEach) {
+  SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.4, 0.2, 3);
+  HostSegmentRecord upper = column.memo.columnSegments[0];
+  upper.seg.width = 0.3;
+  upper.seg.height = 0.3;
+  column.memo.columnSegments.push_back(upper);
+  column.rec.column.nSegments = 2;
+  SpHost::Element beam = SpHost::MakeBeam({0, 0}, {6, 0}, 0.2, 0.4, 3);
+  beam.memo.beamSegments.push_back(beam.memo.beamSegments[0]);
+  beam.memo.beamSegments[1].seg.width = 0.1;
+  beam.rec.beam.nSegments = 2;
+  const API_Guid col = Test().Create(column), twin = Test().Create(column), bm = Test().Create(beam);
+
+  // Unique: no segment shares a GUID with another segment or with an element,
+  // even when one built element is created twice.
+  std::vector<API_Guid> segs;
+  std::set<GS::Guid> seen;
+  for (const API_Guid& g : {col, twin, bm}) {
+    seen.insert(GS::Guid(g));
+    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo.columnSegments) segs.push_back(s.seg.guid);
+    for (const HostSegmentRecord& s : Host().Db().Find(g)->memo.beamSegments) segs.push_back(s.seg.guid);
+  }
+  ASSERT_EQ(segs.size(), 6u);
+  for (const API_Guid& g : segs) {
+    EXPECT_FALSE(IsNullGuid(g));
+    EXPECT_TRUE(seen.insert(GS::Guid(g)).second) << "segment GUID used twice";
+  }
+
+  // Stable: through the memo, a change of the column and a save and load.
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&col, &memo, HostMemoMask::ColumnSegments), NoError);
+  ASSERT_NE(memo.columnSegments, nullptr);
+  EXPECT_EQ(memo.columnSegments[1].seg.guid, segs[1]);
+  HostElementRecord rec = Host().Db().Find(col)->rec;
+  rec.column.origoPos.x = 0;
+  HostElementMask mask{};
+  mask.bytes[offsetof(HostColumnPart, origoPos)] = 255;
+  ASSERT_EQ(HostElementChange(&rec, &mask, &memo, HostMemoMask::ColumnSegments, false), NoError);
+  HostElementMemoDispose(&memo);
+  const std::string path = Test().Root() + "segments.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  ASSERT_EQ(Host().LoadProject(path), NoError);
+  EXPECT_EQ(Host().Db().Find(col)->memo.columnSegments[0].seg.guid, segs[0]);
+  EXPECT_EQ(Host().Db().Find(col)->memo.columnSegments[1].seg.guid, segs[1]);
+
+  // Read as elements of their segment type, owned by the column or beam.
+  struct Case {
+    const char* name;
+    API_Guid seg, owner;
+    Int32 type;
+    API_Box3D box;
+  } cases[] = {
+      {"lower column piece", segs[0], col, 73, {-0.2, 1.9, 0, 0.2, 2.1, 1.5}},
+      {"upper column piece", segs[1], col, 73, {-0.15, 1.85, 1.5, 0.15, 2.15, 3}},
+      {"first beam piece", segs[4], bm, 72, {0, -0.1, 2.6, 3, 0.1, 3}},
+      {"second beam piece", segs[5], bm, 72, {3, -0.05, 2.6, 6, 0.05, 3}},
+  };
+  for (const Case& c : cases) {
+    HostElementRecord r{};
+    r.header.guid = c.seg;
+    ASSERT_EQ(ACAPI_Element_Get(&r, 0), NoError) << c.name;
+    EXPECT_EQ(r.header.typeID, c.type) << c.name;
+    EXPECT_EQ(r.header.guid, c.seg) << c.name;
+    EXPECT_EQ(r.child.owner, c.owner) << c.name;
+    const HostElementHeader& owner = Host().Db().Find(c.owner)->rec.header;
+    EXPECT_EQ(r.header.floorInd, owner.floorInd) << c.name;
+    EXPECT_EQ(r.header.layer, owner.layer) << c.name;
+    r.header.typeID = c.type == 73 ? 72 : 73;
+    EXPECT_EQ(ACAPI_Element_Get(&r, 0), APIERR_BADINDEX) << c.name << ": asked as the other segment type";
+
+    HostElem3DInfo info{};
+    ASSERT_EQ(HostElementGet3DInfo(&c.seg, &info), NoError) << c.name;
+    ASSERT_EQ(info.fbody, info.lbody) << c.name;
+    const ReadBody b = ReadOne(info.fbody);
+    EXPECT_TRUE(b.faults.empty()) << c.name;
+    EXPECT_EQ(b.elem, c.owner) << c.name << ": a segment's body names its column or beam";
+    ExpectBox(Bounds(b), c.box, c.name);
+    ExpectBox(info.bounds, c.box, c.name);
+  }
+
+  // The owner's range is its segments' bodies, whose volumes make up the whole.
+  struct Whole {
+    const char* name;
+    API_Guid g;
+    double volume;
+    std::vector<double> pieces;
+  } wholes[] = {
+      {"column", col, 1.5 * (0.4 * 0.2 + 0.3 * 0.3), {1.5 * 0.4 * 0.2, 1.5 * 0.3 * 0.3}},
+      {"beam", bm, 3 * 0.4 * (0.2 + 0.1), {3 * 0.2 * 0.4, 3 * 0.1 * 0.4}},
+  };
+  for (const Whole& w : wholes) {
+    const std::vector<ReadBody> bodies = Bodies(w.g);
+    ASSERT_EQ(bodies.size(), w.pieces.size()) << w.name;
+    double total = 0;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      EXPECT_NEAR(Volume(bodies[k]), w.pieces[k], 1e-9) << w.name << " piece " << k;
+      total += Volume(bodies[k]);
+    }
+    EXPECT_NEAR(total, w.volume, 1e-9) << w.name;
+  }
+
+  // A deleted owner takes its segments with it; an unknown GUID stays unknown.
+  ASSERT_EQ(Host().Delete({col}), NoError);
+  HostElementRecord r{};
+  r.header.guid = segs[0];
+  EXPECT_EQ(ACAPI_Element_Get(&r, 0), APIERR_DELETED);
+  HostElem3DInfo info{};
+  EXPECT_EQ(HostElementGet3DInfo(&segs[1], &info), APIERR_DELETED);
+  r.header.guid = GS::Guid::Generate();
+  EXPECT_EQ(ACAPI_Element_Get(&r, 0), APIERR_BADID);
 }
 
 TEST_F(Model3DTest, BadArgumentsIndicesAndCountedReads) {

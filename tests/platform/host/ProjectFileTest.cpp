@@ -291,3 +291,33 @@ TEST_F(ThirdVersionTest, TextsParameterKindsAndFontsOfThirdVersionFilesAreMovedO
 }
 
 }  // namespace
+
+namespace {
+
+struct SegmentGuidTest : SpTest::HostFixture {};
+
+// Files written before segments were elements carry no segment GUIDs; loading gives
+// each segment one that no element or other segment has.
+TEST_F(SegmentGuidTest, SegmentsWithoutGuidsGetThemWhenLoaded) {
+  SpHost::Element made = SpHost::MakeColumn({1, 1}, 0.3, 0.3, 3.0);
+  ASSERT_EQ(Host().Create(made), NoError);
+  const API_Guid column = made.rec.header.guid;
+  const HostSegmentRecord seg = Host().Db().Find(column)->memo.columnSegments.at(0);
+  ASSERT_FALSE(IsNullGuid(seg.seg.guid));
+  const std::string path = Test().Root() + "s.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&seg.seg.guid), 16));
+  ASSERT_NE(at, std::string::npos);
+  std::memset(&bytes[at], 0, 16);
+  WriteAll(path, bytes);
+
+  SpHost::Host old;
+  std::string error;
+  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
+  const API_Guid given = old.Db().Find(column)->memo.columnSegments.at(0).seg.guid;
+  EXPECT_FALSE(IsNullGuid(given));
+  EXPECT_EQ(old.Db().Find(given), nullptr) << "no element has the segment's GUID";
+}
+
+}  // namespace

@@ -18,9 +18,13 @@ struct HostPolyArc {
 static_assert(sizeof(HostPolyArc) == 16, "arc record is 16 bytes");
 
 // A column or beam segment (the memo holds an array of nSegments of them).
+// Every segment is an element of its own (type 73 for column segments, 72 for
+// beam segments) known by `guid`; the host gives it when the column or beam is
+// created.
 union HostSegmentRecord {
   struct {
-    UInt8 r0[132];
+    API_Guid guid;           // 0: the segment element's identity
+    UInt8 r0[116];
     Int32 buildingMaterial;  // 132: core attribute
     UInt8 circleBased;       // 136: non-zero: circular section
     UInt8 r1[3];
@@ -43,6 +47,7 @@ union HostSegmentRecord {
   UInt8 bytes[256];
 };
 static_assert(sizeof(HostSegmentRecord) == 256, "segment record is 256 bytes");
+static_assert(offsetof(HostSegmentRecord, seg.guid) == 0, "segment GUID at 0");
 static_assert(offsetof(HostSegmentRecord, seg.buildingMaterial) == 132, "segment attribute at 132");
 static_assert(offsetof(HostSegmentRecord, seg.circleBased) == 136, "segment shape flag at 136");
 static_assert(offsetof(HostSegmentRecord, seg.profileAttr) == 140, "segment profile at 140");
