@@ -128,52 +128,15 @@ GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
                                              static_cast<void*>(nullptr), static_cast<void*>(nullptr));
   if (err != NoError) return err;
   const std::vector<API_Coord> frame = {{11, 0}, {15, 0}, {15, 2.5}, {11, 2.5}};
-  for (size_t i = 0; i < frame.size() && err == NoError; ++i) {
-    HostElementRecord line{};
-    line.header.typeID = HostElemType::Line;
-    line.header.floorInd = story;
-    line.line.pen = 1;
-    line.line.ltypeInd = 1;
-    line.line.begC = frame[i];
-    line.line.endC = frame[(i + 1) % frame.size()];
-    err = CreateCaptured(host, token, line);
-  }
-  if (err == NoError) {
-    HostElementRecord arrow{};
-    arrow.header.typeID = HostElemType::Line;
-    arrow.header.floorInd = story;
-    arrow.line.pen = 1;
-    arrow.line.ltypeInd = 1;
-    arrow.line.begC = {14.2, 1.3};
-    arrow.line.endC = {14.2, 2.1};
-    err = CreateCaptured(host, token, arrow);
-  }
-  if (err == NoError) {
-    HostElementRecord arc{};
-    arc.header.typeID = HostElemType::Arc;
-    arc.header.floorInd = story;
-    arc.arc.pen = 1;
-    arc.arc.ltypeInd = 1;
-    arc.arc.origC = {14.2, 1.7};
-    arc.arc.r = 0.35;
-    arc.arc.ratio = 1.0;
-    arc.arc.begAng = kPi / 2.0 + 0.4;
-    arc.arc.endAng = kPi / 2.0 + 2.0 * kPi - 0.4;
-    err = CreateCaptured(host, token, arc);
-  }
-  if (err == NoError) {
-    HostElementRecord text{};
-    text.header.typeID = HostElemType::Text;
-    text.header.floorInd = story;
-    text.text.pen = 1;
-    text.text.font = 1;
-    text.text.size = 3.5;
-    text.text.paperSized = 1;
-    text.text.widthFactor = 1.0;
-    text.text.spacingFactor = 1.0;
-    text.text.loc = {11.3, 1.0};
-    err = CreateCaptured(host, token, text, "Sample house");
-  }
+  for (size_t i = 0; i < frame.size() && err == NoError; ++i)
+    err = CreateCaptured(host, token, SpHost::MakeLine(frame[i], frame[(i + 1) % frame.size()], story).rec);
+  if (err == NoError) err = CreateCaptured(host, token, SpHost::MakeLine({14.2, 1.3}, {14.2, 2.1}, story).rec);
+  if (err == NoError)
+    err = CreateCaptured(host, token,
+                         SpHost::MakeArc({14.2, 1.7}, 0.35, kPi / 2.0 + 0.4, kPi / 2.0 + 2.0 * kPi - 0.4, story).rec);
+  if (err == NoError)
+    err = CreateCaptured(host, token, SpHost::MakeText({11.3, 1.0}, "Sample house", 3.5, 0.0, story).rec,
+                         "Sample house");
   // The capture ends whatever happened inside it.
   HostElementRecord drawing{};
   drawing.header.typeID = HostElemType::Drawing;

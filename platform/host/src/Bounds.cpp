@@ -1,6 +1,6 @@
-// Bounding boxes of elements. Elements with a 3D shape (walls, columns, beams,
-// objects, lamps, slabs, roofs) are bounded by their bodies, so the box and the 3D
-// model always agree; the others by their records and outlines. Heights count from
+// Bounding boxes of elements. Elements with bodies in the 3D model are bounded by
+// them, so the box and the 3D model always agree; the others by their records and
+// outlines. Heights count from
 // the element's story level; openings take their box from their wall.
 #include <algorithm>
 #include <cmath>
@@ -56,24 +56,12 @@ bool BodiesBounds(const Model& m, const Element& e, Acc& acc) {
 }  // namespace
 
 bool ElementBounds(const Model& m, const Element& e, API_Box3D& box) {
-  switch (e.Type()) {
-    case HostElemType::Wall:
-    case HostElemType::Column:
-    case HostElemType::Beam:
-    case HostElemType::Object:
-    case HostElemType::Lamp:
-    case HostElemType::Slab:
-    case HostElemType::Roof: {
-      Acc bodies;
-      if (BodiesBounds(m, e, bodies)) {
-        box = bodies.b;
-        return true;
-      }
-      break;  // degenerate: what the record says
-    }
-    default:
-      break;
+  Acc bodies;
+  if (BodiesBounds(m, e, bodies)) {
+    box = bodies.b;
+    return true;
   }
+  // No body (2D elements, openings, degenerate elements): what the record says.
   const Story* story = m.FindStory(e.rec.header.floorInd);
   const double z = story != nullptr ? story->level : 0.0;
   Acc acc;
