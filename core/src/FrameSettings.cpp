@@ -134,7 +134,11 @@ void CFrameSettings::SetDrawingPlane(const double* plane) {
     planeSet_ = false;
   } else {
     const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-    if (std::fabs(length - 1.0) > kUnitNormalTolerance) kl::ThrowAcadException(kFrameError, "Bad plane - cannot set");
+    if (std::fabs(length - 1.0) > kUnitNormalTolerance) {
+      kl::CAcadException bad("Bad plane - cannot set");
+      bad.errorCode = kFrameError;
+      throw bad;
+    }
     std::copy(plane, plane + 4, plane_);
     if (plane_[2] < kDownwardZ)
       for (double& v : plane_) v = -v;

@@ -16,10 +16,7 @@ constexpr const char* kMachiningPaletteGuid = "{3B7D5E21-6C0A-4F8E-9D12-7A4E5B6C
 class CFramePaletteDouble : public CFrameToolPaletteBase {
  public:
   CFramePaletteDouble(const std::string& guid, const char* title, CFramePaletteDouble** singleton)
-      : CFrameToolPaletteBase(0, guid), singleton_(singleton) {
-    SetTitle(title);
-    SetClientSize(200, 87);
-  }
+      : CFrameToolPaletteBase(guid, title, 200, 87), singleton_(singleton) {}
   ~CFramePaletteDouble() override {
     if (*singleton_ == this) *singleton_ = nullptr;
   }

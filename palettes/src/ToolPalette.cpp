@@ -60,6 +60,14 @@ CFrameToolPaletteBase::CFrameToolPaletteBase(Int32 resourceId, const std::string
   EnableIdleEvent(true);
 }
 
+CFrameToolPaletteBase::CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width,
+                                             short height)
+    : DG::Palette(guid, title, width, height) {
+  Attach(static_cast<DG::PanelObserver&>(*this));
+  LinkToGarbageCollector(&GS::defaultGarbageCollector);
+  EnableIdleEvent(true);
+}
+
 CFrameToolPaletteBase::~CFrameToolPaletteBase() = default;
 
 void CFrameToolPaletteBase::UpdateTitle() {

@@ -100,6 +100,8 @@ class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
 class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, public GS::DisposableObject {
  public:
   CFrameToolPaletteBase(Int32 resourceId, const std::string& guid);
+  // A palette without a dialog resource.
+  CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width, short height);
   ~CFrameToolPaletteBase() override;
 
   void UpdateTitle();
