@@ -54,6 +54,13 @@ bool IsSafeAnchor(const char* anchor) {
   return true;
 }
 
+// "Sparvik exception <type>: <text>", at most 4080 bytes.
+std::string ExceptionHead(const std::exception& e) {
+  char head[kExceptionTextMax + 1];
+  StrPrintf(head, sizeof head, "Sparvik exception %s: %s", kl::ExceptionTypeName(e).c_str(), e.what());
+  return head;
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -178,25 +185,18 @@ void CFrameSettings::LogResF(const API_Guid* guid, Int32 index, ...) {
   Log(guid, text.c_str());
 }
 
-std::string CFrameSettings::ExceptionText(const std::exception& e, const char* context, va_list args) const {
-  char head[kExceptionTextMax + 1];
-  StrPrintf(head, sizeof head, "Sparvik exception %s: %s", kl::ExceptionTypeName(e).c_str(), e.what());
-  std::string text = head;
-  if (context != nullptr) {
-    char line[kResultSize];
-    StrVPrintf(line, sizeof line, context, args);
-    text += '\n';
-    text += line;
-  }
-  return text;
-}
-
 void CFrameSettings::LogException(const std::exception& e, const char* context, ...) noexcept {
   try {
-    va_list args;
-    va_start(args, context);
-    const std::string text = ExceptionText(e, context, args);
-    va_end(args);
+    std::string text = ExceptionHead(e);
+    if (context != nullptr) {
+      char line[kResultSize];
+      va_list args;
+      va_start(args, context);
+      StrVPrintf(line, sizeof line, context, args);
+      va_end(args);
+      text += '\n';
+      text += line;
+    }
     const auto* acad = dynamic_cast<const kl::CAcadException*>(&e);
     Log(acad != nullptr ? &acad->elemGuid : nullptr, text.c_str());
   } catch (...) {
@@ -206,20 +206,16 @@ void CFrameSettings::LogException(const std::exception& e, const char* context, 
 
 void CFrameSettings::AlertException(const std::exception& e, const char* context, ...) noexcept {
   try {
-    va_list args;
-    va_start(args, context);
-    std::string text;
+    std::string text = ExceptionHead(e);
     if (context != nullptr) {
-      text = ExceptionText(e, "%s", args);  // head only
-      text = text.substr(0, text.find('\n'));
       char line[kResultSize];
+      va_list args;
+      va_start(args, context);
       StrVPrintf(line, sizeof line, context, args);
+      va_end(args);
       text += "\n\n";
       text += line;
-    } else {
-      text = ExceptionText(e, nullptr, args);
     }
-    va_end(args);
     kl::MsgBox(0, text.c_str(), nullptr);
     const auto* acad = dynamic_cast<const kl::CAcadException*>(&e);
     if (acad != nullptr && !IsNullGuid(acad->elemGuid)) ShowElemByGuid(acad->elemGuid);

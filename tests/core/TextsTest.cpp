@@ -93,7 +93,7 @@ TEST_F(Texts, HelpFallsBackFromTheWebToThePdfProgramToABox) {
   SpSystem::SetAssociatedProgram(".pdf", "/opt/viewer/AcroRd32");
   Settings().ShowHelp("sppalselect");
   ASSERT_EQ(SpSystem::StartedPrograms().size(), 1u);
-  const std::vector<std::string>& argv = SpSystem::StartedPrograms()[0];
+  const std::vector<std::string> argv = SpSystem::StartedPrograms()[0];
   ASSERT_EQ(argv.size(), 5u);
   EXPECT_EQ(argv[0], "/opt/viewer/AcroRd32");
   EXPECT_EQ(argv[1], "/A");

@@ -118,7 +118,6 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   std::string DerivedDataFolder() const;
   std::string VFormatStr(Int32 index, va_list args);
   std::string DescribeElement(const API_Guid& guid) const;
-  std::string ExceptionText(const std::exception& e, const char* context, va_list args) const;
 
   std::string cfgPath_;
   kl::CAcadChunkStore store_;
