@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Core/PaletteSet.hpp"
+#include "Core/XmlBase.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/HostFiles.hpp"
@@ -149,12 +150,21 @@ void CFrameSettings::SetDrawingPlane(const double* plane) {
 
 // --- folders -------------------------------------------------------------------------
 
-std::string CFrameSettings::UserFolder() const {
-  const char* chosen = block_.Text(Frs1::kUserFolder);
+namespace {
+// The block's user settings folder when it is set and exists, else special folder 5.
+std::string UserFolderOf(const CFrameSettingsBlock& block) {
+  const char* chosen = block.Text(Frs1::kUserFolder);
   if (chosen[0] != '\0' && kl::FolderExists(chosen)) return chosen;
   char folder[kPathMax];
   if (kl::GetSpecialFolder(5, folder, sizeof folder) != NoError) return std::string();
   return folder;
+}
+}  // namespace
+
+std::string CFrameSettings::UserFolder() const { return UserFolderOf(block_); }
+
+std::string GetUserSettingsPath(const CFrameSettingsBlock& block, const char* name) {
+  return CutPath(IO::JoinPath(UserFolderOf(block), name != nullptr ? name : ""));
 }
 
 std::string CFrameSettings::DerivedDataFolder() const {

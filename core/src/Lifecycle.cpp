@@ -16,6 +16,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlLua/XlLibrary.hpp"
 #include "KlUi/LogWnd.hpp"
+#include "SpXml/XMLItem.hpp"
 
 namespace {
 
@@ -60,6 +61,8 @@ void ResetLifecycleForTest() {
 }
 
 void CFrameSettings::Startup(const std::string& cfgPath) {
+  // Data files: guess the encoding, single-byte texts, whitespace between elements dropped.
+  XMLItem::SetGlobalOptions(true, false, true);
   ReadCfg(cfgPath);
   if (!listening_) {
     LogsNotify().AddListener(this, kNotifyFlags);
