@@ -9,6 +9,7 @@
 #include "Core/PaletteSet.hpp"
 #include "Core/XmlBase.hpp"
 #include "IO/PathSeparator.hpp"
+#include "SpSystem/Folders.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/ResStrings.hpp"
@@ -177,7 +178,8 @@ std::string CFrameSettings::DerivedDataFolder() const {
       if (kl::FolderExists(derived.c_str())) return derived;
     }
   }
-  return EnvOwn().Peek().defaultDataFolder != nullptr ? EnvOwn().Peek().defaultDataFolder : "c:\\sparvik\\data\\";
+  // The built-in default, in the host's form, is where this system keeps its data folder.
+  return SpSystem::MapHostDataPath(SpSystem::kHostDataFolderName);
 }
 
 bool CFrameSettings::FindDataFile(const char* name, std::string& path, bool userFolderFirst) const {
@@ -190,9 +192,10 @@ bool CFrameSettings::FindDataFile(const char* name, std::string& path, bool user
   int count = 0;
   const char* selected = block_.Text(Frs1::kDataFolder);
   const std::string derived = DerivedDataFolder();
-  if (block_.Byte(Frs1::kDataFolderFirst) != 0 && selected[0] != '\0') folders[count++] = selected;
+  const std::string chosen = selected[0] != '\0' ? SpSystem::MapHostDataPath(selected) : std::string();
+  if (block_.Byte(Frs1::kDataFolderFirst) != 0 && !chosen.empty()) folders[count++] = chosen;
   folders[count++] = derived;
-  if (count == 1 && selected[0] != '\0') folders[count++] = selected;
+  if (count == 1 && !chosen.empty()) folders[count++] = chosen;
   for (int i = 0; i < count; ++i) {
     path = CutPath(IO::JoinPath(folders[i], file));
     if (file.empty() ? kl::FolderExists(folders[i].c_str()) : FileExists(path)) return true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
@@ -57,6 +58,7 @@ LifecycleHooks& GetLifecycleHooks() { return Hooks(); }
 void ResetLifecycleForTest() {
   NotifyHolder().reset();
   Settings().ResetForTest();
+  ResetBlocksForTest();
   kl::ClearLayerHooks();
 }
 
@@ -68,7 +70,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
     LogsNotify().AddListener(this, kNotifyFlags);
     listening_ = true;
   }
-  if (Hooks().loadBlocks) Hooks().loadBlocks(true);
+  Blocks().Load(true);
   kl::RegisterLayerHook(&LayerCheckHook);
   try {
     LoadLibXL();
@@ -172,7 +174,7 @@ void CFrameSettings::ReloadTypes() {
 }
 
 bool CFrameSettings::ReloadBlocksIfChanged() {
-  if (!Hooks().reloadBlocksIfChanged || !Hooks().reloadBlocksIfChanged()) return false;
+  if (!Blocks().ReloadIfChanged(true)) return false;
   RefreshAllToolPalettes(nullptr);
   return true;
 }

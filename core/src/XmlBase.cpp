@@ -42,6 +42,10 @@ bool ReadText(const std::string& path, std::string& text) {
 
 }  // namespace
 
+CFrameXmlBase::CFrameXmlBase() { Registry(); }
+
+void CFrameXmlBase::PrepareRegistry() { Registry(); }
+
 CFrameXmlBase::~CFrameXmlBase() {
   auto& r = Registry();
   for (auto it = r.begin(); it != r.end();) it = it->second == this ? r.erase(it) : it + 1;

@@ -1,6 +1,6 @@
-// What the lifecycle calls of the parts built on the core: the materials file, the
-// element templates and types, the fascia types and the plank kinds install their
-// functions here; an empty hook is a part not present in this module.
+// What the lifecycle calls of the parts built on the core: the element templates and
+// types, the fascia types and the plank kinds install their functions here; an empty
+// hook is a part not present in this module.
 #pragma once
 #include <functional>
 
@@ -8,8 +8,6 @@
 #include "KlHost/ElemNotify.hpp"
 
 struct LifecycleHooks {
-  std::function<void(bool logErrors)> loadBlocks;        // the materials file at start
-  std::function<bool()> reloadBlocksIfChanged;           // true when reloaded
   std::function<void()> loadTemplates;                   // element templates, each deferred start
   std::function<void(GS::Guid* kinds)> plankKindGuids;   // the four plank kinds' library parts
   std::function<void()> reloadFascias;

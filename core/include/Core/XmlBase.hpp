@@ -23,7 +23,7 @@ class CFrameXmlBase {
  public:
   enum LoadResult { kLoaded = 0, kUnreadable = 1, kMalformed = 2 };
 
-  CFrameXmlBase() = default;
+  CFrameXmlBase();
   ~CFrameXmlBase();
   CFrameXmlBase(const CFrameXmlBase&) = delete;
   CFrameXmlBase& operator=(const CFrameXmlBase&) = delete;
@@ -34,6 +34,9 @@ class CFrameXmlBase {
   static XMLItem GetTagSafe(const XMLItem& node, const char* path);
   // Logs the exception with the related file, unless reports are suppressed.
   void ReportError(const std::exception& e) const;
+  // Builds the registry of loaded files; a static owner of data files calls it before
+  // its own construction so that the registry outlives it.
+  static void PrepareRegistry();
   // The registered data file whose document holds the node, or null.
   static const CFrameXmlBase* OwnerOf(const XMLItem& node);
 
