@@ -31,14 +31,17 @@ std::string Lower(std::string text) {
 
 double Number(const char* text) { return text != nullptr ? std::strtod(text, nullptr) : 0.0; }
 
+// The table being filled sits below the key and value the setters push.
+constexpr int kTable = -3;
+
 void PushRecord(lua_State* L, const CFrameMaterial& m) {
   lua_newtable(L);
-  LuaSetFieldString(L, "id", m.id.c_str(), -1);
-  LuaSetFieldString(L, "name", m.name.c_str(), -1);
-  LuaSetFieldNumber(L, "shape", m.shape, -1);
-  LuaSetFieldNumber(L, "thickness", m.thickness, -1);
-  LuaSetFieldNumber(L, "height", m.height, -1);
-  LuaSetFieldNumber(L, "m3factor", m.volumeFactor, -1);
+  LuaSetFieldString(L, "id", m.id.c_str(), kTable);
+  LuaSetFieldString(L, "name", m.name.c_str(), kTable);
+  LuaSetFieldNumber(L, "shape", m.shape, kTable);
+  LuaSetFieldNumber(L, "thickness", m.thickness, kTable);
+  LuaSetFieldNumber(L, "height", m.height, kTable);
+  LuaSetFieldNumber(L, "m3factor", m.volumeFactor, kTable);
 }
 
 }  // namespace
@@ -161,7 +164,7 @@ void CFrameBlocksXml::PushMaterialsToLua(CLuaHandler& lua, bool publish) const {
   lua_newtable(L);
   for (std::size_t i = 0; i < materials_.size(); ++i) {
     PushRecord(L, *materials_[i]);
-    LuaSetFieldNumber(L, "index", static_cast<double>(i + 1), -1);
+    LuaSetFieldNumber(L, "index", static_cast<double>(i + 1), kTable);
     lua_setfield(L, -2, materials_[i]->id.c_str());
   }
   if (publish) lua_setglobal(L, "gtblFrameMat");

@@ -50,9 +50,11 @@ TEST_F(Materials, TheInstalledFileHasEveryKindAndShape) {
   EXPECT_EQ(Blocks().FindMaterial("C24-45x95")->name, "C24 45x95");
   ASSERT_NE(Blocks().Observer(), nullptr);
   char error[512] = "";
-  ASSERT_TRUE(Blocks().Observer()->CallFunction(false, nullptr, error, sizeof error, "OnPostClean", "si>i", "@1", 2))
+  Int32 answer = -1;
+  ASSERT_TRUE(
+      Blocks().Observer()->CallFunction(true, nullptr, error, sizeof error, "OnPostClean", "si>i", "@1", 2, &answer))
       << error;
-  EXPECT_EQ(Blocks().Observer()->GetResultNumber(1), 0.0) << "the observer answers 0";
+  EXPECT_EQ(answer, 0) << "the observer answers 0";
 }
 
 TEST_F(Materials, DuplicatesListFlagAndPopup) {
