@@ -14,6 +14,16 @@ constexpr std::size_t kDialogTitleMax = 127;
 constexpr std::size_t kSuffixMax = 127;
 }  // namespace
 
+void LogPanelFailure(const std::exception* e, const char* where) noexcept {
+  try {
+    if (e != nullptr)
+      Settings().LogException(*e, "%s", where);
+    else
+      Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
+  } catch (...) {
+  }
+}
+
 bool IsHelpArmed() { return gHelpArmed; }
 void ArmHelp() { gHelpArmed = true; }
 
@@ -72,9 +82,9 @@ void CFrameHotKeyObserver::PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bo
       }
     }
   } catch (const std::exception& e) {
-    Settings().LogException(e, "hot key");
+    LogPanelFailure(&e, "hot key");
   } catch (...) {
-    Settings().Log(nullptr, "Sparvik exception (unknown): hot key");
+    LogPanelFailure(nullptr, "hot key");
   }
 }
 

@@ -31,14 +31,15 @@ CFrameToolChild* BuildMainPage(CFrameToolPaletteBase& palette, DG::TabControl& t
   return new CFrameMainTools(palette, tab);
 }
 
+// Commands show their failures in an alert; anything else is logged.
 template <class F>
-void Guard(const char* where, F&& body) {
+void Guard(const char* where, F&& body) noexcept {
   try {
     body();
   } catch (const std::exception& e) {
     Settings().AlertException(e);
   } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
+    LogPanelFailure(nullptr, where);
   }
 }
 
@@ -90,7 +91,9 @@ void CFrameToolPaletteMain::PanelClosed(const DG::PanelCloseEvent& ev) {
   CFrameToolPaletteBase::PanelClosed(ev);
 }
 
-void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) { LayoutPage(tab_, kMainPaletteTop); }
+void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) {
+  GuardPanelCall("palette resized", [&] { LayoutPage(tab_, kMainPaletteTop); });
+}
 
 void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
   Guard("main palette button", [&] {

@@ -102,28 +102,24 @@ void CFrameToolPaletteBase::DetachObservers() { Detach(static_cast<DG::PanelObse
 
 void CFrameToolPaletteBase::PanelOpened(const DG::PanelOpenEvent&) {
   baseTitle_ = GetTitle().substr(0, kTitleMax);
-  UpdateTitle();
+  GuardPanelCall("palette opened", [&] { UpdateTitle(); });
 }
 
 void CFrameToolPaletteBase::PanelClosed(const DG::PanelCloseEvent&) {
   MarkAsDisposable();
-  DetachObservers();
+  GuardPanelCall("palette closed", [&] { DetachObservers(); });
 }
 
 void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) {
-  EndEventProcessing();
   if (accepted != nullptr) *accepted = false;
+  GuardPanelCall("palette close request", [&] { EndEventProcessing(); });
 }
 
 void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
   ArmHelp();
-  try {
+  GuardPanelCall("palette idle", [&] {
     if (page_) page_->OnIdle();
-  } catch (const std::exception& e) {
-    Settings().LogException(e);
-  } catch (...) {
-    Settings().Log(nullptr, "Sparvik exception (unknown): palette idle");
-  }
+  });
 }
 
 void CFrameToolPaletteBase::RemovePage(DG::TabControl& tab) {

@@ -159,4 +159,22 @@ TEST_F(Framework, AClosedPaletteIsFreedByTheGarbageCollector) {
   EXPECT_TRUE(destroyed);
 }
 
+TEST_F(Framework, ModalDialogsGetTheHelpKeyOnlyWithAnAnchor) {
+  DG::ModalDialog withHelp("Joint settings", 300, 200);
+  CFrameModalDlgHelp help(withHelp, "spdlgjoint");
+  help.OnOpened(withHelp);
+  EXPECT_EQ(withHelp.GetTitle(), "Joint settings, Alt+Shift+F1 Help");
+  EXPECT_EQ(withHelp.GetHotKeyCount(), 1);
+  withHelp.SendIdle();  // the dialog's own notices, as while it runs
+  EXPECT_TRUE(withHelp.SendHotKey(withHelp.FindHotKey(DG::Key::F1, DG::Key::Alt | DG::Key::Shift)));
+  ASSERT_EQ(SpSystem::ShellOpenLog().size(), 1u);
+  EXPECT_NE(SpSystem::ShellOpenLog()[0].find("#spdlgjoint"), std::string::npos);
+
+  DG::ModalDialog plain("Plain", 300, 200);
+  CFrameModalDlgHelp none(plain, nullptr);
+  none.OnOpened(plain);
+  EXPECT_EQ(plain.GetTitle(), "Plain");
+  EXPECT_EQ(plain.GetHotKeyCount(), 0);
+}
+
 }  // namespace

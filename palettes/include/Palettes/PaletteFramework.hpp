@@ -11,6 +11,7 @@
 //     repeated key opens the help once per idle;
 //   - nothing thrown by a page, a command or a handler leaves an observer call.
 #pragma once
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -136,6 +137,11 @@ class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, publ
   bool eventsStarted_ = false;
 };
 
+// Runs an observer's work so that nothing it throws reaches the dialog library: a
+// std::exception is logged, anything else logged as unknown with the place.
+template <class F>
+void GuardPanelCall(const char* where, F&& work) noexcept;
+
 // The framework's shared state.
 bool IsHelpArmed();
 void ArmHelp();
@@ -150,3 +156,16 @@ void UpdateAllToolPaletteTitlesImpl();
 void InstallPaletteSet();
 // The dialog resource of a page or palette: the language's base plus the offset.
 Int32 LangResourceId(Int32 offset);
+
+void LogPanelFailure(const std::exception* e, const char* where) noexcept;
+
+template <class F>
+void GuardPanelCall(const char* where, F&& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, where);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}
