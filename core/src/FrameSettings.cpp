@@ -88,14 +88,7 @@ void CFrameSettings::ReadCfg(const std::string& path) {
 }
 
 void CFrameSettings::SaveCfg() {
-  static constexpr struct {
-    std::size_t offset;
-    int type;
-  } kOpenFlags[] = {{Frs1::kMainOpen, kPalMain},         {Frs1::kPlankOpen, kPalPlank},
-                    {Frs1::kElementOpen, kPalElement},   {Frs1::kTrussOpen, kPalTruss},
-                    {Frs1::kWeatherboardOpen, kPalWeatherboard}, {Frs1::kFoundationOpen, kPalFoundation},
-                    {Frs1::kMachiningOpen, kPalMachining}, {Frs1::kFasciaOpen, kPalFascia}};
-  for (const auto& f : kOpenFlags) block_.Byte(f.offset) = ToggleToolPalette(f.type, 0) ? 0 : 1;
+  for (const PaletteOpenFlag& f : kPaletteOpenFlags) block_.Byte(f.offset) = ToggleToolPalette(f.type, 0) ? 0 : 1;
   block_.Byte(Frs1::kFoldersUtf8) = 1;
   store_.SetChunk(kCfgTag, static_cast<Int32>(Frs1::kSize), 0, block_.bytes.data());
 }

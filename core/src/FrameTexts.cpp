@@ -185,18 +185,25 @@ void CFrameSettings::LogResF(const API_Guid* guid, Int32 index, ...) {
   Log(guid, text.c_str());
 }
 
+// The head, and with a context its formatted line after the separator.
+std::string CFrameSettings::ReportText(const std::exception& e, const char* separator, const char* context,
+                                      va_list args) {
+  std::string text = ExceptionHead(e);
+  if (context != nullptr) {
+    char line[kResultSize];
+    StrVPrintf(line, sizeof line, context, args);
+    text += separator;
+    text += line;
+  }
+  return text;
+}
+
 void CFrameSettings::LogException(const std::exception& e, const char* context, ...) noexcept {
   try {
-    std::string text = ExceptionHead(e);
-    if (context != nullptr) {
-      char line[kResultSize];
-      va_list args;
-      va_start(args, context);
-      StrVPrintf(line, sizeof line, context, args);
-      va_end(args);
-      text += '\n';
-      text += line;
-    }
+    va_list args;
+    va_start(args, context);
+    const std::string text = ReportText(e, "\n", context, args);
+    va_end(args);
     const auto* acad = dynamic_cast<const kl::CAcadException*>(&e);
     Log(acad != nullptr ? &acad->elemGuid : nullptr, text.c_str());
   } catch (...) {
@@ -206,16 +213,10 @@ void CFrameSettings::LogException(const std::exception& e, const char* context, 
 
 void CFrameSettings::AlertException(const std::exception& e, const char* context, ...) noexcept {
   try {
-    std::string text = ExceptionHead(e);
-    if (context != nullptr) {
-      char line[kResultSize];
-      va_list args;
-      va_start(args, context);
-      StrVPrintf(line, sizeof line, context, args);
-      va_end(args);
-      text += "\n\n";
-      text += line;
-    }
+    va_list args;
+    va_start(args, context);
+    const std::string text = ReportText(e, "\n\n", context, args);
+    va_end(args);
     kl::MsgBox(0, text.c_str(), nullptr);
     const auto* acad = dynamic_cast<const kl::CAcadException*>(&e);
     if (acad != nullptr && !IsNullGuid(acad->elemGuid)) ShowElemByGuid(acad->elemGuid);

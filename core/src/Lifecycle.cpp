@@ -96,14 +96,7 @@ void CFrameSettings::Shutdown() {
 }
 
 void CFrameSettings::RestorePalettes() {
-  static constexpr struct {
-    std::size_t offset;
-    int type;
-  } kOrder[] = {{Frs1::kMainOpen, kPalMain},       {Frs1::kPlankOpen, kPalPlank},
-                {Frs1::kElementOpen, kPalElement}, {Frs1::kTrussOpen, kPalTruss},
-                {Frs1::kWeatherboardOpen, kPalWeatherboard}, {Frs1::kFoundationOpen, kPalFoundation},
-                {Frs1::kMachiningOpen, kPalMachining}, {Frs1::kFasciaOpen, kPalFascia}};
-  for (const auto& p : kOrder)
+  for (const PaletteOpenFlag& p : kPaletteOpenFlags)
     if (block_.Byte(p.offset) != 0 && ToggleToolPalette(p.type, 0)) ToggleToolPalette(p.type, 1);
 }
 

@@ -118,6 +118,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   std::string DerivedDataFolder() const;
   std::string VFormatStr(Int32 index, va_list args);
   std::string DescribeElement(const API_Guid& guid) const;
+  static std::string ReportText(const std::exception& e, const char* separator, const char* context, va_list args);
 
   std::string cfgPath_;
   kl::CAcadChunkStore store_;

@@ -2,9 +2,10 @@
 // at start; before that (and in tests of the core alone) every palette is closed
 // and the all-palette functions do nothing.
 #pragma once
+#include <cstddef>
 #include <functional>
 
-struct CFrameSettingsBlock;
+#include "Core/SettingsBlock.hpp"
 
 // Palette types of ToggleToolPalette.
 enum PaletteType {
@@ -17,6 +18,18 @@ enum PaletteType {
   kPalMachining = 6,
   kPalFascia = 7
 };
+
+// Each palette's open flag in the settings record, in the order palettes are saved
+// and reopened: main, plank, element, truss, weatherboard, foundation, machining, fascia.
+struct PaletteOpenFlag {
+  std::size_t offset;
+  int type;
+};
+constexpr PaletteOpenFlag kPaletteOpenFlags[] = {
+    {Frs1::kMainOpen, kPalMain},         {Frs1::kPlankOpen, kPalPlank},
+    {Frs1::kElementOpen, kPalElement},   {Frs1::kTrussOpen, kPalTruss},
+    {Frs1::kWeatherboardOpen, kPalWeatherboard}, {Frs1::kFoundationOpen, kPalFoundation},
+    {Frs1::kMachiningOpen, kPalMachining}, {Frs1::kFasciaOpen, kPalFascia}};
 
 struct CFramePaletteSet {
   // (type, action): action 0 asks (true when closed), 1 toggles.
