@@ -68,6 +68,8 @@ TEST(Program, WrongInputFailsWithAReason) {
       {"unknown command", "fly", 2, "usage: sparvik-host"},
       {"failing line", "run '" + dir + "/bad.scn' --out '" + dir + "'", 1, "bad.scn:2: expect: expected 3 walls, found 1"},
       {"missing scenario", "run '" + dir + "/none.scn'", 1, "none.scn: cannot read the scenario"},
+      // A folder used to read as an empty scenario that ran nothing and succeeded.
+      {"folder as scenario", "run '" + dir + "'", 1, "is not a scenario file"},
       {"bad module", "load '" TEST_ADDON_NO_IMPORT "'", 1, "does not export SetImportedFuncAddrs"},
   };
   for (const auto& c : cases) {
