@@ -1,6 +1,7 @@
 // The sample project and the demo job. The house is built through the host's own
 // commands (one per element), the way a user would draw it, so the demo also shows
 // that the model's undo history and notifications see every element.
+#include "GSRoot/RealMath.hpp"
 #include "SpApp/Demo.hpp"
 
 #include <cmath>
@@ -17,7 +18,7 @@ namespace spapp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
 constexpr double kWallHeight = 2.8;
 constexpr double kOuterWall = 0.3;

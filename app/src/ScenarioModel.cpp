@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "ScenarioContext.hpp"
 
@@ -11,8 +12,7 @@ namespace spapp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Radians(double degrees) { return GS::DegreesToRadians(degrees); }
 
 // The point given by args[i] and args[i + 1] (the caller checked the count).
 API_Coord At(const ScenarioLine& line, size_t i) { return {Number(line.args[i], "x"), Number(line.args[i + 1], "y")}; }

@@ -1,6 +1,7 @@
 // Transforms of a polygon's vertices in place. Points and arc centres move alike;
 // arc angles, radius and direction follow the transform, so an arc vertex still
 // describes the arc between its point and the next vertex's point afterwards.
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/PolyTransform.hpp"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace klgeo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 bool IsArc(const CklgeoVertex& v) { return (v.status & PGEdgeArc) != 0; }
 

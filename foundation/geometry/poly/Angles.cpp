@@ -1,4 +1,5 @@
 // Angle and distance functions.
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Angles.hpp"
 
 #include <cmath>
@@ -6,7 +7,7 @@
 #include "Klgeo/Seg2D.hpp"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 // Into [0, 360) by a remainder, so that huge or non-finite input cannot keep a
 // loop of repeated additions running.

@@ -1,5 +1,6 @@
 // Plane polygon: its frame, the conversions between world and plane
 // coordinates, and the moves that keep the outline in place.
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/PlanePoly.hpp"
 
 #include <cmath>
@@ -127,8 +128,8 @@ bool CPlanePoly::Rotate90() {
       const double cx = v.cx;
       v.cx = v.cy;
       v.cy = width - cx;
-      v.fi1 -= M_PI / 2;
-      v.fi2 -= M_PI / 2;
+      v.fi1 -= GS::HalfPi;
+      v.fi2 -= GS::HalfPi;
     }
   }
   std::swap(width, height);

@@ -4,6 +4,7 @@
 // the operators after them; a stronger operator opens a deeper level, an equally
 // strong one continues, a weaker one ends the level. Only the outermost level goes
 // on past a weaker operator, so "=" works only outside groups.
+#include "GSRoot/RealMath.hpp"
 #include "SpText/Eval.hpp"
 
 #include <cmath>
@@ -24,7 +25,7 @@ constexpr char kOpChars[] = "=+-*/^)";
 
 // Two values closer than this compare equal; a divisor smaller than this is zero.
 constexpr double kEvalEpsilon = 1e-10;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = GS::Pi;
 
 // Lower-casing of the Windows-1252 code page.
 unsigned char LowerAnsi(unsigned char c) {

@@ -1,4 +1,5 @@
 // Parameter values and element fields in scripts (see KlLua/ParamValues.hpp).
+#include "GSRoot/RealMath.hpp"
 #include "KlLua/ParamValues.hpp"
 
 #include <strings.h>
@@ -22,7 +23,7 @@
 namespace kl {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr std::size_t kLibNameSize = 256;
 constexpr std::size_t kParamTextSize = 1024;
 constexpr std::size_t kFieldTextSize = 512;

@@ -1,4 +1,5 @@
 // Elements as shape primitives; what each kind gives is listed in Primitives.hpp.
+#include "GSRoot/RealMath.hpp"
 #include "Primitives.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Lengths below this (model units) are no extent: no piece, no gap, no leader.
 constexpr double kTiny = 1e-9;
 // Drawing order of the kinds whose records carry none.

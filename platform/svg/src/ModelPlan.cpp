@@ -1,6 +1,7 @@
 // Reads the model's records into a PlanStory. Memo polygons are 1-based with every
 // contour closed by a repeat of its first point; arc edges (parcs) are flattened into
 // short chords so that the plan shows the curve.
+#include "GSRoot/RealMath.hpp"
 #include "SpSvg/ModelPlan.hpp"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Flattened arcs get a chord at least every this many radians (about 11 degrees).
 constexpr double kArcStep = kPi / 16.0;
 // An arc angle smaller than this is a straight edge.
