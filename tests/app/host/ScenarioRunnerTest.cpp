@@ -27,10 +27,17 @@ class ScenarioRunner : public testing::Test {
     DG::ScriptedUser::Reset();
     SpSystem::Reset();
   }
-  spapp::ScenarioResult Run(const std::string& text) {
+  spapp::ScenarioResult Run(const std::string& text) { return RunOn(host_, text); }
+  // On a host of its own, for tables of cases.
+  std::string ErrorOnFreshHost(const std::string& text) {
+    SpHost::Host fresh;
+    const spapp::ScenarioResult r = RunOn(fresh, text);
+    return r.status.ok ? "<no error>" : r.status.error;
+  }
+  spapp::ScenarioResult RunOn(SpHost::Host& host, const std::string& text) {
     const spapp::ParseResult parsed = spapp::ParseScenario(text, "s.scn");
     EXPECT_TRUE(parsed.ok) << parsed.error;
-    return spapp::RunScenario(parsed.script, options_, host_);
+    return spapp::RunScenario(parsed.script, options_, host);
   }
 
   SpHost::Host host_;
@@ -64,12 +71,8 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"answer maybe", "s.scn:1: answer: answer \"maybe\" is not a whole number"},
   };
   for (const auto& c : cases) {
-    SpHost::Host fresh;
-    const spapp::ParseResult parsed = spapp::ParseScenario(c.script, "s.scn");
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    const spapp::ScenarioResult r = spapp::RunScenario(parsed.script, options_, fresh);
-    EXPECT_FALSE(r.status.ok) << c.script;
-    EXPECT_EQ(r.status.error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << r.status.error;
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
   }
 }
 
@@ -88,11 +91,8 @@ TEST_F(ScenarioRunner, NumbersOutOfRangeAreRefusedWithTheirLine) {
       {"arc 0 0 1 0 4e7", "s.scn:1: arc: end angle \"4e7\" is out of range"},
   };
   for (const auto& c : cases) {
-    SpHost::Host fresh;
-    const spapp::ParseResult parsed = spapp::ParseScenario(c.script, "s.scn");
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    const spapp::ScenarioResult r = spapp::RunScenario(parsed.script, options_, fresh);
-    EXPECT_EQ(r.status.error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << r.status.error;
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
     EXPECT_FALSE(std::filesystem::exists(options_.outputDir + "/p.svg"));
   }
 }
@@ -106,10 +106,9 @@ TEST_F(ScenarioRunner, PathsLeavingTheFoldersThroughSymbolicLinksAreRefused) {
   std::filesystem::create_directory(options_.outputDir + "/inner");
   std::filesystem::create_directory_symlink(options_.outputDir + "/inner", options_.outputDir + "/near");
   for (const char* line : {"picture 0 away/plan.svg", "picture 0 plan.svg", "save away/p.spproj"}) {
-    SpHost::Host fresh;
-    const spapp::ScenarioResult r = spapp::RunScenario(spapp::ParseScenario(line, "s.scn").script, options_, fresh);
-    EXPECT_NE(r.status.error.find("leads out of its folder through a symbolic link"), std::string::npos)
-        << line << "\n  got: " << r.status.error;
+    const std::string error = ErrorOnFreshHost(line);
+    EXPECT_NE(error.find("leads out of its folder through a symbolic link"), std::string::npos)
+        << line << "\n  got: " << error;
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   // A link that stays inside the folder is fine.
