@@ -1,7 +1,6 @@
 // The sample project and the demo job. The house is built through the host's own
 // commands (one per element), the way a user would draw it, so the demo also shows
 // that the model's undo history and notifications see every element.
-#include "GSRoot/RealMath.hpp"
 #include "SpApp/Demo.hpp"
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "SpSvg/ModelPlan.hpp"
 

@@ -1,10 +1,11 @@
 // Transforms of a polygon's vertices in place. Points and arc centres move alike;
 // arc angles, radius and direction follow the transform, so an arc vertex still
 // describes the arc between its point and the next vertex's point afterwards.
-#include "GSRoot/RealMath.hpp"
 #include "Klgeo/PolyTransform.hpp"
 
 #include <cmath>
+
+#include "GSRoot/RealMath.hpp"
 
 namespace klgeo {
 

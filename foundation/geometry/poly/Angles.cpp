@@ -1,9 +1,9 @@
 // Angle and distance functions.
-#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Angles.hpp"
 
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Seg2D.hpp"
 
 namespace {

@@ -1,9 +1,10 @@
 // CLine2D: cached segment measures, projections and intersections.
-#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Line2D.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "GSRoot/RealMath.hpp"
 
 namespace {
 constexpr double kPi = GS::Pi;

@@ -1,11 +1,11 @@
 // Plane polygon: its frame, the conversions between world and plane
 // coordinates, and the moves that keep the outline in place.
-#include "GSRoot/RealMath.hpp"
 #include "Klgeo/PlanePoly.hpp"
 
 #include <cmath>
 #include <utility>
 
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 
 void CPlanePoly::Clear() {

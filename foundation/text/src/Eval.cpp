@@ -4,7 +4,6 @@
 // the operators after them; a stronger operator opens a deeper level, an equally
 // strong one continues, a weaker one ends the level. Only the outermost level goes
 // on past a weaker operator, so "=" works only outside groups.
-#include "GSRoot/RealMath.hpp"
 #include "SpText/Eval.hpp"
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace kl {

@@ -1,5 +1,4 @@
 // Parameter values and element fields in scripts (see KlLua/ParamValues.hpp).
-#include "GSRoot/RealMath.hpp"
 #include "KlLua/ParamValues.hpp"
 
 #include <strings.h>
@@ -11,6 +10,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "GSRoot/UniString.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ElemAccess.hpp"

@@ -1,5 +1,4 @@
 // Elements as shape primitives; what each kind gives is listed in Primitives.hpp.
-#include "GSRoot/RealMath.hpp"
 #include "Primitives.hpp"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "Bounds.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace SpHost {

@@ -1,13 +1,13 @@
 // Canvas keeps the body as a list of finished element strings and the bounding box of
 // every point drawn; the document header (view box, size) is built from the box when
 // the document is asked for. y is flipped on output only.
-#include "GSRoot/RealMath.hpp"
 #include "SpSvg/Canvas.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpSvg/NumberFormat.hpp"
 
 namespace svg {

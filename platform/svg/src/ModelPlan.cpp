@@ -1,7 +1,6 @@
 // Reads the model's records into a PlanStory. Memo polygons are 1-based with every
 // contour closed by a repeat of its first point; arc edges (parcs) are flattened into
 // short chords so that the plan shows the curve.
-#include "GSRoot/RealMath.hpp"
 #include "SpSvg/ModelPlan.hpp"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace svg {
