@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "SpApp/AddOnSession.hpp"
-#include "SpHost/Host.hpp"
+
+namespace SpHost {
+class Host;
+}
 
 namespace spapp {
 
