@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemDrawer.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ double Reduced(double a) {
 // every moved-from item is destroyed.
 void CAcadElemDrawer::DisposeMemo(HostElementMemo& memo) {
   static const HostElementMemo kEmpty{};
-  if (std::memcmp(&memo, &kEmpty, sizeof memo) != 0) HostElementMemoDispose(&memo);
+  if (std::memcmp(&memo, &kEmpty, sizeof memo) != 0) kl::DisposeElemMemo(memo);
   std::memset(&memo, 0, sizeof memo);
 }
 

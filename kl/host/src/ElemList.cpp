@@ -15,6 +15,10 @@
 namespace kl {
 namespace {
 
+// The host's answers for an element that is not there (never was, or deleted):
+// such an element is skipped. Any other failed read is an error, never a skip.
+bool Absent(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
+
 GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
   std::memset(&rec, 0, sizeof rec);
   rec.header.typeID = type;
@@ -104,19 +108,33 @@ GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** add
   }
 }
 
-void CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
+GSErrCode CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
   if (added != nullptr) *added = nullptr;
   HostElementRecord rec{};
-  if (ReadElem(type, guid, rec) == NoError) AddElem(rec, added);
+  const GSErrCode err = ReadElem(type, guid, rec);
+  if (err != NoError) return Absent(err) ? NoError : err;
+  return AddElem(rec, added);
 }
 
-void CElemListHolder::AddGuidSet(const GuidSet& guids) {
-  entries_.reserve(entries_.size() + guids.size());
-  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+GSErrCode CElemListHolder::AddGuidSet(const GuidSet& guids) {
+  try {
+    entries_.reserve(entries_.size() + guids.size());
+  } catch (const std::bad_alloc&) {
+    return APIERR_MEMFULL;
+  }
+  for (const API_Guid& g : guids) {
+    const GSErrCode err = AddElemByGuid(0, g);
+    if (err != NoError) return err;
+  }
+  return NoError;
 }
 
-void CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
-  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+GSErrCode CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
+  for (const API_Guid& g : guids) {
+    const GSErrCode err = AddElemByGuid(0, g);
+    if (err != NoError) return err;
+  }
+  return NoError;
 }
 
 GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst) {
@@ -125,6 +143,7 @@ GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearF
     if (type != 0 && type != t) continue;
     CAcadFilterElemList list(false);
     list.Fill(t, filterFlags, 0);
+    if (list.Error() != NoError) return list.Error();
     for (const API_Guid& g : list.Guids()) {
       HostElementRecord rec{};
       GSErrCode err = ReadElem(0, g, rec);
@@ -192,7 +211,11 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
     const API_Guid guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
     if (IsNullGuid(guid)) continue;
     HostElementRecord rec{};
-    if (ReadElem(0, guid, rec) != NoError) continue;
+    const GSErrCode read = ReadElem(0, guid, rec);
+    if (read != NoError) {
+      if (!Absent(read)) result = read;
+      continue;
+    }
     bool take = type == 0 || type == rec.header.typeID;
     if (!take && sectionToParent && rec.header.typeID == HostElemType::SectElem)
       take = type == rec.sectElem.parentType;

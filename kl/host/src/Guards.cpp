@@ -60,13 +60,14 @@ GSErrCode CAcadSuspendGroups::Suspend() {
   return err;
 }
 
-void CAcadSuspendGroups::Restore() {
-  if (!active) return;
+GSErrCode CAcadSuspendGroups::Restore() {
+  if (!active) return NoError;
   active = false;
-  if (turnedOn && !keep) {
-    ToggleSuspendGroups();
-    turnedOn = false;
-  }
+  if (!turnedOn || keep) return NoError;
+  GSErrCode err = ToggleSuspendGroups();
+  if (err != NoError) err = ToggleSuspendGroups();  // the second and last try
+  if (err == NoError) turnedOn = false;
+  return err;
 }
 
 }  // namespace kl

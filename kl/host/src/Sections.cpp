@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "KlHost/ElemAccess.hpp"
 #include "ACAPI/HostCalls.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Guid.hpp"
@@ -127,7 +128,7 @@ constexpr UInt64 kSegmentParts = HostMemoMask::BeamSegments | HostMemoMask::Colu
 class MemoScope {
  public:
   MemoScope() { std::memset(&memo_, 0, sizeof memo_); }
-  ~MemoScope() { HostElementMemoDispose(&memo_); }
+  ~MemoScope() { DisposeElemMemo(memo_); }
   MemoScope(const MemoScope&) = delete;
   MemoScope& operator=(const MemoScope&) = delete;
   HostElementMemo& Get() { return memo_; }

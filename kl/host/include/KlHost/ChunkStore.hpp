@@ -76,7 +76,9 @@ class CAcadChunkStore {
   // the previous file. An empty store removes the file.
   bool WriteFile(const char* path) const;
 
-  // Element user data and the project's add-on data.
+  // Element user data and the project's add-on data. ReadFromElem answers 0 with
+  // the store empty when the element has no data block, and the host's error
+  // (store empty) when the block cannot be read.
   Int32 ReadFromElem(const HostElementHeader& element, bool checkGuid, API_Guid* outGuid = nullptr);
   GSErrCode WriteToElem(const HostElementHeader& element, bool touch);
   GSErrCode ReadFromProject();
