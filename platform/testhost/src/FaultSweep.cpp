@@ -39,7 +39,7 @@ std::string CodeName(GSErrCode code) {
 // Calls that change the model answer APIERR_NOTMINE for what another user holds.
 bool Changes(const char* name) {
   static const char* const kVerbs[] = {"Create", "Change", "Delete", "Modify", "Set", "Clear",
-                                       "Add",    "Remove", "Tool",   "Undo",   "Redo"};
+                                       "Add",    "Remove", "Tool",   "HostUndo", "HostRedo"};
   for (const char* verb : kVerbs)
     if (std::strstr(name, verb) != nullptr) return true;
   return false;
@@ -209,6 +209,28 @@ class Sweeper {
 SweepReport RunSweep(TestHost& test, const SweepCommand& command, const SweepOptions& options) {
   Sweeper sweeper(test, command, options);
   return sweeper.Run();
+}
+
+std::vector<int> TraceCalls(TestHost& test, const std::function<void()>& run) {
+  std::vector<int> trace;
+  ACAPI::ImportTable(TracingTable(test.Host().Table()));
+  SetCallTrace(&trace);
+  try {
+    run();
+  } catch (...) {
+    SetCallTrace(nullptr);
+    ACAPI::ImportTable(test.Host().Table());
+    throw;
+  }
+  SetCallTrace(nullptr);
+  ACAPI::ImportTable(test.Host().Table());
+  return trace;
+}
+
+UInt64 NthCallOf(const std::vector<int>& trace, HostAPI::Slot slot, int k) {
+  for (size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == static_cast<int>(slot) && --k == 0) return i + 1;
+  return 0;
 }
 
 namespace detail {

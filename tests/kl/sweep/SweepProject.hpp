@@ -54,6 +54,23 @@ struct SweepProject : SpTest::HostFixture {
   // Runs f as one undoable command; its result is the command's.
   GSErrCode Command(std::function<GSErrCode()> f) { return ACAPI_CallUndoableCommand("sweep fixture", f); }
 
+  // Runs body as one command with the k-th call of `slot` it makes answering `code`
+  // (found by a first run of body that is taken back); the command's result.
+  GSErrCode WithNthFailing(HostAPI::Slot slot, int k, GSErrCode code, const std::function<GSErrCode()>& body) {
+    const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
+      Command([&] {
+        body();
+        return APIERR_CANCEL;
+      });
+    });
+    const UInt64 n = SpTest::NthCallOf(trace, slot, k);
+    EXPECT_NE(n, 0u) << "the command does not make that call";
+    Host().FailNthCall(n, code);
+    const GSErrCode err = Command(body);
+    Host().ClearFaults();
+    return err;
+  }
+
   HostElementRecord Rec(const API_Guid& g) {
     HostElementRecord r{};
     r.header.guid = g;

@@ -72,6 +72,14 @@ using SweepCommand = std::function<SweepOutcome()>;
 // The sweep itself; the faults are returned, not asserted.
 SweepReport RunSweep(TestHost& test, const SweepCommand& command, const SweepOptions& options = {});
 
+// The slots of the host calls `run` makes, in order, for tests that fail one
+// particular call: Host().FailNthCall(NthCallOf(trace, slot, k), code) before the
+// same calls are made again. `run` is the caller's to undo (run it as a failing
+// command, for instance).
+std::vector<int> TraceCalls(TestHost& test, const std::function<void()>& run);
+// The 1-based position of the k-th call of `slot` in the trace; 0 when it has fewer.
+UInt64 NthCallOf(const std::vector<int>& trace, HostAPI::Slot slot, int k = 1);
+
 namespace detail {
 template <class R>
 bool Succeeded(R r) {
