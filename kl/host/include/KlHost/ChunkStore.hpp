@@ -8,8 +8,9 @@
 // writer's order named by the sign that travels with the image.
 //
 // Every length read from outside is untrusted: a chunk is taken only when its header
-// and padded data lie inside the image, its length fits its padded length and its
-// reserved fields are zero; one bad chunk empties the whole store.
+// and padded data lie inside the image, its padded length is its length rounded up
+// to a multiple of 8 and its reserved fields are zero; one bad chunk empties the
+// whole store.
 #pragma once
 #include <string>
 #include <vector>
