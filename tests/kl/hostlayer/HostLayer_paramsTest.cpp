@@ -1,6 +1,7 @@
 // kl::CParamHandler: opening, reading, writing, change detection and Close.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -262,4 +263,37 @@ TEST_F(Params, CloseWithRecordAndGroupSuspends) {
   EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 8.0);
 }
 
+}  // namespace
+
+namespace {
+// A parameter list whose names repeat in another case ("p7" and "P7"): the name
+// index used to be sorted unstably, so a name could find the second record while
+// FindAddPar (a linear first match) finds the first.
+TEST(ParamIndex, DuplicateFoldedNamesFindTheFirstRecordAsFindAddParDoes) {
+  constexpr int kNames = 40;
+  GSHandle list = BMAllocateHandle(GSSize(2 * kNames * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  for (int i = 0; i < 2 * kNames; ++i) {
+    const int name = (i * 7) % kNames;  // every name twice, the copies far apart
+    std::snprintf(recs[i].name, sizeof recs[i].name, i < kNames ? "p%d" : "P%d", name);
+    recs[i].typeID = HostParType::RealNum;
+    recs[i].index = Int16(i);
+    recs[i].value.real = i;
+  }
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  int checked = 0;
+  for (int n = 0; n < kNames; ++n) {
+    const std::string name = "p" + std::to_string(n);
+    HostAddParType* linear = kl::FindAddPar(name.c_str(), h.Memo().params);
+    ASSERT_NE(linear, nullptr) << name;
+    EXPECT_EQ(h.FindParam(name.c_str()), linear) << name;
+    EXPECT_LT(linear->index, kNames) << name << ": the first of the two";
+    ++checked;
+  }
+  EXPECT_EQ(checked, kNames);
+}
 }  // namespace

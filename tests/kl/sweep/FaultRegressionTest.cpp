@@ -71,22 +71,20 @@ TEST_F(Regression, ListFromGuidsReportsAnElementItCannotReadAndSkipsOnlyDeletedO
 
 TEST_F(Regression, ParamHandlerCloseLeavesSuspendGroupsAsItWas) {
   ASSERT_FALSE(GroupsSuspended());
+  // The grouped object's length written through a handler; HostElementTool call 1
+  // switches suspend-groups on, call 2 back off.
+  auto write = [this](double length) {
+    return [this, length] {
+      kl::CParamHandler h;
+      if (!h.OpenElem(Rec(plank1), true, false) || !h.SetNum("iLength", length)) return APIERR_BADPARS;
+      return h.Close() ? NoError : h.GetErrCode();
+    };
+  };
   // The switch back is refused once: it is tried again, and the write stands.
-  const GSErrCode once = WithNthFailing(Slot::HostElementTool, 2, APIERR_GENERAL, [&] {
-    kl::CParamHandler h;
-    if (!h.OpenElem(Rec(plank1), true, false) || !h.SetNum("iLength", 3.5)) return APIERR_BADPARS;
-    return h.Close() ? NoError : h.GetErrCode();
-  });
-  EXPECT_EQ(once, NoError);
+  EXPECT_EQ(WithNthFailing(Slot::HostElementTool, 2, APIERR_GENERAL, write(3.5)), NoError);
   EXPECT_FALSE(GroupsSuspended());
-
   // Switching on refused: nothing is written and Close says so.
-  const GSErrCode refused = WithNthFailing(Slot::HostElementTool, 1, APIERR_NOTMINE, [&] {
-    kl::CParamHandler h;
-    if (!h.OpenElem(Rec(plank1), true, false) || !h.SetNum("iLength", 4.5)) return APIERR_BADPARS;
-    return h.Close() ? NoError : h.GetErrCode();
-  });
-  EXPECT_EQ(refused, APIERR_NOTMINE);
+  EXPECT_EQ(WithNthFailing(Slot::HostElementTool, 1, APIERR_NOTMINE, write(4.5)), APIERR_NOTMINE);
   EXPECT_FALSE(GroupsSuspended());
 }
 

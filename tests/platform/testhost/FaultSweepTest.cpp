@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
@@ -78,11 +79,15 @@ TEST_F(FaultSweepTest, FindsLeaksWrongResultsAndCommandsThatNeverWork) {
   }));
   EXPECT_TRUE(leak.faults.empty()) << "the host hands out nothing with an error";
 
-  SpTest::SweepReport kept = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+  std::vector<GSHandle> kept;  // alive when each run ends; freed by the test afterwards
+  SpTest::SweepReport leaked = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
     GSHandle list = nullptr;
-    return HostElementGetList(0, &list, 0, 0, nullptr);  // never freed
+    const GSErrCode err = HostElementGetList(0, &list, 0, 0, nullptr);
+    kept.push_back(list);
+    return err;
   }));
-  EXPECT_TRUE(Has(kept, "without faults: 1 memory blocks left alive"));
+  for (GSHandle& h : kept) BMKillHandle(&h);
+  EXPECT_TRUE(Has(leaked, "without faults: 1 memory blocks left alive"));
 
   SpTest::SweepReport result = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&](std::string& out) {
     GSHandle list = nullptr;
