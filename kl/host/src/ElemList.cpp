@@ -194,6 +194,10 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
   GSHandle neigs = nullptr;
   GSErrCode err = HostSelectionGet(&info, &neigs, editableOnly, true, 0);
   BMKillHandle(&info.marquee);
+  if (err != NoError && err != APIERR_NOSEL) {  // a failed read is no empty selection
+    BMKillHandle(&neigs);
+    return err;
+  }
   if (elementsOnly && info.typeID != HostSelType::Elements) {
     BMKillHandle(&neigs);
     return NoError;

@@ -44,6 +44,22 @@ TEST_F(SupportSweep, CopyingClassificationsAndProperties) {
   Sweep([&] { return kl::CopyElemClassAndProps(column, wall); });
 }
 
+TEST_F(SupportSweep, CopyingTheElementsHangingOnAnother) {
+  constexpr Int32 kHanging = 74;
+  for (int i = 0; i < 2; ++i) {
+    SpHost::Element e;
+    e.rec.header.typeID = kHanging;
+    e.rec.child.owner = wall;
+    Test().Create(e);
+  }
+  Sweep([&](std::string& result) {
+    kl::CElemListHolder copies;
+    const GSErrCode err = kl::CopyConnectedElems(column, wall, copies);
+    result = std::to_string(copies.Count()) + " copies";
+    return err;
+  });
+}
+
 TEST_F(SupportSweep, DeletingAListWithAHiddenLayer) {
   Sweep([&] {
     kl::CElemListHolder list;
@@ -61,6 +77,22 @@ TEST_F(SupportSweep, ListingElementsFromGuids) {
     kl::CElemListHolderNoDup list;
     kl::GuidSet guids = {wall, window, plank1, hiddenWall};
     const GSErrCode err = list.AddGuidSet(guids);
+    result = Listed(list);
+    return err;
+  });
+}
+
+TEST_F(SupportSweep, ListingTheSelectionAndAType) {
+  Host().UserSelect({wall, plank1, column});
+  Sweep([&](std::string& result) {
+    kl::CElemListHolder list;
+    const GSErrCode err = list.FillFromSelection(0, false, true, true, true);
+    result = Listed(list);
+    return err;
+  });
+  Sweep([&](std::string& result) {
+    kl::CElemListHolder list;
+    const GSErrCode err = list.Fill(HostElemType::Wall, 0, true);
     result = Listed(list);
     return err;
   });
