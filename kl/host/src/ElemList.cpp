@@ -73,27 +73,28 @@ GSErrCode CElemListHolder::InitElem(CElem& entry, const HostElementRecord& eleme
 
 GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** added) {
   if (added != nullptr) *added = nullptr;
-  const HostElementRecord* rec = &element;
+  if (!sectionToParent || element.header.typeID != HostElemType::SectElem) return AddRecord(element, added, nullptr);
+  // A section element is listed as the floor-plan element it shows, read (and
+  // filtered) on the floor plan; the current database comes back afterwards.
+  CAcadDatabaseKeeper keeper(false);
+  GSErrCode err = keeper.Error();
+  if (err == NoError) err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
   HostElementRecord parent{};
-  bool viaSect = false;
-  API_Guid sect{};
-  std::unique_ptr<CAcadDatabaseKeeper> keeper;
-  if (sectionToParent && element.header.typeID == HostElemType::SectElem) {
-    keeper = std::make_unique<CAcadDatabaseKeeper>(false);
-    GSErrCode err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
-    if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
-    if (err != NoError) return err;
-    rec = &parent;
-    viaSect = true;
-    sect = element.header.guid;
-  }
+  if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
+  if (err == NoError) err = AddRecord(parent, added, &element.header.guid);
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
+}
+
+GSErrCode CElemListHolder::AddRecord(const HostElementRecord& element, CElem** added, const API_Guid* sect) {
+  const HostElementRecord* rec = &element;
   if (index_ && index_->count(rec->header.guid) != 0) return NoError;
   try {
     GSErrCode err = NoError;
     if (!Filter(*rec, err)) return err;
     std::unique_ptr<CElem> entry = NewElem();
-    entry->viaSectElem = viaSect;
-    entry->sectElem = sect;
+    entry->viaSectElem = sect != nullptr;
+    if (sect != nullptr) entry->sectElem = *sect;
     if (rec->header.typeID == HostElemType::SectElem) entry->shownElem = rec->sectElem.parentGuid;
     entry->libInd = LibIndOf(*rec);
     err = InitElem(*entry, *rec);
@@ -158,7 +159,10 @@ GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearF
 
 GSErrCode CElemListHolder::Fill(Int32 type, UInt32 filterFlags, bool clearFirst) {
   CAcadDatabaseKeeper keeper(true);
-  return FillTypes(type, filterFlags, clearFirst);
+  if (keeper.Error() != NoError) return keeper.Error();
+  const GSErrCode err = FillTypes(type, filterFlags, clearFirst);
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
 }
 
 GSErrCode CElemListHolder::FillInCurrentDb(Int32 type, UInt32 filterFlags, bool clearFirst) {
@@ -207,6 +211,10 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
     return err;
   }
   CAcadDatabaseKeeper keeper(onFloorPlan);
+  if (keeper.Error() != NoError) {
+    BMKillHandle(&neigs);
+    return keeper.Error();
+  }
   const std::size_t count = neigs != nullptr ? std::size_t(BMGetHandleSize(neigs)) / sizeof(API_Neig) : 0;
   entries_.reserve(entries_.size() + count);
   filledType_ = type;
@@ -226,7 +234,8 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
     if (take) result = AddElem(rec);
   }
   BMKillHandle(&neigs);
-  return result;
+  const GSErrCode restored = keeper.Release();
+  return result != NoError ? result : restored;
 }
 
 CElemListHolder::CElem* CElemListHolder::GetItem(std::size_t index) const {

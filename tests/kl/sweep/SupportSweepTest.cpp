@@ -98,6 +98,17 @@ TEST_F(SupportSweep, ListingTheSelectionAndAType) {
   });
 }
 
+TEST_F(SupportSweep, ListingATypeOnTheFloorPlanWhileASectionIsCurrent) {
+  HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"A-A");
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &section, nullptr, nullptr), NoError);
+  Sweep([&](std::string& result) {
+    kl::CElemListHolder list;
+    const GSErrCode err = list.Fill(HostElemType::Wall, 0, true);
+    result = Listed(list);
+    return err;
+  });
+}
+
 TEST_F(SupportSweep, ClosingAParameterHandlerOfAGroupedObject) {
   Sweep([&] {
     kl::CParamHandler h;

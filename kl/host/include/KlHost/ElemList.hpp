@@ -97,6 +97,8 @@ class CElemListHolder {
 
  private:
   GSErrCode FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst);
+  // AddElem's work on a record already read (sect: the section element it came through).
+  GSErrCode AddRecord(const HostElementRecord& element, CElem** added, const API_Guid* sect);
 
   std::vector<std::unique_ptr<CElem>> entries_;
   std::map<API_Guid, std::unique_ptr<CParamHandler>, GuidLess> handlers_;
