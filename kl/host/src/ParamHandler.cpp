@@ -1,5 +1,4 @@
 // kl::CParamHandler: opening, the name index, closing and discarding.
-#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
 #include "SpText/Tokens.hpp"
 

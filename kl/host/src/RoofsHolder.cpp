@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "ACAPI/HostCalls.hpp"
-#include "KlHost/ElemAccess.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/Roofs.hpp"
 
 namespace kl {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <map>
 
-#include "KlHost/ElemAccess.hpp"
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "SectionsInternal.hpp"
 
