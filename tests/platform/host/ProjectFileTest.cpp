@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "GSRoot/Memory.hpp"
 #include "SpTest/TestHost.hpp"
@@ -142,152 +143,142 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
 
 namespace {
 
-struct OldProjectFileTest : SpTest::HostFixture {};
-
-// A first-version file is the current file of a project without elements, with
-// its version mark 1 and without the parts the second version appended.
-TEST_F(OldProjectFileTest, FirstVersionFilesStillLoadWithTheDefaultsOfNewerParts) {
-  Host().MutableDb().workingUnits.units.lengthUnit = 3;  // not in a first-version file
-  const std::string path = Test().Root() + "v2.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  const SpHost::Model& db = Host().Db();
-  ASSERT_TRUE(db.Elements().empty());
-  const size_t appended = 4 + db.databases.size() * sizeof(HostDatabaseInfo) + 4 * 4 + 3 * sizeof(HostPrefs) +
-                          sizeof(HostGridRecord) + sizeof(API_Coord3D) + sizeof(HostPrefs) + sizeof(API_Box);
-  ASSERT_GT(bytes.size(), appended);
-  bytes.resize(bytes.size() - appended);
-  bytes[4] = 1;
-  WriteAll(path, bytes);
-
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  ASSERT_EQ(old.Db().databases.size(), 1u);
-  EXPECT_EQ(old.Db().databases[0].typeID, HostDatabaseType::FloorPlan);
-  EXPECT_EQ(old.Db().databases[0].databaseUnId, db.currentDatabase.databaseUnId);
-  EXPECT_EQ(old.Db().workingUnits.units.lengthUnit, 0);
-  EXPECT_EQ(old.Db().workingUnits.units.lengthDecimals, 3);
-}
-
-}  // namespace
-
-namespace {
-
-struct OldWallTest : SpTest::HostFixture {};
-
-// Versions 1 and 2 kept a wall's geometry from byte 176 on; loading moves it to
-// the record's fields.
-TEST_F(OldWallTest, WallsOfSecondVersionFilesAreMovedToTheirFields) {
-  SpHost::Element made = SpHost::MakeWall({1, 2}, {7, 2}, 0.25, 2.6);
-  ASSERT_EQ(Host().Create(made), NoError);
-  const HostWallPart w = made.rec.wall;
-  const std::string path = Test().Root() + "w.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&w.head.guid), 16));
-  ASSERT_NE(at, std::string::npos);
-  char* rec = &bytes[at - 16];
-  std::memset(rec + 176, 0, sizeof(HostWallPart) - 176);
-  std::memcpy(rec + 176, &w.begC, 16);
-  std::memcpy(rec + 192, &w.endC, 16);
-  std::memcpy(rec + 208, &w.thickness, 8);
-  std::memcpy(rec + 216, &w.thickness1, 8);
-  std::memcpy(rec + 224, &w.height, 8);
-  std::memcpy(rec + 232, &w.bottomOffset, 8);
-  bytes[4] = 2;
-  WriteAll(path, bytes);
-
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  const HostWallPart& back = old.Db().Find(w.head.guid)->rec.wall;
-  EXPECT_EQ(std::memcmp(&back, &w, sizeof w), 0);
-}
-
-}  // namespace
-
-namespace {
-
-struct ThirdVersionTest : SpTest::HostFixture {};
-
-template <class T>
-void PutAt(char* rec, size_t at, T v) {
-  std::memcpy(rec + at, &v, sizeof v);
-}
-
-// Before version 4 every 2D element shared one layout, parameter kinds had the
-// stand-in's own numbers and fonts were attribute type 13; loading moves them over.
-TEST_F(ThirdVersionTest, TextsParameterKindsAndFontsOfThirdVersionFilesAreMovedOver) {
-  SpHost::Element text = SpHost::MakeText({3, 4}, "Hi", 2.5, 0.5);
-  text.rec.text.font = 2;
-  ASSERT_EQ(Host().Create(text), NoError);
-  SpHost::Element line = SpHost::MakeLine({1, 2}, {5, 6});
-  ASSERT_EQ(Host().Create(line), NoError);
-  const HostTextPart t = text.rec.text;
-  const HostLinePart l = line.rec.line;
-  SpHost::Model& db = Host().MutableDb();
-  db.AddLibPart(SpHost::MakeLibPart(4, u"Post", GS::Guid::Generate(), 1, 1,
-                                    {SpHost::NumberParam("mat", HostParType::Material, 3)}));
-  const std::string path = Test().Root() + "v3.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  bytes[4] = 3;
-  // The old layout of both records.
-  for (const API_Guid* g : {&t.head.guid, &l.head.guid}) {
-    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(g), 16));
-    ASSERT_NE(at, std::string::npos);
-    char* rec = &bytes[at - 16];
-    std::memset(rec + 112, 0, 272 - 112);
-    PutAt<Int16>(rec, 112, 1);
-    if (g == &t.head.guid) {
-      PutAt(rec, 176, t.loc);
-      PutAt(rec, 240, t.size);
-      PutAt(rec, 248, t.angle);
-      PutAt<Int32>(rec, 256, 2);
-    } else {
-      PutAt<Int32>(rec, 116, l.ltypeInd);
-      PutAt(rec, 176, l.begC);
-      PutAt(rec, 192, l.endC);
-    }
+// Project files of every older format version, checked in as they were written.
+// All hold one project (version 1 without what it could not store): two stories,
+// a door and a plank with array parameters in the library, a wall with a door, an
+// object with add-on data, a slab with an arc edge, a column and a beam with their
+// segments, a text, a line, an arc, a deleted line, a group, a layer, an autotext
+// and the selection; from version 2 on also a classification, a property value,
+// a solid operation, an element link, units, grid and a section with a line in it.
+struct OldProjectFileTest : SpTest::HostFixture {
+  static std::string Data(int version) {
+    return std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/project-v" + std::to_string(version) +
+           ".spproj";
   }
-  // The old number of a material parameter, and of the font attribute type.
-  const std::string name("mat");
-  const size_t par = bytes.find(name + std::string(1, '\0'));
-  ASSERT_NE(par, std::string::npos);
-  PutAt<Int32>(&bytes[par - 8], 0, 6);
-  const Int32 fontType = HostAttrType::Font;
-  bool movedFonts = false;
-  for (size_t at = 0; at + 4 + 4 + sizeof(HostAttributeRecord) <= bytes.size() && !movedFonts; ++at) {
-    Int32 type = 0, index = 0;
-    std::memcpy(&type, &bytes[at], 4);
-    std::memcpy(&index, &bytes[at + 8 + 4], 4);
-    Int32 recType = 0;
-    std::memcpy(&recType, &bytes[at + 8], 4);
-    if (type == fontType && recType == fontType && index == 1) {
-      PutAt<Int32>(&bytes[at], 0, 13);
-      movedFonts = true;
-    }
+  // Loads a checked-in file; loading writes nothing, so it is read where it lies.
+  static void Load(SpHost::Host& host, int version) {
+    const std::string before = ReadAll(Data(version));
+    ASSERT_FALSE(before.empty()) << Data(version);
+    std::string error;
+    ASSERT_EQ(host.LoadProject(Data(version), &error), NoError) << error;
+    EXPECT_TRUE(ReadAll(Data(version)) == before);
   }
-  ASSERT_TRUE(movedFonts);
-  WriteAll(path, bytes);
+  static const SpHost::Element& First(const SpHost::Model& m, Int32 type) {
+    for (const SpHost::Element& e : m.Elements())
+      if (e.Type() == type && !e.deleted) return e;
+    throw std::runtime_error("no element of the type");
+  }
+};
 
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  const HostTextPart& tb = old.Db().Find(t.head.guid)->rec.text;
-  EXPECT_EQ(tb.loc.x, 3);
-  EXPECT_EQ(tb.loc.y, 4);
-  EXPECT_EQ(tb.size, 2.5);
-  EXPECT_EQ(tb.angle, 0.5);
-  EXPECT_EQ(tb.font, 2);
-  const HostLinePart& lb = old.Db().Find(l.head.guid)->rec.line;
-  EXPECT_EQ(lb.begC.x, 1);
-  EXPECT_EQ(lb.endC.y, 6);
-  EXPECT_EQ(lb.ltypeInd, l.ltypeInd);
-  EXPECT_EQ(old.Db().library.back().params.at(0).rec.typeID, HostParType::Material);
-  ASSERT_FALSE(old.Db().Attributes(HostAttrType::Font).empty());
-  EXPECT_EQ(old.Db().Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
+TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
+  SpHost::Host host;
+  Load(host, 4);
+  const SpHost::Model& m = host.Db();
+  EXPECT_EQ(m.projectName, u"Old Barn");
+  ASSERT_EQ(m.stories.size(), 2u);
+  EXPECT_EQ(m.stories[1].name, u"First Floor");
+  ASSERT_EQ(m.library.size(), 2u);
+  const std::vector<SpHost::Param>& params = m.library[1].params;
+  ASSERT_EQ(params.size(), 5u);
+  EXPECT_EQ(params[0].numbers, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(params[1].texts, (std::vector<std::u16string>{u"\u00e5\u00e4", u"b"}));
+  EXPECT_EQ(params[2].rec.typeID, HostParType::Material);
+  EXPECT_EQ(params[3].rec.typeID, HostParType::PenCol);
+  for (const SpHost::LibPart& p : m.library) EXPECT_EQ(p.rec.location, nullptr);
+
+  const HostWallPart& wall = First(m, HostElemType::Wall).rec.wall;
+  EXPECT_EQ(wall.endC.x, 6.0);
+  EXPECT_EQ(wall.thickness, 0.2);
+  EXPECT_EQ(wall.height, 2.6);
+  EXPECT_EQ(m.OpeningsOf(wall.head.guid).size(), 1u);
+  const SpHost::Element& slab = First(m, HostElemType::Slab);
+  ASSERT_EQ(slab.memo.poly.parcs.size(), 1u);
+  EXPECT_EQ(slab.memo.poly.parcs[0].arcAngle, 0.5);
+  EXPECT_EQ(First(m, HostElemType::Column).memo.columnSegments.size(), 1u);
+  const SpHost::Element& beam = First(m, HostElemType::Beam);
+  EXPECT_FALSE(beam.memo.beamSegments.empty());
+  EXPECT_EQ(beam.classes.size(), 1u);
+  ASSERT_EQ(beam.props.size(), 1u);
+  EXPECT_EQ(beam.props.begin()->second.text[0], u'C');
+  const HostTextPart& text = First(m, HostElemType::Text).rec.text;
+  EXPECT_EQ(text.loc.x, 3.0);
+  EXPECT_EQ(text.size, 2.5);
+  EXPECT_EQ(text.angle, 0.5);
+  EXPECT_EQ(text.font, 2);
+  EXPECT_EQ(First(m, HostElemType::Text).memo.textContent, "K\xC3\xB6k");
+  EXPECT_EQ(First(m, HostElemType::Line).rec.line.endC.y, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.r, 1.5);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.endAng, 2.0);
+  const SpHost::Element& object = First(m, HostElemType::Object);
+  ASSERT_EQ(object.userData.size(), 1u);
+  EXPECT_EQ(std::string(object.userData.begin()->second.bytes.data()), "timber");
+  EXPECT_EQ(m.selection, std::vector<API_Guid>{object.rec.header.guid});
+
+  size_t deleted = 0, inSection = 0;
+  for (const SpHost::Element& e : m.Elements()) {
+    deleted += e.deleted ? 1 : 0;
+    inSection += IsNullGuid(e.database) ? 0 : 1;
+  }
+  EXPECT_EQ(deleted, 1u);
+  EXPECT_EQ(inSection, 1u);
+  EXPECT_EQ(m.databases.size(), 2u);
+  EXPECT_EQ(m.groups.size(), 1u);
+  EXPECT_EQ(m.projectData.size(), 1u);
+  EXPECT_EQ(m.autoTexts.size(), SpHost::Model::Fresh().autoTexts.size() + 1);
+  EXPECT_EQ(m.solidLinks.size(), 1u);
+  EXPECT_EQ(m.elemLinks.size(), 1u);
+  EXPECT_EQ(m.classItems.size(), 1u);
+  ASSERT_EQ(m.propertyDefs.size(), 1u);
+  EXPECT_EQ(m.propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header.guid});
+  EXPECT_EQ(m.workingUnits.units.lengthUnit, 3);
+  EXPECT_EQ(m.grid.angle, 30.0);
+  EXPECT_NE(m.SearchAttribute(HostAttrType::Layer, "sparvik temp"), 0);
+  ASSERT_FALSE(m.Attributes(HostAttrType::Font).empty());
+  EXPECT_EQ(m.Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
+  for (const SpHost::Attribute& a : m.Attributes(HostAttrType::Material)) EXPECT_EQ(a.rec.material.texture, nullptr);
+}
+
+// Versions 2 and 3 hold the same project in their own layouts (walls' geometry
+// from byte 176 on before version 3; one layout for every 2D element, other
+// parameter kind numbers and fonts as attribute type 13 before version 4): once
+// loaded they are the same model as the version 4 file, saved byte for byte alike.
+TEST_F(OldProjectFileTest, SecondAndThirdVersionsLoadAsTheSameModel) {
+  SpHost::Host latest;
+  Load(latest, 4);
+  const std::string expected = Test().Root() + "latest.spproj";
+  ASSERT_EQ(latest.SaveProject(expected), NoError);
+  for (int version : {2, 3}) {
+    SpHost::Host old;
+    Load(old, version);
+    const std::string path = Test().Root() + "v" + std::to_string(version) + ".spproj";
+    ASSERT_EQ(old.SaveProject(path), NoError);
+    EXPECT_TRUE(ReadAll(path) == ReadAll(expected)) << "version " << version;
+  }
+}
+
+// A first-version file knew only the floor plan and none of the parts version 2
+// added: those take their defaults.
+TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
+  SpHost::Host host;
+  Load(host, 1);
+  const SpHost::Model& m = host.Db();
+  const SpHost::Model fresh = SpHost::Model::Fresh();
+  EXPECT_EQ(m.projectName, u"Old Barn");
+  EXPECT_EQ(m.stories.size(), 2u);
+  EXPECT_EQ(First(m, HostElemType::Wall).rec.wall.endC.x, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Text).rec.text.font, 2);
+  EXPECT_EQ(m.library[1].params[2].rec.typeID, HostParType::Material);
+  ASSERT_EQ(m.databases.size(), 1u);
+  EXPECT_EQ(m.databases[0].typeID, HostDatabaseType::FloorPlan);
+  EXPECT_EQ(m.databases[0].databaseUnId, m.currentDatabase.databaseUnId);
+  EXPECT_EQ(m.workingUnits.units.lengthUnit, fresh.workingUnits.units.lengthUnit);
+  EXPECT_EQ(m.grid.angle, fresh.grid.angle);
+  EXPECT_TRUE(m.classItems.empty());
+  EXPECT_TRUE(m.solidLinks.empty());
+  for (const SpHost::Element& e : m.Elements()) {
+    EXPECT_TRUE(e.classes.empty());
+    EXPECT_TRUE(IsNullGuid(e.database));
+  }
 }
 
 }  // namespace
