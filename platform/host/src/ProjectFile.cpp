@@ -31,7 +31,6 @@ constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
 // Format version 5 brought sections; 1 to 4 are the positional formats before them.
 constexpr UInt32 kVersion = 5;
 constexpr UInt32 kOldestVersion = 1;
-constexpr size_t kSectionHeader = 4 + 4 + 8;
 
 // A model being read: sections fill it in any order; elements are put in last.
 struct Loading {
@@ -40,13 +39,14 @@ struct Loading {
 };
 
 // One section: its tag, its name in messages, the version written and the newest
-// read, and its codec pair.
+// read, its codec pair, and what a file without it gets (null: it is required).
 struct SectionCodec {
   char tag[5];
   const char* name;
   UInt32 version;
   void (*put)(Writer& w, const Model& m);
   void (*get)(Reader& r, UInt32 version, Loading& l);
+  void (*defaults)(Loading& l);
 };
 
 // --- the sections' codecs -----------------------------------------------------------
@@ -136,24 +136,24 @@ void GetPreferences(Reader& r, UInt32, Loading& l) {
   m.originOffset = r.Get<API_Coord3D>("user origin offset");
 }
 
-// Every section this host writes and reads, in the order written. Each is required
-// in a file of format version 5; a section added later is read as optional (files
-// written before it lack it) and gets its defaults when missing.
+// Every section this host writes and reads, in the order written. The sections of
+// format version 5 are required; a section added later comes with its defaults, so
+// that files written before it still load.
 const SectionCodec kSections[] = {
-    {"PROJ", "project", 1, PutProject, GetProject},
-    {"STOR", "stories", 1, PutStories, GetStoriesSection},
-    {"ATTR", "attributes", 1, PutAttributeTable, GetAttributesSection},
-    {"LIBR", "library", 1, PutLibrary, GetLibrarySection},
-    {"ELEM", "elements", 1, PutElements, GetElementsSection},
-    {"DBAS", "databases", 1, PutDatabases, GetDatabases},
-    {"VIEW", "view", 1, PutView, GetView},
-    {"GRUP", "groups", 1, PutGroups, GetGroupsSection},
-    {"PDAT", "project data", 1, PutProjectData, GetProjectData},
-    {"ATXT", "autotexts", 1, PutAutoTexts, GetAutoTextsSection},
-    {"LINK", "links", 1, PutLinks, GetLinks},
-    {"CLAS", "classification items", 1, PutClassItems, GetClassItemsSection},
-    {"PROP", "property definitions", 1, PutPropertyDefs, GetPropertyDefsSection},
-    {"PREF", "preferences", 1, PutPreferences, GetPreferences},
+    {"PROJ", "project", 1, PutProject, GetProject, nullptr},
+    {"STOR", "stories", 1, PutStories, GetStoriesSection, nullptr},
+    {"ATTR", "attributes", 1, PutAttributeTable, GetAttributesSection, nullptr},
+    {"LIBR", "library", 1, PutLibrary, GetLibrarySection, nullptr},
+    {"ELEM", "elements", 1, PutElements, GetElementsSection, nullptr},
+    {"DBAS", "databases", 1, PutDatabases, GetDatabases, nullptr},
+    {"VIEW", "view", 1, PutView, GetView, nullptr},
+    {"GRUP", "groups", 1, PutGroups, GetGroupsSection, nullptr},
+    {"PDAT", "project data", 1, PutProjectData, GetProjectData, nullptr},
+    {"ATXT", "autotexts", 1, PutAutoTexts, GetAutoTextsSection, nullptr},
+    {"LINK", "links", 1, PutLinks, GetLinks, nullptr},
+    {"CLAS", "classification items", 1, PutClassItems, GetClassItemsSection, nullptr},
+    {"PROP", "property definitions", 1, PutPropertyDefs, GetPropertyDefsSection, nullptr},
+    {"PREF", "preferences", 1, PutPreferences, GetPreferences, nullptr},
 };
 
 // "section 'ELEM' (elements)"
@@ -215,8 +215,11 @@ Model ReadSections(const std::string& data, Reader& file, std::vector<KeptSectio
     if (r.Left() != 0) r.Fail("section", "has bytes after its end");
     file.Skip(size_t(length));
   }
-  for (const SectionCodec& c : kSections)
-    if (seen.count(&c) == 0) file.Fail(Where(c), "is missing");
+  for (const SectionCodec& c : kSections) {
+    if (seen.count(&c) != 0) continue;
+    if (c.defaults == nullptr) file.Fail(Where(c), "is missing");
+    c.defaults(l);
+  }
   FinishModel(l.model, std::move(l.elements), {Where("ELEM") + ", ", Where("DBAS") + ": ", Where("LINK") + ", "});
   return std::move(l.model);
 }
