@@ -34,16 +34,19 @@ struct Whole {
   static constexpr bool kListed = false;
 };
 
-#define SP_WHOLE_RECORD(T, size)                 \
-  template <>                                    \
-  struct Whole<T> {                              \
-    static constexpr bool kListed = true;        \
-    static constexpr size_t kSize = size;        \
-    static void ClearPointers(T& record);        \
+#define SP_WHOLE_ENTRY(T, size, plain)        \
+  template <>                                 \
+  struct Whole<T> {                           \
+    static constexpr bool kListed = true;     \
+    static constexpr bool kPlain = plain;     \
+    static constexpr size_t kSize = size;     \
+    static void ClearPointers(T& record);     \
   };
+// Records with pointer fields: their ClearPointers follows the entry.
+#define SP_WHOLE_RECORD(T, size) SP_WHOLE_ENTRY(T, size, false)
 // Records without pointer fields.
-#define SP_PLAIN_RECORD(T, size) \
-  SP_WHOLE_RECORD(T, size)       \
+#define SP_PLAIN_RECORD(T, size)  \
+  SP_WHOLE_ENTRY(T, size, true)   \
   inline void Whole<T>::ClearPointers(T&) {}
 
 SP_PLAIN_RECORD(API_Guid, 16)
@@ -81,6 +84,7 @@ inline void Whole<HostAddParType>::ClearPointers(HostAddParType& r) {
 }
 #undef SP_PLAIN_RECORD
 #undef SP_WHOLE_RECORD
+#undef SP_WHOLE_ENTRY
 
 template <class T>
 constexpr void CheckStoredWhole() {
@@ -94,6 +98,15 @@ constexpr void CheckStoredWhole() {
 template <class T>
 void ClearPointers(T& v) {
   if constexpr (!std::is_arithmetic_v<T>) Whole<T>::ClearPointers(v);
+}
+
+// Numbers and records without pointer fields: lists of them are copied in one piece.
+template <class T>
+constexpr bool StoredAsIs() {
+  if constexpr (std::is_arithmetic_v<T>)
+    return true;
+  else
+    return Whole<T>::kPlain;
 }
 
 // --- writing ----------------------------------------------------------------------
@@ -110,7 +123,12 @@ class Writer {
   template <class T>
   void PutList(const std::vector<T>& v) {
     Count(v.size());
-    for (const T& item : v) Put(item);
+    if constexpr (StoredAsIs<T>()) {
+      CheckStoredWhole<T>();
+      if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T));
+    } else {
+      for (const T& item : v) Put(item);
+    }
   }
   void Count(size_t n) { Put(UInt32(n)); }
   void Str(const std::string& s) {
@@ -149,7 +167,12 @@ class Reader {
   template <class T>
   std::vector<T> GetList(const char* what) {
     std::vector<T> v(Count(what, sizeof(T)));
-    for (T& item : v) item = Get<T>(what);
+    if constexpr (StoredAsIs<T>()) {
+      CheckStoredWhole<T>();
+      if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T), what);
+    } else {
+      for (T& item : v) item = Get<T>(what);
+    }
     return v;
   }
   // A count of items of at least itemSize bytes each, all of which must fit in what is left.

@@ -91,7 +91,7 @@ TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
       {"contour not closed", [](HostElementMemo& m) { reinterpret_cast<API_Coord*>(*m.coords)[5].x = 9; }},
       {"arc past the points", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].endIndex = 6; }},
       {"arc on no edge", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].endIndex = 4; }},
-      {"arc from the closing point", [](HostElementMemo& m) { m.parcs = Handle<HostPolyArc>({{5, 6, 0.5}}); }},
+      {"arc from the closing point", [](HostElementMemo& m) { *reinterpret_cast<HostPolyArc*>(*m.parcs) = {5, 6, 0.5}; }},
       {"arc of many turns", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = 4e7; }},
       {"arc of 1e300", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = -1e300; }},
       {"arc of no number", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = NAN; }},
