@@ -469,6 +469,29 @@ void GetPropertyDefs(Reader& r, Model& m) {
   }
 }
 
+void GetDatabaseList(Reader& r, Model& m) {
+  m.databases = r.GetList<HostDatabaseInfo>("databases");
+  for (HostDatabaseInfo& d : m.databases) TerminateTexts(d);
+}
+
+void PutPreferences(Writer& w, const Model& m) {
+  w.Put(m.workingUnits);
+  w.Put(m.dimensionUnits);
+  w.Put(m.calcUnits);
+  w.Put(m.grid);
+  w.Put(m.originOffset);
+  w.Put(m.refLevels);
+}
+
+void GetPreferences(Reader& r, Model& m) {
+  m.workingUnits = r.Get<HostPrefs>("working units");
+  m.dimensionUnits = r.Get<HostPrefs>("dimension units");
+  m.calcUnits = r.Get<HostPrefs>("calculation units");
+  m.grid = r.Get<HostGridRecord>("grid");
+  m.originOffset = r.Get<API_Coord3D>("user origin offset");
+  m.refLevels = r.Get<HostPrefs>("reference levels");
+}
+
 void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places) {
   // Segments of files written before segments were elements have no GUID yet.
   std::set<GS::Guid> taken;

@@ -263,6 +263,10 @@ void PutClassItems(Writer& w, const Model& m);
 void GetClassItems(Reader& r, Model& m);
 void PutPropertyDefs(Writer& w, const Model& m);
 void GetPropertyDefs(Reader& r, Model& m);
+void GetDatabaseList(Reader& r, Model& m);
+// Units, grid, user origin and reference levels.
+void PutPreferences(Writer& w, const Model& m);
+void GetPreferences(Reader& r, Model& m);
 
 // What holds across parts once all are read, with the elements put in: segments
 // have GUIDs (files written before segments were elements have none), databases

@@ -83,8 +83,7 @@ void PutDatabases(Writer& w, const Model& m) {
 
 void GetDatabases(Reader& r, UInt32, Loading& l) {
   Model& m = l.model;
-  m.databases = r.GetList<HostDatabaseInfo>("databases");
-  for (HostDatabaseInfo& d : m.databases) TerminateTexts(d);
+  GetDatabaseList(r, m);
   m.currentDatabase = r.Get<HostDatabaseInfo>("current database");
   TerminateTexts(m.currentDatabase);
   m.windowType = r.Get<Int32>("window type");
@@ -117,24 +116,7 @@ void GetLinks(Reader& r, UInt32, Loading& l) {
   l.model.elemLinks = r.GetList<ElemLink>("element links");
 }
 
-void PutPreferences(Writer& w, const Model& m) {
-  w.Put(m.workingUnits);
-  w.Put(m.dimensionUnits);
-  w.Put(m.calcUnits);
-  w.Put(m.refLevels);
-  w.Put(m.grid);
-  w.Put(m.originOffset);
-}
-
-void GetPreferences(Reader& r, UInt32, Loading& l) {
-  Model& m = l.model;
-  m.workingUnits = r.Get<HostPrefs>("working units");
-  m.dimensionUnits = r.Get<HostPrefs>("dimension units");
-  m.calcUnits = r.Get<HostPrefs>("calculation units");
-  m.refLevels = r.Get<HostPrefs>("reference levels");
-  m.grid = r.Get<HostGridRecord>("grid");
-  m.originOffset = r.Get<API_Coord3D>("user origin offset");
-}
+void GetPreferencesSection(Reader& r, UInt32, Loading& l) { GetPreferences(r, l.model); }
 
 // Every section this host writes and reads, in the order written. The sections of
 // format version 5 are required; a section added later comes with its defaults, so
@@ -153,7 +135,7 @@ const SectionCodec kSections[] = {
     {"LINK", "links", 1, PutLinks, GetLinks, nullptr},
     {"CLAS", "classification items", 1, PutClassItems, GetClassItemsSection, nullptr},
     {"PROP", "property definitions", 1, PutPropertyDefs, GetPropertyDefsSection, nullptr},
-    {"PREF", "preferences", 1, PutPreferences, GetPreferences, nullptr},
+    {"PREF", "preferences", 1, PutPreferences, GetPreferencesSection, nullptr},
 };
 
 // "section 'ELEM' (elements)"

@@ -45,18 +45,12 @@ Model ReadOldProject(Reader& r, UInt32 version) {
     m.refLevels = fresh.refLevels;
     m.zoom = fresh.zoom;
   } else {
-    m.databases = r.GetList<HostDatabaseInfo>("databases");
-    for (HostDatabaseInfo& d : m.databases) TerminateTexts(d);
+    GetDatabaseList(r, m);
     m.solidLinks = r.GetList<SolidLink>("solid operations");
     m.elemLinks = r.GetList<ElemLink>("element links");
     GetClassItems(r, m);
     GetPropertyDefs(r, m);
-    m.workingUnits = r.Get<HostPrefs>("working units");
-    m.dimensionUnits = r.Get<HostPrefs>("dimension units");
-    m.calcUnits = r.Get<HostPrefs>("calculation units");
-    m.grid = r.Get<HostGridRecord>("grid");
-    m.originOffset = r.Get<API_Coord3D>("user origin offset");
-    m.refLevels = r.Get<HostPrefs>("reference levels");
+    GetPreferences(r, m);
     m.zoom = r.Get<API_Box>("zoom");
   }
   if (r.Left() != 0) r.Fail("file", "has bytes after its end");
