@@ -3,7 +3,7 @@
 // Outgoing: the model's values are copied into fresh host handles the caller owns
 // (HostElementMemoDispose, HostLibPartParamsDispose free them). Incoming: every
 // handle is measured before it is read; sizes that are not whole records, polygons
-// that fail PolygonFault (MemoChecks.hpp) and array data shorter than its dimensions
+// that fail PolygonFault or ClosureFault (MemoChecks.hpp) and array data shorter than its dimensions
 // are refused with APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
 #include <algorithm>
 
@@ -61,7 +61,7 @@ GSErrCode ReadPolygon(const HostElementMemo& m, Int32 type, Polygon& p) {
   if (!VectorOfHandle(m.coords, q.coords) || !VectorOfHandle(m.pends, q.pends) ||
       !VectorOfHandle(m.parcs, q.parcs) || !VectorOfHandle(m.vertexIDs, q.vertexIDs))
     return APIERR_BADPOLY;
-  if (!PolygonFault(q, type).empty()) return APIERR_BADPOLY;
+  if (!PolygonFault(q).empty() || !ClosureFault(q, type).empty()) return APIERR_BADPOLY;
   if (q.coords.empty()) {
     p = Polygon();
     return NoError;

@@ -10,7 +10,7 @@ bool NeedsClosedContours(Int32 type) {
          type == HostElemType::Hatch || type == HostElemType::Mesh || type == HostElemType::Shell;
 }
 
-std::string PolygonFault(const Polygon& p, Int32 type) {
+std::string PolygonFault(const Polygon& p) {
   if (p.coords.empty() && p.pends.empty()) return "";
   if (p.coords.size() < 2 || p.pends.size() < 2) return "has no contour";
   if (p.coords.size() > size_t(INT32_MAX)) return "has more coordinates than a polygon can index";
@@ -19,12 +19,6 @@ std::string PolygonFault(const Polygon& p, Int32 type) {
   for (size_t c = 1; c < p.pends.size(); ++c) {
     if (p.pends[c] <= p.pends[c - 1]) return "contour end " + std::to_string(c) + " does not rise";
     if (p.pends[c] > last) return "contour end " + std::to_string(c) + " is past the coordinates";
-    if (NeedsClosedContours(type)) {
-      const API_Coord& first = p.coords[size_t(p.pends[c - 1] + 1)];
-      const API_Coord& repeat = p.coords[size_t(p.pends[c])];
-      if (p.pends[c] - p.pends[c - 1] < 4 || first.x != repeat.x || first.y != repeat.y)
-        return "contour " + std::to_string(c) + " is not closed";
-    }
   }
   if (p.pends.back() != last) return "the last contour does not end at the last coordinate";
   for (size_t k = 0; k < p.parcs.size(); ++k) {
@@ -38,6 +32,17 @@ std::string PolygonFault(const Polygon& p, Int32 type) {
   }
   if (!p.vertexIDs.empty() && p.vertexIDs.size() != p.coords.size())
     return "has vertex identifiers for another number of coordinates";
+  return "";
+}
+
+std::string ClosureFault(const Polygon& p, Int32 type) {
+  if (!NeedsClosedContours(type)) return "";
+  for (size_t c = 1; c < p.pends.size(); ++c) {
+    const API_Coord& first = p.coords[size_t(p.pends[c - 1] + 1)];
+    const API_Coord& repeat = p.coords[size_t(p.pends[c])];
+    if (p.pends[c] - p.pends[c - 1] < 4 || first.x != repeat.x || first.y != repeat.y)
+      return "contour " + std::to_string(c) + " is not closed";
+  }
   return "";
 }
 

@@ -124,13 +124,13 @@ void PutMemo(Writer& w, const Memo& m) {
   w.PutList(m.sectionLine);
 }
 
-Memo GetMemo(Reader& r, Int32 type, bool oldKinds) {
+Memo GetMemo(Reader& r, bool oldKinds) {
   Memo m;
   m.poly.coords = r.GetList<API_Coord>("polygon coordinates");
   m.poly.pends = r.GetList<Int32>("polygon contour ends");
   m.poly.parcs = r.GetList<HostPolyArc>("polygon arcs");
   m.poly.vertexIDs = r.GetList<UInt32>("polygon vertex identifiers");
-  const std::string fault = PolygonFault(m.poly, type);
+  const std::string fault = PolygonFault(m.poly);
   if (!fault.empty()) r.Fail("polygon", fault);
   m.params = GetParams(r, oldKinds);
   m.beamSegments = r.GetList<HostSegmentRecord>("beam segments");
@@ -378,7 +378,7 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
     }
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
-    e.memo = GetMemo(r, e.Type(), legacy.Before(4));
+    e.memo = GetMemo(r, legacy.Before(4));
     e.userData = GetBlocks(r);
     if (legacy.Before(2)) continue;
     e.classes = r.GetList<HostClassificationPair>("element classifications");

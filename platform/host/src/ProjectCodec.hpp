@@ -245,7 +245,7 @@ void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
 std::map<std::string, DataBlock> GetBlocks(Reader& r);
 void PutMemo(Writer& w, const Memo& m);
 // Reads and checks an element's memo (polygon and parameters, MemoChecks.hpp).
-Memo GetMemo(Reader& r, Int32 type, bool oldKinds);
+Memo GetMemo(Reader& r, bool oldKinds);
 
 void PutStories(Writer& w, const Model& m);
 void GetStories(Reader& r, Model& m);

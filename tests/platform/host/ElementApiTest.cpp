@@ -108,6 +108,22 @@ TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
   EXPECT_EQ(CreateSlab(none), APIERR_BADPOLY) << "a slab needs an outline";
 }
 
+// The program side's elements pass the same checks of their memo as the API's.
+TEST_F(ElementApiTest, ProgramSideElementsWithBrokenMemosAreRefused) {
+  SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
+  slab.memo.poly.pends.back() = 99;
+  EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
+  slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
+  slab.memo.poly.parcs = {{1, 2, 1e300}};
+  EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
+  const Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"P", GS::Guid::Generate(), 1, 1));
+  SpHost::Element obj = SpHost::MakeObject(lib, {0, 0}, 0, 0, 0);
+  obj.memo.params = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4})};
+  obj.memo.params[0].rec.dim1 = 1000;
+  EXPECT_EQ(Host().Create(obj), APIERR_BADPARS);
+  EXPECT_TRUE(Host().Db().Elements().empty());
+}
+
 TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
   Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(
       HostLibType::Object, u"Plank", GS::Guid::Parse("1B2C3D4E-0000-4000-8000-000000000001"), 0.1, 0.2,

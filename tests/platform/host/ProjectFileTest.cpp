@@ -59,6 +59,10 @@ struct ProjectFileTest : SpTest::HostFixture {
     std::strcpy(layer.header.name, "Sparvik Temp");
     ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
     Host().UserSelect({obj});
+    // A half disc: two corners and an arc, which the program side may build.
+    SpHost::Element half = SpHost::MakeSlab({{-1, 0}, {1, 0}}, 0, 0.1);
+    half.memo.poly.parcs = {{1, 2, 0.0}, {2, 3, 3.14159}};
+    Test().Create(half);
   }
 };
 
