@@ -24,11 +24,14 @@
 namespace SpHost {
 
 // --- records stored whole ---------------------------------------------------------
-// Whole<T>::kSize ties the entry to the record's layout: a layout change stops the
-// build at the entry, so that its pointer fields are looked at again and the
-// version of the sections holding the record moves on. A record without an entry
-// cannot be written or read whole. Fields are cleared only where the record's kind
-// gives them their pointer meaning (a union's other views keep their bytes).
+// Whole<T>::kSize ties the entry to the record's layout: a change of its size stops
+// the build at the entry, so that its pointer fields are looked at again and the
+// version of the sections holding the record moves on. (Naming a field in a
+// record's reserved bytes keeps its size: a pointer field named there goes into the
+// record's entry with it.) A record without an entry cannot be written or read
+// whole, and each listed pointer field is checked to be a pointer. Fields are
+// cleared only where the record's kind gives them their pointer meaning (a union's
+// other views keep their bytes).
 template <class T>
 struct Whole {
   static constexpr bool kListed = false;
