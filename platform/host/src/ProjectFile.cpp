@@ -5,7 +5,8 @@
 // with every pointer field cleared, so save, load and save again is byte-identical.
 // Reading treats the file as untrusted: only regular files up to kMaxProjectBytes are
 // read, every count and length is checked against the bytes really there, memos are
-// checked as the API checks them, and an error names the file and the place. A file
+// checked as for every element the model takes in (MemoChecks.hpp), and an error
+// names the file and the place. A file
 // that fails to read leaves the model untouched and nothing is written. Writing goes
 // to a file beside the target, which then replaces it.
 #include "ProjectFile.hpp"
