@@ -5,12 +5,13 @@
 #pragma once
 #include <string>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
 
 // The largest sweep of one arc edge: a full turn either way.
-constexpr double kMaxArcAngle = 6.283185307179586;  // 2 pi
+constexpr double kMaxArcAngle = GS::TwoPi;
 
 // Empty when the polygon is sound, else what is wrong with it. Sound: empty (no
 // coordinates and no contour ends; nothing reads its arcs then), or coordinates 1..
