@@ -1,7 +1,7 @@
 # The project file reader's fuzz target (fuzz_projectfile): the host library, built
 # with the fuzz flags, and its internal headers.
 if(SPARVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  foreach(dir platform/api platform/host)
+  foreach(dir platform/records platform/api platform/host)
     add_subdirectory(${SPARVIK_ROOT}/${dir} ${dir})
   endforeach()
   add_executable(fuzz_projectfile FuzzProjectFile.cpp)

@@ -231,6 +231,7 @@ bool ReadRegularFile(const std::string& path, std::string& data, std::string& er
     ok = false;
   }
   data.clear();
+  if (ok) data.reserve(size_t(st.st_size));
   char buffer[1 << 16];
   while (ok) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
