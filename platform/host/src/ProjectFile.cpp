@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <set>
 
 #include "HostImpl.hpp"
@@ -311,15 +312,20 @@ GSErrCode Host::SaveProject(const std::string& path) const {
 
 GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
   std::string data, problem;
-  if (!ReadRegularFile(path, data, problem)) {
-    if (error != nullptr) *error = problem;
-    return APIERR_GENERAL;
-  }
   Model m;
   std::vector<KeptSection> kept;
-  if (!ReadProjectBytes(data, m, kept, problem)) {
-    if (error != nullptr) *error = path + ": " + problem;
-    return APIERR_BADPARS;
+  try {
+    if (!ReadRegularFile(path, data, problem)) {
+      if (error != nullptr) *error = problem;
+      return APIERR_GENERAL;
+    }
+    if (!ReadProjectBytes(data, m, kept, problem)) {
+      if (error != nullptr) *error = path + ": " + problem;
+      return APIERR_BADPARS;
+    }
+  } catch (const std::bad_alloc&) {  // a file within the size cap, but memory ran out
+    if (error != nullptr) *error = path + ": not enough memory to read it";
+    return APIERR_MEMFULL;
   }
   if (impl_->InCommand()) return APIERR_REFUSEDCMD;
   impl_->model = std::move(m);
