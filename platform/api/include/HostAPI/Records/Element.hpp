@@ -86,6 +86,17 @@ struct HostRecordField {
 template <class View>
 struct HostRecordFields;
 
+// True when the fields lie one after another past the header, none overlapping the
+// next, all inside the record.
+constexpr bool HostFieldsInOrder(const HostRecordField* f, int count) {
+  int end = int(sizeof(HostElementHeader));
+  for (int i = 0; i < count; ++i) {
+    if (f[i].offset < end) return false;
+    end = f[i].offset + f[i].size;
+  }
+  return end <= kElementRecordSize;
+}
+
 template <class T>
 using SpFieldType = T;  // lets a list write array types (char[256]) in place
 
@@ -113,7 +124,9 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   struct HostRecordFields<View> {                                            \
     static constexpr int count = 0 LIST(SP_FIELD_COUNT, View);               \
     static constexpr HostRecordField list[count] = {LIST(SP_FIELD_ENTRY, View)}; \
-  }
+  };                                                                         \
+  static_assert(HostFieldsInOrder(HostRecordFields<View>::list, HostRecordFields<View>::count), \
+                #View "'s fields follow each other without overlap")
 
 // Walls (1).
 #define SP_WALL_FIELDS(F, V)                                                                  \
