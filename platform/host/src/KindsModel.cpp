@@ -1,15 +1,12 @@
-// Element kinds: columns, beams, objects and lamps, slabs, roofs, zones and the
-// free-form solids (meshes, shells, morphs); and the registry of library-part looks
-// that objects and lamps consult.
+// Element kinds: columns, beams, objects and lamps (drawn by their library part's
+// look when one is registered), slabs, roofs, zones and the free-form solids
+// (meshes, shells, morphs).
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
-#include "GSRoot/CharConv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "LibPartLooks.hpp"
 #include "RoofPlanes.hpp"
@@ -186,9 +183,10 @@ void CompleteObject(const Model& m, Element& e) {
   if (e.rec.object.yRatio == 0.0) e.rec.object.yRatio = part->details.b;
 }
 
-const LibPartLook* LookOf(const Model& m, const Element& e, const LibPart** part) {
+// The look registered for the element's library part (none without a part).
+LibPartLook LookOf(const Model& m, const Element& e, const LibPart** part) {
   *part = m.FindLibPart(e.rec.object.libInd);
-  return *part != nullptr ? FindLibPartLook(**part) : nullptr;
+  return *part != nullptr ? FindLibPartLook(**part) : LibPartLook{};
 }
 
 // The look of its library part when one is registered; else the A x B box outline
@@ -196,8 +194,8 @@ const LibPartLook* LookOf(const Model& m, const Element& e, const LibPart** part
 // extent (the stand-in draws no lamp symbols).
 void ObjectLook(PlanBuilder& b) {
   const LibPart* part = nullptr;
-  if (const LibPartLook* look = LookOf(b.model, b.elem, &part); look != nullptr && look->look != nullptr) {
-    look->look(b, *part);
+  if (const LibPartLook look = LookOf(b.model, b.elem, &part); look.look != nullptr) {
+    look.look(b, *part);
     return;
   }
   const HostObjectPart& o = b.elem.rec.object;
@@ -247,8 +245,8 @@ double ObjectHeight(const Model& m, const Element& e) {
 void ObjectBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                   std::vector<API_Guid>&) {
   const LibPart* part = nullptr;
-  if (const LibPartLook* look = LookOf(m, e, &part); look != nullptr && look->bodies != nullptr) {
-    look->bodies(m, e, *part, out);
+  if (const LibPartLook look = LookOf(m, e, &part); look.bodies != nullptr) {
+    look.bodies(m, e, *part, out);
     return;
   }
   const HostObjectPart& o = e.rec.object;
@@ -368,53 +366,7 @@ void ZoneLook(PlanBuilder& b) {
 
 void FreeFormLook(PlanBuilder& b) { b.Outline(1, kOrderArea); }
 
-// --- the registry of library-part looks ----------------------------------------------
-
-struct LookRegistry {
-  std::mutex lock;
-  std::map<GS::Guid, LibPartLook> byGuid;
-  std::map<std::string, LibPartLook> byName;
-};
-
-LookRegistry& Registry() {
-  static LookRegistry r;
-  return r;
-}
-
 }  // namespace
-
-void RegisterLibPartLook(const GS::Guid& mainGuid, const LibPartLook& look) {
-  std::lock_guard<std::mutex> hold(Registry().lock);
-  Registry().byGuid[mainGuid] = look;
-}
-
-void RegisterLibPartLook(const std::string& name, const LibPartLook& look) {
-  std::lock_guard<std::mutex> hold(Registry().lock);
-  Registry().byName[name] = look;
-}
-
-bool UnregisterLibPartLook(const GS::Guid& mainGuid) {
-  std::lock_guard<std::mutex> hold(Registry().lock);
-  return Registry().byGuid.erase(mainGuid) != 0;
-}
-
-bool UnregisterLibPartLook(const std::string& name) {
-  std::lock_guard<std::mutex> hold(Registry().lock);
-  return Registry().byName.erase(name) != 0;
-}
-
-const LibPartLook* FindLibPartLook(const LibPart& part) {
-  LookRegistry& r = Registry();
-  std::lock_guard<std::mutex> hold(r.lock);
-  if (r.byGuid.empty() && r.byName.empty()) return nullptr;
-  auto g = r.byGuid.find(part.Guid());
-  if (g != r.byGuid.end()) return &g->second;
-  size_t n = 0;
-  const size_t max = sizeof part.rec.docu_UName / sizeof part.rec.docu_UName[0];
-  while (n < max && part.rec.docu_UName[n] != 0) ++n;
-  auto byName = r.byName.find(GS::FromUtf16(std::u16string_view(part.rec.docu_UName, n), CC_UTF8));
-  return byName != r.byName.end() ? &byName->second : nullptr;
-}
 
 void AddModelKinds(KindTable& t) {
   ElementKind& column = t.Add(HostElemType::Column);

@@ -27,7 +27,7 @@ void RegisterLibPartLook(const std::string& name, const LibPartLook& look);
 // Removes a registration; false when there was none.
 bool UnregisterLibPartLook(const GS::Guid& mainGuid);
 bool UnregisterLibPartLook(const std::string& name);
-// The look registered for the part, or null.
-const LibPartLook* FindLibPartLook(const LibPart& part);
+// The look registered for the part (a copy); one without hooks when none is.
+LibPartLook FindLibPartLook(const LibPart& part);
 
 }  // namespace SpHost
