@@ -3,10 +3,11 @@
 
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
+
 namespace SpHost {
 
 namespace {
-constexpr double kTwoPi = 6.28318530717958647692;
 // Lengths and angles below this are no extent.
 constexpr double kTiny = 1e-9;
 }  // namespace
@@ -20,7 +21,7 @@ int ArcChordCount(double angle, double step, int least) {
 
 std::vector<API_Coord> ArcEdgePoints(const API_Coord& a, const API_Coord& b, double angle, double step) {
   const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
-  if (!std::isfinite(angle) || chord < kTiny || std::fabs(angle) < kTiny || std::fabs(angle) >= kTwoPi) return {b};
+  if (!std::isfinite(angle) || chord < kTiny || std::fabs(angle) < kTiny || std::fabs(angle) >= GS::TwoPi) return {b};
   // The centre lies on the chord's bisector, to the left for a counter-clockwise arc.
   const double toCentre = chord / 2 / std::tan(angle / 2);
   const double cx = (a.x + b.x) / 2 - dy / chord * toCentre, cy = (a.y + b.y) / 2 + dx / chord * toCentre;

@@ -9,6 +9,7 @@
 #pragma once
 #include <vector>
 
+#include "GSRoot/RealMath.hpp"
 #include "Mesh3D.hpp"
 #include "Shapes3D.hpp"
 #include "SpHost/Model.hpp"
@@ -19,7 +20,7 @@ namespace SpHost {
 constexpr double kDefaultObjectHeight = 1.0;
 // Arcs become chords turning by at most this angle (10°): within 0.4% of the
 // radius, fine enough for sections and volumes of building parts.
-constexpr double kArcStep = 3.14159265358979323846 / 18;
+constexpr double kArcStep = GS::Pi / 18;
 // Lengths below this are no extent.
 constexpr double kTiny3D = 1e-9;
 

@@ -6,13 +6,14 @@
 
 #include "Bounds.hpp"
 #include "ElementKinds.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr double kTiny = 1e-9;
 
 // --- lines, arcs, circles ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "LibPartLooks.hpp"
 #include "RoofPlanes.hpp"
@@ -15,7 +16,7 @@ namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr double kTiny = 1e-9;
 // Circular column sections are polygons of this many sides.
 constexpr int kCircleSides = 24;

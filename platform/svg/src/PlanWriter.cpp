@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/ArcChords.hpp"
 #include "SpSvg/Plan.hpp"
 
@@ -14,7 +15,7 @@ namespace svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Outline arcs and ellipses get a chord at least every this many radians (about 11 degrees).
 constexpr double kArcStep = kPi / 16.0;
 // Picture size of a point (a hotspot), model units.
@@ -83,8 +84,8 @@ std::vector<std::pair<Contour, bool>> Contours(const SpHost::Primitive& p) {
 // An elliptic arc as chords.
 Contour EllipsePoints(const HostPrimArc& a) {
   const double beg = a.whole ? 0.0 : a.begAng, end = a.whole ? 2.0 * kPi : a.endAng;
-  double sweep = std::fmod(end - beg, 2.0 * kPi);
-  if (sweep <= 0.0) sweep += 2.0 * kPi;
+  double sweep = GS::ReduceAngle(end - beg);
+  if (sweep <= 0.0) sweep = GS::TwoPi;  // a whole ellipse
   const int n = SpHost::ArcChordCount(sweep, kArcStep, 2);
   const double c = std::cos(a.mainAxisDir), s = std::sin(a.mainAxisDir), flip = a.reflected ? -1.0 : 1.0;
   Contour out;

@@ -10,6 +10,7 @@
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "FieldMask.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "LibPartLooks.hpp"
 #include "SpHost/ArcChords.hpp"
 
@@ -98,7 +99,7 @@ TEST(ElementKinds, RegisteredLibraryPartsDrawThemselves) {
 }
 
 TEST(ArcChords, CountIsBoundedWhateverTheAngle) {
-  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kPi = GS::Pi;
   const struct {
     double angle;
     int chords;

@@ -8,11 +8,12 @@
 #include <limits>
 #include <string>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpSvg/ModelPlan.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
