@@ -2,13 +2,14 @@
 //
 // The model never holds an element whose layer or story is missing, nor one its
 // kind refuses (missing owner or library part, impossible sizes: ElementKind::check),
-// nor a closed-outline element without an outline; a new element is completed by
-// its kind first (windows and doors take the story of their wall).
+// nor a closed-outline element without an outline, nor a memo polygon or parameter
+// that fails MemoChecks.hpp; a new element is completed by its kind first (windows
+// and doors take the story of their wall).
 #include "ElementRules.hpp"
 
 #include "ElementKinds.hpp"
-
 #include "HostAPI/ErrorCodes.hpp"
+#include "MemoChecks.hpp"
 
 namespace SpHost {
 
@@ -37,6 +38,9 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
     if (err != NoError) return err;
   }
   if (kind.needsOutline && e.memo.poly.Empty()) return APIERR_BADPOLY;
+  if (!PolygonFault(e.memo.poly).empty()) return APIERR_BADPOLY;
+  for (const Param& p : e.memo.params)
+    if (!ParamFault(p).empty()) return APIERR_BADPARS;
   return NoError;
 }
 
