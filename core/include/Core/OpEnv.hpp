@@ -1,0 +1,145 @@
+// CFrameOpEnv: the environment that brackets every command that changes the
+// model. It owns the handlers opened during the command (through its container),
+// collects the elements to delete, remembers the host state it must give back
+// (current database, layers it showed, group suspension), and when the command
+// closes it saves every changed handler and deletes what was marked.
+//
+// Environments nest: they form a chain from the newest to the outermost (the
+// first opened), every lookup goes to the outermost one and only the outermost
+// one saves.
+//
+// Guarantees:
+//   - Close never throws and answers whether the command's changes were all
+//     written: a refused save (host error, refused layer, data write) or a save
+//     skipped after APIERR_NOTMINE makes it answer false, so the undoable command
+//     fails and the host discards the whole step;
+//   - a Close while an exception is propagating saves nothing (only the listed
+//     deletions happen);
+//   - a second Close does nothing until Begin opens the environment again;
+//   - layers shown or unlocked for the command are restored at End (inside the
+//     command's undo step) and again by the destructor;
+//   - plank references handed out ("@" and a number) are opaque handles of the
+//     outermost environment: they resolve only to handlers registered there and
+//     only while that environment lives.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/ElemBase.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/Guards.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlHost/LayerStates.hpp"
+
+// Layer flag that the temporary layer and hidden layers may carry beside 0x01.
+constexpr Int16 kLayerFlagExtra = 0x10;
+
+// The handlers of one environment, keyed by element GUID; handlers of elements
+// not yet created wait in a list of their own until their creation registers them.
+class CFrameContainerBase {
+ public:
+  CFrameContainerBase() = default;
+  CFrameContainerBase(const CFrameContainerBase&) = delete;
+  CFrameContainerBase& operator=(const CFrameContainerBase&) = delete;
+
+  // Takes the handler; one handler per GUID (a second one for a registered GUID
+  // throws kl::CAcadException).
+  CFrameElemBase& Add(std::unique_ptr<CFrameElemBase> handler);
+  CFrameElemBase* Find(const API_Guid& guid) const;
+  // A created handler moves from the new list to the GUID map.
+  void OnCreated(CFrameElemBase& handler);
+  // Saves every handler (creations and changes), in the order they were added.
+  void SaveAll();
+  void Clear();
+  std::size_t Count() const { return order_.size(); }
+  CFrameElemBase* At(std::size_t i) const { return order_[i]; }
+
+  // "@" and the handle of a registered handler (the same handle each time).
+  std::string PlankRef(CFrameElemBase& handler);
+  // The handler of a reference this container handed out, while it is registered.
+  CFrameElemBase* FindByRef(const std::string& ref) const;
+
+ private:
+  std::vector<std::unique_ptr<CFrameElemBase>> owned_;
+  std::vector<CFrameElemBase*> order_;
+  std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
+  std::map<const CFrameElemBase*, UInt64> refOf_;
+  std::map<UInt64, CFrameElemBase*> byRef_;
+  UInt64 nextRef_ = 1;
+};
+
+class CFrameOpEnv {
+ public:
+  explicit CFrameOpEnv(bool suspendNotifications = true);
+  ~CFrameOpEnv();
+  CFrameOpEnv(const CFrameOpEnv&) = delete;
+  CFrameOpEnv& operator=(const CFrameOpEnv&) = delete;
+
+  // The newest open environment, null when none is open.
+  static CFrameOpEnv* Newest();
+  // When none is open, a new one into owner; else owner stays null.
+  static void CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications);
+
+  void Open();
+  // Opens when closed, switches to the floor plan when asked and suspends groups.
+  void Begin(bool toFloorPlan);
+  // Saves (outermost only), deletes the listed elements and ends. Never throws;
+  // false when a save failed or was skipped (see the guarantees above).
+  bool Close();
+  void End();
+  bool IsOpen() const { return open_; }
+
+  CFrameOpEnv& GetOutermost();
+  CFrameContainerBase& GetContainer() { return GetOutermost().container_; }
+
+  // Elements to delete at the close.
+  void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
+  // Marks the handlers of listed elements queued and deletes the elements in one call.
+  void DeleteListedElems();
+
+  // Counts a refused save (APIERR_NOTMINE); other codes are not counted.
+  void NoteSaveError(GSErrCode code);
+  UInt32 FailedSaves() const { return failedSaves_; }
+  void CountSkippedSave() { ++failedSaves_; }
+
+  // Whether an element on the layer may be written; see the .cpp.
+  bool CheckLayer(Int32 layer, bool report, bool alsoClearExtra);
+
+  // The first failure of the last Close, for the command's report; null when none.
+  const std::exception* CloseFailure() const { return closeFailure_.get(); }
+  const std::string& GroupNote() const { return groupNote_; }
+
+ private:
+  void SaveChanges();
+  void KeepFailure(const std::exception* e);
+
+  kl::CAcadDatabaseKeeper database_;
+  kl::CAcadLayerStates layerStates_;
+  std::set<API_Guid, kl::GuidLess> deleteList_;
+  std::string groupNote_;
+  kl::CAcadSuspendGroups suspendGroups_;
+  std::set<Int32> reportedLayers_;
+  CFrameContainerBase container_;
+  UInt32 logCountAtOpen_ = 0;
+  bool open_ = false;
+  CFrameOpEnv* previous_ = nullptr;
+  UInt32 failedSaves_ = 0;
+  std::unique_ptr<std::exception> closeFailure_;
+};
+
+// The outermost open environment; throws kl::CAcadException 0x81060001
+// "CFrameSettings::GetOpEnvX: No environment" when none is open.
+CFrameOpEnv& GetOpEnvX();
+// The registered handler of the GUID when its kind mask shares a bit with `mask`,
+// else null. Elements not yet opened answer null until their kinds exist.
+CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask);
+
+// Runs work as one undoable host command named after the add-on: Begin, the work,
+// Close. An exception of the work or a failed Close fails the command (the host
+// discards the step), is alerted to the user, and answers an error code.
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work);

@@ -1,0 +1,197 @@
+#include "Core/ElemBase.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "Core/OpEnv.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+
+namespace {
+
+constexpr double kMinMove = 0.00001;
+constexpr UInt8 kMarked = 0xFF;
+
+template <class T>
+void MarkField(HostElementMask& mask, const T& field) {
+  const auto* base = reinterpret_cast<const unsigned char*>(&mask);
+  const auto offset = reinterpret_cast<const unsigned char*>(&field) - base;
+  std::memset(mask.bytes + offset, kMarked, sizeof(T));
+}
+
+bool AnyMarked(const HostElementMask& mask) {
+  for (UInt8 b : mask.bytes)
+    if (b != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+CFrameElemBase::CFrameElemBase() = default;
+CFrameElemBase::~CFrameElemBase() { params_.Discard(); }
+
+void CFrameElemBase::OpenElem(const HostElementRecord* element, const HostElementMemo* params) {
+  own_.reset();
+  params_.Discard();
+  if (element != nullptr) {
+    elem_ = *element;
+    bool ok = true;
+    if (params != nullptr)
+      ok = params_.OpenMemoCopy(*params, elem_.object.libInd);
+    else if (IsObject())
+      ok = params_.OpenElem(elem_, true, false);
+    if (!ok) kl::ThrowAcadExceptionGuid(params_.GetErrCode(), elem_.header.guid, "%s", params_.GetErrContext());
+  } else {
+    elem_ = HostElementRecord{};
+  }
+  mask_ = HostElementMask{};
+  hasPendingId_ = false;
+  storedId_.clear();
+  StoreOriginal();
+  PostOpen();
+}
+
+kl::CParamHandler& CFrameElemBase::GetParams() {
+  if (!HasParams()) throw std::runtime_error("CFrameElemBase::GetParams()");
+  return params_;
+}
+
+CFrameElemOwnData& CFrameElemBase::GetOwnData() {
+  if (own_ != nullptr) return *own_;
+  auto own = std::make_unique<CFrameElemOwnData>();
+  // A store that could not be read is not taken as empty: written back, it would
+  // replace the element's blocks by this handler's alone.
+  if (!IsNullGuid(Guid())) {
+    const GSErrCode err = own->store.ReadFromElem(elem_.header, false);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
+  }
+  own->store.SetModified(false);
+  own_ = std::move(own);
+  return *own_;
+}
+
+IFramePlankHandler& CFrameElemBase::ToPlankX() {
+  IFramePlankHandler* plank = ToPlank();
+  if (plank == nullptr) throw std::runtime_error("CFrameElemBase::ToPlankX");
+  return *plank;
+}
+
+void CFrameElemBase::MarkDeleted(bool queue) {
+  if (deleteState_ != kDeleteQueued) deleteState_ = queue ? kDeleteQueued : kDeleteRequested;
+  GetOwnData();
+}
+
+std::string CFrameElemBase::GetId() {
+  if (hasPendingId_) return pendingId_;
+  std::string text;
+  kl::GetElemIdText(elem_.header, GetParams().Memo(), text);
+  return text;
+}
+
+void CFrameElemBase::SetId(const char* text) {
+  GetParams().SetIdText(text);
+  pendingId_ = text;
+  hasPendingId_ = true;
+}
+
+void CFrameElemBase::Move(double dx, double dy, double dz) {
+  if (!IsObject() || std::fabs(dx) + std::fabs(dy) + std::fabs(dz) < kMinMove) return;
+  elem_.object.pos.x += dx;
+  elem_.object.pos.y += dy;
+  elem_.object.level += dz;
+  MarkField(mask_, mask_.object.pos);
+  MarkField(mask_, mask_.object.level);
+}
+
+void CFrameElemBase::StoreOriginal() {
+  if (hasPendingId_) storedId_ = pendingId_;
+  hasPendingId_ = false;
+}
+
+bool CFrameElemBase::Changed() {
+  return (hasPendingId_ && pendingId_ != storedId_) || (HasParams() && params_.Changed()) || AnyMarked(mask_);
+}
+
+void CFrameElemBase::CheckLayerX() {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (env == nullptr || env->CheckLayer(elem_.header.layer, true, false)) return;
+  kl::ThrowAcadExceptionGuid(kFrameError, Guid(), "CFrameElemBase::SaveElem: layer %d refused",
+                             static_cast<int>(elem_.header.layer));
+}
+
+void CFrameElemBase::CreateX() {
+  HostElementMemo memo = GetParams().Memo();
+  HostElementRecord created = elem_;
+  const GSErrCode err = HostElementCreate(&created, &memo);
+  if (err != NoError) kl::ThrowAcadException(err, "Creating new CFrameElemBase failed");
+  elem_ = created;
+  // The parameters now belong to the element: later saves change it.
+  params_.Discard();
+  if (!params_.OpenElem(elem_, true, false))
+    kl::ThrowAcadExceptionGuid(params_.GetErrCode(), Guid(), "%s", params_.GetErrContext());
+  if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnCreated(*this);
+}
+
+void CFrameElemBase::WriteOwnDataX(int result) {
+  if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
+  const GSErrCode err = own_->store.WriteToElem(elem_.header, false);
+  if (err == NoError) {
+    own_->store.SetModified(false);
+    return;
+  }
+  if (err == APIERR_NOTMINE) {
+    Settings().Log(&elem_.header.guid, "OWN data saving failed APIERR_NOTMINE");
+    if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->GetOutermost().NoteSaveError(err);
+  }
+  kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem/data");
+}
+
+int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
+  if ((flags & kElemFlagNeverSave) != 0) return kSaveNothing;
+  if (!PrepareSave(doSave, checkDelete)) return kSaveNothing;
+  if (!IsNullGuid(elem_.header.hotlinkGuid)) return kSaveNothing;
+  if (deleteState_ != kDeleteNone) return kSaveDeleted;
+  if (!IsObject()) return kSaveNothing;
+  const bool ownChanged = own_ != nullptr && own_->store.IsModified();
+  int result = kSaveNothing;
+  if (IsNullGuid(Guid())) {
+    if (!doSave) return kSaveCreated;
+    CheckLayerX();
+    if (elem_.object.fixedSize == 0) elem_.object.fixedSize = 1;
+    if (checkDelete && UpdateBeforeSave() == kSaveDeleted) return kSaveDeleted;
+    CreateX();
+    result = kSaveCreated;
+  } else {
+    CFrameOpEnv* newest = CFrameOpEnv::Newest();
+    if (newest != nullptr && newest->GetOutermost().FailedSaves() != 0) {
+      // After one refused save the rest of the command is skipped and counted.
+      newest->GetOutermost().CountSkippedSave();
+      return kSaveNothing;
+    }
+    const bool changed = Changed();
+    if (!changed && !ownChanged) return kSaveNothing;
+    if (!changed) MarkField(mask_, mask_.object.level);
+    if (checkDelete && UpdateBeforeSave() == kSaveDeleted) return kSaveDeleted;
+    if (!doSave) {
+      MarkField(mask_, mask_.object.level);
+      return kSaveChanged;
+    }
+    CheckLayerX();
+    if (!params_.Close(&elem_, &mask_, false)) {
+      const GSErrCode err = params_.GetErrCode();
+      if (newest != nullptr) newest->GetOutermost().NoteSaveError(err);
+      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem: %s", params_.GetErrContext());
+    }
+    result = kSaveChanged;
+  }
+  WriteOwnDataX(result);
+  mask_ = HostElementMask{};
+  if (result > saveResult) saveResult = result;
+  AfterSave(result);
+  StoreOriginal();
+  return result;
+}

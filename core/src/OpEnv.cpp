@@ -1,0 +1,299 @@
+#include "Core/OpEnv.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "Core/LangRecord.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ResStrings.hpp"
+#include "KlUi/LogWnd.hpp"
+
+namespace {
+
+CFrameOpEnv* g_newest = nullptr;
+
+constexpr Int32 kLayerMsgOffset = 2;   // the layer messages follow the main list
+constexpr Int32 kLayerNotMineMsg = 1;  // "You may not edit the selected layer - please select another."
+constexpr Int32 kLayerLockedMsg = 3;   // "Layer %s is locked."
+constexpr const char* kRefPrefix = "@";
+
+std::string LayerMessage(Int32 index) {
+  char text[256] = {};
+  const Int32 base = EnvOwn().LangRecord().strBase;
+  if (kl::LoadResString(text, sizeof text, base + kLayerMsgOffset, index) == nullptr)
+    kl::LoadResString(text, sizeof text, kStrBaseEnglish + kLayerMsgOffset, index);
+  return text;
+}
+
+std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
+  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e)) return std::make_unique<kl::CAcadException>(*acad);
+  return std::make_unique<std::runtime_error>(e.what());
+}
+
+}  // namespace
+
+// --- container ------------------------------------------------------------------
+
+CFrameElemBase& CFrameContainerBase::Add(std::unique_ptr<CFrameElemBase> handler) {
+  CFrameElemBase& h = *handler;
+  if (!IsNullGuid(h.Guid()) && byGuid_.count(h.Guid()) != 0)
+    kl::ThrowAcadExceptionGuid(kFrameError, h.Guid(), "CFrameContainerBase::Add: element already open");
+  owned_.push_back(std::move(handler));
+  order_.push_back(&h);
+  if (!IsNullGuid(h.Guid())) byGuid_[h.Guid()] = &h;
+  h.registered = true;
+  return h;
+}
+
+CFrameElemBase* CFrameContainerBase::Find(const API_Guid& guid) const {
+  const auto it = byGuid_.find(guid);
+  return it != byGuid_.end() ? it->second : nullptr;
+}
+
+void CFrameContainerBase::OnCreated(CFrameElemBase& handler) {
+  for (CFrameElemBase* h : order_)
+    if (h == &handler) byGuid_[handler.Guid()] = &handler;
+}
+
+void CFrameContainerBase::SaveAll() {
+  // By index: a save may open further handlers, which are saved in their turn.
+  // A failed save does not stop the others, so that every save skipped after a
+  // refusal is counted; the first failure is thrown at the end and fails the step.
+  std::exception_ptr first;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    try {
+      order_[i]->SaveElem(true, true);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+void CFrameContainerBase::Clear() {
+  byRef_.clear();
+  refOf_.clear();
+  byGuid_.clear();
+  order_.clear();
+  owned_.clear();
+}
+
+std::string CFrameContainerBase::PlankRef(CFrameElemBase& handler) {
+  auto it = refOf_.find(&handler);
+  if (it == refOf_.end()) {
+    it = refOf_.emplace(&handler, nextRef_).first;
+    byRef_[nextRef_++] = &handler;
+  }
+  return kRefPrefix + std::to_string(it->second);
+}
+
+CFrameElemBase* CFrameContainerBase::FindByRef(const std::string& ref) const {
+  if (ref.size() < 2 || ref.compare(0, 1, kRefPrefix) != 0) return nullptr;
+  UInt64 handle = 0;
+  for (std::size_t i = 1; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9' || handle > (UINT64_MAX - 9) / 10) return nullptr;
+    handle = handle * 10 + UInt64(ref[i] - '0');
+  }
+  const auto it = byRef_.find(handle);
+  return it != byRef_.end() ? it->second : nullptr;
+}
+
+// --- environment ------------------------------------------------------------------
+
+CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) { Open(); }
+
+CFrameOpEnv::~CFrameOpEnv() {
+  if (failedSaves_ != 0) {
+    Settings().Log(nullptr, "APIERR_NOTMINE OCCURED IN OPERATION, ADDITIONAL INFORMATION --->");
+    Settings().LogF(nullptr, "Number of failed/skipped element saves=%d\nProj events:", int(failedSaves_));
+    const int count = Settings().EventCount() < kEventRingSize ? Settings().EventCount() : kEventRingSize;
+    for (int i = 0; i < count; ++i) Settings().LogF(nullptr, "%08x", unsigned(Settings().Events()[i]));
+    Settings().Log(nullptr, ("<" + std::string(73, '-')).c_str());
+  }
+  if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
+  End();
+  container_.Clear();
+  layerStates_.Restore();
+}
+
+CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
+
+void CFrameOpEnv::CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications) {
+  owner.reset();
+  if (g_newest == nullptr) owner = std::make_unique<CFrameOpEnv>(suspendNotifications);
+}
+
+void CFrameOpEnv::Open() {
+  if (open_) Close();
+  container_.Clear();
+  logCountAtOpen_ = Settings().LogLineCount();
+  failedSaves_ = 0;
+  closeFailure_.reset();
+  open_ = true;
+  previous_ = g_newest;
+  g_newest = this;
+}
+
+void CFrameOpEnv::Begin(bool toFloorPlan) {
+  if (!open_) Open();
+  if (toFloorPlan) {
+    const Int32 start = database_.Saved().typeID;
+    constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation
+    if (start >= 0 && start <= 11 && ((kNotFloorPlanViews >> start) & 1) != 0) SetCurrentDatabase(1);
+  }
+  CFrameOpEnv& outer = GetOutermost();
+  const GSErrCode err = outer.suspendGroups_.Suspend();
+  if (err != NoError) {
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "*** NOTE *** Failed to suspend groups (err=%s), please undo and suspend groups manually before "
+                  "trying again.",
+                  kl::AcadErrName(err));
+    groupNote_ = note;
+  }
+}
+
+CFrameOpEnv& CFrameOpEnv::GetOutermost() {
+  CFrameOpEnv* env = this;
+  while (env->previous_ != nullptr) env = env->previous_;
+  return *env;
+}
+
+void CFrameOpEnv::NoteSaveError(GSErrCode code) {
+  if (code == APIERR_NOTMINE) ++failedSaves_;
+}
+
+void CFrameOpEnv::KeepFailure(const std::exception* e) {
+  if (closeFailure_ != nullptr) return;
+  if (e != nullptr)
+    closeFailure_ = CopyOf(*e);
+  else
+    closeFailure_ = std::make_unique<std::runtime_error>("CFrameOpEnv::Close - unknown exception");
+}
+
+void CFrameOpEnv::DeleteListedElems() {
+  for (CFrameOpEnv* env : {this, &GetOutermost()})
+    for (const API_Guid& guid : deleteList_)
+      if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
+  if (deleteList_.empty()) return;
+  std::vector<API_Guid> guids(deleteList_.begin(), deleteList_.end());
+  deleteList_.clear();
+  const GSErrCode err = HostElementDelete(guids.data(), Int32(guids.size()));
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
+}
+
+void CFrameOpEnv::SaveChanges() {
+  for (const API_Guid& guid : deleteList_)
+    if (CFrameElemBase* h = container_.Find(guid)) h->MarkDeleted(false);
+  container_.SaveAll();
+  DeleteListedElems();
+}
+
+bool CFrameOpEnv::Close() {
+  if (!open_) return closeFailure_ == nullptr;
+  const bool outermost = previous_ == nullptr;
+  const bool unwinding = std::uncaught_exceptions() > 0;
+  try {
+    if (outermost && !unwinding)
+      SaveChanges();
+    else if (outermost)
+      DeleteListedElems();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
+  }
+  // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
+  // command incomplete: it fails as a whole rather than commit a part.
+  if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
+  End();
+  return closeFailure_ == nullptr;
+}
+
+void CFrameOpEnv::End() {
+  if (!open_) return;
+  if (g_newest == this) g_newest = previous_;
+  open_ = false;
+  previous_ = nullptr;
+  layerStates_.Restore();
+  database_.Restore();
+}
+
+bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
+  HostAttributeRecord rec{};
+  rec.header.typeID = HostAttrType::Layer;
+  rec.header.index = layer;
+  if (HostAttributeGet(&rec) != NoError) {
+    // A layer that cannot be read cannot be judged: no write goes onto it.
+    if (reportedLayers_.insert(layer).second) Settings().LogF(nullptr, "Layer %d cannot be read.", int(layer));
+    return false;
+  }
+  const Int16 f = rec.header.flags;
+  if (report && (f & HostLayerFlag::NotMine) != 0) {
+    if (reportedLayers_.insert(layer).second)
+      Settings().LogF(nullptr, "%s %s", LayerMessage(kLayerNotMineMsg).c_str(), rec.header.name);
+    return false;
+  }
+  if (report && (f & HostLayerFlag::Locked) != 0) {
+    if (reportedLayers_.insert(layer).second) {
+      char text[512];
+      std::snprintf(text, sizeof text, LayerMessage(kLayerLockedMsg).c_str(), rec.header.name);
+      Settings().Log(nullptr, text);
+    }
+    return false;
+  }
+  Int16 clear = 0;
+  if ((f & HostLayerFlag::Hidden) != 0)
+    clear = Int16(HostLayerFlag::Hidden | (alsoClearExtra ? kLayerFlagExtra : 0));
+  else if ((f & kLayerFlagExtra) != 0 && alsoClearExtra)
+    clear = kLayerFlagExtra;
+  if ((f & clear) != 0) {
+    layerStates_.Save(rec, true);
+    rec.header.flags = Int16(f & ~clear);
+    HostAttributeModify(&rec, nullptr);
+  }
+  return true;
+}
+
+// --- lookups and commands -------------------------------------------------------------
+
+CFrameOpEnv& GetOpEnvX() {
+  if (g_newest == nullptr) {
+    kl::CAcadException none("CFrameSettings::GetOpEnvX: No environment");
+    none.errorCode = kFrameError;
+    throw none;
+  }
+  return g_newest->GetOutermost();
+}
+
+CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask) {
+  CFrameElemBase* h = GetOpEnvX().GetContainer().Find(guid);
+  return h != nullptr && (h->kindMask & mask) != 0 ? h : nullptr;
+}
+
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work) {
+  std::string undoName;
+  Settings().GetUndoName(undoName);
+  try {
+    const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+      env.Begin(toFloorPlan);
+      work();
+      return env.Close() ? NoError : APIERR_CANCEL;
+    });
+    if (err == NoError) return NoError;
+    if (const std::exception* failure = env.CloseFailure()) Settings().AlertException(*failure, "CFrameOpEnv::Close");
+    return err;
+  } catch (const kl::CAcadException& e) {
+    Settings().AlertException(e);
+    return e.errorCode != NoError ? e.errorCode : kFrameError;
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+    return kFrameError;
+  }
+}

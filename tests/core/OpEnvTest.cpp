@@ -1,0 +1,333 @@
+#include "Core/OpEnv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ACAPI/HostCalls.hpp"
+#include "CoreFixture.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "SpHost/Model.hpp"
+
+namespace {
+
+// The least a handler kind adds: every save may go on, nothing is deleted behind it.
+class TestHandler : public CFrameElemBase {
+ public:
+  std::vector<int> saves;
+
+ protected:
+  bool PrepareSave(bool, bool) override { return prepare; }
+  void AfterSave(int result) override { saves.push_back(result); }
+  int UpdateBeforeSave() override { return kSaveNothing; }
+
+ public:
+  bool prepare = true;
+};
+
+HostElementRecord Read(const API_Guid& guid) {
+  HostElementRecord rec{};
+  rec.header.guid = guid;
+  EXPECT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+  return rec;
+}
+
+struct OpEnv_ : coretest::CoreFixture {
+  Int32 part = 0;
+  std::vector<API_Guid> planks;
+
+  void SetUp() override {
+    coretest::CoreFixture::SetUp();
+    part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0, 0.1,
+                                                 {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
+    for (int i = 0; i < 3; ++i) planks.push_back(Test().Create(SpHost::MakeObject(part, {double(i), 0}, 0, 1, 0.1)));
+  }
+
+  // A handler of the element registered in the outermost environment.
+  TestHandler& OpenIn(CFrameOpEnv& env, const API_Guid& guid) {
+    auto h = std::make_unique<TestHandler>();
+    HostElementRecord rec{};
+    kl::GetElemByGuidX(0, guid, rec);
+    h->OpenElem(&rec);
+    return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
+  }
+  static double Width(const API_Guid& guid) {
+    kl::CParamHandler p;
+    EXPECT_TRUE(p.OpenElem(HostElemType::Object, guid, false, false));
+    return p.GetNumX("iWidth");
+  }
+  static void SetWidth(TestHandler& h, double w) { EXPECT_TRUE(h.GetParams().SetNum("iWidth", w)); }
+  std::vector<HostElementRecord> Records() const {
+    std::vector<HostElementRecord> out;
+    for (const API_Guid& g : planks) out.push_back(Read(g));
+    return out;
+  }
+  static bool Same(const std::vector<HostElementRecord>& a, const std::vector<HostElementRecord>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
+    return true;
+  }
+  // The environment's changes as one command: widen the planks, move the last one.
+  GSErrCode WidenAll(double w) {
+    CFrameOpEnv env;
+    return RunEnvCommand(env, true, [&] {
+      for (const API_Guid& g : planks) SetWidth(OpenIn(env, g), w);
+      static_cast<TestHandler*>(env.GetContainer().Find(planks.back()))->Move(0.5, 0, 0);
+    });
+  }
+};
+
+TEST_F(OpEnv_, NoEnvironmentIsAnErrorNamingItself) {
+  try {
+    GetOpEnvX();
+    FAIL() << "no environment must throw";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_STREQ(e.what(), "CFrameSettings::GetOpEnvX: No environment");
+    EXPECT_EQ(e.errorCode, kFrameError);
+  }
+  EXPECT_THROW(GetElemX(planks[0], 15), kl::CAcadException);
+}
+
+TEST_F(OpEnv_, NestedEnvironmentsSaveOnceThroughTheOutermost) {
+  CFrameOpEnv outer;
+  {
+    CFrameOpEnv inner;
+    EXPECT_EQ(&GetOpEnvX(), &outer);
+    EXPECT_EQ(&inner.GetContainer(), &outer.GetContainer());
+    SetWidth(OpenIn(inner, planks[0]), 0.06);
+    EXPECT_TRUE(inner.Close());
+    EXPECT_EQ(Width(planks[0]), 0.045) << "a nested close saves nothing";
+    EXPECT_EQ(CFrameOpEnv::Newest(), &outer);
+  }
+  TestHandler& h = *static_cast<TestHandler*>(GetElemX(planks[0], kElemKindHost));
+  EXPECT_EQ(GetElemX(planks[0], kElemKindPlank), nullptr) << "a mask without its kind";
+  SetWidth(OpenIn(outer, planks[1]), 0.07);
+  EXPECT_TRUE(outer.Close());
+  EXPECT_EQ(Width(planks[0]), 0.06);
+  EXPECT_EQ(Width(planks[1]), 0.07);
+  EXPECT_EQ(h.saves, std::vector<int>{kSaveChanged}) << "saved once";
+  EXPECT_EQ(CFrameOpEnv::Newest(), nullptr);
+  EXPECT_TRUE(outer.Close()) << "a second close does nothing";
+  outer.Begin(false);
+  EXPECT_EQ(outer.GetContainer().Count(), 0u) << "Begin opens it again, empty";
+}
+
+TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
+  CFrameOpEnv env;
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));
+  TestHandler& unchanged = OpenIn(env, planks[0]);
+  EXPECT_EQ(unchanged.SaveElem(true, true), kSaveNothing);
+
+  TestHandler& never = OpenIn(env, planks[1]);
+  SetWidth(never, 0.2);
+  never.flags |= kElemFlagNeverSave;
+  EXPECT_EQ(never.SaveElem(true, true), kSaveNothing);
+  never.flags = 0;
+  never.prepare = false;
+  EXPECT_EQ(never.SaveElem(true, true), kSaveNothing) << "a kind that refuses the save";
+  never.prepare = true;
+  never.Elem().header.hotlinkGuid = planks[2];
+  EXPECT_EQ(never.SaveElem(true, true), kSaveNothing) << "an element of a hotlink";
+  never.Elem().header.hotlinkGuid = API_Guid{};
+  EXPECT_EQ(Width(planks[1]), 0.045);
+
+  // A changed one: the dry run answers 1 and writes nothing, the save writes.
+  EXPECT_EQ(never.SaveElem(false, false), kSaveChanged);
+  EXPECT_EQ(Width(planks[1]), 0.045);
+  EXPECT_EQ(never.SaveElem(true, true), kSaveChanged);
+  EXPECT_EQ(Width(planks[1]), 0.2);
+  EXPECT_EQ(never.SaveElem(true, true), kSaveNothing) << "saved: nothing left";
+
+  // Own data only: saved as a change, its blocks written.
+  TestHandler& data = OpenIn(env, planks[2]);
+  data.GetOwnData().store.SetChunk("TEST", 3, 1, "abc");
+  EXPECT_EQ(data.SaveElem(true, true), kSaveChanged);
+  {
+    kl::CAcadChunkStore back;
+    ASSERT_EQ(back.ReadFromElem(Read(planks[2]).header, false), NoError);
+    EXPECT_NE(back.GetChunk("TEST"), nullptr);
+  }
+  data.MarkDeleted(true);
+  data.MarkDeleted(false);
+  EXPECT_EQ(data.DeleteState(), kDeleteQueued) << "queued stays queued";
+  EXPECT_EQ(data.SaveElem(true, true), kSaveDeleted);
+
+  TestHandler& other = OpenIn(env, wall);
+  other.Elem().wall.thickness = 0.5;
+  other.Mask().wall.thickness = 1;
+  EXPECT_EQ(other.SaveElem(true, true), kSaveNothing) << "not a library-part object";
+
+  // A new element: the dry run creates nothing, the save creates and registers it.
+  auto fresh = std::make_unique<TestHandler>();
+  HostElementRecord rec = SpHost::MakeObject(part, {9, 9}, 0, 1, 0.1).rec;
+  std::memset(&rec.header.guid, 0, sizeof rec.header.guid);
+  kl::CParamHandler params;
+  ASSERT_TRUE(params.OpenLibPart(part));
+  fresh->OpenElem(&rec, &params.Memo());
+  TestHandler& created = static_cast<TestHandler&>(env.GetContainer().Add(std::move(fresh)));
+  EXPECT_EQ(created.SaveElem(false, false), kSaveCreated);
+  EXPECT_TRUE(IsNullGuid(created.Guid()));
+  EXPECT_EQ(created.SaveElem(true, true), kSaveCreated);
+  ASSERT_FALSE(IsNullGuid(created.Guid()));
+  EXPECT_EQ(env.GetContainer().Find(created.Guid()), &created);
+  EXPECT_EQ(Read(created.Guid()).object.fixedSize, 1) << "sizes are absolute";
+  SetWidth(created, 0.3);
+  EXPECT_EQ(created.SaveElem(true, true), kSaveChanged) << "changed after its creation";
+  EXPECT_EQ(Width(created.Guid()), 0.3);
+  env.End();
+}
+
+TEST_F(OpEnv_, CheckLayerRefusesReportsOnceAndRestoresWhatItShowed) {
+  const struct {
+    Int16 flags;
+    bool report;
+    bool ok;
+    Int16 during;  // the layer's flags while the environment is open
+  } cases[] = {
+      {0x00, true, true, 0x00},  {0x01, true, true, 0x00},  {0x01, false, true, 0x00},
+      {0x02, true, false, 0x02}, {0x02, false, true, 0x02}, {0x04, true, false, 0x04},
+      {0x04, false, true, 0x04}, {0x10, true, true, 0x10},  {0x11, true, true, 0x10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " report " << c.report);
+    HostAttributeRecord layer{};
+    layer.header.typeID = HostAttrType::Layer;
+    std::snprintf(layer.header.name, sizeof layer.header.name, "L%x%d", c.flags, int(c.report));
+    layer.header.flags = c.flags;
+    ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
+    {
+      CFrameOpEnv env;
+      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, false), c.ok);
+      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, false), c.ok);
+      HostAttributeRecord now = layer;
+      ASSERT_EQ(HostAttributeGet(&now), NoError);
+      EXPECT_EQ(now.header.flags, c.during);
+      env.End();
+      ASSERT_EQ(HostAttributeGet(&now), NoError);
+      EXPECT_EQ(now.header.flags, c.flags) << "restored";
+    }
+  }
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("You may not edit the selected layer"), log.rfind("You may not edit the selected layer"))
+      << "reported once per environment";
+  EXPECT_NE(log.find("Layer L21 is locked."), std::string::npos);
+  CFrameOpEnv env;
+  EXPECT_FALSE(env.CheckLayer(999, false, false)) << "a layer that cannot be read takes no write";
+  HostAttributeRecord extra{};
+  extra.header.typeID = HostAttrType::Layer;
+  std::snprintf(extra.header.name, sizeof extra.header.name, "Extra");
+  extra.header.flags = 0x11;
+  ASSERT_EQ(HostAttributeCreate(&extra, nullptr), NoError);
+  EXPECT_TRUE(env.CheckLayer(extra.header.index, true, true));
+  HostAttributeRecord now = extra;
+  ASSERT_EQ(HostAttributeGet(&now), NoError);
+  EXPECT_EQ(now.header.flags, 0) << "0x10 cleared beside 0x01 when asked";
+}
+
+TEST_F(OpEnv_, ASaveOnARefusedLayerFailsTheWholeCommand) {
+  HostAttributeRecord layer{};
+  layer.header.typeID = HostAttrType::Layer;
+  std::snprintf(layer.header.name, sizeof layer.header.name, "Locked");
+  ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
+  HostElementRecord rec = Read(planks[1]);
+  HostElementMask mask{};
+  rec.header.layer = layer.header.index;
+  mask.header.layer = 1;
+  ASSERT_EQ(ACAPI_CallUndoableCommand("put", [&] {
+              GSErrCode err = HostElementChange(&rec, &mask, nullptr, 0, true);
+              layer.header.flags = HostLayerFlag::Locked;
+              return err != NoError ? err : HostAttributeModify(&layer, nullptr);
+            }),
+            NoError);
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  EXPECT_NE(WidenAll(0.09), NoError);
+  EXPECT_TRUE(Same(before, Records())) << "no record of the command was written";
+  EXPECT_NE(LogText().find("Layer Locked is locked."), std::string::npos);
+  EXPECT_NE(LogText().find("CFrameOpEnv::Close"), std::string::npos);
+}
+
+TEST_F(OpEnv_, ARefusedSaveOfTheSecondPlankLeavesEveryRecordAsItWas) {
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  for (GSErrCode code : {APIERR_NOTMINE, APIERR_GENERAL}) {
+    SCOPED_TRACE(code);
+    const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { WidenAll(0.08); });
+    // The trace ran the command to its end; take it back before the faulted run.
+    ASSERT_EQ(ACAPI_CallUndoableCommand("undo", [&] {
+                for (const API_Guid& g : planks) {
+                  HostElementRecord rec = before[&g - planks.data()];
+                  HostElementMask all;
+                  std::memset(&all, 0xFF, sizeof all);
+                  std::memset(&all.header, 0, sizeof all.header);
+                  kl::CParamHandler p;
+                  p.OpenElem(HostElementRecord(rec), true, false);
+                  p.SetNum("iWidth", 0.045);
+                  p.Close(&rec, &all);
+                }
+                return NoError;
+              }),
+              NoError);
+    const auto reset = Records();
+    Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementChange, 2), code);
+    EXPECT_NE(WidenAll(0.08), NoError);
+    EXPECT_TRUE(Same(reset, Records())) << "not one record written";
+    EXPECT_EQ(Width(planks[0]), 0.045);
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("APIERR_NOTMINE OCCURED IN OPERATION, ADDITIONAL INFORMATION --->"), std::string::npos);
+  EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
+      << "the refused save and the one skipped after it";
+  EXPECT_NE(log.find("<" + std::string(73, '-')), std::string::npos);
+}
+
+TEST_F(OpEnv_, TheCommandWrapperCatchesEverything) {
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(env, false, [&] {
+    SetWidth(OpenIn(env, planks[0]), 0.5);
+    throw 42;  // not even a standard exception
+  });
+  EXPECT_NE(err, NoError);
+  EXPECT_TRUE(Same(before, Records()));
+  EXPECT_EQ(Width(planks[0]), 0.045) << "the work was abandoned: nothing saved";
+  EXPECT_EQ(CFrameOpEnv::Newest(), &env) << "the environment stays open until it is destroyed";
+}
+
+TEST_F(OpEnv_, ACommandIsOneStepUnderEveryFault) {
+  AllowUnansweredPrompts();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = Sweep([&] { return WidenAll(0.06); }, options);
+  EXPECT_GT(r.failures, 0u) << "faults that the command reports as failures";
+  EXPECT_EQ(WidenAll(0.06), NoError);
+  EXPECT_EQ(Width(planks[2]), 0.06);
+  EXPECT_DOUBLE_EQ(Read(planks[2]).object.pos.x, 2.5);
+}
+
+TEST_F(OpEnv_, PlankReferencesAreHandlesOfTheOutermostEnvironment) {
+  std::string ref;
+  {
+    CFrameOpEnv env;
+    TestHandler& h = OpenIn(env, planks[0]);
+    ref = env.GetContainer().PlankRef(h);
+    EXPECT_EQ(ref, "@1");
+    EXPECT_EQ(env.GetContainer().PlankRef(h), ref) << "the same handle each time";
+    EXPECT_EQ(env.GetContainer().FindByRef(ref), &h);
+    for (const char* bad : {"@", "@2", "@1x", "1", "@99999999999999999999999", ""})
+      EXPECT_EQ(env.GetContainer().FindByRef(bad), nullptr) << bad;
+    env.End();
+  }
+  CFrameOpEnv later;
+  EXPECT_EQ(later.GetContainer().FindByRef(ref), nullptr) << "a reference of an ended environment";
+}
+
+}  // namespace
