@@ -278,8 +278,10 @@ void DropSlivers(std::vector<Outline>& pieces, double eps) {
   pieces = std::move(kept);
 }
 
-Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces) {
+Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps, bool regular) {
+  std::vector<PGEDGEEXT> written;
   for (const Outline& o : pieces) {
+    written.clear();
     PGPOLYEXT* desc = nullptr;
     const Int32 err = result->newPoly(result, &desc);
     if (err != 0 || desc == nullptr) return err != 0 ? Int16(err) : PGErrMemFull;
@@ -305,8 +307,10 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces) {
           rec.fi2 = e.fi2;
         }
         desc->addEdge(desc, &rec);
+        if (regular) written.push_back(rec);
       }
     }
+    if (regular) RememberRegular(std::move(written), eps);
     PGEDGEEXT end;
     std::memset(&end, 0, sizeof end);
     end.status = PGEdgeSentinel;

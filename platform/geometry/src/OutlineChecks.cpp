@@ -105,9 +105,6 @@ bool PointInContour(const Contour& contour, double x, double y) {
   return inside;
 }
 
-namespace {
-
-// A point inside the region just left of the contour's first edge's middle.
 void ProbePoint(const Contour& c, double& x, double& y) {
   const Edge& e = c.edges[0];
   const Edge& next = c.edges[1 % c.edges.size()];
@@ -120,6 +117,8 @@ void ProbePoint(const Contour& c, double& x, double& y) {
     y = (e.y + next.y) / 2;
   }
 }
+
+namespace {
 
 std::vector<Contour> SplitLoops(const Contour& c) {
   std::vector<Contour> loops;
