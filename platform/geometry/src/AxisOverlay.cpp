@@ -85,6 +85,7 @@ class AxisOverlay final : public Overlay {
     alignas(std::max_align_t) std::byte scratch[kScratchBytes];
     std::pmr::monotonic_buffer_resource local(scratch, sizeof scratch);
     std::pmr::vector<Bound> bounds(&local);
+    bounds.reserve(hp_.size() + vp_.size());
     for (const Piece& p : hp_) {
       const bool up = ((set >> p.plus) & 1) != 0, down = ((set >> p.minus) & 1) != 0;
       if (up == down) continue;
@@ -213,8 +214,9 @@ class AxisOverlay final : public Overlay {
 
 }  // namespace
 
-std::unique_ptr<Overlay> MakeAxisOverlay(const Outline& a, const Outline& b) {
-  return std::make_unique<AxisOverlay>(a, b);
+BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps) {
+  const AxisOverlay overlay(a, b);  // on the stack, with its arena
+  return Decide(overlay, kind, eps);
 }
 
 }  // namespace pg

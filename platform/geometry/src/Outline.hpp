@@ -139,9 +139,9 @@ BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps);
 // two such outlines creates no coordinate that is not an input coordinate.
 bool AxisParallel(const Outline& outline);
 
-// The overlay in doubles for two axis-parallel outlines (exact: every crossing is
-// an input coordinate, every comparison is between input coordinates).
-std::unique_ptr<Overlay> MakeAxisOverlay(const Outline& a, const Outline& b);
+// A boolean on the overlay in doubles of two axis-parallel outlines (exact: every
+// crossing is an input coordinate, every comparison is between input coordinates).
+BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
 // The overlay in exact arithmetic (CGAL's circle-segment arrangement): any outlines.
 std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
 

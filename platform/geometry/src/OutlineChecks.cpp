@@ -1,5 +1,6 @@
 // Shape checks of plain outlines: certifying a straight outline valid without an
 // arrangement, point-in-contour, and splitting contours pinched at a point.
+#include <algorithm>
 #include <cmath>
 
 #include "Outline.hpp"
@@ -120,6 +121,15 @@ void ProbePoint(const Contour& c, double& x, double& y) {
 
 namespace {
 
+// Whether the contour passes through one point twice.
+bool RepeatsPoint(const Contour& c) {
+  const size_t n = c.edges.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (c.edges[i].x == c.edges[j].x && c.edges[i].y == c.edges[j].y) return true;
+  return false;
+}
+
 std::vector<Contour> SplitLoops(const Contour& c) {
   std::vector<Contour> loops;
   std::vector<Edge> path;
@@ -139,6 +149,11 @@ std::vector<Contour> SplitLoops(const Contour& c) {
 }  // namespace
 
 void SplitPinched(std::vector<Outline>& pieces) {
+  // Nothing to split (the usual case): the pieces stay where they are.
+  const bool pinched = std::any_of(pieces.begin(), pieces.end(), [](const Outline& o) {
+    return o.Empty() || RepeatsPoint(o.contours[0]);
+  });
+  if (!pinched) return;
   std::vector<Outline> out;
   for (Outline& o : pieces) {
     if (o.Empty()) continue;

@@ -23,7 +23,8 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
     if (ring.edges.empty()) continue;
     const double area = ContourArea(ring);
     if (area > 0) {
-      pieces.push_back(Outline{{std::move(ring)}});
+      pieces.emplace_back();
+      pieces.back().contours.push_back(std::move(ring));
       areas.push_back(area);
     } else {
       holes.push_back(&ring);
@@ -106,9 +107,8 @@ bool AxisParallel(const Outline& outline) {
 }
 
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact) {
-  const bool axis = !exact && AxisParallel(a) && AxisParallel(b);
-  const std::unique_ptr<Overlay> overlay = axis ? MakeAxisOverlay(a, b) : MakeExactOverlay(a, b);
-  return Decide(*overlay, kind, eps);
+  if (!exact && AxisParallel(a) && AxisParallel(b)) return AxisBoolean(a, b, kind, eps);
+  return Decide(*MakeExactOverlay(a, b), kind, eps);
 }
 
 }  // namespace pg
