@@ -58,6 +58,14 @@ Outline Rect(double x1, double y1, double x2, double y2) {
   return {{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}};
 }
 
+// The outline turned by `angle` about the origin: straight edges, none axis-parallel.
+Outline Turned(Outline o, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (auto& ring : o.rings)
+    for (auto& p : ring) p = {c * p.first - s * p.second, s * p.first + c * p.second};
+  return o;
+}
+
 // A wall face 6000 x 2700 with a window and a door.
 Outline Wall() {
   Outline w = Rect(0, 0, 6000, 2700);
@@ -175,6 +183,9 @@ int main() {
   Row("wall minus a stud", Wall(), Rect(2950, 0, 2995, 2700), 100);
   Row("wall and a crossing wall", Wall(), Rect(5900, -200, 6100, 2900), 100);
   StudWall(20);
+  // Not axis-parallel: the exact overlay (no target yet; printed for later work).
+  Row("turned plank across plank (30 deg)", Turned(Rect(0, 0, 4800, 195), kPi / 6),
+      Turned(Rect(2000, -100, 2045, 400), kPi / 6), 50);
 
   // Arc outlines: Boost.Geometry has no arcs, so these run on the polygon library alone.
   CklgeoPoly rounded;  // a plank with a half-round end

@@ -216,7 +216,9 @@ class AxisOverlay final : public Overlay {
 
 BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps) {
   const AxisOverlay overlay(a, b);  // on the stack, with its arena
-  return Decide(overlay, kind, eps);
+  BoolAnswer answer = Decide(overlay, kind, eps);
+  answer.axis = true;
+  return answer;
 }
 
 }  // namespace pg

@@ -258,10 +258,6 @@ std::vector<Outline> Pieces(const PolySet& set, double eps) {
 
 }  // namespace
 
-std::vector<Outline> Regularise(const Outline& outline, double eps) {
-  return Pieces(Region(outline), eps);
-}
-
 namespace {
 
 PolySet ContourRegion(const Contour& contour) {
@@ -394,6 +390,16 @@ class ExactOverlay final : public Overlay {
 
 std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) {
   return std::make_unique<ExactOverlay>(a, b);
+}
+
+// A certified outline is its region as it stands; any other is read from an overlay
+// of its edges alone (the second operand empty), like a boolean's result.
+std::vector<Outline> Regularise(const Outline& outline, double eps) {
+  if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
+  const ExactOverlay overlay(outline, Outline());
+  if (!overlay.Has(kOnlyFirst)) return {};
+  std::vector<Contour> rings = overlay.Rings(kOnlyFirst);
+  return AssembleRings(rings, eps);
 }
 
 }  // namespace pg

@@ -71,11 +71,13 @@ double ContourArea(const Contour& contour);
 double ContourLength(const Contour& contour);
 
 // Writes pieces through the result record; 0 or the new-polygon callback's error.
-// With `regular` set (pieces of a boolean) each piece is remembered as regular.
+// With `regular` set (pieces of the axis-parallel overlay) each piece is
+// remembered as regular.
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps = 0, bool regular = false);
 
-// Boolean results written lately, remembered by content (per thread, bounded), so
-// that regularising one of them again is one read and a comparison.
+// Boolean results of the axis-parallel overlay written lately, remembered by
+// content (per thread, bounded), so that regularising one of them again is one
+// read and a comparison.
 void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
 // the same eps.
@@ -105,6 +107,7 @@ enum class BoolKind { Union, Intersection, Difference };
 struct BoolAnswer {
   Int32 relation = PGRelApart;
   std::vector<Outline> pieces;
+  bool axis = false;  // computed on the axis-parallel overlay: no coordinate rounded
 };
 
 // Face labels of an overlay of two operands: bit 0 set inside the first operand,

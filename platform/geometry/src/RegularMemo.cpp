@@ -1,10 +1,14 @@
-// The outlines this library wrote lately as boolean results, kept by content.
-// Callers regularise every result they keep; a boolean's pieces are regular by
-// construction (normalised boundaries of one region: outer contours
-// counter-clockwise, holes clockwise, pinches split, vanishing edges and slivers
-// dropped), so regularising one of them again needs no arrangement: reading it and
-// finding it here is enough. The entries are compared field by field (every field
-// the library reads), never by hash alone; the memo is per thread and bounded.
+// The outlines this library wrote lately as results of the axis-parallel overlay,
+// kept by content. Callers regularise every result they keep; such a result is
+// regular by construction (the exact boundary of one region, no coordinate
+// rounded, then cleaned: outer contours counter-clockwise, holes clockwise,
+// pinches split, vanishing edges and slivers dropped; the differential test
+// regularises every piece of thousands of random pairs again to hold this), so
+// regularising it again needs only reading it and finding it here. Results of the
+// exact overlays are not kept: converted to doubles, edges that nearly coincide
+// can leave a spike that regularisation removes. Entries are compared field by
+// field (every field the library reads), never by hash alone; the memo is per
+// thread and bounded.
 #include <array>
 #include <cstring>
 

@@ -77,8 +77,8 @@ struct Written {
   Written(const Written&) = delete;
 };
 
-// Every piece of a boolean is regular: the full regularisation (memo emptied)
-// writes nothing for it. The memo of results relies on this.
+// Every piece of the axis-parallel overlay is regular: the full regularisation
+// (memo emptied) writes nothing for it. The memo of results relies on this.
 void ExpectRegular(const std::vector<Outline>& pieces, const std::string& what) {
   std::vector<std::unique_ptr<Written>> polys;
   PGRESPOLYEXT rec{&polys, [](PGRESPOLYEXT* r, PGPOLYEXT** d) -> Int32 {
@@ -98,7 +98,7 @@ void ExpectRegular(const std::vector<Outline>& pieces, const std::string& what) 
                          return 0;
                        }};
     EXPECT_EQ(PGPolyMakeRegularExt(&p->desc, &count), 0) << what;
-    EXPECT_EQ(again, 0) << what;
+    EXPECT_EQ(again, 0) << what << "\n" << Describe(pieces);
   }
 }
 
@@ -259,8 +259,16 @@ TEST(OverlayDiff, RandomPairs) {
 
 namespace {
 
-// Arcs run on the exact overlay alone; their pieces must be regular as well.
-TEST(OverlayDiff, ArcPiecesAreRegular) {
+double Area(const std::vector<Outline>& pieces) {
+  double area = 0;
+  for (const Outline& o : pieces)
+    for (const Contour& c : o.contours) area += pg::ContourArea(c);
+  return area;
+}
+
+// Arcs run on the circle-segment overlay alone: union and intersection areas add
+// up to both operands' areas, and the difference is the first less the common part.
+TEST(OverlayDiff, ArcAreasAddUp) {
   constexpr double kPi = 3.14159265358979323846;
   auto arc = [](double x, double y, double cx, double cy, double r, double fi1, double fi2) {
     Edge e;
@@ -274,14 +282,17 @@ TEST(OverlayDiff, ArcPiecesAreRegular) {
   Outline disc{{Contour{{arc(1, 0, 0, 0, 1, 0, kPi), arc(-1, 0, 0, 0, 1, kPi, 2 * kPi)}}}};
   const std::vector<std::pair<Outline, Outline>> pairs = {
       {rounded, drill}, {disc, Rect(0, 0, 2, 2)}, {disc, Rect(-0.5, -2, 0.5, 2)}, {Rect(-2, -2, 2, 2), disc}};
-  for (const auto& p : pairs)
-    for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference}) {
-      Outline a = p.first, b = p.second;
-      pg::SnapAndClean({&a, &b}, kEps);
-      const pg::BoolAnswer answer = pg::Boolean(a, b, kind, kEps);
-      EXPECT_FALSE(answer.pieces.empty());
-      ExpectRegular(answer.pieces, "arc pair, kind " + std::to_string(int(kind)));
-    }
+  for (const auto& p : pairs) {
+    Outline a = p.first, b = p.second;
+    pg::SnapAndClean({&a, &b}, kEps);
+    const double areaA = Area({a}), areaB = Area({b});
+    const double uni = Area(pg::Boolean(a, b, pg::BoolKind::Union, kEps).pieces);
+    const double common = Area(pg::Boolean(a, b, pg::BoolKind::Intersection, kEps).pieces);
+    const double rest = Area(pg::Boolean(a, b, pg::BoolKind::Difference, kEps).pieces);
+    EXPECT_GT(common, 0);
+    EXPECT_NEAR(uni + common, areaA + areaB, 1e-9 * (areaA + areaB));
+    EXPECT_NEAR(rest, areaA - common, 1e-9 * areaA);
+  }
 }
 
 }  // namespace
