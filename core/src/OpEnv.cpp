@@ -7,8 +7,11 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/LangRecord.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlUi/LogWnd.hpp"
 
@@ -221,6 +224,18 @@ void CFrameOpEnv::End() {
   if (g_newest == this) g_newest = previous_;
   open_ = false;
   previous_ = nullptr;
+  if (!select_.empty()) {
+    suspendGroups_.keep = true;
+    suspendGroups_.Suspend();
+    Settings().LogF(nullptr,
+                    "WARNING: FOUND %d ITEMS FROM SAME POSITION. CHECK FOR DOUBLES (OR OTHER ERRORS REPORTED EARLIER)!",
+                    int(select_.size()));
+    constexpr Int32 kSelectOptions = 141;
+    kl::CAcadElemSelect selection(EnvOwn().LangRecord().msgBase, kSelectOptions);
+    for (const API_Guid& guid : select_) selection.AddElemByGuid(guid);
+    select_.clear();
+    selection.Select();
+  }
   layerStates_.Restore();
   database_.Restore();
 }
@@ -259,6 +274,76 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
     HostAttributeModify(&rec, nullptr);
   }
   return true;
+}
+
+Int32 CFrameOpEnv::GetTempLayer() {
+  if (tempLayer_ != 0) return tempLayer_;
+  const char* name = EnvOwn().LangRecord().tempLayerName;
+  HostAttributeRecord rec{};
+  rec.header.typeID = HostAttrType::Layer;
+  std::snprintf(rec.header.name, sizeof rec.header.name, "%s", name);
+  if (HostAttributeSearch(&rec) != NoError) {
+    rec = HostAttributeRecord{};
+    rec.header.typeID = HostAttrType::Layer;
+    std::snprintf(rec.header.name, sizeof rec.header.name, "%s", name);
+    const GSErrCode err = HostAttributeCreate(&rec, nullptr);
+    if (err != NoError) kl::ThrowAcadException(err, "Creating temp layer %s failed", name);
+  } else if ((rec.header.flags & HostLayerFlag::Hidden) != 0 || rec.layer.conClassId != 0) {
+    rec.header.flags = Int16(rec.header.flags & ~HostLayerFlag::Hidden);
+    rec.layer.conClassId = 0;
+    const GSErrCode err = HostAttributeModify(&rec, nullptr);
+    if (err != NoError) kl::ThrowAcadException(err, "Editing temp layer %s failed", name);
+  }
+  tempLayer_ = rec.header.index;
+  return tempLayer_;
+}
+
+const CFrameCncLimits& CFrameOpEnv::GetCncLimits() {
+  if (cnc_.loaded) return cnc_;
+  cnc_ = CFrameCncLimits{};
+  cnc_.loaded = true;
+  const XMLItem node = Blocks().GetSetting("cnclimits", false, nullptr, nullptr);
+  if (node.IsEmpty()) return cnc_;
+  cnc_.grooveMaxDepth = node.GetAttrDouble("gromaxdepth", cnc_.grooveMaxDepth);
+  cnc_.nailMinDistPlank = node.GetAttrDouble("nailmindistplank", cnc_.nailMinDistPlank);
+  cnc_.nailMinDistBoard = node.GetAttrDouble("nailmindistboard", cnc_.nailMinDistBoard);
+  if (node.GetAttr("elemgeo") != nullptr) {
+    const Int32 mode = node.GetAttrInt("elemgeo", 0);
+    cnc_.elemGeo = mode == 0 ? 1 : mode == 2 ? 2 : 0;
+  }
+  return cnc_;
+}
+
+double CFrameOpEnv::GetFloorCutPlaneHeight(Int16 floor) {
+  const auto it = cutPlanes_.find(floor);
+  if (it != cutPlanes_.end()) return it->second;
+  HostPrefs prefs{};
+  Int32 kind = HostPrefsKind::FloorPlanCut;
+  const double height =
+      HostEnvironment(HostSel("GPRF"), &prefs, &kind, nullptr) == NoError ? prefs.floorPlanCut.cutPlaneHeight : 0.0;
+  cutPlanes_[floor] = height;
+  return height;
+}
+
+void CFrameOpEnv::WarnRotatingProjection() {
+  if (!SetWarned()) return;
+  Settings().Log(nullptr,
+                 "Rotating projection is not supported.\nPlease undo and do the operation in floor plan or use "
+                 "hotspots to perform the operation in projection.\n");
+}
+
+std::string CFrameOpEnv::GetElemIdCached(const API_Guid& guid) {
+  const auto it = idCache_.find(guid);
+  if (it != idCache_.end()) return it->second;
+  std::string text;
+  HostElementRecord rec{};
+  HostElementMemo memo{};
+  if (kl::GetElemByGuid(0, guid, rec) == NoError &&
+      HostElementGetMemo(&rec.header.guid, &memo, HostMemoMask::ElemInfoString) == NoError)
+    kl::GetElemIdText(rec.header, memo, text);
+  kl::DisposeElemMemo(memo);
+  idCache_[guid] = text;
+  return text;
 }
 
 // --- lookups and commands -------------------------------------------------------------

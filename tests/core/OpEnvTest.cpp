@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
 #include "CoreFixture.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -328,6 +330,94 @@ TEST_F(OpEnv_, PlankReferencesAreHandlesOfTheOutermostEnvironment) {
   }
   CFrameOpEnv later;
   EXPECT_EQ(later.GetContainer().FindByRef(ref), nullptr) << "a reference of an ended environment";
+}
+
+}  // namespace
+
+namespace {
+
+struct OpEnvHelpers_ : OpEnv_ {
+  void SetUp() override {
+    OpEnv_::SetUp();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+  }
+  void UserBlocks(const std::string& body) {
+    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << "<sparvik>" << body << "</sparvik>";
+    Blocks().Load(true);
+  }
+};
+
+TEST_F(OpEnvHelpers_, CncLimitsAndTheirGeometryMode) {
+  const struct {
+    const char* attrs;
+    int mode;
+    double depth;
+  } cases[] = {{"", 0, 0.16},
+               {"elemgeo=\"0\"", 1, 0.16},
+               {"elemgeo=\"1\"", 0, 0.16},
+               {"elemgeo=\"2\" gromaxdepth=\"0.1\"", 2, 0.1},
+               {"elemgeo=\"7\"", 0, 0.16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    UserBlocks(std::string("<settings><cnclimits ") + c.attrs + "/></settings>");
+    CFrameOpEnv env;
+    EXPECT_EQ(env.GetCncLimits().elemGeo, c.mode);
+    EXPECT_EQ(env.GetCncLimits().grooveMaxDepth, c.depth);
+    EXPECT_EQ(env.GetCncLimits().nailMinDistPlank, 0.024);
+    EXPECT_EQ(env.GetCncLimits().nailMinDistBoard, 0.01);
+  }
+  UserBlocks("");
+  CFrameOpEnv env;
+  EXPECT_EQ(env.GetCncLimits().elemGeo, 0) << "no cnclimits at all";
+}
+
+TEST_F(OpEnvHelpers_, TempLayerIsMadeOnceAndShown) {
+  CFrameOpEnv env;
+  const Int32 made = env.GetTempLayer();
+  HostAttributeRecord rec{};
+  rec.header.typeID = HostAttrType::Layer;
+  rec.header.index = made;
+  ASSERT_EQ(HostAttributeGet(&rec), NoError);
+  EXPECT_STREQ(rec.header.name, "ZZSparvikTemp");
+  EXPECT_EQ(env.GetTempLayer(), made) << "kept by the environment";
+  rec.header.flags = HostLayerFlag::Hidden;
+  ASSERT_EQ(HostAttributeModify(&rec, nullptr), NoError);
+  CFrameOpEnv next;
+  next.End();
+  env.End();
+  CFrameOpEnv later;
+  EXPECT_EQ(later.GetTempLayer(), made);
+  ASSERT_EQ(HostAttributeGet(&rec), NoError);
+  EXPECT_EQ(rec.header.flags & HostLayerFlag::Hidden, 0) << "a hidden temporary layer is shown again";
+}
+
+TEST_F(OpEnvHelpers_, OncePerEnvironmentNotesAndTheSelectionAtTheEnd) {
+  {
+    CFrameOpEnv env;
+    env.WarnRotatingProjection();
+    env.WarnRotatingProjection();
+    EXPECT_FALSE(env.SetWarned()) << "the two warnings share one flag";
+    TestHandler& h = OpenIn(env, planks[0]);
+    env.NoteOpsEmptied(&h);
+    EXPECT_TRUE(env.UnnoteOpsEmptied(&h));
+    EXPECT_FALSE(env.UnnoteOpsEmptied(&h));
+    EXPECT_EQ(env.GetElemIdCached(planks[0]), env.GetElemIdCached(planks[0]));
+    EXPECT_GE(env.GetFloorCutPlaneHeight(0), 0.0);
+    env.SelectElem(planks[1]);
+    env.SelectElem(planks[2]);
+    env.SelectElem(planks[1]);
+    EXPECT_TRUE(env.Close());
+  }
+  const std::string log = LogText();
+  const std::string warning = "Rotating projection is not supported.";
+  EXPECT_NE(log.find(warning), std::string::npos);
+  EXPECT_EQ(log.find(warning), log.rfind(warning)) << "once per environment";
+  EXPECT_NE(log.find("WARNING: FOUND 2 ITEMS FROM SAME POSITION."), std::string::npos) << log;
+  {
+    CFrameOpEnv quiet;
+  }
+  EXPECT_EQ(LogText().find("WARNING: FOUND", log.size()), std::string::npos) << "an empty selection warns of nothing";
 }
 
 }  // namespace

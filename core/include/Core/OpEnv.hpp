@@ -73,6 +73,15 @@ class CFrameContainerBase {
   UInt64 nextRef_ = 1;
 };
 
+// Limits of the CNC machines, read once per environment from the materials file.
+struct CFrameCncLimits {
+  bool loaded = false;
+  int elemGeo = 0;  // how plank kinds compare geometry: 0, 1 or 2
+  double grooveMaxDepth = 0.16;
+  double nailMinDistPlank = 0.024;
+  double nailMinDistBoard = 0.01;
+};
+
 class CFrameOpEnv {
  public:
   explicit CFrameOpEnv(bool suspendNotifications = true);
@@ -110,6 +119,24 @@ class CFrameOpEnv {
   // Whether an element on the layer may be written; see the .cpp.
   bool CheckLayer(Int32 layer, bool report, bool alsoClearExtra);
 
+  // Index of the temporary layer, created when missing and made visible; throws
+  // kl::CAcadException "Creating temp layer %s failed" / "Editing temp layer %s failed".
+  Int32 GetTempLayer();
+  // "settings/cnclimits" of the materials file, read on the first call.
+  const CFrameCncLimits& GetCncLimits();
+  // The floor plan's cut-plane height, read once per floor.
+  double GetFloorCutPlaneHeight(Int16 floor);
+  // Logged once per environment (shared with the update's observer warning).
+  void WarnRotatingProjection();
+  bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // Elements to select when the environment ends (needing the user's attention).
+  void SelectElem(const API_Guid& guid) { select_.insert(guid); }
+  // Planks that mirroring left without operations.
+  void NoteOpsEmptied(CFrameElemBase* handler) { opsEmptied_.insert(handler); }
+  bool UnnoteOpsEmptied(CFrameElemBase* handler) { return opsEmptied_.erase(handler) != 0; }
+  // The element's ID text, read once per environment.
+  std::string GetElemIdCached(const API_Guid& guid);
+
   // The first failure of the last Close, for the command's report; null when none.
   const std::exception* CloseFailure() const { return closeFailure_.get(); }
   const std::string& GroupNote() const { return groupNote_; }
@@ -129,6 +156,13 @@ class CFrameOpEnv {
   bool open_ = false;
   CFrameOpEnv* previous_ = nullptr;
   UInt32 failedSaves_ = 0;
+  Int32 tempLayer_ = 0;
+  CFrameCncLimits cnc_;
+  std::map<Int16, double> cutPlanes_;
+  bool warned_ = false;
+  std::set<API_Guid, kl::GuidLess> select_;
+  std::set<CFrameElemBase*> opsEmptied_;
+  std::map<API_Guid, std::string, kl::GuidLess> idCache_;
   std::unique_ptr<std::exception> closeFailure_;
 };
 
