@@ -10,11 +10,19 @@
 #include "Core/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/StoryInfo.hpp"
 
 namespace {
 
 constexpr double kMinMove = 0.00001;
 constexpr UInt8 kMarked = 0xFF;
+constexpr double kCutPlaneUnset = -999.0;
+constexpr double kCutPlaneUnsetTolerance = 0.00001;
+// Record offsets a placement copy changes: story, layer, then the object's fields
+// from its pens and fills to its sizes and position.
+constexpr int kCopyMarks[] = {72, 76, 124, 128, 130, 132, 136, 137, 138, 140, 141, 144, 152, 160, 168, 176, 288};
+// Pen, line type and material: marked unless the keep mask marks them.
+constexpr int kCopyKeepable[] = {112, 116, 120};
 
 template <class T>
 void MarkField(HostElementMask& mask, const T& field) {
@@ -105,6 +113,58 @@ void CFrameElemBase::Move(double dx, double dy, double dz) {
   elem_.object.level += dz;
   MarkField(mask_, mask_.object.pos);
   MarkField(mask_, mask_.object.level);
+}
+
+void CFrameElemBase::CopyElemFrom(CFrameElemBase& source, const HostElementMask* keep) {
+  kl::CParamHandler& from = source.GetParams();
+  kl::CParamHandler& to = GetParams();
+  const HostElementHeader header = elem_.header;
+  elem_ = source.elem_;
+  elem_.header = header;
+  elem_.header.floorInd = source.elem_.header.floorInd;
+  elem_.header.layer = source.elem_.header.layer;
+  for (Int32 i = 0; i < from.Count(); ++i)
+    if (const HostAddParType* p = from.Record(i)) to.Copy(p->name, from, true);
+  for (int offset : kCopyMarks) mask_.bytes[offset] = kMarked;
+  for (int offset : kCopyKeepable)
+    if (keep == nullptr || keep->bytes[offset] == 0) mask_.bytes[offset] = kMarked;
+}
+
+std::string CFrameElemBase::GetHotIdText(std::string* instanceId) {
+  const std::string own = GetId();
+  if (IsNullGuid(elem_.header.hotlinkGuid)) {
+    if (instanceId != nullptr) instanceId->clear();
+    return own;
+  }
+  std::unique_ptr<CFrameOpEnv> temporary;
+  CFrameOpEnv::CreateIfNone(temporary, false);
+  const std::string instance = GetOpEnvX().GetElemIdCached(elem_.header.hotlinkGuid);
+  if (instanceId != nullptr) *instanceId = instance;
+  return instance + own;
+}
+
+void CFrameElemBase::SetCutPlane(const CutPlane& settings, bool projection) {
+  kl::CParamHandler& p = GetParams();
+  p.SetNum(projection ? "iUseCutPlaneProj" : "iUseCutPlane2D", settings.use ? 1.0 : 0.0);
+  p.SetNum("iCutPlaneGlobZ", settings.use && settings.force ? settings.height : kCutPlaneUnset);
+}
+
+bool CFrameElemBase::GetCutPlaneZ(double& z, bool projection) {
+  kl::CParamHandler& p = GetParams();
+  double use = 0;
+  if (!p.GetNum(projection ? "iUseCutPlaneProj" : "iUseCutPlane2D", use) || use == 0) return false;
+  double global = kCutPlaneUnset;
+  if (p.GetNum("iCutPlaneGlobZ", global) && std::fabs(global - kCutPlaneUnset) >= kCutPlaneUnsetTolerance) {
+    z = global;
+    return true;
+  }
+  double offset = 0;
+  p.GetNum("iProjLevelOff", offset);
+  const Int16 story = elem_.header.floorInd;
+  std::unique_ptr<CFrameOpEnv> temporary;
+  CFrameOpEnv::CreateIfNone(temporary, false);
+  z = offset + kl::GetStoryLevel(story) + GetOpEnvX().GetFloorCutPlaneHeight(story);
+  return true;
 }
 
 void CFrameElemBase::StoreOriginal() {

@@ -15,6 +15,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/StoryInfo.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {
@@ -47,7 +48,10 @@ struct OpEnv_ : coretest::CoreFixture {
   void SetUp() override {
     coretest::CoreFixture::SetUp();
     part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0, 0.1,
-                                                 {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
+                                                 {SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
+                                                  SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0),
+                                                  SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999),
+                                                  SpHost::NumberParam("iProjLevelOff", HostParType::Length, 0.25)}));
     for (int i = 0; i < 3; ++i) planks.push_back(Test().Create(SpHost::MakeObject(part, {double(i), 0}, 0, 1, 0.1)));
   }
 
@@ -418,6 +422,51 @@ TEST_F(OpEnvHelpers_, OncePerEnvironmentNotesAndTheSelectionAtTheEnd) {
     CFrameOpEnv quiet;
   }
   EXPECT_EQ(LogText().find("WARNING: FOUND", log.size()), std::string::npos) << "an empty selection warns of nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, CopyIdsAndCutPlanesOfAHandler) {
+  CFrameOpEnv env;
+  TestHandler& a = OpenIn(env, planks[0]);
+  TestHandler& b = OpenIn(env, planks[1]);
+  a.Elem().object.pos = {5, 6};
+  a.Elem().object.pen = 7;
+  SetWidth(a, 0.3);
+  HostElementMask keep{};
+  keep.object.pen = 1;
+  b.CopyElemFrom(a, &keep);
+  EXPECT_EQ(b.Guid(), planks[1]) << "its own header";
+  EXPECT_EQ(b.SaveElem(true, true), kSaveChanged);
+  const HostElementRecord copied = Read(planks[1]);
+  EXPECT_EQ(copied.object.pos.x, 5);
+  EXPECT_EQ(copied.object.pos.y, 6);
+  EXPECT_NE(copied.object.pen, 7) << "kept where the keep mask says";
+  EXPECT_EQ(Width(planks[1]), 0.3);
+  TestHandler empty;
+  EXPECT_THROW(b.CopyElemFrom(empty, nullptr), std::runtime_error);
+
+  a.SetId("I1");
+  b.SetId("B");
+  EXPECT_EQ(b.GetHotIdText(), "B") << "not in a hotlink";
+  EXPECT_EQ(a.SaveElem(true, true), kSaveChanged);
+  b.Elem().header.hotlinkGuid = planks[0];
+  std::string instance;
+  EXPECT_EQ(b.GetHotIdText(&instance), "I1B");
+  EXPECT_EQ(instance, "I1");
+
+  double z = 0;
+  EXPECT_FALSE(a.GetCutPlaneZ(z, false)) << "not used";
+  a.SetCutPlane({true, false, 2.0}, false);
+  ASSERT_TRUE(a.GetCutPlaneZ(z, false));
+  EXPECT_DOUBLE_EQ(z, 0.25 + kl::GetStoryLevel(0) + env.GetFloorCutPlaneHeight(0)) << "not forced: the floor's";
+  a.SetCutPlane({true, true, 2.0}, false);
+  ASSERT_TRUE(a.GetCutPlaneZ(z, false));
+  EXPECT_EQ(z, 2.0);
+  EXPECT_FALSE(a.GetCutPlaneZ(z, true)) << "a parameter the part lacks";
+  env.End();
 }
 
 }  // namespace

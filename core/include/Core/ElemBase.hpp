@@ -94,6 +94,26 @@ class CFrameElemBase {
   // Moves a library-part object; moves below 0.00001 in sum change nothing.
   void Move(double dx, double dy, double dz);
 
+  // Takes the source's element (this element's header kept, the source's story
+  // and layer taken) and its parameters, and marks what a placement copy changes;
+  // pen, line type and material only where `keep` (a mask) does not mark them.
+  // Throws "CFrameElemBase::GetParams()" when either handler has no parameters.
+  void CopyElemFrom(CFrameElemBase& source, const HostElementMask* keep);
+
+  // The ID shown for an element of a hotlink: the hotlink instance's ID and the
+  // element's own; the instance's alone into `instanceId` when given.
+  std::string GetHotIdText(std::string* instanceId = nullptr);
+
+  // Cut plane of the drawings: use, force and height of the settings.
+  struct CutPlane {
+    bool use = false;
+    bool force = false;
+    double height = 0;
+  };
+  void SetCutPlane(const CutPlane& settings, bool projection);
+  // The cut plane's global height; false when the element uses none.
+  bool GetCutPlaneZ(double& z, bool projection);
+
   // 0 nothing to do, 1 changed, 2 created, 3 deleted; doSave false only answers
   // what a save would do. Throws kl::CAcadException when the host refuses the
   // create, the change, the layer or the data write.
