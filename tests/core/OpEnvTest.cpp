@@ -470,3 +470,64 @@ TEST_F(OpEnv_, CopyIdsAndCutPlanesOfAHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Exists(const API_Guid& guid) {
+  HostElementRecord rec{};
+  rec.header.guid = guid;
+  return ACAPI_Element_Get(&rec, 0) == NoError;
+}
+
+// Closes its environment when destroyed, as a command's scope does.
+struct CloseOnExit {
+  CFrameOpEnv& env;
+  ~CloseOnExit() { env.Close(); }
+};
+
+TEST_F(OpEnv_, ListedElementsAreDeletedAndAnUnwindingCloseOnlyDeletes) {
+  AllowUnansweredPrompts();
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, false, [&] {
+                TestHandler& h = OpenIn(env, planks[0]);
+                SetWidth(h, 0.2);
+                env.DeleteElem(planks[0]);
+                env.DeleteElem(planks[0]);
+              }),
+              NoError);
+    EXPECT_FALSE(Exists(planks[0]));
+  }
+  CFrameOpEnv env;
+  ASSERT_EQ(ACAPI_CallUndoableCommand("unwind", [&] {
+              try {
+                CloseOnExit scope{env};
+                SetWidth(OpenIn(env, planks[1]), 0.2);
+                env.DeleteElem(planks[2]);
+                throw std::runtime_error("work failed");
+              } catch (const std::runtime_error&) {
+              }
+              return NoError;
+            }),
+            NoError);
+  EXPECT_FALSE(env.IsOpen());
+  EXPECT_EQ(Width(planks[1]), 0.045) << "nothing saved while an exception propagates";
+  EXPECT_FALSE(Exists(planks[2])) << "the listed deletions happen";
+}
+
+TEST_F(OpEnv_, ADeletingCommandIsOneStepUnderEveryFault) {
+  AllowUnansweredPrompts();
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  Sweep(
+      [&] {
+        CFrameOpEnv env;
+        return RunEnvCommand(env, false, [&] {
+          SetWidth(OpenIn(env, planks[0]), 0.2);
+          env.DeleteElem(planks[1]);
+        });
+      },
+      options);
+}
+
+}  // namespace
