@@ -248,6 +248,7 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
     }
     result = kSaveChanged;
   }
+  if (CFrameOpEnv* newest = CFrameOpEnv::Newest()) newest->NoteSavedInSection(result == kSaveCreated, Guid());
   WriteOwnDataX(result);
   mask_ = HostElementMask{};
   if (result > saveResult) saveResult = result;

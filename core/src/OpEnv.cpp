@@ -11,6 +11,7 @@
 #include "Core/LangRecord.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlUi/LogWnd.hpp"
@@ -23,6 +24,17 @@ constexpr Int32 kLayerMsgOffset = 2;   // the layer messages follow the main lis
 constexpr Int32 kLayerNotMineMsg = 1;  // "You may not edit the selected layer - please select another."
 constexpr Int32 kLayerLockedMsg = 3;   // "Layer %s is locked."
 constexpr const char* kRefPrefix = "@";
+// Every part of an element's memo: what a refreshed section element is rewritten with.
+constexpr UInt64 kAllMemoParts = 0x3fffffffbfffffffULL;
+
+// The given view is current for the scope's duration; the one before comes back after.
+class ViewScope {
+ public:
+  explicit ViewScope(const HostDatabaseInfo& view) { SetCurrentDatabase(view.typeID, &view.databaseUnId); }
+
+ private:
+  kl::CAcadDatabaseKeeper keeper_;  // declared first: saves the view before the switch
+};
 
 std::string LayerMessage(Int32 index) {
   char text[256] = {};
@@ -212,6 +224,11 @@ bool CFrameOpEnv::Close() {
     Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
     KeepFailure(nullptr);
   }
+  try {
+    ResaveSectionElems();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameOpEnv::Close");
+  }
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
   if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
@@ -274,6 +291,45 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
     HostAttributeModify(&rec, nullptr);
   }
   return true;
+}
+
+bool CFrameOpEnv::StartedInSectionView() const {
+  const Int32 start = database_.Saved().typeID;
+  return start == HostDatabaseType::Section || start == HostDatabaseType::Elevation ||
+         start == HostDatabaseType::InteriorElevation;
+}
+
+void CFrameOpEnv::NoteSavedInSection(bool /*created*/, const API_Guid& guid) {
+  if (!StartedInSectionView()) return;
+  if (!sectionMapBuilt_) {
+    sectionMapBuilt_ = true;
+    ViewScope view(database_.Saved());
+    kl::CElemListHolder sections;
+    sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    for (std::size_t i = 0; i < sections.Count(); ++i) {
+      HostElementRecord rec{};
+      if (sections.GetElem(i, rec) == NoError) sectionMap_.emplace(rec.sectElem.parentGuid, rec.header.guid);
+    }
+  }
+  const auto it = sectionMap_.find(guid);
+  if (it != sectionMap_.end()) resave_.insert(it->second);
+}
+
+void CFrameOpEnv::ResaveSectionElems() {
+  if (resave_.empty()) return;
+  ViewScope view(database_.Saved());
+  for (const API_Guid& guid : resave_) {
+    HostElementRecord rec{};
+    if (kl::GetElemByGuid(0, guid, rec) != NoError) continue;
+    HostElementMemo memo{};
+    if (HostElementGetMemo(&guid, &memo, kAllMemoParts) == NoError) {
+      HostElementMask mask{};
+      mask.bytes[offsetof(HostElementHeader, layer)] = 0xFF;
+      HostElementChange(&rec, &mask, &memo, kAllMemoParts, true);
+    }
+    kl::DisposeElemMemo(memo);
+  }
+  resave_.clear();
 }
 
 Int32 CFrameOpEnv::GetTempLayer() {

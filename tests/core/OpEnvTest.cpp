@@ -531,3 +531,36 @@ TEST_F(OpEnv_, ADeletingCommandIsOneStepUnderEveryFault) {
 }
 
 }  // namespace
+
+namespace {
+
+Int32 CurrentView() {
+  HostDatabaseInfo now{};
+  EXPECT_EQ(HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr), NoError);
+  return now.typeID;
+}
+
+TEST_F(OpEnv_, ACommandStartedInASectionRefreshesItsSectionElementsAndReturns) {
+  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
+  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
+  SpHost::Element s;
+  s.rec.header.typeID = HostElemType::SectElem;
+  s.rec.sectElem.parentGuid = planks[0];
+  s.rec.sectElem.parentType = HostElemType::Object;
+  const API_Guid shown = Test().Create(s);
+  const UInt64 stamp = Read(shown).header.modiStamp;
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] {
+                EXPECT_EQ(CurrentView(), HostDatabaseType::FloorPlan) << "the work runs on the floor plan";
+                SetWidth(OpenIn(env, planks[0]), 0.2);
+              }),
+              NoError);
+  }
+  EXPECT_EQ(CurrentView(), HostDatabaseType::Section) << "back in the section";
+  EXPECT_GT(Read(shown).header.modiStamp, stamp) << "the section element of the saved plank was refreshed";
+  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::FloorPlan), NoError);
+  EXPECT_EQ(Width(planks[0]), 0.2);
+}
+
+}  // namespace

@@ -137,12 +137,19 @@ class CFrameOpEnv {
   // The element's ID text, read once per environment.
   std::string GetElemIdCached(const API_Guid& guid);
 
+  // Called by every save: an element shown by a section element of the starting
+  // view (a section or elevation) gets that section element refreshed at the close.
+  void NoteSavedInSection(bool created, const API_Guid& guid);
+  void SetSectionElem(const API_Guid& elem, const API_Guid& sectionElem) { sectionMap_[elem] = sectionElem; }
+
   // The first failure of the last Close, for the command's report; null when none.
   const std::exception* CloseFailure() const { return closeFailure_.get(); }
   const std::string& GroupNote() const { return groupNote_; }
 
  private:
   void SaveChanges();
+  bool StartedInSectionView() const;
+  void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
 
   kl::CAcadDatabaseKeeper database_;
@@ -163,6 +170,9 @@ class CFrameOpEnv {
   std::set<API_Guid, kl::GuidLess> select_;
   std::set<CFrameElemBase*> opsEmptied_;
   std::map<API_Guid, std::string, kl::GuidLess> idCache_;
+  std::map<API_Guid, API_Guid, kl::GuidLess> sectionMap_;
+  bool sectionMapBuilt_ = false;
+  std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
 };
 
