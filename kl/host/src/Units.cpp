@@ -10,7 +10,6 @@
 #include "DG/Unit.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Selector.hpp"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct UnitPrefs {
 
 bool ReadPrefs(Int32 kind, HostPrefs& prefs) {
   std::memset(&prefs, 0, sizeof prefs);
-  return HostEnvironment(kl::Selector("GPRF"), &prefs, &kind, nullptr) == NoError;
+  return HostEnvironment_GetPrefs(&prefs, &kind) == NoError;
 }
 
 // The preferences of the set; false when the last request failed (defaults kept).
