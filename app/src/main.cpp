@@ -3,6 +3,7 @@
 //   sparvik-host run <scenario> [--out <dir>] [--addon <module>]
 //   sparvik-host load <module>
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 wrong command line.
+// At the end, exceptions the host stopped at its boundary are listed on stderr.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,15 @@ std::string ModuleNextToProgram() {
   if (ec) return {};
   const std::filesystem::path candidate = self.parent_path() / kModuleName;
   return std::filesystem::is_regular_file(candidate, ec) ? candidate.string() : std::string();
+}
+
+// The host's fault log, to standard error: exceptions the host or the add-on
+// stopped at the boundary between them, which the run's result alone would hide.
+void PrintFaultLog(const SpHost::Host& host) {
+  const std::vector<SpHost::LoggedFault>& faults = host.LoggedFaults();
+  if (faults.empty()) return;
+  std::fprintf(stderr, "sparvik-host: %zu fault(s) caught at the host's boundary:\n", faults.size());
+  for (const SpHost::LoggedFault& fault : faults) std::fprintf(stderr, "  %s\n", SpHost::FormatFault(fault).c_str());
 }
 
 int Report(const spapp::Status& status, const std::vector<std::string>& log) {
@@ -73,8 +83,11 @@ int main(int argc, char** argv) {
     if (options.addOnPath.empty())
       std::printf("The add-on module %s was not found next to sparvik-host; the demo runs without it.\n",
                   kModuleName);
-    const spapp::DemoResult result = spapp::RunDemo(options);
-    return Report(result.status, result.log);
+    SpHost::Host host;
+    const spapp::DemoResult result = spapp::RunDemo(options, host);
+    const int exitStatus = Report(result.status, result.log);
+    PrintFaultLog(host);
+    return exitStatus;
   }
   if (command == "run") {
     if (positional.size() != 1) return Usage();
@@ -90,7 +103,9 @@ int main(int argc, char** argv) {
     if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
     SpHost::Host host;
     const spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
-    return Report(result.status, result.log);
+    const int exitStatus = Report(result.status, result.log);
+    PrintFaultLog(host);
+    return exitStatus;
   }
   if (command == "load") {
     if (positional.size() != 1 || addOnGiven || !outDir.empty()) return Usage();
@@ -104,7 +119,9 @@ int main(int argc, char** argv) {
       status = session.Release();
       log.push_back("released");
     }
-    return Report(status, log);
+    const int exitStatus = Report(status, log);
+    PrintFaultLog(host);
+    return exitStatus;
   }
   return Usage();
 }

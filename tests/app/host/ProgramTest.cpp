@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "TestFiles.hpp"
@@ -48,6 +49,22 @@ TEST(Program, DemoWritesProjectAndPlans) {
   EXPECT_NE(r.output.find("the demo runs without it"), std::string::npos) << r.output;
   for (const char* file : {"/sample.spproj", "/plan-story-0.svg", "/plan-story-1.svg"})
     EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
+}
+
+TEST(Program, FaultsCaughtAtTheBoundaryArePrintedAtTheEnd) {
+  const std::string out = apptest::FreshFolder("demo-fault");
+  const std::string demo = "demo '" + out + "' --addon '" TEST_ADDON "'";
+  const Outcome clean = RunHost(demo);
+  EXPECT_EQ(clean.output.find("caught at the host's boundary"), std::string::npos) << clean.output;
+
+  ::setenv("SP_TEST_ADDON_MENU_THROWS", "1", 1);
+  const Outcome faulty = RunHost(demo);
+  ::unsetenv("SP_TEST_ADDON_MENU_THROWS");
+  EXPECT_NE(faulty.output.find("sparvik-host: 1 fault(s) caught at the host's boundary:\n"
+                               "  (no table entry): std::runtime_error \"the menu command was asked to throw\" "
+                               "(caught at the menu handler)"),
+            std::string::npos)
+      << faulty.output;
 }
 
 TEST(Program, WrongInputFailsWithAReason) {
