@@ -202,6 +202,22 @@ GSErrCode Impl_HostRedo(AddOn& a, Int32 steps) {
 
 // --- requests (Selectors.def gives each one's parameters) ---------------------------
 
+namespace {
+// A request that reads one value of the host's state.
+template <class T>
+GSErrCode Answer(T* out, const T& value) {
+  if (out == nullptr) return APIERR_BADPARS;
+  *out = value;
+  return NoError;
+}
+
+// A request for a screen the stand-in does not have: recorded, answered with success.
+GSErrCode RecordOnly(AddOn& a, const char (&code)[5]) {
+  Record(*a.host, Sel(code));
+  return NoError;
+}
+}  // namespace
+
 GSErrCode Impl_HostEnvironment_GetStoryInfo(AddOn& a, HostStoryInfo* info) { return StoryInfo(a.host->model, info); }
 
 GSErrCode Impl_HostEnvironment_StoryCommand(AddOn& a, const HostStoryCmd* cmd) { return StoryCommand(*a.host, cmd); }
@@ -211,9 +227,7 @@ GSErrCode Impl_HostEnvironment_GetPrefs(AddOn& a, HostPrefs* prefs, const Int32*
 }
 
 GSErrCode Impl_HostEnvironment_GetGroupsSuspended(AddOn& a, bool* suspended) {
-  if (suspended == nullptr) return APIERR_BADPARS;
-  *suspended = a.host->model.suspendGroups;
-  return NoError;
+  return Answer(suspended, a.host->model.suspendGroups);
 }
 
 GSErrCode Impl_HostEnvironment_GetProjectInfo(AddOn& a, HostProjectInfo* info) { return ProjectInfo(*a.host, info); }
@@ -233,9 +247,7 @@ GSErrCode Impl_HostEnvironment_GetWindowInfo(AddOn& a, HostWindowInfo* info) {
 }
 
 GSErrCode Impl_HostDatabase_GetCurrent(AddOn& a, HostDatabaseInfo* info) {
-  if (info == nullptr) return APIERR_BADPARS;
-  *info = a.host->model.currentDatabase;
-  return NoError;
+  return Answer(info, a.host->model.currentDatabase);
 }
 
 GSErrCode Impl_HostDatabase_ChangeCurrent(AddOn& a, const HostDatabaseInfo* info) {
@@ -283,9 +295,7 @@ GSErrCode Impl_HostDatabase_GetElementBox(AddOn& a, const HostElementHeader* ele
 }
 
 GSErrCode Impl_HostDatabase_GetDrawingScale(AddOn& a, double* scale) {
-  if (scale == nullptr) return APIERR_BADPARS;
-  *scale = a.host->drawingScale;
-  return NoError;
+  return Answer(scale, a.host->drawingScale);
 }
 
 GSErrCode Impl_HostDatabase_GetElementIdText(AddOn& a, const API_Guid* guid, GS::UniString* id) {
@@ -297,15 +307,11 @@ GSErrCode Impl_HostDatabase_GetElementIdText(AddOn& a, const API_Guid* guid, GS:
 }
 
 GSErrCode Impl_HostDatabase_GetGrid(AddOn& a, HostGridRecord* grid) {
-  if (grid == nullptr) return APIERR_BADPARS;
-  *grid = a.host->model.grid;
-  return NoError;
+  return Answer(grid, a.host->model.grid);
 }
 
 GSErrCode Impl_HostDatabase_GetZoom(AddOn& a, API_Box* box) {
-  if (box == nullptr) return APIERR_BADPARS;
-  *box = a.host->model.zoom;
-  return NoError;
+  return Answer(box, a.host->model.zoom);
 }
 
 GSErrCode Impl_HostDatabase_SetZoom(AddOn& a, const API_Box* box) {
@@ -317,20 +323,15 @@ GSErrCode Impl_HostDatabase_SetZoom(AddOn& a, const API_Box* box) {
 }
 
 GSErrCode Impl_HostDatabase_Rebuild(AddOn& a) {
-  Record(*a.host, Sel("RBDB"));
-  return NoError;
+  return RecordOnly(a, "RBDB");
 }
 
 GSErrCode Impl_HostDatabase_GetOriginOffset(AddOn& a, API_Coord3D* offset) {
-  if (offset == nullptr) return APIERR_BADPARS;
-  *offset = a.host->model.originOffset;
-  return NoError;
+  return Answer(offset, a.host->model.originOffset);
 }
 
 GSErrCode Impl_HostDatabase_GetUserOrigin(AddOn& a, API_Coord3D* origin) {
-  if (origin == nullptr) return APIERR_BADPARS;
-  *origin = API_Coord3D{0.0, 0.0, 0.0};
-  return NoError;
+  return Answer(origin, API_Coord3D{0.0, 0.0, 0.0});
 }
 
 GSErrCode Impl_HostDatabase_BeginDrawing(AddOn& a, const double* scale) { return BeginCapture(*a.host, scale); }
@@ -372,13 +373,11 @@ GSErrCode Impl_HostInteraction_DrawRubberLine(AddOn& a, const HostRubberLine* li
 }
 
 GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
-  Record(*a.host, Sel("INCA"));
-  return NoError;
+  return RecordOnly(a, "INCA");
 }
 
 GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void*) {
-  Record(*a.host, Sel("SUCC"));
-  return NoError;
+  return RecordOnly(a, "SUCC");
 }
 
 GSErrCode Impl_HostUtility_NeigToElemType(AddOn&, const Int32* neigID, Int32* typeID) {
@@ -421,18 +420,15 @@ GSErrCode Impl_HostDoCommand_ChangeWindow(AddOn& a, const Int32* windowType, con
 }
 
 GSErrCode Impl_HostDoCommand_Rebuild(AddOn& a) {
-  Record(*a.host, Sel("RBLD"));
-  return NoError;
+  return RecordOnly(a, "RBLD");
 }
 
 GSErrCode Impl_HostDoCommand_Redraw(AddOn& a) {
-  Record(*a.host, Sel("RDRW"));
-  return NoError;
+  return RecordOnly(a, "RDRW");
 }
 
 GSErrCode Impl_HostDoCommand_ShowSelectionIn3D(AddOn& a) {
-  Record(*a.host, Sel("SS3D"));
-  return NoError;
+  return RecordOnly(a, "SS3D");
 }
 
 // --- element tools ------------------------------------------------------------------
