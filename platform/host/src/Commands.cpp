@@ -31,10 +31,10 @@ GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m, FaultLog
   try {
     return fn(m);
   } catch (const std::bad_alloc&) {
-    log.RecordCaught("command \"" + name + "\"");
+    log.RecordCaught("command", name);
     return APIERR_MEMFULL;
   } catch (...) {
-    log.RecordCaught("command \"" + name + "\"");
+    log.RecordCaught("command", name);
     return APIERR_GENERAL;
   }
 }

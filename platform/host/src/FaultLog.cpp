@@ -1,6 +1,8 @@
 // The fault log, and the table entry through which the add-on reports what it caught.
 #include "FaultLog.hpp"
 
+#include <algorithm>
+
 #include "Api.hpp"
 #include "HostAPI/CaughtException.hpp"
 
@@ -13,17 +15,19 @@ std::string FormatFault(const LoggedFault& fault) {
 }
 
 std::string FaultLog::SlotAt(size_t fromTop) const {
-  if (slots_.size() <= fromTop) return std::string();
-  const char* name = HostAPI::SlotName(slots_[slots_.size() - 1 - fromTop]);
+  if (depth_ <= fromTop) return std::string();
+  const size_t level = std::min(depth_ - 1 - fromTop, kTracked - 1);
+  const char* name = HostAPI::SlotName(slots_[level]);
   return name != nullptr ? name : std::string();
 }
 
 // Recording runs inside catch blocks at the boundary, where nothing may escape:
 // an entry that cannot be allocated is dropped.
-void FaultLog::RecordCaught(const std::string& site) noexcept {
+void FaultLog::RecordCaught(const char* site, const std::string& name) noexcept {
   try {
     HostAPI::CaughtException caught = HostAPI::DescribeCaught();
-    entries_.push_back({SlotAt(0), site, std::move(caught.type), std::move(caught.text)});
+    std::string where = name.empty() ? std::string(site) : std::string(site) + " \"" + name + "\"";
+    entries_.push_back({SlotAt(0), std::move(where), std::move(caught.type), std::move(caught.text)});
   } catch (...) {
   }
 }
