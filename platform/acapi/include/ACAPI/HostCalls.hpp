@@ -60,5 +60,6 @@ GSErrCode Request(UInt32 selector, P*... pars) {
 #define SP_HOST_SEL(entry, code, name, params, args) GSErrCode entry##_##name params;
 #include "HostAPI/Selectors.def"
 
-// Runs the command as one undo step; an exception escaping it fails the step.
+// Runs the command as one undo step; an exception escaping it fails the step
+// (APIERR_GENERAL) and is reported to the host's fault log with its type and text.
 GSErrCode ACAPI_CallUndoableCommand(const char* undoName, const std::function<GSErrCode()>& command);
