@@ -1,11 +1,12 @@
 // What makes an element acceptable to the model.
 //
 // The model never holds an element whose layer, story, owner or library part is
-// missing, nor a closed-outline element without an outline; windows and doors sit
-// on the story of their wall.
+// missing, nor a closed-outline element without an outline, nor a memo polygon or
+// parameter that fails MemoChecks.hpp; windows and doors sit on the story of their wall.
 #include "ElementRules.hpp"
 
 #include "HostAPI/ErrorCodes.hpp"
+#include "MemoChecks.hpp"
 
 namespace SpHost {
 
@@ -50,6 +51,9 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   if (t == HostElemType::Zone && e.rec.zone.libInd != 0 && m.FindLibPart(e.rec.zone.libInd) == nullptr)
     return APIERR_BADINDEX;
   if (NeedsOutline(t) && e.memo.poly.Empty()) return APIERR_BADPOLY;
+  if (!PolygonFault(e.memo.poly).empty()) return APIERR_BADPOLY;
+  for (const Param& p : e.memo.params)
+    if (!ParamFault(p).empty()) return APIERR_BADPARS;
   return NoError;
 }
 
