@@ -55,7 +55,7 @@ bool Parallel(const API_Coord3D& u, const API_Coord3D& v) {
 bool AskPoint(const std::string& prompt, HostGetPointRecord& record) {
   record = HostGetPointRecord{};
   StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
-  return HostInteraction(HostSel("IPOI"), &record, nullptr, nullptr) == NoError;
+  return HostInteraction_GetPoint(&record) == NoError;
 }
 
 // Clears the plane input state however the input ends.
@@ -127,7 +127,7 @@ bool GetUserLine(HostGetLineRecord& line) {
   HostGetLineRecord record{};
   StrPrintf(record.prompt, sizeof record.prompt, "%s", Settings().GetStr(kStrEndPoint).c_str());
   record.startCoord = begin.pos;
-  if (HostInteraction(HostSel("ILIN"), &record, nullptr, nullptr) != NoError) return false;
+  if (HostInteraction_GetLine(&record) != NoError) return false;
   line = record;
   return true;
 }
