@@ -26,12 +26,15 @@ void CarryModes(const Model& from, Model& to) {
   if (to.FindStory(from.currentStory) != nullptr) to.currentStory = from.currentStory;
 }
 
-GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m) {
+// An exception fails the command like an error code; what was caught is logged.
+GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m, FaultLog& log, const std::string& name) {
   try {
     return fn(m);
   } catch (const std::bad_alloc&) {
+    log.RecordCaught("command", name);
     return APIERR_MEMFULL;
   } catch (...) {
+    log.RecordCaught("command", name);
     return APIERR_GENERAL;
   }
 }
@@ -42,7 +45,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     // Joins the outer command; its own failure still undoes its own part.
     Model before = model;
     ++depth_;
-    GSErrCode err = Guarded(fn, model);
+    GSErrCode err = Guarded(fn, model, faultLog, name);
     --depth_;
     if (err != NoError) {
       CarryModes(model, before);
@@ -55,7 +58,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   auto before = std::make_shared<const Model>(model);
   changed_ = false;
   ++depth_;
-  GSErrCode err = Guarded(fn, model);
+  GSErrCode err = Guarded(fn, model, faultLog, name);
   --depth_;
   if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
   if (err != NoError) {

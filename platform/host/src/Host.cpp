@@ -90,6 +90,9 @@ void Host::FailNthCall(UInt64 n, GSErrCode code) {
   impl_->failAtCode = code;
 }
 
+const std::vector<LoggedFault>& Host::LoggedFaults() const { return impl_->faultLog.Entries(); }
+void Host::ClearLoggedFaults() { impl_->faultLog.Clear(); }
+
 void Host::ClearFaults() {
   impl_->slotFaults.clear();
   impl_->failAtCall = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultLog.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "ProjectFile.hpp"
 #include "SpHost/Host.hpp"
@@ -103,6 +104,7 @@ class HostImpl {
   Clock clock;
   Services services;
   std::vector<Recorded> recordings;
+  FaultLog faultLog;  // what the host's catch-alls caught
   HostAPI::FunctionTable table{};
 
   // The 3D model of the floor plan, built on first use and rebuilt after changes (Api3D.cpp).
