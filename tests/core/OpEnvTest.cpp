@@ -564,3 +564,18 @@ TEST_F(OpEnv_, ACommandStartedInASectionRefreshesItsSectionElementsAndReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, DataBlocksThatCannotBeReadAreNotTakenAsNone) {
+  CFrameOpEnv env;
+  TestHandler& first = OpenIn(env, planks[0]);
+  TestHandler& second = OpenIn(env, planks[1]);
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { first.GetOwnData(); });
+  Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementGetUserData), APIERR_GENERAL);
+  EXPECT_THROW(second.GetOwnData(), kl::CAcadException) << "written back, an empty store would wipe the blocks";
+  EXPECT_FALSE(second.OwnDataLoaded());
+  env.End();
+}
+
+}  // namespace
