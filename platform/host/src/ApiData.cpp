@@ -68,8 +68,8 @@ GSErrCode Impl_HostElementClearUserData(AddOn& a, const API_Guid* guid) {
 
 GSErrCode Impl_HostProjectDataGet(AddOn& a, HostElementUserData* data) {
   if (data == nullptr) return APIERR_BADPARS;
-  auto it = a.host->model.projectData.find(a.name);
-  if (it == a.host->model.projectData.end()) return APIERR_NOMODULEDATA;
+  auto it = a.host->model.AddOns().blocks.find(a.name);
+  if (it == a.host->model.AddOns().blocks.end()) return APIERR_NOMODULEDATA;
   return BlockTo(it->second, data);
 }
 
@@ -78,7 +78,7 @@ GSErrCode Impl_HostProjectDataSet(AddOn& a, const HostElementUserData* data) {
   GSErrCode err = BlockFrom(data, block);
   if (err != NoError) return err;
   return a.host->Modify("Project data", [&](Model& m) {
-    m.projectData[a.name] = std::move(block);
+    m.EditAddOns().blocks[a.name] = std::move(block);
     return NoError;
   });
 }

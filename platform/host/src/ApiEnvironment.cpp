@@ -377,7 +377,7 @@ GSErrCode Impl_HostUtility(AddOn& a, UInt32 selector, void* par1, void* par2, vo
       auto* out = static_cast<GSHandle*>(par1);
       *out = nullptr;
       std::vector<char> all;
-      for (const std::vector<char>& e : m.autoTexts) all.insert(all.end(), e.begin(), e.end());
+      for (const std::vector<char>& e : m.AddOns().autoTexts) all.insert(all.end(), e.begin(), e.end());
       if (all.empty()) return NoError;
       *out = HandleOfVector(all);
       return *out == nullptr ? APIERR_MEMFULL : NoError;

@@ -1,10 +1,11 @@
 // The host's inner state: model, commands and undo, add-ons and their handlers,
 // faults, clock and recordings. Internal to sp_host.
 //
-// Commands: Run() brackets a change. The outermost Run takes a snapshot first;
-// on failure the snapshot is put back, on success it becomes the undo step (when
-// something changed) and the differences are delivered as one notification batch.
-// Nested Runs join the outer command but still roll their own part back on failure.
+// Commands: Run() brackets a change. The outermost Run opens a mark on the model;
+// on failure the mark rolls the command back, on success it becomes the undo step
+// (when something changed) and the elements its journal names are delivered as one
+// notification batch. Nested Runs join the outer command but still roll their own
+// part back on failure.
 #pragma once
 #include <functional>
 #include <map>
@@ -49,12 +50,18 @@ struct AddOn {
 struct PendingEvent {
   Int32 code = 0;
   HostElementHeader head{};
-  const Element* previous = nullptr;  // in the batch's "before" snapshot
+  std::shared_ptr<const Element> previous;  // the element before the command; null for a new one
+};
+
+// What a finished command (undo, redo) tells the handlers.
+struct Batch {
+  std::vector<PendingEvent> events;
+  bool selectionChanged = false;
 };
 
 struct UndoStep {
   std::string name;
-  std::shared_ptr<const Model> state;  // the model before (undo list) or after (redo list) the step
+  Model::Step state;  // the way back to the model before (undo list) or after (redo list) the step
 };
 
 class HostImpl {
@@ -123,7 +130,9 @@ class HostImpl {
   } capture;
 
  private:
-  void Deliver(const std::shared_ptr<const Model>& before, Int32 newCode, Int32 changedCode, Int32 deletedCode);
+  // The events of the elements a step names, by comparing them with the model now.
+  Batch Changes(const Model::Step& before, Int32 newCode, Int32 changedCode, Int32 deletedCode) const;
+  void Deliver(const Batch& batch);
   GSErrCode StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode, Int32 changedCode,
                         Int32 deletedCode);
   void DeliverElementBatch(const std::vector<PendingEvent>& events);

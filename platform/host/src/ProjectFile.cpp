@@ -377,26 +377,26 @@ std::string Serialize(const Model& m) {
   w.Pod(m.currentDatabase);
   w.Pod(m.windowType);
   w.Pod(UInt8(m.suspendGroups));
-  w.Count(m.groups.size());
-  for (const auto& [guid, g] : m.groups) {
+  w.Count(m.Links().groups.size());
+  for (const auto& [guid, g] : m.Links().groups) {
     w.Pod(g.guid);
     w.Pod(g.parent);
     w.PodVector(g.members);
   }
-  PutBlocks(w, m.projectData);
-  w.Count(m.autoTexts.size());
-  for (const auto& t : m.autoTexts) w.PodVector(t);
+  PutBlocks(w, m.AddOns().blocks);
+  w.Count(m.AddOns().autoTexts.size());
+  for (const auto& t : m.AddOns().autoTexts) w.PodVector(t);
   w.PodVector(m.databases);
-  w.PodVector(m.solidLinks);
-  w.PodVector(m.elemLinks);
-  w.Count(m.classItems.size());
-  for (const ClassItem& c : m.classItems) {
+  w.PodVector(m.Links().solidLinks);
+  w.PodVector(m.Links().elemLinks);
+  w.Count(m.Links().classItems.size());
+  for (const ClassItem& c : m.Links().classItems) {
     w.Pod(c.system);
     w.Pod(c.item);
     w.UStr(c.id);
   }
-  w.Count(m.propertyDefs.size());
-  for (const PropertyDef& d : m.propertyDefs) {
+  w.Count(m.Links().propertyDefs.size());
+  for (const PropertyDef& d : m.Links().propertyDefs) {
     w.Pod(d.guid);
     w.UStr(d.name);
     w.PodVector(d.types);
@@ -477,7 +477,7 @@ Model Deserialize(const std::string& data) {
     }
   }
   // Segments of files written before segments were elements have no GUID yet.
-  std::set<GS::Guid> taken = seen;
+  std::unordered_set<GS::Guid> taken(seen.begin(), seen.end());
   for (const Element& e : elements)
     if (const auto* segs = SegmentsOf(e))
       for (const HostSegmentRecord& s : *segs)
@@ -500,23 +500,23 @@ Model Deserialize(const std::string& data) {
     g.guid = r.Pod<API_Guid>("group GUID");
     g.parent = r.Pod<API_Guid>("group parent");
     g.members = r.PodVector<API_Guid>("group members");
-    m.groups[GS::Guid(g.guid)] = std::move(g);
+    m.EditLinks().groups[GS::Guid(g.guid)] = std::move(g);
   }
-  m.projectData = GetBlocks(r);
-  m.autoTexts.resize(r.Count("autotexts", 4));
-  for (auto& t : m.autoTexts) t = r.PodVector<char>("autotext");
+  m.EditAddOns().blocks = GetBlocks(r);
+  m.EditAddOns().autoTexts.resize(r.Count("autotexts", 4));
+  for (auto& t : m.EditAddOns().autoTexts) t = r.PodVector<char>("autotext");
   if (version >= 2) {
     m.databases = r.PodVector<HostDatabaseInfo>("databases");
-    m.solidLinks = r.PodVector<SolidLink>("solid operations");
-    m.elemLinks = r.PodVector<ElemLink>("element links");
-    m.classItems.resize(r.Count("classification items", 36));
-    for (ClassItem& c : m.classItems) {
+    m.EditLinks().solidLinks = r.PodVector<SolidLink>("solid operations");
+    m.EditLinks().elemLinks = r.PodVector<ElemLink>("element links");
+    m.EditLinks().classItems.resize(r.Count("classification items", 36));
+    for (ClassItem& c : m.EditLinks().classItems) {
       c.system = r.Pod<API_Guid>("classification system");
       c.item = r.Pod<API_Guid>("classification item");
       c.id = r.UStr("classification ID");
     }
-    m.propertyDefs.resize(r.Count("property definitions", 36));
-    for (PropertyDef& d : m.propertyDefs) {
+    m.EditLinks().propertyDefs.resize(r.Count("property definitions", 36));
+    for (PropertyDef& d : m.EditLinks().propertyDefs) {
       d.guid = r.Pod<API_Guid>("property definition GUID");
       d.name = r.UStr("property name");
       d.types = r.PodVector<Int32>("property element types");
@@ -554,9 +554,9 @@ Model Deserialize(const std::string& data) {
     const Element* e = static_cast<const Model&>(m).Find(g);
     return e != nullptr && !e->deleted;
   };
-  for (const SolidLink& l : m.solidLinks)
+  for (const SolidLink& l : m.EditLinks().solidLinks)
     if (!live(l.target) || !live(l.op)) r.Fail("solid operation", "joins an element the file does not hold");
-  for (const ElemLink& l : m.elemLinks)
+  for (const ElemLink& l : m.EditLinks().elemLinks)
     if (!live(l.from) || !live(l.to)) r.Fail("element link", "joins an element the file does not hold");
   if (!r.AtEnd()) r.Fail("file", "has bytes after its end");
   return m;

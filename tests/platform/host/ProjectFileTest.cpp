@@ -85,8 +85,8 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
     EXPECT_EQ(e.userData.size(), f.userData.size());
   }
   EXPECT_EQ(y.stories.size(), 2u);
-  EXPECT_EQ(y.groups.size(), 1u);
-  EXPECT_EQ(y.projectData.size(), 1u);
+  EXPECT_EQ(y.Links().groups.size(), 1u);
+  EXPECT_EQ(y.AddOns().blocks.size(), 1u);
   EXPECT_EQ(y.selection, x.selection);
   EXPECT_EQ(y.SearchAttribute(HostAttrType::Layer, "sparvik temp"), x.Attributes(HostAttrType::Layer).size());
   // New elements of the loaded project get GUIDs the original never gave.
