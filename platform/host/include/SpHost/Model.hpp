@@ -190,11 +190,12 @@ class Model : public ProjectSetup, public ViewState {
   static Model Fresh();
 
   // --- elements -------------------------------------------------------------
-  // Null for an unknown GUID; deleted elements are found (check deleted). The
-  // non-const Find hands the element out for change (its own copy first when a
-  // snapshot or the undo history shares it).
+  // Null for an unknown GUID; deleted elements are found (check deleted).
   const Element* Find(const API_Guid& guid) const { return elements_.Find(guid); }
-  Element* Find(const API_Guid& guid) { return elements_.Edit(guid); }
+  // The element to change in place (its own copy first when a snapshot or the undo
+  // history shares it); the command's journal keeps it as it was. Null for an
+  // unknown GUID.
+  Element* Edit(const API_Guid& guid) { return elements_.Edit(guid); }
   ElementList Elements() const { return elements_.All(); }
   const ElementStore& Store() const { return elements_; }
   // GUIDs of live elements of a type (0 = every type), in creation order.
