@@ -137,7 +137,8 @@ TEST_F(ElementStoreTest, CommandsShareUntouchedElementsWithTheHistory) {
   for (const API_Guid& g : walls) objects.push_back(Db().Find(g));
   auto expectShared = [&](const char* when) {
     for (size_t i = 0; i < walls.size(); ++i) {
-      if (i != 7) EXPECT_EQ(Db().Find(walls[i]), objects[i]) << when << ": wall " << i << " was copied";
+      if (i == 7) continue;
+      EXPECT_EQ(Db().Find(walls[i]), objects[i]) << when << ": wall " << i << " was copied";
     }
   };
   ASSERT_EQ(Host().Run("Raise",
