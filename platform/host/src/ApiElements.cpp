@@ -26,7 +26,7 @@ namespace SpHost {
 const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
   const Element* e = h.model.Find(guid);
   if (e == nullptr) {
-    err = h.vanished.count(GS::Guid(guid)) ? APIERR_DELETED : APIERR_BADID;
+    err = h.history.Vanished(guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
     return nullptr;
   }
   if (e->database != h.model.CurrentElementDatabase()) {
@@ -102,8 +102,7 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
     }
   }
   if (e == nullptr) {
-    auto it = a.host->vanished.find(GS::Guid(element->header.guid));
-    if (it != a.host->vanished.end()) element->header = it->second;
+    if (const HostElementHeader* head = a.host->history.Vanished(element->header.guid)) element->header = *head;
     return err;
   }
   if (element->header.typeID != 0 && element->header.typeID != e->Type() && !e->deleted) return APIERR_BADINDEX;

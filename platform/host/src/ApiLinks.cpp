@@ -41,7 +41,7 @@ bool KnownOperation(Int32 op) {
 GSErrCode Live(const HostImpl& h, const API_Guid* guid, const Element** out = nullptr) {
   if (guid == nullptr) return APIERR_BADPARS;
   const Element* e = h.model.Find(*guid);
-  if (e == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (e == nullptr) return h.history.Vanished(*guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
   if (e->deleted) return APIERR_DELETED;
   if (out != nullptr) *out = e;
   return NoError;

@@ -22,7 +22,7 @@ constexpr Int32 All = 0, UserDefined = 1, BuiltIn = 2;
 GSErrCode Readable(const HostImpl& h, const API_Guid* guid, const Element*& out) {
   if (guid == nullptr) return APIERR_BADPARS;
   out = h.model.Find(*guid);
-  if (out == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (out == nullptr) return h.history.Vanished(*guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
   return out->deleted ? APIERR_DELETED : NoError;
 }
 

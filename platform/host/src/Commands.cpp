@@ -62,12 +62,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   }
   Model::Step before = model.Commit();
   Batch batch = Changes(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
-  if (changed_ || counts) {
-    Forget(before);
-    undo.push_back({name, std::move(before)});
-    if (undo.size() > kUndoDepth) undo.erase(undo.begin());
-    redo.clear();
-  }
+  if (changed_ || counts) history.Record(name, std::move(before));
   changed_ = false;
   Deliver(batch);
   return NoError;
@@ -87,32 +82,88 @@ GSErrCode HostImpl::Select(const std::function<GSErrCode(Model&)>& fn) {
   return Run("Selection", fn, false);
 }
 
-// Moves the newest step of `from` back into the model and the state it replaces onto
-// `to`, then tells the handlers with the given event codes.
-GSErrCode HostImpl::StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode,
-                                Int32 changedCode, Int32 deletedCode) {
+// Moves the newest undo (redo) step back into the model and the state it replaces
+// onto the other list, then tells the handlers with the given event codes.
+GSErrCode HostImpl::StepHistory(bool undo, Int32 newCode, Int32 changedCode, Int32 deletedCode) {
   if (depth_ > 0) return APIERR_REFUSEDCMD;
-  if (from.empty()) return APIERR_UNDOEMPTY;
-  UndoStep step = std::move(from.back());
-  from.pop_back();
+  if ((undo ? history.UndoSteps() : history.RedoSteps()).empty()) return APIERR_UNDOEMPTY;
+  UndoStep step = history.Take(undo);
   Model::Step back = model.Swap(step.state);
   // Elements the step took out of the model altogether read as deleted from now on.
   const size_t size = model.Store().Size();
   for (const auto& [position, e] : back.elements.slots)
-    if (position >= size) vanished[e->Guid()] = e->rec.header;
+    if (position >= size) history.Vanish(e->rec.header);
   Batch batch = Changes(back, newCode, changedCode, deletedCode);
   Forget(back);
-  to.push_back({step.name, std::move(back)});
+  history.Keep(undo, {step.name, std::move(back)});
   Deliver(batch);
   return NoError;
 }
 
 GSErrCode HostImpl::Undo() {
-  return StepHistory(undo, redo, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
+  return StepHistory(true, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
 }
 
 GSErrCode HostImpl::Redo() {
-  return StepHistory(redo, undo, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
+  return StepHistory(false, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
+}
+
+// --- the history -----------------------------------------------------------------
+
+void History::Record(std::string name, Model::Step before) {
+  Forget(before);
+  undo_.push_back({std::move(name), std::move(before)});
+  if (undo_.size() > kDepth) undo_.erase(undo_.begin());
+  redo_.clear();
+}
+
+UndoStep History::Take(bool undo) {
+  std::vector<UndoStep>& from = undo ? undo_ : redo_;
+  UndoStep step = std::move(from.back());
+  from.pop_back();
+  return step;
+}
+
+const HostElementHeader* History::Vanished(const API_Guid& guid) const {
+  auto it = vanished_.find(GS::Guid(guid));
+  return it == vanished_.end() ? nullptr : &it->second;
+}
+
+void History::Clear() {
+  undo_.clear();
+  redo_.clear();
+  vanished_.clear();
+}
+
+// --- the fault plan ----------------------------------------------------------------
+
+GSErrCode FaultPlan::OnCall(int slot) {
+  ++calls_;
+  ++slotCalls_[slot];
+  if (failAtCall_ != 0 && calls_ == failAtCall_) {
+    failAtCall_ = 0;
+    return failAtCode_;
+  }
+  auto it = slotFaults_.find(slot);
+  if (it == slotFaults_.end()) return NoError;
+  GSErrCode code = it->second.first;
+  if (it->second.second > 0 && --it->second.second == 0) slotFaults_.erase(it);
+  return code;
+}
+
+void FaultPlan::FailNthCall(UInt64 n, GSErrCode code) {
+  failAtCall_ = n == 0 ? 0 : calls_ + n;
+  failAtCode_ = code;
+}
+
+void FaultPlan::Clear() {
+  slotFaults_.clear();
+  failAtCall_ = 0;
+}
+
+UInt64 FaultPlan::Calls(int slot) const {
+  auto it = slotCalls_.find(slot);
+  return it == slotCalls_.end() ? 0 : it->second;
 }
 
 }  // namespace SpHost

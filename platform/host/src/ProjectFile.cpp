@@ -601,9 +601,7 @@ GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
     if (error != nullptr) *error = path + ": " + e.what();
     return APIERR_BADPARS;
   }
-  impl_->undo.clear();
-  impl_->redo.clear();
-  impl_->vanished.clear();
+  impl_->history.Clear();
   impl_->projectPath = path;
   return NoError;
 }
