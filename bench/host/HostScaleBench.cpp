@@ -2,7 +2,8 @@
 // with windows and doors, columns of two segments, objects), through the function
 // table as an add-on calls it:
 //   - reading one element, its memo, its 3D info and its bodies (every vertex);
-//   - an undoable command that changes one element, with its notification batch;
+//   - an undoable command that changes one element, with its notification batch,
+//     and the same followed by reading the element's 3D info and a body;
 //   - saving and loading the project (per element);
 // and, on a model of 10,000 elements, 10,000 single-element commands in a row with
 // the time and the heap they take. Prints each per-call figure's 50,000 / 1,000
@@ -10,7 +11,6 @@
 // (linear: within 2).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -197,6 +197,23 @@ void Command(benchmark::State& state) {
   state.counters["events/command"] = double(gEvents - events) / double(state.iterations());
 }
 
+// The same command, then the changed wall's 3D info and bodies: the 3D model
+// builds again only what the command changed.
+void CommandThen3D(benchmark::State& state) {
+  Scene& s = SceneOf(int(state.range(0)));
+  Change c{s.wall, 3.0};
+  for (auto _ : state) {
+    c.height = c.height == 3.0 ? 3.1 : 3.0;
+    if (ACAPI_CallUndoableCommand("Height", &ChangeHeight, &c) != NoError) state.SkipWithError("command");
+    HostElem3DInfo info{};
+    if (HostElementGet3DInfo(&s.wall, &info) != NoError) state.SkipWithError("3D info");
+    Host3DComponent body{};
+    body.header.typeID = Host3DKind::Body;
+    body.header.index = info.lbody;
+    if (Host3DGetComponent(&body) != NoError) state.SkipWithError("body");
+  }
+}
+
 void Save(benchmark::State& state) {
   Scene& s = SceneOf(int(state.range(0)));
   if (s.host.SaveProject(s.path) != NoError) state.SkipWithError("save");  // the first takes its memory
@@ -246,9 +263,6 @@ void UndoHistory(benchmark::State& state) {
     s.reset();
     state.ResumeTiming();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak RSS MB"] = double(usage.ru_maxrss) / 1e3;
 }
 
 BENCHMARK(ReadElement)->Arg(1000)->Arg(10000)->Arg(50000);
@@ -256,6 +270,7 @@ BENCHMARK(ReadMemo)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Read3DInfo)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(ReadBodies)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Command)->Arg(1000)->Arg(10000)->Arg(50000);
+BENCHMARK(CommandThen3D)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(UndoHistory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -266,8 +281,13 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        // "Save/1000/min_time:3.000" is kept as "Save/1000".
+        std::string name = r.benchmark_name();
+        const size_t slash = name.find('/');
+        if (slash != std::string::npos) name = name.substr(0, name.find('/', slash + 1));
+        seconds[name] = r.real_accumulated_time / double(r.iterations);
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -288,11 +308,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   gScenes.clear();
   std::printf("\n50,000 / 1,000 elements (target: within 2.0)\n");
-  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "Command"}) {
+  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "Command", "CommandThen3D"}) {
     auto small = collector.seconds.find(std::string(name) + "/1000");
     auto large = collector.seconds.find(std::string(name) + "/50000");
     if (small == collector.seconds.end() || large == collector.seconds.end()) continue;
-    std::printf("  %-12s per call     %8.2f us -> %8.2f us   ratio %.2f\n", name, small->second * 1e6,
+    std::printf("  %-13s per call     %8.2f us -> %8.2f us   ratio %.2f\n", name, small->second * 1e6,
                 large->second * 1e6, large->second / small->second);
   }
   for (const char* name : {"Save", "Load"}) {
@@ -300,7 +320,7 @@ int main(int argc, char** argv) {
     auto large = collector.seconds.find(std::string(name) + "/50000");
     if (small == collector.seconds.end() || large == collector.seconds.end()) continue;
     const double a = small->second / 1000.0, b = large->second / 50000.0;
-    std::printf("  %-12s per element  %8.2f us -> %8.2f us   ratio %.2f\n", name, a * 1e6, b * 1e6, b / a);
+    std::printf("  %-13s per element  %8.2f us -> %8.2f us   ratio %.2f\n", name, a * 1e6, b * 1e6, b / a);
   }
   benchmark::Shutdown();
   return 0;

@@ -18,6 +18,60 @@
 
 namespace SpHost {
 
+// Body counts by position with their sums (a Fenwick tree): an element's first
+// body and the element of a body number in O(log n), a changed count in O(log n).
+class BodyNumbers {
+ public:
+  size_t Size() const { return counts_.size(); }
+  void Resize(size_t n) {
+    if (n < counts_.size()) {
+      for (size_t p = n; p < counts_.size(); ++p) Set(p, 0);
+      counts_.resize(n);
+      return;
+    }
+    counts_.resize(n, 0);
+    if (n + 1 > tree_.size()) {
+      tree_.assign(std::max(n + 1, 2 * tree_.size()), 0);
+      for (size_t i = 1; i < tree_.size(); ++i) {
+        tree_[i] += i - 1 < counts_.size() ? counts_[i - 1] : 0;
+        const size_t up = i + (i & (~i + 1));
+        if (up < tree_.size()) tree_[up] += tree_[i];
+      }
+    }
+  }
+  void Set(size_t p, Int32 count) {
+    const Int32 delta = count - counts_[p];
+    counts_[p] = count;
+    total_ += delta;
+    for (size_t i = p + 1; i < tree_.size() && delta != 0; i += i & (~i + 1)) tree_[i] += delta;
+  }
+  Int32 Total() const { return total_; }
+  // The number of bodies before a position.
+  Int32 Before(size_t p) const {
+    Int32 sum = 0;
+    for (size_t i = p; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The position holding body `index` (1-based, within Total()) and the body's place there.
+  size_t Holder(Int32 index, Int32& within) const {
+    size_t pos = 0;
+    size_t step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (pos + step < tree_.size() && tree_[pos + step] < index) {
+        pos += step;
+        index -= tree_[pos];
+      }
+    within = index - 1;
+    return pos;
+  }
+
+ private:
+  std::vector<Int32> counts_;
+  std::vector<Int32> tree_;  // 1-based partial sums
+  Int32 total_ = 0;
+};
+
 struct Model3DCache {
   struct Entry {
     UInt64 revision = 0;  // the element's revision the bodies were built from; 0: never
@@ -25,30 +79,27 @@ struct Model3DCache {
     std::vector<Body3D> bodies;
     std::vector<API_Guid> segments;  // per body: its segment's GUID (columns and beams)
   };
-  UInt64 revision = 0;  // the element store's revision when brought up to date
   bool built = false;
+  UInt64 revision = 0;    // the element store's revision when brought up to date
+  UInt64 changeMark = 0;  // and its change mark
   std::vector<double> storyLevels;
   size_t libraryParts = 0;
-  std::vector<Entry> entries;    // by position in creation order
-  std::vector<Int32> firstBody;  // by position: the 1-based number of its first body
-  Int32 bodyCount = 0;
+  std::vector<Entry> entries;  // by position in creation order
+  BodyNumbers numbers;
 
   // The element's (first, last) body; false when it has none.
   bool Range(size_t position, Int32& first, Int32& last) const {
     if (position >= entries.size() || entries[position].bodies.empty()) return false;
-    first = firstBody[position];
+    first = numbers.Before(position) + 1;
     last = first + Int32(entries[position].bodies.size()) - 1;
     return true;
   }
   // The body of a 1-based number; null when there is none.
   const Body3D* Body(Int32 index) const {
-    if (index < 1 || index > bodyCount) return nullptr;
-    auto it = std::upper_bound(firstBody.begin(), firstBody.end(), index);
-    for (size_t p = size_t(it - firstBody.begin()); p-- > 0;) {
-      const Entry& e = entries[p];
-      if (!e.bodies.empty()) return &e.bodies[size_t(index - firstBody[p])];
-    }
-    return nullptr;
+    if (index < 1 || index > numbers.Total()) return nullptr;
+    Int32 within = 0;
+    const size_t p = numbers.Holder(index, within);
+    return &entries[p].bodies[size_t(within)];
   }
 };
 
@@ -79,44 +130,48 @@ const Model3DCache& Current(HostImpl& h) {
   for (const Story& s : h.model.stories) levels.push_back(s.level);
   const bool sameSetup = c.built && levels == c.storyLevels && c.libraryParts == h.model.library.size();
   if (sameSetup && c.revision == store.Revision()) return c;
-  if (!sameSetup) c.entries.clear();
+
+  // The positions to look at: those changed since the last time, or all of them.
+  std::vector<size_t> changed;
+  if (!sameSetup || !store.ChangesSince(c.changeMark, changed)) {
+    c = Model3DCache();
+    changed.resize(store.Size());
+    for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
+  }
   c.built = true;
   c.storyLevels = std::move(levels);
   c.libraryParts = h.model.library.size();
   c.entries.resize(store.Size());
+  c.numbers.Resize(store.Size());
 
   // What to build again: elements that changed, and the walls of windows and doors
   // that changed (the wall they are in now and the one they were cut into).
   const ElementList elements = store.All();
-  std::vector<bool> stale(elements.size(), false);
+  std::vector<size_t> stale;
   auto markWall = [&](const GS::Guid& wall) {
     size_t p = 0;
-    if (!wall.IsNull() && store.PositionOf(wall, p)) stale[p] = true;
+    if (!wall.IsNull() && store.PositionOf(wall, p)) stale.push_back(p);
   };
-  for (size_t p = 0; p < elements.size(); ++p) {
-    if (c.entries[p].revision == store.SlotRevision(p)) continue;
-    stale[p] = true;
+  for (size_t p : changed) {
+    if (p >= elements.size() || c.entries[p].revision == store.SlotRevision(p)) continue;
+    stale.push_back(p);
     markWall(c.entries[p].openingOwner);
     if (IsOpening(elements[p])) markWall(GS::Guid(elements[p].rec.opening.owner));
   }
-  for (size_t p = 0; p < elements.size(); ++p) {
-    if (!stale[p]) continue;
+  std::sort(stale.begin(), stale.end());
+  stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+  for (size_t p : stale) {
     const Element& e = elements[p];
     Model3DCache::Entry& entry = c.entries[p];
     entry = Model3DCache::Entry();
     entry.revision = store.SlotRevision(p);
     if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
-    if (e.deleted || !InFloorPlan(e)) continue;
-    ElementBodies(h.model, e, OpeningsInOrder(store, e), entry.bodies, &entry.segments);
+    if (!e.deleted && InFloorPlan(e))
+      ElementBodies(h.model, e, OpeningsInOrder(store, e), entry.bodies, &entry.segments);
+    c.numbers.Set(p, Int32(entry.bodies.size()));
   }
-  c.firstBody.resize(c.entries.size());
-  Int32 next = 1;
-  for (size_t p = 0; p < c.entries.size(); ++p) {
-    c.firstBody[p] = next;
-    next += Int32(c.entries[p].bodies.size());
-  }
-  c.bodyCount = next - 1;
   c.revision = store.Revision();
+  c.changeMark = store.ChangeMark();
   return c;
 }
 

@@ -30,6 +30,8 @@ ElementStore& ElementStore::operator=(const ElementStore& o) {
   handedOut_.clear();
   journals_.clear();
   revision_ = o.revision_;
+  changes_ = o.changes_;
+  changesBase_ = o.changesBase_;
   return *this;
 }
 
@@ -83,6 +85,23 @@ void ElementStore::Touch(size_t p) {
   }
   if (elements_[p].use_count() > 1) elements_[p] = std::make_shared<Element>(*elements_[p]);
   slotRevisions_[p] = ++revision_;
+  Changed(p);
+}
+
+void ElementStore::Changed(size_t p) {
+  // The log stays within a bound: who asks after that many changes looks at all.
+  if (changes_.size() >= 4096 + 2 * elements_.size()) {
+    const size_t drop = changes_.size() / 2;
+    changes_.erase(changes_.begin(), changes_.begin() + std::ptrdiff_t(drop));
+    changesBase_ += drop;
+  }
+  changes_.push_back(p);
+}
+
+bool ElementStore::ChangesSince(UInt64 mark, std::vector<size_t>& positions) const {
+  if (mark < changesBase_ || mark > ChangeMark()) return false;
+  positions.assign(changes_.begin() + std::ptrdiff_t(mark - changesBase_), changes_.end());
+  return true;
 }
 
 Element* ElementStore::Edit(const API_Guid& guid) {
@@ -100,6 +119,7 @@ void ElementStore::Append(Element e) {
   slotRevisions_.push_back(++revision_);
   keys_.emplace_back();
   Index(elements_.size() - 1);
+  Changed(elements_.size() - 1);
 }
 
 void ElementStore::Put(Element e) {
@@ -116,6 +136,8 @@ void ElementStore::Restore(std::vector<Element> elements) {
   slotRevisions_.assign(elements_.size(), ++revision_);
   handedOut_.clear();
   journals_.clear();
+  changesBase_ = ChangeMark() + 1;  // every earlier mark is too old now
+  changes_.clear();
   RebuildIndexes();
 }
 
@@ -124,6 +146,7 @@ void ElementStore::Set(size_t p, std::shared_ptr<Element> e) {
   elements_[p] = std::move(e);
   slotRevisions_[p] = ++revision_;
   Index(p);
+  Changed(p);
 }
 
 void ElementStore::Truncate(size_t size) {

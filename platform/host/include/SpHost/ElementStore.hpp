@@ -125,6 +125,11 @@ class ElementStore {
   UInt64 SlotRevision(size_t position) const { return slotRevisions_[position]; }
   // The position of an element in creation order; false for an unknown GUID.
   bool PositionOf(const API_Guid& guid, size_t& position) const;
+  // A mark of the changes so far, and the positions changed since a mark (repeats
+  // possible, positions past the end possible); false when the store no longer
+  // knows (too long ago, or a project was loaded): the caller looks at all.
+  UInt64 ChangeMark() const { return changesBase_ + changes_.size(); }
+  bool ChangesSince(UInt64 mark, std::vector<size_t>& positions) const;
 
  private:
   struct Keys {  // what a position is indexed under
@@ -144,6 +149,7 @@ class ElementStore {
   void RebuildIndexes();
   void Set(size_t position, std::shared_ptr<Element> e);
   void Truncate(size_t size);
+  void Changed(size_t position);
 
   ElementList::Store elements_;
   std::vector<UInt64> slotRevisions_;
@@ -154,6 +160,8 @@ class ElementStore {
   mutable std::vector<size_t> handedOut_;  // positions changed in place since they were indexed
   std::vector<Journal> journals_;
   UInt64 revision_ = 0;
+  std::vector<size_t> changes_;  // positions changed, oldest first; the ones before changesBase_ are dropped
+  UInt64 changesBase_ = 0;
 };
 
 }  // namespace SpHost
