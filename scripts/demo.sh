@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$(nproc)" --target sparvik-host
-build/release/app/sparvik-host demo out/demo "$@"
+build/release/app/sparvik-host demo --out out/demo "$@"

@@ -14,6 +14,7 @@ packages=(
   libpugixml-dev libmuparser-dev
   python3 python3-openpyxl
   clang-14 libclang-rt-14-dev
+  librsvg2-bin
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "SpSvg/ModelPlan.hpp"
 
@@ -17,7 +18,7 @@ namespace spapp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
 constexpr double kWallHeight = 2.8;
 constexpr double kOuterWall = 0.3;

@@ -31,7 +31,14 @@ struct ScenarioContext {
 };
 
 // --- reading a line -----------------------------------------------------------
+// Scenario numbers are lengths in metres, angles in degrees and text sizes in
+// millimetres: none is sensibly beyond a million, and the bound keeps the work they
+// decide downstream (arcs drawn by chords, bodies, pictures) finite and short.
+constexpr double kLargestNumber = 1e6;
+// A finite decimal number within kLargestNumber either way.
 double Number(const std::string& word, const char* what);
+// A story index: a whole number within the host's 16-bit story numbers.
+Int16 StoryNumber(const std::string& word);
 Int32 Integer(const std::string& word, const char* what);
 // The option's number, or fallback when the line does not give it.
 double OptionNumber(const ScenarioLine& line, const char* key, double fallback);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "ScenarioContext.hpp"
 
@@ -11,8 +12,7 @@ namespace spapp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Radians(double degrees) { return GS::DegreesToRadians(degrees); }
 
 // The point given by args[i] and args[i + 1] (the caller checked the count).
 API_Coord At(const ScenarioLine& line, size_t i) { return {Number(line.args[i], "x"), Number(line.args[i + 1], "y")}; }
@@ -62,9 +62,9 @@ Int32 PartNamed(ScenarioContext& ctx, Int32 libType, const std::string& name, do
 void Story(ScenarioContext& ctx, const ScenarioLine& line) {
   KnownOptions(line, {"level", "height", "name"});
   NeedArgs(line, 1);
-  const Int32 index = Integer(line.args[0], "story index");
+  const Int16 index = StoryNumber(line.args[0]);
   SpHost::Model& db = ctx.host.MutableDb();
-  if (db.FindStory(Int16(index)) == nullptr) {
+  if (db.FindStory(index) == nullptr) {
     // Stories are numbered without gaps: a new one must follow the highest.
     Int32 highest = -1;
     for (const SpHost::Story& s : db.stories) highest = std::max<Int32>(highest, s.index);
@@ -72,7 +72,7 @@ void Story(ScenarioContext& ctx, const ScenarioLine& line) {
       throw ScenarioFault("story " + std::to_string(index) + " does not exist and is not the next one (" +
                           std::to_string(highest + 1) + ")");
     SpHost::Story s;
-    s.index = Int16(index);
+    s.index = index;
     s.height = OptionNumber(line, "height", 3.0);
     s.level = OptionNumber(line, "level", highest >= 0 ? db.FindStory(Int16(highest))->level + s.height : 0.0);
     s.name = Utf16(Option(line, "name", "Story " + std::to_string(index)));
@@ -80,8 +80,8 @@ void Story(ScenarioContext& ctx, const ScenarioLine& line) {
   } else if (line.options.count("level") || line.options.count("height") || line.options.count("name")) {
     throw ScenarioFault("story " + std::to_string(index) + " exists; level, height and name only make a new one");
   }
-  ctx.story = Int16(index);
-  db.currentStory = Int16(index);
+  ctx.story = index;
+  db.currentStory = index;
 }
 
 void Wall(ScenarioContext& ctx, const ScenarioLine& line) {

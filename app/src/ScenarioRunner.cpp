@@ -32,7 +32,18 @@ double Number(const std::string& word, const char* what) {
   const double value = std::strtod(begin, &end);
   if (word.empty() || end != begin + word.size() || errno == ERANGE || !std::isfinite(value))
     throw ScenarioFault(std::string(what) + " \"" + word + "\" is not a number");
+  if (std::fabs(value) > kLargestNumber)
+    throw ScenarioFault(std::string(what) + " \"" + word + "\" is out of range (at most " +
+                        std::to_string(Int64(kLargestNumber)) + " either way)");
   return value;
+}
+
+Int16 StoryNumber(const std::string& word) {
+  const Int32 value = Integer(word, "story");
+  if (value < INT16_MIN || value > INT16_MAX)
+    throw ScenarioFault("story \"" + word + "\" is out of range (" + std::to_string(INT16_MIN) + " to " +
+                        std::to_string(INT16_MAX) + ")");
+  return Int16(value);
 }
 
 Int32 Integer(const std::string& word, const char* what) {
@@ -90,6 +101,29 @@ void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& gu
   if (it != line.options.end()) ctx.names[it->second] = guid;
 }
 
+namespace {
+
+// Links followed before a path counts as unresolvable (a loop).
+constexpr int kMaxLinkHops = 40;
+
+// The path with every symbolic link of its existing part followed, the last one
+// too when it leads to a file that does not exist yet (a write would create it there).
+std::filesystem::path Resolved(const std::filesystem::path& path, std::error_code& ec) {
+  std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+  std::error_code missing;  // a path that does not exist is no link
+  for (int hop = 0; !ec && std::filesystem::is_symlink(std::filesystem::symlink_status(real, missing)); ++hop) {
+    if (hop == kMaxLinkHops) {
+      ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      break;
+    }
+    const std::filesystem::path target = std::filesystem::read_symlink(real, ec);
+    if (!ec) real = std::filesystem::weakly_canonical(real.parent_path() / target, ec);
+  }
+  return real;
+}
+
+}  // namespace
+
 std::string ScenarioPath(const std::string& base, const std::string& name, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = "path \"" + name + "\" " + why;
@@ -99,7 +133,17 @@ std::string ScenarioPath(const std::string& base, const std::string& name, std::
   if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return fail("must be relative");
   for (const auto& part : std::filesystem::path(name))
     if (part == "..") return fail("must not climb out with \"..\"");
-  return (std::filesystem::path(base.empty() ? "." : base) / name).lexically_normal().string();
+  const std::filesystem::path folder(base.empty() ? "." : base);
+  const std::filesystem::path path = (folder / name).lexically_normal();
+  // Symbolic links inside the folder must not lead out of it either: the path, with
+  // every link of its existing part followed, must still lie in the folder.
+  std::error_code ec;
+  const std::filesystem::path realFolder = Resolved(folder, ec);
+  const std::filesystem::path realPath = ec ? std::filesystem::path() : Resolved(path, ec);
+  if (ec) return fail("cannot be resolved: " + ec.message());
+  const auto rel = realPath.lexically_relative(realFolder);
+  if (rel.empty() || *rel.begin() == "..") return fail("leads out of its folder through a symbolic link");
+  return path.string();
 }
 
 namespace {
@@ -169,8 +213,9 @@ size_t Count(ScenarioContext& ctx, const ScenarioLine& line, const std::string& 
   const SpHost::Model& db = ctx.host.Db();
   auto type = TypeWords().find(what);
   if (type != TypeWords().end()) {
-    const bool allStories = Option(line, "story", "") == "all";
-    const Int32 story = allStories ? 0 : Int32(OptionNumber(line, "story", ctx.story));
+    const std::string storyWord = Option(line, "story", "");
+    const bool allStories = storyWord == "all";
+    const Int16 story = allStories || storyWord.empty() ? ctx.story : StoryNumber(storyWord);
     size_t n = 0;
     for (const API_Guid& g : db.ElementGuids(type->second))
       if (allStories || db.Find(g)->rec.header.floorInd == story) ++n;
@@ -278,10 +323,10 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   } else if (v == "picture") {
     KnownOptions(line, {});
     NeedArgs(line, 2);
-    const Int32 story = Integer(line.args[0], "story");
-    if (ctx.host.Db().FindStory(Int16(story)) == nullptr) throw ScenarioFault("no story " + line.args[0]);
+    const Int16 story = StoryNumber(line.args[0]);
+    if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
     const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
-    const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), Int16(story), path);
+    const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), story, path);
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
   } else if (v == "expect") {

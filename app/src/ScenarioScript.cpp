@@ -1,5 +1,6 @@
 #include "SpApp/ScenarioScript.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,13 +101,20 @@ ParseResult ParseScenario(const std::string& text, const std::string& source) {
 }
 
 ParseResult LoadScenario(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto fail = [&](const std::string& why) {
     ParseResult result;
     result.ok = false;
-    result.error = path + ": cannot read the scenario";
+    result.error = path + ": " + why;
     return result;
-  }
+  };
+  // A folder opens as an empty stream and a pipe may never end: only a regular file
+  // is a scenario.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return fail("is not a scenario file (a folder or a device)");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot read the scenario");
   std::stringstream text;
   text << in.rdbuf();
   return ParseScenario(text.str(), path);

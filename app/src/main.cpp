@@ -1,8 +1,8 @@
-// sparvik-host: the stand-in host program.
-//   sparvik-host demo [outdir] [--addon <module>]
-//   sparvik-host run <scenario> [--out <dir>] [--addon <module>]
-//   sparvik-host load <module>
-// Exit status: 0 done, 1 failed (the reason on stderr), 2 wrong command line.
+// sparvik-host: the stand-in host program. `sparvik-host --help` describes the
+// commands, their options, the settings and the exit codes (kHelp below).
+//
+// Output: what a command did goes to standard output, one line per step; notices
+// and errors go to standard error, so the output can be kept apart from them.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,16 +13,113 @@
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 
+#ifndef SPARVIK_VERSION
+#define SPARVIK_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr const char* kModuleName = "Sparvik24_64.apx";
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: sparvik-host demo [outdir] [--addon <module>]\n"
-               "       sparvik-host run <scenario> [--out <dir>] [--addon <module>]\n"
-               "       sparvik-host load <module>\n");
-  return 2;
+// Exit statuses.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp =
+    "usage: sparvik-host <command> [options] [--] [arguments]\n"
+    "\n"
+    "The stand-in host: builds projects in its model, loads add-on modules, plays\n"
+    "scenarios and writes project files and SVG plan pictures.\n"
+    "\n"
+    "Commands:\n"
+    "  demo                 build the sample project (two stories, walls, openings, slabs,\n"
+    "                       a roof, objects, a group and a title drawing) and write\n"
+    "                       sample.spproj and plan-story-<n>.svg per story; with an add-on\n"
+    "                       module, load it and run its menu command first\n"
+    "  run <scenario>       play a scenario file line by line (see docs/scenarios.md);\n"
+    "                       stops at the first failing line\n"
+    "  load <module>        load an add-on module, open the project and release it:\n"
+    "                       proves the module's handshake\n"
+    "\n"
+    "Options:\n"
+    "  --out <folder>       output folder of demo and run, created when missing\n"
+    "                       (default: out/demo for demo, the current folder for run)\n"
+    "  --addon <module>     add-on module for demo and run (default for demo:\n"
+    "                       Sparvik24_64.apx next to sparvik-host when there is one;\n"
+    "                       for run: none)\n"
+    "  --help, -h           print this help and exit\n"
+    "  --version            print the version and exit\n"
+    "  --                   ends the options: every later word is an argument\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  SPARVIK_ROOT         folder under which the host keeps its special folders, the\n"
+    "                       add-on's folder and the user data folder (default: a fresh\n"
+    "                       temporary folder)\n"
+    "  SPARVIK_DATA_DIR     the data folder: XML data files, scripts, library parts\n"
+    "                       (default: the source tree's data/)\n"
+    "  SPARVIK_RESOURCE_DIR the string lists of the six languages (default: the source\n"
+    "                       tree's resources/)\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (the reason on standard error); 2 wrong command line.\n";
+
+struct CommandLine {
+  std::string command;
+  std::vector<std::string> arguments;
+  std::string outDir;
+  std::string addOn;
+  bool outGiven = false;
+  bool addOnGiven = false;
+  bool help = false;
+  bool version = false;
+};
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "sparvik-host: %s (see sparvik-host --help)\n", problem.c_str());
+  return kExitUsage;
+}
+
+// Reads the words after the program name; an empty text, or what is wrong.
+std::string Parse(const std::vector<std::string>& words, CommandLine& line) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool option = !optionsEnded && word.size() > 1 && word[0] == '-';
+    if (!option) {
+      if (line.command.empty()) {
+        line.command = word;
+      } else {
+        line.arguments.push_back(word);
+      }
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "--help" || word == "-h") {
+      line.help = true;
+    } else if (word == "--version") {
+      line.version = true;
+    } else {
+      // --out and --addon take a value: the next word, or after '=' in the same word.
+      const size_t eq = word.find('=');
+      const std::string name = word.substr(0, eq);
+      if (name != "--out" && name != "--addon") return "unknown option \"" + word + "\"";
+      std::string value;
+      if (eq != std::string::npos) {
+        value = word.substr(eq + 1);
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        return "option " + name + " needs a value";
+      }
+      if (value.empty()) return "option " + name + " needs a value";
+      bool& given = name == "--out" ? line.outGiven : line.addOnGiven;
+      if (given) return "option " + name + " given twice";
+      given = true;
+      (name == "--out" ? line.outDir : line.addOn) = value;
+    }
+  }
+  return {};
 }
 
 // The add-on module installed next to this program, or empty.
@@ -36,75 +133,77 @@ std::string ModuleNextToProgram() {
 
 int Report(const spapp::Status& status, const std::vector<std::string>& log) {
   for (const std::string& line : log) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
   if (!status.ok) {
     std::fprintf(stderr, "sparvik-host: %s\n", status.error.c_str());
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitDone;
+}
+
+int Demo(const CommandLine& line) {
+  if (!line.arguments.empty()) return Usage("demo takes no arguments; the output folder is given with --out");
+  spapp::DemoOptions options;
+  if (line.outGiven) options.outDir = line.outDir;
+  options.addOnPath = line.addOnGiven ? line.addOn : ModuleNextToProgram();
+  if (options.addOnPath.empty())
+    std::fprintf(stderr, "sparvik-host: the add-on module %s was not found next to sparvik-host; the demo runs without it.\n",
+                 kModuleName);
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  return Report(result.status, result.log);
+}
+
+int Run(const CommandLine& line) {
+  if (line.arguments.size() != 1) return Usage("run needs exactly one scenario file");
+  const std::string& scenario = line.arguments[0];
+  const spapp::ParseResult parsed = spapp::LoadScenario(scenario);
+  if (!parsed.ok) return Report(spapp::Status::Fail(parsed.error), {});
+  spapp::ScenarioOptions options;
+  options.inputDir = std::filesystem::path(scenario).parent_path().string();
+  if (options.inputDir.empty()) options.inputDir = ".";
+  options.outputDir = line.outGiven ? line.outDir : ".";
+  options.addOnPath = line.addOn;
+  std::error_code ec;
+  std::filesystem::create_directories(options.outputDir, ec);
+  if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
+  SpHost::Host host;
+  const spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
+  return Report(result.status, result.log);
+}
+
+int Load(const CommandLine& line) {
+  if (line.arguments.size() != 1) return Usage("load needs exactly one add-on module");
+  if (line.outGiven || line.addOnGiven) return Usage("load takes neither --out nor --addon");
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  spapp::Status status = session.Load(line.arguments[0]);
+  std::vector<std::string> log;
+  if (status.ok) {
+    log.push_back("loaded \"" + std::string(session.Identity().name) + "\": " + session.Identity().description);
+    session.OpenProject();
+    status = session.Release();
+    log.push_back("released");
+  }
+  return Report(status, log);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage();
-  const std::string command = args[0];
-  std::vector<std::string> positional;
-  std::string addOn, outDir;
-  bool addOnGiven = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--addon" || args[i] == "--out") {
-      if (i + 1 >= args.size()) return Usage();
-      (args[i] == "--addon" ? addOn : outDir) = args[i + 1];
-      addOnGiven = addOnGiven || args[i] == "--addon";
-      ++i;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return Usage();
-    } else {
-      positional.push_back(args[i]);
-    }
+  CommandLine line;
+  const std::string problem = Parse(std::vector<std::string>(argv + 1, argv + argc), line);
+  if (!problem.empty()) return Usage(problem);
+  if (line.help) {
+    std::fputs(kHelp, stdout);
+    return kExitDone;
   }
-
-  if (command == "demo") {
-    if (positional.size() > 1 || !outDir.empty()) return Usage();
-    spapp::DemoOptions options;
-    if (!positional.empty()) options.outDir = positional[0];
-    options.addOnPath = addOnGiven ? addOn : ModuleNextToProgram();
-    if (options.addOnPath.empty())
-      std::printf("The add-on module %s was not found next to sparvik-host; the demo runs without it.\n",
-                  kModuleName);
-    const spapp::DemoResult result = spapp::RunDemo(options);
-    return Report(result.status, result.log);
+  if (line.version) {
+    std::printf("sparvik-host %s\n", SPARVIK_VERSION);
+    return kExitDone;
   }
-  if (command == "run") {
-    if (positional.size() != 1) return Usage();
-    const spapp::ParseResult parsed = spapp::LoadScenario(positional[0]);
-    if (!parsed.ok) return Report(spapp::Status::Fail(parsed.error), {});
-    spapp::ScenarioOptions options;
-    options.inputDir = std::filesystem::path(positional[0]).parent_path().string();
-    if (options.inputDir.empty()) options.inputDir = ".";
-    options.outputDir = outDir.empty() ? "." : outDir;
-    options.addOnPath = addOn;
-    std::error_code ec;
-    std::filesystem::create_directories(options.outputDir, ec);
-    if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
-    SpHost::Host host;
-    const spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
-    return Report(result.status, result.log);
-  }
-  if (command == "load") {
-    if (positional.size() != 1 || addOnGiven || !outDir.empty()) return Usage();
-    SpHost::Host host;
-    spapp::AddOnSession session(host);
-    spapp::Status status = session.Load(positional[0]);
-    std::vector<std::string> log;
-    if (status.ok) {
-      log.push_back("loaded \"" + std::string(session.Identity().name) + "\": " + session.Identity().description);
-      session.OpenProject();
-      status = session.Release();
-      log.push_back("released");
-    }
-    return Report(status, log);
-  }
-  return Usage();
+  if (line.command.empty()) return Usage("no command given");
+  if (line.command == "demo") return Demo(line);
+  if (line.command == "run") return Run(line);
+  if (line.command == "load") return Load(line);
+  return Usage("unknown command \"" + line.command + "\"");
 }

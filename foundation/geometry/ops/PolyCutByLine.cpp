@@ -2,10 +2,12 @@
 // on a line.
 //
 // A cut subtracts a rectangle along the line that reaches past the polygon's extent
-// by kReach on every side, so the host difference never sees a rectangle edge
-// running along a polygon edge except on the line itself.
+// by kReach on every side (arcs' bulges included), so the host difference never
+// sees a rectangle edge running along a polygon edge except on the line itself.
 #include <algorithm>
 #include <cmath>
+
+#include "GSRoot/RealMath.hpp"
 
 #include "Klgeo/Angles.hpp"
 #include "Klgeo/PolyLineOps.hpp"
@@ -47,11 +49,48 @@ int CollectTrimCrossing(KlgeoWalkContext* ctx, double x, double y, bool, int kin
   return 0;
 }
 
+// True when the direction `angle` lies on the arc of edge v (from fi1 towards fi2,
+// clockwise when the edge says so).
+bool ArcPassesAngle(const CklgeoVertex& v, double angle) {
+  const bool cw = (v.status & PGEdgeClockwise) != 0;
+  const double sweep = CklgeoPoly::ArcSweep(v.fi1, v.fi2, cw);
+  const double along = GS::ReduceAngle(cw ? v.fi1 - angle : angle - v.fi1);
+  return along <= sweep;
+}
+
+// ExtentAlongLine of the outer contour, widened by the arcs' bulges: an arc edge
+// reaches its circle's extreme points across and along the line wherever its sweep
+// passes them, which may lie well beyond its end vertices (a disc of two half arcs
+// has its vertices on one diameter only).
+void ExtentWithArcs(const CklgeoPoly& poly, double sx, double sy, double ex, double ey, KlgeoBox& ext) {
+  ExtentAlongLine(poly, sx, sy, ex, ey, ext, true);
+  CLine2D line;
+  line.Set(sx, sy, ex, ey);
+  const double ux = line.Ux(), uy = line.Uy();
+  const double base = std::atan2(uy, ux);
+  for (const CklgeoVertex& v : poly.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    if ((v.status & PGEdgeArc) && v.r > 0) {
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        const double angle = base + quarter * GS::Pi / 2;
+        if (!ArcPassesAngle(v, angle)) continue;
+        double pos = 0;
+        const double d = line.Project(v.cx + v.r * std::cos(angle), v.cy + v.r * std::sin(angle), false, &pos);
+        ext.xMin = std::fmin(ext.xMin, d);
+        ext.xMax = std::fmax(ext.xMax, d);
+        ext.yMin = std::fmin(ext.yMin, pos);
+        ext.yMax = std::fmax(ext.yMax, pos);
+      }
+    }
+    if (v.status & PGEdgeContourEnd) break;
+  }
+}
+
 }  // namespace
 
 bool CutByLine(CklgeoPoly& poly, double sx, double sy, double ex, double ey, int side) {
   KlgeoBox ext;
-  ExtentAlongLine(poly, sx, sy, ex, ey, ext, true);
+  ExtentWithArcs(poly, sx, sy, ex, ey, ext);
   const double dMin = ext.xMin, dMax = ext.xMax, pMin = ext.yMin, pMax = ext.yMax;
   const bool keepRight = side < 0;
   if (keepRight ? dMax < kSideEps : dMin > -kSideEps) {

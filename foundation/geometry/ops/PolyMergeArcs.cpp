@@ -7,13 +7,14 @@
 // slot's contour flags) and the vertex before it closes the contour.
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/PolyShape.hpp"
 
 namespace klgeo {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = GS::TwoPi;
 // Centres and radii within this are the same circle.
 constexpr double kSameCircleEps = 1e-4;
 // End and start angles within 0.1 degree continue each other.
@@ -21,12 +22,7 @@ constexpr double kAngleEps = 0.0017453292519943296;
 // An angle this close below 2 pi counts as 0.
 constexpr double kFullTurnEps = 1e-5;
 
-double Normalise(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  if (kTwoPi - r < kFullTurnEps) r = 0;
-  return r;
-}
+double Normalise(double a) { return GS::ReduceAngle(a, kFullTurnEps); }
 
 bool IsArc(const CklgeoVertex& v) { return (v.status & PGEdgeArc) && !(v.status & PGEdgeSentinel); }
 

@@ -5,11 +5,13 @@
 
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
+
 namespace klgeo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 bool IsArc(const CklgeoVertex& v) { return (v.status & PGEdgeArc) != 0; }
 

@@ -3,10 +3,11 @@
 
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Seg2D.hpp"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 // Into [0, 360) by a remainder, so that huge or non-finite input cannot keep a
 // loop of repeated additions running.

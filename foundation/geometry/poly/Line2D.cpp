@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
+
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // P lies on the left when its angle from the direction is below 3/4 pi.
 constexpr double kLeftLimit = 2.356194490192345;
 // Slopes beyond this are taken as vertical by IntersectCircle.

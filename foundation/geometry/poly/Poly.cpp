@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GSRoot/RealMath.hpp"
 #include "Klgeo/Poly.hpp"
 
 double gKlgeoTolerance = 1e-5;
@@ -9,7 +10,7 @@ double gKlgeoTolerance = 1e-5;
 namespace {
 // Room reserved for a new polygon: a rectangle and its sentinel.
 constexpr size_t kReserve = 5;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 }  // namespace
 
 CklgeoPoly::CklgeoPoly() {
@@ -95,13 +96,8 @@ void CklgeoPoly::CloseContour() {
 double CklgeoPoly::ArcSweep(double fi1, double fi2, bool cw) {
   // Reduced angles within this of 2 pi count as 0.
   constexpr double kWrap = 1e-5;
-  const double twoPi = 2 * kPi;
-  auto reduce = [&](double a) {
-    double r = std::fmod(a, twoPi);
-    if (r < 0) r += twoPi;
-    return twoPi - r < kWrap ? 0.0 : r;
-  };
-  const double d = reduce(fi1), e = reduce(fi2);
+  const double twoPi = GS::TwoPi;
+  const double d = GS::ReduceAngle(fi1, kWrap), e = GS::ReduceAngle(fi2, kWrap);
   const double eps = gKlgeoTolerance;
   if (std::fabs(d - e) < eps && std::fabs(fi1 - fi2) > eps) return twoPi;
   if (cw) return d > e ? d - e : twoPi - e + d;

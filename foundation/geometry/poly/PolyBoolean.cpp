@@ -68,7 +68,9 @@ bool CklgeoPoly::BoolOp(KlgeoHostBoolFn op, bool preTest, const CklgeoPoly& a, c
   const bool secondInFirst = rel == 1 || rel == 3 || rel == 8;
   const bool firstInSecond = rel == 2 || rel == 7;
   if (secondInFirst || firstInSecond) {
-    if (kind == kDifference && (rel == 3 || firstInSecond)) {
+    // Equal operands (relation 3) leave nothing of a difference, but a caller that
+    // asked for the containment learns it instead: containment 1 and no piece.
+    if (kind == kDifference && (firstInSecond || (rel == 3 && containment == nullptr))) {
       error = KLGEO_ERR_NOTHINGLEFT;
       return false;
     }

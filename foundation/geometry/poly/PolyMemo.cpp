@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "Klgeo/Poly.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
+constexpr double kPi = GS::Pi;
+constexpr double kTwoPi = GS::TwoPi;
 // Angles within this of 2 pi count as 0; arcs of about pi have their centre mid-chord.
 constexpr double kAngleEps = 1e-5;
 // An arc record below this sweep has no usable centre: it is taken as a straight edge.
@@ -21,11 +22,7 @@ constexpr double kMinArcAngle = 1e-5;
 // A chord count above this is no outline any caller can use.
 constexpr double kMaxArcSteps = 100000;
 
-double Reduce(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  return kTwoPi - r < kAngleEps ? 0.0 : r;
-}
+double Reduce(double a) { return GS::ReduceAngle(a, kAngleEps); }
 
 template <typename T>
 size_t Count(GSHandle h) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 
 void CPlanePoly::Clear() {
@@ -127,8 +128,8 @@ bool CPlanePoly::Rotate90() {
       const double cx = v.cx;
       v.cx = v.cy;
       v.cy = width - cx;
-      v.fi1 -= M_PI / 2;
-      v.fi2 -= M_PI / 2;
+      v.fi1 -= GS::HalfPi;
+      v.fi2 -= GS::HalfPi;
     }
   }
   std::swap(width, height);

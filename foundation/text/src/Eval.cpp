@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace kl {
@@ -24,7 +25,7 @@ constexpr char kOpChars[] = "=+-*/^)";
 
 // Two values closer than this compare equal; a divisor smaller than this is zero.
 constexpr double kEvalEpsilon = 1e-10;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = GS::Pi;
 
 // Lower-casing of the Windows-1252 code page.
 unsigned char LowerAnsi(unsigned char c) {

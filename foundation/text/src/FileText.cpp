@@ -4,6 +4,8 @@
 // default code is converted to UTF-8 first, so both forms reach the same file.
 #include "SpText/FileText.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr std::size_t kCopyBlock = 16384;
+// Names tried for the copy written beside its target before giving up.
+constexpr int kTempAttempts = 100;
 constexpr std::size_t kSniffWindow = 100;  // encoding declarations are looked for this far
 
 std::string NativePath(bool utf8Path, const char* path) {
@@ -134,10 +138,47 @@ char* DecodeTextBuffer(const char* bytes, std::size_t length, bool sniff) {
 }
 
 int CopyFileData(const char* source, const char* target, bool utf8Paths) {
-  std::FILE* in = OpenFile(utf8Paths, source, "rb");
+  const std::string from = NativePath(utf8Paths, source);
+  std::string to = NativePath(utf8Paths, target);
+  struct stat fromStat {};
+  if (from.empty() || ::stat(from.c_str(), &fromStat) != 0 || !S_ISREG(fromStat.st_mode)) return kCopySourceFailed;
+  if (to.empty()) return kCopyTargetFailed;
+  // The copy replaces the file a link points to, not the link.
+  struct stat toStat {};
+  if (::lstat(to.c_str(), &toStat) == 0 && S_ISLNK(toStat.st_mode)) {
+    char* resolved = realpath(to.c_str(), nullptr);
+    if (resolved != nullptr) {
+      to = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool targetExists = ::stat(to.c_str(), &toStat) == 0;
+  // Only a regular file is ever replaced (never a device or a folder), and never by
+  // itself: writing a file onto itself would empty it before it is read.
+  if (targetExists && (!S_ISREG(toStat.st_mode) ||
+                       (toStat.st_dev == fromStat.st_dev && toStat.st_ino == fromStat.st_ino)))
+    return kCopyTargetFailed;
+
+  std::FILE* in = std::fopen(from.c_str(), "rb");
   if (in == nullptr) return kCopySourceFailed;
-  std::FILE* out = OpenFile(utf8Paths, target, "wb");
+  // The copy is written beside the target and renamed over it, so the old target
+  // stays whole until the new one is complete.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+    temp = to + ".copy-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    std::fclose(in);
+    return kCopyTargetFailed;
+  }
+  if (targetExists) ::fchmod(fd, toStat.st_mode & 07777);
+  std::FILE* out = ::fdopen(fd, "wb");
   if (out == nullptr) {
+    ::close(fd);
+    std::remove(temp.c_str());
     std::fclose(in);
     return kCopyTargetFailed;
   }
@@ -152,9 +193,10 @@ int CopyFileData(const char* source, const char* target, bool utf8Paths) {
   }
   if (std::ferror(in) != 0) ok = false;
   std::fclose(in);
+  if (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0) ok = false;
   if (std::fclose(out) != 0) ok = false;
-  if (!ok) {
-    std::remove(NativePath(utf8Paths, target).c_str());
+  if (!ok || std::rename(temp.c_str(), to.c_str()) != 0) {
+    std::remove(temp.c_str());
     return kCopyTargetFailed;
   }
   return kCopyOk;

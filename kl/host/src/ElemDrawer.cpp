@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/ElemDrawer.hpp"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = GS::TwoPi;
 
 // Walks the segment's crossings: the first inside event opens the piece, the next
 // event closes it and stops the walk.
@@ -37,11 +38,7 @@ int CollectPiece(void* data, double x, double y, bool inside, int /*kind*/) {
 }
 
 // The angle reduced into [0, 2 pi).
-double Reduced(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  return r;
-}
+double Reduced(double a) { return GS::ReduceAngle(a); }
 
 }  // namespace
 

@@ -16,12 +16,13 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/ElemDrawer.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kHalfPi = GS::HalfPi;
 // Axis ratios closer to 1 than this make a circular arc.
 constexpr double kCircularRatio = 1e-5;
 // The text's base line sits this share of its height above the anchor, beyond the

@@ -12,6 +12,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
@@ -28,7 +29,7 @@ constexpr double kVerticalCos = 0.00001;
 // Lengths (lift heights, levels) closer than this are equal.
 constexpr double kLengthTol = 0.00001;
 // Planes within one degree of the main slope count as having the main slope.
-constexpr double kSlopeTol = 3.14159265358979323846 / 180.0;
+constexpr double kSlopeTol = GS::Pi / 180.0;
 // Filter flags of the roof list: elements of the project that can be edited.
 constexpr UInt32 kRoofListFlags = 2;
 constexpr std::size_t kReportSize = 256;

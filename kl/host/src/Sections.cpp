@@ -10,6 +10,7 @@
 #include <map>
 
 #include "ACAPI/HostCalls.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
@@ -171,7 +172,7 @@ class ToleranceScope {
   double saved_;
 };
 
-constexpr double kQuarterTurn = 3.14159265358979323846 * 0.5;
+constexpr double kQuarterTurn = GS::HalfPi;
 
 bool Unit(const SectionVec& v) { return std::fabs(v.Length() - 1.0) <= kSecParEps; }
 

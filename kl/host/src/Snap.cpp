@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Selector.hpp"
 
@@ -53,7 +54,7 @@ int SnapToGrid(const GridSettings& grid, double& x, double& y, double dx, double
   step = 0.0;
   if ((!grid.snapOn && !force) || std::fabs(dx) + std::fabs(dy) < kMinDirection) return 0;
   if (grid.snapStepX < kGridMinStep || grid.snapStepY < kGridMinStep) return 0;
-  const double a = grid.rotated ? grid.angleDegrees * 3.14159265358979323846 / 180.0 : 0.0;
+  const double a = grid.rotated ? GS::DegreesToRadians(grid.angleDegrees) : 0.0;
   double ox = grid.rotated ? grid.originX : 0.0, oy = grid.rotated ? grid.originY : 0.0;
   ox -= grid.userOriginX;
   oy -= grid.userOriginY;

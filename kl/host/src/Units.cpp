@@ -9,12 +9,13 @@
 #include "ACAPI/HostCalls.hpp"
 #include "DG/Unit.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Selector.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 
 struct UnitPrefs {
   int lengthUnit = 0, lengthDecimals = 3, lengthFlag = 0;

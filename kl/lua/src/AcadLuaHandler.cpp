@@ -46,8 +46,8 @@ CAcadLuaHandler::~CAcadLuaHandler() {
   Close();  // the state goes before the records its functions use
 }
 
-bool CAcadLuaHandler::InitState(bool loadAutotext) {
-  if (!CreateState()) return false;
+bool CAcadLuaHandler::InitState(bool loadAutotext, ScriptLibraries libraries) {
+  if (!CreateState(libraries)) return false;
   const struct {
     lua_CFunction fn;
     const char* name;

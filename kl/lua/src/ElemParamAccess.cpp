@@ -13,6 +13,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlLua/ElemParams.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 // Two doubles closer than this are the same length.
 constexpr double kFieldTolerance = 0.00001;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kDegree = GS::Pi / 180.0;
 // Longest attribute name the host keeps (characters, without terminator).
 constexpr std::size_t kAttrNameChars = 255;
 // Bytes of a library part's name converted for matching.

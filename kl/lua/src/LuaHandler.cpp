@@ -34,11 +34,6 @@ void* LuaAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
   return grown;
 }
 
-// Precompiled chunks begin with the escape character of Lua's binary signature.
-bool IsPrecompiled(const char* text, std::size_t length) {
-  return length > 0 && text[0] == LUA_SIGNATURE[0];
-}
-
 // A zero byte in a script file would cut it silently; UTF-16 files carry zero
 // bytes in their code units, so there a zero unit is looked for instead.
 bool FindZero(const unsigned char* b, std::size_t length, std::size_t& at) {
@@ -106,7 +101,7 @@ void CLuaHandler::Close() {
   defaultUtf8_ = false;
 }
 
-bool CLuaHandler::CreateState() {
+bool CLuaHandler::CreateState(ScriptLibraries libraries) {
   Close();
   std::unique_ptr<CLuaStateExtra> extra(new CLuaStateExtra);
   lua_State* L = lua_newstate(LuaAlloc, extra.get());
@@ -115,7 +110,7 @@ bool CLuaHandler::CreateState() {
   extra_ = extra.release();
   L_ = L;
   lua_atpanic(L_, LuaPanic);
-  luaL_openlibs(L_);
+  kllua::OpenScriptLibraries(L_, libraries);
   return true;
 }
 
@@ -140,7 +135,7 @@ bool CLuaHandler::LoadBuffer(bool defaultUtf8, const char* chunkName, const char
     CopyText(error, errorSize, (std::string("Loading ") + chunkName + " failed: no script state").c_str());
     return false;
   }
-  if (IsPrecompiled(text, length)) {
+  if (kllua::IsPrecompiled(text, length)) {
     CopyText(error, errorSize, (std::string(chunkName) + ": precompiled chunks are not accepted").c_str());
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "GSRoot/UniString.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -22,7 +23,7 @@
 namespace kl {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 constexpr std::size_t kLibNameSize = 256;
 constexpr std::size_t kParamTextSize = 1024;
 constexpr std::size_t kFieldTextSize = 512;

@@ -1,5 +1,6 @@
 // Formatting of lengths and angles in display units.
 #include "DG/Unit.hpp"
+#include "GSRoot/RealMath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace {
 
 constexpr double MetresPerInch = 0.0254;
 constexpr double MetresPerFoot = 0.3048;
-constexpr double Pi = 3.14159265358979323846;
+constexpr double Pi = GS::Pi;
 // Finest fraction of an inch shown by the fractional formats.
 constexpr int InchFractionDenominator = 64;
 // More decimals than a double holds are noise.

@@ -18,12 +18,7 @@ constexpr double kSplitSlack = 1e-7;
 // them from a full circle.
 constexpr double kMinSweep = 1e-9;
 
-double Reduce(double a) {
-  double r = std::fmod(a, kTwoPi);
-  if (r < 0) r += kTwoPi;
-  if (kTwoPi - r < kAngleSnap) r = 0;
-  return r;
-}
+double Reduce(double a) { return GS::ReduceAngle(a, kAngleSnap); }
 
 double Dist(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 

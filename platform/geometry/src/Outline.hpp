@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 #include "Geometry/PolyExt.hpp"
+#include "GSRoot/RealMath.hpp"
 
 namespace pg {
 
@@ -29,8 +30,8 @@ struct Outline {
   bool Empty() const { return contours.empty(); }
 };
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
+constexpr double kPi = GS::Pi;
+constexpr double kTwoPi = GS::TwoPi;
 
 // Sweep of an arc in (0, 2 pi]: equal angles (after mapping into [0, 2 pi)) give
 // the full circle.
@@ -78,6 +79,10 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces);
 void SplitPinched(std::vector<Outline>& pieces);
 
 // Whether (x, y) lies inside one contour (even-odd; boundary undecided).
+// Even-odd test of a point against one contour, arcs included: the ray to +x
+// toggles at every chord it crosses and at every circular segment between an arc
+// and its chord that holds the point. The point-in-polygon answer of the library
+// and the hole checks both use it.
 bool PointInContour(const Contour& contour, double x, double y);
 
 // Drops pieces narrower than eps (twice their area over their outer perimeter).

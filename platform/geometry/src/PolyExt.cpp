@@ -55,15 +55,7 @@ double SegDist(double px, double py, double x1, double y1, double x2, double y2)
 // Whether the angle of (px, py) about the arc's centre lies within the arc.
 bool WithinSweep(const pg::Edge& e, double px, double py) {
   const double a = std::atan2(py - e.cy, px - e.cx);
-  double d = e.cw ? e.fi1 - a : a - e.fi1;
-  d = std::fmod(d, pg::kTwoPi);
-  if (d < 0) d += pg::kTwoPi;
-  return d <= e.sweep;
-}
-
-// Side of (px, py) against the line a -> b: >0 left, <0 right.
-double Side(double ax, double ay, double bx, double by, double px, double py) {
-  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  return GS::ReduceAngle(e.cw ? e.fi1 - a : a - e.fi1) <= e.sweep;
 }
 
 }  // namespace
@@ -136,21 +128,8 @@ Int32 PGCoordInPolyExt(const PGPOLYEXT* poly, double x, double y, bool outerOnly
       if (e.arc && ((std::fabs(std::hypot(x - e.cx, y - e.cy) - e.r) <= eps && WithinSweep(e, x, y)) ||
                     std::hypot(x - e.x, y - e.y) <= eps))
         return PGPosOnBoundary;
-      // Crossing of the ray to +x with the chord.
-      if ((e.y > y) != (next.y > y)) {
-        const double xc = e.x + (y - e.y) * (next.x - e.x) / (next.y - e.y);
-        if (xc > x) inside = !inside;
-      }
-      // The circular segment between chord and arc toggles as well.
-      if (e.arc && std::hypot(x - e.cx, y - e.cy) < e.r) {
-        const double m = e.fi1 + (e.cw ? -1 : 1) * e.sweep / 2;
-        const double mx = e.cx + e.r * std::cos(m), my = e.cy + e.r * std::sin(m);
-        const double sp = Side(e.x, e.y, next.x, next.y, x, y);
-        const double sm = Side(e.x, e.y, next.x, next.y, mx, my);
-        const bool fullCircle = e.x == next.x && e.y == next.y;
-        if (fullCircle || (sp > 0) == (sm > 0)) inside = !inside;
-      }
     }
+    if (pg::PointInContour(o.contours[ci], x, y)) inside = !inside;
   }
   return inside ? PGPosInside : PGPosOutside;
 }
@@ -178,9 +157,7 @@ void PGCircleArcBoundsExt(double cx, double cy, double r, double fiBeg, double f
   *yMin = std::fmin(y0, y1);
   *yMax = std::fmax(y0, y1);
   for (int k = 0; k < 4; ++k) {
-    double d = std::fmod(k * pg::kPi / 2 - fiBeg, pg::kTwoPi);
-    if (d < 0) d += pg::kTwoPi;
-    if (d > sweep) continue;
+    if (GS::ReduceAngle(k * pg::kPi / 2 - fiBeg) > sweep) continue;
     switch (k) {
       case 0: *xMax = cx + r; break;
       case 1: *yMax = cy + r; break;

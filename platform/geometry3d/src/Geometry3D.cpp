@@ -3,6 +3,7 @@
 // plane directions.
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 
 namespace Geometry {
@@ -69,7 +70,7 @@ Vector3<double> TMRotateVect(const Vector3<double>& v, const Vector3<double>& ax
 
 double GetVectorsRelAngle(double x1, double y1, double x2, double y2) {
   if ((x1 == 0.0 && y1 == 0.0) || (x2 == 0.0 && y2 == 0.0)) return 0.0;
-  constexpr double kTwoPi = 6.283185307179586476925286766559;
+  constexpr double kTwoPi = GS::TwoPi;
   // atan2 of (cross, dot) is the signed turn in (−π, π]; negative turns wrap to the right half.
   double a = std::atan2(x1 * y2 - y1 * x2, x1 * x2 + y1 * y2);
   if (a < 0.0) a += kTwoPi;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "RoofPlanes.hpp"
 #include "Shapes3D.hpp"
 
@@ -31,7 +32,7 @@ namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Arcs become chords turning by at most this angle (10°): within 0.4% of the
 // radius, fine enough for sections and volumes of building parts.
 constexpr double kArcStep = kPi / 18;

@@ -8,13 +8,14 @@
 
 #include "Bounds.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Lengths below this (model units) are no extent: no piece, no gap, no leader.
 constexpr double kTiny = 1e-9;
 // Drawing order of the kinds whose records carry none.

@@ -7,14 +7,15 @@
 #include <cassert>
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "SpSvg/NumberFormat.hpp"
 
 namespace svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kPi = GS::Pi;
+constexpr double kTwoPi = GS::TwoPi;
 // Angles closer than this are the same angle: an arc whose sweep is shorter is empty,
 // and one whose sweep is this close to a full turn is a full circle.
 constexpr double kAngleEps = 1e-9;
@@ -113,8 +114,7 @@ void Canvas::Arc(Point c, double r, double a0, double a1, bool ccw, const Style&
   if (std::fabs(sweep) >= kTwoPi - kAngleEps) {
     sweep = kTwoPi;
   } else {
-    sweep = std::fmod(sweep, kTwoPi);
-    if (sweep < 0.0) sweep += kTwoPi;
+    sweep = GS::ReduceAngle(sweep);
   }
   if (sweep < kAngleEps) return;
   const double dir = ccw ? 1.0 : -1.0;
@@ -123,10 +123,7 @@ void Canvas::Arc(Point c, double r, double a0, double a1, bool ccw, const Style&
   Include(OnCircle(c, r, a0 + dir * sweep));
   for (int k = 0; k < 4; ++k) {
     const double axis = k * kPi / 2.0;
-    double t = dir > 0 ? axis - a0 : a0 - axis;
-    t = std::fmod(t, kTwoPi);
-    if (t < 0.0) t += kTwoPi;
-    if (t <= sweep) Include(OnCircle(c, r, axis));
+    if (GS::ReduceAngle(dir > 0 ? axis - a0 : a0 - axis) <= sweep) Include(OnCircle(c, r, axis));
   }
   // On screen (y down) a counter-clockwise model arc is sweep-flag 0.
   const std::string flag = ccw ? "0" : "1";

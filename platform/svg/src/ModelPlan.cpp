@@ -9,13 +9,14 @@
 #include <set>
 
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = GS::Pi;
 // Flattened arcs get a chord at least every this many radians (about 11 degrees).
 constexpr double kArcStep = kPi / 16.0;
 // An arc angle smaller than this is a straight edge.

@@ -17,7 +17,9 @@ struct Outcome {
 
 Outcome RunHost(const std::string& arguments) {
   Outcome out;
-  const std::string command = std::string("'") + SPARVIK_HOST + "' " + arguments + " 2>&1";
+  // Both streams unless the arguments redirect standard error themselves.
+  const bool ownRedirect = arguments.find("2>") != std::string::npos;
+  const std::string command = std::string("'") + SPARVIK_HOST + "' " + arguments + (ownRedirect ? "" : " 2>&1");
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
   char buffer[4096];
@@ -43,11 +45,29 @@ TEST(Program, ExampleScenarioRunsWithTheTestAddOn) {
 
 TEST(Program, DemoWritesProjectAndPlans) {
   const std::string out = apptest::FreshFolder("demo-program") + "/nested/out";
-  const Outcome r = RunHost("demo '" + out + "'");
+  const Outcome r = RunHost("demo --out '" + out + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("the demo runs without it"), std::string::npos) << r.output;
   for (const char* file : {"/sample.spproj", "/plan-story-0.svg", "/plan-story-1.svg"})
     EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
+}
+
+// Help and version go to standard output with status 0; notices to standard error.
+TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
+  const Outcome help = RunHost("--help 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"demo", "run <scenario>", "load <module>", "--out <folder>", "--addon <module>",
+                           "SPARVIK_ROOT", "SPARVIK_DATA_DIR", "SPARVIK_RESOURCE_DIR", "Exit status"})
+    EXPECT_NE(help.output.find(text), std::string::npos) << text;
+  EXPECT_EQ(RunHost("run -h 2>/dev/null").output, help.output) << "-h after a command is help too";
+  const Outcome version = RunHost("--version 2>/dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("sparvik-host ", 0), 0u) << version.output;
+
+  const std::string out = apptest::FreshFolder("demo-quiet");
+  const Outcome demo = RunHost("demo --out='" + out + "' 2>/dev/null");
+  EXPECT_EQ(demo.status, 0);
+  EXPECT_EQ(demo.output.find("the demo runs without it"), std::string::npos) << "the notice goes to stderr";
 }
 
 TEST(Program, WrongInputFailsWithAReason) {
@@ -64,11 +84,18 @@ TEST(Program, WrongInputFailsWithAReason) {
     int status;
     std::string message;
   } cases[] = {
-      {"no command", "", 2, "usage: sparvik-host"},
-      {"unknown command", "fly", 2, "usage: sparvik-host"},
+      {"no command", "", 2, "sparvik-host: no command given (see sparvik-host --help)"},
+      {"unknown command", "fly", 2, "sparvik-host: unknown command \"fly\""},
+      {"unknown option", "run x.scn --fast", 2, "sparvik-host: unknown option \"--fast\""},
+      {"option without value", "demo --out", 2, "option --out needs a value"},
+      {"demo argument", "demo somewhere", 2, "the output folder is given with --out"},
+      {"option twice", "run x.scn --out a --out b", 2, "option --out given twice"},
       {"failing line", "run '" + dir + "/bad.scn' --out '" + dir + "'", 1, "bad.scn:2: expect: expected 3 walls, found 1"},
       {"missing scenario", "run '" + dir + "/none.scn'", 1, "none.scn: cannot read the scenario"},
+      // A folder used to read as an empty scenario that ran nothing and succeeded.
+      {"folder as scenario", "run '" + dir + "'", 1, "is not a scenario file"},
       {"bad module", "load '" TEST_ADDON_NO_IMPORT "'", 1, "does not export SetImportedFuncAddrs"},
+      {"-- ends the options", "run -- --fast", 1, "--fast: cannot read the scenario"},
   };
   for (const auto& c : cases) {
     const Outcome r = RunHost(c.arguments);

@@ -3,6 +3,8 @@
 // stand-ins.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/ScriptedUser.hpp"
@@ -25,10 +27,17 @@ class ScenarioRunner : public testing::Test {
     DG::ScriptedUser::Reset();
     SpSystem::Reset();
   }
-  spapp::ScenarioResult Run(const std::string& text) {
+  spapp::ScenarioResult Run(const std::string& text) { return RunOn(host_, text); }
+  // On a host of its own, for tables of cases.
+  std::string ErrorOnFreshHost(const std::string& text) {
+    SpHost::Host fresh;
+    const spapp::ScenarioResult r = RunOn(fresh, text);
+    return r.status.ok ? "<no error>" : r.status.error;
+  }
+  spapp::ScenarioResult RunOn(SpHost::Host& host, const std::string& text) {
     const spapp::ParseResult parsed = spapp::ParseScenario(text, "s.scn");
     EXPECT_TRUE(parsed.ok) << parsed.error;
-    return spapp::RunScenario(parsed.script, options_, host_);
+    return spapp::RunScenario(parsed.script, options_, host);
   }
 
   SpHost::Host host_;
@@ -62,13 +71,49 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"answer maybe", "s.scn:1: answer: answer \"maybe\" is not a whole number"},
   };
   for (const auto& c : cases) {
-    SpHost::Host fresh;
-    const spapp::ParseResult parsed = spapp::ParseScenario(c.script, "s.scn");
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    const spapp::ScenarioResult r = spapp::RunScenario(parsed.script, options_, fresh);
-    EXPECT_FALSE(r.status.ok) << c.script;
-    EXPECT_EQ(r.status.error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << r.status.error;
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
   }
+}
+
+// story=1e300 was a float-to-int conversion out of range and "picture 65536" drew
+// story 0 through a 16-bit truncation; numbers past any sensible size went on into
+// the model.
+TEST_F(ScenarioRunner, NumbersOutOfRangeAreRefusedWithTheirLine) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"\nexpect walls 0 story=1e300", "s.scn:2: expect: story \"1e300\" is not a whole number"},
+      {"picture 65536 p.svg", "s.scn:1: picture: story \"65536\" is out of range (-32768 to 32767)"},
+      {"story -40000", "s.scn:1: story: story \"-40000\" is out of range"},
+      {"wall 0 0 1e300 0", "s.scn:1: wall: x \"1e300\" is out of range (at most 1000000 either way)"},
+      {"arc 0 0 1 0 4e7", "s.scn:1: arc: end angle \"4e7\" is out of range"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
+    EXPECT_FALSE(std::filesystem::exists(options_.outputDir + "/p.svg"));
+  }
+}
+
+// docs/scenarios.md keeps a scenario inside its two folders; a symbolic link inside
+// one of them led out of it.
+TEST_F(ScenarioRunner, PathsLeavingTheFoldersThroughSymbolicLinksAreRefused) {
+  const std::string outside = apptest::FreshFolder("outside");
+  std::filesystem::create_directory_symlink(outside, options_.outputDir + "/away");
+  std::filesystem::create_symlink(outside + "/plan.svg", options_.outputDir + "/plan.svg");
+  std::filesystem::create_directory(options_.outputDir + "/inner");
+  std::filesystem::create_directory_symlink(options_.outputDir + "/inner", options_.outputDir + "/near");
+  for (const char* line : {"picture 0 away/plan.svg", "picture 0 plan.svg", "save away/p.spproj"}) {
+    const std::string error = ErrorOnFreshHost(line);
+    EXPECT_NE(error.find("leads out of its folder through a symbolic link"), std::string::npos)
+        << line << "\n  got: " << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  // A link that stays inside the folder is fine.
+  EXPECT_TRUE(Run("picture 0 near/plan.svg").status.ok);
+  EXPECT_TRUE(std::filesystem::exists(options_.outputDir + "/inner/plan.svg"));
 }
 
 TEST_F(ScenarioRunner, StopsAtTheFirstFailingLine) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,10 +74,8 @@ TEST(FileText, ReadCopyAndFailures) {
   EXPECT_EQ(ReadFileBytes(true, TempPath("missing").c_str(), &len), nullptr);
   EXPECT_EQ(CopyFileData(TempPath("missing").c_str(), dst.c_str(), true), kCopySourceFailed);
   EXPECT_EQ(CopyFileData(src.c_str(), "/nonexistent-folder/x", true), kCopyTargetFailed);
-  if (access("/dev/full", W_OK) == 0) {
-    // A write that cannot complete reports 2.
-    EXPECT_EQ(CopyFileData(src.c_str(), "/dev/full", true), kCopyTargetFailed);
-  }
+  // A device is never written to or replaced.
+  EXPECT_EQ(CopyFileData(src.c_str(), "/dev/null", true), kCopyTargetFailed);
   RemoveFileUtf8(src.c_str());
   RemoveFileUtf8(dst.c_str());
 }
@@ -107,4 +106,41 @@ TEST(Clipboard, BothFormatsAndFailure) {
   EXPECT_EQ(rec->text, "\xC3\xA4");
   SpSystem::FailNextClipboardWrite();
   EXPECT_FALSE(CopyTextToClipboard("x", true));
+}
+
+// A failed copy used to truncate the target first and then remove it; copying a file
+// onto itself emptied it.
+TEST(FileText, CopyFileDataKeepsTheTargetWhenTheCopyFailsAndRefusesItself) {
+  const std::string src = TempPath("copy_self"), dst = TempPath("copy_keep");
+  WriteBytes(src, "source");
+  WriteBytes(dst, "old target");
+  auto contents = [](const std::string& path) {
+    std::size_t len = 0;
+    char* bytes = ReadFileBytes(true, path.c_str(), &len);
+    std::string text = bytes != nullptr ? std::string(bytes, len) : "<missing>";
+    std::free(bytes);
+    return text;
+  };
+
+  EXPECT_EQ(CopyFileData(src.c_str(), src.c_str(), true), kCopyTargetFailed);
+  EXPECT_EQ(contents(src), "source");
+  // A folder read as a file fails on the first read.
+  EXPECT_EQ(CopyFileData(::testing::TempDir().c_str(), dst.c_str(), true), kCopySourceFailed);
+  EXPECT_EQ(contents(dst), "old target");
+
+  // A copy through a link replaces the linked file and keeps the link; no temporary
+  // file is left beside the target.
+  const std::string link = TempPath("copy_link");
+  RemoveFileUtf8(link.c_str());
+  ASSERT_EQ(symlink(dst.c_str(), link.c_str()), 0);
+  chmod(dst.c_str(), 0640);
+  EXPECT_EQ(CopyFileData(src.c_str(), link.c_str(), true), kCopyOk);
+  EXPECT_EQ(contents(dst), "source");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(dst.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+  EXPECT_NE(access((dst + ".copy-" + std::to_string(getpid()) + "-0").c_str(), F_OK), 0);
+  for (const std::string& p : {src, dst, link}) RemoveFileUtf8(p.c_str());
 }

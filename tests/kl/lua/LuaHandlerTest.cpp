@@ -379,3 +379,69 @@ TEST(LuaHandler, ComBridgeIsAbsentAndSaysSo) {
         << script << ": " << err;
   }
 }
+
+namespace {
+
+// Runs a script that sets the global `result`; the result text, or the error.
+std::string Result(CLuaHandler& h, const std::string& script) {
+  char err[512];
+  if (!h.LoadString(true, "probe", script.c_str(), err, sizeof err, true)) return std::string("error: ") + err;
+  std::string result;
+  return h.GetGlobalString("result", result) ? result : "<no result>";
+}
+
+}  // namespace
+
+// loadstring, load, loadfile, dofile and require ran precompiled chunks, which
+// get round the refusal of precompiled chunks by the handler's own loaders.
+TEST(LuaHandler, ScriptLoadersRefusePrecompiledChunks) {
+  Handler h;
+  ASSERT_TRUE(h.CreateState());
+  const std::string dir = (std::filesystem::temp_directory_path() / "sp_kl_lua_tests").string();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/binmod.lua", std::ios::binary) << "\033Lua binary";
+  std::ofstream(dir + "/textmod.lua", std::ios::binary) << "return 'text module'";
+  const std::string setup = "package.path = '" + dir + "/?.lua'\n"
+                            "bin = string.dump(function() return 'ran' end)\n"
+                            "local f = io.open('" + dir + "/bin.luac', 'wb') f:write(bin) f:close()\n";
+  const struct {
+    const char* name;
+    std::string script;
+    std::string expected;
+  } cases[] = {
+      {"loadstring", "local f, e = loadstring(bin) result = tostring(f) .. ' ' .. e", "nil "},
+      {"load in pieces",
+       "local i = 0 local f, e = load(function() i = i + 1 return i <= #bin and bin:sub(i, i) or nil end) "
+       "result = tostring(f) .. ' ' .. e",
+       "nil "},
+      {"loadfile", "local f, e = loadfile('" + dir + "/bin.luac') result = tostring(f) .. ' ' .. e", "nil "},
+      {"dofile", "local ok, e = pcall(dofile, '" + dir + "/bin.luac') result = tostring(ok) .. ' ' .. e", "false "},
+      {"require", "local ok, e = pcall(require, 'binmod') result = tostring(ok) .. ' ' .. e", "false "},
+  };
+  for (const auto& c : cases) {
+    const std::string r = Result(h, setup + c.script);
+    EXPECT_EQ(r.rfind(c.expected, 0), 0u) << c.name << ": " << r;
+    EXPECT_NE(r.find("precompiled chunks are not accepted"), std::string::npos) << c.name << ": " << r;
+  }
+  // Source texts still load every way.
+  EXPECT_EQ(Result(h, setup + "s_ = 'return 2' result = loadstring('return 1')() "
+                              ".. load(function() local s = s_ s_ = nil return s end)() .. require('textmod')"),
+            "12text module");
+}
+
+// Scripts that come inside a project file or an element's stored data must not reach
+// files, processes, modules, native libraries or the debug library.
+TEST(LuaHandler, EmbeddedScriptsRunWithoutFilesProcessesOrModules) {
+  Handler embedded;
+  ASSERT_TRUE(embedded.CreateState(ScriptLibraries::Embedded));
+  EXPECT_EQ(Result(embedded,
+                   "local names = {} for _, n in ipairs({'io', 'os', 'package', 'require', 'module', 'debug', "
+                   "'dofile', 'loadfile'}) do if _G[n] ~= nil then names[#names + 1] = n end end "
+                   "result = 'open: ' .. table.concat(names, ',')"),
+            "open: ");
+  EXPECT_EQ(Result(embedded, "result = string.format('%d', math.floor(loadstring('return 2.5')()))"), "2");
+  Handler data;
+  ASSERT_TRUE(data.CreateState());
+  EXPECT_EQ(Result(data, "result = type(io.open) .. type(os.time) .. type(require) .. type(debug)"),
+            "functionfunctionfunctiontable");
+}

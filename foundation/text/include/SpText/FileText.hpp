@@ -22,6 +22,9 @@ char* DecodeTextBuffer(const char* bytes, std::size_t length, bool sniff);
 constexpr int kCopyOk = 0;
 constexpr int kCopySourceFailed = 1;
 constexpr int kCopyTargetFailed = 2;  // no partial target is left behind
+// The source must be a regular file. The copy is written beside the target and
+// renamed over it, so an existing target stays whole when the copy fails; a target
+// that is not a regular file, or is the source itself, is refused (2) untouched.
 int CopyFileData(const char* source, const char* target, bool utf8Paths);
 
 // Replaces path by the folder of its absolute form, with the trailing separator.

@@ -33,8 +33,9 @@ class CAcadLuaHandler : public CLuaHandler {
 
   // A new state with the support library's functions; with loadAutotext the
   // project's autotext table is read too (false when the host refuses it; the
-  // functions are registered all the same).
-  bool InitState(bool loadAutotext);
+  // functions are registered all the same). libraries: Embedded for a script that
+  // came with a project file or an element's stored data.
+  bool InitState(bool loadAutotext, ScriptLibraries libraries = ScriptLibraries::Standard);
   // The host of a state made by InitState; std::runtime_error for any other state.
   static CAcadLuaHandler& FromLX(lua_State* L);
 

@@ -15,7 +15,8 @@
 // - At most one chunk is loaded; loading another releases the previous one but
 //   keeps the state and its globals. A failed load keeps no chunk.
 // - Chunks are loaded as source text only: a precompiled chunk is refused, and a
-//   script file holding a zero byte is refused rather than cut at it.
+//   script file holding a zero byte is refused rather than cut at it. The same holds
+//   for what scripts load themselves (load, loadstring, loadfile, dofile, require).
 // - Error buffers are always terminated and cut to their size.
 #pragma once
 #include <cstdarg>
@@ -26,6 +27,14 @@
 #include "lua.hpp"
 
 class CLuaHandler;
+
+// The standard libraries a state offers. Scripts of the data folder are the user's
+// own tools (they write listings and machine files) and keep them all. Scripts that
+// arrive inside a project file or an element's stored data come from whoever made
+// that file: they get the base, string, table and math libraries only, with no
+// files, processes, modules, native libraries or debug access (no io, os, package,
+// require, loadlib, debug, dofile, loadfile).
+enum class ScriptLibraries { Standard, Embedded };
 
 // The record that travels with every state of ours. Owned by its handler.
 struct CLuaStateExtra {
@@ -48,8 +57,8 @@ class CLuaHandler {
   // Releases the chunk, closes the state (finalisers of script objects run) and
   // clears every field.
   void Close();
-  // A new state with the standard libraries; any previous state is closed first.
-  bool CreateState();
+  // A new state with the given libraries; any previous state is closed first.
+  bool CreateState(ScriptLibraries libraries = ScriptLibraries::Standard);
   // The COM automation bridge is not available on this system: this opens nothing
   // and marks the state, and a script that asks for the bridge (the global
   // "luacom") gets the script error "luacom: COM automation is not available".

@@ -45,6 +45,35 @@ TEST(PolyCutByLine, KeepsTheChosenSideOrReportsAMiss) {
   }
 }
 
+// The cutting rectangle was built from the vertices' extent only, so an arc bulging
+// past the vertices survived the cut: the radius-2 disc cut at x = 1 kept 6.74
+// instead of the cap.
+TEST(PolyCutByLine, ArcsBulgingPastTheVerticesAreCut) {
+  const double cap = 4 * std::acos(0.5) - std::sqrt(3.0);  // segment of r = 2 beyond x = 1: 2.457
+  const double disc = 4 * kPi;
+  const struct {
+    const char* name;
+    double sx, sy, ex, ey;
+    int side;
+    double area;
+  } cases[] = {
+      {"keep the cap right of x = 1", 1, -3, 1, 3, -1, cap},
+      {"keep the rest left of x = 1", 1, -3, 1, 3, 1, disc - cap},
+      {"keep the cap below y = -1", -3, -1, 3, -1, -1, cap},
+      {"line beyond the bulge keeps all", 2.5, -3, 2.5, 3, 1, disc},
+  };
+  // The disc is two half arcs whose vertices lie on one diameter.
+  for (const auto& c : cases) {
+    CklgeoPoly p = Disc(0, 0, 2);
+    EXPECT_TRUE(klgeo::CutByLine(p, c.sx, c.sy, c.ex, c.ey, c.side)) << c.name;
+    EXPECT_NEAR(Area(p), c.area, 1e-6) << c.name;
+  }
+  // Beyond the bulge on the removed side: nothing is left.
+  CklgeoPoly p = Disc(0, 0, 2);
+  EXPECT_FALSE(klgeo::CutByLine(p, 2.5, -3, 2.5, 3, -1));
+  EXPECT_TRUE(p.vertices.empty());
+}
+
 TEST(PolyTrimOrExtendToLine, ExtendsUpToTheLineOrCutsBeyondIt) {
   CLine2D beyond, through;
   beyond.Set(12, -1, 12, 6);

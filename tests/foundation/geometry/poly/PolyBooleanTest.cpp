@@ -76,6 +76,23 @@ TEST(PolyBoolean, ContainmentOutputs) {
   EXPECT_EQ(containment, 1);
   EXPECT_TRUE(CklgeoPoly::Intersection(small, big, list, err, &containment, true));
   EXPECT_EQ(containment, 2);
+  // A difference of an operand inside or equal to the other: with a containment
+  // output it answers true, containment 1 and no piece (it used to fail with "nothing
+  // left", which belongs to the call without the output).
+  for (const CklgeoPoly& b : {small, big}) {
+    list.Clear();
+    err = -1;
+    containment = -1;
+    EXPECT_TRUE(CklgeoPoly::Difference(big, b, list, err, &containment, true));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(containment, 1);
+    if (&b == &big) {
+      EXPECT_TRUE(list.empty());
+    }
+  }
+  // The first inside the second leaves nothing with or without the output.
+  EXPECT_FALSE(CklgeoPoly::Difference(small, big, list, err, &containment, true));
+  EXPECT_EQ(err, KLGEO_ERR_NOTHINGLEFT);
   // Without a containment output the union holds the large square.
   EXPECT_TRUE(CklgeoPoly::Union(big, small, list, err, nullptr, true));
   ASSERT_EQ(list.size(), 1u);

@@ -1,0 +1,59 @@
+# The include half of the layering check (see cmake/Layering.cmake), run as
+#   cmake -DMANIFEST=<manifest.cmake> -P LayeringCheck.cmake
+# For every #include "x" or <x> in a library's files: a header found beside the
+# including file is the library's own; otherwise the library whose include folder
+# holds x owns it, and that must be the library itself or one it links. A header no
+# library of ours holds (the C++ library, Lua, CGAL, ...) is not ours to check.
+# Prints one line per stray include and fails when there is any.
+cmake_minimum_required(VERSION 3.20)
+if(NOT MANIFEST)
+  message(FATAL_ERROR "LayeringCheck: -DMANIFEST=<file> is missing")
+endif()
+include(${MANIFEST})
+
+set(strays 0)
+set(report "")
+foreach(lib IN LISTS LAYER_LIBRARIES)
+  set(own_and_linked ${lib} ${LAYER_${lib}_LINKS})
+  foreach(file IN LISTS LAYER_${lib}_FILES)
+    if(NOT EXISTS ${file})
+      continue()
+    endif()
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    get_filename_component(here ${file} DIRECTORY)
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "include[ \t]*[\"<]([^\">]+)[\">]")
+        continue()
+      endif()
+      set(header ${CMAKE_MATCH_1})
+      if(EXISTS ${here}/${header})
+        continue()
+      endif()
+      # The library's own folders first, so a private header of another library
+      # with the same name never shadows its own.
+      set(owner "")
+      foreach(other IN LISTS lib LAYER_LIBRARIES)
+        foreach(dir IN LISTS LAYER_${other}_INCLUDES)
+          if(EXISTS ${dir}/${header})
+            set(owner ${other})
+            break()
+          endif()
+        endforeach()
+        if(owner)
+          break()
+        endif()
+      endforeach()
+      if(owner AND NOT owner IN_LIST own_and_linked)
+        file(RELATIVE_PATH rel ${LAYER_ROOT} ${file})
+        string(APPEND report "  ${rel}: ${header} belongs to ${owner}, which ${lib} does not link\n")
+        math(EXPR strays "${strays} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(strays GREATER 0)
+  message(FATAL_ERROR "layering: ${strays} include(s) outside the declared dependencies "
+                      "(declare them in CMake and in docs/architecture.md, or remove them):\n${report}")
+endif()
+message(STATUS "layering: every include stays within its library's declared dependencies")
