@@ -128,7 +128,7 @@ const Model3DCache& Current(HostImpl& h) {
   const ElementStore& store = h.model.Store();
   std::vector<double> levels;
   for (const Story& s : h.model.stories) levels.push_back(s.level);
-  const bool sameSetup = c.built && levels == c.storyLevels && c.libraryParts == h.model.library.size();
+  const bool sameSetup = c.built && levels == c.storyLevels && c.libraryParts == h.model.Library().size();
   if (sameSetup && c.revision == store.Revision()) return c;
 
   // The positions to look at: those changed since the last time, or all of them.
@@ -140,7 +140,7 @@ const Model3DCache& Current(HostImpl& h) {
   }
   c.built = true;
   c.storyLevels = std::move(levels);
-  c.libraryParts = h.model.library.size();
+  c.libraryParts = h.model.Library().size();
   c.entries.resize(store.Size());
   c.numbers.Resize(store.Size());
 

@@ -124,18 +124,20 @@ const Story* Model::FindStory(Int16 index) const {
 }
 
 Int32 Model::AddLibPart(LibPart p) {
+  std::vector<LibPart>& library = EditLibrary();
   p.rec.index = Int32(library.size() + 1);
   library.push_back(std::move(p));
   return Int32(library.size());
 }
 
 const LibPart* Model::FindLibPart(Int32 index) const {
+  const std::vector<LibPart>& library = Library();
   if (index < 1 || index > Int32(library.size())) return nullptr;
   return &library[size_t(index - 1)];
 }
 
 Int32 Model::FindLibPartByGuid(const GS::Guid& guid) const {
-  for (const LibPart& p : library)
+  for (const LibPart& p : Library())
     if (p.Guid() == guid) return p.rec.index;
   return 0;
 }
@@ -231,6 +233,7 @@ Model::Step Model::Save() const {
   s.setup = static_cast<const ProjectSetup&>(*this);
   s.view = static_cast<const ViewState&>(*this);
   s.attributes = attributes_.Share();
+  s.library = library_.Share();
   s.links = links_.Share();
   s.addOnData = addOnData_.Share();
   s.stamp = stampCounter_;
@@ -245,10 +248,11 @@ void Model::Begin() {
 
 namespace {
 // Puts back every area of a step but the elements and the view.
-void RestoreAreas(const Model::Step& s, ProjectSetup& setup, Cow<AttributeStore>& attributes, Cow<LinkStore>& links,
-                  Cow<AddOnData>& addOnData) {
+void RestoreAreas(const Model::Step& s, ProjectSetup& setup, Cow<AttributeStore>& attributes,
+                  Cow<std::vector<LibPart>>& library, Cow<LinkStore>& links, Cow<AddOnData>& addOnData) {
   setup = s.setup;
   attributes.Restore(s.attributes);
+  library.Restore(s.library);
   links.Restore(s.links);
   addOnData.Restore(s.addOnData);
 }
@@ -259,7 +263,7 @@ void Model::Rollback() {
   Step s = std::move(marks_.back());
   marks_.pop_back();
   elements_.RollbackJournal();
-  RestoreAreas(s, *this, attributes_, links_, addOnData_);
+  RestoreAreas(s, *this, attributes_, library_, links_, addOnData_);
   stampCounter_ = s.stamp;
   guidCounter_ = s.guid;
   // A guard that switched suspend-groups on inside a failing command must find it
@@ -283,7 +287,7 @@ Model::Step Model::Swap(const Step& step) {
   if (!marks_.empty()) throw std::logic_error("Model::Swap: inside a command");
   Step back = Save();
   back.elements = elements_.Apply(step.elements);
-  RestoreAreas(step, *this, attributes_, links_, addOnData_);
+  RestoreAreas(step, *this, attributes_, library_, links_, addOnData_);
   stampCounter_ = step.stamp;
   guidCounter_ = step.guid;
   // The selection keeps its entries that are live in the new state.

@@ -352,8 +352,8 @@ std::string Serialize(const Model& m) {
       w.PodVector(a.skins);
     }
   }
-  w.Count(m.library.size());
-  for (const LibPart& p : m.library) {
+  w.Count(m.Library().size());
+  for (const LibPart& p : m.Library()) {
     HostLibPartRecord rec = p.rec;
     rec.location = nullptr;
     w.Pod(rec);
@@ -450,8 +450,8 @@ Model Deserialize(const std::string& data) {
     attributes[type] = std::move(list);
   }
   m.RestoreAttributes(std::move(attributes));
-  m.library.resize(r.Count("library parts", sizeof(HostLibPartRecord)));
-  for (LibPart& p : m.library) {
+  m.EditLibrary().resize(r.Count("library parts", sizeof(HostLibPartRecord)));
+  for (LibPart& p : m.EditLibrary()) {
     p.rec = r.Pod<HostLibPartRecord>("library-part record");
     p.details = r.Pod<HostLibPartDetails>("library-part details");
     p.params = GetParams(r, version);

@@ -285,7 +285,7 @@ TEST_F(ThirdVersionTest, TextsParameterKindsAndFontsOfThirdVersionFilesAreMovedO
   EXPECT_EQ(lb.begC.x, 1);
   EXPECT_EQ(lb.endC.y, 6);
   EXPECT_EQ(lb.ltypeInd, l.ltypeInd);
-  EXPECT_EQ(old.Db().library.back().params.at(0).rec.typeID, HostParType::Material);
+  EXPECT_EQ(old.Db().Library().back().params.at(0).rec.typeID, HostParType::Material);
   ASSERT_FALSE(old.Db().Attributes(HostAttrType::Font).empty());
   EXPECT_EQ(old.Db().Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
 }

@@ -8,7 +8,8 @@
 //     classification items, property definitions and groups; links join live
 //     elements (deleting an element drops its links);
 //   - project add-on data (AddOnData): data blocks by add-on and the autotexts;
-//   - the project setup (ProjectSetup): stories, library, databases, preferences;
+//   - the library: parts by 1-based index, shared copy on write;
+//   - the project setup (ProjectSetup): stories, databases, preferences;
 //   - the view state (ViewState): selection, marquee, current story, database,
 //     window and zoom, suspend-groups mode: it is not part of the undo history.
 // Records held here contain no host memory handles or pointers: variable-size
@@ -151,11 +152,10 @@ struct AddOnData {
   void SetAutoText(const std::string& key, const std::string& value);
 };
 
-// Stories, the library, the view databases and the preferences: part of the
-// history, small, kept whole by an undo step.
+// Stories, the view databases and the preferences: part of the history, small,
+// kept whole by an undo step.
 struct ProjectSetup {
   std::vector<Story> stories;
-  std::vector<LibPart> library;
   // The plan-like databases: the floor plan first, then sections, details,
   // elevations, worksheets, layouts and master layouts in creation order. The 3D
   // database is not listed: it has no identity of its own.
@@ -225,6 +225,8 @@ class Model : public ProjectSetup, public ViewState {
 
   // --- stories and library --------------------------------------------------
   const Story* FindStory(Int16 index) const;
+  const std::vector<LibPart>& Library() const { return library_.Read(); }
+  std::vector<LibPart>& EditLibrary() { return library_.Write(); }
   // Appends a part; sets its index; returns it.
   Int32 AddLibPart(LibPart p);
   const LibPart* FindLibPart(Int32 index) const;
@@ -264,6 +266,7 @@ class Model : public ProjectSetup, public ViewState {
     // used (when the story is gone).
     ViewState view;
     std::shared_ptr<const AttributeStore> attributes;
+    std::shared_ptr<const std::vector<LibPart>> library;
     std::shared_ptr<const LinkStore> links;
     std::shared_ptr<const AddOnData> addOnData;
     UInt64 stamp = 0, guid = 0;
@@ -294,6 +297,7 @@ class Model : public ProjectSetup, public ViewState {
   Step Save() const;
   ElementStore elements_;
   Cow<AttributeStore> attributes_;
+  Cow<std::vector<LibPart>> library_;
   Cow<LinkStore> links_;
   Cow<AddOnData> addOnData_;
   UInt64 stampCounter_ = 0;
