@@ -5,8 +5,9 @@
 // beam has one body per segment, and each segment (an element of its own) names
 // its one body. Bodies are kept per element and built again only for an element
 // whose revision in the element store moved on (any change of it, undo and redo
-// included) or one of whose windows and doors changed; the numbering follows from
-// the body counts. A change of the story levels or the library rebuilds all.
+// included) or one of whose windows and doors changed, found through the store's
+// change log; the numbering follows from the body counts. Another element store (a
+// loaded project) or a change of the story levels or the library rebuilds all.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -80,7 +81,8 @@ struct Model3DCache {
     std::vector<API_Guid> segments;  // per body: its segment's GUID (columns and beams)
   };
   bool built = false;
-  UInt64 revision = 0;    // the element store's revision when brought up to date
+  UInt64 store = 0;       // the element store's identity,
+  UInt64 revision = 0;    // its revision when brought up to date
   UInt64 changeMark = 0;  // and its change mark
   std::vector<double> storyLevels;
   size_t libraryParts = 0;
@@ -128,7 +130,8 @@ const Model3DCache& Current(HostImpl& h) {
   const ElementStore& store = h.model.Store();
   std::vector<double> levels;
   for (const Story& s : h.model.stories) levels.push_back(s.level);
-  const bool sameSetup = c.built && levels == c.storyLevels && c.libraryParts == h.model.Library().size();
+  const bool sameSetup = c.built && c.store == store.Identity() && levels == c.storyLevels &&
+                         c.libraryParts == h.model.Library().size();
   if (sameSetup && c.revision == store.Revision()) return c;
 
   // The positions to look at: those changed since the last time, or all of them.
@@ -139,6 +142,7 @@ const Model3DCache& Current(HostImpl& h) {
     for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
   }
   c.built = true;
+  c.store = store.Identity();
   c.storyLevels = std::move(levels);
   c.libraryParts = h.model.Library().size();
   c.entries.resize(store.Size());

@@ -2,11 +2,17 @@
 #include "SpHost/ElementStore.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace SpHost {
 
 namespace {
+UInt64 NewIdentity() {
+  static std::atomic<UInt64> next{0};
+  return ++next;
+}
+
 bool IsIndexedOpening(Int32 t) { return t == HostElemType::Window || t == HostElemType::Door; }
 
 const std::vector<HostSegmentRecord>* Segments(const Element& e) {
@@ -15,6 +21,8 @@ const std::vector<HostSegmentRecord>* Segments(const Element& e) {
   return nullptr;
 }
 }  // namespace
+
+ElementStore::ElementStore() : identity_(NewIdentity()) {}
 
 ElementStore::ElementStore(const ElementStore& o) { *this = o; }
 
@@ -29,6 +37,7 @@ ElementStore& ElementStore::operator=(const ElementStore& o) {
   openings_ = o.openings_;
   handedOut_.clear();
   journals_.clear();
+  identity_ = NewIdentity();
   revision_ = o.revision_;
   changes_ = o.changes_;
   changesBase_ = o.changesBase_;
@@ -136,7 +145,8 @@ void ElementStore::Restore(std::vector<Element> elements) {
   slotRevisions_.assign(elements_.size(), ++revision_);
   handedOut_.clear();
   journals_.clear();
-  changesBase_ = ChangeMark() + 1;  // every earlier mark is too old now
+  identity_ = NewIdentity();
+  changesBase_ += changes_.size();
   changes_.clear();
   RebuildIndexes();
 }

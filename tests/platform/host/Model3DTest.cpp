@@ -358,6 +358,23 @@ TEST_F(Model3DTest, BodiesFollowTheWallsOpeningsThroughUndo) {
   EXPECT_NEAR(volume(), full, 1e-9);
 }
 
+// A loaded project's 3D model is its own, even when its elements' revisions repeat
+// those of the model it replaced.
+TEST_F(Model3DTest, LoadedProjectAnswersItsOwnBodies) {
+  const std::string path = Test().Root() + "other.spproj";
+  {
+    SpHost::Host other;
+    SpHost::Element shorter = SpHost::MakeWall({0, 0}, {3, 0}, 0.3, 2.7);
+    ASSERT_EQ(other.Create(shorter), NoError);
+    ASSERT_EQ(other.SaveProject(path), NoError);
+  }
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  EXPECT_NEAR(Volume(Solid(wall, "before")), 0.3 * 5 * 2.7, 1e-9);
+  ASSERT_EQ(Host().LoadProject(path), NoError);
+  const API_Guid loaded = Host().Db().ElementGuids(HostElemType::Wall).at(0);
+  EXPECT_NEAR(Volume(Solid(loaded, "loaded")), 0.3 * 3 * 2.7, 1e-9);
+}
+
 // Columns and beams in pieces: each segment is an element of its own (type 73 or
 // 72, owned by its column or beam) with one body; the column's or beam's bodies
 // are its segments' in order.

@@ -75,7 +75,7 @@ struct ElementDelta {
 
 class ElementStore {
  public:
-  ElementStore() = default;
+  ElementStore();
   // A copy shares every element (copy on write) and carries no journal.
   ElementStore(const ElementStore& o);
   ElementStore& operator=(const ElementStore& o);
@@ -119,6 +119,9 @@ class ElementStore {
   ElementDelta Apply(const ElementDelta& delta);
 
   // --- change tracking for caches --------------------------------------------------
+  // Which history the revisions and change marks below belong to: a copy, or a
+  // store whose elements were all replaced (a loaded project), answers another.
+  UInt64 Identity() const { return identity_; }
   // Moves on with every change; equal revisions mean equal elements.
   UInt64 Revision() const { return revision_; }
   // The revision of the last change of the element at a position (creation order).
@@ -127,7 +130,7 @@ class ElementStore {
   bool PositionOf(const API_Guid& guid, size_t& position) const;
   // A mark of the changes so far, and the positions changed since a mark (repeats
   // possible, positions past the end possible); false when the store no longer
-  // knows (too long ago, or a project was loaded): the caller looks at all.
+  // knows (too long ago): the caller looks at all.
   UInt64 ChangeMark() const { return changesBase_ + changes_.size(); }
   bool ChangesSince(UInt64 mark, std::vector<size_t>& positions) const;
 
@@ -159,6 +162,7 @@ class ElementStore {
   std::unordered_map<GS::Guid, std::vector<size_t>> openings_;             // owner -> ascending positions
   mutable std::vector<size_t> handedOut_;  // positions changed in place since they were indexed
   std::vector<Journal> journals_;
+  UInt64 identity_ = 0;
   UInt64 revision_ = 0;
   std::vector<size_t> changes_;  // positions changed, oldest first; the ones before changesBase_ are dropped
   UInt64 changesBase_ = 0;
