@@ -302,7 +302,19 @@ class Model : public ProjectSetup, public ViewState {
   Cow<AddOnData> addOnData_;
   UInt64 stampCounter_ = 0;
   UInt64 guidCounter_ = 0;
-  std::vector<Step> marks_;  // the state at each open mark (elements: journaled)
+  // The state at each open mark (elements: journaled). A copy of the model is a
+  // snapshot and has no open command, as a copy of its element store has no journal.
+  struct Marks : std::vector<Step> {
+    Marks() = default;
+    Marks(const Marks&) : std::vector<Step>() {}
+    Marks& operator=(const Marks&) {
+      clear();
+      return *this;
+    }
+    Marks(Marks&&) = default;
+    Marks& operator=(Marks&&) = default;
+  };
+  Marks marks_;
 };
 
 // --- building elements from the program side --------------------------------
