@@ -1,4 +1,5 @@
-// Chunk-store images from files, element user data and project data.
+// Chunk-store images from files, element user data and project data, and the
+// store's own writes on what it parsed.
 // Input: one byte choosing the platform sign, then the image.
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int i = 0; i < store.GetCount(); ++i) {
     const kl::CAcadChunk* c = store.GetChunkAt(i);
-    if (c->length > c->paddedLength) std::abort();
+    if (c->paddedLength != ((c->length + 7u) & ~7u)) std::abort();
   }
+  // What was parsed is used as a store is: each chunk overwritten in place with a
+  // part of its own data (not larger: the block is reused), one grown (moved to
+  // the end), one new, then the image built and read back chunk for chunk.
+  const int parsed = store.GetCount();
+  for (int i = 0; i < parsed; ++i) {
+    const kl::CAcadChunk* c = store.GetChunkAt(i);
+    std::vector<unsigned char> part(c->Data(), c->Data() + c->length / 2);
+    char tag[4];
+    std::memcpy(tag, c->tag, 4);
+    store.SetChunk(tag, static_cast<Int32>(part.size()), 7, part.empty() ? static_cast<const void*>("") : part.data());
+  }
+  if (parsed > 0) {
+    char tag[4];
+    std::memcpy(tag, store.GetChunkAt(0)->tag, 4);
+    store.SetChunk(tag, 13, 8, "grown chunk!!");
+  }
+  store.SetChunk("FZNW", 3, 1, "new");
+  GSHandle image2 = store.BuildImage(nullptr);
+  if (image2 == nullptr) std::abort();
+  kl::CAcadChunkStore back;
+  back.ParseImage(*image2, static_cast<UInt32>(BMGetHandleSize(image2)), GS::Win_Platform_Sign);
+  if (back.GetCount() != store.GetCount()) std::abort();
+  for (int i = 0; i < back.GetCount(); ++i) {
+    const kl::CAcadChunk* a = store.GetChunkAt(i);
+    const kl::CAcadChunk* b = back.GetChunkAt(i);
+    if (std::memcmp(a, b, sizeof *a) != 0 || std::memcmp(a->Data(), b->Data(), a->paddedLength) != 0) std::abort();
+  }
+  BMKillHandle(&image2);
   std::vector<std::string> texts;
   kl::StringArrayFromBuffer(texts, image, n);
   UInt32 need = kl::StringArrayToBuffer(texts, nullptr, 0);

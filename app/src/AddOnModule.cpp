@@ -79,7 +79,7 @@ GSErrCode Guarded(F&& call) {
 GSErrCode AddOnModule::Import(const HostAPI::FunctionTable& table) {
   return Guarded([&] { return setImported_(&table); });
 }
-Int32 AddOnModule::Identify(HostToken token, void* identity) {
+Int32 AddOnModule::Identify(HostToken token, HostAddOnIdentity* identity) {
   return Guarded([&] { return exchange_.identify(token, identity); });
 }
 GSErrCode AddOnModule::RegisterMenu(HostToken token) {

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DG/DialogResource.hpp"
+#include "SpSystem/Resources.hpp"
+
 namespace spapp {
 
 namespace {
@@ -34,6 +37,9 @@ Status AddOnSession::Load(const std::string& path) {
     host_.DetachAddOn(token);
     return Status::Fail(who + what);
   };
+  // The add-on's resource module: its dialogs, in every language, beside its string lists.
+  const std::string resourceError = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());
+  if (!resourceError.empty()) return undo("its dialog resources: " + resourceError);
   table_ = host_.Table();
   if (filter_) filter_(table_);
   GSErrCode err = module->Import(table_);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,9 @@
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "DemoAddOn.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Reset.hpp"
 
 namespace spapp {
 
@@ -251,6 +254,16 @@ Status BuildSampleProject(SpHost::Host& host) {
   return {};
 }
 
+// The stand-in system's folders (the add-on's user data with "SparvikMain.cfg") lie
+// in the output folder, where they can be seen, unless SPARVIK_ROOT names a root.
+static void UseDemoRoot(const std::string& outDir) {
+  const char* root = std::getenv("SPARVIK_ROOT");
+  if (root != nullptr && *root != '\0') return;
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(outDir, ec).lexically_normal().string();
+  SpSystem::Reset((ec ? outDir : absolute) + "/root");
+}
+
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
@@ -263,6 +276,7 @@ DemoResult RunDemo(const DemoOptions& options) {
   std::filesystem::create_directories(options.outDir, ec);
   if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
 
+  UseDemoRoot(options.outDir);
   SpHost::Host host;
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
@@ -272,21 +286,7 @@ DemoResult RunDemo(const DemoOptions& options) {
   if (options.addOnPath.empty()) {
     result.log.push_back("no add-on module: the demo runs without one");
   } else {
-    AddOnSession session(host);
-    addOnStatus = session.Load(options.addOnPath);
-    if (addOnStatus.ok) {
-      result.log.push_back("loaded add-on \"" + std::string(session.Identity().name) + "\" from " + options.addOnPath);
-      session.OpenProject();
-      if (!session.HasMenuCommand()) {
-        result.log.push_back("the add-on installed no menu command");
-      } else if (Status st = session.RunMenuCommand(); !st.ok) {
-        addOnStatus = st;
-      } else {
-        result.log.push_back("ran the add-on's menu command");
-      }
-      if (Status st = session.Release(); !st.ok && addOnStatus.ok) addOnStatus = st;
-      result.log.push_back("released the add-on");
-    }
+    addOnStatus = RunAddOnSteps(host, options.addOnPath, options.outDir, result.log);
     if (!addOnStatus.ok) result.log.push_back("add-on: " + addOnStatus.error);
   }
 

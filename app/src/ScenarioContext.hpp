@@ -57,5 +57,8 @@ void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& gu
 // Each returns true when it knew the verb.
 bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line);
 bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line);
+bool RunKeyAction(ScenarioContext& ctx, const ScenarioLine& line);
+// ": open palettes \"<title>\", ..." or empty when none is open.
+std::string OpenPalettesText();
 
 }  // namespace spapp

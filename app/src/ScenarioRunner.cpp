@@ -247,7 +247,7 @@ void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
 
 void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string& v = line.verb;
-  if (RunModelAction(ctx, line) || RunDialogAction(ctx, line)) return;
+  if (RunModelAction(ctx, line) || RunDialogAction(ctx, line) || RunKeyAction(ctx, line)) return;
   if (v == "select") {
     Select(ctx, line);
   } else if (v == "undo" || v == "redo") {
@@ -280,7 +280,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     NeedArgs(line, 0);
     const Status st = Session(ctx).RunMenuCommand();
     if (!st.ok) throw ScenarioFault(st.error);
-    ctx.log->push_back("ran the menu command");
+    ctx.log->push_back("ran the menu command" + OpenPalettesText());
   } else if (v == "release") {
     KnownOptions(line, {});
     NeedArgs(line, 0);

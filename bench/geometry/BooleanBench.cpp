@@ -1,11 +1,12 @@
 // Times union, intersection and difference of plank- and wall-sized outlines
-// through the polygon library (exact kernel, arcs kept) and, for the
-// straight-edged ones, through Boost.Geometry (doubles, straight edges only), and
-// prints microseconds per operation.
+// through the polygon library and, for the straight-edged ones, through
+// Boost.Geometry (doubles, straight edges only), in one run, and prints
+// microseconds per operation, the ratio to Boost.Geometry and operations per second.
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,14 @@ Outline Rect(double x1, double y1, double x2, double y2) {
   return {{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}};
 }
 
+// The outline turned by `angle` about the origin: straight edges, none axis-parallel.
+Outline Turned(Outline o, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (auto& ring : o.rings)
+    for (auto& p : ring) p = {c * p.first - s * p.second, s * p.first + c * p.second};
+  return o;
+}
+
 // A wall face 6000 x 2700 with a window and a door.
 Outline Wall() {
   Outline w = Rect(0, 0, 6000, 2700);
@@ -73,27 +82,110 @@ double Time(const std::function<void()>& fn, int reps) {
   return std::chrono::duration<double, std::micro>(t1 - t0).count() / reps;
 }
 
+// Runs of each measurement; min and median are printed.
+constexpr int kRuns = 5;
+
+struct Figure {
+  double min, median;
+};
+
+// Times `ours` and `reference` in alternating runs, so both see the same load.
+std::pair<Figure, Figure> TimePair(const std::function<void()>& ours, const std::function<void()>& reference,
+                                   int reps) {
+  std::vector<double> a, b;
+  for (int r = 0; r < kRuns; ++r) {
+    a.push_back(Time(ours, reps));
+    b.push_back(Time(reference, reps));
+  }
+  auto figure = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return Figure{v.front(), v[v.size() / 2]};
+  };
+  return {figure(a), figure(b)};
+}
+
+void PrintPair(const char* name, const char* op, const std::pair<Figure, Figure>& f, int opsPerCall) {
+  const double ours = f.first.median, ref = f.second.median;
+  std::printf("%-34s %-5s %9.2f %9.2f   %9.2f %9.2f   %6.2f  %6.2f   %10.0f\n", name, op, f.first.min, ours,
+              f.second.min, ref, f.first.min / f.second.min, ours / ref, 1e6 * opsPerCall / ours);
+}
+
+using BoolFn = bool (*)(const CklgeoPoly&, const CklgeoPoly&, CklgeoPolyResultList&, Int16&, Int32*, bool);
+
 void Row(const char* name, const Outline& a, const Outline& b, int reps) {
   const CklgeoPoly ka = ToKlgeo(a), kb = ToKlgeo(b);
   const BPoly ba = ToBoost(a), bb = ToBoost(b);
   Int16 err = 0;
-  const double ku = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Union(ka, kb, l, err, nullptr, true); }, reps);
-  const double ki = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Intersection(ka, kb, l, err, nullptr, true); }, reps);
-  const double kd = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Difference(ka, kb, l, err, nullptr, true); }, reps);
-  const double bu = Time([&] { BMulti m; bg::union_(ba, bb, m); }, reps);
-  const double bi = Time([&] { BMulti m; bg::intersection(ba, bb, m); }, reps);
-  const double bd = Time([&] { BMulti m; bg::difference(ba, bb, m); }, reps);
-  std::printf("%-34s %10.1f %10.1f %10.1f   %8.1f %8.1f %8.1f\n", name, ku, ki, kd, bu, bi, bd);
+  const BoolFn ours[] = {&CklgeoPoly::Union, &CklgeoPoly::Intersection, &CklgeoPoly::Difference};
+  const char* names[] = {"union", "inter", "diff"};
+  for (int op = 0; op < 3; ++op) {
+    const auto f = TimePair([&] { CklgeoPolyResultList l; ours[op](ka, kb, l, err, nullptr, true); },
+                            [&] {
+                              BMulti m;
+                              if (op == 0) bg::union_(ba, bb, m);
+                              else if (op == 1) bg::intersection(ba, bb, m);
+                              else bg::difference(ba, bb, m);
+                            },
+                            reps);
+    PrintPair(name, names[op], f, 1);
+  }
+}
+
+// Twenty studs against one sheet: each operation takes the same first operand.
+void StudWall(int reps) {
+  const Outline sheet = Wall();
+  const CklgeoPoly ks = ToKlgeo(sheet);
+  const BPoly bs = ToBoost(sheet);
+  std::vector<CklgeoPoly> kstuds;
+  std::vector<BPoly> bstuds;
+  for (int i = 0; i < 20; ++i) {
+    const Outline stud = Rect(100 + 300 * i, -10, 145 + 300 * i, 2710);
+    kstuds.push_back(ToKlgeo(stud));
+    bstuds.push_back(ToBoost(stud));
+  }
+  Int16 err = 0;
+  const BoolFn ours[] = {&CklgeoPoly::Union, &CklgeoPoly::Intersection, &CklgeoPoly::Difference};
+  const char* names[] = {"union", "inter", "diff"};
+  for (int op = 0; op < 3; ++op) {
+    const auto f = TimePair(
+        [&] {
+          for (const CklgeoPoly& s : kstuds) {
+            CklgeoPolyResultList l;
+            ours[op](ks, s, l, err, nullptr, true);
+          }
+        },
+        [&] {
+          for (const BPoly& s : bstuds) {
+            BMulti m;
+            if (op == 0) bg::union_(bs, s, m);
+            else if (op == 1) bg::intersection(bs, s, m);
+            else bg::difference(bs, s, m);
+          }
+        },
+        reps);
+    PrintPair("twenty studs against a wall (x20)", names[op], f, 20);
+  }
 }
 
 }  // namespace
 
+// The round-ended plank's figures before booleans ran on one overlay (microseconds:
+// union, intersection, difference), for the speed-up printed beside today's.
+constexpr double kArcBefore[3] = {650, 350, 300};
+
 int main() {
-  std::printf("microseconds per operation    polygon library: union inter diff   Boost.Geometry: union inter diff\n");
+  std::printf("microseconds per operation (min and median of %d runs); ratio = polygon library / Boost.Geometry\n",
+              kRuns);
+  std::printf("%-34s %-5s %9s %9s   %9s %9s   %6s  %6s   %10s\n", "case", "op", "ours min", "ours med", "boost min",
+              "boost med", "r min", "r med", "ops/s");
   Row("plank across plank (45 x 195)", Rect(0, 0, 4800, 195), Rect(2000, -100, 2045, 400), 200);
   Row("overlapping planks, end to end", Rect(0, 0, 4800, 195), Rect(4700, 0, 9500, 195), 200);
   Row("wall minus a stud", Wall(), Rect(2950, 0, 2995, 2700), 100);
   Row("wall and a crossing wall", Wall(), Rect(5900, -200, 6100, 2900), 100);
+  StudWall(20);
+  // Not axis-parallel: the exact overlay (no target yet; printed for later work).
+  Row("turned plank across plank (30 deg)", Turned(Rect(0, 0, 4800, 195), kPi / 6),
+      Turned(Rect(2000, -100, 2045, 400), kPi / 6), 50);
 
   // Arc outlines: Boost.Geometry has no arcs, so these run on the polygon library alone.
   CklgeoPoly rounded;  // a plank with a half-round end
@@ -106,9 +198,17 @@ int main() {
   drill.AddArc(4815, 195, 4800, 195, 15, 0, 2 * kPi, false);
   drill.Finish();
   Int16 err = 0;
-  const double au = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Union(rounded, drill, l, err, nullptr, true); }, 100);
-  const double ai = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Intersection(rounded, drill, l, err, nullptr, true); }, 100);
-  const double ad = Time([&] { CklgeoPolyResultList l; CklgeoPoly::Difference(rounded, drill, l, err, nullptr, true); }, 100);
-  std::printf("%-34s %10.1f %10.1f %10.1f   (no arcs)\n", "round-ended plank and a round cut", au, ai, ad);
+  const BoolFn ours[] = {&CklgeoPoly::Union, &CklgeoPoly::Intersection, &CklgeoPoly::Difference};
+  const char* names[] = {"union", "inter", "diff"};
+  std::printf("\nround-ended plank and a round cut (no arcs in Boost.Geometry): speed-up = before / now\n");
+  for (int op = 0; op < 3; ++op) {
+    std::vector<double> runs;
+    for (int r = 0; r < kRuns; ++r)
+      runs.push_back(Time([&] { CklgeoPolyResultList l; ours[op](rounded, drill, l, err, nullptr, true); }, 50));
+    std::sort(runs.begin(), runs.end());
+    const double median = runs[runs.size() / 2];
+    std::printf("%-34s %-5s %9.1f %9.1f   before %6.0f   speed-up %5.2f   %10.0f ops/s\n", "round-ended plank",
+                names[op], runs.front(), median, kArcBefore[op], kArcBefore[op] / median, 1e6 / median);
+  }
   return 0;
 }

@@ -28,7 +28,7 @@ class AddOnModule {
   // SetImportedFuncAddrs: the module copies the table.
   GSErrCode Import(const HostAPI::FunctionTable& table);
   // The identify entry's answer (the add-on's kind; an error code is negative).
-  Int32 Identify(HostToken token, void* identity);
+  Int32 Identify(HostToken token, HostAddOnIdentity* identity);
   GSErrCode RegisterMenu(HostToken token);
   GSErrCode Start(HostToken token);
   GSErrCode Release(HostToken token);

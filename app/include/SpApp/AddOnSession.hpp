@@ -14,7 +14,7 @@
 #include <string>
 
 #include "SpApp/AddOnModule.hpp"
-#include "SpApp/Identity.hpp"
+#include "HostAPI/Records.hpp"
 #include "SpHost/Host.hpp"
 
 namespace spapp {
@@ -56,7 +56,7 @@ class AddOnSession {
   // Event 64, the release entry, detach, dlclose. Nothing when not loaded.
   Status Release();
 
-  const IdentityBuffer& Identity() const { return identity_; }
+  const HostAddOnIdentity& Identity() const { return identity_; }
   Int32 IdentifyResult() const { return identifyResult_; }
   HostToken Token() const { return token_; }
   AddOnModule* Module() const { return module_.get(); }
@@ -67,7 +67,7 @@ class AddOnSession {
   std::unique_ptr<AddOnModule> module_;
   HostToken token_ = nullptr;
   HostAPI::FunctionTable table_{};  // the add-on's copy lives in the add-on; ours for the filter
-  IdentityBuffer identity_{};
+  HostAddOnIdentity identity_{};
   Int32 identifyResult_ = 0;
   bool quitSent_ = false;
 };

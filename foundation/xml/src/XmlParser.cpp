@@ -412,17 +412,37 @@ class Parser {
   bool ReadClear(XMLItemData* node, int row) {
     const char* start = text_ + pos_;
     const char* close = kClearRows[row].close;
-    if (row == 1) {  // DOCTYPE: an internal subset ends at "]>"
-      // One scan to whichever comes first, so many declarations stay linear.
-      if (start[std::strcspn(start, "<>")] == '<') close = kDoctypeSubsetClose;
+    const char* end = nullptr;
+    const char* after = nullptr;
+    // DOCTYPE: an internal subset ends at "]", white space, ">". One scan to
+    // whichever of "<" and ">" comes first, so many declarations stay linear.
+    if (row == 1 && start[std::strcspn(start, "<>")] == '<') {
+      close = kDoctypeSubsetClose;
+      end = SubsetEnd(start, after);
+    } else {
+      end = std::strstr(start, close);
+      if (end != nullptr) after = end + std::strlen(close);
     }
-    const char* end = std::strstr(start, close);
     if (end == nullptr) return false;
     node->order.push_back(static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
     node->clears.push_back(XMLItemClear{std::string(start, static_cast<std::size_t>(end - start)),
                                         kClearRows[row].open, close});
-    pos_ = static_cast<std::size_t>(end - text_) + std::strlen(close);
+    pos_ = static_cast<std::size_t>(after - text_);
     return true;
+  }
+
+  // The "]" that closes an internal subset (null when there is none); `after` is set
+  // past the ">" that follows it after optional white space.
+  static const char* SubsetEnd(const char* start, const char*& after) {
+    for (const char* p = std::strchr(start, ']'); p != nullptr; p = std::strchr(p + 1, ']')) {
+      const char* q = p + 1;
+      while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
+      if (*q == '>') {
+        after = q + 1;
+        return p;
+      }
+    }
+    return nullptr;
   }
 
   const char* text_;

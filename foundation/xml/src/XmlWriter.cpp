@@ -185,8 +185,14 @@ XMLItem XMLItem::DeepCopy(const XMLItem& node) {
 }
 
 int XMLItem::Compare(const XMLItem& a, const XMLItem& b) {
+  // A text that could not be made is no answer: "different" would be a guess.
   char* ta = ToText(a, false);
+  if (ta == nullptr && !a.IsEmpty()) throw std::bad_alloc();
   char* tb = ToText(b, false);
+  if (tb == nullptr && !b.IsEmpty()) {
+    std::free(ta);
+    throw std::bad_alloc();
+  }
   int r = std::strcmp(ta != nullptr ? ta : "", tb != nullptr ? tb : "");
   std::free(ta);
   std::free(tb);

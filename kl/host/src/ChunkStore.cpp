@@ -76,6 +76,7 @@ void CAcadChunkStore::SetChunk(const void* tag, Int32 length, Int32 version, con
     c->platformSign = GS::Act_Platform_Sign;
     c->paddedLength = padded;
     std::memmove(c->Data(), data, len);
+    std::memset(c->Data() + len, 0, padded - len);  // no old bytes in the image's padding
     modified_ = true;
     return;
   }
@@ -154,7 +155,11 @@ Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSi
     IVULong(sign, &head.version);
     IVULong(sign, &head.paddedLength);
     const UInt32 room = size - offset - static_cast<UInt32>(sizeof(CAcadChunk));
-    bool valid = head.paddedLength <= room && head.length <= head.paddedLength && head.reserved0 == 0 &&
+    // The padded length is exactly the length rounded up to 8: the store's blocks
+    // are that size, and overwriting a chunk in place relies on it. (A length near
+    // 2^32 rounds up past 32 bits: the length must not exceed its padded length.)
+    bool valid = head.paddedLength <= room && head.length <= head.paddedLength &&
+                 head.paddedLength == Padded(head.length) && head.reserved0 == 0 &&
                  head.reserved1 == 0 && std::memchr(head.tag, 0, 4) == nullptr;
     if (!valid) {
       Clear();

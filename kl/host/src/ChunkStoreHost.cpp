@@ -20,10 +20,12 @@ Int32 CAcadChunkStore::ReadFromElem(const HostElementHeader& element, bool check
   GSErrCode err = HostElementGetUserData(&element.guid, &data);
   if (err != NoError || data.dataHdl == nullptr) {
     if (data.dataHdl != nullptr) BMKillHandle(&data.dataHdl);
-    return 0;
+    // No data block is an empty store; a failed read is not: writing that store
+    // back would replace the element's chunks by the caller's alone.
+    return err == APIERR_NOUSERDATA ? NoError : err;
   }
   ReadFromHandle(data.dataHdl, data.platformSign, checkGuid ? &element : nullptr, outGuid);
-  return 0;
+  return NoError;
 }
 
 GSErrCode CAcadChunkStore::WriteToElem(const HostElementHeader& element, bool touch) {

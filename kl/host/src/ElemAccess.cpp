@@ -197,15 +197,19 @@ GSErrCode DeleteElemShowLayer(const HostElementHeader& head) {
   HostAttributeRecord layer{};
   layer.header.typeID = HostAttrType::Layer;
   layer.header.index = head.layer;
-  bool shown = false;
-  if (HostAttributeGet(&layer) == NoError && (layer.header.flags & HostLayerFlag::Hidden) != 0) {
+  GSErrCode err = HostAttributeGet(&layer);
+  if (err != NoError) return err;
+  const bool hidden = (layer.header.flags & HostLayerFlag::Hidden) != 0;
+  if (hidden) {
     layer.header.flags = Int16(layer.header.flags & ~HostLayerFlag::Hidden);
-    shown = HostAttributeModify(&layer, nullptr) == NoError;
+    err = HostAttributeModify(&layer, nullptr);
+    if (err != NoError) return err;
   }
-  GSErrCode err = HostElementDelete(&head.guid, 1);
-  if (shown) {
+  err = HostElementDelete(&head.guid, 1);
+  if (hidden) {
     layer.header.flags = Int16(layer.header.flags | HostLayerFlag::Hidden);
-    HostAttributeModify(&layer, nullptr);
+    const GSErrCode again = HostAttributeModify(&layer, nullptr);
+    if (err == NoError) err = again;
   }
   return err;
 }

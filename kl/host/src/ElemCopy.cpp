@@ -30,7 +30,7 @@ GSErrCode DuplicateElem(HostElementRecord& record, const HostElementMemo* memo) 
   if (memo == nullptr) {
     GSErrCode err = HostElementGetMemo(&source, &own, HostMemoMask::All);
     if (err != NoError) {
-      HostElementMemoDispose(&own);
+      DisposeElemMemo(own);
       return err;
     }
     memo = &own;
@@ -45,7 +45,7 @@ GSErrCode DuplicateElem(HostElementRecord& record, const HostElementMemo* memo) 
   HostElementMemo memoCopy = *memo;
   GSErrCode err = HostElementCreate(&record, &memoCopy);
   if (err != NoError) {
-    HostElementMemoDispose(&own);
+    DisposeElemMemo(own);
     return err;
   }
   for (const CAcadGuidList* list : {&windows, &doors}) {
@@ -59,12 +59,12 @@ GSErrCode DuplicateElem(HostElementRecord& record, const HostElementMemo* memo) 
         std::memset(&opening.header.guid, 0, sizeof opening.header.guid);
         step = HostElementCreate(&opening, &openingMemo);
       }
-      HostElementMemoDispose(&openingMemo);
+      DisposeElemMemo(openingMemo);
       Keep(first, step);
     }
   }
   Keep(first, CopySolidOpsAndLinks(record.header.guid, source, true));
-  HostElementMemoDispose(&own);
+  DisposeElemMemo(own);
   return first;
 }
 
@@ -155,11 +155,15 @@ GSErrCode CopyConnectedElems(const API_Guid& newOwner, const API_Guid& source, C
     HostElementRecord rec{};
     rec.header.typeID = kConnectedType;
     rec.header.guid = reinterpret_cast<const API_Guid*>(*guids)[i];
-    if (ACAPI_Element_Get(&rec, 0) != NoError || rec.header.typeID != kConnectedType) continue;
+    // A connected element that cannot be read fails the copy instead of being left out.
+    err = ACAPI_Element_Get(&rec, 0);
+    if (err != NoError) break;
+    if (rec.header.typeID != kConnectedType) continue;
     HostElementMemo memo{};
-    if (HostElementGetMemo(&rec.header.guid, &memo, HostMemoMask::All) != NoError) {
-      HostElementMemoDispose(&memo);
-      continue;
+    err = HostElementGetMemo(&rec.header.guid, &memo, HostMemoMask::All);
+    if (err != NoError) {
+      DisposeElemMemo(memo);
+      break;
     }
     std::memset(&rec.header.guid, 0, sizeof rec.header.guid);
     std::memset(&rec.header.groupGuid, 0, sizeof rec.header.groupGuid);
@@ -167,7 +171,7 @@ GSErrCode CopyConnectedElems(const API_Guid& newOwner, const API_Guid& source, C
     std::memset(&rec.header.linkGuid, 0, sizeof rec.header.linkGuid);
     rec.child.owner = newOwner;
     err = HostElementCreate(&rec, &memo);
-    HostElementMemoDispose(&memo);
+    DisposeElemMemo(memo);
     if (err == NoError) err = list.AddElem(rec);
   }
   BMKillHandle(&guids);

@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemDrawer.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ double Reduced(double a) { return GS::ReduceAngle(a); }
 // every moved-from item is destroyed.
 void CAcadElemDrawer::DisposeMemo(HostElementMemo& memo) {
   static const HostElementMemo kEmpty{};
-  if (std::memcmp(&memo, &kEmpty, sizeof memo) != 0) HostElementMemoDispose(&memo);
+  if (std::memcmp(&memo, &kEmpty, sizeof memo) != 0) kl::DisposeElemMemo(memo);
   std::memset(&memo, 0, sizeof memo);
 }
 

@@ -15,6 +15,10 @@
 namespace kl {
 namespace {
 
+// The host's answers for an element that is not there (never was, or deleted):
+// such an element is skipped. Any other failed read is an error, never a skip.
+bool Absent(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
+
 GSErrCode ReadElem(Int32 type, const API_Guid& guid, HostElementRecord& rec) {
   std::memset(&rec, 0, sizeof rec);
   rec.header.typeID = type;
@@ -69,27 +73,28 @@ GSErrCode CElemListHolder::InitElem(CElem& entry, const HostElementRecord& eleme
 
 GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** added) {
   if (added != nullptr) *added = nullptr;
-  const HostElementRecord* rec = &element;
+  if (!sectionToParent || element.header.typeID != HostElemType::SectElem) return AddRecord(element, added, nullptr);
+  // A section element is listed as the floor-plan element it shows, read (and
+  // filtered) on the floor plan; the current database comes back afterwards.
+  CAcadDatabaseKeeper keeper(false);
+  GSErrCode err = keeper.Error();
+  if (err == NoError) err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
   HostElementRecord parent{};
-  bool viaSect = false;
-  API_Guid sect{};
-  std::unique_ptr<CAcadDatabaseKeeper> keeper;
-  if (sectionToParent && element.header.typeID == HostElemType::SectElem) {
-    keeper = std::make_unique<CAcadDatabaseKeeper>(false);
-    GSErrCode err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
-    if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
-    if (err != NoError) return err;
-    rec = &parent;
-    viaSect = true;
-    sect = element.header.guid;
-  }
+  if (err == NoError) err = ReadElem(element.sectElem.parentType, element.sectElem.parentGuid, parent);
+  if (err == NoError) err = AddRecord(parent, added, &element.header.guid);
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
+}
+
+GSErrCode CElemListHolder::AddRecord(const HostElementRecord& element, CElem** added, const API_Guid* sect) {
+  const HostElementRecord* rec = &element;
   if (index_ && index_->count(rec->header.guid) != 0) return NoError;
   try {
     GSErrCode err = NoError;
     if (!Filter(*rec, err)) return err;
     std::unique_ptr<CElem> entry = NewElem();
-    entry->viaSectElem = viaSect;
-    entry->sectElem = sect;
+    entry->viaSectElem = sect != nullptr;
+    if (sect != nullptr) entry->sectElem = *sect;
     if (rec->header.typeID == HostElemType::SectElem) entry->shownElem = rec->sectElem.parentGuid;
     entry->libInd = LibIndOf(*rec);
     err = InitElem(*entry, *rec);
@@ -104,19 +109,33 @@ GSErrCode CElemListHolder::AddElem(const HostElementRecord& element, CElem** add
   }
 }
 
-void CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
+GSErrCode CElemListHolder::AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added) {
   if (added != nullptr) *added = nullptr;
   HostElementRecord rec{};
-  if (ReadElem(type, guid, rec) == NoError) AddElem(rec, added);
+  const GSErrCode err = ReadElem(type, guid, rec);
+  if (err != NoError) return Absent(err) ? NoError : err;
+  return AddElem(rec, added);
 }
 
-void CElemListHolder::AddGuidSet(const GuidSet& guids) {
-  entries_.reserve(entries_.size() + guids.size());
-  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+GSErrCode CElemListHolder::AddGuidSet(const GuidSet& guids) {
+  try {
+    entries_.reserve(entries_.size() + guids.size());
+  } catch (const std::bad_alloc&) {
+    return APIERR_MEMFULL;
+  }
+  for (const API_Guid& g : guids) {
+    const GSErrCode err = AddElemByGuid(0, g);
+    if (err != NoError) return err;
+  }
+  return NoError;
 }
 
-void CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
-  for (const API_Guid& g : guids) AddElemByGuid(0, g);
+GSErrCode CElemListHolder::AddGuidVector(const std::vector<API_Guid>& guids) {
+  for (const API_Guid& g : guids) {
+    const GSErrCode err = AddElemByGuid(0, g);
+    if (err != NoError) return err;
+  }
+  return NoError;
 }
 
 GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst) {
@@ -125,6 +144,7 @@ GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearF
     if (type != 0 && type != t) continue;
     CAcadFilterElemList list(false);
     list.Fill(t, filterFlags, 0);
+    if (list.Error() != NoError) return list.Error();
     for (const API_Guid& g : list.Guids()) {
       HostElementRecord rec{};
       GSErrCode err = ReadElem(0, g, rec);
@@ -139,7 +159,10 @@ GSErrCode CElemListHolder::FillTypes(Int32 type, UInt32 filterFlags, bool clearF
 
 GSErrCode CElemListHolder::Fill(Int32 type, UInt32 filterFlags, bool clearFirst) {
   CAcadDatabaseKeeper keeper(true);
-  return FillTypes(type, filterFlags, clearFirst);
+  if (keeper.Error() != NoError) return keeper.Error();
+  const GSErrCode err = FillTypes(type, filterFlags, clearFirst);
+  const GSErrCode restored = keeper.Release();
+  return err != NoError ? err : restored;
 }
 
 GSErrCode CElemListHolder::FillInCurrentDb(Int32 type, UInt32 filterFlags, bool clearFirst) {
@@ -175,6 +198,10 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
   GSHandle neigs = nullptr;
   GSErrCode err = HostSelectionGet(&info, &neigs, editableOnly, true, 0);
   BMKillHandle(&info.marquee);
+  if (err != NoError && err != APIERR_NOSEL) {  // a failed read is no empty selection
+    BMKillHandle(&neigs);
+    return err;
+  }
   if (elementsOnly && info.typeID != HostSelType::Elements) {
     BMKillHandle(&neigs);
     return NoError;
@@ -184,6 +211,10 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
     return err;
   }
   CAcadDatabaseKeeper keeper(onFloorPlan);
+  if (keeper.Error() != NoError) {
+    BMKillHandle(&neigs);
+    return keeper.Error();
+  }
   const std::size_t count = neigs != nullptr ? std::size_t(BMGetHandleSize(neigs)) / sizeof(API_Neig) : 0;
   entries_.reserve(entries_.size() + count);
   filledType_ = type;
@@ -192,14 +223,19 @@ GSErrCode CElemListHolder::FillFromSelection(Int32 type, bool editableOnly, bool
     const API_Guid guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
     if (IsNullGuid(guid)) continue;
     HostElementRecord rec{};
-    if (ReadElem(0, guid, rec) != NoError) continue;
+    const GSErrCode read = ReadElem(0, guid, rec);
+    if (read != NoError) {
+      if (!Absent(read)) result = read;
+      continue;
+    }
     bool take = type == 0 || type == rec.header.typeID;
     if (!take && sectionToParent && rec.header.typeID == HostElemType::SectElem)
       take = type == rec.sectElem.parentType;
     if (take) result = AddElem(rec);
   }
   BMKillHandle(&neigs);
-  return result;
+  const GSErrCode restored = keeper.Release();
+  return result != NoError ? result : restored;
 }
 
 CElemListHolder::CElem* CElemListHolder::GetItem(std::size_t index) const {

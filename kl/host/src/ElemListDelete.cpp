@@ -1,6 +1,7 @@
 // Deleting the listed elements, with the layer hooks.
 //
-// Layers that are hidden are shown for the deletion and hidden again afterwards;
+// Layers that are hidden are shown for the deletion and hidden again afterwards (a
+// layer left shown fails the deletion: the caller's command then takes it back);
 // elements on layers that are locked or not the user's stay in place (unless a hook
 // accepts the layer), stay listed and make the result non-zero.
 #include <cstring>
@@ -19,21 +20,32 @@ std::vector<LayerHook>& Hooks() {
   return hooks;
 }
 
-bool ReadLayer(Int32 index, HostAttributeRecord& layer) {
+GSErrCode ReadLayer(Int32 index, HostAttributeRecord& layer) {
   std::memset(&layer, 0, sizeof layer);
   layer.header.typeID = HostAttrType::Layer;
   layer.header.index = index;
-  return HostAttributeGet(&layer) == NoError;
+  return HostAttributeGet(&layer);
 }
 
 GSErrCode SetHidden(Int32 index, bool hidden) {
   HostAttributeRecord layer{};
-  if (!ReadLayer(index, layer)) return APIERR_BADINDEX;
+  const GSErrCode err = ReadLayer(index, layer);
+  if (err != NoError) return err;
   if (hidden)
     layer.header.flags = Int16(layer.header.flags | HostLayerFlag::Hidden);
   else
     layer.header.flags = Int16(layer.header.flags & ~HostLayerFlag::Hidden);
   return HostAttributeModify(&layer, nullptr);
+}
+
+// Hides the layers shown for a deletion again; the first refusal, or 0.
+GSErrCode HideAgain(const std::vector<Int32>& shown) {
+  GSErrCode first = NoError;
+  for (Int32 l : shown) {
+    const GSErrCode err = SetHidden(l, true);
+    if (first == NoError) first = err;
+  }
+  return first;
 }
 
 }  // namespace
@@ -65,7 +77,9 @@ GSErrCode CElemListHolder::DeleteElems() {
       auto known = accepted.find(layerIndex);
       if (known == accepted.end()) {
         HostAttributeRecord layer{};
-        bool usable = ReadLayer(layerIndex, layer);
+        const GSErrCode read = ReadLayer(layerIndex, layer);
+        bool usable = read == NoError;
+        if (!usable && skippedBecause == NoError) skippedBecause = read;
         const Int16 bad = HostLayerFlag::Hidden | HostLayerFlag::Locked | HostLayerFlag::NotMine;
         if (usable && (layer.header.flags & bad) != 0) {
           bool hooked = false;
@@ -75,8 +89,9 @@ GSErrCode CElemListHolder::DeleteElems() {
               break;
             }
           // A hook may have changed the layer even when it did not accept it.
-          if (!hooked && !ReadLayer(layerIndex, layer)) {
-            if (skippedBecause == NoError) skippedBecause = APIERR_BADINDEX;
+          const GSErrCode reread = hooked ? NoError : ReadLayer(layerIndex, layer);
+          if (reread != NoError) {
+            if (skippedBecause == NoError) skippedBecause = reread;
             continue;
           }
           if (!hooked) {
@@ -101,11 +116,12 @@ GSErrCode CElemListHolder::DeleteElems() {
         skippedBecause = APIERR_BADINDEX;  // its layer could not be read
     }
   } catch (const std::bad_alloc&) {
-    for (Int32 l : shown) SetHidden(l, true);
+    HideAgain(shown);
     return APIERR_MEMFULL;
   }
   GSErrCode err = taken.empty() ? NoError : HostElementDelete(taken.data(), Int32(taken.size()));
-  for (Int32 l : shown) SetHidden(l, true);
+  const GSErrCode hidden = HideAgain(shown);
+  if (err == NoError) err = hidden;
   if (err != NoError) return err;
   // The deleted elements leave the list; the skipped ones stay for the caller.
   GuidSet gone(taken.begin(), taken.end());

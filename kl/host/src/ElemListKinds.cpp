@@ -34,8 +34,10 @@ bool CAcadObjListHolder::Filter(const HostElementRecord& element, GSErrCode& err
 Int32 CAcadFilterElemList::Fill(Int32 type, UInt32 filterFlags, UInt32 variation) {
   guids_.clear();
   type_ = type;
+  error_ = NoError;
   GSHandle list = nullptr;
-  if (HostElementGetList(type, &list, filterFlags, variation, nullptr) != NoError || list == nullptr) {
+  error_ = HostElementGetList(type, &list, filterFlags, variation, nullptr);
+  if (error_ != NoError || list == nullptr) {
     BMKillHandle(&list);
     return 0;
   }
@@ -46,7 +48,9 @@ Int32 CAcadFilterElemList::Fill(Int32 type, UInt32 filterFlags, UInt32 variation
     if (useVirtualFilter_) {
       HostElementRecord rec{};
       rec.header.guid = g;
-      keep = ACAPI_Element_Get(&rec, 0) == NoError && Filter(rec);
+      const GSErrCode err = ACAPI_Element_Get(&rec, 0);
+      if (err != NoError && error_ == NoError) error_ = err;
+      keep = err == NoError && Filter(rec);
     } else {
       keep = HostElementFilter(&g, filterFlags, variation, nullptr) == 1;  // the host answers 1 for "passes"
     }
@@ -73,14 +77,17 @@ GSErrCode CAcadGuidList::FillWallOpenings(const API_Guid& wall, Int32 openingTyp
     return err;
   }
   const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(API_Guid) : 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  // Every listed opening is live: a failed read is a failure, not "another wall's".
+  for (std::size_t i = 0; i < n && err == NoError; ++i) {
     HostElementRecord rec{};
     rec.header.typeID = openingType;
     rec.header.guid = reinterpret_cast<const API_Guid*>(*list)[i];
-    if (ACAPI_Element_Get(&rec, 0) == NoError && rec.opening.owner == wall) guids.push_back(rec.header.guid);
+    err = ACAPI_Element_Get(&rec, 0);
+    if (err == NoError && rec.opening.owner == wall) guids.push_back(rec.header.guid);
   }
   BMKillHandle(&list);
-  return NoError;
+  if (err != NoError) guids.clear();
+  return err;
 }
 
 GSErrCode CAcadGuidList::GetElem(std::size_t index, HostElementRecord& record) const {

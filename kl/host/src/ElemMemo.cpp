@@ -3,7 +3,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/UniString.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
 
 namespace kl {
 namespace {
@@ -42,14 +44,29 @@ bool ReadMemo(const HostElementRecord& e, HostElementMemo& memo) {
 
 }  // namespace
 
-CAcadElemMemo::CAcadElemMemo(const HostElementRecord& element) : element_(element) {
-  if (HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All) != NoError) {
-    HostElementMemoDispose(&memo_);
-    std::memset(&memo_, 0, sizeof memo_);
+void DisposeElemMemo(HostElementMemo& memo) {
+  if (HostElementMemoDispose(&memo) == NoError) {
+    std::memset(&memo, 0, sizeof memo);
+    return;
   }
+  // The host kept its handles: they are the caller's to free (BM blocks, and the
+  // ID text the host made with new).
+  for (GSHandle* h : {&memo.coords, &memo.pends, &memo.parcs, &memo.vertexIDs, &memo.edgeIDs, &memo.drawingData,
+                      &memo.textContent, &memo.sectionDepth, &memo.sectionLine})
+    BMKillHandle(h);
+  DisposeParamList(memo.params);
+  GSPtr beams = reinterpret_cast<GSPtr>(memo.beamSegments), columns = reinterpret_cast<GSPtr>(memo.columnSegments);
+  BMKillPtr(&beams);
+  BMKillPtr(&columns);
+  delete memo.elemInfoString;
+  std::memset(&memo, 0, sizeof memo);
 }
 
-CAcadElemMemo::~CAcadElemMemo() { HostElementMemoDispose(&memo_); }
+CAcadElemMemo::CAcadElemMemo(const HostElementRecord& element) : element_(element) {
+  if (HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All) != NoError) DisposeElemMemo(memo_);
+}
+
+CAcadElemMemo::~CAcadElemMemo() { DisposeElemMemo(memo_); }
 
 double CAcadElemMemo::ColumnSegOuterWidth() const {
   const HostSegmentRecord* s = First(memo_.columnSegments);
@@ -124,7 +141,7 @@ Int32 GetBeamSideMaterial(const HostElementRecord& beam, Int32 side) {
     }
     if (material == 0) material = GetAttrMaterial(s.seg.buildingMaterial);
   }
-  HostElementMemoDispose(&memo);
+  DisposeElemMemo(memo);
   return material;
 }
 
@@ -136,7 +153,7 @@ Int32 GetColumnMaterial(const HostElementRecord& column) {
     material = s.veneer.veneerThick > kVeneerMinThickness ? GetAttrMaterial(s.veneer.veneerBuildingMaterial)
                                                           : GetAttrMaterial(s.seg.buildingMaterial);
   }
-  HostElementMemoDispose(&memo);
+  DisposeElemMemo(memo);
   return material;
 }
 

@@ -34,15 +34,27 @@ void CAcadElemGroup::AddElem(const HostElementRecord& element) {
 
 GSErrCode CAcadElemGroup::Create(bool regroup) {
   if (members.empty()) return NoError;
-  GSErrCode result = NoError;
+  // Every read comes before the first change, and every failure ends the call: a
+  // group made without its parent or without the old members would be a wrong
+  // model reported as made.
   API_Guid parent{};
-  if (!IsNullGuid(group)) result = HostGroupGetParent(&group, &parent);
+  if (!IsNullGuid(group)) {
+    const GSErrCode err = HostGroupGetParent(&group, &parent);
+    if (err != NoError) {
+      group = API_Guid{};
+      return err;
+    }
+  }
 
   if (regroup && !IsNullGuid(group)) {
     GSHandle h = nullptr;
-    std::vector<API_Guid> current;
-    if (HostGroupGetElements(&group, &h) == NoError) current = TakeGuids(h);
-    BMKillHandle(&h);
+    const GSErrCode read = HostGroupGetElements(&group, &h);
+    if (read != NoError) {
+      BMKillHandle(&h);
+      group = API_Guid{};
+      return read;
+    }
+    std::vector<API_Guid> current = TakeGuids(h);
     const GuidSet inGroup(current.begin(), current.end());
     for (const API_Guid& member : members) {
       if (inGroup.count(member) != 0) continue;
@@ -54,16 +66,20 @@ GSErrCode CAcadElemGroup::Create(bool regroup) {
       if (!IsNullGuid(rec.header.groupGuid)) current.push_back(member);
     }
     members.insert(current.begin(), current.end());
-    if (!current.empty())
-      HostElementTool(current.data(), Int32(current.size()), HostSel("UGRP"), nullptr);
+    if (!current.empty()) {
+      const GSErrCode err = HostElementTool(current.data(), Int32(current.size()), HostSel("UGRP"), nullptr);
+      if (err != NoError) {
+        group = API_Guid{};
+        return err;
+      }
+    }
   }
 
   const std::vector<API_Guid> all(members.begin(), members.end());
   const bool hasParent = !IsNullGuid(parent) && parent != group;
   group = API_Guid{};
-  if (all.size() > 1)
-    result = HostGroupCreate(all.data(), Int32(all.size()), &group, hasParent ? &parent : nullptr);
-  return result;
+  if (all.size() > 1) return HostGroupCreate(all.data(), Int32(all.size()), &group, hasParent ? &parent : nullptr);
+  return NoError;
 }
 
 void AddToHostGroup(PendingGroups& groups, const API_Guid& hostGroup, const API_Guid& element) {
@@ -79,13 +95,16 @@ void AddToNewGroup(PendingGroups& groups, const API_Guid& key, const API_Guid& e
   entry.existing = false;
 }
 
-void CreateElemGroups(PendingGroups& groups) {
+GSErrCode CreateElemGroups(PendingGroups& groups) {
+  GSErrCode first = NoError;
   for (auto& [key, entry] : groups) {
     CAcadElemGroup g;
     g.group = entry.existing ? key : API_Guid{};
     g.members = entry.members;
-    g.Create(true);
+    const GSErrCode err = g.Create(true);
+    if (first == NoError) first = err;
   }
+  return first;
 }
 
 }  // namespace kl

@@ -26,20 +26,23 @@ GSErrCode ToggleSuspendGroups() { return HostElementTool(nullptr, 0, Selector("S
 }  // namespace
 
 CAcadDatabaseKeeper::CAcadDatabaseKeeper(bool switchToFloorPlan) {
-  CurrentDatabase(saved_);
-  if (switchToFloorPlan && saved_.typeID != HostDatabaseType::FloorPlan) {
+  // Without knowing the current database there is nothing to come back to: no switch.
+  error_ = CurrentDatabase(saved_);
+  if (error_ == NoError && switchToFloorPlan && saved_.typeID != HostDatabaseType::FloorPlan) {
     HostDatabaseInfo plan{};
     plan.typeID = HostDatabaseType::FloorPlan;
-    MakeCurrent(plan);
+    error_ = MakeCurrent(plan);
   }
 }
 
 GSErrCode CAcadDatabaseKeeper::Restore() {
   if (saved_.typeID == 0) return NoError;
   HostDatabaseInfo now{};
-  CurrentDatabase(now);
-  if (now.typeID != saved_.typeID || now.databaseUnId != saved_.databaseUnId) return MakeCurrent(saved_);
-  return NoError;
+  CurrentDatabase(now);  // unknown: switched back anyway
+  if (now.typeID == saved_.typeID && now.databaseUnId == saved_.databaseUnId) return NoError;
+  GSErrCode err = MakeCurrent(saved_);
+  if (err != NoError) err = MakeCurrent(saved_);  // the second and last try
+  return err;
 }
 
 GSErrCode CAcadDatabaseKeeper::Release() {
@@ -60,13 +63,14 @@ GSErrCode CAcadSuspendGroups::Suspend() {
   return err;
 }
 
-void CAcadSuspendGroups::Restore() {
-  if (!active) return;
+GSErrCode CAcadSuspendGroups::Restore() {
+  if (!active) return NoError;
   active = false;
-  if (turnedOn && !keep) {
-    ToggleSuspendGroups();
-    turnedOn = false;
-  }
+  if (!turnedOn || keep) return NoError;
+  GSErrCode err = ToggleSuspendGroups();
+  if (err != NoError) err = ToggleSuspendGroups();  // the second and last try
+  if (err == NoError) turnedOn = false;
+  return err;
 }
 
 }  // namespace kl

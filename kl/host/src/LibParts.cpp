@@ -104,13 +104,15 @@ void BuildLibPartGuidMap(LibPartGuidMap& map) {
   }
 }
 
+// The map belongs to the module that holds this library, so it is freed with it: an
+// add-on module may be unloaded and loaded again while the process goes on.
 LibPartGuidMap& GetLibPartGuidMap() {
-  static LibPartGuidMap* map = nullptr;  // lives until the process ends
-  if (map == nullptr) {
-    map = new LibPartGuidMap();
-    BuildLibPartGuidMap(*map);
-  }
-  return *map;
+  static LibPartGuidMap map = [] {
+    LibPartGuidMap built;
+    BuildLibPartGuidMap(built);
+    return built;
+  }();
+  return map;
 }
 
 Int32 LibPartIndexFromGuid(const LibPartGuidMap& map, const GS::Guid& mainGuid, std::set<Int32>* indices) {

@@ -9,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Marquee.hpp"
 
@@ -21,7 +22,7 @@ constexpr double kSamePointEps = 1e-5;
 
 struct MemoGuard {
   HostElementMemo memo{};
-  ~MemoGuard() { HostElementMemoDispose(&memo); }
+  ~MemoGuard() { DisposeElemMemo(memo); }
 };
 
 // The marquee points from the host's handle, without the unused first entry

@@ -98,7 +98,7 @@ double* CParamArrayRef::NumCell(Int32 row, Int32 column, bool forWriting) {
   const GSSize offset = (GSSize(row) * k + column) * GSSize(sizeof(double));
   if (param_->value.array == nullptr || offset + GSSize(sizeof(double)) > BMGetHandleSize(param_->value.array))
     return nullptr;
-  if (forWriting && handler_ != nullptr) handler_->changed = true;
+  if (forWriting && handler_ != nullptr) handler_->SetChanged();
   return reinterpret_cast<double*>(*param_->value.array + offset);
 }
 
@@ -151,7 +151,7 @@ bool CParamArrayRef::SetStrW(Int32 row, Int32 column, const GS::UniChar* text) {
     param_->dim1 = oldRows;
     return false;
   }
-  handler_->changed = true;
+  handler_->SetChanged();
   return true;
 }
 
@@ -189,7 +189,7 @@ bool CParamArrayRef::Resize(Int32 rows) {
     param_->value.array = data;
     param_->dim1 = rows;
   }
-  if (handler_ != nullptr) handler_->changed = true;
+  if (handler_ != nullptr) handler_->SetChanged();
   return true;
 }
 
@@ -197,7 +197,7 @@ void CParamArrayRef::ClearNums() {
   if (param_ == nullptr || HasNoNumbers(param_->typeID) || param_->value.array == nullptr) return;
   const GSSize want = GSSize(std::max(Rows(), 0)) * Columns() * GSSize(sizeof(double));
   std::memset(*param_->value.array, 0, std::size_t(std::min(want, BMGetHandleSize(param_->value.array))));
-  if (handler_ != nullptr) handler_->changed = true;
+  if (handler_ != nullptr) handler_->SetChanged();
 }
 
 bool CParamHandler::GetArrayParam(const char* name, CParamArrayRef& ref) {

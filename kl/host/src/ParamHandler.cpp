@@ -9,6 +9,7 @@
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -52,7 +53,9 @@ void CParamHandler::BuildIndex() {
     return;  // lookups fall back to a linear scan
   }
   for (Int32 i = 0; i < count_; ++i) index_.push_back(Record(i));
-  std::sort(index_.begin(), index_.end(),
+  // Stable: of records with equal folded names the first in the list stays first,
+  // so FindParam and FindAddPar (a linear first match) answer the same record.
+  std::stable_sort(index_.begin(), index_.end(),
             [](const HostAddParType* a, const HostAddParType* b) { return CompareNames(a->name, b->name) < 0; });
 }
 
@@ -78,12 +81,12 @@ HostAddParType* CParamHandler::FindParam(const char* name) {
 
 void CParamHandler::ReleaseMemo() {
   if (owned_) {
-    // The parameter list and the ID text are released here, so that a refused
-    // dispose call of the host cannot leak them; the host disposes of the rest.
+    // The parameter list and the ID text may be the handler's own copies: they are
+    // released here; the rest goes back to the host (or is freed when it refuses).
     DisposeParamList(memo_.params);
     delete memo_.elemInfoString;
     memo_.elemInfoString = nullptr;
-    HostElementMemoDispose(&memo_);
+    DisposeElemMemo(memo_);
   }
   std::memset(&memo_, 0, sizeof memo_);
 }
@@ -99,14 +102,14 @@ void CParamHandler::Reset() {
   placementKnown_ = false;
   sizeFlag_ = -1;
   sizeA_ = sizeB_ = 0.0;
-  changed = false;
+  changed_ = false;
   idTextChanged_ = false;
 }
 
 void CParamHandler::SetIdText(const char* text) {
   SetMemoIdText(memo_, text);
   idTextChanged_ = true;
-  changed = true;
+  changed_ = true;
 }
 
 void CParamHandler::Discard() {
@@ -132,7 +135,7 @@ bool CParamHandler::OpenMemo(const HostElementMemo& memo, bool owned, Int32 libI
   BuildIndex();
   edit_ = editOnDemand_ = true;
   openKind_ = OnMemo;
-  changed = false;
+  changed_ = false;
   return true;
 }
 
@@ -142,11 +145,11 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
   else
     Close(nullptr, nullptr, true);
   editOnDemand_ = editOnDemand;
-  changed = false;
+  changed_ = false;
   HostElementMemo memo{};
   error_ = HostElementGetMemo(&element.header.guid, &memo, HostMemoMask::AddPars);
   if (error_ != NoError) {
-    HostElementMemoDispose(&memo);
+    DisposeElemMemo(memo);
     SetError(error_, "OpenElem");
     return false;
   }
@@ -178,7 +181,7 @@ bool CParamHandler::OpenElemMemo(const HostElementRecord& element, bool edit, bo
   elemType_ = element.header.typeID;
   guid_ = element.header.guid;
   openKind_ = OnElement;
-  changed = false;
+  changed_ = false;
   return true;
 }
 
@@ -224,7 +227,7 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
   BuildIndex();
   edit_ = editOnDemand_ = true;
   openKind_ = OnMemo;
-  changed = false;
+  changed_ = false;
   libInd_ = libInd;
   return true;
 }
@@ -276,9 +279,8 @@ bool CParamHandler::OpenLibPartX(Int32 libInd) {
 }
 
 bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mask, bool release) {
-  const bool hadChanges = changed;
   const UInt64 memoParts = HostMemoMask::AddPars | (idTextChanged_ ? HostMemoMask::ElemInfoString : 0);
-  changed = false;
+  changed_ = false;
   idTextChanged_ = false;
   error_ = 0;
   errContext_[0] = '\0';
@@ -293,22 +295,25 @@ bool CParamHandler::Close(HostElementRecord* element, const HostElementMask* mas
       }
       const HostElementRecord& target = element != nullptr ? *element : rec;
       if (error_ == NoError) {
+        // A grouped element is changed alone with suspend-groups on; the write
+        // counts only when the mode is also back as it was.
         CAcadSuspendGroups suspend;
-        if (!IsNullGuid(target.header.groupGuid)) suspend.Suspend();
-        if (element == nullptr) {
+        if (!IsNullGuid(target.header.groupGuid)) error_ = suspend.Suspend();
+        if (error_ == NoError) {
           HostElementMask none{};
-          error_ = HostElementChangeList(&guid_, 1, &rec, &memo_, memoParts, &none);
-        } else {
-          HostElementMask none{};
-          error_ = HostElementChange(element, mask != nullptr ? mask : &none, &memo_, memoParts, true);
+          if (element == nullptr)
+            error_ = HostElementChangeList(&guid_, 1, &rec, &memo_, memoParts, &none);
+          else
+            error_ = HostElementChange(element, mask != nullptr ? mask : &none, &memo_, memoParts, true);
         }
+        const GSErrCode restored = suspend.Restore();
+        if (error_ == NoError) error_ = restored;
       }
       ok = error_ == NoError;
-    } else if (hadChanges) {
-      // Values were set that this handler may not write: not a success.
-      error_ = kErrEditRefused;
-      ok = false;
     }
+    // Without edit nothing is written and that is the answer: values set through
+    // SetNum/SetStr/SetStrW stay in memory only. A caller that must know asks
+    // Changed() before closing.
   }
   if (!ok) SetError(error_, "Close()");
   if (release) {

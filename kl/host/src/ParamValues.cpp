@@ -143,14 +143,14 @@ bool CParamHandler::SetNum(const char* name, double value, Int32 row, Int32 colu
   if (row == 0) {
     if (IsArray(*rec)) return false;
     rec->value.real = value;
-    changed = true;
+    changed_ = true;
     return true;
   }
   if (!IsArray(*rec) || row < 0) return false;
   const Int32 r = row - 1, c = column > 0 ? column - 1 : 0, k = Columns(*rec);
   if (c >= k) return false;
   if (r >= rec->dim1) {
-    if (!growArrays || HasNoNumbers(rec->typeID)) return false;
+    if (!growArrays_ || HasNoNumbers(rec->typeID)) return false;
     const GSSize size = GSSize(row) * k * GSSize(sizeof(double));
     GSHandle grown = rec->value.array == nullptr ? BMAllocateHandle(size, ALLOCATE_CLEAR, 0)
                                                  : BMReallocHandle(rec->value.array, size, ALLOCATE_CLEAR, 0);
@@ -160,12 +160,12 @@ bool CParamHandler::SetNum(const char* name, double value, Int32 row, Int32 colu
     }
     rec->value.array = grown;
     rec->dim1 = row;
-    changed = true;
+    changed_ = true;
   }
   double* cell = Cell(*rec, r, c);
   if (cell == nullptr) return false;
   *cell = value;
-  changed = true;
+  changed_ = true;
   return true;
 }
 
@@ -184,7 +184,7 @@ bool CParamHandler::SetStr(const char* name, const char* text) {
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || !IsText(*rec) || IsArray(*rec)) return false;
   SetText(*rec, GS::ToUtf16(text != nullptr ? text : "", CC_Default));
-  changed = true;
+  changed_ = true;
   return true;
 }
 
@@ -192,7 +192,7 @@ bool CParamHandler::SetStrW(const char* name, const GS::UniChar* text) {
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || !IsText(*rec) || IsArray(*rec)) return false;
   SetText(*rec, text != nullptr ? std::u16string(text) : std::u16string());
-  changed = true;
+  changed_ = true;
   return true;
 }
 
@@ -235,7 +235,7 @@ bool CParamHandler::Copy(const char* name, CParamHandler& other, bool onlyIfDiff
   to->index = ownIndex;
   to->auxHandle = nullptr;
   if (IsArray(*to)) to->value.array = data;
-  changed = true;
+  changed_ = true;
   return true;
 }
 

@@ -14,7 +14,7 @@ class FetchedMemo {
  public:
   FetchedMemo() = default;
   ~FetchedMemo() {
-    if (fetched_) HostElementMemoDispose(&memo_);
+    if (fetched_) DisposeElemMemo(memo_);
   }
   FetchedMemo(const FetchedMemo&) = delete;
   FetchedMemo& operator=(const FetchedMemo&) = delete;

@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/Roofs.hpp"
 
 namespace kl {
@@ -40,7 +41,7 @@ void CAcadRoofHolder::AddRoof(const HostElementRecord& roof) {
   std::memset(&memo, 0, sizeof memo);
   GSErrCode err = HostElementGetMemo(&roof.header.guid, &memo, HostMemoMask::All);
   if (err == NoError) err = entry->OnSaveRoof(roof, memo);
-  HostElementMemoDispose(&memo);
+  DisposeElemMemo(memo);
   if (err != NoError) ThrowAcadExceptionGuid(err, roof.header.guid, "OnSaveRoof failed");
   roofs.push_back(std::move(entry));
 }

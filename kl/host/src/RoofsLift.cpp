@@ -41,18 +41,22 @@ void AddGuids(GSHandle& h, std::set<GS::Guid>& out) {
   BMKillHandle(&h);
 }
 
-// The roofs that cut the elements as solid operators or are linked to them.
-std::set<GS::Guid> RelatedElements(const std::vector<API_Guid>& elements) {
-  std::set<GS::Guid> related;
+// The roofs that cut the elements as solid operators or are linked to them; the
+// first failed query, or 0.
+GSErrCode RelatedElements(const std::vector<API_Guid>& elements, std::set<GS::Guid>& related) {
   for (const API_Guid& g : elements) {
     GSHandle ops = nullptr;
-    if (HostSolidGetOperators(&g, &ops) == NoError) AddGuids(ops, related);
+    GSErrCode err = HostSolidGetOperators(&g, &ops);
+    if (err == NoError) AddGuids(ops, related);
     BMKillHandle(&ops);
+    if (err != NoError) return err;
     GSHandle linked = nullptr;
-    if (HostElementLinkGetLinked(&g, &linked) == NoError) AddGuids(linked, related);
+    err = HostElementLinkGetLinked(&g, &linked);
+    if (err == NoError) AddGuids(linked, related);
     BMKillHandle(&linked);
+    if (err != NoError) return err;
   }
-  return related;
+  return NoError;
 }
 
 }  // namespace
@@ -75,14 +79,24 @@ GSErrCode CAcadLiftRoofHandler::LiftRoofs(double h, API_Guid& failedGuid, const 
   failedGuid = API_Guid{};
   lift = h;
   std::set<GS::Guid> related;
-  if (elements != nullptr) related = RelatedElements(*elements);
+  if (elements != nullptr) {
+    const GSErrCode err = RelatedElements(*elements, related);
+    if (err != NoError) return err;
+  }
 
+  // A roof that cannot be listed or read would stay where it is unnoticed: the
+  // lift fails instead (naming the roof when it is known).
   CAcadFilterElemList roofList;
   roofList.Fill(HostElemType::Roof, kRoofListFlags, 0);
+  if (roofList.Error() != NoError) return roofList.Error();
   char text[kReportSize];
   for (Int32 i = 0; i < roofList.GetCount(); ++i) {
     HostElementRecord roof{};
-    if (roofList.GetElem(i, roof) != NoError) continue;
+    const GSErrCode read = roofList.GetElem(i, roof);
+    if (read != NoError) {
+      failedGuid = roofList.Guids()[std::size_t(i)];
+      return read;
+    }
     const GS::Guid guid(roof.header.guid);
     if (elements != nullptr && related.count(guid) == 0) continue;
     if (!AcceptRoof(roof) || liftedRoofs.count(guid) != 0) continue;
@@ -126,23 +140,35 @@ GSErrCode CAcadLiftRoofHandler::LiftRoofs(double h, API_Guid& failedGuid, const 
   return NoError;
 }
 
-void CAcadLiftRoofHandler::RestoreLevels() {
+GSErrCode CAcadLiftRoofHandler::RestoreLevels() {
   // A lift of 0 after a real one must not leave the first lift in place: what
   // decides is whether roofs were changed since the last restore.
-  if (std::fabs(lift) < kLengthTol && !restorePending_) return;
+  if (std::fabs(lift) < kLengthTol && !restorePending_) return NoError;
   lift = 0.0;
   restorePending_ = false;
 
+  GSErrCode first = NoError;
+  auto fail = [&first](GSErrCode err) {
+    if (first == NoError) first = err;
+  };
   char text[kReportSize];
   for (auto& [guid, entry] : liftedRoofs) {
     HostElementRecord current{};
-    if (GetElemByGuid(HostElemType::Roof, guid, current) != NoError) continue;
-    HostElementRecord restored = entry.saved;
-    restored.header = current.header;
-    GSErrCode err = HostElementChange(&restored, &entry.mask, nullptr, 0, false);
+    GSErrCode err = GetElemByGuid(HostElemType::Roof, guid, current);
+    if (err == APIERR_DELETED) continue;  // the operation removed the roof: nothing to put back
     if (err != NoError) {
       std::snprintf(text, sizeof text, "Restoring roof level failed. Please restore manually (for example using undo).");
       Report(int(err), text);
+      fail(err);
+      continue;
+    }
+    HostElementRecord restored = entry.saved;
+    restored.header = current.header;
+    err = HostElementChange(&restored, &entry.mask, nullptr, 0, false);
+    if (err != NoError) {
+      std::snprintf(text, sizeof text, "Restoring roof level failed. Please restore manually (for example using undo).");
+      Report(int(err), text);
+      fail(err);
       continue;
     }
     HostElementRecord check{};
@@ -150,13 +176,16 @@ void CAcadLiftRoofHandler::RestoreLevels() {
     if (err != NoError) {
       std::snprintf(text, sizeof text, "Checking roof level. Please restore manually.");
       Report(int(err), text);
+      fail(err);
       continue;
     }
     if (check.roof.roofClass == kSinglePlane && std::fabs(check.roof.level - entry.saved.roof.level) > kLengthTol) {
       std::snprintf(text, sizeof text, "Restored roof level is not correct. Please restore manually.");
       Report(int(APIERR_GENERAL), text);
+      fail(APIERR_GENERAL);
     }
   }
+  return first;
 }
 
 GSErrCode CAcadLiftRoofHandlerDecomp::CheckRoofPart(const API_Guid& /*guid*/, const API_ElemPartId& /*partId*/,

@@ -14,6 +14,7 @@
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "SectionsInternal.hpp"
 
@@ -128,7 +129,7 @@ constexpr UInt64 kSegmentParts = HostMemoMask::BeamSegments | HostMemoMask::Colu
 class MemoScope {
  public:
   MemoScope() { std::memset(&memo_, 0, sizeof memo_); }
-  ~MemoScope() { HostElementMemoDispose(&memo_); }
+  ~MemoScope() { DisposeElemMemo(memo_); }
   MemoScope(const MemoScope&) = delete;
   MemoScope& operator=(const MemoScope&) = delete;
   HostElementMemo& Get() { return memo_; }

@@ -12,6 +12,7 @@
 #include "HostAPI/Records.hpp"
 #include "Klgeo/Line2D.hpp"
 #include "Klgeo/PlanePoly.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ViewPlane.hpp"
 
@@ -33,7 +34,7 @@ const API_Coord* Coords(GSHandle h) { return reinterpret_cast<const API_Coord*>(
 
 struct MemoGuard {
   HostElementMemo memo{};
-  ~MemoGuard() { HostElementMemoDispose(&memo); }
+  ~MemoGuard() { DisposeElemMemo(memo); }
 };
 
 // Fills the plane from the section element's lines; APIERR_GENERAL when unusable.

@@ -1,9 +1,10 @@
 // Name and field tables of element fields by name.
 //
-// Offsets are the host element record's: where the record declaration names a
-// field (a wall's height and base offset) the entry uses that name; the other
-// fields sit at their fixed offsets in the record's type-specific bytes. ElemParamFields checks once that every entry lies inside
-// the record and answers no table at all otherwise.
+// Every entry names a field of the host element record's view for its type
+// (HostAPI/Records/Element.hpp): its offset comes from the view and its kind from the
+// field's declared size, so an entry cannot disagree with the record. Materials with
+// an override flag at +4 are read as kFieldOverridable. ElemParamFields checks once
+// that every entry lies inside the record and answers no table at all otherwise.
 #include <cstddef>
 #include <cstring>
 
@@ -12,65 +13,82 @@
 namespace kl {
 namespace {
 
-#define SP_FIELD(id, off, kind) \
-  SAcadElemParamField { static_cast<Int16>(id), static_cast<Int16>(off), static_cast<Int16>(kind) }
+// The kind of a field from its declared size: byte, short, int or double.
+template <size_t Size>
+constexpr Int16 KindOfSize() {
+  static_assert(Size == 1 || Size == 2 || Size == 4 || Size == 8, "a script field is a byte, short, int or double");
+  return static_cast<Int16>(Size);
+}
 
+#define SP_FIELD(id, View, field)                                                      \
+  SAcadElemParamField {                                                                \
+    static_cast<Int16>(id), static_cast<Int16>(offsetof(View, field)), KindOfSize<sizeof(View::field)>() \
+  }
+#define SP_FIELD_OVERRIDABLE(id, View, field)                                                   \
+  SAcadElemParamField {                                                                         \
+    static_cast<Int16>(id), static_cast<Int16>(offsetof(View, field)), static_cast<Int16>(kFieldOverridable) \
+  }
+#define SP_END \
+  SAcadElemParamField { 0, 0, 0 }
 
 const SAcadElemParamField kTextFields[] = {
-    SP_FIELD(kFieldFontName, 116, kFieldShort),  SP_FIELD(kFieldFontSize, 128, kFieldDouble),
-    SP_FIELD(kFieldFontStyle, 114, kFieldShort), SP_FIELD(kFieldJust, 124, kFieldInt),
-    SP_FIELD(kFieldPen, 112, kFieldShort),       SP_FIELD(kFieldTextPaper, 184, kFieldByte),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldFontName, HostTextPart, font),      SP_FIELD(kFieldFontSize, HostTextPart, size),
+    SP_FIELD(kFieldFontStyle, HostTextPart, faceBits), SP_FIELD(kFieldJust, HostTextPart, just),
+    SP_FIELD(kFieldPen, HostTextPart, pen),            SP_FIELD(kFieldTextPaper, HostTextPart, paperSized),
+    SP_END};
 
 const SAcadElemParamField kDimensionFields[] = {
-    SP_FIELD(kFieldFontName, 146, kFieldShort),  SP_FIELD(kFieldFontSize, 152, kFieldDouble),
-    SP_FIELD(kFieldFontStyle, 294, kFieldShort), SP_FIELD(kFieldPen, 144, kFieldShort),
-    SP_FIELD(kFieldDimLinePen, 112, kFieldShort), SP_FIELD(kFieldMarkerSize, 448, kFieldDouble),
-    SP_FIELD(kFieldMarkerPen, 446, kFieldShort), SP_FIELD(kFieldMarkerType, 440, kFieldInt),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldFontName, HostDimensionPart, font),         SP_FIELD(kFieldFontSize, HostDimensionPart, textSize),
+    SP_FIELD(kFieldFontStyle, HostDimensionPart, faceBits),    SP_FIELD(kFieldPen, HostDimensionPart, textPen),
+    SP_FIELD(kFieldDimLinePen, HostDimensionPart, linePen),    SP_FIELD(kFieldMarkerSize, HostDimensionPart, markerSize),
+    SP_FIELD(kFieldMarkerPen, HostDimensionPart, markerPen),   SP_FIELD(kFieldMarkerType, HostDimensionPart, markerType),
+    SP_END};
 
 // A label's own font, size and style come first, then those of its text.
 const SAcadElemParamField kLabelFields[] = {
-    SP_FIELD(kFieldFontName, 370, kFieldShort),  SP_FIELD(kFieldFontName, 116, kFieldShort),
-    SP_FIELD(kFieldFontSize, 376, kFieldDouble), SP_FIELD(kFieldFontSize, 128, kFieldDouble),
-    SP_FIELD(kFieldFontStyle, 372, kFieldShort), SP_FIELD(kFieldFontStyle, 114, kFieldShort),
-    SP_FIELD(kFieldJust, 124, kFieldInt),        SP_FIELD(kFieldPen, 392, kFieldShort),
-    SP_FIELD(kFieldPen, 422, kFieldShort),       SP_FIELD(kFieldPen, 112, kFieldShort),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldFontName, HostLabelPart, font2),      SP_FIELD(kFieldFontName, HostLabelPart, font),
+    SP_FIELD(kFieldFontSize, HostLabelPart, size2),      SP_FIELD(kFieldFontSize, HostLabelPart, size),
+    SP_FIELD(kFieldFontStyle, HostLabelPart, faceBits2), SP_FIELD(kFieldFontStyle, HostLabelPart, faceBits),
+    SP_FIELD(kFieldJust, HostLabelPart, just),           SP_FIELD(kFieldPen, HostLabelPart, pen2),
+    SP_FIELD(kFieldPen, HostLabelPart, pen3),            SP_FIELD(kFieldPen, HostLabelPart, pen),
+    SP_END};
 
-const SAcadElemParamField kLineFields[] = {SP_FIELD(kFieldPen, 112, kFieldShort),
-                                           SP_FIELD(kFieldLineType, 116, kFieldInt), SP_FIELD(0, 0, 0)};
+const SAcadElemParamField kLineFields[] = {SP_FIELD(kFieldPen, HostLinePart, pen),
+                                           SP_FIELD(kFieldLineType, HostLinePart, ltypeInd), SP_END};
 
 const SAcadElemParamField kAngleDimensionFields[] = {
-    SP_FIELD(kFieldPen, 112, kFieldShort),       SP_FIELD(kFieldPen, 142, kFieldShort),
-    SP_FIELD(kFieldPen, 300, kFieldShort),       SP_FIELD(kFieldFontSize, 304, kFieldDouble),
-    SP_FIELD(kFieldMarkerSize, 144, kFieldDouble), SP_FIELD(kFieldRadius, 840, kFieldDouble),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldPen, HostAngleDimensionPart, linePen),
+    SP_FIELD(kFieldPen, HostAngleDimensionPart, witnessPen),
+    SP_FIELD(kFieldPen, HostAngleDimensionPart, textPen),
+    SP_FIELD(kFieldFontSize, HostAngleDimensionPart, textSize),
+    SP_FIELD(kFieldMarkerSize, HostAngleDimensionPart, markerSize),
+    SP_FIELD(kFieldRadius, HostAngleDimensionPart, radius),
+    SP_END};
 
 const SAcadElemParamField kWallFields[] = {
-    SP_FIELD(kFieldPen, 112, kFieldShort),
-    SP_FIELD(kFieldLineType, 116, kFieldInt),
-    SP_FIELD(kFieldHeight, offsetof(HostWallPart, height), kFieldDouble),
-    SP_FIELD(kFieldLevel, offsetof(HostWallPart, bottomOffset), kFieldDouble),
-    SP_FIELD(kFieldFill, offsetof(HostWallPart, buildingMaterial), kFieldInt),
-    SP_FIELD(kFieldWallComposite, offsetof(HostWallPart, composite), kFieldInt),
-    SP_FIELD(kFieldThickness, offsetof(HostWallPart, thickness), kFieldDouble),
-    SP_FIELD(kFieldThickness, offsetof(HostWallPart, thickness1), kFieldDouble),
-    SP_FIELD(kFieldMaterial, offsetof(HostWallPart, refMat), kFieldOverridable),
-    SP_FIELD(kFieldMaterial, offsetof(HostWallPart, oppMat), kFieldOverridable),
-    SP_FIELD(kFieldMaterial, offsetof(HostWallPart, sideMat), kFieldOverridable),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldPen, HostWallPart, pen),
+    SP_FIELD(kFieldLineType, HostWallPart, ltypeInd),
+    SP_FIELD(kFieldHeight, HostWallPart, height),
+    SP_FIELD(kFieldLevel, HostWallPart, bottomOffset),
+    SP_FIELD(kFieldFill, HostWallPart, buildingMaterial),
+    SP_FIELD(kFieldWallComposite, HostWallPart, composite),
+    SP_FIELD(kFieldThickness, HostWallPart, thickness),
+    SP_FIELD(kFieldThickness, HostWallPart, thickness1),
+    SP_FIELD_OVERRIDABLE(kFieldMaterial, HostWallPart, refMat),
+    SP_FIELD_OVERRIDABLE(kFieldMaterial, HostWallPart, oppMat),
+    SP_FIELD_OVERRIDABLE(kFieldMaterial, HostWallPart, sideMat),
+    SP_END};
 
 const SAcadElemParamField kObjectFields[] = {
-    SP_FIELD(kFieldPen, 112, kFieldShort),         SP_FIELD(kFieldLineType, 116, kFieldInt),
-    SP_FIELD(kFieldLibName, offsetof(HostObjectPart, libInd), kFieldInt),
-    SP_FIELD(kFieldMaterial, offsetof(HostObjectPart, mat), kFieldInt),
-    SP_FIELD(kFieldLevel, offsetof(HostObjectPart, level), kFieldDouble),
-    SP_FIELD(kFieldCutFill, 124, kFieldInt),       SP_FIELD(kFieldCutLinePen, 132, kFieldShort),
-    SP_FIELD(kFieldCutFillPen, 128, kFieldShort),  SP_FIELD(kFieldCutFillBgPen, 130, kFieldShort),
-    SP_FIELD(0, 0, 0)};
+    SP_FIELD(kFieldPen, HostObjectPart, pen),           SP_FIELD(kFieldLineType, HostObjectPart, ltypeInd),
+    SP_FIELD(kFieldLibName, HostObjectPart, libInd),    SP_FIELD(kFieldMaterial, HostObjectPart, mat),
+    SP_FIELD(kFieldLevel, HostObjectPart, level),       SP_FIELD(kFieldCutFill, HostObjectPart, cutFill),
+    SP_FIELD(kFieldCutLinePen, HostObjectPart, cutLinePen), SP_FIELD(kFieldCutFillPen, HostObjectPart, cutFillPen),
+    SP_FIELD(kFieldCutFillBgPen, HostObjectPart, cutFillBgPen), SP_END};
 
 #undef SP_FIELD
+#undef SP_FIELD_OVERRIDABLE
+#undef SP_END
 
 constexpr bool InsideRecord(const SAcadElemParamField* f) {
   for (; f->id != 0; ++f) {
@@ -98,21 +116,22 @@ Int32 ElemParamFieldId(const char* name) {
 }
 
 const SAcadElemParamField* ElemParamFields(Int32 elemType) {
-  static const bool checked = InsideRecord(kTextFields) && InsideRecord(kDimensionFields) &&
-                              InsideRecord(kLabelFields) && InsideRecord(kLineFields) &&
-                              InsideRecord(kAngleDimensionFields) && InsideRecord(kWallFields) &&
-                              InsideRecord(kObjectFields);
+  static const struct {
+    Int32 type;
+    const SAcadElemParamField* fields;
+  } kTables[] = {{HostElemType::Text, kTextFields},     {HostElemType::Dimension, kDimensionFields},
+                 {HostElemType::Label, kLabelFields},   {HostElemType::Line, kLineFields},
+                 {HostElemType::AngleDimension, kAngleDimensionFields},
+                 {HostElemType::Wall, kWallFields},     {HostElemType::Object, kObjectFields}};
+  static const bool checked = [] {
+    for (const auto& t : kTables)
+      if (!InsideRecord(t.fields)) return false;
+    return true;
+  }();
   if (!checked) return nullptr;
-  switch (elemType) {
-    case HostElemType::Text: return kTextFields;
-    case HostElemType::Dimension: return kDimensionFields;
-    case HostElemType::Label: return kLabelFields;
-    case HostElemType::Line: return kLineFields;
-    case HostElemType::AngleDimension: return kAngleDimensionFields;
-    case HostElemType::Wall: return kWallFields;
-    case HostElemType::Object: return kObjectFields;
-    default: return nullptr;
-  }
+  for (const auto& t : kTables)
+    if (t.type == elemType) return t.fields;
+  return nullptr;
 }
 
 }  // namespace kl

@@ -189,7 +189,7 @@ bool CAcadXmlToElem::ParseObjParam(const XMLItem& node, bool strict) {
 
 void CAcadXmlToElem::ParseArrayParam(const XMLItem& node, const char* name) {
   auto* handler = dynamic_cast<CParamHandler*>(params_);
-  if (handler != nullptr && !compareMode_) handler->growArrays = true;
+  if (handler != nullptr && !compareMode_) handler->SetGrowArrays(true);
   Int32 row = 0;
   for (Int32 i = 0, n = node.GetChildCount(); i < n; ++i) {
     const XMLItem rowNode = node.GetChild(i);

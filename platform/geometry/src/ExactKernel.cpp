@@ -13,6 +13,7 @@
 #include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
 #include <CGAL/Arrangement_2.h>
+#include <CGAL/Arr_extended_dcel.h>
 #include <boost/variant.hpp>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Outline.hpp"
 
@@ -77,7 +79,8 @@ void ContourCurves(const Contour& contour, std::vector<Curve>& curves) {
   }
 }
 
-XCurve Oriented(const DataArr::Halfedge_const_handle& he) {
+template <class Halfedge>
+XCurve Oriented(const Halfedge& he) {
   const XCurve cv(he->curve());
   const bool heRight = he->direction() == CGAL::ARR_LEFT_TO_RIGHT;
   if (heRight == cv.is_directed_right()) return cv;
@@ -253,18 +256,7 @@ std::vector<Outline> Pieces(const PolySet& set, double eps) {
   return pieces;
 }
 
-double Perimeter(const std::vector<Outline>& pieces) {
-  double len = 0;
-  for (const Outline& o : pieces)
-    for (const Contour& c : o.contours) len += ContourLength(c);
-  return len;
-}
-
 }  // namespace
-
-std::vector<Outline> Regularise(const Outline& outline, double eps) {
-  return Pieces(Region(outline), eps);
-}
 
 namespace {
 
@@ -314,58 +306,100 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
   return WithContourRegion(base, index, region, eps);
 }
 
-// Relations come from what is left of each operand without the other: nothing
-// left (after dropping strips narrower than eps) means it lies within the other.
-BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps) {
-  const PolySet ra = Region(a);
-  const PolySet rb = Region(b);
-  BoolAnswer answer;
-  PolySet inter = ra;
-  inter.intersection(rb);
-  std::vector<Outline> common = Pieces(inter, eps);
-  if (common.empty()) {
-    if (kind != BoolKind::Union) return answer;  // apart: no pieces
-    PolySet uni = ra;
-    uni.join(rb);
-    // Touching along an edge shortens the boundary; touching at points does not.
-    std::vector<Outline> joined = Pieces(uni, eps);
-    if (Perimeter(joined) < Perimeter(Pieces(ra, eps)) + Perimeter(Pieces(rb, eps)) - eps) {
-      answer.relation = PGRelEdgeTouch;
-      answer.pieces = std::move(joined);
+namespace {
+
+// Both operands' curves in one arrangement. Curve data: 2 i for the first
+// operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
+// apart. Face data: the label (bit 0 inside the first operand, bit 1 inside the
+// second, by the even-odd rule), spread outwards from the unbounded face.
+using LabelArr = CGAL::Arrangement_2<DataTraits, CGAL::Arr_face_extended_dcel<DataTraits, int>>;
+
+class ExactOverlay final : public Overlay {
+ public:
+  ExactOverlay(const Outline& a, const Outline& b) {
+    std::vector<Curve> plain;
+    for (const Contour& c : a.contours) ContourCurves(c, plain);
+    const size_t firstCount = plain.size();
+    for (const Contour& c : b.contours) ContourCurves(c, plain);
+    std::vector<DataTraits::Curve_2> curves;
+    curves.reserve(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(2 * i + (i < firstCount ? 0 : 1)));
+    CGAL::insert(arr_, curves.begin(), curves.end());
+    for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
+    std::deque<LabelArr::Face_handle> queue;
+    arr_.unbounded_face()->set_data(0);
+    queue.push_back(arr_.unbounded_face());
+    auto visit = [&](LabelArr::Ccb_halfedge_circulator first, int label) {
+      auto he = first;
+      do {
+        LabelArr::Face_handle nb = he->twin()->face();
+        if (nb->data() < 0) {
+          int flip = 0;
+          for (int d : he->curve().data()) flip ^= 1 << (d & 1);
+          nb->set_data(label ^ flip);
+          queue.push_back(nb);
+        }
+      } while (++he != first);
+    };
+    while (!queue.empty()) {
+      LabelArr::Face_handle f = queue.front();
+      queue.pop_front();
+      if (!f->is_unbounded()) visit(f->outer_ccb(), f->data());
+      for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visit(*h, f->data());
     }
-    return answer;
   }
-  PolySet aMinusB = ra;
-  aMinusB.difference(rb);
-  PolySet bMinusA = rb;
-  bMinusA.difference(ra);
-  std::vector<Outline> restA = Pieces(aMinusB, eps);
-  std::vector<Outline> restB = Pieces(bMinusA, eps);
-  const bool aIn = restA.empty(), bIn = restB.empty();
-  if (aIn)
-    answer.relation = bIn ? PGRelEqual : PGRelFirstInSecond;
-  else
-    answer.relation = bIn ? PGRelSecondInFirst : PGRelOverlap;
-  switch (kind) {
-    case BoolKind::Intersection:
-      answer.pieces = std::move(common);
-      break;
-    case BoolKind::Difference:
-      answer.pieces = std::move(restA);
-      break;
-    case BoolKind::Union:
-      if (bIn) {
-        answer.pieces = Pieces(ra, eps);
-      } else if (aIn) {
-        answer.pieces = Pieces(rb, eps);
-      } else {
-        PolySet uni = ra;
-        uni.join(rb);
-        answer.pieces = Pieces(uni, eps);
-      }
-      break;
+
+  bool Has(unsigned set) const override {
+    for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f)
+      if (!f->is_unbounded() && In(set, f)) return true;
+    return false;
   }
-  return answer;
+
+  std::vector<Contour> Rings(unsigned set) const override {
+    std::vector<Contour> rings;
+    std::unordered_set<const void*> done;
+    for (auto he = arr_.halfedges_begin(); he != arr_.halfedges_end(); ++he) {
+      if (!Bounds(set, he) || done.count(&*he) != 0) continue;
+      Contour ring;
+      LabelArr::Halfedge_const_handle cur = he;
+      do {
+        done.insert(&*cur);
+        ring.edges.push_back(EdgeOf(Oriented(cur)));
+        // The next boundary halfedge around the same corner of the region: turn
+        // about the target vertex through faces of the region.
+        LabelArr::Halfedge_const_handle next = cur->next();
+        while (!Bounds(set, next)) next = next->twin()->next();
+        cur = next;
+      } while (cur != LabelArr::Halfedge_const_handle(he));
+      rings.push_back(std::move(ring));
+    }
+    return rings;
+  }
+
+ private:
+  static bool In(unsigned set, LabelArr::Face_const_handle f) { return ((set >> f->data()) & 1) != 0; }
+  // A boundary halfedge has the region on its left (its face) and not on its right.
+  static bool Bounds(unsigned set, LabelArr::Halfedge_const_handle he) {
+    return In(set, he->face()) && !In(set, he->twin()->face());
+  }
+
+  LabelArr arr_;
+};
+
+}  // namespace
+
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) {
+  return std::make_unique<ExactOverlay>(a, b);
+}
+
+// A certified outline is its region as it stands; any other is read from an overlay
+// of its edges alone (the second operand empty), like a boolean's result.
+std::vector<Outline> Regularise(const Outline& outline, double eps) {
+  if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
+  const ExactOverlay overlay(outline, Outline());
+  if (!overlay.Has(kOnlyFirst)) return {};
+  std::vector<Contour> rings = overlay.Rings(kOnlyFirst);
+  return AssembleRings(rings, eps);
 }
 
 }  // namespace pg

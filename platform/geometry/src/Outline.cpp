@@ -2,6 +2,7 @@
 // No exact arithmetic here; see ExactKernel.cpp for that.
 #include "Outline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -14,6 +15,9 @@ namespace {
 constexpr double kAngleSnap = 1e-5;
 // Arcs are split above pi by more than this, so that half circles stay whole.
 constexpr double kSplitSlack = 1e-7;
+// Up to this many points, snapping searches a list instead of a hashed grid: no
+// allocation per point, and faster than hashing for plank- and wall-sized outlines.
+constexpr size_t kFewPoints = 256;
 // Arcs sweeping less than this are written as chords: their angles could not tell
 // them from a full circle.
 constexpr double kMinSweep = 1e-9;
@@ -108,10 +112,43 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
   };
   const double cell = eps > 0 ? eps : 1e-12;
   std::unordered_map<Key, std::vector<std::pair<double, double>>, KeyHash> grid;
+  // Few points (the usual operands) are kept in one list instead of the grid; the
+  // search picks the same point the grid would: the first cell in the order below
+  // that holds one within eps, and in that cell the one kept first.
+  struct Kept {
+    long long ci, cj;
+    double x, y;
+  };
+  std::vector<Kept> few;
+  size_t points = 0;
+  for (const Outline* o : outlines)
+    for (const Contour& c : o->contours) points += c.edges.size();
+  const bool useList = points <= kFewPoints;
+  if (useList) few.reserve(points);
   auto snap = [&](double& x, double& y) {
     // Cell numbers stay within long long however far out a point lies.
     auto cellOf = [&](double v) { return (long long)std::fmax(-4e18, std::fmin(4e18, std::floor(v / cell))); };
     const long long ci = cellOf(x), cj = cellOf(y);
+    if (useList) {
+      const Kept* best = nullptr;
+      long long bestOrder = 9;  // (di + 1) * 3 + (dj + 1) of the best so far
+      for (const Kept& k : few) {
+        const long long di = k.ci - ci, dj = k.cj - cj;
+        if (di < -1 || di > 1 || dj < -1 || dj > 1) continue;
+        const long long order = (di + 1) * 3 + (dj + 1);
+        if (order < bestOrder && Dist(x, y, k.x, k.y) < eps) {
+          best = &k;
+          bestOrder = order;
+        }
+      }
+      if (best != nullptr) {
+        x = best->x;
+        y = best->y;
+      } else {
+        few.push_back(Kept{ci, cj, x, y});
+      }
+      return;
+    }
     for (long long di = -1; di <= 1; ++di)
       for (long long dj = -1; dj <= 1; ++dj) {
         auto it = grid.find(Key{ci + di, cj + dj});
@@ -147,7 +184,7 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
 }
 
 void DropVanishing(Outline& outline, double eps) {
-  std::vector<Contour> kept;
+  size_t kept = 0;  // contours kept so far, compacted in place
   for (Contour& c : outline.contours) {
     for (size_t i = 0; i < c.edges.size() && c.edges.size() > 1;) {
       Edge& e = c.edges[i];
@@ -159,10 +196,12 @@ void DropVanishing(Outline& outline, double eps) {
         ++i;
     }
     // What is left must still enclose something: two edges, or one full circle.
-    if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc && c.edges[0].sweep > kPi))
-      kept.push_back(std::move(c));
+    if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc && c.edges[0].sweep > kPi)) {
+      if (&c != &outline.contours[kept]) outline.contours[kept] = std::move(c);
+      ++kept;
+    }
   }
-  outline.contours = std::move(kept);
+  outline.contours.erase(outline.contours.begin() + long(kept), outline.contours.end());
 }
 
 void Normalise(Outline& outline, double eps) {
@@ -170,6 +209,9 @@ void Normalise(Outline& outline, double eps) {
   for (Contour& c : outline.contours) {
     while (MergeOnce(c.edges, eps)) {
     }
+    const bool longArc = std::any_of(c.edges.begin(), c.edges.end(),
+                                     [](const Edge& e) { return e.arc && e.sweep > kPi + kSplitSlack; });
+    if (!longArc) continue;
     std::vector<Edge> split;
     split.reserve(c.edges.size() + 2);
     for (const Edge& e : c.edges) {
@@ -273,8 +315,10 @@ void DropSlivers(std::vector<Outline>& pieces, double eps) {
   pieces = std::move(kept);
 }
 
-Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces) {
+Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps, bool regular) {
+  std::vector<PGEDGEEXT> written;
   for (const Outline& o : pieces) {
+    written.clear();
     PGPOLYEXT* desc = nullptr;
     const Int32 err = result->newPoly(result, &desc);
     if (err != 0 || desc == nullptr) return err != 0 ? Int16(err) : PGErrMemFull;
@@ -300,8 +344,10 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces) {
           rec.fi2 = e.fi2;
         }
         desc->addEdge(desc, &rec);
+        if (regular) written.push_back(rec);
       }
     }
+    if (regular) RememberRegular(std::move(written), eps);
     PGEDGEEXT end;
     std::memset(&end, 0, sizeof end);
     end.status = PGEdgeSentinel;

@@ -6,6 +6,7 @@
 // outer boundary and every contour has at least one edge.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <vector>
 #include "Geometry/PolyExt.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -71,7 +72,19 @@ double ContourArea(const Contour& contour);
 double ContourLength(const Contour& contour);
 
 // Writes pieces through the result record; 0 or the new-polygon callback's error.
-Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces);
+// With `regular` set (pieces of the axis-parallel overlay) each piece is
+// remembered as regular.
+Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps = 0, bool regular = false);
+
+// Boolean results of the axis-parallel overlay written lately, remembered by
+// content (per thread, bounded), so that regularising one of them again is one
+// read and a comparison.
+void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
+// Whether the polygon's edges are, field for field, a remembered result's with
+// the same eps.
+bool KnownRegular(const PGPOLYEXT* poly);
+// Empties the memo (tests: the full regularisation path runs again).
+void ForgetRegular();
 
 // Splits outer contours that pass through one point twice (pieces touching at a
 // corner) into separate pieces; loops running clockwise become holes of the piece
@@ -88,13 +101,60 @@ bool PointInContour(const Contour& contour, double x, double y);
 // Drops pieces narrower than eps (twice their area over their outer perimeter).
 void DropSlivers(std::vector<Outline>& pieces, double eps);
 
-// The exact kernel (circle-segment polygon sets). Each call may throw on input the
-// kernel refuses; callers turn that into PGErrGeneral.
+// A point just inside the region left of the contour's first edge's middle (on the
+// edge itself; callers use it where no other contour passes through it).
+void ProbePoint(const Contour& contour, double& x, double& y);
+
+// Total boundary length of pieces.
+double Perimeter(const std::vector<Outline>& pieces);
+
 enum class BoolKind { Union, Intersection, Difference };
 struct BoolAnswer {
   Int32 relation = PGRelApart;
   std::vector<Outline> pieces;
+  bool axis = false;  // computed on the axis-parallel overlay: no coordinate rounded
 };
+
+// Face labels of an overlay of two operands: bit 0 set inside the first operand,
+// bit 1 inside the second. A label set is a mask over the four labels (bit L for
+// label L); the unbounded face carries label 0, which no result set contains.
+constexpr unsigned kOnlyFirst = 1u << 1, kOnlySecond = 1u << 2, kBoth = 1u << 3;
+
+// The arrangement of both operands' edges, built once, every face labelled by the
+// operands it lies in. Any result (union, intersection, either difference, either
+// operand alone) is read from the one labelling.
+class Overlay {
+ public:
+  virtual ~Overlay() = default;
+  // Whether some face carries a label of `set`.
+  virtual bool Has(unsigned set) const = 0;
+  // Boundary rings of the region made of the faces whose label is in `set`, each
+  // with that region on its left (outer rings counter-clockwise, holes clockwise).
+  virtual std::vector<Contour> Rings(unsigned set) const = 0;
+};
+
+// Rings grouped into pieces (every clockwise ring a hole of the smallest
+// counter-clockwise ring around it), then cleaned as every result is: vanishing
+// edges dropped, pinched contours split, runs merged, slivers dropped.
+std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps);
+
+// The relation and the pieces of one operation, from one overlay: pieces narrower
+// than eps do not count, so an operand whose rest without the other is only
+// slivers lies within the other.
+BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps);
+
+// Whether every edge of the outline is straight and axis-parallel: an overlay of
+// two such outlines creates no coordinate that is not an input coordinate.
+bool AxisParallel(const Outline& outline);
+
+// A boolean on the overlay in doubles of two axis-parallel outlines (exact: every
+// crossing is an input coordinate, every comparison is between input coordinates).
+BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
+// The overlay in exact arithmetic (CGAL's circle-segment arrangement): any outlines.
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
+
+// The exact kernel (circle-segment polygon sets). Each call may throw on input the
+// kernel refuses; callers turn that into PGErrGeneral.
 std::vector<Outline> Regularise(const Outline& outline, double eps);
 // The region of `raw` by the positive winding rule (loops a grown or shrunk
 // contour throws when it turns inside out enclose nothing), put in place of
@@ -104,6 +164,8 @@ std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Con
 // patches: the contour's region united with them, or with them cut away.
 std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Contour& contour,
                                     const std::vector<Contour>& strips, bool grow, double eps);
-BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
+// A boolean operation on one overlay: axis-parallel operands in doubles, all others
+// exactly; `exact` forces the exact overlay (the two must agree).
+BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false);
 
 }  // namespace pg

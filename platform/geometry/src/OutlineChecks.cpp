@@ -1,5 +1,6 @@
 // Shape checks of plain outlines: certifying a straight outline valid without an
 // arrangement, point-in-contour, and splitting contours pinched at a point.
+#include <algorithm>
 #include <cmath>
 
 #include "Outline.hpp"
@@ -105,9 +106,6 @@ bool PointInContour(const Contour& contour, double x, double y) {
   return inside;
 }
 
-namespace {
-
-// A point inside the region just left of the contour's first edge's middle.
 void ProbePoint(const Contour& c, double& x, double& y) {
   const Edge& e = c.edges[0];
   const Edge& next = c.edges[1 % c.edges.size()];
@@ -119,6 +117,17 @@ void ProbePoint(const Contour& c, double& x, double& y) {
     x = (e.x + next.x) / 2;
     y = (e.y + next.y) / 2;
   }
+}
+
+namespace {
+
+// Whether the contour passes through one point twice.
+bool RepeatsPoint(const Contour& c) {
+  const size_t n = c.edges.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (c.edges[i].x == c.edges[j].x && c.edges[i].y == c.edges[j].y) return true;
+  return false;
 }
 
 std::vector<Contour> SplitLoops(const Contour& c) {
@@ -140,6 +149,11 @@ std::vector<Contour> SplitLoops(const Contour& c) {
 }  // namespace
 
 void SplitPinched(std::vector<Outline>& pieces) {
+  // Nothing to split (the usual case): the pieces stay where they are.
+  const bool pinched = std::any_of(pieces.begin(), pieces.end(), [](const Outline& o) {
+    return o.Empty() || RepeatsPoint(o.contours[0]);
+  });
+  if (!pinched) return;
   std::vector<Outline> out;
   for (Outline& o : pieces) {
     if (o.Empty()) continue;

@@ -36,7 +36,7 @@ Int16 RunBoolean(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, I
   try {
     pg::BoolAnswer answer = pg::Boolean(oa, ob, kind, a->eps);
     if (relation != nullptr) *relation = answer.relation;
-    return pg::WriteOutlines(result, answer.pieces);
+    return pg::WriteOutlines(result, answer.pieces, a->eps, answer.axis);
   } catch (const std::bad_alloc&) {
     return PGErrMemFull;
   } catch (const std::exception&) {
@@ -62,6 +62,7 @@ bool WithinSweep(const pg::Edge& e, double px, double py) {
 
 Int16 PGPolyMakeRegularExt(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
   if (poly == nullptr || result == nullptr) return PGErrGeneral;
+  if (pg::KnownRegular(poly)) return PGNoError;  // an axis-parallel boolean's result, unchanged
   Outline in, unused;
   if (const Int16 err = ReadOperands(poly, nullptr, in, unused)) return err;
   // A valid outline, oriented and without vanishing edges, is regular as it is.

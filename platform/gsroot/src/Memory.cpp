@@ -31,9 +31,11 @@ static_assert(sizeof(PtrHeader) == 16, "pointer header keeps 16-byte alignment")
 
 std::atomic<Int32> gLiveBlocks{0};
 std::atomic<Int32> gFailCountdown{0};
+std::atomic<UInt64> gAllocations{0};
 
 // True when this allocation is the one the test hook wants to fail.
 bool InjectedFailure() {
+  ++gAllocations;
   Int32 n = gFailCountdown.load();
   while (n > 0) {
     if (gFailCountdown.compare_exchange_weak(n, n - 1)) return n == 1;
@@ -133,3 +135,5 @@ void BMKillPtr(GSPtr* ptr) {
 Int32 BMLiveBlockCount() { return gLiveBlocks.load(); }
 
 void BMFailAfter(Int32 n) { gFailCountdown.store(n > 0 ? n : 0); }
+
+UInt64 BMAllocationCount() { return gAllocations.load(); }

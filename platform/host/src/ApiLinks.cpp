@@ -8,33 +8,15 @@
 #include <algorithm>
 
 #include "Api.hpp"
+#include "ElementKinds.hpp"
 
 namespace SpHost {
 
 namespace {
 
-// Element types that have a body an operation can cut or join.
-bool HasSolidBody(Int32 t) {
-  switch (t) {
-    case HostElemType::Wall:
-    case HostElemType::Column:
-    case HostElemType::Beam:
-    case HostElemType::Object:
-    case HostElemType::Lamp:
-    case HostElemType::Slab:
-    case HostElemType::Roof:
-    case HostElemType::Mesh:
-    case HostElemType::Shell:
-    case HostElemType::Morph:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool KnownOperation(Int32 op) {
   using namespace HostSolidOperation;
-  return op == Subtract || op == SubtractUp || op == SubtractDown || op == Intersect || op == Add;
+  return op == Subtract || op == SubtractUp || op == SubtractDown || op == Intersect || op == HostSolidOperation::Add;
 }
 
 // A live element: APIERR_BADID when unknown, APIERR_DELETED when gone.
@@ -118,7 +100,7 @@ GSErrCode Impl_HostSolidLinkCreate(AddOn& a, const API_Guid* target, const API_G
   GSErrCode err = Live(*a.host, target, &t);
   if (err == NoError) err = Live(*a.host, op, &o);
   if (err != NoError) return err;
-  if (*target == *op || !HasSolidBody(t->Type()) || !HasSolidBody(o->Type()) || !KnownOperation(operation))
+  if (*target == *op || !KindOf(t->Type()).hasSolidBody || !KindOf(o->Type()).hasSolidBody || !KnownOperation(operation))
     return APIERR_BADPARS;
   const Int32 layer = t->rec.header.layer;
   return a.host->Modify("Solid operation", [&](Model& m) {

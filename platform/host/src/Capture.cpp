@@ -6,29 +6,11 @@
 
 #include "Api.hpp"
 #include "Bounds.hpp"
+#include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "SpHost/DrawingData.hpp"
 
 namespace SpHost {
-
-namespace {
-// The plan's drawing elements: what a drawing can hold.
-bool Is2D(Int32 t) {
-  switch (t) {
-    case HostElemType::Text:
-    case HostElemType::Hatch:
-    case HostElemType::Line:
-    case HostElemType::PolyLine:
-    case HostElemType::Arc:
-    case HostElemType::Circle:
-    case HostElemType::Spline:
-    case HostElemType::Hotspot:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
 
 GSErrCode BeginCapture(HostImpl& h, const double* scale) {
   if (h.capture.active) return APIERR_GENERAL;
@@ -52,7 +34,7 @@ GSErrCode EndCapture(HostImpl& h, GSHandle* data, API_Box* box) {
   return NoError;
 }
 
-bool Captures(const HostImpl& h, Int32 typeID) { return h.capture.active && Is2D(typeID); }
+bool Captures(const HostImpl& h, Int32 typeID) { return h.capture.active && KindOf(typeID).drawingContent; }
 
 GSErrCode CaptureElement(HostImpl& h, Element& e, HostElementRecord& out) {
   GSErrCode err = PrepareNew(h.model, e);

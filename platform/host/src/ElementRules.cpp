@@ -1,21 +1,19 @@
 // What makes an element acceptable to the model.
 //
-// The model never holds an element whose layer, story, owner or library part is
-// missing, nor a closed-outline element without an outline; windows and doors sit
-// on the story of their wall.
+// The model never holds an element whose layer or story is missing, nor one its
+// kind refuses (missing owner or library part, impossible sizes: ElementKind::check),
+// nor a closed-outline element without an outline, nor a memo polygon or parameter
+// that fails MemoChecks.hpp; a new element is completed by its kind first (windows
+// and doors take the story of their wall).
 #include "ElementRules.hpp"
 
+#include "ElementKinds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "MemoChecks.hpp"
 
 namespace SpHost {
 
 namespace {
-bool IsOpening(Int32 t) {
-  return t == HostElemType::Window || t == HostElemType::Door || t == HostElemType::Skylight;
-}
-bool NeedsOutline(Int32 t) {
-  return t == HostElemType::Slab || t == HostElemType::Roof || t == HostElemType::Zone || t == HostElemType::Hatch;
-}
 bool ValidType(Int32 t) { return t >= 1 && t <= HostElemType::Last; }
 }  // namespace
 
@@ -34,22 +32,15 @@ GSErrCode CheckElement(const Model& m, const Element& e, bool isNew) {
   if (!ValidType(t)) return APIERR_BADID;
   if (m.FindAttribute(HostAttrType::Layer, e.rec.header.layer) == nullptr) return APIERR_BADINDEX;
   if (m.FindStory(e.rec.header.floorInd) == nullptr) return APIERR_INVALFLOOR;
-  if (t == HostElemType::Wall) {
-    const HostWallPart& w = e.rec.wall;
-    if (w.begC.x == w.endC.x && w.begC.y == w.endC.y) return APIERR_BADPARS;
-    if (!(w.thickness > 0.0)) return APIERR_BADPARS;
+  const ElementKind& kind = KindOf(t);
+  if (kind.check != nullptr) {
+    const GSErrCode err = kind.check(m, e);
+    if (err != NoError) return err;
   }
-  if (IsOpening(t)) {
-    const Element* owner = m.Find(e.rec.opening.owner);
-    Int32 ownerType = t == HostElemType::Skylight ? HostElemType::Roof : HostElemType::Wall;
-    if (owner == nullptr || owner->deleted || owner->Type() != ownerType) return APIERR_BADPARS;
-    if (m.FindLibPart(e.rec.opening.libInd) == nullptr) return APIERR_BADINDEX;
-  }
-  if ((t == HostElemType::Object || t == HostElemType::Lamp) && m.FindLibPart(e.rec.object.libInd) == nullptr)
-    return APIERR_BADINDEX;
-  if (t == HostElemType::Zone && e.rec.zone.libInd != 0 && m.FindLibPart(e.rec.zone.libInd) == nullptr)
-    return APIERR_BADINDEX;
-  if (NeedsOutline(t) && e.memo.poly.Empty()) return APIERR_BADPOLY;
+  if (kind.needsOutline && e.memo.poly.Empty()) return APIERR_BADPOLY;
+  if (!PolygonFault(e.memo.poly).empty()) return APIERR_BADPOLY;
+  for (const Param& p : e.memo.params)
+    if (!ParamFault(p).empty()) return APIERR_BADPARS;
   return NoError;
 }
 
@@ -63,22 +54,8 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   h.guid = API_Guid{};
   h.modiStamp = 0;
   if (!IsNullGuid(h.groupGuid) && m.Links().groups.count(GS::Guid(h.groupGuid)) == 0) h.groupGuid = API_Guid{};
-  if (IsOpening(t)) {
-    const Element* owner = m.Find(e.rec.opening.owner);
-    if (owner != nullptr) h.floorInd = owner->rec.header.floorInd;
-  }
-  if (t == HostElemType::Object || t == HostElemType::Lamp) {
-    const LibPart* part = m.FindLibPart(e.rec.object.libInd);
-    if (part != nullptr) {
-      if (e.memo.params.empty()) e.memo.params = part->params;
-      if (e.rec.object.xRatio == 0.0) e.rec.object.xRatio = part->details.a;
-      if (e.rec.object.yRatio == 0.0) e.rec.object.yRatio = part->details.b;
-    }
-  }
-  if (IsOpening(t)) {
-    const LibPart* part = m.FindLibPart(e.rec.opening.libInd);
-    if (part != nullptr && e.memo.params.empty()) e.memo.params = part->params;
-  }
+  const ElementKind& kind = KindOf(t);
+  if (kind.complete != nullptr) kind.complete(m, e);
   GiveSegmentGuids(m, e);
   const Memo& mo = e.memo;
   if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.textContent.empty() ||
@@ -90,42 +67,11 @@ GSErrCode PrepareNew(Model& m, Element& e) {
 GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
   if (!ValidType(typeID)) return APIERR_BADID;
   const Story* story = m.FindStory(m.currentStory);
-  double storyHeight = story != nullptr ? story->height : 3.0;
-  switch (typeID) {
-    case HostElemType::Wall:
-      out = MakeWall({0.0, 0.0}, {0.0, 0.0}, 0.3, storyHeight, m.currentStory);
-      out.memo = Memo();
-      break;
-    case HostElemType::Column:
-      out = MakeColumn({0.0, 0.0}, 0.3, 0.3, storyHeight, m.currentStory);
-      break;
-    case HostElemType::Beam:
-      out = MakeBeam({0.0, 0.0}, {0.0, 0.0}, 0.2, 0.4, storyHeight, m.currentStory);
-      break;
-    case HostElemType::Slab:
-      out = MakeSlab({}, 0.0, 0.25, m.currentStory);
-      out.memo = Memo();
-      break;
-    case HostElemType::Roof:
-      out = MakeRoof({}, {}, {}, storyHeight, 0.5235987755982988, 0.3, m.currentStory);
-      out.memo = Memo();
-      break;
-    case HostElemType::Drawing:
-      out = Element();
-      out.rec.header.typeID = typeID;
-      out.rec.drawing.magnification = 1.0;
-      out.rec.drawing.drawingScale = 100.0;
-      break;
-    default:
-      out = Element();
-      out.rec.header.typeID = typeID;
-      if (typeID == HostElemType::Arc || typeID == HostElemType::Circle) out.rec.arc.ratio = 1.0;
-      if (typeID == HostElemType::Text || typeID == HostElemType::Label) {
-        out.rec.text.widthFactor = 1.0;
-        out.rec.text.spacingFactor = 1.0;
-      }
-      break;
-  }
+  const double storyHeight = story != nullptr ? story->height : 3.0;
+  out = Element();
+  out.rec.header.typeID = typeID;
+  const ElementKind& kind = KindOf(typeID);
+  if (kind.defaults != nullptr) kind.defaults(m, storyHeight, out);
   out.rec.header.typeID = typeID;
   out.rec.header.layer = 1;
   out.rec.header.floorInd = m.currentStory;
@@ -135,9 +81,8 @@ GSErrCode DefaultElement(const Model& m, Int32 typeID, Element& out) {
 // --- segment elements ---------------------------------------------------------
 
 const std::vector<HostSegmentRecord>* SegmentsOf(const Element& e) {
-  if (e.Type() == HostElemType::Column) return &e.memo.columnSegments;
-  if (e.Type() == HostElemType::Beam) return &e.memo.beamSegments;
-  return nullptr;
+  const ElementKind& kind = KindOf(e.Type());
+  return kind.segments != nullptr ? &(e.memo.*kind.segments) : nullptr;
 }
 
 std::vector<HostSegmentRecord>* SegmentsOf(Element& e) {
@@ -177,7 +122,7 @@ const Element* FindSegmentOwner(const Model& m, const API_Guid& guid, size_t& in
 HostElementRecord SegmentElementRecord(const Element& owner, size_t index) {
   HostElementRecord r{};
   HostElementHeader& h = r.header;
-  h.typeID = owner.Type() == HostElemType::Column ? kColumnSegmentType : kBeamSegmentType;
+  h.typeID = KindOf(owner.Type()).segmentType;
   h.guid = (*SegmentsOf(owner))[index].seg.guid;
   h.modiStamp = owner.rec.header.modiStamp;
   h.groupGuid = owner.rec.header.groupGuid;

@@ -1,11 +1,15 @@
 // Host: the C++ face of the stand-in host for the host program and tests.
 #include "ElementRules.hpp"
 #include "HostImpl.hpp"
+#include "SpSystem/Clock.hpp"
 
 namespace SpHost {
 
-Host::Host() : impl_(std::make_unique<HostImpl>()) {}
-Host::~Host() = default;
+// The system clock follows this host's test clock while the host lives.
+Host::Host() : impl_(std::make_unique<HostImpl>()) {
+  SpSystem::SetClockSource(this, [clock = &impl_->clock] { return clock->NowMs(); });
+}
+Host::~Host() { SpSystem::ClearClockSource(this); }
 
 const Model& Host::Db() const { return impl_->model; }
 Model& Host::MutableDb() { return impl_->model; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
+#include "ProjectFile.hpp"
 #include "SpHost/Host.hpp"
 
 namespace SpHost {
@@ -156,6 +157,8 @@ class HostImpl {
   // --- host-side settings and the drawing capture ('BIDF' .. 'EIDF') ------------
   double drawingScale = 100.0;
   std::string projectPath;  // empty until saved or loaded
+  // Sections of the loaded project file that this host does not know, written back on save.
+  std::vector<KeptSection> keptSections;
   Int32 activeTool = HostElemType::Wall;
   // (Capture.hpp). A capture begun inside a command ends with the outermost command,
   // one begun outside any command with the menu command it was begun in.

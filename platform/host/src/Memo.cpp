@@ -2,12 +2,13 @@
 //
 // Outgoing: the model's values are copied into fresh host handles the caller owns
 // (HostElementMemoDispose, HostLibPartParamsDispose free them). Incoming: every
-// handle is measured before it is read; sizes that are not whole records, polygon
-// indices out of range and array data shorter than its dimensions are refused with
-// APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
+// handle is measured before it is read; sizes that are not whole records, polygons
+// that fail PolygonFault or ClosureFault (MemoChecks.hpp) and array data shorter than its dimensions
+// are refused with APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
 #include <algorithm>
 
 #include "Api.hpp"
+#include "MemoChecks.hpp"
 #include "GSRoot/UniString.hpp"
 
 namespace SpHost {
@@ -35,7 +36,7 @@ GSHandle ArrayHandle(const Param& p) {
 bool ReadArray(const HostAddParType& r, Param& p) {
   GSConstHandle h = r.value.array;
   size_t cells = Cells(r);
-  if (r.dim1 < 0 || r.dim2 < 0 || cells > (size_t(1) << 24)) return false;
+  if (r.dim1 < 0 || r.dim2 < 0 || cells > kMaxArrayCells) return false;
   if (h == nullptr) return cells == 0;
   if (r.typeID != HostParType::CString) {
     if (!VectorOfHandle(h, p.numbers)) return false;
@@ -55,33 +56,16 @@ bool ReadArray(const HostAddParType& r, Param& p) {
   return true;
 }
 
-bool NeedsClosedContours(Int32 type) {
-  return type == HostElemType::Slab || type == HostElemType::Roof || type == HostElemType::Zone ||
-         type == HostElemType::Hatch || type == HostElemType::Mesh || type == HostElemType::Shell;
-}
-
 GSErrCode ReadPolygon(const HostElementMemo& m, Int32 type, Polygon& p) {
   Polygon q;
   if (!VectorOfHandle(m.coords, q.coords) || !VectorOfHandle(m.pends, q.pends) ||
       !VectorOfHandle(m.parcs, q.parcs) || !VectorOfHandle(m.vertexIDs, q.vertexIDs))
     return APIERR_BADPOLY;
-  if (q.coords.empty() && q.pends.empty()) {
+  if (!PolygonFault(q).empty() || !ClosureFault(q, type).empty()) return APIERR_BADPOLY;
+  if (q.coords.empty()) {
     p = Polygon();
     return NoError;
   }
-  Int32 last = Int32(q.coords.size()) - 1;
-  if (q.coords.size() < 2 || q.pends.size() < 2 || q.pends[0] != 0 || q.pends.back() != last)
-    return APIERR_BADPOLY;
-  for (size_t c = 1; c < q.pends.size(); ++c) {
-    if (q.pends[c] <= q.pends[c - 1]) return APIERR_BADPOLY;
-    if (NeedsClosedContours(type)) {
-      const API_Coord& first = q.coords[size_t(q.pends[c - 1] + 1)];
-      const API_Coord& repeat = q.coords[size_t(q.pends[c])];
-      if (q.pends[c] - q.pends[c - 1] < 4 || first.x != repeat.x || first.y != repeat.y) return APIERR_BADPOLY;
-    }
-  }
-  for (const HostPolyArc& a : q.parcs)
-    if (a.begIndex < 1 || a.begIndex > last || a.endIndex < 1 || a.endIndex > last) return APIERR_BADPOLY;
   if (q.vertexIDs.empty()) {
     // Identifiers 1.. in order, a closing repeat carrying its contour's first identifier.
     q.vertexIDs.assign(q.coords.size(), 0);
@@ -92,8 +76,6 @@ GSErrCode ReadPolygon(const HostElementMemo& m, Int32 type, Polygon& p) {
       q.vertexIDs[size_t(q.pends[c])] = NeedsClosedContours(type) ? firstId : ++id;
     }
     q.vertexIDs[0] = id;
-  } else if (q.vertexIDs.size() != q.coords.size()) {
-    return APIERR_BADPOLY;
   }
   p = std::move(q);
   return NoError;

@@ -1,57 +1,70 @@
-// Elements as shape primitives: what HostElementDrawPrimitives hands out, element
-// kind by element kind. Internal to sp_host.
+// Elements as shape primitives: the builder that each element kind's look
+// (ElementKind::look, in the Kinds*.cpp files) draws with, and what the looks share.
+// Internal to sp_host.
 //
-// What each kind gives, in this order (header: the element's GUID and layer, its pen,
-// line type and drawing order; an outline without a line type of its own gets the
-// solid line, 1):
-//   wall            per solid piece between its openings' gaps and per skin of its
-//                   structure: HatchBorderBeg, a filled Polygon in the skin's cut fill
-//                   (fill pen: the building material's, else the wall's pen;
-//                   background 0), HatchBorderEnd; then the piece's contour as an
-//                   unfilled Polygon. A curved wall gives its memo outline as one piece.
-//   window, door    the jambs (Lines); a window its glass Line, a door its leaf Line
-//                   and swing Arc; placed in the owner wall's gap
-//   column          as a wall piece (the core's cut fill); a circular one as a filled
-//                   Polygon of two arc edges and its contour as a whole Arc
-//   beam            the outline along its reference line, an unfilled Polygon
-//   slab, mesh ...  the outline with its holes as further contours (unfilled Polygon, arcs kept)
-//   roof            the outline; a single-plane roof also its pivot Line
-//   object          the A x B box outline (unfilled Polygon), rotated by its angle
-//   lamp            a PictureBeg with the box's extent: the stand-in does not draw lamp symbols
-//   zone            the outline and the room name as a centred Text
-//   hatch           HatchLinesBeg, the filled Polygon (arcs kept), HatchLinesEnd, and
-//                   the contour as an unfilled Polygon when the contour is shown
-//   polyline        a PolyLine; an unfilled Polygon in the memo's form when it has arcs
-//                   (its one contour open unless it ends where it began)
-//   line, arc       a Line, an Arc; a circle an Arc with whole set
-//   text            a Text (size in mm on paper, both encodings of the content)
-//   label           its Text, and a Line from its parent element's box centre (a
-//                   free label has no leader)
-//   dimension       per measured segment a Line and a centred Text of its length in
-//                   the dimension units
-//   hotspot         a Point: its position at byte 40 (as a line's first point) and in par1
-//   drawing         the primitives of its content moved by its origin, under its GUID and layer
-// Other kinds give nothing.
+// Every primitive's header carries the element's GUID and layer, its pen, line type
+// and drawing order; an outline without a line type of its own gets the solid line, 1.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "SpHost/Model.hpp"
+#include "SpHost/PlanLook.hpp"
 
 namespace SpHost {
 
-// One primitive with what it points to.
-struct Primitive {
-  HostPrimElement rec{};
-  std::vector<API_Coord> coords;   // PolyLine: points 0..n; Polygon: 1-based; Point: its position
-  std::vector<Int32> pends;        // Polygon
-  std::vector<HostPolyArc> arcs;   // Polygon
-  std::string text8;               // Text: 8-bit in the host's default character code
-  std::u16string text16;           // Text: UTF-16
+// Builds the primitive list of one element: each kind's look (ElementKind::plan)
+// draws with it.
+class PlanBuilder {
+ public:
+  PlanBuilder(const Model& m, const Element& e, double scale) : model(m), elem(e), scale(scale) {}
+
+  std::vector<Primitive> out;
+  const Model& model;
+  const Element& elem;
+  double scale;  // the drawing scale
+
+  // Header values of the primitives made next.
+  void Style(Int16 pen, Int32 ltype, double width, UInt8 order);
+  Primitive& New(Int32 kind);
+  void Line(API_Coord a, API_Coord b);
+  void Arc(API_Coord c, double r, double mainAxisDir, double ratio, double beg, double end, bool whole,
+           bool reflected);
+  void Text(const std::string& utf8, API_Coord at, double sizeMm, double angle, Int16 font, Int16 face, Int32 just,
+            double widthFactor = 1.0, double spacingFactor = 1.0);
+  // A polygon in the memo form (coords 1-based, contours closed by a repeat).
+  void Polygon(const SpHost::Polygon& poly, bool filled, Int32 fill = 0, Int16 fillPen = 0, Int16 bkgPen = 0);
+  void Hatch(Int32 beg, Int32 fill, Int16 fillPen, Int16 bkgPen);
+  // A filled area announced as a cut fill, then (when contour) its outline.
+  void CutArea(const SpHost::Polygon& poly, Int32 fill, Int16 fillPen, bool contour);
+  void Point(API_Coord at);
+  void Picture(const API_Box& box);
+  // A text size in mm on paper.
+  double PaperSize(double size, bool paperSized) const;
+  // The outline of the memo polygon, unfilled.
+  void Outline(Int16 pen, UInt8 order);
+
+ private:
+  Int16 pen_ = 1;
+  Int32 ltype_ = 1;
+  double width_ = 0.0;
+  UInt8 order_ = 5;
 };
 
-// The primitives of an element's plan look, in drawing order. drawingScale turns
-// model-sized texts into mm on paper.
-std::vector<Primitive> ElementPrimitives(const Model& m, const Element& e, double drawingScale);
+// Drawing orders of the kinds whose records carry none.
+constexpr UInt8 kOrderArea = 2;   // slabs, roofs, zones, meshes
+constexpr UInt8 kOrderModel = 5;  // walls, openings, columns, beams, objects
+constexpr UInt8 kOrderNotes = 7;  // labels, dimensions
+constexpr double kNoteSize = 2.5; // mm on paper: zone names, dimension texts
+constexpr Int32 kSolidLine = 1;
+
+inline Int32 LineType(Int32 own) { return own != 0 ? own : kSolidLine; }
+inline Int16 PenOr(Int16 own, Int16 fallback) { return own != 0 ? own : fallback; }
+inline API_Coord Add(API_Coord a, API_Coord b) { return {a.x + b.x, a.y + b.y}; }
+inline API_Coord Mul(API_Coord a, double k) { return {a.x * k, a.y * k}; }
+inline SpHost::Polygon Quad(API_Coord a, API_Coord b, API_Coord c, API_Coord d) {
+  return SpHost::Polygon::FromContours({{a, b, c, d}});
+}
+// The cut fill and its pen of a building material; fill 0 when the attribute is missing.
+void CutFillOf(const Model& m, Int32 buildingMaterial, Int16 pen, Int32& fill, Int16& fillPen);
 
 }  // namespace SpHost

@@ -162,7 +162,13 @@ std::vector<std::vector<Corner>> TraceLoops(const std::vector<std::vector<bool>>
 
 bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
                   const std::vector<std::vector<bool>>& filled, double y0, double y1) {
-  if (xs.size() < 2 || zs.size() < 2 || !(y1 > y0)) return false;
+  return AddCellSolid(mesh, xs, zs, filled, YLine{y0, 0.0}, YLine{y1, 0.0});
+}
+
+bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
+                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1) {
+  if (xs.size() < 2 || zs.size() < 2) return false;
+  if (!(y1.At(xs.front()) > y0.At(xs.front())) || !(y1.At(xs.back()) > y0.At(xs.back()))) return false;
   const int ni = int(xs.size()) - 1, nk = int(zs.size()) - 1;
   if (filled.size() != size_t(ni)) return false;
   for (const auto& col : filled)
@@ -171,7 +177,10 @@ bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::v
   const std::vector<std::vector<Corner>> loops = TraceLoops(filled, ni, nk);
   if (loops.empty()) return false;
 
-  auto vertex = [&](const Corner& c, double y) { return mesh.Vertex({xs[size_t(c.i)], y, zs[size_t(c.k)]}); };
+  auto vertex = [&](const Corner& c, const YLine& y) {
+    const double x = xs[size_t(c.i)];
+    return mesh.Vertex({x, y.At(x), zs[size_t(c.k)]});
+  };
 
   // Faces parallel to the x-z plane: each outline with the holes that lie in it
   // (the smallest outline around the cell just inside a hole's boundary).
@@ -190,17 +199,19 @@ bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::v
   }
   for (size_t o = 0; o < loops.size(); ++o) {
     if (area[o] <= 0) continue;
-    for (double y : {y0, y1}) {
+    for (const YLine* y : {&y0, &y1}) {
       std::vector<std::vector<Int32>> contours;
       for (size_t l : std::vector<size_t>{o}) {
         contours.emplace_back();
-        for (const Corner& c : loops[l]) contours.back().push_back(vertex(c, y));
+        for (const Corner& c : loops[l]) contours.back().push_back(vertex(c, *y));
       }
       for (size_t h : holesOf[o]) {
         contours.emplace_back();
-        for (const Corner& c : loops[h]) contours.back().push_back(vertex(c, y));
+        for (const Corner& c : loops[h]) contours.back().push_back(vertex(c, *y));
       }
-      mesh.Face(std::move(contours), {0, y == y0 ? -1.0 : 1.0, 0});
+      // Outwards: away from the other side (the faces lean with their slopes).
+      const double out = y == &y0 ? -1.0 : 1.0;
+      mesh.Face(std::move(contours), {-out * y->slope, out, 0});
     }
   }
 

@@ -31,6 +31,16 @@ bool AddPrism(MeshBuilder& mesh, std::vector<std::vector<Point2>> contours, cons
 bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
                   const std::vector<std::vector<bool>>& filled, double y0, double y1);
 
+// y = at0 + slope·x: a side of a cell solid that leans in plan.
+struct YLine {
+  double at0 = 0, slope = 0;
+  double At(double x) const { return at0 + slope * x; }
+};
+// The same between two leaning sides (y0 below y1 over the whole x range): the faces
+// across stay planar, the two sides lean with their slopes.
+bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
+                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1);
+
 // A box [x0, x1] x [y0, y1] x [z0, z1]; false for an empty one.
 bool AddBox(MeshBuilder& mesh, double x0, double x1, double y0, double y1, double z0, double z1);
 

@@ -1,155 +1,204 @@
-// The plan of a story drawn with the canvas. A wall is drawn as its solid pieces between
-// the gaps of its openings (gaps clamped to the wall and merged where they overlap), so
-// a gap is really empty in the picture; each opening then draws its own jambs, glass or
-// door leaf and swing into the gap.
+// The plan of a story drawn with the canvas: each element's primitives as shapes in
+// the style of its kind. Arcs of outlines and ellipses become chords (bounded in
+// number whatever their angles say); circular arcs are written as arcs.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
+#include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "SpHost/ArcChords.hpp"
 #include "SpSvg/Plan.hpp"
 
 namespace svg {
 
 namespace {
 
-// A wall or gap shorter than this (model units) is not drawn: it would be a hairline.
-constexpr double kMinLength = 1e-6;
+constexpr double kPi = GS::Pi;
+// Outline arcs and ellipses get a chord at least every this many radians (about 11 degrees).
+constexpr double kArcStep = kPi / 16.0;
+// Picture size of a point (a hotspot), model units.
+constexpr double kPointRadius = 0.03;
 
-const Style kWallStyle{"#000000", "#9a9a9a", 0.02, "", 1.0};
 const Style kThin{"#000000", "none", 0.01, "", 1.0};
-const Style kGlass{"#1f5fbf", "none", 0.01, "", 1.0};
+const Style kNone{"", "none", 0.0, "", 1.0};
 const Style kSwing{"#000000", "none", 0.005, "0.05 0.03", 1.0};
-const Style kSlab{"#5a4a2a", "#d8c8a8", 0.015, "", 0.6};
-const Style kRoof{"#8a2a1a", "#c87a5a", 0.015, "0.2 0.08", 0.35};
-const Style kObject{"#2a5a2a", "#b8d8b8", 0.01, "", 0.8};
-const Style kFill{"#404040", "#cccccc", 0.005, "", 0.5};
 const Style kTextStyle{"", "#000000", 0.0, "", 1.0};
 
-Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point Scale(Point a, double k) { return {a.x * k, a.y * k}; }
-
-struct WallFrame {
-  Point begin;
-  Point u;  // unit direction begin -> end
-  Point n;  // unit left normal
-  double length = 0.0;
-  double leftFace = 0.0, rightFace = 0.0;  // signed distances of the faces along n
-
-  Point At(double along, double across) const { return Add(begin, Add(Scale(u, along), Scale(n, across))); }
+// How a kind's shapes look: lines and arcs, unfilled polygons (outlines), filled
+// polygons (cut and hatch fills).
+struct KindStyle {
+  Style line = kThin;
+  Style outline = kThin;
+  Style filled{"none", "#cccccc", 0.0, "", 1.0};
 };
 
-WallFrame FrameOf(const PlanWall& wall) {
-  WallFrame f;
-  f.begin = wall.begin;
-  const double dx = wall.end.x - wall.begin.x, dy = wall.end.y - wall.begin.y;
-  f.length = std::hypot(dx, dy);
-  if (f.length > 0.0) f.u = {dx / f.length, dy / f.length};
-  f.n = {-f.u.y, f.u.x};
-  const double half = std::fabs(wall.thickness) / 2.0;
-  f.leftFace = wall.offset + half;
-  f.rightFace = wall.offset - half;
-  return f;
+const KindStyle& StyleOf(const std::string& cls) {
+  static const std::map<std::string, KindStyle> styles = {
+      {"wall", {kThin, {"#000000", "none", 0.02, "", 1.0}, {"none", "#9a9a9a", 0.0, "", 1.0}}},
+      {"column", {kThin, {"#000000", "none", 0.02, "", 1.0}, {"none", "#7a7a7a", 0.0, "", 1.0}}},
+      {"beam", {kThin, {"#404040", "none", 0.01, "0.1 0.05", 1.0}, {}}},
+      {"opening window", {{"#1f5fbf", "none", 0.01, "", 1.0}, kThin, {}}},
+      {"opening door", {kThin, kThin, {}}},
+      {"slab", {kThin, {"#5a4a2a", "#d8c8a8", 0.015, "", 0.6}, {}}},
+      {"roof", {{"#8a2a1a", "none", 0.01, "", 1.0}, {"#8a2a1a", "#c87a5a", 0.015, "0.2 0.08", 0.35}, {}}},
+      {"zone", {kThin, {"#3a5a8a", "#c8d8f0", 0.01, "", 0.4}, {}}},
+      {"solid", {kThin, {"#4a4a4a", "#bbbbbb", 0.01, "", 0.5}, {}}},
+      {"object", {kThin, {"#2a5a2a", "#b8d8b8", 0.01, "", 0.8}, {}}},
+      {"fill", {kThin, {"#404040", "none", 0.005, "", 1.0}, {"none", "#cccccc", 0.0, "", 0.5}}},
+  };
+  static const KindStyle plain;
+  auto it = styles.find(cls);
+  return it != styles.end() ? it->second : plain;
 }
 
-std::pair<double, double> GapOf(const PlanOpening& o, double length) {
-  const double half = std::fabs(o.width) / 2.0;
-  return {std::clamp(o.position - half, 0.0, length), std::clamp(o.position + half, 0.0, length)};
-}
+Point P(const API_Coord& c) { return {c.x, c.y}; }
 
-Contour Band(const WallFrame& f, double s0, double s1) {
-  return {f.At(s0, f.rightFace), f.At(s1, f.rightFace), f.At(s1, f.leftFace), f.At(s0, f.leftFace)};
-}
-
-void DrawOpening(Canvas& c, const WallFrame& f, const PlanOpening& o) {
-  const auto [s0, s1] = GapOf(o, f.length);
-  const bool door = o.kind == OpeningKind::Door;
-  c.BeginGroup({door ? "opening door" : "opening window", o.id});
-  if (s1 - s0 > kMinLength) {
-    c.Line(f.At(s0, f.rightFace), f.At(s0, f.leftFace), kThin, {"jamb", ""});
-    c.Line(f.At(s1, f.rightFace), f.At(s1, f.leftFace), kThin, {"jamb", ""});
-    const double middle = (f.leftFace + f.rightFace) / 2.0;
-    if (!door) {
-      c.Line(f.At(s0, middle), f.At(s1, middle), kGlass, {"glass", ""});
-    } else {
-      const double width = s1 - s0;
-      const double face = o.opensLeft ? f.leftFace : f.rightFace;
-      const Point hinge = f.At(o.hingeAtEnd ? s1 : s0, face);
-      const Point leafDir = Scale(f.n, o.opensLeft ? 1.0 : -1.0);
-      const Point jambDir = Scale(f.u, o.hingeAtEnd ? -1.0 : 1.0);
-      c.Line(hinge, Add(hinge, Scale(leafDir, width)), kThin, {"leaf", ""});
-      const double a0 = std::atan2(leafDir.y, leafDir.x);
-      const double a1 = std::atan2(jambDir.y, jambDir.x);
-      const bool ccw = leafDir.x * jambDir.y - leafDir.y * jambDir.x > 0.0;
-      c.Arc(hinge, width, a0, a1, ccw, kSwing, {"swing", ""});
+// The contours of a primitive polygon (memo form: 1-based, contours closed by a
+// repeat) with arcs flattened; `closed` tells whether each ends where it began (the
+// repeat left out then). Indices out of range end the reading rather than overrun.
+std::vector<std::pair<Contour, bool>> Contours(const SpHost::Primitive& p) {
+  std::vector<std::pair<Contour, bool>> out;
+  const Int32 n = Int32(p.coords.size());
+  for (size_t c = 1; c < p.pends.size(); ++c) {
+    const Int32 first = p.pends[c - 1] + 1, last = p.pends[c];
+    if (first < 1 || last >= n || last <= first) break;
+    Contour contour{P(p.coords[size_t(first)])};
+    for (Int32 i = first; i < last; ++i) {
+      double angle = 0.0;
+      for (const HostPolyArc& arc : p.arcs)
+        if (arc.begIndex == i && arc.endIndex == i + 1) angle = arc.arcAngle;
+      for (const API_Coord& q : SpHost::ArcEdgePoints(p.coords[size_t(i)], p.coords[size_t(i) + 1], angle, kArcStep))
+        contour.push_back(P(q));
     }
+    const API_Coord& a = p.coords[size_t(first)];
+    const API_Coord& b = p.coords[size_t(last)];
+    const bool closed = a.x == b.x && a.y == b.y;
+    if (closed) contour.pop_back();
+    out.push_back({std::move(contour), closed});
   }
-  c.EndGroup();
+  return out;
 }
 
-void DrawWall(Canvas& c, const PlanWall& wall) {
-  const WallFrame f = FrameOf(wall);
-  if (f.length < kMinLength) return;
-  std::vector<std::pair<double, double>> gaps;
-  for (const PlanOpening& o : wall.openings) {
-    const auto gap = GapOf(o, f.length);
-    if (gap.second - gap.first > kMinLength) gaps.push_back(gap);
+// An elliptic arc as chords.
+Contour EllipsePoints(const HostPrimArc& a) {
+  const double beg = a.whole ? 0.0 : a.begAng, end = a.whole ? 2.0 * kPi : a.endAng;
+  double sweep = GS::ReduceAngle(end - beg);
+  if (sweep <= 0.0) sweep = GS::TwoPi;  // a whole ellipse
+  const int n = SpHost::ArcChordCount(sweep, kArcStep, 2);
+  const double c = std::cos(a.mainAxisDir), s = std::sin(a.mainAxisDir), flip = a.reflected ? -1.0 : 1.0;
+  Contour out;
+  for (int i = 0; i <= n; ++i) {
+    const double t = beg + sweep * i / n;
+    const double x = a.r * std::cos(t), y = flip * a.r * a.ratio * std::sin(t);
+    out.push_back({a.origC.x + x * c - y * s, a.origC.y + x * s + y * c});
   }
-  std::sort(gaps.begin(), gaps.end());
-  c.BeginGroup({"wall", wall.id});
-  double from = 0.0;
-  for (const auto& [g0, g1] : gaps) {
-    if (g0 - from > kMinLength) c.Polygon({Band(f, from, g0)}, kWallStyle, {"wall-part", ""});
-    from = std::max(from, g1);
-  }
-  if (f.length - from > kMinLength) c.Polygon({Band(f, from, f.length)}, kWallStyle, {"wall-part", ""});
-  for (const PlanOpening& o : wall.openings) DrawOpening(c, f, o);
-  c.EndGroup();
+  return out;
 }
 
-void DrawObject(Canvas& c, const PlanObject& o) {
-  const Point u{std::cos(o.angle), std::sin(o.angle)};
-  const Point v{-u.y, u.x};
-  const Point a = o.origin;
-  const Point b = Add(a, Scale(u, o.sizeA));
-  const Point d = Add(a, Scale(v, o.sizeB));
-  const Point cc = Add(b, Scale(v, o.sizeB));
-  if (o.name.empty()) {
-    c.Polyline({a, b, cc, d}, true, kObject, {"object", o.id});
+const char* PrimitiveClass(Int32 kind) {
+  switch (kind) {
+    case HostPrimKind::Line: return "line";
+    case HostPrimKind::Arc: return "arc";
+    case HostPrimKind::Text: return "text";
+    case HostPrimKind::Polygon: return "polygon";
+    case HostPrimKind::PolyLine: return "polyline";
+    case HostPrimKind::Point: return "point";
+    case HostPrimKind::PictureBeg: return "picture";
+    default: return "";
+  }
+}
+
+// The class of a shape inside its element's group: a wall's pieces ("wall-part",
+// their cut fills "cut"), a door's swing, a drawing's shapes by their primitive.
+std::string ShapeClass(const std::string& cls, const SpHost::Primitive& p) {
+  const Int32 kind = p.rec.header.typeID;
+  if (cls == "drawing") return PrimitiveClass(kind);
+  if (cls == "wall" && kind == HostPrimKind::Polygon) return p.rec.poly.filled ? "cut" : "wall-part";
+  if (cls == "opening door" && kind == HostPrimKind::Arc) return "swing";
+  return "";
+}
+
+// Whether the primitive is drawn (hatch brackets and the like are not).
+bool Drawn(const SpHost::Primitive& p) { return PrimitiveClass(p.rec.header.typeID)[0] != 0; }
+
+void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls, const Tag& tag) {
+  const KindStyle& k = StyleOf(cls);
+  switch (p.rec.header.typeID) {
+    case HostPrimKind::Line:
+      c.Line(P(p.rec.line.c1), P(p.rec.line.c2), k.line, tag);
+      break;
+    case HostPrimKind::Arc: {
+      const HostPrimArc& a = p.rec.arc;
+      if (!std::isfinite(a.begAng) || !std::isfinite(a.endAng) || !std::isfinite(a.mainAxisDir)) break;
+      const Style& style = cls == "opening door" ? kSwing : k.line;
+      if (a.ratio != 1.0 || a.reflected) {
+        c.Polyline(EllipsePoints(a), a.whole != 0, style, tag);
+      } else if (a.whole) {
+        c.Circle(P(a.origC), a.r, style, tag);
+      } else {
+        c.Arc(P(a.origC), a.r, a.mainAxisDir + a.begAng, a.mainAxisDir + a.endAng, true, style, tag);
+      }
+      break;
+    }
+    case HostPrimKind::Text: {
+      const HostPrimText& t = p.rec.text;
+      const TextAnchor anchor = t.just == 1 ? TextAnchor::Middle : t.just == 2 ? TextAnchor::End : TextAnchor::Start;
+      c.Text(P(t.loc), GS::FromUtf16(p.text16, CC_UTF8), t.size / 1000.0 * kPlanScale, t.angle, anchor, kTextStyle,
+             tag);
+      break;
+    }
+    case HostPrimKind::Polygon: {
+      const bool filled = p.rec.poly.filled != 0;
+      std::vector<Contour> closed;
+      for (auto& [contour, isClosed] : Contours(p)) {
+        if (isClosed)
+          closed.push_back(std::move(contour));
+        else
+          c.Polyline(contour, false, k.line, tag);
+      }
+      if (!closed.empty()) c.Polygon(closed, filled ? k.filled : k.outline, tag);
+      break;
+    }
+    case HostPrimKind::PolyLine: {
+      Contour points;
+      for (const API_Coord& q : p.coords) points.push_back(P(q));
+      c.Polyline(points, false, k.line, tag);
+      break;
+    }
+    case HostPrimKind::Point:
+      c.Circle(P(p.rec.line.c1), kPointRadius, k.line, tag);
+      break;
+    case HostPrimKind::PictureBeg: {
+      const API_Box& b = p.rec.picture.box;
+      c.Polyline({{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}}, true, k.outline, tag);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DrawItem(Canvas& c, const PlanItem& item) {
+  const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
+  if (shapes == 0) return;
+  if (shapes == 1 && item.cls != "drawing") {
+    for (const SpHost::Primitive& p : item.prims)
+      if (Drawn(p)) DrawPrimitive(c, p, item.cls, {item.cls, item.id});
     return;
   }
-  c.BeginGroup({"object", o.id});
-  c.Polyline({a, b, cc, d}, true, kObject);
-  const Point centre = Scale(Add(a, cc), 0.5);
-  const double height = std::clamp(std::min(std::fabs(o.sizeA), std::fabs(o.sizeB)) / 4.0, 0.05, 0.2);
-  c.Text(centre, o.name, height, o.angle, TextAnchor::Middle, kTextStyle);
+  c.BeginGroup({item.cls, item.id});
+  for (const SpHost::Primitive& p : item.prims)
+    if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
   c.EndGroup();
 }
 
-}  // namespace
-
-bool PlanStory::Empty() const {
-  return walls.empty() && slabs.empty() && roofs.empty() && fills.empty() && objects.empty() && lines.empty() &&
-         arcs.empty() && polylines.empty() && texts.empty() && drawings.empty() && groups.empty();
-}
-
-namespace {
-
 void DrawContent(Canvas& c, const PlanStory& story) {
-  for (const PlanArea& a : story.fills) c.Polygon(a.contours, kFill, {"fill", a.id});
-  for (const PlanArea& a : story.slabs) c.Polygon(a.contours, kSlab, {"slab", a.id});
-  for (const PlanArea& a : story.roofs) c.Polygon(a.contours, kRoof, {"roof", a.id});
-  for (const PlanWall& w : story.walls) DrawWall(c, w);
-  for (const PlanObject& o : story.objects) DrawObject(c, o);
-  for (const PlanLine& l : story.lines) c.Line(l.a, l.b, kThin, {"line", l.id});
-  for (const PlanArc& a : story.arcs) c.Arc(a.centre, a.radius, a.begAngle, a.endAngle, true, kThin, {"arc", a.id});
-  for (const PlanPolyline& p : story.polylines) c.Polyline(p.points, p.closed, kThin, {"polyline", p.id});
-  for (const PlanText& t : story.texts)
-    c.Text(t.at, t.text, t.height, t.angle, TextAnchor::Start, kTextStyle, {"text", t.id});
-  for (const PlanDrawing& d : story.drawings) {
-    c.BeginGroup({"drawing", d.id});
-    DrawContent(c, d.content);
-    c.EndGroup();
-  }
+  std::vector<const PlanItem*> order;
+  for (const PlanItem& item : story.items) order.push_back(&item);
+  std::stable_sort(order.begin(), order.end(), [](const PlanItem* a, const PlanItem* b) { return a->layer < b->layer; });
+  for (const PlanItem* item : order) DrawItem(c, *item);
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});
     DrawContent(c, g.members);
@@ -158,6 +207,15 @@ void DrawContent(Canvas& c, const PlanStory& story) {
 }
 
 }  // namespace
+
+bool PlanStory::Empty() const { return items.empty() && groups.empty(); }
+
+std::vector<const PlanItem*> PlanStory::Of(const std::string& cls) const {
+  std::vector<const PlanItem*> out;
+  for (const PlanItem& item : items)
+    if (item.cls == cls) out.push_back(&item);
+  return out;
+}
 
 void DrawPlan(Canvas& c, const PlanStory& story) {
   c.BeginGroup({"story", ""});

@@ -79,6 +79,7 @@ void Reset(const std::string& root) {
   Internal::ClearPointInput();
   Internal::ClearWaitCursor();
   Internal::ClearResources();
+  Internal::ClearPrograms();
 }
 
 std::string GetRoot() {

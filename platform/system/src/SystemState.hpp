@@ -14,4 +14,5 @@ void ClearLanguage();
 void ClearPointInput();
 void ClearWaitCursor();
 void ClearResources();
+void ClearPrograms();
 }  // namespace SpSystem::Internal

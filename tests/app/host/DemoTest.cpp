@@ -114,7 +114,9 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"with the test add-on", TEST_ADDON, true, "loaded add-on \"Handshake test\""},
+      {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
+      // The demo's steps are the add-on's: another module loads but has no main palette.
+      {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
       {"with a broken add-on", TEST_ADDON_BAD_VERSION, false, "version word"},
   };
   for (const auto& c : cases) {

@@ -47,7 +47,10 @@ TEST(Program, DemoWritesProjectAndPlans) {
   const std::string out = apptest::FreshFolder("demo-program") + "/nested/out";
   const Outcome r = RunHost("demo --out '" + out + "'");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("the demo runs without it"), std::string::npos) << r.output;
+  // The add-on module is built beside the program, so the demo loads it.
+  EXPECT_NE(r.output.find("loaded add-on \"Sparvik\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ran the menu command: open palettes \"Sparvik, Alt+Shift+F1 Help\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(out + "/root/userdata/SparvikMain.cfg")) << "the demo's root is in its output";
   for (const char* file : {"/sample.spproj", "/plan-story-0.svg", "/plan-story-1.svg"})
     EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
 }

@@ -10,6 +10,7 @@
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpSystem/Reset.hpp"
 #include "TestFiles.hpp"
@@ -69,6 +70,12 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"dialog \"Settings\" push 3", "s.scn:1: dialog: unknown step \"push\""},
       {"dialog \"Settings\" set 3", "s.scn:1: dialog: missing value after \"3\""},
       {"answer maybe", "s.scn:1: answer: answer \"maybe\" is not a whole number"},
+      {"key 0 alt", "s.scn:1: key: no palette is open"},
+      {"key 0 ctrl", "s.scn:1: key: a key takes alt and shift, not \"ctrl\""},
+      {"key F13", "s.scn:1: key: no function key \"F13\""},
+      {"key 0 palette=Nope", "s.scn:1: key: no open palette \"Nope\""},
+      {"hold meta on", "s.scn:1: hold: hold takes shift, ctrl or alt, not \"meta\""},
+      {"hold shift up", "s.scn:1: hold: hold takes on or off, not \"up\""},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);
@@ -140,6 +147,36 @@ TEST_F(ScenarioRunner, AnswersReachTheStandIns) {
   EXPECT_EQ(SpSystem::PendingClicks(), 1u);
   EXPECT_EQ(DG::ScriptedUser::GetPending(), (std::vector<std::string>{"dialog \"Settings\""}));
   palette.EndEventProcessing();
+}
+
+// Keys pressed on a palette reach its observers; held modifiers reach the system.
+struct KeyCounter : DG::PanelObserver {
+  void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool& handled) override {
+    keys.push_back(ev.GetKeyId());
+    handled = true;
+  }
+  std::vector<short> keys;
+};
+
+TEST_F(ScenarioRunner, KeysAndHeldModifiers) {
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  KeyCounter counter;
+  palette.Attach(counter);
+  const short altZero = palette.RegisterHotKey('0', DG::Key::Alt);
+  const short help = palette.RegisterHotKey(DG::Key::F1, DG::Key::Alt, DG::Key::Shift);
+  palette.EnableHotKeys();
+  palette.BeginEventProcessing();
+  const spapp::ScenarioResult r = Run(
+      "key 0 alt\n"
+      "key F1 alt shift palette=Tools\n"
+      "hold ctrl on\n");
+  EXPECT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_EQ(counter.keys, (std::vector<short>{altZero, help}));
+  EXPECT_TRUE(SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl));
+  const spapp::ScenarioResult unknown = Run("key 9 alt\n");
+  EXPECT_EQ(unknown.status.error, "s.scn:1: key: DG: hot key Alt+9 is not registered on palette \"Tools\"");
+  palette.EndEventProcessing();
+  palette.Detach(counter);
 }
 
 TEST_F(ScenarioRunner, NamedElementsOpeningsAndSelection) {

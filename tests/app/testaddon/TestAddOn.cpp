@@ -14,7 +14,6 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "HostAPI/Exchange.hpp"
-#include "SpApp/Identity.hpp"
 #include "TestAddOnReport.hpp"
 
 namespace {
@@ -63,10 +62,9 @@ GSErrCode OnMenuCommand(const HostMenuParams* params) {
   return NoError;
 }
 
-GSErrCode Identify(HostToken token, void* identity) {
+Int32 Identify(HostToken token, HostAddOnIdentity* record) {
   CheckToken(token);
   ++gReport.identifyCalls;
-  auto* record = static_cast<spapp::IdentityBuffer*>(identity);
   CopyText(record->name, sizeof record->name, "Handshake test");
   CopyText(record->description, sizeof record->description, "Proves the host's handshake");
   return 2;

@@ -101,6 +101,20 @@ TEST(XmlParser, DeclarationsTopTagAndRoot) {
   EXPECT_STREQ(dt.GetClearValue(1), " b");
 }
 
+// An internal subset closed by "]", white space and ">" is read as one closed by "]>".
+TEST(XmlParser, DoctypeSubsetClosedAfterWhiteSpace) {
+  XmlOptionsScope options;
+  XMLParseStatus st;
+  XMLItem dt = XMLItem::Parse("<!DOCTYPE a [<!ENTITY x \"y\">] \r\n\t>\n<a>t</a>", nullptr, &st);
+  EXPECT_EQ(st.error, 0);
+  ASSERT_EQ(dt.GetClearCount(), 1);
+  EXPECT_STREQ(dt.GetClearValue(0), " a [<!ENTITY x \"y\">");
+  EXPECT_STREQ(dt.GetClearCloseMark(0), "]>");
+  EXPECT_STREQ(dt.GetChild(0).GetText(0), "t");
+  XMLItem::Parse("<!DOCTYPE a [<!ENTITY x \"y\">] x><a/>", nullptr, &st);
+  EXPECT_NE(st.error, 0);  // anything else between "]" and ">" still leaves it open
+}
+
 TEST(XmlParser, WhitespaceAttributesAndClears) {
   XmlOptionsScope options;
   XMLItem r = XMLItem::Parse("<a flag k=v>  word  <b>  \n </b><!----><c/></a>");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
+#include "SpTest/FailingMalloc.hpp"
 #include "XmlTestUtil.hpp"
 
 TEST(XmlWriter, CompactAndFormattedByteForByte) {
@@ -53,4 +55,21 @@ TEST(XmlWriter, EscapeTextKeepsMultibyteCharacters) {
   char* e = XMLItem::EscapeText("\xC3\xA4<'>&\"");
   EXPECT_STREQ(e, "\xC3\xA4&lt;&apos;&gt;&amp;&quot;");
   std::free(e);
+}
+
+// Compare used to answer "different" when a text could not be made for lack of
+// memory: a failure is not an answer.
+TEST(XmlWriter, CompareFailsInsteadOfAnsweringDifferentWhenMemoryRunsOut) {
+  XMLItem a = XMLItem::Parse("<r><c x=\"1\">text</c></r>");
+  XMLItem b = XMLItem::DeepCopy(a);
+  const std::size_t before = SpTest::MallocCount();
+  ASSERT_EQ(XMLItem::Compare(a, b), 0);
+  const std::size_t mallocs = SpTest::MallocCount() - before;
+  ASSERT_GE(mallocs, 2u) << "one text of each node";
+  for (std::size_t n = 1; n <= mallocs; ++n) {
+    SpTest::FailMallocAfter(n);
+    EXPECT_THROW(XMLItem::Compare(a, b), std::bad_alloc) << n;
+    SpTest::FailMallocAfter(0);
+  }
+  EXPECT_EQ(XMLItem::Compare(a, b), 0);
 }

@@ -185,6 +185,36 @@ TEST(ChunkStore, CorruptImagesGiveAnEmptyStore) {
   }
 }
 
+// A chunk whose padded length was not its length rounded up to 8 used to be taken;
+// overwriting it in place then recorded a padded length larger than its block, and
+// building the image read past the block.
+TEST(ChunkStore, ChunkWithAPaddedLengthOtherThanItsRoundedLengthIsRefused) {
+  CAcadChunkStore s;
+  s.SetChunk("ABCD", 1, 0, "a");
+  const Bytes good = ImageOf(s);  // length 1, padded length 8
+  const struct {
+    const char* name;
+    UInt32 length, padded;
+    std::size_t size;
+  } cases[] = {{"padded length 1", 1, 1, 32 + 24 + 1},
+               {"padded length 16", 1, 16, 32 + 24 + 16},
+               {"length rounding up past 32 bits", 0xFFFFFFFFu, 0, 32 + 24}};
+  for (const auto& c : cases) {
+    Bytes bad = good;
+    bad.resize(c.size, 0);
+    Put(bad, 32 + 4, c.length);
+    Put(bad, 32 + 16, c.padded);
+    CAcadChunkStore t;
+    t.ParseImage(bad.data(), static_cast<UInt32>(bad.size()), GS::Win_Platform_Sign);
+    EXPECT_EQ(t.GetCount(), 0) << c.name;
+  }
+  CAcadChunkStore t;
+  t.ParseImage(good.data(), static_cast<UInt32>(good.size()), GS::Win_Platform_Sign);
+  ASSERT_EQ(t.GetCount(), 1);
+  t.SetChunk("ABCD", 1, 1, "b");  // in place
+  EXPECT_EQ(ImageOf(t).size(), good.size());
+}
+
 TEST(ChunkStore, ElementGuidCheck) {
   CAcadChunkStore s;
   Fill(s);

@@ -36,7 +36,7 @@ TEST_F(Arrays, NumericCellsAndGrowth) {
   EXPECT_TRUE(mc.SetNum(3, 0, 7.0));
   EXPECT_EQ(mc.Rows(), 4);
   EXPECT_FALSE(mc.SetNum(0, 2, 1.0)) << "no third column";
-  EXPECT_TRUE(h.changed);
+  EXPECT_TRUE(h.Changed());
   ASSERT_TRUE(h.Close());
   EXPECT_EQ(Stored("iMc")->numbers, (std::vector<double>{1.5, 2, 3, 4, 5, 6, 7, 0}));
 

@@ -1,7 +1,9 @@
 // kl::CParamHandler: opening, reading, writing, change detection and Close.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -22,7 +24,7 @@ TEST_F(Params, IfChangedSetterSwitchesToEditAndCloseWritesOnce) {
   bool flag = false;
   EXPECT_TRUE(h.SetNumIfChanged("iLength", 2.000009, &flag));
   EXPECT_FALSE(flag) << "closer than the tolerance is no change";
-  EXPECT_FALSE(h.changed);
+  EXPECT_FALSE(h.Changed());
   EXPECT_TRUE(h.SetNumIfChanged("iLength", 2.00001, &flag));
   EXPECT_TRUE(flag);
   EXPECT_TRUE(h.IsEdit());
@@ -34,19 +36,32 @@ TEST_F(Params, IfChangedSetterSwitchesToEditAndCloseWritesOnce) {
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
 }
 
-// A handler that may not write its changes must not report success.
-TEST_F(Params, ChangesWithoutEditAreNotReportedAsWritten) {
-  CParamHandler h;
-  ASSERT_TRUE(h.OpenElem(Record(), false, false));
-  EXPECT_TRUE(h.SetNum("iLength", 7.0));
-  EXPECT_TRUE(h.changed);
-  EXPECT_FALSE(h.Close());
-  EXPECT_EQ(h.GetErrCode(), kl::kErrEditRefused);
-  EXPECT_STREQ(h.GetErrContext(), "Close()");
-  EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 2.0);
-
-  ASSERT_TRUE(h.OpenElem(Record(), false, false));
-  EXPECT_TRUE(h.Close()) << "nothing set, nothing to write";
+// Values set without edit stay in memory: Close writes nothing and answers true
+// (element lists and script handlers close such handlers routinely); the caller
+// that must know asks Changed() first.
+TEST_F(Params, CloseWithoutEditAfterSettersAnswersTrueAndWritesNothing) {
+  const GS::UniChar text[] = {'x', 0};
+  const struct {
+    const char* name;
+    std::function<bool(CParamHandler&)> set;
+  } cases[] = {
+      {"SetNum", [](CParamHandler& h) { return h.SetNum("iLength", 7.0); }},
+      {"SetStr", [](CParamHandler& h) { return h.SetStr("iName", "other"); }},
+      {"SetStrW", [&](CParamHandler& h) { return h.SetStrW("iName", text); }},
+  };
+  for (const auto& c : cases) {
+    CParamHandler h;
+    ASSERT_TRUE(h.OpenElem(Record(), false, false)) << c.name;
+    const size_t undo = Host().UndoDepth();
+    EXPECT_TRUE(c.set(h)) << c.name;
+    EXPECT_TRUE(h.Changed()) << c.name;
+    EXPECT_TRUE(h.Close()) << c.name;
+    EXPECT_EQ(h.GetErrCode(), NoError) << c.name;
+    EXPECT_FALSE(h.Changed()) << c.name;
+    EXPECT_EQ(Host().UndoDepth(), undo) << c.name << ": nothing written";
+    EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 2.0) << c.name;
+    EXPECT_EQ(Stored("iName")->rec.value.uStr[0], u'P') << c.name;
+  }
 }
 
 TEST_F(Params, ReadsScalarsArraysAndTexts) {
@@ -100,7 +115,7 @@ TEST_F(Params, SettersAndGrowth) {
   CParamHandler h;
   ASSERT_TRUE(h.OpenElem(Record(), true, true));
   EXPECT_FALSE(h.SetNum("iMc", 9.0, 4, 1)) << "no growth unless asked";
-  h.growArrays = true;
+  h.SetGrowArrays(true);
   EXPECT_TRUE(h.SetNum("iMc", 9.0, 5, 2));
   EXPECT_TRUE(h.SetNum("iCol", 40.0, 4, 0));
   EXPECT_FALSE(h.SetNum("iName", 1.0));
@@ -122,7 +137,7 @@ TEST_F(Params, CopyBetweenHandlers) {
   ASSERT_TRUE(b.OpenElem(Record(), false, true));
   a.SetNum("iMc", 42.0, 1, 1);
   EXPECT_TRUE(b.Copy("iMc", a, true));
-  EXPECT_TRUE(b.changed);
+  EXPECT_TRUE(b.Changed());
   EXPECT_FALSE(b.Copy("iNothing", a, false));
   ASSERT_TRUE(b.Close());
   EXPECT_DOUBLE_EQ(Stored("iMc")->numbers[0], 42.0);
@@ -248,4 +263,37 @@ TEST_F(Params, CloseWithRecordAndGroupSuspends) {
   EXPECT_DOUBLE_EQ(Stored("iLength")->rec.value.real, 8.0);
 }
 
+}  // namespace
+
+namespace {
+// A parameter list whose names repeat in another case ("p7" and "P7"): the name
+// index used to be sorted unstably, so a name could find the second record while
+// FindAddPar (a linear first match) finds the first.
+TEST(ParamIndex, DuplicateFoldedNamesFindTheFirstRecordAsFindAddParDoes) {
+  constexpr int kNames = 40;
+  GSHandle list = BMAllocateHandle(GSSize(2 * kNames * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  ASSERT_NE(list, nullptr);
+  auto* recs = reinterpret_cast<HostAddParType*>(*list);
+  for (int i = 0; i < 2 * kNames; ++i) {
+    const int name = (i * 7) % kNames;  // every name twice, the copies far apart
+    std::snprintf(recs[i].name, sizeof recs[i].name, i < kNames ? "p%d" : "P%d", name);
+    recs[i].typeID = HostParType::RealNum;
+    recs[i].index = Int16(i);
+    recs[i].value.real = i;
+  }
+  HostElementMemo memo{};
+  memo.params = list;
+  kl::CParamHandler h(true);
+  ASSERT_TRUE(h.OpenMemo(memo, true, 0));
+  int checked = 0;
+  for (int n = 0; n < kNames; ++n) {
+    const std::string name = "p" + std::to_string(n);
+    HostAddParType* linear = kl::FindAddPar(name.c_str(), h.Memo().params);
+    ASSERT_NE(linear, nullptr) << name;
+    EXPECT_EQ(h.FindParam(name.c_str()), linear) << name;
+    EXPECT_LT(linear->index, kNames) << name << ": the first of the two";
+    ++checked;
+  }
+  EXPECT_EQ(checked, kNames);
+}
 }  // namespace

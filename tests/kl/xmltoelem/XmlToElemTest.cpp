@@ -314,7 +314,7 @@ TEST_F(Converter, CompareNeverChangesTheElement) {
     EXPECT_NE(conv.Finish(), 0) << xml;
     EXPECT_EQ(std::memcmp(&before, &rec, sizeof rec), 0) << xml;
     EXPECT_EQ(params.edits, 0) << xml;
-    EXPECT_FALSE(params.changed) << xml;
+    EXPECT_FALSE(params.Changed()) << xml;
     EXPECT_EQ(params.Memo().elemInfoString == nullptr || params.Memo().elemInfoString->IsEmpty(), true) << xml;
     EXPECT_EQ(LayerCount(), layers) << xml;
     EXPECT_EQ(Num("iMc", 1, 1), 0.0);

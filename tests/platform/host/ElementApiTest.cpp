@@ -1,5 +1,6 @@
 // Element calls through the table: memos in and out, checks of incoming memo
 // data, layer refusals, what makes a new element acceptable, data blocks.
+#include <cmath>
 #include <cstring>
 
 #include "GSRoot/Memory.hpp"
@@ -89,6 +90,11 @@ TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
       {"last end not the last point", [](HostElementMemo& m) { reinterpret_cast<Int32*>(*m.pends)[1] = 4; }},
       {"contour not closed", [](HostElementMemo& m) { reinterpret_cast<API_Coord*>(*m.coords)[5].x = 9; }},
       {"arc past the points", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].endIndex = 6; }},
+      {"arc on no edge", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].endIndex = 4; }},
+      {"arc from the closing point", [](HostElementMemo& m) { *reinterpret_cast<HostPolyArc*>(*m.parcs) = {5, 6, 0.5}; }},
+      {"arc of many turns", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = 4e7; }},
+      {"arc of 1e300", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = -1e300; }},
+      {"arc of no number", [](HostElementMemo& m) { reinterpret_cast<HostPolyArc*>(*m.parcs)[0].arcAngle = NAN; }},
       {"coordinates not whole records", [](HostElementMemo& m) { BMReallocHandle(m.coords, 90, 0, 0); }},
       {"identifiers not one per point", [](HostElementMemo& m) { m.vertexIDs = Handle<UInt32>({1, 2}); }},
   };
@@ -100,6 +106,22 @@ TEST_F(ElementApiTest, InconsistentPolygonsAreRefusedAndNothingIsCreated) {
   EXPECT_TRUE(Host().Db().Elements().empty());
   HostElementMemo none{};
   EXPECT_EQ(CreateSlab(none), APIERR_BADPOLY) << "a slab needs an outline";
+}
+
+// The program side's elements pass the same checks of their memo as the API's.
+TEST_F(ElementApiTest, ProgramSideElementsWithBrokenMemosAreRefused) {
+  SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
+  slab.memo.poly.pends.back() = 99;
+  EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
+  slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}}, 0, 0.2);
+  slab.memo.poly.parcs = {{1, 2, 1e300}};
+  EXPECT_EQ(Host().Create(slab), APIERR_BADPOLY);
+  const Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"P", GS::Guid::Generate(), 1, 1));
+  SpHost::Element obj = SpHost::MakeObject(lib, {0, 0}, 0, 0, 0);
+  obj.memo.params = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4})};
+  obj.memo.params[0].rec.dim1 = 1000;
+  EXPECT_EQ(Host().Create(obj), APIERR_BADPARS);
+  EXPECT_TRUE(Host().Db().Elements().empty());
 }
 
 TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {

@@ -1,12 +1,16 @@
 // The stand-in's 3D model read through the table: every body closed and turned
 // outwards, volumes by the divergence theorem, placement through the body matrix.
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "SpHost/PlanLook.hpp"
+#include "SpSvg/ModelPlan.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -523,6 +527,60 @@ TEST_F(Model3DTest, BadArgumentsIndicesAndCountedReads) {
   Ask(Host3DKind::Vertex, 1, 1, err);
   Ask(Host3DKind::Vertex, 99, 1, err);
   EXPECT_EQ(Host().CallCount(HostAPI::Slot::Host3DGetComponent), before + 2);
+}
+
+// The numbers of every d="..." path inside the picture's element with this id, as
+// model points (the picture's y is flipped).
+std::vector<V3> PathPoints(const std::string& doc, const std::string& id) {
+  std::vector<V3> out;
+  const size_t at = doc.find("id=\"" + id + "\"");
+  if (at == std::string::npos) return out;
+  const size_t end = doc.find("</g>", at);
+  for (size_t d = doc.find(" d=\"", at); d < end; d = doc.find(" d=\"", d + 1)) {
+    const size_t close = doc.find('"', d + 4);
+    std::string path = doc.substr(d + 4, close - d - 4);
+    for (char& ch : path)
+      if (std::isalpha(static_cast<unsigned char>(ch))) ch = ' ';
+    std::istringstream in(path);
+    double x = 0, y = 0;
+    while (in >> x >> y) out.push_back({x, -y, 0});
+  }
+  return out;
+}
+
+TEST_F(Model3DTest, TaperedWallPrimitivesBodyAndPictureAgree) {
+  // 4 m along +x, 0.2 thick at its begin and 0.4 at its end, a window in the middle:
+  // its footprint is y = 0 (the reference line) to y = 0.2 + 0.05 x.
+  SpHost::Element e = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5);
+  e.rec.wall.thickness1 = 0.4;
+  const API_Guid wall = Test().Create(e);
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2.0, 1.0, 1.0, 0.9));
+  auto onFootprint = [](const V3& p) {
+    return p.x > -1e-9 && p.x < 4 + 1e-9 && (std::fabs(p.y) < 1e-9 || std::fabs(p.y - (0.2 + 0.05 * p.x)) < 1e-9);
+  };
+  auto check = [&](const std::vector<V3>& points, const char* what) {
+    ASSERT_FALSE(points.empty()) << what;
+    bool farEnd = false;
+    for (const V3& p : points) {
+      EXPECT_TRUE(onFootprint(p)) << what << ": (" << p.x << ", " << p.y << ") off the footprint";
+      farEnd = farEnd || (std::fabs(p.x - 4) < 1e-9 && std::fabs(p.y - 0.4) < 1e-9);
+    }
+    EXPECT_TRUE(farEnd) << what << " reaches the second thickness at the end";
+  };
+
+  std::vector<V3> prims;
+  for (const SpHost::Primitive& p : SpHost::ElementPrimitives(Host().Db(), *Host().Db().Find(wall), 100.0))
+    for (size_t i = 1; p.rec.header.typeID == HostPrimKind::Polygon && i < p.coords.size(); ++i)
+      prims.push_back({p.coords[i].x, p.coords[i].y, 0});
+  check(prims, "primitives");
+
+  const ReadBody body = Solid(wall, "tapered wall");
+  check(body.verts, "3D body");
+  const double hole = 1.0 * 1.0 * (0.2 + 0.05 * 2.0);
+  EXPECT_NEAR(Volume(body), (0.2 + 0.4) / 2 * 4 * 2.5 - hole, 1e-9);
+
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(Host().Db(), 0));
+  check(PathPoints(doc, GS::Guid(wall).ToString()), "picture");
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 // The project file: every part of the model round-trips; save, load and save
 // again gives identical bytes; broken files are refused with a named place and
 // leave the model as it was.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <stdexcept>
 
 #include "GSRoot/Memory.hpp"
 #include "SpTest/TestHost.hpp"
@@ -51,6 +59,10 @@ struct ProjectFileTest : SpTest::HostFixture {
     std::strcpy(layer.header.name, "Sparvik Temp");
     ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
     Host().UserSelect({obj});
+    // A half disc: two corners and an arc, which the program side may build.
+    SpHost::Element half = SpHost::MakeSlab({{-1, 0}, {1, 0}}, 0, 0.1);
+    half.memo.poly.parcs = {{1, 2, 0.0}, {2, 3, 3.14159}};
+    Test().Create(half);
   }
 };
 
@@ -95,38 +107,257 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
   EXPECT_EQ(x.Find(more.rec.header.guid), nullptr);
 }
 
-TEST_F(ProjectFileTest, BrokenFilesAreRefusedWithTheirPlaceAndChangeNothing) {
+// Where each section of a file lies: "SPPJ", u32 version, then per section a
+// 4-byte tag, u32 section version, u64 payload length and the payload.
+struct Section {
+  size_t header = 0;  // where the tag is
+  size_t at = 0;      // where the payload is
+  UInt64 length = 0;
+};
+
+std::map<std::string, Section> Sections(const std::string& file) {
+  std::map<std::string, Section> out;
+  for (size_t pos = 8; pos + 16 <= file.size();) {
+    Section s;
+    s.header = pos;
+    std::memcpy(&s.length, &file[pos + 8], 8);
+    s.at = pos + 16;
+    out[file.substr(pos, 4)] = s;
+    pos = s.at + size_t(s.length);
+  }
+  return out;
+}
+
+template <class T>
+void PutAt(std::string& bytes, size_t at, T v) {
+  std::memcpy(&bytes[at], &v, sizeof v);
+}
+
+template <class T>
+std::string BytesOf(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Corrupt and hostile files: each is refused with an error that names the file and
+// the place (section, record, field); the model stays as it was and nothing is
+// written, neither the file nor anything beside it.
+TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
   BuildProject();
-  const std::string path = Test().Root() + "p.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  const std::string good = ReadAll(path);
-  std::string badCount = good;
-  badCount[8] = char(0xFF);  // the project name's length
-  badCount[9] = char(0xFF);
+  const std::string folder = Test().Root() + "corrupt/";
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(Test().Root() + "before.spproj"), NoError);
+  const std::string good = ReadAll(Test().Root() + "before.spproj");
+  const std::map<std::string, Section> at = Sections(good);
+  ASSERT_EQ(at.size(), 14u);
+  const Section elem = at.at("ELEM"), view = at.at("VIEW");
+
+  // A file of a model spoiled past what the API allows (the writer does not check).
+  auto spoiled = [&](const std::function<void(SpHost::Model&)>& spoil) {
+    SpHost::Host other;
+    other.MutableDb() = Host().Db();
+    spoil(other.MutableDb());
+    const std::string file = Test().Root() + "spoiled.spproj";
+    EXPECT_EQ(other.SaveProject(file), NoError);
+    return ReadAll(file);
+  };
+  auto slab = [](SpHost::Model& m) -> SpHost::Element& {
+    return *m.Edit(m.ElementGuids(HostElemType::Slab).at(0));
+  };
+  auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.EditLibrary().at(1).params.at(0); };
+  auto arc = [&](double angle) {
+    return spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{1, 2, angle}}; });
+  };
+  auto patched = [&](size_t where, UInt32 value) {
+    std::string b = good;
+    PutAt(b, where, value);
+    return b;
+  };
+  // The slab's coordinates in the file: its count is the u32 before them.
+  const std::vector<API_Coord>& outline = Host().Db().Find(Host().Db().ElementGuids(HostElemType::Slab).at(0))->memo.poly.coords;
+  const size_t coords = good.find(std::string(reinterpret_cast<const char*>(outline.data()), outline.size() * 16));
+  ASSERT_NE(coords, std::string::npos);
+  // The second element's GUID made the first one's.
+  std::string twice = good;
+  const API_Guid first = Host().Db().Elements()[0].rec.header.guid, second = Host().Db().Elements()[1].rec.header.guid;
+  twice.replace(twice.find(BytesOf(second), elem.at), 16, BytesOf(first));
+  std::string longer = good;  // a byte more in the view section than its fields
+  longer.insert(view.at + size_t(view.length), 1, '\0');
+  PutAt(longer, view.header + 8, UInt64(view.length + 1));
+
   struct Case {
     const char* name;
     std::string bytes;
     const char* says;
   };
   const Case cases[] = {
-      {"empty", "", "file mark"},
-      {"foreign", "PK\x03\x04 not a project", "file mark"},
-      {"newer version", std::string("SPPJ\x05\0\0\0", 8), "format version"},
-      {"cut in the middle", good.substr(0, good.size() / 2), "larger than the file"},
-      {"cut short", good.substr(0, good.size() - 3), "cut short"},
-      {"count past the end", badCount, "count larger than the file"},
-      {"trailing bytes", good + "x", "after its end"},
+      {"empty", "", "file mark is cut short"},
+      {"foreign", "PK\x03\x04 not a project", "file mark is not a project file's"},
+      {"newer format", std::string("SPPJ\x06\0\0\0", 8), "format version is not supported"},
+      {"cut in a section header", good.substr(0, elem.header + 6), "section 'ELEM': section version is cut short"},
+      {"cut in a section", good.substr(0, elem.at + 100), "section 'ELEM': section length is larger than the bytes left"},
+      {"sections missing", good.substr(0, view.header), "section 'VIEW' (view) is missing"},
+      {"element count past the section", patched(elem.at, 0x7FFFFFFF),
+       "section 'ELEM' (elements): elements has a count larger than the bytes left"},
+      {"coordinate count past the section", patched(coords - 4, 0xFFFFFFFF),
+       "element 4: polygon coordinates has a count larger than the bytes left"},
+      {"newer section version", patched(elem.header + 4, 2), "section 'ELEM': section version 2 is not one this host reads"},
+      {"section repeated", good + good.substr(8, at.at("PROJ").at + size_t(at.at("PROJ").length) - 8),
+       "section 'PROJ': section repeats"},
+      {"bytes after a section's fields", longer, "section 'VIEW' (view): section has bytes after its end"},
+      {"GUID repeated", twice, "element 2: element record repeats a GUID"},
+      {"contour end past the coordinates",
+       spoiled([&](SpHost::Model& m) { slab(m).memo.poly.pends = {0, 99}; }),
+       "section 'ELEM' (elements), element 4: polygon contour end 1 is past the coordinates"},
+      {"contour ends falling", spoiled([&](SpHost::Model& m) { slab(m).memo.poly.pends = {0, 5, 5}; }),
+       "polygon contour end 2 does not rise"},
+      {"arc on no edge", spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{5, 6, 0.5}}; }),
+       "element 4: polygon arc 1 is on no edge"},
+      {"arc of many turns", arc(4e7), "element 4: polygon arc 1 sweeps an angle that is not within a full turn"},
+      {"arc of 1e300", arc(-1e300), "arc 1 sweeps an angle"},
+      {"arc of no number", arc(NAN), "arc 1 sweeps an angle"},
+      {"array dimensions past the values",
+       spoiled([&](SpHost::Model& m) {
+         plank(m).rec.dim1 = 100000;
+         plank(m).rec.dim2 = 22;
+       }),
+       "section 'LIBR' (library), library part 2, parameter 1: parameter \"mc\" has array dimensions 100000 x 22 "
+       "for 4 values stored"},
+      {"negative array dimension", spoiled([&](SpHost::Model& m) { plank(m).rec.dim2 = -2; }),
+       "parameter \"mc\" has a negative array dimension"},
+      {"element's array short of values",
+       spoiled([&](SpHost::Model& m) {
+         SpHost::Element& obj = *m.Edit(m.ElementGuids(HostElemType::Object).at(0));
+         obj.memo.params.at(0).numbers.pop_back();
+       }),
+       "element 3, parameter 1: parameter \"mc\" has array dimensions 2 x 2 for 3 values stored"},
+      {"link to an element not held",
+       spoiled([&](SpHost::Model& m) { m.EditLinks().solidLinks.push_back({GS::Guid::Generate(), first, 0, 0}); }),
+       "section 'LINK' (links), solid operation 1 joins an element the file does not hold"},
+      {"element in an unlisted database",
+       spoiled([&](SpHost::Model& m) { m.Edit(first)->database = GS::Guid::Generate(); }),
+       "section 'ELEM' (elements), element 1 is in a view database the file does not list"},
+  };
+  const std::vector<std::string> listing = Listing(folder);
+  for (const Case& c : cases) {
+    WriteAll(path, c.bytes);
+    const std::vector<std::string> before = Listing(folder);
+    std::string error;
+    EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << c.name;
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(ReadAll(path) == c.bytes) << c.name;
+    EXPECT_EQ(Listing(folder), before) << c.name;
+  }
+  ASSERT_EQ(Host().SaveProject(Test().Root() + "after.spproj"), NoError);
+  EXPECT_TRUE(ReadAll(Test().Root() + "after.spproj") == good) << "the model is as it was";
+}
+
+// A file cut anywhere is refused with its name; nothing is read past its end.
+TEST_F(ProjectFileTest, FilesCutAtAnyLengthAreRefused) {
+  BuildProject();
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  const std::string good = ReadAll(path);
+  for (size_t cut = 0; cut < good.size(); cut += cut < 64 ? 1 : 509) {
+    WriteAll(path, good.substr(0, cut));
+    std::string error;
+    EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << cut;
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << cut << ": " << error;
+  }
+}
+
+// Only regular files are read, and only up to the size a project file may have: a
+// folder, a FIFO (no writer is waited for) and a device are refused unread.
+TEST_F(ProjectFileTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const std::string fifo = Test().Root() + "fifo.spproj", device = Test().Root() + "zero.spproj",
+                    huge = Test().Root() + "huge.spproj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", device);
+  {
+    std::ofstream out(huge, std::ios::binary);
+  }
+  std::filesystem::resize_file(huge, (UInt64(1) << 30) + 1);  // sparse: takes no room
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Test().Root(), "is a folder"},
+      {fifo, "is not a regular file"},
+      {device, "is not a regular file"},
+      {huge, "is larger than a project file may be"},
+      {Test().Root() + "missing.spproj", "cannot open"},
   };
   const size_t elements = Host().Db().Elements().size();
   for (const Case& c : cases) {
-    WriteAll(path, c.bytes);
     std::string error;
-    EXPECT_NE(Host().LoadProject(path, &error), NoError) << c.name;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
-    EXPECT_NE(error.find("byte"), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(Host().Db().Elements().size(), elements) << c.name;
+    EXPECT_EQ(Host().LoadProject(c.path, &error), APIERR_GENERAL) << c.path;
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(Host().Db().Elements().size(), elements);
   }
-  EXPECT_NE(Host().LoadProject(Test().Root() + "missing.spproj"), NoError);
+  std::filesystem::remove(huge);
+}
+
+// Pointer fields of records stored whole never come out of a file: a library part's
+// location, a material's texture and a parameter's handles read from a file are null.
+TEST_F(ProjectFileTest, PointerFieldsInAFileNeverReachTheModel) {
+  BuildProject();
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  const UInt64 bad = 0x4141414141414141u;
+  const SpHost::LibPart& part = Host().Db().Library().at(1);
+  const size_t lib = bytes.find(BytesOf(part.rec.mainGuid)) - offsetof(HostLibPartRecord, mainGuid);
+  PutAt(bytes, lib + offsetof(HostLibPartRecord, location), bad);
+  const size_t par = bytes.find(std::string("mc") + '\0', lib) - offsetof(HostAddParType, name);
+  PutAt(bytes, par + offsetof(HostAddParType, auxHandle), bad);
+  PutAt(bytes, par + offsetof(HostAddParType, value), bad);
+  const HostAttributeRecord& material = Host().Db().Attributes(HostAttrType::Material).at(0).rec;
+  const size_t mat = bytes.find(std::string(reinterpret_cast<const char*>(&material), 16 + std::strlen(material.header.name) + 1));
+  PutAt(bytes, mat + offsetof(HostMaterialAttr, texture), bad);
+  WriteAll(path, bytes);
+
+  std::string error;
+  ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
+  HostLibPartRecord got{};
+  got.index = 2;
+  ASSERT_EQ(HostLibPartGet(&got), NoError);
+  EXPECT_EQ(got.location, nullptr);
+  EXPECT_EQ(Host().Db().Library().at(1).params.at(0).rec.auxHandle, nullptr);
+  EXPECT_EQ(Host().Db().Library().at(1).params.at(0).rec.value.array, nullptr);
+  EXPECT_EQ(Host().Db().Attributes(HostAttrType::Material).at(0).rec.material.texture, nullptr);
+}
+
+// A section this host does not know (written by a newer one) is kept and written
+// back when the project is saved, after the sections it knows.
+TEST_F(ProjectFileTest, UnknownSectionsAreKeptAndWrittenBack) {
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string bytes = ReadAll(path);
+  const Section elem = Sections(bytes).at("ELEM");
+  std::string extra = "TMBR";
+  extra += BytesOf(UInt32(3)) + BytesOf(UInt64(5)) + std::string("logs\0", 5);
+  bytes.insert(elem.header, extra);
+  WriteAll(path, bytes);
+
+  SpHost::Host newer;
+  std::string error;
+  ASSERT_EQ(newer.LoadProject(path, &error), NoError) << error;
+  const std::string again = Test().Root() + "again.spproj";
+  ASSERT_EQ(newer.SaveProject(again), NoError);
+  const std::string saved = ReadAll(again);
+  EXPECT_EQ(saved.size(), bytes.size());
+  EXPECT_EQ(saved.substr(saved.size() - extra.size()), extra);
+  ASSERT_EQ(Sections(saved).size(), 15u);
 }
 
 TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
@@ -142,152 +373,142 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
 
 namespace {
 
-struct OldProjectFileTest : SpTest::HostFixture {};
-
-// A first-version file is the current file of a project without elements, with
-// its version mark 1 and without the parts the second version appended.
-TEST_F(OldProjectFileTest, FirstVersionFilesStillLoadWithTheDefaultsOfNewerParts) {
-  Host().MutableDb().workingUnits.units.lengthUnit = 3;  // not in a first-version file
-  const std::string path = Test().Root() + "v2.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  const SpHost::Model& db = Host().Db();
-  ASSERT_TRUE(db.Elements().empty());
-  const size_t appended = 4 + db.databases.size() * sizeof(HostDatabaseInfo) + 4 * 4 + 3 * sizeof(HostPrefs) +
-                          sizeof(HostGridRecord) + sizeof(API_Coord3D) + sizeof(HostPrefs) + sizeof(API_Box);
-  ASSERT_GT(bytes.size(), appended);
-  bytes.resize(bytes.size() - appended);
-  bytes[4] = 1;
-  WriteAll(path, bytes);
-
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  ASSERT_EQ(old.Db().databases.size(), 1u);
-  EXPECT_EQ(old.Db().databases[0].typeID, HostDatabaseType::FloorPlan);
-  EXPECT_EQ(old.Db().databases[0].databaseUnId, db.currentDatabase.databaseUnId);
-  EXPECT_EQ(old.Db().workingUnits.units.lengthUnit, 0);
-  EXPECT_EQ(old.Db().workingUnits.units.lengthDecimals, 3);
-}
-
-}  // namespace
-
-namespace {
-
-struct OldWallTest : SpTest::HostFixture {};
-
-// Versions 1 and 2 kept a wall's geometry from byte 176 on; loading moves it to
-// the record's fields.
-TEST_F(OldWallTest, WallsOfSecondVersionFilesAreMovedToTheirFields) {
-  SpHost::Element made = SpHost::MakeWall({1, 2}, {7, 2}, 0.25, 2.6);
-  ASSERT_EQ(Host().Create(made), NoError);
-  const HostWallPart w = made.rec.wall;
-  const std::string path = Test().Root() + "w.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&w.head.guid), 16));
-  ASSERT_NE(at, std::string::npos);
-  char* rec = &bytes[at - 16];
-  std::memset(rec + 176, 0, sizeof(HostWallPart) - 176);
-  std::memcpy(rec + 176, &w.begC, 16);
-  std::memcpy(rec + 192, &w.endC, 16);
-  std::memcpy(rec + 208, &w.thickness, 8);
-  std::memcpy(rec + 216, &w.thickness1, 8);
-  std::memcpy(rec + 224, &w.height, 8);
-  std::memcpy(rec + 232, &w.bottomOffset, 8);
-  bytes[4] = 2;
-  WriteAll(path, bytes);
-
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  const HostWallPart& back = old.Db().Find(w.head.guid)->rec.wall;
-  EXPECT_EQ(std::memcmp(&back, &w, sizeof w), 0);
-}
-
-}  // namespace
-
-namespace {
-
-struct ThirdVersionTest : SpTest::HostFixture {};
-
-template <class T>
-void PutAt(char* rec, size_t at, T v) {
-  std::memcpy(rec + at, &v, sizeof v);
-}
-
-// Before version 4 every 2D element shared one layout, parameter kinds had the
-// stand-in's own numbers and fonts were attribute type 13; loading moves them over.
-TEST_F(ThirdVersionTest, TextsParameterKindsAndFontsOfThirdVersionFilesAreMovedOver) {
-  SpHost::Element text = SpHost::MakeText({3, 4}, "Hi", 2.5, 0.5);
-  text.rec.text.font = 2;
-  ASSERT_EQ(Host().Create(text), NoError);
-  SpHost::Element line = SpHost::MakeLine({1, 2}, {5, 6});
-  ASSERT_EQ(Host().Create(line), NoError);
-  const HostTextPart t = text.rec.text;
-  const HostLinePart l = line.rec.line;
-  SpHost::Model& db = Host().MutableDb();
-  db.AddLibPart(SpHost::MakeLibPart(4, u"Post", GS::Guid::Generate(), 1, 1,
-                                    {SpHost::NumberParam("mat", HostParType::Material, 3)}));
-  const std::string path = Test().Root() + "v3.spproj";
-  ASSERT_EQ(Host().SaveProject(path), NoError);
-  std::string bytes = ReadAll(path);
-  bytes[4] = 3;
-  // The old layout of both records.
-  for (const API_Guid* g : {&t.head.guid, &l.head.guid}) {
-    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(g), 16));
-    ASSERT_NE(at, std::string::npos);
-    char* rec = &bytes[at - 16];
-    std::memset(rec + 112, 0, 272 - 112);
-    PutAt<Int16>(rec, 112, 1);
-    if (g == &t.head.guid) {
-      PutAt(rec, 176, t.loc);
-      PutAt(rec, 240, t.size);
-      PutAt(rec, 248, t.angle);
-      PutAt<Int32>(rec, 256, 2);
-    } else {
-      PutAt<Int32>(rec, 116, l.ltypeInd);
-      PutAt(rec, 176, l.begC);
-      PutAt(rec, 192, l.endC);
-    }
+// Project files of every older format version, checked in as they were written.
+// All hold one project (version 1 without what it could not store): two stories,
+// a door and a plank with array parameters in the library, a wall with a door, an
+// object with add-on data, a slab with an arc edge, a column and a beam with their
+// segments, a text, a line, an arc, a deleted line, a group, a layer, an autotext
+// and the selection; from version 2 on also a classification, a property value,
+// a solid operation, an element link, units, grid and a section with a line in it.
+struct OldProjectFileTest : SpTest::HostFixture {
+  static std::string Data(int version) {
+    return std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/project-v" + std::to_string(version) +
+           ".spproj";
   }
-  // The old number of a material parameter, and of the font attribute type.
-  const std::string name("mat");
-  const size_t par = bytes.find(name + std::string(1, '\0'));
-  ASSERT_NE(par, std::string::npos);
-  PutAt<Int32>(&bytes[par - 8], 0, 6);
-  const Int32 fontType = HostAttrType::Font;
-  bool movedFonts = false;
-  for (size_t at = 0; at + 4 + 4 + sizeof(HostAttributeRecord) <= bytes.size() && !movedFonts; ++at) {
-    Int32 type = 0, index = 0;
-    std::memcpy(&type, &bytes[at], 4);
-    std::memcpy(&index, &bytes[at + 8 + 4], 4);
-    Int32 recType = 0;
-    std::memcpy(&recType, &bytes[at + 8], 4);
-    if (type == fontType && recType == fontType && index == 1) {
-      PutAt<Int32>(&bytes[at], 0, 13);
-      movedFonts = true;
-    }
+  // Loads a checked-in file; loading writes nothing, so it is read where it lies.
+  static void Load(SpHost::Host& host, int version) {
+    const std::string before = ReadAll(Data(version));
+    ASSERT_FALSE(before.empty()) << Data(version);
+    std::string error;
+    ASSERT_EQ(host.LoadProject(Data(version), &error), NoError) << error;
+    EXPECT_TRUE(ReadAll(Data(version)) == before);
   }
-  ASSERT_TRUE(movedFonts);
-  WriteAll(path, bytes);
+  static const SpHost::Element& First(const SpHost::Model& m, Int32 type) {
+    for (const SpHost::Element& e : m.Elements())
+      if (e.Type() == type && !e.deleted) return e;
+    throw std::runtime_error("no element of the type");
+  }
+};
 
-  SpHost::Host old;
-  std::string error;
-  ASSERT_EQ(old.LoadProject(path, &error), NoError) << error;
-  const HostTextPart& tb = old.Db().Find(t.head.guid)->rec.text;
-  EXPECT_EQ(tb.loc.x, 3);
-  EXPECT_EQ(tb.loc.y, 4);
-  EXPECT_EQ(tb.size, 2.5);
-  EXPECT_EQ(tb.angle, 0.5);
-  EXPECT_EQ(tb.font, 2);
-  const HostLinePart& lb = old.Db().Find(l.head.guid)->rec.line;
-  EXPECT_EQ(lb.begC.x, 1);
-  EXPECT_EQ(lb.endC.y, 6);
-  EXPECT_EQ(lb.ltypeInd, l.ltypeInd);
-  EXPECT_EQ(old.Db().Library().back().params.at(0).rec.typeID, HostParType::Material);
-  ASSERT_FALSE(old.Db().Attributes(HostAttrType::Font).empty());
-  EXPECT_EQ(old.Db().Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
+TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
+  SpHost::Host host;
+  Load(host, 4);
+  const SpHost::Model& m = host.Db();
+  EXPECT_EQ(m.projectName, u"Old Barn");
+  ASSERT_EQ(m.stories.size(), 2u);
+  EXPECT_EQ(m.stories[1].name, u"First Floor");
+  ASSERT_EQ(m.Library().size(), 2u);
+  const std::vector<SpHost::Param>& params = m.Library()[1].params;
+  ASSERT_EQ(params.size(), 5u);
+  EXPECT_EQ(params[0].numbers, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(params[1].texts, (std::vector<std::u16string>{u"\u00e5\u00e4", u"b"}));
+  EXPECT_EQ(params[2].rec.typeID, HostParType::Material);
+  EXPECT_EQ(params[3].rec.typeID, HostParType::PenCol);
+  for (const SpHost::LibPart& p : m.Library()) EXPECT_EQ(p.rec.location, nullptr);
+
+  const HostWallPart& wall = First(m, HostElemType::Wall).rec.wall;
+  EXPECT_EQ(wall.endC.x, 6.0);
+  EXPECT_EQ(wall.thickness, 0.2);
+  EXPECT_EQ(wall.height, 2.6);
+  EXPECT_EQ(m.OpeningsOf(wall.head.guid).size(), 1u);
+  const SpHost::Element& slab = First(m, HostElemType::Slab);
+  ASSERT_EQ(slab.memo.poly.parcs.size(), 1u);
+  EXPECT_EQ(slab.memo.poly.parcs[0].arcAngle, 0.5);
+  EXPECT_EQ(First(m, HostElemType::Column).memo.columnSegments.size(), 1u);
+  const SpHost::Element& beam = First(m, HostElemType::Beam);
+  EXPECT_FALSE(beam.memo.beamSegments.empty());
+  EXPECT_EQ(beam.classes.size(), 1u);
+  ASSERT_EQ(beam.props.size(), 1u);
+  EXPECT_EQ(beam.props.begin()->second.text[0], u'C');
+  const HostTextPart& text = First(m, HostElemType::Text).rec.text;
+  EXPECT_EQ(text.loc.x, 3.0);
+  EXPECT_EQ(text.size, 2.5);
+  EXPECT_EQ(text.angle, 0.5);
+  EXPECT_EQ(text.font, 2);
+  EXPECT_EQ(First(m, HostElemType::Text).memo.textContent, "K\xC3\xB6k");
+  EXPECT_EQ(First(m, HostElemType::Line).rec.line.endC.y, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.r, 1.5);
+  EXPECT_EQ(First(m, HostElemType::Arc).rec.arc.endAng, 2.0);
+  const SpHost::Element& object = First(m, HostElemType::Object);
+  ASSERT_EQ(object.userData.size(), 1u);
+  EXPECT_EQ(std::string(object.userData.begin()->second.bytes.data()), "timber");
+  EXPECT_EQ(m.selection, std::vector<API_Guid>{object.rec.header.guid});
+
+  size_t deleted = 0, inSection = 0;
+  for (const SpHost::Element& e : m.Elements()) {
+    deleted += e.deleted ? 1 : 0;
+    inSection += IsNullGuid(e.database) ? 0 : 1;
+  }
+  EXPECT_EQ(deleted, 1u);
+  EXPECT_EQ(inSection, 1u);
+  EXPECT_EQ(m.databases.size(), 2u);
+  EXPECT_EQ(m.Links().groups.size(), 1u);
+  EXPECT_EQ(m.AddOns().blocks.size(), 1u);
+  EXPECT_EQ(m.AddOns().autoTexts.size(), SpHost::Model::Fresh().AddOns().autoTexts.size() + 1);
+  EXPECT_EQ(m.Links().solidLinks.size(), 1u);
+  EXPECT_EQ(m.Links().elemLinks.size(), 1u);
+  EXPECT_EQ(m.Links().classItems.size(), 1u);
+  ASSERT_EQ(m.Links().propertyDefs.size(), 1u);
+  EXPECT_EQ(m.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header.guid});
+  EXPECT_EQ(m.workingUnits.units.lengthUnit, 3);
+  EXPECT_EQ(m.grid.angle, 30.0);
+  EXPECT_NE(m.SearchAttribute(HostAttrType::Layer, "sparvik temp"), 0);
+  ASSERT_FALSE(m.Attributes(HostAttrType::Font).empty());
+  EXPECT_EQ(m.Attributes(HostAttrType::Font)[0].rec.header.typeID, HostAttrType::Font);
+  for (const SpHost::Attribute& a : m.Attributes(HostAttrType::Material)) EXPECT_EQ(a.rec.material.texture, nullptr);
+}
+
+// Versions 2 and 3 hold the same project in their own layouts (walls' geometry
+// from byte 176 on before version 3; one layout for every 2D element, other
+// parameter kind numbers and fonts as attribute type 13 before version 4): once
+// loaded they are the same model as the version 4 file, saved byte for byte alike.
+TEST_F(OldProjectFileTest, SecondAndThirdVersionsLoadAsTheSameModel) {
+  SpHost::Host latest;
+  Load(latest, 4);
+  const std::string expected = Test().Root() + "latest.spproj";
+  ASSERT_EQ(latest.SaveProject(expected), NoError);
+  for (int version : {2, 3}) {
+    SpHost::Host old;
+    Load(old, version);
+    const std::string path = Test().Root() + "v" + std::to_string(version) + ".spproj";
+    ASSERT_EQ(old.SaveProject(path), NoError);
+    EXPECT_TRUE(ReadAll(path) == ReadAll(expected)) << "version " << version;
+  }
+}
+
+// A first-version file knew only the floor plan and none of the parts version 2
+// added: those take their defaults.
+TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
+  SpHost::Host host;
+  Load(host, 1);
+  const SpHost::Model& m = host.Db();
+  const SpHost::Model fresh = SpHost::Model::Fresh();
+  EXPECT_EQ(m.projectName, u"Old Barn");
+  EXPECT_EQ(m.stories.size(), 2u);
+  EXPECT_EQ(First(m, HostElemType::Wall).rec.wall.endC.x, 6.0);
+  EXPECT_EQ(First(m, HostElemType::Text).rec.text.font, 2);
+  EXPECT_EQ(m.Library()[1].params[2].rec.typeID, HostParType::Material);
+  ASSERT_EQ(m.databases.size(), 1u);
+  EXPECT_EQ(m.databases[0].typeID, HostDatabaseType::FloorPlan);
+  EXPECT_EQ(m.databases[0].databaseUnId, m.currentDatabase.databaseUnId);
+  EXPECT_EQ(m.workingUnits.units.lengthUnit, fresh.workingUnits.units.lengthUnit);
+  EXPECT_EQ(m.grid.angle, fresh.grid.angle);
+  EXPECT_TRUE(m.Links().classItems.empty());
+  EXPECT_TRUE(m.Links().solidLinks.empty());
+  for (const SpHost::Element& e : m.Elements()) {
+    EXPECT_TRUE(e.classes.empty());
+    EXPECT_TRUE(IsNullGuid(e.database));
+  }
 }
 
 }  // namespace

@@ -52,21 +52,20 @@ TEST(PlanDrawings, ContentIsPlacedByTheDrawingsOrigin) {
   m.Add(damaged);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  EXPECT_TRUE(plan.lines.empty() && plan.texts.empty()) << "the content belongs to the drawing";
-  ASSERT_EQ(plan.drawings.size(), 1u);
-  const svg::PlanDrawing& d = plan.drawings[0];
-  EXPECT_EQ(d.id, GS::Guid(guid).ToString());
-  ASSERT_EQ(d.content.lines.size(), 1u);
-  EXPECT_DOUBLE_EQ(d.content.lines[0].a.x, 10.0);
-  EXPECT_DOUBLE_EQ(d.content.lines[0].a.y, 20.0);
-  EXPECT_DOUBLE_EQ(d.content.lines[0].b.x, 12.0);
-  ASSERT_EQ(d.content.texts.size(), 1u);
-  EXPECT_EQ(d.content.texts[0].text, "Title");
-  EXPECT_DOUBLE_EQ(d.content.texts[0].at.x, 11.0);
-  EXPECT_DOUBLE_EQ(d.content.texts[0].at.y, 21.0);
+  ASSERT_EQ(plan.items.size(), 1u) << "the content belongs to the drawing; an unreadable one draws nothing";
+  EXPECT_EQ(plan.Of("drawing").size(), 1u);
 
   const std::string doc = svg::PlanToSvg(plan);
-  EXPECT_EQ(Count(doc, "class=\"drawing\" id=\"" + d.id + "\""), 1u) << doc;
+  const std::string id = GS::Guid(guid).ToString();
+  const size_t open = doc.find("class=\"drawing\" id=\"" + id + "\"");
+  ASSERT_NE(open, std::string::npos) << doc;
+  const size_t close = doc.find("</g>", open);
+  // The line (0,0)-(2,0) and the text at (1,1), moved by the origin (the picture's y is flipped).
+  const size_t line = doc.find("x1=\"10\" y1=\"-20\" x2=\"12\" y2=\"-20\"");
+  EXPECT_TRUE(line > open && line < close) << doc;
+  const size_t text = doc.find(">Title</text>");
+  EXPECT_TRUE(text > open && text < close) << doc;
+  EXPECT_NE(doc.find("x=\"11\" y=\"-21\""), std::string::npos) << doc;
   EXPECT_EQ(Count(doc, "class=\"line\""), 1u);
   EXPECT_EQ(Count(doc, "class=\"text\""), 1u);
 }
@@ -90,18 +89,18 @@ TEST(PlanGroups, MembersAreDrawnInsideTheirGroups) {
   AddGroup(m);  // an empty group: not drawn
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  EXPECT_EQ(plan.walls.size(), 1u);
-  EXPECT_TRUE(plan.objects.empty() && plan.lines.empty());
+  EXPECT_EQ(plan.items.size(), 1u) << "only the wall stands outside every group";
+  EXPECT_EQ(plan.Of("wall").size(), 1u);
   ASSERT_EQ(plan.groups.size(), 3u);
   const svg::PlanGroup& g = plan.groups[0];
   EXPECT_EQ(g.id, GS::Guid(outer).ToString());
-  EXPECT_EQ(g.members.objects.size(), 2u);
-  EXPECT_TRUE(g.members.lines.empty());
+  EXPECT_EQ(g.members.Of("object").size(), 2u);
+  EXPECT_TRUE(g.members.Of("line").empty());
   ASSERT_EQ(g.members.groups.size(), 1u);
   EXPECT_EQ(g.members.groups[0].id, GS::Guid(inner).ToString());
-  EXPECT_EQ(g.members.groups[0].members.lines.size(), 1u);
-  EXPECT_EQ(plan.groups[1].members.lines.size(), 1u);
-  EXPECT_EQ(plan.groups[2].members.lines.size(), 1u);
+  EXPECT_EQ(g.members.groups[0].members.Of("line").size(), 1u);
+  EXPECT_EQ(plan.groups[1].members.Of("line").size(), 1u);
+  EXPECT_EQ(plan.groups[2].members.Of("line").size(), 1u);
 
   const std::string doc = svg::PlanToSvg(plan);
   EXPECT_EQ(Count(doc, "class=\"group\""), 4u);

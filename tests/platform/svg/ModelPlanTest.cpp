@@ -1,5 +1,6 @@
-// Reading the model into a plan: what a story shows, arc edges bulging the right way,
-// wall bodies on the right side of their reference line, object sizes from ratios.
+// Reading the model into a plan: what a story shows, each element with the host's own
+// plan look, wall bodies on the right side of their reference line, object sizes
+// from ratios, texts at their paper size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +10,14 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kEps = 1e-9;
 
 TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   SpHost::Model m = SpHost::Model::Fresh();
   SpHost::Element wall = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5, 0);
   m.Add(wall);
-  SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, 0, 1.0, 0.9, 2.1, 0.0);
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 1, 2));
+  SpHost::Element door = SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, part, 1.0, 0.9, 2.1, 0.0);
   m.Add(door);
   SpHost::Element upper = SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5, 1);
   m.Add(upper);
@@ -31,15 +32,28 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   m.Add(inSection);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  ASSERT_EQ(plan.walls.size(), 1u);
-  EXPECT_EQ(plan.walls[0].id, wall.Guid().ToString());
-  ASSERT_EQ(plan.walls[0].openings.size(), 1u);
-  EXPECT_EQ(plan.walls[0].openings[0].kind, svg::OpeningKind::Door);
-  EXPECT_DOUBLE_EQ(plan.walls[0].openings[0].position, 1.0);
-  EXPECT_TRUE(plan.lines.empty()) << "neither a deleted line nor one of a section is drawn";
-  ASSERT_EQ(plan.texts.size(), 1u);
-  EXPECT_EQ(plan.texts[0].text, "Hall");
-  EXPECT_NEAR(plan.texts[0].height, 0.25, kEps) << "2.5 mm on paper at 1:100";
+  ASSERT_EQ(plan.Of("wall").size(), 1u);
+  EXPECT_EQ(plan.Of("wall")[0]->id, wall.Guid().ToString());
+  ASSERT_EQ(plan.Of("opening door").size(), 1u);
+  EXPECT_EQ(plan.Of("opening door")[0]->id, door.Guid().ToString());
+  EXPECT_TRUE(plan.Of("line").empty()) << "neither a deleted line nor one of a section is drawn";
+  ASSERT_EQ(plan.Of("text").size(), 1u);
+  const std::string doc = svg::PlanToSvg(plan);
+  EXPECT_NE(doc.find(">Hall</text>"), std::string::npos);
+  EXPECT_NE(doc.find("font-size=\"0.25\""), std::string::npos) << "2.5 mm on paper at 1:100\n" << doc;
+}
+
+// The primitives of an item are the host's own: the same as ElementPrimitives gives.
+TEST(ModelPlan, ItemsCarryTheHostsPlanLook) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 0.0, 0.2);
+  m.Add(slab);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.items.size(), 1u);
+  const std::vector<SpHost::Primitive> host = SpHost::ElementPrimitives(m, slab, svg::kPlanScale);
+  ASSERT_EQ(plan.items[0].prims.size(), host.size());
+  EXPECT_EQ(plan.items[0].prims[0].coords.size(), host[0].coords.size());
+  EXPECT_EQ(plan.items[0].cls, "slab");
 }
 
 TEST(ModelPlan, WallBodySide) {
@@ -47,11 +61,11 @@ TEST(ModelPlan, WallBodySide) {
     const char* name;
     double offset;
     bool flipped;
-    double middle;  // of the body, left of the reference line
+    double yMin, yMax;  // of the body across the reference line
   } cases[] = {
-      {"plain: body left of the line", 0.0, false, 0.1},
-      {"offset moves the body", 0.05, false, 0.15},
-      {"flipped: body right of the line", 0.0, true, -0.1},
+      {"plain: body left of the line", 0.0, false, 0.0, 0.2},
+      {"offset moves the body", 0.05, false, 0.05, 0.25},
+      {"flipped: body right of the line", 0.0, true, -0.2, 0.0},
   };
   for (const auto& c : cases) {
     SpHost::Model m = SpHost::Model::Fresh();
@@ -60,34 +74,15 @@ TEST(ModelPlan, WallBodySide) {
     wall.rec.wall.flipped = c.flipped ? 1 : 0;
     m.Add(wall);
     const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-    ASSERT_EQ(plan.walls.size(), 1u) << c.name;
-    EXPECT_NEAR(plan.walls[0].offset, c.middle, kEps) << c.name;
-  }
-}
-
-TEST(ModelPlan, ArcEdgesBulgeToTheirSide) {
-  // A 2 x 2 square whose bottom edge (0,0)->(2,0) is a half circle. A counter-clockwise
-  // arc bulges to the right of its direction of travel: here below the chord.
-  for (double angle : {kPi, -kPi}) {
-    SpHost::Model m = SpHost::Model::Fresh();
-    SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 0.0, 0.2, 0);
-    slab.memo.poly.parcs.push_back({1, 2, angle});
-    m.Add(slab);
-    const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-    ASSERT_EQ(plan.slabs.size(), 1u);
-    ASSERT_EQ(plan.slabs[0].contours.size(), 1u);
-    const svg::Contour& c = plan.slabs[0].contours[0];
-    EXPECT_GT(c.size(), 4u) << "the arc was flattened into points";
-    double low = 0.0;
-    for (const svg::Point& p : c) {
-      const bool corner = std::fabs(p.y - 2.0) < kEps;  // (2,2) and (0,2); the others are the arc's ends
-      if (!corner) {
-        EXPECT_NEAR(std::hypot(p.x - 1.0, p.y), 1.0, kEps) << "arc points lie on the circle";
+    ASSERT_EQ(plan.items.size(), 1u) << c.name;
+    double lo = 1e300, hi = -1e300;
+    for (const SpHost::Primitive& p : plan.items[0].prims)
+      for (size_t i = 1; i < p.coords.size(); ++i) {
+        lo = std::min(lo, p.coords[i].y);
+        hi = std::max(hi, p.coords[i].y);
       }
-      low = std::min(low, p.y);
-    }
-    // A clockwise half circle bulges up, into the square, so nothing lies below y = 0.
-    EXPECT_NEAR(low, angle > 0 ? -1.0 : 0.0, kEps) << "arc angle " << angle;
+    EXPECT_NEAR(lo, c.yMin, kEps) << c.name;
+    EXPECT_NEAR(hi, c.yMax, kEps) << c.name;
   }
 }
 
@@ -100,13 +95,9 @@ TEST(ModelPlan, ObjectSizeFromRatiosOfThePart) {
   SpHost::Element ratio = SpHost::MakeObject(part, {3, 1}, 0.0, 0.5, 2.0, 0);
   ratio.rec.object.fixedSize = 0;
   m.Add(ratio);
-  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  ASSERT_EQ(plan.objects.size(), 2u);
-  EXPECT_EQ(plan.objects[0].name, "Bench");
-  EXPECT_DOUBLE_EQ(plan.objects[0].sizeA, 1.5);
-  EXPECT_DOUBLE_EQ(plan.objects[0].sizeB, 0.4);
-  EXPECT_DOUBLE_EQ(plan.objects[1].sizeA, 1.0);
-  EXPECT_DOUBLE_EQ(plan.objects[1].sizeB, 2.0);
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+  EXPECT_NE(doc.find("d=\"M 1 -1 L 2.5 -1 L 2.5 -1.4 L 1 -1.4 Z\""), std::string::npos) << "1.5 x 0.4\n" << doc;
+  EXPECT_NE(doc.find("d=\"M 3 -1 L 4 -1 L 4 -3 L 3 -3 Z\""), std::string::npos) << "0.5 x 2 of 2 x 1\n" << doc;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "SpSystem/Clipboard.hpp"
+#include "SpSystem/Clock.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/Language.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpSystem/Programs.hpp"
 #include "SpSystem/Shell.hpp"
 #include "SpSystem/UnansweredPrompt.hpp"
 #include "SpSystem/WaitCursor.hpp"
@@ -102,6 +104,45 @@ TEST_F(StandIns, ResetReturnsEveryStandInToItsStart) {
   EXPECT_EQ(GetHostLanguage(), "eng");
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_EQ(WaitCursorShowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace SpSystem;
+using Programs = SystemTest;
+
+TEST_F(Programs, AssociationsAndStartsAreScriptedAndRecorded) {
+  EXPECT_EQ(FindAssociatedProgram("/a/Manual.pdf"), "") << "none by default";
+  SetAssociatedProgram(".PDF", "/opt/viewer");
+  SetAssociatedProgram("txt", "/usr/bin/editor");
+  EXPECT_EQ(FindAssociatedProgram("/a/Manual.pdf"), "/opt/viewer");
+  EXPECT_EQ(FindAssociatedProgram("/a/notes.TXT"), "/usr/bin/editor");
+  EXPECT_EQ(FindAssociatedProgram("/a.pdf/noext"), "");
+  EXPECT_TRUE(StartProgram({"/opt/viewer", "/A", "nameddest=x y", "/a/Manual.pdf"}));
+  SetStartProgramResult(false);
+  EXPECT_FALSE(StartProgram({"/opt/viewer"}));
+  ASSERT_EQ(StartedPrograms().size(), 2u);
+  EXPECT_EQ(StartedPrograms()[0][2], "nameddest=x y") << "arguments stay whole";
+  Reset();
+  EXPECT_TRUE(StartedPrograms().empty());
+  EXPECT_EQ(FindAssociatedProgram("/a/Manual.pdf"), "");
+}
+
+TEST_F(Programs, TheClockFollowsItsSourceWhileItLives) {
+  UInt64 now = 5000;
+  int owner = 0;
+  SetClockSource(&owner, [&] { return now; });
+  EXPECT_EQ(MonotonicMs(), 5000u);
+  EXPECT_EQ(WallSeconds(), kTestClockWallBase + 5);
+  now += 1500;
+  EXPECT_EQ(WallSeconds(), kTestClockWallBase + 6);
+  int other = 0;
+  ClearClockSource(&other);
+  EXPECT_EQ(MonotonicMs(), 6500u) << "only the owner removes its source";
+  ClearClockSource(&owner);
+  EXPECT_GT(WallSeconds(), kTestClockWallBase) << "the system's own clock again";
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ class XMLItem {
   static char* ToText(const XMLItem& node, bool formatted, Int32* length = nullptr);
   static char* EscapeText(const char* text);
   static XMLItem DeepCopy(const XMLItem& node);
+  // -1, 0 or 1 from the compact texts; throws std::bad_alloc when a text cannot be made.
   static int Compare(const XMLItem& a, const XMLItem& b);
   static void SetGlobalOptions(bool guess, bool utf8, bool dropWhitespace);
   static void GetGlobalOptions(bool* guess, bool* utf8, bool* dropWhitespace);

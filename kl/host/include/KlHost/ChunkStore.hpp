@@ -8,8 +8,9 @@
 // writer's order named by the sign that travels with the image.
 //
 // Every length read from outside is untrusted: a chunk is taken only when its header
-// and padded data lie inside the image, its length fits its padded length and its
-// reserved fields are zero; one bad chunk empties the whole store.
+// and padded data lie inside the image, its padded length is its length rounded up
+// to a multiple of 8 and its reserved fields are zero; one bad chunk empties the
+// whole store.
 #pragma once
 #include <string>
 #include <vector>
@@ -76,7 +77,9 @@ class CAcadChunkStore {
   // the previous file. An empty store removes the file.
   bool WriteFile(const char* path) const;
 
-  // Element user data and the project's add-on data.
+  // Element user data and the project's add-on data. ReadFromElem answers 0 with
+  // the store empty when the element has no data block, and the host's error
+  // (store empty) when the block cannot be read.
   Int32 ReadFromElem(const HostElementHeader& element, bool checkGuid, API_Guid* outGuid = nullptr);
   GSErrCode WriteToElem(const HostElementHeader& element, bool touch);
   GSErrCode ReadFromProject();

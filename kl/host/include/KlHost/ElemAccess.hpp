@@ -78,8 +78,12 @@ Int32 GetColumnMaterial(const HostElementRecord& column);
 GSErrCode ChangeElemParams(const HostElementRecord& record, const HostElementMemo& memo, const HostElementMask& mask);
 GSErrCode ChangeElemParamsSwapped(const HostElementRecord& record, const HostElementMask& mask,
                                   const HostElementMemo& memo);
-// Deletes the element, showing its hidden layer only for the deletion.
+// Deletes the element, showing its hidden layer only for the deletion; a layer
+// that cannot be hidden again fails the deletion with the host's error.
 GSErrCode DeleteElemShowLayer(const HostElementHeader& head);
+// Frees every handle of a memo the host filled and zeroes it: through the host,
+// and by itself when the host refuses, so that a refused dispose leaks nothing.
+void DisposeElemMemo(HostElementMemo& memo);
 
 // Creates a copy of the element (a wall with its windows and doors); the record then
 // holds the new element. Returns the first failed step.

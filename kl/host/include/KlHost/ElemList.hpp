@@ -6,12 +6,18 @@
 // every listed GUID is in the index and none is listed twice; entry GUIDs are those
 // after the section-to-parent replacement.
 //
+// Adding by GUID skips an element the host does not have (APIERR_BADID) or that
+// is deleted (APIERR_DELETED); any other failed read, or a failure to add, stops
+// the adding with its error, so that a list is never silently incomplete (a list
+// meant for deletion would leave the element in place). A duplicate is no error.
+//
 // DeleteElems reports what it could not delete: elements on layers that are locked
 // or not the user's (and that no layer hook accepts), and elements or layers that
 // cannot be read, are left in place, stay in the list and make the result non-zero
 // (APIERR_LOCKEDLAY, APIERR_NOTMINE or the read's error, for the first of them);
 // every other listed element is deleted and leaves the list. A hidden layer is
-// shown only for the deletion and hidden again afterwards.
+// shown only for the deletion and hidden again afterwards; a layer that cannot be
+// hidden again makes the result that error.
 #pragma once
 #include <map>
 #include <memory>
@@ -61,9 +67,9 @@ class CElemListHolder {
   virtual GSErrCode InitElem(CElem& entry, const HostElementRecord& element);
   virtual std::unique_ptr<CElem> NewElem();
 
-  void AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added = nullptr);
-  void AddGuidSet(const GuidSet& guids);
-  void AddGuidVector(const std::vector<API_Guid>& guids);
+  GSErrCode AddElemByGuid(Int32 type, const API_Guid& guid, CElem** added = nullptr);
+  GSErrCode AddGuidSet(const GuidSet& guids);
+  GSErrCode AddGuidVector(const std::vector<API_Guid>& guids);
   GSErrCode Fill(Int32 type, UInt32 filterFlags, bool clearFirst);
   GSErrCode FillInCurrentDb(Int32 type, UInt32 filterFlags, bool clearFirst);
   GSErrCode FillFromList(const CElemListHolder& other, Int32 type, UInt32 filterFlags, bool clearFirst);
@@ -91,6 +97,8 @@ class CElemListHolder {
 
  private:
   GSErrCode FillTypes(Int32 type, UInt32 filterFlags, bool clearFirst);
+  // AddElem's work on a record already read (sect: the section element it came through).
+  GSErrCode AddRecord(const HostElementRecord& element, CElem** added, const API_Guid* sect);
 
   std::vector<std::unique_ptr<CElem>> entries_;
   std::map<API_Guid, std::unique_ptr<CParamHandler>, GuidLess> handlers_;
@@ -123,7 +131,10 @@ class CAcadFilterElemList {
   explicit CAcadFilterElemList(bool useVirtualFilter = false) : useVirtualFilter_(useVirtualFilter) {}
   virtual ~CAcadFilterElemList() = default;
   virtual bool Filter(const HostElementRecord& element) { return true; }
+  // The GUIDs that pass; 0 when the host's list fails. Error() tells a failure from
+  // an empty list: the list's error, or the first failed read of the virtual filter.
   Int32 Fill(Int32 type, UInt32 filterFlags, UInt32 variation);
+  GSErrCode Error() const { return error_; }
   Int32 GetCount() const { return Int32(guids_.size()); }
   GSErrCode GetElem(Int32 index, HostElementRecord& record) const;
   const std::vector<API_Guid>& Guids() const { return guids_; }
@@ -131,13 +142,15 @@ class CAcadFilterElemList {
  private:
   Int32 type_ = 0;
   std::vector<API_Guid> guids_;
+  GSErrCode error_ = NoError;
   bool useVirtualFilter_;
 };
 
 // A type and a vector of GUIDs, such as the windows or doors of a wall.
 class CAcadGuidList {
  public:
-  // The wall's openings of the type (4 windows, 5 doors) in the host's order.
+  // The wall's openings of the type (4 windows, 5 doors) in the host's order; on a
+  // failed list or read the host's error and no GUIDs.
   GSErrCode FillWallOpenings(const API_Guid& wall, Int32 type);
   GSErrCode GetElem(std::size_t index, HostElementRecord& record) const;
   const API_Guid* GuidAt(std::size_t index) const;

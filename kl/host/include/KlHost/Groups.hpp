@@ -21,8 +21,10 @@ class CAcadElemGroup {
 
   // Adds the element unless it already belongs to the group being taken over.
   void AddElem(const HostElementRecord& element);
-  // Makes the group; the host error or 0. Throws CAcadException when a new
-  // member of a taken-over group cannot be read.
+  // Makes the group; the host error or 0. Reading the old group's parent and
+  // members, and dissolving the old group, come first: any of them failing ends
+  // the call with its error before a group is made. Throws CAcadException when a
+  // new member of a taken-over group cannot be read.
   GSErrCode Create(bool regroup);
 
   API_Guid group{};  // the group to take over (null: none); afterwards the new group or null
@@ -40,8 +42,9 @@ void AddToHostGroup(PendingGroups& groups, const API_Guid& hostGroup, const API_
 // Adds the element to the new group named by key (when both are non-null); the
 // key's entry exists afterwards in every case, marked not existing.
 void AddToNewGroup(PendingGroups& groups, const API_Guid& key, const API_Guid& element);
-// Makes every pending group (existing ones regrouped); results are not checked.
-void CreateElemGroups(PendingGroups& groups);
+// Makes every pending group (existing ones regrouped); every group is tried, the
+// first failure is returned.
+GSErrCode CreateElemGroups(PendingGroups& groups);
 
 // Puts a changed global number back when the scope ends (or at Restore).
 class ScopedDoubleRestore {

@@ -10,8 +10,9 @@
 // Invariants while open: count x 1600 == size of the memo's parameter handle; the
 // name index, when present, holds exactly the count's record pointers; every byte
 // read from a record (names, texts, array cells) is read within the record or the
-// array data's handle. A handler whose values were changed but which may not write
-// them never reports a successful Close.
+// array data's handle. The name index is in a stable order, so that of several
+// records whose folded names are equal the first in the list is found, as by
+// FindAddPar.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -69,7 +70,8 @@ class CParamHandler : public IParamHandlerBase {
   bool OpenLibPart(Int32 libInd);
   bool OpenLibPartX(Int32 libInd);
   // Writes the list back when opened on an element (or given a record) in edit
-  // mode; true when nothing had to be written or the write succeeded.
+  // mode; true when nothing had to be written or the write succeeded. Without
+  // edit it writes nothing and answers true, changed values or not.
   bool Close(HostElementRecord* element = nullptr, const HostElementMask* mask = nullptr, bool release = true);
   void Discard();
   void CloseOrDiscard();
@@ -95,7 +97,13 @@ class CParamHandler : public IParamHandlerBase {
   bool SetStrW(const char* name, const GS::UniChar* text) override;
   bool SetStrIfChanged(const char* name, const char* text, bool* changedFlag = nullptr);
   bool Copy(const char* name, CParamHandler& other, bool onlyIfDifferent);
-  void SetChanged() { changed = true; }
+  // A value was set since the open or the last close (also without edit, when
+  // Close writes nothing): what the handler's users ask before saving.
+  bool Changed() const { return changed_; }
+  void SetChanged() { changed_ = true; }
+  // SetNum may add rows to an array; off after construction.
+  bool GrowArrays() const { return growArrays_; }
+  void SetGrowArrays(bool grow) { growArrays_ = grow; }
 
   // --- array parameters, comparison, oversizes ---------------------------------
   bool GetArrayParam(const char* name, CParamArrayRef& ref);
@@ -122,9 +130,6 @@ class CParamHandler : public IParamHandlerBase {
   double SizeA() const { return sizeA_; }
   double SizeB() const { return sizeB_; }
   void SetError(GSErrCode code, const char* context);
-
-  bool changed = false;     // a value was set since the open or the last close
-  bool growArrays = false;  // SetNum may add rows to an array
 
  protected:
   // IParamHandlerBase
@@ -161,6 +166,8 @@ class CParamHandler : public IParamHandlerBase {
   double sizeA_ = 0.0;
   double sizeB_ = 0.0;
   bool discardOnDestruction_ = false;
+  bool changed_ = false;
+  bool growArrays_ = false;
 };
 
 // A handler that discards on destruction, shareable through an intrusive count.

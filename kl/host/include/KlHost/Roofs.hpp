@@ -91,12 +91,14 @@ class CAcadLiftRoofHandler {
   virtual bool AcceptRoof(const HostElementRecord& roof);
 
   // Lifts the project's roofs (with elements: only the roofs that cut them as solid
-  // operators or are linked to them) by h / cos(slope). A refused change names the
-  // roof in failedGuid and returns the host's error; roofs lifted before it stay
-  // lifted and remembered.
+  // operators or are linked to them) by h / cos(slope). A refused change or read
+  // names the roof in failedGuid and returns the host's error; a failed list or
+  // relation query returns its error; roofs lifted before stay lifted and remembered.
   GSErrCode LiftRoofs(double h, API_Guid& failedGuid, const std::vector<API_Guid>* elements);
-  // Puts every lifted roof back to its saved record, once per lift.
-  void RestoreLevels();
+  // Puts every lifted roof back to its saved record, once per lift. Every roof is
+  // tried; each problem is reported and the first one's error returned (a roof
+  // deleted meanwhile is skipped).
+  GSErrCode RestoreLevels();
 
   double lift = 0.0;
   CAcadLayerStates layerStates;

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/FunctionTable.hpp"
+#include "HostAPI/Records/AddOn.hpp"
 
 namespace HostAPI {
 
-struct IdentityRecord;  // filled by the identify entry; declared in Records.hpp
-
 // Every entry gets the host's token; the add-on keeps it from start until release returns.
-using IdentifyFn = GSErrCode (*)(HostToken token, void* identity);
+// Identify fills the identity record and answers the add-on's kind (negative: an error).
+using IdentifyFn = Int32 (*)(HostToken token, HostAddOnIdentity* identity);
 using EntryFn = GSErrCode (*)(HostToken token);
 
 struct ExchangeRecord {

@@ -31,3 +31,6 @@ Int32 BMLiveBlockCount();
 // Test hook: the n-th allocation or reallocation from now (1 = the next one)
 // fails as when memory is exhausted; 0 switches failing off.
 void BMFailAfter(Int32 n);
+// Allocations and reallocations asked for so far, failed ones included: a fault
+// sweep counts a command's allocations with it before failing each in turn.
+UInt64 BMAllocationCount();

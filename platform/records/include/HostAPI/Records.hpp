@@ -19,5 +19,6 @@
 #include "HostAPI/Records/Environment.hpp"
 #include "HostAPI/Records/Model3D.hpp"
 #include "HostAPI/Records/Primitives.hpp"
+#include "HostAPI/Records/AddOn.hpp"
 
 #undef SP_REC_AT

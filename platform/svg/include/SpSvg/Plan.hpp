@@ -1,111 +1,50 @@
-// The floor plan of one story as a picture: what the plan shows of each element,
-// independent of where the elements come from (the model database fills a PlanStory).
+// The floor plan of one story as a picture, drawn from the plan look of each element:
+// the host's shape primitives, the same that HostElementDrawPrimitives hands out, so
+// the picture shows what the host's plan shows (a wall's pieces between its openings'
+// gaps, a tapered wall's footprint, a door's leaf and swing ...).
 //
-// Every element is one SVG element or group carrying a class, so a reader (or a test)
-// can count them:
-//   class="wall"            one group per wall: the wall's solid pieces between its openings
-//   class="opening window"  one group per window: the gap's jambs and the glass line
-//   class="opening door"    one group per door: jambs, the leaf and its swing arc (class="swing")
-//   class="slab", class="roof", class="object", class="fill"
-//   class="line", class="arc", class="polyline", class="text"
-//   class="drawing"         one group per Drawing element: the lines, arcs, polylines,
-//                           fills and texts it captured, where it places them
-//   class="group"           one group per element group: its members (and groups) inside,
-//                           drawn in the same layers, after the elements of no group
-// and an id when the element has one. Elements are drawn in layers (fills, slabs, roofs,
-// walls, objects, 2D drawing, texts) and inside a layer in the order given.
+// Every element is one SVG element or group carrying its kind's class (the host's
+// PlanKindOf: "wall", "opening window", "opening door", "column", "beam", "slab",
+// "roof", "zone", "object", "fill", "line", "arc", "polyline", "text", "label",
+// "dimension", "hotspot", "drawing") and its id: an element drawn with one shape is
+// that shape, one drawn with several is a group of them. Inside the group a wall's
+// pieces are class="wall-part" with their cut fills class="cut", a
+// door's swing is class="swing", and the shapes of a "drawing" carry the class of
+// their primitive ("line", "arc", "text", "polygon", "polyline", "point", "picture"). class="group" is one group per element group: its
+// members (and groups) inside, drawn after the elements of no group. Elements are
+// drawn in their kinds' layers (fills, areas, roofs, walls and columns, openings,
+// objects, drafting, texts, drawings) and inside a layer in the order given.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "SpHost/PlanLook.hpp"
 #include "SpSvg/Canvas.hpp"
 
 namespace svg {
 
-enum class OpeningKind { Window, Door };
+// The plan is drawn at this scale: its elements' looks are asked for at it, and a
+// text of 2.5 mm on paper is 0.25 model units.
+constexpr double kPlanScale = 100.0;
 
-struct PlanOpening {
-  OpeningKind kind = OpeningKind::Window;
+// One element as the plan draws it.
+struct PlanItem {
+  std::string cls;  // its kind's class
   std::string id;
-  double position = 0.0;  // distance of the opening's centre from the wall's begin point
-  double width = 0.0;
-  // Doors: the leaf hangs at the end of the gap nearer the wall's end point when
-  // hingeAtEnd, and swings to the wall's left side (seen from begin to end) when opensLeft.
-  bool hingeAtEnd = false;
-  bool opensLeft = true;
+  int layer = 0;    // lower layers are drawn first
+  std::vector<SpHost::Primitive> prims;
 };
 
-struct PlanWall {
-  std::string id;
-  Point begin, end;
-  double thickness = 0.0;
-  // Distance of the body's middle from the reference line, to the left (seen from
-  // begin to end); 0 centres the body on the line.
-  double offset = 0.0;
-  std::vector<PlanOpening> openings;
-};
-
-struct PlanArea {  // slab, roof or fill: an outline with holes
-  std::string id;
-  std::vector<Contour> contours;
-};
-
-struct PlanObject {  // a box from its origin, size a along its x and b along its y
-  std::string id;
-  std::string name;  // written as a small label when not empty
-  Point origin;
-  double sizeA = 0.0, sizeB = 0.0;
-  double angle = 0.0;  // radians
-};
-
-struct PlanLine {
-  std::string id;
-  Point a, b;
-};
-
-struct PlanArc {
-  std::string id;
-  Point centre;
-  double radius = 0.0;
-  double begAngle = 0.0, endAngle = 0.0;  // counter-clockwise from begin to end
-};
-
-struct PlanPolyline {
-  std::string id;
-  std::vector<Point> points;
-  bool closed = false;
-};
-
-struct PlanText {
-  std::string id;
-  Point at;
-  std::string text;
-  double height = 0.25;
-  double angle = 0.0;
-};
-
-struct PlanDrawing;
 struct PlanGroup;
 
 struct PlanStory {
   std::string name;
-  std::vector<PlanWall> walls;
-  std::vector<PlanArea> slabs, roofs, fills;
-  std::vector<PlanObject> objects;
-  std::vector<PlanLine> lines;
-  std::vector<PlanArc> arcs;
-  std::vector<PlanPolyline> polylines;
-  std::vector<PlanText> texts;
-  std::vector<PlanDrawing> drawings;  // after the texts
-  std::vector<PlanGroup> groups;      // last
+  std::vector<PlanItem> items;
+  std::vector<PlanGroup> groups;  // last
 
   bool Empty() const;
-};
-
-// A Drawing element: what it captured, already placed.
-struct PlanDrawing {
-  std::string id;
-  PlanStory content;
+  // The items of a class, in order.
+  std::vector<const PlanItem*> Of(const std::string& cls) const;
 };
 
 // A group of elements; nested groups are among its members' groups.

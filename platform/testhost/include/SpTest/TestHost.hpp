@@ -23,6 +23,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "SpHost/Host.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace SpTest {
 
@@ -54,6 +55,11 @@ class HostFixture : public ::testing::Test {
   void TearDown() override;
   SpHost::Host& Host() { return test_->Host(); }
   TestHost& Test() { return *test_; }
+  // The fault sweep of a command on this test's host (FaultSweep.hpp).
+  template <class F>
+  SweepReport Sweep(F&& command, const SweepOptions& options = {}) {
+    return SpTest::Sweep(*test_, std::forward<F>(command), options);
+  }
   // For tests of unanswered questions themselves.
   void AllowUnansweredPrompts() { allowUnanswered_ = true; }
 

@@ -58,322 +58,347 @@ static_assert(offsetof(HostElementHeader, linkGuid) == 96, "link guid at 96");
 constexpr int kElementRecordSize = 4856;
 
 // --- per-type views of HostElementRecord (offsets are record offsets) -------
+//
+// Each view is declared by its field list alone: one line per named field with its
+// type, name, record offset and how a change mask treats it. The list generates the
+// view (every field at its offset, the header at 0, the bytes between left unnamed),
+// an assert that each field really sits at its offset, and the view's field table
+// (HostRecordFields<View>) that change masks and field look-ups read. Adding a
+// field is one line in its view's list.
+//
+// Mask use: Whole - a change mask that marks the field's first byte takes the whole
+// field; Bytes - a change mask takes the field byte by byte, as it takes unnamed bytes
+// (polygon sizes that mirror the memo, flag words, fields masks never named).
 
-struct HostWallPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  UInt8 r1[4];
-  Int32 structureKind;         // 124: 0 basic, 1 composite, 2 profiled
-  Int32 buildingMaterial;      // 128: basic structure's building material
-  Int32 composite;             // 132: composite structure's attribute
-  Int32 profile;               // 136
-  UInt8 r2[12];
-  Int32 refMat;                // 152: reference-side surface override
-  UInt8 refMatOverridden;      // 156
-  UInt8 r3[3];
-  Int32 oppMat;                // 160: opposite-side surface override
-  UInt8 oppMatOverridden;      // 164
-  UInt8 r4[3];
-  Int32 sideMat;               // 168: edge surface override
-  UInt8 sideMatOverridden;     // 172
-  UInt8 r5[11];
-  UInt8 flipped;               // 184: the wall is mirrored on its reference line
-  UInt8 r6[15];
-  double height;               // 200
-  double bottomOffset;         // 208: from the story level
-  UInt8 r7[8];
-  double thickness;            // 224
-  double thickness1;           // 232: at the end of a trapezoid wall; equal to thickness otherwise
-  UInt8 r8[8];
-  double offset;               // 248: reference line to the wall's base line
-  double angle;                // 256: arc angle of a curved wall; 0 straight
-  Int32 referenceLineLocation; // 264
-  UInt8 r9[44];
-  API_Coord begC;              // 312: reference line start
-  API_Coord endC;              // 328: reference line end
+namespace HostFieldMask {
+constexpr UInt8 Bytes = 0, Whole = 1;
+}  // namespace HostFieldMask
+
+// One named field of a view.
+struct HostRecordField {
+  const char* name;
+  UInt16 offset;
+  UInt16 size;
+  UInt8 mask;  // HostFieldMask
 };
 
-struct HostColumnPart {
-  HostElementHeader head;
-  UInt8 r0[64];
-  API_Coord origoPos;          // 176
-  double height;               // 192
-  double bottomOffset;         // 200
-  double coreWidth;            // 208: informative; segments carry the section
-  double coreDepth;            // 216
-  UInt8 r1[16];
-  double axisRotationAngle;    // 240: radians
-  Int32 nSegments;             // 248: segment records in the memo
-  UInt8 r2[4];
-};
+// The field table of a view: HostRecordFields<View>::list, count entries.
+template <class View>
+struct HostRecordFields;
 
-struct HostBeamPart {
-  HostElementHeader head;
-  UInt8 r0[64];
-  API_Coord begC;              // 176
-  API_Coord endC;              // 192
-  double level;                // 208
-  double offset;               // 216
-  UInt8 r1[24];
-  Int32 nSegments;             // 248
-  UInt8 r2[4];
-};
+// True when the fields lie one after another past the header, none overlapping the
+// next, all inside the record.
+constexpr bool HostFieldsInOrder(const HostRecordField* f, int count) {
+  int end = int(sizeof(HostElementHeader));
+  for (int i = 0; i < count; ++i) {
+    if (f[i].offset < end) return false;
+    end = f[i].offset + f[i].size;
+  }
+  return end <= kElementRecordSize;
+}
+
+template <class T>
+using SpFieldType = T;  // lets a list write array types (char[256]) in place
+
+#define SP_FIELD_MEMBER(View, T, name, at, mask) \
+  struct {                                       \
+    UInt8 gap_##name[at];                        \
+    SpFieldType<T> name;                         \
+  };
+#define SP_FIELD_ASSERT(View, T, name, at, mask) SP_REC_AT(View, name, at);
+#define SP_FIELD_ENTRY(View, T, name, at, mask) \
+  HostRecordField{#name, UInt16(at), UInt16(sizeof(SpFieldType<T>)), HostFieldMask::mask},
+#define SP_FIELD_COUNT(View, T, name, at, mask) +1
+
+// Declares View from its field list LIST(F, View).
+#define SP_HOST_VIEW(View, LIST)                                             \
+  struct View {                                                              \
+    union {                                                                  \
+      HostElementHeader head;                                                \
+      LIST(SP_FIELD_MEMBER, View)                                            \
+    };                                                                       \
+  };                                                                         \
+  LIST(SP_FIELD_ASSERT, View)                                                \
+  static_assert(sizeof(View) <= kElementRecordSize, #View " fits the record"); \
+  template <>                                                                \
+  struct HostRecordFields<View> {                                            \
+    static constexpr int count = 0 LIST(SP_FIELD_COUNT, View);               \
+    static constexpr HostRecordField list[count] = {LIST(SP_FIELD_ENTRY, View)}; \
+  };                                                                         \
+  static_assert(HostFieldsInOrder(HostRecordFields<View>::list, HostRecordFields<View>::count), \
+                #View "'s fields follow each other without overlap")
+
+// Walls (1).
+#define SP_WALL_FIELDS(F, V)                                                                  \
+  F(V, Int16, pen, 112, Whole)                                                                \
+  F(V, Int32, ltypeInd, 116, Whole)                                                           \
+  F(V, Int32, structureKind, 124, Whole)     /* 0 basic, 1 composite, 2 profiled */          \
+  F(V, Int32, buildingMaterial, 128, Whole)  /* basic structure's building material */       \
+  F(V, Int32, composite, 132, Whole)         /* composite structure's attribute */            \
+  F(V, Int32, profile, 136, Whole)                                                            \
+  F(V, Int32, refMat, 152, Whole)            /* reference-side surface override */            \
+  F(V, UInt8, refMatOverridden, 156, Bytes)                                                   \
+  F(V, Int32, oppMat, 160, Whole)            /* opposite-side surface override */             \
+  F(V, UInt8, oppMatOverridden, 164, Bytes)                                                   \
+  F(V, Int32, sideMat, 168, Whole)           /* edge surface override */                      \
+  F(V, UInt8, sideMatOverridden, 172, Bytes)                                                  \
+  F(V, UInt8, flipped, 184, Bytes)           /* mirrored on its reference line */             \
+  F(V, double, height, 200, Whole)                                                            \
+  F(V, double, bottomOffset, 208, Whole)     /* from the story level */                       \
+  F(V, double, thickness, 224, Whole)                                                         \
+  F(V, double, thickness1, 232, Whole)       /* at the end of a tapered wall; 0 or thickness otherwise */ \
+  F(V, double, offset, 248, Whole)           /* reference line to the wall's base line */     \
+  F(V, double, angle, 256, Whole)            /* arc angle of a curved wall; 0 straight */     \
+  F(V, Int32, referenceLineLocation, 264, Whole)                                              \
+  F(V, API_Coord, begC, 312, Whole)          /* reference line start */                       \
+  F(V, API_Coord, endC, 328, Whole)          /* reference line end */
+SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
+
+// Columns (2).
+#define SP_COLUMN_FIELDS(F, V)                                                    \
+  F(V, API_Coord, origoPos, 176, Whole)                                           \
+  F(V, double, height, 192, Whole)                                                \
+  F(V, double, bottomOffset, 200, Whole)                                          \
+  F(V, double, coreWidth, 208, Whole)          /* informative; segments carry the section */ \
+  F(V, double, coreDepth, 216, Whole)                                             \
+  F(V, double, axisRotationAngle, 240, Whole)  /* radians */                      \
+  F(V, Int32, nSegments, 248, Whole)           /* segment records in the memo */
+SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
+
+// Beams (3).
+#define SP_BEAM_FIELDS(F, V)            \
+  F(V, API_Coord, begC, 176, Whole)     \
+  F(V, API_Coord, endC, 192, Whole)     \
+  F(V, double, level, 208, Whole)       \
+  F(V, double, offset, 216, Whole)      \
+  F(V, Int32, nSegments, 248, Whole)
+SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
 
 // Windows, doors and skylights: placed library parts that live in an owner.
-struct HostOpeningPart {
-  HostElementHeader head;
-  UInt8 r0[4];
-  Int32 ltypeInd;              // 116
-  Int32 mat;                   // 120
-  UInt8 r1[29];
-  UInt8 useOwnLtype;           // 153
-  UInt8 r2[46];
-  Int32 libInd;                // 200: library-part index
-  UInt8 r3[8];
-  UInt8 reflected;             // 212: mirrored
-  UInt8 oside;                 // 213: opening side
-  UInt8 refSide;               // 214: reference side
-  UInt8 r4[17];
-  API_Guid linkedGuid;         // 232: another element the opening is tied to; null for none
-  double width;                // 248
-  double height;               // 256
-  double revealDepth;          // 264
-  double sill;                 // 272: the "wido_sill" value
-  UInt8 r5[40];
-  API_Guid owner;              // 320: the wall (or roof) the opening belongs to
-  double objLoc;               // 336: position along the owner's reference line
-  double lower;                // 344: sill level
-};
+#define SP_OPENING_FIELDS(F, V)                                                           \
+  F(V, Int32, ltypeInd, 116, Whole)                                                       \
+  F(V, Int32, mat, 120, Whole)                                                            \
+  F(V, UInt8, useOwnLtype, 153, Bytes)                                                    \
+  F(V, Int32, libInd, 200, Whole)           /* library-part index */                      \
+  F(V, UInt8, reflected, 212, Bytes)        /* mirrored */                                \
+  F(V, UInt8, oside, 213, Bytes)            /* opening side */                            \
+  F(V, UInt8, refSide, 214, Bytes)          /* reference side */                          \
+  F(V, API_Guid, linkedGuid, 232, Whole)    /* another element tied to it; null for none */ \
+  F(V, double, width, 248, Whole)                                                         \
+  F(V, double, height, 256, Whole)                                                        \
+  F(V, double, revealDepth, 264, Whole)                                                   \
+  F(V, double, sill, 272, Whole)            /* the "wido_sill" value */                   \
+  F(V, API_Guid, owner, 320, Whole)         /* the wall (or roof) it belongs to */        \
+  F(V, double, objLoc, 336, Whole)          /* position along the owner's reference line */ \
+  F(V, double, lower, 344, Whole)           /* sill level */
+SP_HOST_VIEW(HostOpeningPart, SP_OPENING_FIELDS);
 
 // Objects and lamps: free library-part instances.
-struct HostObjectPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  Int32 mat;                   // 120
-  UInt8 r1[13];
-  UInt8 useOwnLtype;           // 137
-  UInt8 r2;
-  UInt8 reflected;             // 139
-  UInt8 fixedSize;             // 140: 1 = A and B are absolute sizes, 0 = ratios of the part's defaults
-  UInt8 r3[3];
-  double angle;                // 144: radians
-  double level;                // 152
-  double xRatio;               // 160: size A
-  double yRatio;               // 168: size B
-  UInt8 r4[100];
-  Int32 libInd;                // 276
-  UInt8 r5[8];
-  API_Coord pos;               // 288
-};
+#define SP_OBJECT_FIELDS(F, V)                                                            \
+  F(V, Int16, pen, 112, Whole)                                                            \
+  F(V, Int32, ltypeInd, 116, Whole)                                                       \
+  F(V, Int32, mat, 120, Whole)                                                            \
+  F(V, Int32, cutFill, 124, Bytes)          /* cut fill attribute index */                \
+  F(V, Int16, cutFillPen, 128, Bytes)                                                     \
+  F(V, Int16, cutFillBgPen, 130, Bytes)                                                   \
+  F(V, Int16, cutLinePen, 132, Bytes)                                                     \
+  F(V, UInt8, useOwnLtype, 137, Bytes)                                                    \
+  F(V, UInt8, reflected, 139, Bytes)                                                      \
+  F(V, UInt8, fixedSize, 140, Bytes)        /* 1: A and B absolute, 0: ratios of the part's defaults */ \
+  F(V, double, angle, 144, Whole)           /* radians */                                 \
+  F(V, double, level, 152, Whole)                                                         \
+  F(V, double, xRatio, 160, Whole)          /* size A */                                  \
+  F(V, double, yRatio, 168, Whole)          /* size B */                                  \
+  F(V, Int32, libInd, 276, Whole)                                                         \
+  F(V, API_Coord, pos, 288, Whole)
+SP_HOST_VIEW(HostObjectPart, SP_OBJECT_FIELDS);
 
-struct HostSlabPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[10];
-  Int32 structureKind;         // 124
-  Int32 buildingMaterial;      // 128
-  Int32 composite;             // 132
-  UInt8 r1[40];
-  double level;                // 176: top of the slab relative to its story
-  double thickness;            // 184
-  double offsetFromTop;        // 192
-  Int32 nContours;             // 200: polygon size as in the memo
-  Int32 nCoords;               // 204
-  Int32 nArcs;                 // 208
-  UInt8 r2[4];
-};
+// Slabs (8): the outline is the memo polygon.
+#define SP_SLAB_FIELDS(F, V)                                                           \
+  F(V, Int16, pen, 112, Whole)                                                         \
+  F(V, Int32, structureKind, 124, Whole)                                               \
+  F(V, Int32, buildingMaterial, 128, Whole)                                            \
+  F(V, Int32, composite, 132, Whole)                                                   \
+  F(V, double, level, 176, Whole)          /* top of the slab relative to its story */ \
+  F(V, double, thickness, 184, Whole)                                                  \
+  F(V, double, offsetFromTop, 192, Whole)                                              \
+  F(V, Int32, nContours, 200, Bytes)       /* polygon size as in the memo */           \
+  F(V, Int32, nCoords, 204, Bytes)                                                     \
+  F(V, Int32, nArcs, 208, Bytes)
+SP_HOST_VIEW(HostSlabPart, SP_SLAB_FIELDS);
 
-struct HostRoofPart {
-  HostElementHeader head;
-  UInt8 r0[8];
-  Int32 roofClass;             // 120: 0 single-plane, 1 multi-plane
-  UInt8 r1[4];
-  Int32 structureKind;         // 128
-  Int32 buildingMaterial;      // 132
-  Int32 composite;             // 136
-  UInt8 r2[4];
-  double level;                // 144: the value a roof lift changes
-  double thickness;            // 152
-  double slopeAngle;           // 160: single-plane data begins with the slope angle
-  API_Coord baseLineBeg;       // 168: single-plane pivot line
-  API_Coord baseLineEnd;       // 184
-  double eavesOverhang;        // 200: multi-plane roofs
-  Int32 levelCount;            // 208: multi-plane roofs: levels of the slope (0 = none defined)
-  UInt8 r3[4];
-  double mainSlope;            // 216: multi-plane roofs: the first level's slope angle
-  // 224: multi-plane roofs: the slope angle of the plane over pivot edge i of the
-  // outline's first contour; 0 takes the main slope (so do edges past the eighth).
-  double edgeSlopes[8];
-  UInt8 r3b[16];
-  Int32 overrideMat;           // 304
-  UInt8 overrideMatOn;         // 308
-  UInt8 r4[3];
-};
+// Roofs (9): the outline is the memo polygon.
+#define SP_ROOF_FIELDS(F, V)                                                                     \
+  F(V, Int32, roofClass, 120, Whole)          /* 0 single-plane, 1 multi-plane */                \
+  F(V, Int32, structureKind, 128, Whole)                                                         \
+  F(V, Int32, buildingMaterial, 132, Whole)                                                      \
+  F(V, Int32, composite, 136, Whole)                                                             \
+  F(V, double, level, 144, Whole)             /* the value a roof lift changes */                \
+  F(V, double, thickness, 152, Whole)                                                            \
+  F(V, double, slopeAngle, 160, Whole)        /* single-plane data begins with the slope angle */ \
+  F(V, API_Coord, baseLineBeg, 168, Whole)    /* single-plane pivot line */                      \
+  F(V, API_Coord, baseLineEnd, 184, Whole)                                                       \
+  F(V, double, eavesOverhang, 200, Whole)     /* multi-plane roofs */                            \
+  F(V, Int32, levelCount, 208, Whole)         /* multi-plane: levels of the slope (0 none) */    \
+  F(V, double, mainSlope, 216, Whole)         /* multi-plane: the first level's slope angle */   \
+  /* multi-plane: the slope over pivot edge i of the first contour; 0 (and edges past the     \
+     eighth) take the main slope */                                                              \
+  F(V, double[8], edgeSlopes, 224, Whole)                                                        \
+  F(V, Int32, overrideMat, 304, Whole)                                                           \
+  F(V, UInt8, overrideMatOn, 308, Bytes)
+SP_HOST_VIEW(HostRoofPart, SP_ROOF_FIELDS);
 
-struct HostZonePart {
-  HostElementHeader head;
-  UInt8 r0[64];
-  API_Coord pos;               // 176: reference point
-  char roomName[256];          // 192: UTF-8
-  char roomNo[32];             // 448
-  UInt8 r1[332];
-  Int32 libInd;                // 812: zone stamp library part
-};
+// Zones (17): the outline is the memo polygon.
+#define SP_ZONE_FIELDS(F, V)                                             \
+  F(V, API_Coord, pos, 176, Whole)     /* reference point */             \
+  F(V, char[256], roomName, 192, Whole) /* UTF-8 */                      \
+  F(V, char[32], roomNo, 448, Whole)                                     \
+  F(V, Int32, libInd, 812, Whole)      /* zone stamp library part */
+SP_HOST_VIEW(HostZonePart, SP_ZONE_FIELDS);
 
 // Hotspots (24): a point.
-struct HostHotspotPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[62];
-  API_Coord pos;               // 176
-  double height;               // 192: above the story level
-};
+#define SP_HOTSPOT_FIELDS(F, V)      \
+  F(V, Int16, pen, 112, Whole)       \
+  F(V, API_Coord, pos, 176, Whole)   \
+  F(V, double, height, 192, Whole)   /* above the story level */
+SP_HOST_VIEW(HostHotspotPart, SP_HOTSPOT_FIELDS);
 
-struct HostSectElemPart {
-  HostElementHeader head;
-  UInt8 r0[64];
-  API_Guid parentGuid;         // 176: the section, elevation or detail element
-  Int32 parentType;            // 192
-  UInt8 r1[4];
-};
+// Elements of section, elevation and detail views (29).
+#define SP_SECTELEM_FIELDS(F, V)                                                        \
+  F(V, API_Guid, parentGuid, 176, Bytes)  /* the section, elevation or detail element */ \
+  F(V, Int32, parentType, 192, Bytes)
+SP_HOST_VIEW(HostSectElemPart, SP_SECTELEM_FIELDS);
 
-struct HostDrawingPart {
-  HostElementHeader head;
-  UInt8 r0[64];
-  API_Coord origin;            // 176: where the captured content's origin lies; a captured
-                               // point p shows at p + origin (0, 0: where it was drawn)
-  UInt8 r0b[440];
-  Int16 drawingFlags;          // 632
-  UInt8 r1[6];
-  Int64 drawingSource;         // 640
-  double magnification;        // 648
-  UInt8 r2[8];
-  double drawingScale;         // 664
-  UInt8 r3[16];
-  Int32 sourceKind;            // 688
-  Int32 drawingIndex;          // 692
-  UInt8 r4[3];
-  UInt8 isCut;                 // 699
-  UInt8 r5[76];
-  API_Box bounds;              // 776
-};
+// Drawings (30).
+#define SP_DRAWING_FIELDS(F, V)                                                                       \
+  /* where the captured content's origin lies: a captured point p shows at p + origin */              \
+  F(V, API_Coord, origin, 176, Whole)                                                                 \
+  F(V, Int16, drawingFlags, 632, Bytes)                                                               \
+  F(V, Int64, drawingSource, 640, Whole)                                                              \
+  F(V, double, magnification, 648, Whole)                                                             \
+  F(V, double, drawingScale, 664, Whole)                                                              \
+  F(V, Int32, sourceKind, 688, Whole)                                                                 \
+  F(V, Int32, drawingIndex, 692, Whole)                                                               \
+  F(V, UInt8, isCut, 699, Bytes)                                                                      \
+  F(V, API_Box, bounds, 776, Whole)
+SP_HOST_VIEW(HostDrawingPart, SP_DRAWING_FIELDS);
 
 // --- 2D elements: each type has its own layout --------------------------------
 
 // Lines (19).
-struct HostLinePart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  UInt8 r1[56];
-  double lineWidth;            // 176: 0 = the pen's width
-  API_Coord begC;              // 184
-  API_Coord endC;              // 200
-  UInt8 drwIndex;              // 216: drawing order
-  UInt8 r2[7];
-};
+#define SP_LINE_FIELDS(F, V)                                 \
+  F(V, Int16, pen, 112, Whole)                               \
+  F(V, Int32, ltypeInd, 116, Whole)                          \
+  F(V, double, lineWidth, 176, Whole)  /* 0: the pen's width */ \
+  F(V, API_Coord, begC, 184, Whole)                          \
+  F(V, API_Coord, endC, 200, Whole)                          \
+  F(V, UInt8, drwIndex, 216, Whole)    /* drawing order */
+SP_HOST_VIEW(HostLinePart, SP_LINE_FIELDS);
 
 // Arcs (21) and circles (22): circular when ratio is 1, else elliptic.
-struct HostArcPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  UInt8 r1[56];
-  double lineWidth;            // 176
-  UInt8 drwIndex;              // 184
-  UInt8 whole;                 // 185: a full circle or ellipse (circles always)
-  UInt8 reflected;             // 186: an elliptic arc mirrored on its main axis
-  UInt8 r2[13];
-  API_Coord origC;             // 200: centre
-  double r;                    // 216: radius (of the main axis for ellipses)
-  double mainAxisDir;          // 224: radians
-  double ratio;                // 232: other axis / main axis
-  double begAng;               // 240: radians, counter-clockwise from the main axis
-  double endAng;               // 248
-};
+#define SP_ARC_FIELDS(F, V)                                                         \
+  F(V, Int16, pen, 112, Whole)                                                      \
+  F(V, Int32, ltypeInd, 116, Whole)                                                 \
+  F(V, double, lineWidth, 176, Whole)                                               \
+  F(V, UInt8, drwIndex, 184, Whole)                                                 \
+  F(V, UInt8, whole, 185, Whole)        /* a full circle or ellipse (circles always) */ \
+  F(V, UInt8, reflected, 186, Whole)    /* an elliptic arc mirrored on its main axis */ \
+  F(V, API_Coord, origC, 200, Whole)    /* centre */                                \
+  F(V, double, r, 216, Whole)           /* radius (of the main axis for ellipses) */ \
+  F(V, double, mainAxisDir, 224, Whole) /* radians */                               \
+  F(V, double, ratio, 232, Whole)       /* other axis / main axis */                \
+  F(V, double, begAng, 240, Whole)      /* radians, counter-clockwise from the main axis */ \
+  F(V, double, endAng, 248, Whole)
+SP_HOST_VIEW(HostArcPart, SP_ARC_FIELDS);
 
-// Texts (15). Labels (16) share the text fields up to byte 207.
-struct HostTextPart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  Int16 faceBits;              // 114: 1 bold, 2 italic, 4 underline
-  Int16 font;                  // 116: font attribute index
-  UInt8 r0[6];
-  Int32 just;                  // 124: 0 left, 1 centre, 2 right, 3 full
-  double size;                 // 128: letter height in mm (on paper) or m (model size)
-  double angle;                // 136: radians
-  double widthFactor;          // 144
-  double spacingFactor;        // 152
-  UInt8 r1[24];
-  UInt8 paperSized;            // 184: 1 = size is in mm on paper
-  UInt8 drwIndex;              // 185
-  UInt8 r2[6];
-  API_Coord loc;               // 192: anchor point
-};
+// Texts (15).
+#define SP_TEXT_FIELDS(F, V)                                                          \
+  F(V, Int16, pen, 112, Whole)                                                        \
+  F(V, Int16, faceBits, 114, Whole)      /* 1 bold, 2 italic, 4 underline */          \
+  F(V, Int16, font, 116, Whole)          /* font attribute index */                   \
+  F(V, Int32, just, 124, Whole)          /* 0 left, 1 centre, 2 right, 3 full */      \
+  F(V, double, size, 128, Whole)         /* letter height: mm on paper or m (model size) */ \
+  F(V, double, angle, 136, Whole)        /* radians */                                \
+  F(V, double, widthFactor, 144, Whole)                                               \
+  F(V, double, spacingFactor, 152, Whole)                                             \
+  F(V, UInt8, paperSized, 184, Whole)    /* 1: size is in mm on paper */              \
+  F(V, UInt8, drwIndex, 185, Whole)                                                   \
+  F(V, API_Coord, loc, 192, Whole)       /* anchor point */
+SP_HOST_VIEW(HostTextPart, SP_TEXT_FIELDS);
 
-// Labels (16): the text fields of HostTextPart, then the label's own.
-struct HostLabelPart {
-  HostTextPart text;           // 112..207 as for texts
-  UInt8 r0[162];
-  Int16 font2;                 // 370: the label text's font
-  Int16 faceBits2;             // 372
-  UInt8 r1[2];
-  double size2;                // 376
-  UInt8 r2[8];
-  Int16 pen2;                  // 392: the leader line's pen
-  UInt8 r3[28];
-  Int16 pen3;                  // 422: the frame's pen
-  UInt8 r4[2];
-  API_Guid parent;             // 424: the element the label is attached to; null for a free label
-};
+// Labels (16): the fields of a text, then the label's own.
+#define SP_LABEL_FIELDS(F, V)                                                                 \
+  SP_TEXT_FIELDS(F, V)                                                                        \
+  F(V, Int16, font2, 370, Whole)         /* the label text's font */                          \
+  F(V, Int16, faceBits2, 372, Whole)                                                          \
+  F(V, double, size2, 376, Whole)                                                             \
+  F(V, Int16, pen2, 392, Whole)          /* the leader line's pen */                          \
+  F(V, Int16, pen3, 422, Whole)          /* the frame's pen */                                \
+  F(V, API_Guid, parent, 424, Whole)     /* the element it is attached to; null: a free label */
+SP_HOST_VIEW(HostLabelPart, SP_LABEL_FIELDS);
 
 // Hatches (18): the outline is the memo polygon.
-struct HostHatchPart {
-  HostElementHeader head;
-  Int16 contPen;               // 112: outline pen
-  UInt8 r0[2];
-  Int32 contLtype;             // 116: outline line type
-  Int32 fillInd;               // 120: fill attribute index
-  Int16 fillPen;               // 124
-  Int16 bkgPen;                // 126: 0 = transparent
-  UInt8 contVis;               // 128: the outline is drawn
-  UInt8 drwIndex;              // 129
-  UInt8 r1[6];
-  double contWidth;            // 136
-  UInt8 r2[120];
-  Int32 nCoords;               // 264: polygon size as in the memo
-  Int32 nSubPolys;             // 268
-  Int32 nArcs;                 // 272
-  UInt8 r3[4];
-};
+#define SP_HATCH_FIELDS(F, V)                                                  \
+  F(V, Int16, contPen, 112, Whole)       /* outline pen */                     \
+  F(V, Int32, contLtype, 116, Whole)     /* outline line type */               \
+  F(V, Int32, fillInd, 120, Whole)       /* fill attribute index */            \
+  F(V, Int16, fillPen, 124, Whole)                                             \
+  F(V, Int16, bkgPen, 126, Whole)        /* 0: transparent */                  \
+  F(V, UInt8, contVis, 128, Whole)       /* the outline is drawn */            \
+  F(V, UInt8, drwIndex, 129, Whole)                                            \
+  F(V, double, contWidth, 136, Whole)                                          \
+  F(V, Int32, nCoords, 264, Bytes)       /* polygon size as in the memo */     \
+  F(V, Int32, nSubPolys, 268, Bytes)                                           \
+  F(V, Int32, nArcs, 272, Bytes)
+SP_HOST_VIEW(HostHatchPart, SP_HATCH_FIELDS);
 
-// Polylines (20): the points are the memo polygon's first contour (not closed unless it ends where it began).
-struct HostPolyLinePart {
-  HostElementHeader head;
-  Int16 pen;                   // 112
-  UInt8 r0[2];
-  Int32 ltypeInd;              // 116
-  UInt8 r1[56];
-  double lineWidth;            // 176
-  UInt8 drwIndex;              // 184
-  UInt8 r2[79];
-  Int32 nCoords;               // 264
-  Int32 nSubPolys;             // 268
-  Int32 nArcs;                 // 272
-  UInt8 r3[4];
-};
+// Polylines (20): the points are the memo polygon's first contour (open unless it
+// ends where it began).
+#define SP_POLYLINE_FIELDS(F, V)                 \
+  F(V, Int16, pen, 112, Whole)                   \
+  F(V, Int32, ltypeInd, 116, Whole)              \
+  F(V, double, lineWidth, 176, Whole)            \
+  F(V, UInt8, drwIndex, 184, Whole)              \
+  F(V, Int32, nCoords, 264, Bytes)               \
+  F(V, Int32, nSubPolys, 268, Bytes)             \
+  F(V, Int32, nArcs, 272, Bytes)
+SP_HOST_VIEW(HostPolyLinePart, SP_POLYLINE_FIELDS);
+
+// Linear dimensions (11): the measured points are the memo polygon's coordinates.
+#define SP_DIMENSION_FIELDS(F, V)                                 \
+  F(V, Int16, linePen, 112, Bytes)      /* the dimension line */   \
+  F(V, Int16, textPen, 144, Bytes)                                 \
+  F(V, Int16, font, 146, Bytes)                                    \
+  F(V, double, textSize, 152, Bytes)                               \
+  F(V, Int16, faceBits, 294, Bytes)                                \
+  F(V, Int32, markerType, 440, Bytes)                              \
+  F(V, Int16, markerPen, 446, Bytes)                               \
+  F(V, double, markerSize, 448, Bytes)
+SP_HOST_VIEW(HostDimensionPart, SP_DIMENSION_FIELDS);
+
+// Angle dimensions (14).
+#define SP_ANGLEDIMENSION_FIELDS(F, V)              \
+  F(V, Int16, linePen, 112, Bytes)                  \
+  F(V, Int16, witnessPen, 142, Bytes)               \
+  F(V, double, markerSize, 144, Bytes)              \
+  F(V, Int16, textPen, 300, Bytes)                  \
+  F(V, double, textSize, 304, Bytes)                \
+  F(V, double, radius, 840, Bytes)
+SP_HOST_VIEW(HostAngleDimensionPart, SP_ANGLEDIMENSION_FIELDS);
 
 // The first GUID after the header: the owner of child elements (type 74 and the like).
-struct HostChildPart {
-  HostElementHeader head;
-  API_Guid owner;              // 112
-};
+#define SP_CHILD_FIELDS(F, V) F(V, API_Guid, owner, 112, Bytes)
+SP_HOST_VIEW(HostChildPart, SP_CHILD_FIELDS);
+
+// The header's fields a change mask takes whole (type, GUID and stamp never change
+// through a mask; hasMemo and markFlags are single bytes).
+constexpr HostRecordField kHostHeaderMaskFields[] = {
+    {"variationID", offsetof(HostElementHeader, variationID), 4, HostFieldMask::Whole},
+    {"groupGuid", offsetof(HostElementHeader, groupGuid), 16, HostFieldMask::Whole},
+    {"hotlinkGuid", offsetof(HostElementHeader, hotlinkGuid), 16, HostFieldMask::Whole},
+    {"floorInd", offsetof(HostElementHeader, floorInd), 2, HostFieldMask::Whole},
+    {"layer", offsetof(HostElementHeader, layer), 4, HostFieldMask::Whole},
+    {"linkGuid", offsetof(HostElementHeader, linkGuid), 16, HostFieldMask::Whole}};
 
 union HostElementRecord {
   HostElementHeader header;
@@ -397,6 +422,8 @@ union HostElementRecord {
   HostLabelPart label;
   HostHatchPart hatch;
   HostPolyLinePart polyLine;
+  HostDimensionPart dimension;
+  HostAngleDimensionPart angleDimension;
   UInt8 bytes[kElementRecordSize];
 };
 static_assert(sizeof(HostElementRecord) == 4856, "element record is 4856 bytes");
@@ -404,105 +431,6 @@ static_assert(sizeof(HostElementRecord) == 4856, "element record is 4856 bytes")
 // A change mask has the element record's layout; a non-zero byte marks that byte
 // as changed (callers set the first byte of a field, or all of them, to 255).
 using HostElementMask = HostElementRecord;
-
-SP_REC_AT(HostWallPart, structureKind, 124);
-SP_REC_AT(HostWallPart, buildingMaterial, 128);
-SP_REC_AT(HostWallPart, composite, 132);
-SP_REC_AT(HostWallPart, refMat, 152);
-SP_REC_AT(HostWallPart, refMatOverridden, 156);
-SP_REC_AT(HostWallPart, oppMat, 160);
-SP_REC_AT(HostWallPart, oppMatOverridden, 164);
-SP_REC_AT(HostWallPart, sideMat, 168);
-SP_REC_AT(HostWallPart, sideMatOverridden, 172);
-SP_REC_AT(HostWallPart, flipped, 184);
-SP_REC_AT(HostWallPart, height, 200);
-SP_REC_AT(HostWallPart, bottomOffset, 208);
-SP_REC_AT(HostWallPart, thickness, 224);
-SP_REC_AT(HostWallPart, thickness1, 232);
-SP_REC_AT(HostWallPart, offset, 248);
-SP_REC_AT(HostWallPart, begC, 312);
-SP_REC_AT(HostWallPart, endC, 328);
-SP_REC_AT(HostColumnPart, origoPos, 176);
-SP_REC_AT(HostColumnPart, axisRotationAngle, 240);
-SP_REC_AT(HostColumnPart, nSegments, 248);
-SP_REC_AT(HostBeamPart, begC, 176);
-SP_REC_AT(HostBeamPart, level, 208);
-SP_REC_AT(HostBeamPart, nSegments, 248);
-SP_REC_AT(HostOpeningPart, ltypeInd, 116);
-SP_REC_AT(HostOpeningPart, mat, 120);
-SP_REC_AT(HostOpeningPart, useOwnLtype, 153);
-SP_REC_AT(HostOpeningPart, libInd, 200);
-SP_REC_AT(HostOpeningPart, reflected, 212);
-SP_REC_AT(HostOpeningPart, oside, 213);
-SP_REC_AT(HostOpeningPart, refSide, 214);
-SP_REC_AT(HostOpeningPart, linkedGuid, 232);
-SP_REC_AT(HostOpeningPart, width, 248);
-SP_REC_AT(HostOpeningPart, sill, 272);
-SP_REC_AT(HostOpeningPart, owner, 320);
-SP_REC_AT(HostOpeningPart, objLoc, 336);
-SP_REC_AT(HostOpeningPart, lower, 344);
-SP_REC_AT(HostObjectPart, pen, 112);
-SP_REC_AT(HostObjectPart, ltypeInd, 116);
-SP_REC_AT(HostObjectPart, mat, 120);
-SP_REC_AT(HostObjectPart, useOwnLtype, 137);
-SP_REC_AT(HostObjectPart, reflected, 139);
-SP_REC_AT(HostObjectPart, fixedSize, 140);
-SP_REC_AT(HostObjectPart, angle, 144);
-SP_REC_AT(HostObjectPart, level, 152);
-SP_REC_AT(HostObjectPart, xRatio, 160);
-SP_REC_AT(HostObjectPart, yRatio, 168);
-SP_REC_AT(HostObjectPart, libInd, 276);
-SP_REC_AT(HostObjectPart, pos, 288);
-SP_REC_AT(HostSlabPart, structureKind, 124);
-SP_REC_AT(HostSlabPart, level, 176);
-SP_REC_AT(HostRoofPart, roofClass, 120);
-SP_REC_AT(HostRoofPart, structureKind, 128);
-SP_REC_AT(HostRoofPart, buildingMaterial, 132);
-SP_REC_AT(HostRoofPart, composite, 136);
-SP_REC_AT(HostRoofPart, level, 144);
-SP_REC_AT(HostRoofPart, slopeAngle, 160);
-SP_REC_AT(HostRoofPart, levelCount, 208);
-SP_REC_AT(HostRoofPart, mainSlope, 216);
-SP_REC_AT(HostRoofPart, edgeSlopes, 224);
-SP_REC_AT(HostRoofPart, overrideMat, 304);
-SP_REC_AT(HostRoofPart, overrideMatOn, 308);
-SP_REC_AT(HostZonePart, libInd, 812);
-SP_REC_AT(HostHotspotPart, pos, 176);
-SP_REC_AT(HostSectElemPart, parentGuid, 176);
-SP_REC_AT(HostDrawingPart, origin, 176);
-SP_REC_AT(HostDrawingPart, drawingFlags, 632);
-SP_REC_AT(HostDrawingPart, drawingSource, 640);
-SP_REC_AT(HostDrawingPart, magnification, 648);
-SP_REC_AT(HostDrawingPart, drawingScale, 664);
-SP_REC_AT(HostDrawingPart, sourceKind, 688);
-SP_REC_AT(HostDrawingPart, drawingIndex, 692);
-SP_REC_AT(HostDrawingPart, isCut, 699);
-SP_REC_AT(HostDrawingPart, bounds, 776);
-SP_REC_AT(HostLinePart, ltypeInd, 116);
-SP_REC_AT(HostLinePart, begC, 184);
-SP_REC_AT(HostLinePart, endC, 200);
-SP_REC_AT(HostArcPart, origC, 200);
-SP_REC_AT(HostArcPart, r, 216);
-SP_REC_AT(HostArcPart, ratio, 232);
-SP_REC_AT(HostArcPart, begAng, 240);
-SP_REC_AT(HostTextPart, faceBits, 114);
-SP_REC_AT(HostTextPart, font, 116);
-SP_REC_AT(HostTextPart, just, 124);
-SP_REC_AT(HostTextPart, size, 128);
-SP_REC_AT(HostTextPart, paperSized, 184);
-SP_REC_AT(HostTextPart, loc, 192);
-SP_REC_AT(HostLabelPart, font2, 370);
-SP_REC_AT(HostLabelPart, faceBits2, 372);
-SP_REC_AT(HostLabelPart, size2, 376);
-SP_REC_AT(HostLabelPart, pen2, 392);
-SP_REC_AT(HostLabelPart, pen3, 422);
-SP_REC_AT(HostHatchPart, fillInd, 120);
-SP_REC_AT(HostHatchPart, nCoords, 264);
-SP_REC_AT(HostPolyLinePart, nCoords, 264);
-SP_REC_AT(HostChildPart, owner, 112);
-static_assert(sizeof(HostWallPart) <= kElementRecordSize && sizeof(HostDrawingPart) <= kElementRecordSize &&
-                  sizeof(HostZonePart) <= kElementRecordSize,
-              "views fit in the record");
 
 // Filter bits of HostElementFilter and HostElementGetList.
 namespace HostFilter {

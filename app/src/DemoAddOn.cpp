@@ -1,0 +1,79 @@
+// The demo's add-on steps: the module is loaded and plays a scenario (open the
+// project, the menu command, page 2 of the main palette, close it, release), then the
+// configuration file it wrote is read back and its settings record shown.
+#include "DemoAddOn.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "SpApp/ScenarioRunner.hpp"
+#include "SpSystem/Folders.hpp"
+
+namespace spapp {
+
+namespace {
+
+// The main palette by its fixed identifier, so the log window never stands in for it.
+constexpr const char* kAddOnScenario =
+    "open-project\n"
+    "menu\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 2 on\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "release\n";
+
+constexpr const char* kCfgName = "SparvikMain.cfg";
+// The configuration file: a 16-byte file header, the store's 32-byte image header,
+// then chunks of a 24-byte header (tag, length, version, sign, 0, padded length, 0)
+// and their padded data.
+constexpr std::size_t kFileHeader = 16;
+constexpr std::size_t kImageHeader = 32;
+constexpr std::size_t kChunkHeader = 24;
+constexpr std::size_t kRecordSize = 1296;
+constexpr std::size_t kMainOpen = 4;
+constexpr std::size_t kMainPage = 284;
+
+UInt32 U32(const std::string& bytes, std::size_t at) {
+  UInt32 v;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+// The settings record of the file, or empty when the file has none.
+std::string ReadRecord(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at = kFileHeader + kImageHeader; at + kChunkHeader <= bytes.size();) {
+    const UInt32 length = U32(bytes, at + 4);
+    const UInt32 padded = U32(bytes, at + 16);
+    if (padded < length || padded > bytes.size() - at - kChunkHeader) return std::string();
+    if (bytes.compare(at, 4, "FRS1") == 0 && length == kRecordSize) return bytes.substr(at + kChunkHeader, length);
+    at += kChunkHeader + padded;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std::string& outDir,
+                     std::vector<std::string>& log) {
+  const ParseResult parsed = ParseScenario(kAddOnScenario, "demo add-on steps");
+  if (!parsed.ok) return Status::Fail(parsed.error);
+  ScenarioOptions options;
+  options.outputDir = outDir;
+  options.addOnPath = addOnPath;
+  const ScenarioResult played = RunScenario(parsed.script, options, host);
+  log.insert(log.end(), played.log.begin(), played.log.end());
+  if (!played.status.ok) return played.status;
+
+  const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;
+  const std::string record = ReadRecord(cfg);
+  if (record.empty()) return Status::Fail("the add-on wrote no settings record to \"" + cfg + "\"");
+  Int32 page;
+  std::memcpy(&page, record.data() + kMainPage, sizeof page);
+  log.push_back(std::string("wrote ") + cfg + ": FRS1 " + std::to_string(record.size()) + " bytes, main palette " +
+                (record[kMainOpen] != 0 ? "open" : "closed") + ", main page " + std::to_string(page));
+  return {};
+}
+
+}  // namespace spapp

@@ -1,0 +1,21 @@
+// What the lifecycle calls of the parts built on the core: the element templates and
+// types, the fascia types and the plank kinds install their functions here; an empty
+// hook is a part not present in this module.
+#pragma once
+#include <functional>
+
+#include "GSRoot/Guid.hpp"
+#include "KlHost/ElemNotify.hpp"
+
+struct LifecycleHooks {
+  std::function<void()> loadTemplates;                   // element templates, each deferred start
+  std::function<void(GS::Guid* kinds)> plankKindGuids;   // the four plank kinds' library parts
+  std::function<void()> reloadFascias;
+  std::function<void()> reloadElementTypes;
+};
+
+LifecycleHooks& GetLifecycleHooks();
+// The notification dispatcher of the add-on, created at first use.
+kl::CAcadElemNotify& LogsNotify();
+// Back to the state at load: settings, dispatcher and layer hooks.
+void ResetLifecycleForTest();

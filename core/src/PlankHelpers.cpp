@@ -1,0 +1,279 @@
+// Material symbols, profile and hotspot texts, polygon tables and pattern lists.
+#include "Core/PlankHelpers.hpp"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "GSRoot/Memory.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlHost/UiServices.hpp"
+#include "Klgeo/PolyOffset.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "KlUi/Messages.hpp"
+#include "SpText/TextFormat.hpp"
+#include "SpText/Tokens.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::size_t kProfileReserve = 2048;
+// The user origin may lie this far outside the fill's box.
+constexpr double kOriginBoxTolerance = 0.00001;
+// Table offsets at most this large move nothing.
+constexpr double kOffsetTolerance = 0.00001;
+// A contour's last vertex this close to its first point closes it without a repeat.
+constexpr double kClosingTolerance = 0.0001;
+constexpr Int32 kStrNoFill = 10;
+constexpr Int32 kStrProfileOrigin = 11;
+constexpr int kShiftKey = 0;  // IsModifierKeyDown: Shift
+
+double Reduce(double a) {
+  double r = std::fmod(a, 2 * kPi);
+  return r < 0 ? r + 2 * kPi : r;
+}
+
+// The signed sweep of an arc in degrees.
+double SweepDegrees(const CklgeoVertex& v) {
+  const double f1 = Reduce(v.fi1), f2 = Reduce(v.fi2);
+  double sweep;
+  if ((v.status & PGEdgeClockwise) == 0)
+    sweep = f1 < f2 ? f2 - f1 : 2 * kPi - f1 + f2;
+  else
+    sweep = -((f2 < f1 ? f1 : f1 + 2 * kPi) - f2);
+  return sweep * 180.0 / kPi;
+}
+
+void Point(std::string& out, double x, double y, int code) {
+  char line[128];
+  StrPrintf(line, sizeof line, "<point xym=\"%.8f %.8f %d\"></point>\n", x, y, code);
+  out += line;
+}
+
+bool IsArc(const CklgeoVertex& v) { return (v.status & PGEdgeArc) != 0; }
+
+}  // namespace
+
+// --- material symbols ---------------------------------------------------------------
+
+CFrameMatEvalSymHandler::CFrameMatEvalSymHandler(const XMLItem& node, kl::CEval& eval)
+    : node_(node), eval_(eval), id_(node.GetAttrStrX("id")) {
+  material_ = Blocks().FindMaterial(id_.c_str());
+}
+
+Int32 CFrameMatEvalSymHandler::LookupSymbol(const char* name, double& value) {
+  const bool thickness = strcasecmp(name, "mat_thickness") == 0;
+  if (!thickness && strcasecmp(name, "mat_height") != 0) return kl::kEvalSymUnknown;
+  if (const char* own = node_.GetAttr(thickness ? "thickness" : "height")) {
+    char* end = nullptr;
+    const double number = std::strtod(own, &end);
+    if (end != own && *end == '\0') {
+      value = number;
+      return kl::kEvalSymFound;
+    }
+  }
+  if (!material_) {
+    eval_.SetError("Material %s is missing, please check element definition or SparvikBlocks.xml", id_.c_str());
+    return kl::kEvalSymFailed;
+  }
+  value = thickness ? material_->thickness : material_->height;
+  return kl::kEvalSymFound;
+}
+
+// --- profile text ---------------------------------------------------------------------
+
+// One point line per vertex relative to the origin: code 79 when the vertex's edge
+// is an arc, or for a contour's first vertex when the contour closes with an arc, else
+// 15. An arc's vertex is followed by its centre (900) and its signed sweep in degrees
+// (4079); a contour's last vertex by its first point again (-1).
+void WriteProfileXml(const CklgeoPoly& poly, double originX, double originY, std::string& out) {
+  out.clear();
+  out.reserve(kProfileReserve);
+  out += "<profile>\n";
+  const std::vector<CklgeoVertex>& v = poly.vertices;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < v.size() && (v[i].status & PGEdgeSentinel) == 0; ++i) {
+    const bool starts = i == first || (v[i].status & PGEdgeHoleBegin) != 0;
+    if (starts) first = i;
+    bool curved = IsArc(v[i]);
+    if (starts && !curved) {
+      for (std::size_t j = i; j < v.size() && (v[j].status & PGEdgeSentinel) == 0; ++j)
+        if ((v[j].status & PGEdgeContourEnd) != 0) {
+          curved = IsArc(v[j]);
+          break;
+        }
+    }
+    Point(out, v[i].x - originX, v[i].y - originY, curved ? kProfileCurved : kProfileStraight);
+    if (IsArc(v[i])) {
+      Point(out, v[i].cx - originX, v[i].cy - originY, kProfileCentre);
+      Point(out, 0.0, SweepDegrees(v[i]), kProfileArcAngle);
+    }
+    if ((v[i].status & PGEdgeContourEnd) != 0) {
+      Point(out, v[first].x - originX, v[first].y - originY, kProfileContourEnd);
+      first = i + 1;
+    }
+  }
+  out += "</profile>\n";
+}
+
+void WriteHotspotsXml(const std::vector<API_Coord>& hotspots, std::string& out) {
+  if (hotspots.empty()) return;
+  out += "<hotspots2d>\n";
+  char line[128];
+  for (const API_Coord& h : hotspots) {
+    StrPrintf(line, sizeof line, "<hotspot xy=\"%.8f %.8f\"></hotspot>\n", h.x, h.y);
+    out += line;
+  }
+  out += "</hotspots2d>\n";
+}
+
+bool CopyHotspotsXml() {
+  HostSelectionInfo info{};
+  GSHandle neigs = nullptr;
+  HostSelectionGet(&info, &neigs, false, false, 0);
+  if (info.marquee != nullptr) BMKillHandle(&info.marquee);
+  API_Coord3D origin{};
+  HostDatabase(HostSel("GLCO"), &origin, nullptr, nullptr);
+
+  std::vector<API_Coord> hotspots;
+  CklgeoPoly poly;
+  bool havePoly = false;
+  const std::size_t count = neigs != nullptr ? BMGetHandleSize(neigs) / sizeof(API_Neig) : 0;
+  std::vector<API_Guid> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    const API_Neig& n = reinterpret_cast<const API_Neig*>(*neigs)[i];
+    bool duplicate = false;
+    for (const API_Guid& g : seen) duplicate = duplicate || g == n.guid;
+    if (duplicate) continue;
+    seen.push_back(n.guid);
+    HostElementRecord element{};
+    element.header.guid = n.guid;
+    if (ACAPI_Element_Get(&element, 0) != NoError) continue;
+    if (element.header.typeID == HostElemType::Hotspot) {
+      hotspots.push_back({element.hotspot.pos.x - origin.x, element.hotspot.pos.y - origin.y});
+    } else if (element.header.typeID == HostElemType::Hatch) {
+      HostElementMemo memo{};
+      if (HostElementGetMemo(&n.guid, &memo, HostMemoMask::Polygon) == NoError) {
+        CklgeoPoly fill;
+        if (fill.FromMemoPolygon(memo, true) && fill.Finish()) {
+          poly = fill;
+          havePoly = true;
+        }
+        HostElementMemoDispose(&memo);
+      }
+    }
+  }
+  if (neigs != nullptr) BMKillHandle(&neigs);
+
+  bool inside = false;
+  if (havePoly) {
+    KlgeoBox box;
+    poly.GetVertexBounds(box);
+    inside = origin.x >= box.xMin - kOriginBoxTolerance && origin.x <= box.xMax + kOriginBoxTolerance &&
+             origin.y >= box.yMin - kOriginBoxTolerance && origin.y <= box.yMax + kOriginBoxTolerance;
+  }
+  if (!havePoly || (!inside && !IsModifierKeyDown(kShiftKey))) {
+    const std::string text = Settings().GetStr(kStrNoFill) + Settings().GetStr(kStrProfileOrigin);
+    kl::MsgBox(kl::kMsgBoxIconError, text.c_str(), nullptr);
+    return false;
+  }
+  std::string text;
+  WriteProfileXml(poly, origin.x, origin.y, text);
+  WriteHotspotsXml(hotspots, text);
+  kl::CAcadLogWnd::AddText(text.c_str());
+  return true;
+}
+
+// --- polygon tables -------------------------------------------------------------------
+
+bool ParamRowsToPolyOffset(const std::vector<ParamRow>& rows, CklgeoPoly& poly) {
+  CklgeoPoly built;
+  bool haveOffset = false;
+  double offX = 0, offY = 0, offset = 0;
+  for (const ParamRow& r : rows) {
+    built.AddPoint(r[0], r[1]);
+    if (r[2] < 0) built.CloseContour();
+    if (!haveOffset && std::fabs(r[3]) > kOffsetTolerance) {
+      haveOffset = true;
+      offX = r[0];
+      offY = r[1];
+      offset = r[3];
+    }
+  }
+  if (!built.Finish() || !haveOffset) return false;
+  // The edge starting nearest the remembered point.
+  int nearest = -1;
+  double best = 0;
+  for (std::size_t i = 0; i < built.vertices.size(); ++i) {
+    if ((built.vertices[i].status & PGEdgeSentinel) != 0) break;
+    const double d = std::hypot(built.vertices[i].x - offX, built.vertices[i].y - offY);
+    if (nearest < 0 || d < best) {
+      nearest = static_cast<int>(i);
+      best = d;
+    }
+  }
+  CklgeoPolyResultList list;
+  if (nearest < 0 || !klgeo::OffsetEdge(built, nearest, offset, list) || list.size() != 1) return false;
+  poly = list[0];
+  return true;
+}
+
+bool ParamTableToPolyOffset(kl::CParamArrayRef& table, CklgeoPoly& poly) {
+  std::vector<ParamRow> rows;
+  for (Int32 i = 1; i <= table.Rows(); ++i)
+    rows.push_back({table.GetNum(i, 1), table.GetNum(i, 2), table.GetNum(i, 3), table.GetNum(i, 4)});
+  return ParamRowsToPolyOffset(rows, poly);
+}
+
+std::vector<ParamRow> PolyToParamRows(const CklgeoPoly& poly, bool explicitClosing) {
+  std::vector<ParamRow> rows;
+  const std::vector<CklgeoVertex>& v = poly.vertices;
+  std::size_t first = 0;
+  bool open = false;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if ((v[i].status & PGEdgeSentinel) != 0) {
+      if (open) rows.back()[2] = -1;  // a contour the sentinel ends
+      break;
+    }
+    if (!open) first = i;
+    open = true;
+    rows.push_back({v[i].x, v[i].y, 0, 0});
+    if ((v[i].status & PGEdgeContourEnd) == 0) continue;
+    open = false;
+    const bool apart = std::fabs(v[i].x - v[first].x) > kClosingTolerance ||
+                       std::fabs(v[i].y - v[first].y) > kClosingTolerance;
+    if (explicitClosing && apart)
+      rows.push_back({v[first].x, v[first].y, -1, 0});
+    else
+      rows.back()[2] = -1;
+  }
+  return rows;
+}
+
+bool PolyToParamTable(const CklgeoPoly& poly, kl::CParamArrayRef& table, bool explicitClosing) {
+  const std::vector<ParamRow> rows = PolyToParamRows(poly, explicitClosing);
+  if (!table.Resize(std::max<Int32>(1, static_cast<Int32>(rows.size())))) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (Int32 c = 0; c < 4; ++c)
+      if (!table.SetNum(static_cast<Int32>(i) + 1, c + 1, rows[i][c])) return false;
+  return true;
+}
+
+// --- patterns -------------------------------------------------------------------------
+
+bool MatchAnyOf(const char* text, const char* patterns) {
+  if (text == nullptr || patterns == nullptr) return false;
+  const char* p = patterns;
+  while (true) {
+    const char* bar = std::strchr(p, '|');
+    const std::string pattern(p, bar != nullptr ? bar : p + std::strlen(p));
+    if (!pattern.empty() && WildcardMatch(pattern.c_str(), text)) return true;
+    if (bar == nullptr) return false;
+    p = bar + 1;
+  }
+}

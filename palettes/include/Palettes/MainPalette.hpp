@@ -1,0 +1,80 @@
+// The main palette: five buttons (tool palettes page, selection page, settings,
+// rendering hand-off, help) above a tab control showing one of two pages.
+#pragma once
+#include <array>
+#include <memory>
+
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/Edit.hpp"
+#include "DG/PopUp.hpp"
+#include "DG/StaticText.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+// Offsets of the main palette's dialog resources from the language's base.
+constexpr Int32 kMainPaletteRes = 35;
+constexpr Int32 kMainToolsRes = 36;
+constexpr Int32 kMainSelectRes = 37;
+// The tab control begins below the button row.
+constexpr short kMainPaletteTop = 47;
+
+class CFrameToolPaletteMain : public CFrameToolPaletteBase, public DG::CheckItemObserver {
+ public:
+  CFrameToolPaletteMain();
+  ~CFrameToolPaletteMain() override;
+
+  void SelectPage(int n);
+  void ReselectPage(const CFrameSettingsBlock* previous) override;
+  void DetachObservers() override;
+  void PanelOpened(const DG::PanelOpenEvent& ev) override;
+  void PanelClosed(const DG::PanelCloseEvent& ev) override;
+  void PanelResized(const DG::PanelResizeEvent& ev) override;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+
+  DG::IconPushCheck& Button(int n) { return *buttons_[n - 1]; }
+  DG::TabControl& Tab() { return tab_; }
+
+ protected:
+  void SetPageButtons(int n) override;
+
+ private:
+  std::array<std::unique_ptr<DG::IconPushCheck>, 5> buttons_;
+  DG::Separator separator_;
+  DG::SimpleTab tab_;
+};
+
+// Page 1: the update automation switch and the buttons that open the other palettes.
+class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, public DG::CheckItemObserver {
+ public:
+  CFrameMainTools(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameMainTools() override;
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+
+  DG::CheckBox& AutomationOff() { return automationOff_; }
+
+ private:
+  DG::CheckBox automationOff_;
+  std::array<std::unique_ptr<DG::IconButton>, 5> buttons_;
+};
+
+// Page 2: the selection tools; their commands join with the plank palette.
+class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver {
+ public:
+  CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameMainSelect() override;
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+
+ private:
+  std::vector<std::unique_ptr<DG::Item>> items_;
+};
+
+// The open main palette, or null.
+CFrameToolPaletteMain* MainPalette();
+bool ToggleMainPalette(int action);

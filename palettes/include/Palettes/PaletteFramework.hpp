@@ -1,0 +1,171 @@
+// The palette framework: every tool palette is a modeless DG palette with a row of
+// buttons and a tab control that shows exactly one tool page. Pages register their
+// hot keys on the palette, every palette and help-enabled dialog shares the help
+// key Alt+Shift+F1, and titles carry the help suffix and the automation state.
+//
+// Invariants:
+//   - a palette singleton is non-null exactly while its palette is open; a closed
+//     palette is handed to the host's garbage collector and never used again;
+//   - a page's keys are registered on its palette while the page object exists;
+//   - the help key is armed by an idle event and disarmed by its use, so a held or
+//     repeated key opens the help once per idle;
+//   - nothing thrown by a page, a command or a handler leaves an observer call.
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "Core/SettingsBlock.hpp"
+#include "DG/Dialog.hpp"
+#include "DG/Panel.hpp"
+#include "DG/TabControl.hpp"
+#include "GSRoot/DisposableObject.hpp"
+
+class CFrameToolPaletteBase;
+
+// The help key: F1 with Alt and Shift.
+constexpr int kMaxHotKeys = 15;
+
+class CFrameHotKeyObserver : public DG::PanelObserver {
+ public:
+  struct SHotKey {
+    Int32 itemId;
+    UInt16 keyCode;
+    UInt16 mod1, mod2, mod3;
+  };
+
+  CFrameHotKeyObserver(DG::Panel& panel, DG::Panel* itemPanel);
+  ~CFrameHotKeyObserver() override;
+
+  // Registers the table's keys (to the first key code 0, at most 15) and the help
+  // key; nothing while keys are registered.
+  void RegisterHotKeys(const SHotKey* table);
+  void UnregisterHotKeys();
+  void RestoreHotKeys();
+  bool AreHotKeysRegistered() const { return registered_; }
+
+  void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool& handled) override;
+
+  virtual void DoCommand(Int32 itemId) = 0;
+  virtual void ShowPageHelp() = 0;
+
+ protected:
+  DG::Panel& HotKeyPanel() { return *panel_; }
+
+ private:
+  DG::Panel* panel_;
+  DG::Panel* itemPanel_;
+  const SHotKey* table_ = nullptr;
+  short keyIds_[kMaxHotKeys + 1] = {};
+  bool registered_ = false;
+  int count_ = 0;
+};
+
+// The help key and title suffix of a modal dialog.
+class CFrameModalDlgHelp : public CFrameHotKeyObserver {
+ public:
+  CFrameModalDlgHelp(DG::Panel& dialog, const char* anchor);
+  void OnOpened(DG::Panel& dialog);
+  void PanelIdle(const DG::PanelIdleEvent&) override;
+  void DoCommand(Int32) override {}
+  void ShowPageHelp() override;
+
+ private:
+  std::string anchor_;
+};
+
+// A tool page: a tab page built from a dialog resource of the current language.
+class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
+ public:
+  CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
+  ~CFrameToolChild() override;
+
+  CFrameToolPaletteBase* GetToolPalette();
+  virtual void RefreshPage() = 0;
+  virtual void OnIdle() {}
+  virtual short GetPageHeight() { return GetClientHeight(); }
+  virtual void BeforeRebuild() {}
+  virtual bool ResizePalette() { return false; }
+  virtual bool GetNoSelectionText(char* buffer, std::size_t size);
+  virtual bool GetSelectionText(char* buffer, std::size_t size);
+  // Roll-down pages only; the others throw std::runtime_error "Not implemented".
+  virtual void GetRollDownRect(DG::Rect& rect);
+  virtual void LayoutRollDowns(const DG::Rect& rect);
+  virtual DG::Panel* GetRollDownPalette();
+  virtual void SaveRollDownState();
+
+ private:
+  DG::Panel* palette_;
+};
+
+class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, public GS::DisposableObject {
+ public:
+  CFrameToolPaletteBase(Int32 resourceId, const std::string& guid);
+  // A palette without a dialog resource.
+  CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width, short height);
+  ~CFrameToolPaletteBase() override;
+
+  void UpdateTitle();
+  void UpdateTitleAndPage(const CFrameSettingsBlock* previous);
+  // Begins event processing and enables hot keys, once per palette.
+  void StartEvents();
+  bool EventsStarted() const { return eventsStarted_; }
+  CFrameToolChild* CurrentPage() const { return page_.get(); }
+
+  virtual void ReselectPage(const CFrameSettingsBlock* previous) = 0;
+  virtual void DetachObservers();
+
+  void PanelOpened(const DG::PanelOpenEvent&) override;
+  void PanelClosed(const DG::PanelCloseEvent&) override;
+  void PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) override;
+  void PanelIdle(const DG::PanelIdleEvent&) override;
+
+ protected:
+  // Page selection shared by the palettes with a page table: builds the page for n
+  // (an unknown n builds page 1) below the buttons at top, and stores the number
+  // in the settings record at pageOffset. False when input was pending.
+  bool SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,
+                        CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&, int& n));
+  void RemovePage(DG::TabControl& tab);
+  void LayoutPage(DG::TabControl& tab, short top);
+  virtual void SetPageButtons(int n) {}
+
+  std::string baseTitle_;
+  std::unique_ptr<CFrameToolChild> page_;
+
+ private:
+  bool eventsStarted_ = false;
+};
+
+// Runs an observer's work so that nothing it throws reaches the dialog library: a
+// std::exception is logged, anything else logged as unknown with the place.
+template <class F>
+void GuardPanelCall(const char* where, F&& work) noexcept;
+
+// The framework's shared state.
+bool IsHelpArmed();
+void ArmHelp();
+// The settings object's interactive-input flag: 1 while a tool waits for input.
+int& InteractiveInputFlag();
+
+// The palette set: the functions the core calls, installed by InstallPaletteSet.
+bool ToggleToolPaletteImpl(int type, int action);
+void CloseAllToolPalettesImpl();
+void RefreshAllToolPalettesImpl(const CFrameSettingsBlock* previous);
+void UpdateAllToolPaletteTitlesImpl();
+void InstallPaletteSet();
+// The dialog resource of a page or palette: the language's base plus the offset.
+Int32 LangResourceId(Int32 offset);
+
+void LogPanelFailure(const std::exception* e, const char* where) noexcept;
+
+template <class F>
+void GuardPanelCall(const char* where, F&& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, where);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}

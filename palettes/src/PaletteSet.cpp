@@ -1,0 +1,106 @@
+// The palette set: toggling each palette type, closing, refreshing and re-titling
+// every open palette. The palettes of parts not yet in this module are doubles: a
+// palette of the right identifier and title that opens and closes like the others.
+#include <memory>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/PaletteSet.hpp"
+#include "Palettes/MainPalette.hpp"
+#include "SpSystem/ModifierKeys.hpp"
+
+namespace {
+
+// The machining palette's own identifier (the language record holds seven others).
+constexpr const char* kMachiningPaletteGuid = "{3B7D5E21-6C0A-4F8E-9D12-7A4E5B6C8D90}";
+
+class CFramePaletteDouble : public CFrameToolPaletteBase {
+ public:
+  CFramePaletteDouble(const std::string& guid, const char* title, CFramePaletteDouble** singleton)
+      : CFrameToolPaletteBase(guid, title, 200, 87), singleton_(singleton) {}
+  ~CFramePaletteDouble() override {
+    if (*singleton_ == this) *singleton_ = nullptr;
+  }
+  void ReselectPage(const CFrameSettingsBlock*) override {}
+  void PanelClosed(const DG::PanelCloseEvent& ev) override {
+    if (*singleton_ == this) *singleton_ = nullptr;
+    CFrameToolPaletteBase::PanelClosed(ev);
+  }
+
+ private:
+  CFramePaletteDouble** singleton_;
+};
+
+struct DoubleType {
+  int type;
+  PaletteId id;  // Count: its own identifier
+  const char* title;
+  CFramePaletteDouble* open;
+};
+DoubleType gDoubles[] = {{kPalPlank, PaletteId::Plank, "Plank tools", nullptr},
+                         {kPalElement, PaletteId::Element, "Element tools", nullptr},
+                         {kPalWeatherboard, PaletteId::Weatherboard, "Weatherboards", nullptr},
+                         {kPalTruss, PaletteId::Truss, "Truss tools", nullptr},
+                         {kPalFoundation, PaletteId::Sixth, "Foundation drawings", nullptr},
+                         {kPalMachining, PaletteId::Count, "Machinings", nullptr},
+                         {kPalFascia, PaletteId::Fascia, "Fascias", nullptr}};
+
+DoubleType* FindDouble(int type) {
+  for (DoubleType& d : gDoubles)
+    if (d.type == type) return &d;
+  return nullptr;
+}
+
+bool ToggleDouble(DoubleType& d, int action) {
+  if (action == 0) return d.open == nullptr;
+  if (d.open != nullptr) {
+    d.open->SendCloseRequest();
+    return false;
+  }
+  const std::string guid = d.id == PaletteId::Count ? kMachiningPaletteGuid
+                                                    : EnvOwn().LangRecord().paletteGuids[static_cast<int>(d.id)];
+  auto* palette = new (std::nothrow) CFramePaletteDouble(guid, d.title, &d.open);
+  if (palette == nullptr) return true;
+  d.open = palette;
+  palette->StartEvents();
+  palette->Show();
+  return true;
+}
+
+// The all-palette order: main, plank, element, weatherboard, truss, foundation, machining, fascia.
+constexpr int kAllOrder[] = {kPalPlank, kPalElement, kPalWeatherboard, kPalTruss,
+                             kPalFoundation, kPalMachining, kPalFascia};
+
+}  // namespace
+
+bool ToggleToolPaletteImpl(int type, int action) {
+  if (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)) type = kPalMachining;
+  if (type == kPalMain) return ToggleMainPalette(action);
+  DoubleType* d = FindDouble(type);
+  return d != nullptr && ToggleDouble(*d, action);
+}
+
+void CloseAllToolPalettesImpl() {
+  if (CFrameToolPaletteMain* main = MainPalette()) main->SendCloseRequest();
+  for (int type : kAllOrder)
+    if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->SendCloseRequest();
+}
+
+void RefreshAllToolPalettesImpl(const CFrameSettingsBlock* previous) {
+  if (CFrameToolPaletteMain* main = MainPalette()) main->UpdateTitleAndPage(previous);
+  for (int type : kAllOrder)
+    if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->UpdateTitleAndPage(previous);
+}
+
+void UpdateAllToolPaletteTitlesImpl() {
+  if (CFrameToolPaletteMain* main = MainPalette()) main->UpdateTitle();
+  for (int type : kAllOrder)
+    if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->UpdateTitle();
+}
+
+void InstallPaletteSet() {
+  CFramePaletteSet& set = PaletteSet();
+  set.toggle = &ToggleToolPaletteImpl;
+  set.closeAll = &CloseAllToolPalettesImpl;
+  set.refreshAll = &RefreshAllToolPalettesImpl;
+  set.updateTitles = &UpdateAllToolPaletteTitlesImpl;
+}

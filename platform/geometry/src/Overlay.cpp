@@ -1,0 +1,114 @@
+// Boolean operations on one overlay. Whatever computed the overlay (doubles for
+// axis-parallel outlines, exact arithmetic otherwise), the relation and the pieces
+// are read from its one labelling here, and every result is cleaned the same way,
+// so both overlays give the same pieces for the same operands.
+#include <algorithm>
+
+#include "Outline.hpp"
+
+namespace pg {
+
+double Perimeter(const std::vector<Outline>& pieces) {
+  double len = 0;
+  for (const Outline& o : pieces)
+    for (const Contour& c : o.contours) len += ContourLength(c);
+  return len;
+}
+
+std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
+  std::vector<Outline> pieces;
+  std::vector<double> areas;
+  std::vector<Contour*> holes;
+  for (Contour& ring : rings) {
+    if (ring.edges.empty()) continue;
+    const double area = ContourArea(ring);
+    if (area > 0) {
+      pieces.emplace_back();
+      pieces.back().contours.push_back(std::move(ring));
+      areas.push_back(area);
+    } else {
+      holes.push_back(&ring);
+    }
+  }
+  for (Contour* hole : holes) {
+    double x, y;
+    ProbePoint(*hole, x, y);
+    size_t best = pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i)
+      if ((best == pieces.size() || areas[i] < areas[best]) && PointInContour(pieces[i].contours[0], x, y))
+        best = i;
+    if (best < pieces.size()) pieces[best].contours.push_back(std::move(*hole));
+  }
+  for (Outline& o : pieces) DropVanishing(o, eps);
+  SplitPinched(pieces);
+  for (Outline& o : pieces) Normalise(o, eps);
+  DropSlivers(pieces, eps);
+  return pieces;
+}
+
+namespace {
+
+std::vector<Outline> PiecesOf(const Overlay& overlay, unsigned set, double eps) {
+  if (!overlay.Has(set)) return {};
+  std::vector<Contour> rings = overlay.Rings(set);
+  return AssembleRings(rings, eps);
+}
+
+}  // namespace
+
+BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps) {
+  BoolAnswer answer;
+  std::vector<Outline> common = PiecesOf(overlay, kBoth, eps);
+  if (common.empty()) {
+    if (kind != BoolKind::Union) return answer;  // apart: no pieces
+    // Touching along an edge shortens the boundary; touching at points does not.
+    std::vector<Outline> joined = PiecesOf(overlay, kOnlyFirst | kOnlySecond | kBoth, eps);
+    if (Perimeter(joined) < Perimeter(PiecesOf(overlay, kOnlyFirst | kBoth, eps)) +
+                                Perimeter(PiecesOf(overlay, kOnlySecond | kBoth, eps)) - eps) {
+      answer.relation = PGRelEdgeTouch;
+      answer.pieces = std::move(joined);
+    }
+    return answer;
+  }
+  std::vector<Outline> restA = PiecesOf(overlay, kOnlyFirst, eps);
+  const bool aIn = restA.empty();
+  const bool bIn = PiecesOf(overlay, kOnlySecond, eps).empty();
+  if (aIn)
+    answer.relation = bIn ? PGRelEqual : PGRelFirstInSecond;
+  else
+    answer.relation = bIn ? PGRelSecondInFirst : PGRelOverlap;
+  switch (kind) {
+    case BoolKind::Intersection:
+      answer.pieces = std::move(common);
+      break;
+    case BoolKind::Difference:
+      answer.pieces = std::move(restA);
+      break;
+    case BoolKind::Union:
+      answer.pieces = PiecesOf(overlay, bIn   ? kOnlyFirst | kBoth
+                                        : aIn ? kOnlySecond | kBoth
+                                              : kOnlyFirst | kOnlySecond | kBoth,
+                               eps);
+      break;
+  }
+  return answer;
+}
+
+bool AxisParallel(const Outline& outline) {
+  for (const Contour& c : outline.contours) {
+    const size_t n = c.edges.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Edge& e = c.edges[i];
+      const Edge& next = c.edges[(i + 1) % n];
+      if (e.arc || (e.x != next.x && e.y != next.y)) return false;
+    }
+  }
+  return true;
+}
+
+BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact) {
+  if (!exact && AxisParallel(a) && AxisParallel(b)) return AxisBoolean(a, b, kind, eps);
+  return Decide(*MakeExactOverlay(a, b), kind, eps);
+}
+
+}  // namespace pg

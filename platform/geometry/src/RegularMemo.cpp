@@ -1,0 +1,91 @@
+// The outlines this library wrote lately as results of the axis-parallel overlay,
+// kept by content. Callers regularise every result they keep; such a result is
+// regular by construction (the exact boundary of one region, no coordinate
+// rounded, then cleaned: outer contours counter-clockwise, holes clockwise,
+// pinches split, vanishing edges and slivers dropped; the differential test
+// regularises every piece of thousands of random pairs again to hold this), so
+// regularising it again needs only reading it and finding it here. Results of the
+// exact overlays are not kept: converted to doubles, edges that nearly coincide
+// can leave a spike that regularisation removes. Entries are compared field by
+// field (every field the library reads), never by hash alone; the memo is per
+// thread and bounded.
+#include <array>
+#include <cstring>
+
+#include "Outline.hpp"
+
+namespace pg {
+
+namespace {
+
+// Results remembered: the pieces of the last few operations.
+constexpr size_t kEntries = 32;
+// Larger outlines are not remembered (their copy would cost more than it saves).
+constexpr size_t kMaxEdges = 512;
+
+struct Entry {
+  UInt64 hash = 0;
+  double eps = 0;
+  std::vector<PGEDGEEXT> edges;
+};
+
+struct Memo {
+  std::array<Entry, kEntries> entries;
+  size_t next = 0;
+};
+
+thread_local Memo tMemo;
+
+// The fields the library reads from an edge record; the others are the caller's.
+bool SameRecord(const PGEDGEEXT& a, const PGEDGEEXT& b) {
+  constexpr UInt8 kRead = PGEdgeArc | PGEdgeClockwise | PGEdgeHoleBegin | PGEdgeContourEnd | PGEdgeSentinel;
+  if ((a.status & kRead) != (b.status & kRead) || a.x != b.x || a.y != b.y) return false;
+  if ((a.status & PGEdgeArc) == 0) return true;
+  return a.cx == b.cx && a.cy == b.cy && a.r == b.r && a.fi1 == b.fi1 && a.fi2 == b.fi2;
+}
+
+UInt64 Hash(const std::vector<PGEDGEEXT>& edges) {
+  UInt64 h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&h](double v) {
+    UInt64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  };
+  for (const PGEDGEEXT& e : edges) {
+    mix(e.x);
+    mix(e.y);
+  }
+  return h;
+}
+
+}  // namespace
+
+void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps) {
+  if (edges.empty() || edges.size() > kMaxEdges) return;
+  Entry& slot = tMemo.entries[tMemo.next];
+  tMemo.next = (tMemo.next + 1) % kEntries;
+  slot.hash = Hash(edges);
+  slot.eps = eps;
+  slot.edges = std::move(edges);
+}
+
+bool KnownRegular(const PGPOLYEXT* poly) {
+  if (poly->nEdges <= 0 || size_t(poly->nEdges) > kMaxEdges || poly->getEdge == nullptr) return false;
+  std::vector<PGEDGEEXT> edges(size_t(poly->nEdges));
+  for (Int32 i = 1; i <= poly->nEdges; ++i) {
+    std::memset(&edges[size_t(i - 1)], 0, sizeof(PGEDGEEXT));
+    if (poly->getEdge(poly, &edges[size_t(i - 1)], i) != 0) return false;
+  }
+  const UInt64 h = Hash(edges);
+  for (const Entry& entry : tMemo.entries) {
+    if (entry.hash != h || entry.eps != poly->eps || entry.edges.size() != edges.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < edges.size() && same; ++i) same = SameRecord(entry.edges[i], edges[i]);
+    if (same) return true;
+  }
+  return false;
+}
+
+void ForgetRegular() { tMemo = Memo(); }
+
+}  // namespace pg

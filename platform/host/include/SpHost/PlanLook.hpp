@@ -1,0 +1,35 @@
+// The plan look of elements as shape primitives: what HostElementDrawPrimitives hands
+// out, read here directly from the model by the host's own pictures. Each element
+// kind's look is listed in the host's element kinds (src/ElementKinds.hpp).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+// One primitive with what it points to.
+struct Primitive {
+  HostPrimElement rec{};
+  std::vector<API_Coord> coords;   // PolyLine: points 0..n; Polygon: 1-based; Point: its position
+  std::vector<Int32> pends;        // Polygon
+  std::vector<HostPolyArc> arcs;   // Polygon
+  std::string text8;               // Text: 8-bit in the host's default character code
+  std::u16string text16;           // Text: UTF-16
+};
+
+// The primitives of an element's plan look, in drawing order. drawingScale turns
+// model-sized texts into mm on paper.
+std::vector<Primitive> ElementPrimitives(const Model& m, const Element& e, double drawingScale);
+
+// How pictures of the plan show an element kind: the name of its class ("wall",
+// "opening door", ...; empty for kinds a plan does not show) and its layer (lower
+// layers are drawn first).
+struct PlanKind {
+  const char* cls = "";
+  int layer = 0;
+};
+PlanKind PlanKindOf(Int32 elementType);
+
+}  // namespace SpHost

@@ -1,0 +1,115 @@
+// One descriptor per element kind: everything the stand-in knows of a type of
+// element, in one place. Internal to sp_host.
+//
+// The host's parts that differ by element type (change masks, the rules of the
+// model, tool defaults, the plan look, the 3D bodies, boxes, hotspots, links and
+// drawing capture) ask the kind of an element through KindOf instead of switching on
+// its type. A kind leaves out what it does not have: a null hook means "none" (no
+// look, no bodies, the outline's box and vertices as box and hotspots).
+//
+// The kinds are registered by family, each family in a file of its own:
+//   KindsWalls.cpp     walls, windows, doors, skylights (and the wall footprint)
+//   KindsModel.cpp     columns, beams, objects and lamps, slabs, roofs, zones, meshes
+//   KindsDrafting.cpp  lines, arcs, circles, texts, labels, hatches, polylines,
+//                      dimensions, hotspots, drawings, splines
+// Adding a kind is one descriptor in its family's Add...Kinds; adding a field to a
+// kind is one line in its record view's field list (HostAPI/Records/Element.hpp).
+#pragma once
+#include <array>
+#include <vector>
+
+#include "Bounds.hpp"
+#include "Hotspots.hpp"
+#include "Mesh3D.hpp"
+#include "Primitives.hpp"
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+struct ElementKind {
+  Int32 type = 0;
+
+  // The record: its view's named fields (a change mask takes those marked Whole
+  // whole); none for kinds without a view of their own.
+  const HostRecordField* fields = nullptr;
+  int fieldCount = 0;
+
+  // The model's rules.
+  bool needsOutline = false;    // a memo polygon is required
+  bool hasSolidBody = false;    // solid operations may cut or join it
+  bool drawingContent = false;  // a drawing capture may hold it
+  // Columns and beams: the memo's segment records and the element type a segment is read as.
+  std::vector<HostSegmentRecord> Memo::*segments = nullptr;
+  Int32 segmentType = 0;
+  // Checks beyond layer and story (owners, library parts, sizes); NoError when null.
+  GSErrCode (*check)(const Model& m, const Element& e) = nullptr;
+  // Completes a new element before it is checked (story of its owner, library-part defaults).
+  void (*complete)(const Model& m, Element& e) = nullptr;
+  // The tool defaults: the element as the tool would make it; an empty record when null.
+  void (*defaults)(const Model& m, double storyHeight, Element& out) = nullptr;
+
+  // How it looks and what it is.
+  PlanKind plan;                               // class and layer in pictures of the plan
+  void (*look)(PlanBuilder& b) = nullptr;      // its primitives
+  // Its bodies in the 3D model (`openings`: a wall's live windows and doors); `parts`
+  // receives a segment GUID per body for kinds with segments.
+  void (*bodies)(const Model& m, const Element& e, const std::vector<const Element*>& openings,
+                 std::vector<Body3D>& out, std::vector<API_Guid>& parts) = nullptr;
+  // Its box when it has no bodies (z: its story's level); the outline's when null.
+  bool (*box)(const Model& m, const Element& e, double z, BoxAccumulator& acc) = nullptr;
+  // Its hotspots; the outline's vertices when null.
+  void (*hotspots)(const Element& e, HotspotList& out) = nullptr;
+};
+
+// Sets a kind's record fields from its view.
+template <class View>
+void SetFields(ElementKind& k) {
+  k.fields = HostRecordFields<View>::list;
+  k.fieldCount = HostRecordFields<View>::count;
+}
+
+// The kinds by element type.
+class KindTable {
+ public:
+  // The kind of `type`, registered once; its type is set.
+  ElementKind& Add(Int32 type);
+  const ElementKind& Of(Int32 type) const;
+
+ private:
+  std::array<ElementKind, HostElemType::Last + 1> kinds_{};
+};
+
+// The kind of an element type; an empty kind (no hooks) for types without one.
+const ElementKind& KindOf(Int32 type);
+
+// The families.
+void AddWallKinds(KindTable& t);
+void AddModelKinds(KindTable& t);
+void AddDraftingKinds(KindTable& t);
+
+// --- shared by the families ------------------------------------------------------
+
+// The level of the element's story (0 for a missing story).
+double StoryLevel(const Model& m, const Element& e);
+
+// The plan footprint of a straight wall: the frame along its reference line (u from
+// begC, n to its left) and its faces' distances across at either end. A tapered wall's
+// far face runs from thickness to thickness1; a flipped wall lies right of the line.
+// Primitives, bodies and boxes all read a wall's footprint from here.
+struct WallFootprint {
+  API_Coord begin{}, u{}, n{};
+  double length = 0.0;
+  double near0 = 0.0, far0 = 0.0;  // the faces' distances across at the begin point
+  double near1 = 0.0, far1 = 0.0;  // ... at the end point
+
+  API_Coord At(double along, double across) const { return Add(begin, Add(Mul(u, along), Mul(n, across))); }
+  // The distance across at `along` of the line at fraction t between the near (0) and far (1) faces.
+  double Across(double along, double t) const {
+    const double k = length > 0.0 ? along / length : 0.0;
+    const double nearAt = near0 + (near1 - near0) * k, farAt = far0 + (far1 - far0) * k;
+    return nearAt + (farAt - nearAt) * t;
+  }
+};
+WallFootprint FootprintOf(const HostWallPart& w);
+
+}  // namespace SpHost

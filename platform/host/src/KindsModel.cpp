@@ -1,0 +1,445 @@
+// Element kinds: columns, beams, objects and lamps (drawn by their library part's
+// look when one is registered), slabs, roofs, zones and the free-form solids
+// (meshes, shells, morphs).
+#include <cmath>
+#include <cstring>
+
+#include "Bodies3D.hpp"
+#include "ElementKinds.hpp"
+#include "ElementRules.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "LibPartLooks.hpp"
+#include "RoofPlanes.hpp"
+
+namespace SpHost {
+
+namespace {
+
+constexpr double kPi = GS::Pi;
+constexpr double kTiny = 1e-9;
+// Circular column sections are polygons of this many sides.
+constexpr int kCircleSides = 24;
+// Slopes closer to vertical than this cosine give no plate.
+constexpr double kMinSlopeCos = 1e-6;
+
+// Corners of a rectangle of sizes a x b at pos, rotated by angle around pos.
+void AddRect(BoxAccumulator& acc, API_Coord pos, double a, double b, double angle, double z0, double z1) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double xs[4] = {0, a, a, 0}, ys[4] = {0, 0, b, b};
+  for (int i = 0; i < 4; ++i) acc.AddXY({pos.x + xs[i] * c - ys[i] * s, pos.y + xs[i] * s + ys[i] * c}, z0, z1);
+}
+
+// --- columns -------------------------------------------------------------------
+
+void ColumnDefaults(const Model& m, double storyHeight, Element& out) {
+  out = MakeColumn({0.0, 0.0}, 0.3, 0.3, storyHeight, m.currentStory);
+}
+
+// As a wall piece (the core's cut fill); a circular one as a filled Polygon of two
+// arc edges and its contour as a whole Arc.
+void ColumnLook(PlanBuilder& b) {
+  const Model& m = b.model;
+  const HostColumnPart& c = b.elem.rec.column;
+  const std::vector<HostSegmentRecord>& segs = b.elem.memo.columnSegments;
+  const HostSegmentRecord* seg = segs.empty() ? nullptr : &segs.front();
+  double w = c.coreWidth, d = c.coreDepth;
+  if (seg != nullptr && !(w > 0.0)) w = seg->seg.width;
+  if (seg != nullptr && !(d > 0.0)) d = seg->seg.height;
+  b.Style(1, kSolidLine, 0.0, kOrderModel);
+  Int32 fill = 0;
+  Int16 fillPen = 1;
+  CutFillOf(m, seg != nullptr ? seg->seg.buildingMaterial : 0, 1, fill, fillPen);
+  if (seg != nullptr && seg->seg.circleBased) {
+    const double r = w / 2.0;
+    const API_Coord o = c.origoPos;
+    SpHost::Polygon circle = SpHost::Polygon::FromContours({{{o.x + r, o.y}, {o.x - r, o.y}}});
+    circle.parcs = {{1, 2, kPi}, {2, 3, kPi}};
+    b.CutArea(circle, fill, fillPen, false);
+    b.Arc(o, r, 0.0, 1.0, 0.0, 2.0 * kPi, true, false);
+    return;
+  }
+  const double cs = std::cos(c.axisRotationAngle), sn = std::sin(c.axisRotationAngle);
+  auto at = [&](double x, double y) { return API_Coord{c.origoPos.x + x * cs - y * sn, c.origoPos.y + x * sn + y * cs}; };
+  b.CutArea(Quad(at(-w / 2, -d / 2), at(w / 2, -d / 2), at(w / 2, d / 2), at(-w / 2, d / 2)), fill, fillPen, true);
+}
+
+// Centred on origoPos, turned by axisRotationAngle; one body per segment, the
+// height split evenly over the segments from the bottom, each with its section.
+// Without segment records the core's section runs the full height.
+void ColumnBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                  std::vector<API_Guid>& parts) {
+  const HostColumnPart& c = e.rec.column;
+  struct Piece {
+    double w, d;
+    bool circle;
+    API_Guid guid;
+  };
+  std::vector<Piece> pieces;
+  for (const HostSegmentRecord& s : e.memo.columnSegments)
+    pieces.push_back({s.seg.width, s.seg.height, s.seg.circleBased != 0, s.seg.guid});
+  if (pieces.empty()) pieces.push_back({c.coreWidth, c.coreDepth, false, API_Guid{}});
+  if (c.height <= kTiny3D) return;
+  const double step = c.height / double(pieces.size());
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    const double z0 = step * double(k), z1 = k + 1 == pieces.size() ? c.height : step * double(k + 1);
+    if (p.w <= kTiny3D || p.d <= kTiny3D) continue;
+    MeshBuilder mesh;
+    if (p.circle) {
+      std::vector<Point2> pts;
+      for (int i = 0; i < kCircleSides; ++i) {
+        const double t = 2 * kPi * i / kCircleSides;
+        pts.push_back({p.w / 2 * std::cos(t), p.d / 2 * std::sin(t)});
+      }
+      if (!AddPrism(mesh, {pts}, {z0, 0, 0}, {z1, 0, 0})) continue;
+    } else if (!AddBox(mesh, -p.w / 2, p.w / 2, -p.d / 2, p.d / 2, z0, z1)) {
+      continue;
+    }
+    Body3D b = Finish(mesh, e);
+    SetFrame(b.tranmat, c.axisRotationAngle, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
+    out.push_back(std::move(b));
+    parts.push_back(p.guid);
+  }
+}
+
+bool ColumnBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  const HostColumnPart& c = e.rec.column;
+  const double w = c.coreWidth, d = c.coreDepth, z0 = z + c.bottomOffset;
+  AddRect(acc, {c.origoPos.x - w / 2, c.origoPos.y - d / 2}, w, d, 0.0, z0, z0 + c.height);
+  return true;
+}
+
+void ColumnHotspots(const Element& e, HotspotList& out) {
+  out.Add(e.rec.column.origoPos, e.rec.column.bottomOffset);
+}
+
+// --- beams ---------------------------------------------------------------------
+
+void BeamDefaults(const Model& m, double storyHeight, Element& out) {
+  out = MakeBeam({0.0, 0.0}, {0.0, 0.0}, 0.2, 0.4, storyHeight, m.currentStory);
+}
+
+// The outline along its reference line, an unfilled Polygon.
+void BeamLook(PlanBuilder& b) {
+  const HostBeamPart& beam = b.elem.rec.beam;
+  const std::vector<HostSegmentRecord>& segs = b.elem.memo.beamSegments;
+  const double width = segs.empty() ? 0.0 : segs.front().seg.width;
+  const double dx = beam.endC.x - beam.begC.x, dy = beam.endC.y - beam.begC.y, len = std::hypot(dx, dy);
+  if (len < kTiny) return;
+  const API_Coord n{-dy / len, dx / len};
+  const double lo = beam.offset - width / 2.0, hi = beam.offset + width / 2.0;
+  b.Style(1, kSolidLine, 0.0, kOrderModel);
+  b.Polygon(Quad(Add(beam.begC, Mul(n, lo)), Add(beam.endC, Mul(n, lo)), Add(beam.endC, Mul(n, hi)),
+                 Add(beam.begC, Mul(n, hi))),
+            false);
+}
+
+// x along begC -> endC, centred across, top at the beam's level; one body per
+// segment, the length split evenly from begC.
+void BeamBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                std::vector<API_Guid>& parts) {
+  const HostBeamPart& bm = e.rec.beam;
+  const std::vector<HostSegmentRecord>& segs = e.memo.beamSegments;
+  const double dx = bm.endC.x - bm.begC.x, dy = bm.endC.y - bm.begC.y, len = std::hypot(dx, dy);
+  if (segs.empty() || len < kTiny3D) return;
+  const double step = len / double(segs.size());
+  for (size_t k = 0; k < segs.size(); ++k) {
+    const double w = segs[k].seg.width, h = segs[k].seg.height;
+    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? len : step * double(k + 1);
+    MeshBuilder mesh;
+    if (!AddBox(mesh, x0, x1, -w / 2, w / 2, -h, 0)) continue;
+    Body3D b = Finish(mesh, e);
+    SetFrame(b.tranmat, std::atan2(dy, dx), {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level});
+    out.push_back(std::move(b));
+    parts.push_back(segs[k].seg.guid);
+  }
+}
+
+bool BeamBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  const HostBeamPart& bm = e.rec.beam;
+  const double h = e.memo.beamSegments.empty() ? 0.0 : e.memo.beamSegments[0].seg.height;
+  acc.AddXY(bm.begC, z + bm.level - h, z + bm.level);
+  acc.AddXY(bm.endC, z + bm.level - h, z + bm.level);
+  return true;
+}
+
+void BeamHotspots(const Element& e, HotspotList& out) {
+  out.Add(e.rec.beam.begC, e.rec.beam.level);
+  out.Add(e.rec.beam.endC, e.rec.beam.level);
+}
+
+// --- objects and lamps -----------------------------------------------------------
+
+GSErrCode CheckObject(const Model& m, const Element& e) {
+  return m.FindLibPart(e.rec.object.libInd) == nullptr ? APIERR_BADINDEX : NoError;
+}
+
+// A new object starts with its library part's parameters and default sizes.
+void CompleteObject(const Model& m, Element& e) {
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (part == nullptr) return;
+  if (e.memo.params.empty()) e.memo.params = part->params;
+  if (e.rec.object.xRatio == 0.0) e.rec.object.xRatio = part->details.a;
+  if (e.rec.object.yRatio == 0.0) e.rec.object.yRatio = part->details.b;
+}
+
+// The look registered for the element's library part (none without a part).
+LibPartLook LookOf(const Model& m, const Element& e, const LibPart** part) {
+  *part = m.FindLibPart(e.rec.object.libInd);
+  return *part != nullptr ? FindLibPartLook(**part) : LibPartLook{};
+}
+
+// The look of its library part when one is registered; else the A x B box outline
+// (unfilled Polygon), rotated by its angle; a lamp a PictureBeg with the box's
+// extent (the stand-in draws no lamp symbols).
+void ObjectLook(PlanBuilder& b) {
+  const LibPart* part = nullptr;
+  if (const LibPartLook look = LookOf(b.model, b.elem, &part); look.look != nullptr) {
+    look.look(b, *part);
+    return;
+  }
+  const HostObjectPart& o = b.elem.rec.object;
+  double a = o.xRatio, bb = o.yRatio;
+  if (!o.fixedSize && part != nullptr) {
+    a *= part->details.a;
+    bb *= part->details.b;
+  }
+  const double cs = std::cos(o.angle), sn = std::sin(o.angle);
+  auto at = [&](double x, double y) { return API_Coord{o.pos.x + x * cs - y * sn, o.pos.y + x * sn + y * cs}; };
+  const API_Coord corners[4] = {at(0, 0), at(a, 0), at(a, bb), at(0, bb)};
+  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, kOrderModel);
+  if (b.elem.Type() == HostElemType::Lamp) {
+    API_Box box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const API_Coord& c : corners) {
+      box.xMin = std::min(box.xMin, c.x);
+      box.yMin = std::min(box.yMin, c.y);
+      box.xMax = std::max(box.xMax, c.x);
+      box.yMax = std::max(box.yMax, c.y);
+    }
+    b.Picture(box);
+    return;
+  }
+  b.Polygon(Quad(corners[0], corners[1], corners[2], corners[3]), false);
+}
+
+// "ZZYZX" of the element, else of its library part, else the default.
+double ObjectHeight(const Model& m, const Element& e) {
+  auto find = [](const std::vector<Param>& params, double& h) {
+    for (const Param& p : params)
+      if (p.Name() == "ZZYZX" && !p.IsArray() && !p.IsText()) {
+        h = p.rec.value.real;
+        return true;
+      }
+    return false;
+  };
+  double h = kDefaultObjectHeight;
+  if (find(e.memo.params, h)) return h;
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (part != nullptr && find(part->params, h)) return h;
+  return kDefaultObjectHeight;
+}
+
+// The bodies of its library part's look when one is registered; else the box
+// A x B x "ZZYZX" (or kDefaultObjectHeight) from pos and its level, turned by angle
+// about pos; the frame sits at the box's middle.
+void ObjectBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                  std::vector<API_Guid>&) {
+  const LibPart* part = nullptr;
+  if (const LibPartLook look = LookOf(m, e, &part); look.bodies != nullptr) {
+    look.bodies(m, e, *part, out);
+    return;
+  }
+  const HostObjectPart& o = e.rec.object;
+  MeshBuilder mesh;
+  const double a = o.xRatio, bb = o.yRatio;
+  if (bb <= kTiny3D || !AddBox(mesh, -a / 2, a / 2, -bb / 2, bb / 2, 0, ObjectHeight(m, e))) return;
+  Body3D b = Finish(mesh, e);
+  const double c = std::cos(o.angle), s = std::sin(o.angle);
+  SetFrame(b.tranmat, o.angle,
+           {o.pos.x + c * a / 2 - s * bb / 2, o.pos.y + s * a / 2 + c * bb / 2, StoryLevel(m, e) + o.level});
+  out.push_back(std::move(b));
+}
+
+bool ObjectBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  const HostObjectPart& o = e.rec.object;
+  AddRect(acc, o.pos, o.xRatio, o.yRatio, o.angle, z + o.level, z + o.level + 1.0);
+  return true;
+}
+
+void ObjectHotspots(const Element& e, HotspotList& out) {
+  const HostObjectPart& o = e.rec.object;
+  const double c = std::cos(o.angle), s = std::sin(o.angle);
+  const double sa = o.xRatio, sb = o.yRatio;
+  for (const API_Coord& k : std::vector<API_Coord>{{0, 0}, {sa, 0}, {sa, sb}, {0, sb}})
+    out.Add({o.pos.x + k.x * c - k.y * s, o.pos.y + k.x * s + k.y * c}, o.level);
+}
+
+// --- slabs, roofs, zones, free-form solids ----------------------------------------
+
+void SlabDefaults(const Model& m, double, Element& out) {
+  out = MakeSlab({}, 0.0, 0.25, m.currentStory);
+  out.memo = Memo();
+}
+
+// The outline with its holes as further contours (unfilled Polygon, arcs kept).
+void SlabLook(PlanBuilder& b) { b.Outline(PenOr(b.elem.rec.slab.pen, 1), kOrderArea); }
+
+// Model coordinates (identity matrix): the outline from the top down its thickness.
+void SlabBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                std::vector<API_Guid>&) {
+  const HostSlabPart& s = e.rec.slab;
+  const double top = StoryLevel(m, e) + s.level;
+  MeshBuilder mesh;
+  if (s.thickness <= kTiny3D || !AddPrism(mesh, Contours(e.memo.poly), {top - s.thickness, 0, 0}, {top, 0, 0}))
+    return;
+  out.push_back(Finish(mesh, e));
+}
+
+bool SlabBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  acc.AddPoly(e.memo.poly, z + e.rec.slab.level - e.rec.slab.thickness, z + e.rec.slab.level);
+  return true;
+}
+
+void RoofDefaults(const Model& m, double storyHeight, Element& out) {
+  out = MakeRoof({}, {}, {}, storyHeight, 0.5235987755982988, 0.3, m.currentStory);
+  out.memo = Memo();
+}
+
+// The outline; a single-plane roof also its pivot Line.
+void RoofLook(PlanBuilder& b) {
+  const HostRoofPart& r = b.elem.rec.roof;
+  b.Outline(1, kOrderArea);
+  const double len = std::hypot(r.baseLineEnd.x - r.baseLineBeg.x, r.baseLineEnd.y - r.baseLineBeg.y);
+  if (r.roofClass == 0 && len > kTiny) b.Line(r.baseLineBeg, r.baseLineEnd);
+}
+
+// A single-plane roof plate: its bottom rises from the pivot line to the line's
+// left at the slope angle; the thickness is measured square to the plate.
+void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Polygon& outline,
+               std::vector<Body3D>& out) {
+  const double c = std::cos(r.slopeAngle);
+  if (r.thickness <= kTiny3D || c < kMinSlopeCos) return;
+  ZPlane bottom{StoryLevel(m, e) + r.level, 0, 0};
+  const double dx = r.baseLineEnd.x - r.baseLineBeg.x, dy = r.baseLineEnd.y - r.baseLineBeg.y;
+  const double len = std::hypot(dx, dy);
+  if (len > kTiny3D) {
+    const double rise = std::tan(r.slopeAngle), nx = -dy / len, ny = dx / len;
+    bottom.gx = rise * nx;
+    bottom.gy = rise * ny;
+    bottom.z0 -= rise * (r.baseLineBeg.x * nx + r.baseLineBeg.y * ny);
+  }
+  ZPlane top = bottom;
+  top.z0 += r.thickness / c;
+  MeshBuilder mesh;
+  if (!AddPrism(mesh, Contours(outline), bottom, top)) return;
+  out.push_back(Finish(mesh, e));
+}
+
+// Model coordinates: one plate, or one per plane of a multi-plane roof.
+void RoofBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                std::vector<API_Guid>&) {
+  if (e.rec.roof.roofClass != 1) {
+    PlateBody(m, e, e.rec.roof, e.memo.poly, out);
+    return;
+  }
+  std::vector<RoofPlanePart> parts;
+  if (!RoofPlaneParts(e, parts)) return;
+  for (const RoofPlanePart& p : parts) PlateBody(m, e, p.rec.roof, p.outline, out);
+}
+
+bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
+  acc.AddPoly(e.memo.poly, z + e.rec.roof.level, z + e.rec.roof.level + e.rec.roof.thickness);
+  return true;
+}
+
+GSErrCode CheckZone(const Model& m, const Element& e) {
+  return e.rec.zone.libInd != 0 && m.FindLibPart(e.rec.zone.libInd) == nullptr ? APIERR_BADINDEX : NoError;
+}
+
+// The outline and the room name as a centred Text.
+void ZoneLook(PlanBuilder& b) {
+  const HostZonePart& z = b.elem.rec.zone;
+  b.Outline(1, kOrderArea);
+  const std::string name(z.roomName, strnlen(z.roomName, sizeof z.roomName));
+  if (!name.empty()) b.Text(name, z.pos, kNoteSize, 0.0, 1, 0, 1);
+}
+
+void FreeFormLook(PlanBuilder& b) { b.Outline(1, kOrderArea); }
+
+}  // namespace
+
+void AddModelKinds(KindTable& t) {
+  ElementKind& column = t.Add(HostElemType::Column);
+  SetFields<HostColumnPart>(column);
+  column.hasSolidBody = true;
+  column.segments = &Memo::columnSegments;
+  column.segmentType = kColumnSegmentType;
+  column.defaults = ColumnDefaults;
+  column.plan = {"column", 3};
+  column.look = ColumnLook;
+  column.bodies = ColumnBodies;
+  column.box = ColumnBox;
+  column.hotspots = ColumnHotspots;
+
+  ElementKind& beam = t.Add(HostElemType::Beam);
+  SetFields<HostBeamPart>(beam);
+  beam.hasSolidBody = true;
+  beam.segments = &Memo::beamSegments;
+  beam.segmentType = kBeamSegmentType;
+  beam.defaults = BeamDefaults;
+  beam.plan = {"beam", 3};
+  beam.look = BeamLook;
+  beam.bodies = BeamBodies;
+  beam.box = BeamBox;
+  beam.hotspots = BeamHotspots;
+
+  for (Int32 type : {HostElemType::Object, HostElemType::Lamp}) {
+    ElementKind& k = t.Add(type);
+    SetFields<HostObjectPart>(k);
+    k.hasSolidBody = true;
+    k.check = CheckObject;
+    k.complete = CompleteObject;
+    k.plan = {"object", 5};
+    k.look = ObjectLook;
+    k.bodies = ObjectBodies;
+    k.box = ObjectBox;
+    k.hotspots = ObjectHotspots;
+  }
+
+  ElementKind& slab = t.Add(HostElemType::Slab);
+  SetFields<HostSlabPart>(slab);
+  slab.hasSolidBody = true;
+  slab.needsOutline = true;
+  slab.defaults = SlabDefaults;
+  slab.plan = {"slab", 1};
+  slab.look = SlabLook;
+  slab.bodies = SlabBodies;
+  slab.box = SlabBox;
+
+  ElementKind& roof = t.Add(HostElemType::Roof);
+  SetFields<HostRoofPart>(roof);
+  roof.hasSolidBody = true;
+  roof.needsOutline = true;
+  roof.defaults = RoofDefaults;
+  roof.plan = {"roof", 2};
+  roof.look = RoofLook;
+  roof.bodies = RoofBodies;
+  roof.box = RoofBox;
+
+  ElementKind& zone = t.Add(HostElemType::Zone);
+  SetFields<HostZonePart>(zone);
+  zone.needsOutline = true;
+  zone.check = CheckZone;
+  zone.plan = {"zone", 1};
+  zone.look = ZoneLook;
+
+  for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
+    ElementKind& k = t.Add(type);
+    k.hasSolidBody = true;
+    k.plan = {"solid", 1};
+    k.look = FreeFormLook;
+  }
+}
+
+}  // namespace SpHost

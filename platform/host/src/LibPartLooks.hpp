@@ -1,0 +1,33 @@
+// The looks of library parts that draw themselves: objects and lamps placed from a
+// library part with a look registered here are drawn in plan and built in 3D by it,
+// from their parameters; every other part keeps the object kind's box. Internal to
+// sp_host.
+//
+// A look is found by the part's main GUID first, then by its name (UTF-8), so a
+// family of parts (planks, logs, boards ...) registers once per part or per name.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Mesh3D.hpp"
+#include "Primitives.hpp"
+
+namespace SpHost {
+
+struct LibPartLook {
+  // The plan look of an element placed from the part; null keeps the box outline.
+  void (*look)(PlanBuilder& b, const LibPart& part) = nullptr;
+  // Its bodies; null keeps the box.
+  void (*bodies)(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) = nullptr;
+};
+
+// Registers (or replaces) the look of the parts with this main GUID, or this name.
+void RegisterLibPartLook(const GS::Guid& mainGuid, const LibPartLook& look);
+void RegisterLibPartLook(const std::string& name, const LibPartLook& look);
+// Removes a registration; false when there was none.
+bool UnregisterLibPartLook(const GS::Guid& mainGuid);
+bool UnregisterLibPartLook(const std::string& name);
+// The look registered for the part (a copy); one without hooks when none is.
+LibPartLook FindLibPartLook(const LibPart& part);
+
+}  // namespace SpHost

@@ -1,0 +1,62 @@
+#include "MemoChecks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SpHost {
+
+bool NeedsClosedContours(Int32 type) {
+  return type == HostElemType::Slab || type == HostElemType::Roof || type == HostElemType::Zone ||
+         type == HostElemType::Hatch || type == HostElemType::Mesh || type == HostElemType::Shell;
+}
+
+std::string PolygonFault(const Polygon& p) {
+  if (p.coords.empty() && p.pends.empty()) return "";
+  if (p.coords.size() < 2 || p.pends.size() < 2) return "has no contour";
+  if (p.coords.size() > size_t(INT32_MAX)) return "has more coordinates than a polygon can index";
+  const Int32 last = Int32(p.coords.size()) - 1;
+  if (p.pends[0] != 0) return "contour ends do not begin at 0";
+  for (size_t c = 1; c < p.pends.size(); ++c) {
+    if (p.pends[c] <= p.pends[c - 1]) return "contour end " + std::to_string(c) + " does not rise";
+    if (p.pends[c] > last) return "contour end " + std::to_string(c) + " is past the coordinates";
+  }
+  if (p.pends.back() != last) return "the last contour does not end at the last coordinate";
+  for (size_t k = 0; k < p.parcs.size(); ++k) {
+    const HostPolyArc& a = p.parcs[k];
+    // The contour holding the arc's first point: the first end at or past it.
+    const auto end = std::lower_bound(p.pends.begin() + 1, p.pends.end(), a.begIndex);
+    if (a.begIndex < 1 || end == p.pends.end() || a.begIndex >= *end || a.endIndex != a.begIndex + 1)
+      return "arc " + std::to_string(k + 1) + " is on no edge of the polygon";
+    if (!std::isfinite(a.arcAngle) || std::fabs(a.arcAngle) > kMaxArcAngle)
+      return "arc " + std::to_string(k + 1) + " sweeps an angle that is not within a full turn";
+  }
+  if (!p.vertexIDs.empty() && p.vertexIDs.size() != p.coords.size())
+    return "has vertex identifiers for another number of coordinates";
+  return "";
+}
+
+std::string ClosureFault(const Polygon& p, Int32 type) {
+  if (!NeedsClosedContours(type)) return "";
+  for (size_t c = 1; c < p.pends.size(); ++c) {
+    const API_Coord& first = p.coords[size_t(p.pends[c - 1] + 1)];
+    const API_Coord& repeat = p.coords[size_t(p.pends[c])];
+    if (p.pends[c] - p.pends[c - 1] < 4 || first.x != repeat.x || first.y != repeat.y)
+      return "contour " + std::to_string(c) + " is not closed";
+  }
+  return "";
+}
+
+std::string ParamFault(const Param& p) {
+  if (!p.IsArray()) return p.numbers.empty() && p.texts.empty() ? "" : "stores array values without being an array";
+  if (p.rec.dim1 < 0 || p.rec.dim2 < 0) return "has a negative array dimension";
+  const size_t cells = size_t(p.rec.dim1) * size_t(p.rec.dim2 > 0 ? p.rec.dim2 : 1);
+  if (cells > kMaxArrayCells) return "has more array values than a parameter may hold";
+  const size_t stored = p.IsText() ? p.texts.size() : p.numbers.size();
+  const size_t other = p.IsText() ? p.numbers.size() : p.texts.size();
+  if (stored != cells || other != 0)
+    return "has array dimensions " + std::to_string(p.rec.dim1) + " x " + std::to_string(p.rec.dim2) + " for " +
+           std::to_string(stored + other) + " values stored";
+  return "";
+}
+
+}  // namespace SpHost

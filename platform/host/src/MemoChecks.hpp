@@ -1,0 +1,37 @@
+// What a memo's polygon and parameters must satisfy wherever they enter the model:
+// through the API (Memo.cpp) and from a project file (ProjectFile.cpp). Everything
+// that reads the model (hotspots, plan primitives, bodies, pictures) relies on these
+// and indexes without checking again. Internal to sp_host.
+#pragma once
+#include <string>
+
+#include "GSRoot/RealMath.hpp"
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+// The largest sweep of one arc edge: a full turn either way.
+constexpr double kMaxArcAngle = GS::TwoPi;
+
+// Empty when the polygon is sound, else what is wrong with it. Sound: empty (no
+// coordinates and no contour ends; nothing reads its arcs then), or coordinates 1..
+// with contour ends beginning at 0, rising, the last one at the last coordinate;
+// every arc on an edge of a contour (endIndex = begIndex + 1, both in one contour)
+// with a finite sweep within +-2 pi; vertex identifiers absent or one per coordinate.
+std::string PolygonFault(const Polygon& p);
+
+// What the API asks more of a polygon it is given for an element type whose
+// contours enclose an area: each closed by a repeat of its first point, with at
+// least three corners. (The program side may build others, such as a half disc of
+// two corners and an arc, and project files keep what the model held.)
+bool NeedsClosedContours(Int32 type);
+std::string ClosureFault(const Polygon& p, Int32 type);
+
+// Empty when the parameter's values agree with its record, else what is wrong: an
+// array's dimensions are not negative and give exactly the values stored (texts for
+// a text array, numbers otherwise) and at most 2^24 of them; a parameter that is not
+// an array stores no array values.
+std::string ParamFault(const Param& p);
+constexpr size_t kMaxArrayCells = size_t(1) << 24;
+
+}  // namespace SpHost

@@ -1,0 +1,534 @@
+// The parts of a project file that every format version lays out alike: parameters,
+// data blocks, memos, attributes, the library, elements and the smaller lists, each
+// as a writer and a reader; and the checks that hold across parts.
+#include "ProjectCodec.hpp"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "ElementRules.hpp"
+#include "MemoChecks.hpp"
+
+namespace SpHost {
+
+void Reader::Fail(const std::string& what, const std::string& problem) const {
+  std::ostringstream os;
+  for (const std::string& p : place_) os << p << ", ";
+  std::string text = os.str();
+  if (!text.empty()) text.replace(text.size() - 2, 2, ": ");
+  throw FormatError(text + what + " " + problem + " at byte " + std::to_string(pos_));
+}
+
+namespace {
+
+// Parameter kinds before format version 4, by old number: the kind it is now.
+Int32 NewParamKind(Int32 old) {
+  switch (old) {
+    case 5: return HostParType::LineTyp;
+    case 6: return HostParType::Material;
+    case 7: return HostParType::FillPat;
+    case 8: return HostParType::PenCol;
+    case 9: return HostParType::ColRGB;
+    case 10: return HostParType::Intens;
+    case 11: return HostParType::Boolean;
+    case 13: return HostParType::Title;
+    case 15: return HostParType::Dictionary;
+    default: return old;  // 1-4, 12, 14, 16, 17 kept their numbers
+  }
+}
+
+// The smallest size of one stored item, for the checks of counts.
+constexpr size_t kStoredParam = sizeof(HostAddParType) + 2 * 4;
+constexpr size_t kStoredBlock = 4 + 4 + 2 + 4 + 4;
+constexpr size_t kStoredElement = sizeof(HostElementRecord) + 1;
+
+}  // namespace
+
+void TerminateTexts(HostDatabaseInfo& d) { Terminate(d.name); }
+
+void TerminateTexts(API_Property& p) {
+  Terminate(p.text);
+  Terminate(p.enumDisplay);
+}
+
+void PutParams(Writer& w, const std::vector<Param>& params) {
+  w.Count(params.size());
+  for (const Param& p : params) {
+    w.Put(p.rec);
+    w.PutList(p.numbers);
+    w.Count(p.texts.size());
+    for (const auto& t : p.texts) w.UStr(t);
+  }
+}
+
+std::vector<Param> GetParams(Reader& r, bool oldKinds) {
+  std::vector<Param> params(r.Count("parameter list", kStoredParam));
+  for (size_t i = 0; i < params.size(); ++i) {
+    Reader::Place at(r, "parameter", i + 1);
+    Param& p = params[i];
+    p.rec = r.Get<HostAddParType>("parameter record");
+    Terminate(p.rec.name);
+    Terminate(p.rec.description);
+    if (p.IsText() && !p.IsArray()) Terminate(p.rec.value.uStr);
+    if (oldKinds) p.rec.typeID = NewParamKind(p.rec.typeID);
+    p.numbers = r.GetList<double>("parameter numbers");
+    p.texts.resize(r.Count("parameter texts", sizeof(UInt32)));
+    for (auto& t : p.texts) t = r.UStr("parameter text");
+    const std::string fault = ParamFault(p);
+    if (!fault.empty()) r.Fail(std::string("parameter \"") + p.rec.name + "\"", fault);
+  }
+  return params;
+}
+
+void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks) {
+  w.Count(blocks.size());
+  for (const auto& [name, b] : blocks) {
+    w.Str(name);
+    w.Put(b.version);
+    w.Put(b.platformSign);
+    w.Put(b.flags);
+    w.PutList(b.bytes);
+  }
+}
+
+std::map<std::string, DataBlock> GetBlocks(Reader& r) {
+  std::map<std::string, DataBlock> blocks;
+  const size_t n = r.Count("data blocks", kStoredBlock);
+  for (size_t i = 0; i < n; ++i) {
+    Reader::Place at(r, "data block", i + 1);
+    std::string name = r.Str("data block owner");
+    DataBlock b;
+    b.version = r.Get<Int32>("data block version");
+    b.platformSign = r.Get<UInt16>("data block platform sign");
+    b.flags = r.Get<UInt32>("data block flags");
+    b.bytes = r.GetList<char>("data block bytes");
+    if (!blocks.emplace(std::move(name), std::move(b)).second) r.Fail("data block owner", "repeats");
+  }
+  return blocks;
+}
+
+void PutMemo(Writer& w, const Memo& m) {
+  w.PutList(m.poly.coords);
+  w.PutList(m.poly.pends);
+  w.PutList(m.poly.parcs);
+  w.PutList(m.poly.vertexIDs);
+  PutParams(w, m.params);
+  w.PutList(m.beamSegments);
+  w.PutList(m.columnSegments);
+  w.Put(UInt8(m.hasIdText));
+  w.UStr(m.idText);
+  w.Str(m.textContent);
+  w.PutList(m.drawingData);
+  w.PutList(m.sectionDepth);
+  w.PutList(m.sectionLine);
+}
+
+Memo GetMemo(Reader& r, bool oldKinds) {
+  Memo m;
+  m.poly.coords = r.GetList<API_Coord>("polygon coordinates");
+  m.poly.pends = r.GetList<Int32>("polygon contour ends");
+  m.poly.parcs = r.GetList<HostPolyArc>("polygon arcs");
+  m.poly.vertexIDs = r.GetList<UInt32>("polygon vertex identifiers");
+  const std::string fault = PolygonFault(m.poly);
+  if (!fault.empty()) r.Fail("polygon", fault);
+  m.params = GetParams(r, oldKinds);
+  m.beamSegments = r.GetList<HostSegmentRecord>("beam segments");
+  m.columnSegments = r.GetList<HostSegmentRecord>("column segments");
+  m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
+  m.idText = r.UStr("ID text");
+  m.textContent = r.Str("text content");
+  m.drawingData = r.GetList<char>("drawing data");
+  m.sectionDepth = r.GetList<API_Coord>("section depth line");
+  m.sectionLine = r.GetList<API_Coord>("section line");
+  return m;
+}
+
+void PutStories(Writer& w, const Model& m) {
+  w.Count(m.stories.size());
+  for (const Story& s : m.stories) {
+    w.Put(s.index);
+    w.Put(s.level);
+    w.Put(s.height);
+    w.UStr(s.name);
+  }
+  w.Put(m.currentStory);
+}
+
+void GetStories(Reader& r, Model& m) {
+  std::vector<Story> stories(r.Count("stories", 2 + 8 + 8 + 4));
+  for (size_t i = 0; i < stories.size(); ++i) {
+    Reader::Place at(r, "story", i + 1);
+    Story& s = stories[i];
+    s.index = r.Get<Int16>("story index");
+    s.level = r.Get<double>("story level");
+    s.height = r.Get<double>("story height");
+    s.name = r.UStr("story name");
+  }
+  if (stories.empty()) r.Fail("stories", "are missing");
+  m.stories = std::move(stories);
+  m.currentStory = r.Get<Int16>("current story");
+}
+
+void PutAttributeTable(Writer& w, const Model& m) {
+  w.Count(m.AllAttributes().size());
+  for (const auto& [type, list] : m.AllAttributes()) {
+    w.Put(type);
+    w.Count(list.size());
+    for (const Attribute& a : list) {
+      w.Put(a.rec);
+      w.PutList(a.skins);
+    }
+  }
+}
+
+void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy) {
+  std::map<Int32, std::vector<Attribute>> attributes;
+  const size_t types = r.Count("attribute types", 8);
+  for (size_t i = 0; i < types; ++i) {
+    Int32 type = r.Get<Int32>("attribute type");
+    // Fonts were attribute type 13 before version 4.
+    if (legacy.Before(4) && type == 13) type = HostAttrType::Font;
+    Reader::Place at(r, "attributes of type", size_t(type));
+    std::vector<Attribute> list(r.Count("attributes", sizeof(HostAttributeRecord) + 4));
+    for (size_t k = 0; k < list.size(); ++k) {
+      Reader::Place item(r, "attribute", k + 1);
+      Attribute& a = list[k];
+      a.rec = r.Get<HostAttributeRecord>("attribute record");
+      // Versions before 4 kept the stand-in's own type numbers in the records; with
+      // the list's type the record's pointer fields are the type's.
+      if (legacy.Before(4)) {
+        a.rec.header.typeID = type;
+        ClearPointers(a.rec);
+      }
+      if (a.rec.header.typeID != type) r.Fail("attribute record", "is not of its list's type");
+      Terminate(a.rec.header.name);
+      a.skins = r.GetList<HostSkin>("composite skins");
+    }
+    if (!attributes.emplace(type, std::move(list)).second) r.Fail("attribute type", "repeats");
+  }
+  m.RestoreAttributes(std::move(attributes));
+}
+
+void PutLibrary(Writer& w, const Model& m) {
+  w.Count(m.Library().size());
+  for (const LibPart& p : m.Library()) {
+    w.Put(p.rec);
+    w.Put(p.details);
+    PutParams(w, p.params);
+  }
+}
+
+void GetLibrary(Reader& r, Model& m, const Legacy& legacy) {
+  std::vector<LibPart> library(r.Count("library parts", sizeof(HostLibPartRecord) + sizeof(HostLibPartDetails)));
+  for (size_t i = 0; i < library.size(); ++i) {
+    Reader::Place at(r, "library part", i + 1);
+    LibPart& p = library[i];
+    p.rec = r.Get<HostLibPartRecord>("library-part record");
+    Terminate(p.rec.docu_UName);
+    Terminate(p.rec.ownUnID);
+    p.details = r.Get<HostLibPartDetails>("library-part details");
+    p.params = GetParams(r, legacy.Before(4));
+  }
+  m.EditLibrary() = std::move(library);
+}
+
+namespace {
+
+// A wall record as versions 1 and 2 laid it out: geometry from byte 176 on.
+void MoveOldWallFields(HostElementRecord& rec) {
+  struct {
+    API_Coord begC, endC;
+    double thickness, thickness1, height, bottomOffset, offset, angle;
+    Int32 referenceLineLocation;
+    UInt8 flipped;
+  } old{};
+  const UInt8* b = rec.bytes;
+  std::memcpy(&old.begC, b + 176, 16);
+  std::memcpy(&old.endC, b + 192, 16);
+  std::memcpy(&old.thickness, b + 208, 8);
+  std::memcpy(&old.thickness1, b + 216, 8);
+  std::memcpy(&old.height, b + 224, 8);
+  std::memcpy(&old.bottomOffset, b + 232, 8);
+  std::memcpy(&old.offset, b + 240, 8);
+  std::memcpy(&old.angle, b + 248, 8);
+  std::memcpy(&old.referenceLineLocation, b + 256, 4);
+  old.flipped = b[260];
+  std::memset(rec.bytes + 176, 0, sizeof(HostWallPart) - 176);
+  HostWallPart& w = rec.wall;
+  w.begC = old.begC;
+  w.endC = old.endC;
+  w.thickness = old.thickness;
+  w.thickness1 = old.thickness1;
+  w.height = old.height;
+  w.bottomOffset = old.bottomOffset;
+  w.offset = old.offset;
+  w.angle = old.angle;
+  w.referenceLineLocation = old.referenceLineLocation;
+  w.flipped = old.flipped;
+}
+
+// A 2D element record as versions 1 to 3 laid it out: one layout for every 2D
+// type, pen at 112, line type at 116, then from 176 on a first point, a second
+// point, radius, begin and end angle, axis ratio, text size, text angle, font
+// (32-bit), fill and coordinate count.
+void MoveOld2DFields(HostElementRecord& rec) {
+  const Int32 type = rec.header.typeID;
+  if (type != HostElemType::Line && type != HostElemType::Arc && type != HostElemType::Circle &&
+      type != HostElemType::Text && type != HostElemType::Label && type != HostElemType::Hatch &&
+      type != HostElemType::PolyLine && type != HostElemType::Hotspot)
+    return;
+  struct {
+    Int16 pen;
+    Int32 ltypeInd;
+    API_Coord begC, endC;
+    double r, begAng, endAng, ratio, size, angle;
+    Int32 font, fillInd, nCoords;
+  } old{};
+  const UInt8* b = rec.bytes;
+  std::memcpy(&old.pen, b + 112, 2);
+  std::memcpy(&old.ltypeInd, b + 116, 4);
+  std::memcpy(&old.begC, b + 176, 16);
+  std::memcpy(&old.endC, b + 192, 16);
+  std::memcpy(&old.r, b + 208, 8);
+  std::memcpy(&old.begAng, b + 216, 8);
+  std::memcpy(&old.endAng, b + 224, 8);
+  std::memcpy(&old.ratio, b + 232, 8);
+  std::memcpy(&old.size, b + 240, 8);
+  std::memcpy(&old.angle, b + 248, 8);
+  std::memcpy(&old.font, b + 256, 4);
+  std::memcpy(&old.fillInd, b + 260, 4);
+  std::memcpy(&old.nCoords, b + 264, 4);
+  std::memset(rec.bytes + 112, 0, 272 - 112);
+  switch (type) {
+    case HostElemType::Line:
+      rec.line.pen = old.pen;
+      rec.line.ltypeInd = old.ltypeInd;
+      rec.line.begC = old.begC;
+      rec.line.endC = old.endC;
+      break;
+    case HostElemType::Arc:
+    case HostElemType::Circle:
+      rec.arc.pen = old.pen;
+      rec.arc.ltypeInd = old.ltypeInd;
+      rec.arc.origC = old.begC;
+      rec.arc.r = old.r;
+      rec.arc.begAng = old.begAng;
+      rec.arc.endAng = old.endAng;
+      rec.arc.ratio = old.ratio;
+      rec.arc.whole = type == HostElemType::Circle ? 1 : 0;
+      break;
+    case HostElemType::Text:
+    case HostElemType::Label:
+      rec.text.pen = old.pen;
+      rec.text.font = Int16(old.font);
+      rec.text.size = old.size;
+      rec.text.angle = old.angle;
+      rec.text.loc = old.begC;
+      rec.text.widthFactor = 1.0;
+      rec.text.spacingFactor = 1.0;
+      rec.text.paperSized = 1;
+      break;
+    case HostElemType::Hatch:
+      rec.hatch.contPen = old.pen;
+      rec.hatch.contLtype = old.ltypeInd;
+      rec.hatch.fillInd = old.fillInd;
+      rec.hatch.nCoords = old.nCoords;
+      break;
+    case HostElemType::PolyLine:
+      rec.polyLine.pen = old.pen;
+      rec.polyLine.ltypeInd = old.ltypeInd;
+      rec.polyLine.nCoords = old.nCoords;
+      break;
+    default:  // hotspots
+      rec.hotspot.pen = old.pen;
+      rec.hotspot.pos = old.begC;
+      break;
+  }
+}
+
+}  // namespace
+
+void PutElements(Writer& w, const Model& m) {
+  w.Count(m.Elements().size());
+  for (const Element& e : m.Elements()) {
+    w.Put(e.rec);
+    w.Put(UInt8(e.deleted));
+    PutMemo(w, e.memo);
+    PutBlocks(w, e.userData);
+    w.PutList(e.classes);
+    w.Count(e.props.size());
+    for (const auto& [def, value] : e.props) w.Put(value);
+    w.Put(e.database);
+  }
+}
+
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
+  std::vector<Element> elements(r.Count("elements", kStoredElement));
+  std::set<GS::Guid> seen;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    Reader::Place at(r, "element", i + 1);
+    Element& e = elements[i];
+    e.rec = r.Get<HostElementRecord>("element record");
+    if (legacy.Before(3) && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
+    if (legacy.Before(4)) MoveOld2DFields(e.rec);
+    if (e.Type() == HostElemType::Zone) {
+      Terminate(e.rec.zone.roomName);
+      Terminate(e.rec.zone.roomNo);
+    }
+    if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
+    e.deleted = r.Get<UInt8>("element deleted flag") != 0;
+    e.memo = GetMemo(r, legacy.Before(4));
+    e.userData = GetBlocks(r);
+    if (legacy.Before(2)) continue;
+    e.classes = r.GetList<HostClassificationPair>("element classifications");
+    const size_t props = r.Count("element properties", sizeof(API_Property));
+    for (size_t k = 0; k < props; ++k) {
+      API_Property p = r.Get<API_Property>("element property");
+      TerminateTexts(p);
+      if (!e.props.emplace(GS::Guid(p.definition), p).second) r.Fail("element property", "repeats a definition");
+    }
+    e.database = r.Get<API_Guid>("element database");
+  }
+  return elements;
+}
+
+void PutGroups(Writer& w, const Model& m) {
+  w.Count(m.Links().groups.size());
+  for (const auto& [guid, g] : m.Links().groups) {
+    w.Put(g.guid);
+    w.Put(g.parent);
+    w.PutList(g.members);
+  }
+}
+
+void GetGroups(Reader& r, Model& m) {
+  const size_t groups = r.Count("groups", 16 + 16 + 4);
+  for (size_t i = 0; i < groups; ++i) {
+    Reader::Place at(r, "group", i + 1);
+    Group g;
+    g.guid = r.Get<API_Guid>("group GUID");
+    g.parent = r.Get<API_Guid>("group parent");
+    g.members = r.GetList<API_Guid>("group members");
+    if (!m.EditLinks().groups.emplace(GS::Guid(g.guid), std::move(g)).second) r.Fail("group GUID", "repeats");
+  }
+}
+
+void PutAutoTexts(Writer& w, const Model& m) {
+  w.Count(m.AddOns().autoTexts.size());
+  for (const auto& t : m.AddOns().autoTexts) w.PutList(t);
+}
+
+void GetAutoTexts(Reader& r, Model& m) {
+  m.EditAddOns().autoTexts.resize(r.Count("autotexts", 4));
+  for (auto& t : m.EditAddOns().autoTexts) t = r.GetList<char>("autotext");
+}
+
+void PutClassItems(Writer& w, const Model& m) {
+  w.Count(m.Links().classItems.size());
+  for (const ClassItem& c : m.Links().classItems) {
+    w.Put(c.system);
+    w.Put(c.item);
+    w.UStr(c.id);
+  }
+}
+
+void GetClassItems(Reader& r, Model& m) {
+  m.EditLinks().classItems.resize(r.Count("classification items", 16 + 16 + 4));
+  for (size_t i = 0; i < m.EditLinks().classItems.size(); ++i) {
+    Reader::Place at(r, "classification item", i + 1);
+    ClassItem& c = m.EditLinks().classItems[i];
+    c.system = r.Get<API_Guid>("classification system");
+    c.item = r.Get<API_Guid>("classification item");
+    c.id = r.UStr("classification ID");
+  }
+}
+
+void PutPropertyDefs(Writer& w, const Model& m) {
+  w.Count(m.Links().propertyDefs.size());
+  for (const PropertyDef& d : m.Links().propertyDefs) {
+    w.Put(d.guid);
+    w.UStr(d.name);
+    w.PutList(d.types);
+    w.PutList(d.alsoFor);
+    w.Put(d.defaultValue);
+  }
+}
+
+void GetPropertyDefs(Reader& r, Model& m) {
+  m.EditLinks().propertyDefs.resize(r.Count("property definitions", 16 + 3 * 4 + sizeof(API_Property)));
+  for (size_t i = 0; i < m.EditLinks().propertyDefs.size(); ++i) {
+    Reader::Place at(r, "property definition", i + 1);
+    PropertyDef& d = m.EditLinks().propertyDefs[i];
+    d.guid = r.Get<API_Guid>("property definition GUID");
+    d.name = r.UStr("property name");
+    d.types = r.GetList<Int32>("property element types");
+    d.alsoFor = r.GetList<API_Guid>("property elements");
+    d.defaultValue = r.Get<API_Property>("property default");
+    TerminateTexts(d.defaultValue);
+  }
+}
+
+void GetDatabaseList(Reader& r, Model& m) {
+  m.databases = r.GetList<HostDatabaseInfo>("databases");
+  for (HostDatabaseInfo& d : m.databases) TerminateTexts(d);
+}
+
+void PutPreferences(Writer& w, const Model& m) {
+  w.Put(m.workingUnits);
+  w.Put(m.dimensionUnits);
+  w.Put(m.calcUnits);
+  w.Put(m.grid);
+  w.Put(m.originOffset);
+  w.Put(m.refLevels);
+}
+
+void GetPreferences(Reader& r, Model& m) {
+  m.workingUnits = r.Get<HostPrefs>("working units");
+  m.dimensionUnits = r.Get<HostPrefs>("dimension units");
+  m.calcUnits = r.Get<HostPrefs>("calculation units");
+  m.grid = r.Get<HostGridRecord>("grid");
+  m.originOffset = r.Get<API_Coord3D>("user origin offset");
+  m.refLevels = r.Get<HostPrefs>("reference levels");
+}
+
+void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places) {
+  // Segments of files written before segments were elements have no GUID yet.
+  std::unordered_set<GS::Guid> taken;  // hashed: segment GUIDs given in linear time
+  for (const Element& e : elements) {
+    taken.insert(e.Guid());
+    if (const auto* segs = SegmentsOf(e))
+      for (const HostSegmentRecord& s : *segs)
+        if (!IsNullGuid(s.seg.guid)) taken.insert(GS::Guid(s.seg.guid));
+  }
+  for (Element& e : elements)
+    if (auto* segs = SegmentsOf(e))
+      if (!segs->empty() && std::all_of(segs->begin(), segs->end(),
+                                        [](const HostSegmentRecord& s) { return IsNullGuid(s.seg.guid); }))
+        GiveSegmentGuids(m, e, &taken);
+  m.RestoreElements(std::move(elements));
+
+  auto fail = [](const std::string& place, const std::string& what, size_t index, const char* problem) {
+    throw FormatError(place + what + " " + std::to_string(index) + " " + problem);
+  };
+  if (m.databases.empty() || m.databases.front().typeID != HostDatabaseType::FloorPlan)
+    throw FormatError(places.databases + "databases do not begin with the floor plan");
+  for (size_t i = 0; i < m.Elements().size(); ++i) {
+    const Element& e = m.Elements()[i];
+    API_Guid key{};
+    if (!IsNullGuid(e.database) && (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key)))
+      fail(places.elements, "element", i + 1, "is in a view database the file does not list");
+  }
+  auto live = [&](const API_Guid& g) {
+    const Element* e = static_cast<const Model&>(m).Find(g);
+    return e != nullptr && !e->deleted;
+  };
+  for (size_t i = 0; i < m.Links().solidLinks.size(); ++i)
+    if (!live(m.Links().solidLinks[i].target) || !live(m.Links().solidLinks[i].op))
+      fail(places.links, "solid operation", i + 1, "joins an element the file does not hold");
+  for (size_t i = 0; i < m.Links().elemLinks.size(); ++i)
+    if (!live(m.Links().elemLinks[i].from) || !live(m.Links().elemLinks[i].to))
+      fail(places.links, "element link", i + 1, "joins an element the file does not hold");
+}
+
+}  // namespace SpHost

@@ -1,0 +1,287 @@
+// The project file's building blocks, shared by the reader of today's sectioned
+// format (ProjectFile.cpp) and the reader of the older positional formats
+// (ProjectFileOld.cpp). Internal to sp_host.
+//
+// Values are little-endian, every list is a u32 count and its items. Records are
+// stored byte for byte, and only the records listed in Whole<> below: each entry
+// names the record's size and clears its pointer fields, and every record passes
+// through that one function on its way into a file and on its way out of one, so
+// no address is written and none that a file holds reaches the model.
+//
+// The Reader treats its bytes as untrusted: every count is checked against the bytes
+// that are really left (by division, so that nothing wraps), and a failure names the
+// place (section, record with its number, field) and the byte.
+#pragma once
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "SpHost/Model.hpp"
+
+namespace SpHost {
+
+// --- records stored whole ---------------------------------------------------------
+// Whole<T>::kSize ties the entry to the record's layout: a change of its size stops
+// the build at the entry, so that its pointer fields are looked at again and the
+// version of the sections holding the record moves on. (Naming a field in a
+// record's reserved bytes keeps its size: a pointer field named there goes into the
+// record's entry with it.) A record without an entry cannot be written or read
+// whole, and each listed pointer field is checked to be a pointer. Fields are
+// cleared only where the record's kind gives them their pointer meaning (a union's
+// other views keep their bytes).
+template <class T>
+struct Whole {
+  static constexpr bool kListed = false;
+};
+
+#define SP_WHOLE_ENTRY(T, size, plain)        \
+  template <>                                 \
+  struct Whole<T> {                           \
+    static constexpr bool kListed = true;     \
+    static constexpr bool kPlain = plain;     \
+    static constexpr size_t kSize = size;     \
+    static void ClearPointers(T& record);     \
+  };
+// Records with pointer fields: their ClearPointers follows the entry.
+#define SP_WHOLE_RECORD(T, size) SP_WHOLE_ENTRY(T, size, false)
+// Records without pointer fields.
+#define SP_PLAIN_RECORD(T, size)  \
+  SP_WHOLE_ENTRY(T, size, true)   \
+  inline void Whole<T>::ClearPointers(T&) {}
+
+SP_PLAIN_RECORD(API_Guid, 16)
+SP_PLAIN_RECORD(API_Coord, 16)
+SP_PLAIN_RECORD(API_Coord3D, 24)
+SP_PLAIN_RECORD(API_Box, 32)
+SP_PLAIN_RECORD(HostPolyArc, 16)
+SP_PLAIN_RECORD(HostSegmentRecord, 256)
+SP_PLAIN_RECORD(HostSkin, 16)
+SP_PLAIN_RECORD(HostLibPartDetails, 128)
+SP_PLAIN_RECORD(HostClassificationPair, 32)
+SP_PLAIN_RECORD(API_Property, 640)
+SP_PLAIN_RECORD(HostDatabaseInfo, 256)
+SP_PLAIN_RECORD(SolidLink, 40)
+SP_PLAIN_RECORD(ElemLink, 36)
+SP_PLAIN_RECORD(HostPrefs, 256)
+SP_PLAIN_RECORD(HostGridRecord, 64)
+SP_PLAIN_RECORD(HostElementRecord, 4856)
+// Records with pointer fields, cleared in their ClearPointers.
+SP_WHOLE_RECORD(HostAttributeRecord, 1384)  // a material's texture
+inline void Whole<HostAttributeRecord>::ClearPointers(HostAttributeRecord& r) {
+  static_assert(std::is_pointer_v<decltype(r.material.texture)>);
+  if (r.header.typeID == HostAttrType::Material) r.material.texture = nullptr;
+}
+SP_WHOLE_RECORD(HostLibPartRecord, 1344)  // the part's file location
+inline void Whole<HostLibPartRecord>::ClearPointers(HostLibPartRecord& r) {
+  static_assert(std::is_pointer_v<decltype(r.location)>);
+  r.location = nullptr;
+}
+SP_WHOLE_RECORD(HostAddParType, 1600)  // the auxiliary handle; an array's value handle
+inline void Whole<HostAddParType>::ClearPointers(HostAddParType& r) {
+  static_assert(std::is_pointer_v<decltype(r.auxHandle)> && std::is_pointer_v<decltype(r.value.array)>);
+  r.auxHandle = nullptr;
+  if (r.typeMod == HostParType::ArrayKind) r.value.array = nullptr;
+}
+#undef SP_PLAIN_RECORD
+#undef SP_WHOLE_RECORD
+#undef SP_WHOLE_ENTRY
+
+template <class T>
+constexpr void CheckStoredWhole() {
+  static_assert(std::is_arithmetic_v<T> || Whole<T>::kListed, "a record stored whole needs its Whole<> entry");
+  if constexpr (!std::is_arithmetic_v<T>) {
+    static_assert(sizeof(T) == Whole<T>::kSize, "the record's layout changed: check its pointer fields");
+    static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>, "records only");
+  }
+}
+
+template <class T>
+void ClearPointers(T& v) {
+  if constexpr (!std::is_arithmetic_v<T>) Whole<T>::ClearPointers(v);
+}
+
+// Numbers and records without pointer fields: lists of them are copied in one piece.
+template <class T>
+constexpr bool StoredAsIs() {
+  if constexpr (std::is_arithmetic_v<T>)
+    return true;
+  else
+    return Whole<T>::kPlain;
+}
+
+// --- writing ----------------------------------------------------------------------
+class Writer {
+ public:
+  // A number or a record listed in Whole<>.
+  template <class T>
+  void Put(const T& v) {
+    CheckStoredWhole<T>();
+    T copy = v;
+    ClearPointers(copy);
+    Bytes(&copy, sizeof copy);
+  }
+  template <class T>
+  void PutList(const std::vector<T>& v) {
+    Count(v.size());
+    if constexpr (StoredAsIs<T>()) {
+      CheckStoredWhole<T>();
+      if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T));
+    } else {
+      for (const T& item : v) Put(item);
+    }
+  }
+  void Count(size_t n) { Put(UInt32(n)); }
+  void Str(const std::string& s) {
+    Count(s.size());
+    Bytes(s.data(), s.size());
+  }
+  void UStr(const std::u16string& s) {
+    Count(s.size());
+    Bytes(s.data(), s.size() * sizeof(char16_t));
+  }
+  void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  std::string& Data() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// --- reading ----------------------------------------------------------------------
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Reader {
+ public:
+  // Reads data[begin, end).
+  Reader(const std::string& data, size_t begin, size_t end) : data_(data), pos_(begin), end_(end) {}
+
+  template <class T>
+  T Get(const char* what) {
+    CheckStoredWhole<T>();
+    T v;
+    Bytes(&v, sizeof v, what);
+    ClearPointers(v);
+    return v;
+  }
+  template <class T>
+  std::vector<T> GetList(const char* what) {
+    std::vector<T> v(Count(what, sizeof(T)));
+    if constexpr (StoredAsIs<T>()) {
+      CheckStoredWhole<T>();
+      if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T), what);
+    } else {
+      for (T& item : v) item = Get<T>(what);
+    }
+    return v;
+  }
+  // A count of items of at least itemSize bytes each, all of which must fit in what is left.
+  size_t Count(const char* what, size_t itemSize) {
+    const UInt32 n = Get<UInt32>(what);
+    if (itemSize > 0 && n > Left() / itemSize) Fail(what, "has a count larger than the bytes left");
+    return n;
+  }
+  std::string Str(const char* what) {
+    std::string s(Count(what, 1), '\0');
+    if (!s.empty()) Bytes(&s[0], s.size(), what);
+    return s;
+  }
+  std::u16string UStr(const char* what) {
+    std::u16string s(Count(what, sizeof(char16_t)), u'\0');
+    if (!s.empty()) Bytes(&s[0], s.size() * sizeof(char16_t), what);
+    return s;
+  }
+  void Bytes(void* p, size_t n, const char* what) {
+    if (n > Left()) Fail(what, "is cut short");
+    std::memcpy(p, data_.data() + pos_, n);
+    pos_ += n;
+  }
+  size_t Left() const { return end_ - pos_; }
+  size_t Pos() const { return pos_; }
+  void Skip(size_t n) { pos_ += n; }
+
+  // The place named in errors: a stack of "section 'ELEM' (elements)", "element 3" ...
+  class Place {
+   public:
+    Place(Reader& r, std::string name) : r_(r) { r_.place_.push_back(std::move(name)); }
+    Place(Reader& r, const char* what, size_t index) : Place(r, std::string(what) + " " + std::to_string(index)) {}
+    ~Place() { r_.place_.pop_back(); }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+   private:
+    Reader& r_;
+  };
+  // "<place>: <what> <problem> at byte <n>"
+  [[noreturn]] void Fail(const std::string& what, const std::string& problem) const;
+
+ private:
+  const std::string& data_;
+  size_t pos_;
+  size_t end_;
+  std::vector<std::string> place_;
+};
+
+// --- parts shared by every format version -------------------------------------------
+// The older positional formats lay some parts out differently; Legacy says which
+// version is read (0: today's sections).
+struct Legacy {
+  UInt32 version = 0;
+  bool Before(UInt32 v) const { return version != 0 && version < v; }
+};
+
+// Fixed text fields read from a file end within their field.
+template <class C, size_t N>
+void Terminate(C (&text)[N]) {
+  text[N - 1] = C(0);
+}
+void TerminateTexts(HostDatabaseInfo& d);
+void TerminateTexts(API_Property& p);
+
+void PutParams(Writer& w, const std::vector<Param>& params);
+// Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions before 4 over.
+std::vector<Param> GetParams(Reader& r, bool oldKinds);
+void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);
+std::map<std::string, DataBlock> GetBlocks(Reader& r);
+void PutMemo(Writer& w, const Memo& m);
+// Reads and checks an element's memo (polygon and parameters, MemoChecks.hpp).
+Memo GetMemo(Reader& r, bool oldKinds);
+
+void PutStories(Writer& w, const Model& m);
+void GetStories(Reader& r, Model& m);
+void PutAttributeTable(Writer& w, const Model& m);
+void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy);
+void PutLibrary(Writer& w, const Model& m);
+void GetLibrary(Reader& r, Model& m, const Legacy& legacy);
+void PutElements(Writer& w, const Model& m);
+std::vector<Element> GetElements(Reader& r, const Legacy& legacy);
+void PutGroups(Writer& w, const Model& m);
+void GetGroups(Reader& r, Model& m);
+void PutAutoTexts(Writer& w, const Model& m);
+void GetAutoTexts(Reader& r, Model& m);
+void PutClassItems(Writer& w, const Model& m);
+void GetClassItems(Reader& r, Model& m);
+void PutPropertyDefs(Writer& w, const Model& m);
+void GetPropertyDefs(Reader& r, Model& m);
+void GetDatabaseList(Reader& r, Model& m);
+// Units, grid, user origin and reference levels.
+void PutPreferences(Writer& w, const Model& m);
+void GetPreferences(Reader& r, Model& m);
+
+// What holds across parts once all are read, with the elements put in: segments
+// have GUIDs (files written before segments were elements have none), databases
+// begin with the floor plan and elements name listed ones, links join live
+// elements the file holds. Throws FormatError naming the part, after the place of
+// the part's section ("section 'LINK' (links), "; empty for files without sections).
+struct PartPlaces {
+  std::string elements, databases, links;
+};
+void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places);
+
+// The model of a file of format version 1 to 4, read after its version mark (ProjectFileOld.cpp).
+Model ReadOldProject(Reader& r, UInt32 version);
+
+}  // namespace SpHost

@@ -1,0 +1,253 @@
+// The fault sweep (FaultSweep.hpp).
+//
+// Every run starts from the project file written when the sweep began, so runs do
+// not see each other's changes, GUIDs or stamps: two fault-free runs give the same
+// bytes, which the sweep checks before it trusts the comparison.
+#include "SpTest/FaultSweep.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "CallTrace.hpp"
+#include "GSRoot/Memory.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace SpTest {
+namespace {
+
+std::string Hex(GSErrCode code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string CodeName(GSErrCode code) {
+  switch (code) {
+    case APIERR_GENERAL: return "APIERR_GENERAL";
+    case APIERR_MEMFULL: return "APIERR_MEMFULL";
+    case APIERR_NOTMINE: return "APIERR_NOTMINE";
+    case APIERR_DELETED: return "APIERR_DELETED";
+    default: return Hex(code);
+  }
+}
+
+// Calls that change the model answer APIERR_NOTMINE for what another user holds.
+bool Changes(const char* name) {
+  static const char* const kVerbs[] = {"Create", "Change", "Delete", "Modify", "Set", "Clear",
+                                       "Add",    "Remove", "Tool",   "HostUndo", "HostRedo"};
+  for (const char* verb : kVerbs)
+    if (std::strstr(name, verb) != nullptr) return true;
+  return false;
+}
+
+std::vector<GSErrCode> CodesFor(int slot, const SweepOptions& options) {
+  if (!options.codes.empty()) return options.codes;
+  const char* name = slot >= 0 ? HostAPI::SlotName(slot) : nullptr;
+  // HostElementFilter answers 1 or 0, never an error: there is nothing to fail.
+  if (name != nullptr && std::strcmp(name, "HostElementFilter") == 0) return {};
+  std::vector<GSErrCode> codes = {APIERR_GENERAL, APIERR_MEMFULL};
+  if (name != nullptr && Changes(name)) codes.push_back(APIERR_NOTMINE);
+  return codes;
+}
+
+struct RunResult {
+  SweepOutcome outcome;
+  std::string state;
+  UInt64 calls = 0;
+  UInt64 allocations = 0;
+  Int32 leaked = 0;
+};
+
+class Sweeper {
+ public:
+  Sweeper(TestHost& test, const SweepCommand& command, const SweepOptions& options)
+      : host_(test.Host()), command_(command), options_(options),
+        file_(test.Root() + "sweep-start.spx"), stateFile_(test.Root() + "sweep-state.spx") {
+    traced_ = TracingTable(host_.Table());
+    ACAPI::ImportTable(traced_);
+  }
+  ~Sweeper() {
+    SetCallTrace(nullptr);
+    host_.ClearFaults();
+    BMFailAfter(0);
+    ACAPI::ImportTable(host_.Table());
+  }
+
+  SweepReport Run() {
+    SweepReport report;
+    if (host_.SaveProject(file_) != NoError) return Stop(report, "the project cannot be saved for the sweep");
+    Reset();
+    before_ = State();
+
+    std::vector<int> trace;
+    SetCallTrace(&trace);
+    RunResult clean = Once([] {});
+    SetCallTrace(nullptr);
+    report.calls = clean.calls;
+    report.allocations = clean.allocations;
+    if (!clean.outcome.success)
+      return Stop(report, "the command fails without any fault" + Described(clean.outcome.result));
+    RunResult again = Once([] {});
+    if (again.state != clean.state || again.outcome.result != clean.outcome.result)
+      return Stop(report, "two runs without faults differ: the sweep cannot compare");
+    if (options_.leaks && clean.leaked != 0)
+      report.faults.push_back("without faults: " + std::to_string(clean.leaked) + " memory blocks left alive");
+    complete_ = clean.state;
+    result_ = clean.outcome.result;
+    const bool named = trace.size() == clean.calls;
+
+    for (UInt64 n = 1; n <= clean.calls; ++n) {
+      const int slot = named ? trace[n - 1] : -1;
+      for (GSErrCode code : CodesFor(slot, options_)) {
+        RunResult r = Once([&] { host_.FailNthCall(n, code); });
+        std::string label = "call " + std::to_string(n) + "/" + std::to_string(clean.calls);
+        if (slot >= 0 && HostAPI::SlotName(slot) != nullptr) label += std::string(" ") + HostAPI::SlotName(slot);
+        Check(report, r, label + " failing with " + CodeName(code));
+      }
+    }
+    if (options_.allocations) {
+      for (UInt64 k = 1; k <= clean.allocations; ++k) {
+        RunResult r = Once([&] { BMFailAfter(Int32(k)); });
+        Check(report, r,
+              "allocation " + std::to_string(k) + "/" + std::to_string(clean.allocations) + " failing");
+      }
+    }
+    Reset();
+    return report;
+  }
+
+ private:
+  SweepReport& Stop(SweepReport& report, const std::string& why) {
+    report.faults.push_back(why);
+    return report;
+  }
+
+  static std::string Described(const std::string& result) { return result.empty() ? "" : " (" + result + ")"; }
+
+  // The project as it was when the sweep began, with no undo history.
+  void Reset() {
+    host_.ClearFaults();
+    BMFailAfter(0);
+    std::string error;
+    if (host_.LoadProject(file_, &error) != NoError)
+      throw std::runtime_error("fault sweep: the saved project does not load again: " + error);
+  }
+
+  std::string State() {
+    if (host_.SaveProject(stateFile_) != NoError) throw std::runtime_error("fault sweep: the project cannot be saved");
+    std::ifstream in(stateFile_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : host_.UndoNames()) bytes += "\nundo step: " + name;
+    return bytes;
+  }
+
+  template <class Arm>
+  RunResult Once(Arm arm) {
+    Reset();
+    RunResult r;
+    const Int32 live = BMLiveBlockCount();
+    const UInt64 calls = host_.CallCount();
+    const UInt64 allocations = BMAllocationCount();
+    arm();
+    auto body = [&]() -> GSErrCode {
+      try {
+        r.outcome = command_();
+      } catch (const std::exception& e) {
+        r.outcome = SweepOutcome{false, std::string("exception: ") + e.what()};
+      } catch (...) {
+        r.outcome = SweepOutcome{false, "exception"};
+      }
+      return r.outcome.success ? NoError : APIERR_CANCEL;
+    };
+    GSErrCode err = NoError;
+    if (options_.undoable)
+      err = ACAPI_CallUndoableCommand("Fault sweep", body);
+    else
+      err = body();
+    if (err != NoError) r.outcome.success = false;
+    BMFailAfter(0);
+    host_.ClearFaults();
+    r.calls = host_.CallCount() - calls;
+    r.allocations = BMAllocationCount() - allocations;
+    r.leaked = BMLiveBlockCount() - live;
+    r.state = State();
+    return r;
+  }
+
+  void Check(SweepReport& report, const RunResult& r, const std::string& label) {
+    ++report.runs;
+    if (!r.outcome.success) ++report.failures;
+    if (r.outcome.success && r.state != complete_) {
+      report.faults.push_back(label + ": reported success, but the model is " +
+                              (r.state == before_ ? "unchanged" : "not the command's complete result"));
+    } else if (r.outcome.success && r.outcome.result != result_) {
+      report.faults.push_back(label + ": reported success with another result" + Described(r.outcome.result) +
+                              " instead of" + Described(result_));
+    } else if (!r.outcome.success && r.state != before_) {
+      report.faults.push_back(label + ": reported failure, but the model is " +
+                              (r.state == complete_ ? "the complete result" : "half-changed"));
+    }
+    if (options_.leaks && r.leaked != 0)
+      report.faults.push_back(label + ": " + std::to_string(r.leaked) + " memory blocks left alive");
+  }
+
+  SpHost::Host& host_;
+  const SweepCommand& command_;
+  const SweepOptions& options_;
+  const std::string file_, stateFile_;
+  HostAPI::FunctionTable traced_{};
+  std::string before_, complete_, result_;
+};
+
+}  // namespace
+
+SweepReport RunSweep(TestHost& test, const SweepCommand& command, const SweepOptions& options) {
+  Sweeper sweeper(test, command, options);
+  return sweeper.Run();
+}
+
+std::vector<int> TraceCalls(TestHost& test, const std::function<void()>& run) {
+  std::vector<int> trace;
+  ACAPI::ImportTable(TracingTable(test.Host().Table()));
+  SetCallTrace(&trace);
+  try {
+    run();
+  } catch (...) {
+    SetCallTrace(nullptr);
+    ACAPI::ImportTable(test.Host().Table());
+    throw;
+  }
+  SetCallTrace(nullptr);
+  ACAPI::ImportTable(test.Host().Table());
+  return trace;
+}
+
+UInt64 NthCallOf(const std::vector<int>& trace, HostAPI::Slot slot, int k) {
+  for (size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == static_cast<int>(slot) && --k == 0) return i + 1;
+  return 0;
+}
+
+namespace detail {
+bool ExpectClean(const SweepReport& report, const SweepOptions& options) {
+  if (report.calls == 0 && report.faults.empty()) {
+    ADD_FAILURE() << "fault sweep: the command made no host call, so nothing was swept";
+    return false;
+  }
+  if (report.faults.empty()) return true;
+  std::ostringstream text;
+  text << "fault sweep: " << report.faults.size() << " of " << report.runs << " faulted runs broke the rules ("
+       << report.calls << " host calls, " << report.allocations << " allocations):";
+  for (size_t i = 0; i < report.faults.size() && i < options.maxReported; ++i) text << "\n  " << report.faults[i];
+  if (report.faults.size() > options.maxReported) text << "\n  ...";
+  ADD_FAILURE() << text.str();
+  return false;
+}
+}  // namespace detail
+
+}  // namespace SpTest

@@ -1,0 +1,97 @@
+// The main palette: its buttons, pages, page table and tools page.
+#include "CoreFixture.hpp"
+#include "DG/User.hpp"
+#include "Palettes/MainPalette.hpp"
+#include "SpSystem/MessageBox.hpp"
+#include "SpSystem/ModifierKeys.hpp"
+#include "SpSystem/Shell.hpp"
+
+namespace {
+
+struct Main : coretest::CoreFixture {
+  void SetUp() override {
+    coretest::CoreFixture::SetUp();
+    EnvOwn().InitLanguageRecord();
+    InstallPaletteSet();
+    ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
+    main = MainPalette();
+    ASSERT_NE(main, nullptr);
+  }
+  bool OnPage(int n) {
+    const Int32 resource = EnvOwn().LangRecord().strBase + (n == 1 ? kMainToolsRes : kMainSelectRes);
+    return main->CurrentPage() != nullptr && main->CurrentPage()->GetResourceId() == resource;
+  }
+  int Count(const char* what) {
+    int n = 0;
+    for (const SpHost::Recorded& r : Host().Recordings()) n += r.what == what;
+    return n;
+  }
+  CFrameToolPaletteMain* main = nullptr;
+};
+
+TEST_F(Main, OpensOnItsRememberedPageLaidOutBelowTheButtons) {
+  EXPECT_TRUE(OnPage(1));
+  EXPECT_TRUE(main->Button(1).IsChecked());
+  EXPECT_EQ(main->GetClientHeight(), kMainPaletteTop + 76);
+  DG::User::Check(*main, DG::ItemRef(2), true);
+  EXPECT_TRUE(OnPage(2));
+  EXPECT_FALSE(main->Button(1).IsChecked());
+  EXPECT_EQ(Settings().Block().GetInt(Frs1::kMainPage), 2);
+  EXPECT_EQ(main->GetClientHeight(), kMainPaletteTop + 176);
+
+  ASSERT_FALSE(ToggleToolPalette(kPalMain, 1));
+  ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
+  main = MainPalette();
+  EXPECT_TRUE(OnPage(2)) << "the remembered page";
+}
+
+TEST_F(Main, PagesOutsideTheTableBuildPageOne) {
+  for (int n : {0, 3, -7, 99}) {
+    main->SelectPage(n);
+    EXPECT_TRUE(OnPage(1)) << n;
+    EXPECT_EQ(Settings().Block().GetInt(Frs1::kMainPage), 1) << n;
+  }
+}
+
+TEST_F(Main, APageSwitchWhileInputIsPendingCancelsTheInput) {
+  InteractiveInputFlag() = 1;
+  const int before = Count("INCA");
+  main->SelectPage(2);
+  InteractiveInputFlag() = 0;
+  EXPECT_TRUE(OnPage(1)) << "the page stays";
+  EXPECT_EQ(Count("INCA"), before + 1);
+  EXPECT_EQ(Settings().Block().GetInt(Frs1::kMainPage), 1);
+}
+
+TEST_F(Main, ActionButtonsRunAndUncheck) {
+  DG::User::Check(*main, DG::ItemRef(5), true);
+  EXPECT_EQ(SpSystem::ShellOpenLog().size(), 1u) << "help without anchor opens the manual";
+  EXPECT_FALSE(main->Button(5).IsChecked());
+  DG::User::Check(*main, DG::ItemRef(3), true);
+  EXPECT_FALSE(main->Button(3).IsChecked());
+  EXPECT_TRUE(OnPage(1));
+}
+
+TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
+  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, 4));
+  EXPECT_FALSE(ToggleToolPalette(kPalTruss, 0));
+  EXPECT_TRUE(DG::User::PressHotKey(*main, '9', DG::Key::Alt));
+  EXPECT_FALSE(ToggleToolPalette(kPalFascia, 0));
+  EXPECT_TRUE(DG::User::PressHotKey(*main, '0', DG::Key::Alt));
+  EXPECT_EQ(Settings().Block().Byte(Frs1::kDumpSwitch), 1);
+  EXPECT_NE(LogText().find("Alt+0 pressed"), std::string::npos);
+
+  // Turning the automation off asks first, unless Shift is held.
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
+  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, 1), true);
+  EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 0);
+  EXPECT_FALSE(static_cast<DG::CheckBox&>(DG::User::Find(*main, DG::ItemRef::OnPage(7, 1, 1))).IsChecked());
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
+  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, 1), true);
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
+  EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 1);
+  EXPECT_EQ(main->GetTitle().rfind("Update automation off - ", 0), 0u);
+  EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+}
+
+}  // namespace

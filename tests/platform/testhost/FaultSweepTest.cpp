@@ -1,0 +1,116 @@
+// The fault sweep against commands with planted faults: each kind of fault is
+// found, a sound command passes, and a command that fails without faults is not
+// swept as if it worked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+struct FaultSweepTest : SpTest::HostFixture {
+  API_Guid wall{};
+  void SetUp() override {
+    SpTest::HostFixture::SetUp();
+    wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  }
+  // Moves the wall by dx; `swallow` takes a failed read as "nothing to do".
+  static GSErrCode Move(const API_Guid& g, double dx, bool swallowRead) {
+    HostElementRecord rec{};
+    rec.header.guid = g;
+    GSErrCode err = ACAPI_Element_Get(&rec, 0);
+    if (err != NoError) return swallowRead ? NoError : err;
+    rec.wall.begC.x += dx;
+    HostElementMask mask{};
+    std::memset(&mask.wall.begC, 0xFF, sizeof mask.wall.begC);
+    return HostElementChange(&rec, &mask, nullptr, 0, false);
+  }
+  bool Has(const SpTest::SweepReport& r, const std::string& text) {
+    for (const std::string& f : r.faults)
+      if (f.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(FaultSweepTest, SoundCommandPassesEveryRun) {
+  SpTest::SweepReport r = Sweep([&] {
+    GSErrCode err = Move(wall, 1.0, false);
+    return err != NoError ? err : Move(wall, 1.0, false);
+  });
+  EXPECT_EQ(r.calls, 5u) << "the command and two reads and changes";
+  // Two codes per call, three for the changes (also not the user's), one run per allocation.
+  EXPECT_EQ(r.runs, 2u + 2u + 3u + 2u + 3u + r.allocations);
+  EXPECT_EQ(r.failures, r.runs) << "every faulted run reported its failure";
+}
+
+TEST_F(FaultSweepTest, FindsHalfDoneCommandsReportedAsSuccess) {
+  // The second read's failure is swallowed: the first move stays, success is reported.
+  SpTest::SweepReport r = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    GSErrCode err = Move(wall, 1.0, false);
+    return err != NoError ? err : Move(wall, 1.0, true);
+  }));
+  EXPECT_TRUE(Has(r, "call 4/5 ACAPI_Element_Get failing with APIERR_MEMFULL: reported success, but the model is "
+                     "not the command's complete result"));
+  EXPECT_EQ(r.faults.size(), 2u) << "the second read, failed with either code";
+}
+
+TEST_F(FaultSweepTest, FindsFailuresThatLeaveTheModelChangedOutsideACommand) {
+  SpTest::SweepOptions outside;
+  outside.undoable = false;  // nothing takes the first move back
+  SpTest::SweepReport r = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    GSErrCode err = Move(wall, 1.0, false);
+    return err != NoError ? err : Move(wall, 1.0, false);
+  }), outside);
+  EXPECT_TRUE(Has(r, "call 3/4 ACAPI_Element_Get failing with APIERR_GENERAL: reported failure, but the model is "
+                     "half-changed"));
+}
+
+TEST_F(FaultSweepTest, FindsLeaksWrongResultsAndCommandsThatNeverWork) {
+  SpTest::SweepReport leak = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    GSHandle list = nullptr;
+    const GSErrCode err = HostElementGetList(0, &list, 0, 0, nullptr);
+    if (err == NoError) BMKillHandle(&list);
+    return err;  // a refused list that still handed out a handle would leak here
+  }));
+  EXPECT_TRUE(leak.faults.empty()) << "the host hands out nothing with an error";
+
+  std::vector<GSHandle> kept;  // alive when each run ends; freed by the test afterwards
+  SpTest::SweepReport leaked = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&] {
+    GSHandle list = nullptr;
+    const GSErrCode err = HostElementGetList(0, &list, 0, 0, nullptr);
+    kept.push_back(list);
+    return err;
+  }));
+  for (GSHandle& h : kept) BMKillHandle(&h);
+  EXPECT_TRUE(Has(leaked, "without faults: 1 memory blocks left alive"));
+
+  SpTest::SweepReport result = SpTest::RunSweep(Test(), SpTest::detail::Adapt([&](std::string& out) {
+    GSHandle list = nullptr;
+    if (HostElementGetList(HostElemType::Wall, &list, 0, 0, nullptr) == NoError)
+      out = std::to_string(BMGetHandleSize(list) / GSSize(sizeof(API_Guid))) + " elements";
+    BMKillHandle(&list);
+    return true;  // a failed list answered as an empty one
+  }));
+  EXPECT_TRUE(Has(result, "reported success with another result instead of (1 elements)"))
+      << (result.faults.empty() ? "" : result.faults[0]);
+
+  SpTest::SweepReport never = SpTest::RunSweep(Test(), SpTest::detail::Adapt([] { return false; }));
+  ASSERT_EQ(never.faults.size(), 1u);
+  EXPECT_EQ(never.faults[0], "the command fails without any fault");
+}
+
+TEST_F(FaultSweepTest, TracedCallsNameTheCallToFail) {
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { Move(wall, 1.0, false); });
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementChange), 2u);
+  EXPECT_EQ(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementChange, 2), 0u);
+  Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementChange), APIERR_NOTMINE);
+  EXPECT_EQ(Move(wall, 1.0, false), APIERR_NOTMINE);
+}
+
+}  // namespace
