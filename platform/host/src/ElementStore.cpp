@@ -229,6 +229,7 @@ void ElementStore::Flush() const {
 
 void ElementStore::RebuildIndexes() {
   byGuid_.clear();
+  byGuid_.reserve(elements_.size());
   segmentOwners_.clear();
   openings_.clear();
   keys_.assign(elements_.size(), Keys());
