@@ -267,6 +267,11 @@ static void UseDemoRoot(const std::string& outDir) {
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
+  SpHost::Host host;
+  return RunDemo(options, host);
+}
+
+DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   DemoResult result;
   auto fail = [&](const std::string& message) {
     result.status = Status::Fail(message);
@@ -277,7 +282,6 @@ DemoResult RunDemo(const DemoOptions& options) {
   if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
 
   UseDemoRoot(options.outDir);
-  SpHost::Host host;
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");

@@ -1,5 +1,6 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
-// project, the menu command, page 2 of the main palette, close it, release), then the
+// project, the menu command, page 2 of the main palette, the settings dialog from its
+// settings button answered with OK, close the palette, release), then the
 // configuration file it wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
@@ -19,6 +20,10 @@ constexpr const char* kAddOnScenario =
     "open-project\n"
     "menu\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 2 on\n"
+    "dialog 31212 click 1\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 3 on\n"
+    "expect answers 0\n"
+    "expect messages 0\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
     "release\n";
 

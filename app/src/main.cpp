@@ -61,6 +61,9 @@ constexpr const char* kHelp =
     "  SPARVIK_RESOURCE_DIR the string lists of the six languages (default: the source\n"
     "                       tree's resources/)\n"
     "\n"
+    "Exceptions the host stopped at its boundary with the add-on during a command are\n"
+    "listed on standard error at its end.\n"
+    "\n"
     "Exit status: 0 done; 1 failed (the reason on standard error); 2 wrong command line.\n";
 
 struct CommandLine {
@@ -131,6 +134,15 @@ std::string ModuleNextToProgram() {
   return std::filesystem::is_regular_file(candidate, ec) ? candidate.string() : std::string();
 }
 
+// The host's fault log, to standard error: exceptions the host or the add-on
+// stopped at the boundary between them, which the run's result alone would hide.
+void PrintFaultLog(const SpHost::Host& host) {
+  const std::vector<SpHost::LoggedFault>& faults = host.LoggedFaults();
+  if (faults.empty()) return;
+  std::fprintf(stderr, "sparvik-host: %zu fault(s) caught at the host's boundary:\n", faults.size());
+  for (const SpHost::LoggedFault& fault : faults) std::fprintf(stderr, "  %s\n", SpHost::FormatFault(fault).c_str());
+}
+
 int Report(const spapp::Status& status, const std::vector<std::string>& log) {
   for (const std::string& line : log) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -149,8 +161,11 @@ int Demo(const CommandLine& line) {
   if (options.addOnPath.empty())
     std::fprintf(stderr, "sparvik-host: the add-on module %s was not found next to sparvik-host; the demo runs without it.\n",
                  kModuleName);
-  const spapp::DemoResult result = spapp::RunDemo(options);
-  return Report(result.status, result.log);
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  const int exitStatus = Report(result.status, result.log);
+  PrintFaultLog(host);
+  return exitStatus;
 }
 
 int Run(const CommandLine& line) {
@@ -168,7 +183,9 @@ int Run(const CommandLine& line) {
   if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
   SpHost::Host host;
   const spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
-  return Report(result.status, result.log);
+  const int exitStatus = Report(result.status, result.log);
+  PrintFaultLog(host);
+  return exitStatus;
 }
 
 int Load(const CommandLine& line) {
@@ -184,7 +201,9 @@ int Load(const CommandLine& line) {
     status = session.Release();
     log.push_back("released");
   }
-  return Report(status, log);
+  const int exitStatus = Report(status, log);
+  PrintFaultLog(host);
+  return exitStatus;
 }
 
 }  // namespace

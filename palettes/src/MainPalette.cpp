@@ -3,6 +3,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/PrefsDlg.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -103,10 +104,13 @@ void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev)
       case kBtnSelect:
         SelectPage(id);
         break;
+      case kBtnSettings:
+        CFramePrefsDlg::Run();
+        break;
       case kBtnHelp:
         Settings().ShowHelp(nullptr);
         break;
-      default:  // the settings dialog and the rendering hand-off join with their parts
+      default:  // the rendering hand-off joins with its part
         break;
     }
     if (id >= kBtnSettings) buttons_[id - 1]->SetState(false);

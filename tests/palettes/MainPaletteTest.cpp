@@ -1,5 +1,7 @@
 // The main palette: its buttons, pages, page table and tools page.
 #include "CoreFixture.hpp"
+#include "Core/PrefsDlg.hpp"
+#include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainPalette.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -67,7 +69,9 @@ TEST_F(Main, ActionButtonsRunAndUncheck) {
   DG::User::Check(*main, DG::ItemRef(5), true);
   EXPECT_EQ(SpSystem::ShellOpenLog().size(), 1u) << "help without anchor opens the manual";
   EXPECT_FALSE(main->Button(5).IsChecked());
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kPrefsDlgRes).Cancel();
   DG::User::Check(*main, DG::ItemRef(3), true);
+  EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u) << "the settings dialog was shown";
   EXPECT_FALSE(main->Button(3).IsChecked());
   EXPECT_TRUE(OnPage(1));
 }

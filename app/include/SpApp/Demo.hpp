@@ -40,6 +40,9 @@ struct DemoResult {
 // The demo: builds the sample project, loads the add-on when a path is given and runs
 // its main road (open project, menu command, release), writes the project file and
 // the plans. The project and plans are written even when the add-on fails to load.
+// The host is the caller's (an empty one), so that it can read the host's fault log
+// afterwards; the first form uses one of its own.
+DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host);
 DemoResult RunDemo(const DemoOptions& options);
 
 // File names of the demo's output inside the output folder.

@@ -80,6 +80,13 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   bool FindDataFile(const char* name, std::string& path, bool userFolderFirst) const;
   // The path of the materials file, the anchor of the derived data folder.
   void SetBlocksPath(const std::string& path) { blocksPath_ = path; }
+  // The "SparvikData" folder beside the materials file's folder when it exists,
+  // else the built-in default.
+  std::string DerivedDataFolder() const;
+  // Applies the record after the settings dialog changed it (previous: the record
+  // before): data files reloaded, the joint presets carried into a new user folder,
+  // palettes refreshed, and on a new language closed and reopened in it.
+  void ApplyPrefs(const CFrameSettingsBlock& previous);
   void RequestRebuild() { rebuildRequested_ = true; }
   bool RebuildRequested() const { return rebuildRequested_; }
 
@@ -115,7 +122,6 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
 
  private:
   std::string UserFolder() const;
-  std::string DerivedDataFolder() const;
   std::string VFormatStr(Int32 index, va_list args);
   std::string DescribeElement(const API_Guid& guid) const;
   static std::string ReportText(const std::exception& e, const char* separator, const char* context, va_list args);

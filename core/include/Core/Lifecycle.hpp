@@ -6,12 +6,14 @@
 
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ElemNotify.hpp"
+#include "SpXml/XMLItem.hpp"
 
 struct LifecycleHooks {
   std::function<void()> loadTemplates;                   // element templates, each deferred start
   std::function<void(GS::Guid* kinds)> plankKindGuids;   // the four plank kinds' library parts
   std::function<void()> reloadFascias;
   std::function<void()> reloadElementTypes;
+  std::function<XMLItem()> elementTypesDocument;         // the merged element types, or empty
 };
 
 LifecycleHooks& GetLifecycleHooks();

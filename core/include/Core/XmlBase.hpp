@@ -60,6 +60,9 @@ class CFrameXmlBase {
 std::string ChangeFileName(const std::string& dataFile);
 // The block's user settings folder (or special folder 5) followed by the name.
 std::string GetUserSettingsPath(const CFrameSettingsBlock& block, const char* name);
+// When the user settings folder of block differs from previous's and holds no file
+// of that name, copies the file there from previous's folder; true when copied.
+bool CopyUserFileToNewFolder(const CFrameSettingsBlock& block, const CFrameSettingsBlock* previous, const char* name);
 
 // Parses a text; a parse error throws XMLException with main-list string 12.
 XMLItem ParseXmlText(const char* text, const char* topTag, const char* fileName);

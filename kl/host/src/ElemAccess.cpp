@@ -12,7 +12,6 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlUi/UiHelpers.hpp"
-#include "Selector.hpp"
 
 namespace kl {
 namespace {
@@ -70,8 +69,7 @@ void GetElemByGuidX(Int32 type, const API_Guid& guid, HostElementRecord& record)
 const char* GetElemInfoString(const HostElementHeader& head, std::string& text) {
   text.clear();
   GS::UniString id;
-  API_Guid guid = head.guid;
-  if (HostDatabase(Selector("GEIS"), &guid, &id, nullptr) == NoError)
+  if (HostDatabase_GetElementIdText(&head.guid, &id) == NoError)
     text = GS::FromUtf16(id.ToUtf16(), CC_Default);
   return text.c_str();
 }
@@ -98,8 +96,8 @@ char* ElemTypeName(const Int32* type, char* buffer, std::size_t size) {
 
 GSErrCode NeigToElemHead(const API_Neig& neig, HostElementHeader& head) {
   std::memset(&head, 0, sizeof head);
-  Int32 neigID = neig.neigID, type = 0;
-  GSErrCode err = HostUtility(Selector("NTOE"), &neigID, &type, nullptr);
+  Int32 type = 0;
+  GSErrCode err = HostUtility_NeigToElemType(&neig.neigID, &type);
   head.typeID = err == NoError ? type : 0;
   head.guid = neig.guid;
   return err;
@@ -133,8 +131,7 @@ Int32 GetElemHotspots(const HostElementRecord& record, std::vector<ElemHotspot>&
       std::memcpy(e.libPartData, &h, sizeof e.libPartData);
       std::memcpy(&e.x, reinterpret_cast<const UInt8*>(&h) + 24, 2 * sizeof(double));
       e.neig = h.neig;
-      API_Neig neig = h.neig;
-      if (HostUtility(Selector("NTOC"), &neig, &e.coord, nullptr) != NoError) continue;
+      if (HostUtility_NeigToCoord(&h.neig, &e.coord) != NoError) continue;
       hotspots.push_back(e);
     }
   } else {
@@ -168,7 +165,7 @@ GSErrCode GetSortedDatabaseIds(std::vector<API_Guid>& ids, UInt32 listRequest) {
       HostDatabaseInfo info{};
       info.databaseUnId = reinterpret_cast<const API_Guid*>(*list)[i];
       std::u16string name;
-      if (HostDatabase(Selector("GDBI"), &info, nullptr, nullptr) == NoError) {
+      if (HostDatabase_GetInfo(&info) == NoError) {
         std::size_t len = 0;
         while (len < sizeof info.name / sizeof(char16_t) && info.name[len] != 0) ++len;
         name.assign(info.name, len);

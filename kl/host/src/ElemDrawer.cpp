@@ -114,7 +114,7 @@ GSErrCode CAcadElemDrawer::Reset(const API_Box* clip) {
   primError = NoError;
   hatchFill = HatchFill();
   FreeItemMemos();
-  return HostDatabase(HostSel("GSCL"), &drawingScale, nullptr, nullptr);
+  return HostDatabase_GetDrawingScale(&drawingScale);
 }
 
 GSErrCode CAcadElemDrawer::BeginCollect(const API_Box* clip) {
@@ -198,7 +198,7 @@ bool CAcadElemDrawer::AddElemRotBoundBox(const HostElementRecord& element, RotBo
   drawer.rotBox = nullptr;
   if (!box.IsEmpty()) return true;
   API_Box3D b{};
-  if (HostDatabase(HostSel("CABO"), const_cast<HostElementHeader*>(&element.header), &b, nullptr) != NoError)
+  if (HostDatabase_GetElementBox(&element.header, &b) != NoError)
     return false;
   box.Extend(b.xMin, b.yMin);
   box.Extend(b.xMax, b.yMin);

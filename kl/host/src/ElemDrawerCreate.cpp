@@ -70,7 +70,7 @@ GSErrCode CAcadElemDrawer::CreateExlodedElems(Int16 toStory, Int32 layer, double
   d.sourceKind = 1;
   d.drawingIndex = FirstSetPenTable();
 
-  err = HostDatabase(HostSel("BIDF"), &drawingScale, nullptr, nullptr);
+  err = HostDatabase_BeginDrawing(&drawingScale);
   if (err != NoError) return err;
 
   KlgeoBox clipBounds;
@@ -108,7 +108,7 @@ GSErrCode CAcadElemDrawer::CreateExlodedElems(Int16 toStory, Int32 layer, double
 
   // The capture always ends, whatever the items did; its data goes to the memo.
   if (drawingMemo.drawingData != nullptr) BMKillHandle(&drawingMemo.drawingData);
-  err = HostDatabase(HostSel("EIDF"), &drawingMemo.drawingData, &d.bounds, nullptr);
+  err = HostDatabase_EndDrawing(&drawingMemo.drawingData, &d.bounds);
   if (err != NoError) return err;
 
   const API_Box& box = outBounds != nullptr ? *outBounds : bounds;

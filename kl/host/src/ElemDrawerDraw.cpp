@@ -101,7 +101,7 @@ GSErrCode CAcadElemDrawer::DrawElem(const HostElementRecord& element) {
   currentSource = element.header.guid;
   API_Box3D box{};
   const bool boxRead =
-      HostDatabase(HostSel("CABO"), const_cast<HostElementHeader*>(&element.header), &box, nullptr) == NoError;
+      HostDatabase_GetElementBox(&element.header, &box) == NoError;
   if ((options & kOptExplode) != 0 || !IsPlain2D(element.header.typeID))
     return DrawPrimitives(element, boxRead, box);
 
@@ -125,7 +125,7 @@ GSErrCode CAcadElemDrawer::DrawElem(const HostElementRecord& element) {
 
 GSErrCode CAcadElemDrawer::DrawPrimitives(const HostElementRecord& element, bool boxRead, const API_Box3D& box) {
   HostStoryInfo info{};
-  const GSErrCode storyErr = HostEnvironment(HostSel("GSTO"), &info, nullptr, nullptr);
+  const GSErrCode storyErr = HostEnvironment_GetStoryInfo(&info);
   if (info.data != nullptr) BMKillHandle(&info.data);
   if (storyErr != NoError) return storyErr;
   story = info.actStory;

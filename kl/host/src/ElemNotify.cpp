@@ -9,7 +9,6 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/Guards.hpp"
-#include "Selector.hpp"
 
 namespace kl {
 namespace {
@@ -25,7 +24,7 @@ GSErrCode DoNothing(Int32, Int32) { return NoError; }
 
 bool CurrentDb(HostDatabaseInfo& info) {
   std::memset(&info, 0, sizeof info);
-  return HostDatabase(Selector("GDAT"), &info, nullptr, nullptr) == NoError;
+  return HostDatabase_GetCurrent(&info) == NoError;
 }
 
 }  // namespace

@@ -11,14 +11,13 @@ namespace {
 
 GSErrCode CurrentDatabase(HostDatabaseInfo& info) {
   std::memset(&info, 0, sizeof info);
-  GSErrCode err = HostDatabase(Selector("GDAT"), &info, nullptr, nullptr);
+  GSErrCode err = HostDatabase_GetCurrent(&info);
   if (err != NoError) std::memset(&info, 0, sizeof info);
   return err;
 }
 
 GSErrCode MakeCurrent(const HostDatabaseInfo& info) {
-  HostDatabaseInfo copy = info;
-  return HostDatabase(Selector("CDAT"), &copy, nullptr, nullptr);
+  return HostDatabase_ChangeCurrent(&info);
 }
 
 GSErrCode ToggleSuspendGroups() { return HostElementTool(nullptr, 0, Selector("SUSP"), nullptr); }
@@ -55,7 +54,7 @@ GSErrCode CAcadSuspendGroups::Suspend() {
   if (active) return NoError;
   active = true;
   bool on = false;
-  GSErrCode err = HostEnvironment(Selector("ISSG"), &on, nullptr, nullptr);
+  GSErrCode err = HostEnvironment_GetGroupsSuspended(&on);
   if (err != NoError) return err;
   if (on) return NoError;
   err = ToggleSuspendGroups();

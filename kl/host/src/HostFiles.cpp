@@ -12,7 +12,6 @@
 #include "IO/FileSystem.hpp"
 #include "IO/Folder.hpp"
 #include "IO/PathSeparator.hpp"
-#include "Selector.hpp"
 #include "SpText/Tokens.hpp"
 
 namespace kl {
@@ -70,7 +69,7 @@ bool GetProjectFilePath(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
   buffer[0] = '\0';
   HostProjectInfo info{};
-  if (HostEnvironment(Selector("PROJ"), &info, nullptr, nullptr) != NoError) return false;
+  if (HostEnvironment_GetProjectInfo(&info) != NoError) return false;
   if (info.untitled) return false;
   std::string utf8(info.projectPath, strnlen(info.projectPath, sizeof info.projectPath));
   if (utf8.empty()) return false;

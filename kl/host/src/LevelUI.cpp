@@ -23,7 +23,7 @@ constexpr Int32 kRefCount = 4;            // popup items, one per reference code
 bool ReadRefLevels(HostPrefs& prefs) {
   prefs = HostPrefs{};
   Int32 kind = HostPrefsKind::RefLevels;
-  return HostEnvironment(HostSel("GPRF"), &prefs, &kind, nullptr) == NoError;
+  return HostEnvironment_GetPrefs(&prefs, &kind) == NoError;
 }
 
 std::string RefName(const char16_t* name, std::size_t chars) {

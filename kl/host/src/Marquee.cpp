@@ -65,8 +65,7 @@ GSHandle MarqueeHandle(const std::vector<API_Coord>& pts) {
 
 bool BoxOutline(const HostElementRecord& element, CklgeoPoly& outline) {
   API_Box3D box{};
-  HostElementHeader head = element.header;
-  if (HostDatabase(HostSel("CABO"), &head, &box, nullptr) != NoError) return false;
+  if (HostDatabase_GetElementBox(&element.header, &box) != NoError) return false;
   outline.Clear();
   outline.AddPoint(box.xMin, box.yMin);
   outline.AddPoint(box.xMax, box.yMin);

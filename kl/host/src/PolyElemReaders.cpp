@@ -68,7 +68,7 @@ bool FromElemMemo(CklgeoPoly& poly, const HostElementRecord* element, bool shape
 
   if (FromElemShape(poly, *element)) return true;
   API_Box3D box{};
-  const GSErrCode err = HostDatabase(HostSel("CABO"), const_cast<HostElementHeader*>(&element->header), &box, nullptr);
+  const GSErrCode err = HostDatabase_GetElementBox(&element->header, &box);
   poly.hostErr = err;
   if (err != NoError) return false;
   if (poly.SetRect(box.xMin, box.yMin, box.xMax, box.yMax)) return true;

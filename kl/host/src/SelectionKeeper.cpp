@@ -48,7 +48,7 @@ std::string Format(const std::string& format, int arg) {
 
 Int32 Ask(Int32 type, const std::string& text) { return kl::MsgBox(type, text.c_str(), nullptr); }
 
-GSErrCode Zoom(UInt32 selector, API_Box& box) { return HostDatabase(HostSel(selector == 0 ? "GZOM" : "SZOM"), &box, nullptr, nullptr); }
+GSErrCode Zoom(UInt32 selector, API_Box& box) { return selector == 0 ? HostDatabase_GetZoom(&box) : HostDatabase_SetZoom(&box); }
 
 }  // namespace
 
@@ -132,11 +132,11 @@ bool CAcadElemSelect::CheckStories() {
     HostStoryCmd cmd{};
     cmd.action = 0;
     cmd.index = static_cast<Int16>(story);
-    HostEnvironment(HostSel("CSTO"), &cmd, nullptr, nullptr);
+    HostEnvironment_StoryCommand(&cmd);
   };
   auto currentStory = [](Int32* story) {
     HostStoryInfo info{};
-    const bool ok = HostEnvironment(HostSel("GSTO"), &info, nullptr, nullptr) == NoError;
+    const bool ok = HostEnvironment_GetStoryInfo(&info) == NoError;
     if (info.data != nullptr) BMKillHandle(&info.data);
     *story = info.actStory;
     return ok;
@@ -166,7 +166,7 @@ bool CAcadElemSelect::CheckStories() {
 }
 
 GSErrCode CAcadElemSelect::CalcElemBounds(const HostElementRecord& element, API_Box3D& box) {
-  return HostDatabase(HostSel("CABO"), const_cast<HostElementHeader*>(&element.header), &box, nullptr);
+  return HostDatabase_GetElementBox(&element.header, &box);
 }
 
 bool CAcadElemSelect::CalcBounds(API_Box3D& box) {
@@ -233,7 +233,7 @@ bool CAcadElemSelect::ZoomToElements() {
     err = Zoom(1, plan);
     if (err != NoError) ShowAcadError(err, "Zooming to the elements failed");
   }
-  HostDatabase(HostSel("RBDB"), nullptr, nullptr, nullptr);
+  HostDatabase_Rebuild();
   return true;
 }
 
@@ -265,7 +265,7 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
   if (mode == k3DWindow) {
     CAcadDatabaseKeeper keeper;
     const Int32 window = HostDatabaseType::ThreeD;
-    err = HostDoCommand(HostSel("CHWD"), const_cast<Int32*>(&window), nullptr, nullptr);
+    err = HostDoCommand_ChangeWindow(&window, nullptr);
     if (err != NoError) {
       ShowAcadError(err, "Switching to the 3D window failed");
     } else {
@@ -277,7 +277,7 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
         return false;
       }
     }
-    if ((flags_ & kRebuild3D) != 0) HostDoCommand(HostSel("RBLD"), nullptr, nullptr, nullptr);
+    if ((flags_ & kRebuild3D) != 0) HostDoCommand_Rebuild();
     keeper.Release();
     return true;
   }
@@ -287,7 +287,7 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
 
 bool CAcadElemSelect::Select() {
   HostWindowInfo window{};
-  if (HostDatabase(HostSel("GWIN"), &window, nullptr, nullptr) != NoError) return false;
+  if (HostDatabase_GetWindowInfo(&window) != NoError) return false;
   if (!CheckLayers(flags_)) return false;
   if (window.typeID == HostDatabaseType::FloorPlan) {
     if (!CheckStories()) return false;
@@ -316,14 +316,14 @@ bool CAcadElemSelect::ShowIn3D() {
     for (const HostElementRecord& e : elements_) temp.AddElemByGuid(e.header.guid);
     if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
     keeper.Release();
-    HostDoCommand(HostSel("SS3D"), nullptr, nullptr, nullptr);
+    HostDoCommand_ShowSelectionIn3D();
 
     CAcadDatabaseKeeper again(true);
     temp.Clear();
     for (const API_Guid& guid : earlier) temp.AddElemByGuid(guid);
     if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
-    HostDoCommand(HostSel("RBLD"), nullptr, nullptr, nullptr);
-    HostDoCommand(HostSel("RDRW"), nullptr, nullptr, nullptr);
+    HostDoCommand_Rebuild();
+    HostDoCommand_Redraw();
   }
   return true;
 }

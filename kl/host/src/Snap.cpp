@@ -5,7 +5,6 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Selector.hpp"
 
 namespace {
 
@@ -33,7 +32,7 @@ double SnapToStep(double v, double s, int dir, double tol) {
 GridSettings& GetGridSettings(GridSettings& grid) {
   grid = GridSettings{};
   HostGridRecord rec{};
-  if (HostDatabase(kl::Selector("GGRI"), &rec, nullptr, nullptr) != NoError) return grid;
+  if (HostDatabase_GetGrid(&rec) != NoError) return grid;
   grid.snapStepX = rec.snapStepX;
   grid.snapStepY = rec.snapStepY;
   grid.snapOn = rec.snapOn != 0;
@@ -42,7 +41,7 @@ GridSettings& GetGridSettings(GridSettings& grid) {
   grid.originX = rec.originX;
   grid.originY = rec.originY;
   API_Coord3D offset{};
-  if (HostDatabase(kl::Selector("GOFS"), &offset, nullptr, nullptr) == NoError) {
+  if (HostDatabase_GetOriginOffset(&offset) == NoError) {
     grid.userOriginX = offset.x;
     grid.userOriginY = offset.y;
   }

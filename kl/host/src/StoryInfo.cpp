@@ -8,7 +8,6 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/Memory.hpp"
-#include "Selector.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/Tokens.hpp"
 
@@ -24,7 +23,7 @@ CAcadStoryInfo::~CAcadStoryInfo() {
 void CAcadStoryInfo::Load() {
   if (info.data != nullptr) BMKillHandle(&info.data);
   std::memset(&info, 0, sizeof info);
-  if (HostEnvironment(Selector("GSTO"), &info, nullptr, nullptr) != NoError) {
+  if (HostEnvironment_GetStoryInfo(&info) != NoError) {
     if (info.data != nullptr) BMKillHandle(&info.data);
     std::memset(&info, 0, sizeof info);
   }

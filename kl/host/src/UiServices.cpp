@@ -8,7 +8,6 @@
 #include "GSRoot/Memory.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Selector.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/Language.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -82,7 +81,7 @@ bool IsModifierKeyDown(int key) {
 
 Int32 GetCurrWindowType() {
   HostWindowInfo info{};
-  return HostEnvironment(kl::Selector("GWIN"), &info, nullptr, nullptr) == NoError ? info.typeID : 0;
+  return HostEnvironment_GetWindowInfo(&info) == NoError ? info.typeID : 0;
 }
 
 void DrawFeedbackRect(double x0, double y0, double x1, double y1) {
@@ -92,7 +91,7 @@ void DrawFeedbackRect(double x0, double y0, double x1, double y1) {
     line.c1 = {pts[i][0], pts[i][1], 0.0};
     line.c2 = {pts[i + 1][0], pts[i + 1][1], 0.0};
     line.lineType = 1;
-    HostInteraction(kl::Selector("DRLI"), &line, nullptr, nullptr);
+    HostInteraction_DrawRubberLine(&line);
   }
 }
 

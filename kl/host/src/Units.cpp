@@ -11,7 +11,6 @@
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Selector.hpp"
 
 namespace {
 
@@ -26,7 +25,7 @@ struct UnitPrefs {
 
 bool ReadPrefs(Int32 kind, HostPrefs& prefs) {
   std::memset(&prefs, 0, sizeof prefs);
-  return HostEnvironment(kl::Selector("GPRF"), &prefs, &kind, nullptr) == NoError;
+  return HostEnvironment_GetPrefs(&prefs, &kind) == NoError;
 }
 
 // The preferences of the set; false when the last request failed (defaults kept).

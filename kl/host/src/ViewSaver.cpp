@@ -12,15 +12,12 @@
 namespace kl {
 namespace {
 
-GSErrCode ReadZoom(API_Box& box) { return HostDatabase(HostSel("GZOM"), &box, nullptr, nullptr); }
-GSErrCode SetZoom(const API_Box& box) {
-  API_Box copy = box;
-  return HostDatabase(HostSel("SZOM"), &copy, nullptr, nullptr);
-}
+GSErrCode ReadZoom(API_Box& box) { return HostDatabase_GetZoom(&box); }
+GSErrCode SetZoom(const API_Box& box) { return HostDatabase_SetZoom(&box); }
 
 bool OnFloorPlan() {
   HostDatabaseInfo db{};
-  return HostDatabase(HostSel("GDAT"), &db, nullptr, nullptr) == NoError && db.typeID == HostDatabaseType::FloorPlan;
+  return HostDatabase_GetCurrent(&db) == NoError && db.typeID == HostDatabaseType::FloorPlan;
 }
 
 }  // namespace
@@ -54,8 +51,8 @@ void CAcadViewSaver::Save(bool zoom, bool selection) {
     if (OnFloorPlan()) {
       parkingZoom_ = kParkingBox;
       if (ReadZoom(savedZoom_) == NoError && SetZoom(parkingZoom_) == NoError) {
-        HostDoCommand(HostSel("RBLD"), nullptr, nullptr, nullptr);
-        HostDoCommand(HostSel("RDRW"), nullptr, nullptr, nullptr);
+        HostDoCommand_Rebuild();
+        HostDoCommand_Redraw();
         ReadZoom(parkingZoom_);
         parked_ = true;
       }

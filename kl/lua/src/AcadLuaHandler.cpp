@@ -67,7 +67,7 @@ bool LoadAutotexts(AutotextTable& table) {
   table.clear();
   GSHandle block = nullptr;
   Int32 kind = kAutotextKind;
-  const GSErrCode err = HostUtility(HostSel("GATS"), &block, &kind, nullptr);
+  const GSErrCode err = HostUtility_GetAutoTexts(&block, &kind);
   if (err == NoError) ReadAutotexts(block, table);
   BMKillHandle(&block);
   return err == NoError;
@@ -87,7 +87,7 @@ void CAcadLuaHandler::OnAfterCall() {
 
 bool CAcadLuaHandler::OnSuspendGroups(bool want) {
   bool current = false;
-  HostEnvironment(HostSel("ISSG"), &current, nullptr, nullptr);
+  HostEnvironment_GetGroupsSuspended(&current);
   if (current != want) HostElementTool(nullptr, 0, HostSel("SUSP"), nullptr);
   return current;
 }

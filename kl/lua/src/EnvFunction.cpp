@@ -254,7 +254,7 @@ int LuaEnvironment(lua_State* L) {
   }
   if (std::strcmp(s, "userorigin") == 0) {
     API_Coord3D origin{0.0, 0.0, 0.0};
-    if (HostDatabase(HostSel("GLCO"), &origin, nullptr, nullptr) != NoError) origin = API_Coord3D{0.0, 0.0, 0.0};
+    if (HostDatabase_GetUserOrigin(&origin) != NoError) origin = API_Coord3D{0.0, 0.0, 0.0};
     lua_pushnumber(L, origin.x);
     lua_pushnumber(L, origin.y);
     lua_pushnumber(L, origin.z);
@@ -263,7 +263,7 @@ int LuaEnvironment(lua_State* L) {
   if (std::strcmp(s, "reflevels") == 0) {
     HostPrefs prefs{};
     Int32 kind = HostPrefsKind::RefLevels;
-    HostEnvironment(HostSel("GPRF"), &prefs, &kind, nullptr);
+    HostEnvironment_GetPrefs(&prefs, &kind);
     lua_pushnumber(L, prefs.refLevels.refLevel1);
     lua_pushnumber(L, prefs.refLevels.refLevel2);
     return 2;
@@ -308,8 +308,8 @@ int LuaEnvironment(lua_State* L) {
     return Layer(host, L, n);
   }
   if (std::strcmp(s, "rebuild") == 0) {
-    if (n >= 2 && Int32(luaL_checknumber(L, 2)) != 0) HostDoCommand(HostSel("RBLD"), nullptr, nullptr, nullptr);
-    HostDoCommand(HostSel("RDRW"), nullptr, nullptr, nullptr);
+    if (n >= 2 && Int32(luaL_checknumber(L, 2)) != 0) HostDoCommand_Rebuild();
+    HostDoCommand_Redraw();
     return 0;
   }
   if (std::strcmp(s, "tolog") == 0) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/DialogHelp.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Panel.hpp"
@@ -22,57 +23,6 @@
 #include "GSRoot/DisposableObject.hpp"
 
 class CFrameToolPaletteBase;
-
-// The help key: F1 with Alt and Shift.
-constexpr int kMaxHotKeys = 15;
-
-class CFrameHotKeyObserver : public DG::PanelObserver {
- public:
-  struct SHotKey {
-    Int32 itemId;
-    UInt16 keyCode;
-    UInt16 mod1, mod2, mod3;
-  };
-
-  CFrameHotKeyObserver(DG::Panel& panel, DG::Panel* itemPanel);
-  ~CFrameHotKeyObserver() override;
-
-  // Registers the table's keys (to the first key code 0, at most 15) and the help
-  // key; nothing while keys are registered.
-  void RegisterHotKeys(const SHotKey* table);
-  void UnregisterHotKeys();
-  void RestoreHotKeys();
-  bool AreHotKeysRegistered() const { return registered_; }
-
-  void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool& handled) override;
-
-  virtual void DoCommand(Int32 itemId) = 0;
-  virtual void ShowPageHelp() = 0;
-
- protected:
-  DG::Panel& HotKeyPanel() { return *panel_; }
-
- private:
-  DG::Panel* panel_;
-  DG::Panel* itemPanel_;
-  const SHotKey* table_ = nullptr;
-  short keyIds_[kMaxHotKeys + 1] = {};
-  bool registered_ = false;
-  int count_ = 0;
-};
-
-// The help key and title suffix of a modal dialog.
-class CFrameModalDlgHelp : public CFrameHotKeyObserver {
- public:
-  CFrameModalDlgHelp(DG::Panel& dialog, const char* anchor);
-  void OnOpened(DG::Panel& dialog);
-  void PanelIdle(const DG::PanelIdleEvent&) override;
-  void DoCommand(Int32) override {}
-  void ShowPageHelp() override;
-
- private:
-  std::string anchor_;
-};
 
 // A tool page: a tab page built from a dialog resource of the current language.
 class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
@@ -137,14 +87,7 @@ class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, publ
   bool eventsStarted_ = false;
 };
 
-// Runs an observer's work so that nothing it throws reaches the dialog library: a
-// std::exception is logged, anything else logged as unknown with the place.
-template <class F>
-void GuardPanelCall(const char* where, F&& work) noexcept;
-
 // The framework's shared state.
-bool IsHelpArmed();
-void ArmHelp();
 // The settings object's interactive-input flag: 1 while a tool waits for input.
 int& InteractiveInputFlag();
 
@@ -156,16 +99,3 @@ void UpdateAllToolPaletteTitlesImpl();
 void InstallPaletteSet();
 // The dialog resource of a page or palette: the language's base plus the offset.
 Int32 LangResourceId(Int32 offset);
-
-void LogPanelFailure(const std::exception* e, const char* where) noexcept;
-
-template <class F>
-void GuardPanelCall(const char* where, F&& work) noexcept {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    LogPanelFailure(&e, where);
-  } catch (...) {
-    LogPanelFailure(nullptr, where);
-  }
-}

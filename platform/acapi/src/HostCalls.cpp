@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HostAPI/CaughtException.hpp"
+
 namespace ACAPI {
 namespace detail {
 HostAPI::FunctionTable gTable{};
@@ -29,17 +31,32 @@ HostToken Token() { return detail::gToken; }
 #define SP_HOST_FN(number, name, params, args) \
   GSErrCode name params { return ACAPI::Call<HostAPI::Slot::name> args; }
 #include "HostAPI/Slots.def"
-#undef SP_HOST_FN
+
+#define SP_HOST_SEL_ARGS(...) (HostSel(SP_HOST_SEL_CODE) __VA_OPT__(, ) __VA_ARGS__)
+#define SP_HOST_SEL(entry, code, name, params, args)                                \
+  GSErrCode entry##_##name params {                                                 \
+    constexpr const char SP_HOST_SEL_CODE[5] = #code;                               \
+    return ACAPI::Request<HostAPI::Slot::entry> SP_HOST_SEL_ARGS args;               \
+  }
+#include "HostAPI/Selectors.def"
+#undef SP_HOST_SEL_ARGS
 
 namespace {
 GSErrCode RunStdFunction(void* userData) {
-  // The host catches what escapes; keeping the catch here too means a foreign
-  // exception never unwinds through the host's frames.
+  // Nothing may unwind through the host's frames (its runtime is not ours): the
+  // exception stops here, fails the step, and is reported to the host's fault log
+  // with its type and text.
+  HostAPI::CaughtException caught;
   try {
     return (*static_cast<const std::function<GSErrCode()>*>(userData))();
   } catch (...) {
-    return APIERR_GENERAL;
+    try {
+      caught = HostAPI::DescribeCaught();
+    } catch (...) {  // no memory left to describe it: reported as of unknown type
+    }
   }
+  HostReportFault("undoable command", caught.type.c_str(), caught.text.c_str());
+  return APIERR_GENERAL;
 }
 }  // namespace
 

@@ -8,7 +8,6 @@ const char* SlotName(int slot) {
   case number:                                 \
     return #name;
 #include "HostAPI/Slots.def"
-#undef SP_HOST_FN
     default:
       return nullptr;
   }

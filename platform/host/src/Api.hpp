@@ -1,9 +1,11 @@
 // The host-side implementations of the function table's entries. Internal to sp_host.
 //
 // Impl_<name> implements the table entry <name>: the same parameters as the entry,
-// with the calling add-on in place of its token. The registry (Registry.cpp) wraps
-// each in a thunk that checks the token, counts the call, applies faults and turns
-// every exception into an error code; implementations may throw.
+// with the calling add-on in place of its token; Impl_<entry>_<name> implements the
+// request <name> of Selectors.def with its typed parameters (Requests.cpp
+// dispatches the untyped entries to them). The registry (Registry.cpp) wraps each
+// entry in a thunk that checks the token, counts the call, applies faults and turns
+// every exception into an error code, logged as a fault; implementations may throw.
 #pragma once
 #include <cstring>
 #include <string>
@@ -16,9 +18,17 @@ namespace SpHost {
 
 #define SP_WITH_ADDON(...) (AddOn & addOn __VA_OPT__(, ) __VA_ARGS__)
 #define SP_HOST_FN(number, name, params, args) GSErrCode Impl_##name SP_WITH_ADDON params;
+#define SP_HOST_REQ(number, name)
+#define SP_HOST_EMPTY(number, name, params, args)
 #include "HostAPI/Slots.def"
-#undef SP_HOST_FN
+#define SP_HOST_SEL(entry, code, name, params, args) GSErrCode Impl_##entry##_##name SP_WITH_ADDON params;
+#include "HostAPI/Selectors.def"
 #undef SP_WITH_ADDON
+
+// The request `selector` of a request-carrying entry (SP_HOST_REQ), dispatched to
+// its Impl_<entry>_<name>; APIERR_NOTSUPPORTED for a code Selectors.def does not
+// list under that entry (Requests.cpp).
+GSErrCode DispatchRequest(HostAPI::Slot entry, AddOn& addOn, UInt32 selector, void* par1, void* par2, void* par3);
 
 // Four-character selector codes as numbers.
 constexpr UInt32 Sel(const char (&c)[5]) { return HostSel(c); }

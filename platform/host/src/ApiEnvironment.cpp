@@ -1,10 +1,12 @@
 // Selector calls: environment, database, interaction, utility, commands and element
 // tools, undoable commands, undo and redo, resource strings and the add-on's location.
 //
-// Each selector documents its parameters at its case. Selectors this stand-in
-// does not know answer APIERR_NOTSUPPORTED; requests that would act on a user
-// interface the stand-in does not have (rebuild, redraw, rubber lines, tool
-// choice) are recorded and answered with success.
+// The requests of HostEnvironment, HostDatabase, HostInteraction, HostUtility and
+// HostDoCommand are listed with their parameters in HostAPI/Selectors.def; each
+// Impl_<entry>_<name> here is reached through the dispatch generated from it
+// (Requests.cpp). Requests that would act on a user interface the stand-in does
+// not have (rebuild, redraw, rubber lines, tool choice) are recorded and answered
+// with success.
 #include <algorithm>
 #include <cstdio>
 
@@ -198,209 +200,238 @@ GSErrCode Impl_HostRedo(AddOn& a, Int32 steps) {
   return NoError;
 }
 
-GSErrCode Impl_HostEnvironment(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
-  HostImpl& h = *a.host;
-  switch (selector) {
-    case Sel("GSTO"):  // par1: HostStoryInfo* out; the caller frees its data handle
-      return StoryInfo(h.model, static_cast<HostStoryInfo*>(par1));
-    case Sel("CSTO"):  // par1: const HostStoryCmd*
-      return StoryCommand(h, static_cast<const HostStoryCmd*>(par1));
-    case Sel("GPRF"):  // par1: HostPrefs* out, par2: const Int32* kind (0, 1, 2, 3, 9)
-      return Prefs(h.model, static_cast<HostPrefs*>(par1), static_cast<const Int32*>(par2));
-    case Sel("ISSG"):  // par1: bool* out: groups suspended
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<bool*>(par1) = h.model.suspendGroups;
-      return NoError;
-    case Sel("PROJ"):  // par1: HostProjectInfo* out
-      return ProjectInfo(h, static_cast<HostProjectInfo*>(par1));
-    case Sel("STBX"):  // par1: const Int32* element type of the tool to make active
-      if (par1 == nullptr) return APIERR_BADPARS;
-      h.activeTool = *static_cast<const Int32*>(par1);
-      Record(h, selector, {double(h.activeTool)});
-      return NoError;
-    case Sel("GWIN"):  // par1: HostWindowInfo* out
-      if (par1 == nullptr) return APIERR_BADPARS;
-      WindowInfo(h.model, static_cast<HostWindowInfo*>(par1));
-      return NoError;
-    default:
-      return APIERR_NOTSUPPORTED;
-  }
-}
+// --- requests (Selectors.def gives each one's parameters) ---------------------------
 
-GSErrCode Impl_HostDatabase(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
-  HostImpl& h = *a.host;
-  Model& m = h.model;
-  switch (selector) {
-    case Sel("GDAT"):  // par1: HostDatabaseInfo* out
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<HostDatabaseInfo*>(par1) = m.currentDatabase;
-      return NoError;
-    case Sel("CDAT"):  // par1: const HostDatabaseInfo* (type, and GUID unless floor plan or 3D)
-      if (par1 == nullptr) return APIERR_BADPARS;
-      return SwitchDatabase(m, *static_cast<const HostDatabaseInfo*>(par1));
-    case Sel("GDBI"): {  // par1: HostDatabaseInfo* in (databaseUnId) / out
-      if (par1 == nullptr) return APIERR_BADPARS;
-      auto* info = static_cast<HostDatabaseInfo*>(par1);
-      for (const HostDatabaseInfo& d : m.databases)
-        if (d.databaseUnId == info->databaseUnId) {
-          *info = d;
-          return NoError;
-        }
-      return APIERR_BADDATABASE;
-    }
-    case Sel("GMDI"):    // par1: GSHandle* out: database IDs (API_Guid) of master layouts
-    case Sel("GLDI"): {  // ... of layouts, in creation order
-      if (par1 == nullptr) return APIERR_BADPARS;
-      Int32 type = selector == Sel("GLDI") ? HostDatabaseType::Layout : HostDatabaseType::MasterLayout;
-      *static_cast<GSHandle*>(par1) = DatabaseIds(m, type);
-      return *static_cast<GSHandle*>(par1) == nullptr ? APIERR_MEMFULL : NoError;
-    }
-    case Sel("GWIN"):
-      if (par1 == nullptr) return APIERR_BADPARS;
-      WindowInfo(m, static_cast<HostWindowInfo*>(par1));
-      return NoError;
-    case Sel("CABO"): {  // par1: const HostElementHeader*, par2: API_Box3D* out
-      if (par1 == nullptr || par2 == nullptr) return APIERR_BADPARS;
-      const Element* e = m.Find(static_cast<const HostElementHeader*>(par1)->guid);
-      if (e == nullptr) return APIERR_BADID;
-      if (e->deleted) return APIERR_DELETED;
-      return ElementBounds(m, *e, *static_cast<API_Box3D*>(par2)) ? NoError : APIERR_GENERAL;
-    }
-    case Sel("GSCL"):  // par1: double* out
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<double*>(par1) = h.drawingScale;
-      return NoError;
-    case Sel("GEIS"): {  // par1: const API_Guid*, par2: GS::UniString* out (empty without ID text)
-      if (par1 == nullptr || par2 == nullptr) return APIERR_BADPARS;
-      const Element* e = m.Find(*static_cast<const API_Guid*>(par1));
-      if (e == nullptr) return APIERR_BADID;
-      *static_cast<GS::UniString*>(par2) = GS::UniString(e->memo.idText.c_str(), UIndex(e->memo.idText.size()));
-      return NoError;
-    }
-    case Sel("GGRI"):  // par1: HostGridRecord* out
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<HostGridRecord*>(par1) = m.grid;
-      return NoError;
-    case Sel("GZOM"):  // par1: API_Box* out: the floor plan's visible box
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<API_Box*>(par1) = m.zoom;
-      return NoError;
-    case Sel("SZOM"): {  // par1: const API_Box*: shows that box (taken as given)
-      if (par1 == nullptr) return APIERR_BADPARS;
-      const API_Box& box = *static_cast<const API_Box*>(par1);
-      if (!(box.xMin < box.xMax && box.yMin < box.yMax)) return APIERR_BADPARS;
-      m.zoom = box;
-      Record(h, selector, {box.xMin, box.yMin, box.xMax, box.yMax});
-      return NoError;
-    }
-    case Sel("RBDB"):  // rebuilds the current database's view: no screen to act on
-      Record(h, selector);
-      return NoError;
-    case Sel("GOFS"):  // par1: API_Coord3D* out: the user origin's offset
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<API_Coord3D*>(par1) = m.originOffset;
-      return NoError;
-    case Sel("GLCO"):  // par1: API_Coord3D* out: the user origin
-      if (par1 == nullptr) return APIERR_BADPARS;
-      *static_cast<API_Coord3D*>(par1) = API_Coord3D{0.0, 0.0, 0.0};
-      return NoError;
-    case Sel("BIDF"):  // par1: const double* drawing scale: new 2D elements go into a drawing (Capture.hpp)
-      return BeginCapture(h, static_cast<const double*>(par1));
-    case Sel("EIDF"):  // par1: GSHandle* out drawing data, par2: API_Box* out extent (may be null)
-      return EndCapture(h, static_cast<GSHandle*>(par1), static_cast<API_Box*>(par2));
-    default:
-      return APIERR_NOTSUPPORTED;
-  }
-}
-
-GSErrCode Impl_HostInteraction(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
-  HostImpl& h = *a.host;
-  switch (selector) {
-    case Sel("IPOI"): {  // par1: HostGetPointRecord* (prompt in, pos out); APIERR_CANCEL without a click
-      if (par1 == nullptr) return APIERR_BADPARS;
-      auto* rec = static_cast<HostGetPointRecord*>(par1);
-      Record(h, selector);
-      API_Coord3D p{};
-      std::string prompt(rec->prompt, strnlen(rec->prompt, sizeof rec->prompt));
-      if (!h.services.nextClick || !h.services.nextClick(false, prompt, p)) return APIERR_CANCEL;
-      rec->pos = p;
-      std::memset(&rec->neig, 0, sizeof rec->neig);
-      return NoError;
-    }
-    case Sel("ILIN"): {  // par1: HostGetLineRecord* (startCoord in, pos out)
-      if (par1 == nullptr) return APIERR_BADPARS;
-      auto* rec = static_cast<HostGetLineRecord*>(par1);
-      API_Coord3D p{};
-      std::string prompt(rec->prompt, strnlen(rec->prompt, sizeof rec->prompt));
-      if (!h.services.nextClick || !h.services.nextClick(true, prompt, p)) return APIERR_CANCEL;
-      rec->pos = p;
-      if (h.services.rubberLine) h.services.rubberLine(rec->startCoord, p);
-      Record(h, selector, {rec->startCoord.x, rec->startCoord.y, rec->startCoord.z, p.x, p.y, p.z});
-      return NoError;
-    }
-    case Sel("DRLI"): {  // par1: const HostRubberLine*: recorded
-      if (par1 == nullptr) return APIERR_BADPARS;
-      const auto* l = static_cast<const HostRubberLine*>(par1);
-      if (h.services.rubberLine) h.services.rubberLine(l->c1, l->c2);
-      Record(h, selector, {l->c1.x, l->c1.y, l->c1.z, l->c2.x, l->c2.y, l->c2.z});
-      return NoError;
-    }
-    case Sel("INCA"):
-    case Sel("SUCC"):
-      Record(h, selector);
-      return NoError;
-    default:
-      return APIERR_NOTSUPPORTED;
-  }
-}
-
-GSErrCode Impl_HostUtility(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
-  const Model& m = a.host->model;
-  switch (selector) {
-    case Sel("NTOE"):  // par1: const Int32* neighbour type, par2: Int32* out element type
-      if (par1 == nullptr || par2 == nullptr) return APIERR_BADPARS;
-      *static_cast<Int32*>(par2) = TypeOfNeigId(*static_cast<const Int32*>(par1));
-      return *static_cast<Int32*>(par2) == 0 ? APIERR_BADPARS : NoError;
-    case Sel("NTOC"): {  // par1: const API_Neig*, par2: API_Coord3D* out: the hotspot the neighbour names
-      if (par1 == nullptr || par2 == nullptr) return APIERR_BADPARS;
-      const auto* neig = static_cast<const API_Neig*>(par1);
-      const Element* e = m.Find(neig->guid);
-      if (e == nullptr || e->deleted) return APIERR_BADID;
-      std::vector<HostElemHotspot> spots = ElementHotspots(m, *e);
-      if (spots.empty()) return APIERR_GENERAL;
-      Int32 i = neig->inIndex >= 1 && neig->inIndex <= Int32(spots.size()) ? neig->inIndex : 1;
-      *static_cast<API_Coord3D*>(par2) = spots[size_t(i - 1)].coord;
-      return NoError;
-    }
-    case Sel("GATS"): {  // par1: GSHandle* out: "key\0value\0..." (null: none), par2: const Int32* kind (7)
-      if (par1 == nullptr) return APIERR_BADPARS;
-      auto* out = static_cast<GSHandle*>(par1);
-      *out = nullptr;
-      std::vector<char> all;
-      for (const std::vector<char>& e : m.AddOns().autoTexts) all.insert(all.end(), e.begin(), e.end());
-      if (all.empty()) return NoError;
-      *out = HandleOfVector(all);
-      return *out == nullptr ? APIERR_MEMFULL : NoError;
-    }
-    default:
-      return APIERR_NOTSUPPORTED;
-  }
-}
-
-GSErrCode Impl_HostDoCommand(AddOn& a, UInt32 selector, void* par1, void* par2, void* par3) {
-  HostImpl& h = *a.host;
-  if (selector == Sel("CHWD")) {  // par1: const Int32* window type, par2: const API_Guid* database (views)
-    if (par1 == nullptr) return APIERR_BADPARS;
-    HostDatabaseInfo want{};
-    want.typeID = *static_cast<const Int32*>(par1);
-    if (par2 != nullptr) want.databaseUnId = *static_cast<const API_Guid*>(par2);
-    if (SwitchDatabase(h.model, want) != NoError) return APIERR_BADWINDOW;
-    Record(h, selector, {double(want.typeID)});
-    return NoError;
-  }
-  Record(h, selector);  // 'RBLD', 'RDRW', 'SS3D', ...: no screen to act on
+namespace {
+// A request that reads one value of the host's state.
+template <class T>
+GSErrCode Answer(T* out, const T& value) {
+  if (out == nullptr) return APIERR_BADPARS;
+  *out = value;
   return NoError;
 }
+
+// A request for a screen the stand-in does not have: recorded, answered with success.
+GSErrCode RecordOnly(AddOn& a, const char (&code)[5]) {
+  Record(*a.host, Sel(code));
+  return NoError;
+}
+}  // namespace
+
+GSErrCode Impl_HostEnvironment_GetStoryInfo(AddOn& a, HostStoryInfo* info) { return StoryInfo(a.host->model, info); }
+
+GSErrCode Impl_HostEnvironment_StoryCommand(AddOn& a, const HostStoryCmd* cmd) { return StoryCommand(*a.host, cmd); }
+
+GSErrCode Impl_HostEnvironment_GetPrefs(AddOn& a, HostPrefs* prefs, const Int32* kind) {
+  return Prefs(a.host->model, prefs, kind);
+}
+
+GSErrCode Impl_HostEnvironment_GetGroupsSuspended(AddOn& a, bool* suspended) {
+  return Answer(suspended, a.host->model.suspendGroups);
+}
+
+GSErrCode Impl_HostEnvironment_GetProjectInfo(AddOn& a, HostProjectInfo* info) { return ProjectInfo(*a.host, info); }
+
+GSErrCode Impl_HostEnvironment_SelectTool(AddOn& a, const Int32* typeID) {
+  if (typeID == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  h.activeTool = *typeID;
+  Record(h, Sel("STBX"), {double(h.activeTool)});
+  return NoError;
+}
+
+GSErrCode Impl_HostEnvironment_GetWindowInfo(AddOn& a, HostWindowInfo* info) {
+  if (info == nullptr) return APIERR_BADPARS;
+  WindowInfo(a.host->model, info);
+  return NoError;
+}
+
+GSErrCode Impl_HostDatabase_GetCurrent(AddOn& a, HostDatabaseInfo* info) {
+  return Answer(info, a.host->model.currentDatabase);
+}
+
+GSErrCode Impl_HostDatabase_ChangeCurrent(AddOn& a, const HostDatabaseInfo* info) {
+  if (info == nullptr) return APIERR_BADPARS;
+  return SwitchDatabase(a.host->model, *info);
+}
+
+GSErrCode Impl_HostDatabase_GetInfo(AddOn& a, HostDatabaseInfo* info) {
+  if (info == nullptr) return APIERR_BADPARS;
+  for (const HostDatabaseInfo& d : a.host->model.databases)
+    if (d.databaseUnId == info->databaseUnId) {
+      *info = d;
+      return NoError;
+    }
+  return APIERR_BADDATABASE;
+}
+
+namespace {
+GSErrCode DatabaseIdsOut(const Model& m, Int32 typeID, GSHandle* ids) {
+  if (ids == nullptr) return APIERR_BADPARS;
+  *ids = DatabaseIds(m, typeID);
+  return *ids == nullptr ? APIERR_MEMFULL : NoError;
+}
+}  // namespace
+
+GSErrCode Impl_HostDatabase_GetMasterLayoutIds(AddOn& a, GSHandle* ids) {
+  return DatabaseIdsOut(a.host->model, HostDatabaseType::MasterLayout, ids);
+}
+
+GSErrCode Impl_HostDatabase_GetLayoutIds(AddOn& a, GSHandle* ids) {
+  return DatabaseIdsOut(a.host->model, HostDatabaseType::Layout, ids);
+}
+
+GSErrCode Impl_HostDatabase_GetWindowInfo(AddOn& a, HostWindowInfo* info) {
+  return Impl_HostEnvironment_GetWindowInfo(a, info);
+}
+
+GSErrCode Impl_HostDatabase_GetElementBox(AddOn& a, const HostElementHeader* element, API_Box3D* box) {
+  if (element == nullptr || box == nullptr) return APIERR_BADPARS;
+  const Model& m = a.host->model;
+  const Element* e = m.Find(element->guid);
+  if (e == nullptr) return APIERR_BADID;
+  if (e->deleted) return APIERR_DELETED;
+  return ElementBounds(m, *e, *box) ? NoError : APIERR_GENERAL;
+}
+
+GSErrCode Impl_HostDatabase_GetDrawingScale(AddOn& a, double* scale) {
+  return Answer(scale, a.host->drawingScale);
+}
+
+GSErrCode Impl_HostDatabase_GetElementIdText(AddOn& a, const API_Guid* guid, GS::UniString* id) {
+  if (guid == nullptr || id == nullptr) return APIERR_BADPARS;
+  const Element* e = a.host->model.Find(*guid);
+  if (e == nullptr) return APIERR_BADID;
+  *id = GS::UniString(e->memo.idText.c_str(), UIndex(e->memo.idText.size()));
+  return NoError;
+}
+
+GSErrCode Impl_HostDatabase_GetGrid(AddOn& a, HostGridRecord* grid) {
+  return Answer(grid, a.host->model.grid);
+}
+
+GSErrCode Impl_HostDatabase_GetZoom(AddOn& a, API_Box* box) {
+  return Answer(box, a.host->model.zoom);
+}
+
+GSErrCode Impl_HostDatabase_SetZoom(AddOn& a, const API_Box* box) {
+  if (box == nullptr) return APIERR_BADPARS;
+  if (!(box->xMin < box->xMax && box->yMin < box->yMax)) return APIERR_BADPARS;
+  a.host->model.zoom = *box;
+  Record(*a.host, Sel("SZOM"), {box->xMin, box->yMin, box->xMax, box->yMax});
+  return NoError;
+}
+
+GSErrCode Impl_HostDatabase_Rebuild(AddOn& a) {
+  return RecordOnly(a, "RBDB");
+}
+
+GSErrCode Impl_HostDatabase_GetOriginOffset(AddOn& a, API_Coord3D* offset) {
+  return Answer(offset, a.host->model.originOffset);
+}
+
+GSErrCode Impl_HostDatabase_GetUserOrigin(AddOn& a, API_Coord3D* origin) {
+  return Answer(origin, API_Coord3D{0.0, 0.0, 0.0});
+}
+
+GSErrCode Impl_HostDatabase_BeginDrawing(AddOn& a, const double* scale) { return BeginCapture(*a.host, scale); }
+
+GSErrCode Impl_HostDatabase_EndDrawing(AddOn& a, GSHandle* data, API_Box* box) {
+  return EndCapture(*a.host, data, box);
+}
+
+GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
+  if (point == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  Record(h, Sel("IPOI"));
+  API_Coord3D p{};
+  std::string prompt(point->prompt, strnlen(point->prompt, sizeof point->prompt));
+  if (!h.services.nextClick || !h.services.nextClick(false, prompt, p)) return APIERR_CANCEL;
+  point->pos = p;
+  std::memset(&point->neig, 0, sizeof point->neig);
+  return NoError;
+}
+
+GSErrCode Impl_HostInteraction_GetLine(AddOn& a, HostGetLineRecord* line) {
+  if (line == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  API_Coord3D p{};
+  std::string prompt(line->prompt, strnlen(line->prompt, sizeof line->prompt));
+  if (!h.services.nextClick || !h.services.nextClick(true, prompt, p)) return APIERR_CANCEL;
+  line->pos = p;
+  if (h.services.rubberLine) h.services.rubberLine(line->startCoord, p);
+  Record(h, Sel("ILIN"), {line->startCoord.x, line->startCoord.y, line->startCoord.z, p.x, p.y, p.z});
+  return NoError;
+}
+
+GSErrCode Impl_HostInteraction_DrawRubberLine(AddOn& a, const HostRubberLine* line) {
+  if (line == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  if (h.services.rubberLine) h.services.rubberLine(line->c1, line->c2);
+  Record(h, Sel("DRLI"), {line->c1.x, line->c1.y, line->c1.z, line->c2.x, line->c2.y, line->c2.z});
+  return NoError;
+}
+
+GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
+  return RecordOnly(a, "INCA");
+}
+
+GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void*) {
+  return RecordOnly(a, "SUCC");
+}
+
+GSErrCode Impl_HostUtility_NeigToElemType(AddOn&, const Int32* neigID, Int32* typeID) {
+  if (neigID == nullptr || typeID == nullptr) return APIERR_BADPARS;
+  *typeID = TypeOfNeigId(*neigID);
+  return *typeID == 0 ? APIERR_BADPARS : NoError;
+}
+
+GSErrCode Impl_HostUtility_NeigToCoord(AddOn& a, const API_Neig* neig, API_Coord3D* coord) {
+  if (neig == nullptr || coord == nullptr) return APIERR_BADPARS;
+  const Model& m = a.host->model;
+  const Element* e = m.Find(neig->guid);
+  if (e == nullptr || e->deleted) return APIERR_BADID;
+  std::vector<HostElemHotspot> spots = ElementHotspots(m, *e);
+  if (spots.empty()) return APIERR_GENERAL;
+  Int32 i = neig->inIndex >= 1 && neig->inIndex <= Int32(spots.size()) ? neig->inIndex : 1;
+  *coord = spots[size_t(i - 1)].coord;
+  return NoError;
+}
+
+GSErrCode Impl_HostUtility_GetAutoTexts(AddOn& a, GSHandle* texts, const Int32*) {
+  if (texts == nullptr) return APIERR_BADPARS;
+  *texts = nullptr;
+  std::vector<char> all;
+  for (const std::vector<char>& e : a.host->model.AddOns().autoTexts) all.insert(all.end(), e.begin(), e.end());
+  if (all.empty()) return NoError;
+  *texts = HandleOfVector(all);
+  return *texts == nullptr ? APIERR_MEMFULL : NoError;
+}
+
+GSErrCode Impl_HostDoCommand_ChangeWindow(AddOn& a, const Int32* windowType, const API_Guid* database) {
+  if (windowType == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  HostDatabaseInfo want{};
+  want.typeID = *windowType;
+  if (database != nullptr) want.databaseUnId = *database;
+  if (SwitchDatabase(h.model, want) != NoError) return APIERR_BADWINDOW;
+  Record(h, Sel("CHWD"), {double(want.typeID)});
+  return NoError;
+}
+
+GSErrCode Impl_HostDoCommand_Rebuild(AddOn& a) {
+  return RecordOnly(a, "RBLD");
+}
+
+GSErrCode Impl_HostDoCommand_Redraw(AddOn& a) {
+  return RecordOnly(a, "RDRW");
+}
+
+GSErrCode Impl_HostDoCommand_ShowSelectionIn3D(AddOn& a) {
+  return RecordOnly(a, "SS3D");
+}
+
+// --- element tools ------------------------------------------------------------------
 
 GSErrCode Impl_HostElementTool(AddOn& a, const API_Guid* guids, Int32 count, UInt32 selector, void* par) {
   HostImpl& h = *a.host;

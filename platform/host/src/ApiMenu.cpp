@@ -52,6 +52,7 @@ GSErrCode Host::RunMenuCommand(HostToken token, Int32 menuListId, Int32 itemInde
   try {
     err = menu->handler(&params);
   } catch (...) {
+    impl_->faultLog.RecordCaught("menu handler");
   }
   impl_->capture = HostImpl::Capture();  // a drawing capture still open ends with the command
   return err;

@@ -23,12 +23,15 @@ void Forget(Model::Step& step) {
   step.view.marquee = {};
 }
 
-GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m) {
+// An exception fails the command like an error code; what was caught is logged.
+GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m, FaultLog& log, const std::string& name) {
   try {
     return fn(m);
   } catch (const std::bad_alloc&) {
+    log.RecordCaught("command", name);
     return APIERR_MEMFULL;
   } catch (...) {
+    log.RecordCaught("command", name);
     return APIERR_GENERAL;
   }
 }
@@ -39,7 +42,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     // Joins the outer command; its own failure still undoes its own part.
     model.Begin();
     ++depth_;
-    GSErrCode err = Guarded(fn, model);
+    GSErrCode err = Guarded(fn, model, faultLog, name);
     --depth_;
     if (err != NoError) {
       model.Rollback();
@@ -52,7 +55,7 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
   changed_ = false;
   model.Begin();
   ++depth_;
-  GSErrCode err = Guarded(fn, model);
+  GSErrCode err = Guarded(fn, model, faultLog, name);
   --depth_;
   if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
   if (err != NoError) {

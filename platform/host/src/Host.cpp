@@ -86,6 +86,9 @@ void Host::FailNthCall(UInt64 n, GSErrCode code) {
   impl_->faults.FailNthCall(n, code);
 }
 
+const std::vector<LoggedFault>& Host::LoggedFaults() const { return impl_->faultLog.Entries(); }
+void Host::ClearLoggedFaults() { impl_->faultLog.Clear(); }
+
 void Host::ClearFaults() {
   impl_->faults.Clear();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultLog.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "ProjectFile.hpp"
 #include "SpHost/Host.hpp"
@@ -149,6 +150,7 @@ class HostImpl {
   Clock clock;
   Services services;
   std::vector<Recorded> recordings;
+  FaultLog faultLog;  // what the host's catch-alls caught
   HostAPI::FunctionTable table{};
 
   // The 3D model of the floor plan, built on first use and rebuilt after changes (Api3D.cpp).

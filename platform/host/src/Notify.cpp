@@ -6,7 +6,7 @@
 // While an event is delivered, HostNotifyGetPreviousElement answers the element
 // as it was before the command. Handlers may call the host, also to run commands
 // of their own (whose batches are delivered inside). Nothing a handler throws
-// leaves the host.
+// leaves the host; it is logged in the host's fault log.
 #include <algorithm>
 
 #include "Api.hpp"
@@ -14,11 +14,13 @@
 namespace SpHost {
 
 namespace {
+// A handler is add-on code: what it throws stops at the host, logged as a fault.
 template <class F>
-void CallQuietly(F&& f) {
+void CallQuietly(FaultLog& log, const char* site, F&& f) {
   try {
     f();
   } catch (...) {
+    log.RecordCaught(site);
   }
 }
 
@@ -95,19 +97,19 @@ void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
       HostElementEvent begin{};
       begin.notifID = HostEvent::BatchBegin;
       prevStack_.push_back(nullptr);
-      CallQuietly([&] { h(&begin); });
+      CallQuietly(faultLog, "element event handler", [&] { h(&begin); });
       for (auto& r : routed) {
         if (r.first != h || FromToken(token) == nullptr) continue;
         HostElementEvent ev{};
         ev.notifID = r.second->code;
         ev.elemHead = r.second->head;
         prevStack_.back() = r.second->previous.get();
-        CallQuietly([&] { h(&ev); });
+        CallQuietly(faultLog, "element event handler", [&] { h(&ev); });
       }
       prevStack_.back() = nullptr;
       HostElementEvent end{};
       end.notifID = HostEvent::BatchEnd;
-      if (FromToken(token) != nullptr) CallQuietly([&] { h(&end); });
+      if (FromToken(token) != nullptr) CallQuietly(faultLog, "element event handler", [&] { h(&end); });
       prevStack_.pop_back();
     }
   }
@@ -125,7 +127,7 @@ void HostImpl::DeliverSelectionChange() {
     AddOn* a = FromToken(token);
     if (a != nullptr && a->selectionHandler != nullptr) {
       HostSelectionHandler h = a->selectionHandler;
-      CallQuietly([&] { h(&change); });
+      CallQuietly(faultLog, "selection handler", [&] { h(&change); });
     }
   }
 }
@@ -137,7 +139,7 @@ void HostImpl::DeliverProjectEvent(Int32 event, Int32 param) {
     AddOn* a = FromToken(token);
     if (a != nullptr && a->projectHandler != nullptr && (a->projectMask & event) != 0) {
       HostProjectEventHandler h = a->projectHandler;
-      CallQuietly([&] { h(event, param); });
+      CallQuietly(faultLog, "project event handler", [&] { h(event, param); });
     }
   }
 }

@@ -6,10 +6,14 @@
 //   1. finds the add-on by its token (a token no host gave out: APIERR_GENERAL);
 //   2. counts the call and applies the host's fault plan;
 //   3. calls the implementation, turning any exception into APIERR_MEMFULL
-//      (allocation) or APIERR_GENERAL, so nothing unwinds into the add-on.
-// A new entry is a line in Slots.def, its Impl_<name> in the file of its area and
-// one SP_REG line below; a listed entry without SP_REG stays empty (the add-on
-// side answers APIERR_MISSINGCODE for it).
+//      (allocation) or APIERR_GENERAL, so nothing unwinds into the add-on; what it
+//      caught goes to the host's fault log. While it runs, the entry is the one in
+//      progress for faults caught deeper (commands, notification handlers).
+// The table is filled from Slots.def alone: an SP_HOST_FN entry is registered with
+// its Impl_<name> (an entry without one does not link), an SP_HOST_REQ entry with
+// the request dispatch of Selectors.def (Requests.cpp), and an SP_HOST_EMPTY entry
+// stays null (the add-on side answers APIERR_MISSINGCODE for it). A new entry is
+// therefore a line in Slots.def and its Impl_<name> in the file of its area.
 #include <new>
 #include <set>
 
@@ -33,13 +37,17 @@ struct Thunk<S, GSErrCode (*)(HostToken, A...)> {
   static GSErrCode Call(HostToken token, A... args) {
     AddOn* addOn = HostImpl::FromToken(token);
     if (addOn == nullptr) return APIERR_GENERAL;
+    HostImpl& host = *addOn->host;
+    FaultLog::SlotScope inProgress(host.faultLog, static_cast<int>(S));
     try {
-      GSErrCode fault = addOn->host->OnCall(static_cast<int>(S));
+      GSErrCode fault = host.OnCall(static_cast<int>(S));
       if (fault != NoError) return fault;
       return Impl(*addOn, args...);
     } catch (const std::bad_alloc&) {
+      host.faultLog.RecordCaught("table entry");
       return APIERR_MEMFULL;
     } catch (...) {
+      host.faultLog.RecordCaught("table entry");
       return APIERR_GENERAL;
     }
   }
@@ -50,98 +58,19 @@ void Register(HostAPI::FunctionTable& table) {
   HostAPI::SlotFn<S> fn = &Thunk<S, HostAPI::SlotFn<S>>::template Call<Impl>;
   table.slot[static_cast<int>(S)] = reinterpret_cast<void*>(fn);
 }
+
+template <HostAPI::Slot S>
+GSErrCode Requests(AddOn& addOn, UInt32 selector, void* par1, void* par2, void* par3) {
+  return DispatchRequest(S, addOn, selector, par1, par2, par3);
+}
 }  // namespace
 
 void FillTable(HostAPI::FunctionTable& table) {
-  using HostAPI::Slot;
-#define SP_REG(name) Register<Slot::name, &Impl_##name>(table)
-  SP_REG(HostGetHostVersion);
-  SP_REG(ACAPI_CallUndoableCommand);
-  SP_REG(HostEnvironment);
-  SP_REG(HostDatabase);
-  SP_REG(HostInteraction);
-  SP_REG(HostUtility);
-  SP_REG(HostDoCommand);
-  SP_REG(HostElementTool);
-  SP_REG(HostUndo);
-  SP_REG(HostRedo);
-  SP_REG(HostMenuRegister);
-  SP_REG(HostMenuInstallHandler);
-  SP_REG(ACAPI_Element_Get);
-  SP_REG(HostElementGetDefaults);
-  SP_REG(HostElementCreate);
-  SP_REG(HostElementChange);
-  SP_REG(HostElementChangeList);
-  SP_REG(HostElementDelete);
-  SP_REG(HostElementFilter);
-  SP_REG(HostElementGetList);
-  SP_REG(HostElementAttachObserver);
-  SP_REG(HostElementGetHotspots);
-  SP_REG(HostElementGetConnected);
-  SP_REG(HostElementGet3DInfo);
-  SP_REG(HostElementDecompose);
-  SP_REG(Host3DGetComponent);
-  SP_REG(HostElementDrawPrimitives);
-  SP_REG(HostSolidGetOperators);
-  SP_REG(HostSolidGetTargets);
-  SP_REG(HostSolidLinkGetOperation);
-  SP_REG(HostSolidLinkGetFlags);
-  SP_REG(HostSolidLinkCreate);
-  SP_REG(HostSolidLinkRemove);
-  SP_REG(HostElementLinkGetLinked);
-  SP_REG(HostElementLinkGetValue);
-  SP_REG(HostElementLinkCreate);
-  SP_REG(HostElementLinkRemove);
-  SP_REG(HostElementGetClassifications);
-  SP_REG(HostElementAddClassification);
-  SP_REG(HostElementRemoveClassification);
-  SP_REG(HostElementGetPropertyDefinitions);
-  SP_REG(HostElementGetPropertyValues);
-  SP_REG(HostElementGetPropertyValue);
-  SP_REG(HostElementIsPropertyAvailable);
-  SP_REG(HostPropertyDefinitionMakeAvailable);
-  SP_REG(HostElementSetProperties);
-  SP_REG(HostPropertyDefinitionGet);
-  SP_REG(HostLibPartGetHotspots);
-  SP_REG(HostElementGetMemo);
-  SP_REG(HostElementMemoDispose);
-  SP_REG(HostElementSetUserData);
-  SP_REG(HostElementGetUserData);
-  SP_REG(HostElementClearUserData);
-  SP_REG(HostProjectDataGet);
-  SP_REG(HostProjectDataSet);
-  SP_REG(HostLibPartGetCount);
-  SP_REG(HostLibPartGet);
-  SP_REG(HostLibPartSearch);
-  SP_REG(HostLibPartGetParams);
-  SP_REG(HostLibPartGetDetails);
-  SP_REG(HostLibPartParamsDispose);
-  SP_REG(HostAttributeGet);
-  SP_REG(HostAttributeGetCount);
-  SP_REG(HostAttributeSearch);
-  SP_REG(HostAttributeCreate);
-  SP_REG(HostAttributeModify);
-  SP_REG(HostAttributeGetDefinition);
-  SP_REG(HostSelectionGet);
-  SP_REG(HostSelectionSelect);
-  SP_REG(HostSelectionClear);
-  SP_REG(ACAPI_Selection_SetMarquee);
-  SP_REG(HostGroupCreate);
-  SP_REG(HostGroupGetElements);
-  SP_REG(HostGroupGetParent);
-  SP_REG(HostNotifyProjectEvents);
-  SP_REG(HostNotifyNewElements);
-  SP_REG(HostNotifyElementObserver);
-  SP_REG(HostNotifySelectionChange);
-  SP_REG(HostNotifyInstallMasked);
-  SP_REG(HostNotifyInstallSimple);
-  SP_REG(HostNotifyInstallTypeFiltered);
-  SP_REG(HostNotifyGetPreviousElement);
-  SP_REG(HostNotifyGetBatchRecord);
-  SP_REG(HostLoadIndexedString);
-  SP_REG(HostResourceModule);
-  SP_REG(HostAddOnLocation);
-#undef SP_REG
+  table = HostAPI::FunctionTable{};
+#define SP_HOST_FN(number, name, params, args) Register<HostAPI::Slot::name, &Impl_##name>(table);
+#define SP_HOST_REQ(number, name) Register<HostAPI::Slot::name, &Requests<HostAPI::Slot::name>>(table);
+#define SP_HOST_EMPTY(number, name, params, args)  // left empty on purpose
+#include "HostAPI/Slots.def"
 }
 
 HostImpl::HostImpl() : model(Model::Fresh()), services(SystemServices()) { FillTable(table); }

@@ -42,12 +42,33 @@ API_Guid TestHost::Create(SpHost::Element e) {
   return e.rec.header.guid;
 }
 
+void FaultExpectations::Expect(const std::string& type, const std::string& text) { expected_.push_back({type, text}); }
+
+std::vector<std::string> FaultExpectations::Check(const std::vector<SpHost::LoggedFault>& log) const {
+  std::vector<bool> met(expected_.size(), false);
+  std::vector<std::string> failures;
+  for (const SpHost::LoggedFault& fault : log) {
+    bool taken = false;
+    for (size_t i = 0; i < expected_.size() && !taken; ++i) {
+      const Expected& e = expected_[i];
+      if (!met[i] && fault.type == e.type && fault.text.find(e.text) != std::string::npos) met[i] = taken = true;
+    }
+    if (!taken && !allowAll_) failures.push_back("unexpected fault in the host's fault log: " + SpHost::FormatFault(fault));
+  }
+  for (size_t i = 0; i < expected_.size(); ++i)
+    if (!met[i])
+      failures.push_back("expected fault not logged: " + expected_[i].type +
+                         (expected_[i].text.empty() ? "" : " \"" + expected_[i].text + "\""));
+  return failures;
+}
+
 void HostFixture::SetUp() { test_ = std::make_unique<TestHost>(); }
 
 void HostFixture::TearDown() {
   if (!allowUnanswered_) {
     for (const std::string& message : SpSystem::UnansweredPromptLog()) ADD_FAILURE() << message;
   }
+  for (const std::string& message : faults_.Check(Host().LoggedFaults())) ADD_FAILURE() << message;
   test_.reset();
 }
 

@@ -124,8 +124,10 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     spapp::DemoOptions options;
     options.outDir = apptest::FreshFolder("demo-addon");
     options.addOnPath = c.addOn;
-    const spapp::DemoResult result = spapp::RunDemo(options);
+    SpHost::Host host;
+    const spapp::DemoResult result = spapp::RunDemo(options, host);
     EXPECT_EQ(result.status.ok, c.ok) << result.status.error;
+    for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
     std::string log;
     for (const std::string& line : result.log) log += line + "\n";
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "TestFiles.hpp"
@@ -71,6 +72,24 @@ TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
   const Outcome demo = RunHost("demo --out='" + out + "' 2>/dev/null");
   EXPECT_EQ(demo.status, 0);
   EXPECT_EQ(demo.output.find("the demo runs without it"), std::string::npos) << "the notice goes to stderr";
+}
+
+TEST(Program, FaultsCaughtAtTheBoundaryArePrintedAtTheEnd) {
+  const std::string out = apptest::FreshFolder("demo-fault");
+  const std::string demo = "demo --out '" + out + "' --addon '" TEST_ADDON "'";
+  const Outcome clean = RunHost(demo);
+  EXPECT_EQ(clean.output.find("caught at the host's boundary"), std::string::npos) << clean.output;
+
+  ::setenv("SP_TEST_ADDON_MENU_THROWS", "1", 1);
+  const Outcome faulty = RunHost(demo);
+  const Outcome standardOutput = RunHost(demo + " 2>/dev/null");
+  ::unsetenv("SP_TEST_ADDON_MENU_THROWS");
+  EXPECT_EQ(standardOutput.output.find("fault(s)"), std::string::npos) << "the fault log goes to standard error";
+  EXPECT_NE(faulty.output.find("sparvik-host: 1 fault(s) caught at the host's boundary:\n"
+                               "  (no table entry): std::runtime_error \"the menu command was asked to throw\" "
+                               "(caught at the menu handler)"),
+            std::string::npos)
+      << faulty.output;
 }
 
 TEST(Program, WrongInputFailsWithAReason) {

@@ -5,12 +5,16 @@
 //                  of string list 32550
 //   start:         the host's version again, and a call of HostRedo, which the tests
 //                  withhold from the table, so the wrapper answers APIERR_MISSINGCODE;
-//                  installs the menu handler (it counts its calls) and a
-//                  project-event handler for every event
+//                  installs the menu handler (it counts its calls; with
+//                  SP_TEST_ADDON_MENU_THROWS set in the environment it throws, for
+//                  tests of the host's fault log) and a project-event handler for
+//                  every event
 //   project event 0x400000 (the project is open): an undoable command that creates a
 //                  wall and then fails, so the host must leave the model as it was
 //   release:       counted
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "HostAPI/Exchange.hpp"
@@ -59,6 +63,7 @@ constexpr Int32 kMenuList = 32550;
 
 GSErrCode OnMenuCommand(const HostMenuParams* params) {
   if (params != nullptr && params->menuListId == kMenuList) ++gReport.menuCalls;
+  if (std::getenv("SP_TEST_ADDON_MENU_THROWS") != nullptr) throw std::runtime_error("the menu command was asked to throw");
   return NoError;
 }
 

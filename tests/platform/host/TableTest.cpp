@@ -76,6 +76,7 @@ TEST_F(FaultTest, ChosenFunctionFailsForTheChosenNumberOfCalls) {
 }
 
 TEST_F(FaultTest, ExceptionsInsideTheHostBecomeErrorCodes) {
+  ExpectFault("std::runtime_error", "bad file");
   Host().GetServices().loadString = [](Int32, Int32, std::string&) -> bool { throw std::runtime_error("bad file"); };
   char buffer[16] = "x";
   EXPECT_EQ(HostLoadIndexedString(1, 31200, 1, buffer, sizeof buffer), APIERR_GENERAL);

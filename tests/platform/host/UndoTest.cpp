@@ -56,6 +56,7 @@ TEST_F(UndoTest, FailingCommandLeavesEveryChangedElementAsItWas) {
       {"non-zero result", [] { return APIERR_CANCEL; }},
       {"exception", []() -> GSErrCode { throw std::runtime_error("boom"); }},
   };
+  ExpectFault("std::runtime_error", "boom");
   for (const Case& c : cases) {
     GSErrCode err = ACAPI_CallUndoableCommand("Move three", [&] {
       for (const API_Guid& g : walls)

@@ -8,6 +8,8 @@
 //   - HostAPI::SlotFn<S>, the pointer type stored in slot S;
 //   - the add-on-side wrappers (platform/acapi), which carry the names;
 //   - the host-side registration (platform/host), which is type-checked against SlotFn.
+// The four-character requests of the request-carrying entries are listed likewise in
+// Selectors.def (typed add-on calls and the host's dispatch).
 // A slot the host leaves empty is null; the add-on side answers APIERR_MISSINGCODE for it.
 #pragma once
 #include "GSRoot/Definitions.hpp"
@@ -26,7 +28,6 @@ static_assert(sizeof(FunctionTable) == 4616, "the host's table is 577 pointers")
 enum class Slot : int {
 #define SP_HOST_FN(number, name, params, args) name = number,
 #include "HostAPI/Slots.def"
-#undef SP_HOST_FN
 };
 
 template <class F>
@@ -45,7 +46,6 @@ struct SlotInfo;
     static constexpr const char* Name = #name;                                   \
   };
 #include "HostAPI/Slots.def"
-#undef SP_HOST_FN
 
 template <Slot S>
 using SlotFn = typename SlotInfo<S>::Fn;

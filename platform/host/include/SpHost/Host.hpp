@@ -10,7 +10,9 @@
 //     command; a command is one undo step and delivers one notification batch;
 //   - a command that fails (non-zero result or an exception) leaves the model
 //     exactly as it was and delivers nothing;
-//   - nothing thrown inside the host crosses the function table.
+//   - nothing thrown inside the host crosses the function table, and nothing an
+//     add-on's handler throws comes back into the host; what was caught is in the
+//     fault log (LoggedFaults).
 #pragma once
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 
 #include "HostAPI/FunctionTable.hpp"
 #include "HostAPI/Types.hpp"
+#include "SpHost/FaultLog.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
@@ -125,6 +128,9 @@ class Host {
   // The n-th host call from now (1 = the next one) answers `code`.
   void FailNthCall(UInt64 n, GSErrCode code);
   void ClearFaults();
+  // Every exception the host caught at a boundary, oldest first (SpHost/FaultLog.hpp).
+  const std::vector<LoggedFault>& LoggedFaults() const;
+  void ClearLoggedFaults();
   Clock& GetClock();
 
   // --- services and records -----------------------------------------------------

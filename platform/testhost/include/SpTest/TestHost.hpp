@@ -6,7 +6,9 @@
 // ACAPI::SetToken) to it. Its destructor unbinds the table, drops the host and
 // removes the root folder, so nothing passes from one test to the next.
 // HostFixture is the same as a GoogleTest fixture; it also fails a test that let
-// the program ask the user something without a scripted answer.
+// the program ask the user something without a scripted answer, and a test that
+// leaves a fault in the host's fault log (an exception a catch-all of the host or
+// of the add-on side stopped) that it did not declare with ExpectFault.
 //
 //   TEST_F(MyTest, Creates) {            // struct MyTest : SpTest::HostFixture {};
 //     SpHost::Element wall = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "SpHost/Host.hpp"
@@ -49,6 +52,28 @@ class TestHost {
   HostToken token_ = nullptr;
 };
 
+// Faults a test expects to leave in the host's fault log. Each expectation takes
+// one logged fault whose type is `type` (as the log names it: "std::runtime_error")
+// and, when `text` is not empty, whose text contains it.
+class FaultExpectations {
+ public:
+  void Expect(const std::string& type, const std::string& text = std::string());
+  // Every fault of the log is allowed (for tests that provoke faults in numbers
+  // they do not count).
+  void AllowAll() { allowAll_ = true; }
+  // Failure messages: each logged fault no expectation took, each expectation no
+  // logged fault met. Empty when the log is as expected.
+  std::vector<std::string> Check(const std::vector<SpHost::LoggedFault>& log) const;
+
+ private:
+  struct Expected {
+    std::string type;
+    std::string text;
+  };
+  std::vector<Expected> expected_;
+  bool allowAll_ = false;
+};
+
 class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -62,10 +87,15 @@ class HostFixture : public ::testing::Test {
   }
   // For tests of unanswered questions themselves.
   void AllowUnansweredPrompts() { allowUnanswered_ = true; }
+  // The test leaves one fault of this type (and text) in the host's fault log; a
+  // declared fault that is not logged fails the test too.
+  void ExpectFault(const std::string& type, const std::string& text = std::string()) { faults_.Expect(type, text); }
+  void AllowFaults() { faults_.AllowAll(); }
 
  private:
   std::unique_ptr<TestHost> test_;
   bool allowUnanswered_ = false;
+  FaultExpectations faults_;
 };
 
 }  // namespace SpTest

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Core/DialogHelp.hpp"
 #include "Core/FrameSettings.hpp"
 #include "DG/Item.hpp"
-#include "Palettes/PaletteFramework.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
