@@ -51,11 +51,11 @@ std::u16string Utf16(const std::string& utf8) {
 Int32 PartNamed(ScenarioContext& ctx, Int32 libType, const std::string& name, double a, double b) {
   SpHost::Model& db = ctx.host.MutableDb();
   const std::u16string uname = Utf16(name);
-  for (const SpHost::LibPart& p : db.library)
+  for (const SpHost::LibPart& p : db.Library())
     if (p.rec.typeID == libType && std::u16string(p.rec.docu_UName) == uname) return p.rec.index;
   // A GUID made from the library's size keeps scenario runs deterministic.
   char text[40];
-  std::snprintf(text, sizeof text, "5C3E0000-0000-4000-8000-%012zu", db.library.size() + 1);
+  std::snprintf(text, sizeof text, "5C3E0000-0000-4000-8000-%012zu", db.Library().size() + 1);
   return db.AddLibPart(SpHost::MakeLibPart(libType, uname, GS::Guid::Parse(text), a, b));
 }
 

@@ -3,12 +3,11 @@
 // The model covers the floor plan's live elements in creation order; an element's
 // bodies are contiguous and numbered from 1 across the whole model. A column or
 // beam has one body per segment, and each segment (an element of its own) names
-// its one body. It is built on
-// first use and kept until the model changes: the cache remembers every floor-plan
-// element's GUID, modification stamp and deleted flag, the story levels, the
-// library's size and the newest undo step, and is rebuilt when any of them differs
-// (the undo step tells a change made after an undo apart from the undone one even
-// when their stamps agree).
+// its one body. Bodies are kept per element and built again only for an element
+// whose revision in the element store moved on (any change of it, undo and redo
+// included) or one of whose windows and doors changed, found through the store's
+// change log; the numbering follows from the body counts. Another element store (a
+// loaded project) or a change of the story levels or the library rebuilds all.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -16,72 +15,168 @@
 #include "Api.hpp"
 #include "Bodies3D.hpp"
 #include "Bounds.hpp"
+#include "ElementRules.hpp"
 
 namespace SpHost {
 
+// Body counts by position with their sums (a Fenwick tree): an element's first
+// body and the element of a body number in O(log n), a changed count in O(log n).
+class BodyNumbers {
+ public:
+  size_t Size() const { return counts_.size(); }
+  void Resize(size_t n) {
+    if (n < counts_.size()) {
+      for (size_t p = n; p < counts_.size(); ++p) Set(p, 0);
+      counts_.resize(n);
+      return;
+    }
+    counts_.resize(n, 0);
+    if (n + 1 > tree_.size()) {
+      tree_.assign(std::max(n + 1, 2 * tree_.size()), 0);
+      for (size_t i = 1; i < tree_.size(); ++i) {
+        tree_[i] += i - 1 < counts_.size() ? counts_[i - 1] : 0;
+        const size_t up = i + (i & (~i + 1));
+        if (up < tree_.size()) tree_[up] += tree_[i];
+      }
+    }
+  }
+  void Set(size_t p, Int32 count) {
+    const Int32 delta = count - counts_[p];
+    counts_[p] = count;
+    total_ += delta;
+    for (size_t i = p + 1; i < tree_.size() && delta != 0; i += i & (~i + 1)) tree_[i] += delta;
+  }
+  Int32 Total() const { return total_; }
+  // The number of bodies before a position.
+  Int32 Before(size_t p) const {
+    Int32 sum = 0;
+    for (size_t i = p; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The position holding body `index` (1-based, within Total()) and the body's place there.
+  size_t Holder(Int32 index, Int32& within) const {
+    size_t pos = 0;
+    size_t step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (pos + step < tree_.size() && tree_[pos + step] < index) {
+        pos += step;
+        index -= tree_[pos];
+      }
+    within = index - 1;
+    return pos;
+  }
+
+ private:
+  std::vector<Int32> counts_;
+  std::vector<Int32> tree_;  // 1-based partial sums
+  Int32 total_ = 0;
+};
+
 struct Model3DCache {
-  struct ElemKey {
-    API_Guid guid{};
-    UInt64 stamp = 0;
-    bool deleted = false;
-    bool operator==(const ElemKey& o) const { return guid == o.guid && stamp == o.stamp && deleted == o.deleted; }
+  struct Entry {
+    UInt64 revision = 0;  // the element's revision the bodies were built from; 0: never
+    GS::Guid openingOwner;  // the wall a window or door was cut into when built
+    std::vector<Body3D> bodies;
+    std::vector<API_Guid> segments;  // per body: its segment's GUID (columns and beams)
   };
-  std::vector<ElemKey> elems;
+  bool built = false;
+  UInt64 store = 0;       // the element store's identity,
+  UInt64 revision = 0;    // its revision when brought up to date
+  UInt64 changeMark = 0;  // and its change mark
   std::vector<double> storyLevels;
   size_t libraryParts = 0;
-  const void* undoTop = nullptr;
-  size_t undoDepth = 0;
+  std::vector<Entry> entries;  // by position in creation order
+  BodyNumbers numbers;
 
-  std::vector<Body3D> bodies;
-  // Element or column/beam segment -> (first, last) body; a column's or beam's
-  // range covers all its segments' bodies.
-  std::map<GS::Guid, std::pair<Int32, Int32>> ranges;
+  // The element's (first, last) body; false when it has none.
+  bool Range(size_t position, Int32& first, Int32& last) const {
+    if (position >= entries.size() || entries[position].bodies.empty()) return false;
+    first = numbers.Before(position) + 1;
+    last = first + Int32(entries[position].bodies.size()) - 1;
+    return true;
+  }
+  // The body of a 1-based number; null when there is none.
+  const Body3D* Body(Int32 index) const {
+    if (index < 1 || index > numbers.Total()) return nullptr;
+    Int32 within = 0;
+    const size_t p = numbers.Holder(index, within);
+    return &entries[p].bodies[size_t(within)];
+  }
 };
 
 namespace {
 
 bool InFloorPlan(const Element& e) { return IsNullGuid(e.database); }
 
-// The cache's key for the model as it is now.
-Model3DCache KeyOf(const HostImpl& h) {
-  Model3DCache k;
-  for (const Element& e : h.model.Elements())
-    if (InFloorPlan(e)) k.elems.push_back({e.rec.header.guid, e.rec.header.modiStamp, e.deleted});
-  for (const Story& s : h.model.stories) k.storyLevels.push_back(s.level);
-  k.libraryParts = h.model.library.size();
-  k.undoTop = h.undo.empty() ? nullptr : h.undo.back().state.get();
-  k.undoDepth = h.undo.size();
-  return k;
-}
+bool IsOpening(const Element& e) { return e.Type() == HostElemType::Window || e.Type() == HostElemType::Door; }
 
-bool SameKey(const Model3DCache& a, const Model3DCache& b) {
-  return a.elems == b.elems && a.storyLevels == b.storyLevels && a.libraryParts == b.libraryParts &&
-         a.undoTop == b.undoTop && a.undoDepth == b.undoDepth;
+// The live windows and doors of a wall, in creation order.
+std::vector<const Element*> OpeningsInOrder(const ElementStore& store, const Element& wall) {
+  std::vector<std::pair<size_t, const Element*>> found;
+  for (const API_Guid& g : store.OpeningsOf(wall.rec.header.guid)) {
+    size_t p = 0;
+    if (store.PositionOf(g, p)) found.emplace_back(p, store.Find(g));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<const Element*> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
 }
 
 const Model3DCache& Current(HostImpl& h) {
-  Model3DCache key = KeyOf(h);
-  if (h.model3D != nullptr && SameKey(*h.model3D, key)) return *h.model3D;
+  if (h.model3D == nullptr) h.model3D = std::make_shared<Model3DCache>();
+  Model3DCache& c = *h.model3D;
+  const ElementStore& store = h.model.Store();
+  std::vector<double> levels;
+  for (const Story& s : h.model.stories) levels.push_back(s.level);
+  const bool sameSetup = c.built && c.store == store.Identity() && levels == c.storyLevels &&
+                         c.libraryParts == h.model.Library().size();
+  if (sameSetup && c.revision == store.Revision()) return c;
 
-  auto built = std::make_shared<Model3DCache>(std::move(key));
-  std::map<GS::Guid, std::vector<const Element*>> openings;
-  for (const Element& e : h.model.Elements())
-    if (!e.deleted && (e.Type() == HostElemType::Window || e.Type() == HostElemType::Door))
-      openings[GS::Guid(e.rec.opening.owner)].push_back(&e);
-  static const std::vector<const Element*> kNone;
-  for (const Element& e : h.model.Elements()) {
-    if (e.deleted || !InFloorPlan(e)) continue;
-    auto it = openings.find(e.Guid());
-    const Int32 first = Int32(built->bodies.size() + 1);
-    std::vector<API_Guid> segments;
-    ElementBodies(h.model, e, it == openings.end() ? kNone : it->second, built->bodies, &segments);
-    const Int32 last = Int32(built->bodies.size());
-    if (last >= first) built->ranges[e.Guid()] = {first, last};
-    for (size_t k = 0; k < segments.size(); ++k)
-      if (!IsNullGuid(segments[k])) built->ranges[GS::Guid(segments[k])] = {first + Int32(k), first + Int32(k)};
+  // The positions to look at: those changed since the last time, or all of them.
+  std::vector<size_t> changed;
+  if (!sameSetup || !store.ChangesSince(c.changeMark, changed)) {
+    c = Model3DCache();
+    changed.resize(store.Size());
+    for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
   }
-  h.model3D = std::move(built);
-  return *h.model3D;
+  c.built = true;
+  c.store = store.Identity();
+  c.storyLevels = std::move(levels);
+  c.libraryParts = h.model.Library().size();
+  c.entries.resize(store.Size());
+  c.numbers.Resize(store.Size());
+
+  // What to build again: elements that changed, and the walls of windows and doors
+  // that changed (the wall they are in now and the one they were cut into).
+  const ElementList elements = store.All();
+  std::vector<size_t> stale;
+  auto markWall = [&](const GS::Guid& wall) {
+    size_t p = 0;
+    if (!wall.IsNull() && store.PositionOf(wall, p)) stale.push_back(p);
+  };
+  for (size_t p : changed) {
+    if (p >= elements.size() || c.entries[p].revision == store.SlotRevision(p)) continue;
+    stale.push_back(p);
+    markWall(c.entries[p].openingOwner);
+    if (IsOpening(elements[p])) markWall(GS::Guid(elements[p].rec.opening.owner));
+  }
+  std::sort(stale.begin(), stale.end());
+  stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+  for (size_t p : stale) {
+    const Element& e = elements[p];
+    Model3DCache::Entry& entry = c.entries[p];
+    entry = Model3DCache::Entry();
+    entry.revision = store.SlotRevision(p);
+    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
+    if (!e.deleted && InFloorPlan(e))
+      ElementBodies(h.model, e, OpeningsInOrder(store, e), entry.bodies, &entry.segments);
+    c.numbers.Set(p, Int32(entry.bodies.size()));
+  }
+  c.revision = store.Revision();
+  c.changeMark = store.ChangeMark();
+  return c;
 }
 
 template <class T>
@@ -94,15 +189,21 @@ const T* At(const std::vector<T>& v, Int32 index) {
 GSErrCode SegmentInfo(HostImpl& h, const Element& owner, const API_Guid& guid, HostElem3DInfo& info) {
   if (!InFloorPlan(owner)) return APIERR_GENERAL;
   const Model3DCache& model = Current(h);
-  auto it = model.ranges.find(GS::Guid(guid));
-  if (it == model.ranges.end()) return APIERR_GENERAL;
+  size_t position = 0;
+  Int32 first = 0, last = 0;
+  if (!h.model.Store().PositionOf(owner.rec.header.guid, position) || !model.Range(position, first, last))
+    return APIERR_GENERAL;
+  const std::vector<API_Guid>& segments = model.entries[position].segments;
+  auto at = std::find(segments.begin(), segments.end(), guid);
+  if (at == segments.end()) return APIERR_GENERAL;
+  const Int32 body = first + Int32(at - segments.begin());
   HostElem3DInfo out{};
-  out.fbody = it->second.first;
-  out.lbody = it->second.second;
+  out.fbody = body;
+  out.lbody = body;
   API_Box3D& box = out.bounds;
   box = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
   for (Int32 b = out.fbody; b <= out.lbody; ++b) {
-    const Body3D& body = model.bodies[size_t(b) - 1];
+    const Body3D& body = *model.Body(b);
     const auto& t = body.tranmat;
     for (const Point3& v : body.verts) {
       const double x = t[0][0] * v.x + t[0][1] * v.y + t[0][2] * v.z + t[0][3];
@@ -126,7 +227,7 @@ GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DIn
   const Element* e = Lookup(*a.host, *guid, err);
   if (err == APIERR_BADID) {
     size_t index = 0;
-    const Element* owner = FindSegmentOwner(a.host->model, *guid, index);
+    const Element* owner = a.host->model.Store().SegmentOwner(*guid, index);
     if (owner == nullptr) return err;
     if (owner->database != a.host->model.CurrentElementDatabase()) return APIERR_BADDATABASE;
     if (owner->deleted) return APIERR_DELETED;
@@ -139,10 +240,11 @@ GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DIn
   if (!ElementBounds(a.host->model, *e, out.bounds)) return APIERR_GENERAL;
   if (InFloorPlan(*e)) {
     const Model3DCache& model = Current(*a.host);
-    auto it = model.ranges.find(e->Guid());
-    if (it != model.ranges.end()) {
-      out.fbody = it->second.first;
-      out.lbody = it->second.second;
+    size_t position = 0;
+    Int32 first = 0, last = 0;
+    if (a.host->model.Store().PositionOf(*guid, position) && model.Range(position, first, last)) {
+      out.fbody = first;
+      out.lbody = last;
     }
   }
   *info = out;
@@ -155,7 +257,7 @@ GSErrCode Impl_Host3DGetComponent(AddOn& a, Host3DComponent* component) {
   if (type < Host3DKind::Body || type > Host3DKind::Vector) return APIERR_BADPARS;
   const Model3DCache& model = Current(*a.host);
   const Int32 bodyIndex = type == Host3DKind::Body ? index : component->header.bodyIndex;
-  const Body3D* body = At(model.bodies, bodyIndex);
+  const Body3D* body = model.Body(bodyIndex);
   if (body == nullptr) return APIERR_BADINDEX;
 
   Host3DComponent out;

@@ -25,11 +25,19 @@ GSErrCode BlockTo(const DataBlock& b, HostElementUserData* ud) {
   return ud->dataHdl == nullptr ? APIERR_MEMFULL : NoError;
 }
 
-GSErrCode LiveElement(Model& m, const API_Guid* guid, Element*& out) {
+GSErrCode LiveElement(const Model& m, const API_Guid* guid, const Element*& out) {
   if (guid == nullptr) return APIERR_BADPARS;
   out = m.Find(*guid);
   if (out == nullptr) return APIERR_BADID;
   return out->deleted ? APIERR_DELETED : NoError;
+}
+
+// The live element to change.
+GSErrCode LiveElement(Model& m, const API_Guid* guid, Element*& out) {
+  const Element* found = nullptr;
+  GSErrCode err = LiveElement(static_cast<const Model&>(m), guid, found);
+  if (err == NoError) out = m.Edit(*guid);
+  return err;
 }
 }  // namespace
 
@@ -48,8 +56,8 @@ GSErrCode Impl_HostElementSetUserData(AddOn& a, const API_Guid* guid, const Host
 
 GSErrCode Impl_HostElementGetUserData(AddOn& a, const API_Guid* guid, HostElementUserData* userData) {
   if (userData == nullptr) return APIERR_BADPARS;
-  Element* e = nullptr;
-  GSErrCode err = LiveElement(a.host->model, guid, e);
+  const Element* e = nullptr;
+  GSErrCode err = LiveElement(static_cast<const Model&>(a.host->model), guid, e);
   if (err != NoError) return err;
   auto it = e->userData.find(a.name);
   if (it == e->userData.end()) return APIERR_NOUSERDATA;
@@ -68,8 +76,8 @@ GSErrCode Impl_HostElementClearUserData(AddOn& a, const API_Guid* guid) {
 
 GSErrCode Impl_HostProjectDataGet(AddOn& a, HostElementUserData* data) {
   if (data == nullptr) return APIERR_BADPARS;
-  auto it = a.host->model.projectData.find(a.name);
-  if (it == a.host->model.projectData.end()) return APIERR_NOMODULEDATA;
+  auto it = a.host->model.AddOns().blocks.find(a.name);
+  if (it == a.host->model.AddOns().blocks.end()) return APIERR_NOMODULEDATA;
   return BlockTo(it->second, data);
 }
 
@@ -78,7 +86,7 @@ GSErrCode Impl_HostProjectDataSet(AddOn& a, const HostElementUserData* data) {
   GSErrCode err = BlockFrom(data, block);
   if (err != NoError) return err;
   return a.host->Modify("Project data", [&](Model& m) {
-    m.projectData[a.name] = std::move(block);
+    m.EditAddOns().blocks[a.name] = std::move(block);
     return NoError;
   });
 }

@@ -114,7 +114,7 @@ GSErrCode Impl_HostElementDecompose(AddOn& a, const API_Guid* guid, API_ElementD
   if (guid == nullptr || decomposer == nullptr) return APIERR_BADPARS;
   HostImpl& h = *a.host;
   const Element* e = h.model.Find(*guid);
-  if (e == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (e == nullptr) return h.history.Vanished(*guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
   if (e->database != h.model.CurrentElementDatabase()) return APIERR_BADDATABASE;
   if (e->deleted) return APIERR_DELETED;
   // Only multi-plane roofs are made of parts.

@@ -11,7 +11,7 @@
 // beam's segment is read by its GUID as a record of its segment type
 // (APIERR_DELETED once its owner is deleted).
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "Api.hpp"
 #include "Bounds.hpp"
@@ -26,7 +26,7 @@ namespace SpHost {
 const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
   const Element* e = h.model.Find(guid);
   if (e == nullptr) {
-    err = h.vanished.count(GS::Guid(guid)) ? APIERR_DELETED : APIERR_BADID;
+    err = h.history.Vanished(guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
     return nullptr;
   }
   if (e->database != h.model.CurrentElementDatabase()) {
@@ -66,7 +66,7 @@ bool PassesFilter(const Model& m, const Element& e, UInt32 bits, UInt32 variatio
 // New segments of a column or beam get GUIDs as at creation; `taken` collects those
 // of a list of changes so that a memo shared by the list gives each element its own.
 GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, const HostElementMask* mask,
-                  const HostElementMemo* memo, UInt64 memoMask, Element& out, std::set<GS::Guid>* taken = nullptr) {
+                  const HostElementMemo* memo, UInt64 memoMask, Element& out, std::unordered_set<GS::Guid>* taken = nullptr) {
   out = cur;
   if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
   if (memo != nullptr && memoMask != 0) {
@@ -102,8 +102,7 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
     }
   }
   if (e == nullptr) {
-    auto it = a.host->vanished.find(GS::Guid(element->header.guid));
-    if (it != a.host->vanished.end()) element->header = it->second;
+    if (const HostElementHeader* head = a.host->history.Vanished(element->header.guid)) element->header = *head;
     return err;
   }
   if (element->header.typeID != 0 && element->header.typeID != e->Type() && !e->deleted) return APIERR_BADINDEX;
@@ -169,7 +168,7 @@ GSErrCode Impl_HostElementChangeList(AddOn& a, const API_Guid* guids, Int32 coun
   if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
   return a.host->Modify("Change", [&](Model& m) {
     std::vector<Element> next(static_cast<size_t>(count));
-    std::set<GS::Guid> taken;
+    std::unordered_set<GS::Guid> taken;
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = nullptr;
       GSErrCode check = Editable(m, guids[i], cur);

@@ -402,7 +402,7 @@ GSErrCode Impl_HostUtility_GetAutoTexts(AddOn& a, GSHandle* texts, const Int32*)
   if (texts == nullptr) return APIERR_BADPARS;
   *texts = nullptr;
   std::vector<char> all;
-  for (const std::vector<char>& e : a.host->model.autoTexts) all.insert(all.end(), e.begin(), e.end());
+  for (const std::vector<char>& e : a.host->model.AddOns().autoTexts) all.insert(all.end(), e.begin(), e.end());
   if (all.empty()) return NoError;
   *texts = HandleOfVector(all);
   return *texts == nullptr ? APIERR_MEMFULL : NoError;

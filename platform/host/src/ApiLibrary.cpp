@@ -34,7 +34,7 @@ GS::Guid MainGuidOf(const char* id) {
 
 GSErrCode Impl_HostLibPartGetCount(AddOn& a, Int32* count) {
   if (count == nullptr) return APIERR_BADPARS;
-  *count = Int32(a.host->model.library.size());
+  *count = Int32(a.host->model.Library().size());
   return NoError;
 }
 
@@ -48,7 +48,7 @@ GSErrCode Impl_HostLibPartGet(AddOn& a, HostLibPartRecord* part) {
 
 GSErrCode Impl_HostLibPartSearch(AddOn& a, HostLibPartRecord* part) {
   if (part == nullptr) return APIERR_BADPARS;
-  const auto& lib = a.host->model.library;
+  const auto& lib = a.host->model.Library();
   if (part->ownUnID[0] != '\0') {
     GS::Guid wanted = MainGuidOf(part->ownUnID);
     if (wanted.IsNull()) return APIERR_BADPARS;

@@ -23,7 +23,7 @@ bool KnownOperation(Int32 op) {
 GSErrCode Live(const HostImpl& h, const API_Guid* guid, const Element** out = nullptr) {
   if (guid == nullptr) return APIERR_BADPARS;
   const Element* e = h.model.Find(*guid);
-  if (e == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (e == nullptr) return h.history.Vanished(*guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
   if (e->deleted) return APIERR_DELETED;
   if (out != nullptr) *out = e;
   return NoError;
@@ -35,13 +35,13 @@ bool IsLive(const Model& m, const API_Guid& g) {
 }
 
 const SolidLink* FindSolid(const Model& m, const API_Guid& target, const API_Guid& op) {
-  for (const SolidLink& l : m.solidLinks)
+  for (const SolidLink& l : m.Links().solidLinks)
     if (l.target == target && l.op == op) return &l;
   return nullptr;
 }
 
 const ElemLink* FindLink(const Model& m, const API_Guid& from, const API_Guid& to) {
-  for (const ElemLink& l : m.elemLinks)
+  for (const ElemLink& l : m.Links().elemLinks)
     if (l.from == from && l.to == to) return &l;
   return nullptr;
 }
@@ -58,7 +58,7 @@ GSErrCode Impl_HostSolidGetOperators(AddOn& a, const API_Guid* target, GSHandle*
   GSErrCode err = Live(*a.host, target);
   if (err != NoError) return err;
   std::vector<API_Guid> list;
-  for (const SolidLink& l : a.host->model.solidLinks)
+  for (const SolidLink& l : a.host->model.Links().solidLinks)
     if (l.target == *target && IsLive(a.host->model, l.op)) list.push_back(l.op);
   return Answer(std::move(list), operators);
 }
@@ -68,7 +68,7 @@ GSErrCode Impl_HostSolidGetTargets(AddOn& a, const API_Guid* op, GSHandle* targe
   GSErrCode err = Live(*a.host, op);
   if (err != NoError) return err;
   std::vector<API_Guid> list;
-  for (const SolidLink& l : a.host->model.solidLinks)
+  for (const SolidLink& l : a.host->model.Links().solidLinks)
     if (l.op == *op && IsLive(a.host->model, l.target)) list.push_back(l.target);
   return Answer(std::move(list), targets);
 }
@@ -107,7 +107,7 @@ GSErrCode Impl_HostSolidLinkCreate(AddOn& a, const API_Guid* target, const API_G
     GSErrCode check = LayerAllowsEdit(m, layer);
     if (check != NoError) return check;
     if (FindSolid(m, *target, *op) != nullptr) return APIERR_LINKEXIST;
-    m.solidLinks.push_back(SolidLink{*target, *op, operation, flags});
+    m.EditLinks().solidLinks.push_back(SolidLink{*target, *op, operation, flags});
     return NoError;
   });
 }
@@ -115,10 +115,11 @@ GSErrCode Impl_HostSolidLinkCreate(AddOn& a, const API_Guid* target, const API_G
 GSErrCode Impl_HostSolidLinkRemove(AddOn& a, const API_Guid* target, const API_Guid* op) {
   if (target == nullptr || op == nullptr) return APIERR_BADPARS;
   return a.host->Modify("Solid operation", [&](Model& m) {
-    auto it = std::find_if(m.solidLinks.begin(), m.solidLinks.end(),
+    LinkStore& links = m.EditLinks();
+    auto it = std::find_if(links.solidLinks.begin(), links.solidLinks.end(),
                            [&](const SolidLink& l) { return l.target == *target && l.op == *op; });
-    if (it == m.solidLinks.end()) return APIERR_LINKNOTEXIST;
-    m.solidLinks.erase(it);
+    if (it == links.solidLinks.end()) return APIERR_LINKNOTEXIST;
+    links.solidLinks.erase(it);
     return NoError;
   });
 }
@@ -128,7 +129,7 @@ GSErrCode Impl_HostElementLinkGetLinked(AddOn& a, const API_Guid* from, GSHandle
   GSErrCode err = Live(*a.host, from);
   if (err != NoError) return err;
   std::vector<API_Guid> list;
-  for (const ElemLink& l : a.host->model.elemLinks)
+  for (const ElemLink& l : a.host->model.Links().elemLinks)
     if (l.from == *from && IsLive(a.host->model, l.to)) list.push_back(l.to);
   return Answer(std::move(list), guids);
 }
@@ -150,7 +151,7 @@ GSErrCode Impl_HostElementLinkCreate(AddOn& a, const API_Guid* from, const API_G
   if (*from == *to) return APIERR_BADPARS;
   return a.host->Modify("Link", [&](Model& m) {
     if (FindLink(m, *from, *to) != nullptr) return APIERR_LINKEXIST;
-    m.elemLinks.push_back(ElemLink{*from, *to, value});
+    m.EditLinks().elemLinks.push_back(ElemLink{*from, *to, value});
     return NoError;
   });
 }
@@ -158,10 +159,11 @@ GSErrCode Impl_HostElementLinkCreate(AddOn& a, const API_Guid* from, const API_G
 GSErrCode Impl_HostElementLinkRemove(AddOn& a, const API_Guid* from, const API_Guid* to) {
   if (from == nullptr || to == nullptr) return APIERR_BADPARS;
   return a.host->Modify("Link", [&](Model& m) {
-    auto it = std::find_if(m.elemLinks.begin(), m.elemLinks.end(),
+    LinkStore& links = m.EditLinks();
+    auto it = std::find_if(links.elemLinks.begin(), links.elemLinks.end(),
                            [&](const ElemLink& l) { return l.from == *from && l.to == *to; });
-    if (it == m.elemLinks.end()) return APIERR_LINKNOTEXIST;
-    m.elemLinks.erase(it);
+    if (it == links.elemLinks.end()) return APIERR_LINKNOTEXIST;
+    links.elemLinks.erase(it);
     return NoError;
   });
 }

@@ -22,7 +22,7 @@ constexpr Int32 All = 0, UserDefined = 1, BuiltIn = 2;
 GSErrCode Readable(const HostImpl& h, const API_Guid* guid, const Element*& out) {
   if (guid == nullptr) return APIERR_BADPARS;
   out = h.model.Find(*guid);
-  if (out == nullptr) return h.vanished.count(GS::Guid(*guid)) ? APIERR_DELETED : APIERR_BADID;
+  if (out == nullptr) return h.history.Vanished(*guid) != nullptr ? APIERR_DELETED : APIERR_BADID;
   return out->deleted ? APIERR_DELETED : NoError;
 }
 
@@ -99,7 +99,7 @@ GSErrCode Impl_HostElementGetPropertyDefinitions(AddOn& a, const API_Guid* guid,
   if (err != NoError) return err;
   std::vector<API_Guid> list;
   if (filter != Filter::BuiltIn)  // every definition of the stand-in is user-defined
-    for (const PropertyDef& d : a.host->model.propertyDefs)
+    for (const PropertyDef& d : a.host->model.Links().propertyDefs)
       if (a.host->model.PropertyAvailable(d, *e)) list.push_back(d.guid);
   *definitions = HandleOfVector(list);
   return *definitions == nullptr ? APIERR_MEMFULL : NoError;
@@ -153,7 +153,7 @@ GSErrCode Impl_HostPropertyDefinitionMakeAvailable(AddOn& a, const API_Guid* gui
   if (err != NoError) return err;
   if (a.host->model.FindPropertyDef(*definition) == nullptr) return APIERR_BADID;
   return a.host->Modify("Property availability", [&](Model& m) {
-    PropertyDef& def = *m.FindPropertyDef(*definition);
+    PropertyDef& def = *m.EditLinks().FindPropertyDef(*definition);
     const Element* cur = static_cast<const Model&>(m).Find(*guid);
     if (!m.PropertyAvailable(def, *cur)) def.alsoFor.push_back(*guid);
     return NoError;

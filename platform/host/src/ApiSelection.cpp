@@ -112,7 +112,7 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
       if (e == nullptr) return APIERR_BADID;
       if (e->deleted) return APIERR_DELETED;
     }
-    if (parentGroup != nullptr && !IsNullGuid(*parentGroup) && m.groups.count(GS::Guid(*parentGroup)) == 0)
+    if (parentGroup != nullptr && !IsNullGuid(*parentGroup) && m.Links().groups.count(GS::Guid(*parentGroup)) == 0)
       return APIERR_BADID;
     Group g;
     g.guid = m.NewGuid();
@@ -124,7 +124,7 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
       g.members.push_back(guids[i]);
     }
     made = g.guid;
-    m.groups[GS::Guid(g.guid)] = g;
+    m.EditLinks().groups[GS::Guid(g.guid)] = g;
     return NoError;
   });
   if (err == NoError) *groupGuid = made;
@@ -139,6 +139,7 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
       if (e == nullptr) return APIERR_BADID;
       if (e->deleted) return APIERR_DELETED;
     }
+    LinkStore& links = m.EditLinks();
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
       const API_Guid group = cur->rec.header.groupGuid;
@@ -146,13 +147,13 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
       Element e = *cur;
       e.rec.header.groupGuid = API_Guid{};
       m.Replace(e);
-      auto it = m.groups.find(GS::Guid(group));
-      if (it == m.groups.end()) continue;
+      auto it = links.groups.find(GS::Guid(group));
+      if (it == links.groups.end()) continue;
       auto& members = it->second.members;
       members.erase(std::remove(members.begin(), members.end(), guids[i]), members.end());
-      const bool isParent = std::any_of(m.groups.begin(), m.groups.end(),
+      const bool isParent = std::any_of(links.groups.begin(), links.groups.end(),
                                         [&](const auto& g) { return g.second.parent == group; });
-      if (members.empty() && !isParent) m.groups.erase(it);
+      if (members.empty() && !isParent) links.groups.erase(it);
     }
     return NoError;
   });
@@ -160,8 +161,8 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
 
 GSErrCode Impl_HostGroupGetElements(AddOn& a, const API_Guid* groupGuid, GSHandle* guids) {
   if (groupGuid == nullptr || guids == nullptr) return APIERR_BADPARS;
-  auto it = a.host->model.groups.find(GS::Guid(*groupGuid));
-  if (it == a.host->model.groups.end()) return APIERR_BADID;
+  auto it = a.host->model.Links().groups.find(GS::Guid(*groupGuid));
+  if (it == a.host->model.Links().groups.end()) return APIERR_BADID;
   std::vector<API_Guid> live;
   for (const API_Guid& g : it->second.members) {
     const Element* e = a.host->model.Find(g);
@@ -173,8 +174,8 @@ GSErrCode Impl_HostGroupGetElements(AddOn& a, const API_Guid* groupGuid, GSHandl
 
 GSErrCode Impl_HostGroupGetParent(AddOn& a, const API_Guid* groupGuid, API_Guid* parent) {
   if (groupGuid == nullptr || parent == nullptr) return APIERR_BADPARS;
-  auto it = a.host->model.groups.find(GS::Guid(*groupGuid));
-  if (it == a.host->model.groups.end()) return APIERR_BADID;
+  auto it = a.host->model.Links().groups.find(GS::Guid(*groupGuid));
+  if (it == a.host->model.Links().groups.end()) return APIERR_BADID;
   *parent = it->second.parent;
   return NoError;
 }

@@ -1,11 +1,14 @@
 // Commands, rollback, undo and redo.
 //
-// The outermost command snapshots the whole model; a failing command (non-zero
-// result or any exception) gets the snapshot back, so the model is byte for byte
-// as it was (but for the modes below). Undo and redo exchange whole model states;
-// the selection is not part of the history and keeps its live entries across undo
-// and redo; the host's modes and views (suspend groups, current database, window,
-// zoom and story) are not history at all.
+// A command opens a mark on the model (Model::Begin): from there the element store
+// journals every element the command touches and the other areas are shared copy
+// on write. A failing command (non-zero result or any exception) rolls the mark
+// back, so the model is as it was (but for the modes below); a succeeding one
+// turns it into the undo step, which holds only what the command changed. Undo and
+// redo swap such steps in and out; the selection is not part of the history and
+// keeps its live entries across undo and redo; the host's modes and views
+// (suspend groups, current database, window, zoom and story) are not history at
+// all.
 #include <algorithm>
 #include <new>
 
@@ -14,16 +17,10 @@
 namespace SpHost {
 
 namespace {
-// The host's modes and views are not history: neither undo, redo nor a failed
-// command's rollback changes the suspend-groups mode, the current database,
-// window and zoom or the current story. (A guard that switched suspend-groups on inside a
-// failing command must find it on when it switches it back.)
-void CarryModes(const Model& from, Model& to) {
-  to.suspendGroups = from.suspendGroups;
-  to.currentDatabase = from.currentDatabase;
-  to.windowType = from.windowType;
-  to.zoom = from.zoom;
-  if (to.FindStory(from.currentStory) != nullptr) to.currentStory = from.currentStory;
+// The history keeps no selection: undo and redo leave the current one as it is.
+void Forget(Model::Step& step) {
+  step.view.selection = {};
+  step.view.marquee = {};
 }
 
 // An exception fails the command like an error code; what was caught is logged.
@@ -43,38 +40,34 @@ GSErrCode Guarded(const std::function<GSErrCode(Model&)>& fn, Model& m, FaultLog
 GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(Model&)>& fn, bool counts) {
   if (depth_ > 0) {
     // Joins the outer command; its own failure still undoes its own part.
-    Model before = model;
+    model.Begin();
     ++depth_;
     GSErrCode err = Guarded(fn, model, faultLog, name);
     --depth_;
     if (err != NoError) {
-      CarryModes(model, before);
-      model = std::move(before);
-    } else if (counts) {
-      changed_ = true;
+      model.Rollback();
+    } else {
+      model.Commit();
+      if (counts) changed_ = true;
     }
     return err;
   }
-  auto before = std::make_shared<const Model>(model);
   changed_ = false;
+  model.Begin();
   ++depth_;
   GSErrCode err = Guarded(fn, model, faultLog, name);
   --depth_;
   if (capture.inCommand) capture = Capture();  // a drawing capture ends with its command
   if (err != NoError) {
-    Model restored = *before;
-    CarryModes(model, restored);
-    model = std::move(restored);
+    model.Rollback();
     changed_ = false;
     return err;
   }
-  if (changed_ || counts) {
-    undo.push_back({name, before});
-    if (undo.size() > kUndoDepth) undo.erase(undo.begin());
-    redo.clear();
-  }
+  Model::Step before = model.Commit();
+  Batch batch = Changes(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
+  if (changed_ || counts) history.Record(name, std::move(before));
   changed_ = false;
-  Deliver(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
+  Deliver(batch);
   return NoError;
 }
 
@@ -92,49 +85,88 @@ GSErrCode HostImpl::Select(const std::function<GSErrCode(Model&)>& fn) {
   return Run("Selection", fn, false);
 }
 
-namespace {
-// Keeps the current selection (its entries that are live in the new state).
-void CarrySelection(const Model& from, Model& to) {
-  to.selection.clear();
-  for (const API_Guid& g : from.selection) {
-    const Element* e = to.Find(g);
-    if (e != nullptr && !e->deleted) to.selection.push_back(g);
-  }
-  to.marqueeType = from.marqueeType;
-  to.marquee = from.marquee;
-  CarryModes(from, to);
-}
-
-void RememberVanished(const Model& from, const Model& to, std::map<GS::Guid, HostElementHeader>& vanished) {
-  for (const Element& e : from.Elements())
-    if (to.Find(e.rec.header.guid) == nullptr) vanished[e.Guid()] = e.rec.header;
-}
-}  // namespace
-
-// Moves the newest step of `from` back into the model and the state it replaces onto
-// `to`, then tells the handlers with the given event codes.
-GSErrCode HostImpl::StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode,
-                                Int32 changedCode, Int32 deletedCode) {
+// Moves the newest undo (redo) step back into the model and the state it replaces
+// onto the other list, then tells the handlers with the given event codes.
+GSErrCode HostImpl::StepHistory(bool undo, Int32 newCode, Int32 changedCode, Int32 deletedCode) {
   if (depth_ > 0) return APIERR_REFUSEDCMD;
-  if (from.empty()) return APIERR_UNDOEMPTY;
-  UndoStep step = from.back();
-  from.pop_back();
-  auto current = std::make_shared<const Model>(model);
-  to.push_back({step.name, current});
-  Model restored = *step.state;
-  CarrySelection(model, restored);
-  RememberVanished(model, restored, vanished);
-  model = std::move(restored);
-  Deliver(current, newCode, changedCode, deletedCode);
+  if ((undo ? history.UndoSteps() : history.RedoSteps()).empty()) return APIERR_UNDOEMPTY;
+  UndoStep step = history.Take(undo);
+  Model::Step back = model.Swap(step.state);
+  // Elements the step took out of the model altogether read as deleted from now on.
+  const size_t size = model.Store().Size();
+  for (const auto& [position, e] : back.elements.slots)
+    if (position >= size) history.Vanish(e->rec.header);
+  Batch batch = Changes(back, newCode, changedCode, deletedCode);
+  Forget(back);
+  history.Keep(undo, {step.name, std::move(back)});
+  Deliver(batch);
   return NoError;
 }
 
 GSErrCode HostImpl::Undo() {
-  return StepHistory(undo, redo, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
+  return StepHistory(true, HostEvent::UndoCreated, HostEvent::UndoModified, HostEvent::UndoDeleted);
 }
 
 GSErrCode HostImpl::Redo() {
-  return StepHistory(redo, undo, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
+  return StepHistory(false, HostEvent::RedoCreated, HostEvent::RedoModified, HostEvent::RedoDeleted);
+}
+
+// --- the history -----------------------------------------------------------------
+
+void History::Record(std::string name, Model::Step before) {
+  Forget(before);
+  undo_.push_back({std::move(name), std::move(before)});
+  if (undo_.size() > kDepth) undo_.erase(undo_.begin());
+  redo_.clear();
+}
+
+UndoStep History::Take(bool undo) {
+  std::vector<UndoStep>& from = undo ? undo_ : redo_;
+  UndoStep step = std::move(from.back());
+  from.pop_back();
+  return step;
+}
+
+const HostElementHeader* History::Vanished(const API_Guid& guid) const {
+  auto it = vanished_.find(GS::Guid(guid));
+  return it == vanished_.end() ? nullptr : &it->second;
+}
+
+void History::Clear() {
+  undo_.clear();
+  redo_.clear();
+  vanished_.clear();
+}
+
+// --- the fault plan ----------------------------------------------------------------
+
+GSErrCode FaultPlan::OnCall(int slot) {
+  ++calls_;
+  ++slotCalls_[slot];
+  if (failAtCall_ != 0 && calls_ == failAtCall_) {
+    failAtCall_ = 0;
+    return failAtCode_;
+  }
+  auto it = slotFaults_.find(slot);
+  if (it == slotFaults_.end()) return NoError;
+  GSErrCode code = it->second.first;
+  if (it->second.second > 0 && --it->second.second == 0) slotFaults_.erase(it);
+  return code;
+}
+
+void FaultPlan::FailNthCall(UInt64 n, GSErrCode code) {
+  failAtCall_ = n == 0 ? 0 : calls_ + n;
+  failAtCode_ = code;
+}
+
+void FaultPlan::Clear() {
+  slotFaults_.clear();
+  failAtCall_ = 0;
+}
+
+UInt64 FaultPlan::Calls(int slot) const {
+  auto it = slotCalls_.find(slot);
+  return it == slotCalls_.end() ? 0 : it->second;
 }
 
 }  // namespace SpHost

@@ -53,7 +53,7 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   if (err != NoError) return err;
   h.guid = API_Guid{};
   h.modiStamp = 0;
-  if (!IsNullGuid(h.groupGuid) && m.groups.count(GS::Guid(h.groupGuid)) == 0) h.groupGuid = API_Guid{};
+  if (!IsNullGuid(h.groupGuid) && m.Links().groups.count(GS::Guid(h.groupGuid)) == 0) h.groupGuid = API_Guid{};
   const ElementKind& kind = KindOf(t);
   if (kind.complete != nullptr) kind.complete(m, e);
   GiveSegmentGuids(m, e);
@@ -89,28 +89,20 @@ std::vector<HostSegmentRecord>* SegmentsOf(Element& e) {
   return const_cast<std::vector<HostSegmentRecord>*>(SegmentsOf(static_cast<const Element&>(e)));
 }
 
-namespace {
-// The element other than `self` one of whose segments has the GUID, or null.
-const Element* OtherSegmentOwner(const Model& m, const API_Guid& guid, const API_Guid& self) {
-  for (const Element& e : m.Elements()) {
-    if (e.rec.header.guid == self && !IsNullGuid(self)) continue;
-    const std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
-    if (segs == nullptr) continue;
-    for (const HostSegmentRecord& s : *segs)
-      if (s.seg.guid == guid) return &e;
-  }
-  return nullptr;
-}
-}  // namespace
-
-void GiveSegmentGuids(Model& m, Element& e, std::set<GS::Guid>* taken) {
+void GiveSegmentGuids(Model& m, Element& e, std::unordered_set<GS::Guid>* taken) {
   std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
   if (segs == nullptr) return;
-  std::set<GS::Guid> mine;
+  std::unordered_set<GS::Guid> mine;
+  const Model& model = m;
+  auto otherOwner = [&](const API_Guid& g) {
+    size_t index = 0;
+    const Element* owner = model.Store().SegmentOwner(g, index);
+    return owner != nullptr && (IsNullGuid(e.rec.header.guid) || owner->rec.header.guid != e.rec.header.guid);
+  };
   auto used = [&](const API_Guid& g) {
     const GS::Guid key(g);
     return IsNullGuid(g) || mine.count(key) != 0 || (taken != nullptr && taken->count(key) != 0) ||
-           m.Find(g) != nullptr || OtherSegmentOwner(m, g, e.rec.header.guid) != nullptr;
+           model.Find(g) != nullptr || otherOwner(g);
   };
   for (HostSegmentRecord& s : *segs) {
     if (used(s.seg.guid)) {
@@ -124,17 +116,7 @@ void GiveSegmentGuids(Model& m, Element& e, std::set<GS::Guid>* taken) {
 }
 
 const Element* FindSegmentOwner(const Model& m, const API_Guid& guid, size_t& index) {
-  if (IsNullGuid(guid)) return nullptr;
-  for (const Element& e : m.Elements()) {
-    const std::vector<HostSegmentRecord>* segs = SegmentsOf(e);
-    if (segs == nullptr) continue;
-    for (size_t i = 0; i < segs->size(); ++i)
-      if ((*segs)[i].seg.guid == guid) {
-        index = i;
-        return &e;
-      }
-  }
-  return nullptr;
+  return m.Store().SegmentOwner(guid, index);
 }
 
 HostElementRecord SegmentElementRecord(const Element& owner, size_t index) {

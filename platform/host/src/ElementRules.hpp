@@ -1,6 +1,6 @@
 // What makes an element acceptable to the model. Internal to sp_host.
 #pragma once
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "SpHost/Model.hpp"
@@ -35,9 +35,10 @@ std::vector<HostSegmentRecord>* SegmentsOf(Element& e);
 // (by an element, by a segment of another element, by an earlier segment of the
 // same one, or by one in `taken`); a segment keeps a GUID that is its own. The
 // GUIDs it ends with are added to `taken` when given.
-void GiveSegmentGuids(Model& m, Element& e, std::set<GS::Guid>* taken = nullptr);
+void GiveSegmentGuids(Model& m, Element& e, std::unordered_set<GS::Guid>* taken = nullptr);
 // The column or beam one of whose segments has the GUID, live or deleted, with the
-// segment's position; null when no element has such a segment.
+// segment's position; null when no element has such a segment. Answered from the
+// element store's index.
 const Element* FindSegmentOwner(const Model& m, const API_Guid& guid, size_t& index);
 // The element record that a segment element is read as: its segment type, its GUID,
 // the owner's story, layer and stamp, the owner in HostChildPart::owner.

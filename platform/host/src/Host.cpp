@@ -49,22 +49,19 @@ GSErrCode Host::Delete(const std::vector<API_Guid>& guids) {
 
 GSErrCode Host::Undo() { return impl_->Undo(); }
 GSErrCode Host::Redo() { return impl_->Redo(); }
-size_t Host::UndoDepth() const { return impl_->undo.size(); }
-size_t Host::RedoDepth() const { return impl_->redo.size(); }
+size_t Host::UndoDepth() const { return impl_->history.UndoSteps().size(); }
+size_t Host::RedoDepth() const { return impl_->history.RedoSteps().size(); }
 std::vector<std::string> Host::UndoNames() const {
   std::vector<std::string> names;
-  for (const UndoStep& s : impl_->undo) names.push_back(s.name);
+  for (const UndoStep& s : impl_->history.UndoSteps()) names.push_back(s.name);
   return names;
 }
 
 HostToken Host::AttachAddOn(const std::string& name) { return impl_->Attach(name); }
 void Host::DetachAddOn(HostToken token) { impl_->Detach(token); }
 const HostAPI::FunctionTable& Host::Table() const { return impl_->table; }
-UInt64 Host::CallCount() const { return impl_->calls; }
-UInt64 Host::CallCount(HostAPI::Slot slot) const {
-  auto it = impl_->slotCalls.find(static_cast<int>(slot));
-  return it == impl_->slotCalls.end() ? 0 : it->second;
-}
+UInt64 Host::CallCount() const { return impl_->faults.Calls(); }
+UInt64 Host::CallCount(HostAPI::Slot slot) const { return impl_->faults.Calls(static_cast<int>(slot)); }
 
 void Host::SendProjectEvent(Int32 event, Int32 param) { impl_->DeliverProjectEvent(event, param); }
 
@@ -82,20 +79,18 @@ void Host::UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicke
 }
 
 void Host::FailFunction(HostAPI::Slot slot, GSErrCode code, int times) {
-  impl_->slotFaults[static_cast<int>(slot)] = {code, times};
+  impl_->faults.FailSlot(static_cast<int>(slot), code, times);
 }
 
 void Host::FailNthCall(UInt64 n, GSErrCode code) {
-  impl_->failAtCall = n == 0 ? 0 : impl_->calls + n;
-  impl_->failAtCode = code;
+  impl_->faults.FailNthCall(n, code);
 }
 
 const std::vector<LoggedFault>& Host::LoggedFaults() const { return impl_->faultLog.Entries(); }
 void Host::ClearLoggedFaults() { impl_->faultLog.Clear(); }
 
 void Host::ClearFaults() {
-  impl_->slotFaults.clear();
-  impl_->failAtCall = 0;
+  impl_->faults.Clear();
 }
 
 Clock& Host::GetClock() { return impl_->clock; }

@@ -1,10 +1,11 @@
 // The host's inner state: model, commands and undo, add-ons and their handlers,
 // faults, clock and recordings. Internal to sp_host.
 //
-// Commands: Run() brackets a change. The outermost Run takes a snapshot first;
-// on failure the snapshot is put back, on success it becomes the undo step (when
-// something changed) and the differences are delivered as one notification batch.
-// Nested Runs join the outer command but still roll their own part back on failure.
+// Commands: Run() brackets a change. The outermost Run opens a mark on the model;
+// on failure the mark rolls the command back, on success it becomes the undo step
+// (when something changed) and the elements its journal names are delivered as one
+// notification batch. Nested Runs join the outer command but still roll their own
+// part back on failure.
 #pragma once
 #include <functional>
 #include <map>
@@ -51,12 +52,65 @@ struct AddOn {
 struct PendingEvent {
   Int32 code = 0;
   HostElementHeader head{};
-  const Element* previous = nullptr;  // in the batch's "before" snapshot
+  std::shared_ptr<const Element> previous;  // the element before the command; null for a new one
+};
+
+// What a finished command (undo, redo) tells the handlers.
+struct Batch {
+  std::vector<PendingEvent> events;
+  bool selectionChanged = false;
 };
 
 struct UndoStep {
   std::string name;
-  std::shared_ptr<const Model> state;  // the model before (undo list) or after (redo list) the step
+  Model::Step state;  // the way back to the model before (undo list) or after (redo list) the step
+};
+
+// The undo and redo lists. At most kDepth undo steps are kept (the oldest goes
+// first); a new command's step clears the redo list; undo moves a step onto the
+// redo list and redo back. Elements a step took out of the model altogether are
+// remembered by header: they read as deleted.
+class History {
+ public:
+  static constexpr size_t kDepth = 64;
+  // The step of a command that just finished.
+  void Record(std::string name, Model::Step before);
+  const std::vector<UndoStep>& UndoSteps() const { return undo_; }
+  const std::vector<UndoStep>& RedoSteps() const { return redo_; }
+  // The newest step of the undo (redo) list, taken off it; the list must not be empty.
+  UndoStep Take(bool undo);
+  // Puts the step that leads back onto the other list.
+  void Keep(bool undo, UndoStep back) { (undo ? redo_ : undo_).push_back(std::move(back)); }
+  void Vanish(const HostElementHeader& head) { vanished_[GS::Guid(head.guid)] = head; }
+  const HostElementHeader* Vanished(const API_Guid& guid) const;
+  // Forgets every step and vanished element (a loaded project).
+  void Clear();
+
+ private:
+  std::vector<UndoStep> undo_, redo_;
+  std::map<GS::Guid, HostElementHeader> vanished_;
+};
+
+// Faults on demand and call counts: every call through the table is counted (per
+// slot too) and answered with a planned fault when one is due.
+class FaultPlan {
+ public:
+  // Counts the call; non-zero answers it with the fault.
+  GSErrCode OnCall(int slot);
+  // The slot answers `code` for its next `times` calls (-1: until cleared).
+  void FailSlot(int slot, GSErrCode code, int times) { slotFaults_[slot] = {code, times}; }
+  // The n-th call from now (1 = the next one) answers `code`; 0 plans none.
+  void FailNthCall(UInt64 n, GSErrCode code);
+  void Clear();
+  UInt64 Calls() const { return calls_; }
+  UInt64 Calls(int slot) const;
+
+ private:
+  std::map<int, std::pair<GSErrCode, int>> slotFaults_;  // slot -> (code, remaining; -1 forever)
+  UInt64 failAtCall_ = 0;                                // absolute call number to fail; 0 none
+  GSErrCode failAtCode_ = 0;
+  UInt64 calls_ = 0;
+  std::map<int, UInt64> slotCalls_;  // calls per slot, faulted ones included
 };
 
 class HostImpl {
@@ -76,11 +130,7 @@ class HostImpl {
   bool InCommand() const { return depth_ > 0; }
   GSErrCode Undo();
   GSErrCode Redo();
-  std::vector<UndoStep> undo, redo;
-  static constexpr size_t kUndoDepth = 64;  // steps kept; older ones are dropped
-
-  // Headers of elements that undo or redo took out of the model: they read as deleted.
-  std::map<GS::Guid, HostElementHeader> vanished;
+  History history;
 
   // --- add-ons and notifications ----------------------------------------------
   HostToken Attach(const std::string& name);
@@ -96,11 +146,7 @@ class HostImpl {
   // --- faults, clock, services, records ----------------------------------------
   // Applied to every call through the table; non-zero answers the call with it.
   GSErrCode OnCall(int slot);
-  std::map<int, std::pair<GSErrCode, int>> slotFaults;  // slot -> (code, remaining; -1 forever)
-  UInt64 failAtCall = 0;  // absolute call number to fail; 0 none
-  GSErrCode failAtCode = 0;
-  UInt64 calls = 0;
-  std::map<int, UInt64> slotCalls;  // calls per slot, faulted ones included
+  FaultPlan faults;
   Clock clock;
   Services services;
   std::vector<Recorded> recordings;
@@ -128,9 +174,10 @@ class HostImpl {
   } capture;
 
  private:
-  void Deliver(const std::shared_ptr<const Model>& before, Int32 newCode, Int32 changedCode, Int32 deletedCode);
-  GSErrCode StepHistory(std::vector<UndoStep>& from, std::vector<UndoStep>& to, Int32 newCode, Int32 changedCode,
-                        Int32 deletedCode);
+  // The events of the elements a step names, by comparing them with the model now.
+  Batch Changes(const Model::Step& before, Int32 newCode, Int32 changedCode, Int32 deletedCode) const;
+  void Deliver(const Batch& batch);
+  GSErrCode StepHistory(bool undo, Int32 newCode, Int32 changedCode, Int32 deletedCode);
   void DeliverElementBatch(const std::vector<PendingEvent>& events);
   void DeliverSelectionChange();
   int depth_ = 0;

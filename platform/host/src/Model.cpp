@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "SpHost/Model.hpp"
 
@@ -25,34 +26,6 @@ bool EqualNoCase(const char* a, const std::string& b) {
 }
 }  // namespace
 
-const Element* Model::Find(const API_Guid& guid) const {
-  auto it = index_.find(GS::Guid(guid));
-  return it == index_.end() ? nullptr : elements_[it->second].get();
-}
-
-Element* Model::Find(const API_Guid& guid) {
-  auto it = index_.find(GS::Guid(guid));
-  if (it == index_.end()) return nullptr;
-  std::shared_ptr<Element>& slot = elements_[it->second];
-  if (slot.use_count() > 1) slot = std::make_shared<Element>(*slot);  // shared with a snapshot
-  return slot.get();
-}
-
-std::vector<API_Guid> Model::ElementGuids(Int32 typeID) const {
-  std::vector<API_Guid> out;
-  for (const Element& e : Elements())
-    if (!e.deleted && (typeID == 0 || e.Type() == typeID)) out.push_back(e.rec.header.guid);
-  return out;
-}
-
-std::vector<API_Guid> Model::OpeningsOf(const API_Guid& owner) const {
-  std::vector<API_Guid> out;
-  for (Int32 type : {HostElemType::Window, HostElemType::Door})
-    for (const Element& e : Elements())
-      if (!e.deleted && e.Type() == type && e.rec.opening.owner == owner) out.push_back(e.rec.header.guid);
-  return out;
-}
-
 API_Guid Model::NewGuid() {
   // Deterministic, version-4 shaped: a counter in the first fields, a fixed node.
   ++guidCounter_;
@@ -69,79 +42,80 @@ API_Guid Model::NewGuid() {
 
 API_Guid Model::Add(Element& e) {
   API_Guid guid = NewGuid();
-  while (Find(guid) != nullptr) guid = NewGuid();
+  while (elements_.Find(guid) != nullptr) guid = NewGuid();
   e.rec.header.guid = guid;
   e.rec.header.modiStamp = NextStamp();
   if (e.rec.header.layer == 0) e.rec.header.layer = 1;
   e.deleted = false;
-  index_[GS::Guid(guid)] = elements_.size();
-  elements_.push_back(std::make_shared<Element>(e));
+  elements_.Append(e);
   return guid;
 }
 
 void Model::Replace(const Element& e) {
-  auto it = index_.find(e.Guid());
-  if (it == index_.end()) throw std::logic_error("Model::Replace: unknown element");
-  auto next = std::make_shared<Element>(e);
-  next->rec.header.modiStamp = NextStamp();
-  elements_[it->second] = std::move(next);
+  Element next = e;
+  next.rec.header.modiStamp = NextStamp();
+  elements_.Put(std::move(next));
 }
 
 void Model::MarkDeleted(const API_Guid& guid) {
-  Element* e = Find(guid);
-  if (e == nullptr || e->deleted) return;
+  const Element* found = elements_.Find(guid);
+  if (found == nullptr || found->deleted) return;
   for (const API_Guid& o : OpeningsOf(guid)) MarkDeleted(o);
+  Element* e = elements_.Edit(guid);
   e->deleted = true;
   e->rec.header.modiStamp = NextStamp();
   selection.erase(std::remove(selection.begin(), selection.end(), guid), selection.end());
-  solidLinks.erase(std::remove_if(solidLinks.begin(), solidLinks.end(),
-                                  [&](const SolidLink& l) { return l.target == guid || l.op == guid; }),
-                   solidLinks.end());
-  elemLinks.erase(std::remove_if(elemLinks.begin(), elemLinks.end(),
-                                 [&](const ElemLink& l) { return l.from == guid || l.to == guid; }),
-                  elemLinks.end());
+  const LinkStore& links = Links();
+  auto joins = [&](const API_Guid& a, const API_Guid& b) { return a == guid || b == guid; };
+  if (std::any_of(links.solidLinks.begin(), links.solidLinks.end(),
+                  [&](const SolidLink& l) { return joins(l.target, l.op); }) ||
+      std::any_of(links.elemLinks.begin(), links.elemLinks.end(),
+                  [&](const ElemLink& l) { return joins(l.from, l.to); }))
+    EditLinks().DropLinksOf(guid);
 }
 
-void Model::RestoreElements(std::vector<Element> elements) {
-  elements_.clear();
-  index_.clear();
-  for (Element& e : elements) {
-    index_[e.Guid()] = elements_.size();
-    elements_.push_back(std::make_shared<Element>(std::move(e)));
-  }
+// --- attributes ------------------------------------------------------------------------
+
+const std::vector<Attribute>& AttributeStore::Of(Int32 typeID) const {
+  auto it = byType_.find(typeID);
+  return it == byType_.end() ? kNoAttributes : it->second;
 }
 
-const std::vector<Attribute>& Model::Attributes(Int32 typeID) const {
-  auto it = attributes_.find(typeID);
-  return it == attributes_.end() ? kNoAttributes : it->second;
-}
-
-const Attribute* Model::FindAttribute(Int32 typeID, Int32 index) const {
-  const auto& list = Attributes(typeID);
+const Attribute* AttributeStore::Find(Int32 typeID, Int32 index) const {
+  const auto& list = Of(typeID);
   if (index < 1 || index > Int32(list.size())) return nullptr;
   return &list[size_t(index - 1)];
 }
 
-Attribute* Model::FindAttribute(Int32 typeID, Int32 index) {
-  auto it = attributes_.find(typeID);
-  if (it == attributes_.end() || index < 1 || index > Int32(it->second.size())) return nullptr;
+Attribute* AttributeStore::Find(Int32 typeID, Int32 index) {
+  auto it = byType_.find(typeID);
+  if (it == byType_.end() || index < 1 || index > Int32(it->second.size())) return nullptr;
   return &it->second[size_t(index - 1)];
 }
 
-Int32 Model::SearchAttribute(Int32 typeID, const std::string& name) const {
-  const auto& list = Attributes(typeID);
+Int32 AttributeStore::Search(Int32 typeID, const std::string& name) const {
+  const auto& list = Of(typeID);
   for (size_t i = 0; i < list.size(); ++i)
     if (EqualNoCase(list[i].rec.header.name, name)) return Int32(i + 1);
   return 0;
 }
 
-Int32 Model::AddAttribute(Int32 typeID, Attribute a) {
-  auto& list = attributes_[typeID];
+Int32 AttributeStore::Add(Int32 typeID, Attribute a) {
+  auto& list = byType_[typeID];
   a.rec.header.typeID = typeID;
   a.rec.header.index = Int32(list.size() + 1);
   list.push_back(std::move(a));
   return Int32(list.size());
 }
+
+void AttributeStore::Restore(std::map<Int32, std::vector<Attribute>> attributes) { byType_ = std::move(attributes); }
+
+Attribute* Model::FindAttribute(Int32 typeID, Int32 index) {
+  if (attributes_.Read().Find(typeID, index) == nullptr) return nullptr;
+  return attributes_.Write().Find(typeID, index);
+}
+
+// --- stories, library, databases ----------------------------------------------------------
 
 const Story* Model::FindStory(Int16 index) const {
   for (const Story& s : stories)
@@ -150,18 +124,20 @@ const Story* Model::FindStory(Int16 index) const {
 }
 
 Int32 Model::AddLibPart(LibPart p) {
+  std::vector<LibPart>& library = EditLibrary();
   p.rec.index = Int32(library.size() + 1);
   library.push_back(std::move(p));
   return Int32(library.size());
 }
 
 const LibPart* Model::FindLibPart(Int32 index) const {
+  const std::vector<LibPart>& library = Library();
   if (index < 1 || index > Int32(library.size())) return nullptr;
   return &library[size_t(index - 1)];
 }
 
 Int32 Model::FindLibPartByGuid(const GS::Guid& guid) const {
-  for (const LibPart& p : library)
+  for (const LibPart& p : Library())
     if (p.Guid() == guid) return p.rec.index;
   return 0;
 }
@@ -203,7 +179,7 @@ bool Model::ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const
   return false;
 }
 
-void Model::SetAutoText(const std::string& key, const std::string& value) {
+void AddOnData::SetAutoText(const std::string& key, const std::string& value) {
   std::vector<char> entry(key.begin(), key.end());
   entry.push_back('\0');
   entry.insert(entry.end(), value.begin(), value.end());
@@ -216,27 +192,113 @@ void Model::SetAutoText(const std::string& key, const std::string& value) {
   autoTexts.push_back(std::move(entry));
 }
 
-const ClassItem* Model::FindClassItem(const API_Guid& item) const {
+// --- links and classifications ----------------------------------------------------------
+
+const ClassItem* LinkStore::FindClassItem(const API_Guid& item) const {
   for (const ClassItem& c : classItems)
     if (c.item == item) return &c;
   return nullptr;
 }
 
-const PropertyDef* Model::FindPropertyDef(const API_Guid& guid) const {
+const PropertyDef* LinkStore::FindPropertyDef(const API_Guid& guid) const {
   for (const PropertyDef& d : propertyDefs)
     if (d.guid == guid) return &d;
   return nullptr;
 }
 
-PropertyDef* Model::FindPropertyDef(const API_Guid& guid) {
+PropertyDef* LinkStore::FindPropertyDef(const API_Guid& guid) {
   for (PropertyDef& d : propertyDefs)
     if (d.guid == guid) return &d;
   return nullptr;
 }
 
-bool Model::PropertyAvailable(const PropertyDef& def, const Element& e) const {
+bool LinkStore::PropertyAvailable(const PropertyDef& def, const Element& e) {
   return std::find(def.types.begin(), def.types.end(), e.Type()) != def.types.end() ||
          std::find(def.alsoFor.begin(), def.alsoFor.end(), e.rec.header.guid) != def.alsoFor.end();
+}
+
+void LinkStore::DropLinksOf(const API_Guid& guid) {
+  solidLinks.erase(std::remove_if(solidLinks.begin(), solidLinks.end(),
+                                  [&](const SolidLink& l) { return l.target == guid || l.op == guid; }),
+                   solidLinks.end());
+  elemLinks.erase(std::remove_if(elemLinks.begin(), elemLinks.end(),
+                                 [&](const ElemLink& l) { return l.from == guid || l.to == guid; }),
+                  elemLinks.end());
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+Model::Step Model::Save() const {
+  Step s;
+  s.setup = static_cast<const ProjectSetup&>(*this);
+  s.view = static_cast<const ViewState&>(*this);
+  s.attributes = attributes_.Share();
+  s.library = library_.Share();
+  s.links = links_.Share();
+  s.addOnData = addOnData_.Share();
+  s.stamp = stampCounter_;
+  s.guid = guidCounter_;
+  return s;
+}
+
+void Model::Begin() {
+  marks_.push_back(Save());
+  elements_.BeginJournal();
+}
+
+namespace {
+// Puts back every area of a step but the elements and the view.
+void RestoreAreas(const Model::Step& s, ProjectSetup& setup, Cow<AttributeStore>& attributes,
+                  Cow<std::vector<LibPart>>& library, Cow<LinkStore>& links, Cow<AddOnData>& addOnData) {
+  setup = s.setup;
+  attributes.Restore(s.attributes);
+  library.Restore(s.library);
+  links.Restore(s.links);
+  addOnData.Restore(s.addOnData);
+}
+}  // namespace
+
+void Model::Rollback() {
+  if (marks_.empty()) throw std::logic_error("Model::Rollback: no command");
+  Step s = std::move(marks_.back());
+  marks_.pop_back();
+  elements_.RollbackJournal();
+  RestoreAreas(s, *this, attributes_, library_, links_, addOnData_);
+  stampCounter_ = s.stamp;
+  guidCounter_ = s.guid;
+  // A guard that switched suspend-groups on inside a failing command must find it
+  // on when it switches it back: the modes stay, the selection and marquee go back.
+  selection = std::move(s.view.selection);
+  marqueeType = s.view.marqueeType;
+  marquee = std::move(s.view.marquee);
+  if (FindStory(currentStory) == nullptr) currentStory = s.view.currentStory;
+}
+
+Model::Step Model::Commit() {
+  if (marks_.empty()) throw std::logic_error("Model::Commit: no command");
+  Step s = std::move(marks_.back());
+  marks_.pop_back();
+  s.elements = elements_.CommitJournal();
+  if (!marks_.empty()) return Step();
+  return s;
+}
+
+Model::Step Model::Swap(const Step& step) {
+  if (!marks_.empty()) throw std::logic_error("Model::Swap: inside a command");
+  Step back = Save();
+  back.elements = elements_.Apply(step.elements);
+  RestoreAreas(step, *this, attributes_, library_, links_, addOnData_);
+  stampCounter_ = step.stamp;
+  guidCounter_ = step.guid;
+  // The selection keeps its entries that are live in the new state.
+  selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                 [&](const API_Guid& g) {
+                                   const Element* e = elements_.Find(g);
+                                   return e == nullptr || e->deleted;
+                                 }),
+                  selection.end());
+  if (FindStory(currentStory) == nullptr) currentStory = step.view.currentStory;
+  return back;
 }
 
 }  // namespace SpHost

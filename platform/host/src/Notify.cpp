@@ -1,7 +1,7 @@
 // Notifications: element event batches, selection changes and project events.
 //
-// A finished command (or undo, redo) is compared with the state before it; every
-// element that appeared, changed or went away becomes one event of a batch
+// A finished command (or undo, redo) names the elements it touched (its step);
+// each of them that appeared, changed or went away becomes one event of a batch
 // delivered as begin (-1), the events, end (-2) to each add-on handler concerned.
 // While an event is delivered, HostNotifyGetPreviousElement answers the element
 // as it was before the command. Handlers may call the host, also to run commands
@@ -29,12 +29,18 @@ bool TypeIn(const std::vector<Int32>& filter, Int32 type) {
 }
 }  // namespace
 
-void HostImpl::Deliver(const std::shared_ptr<const Model>& before, Int32 newCode, Int32 changedCode,
-                       Int32 deletedCode) {
-  std::vector<PendingEvent> events;
-  for (const Element& e : model.Elements()) {
-    const Element* b = before->Find(e.rec.header.guid);
-    bool wasLive = b != nullptr && !b->deleted;
+Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedCode, Int32 deletedCode) const {
+  Batch batch;
+  const ElementList now = model.Elements();
+  const ElementDelta& was = before.elements;
+  // Positions in creation order: the elements the step holds an earlier state of,
+  // then those that are new since it.
+  std::vector<std::pair<size_t, std::shared_ptr<const Element>>> touched(was.slots.begin(), was.slots.end());
+  for (size_t p = was.size; p < now.size(); ++p) touched.emplace_back(p, nullptr);
+  for (const auto& [p, b] : touched) {
+    if (p >= now.size()) continue;
+    const Element& e = now[p];
+    const bool wasLive = b != nullptr && !b->deleted;
     PendingEvent ev;
     ev.head = e.rec.header;
     if (!e.deleted && !wasLive) {
@@ -48,19 +54,24 @@ void HostImpl::Deliver(const std::shared_ptr<const Model>& before, Int32 newCode
     } else {
       continue;
     }
-    events.push_back(ev);
+    batch.events.push_back(std::move(ev));
   }
   // Elements that undo or redo took out of the model altogether.
-  for (const Element& b : before->Elements())
-    if (!b.deleted && model.Find(b.rec.header.guid) == nullptr) {
+  for (const auto& [p, b] : was.slots)
+    if (p >= now.size() && !b->deleted) {
       PendingEvent ev;
       ev.code = deletedCode;
-      ev.head = b.rec.header;
-      ev.previous = &b;
-      events.push_back(ev);
+      ev.head = b->rec.header;
+      ev.previous = b;
+      batch.events.push_back(std::move(ev));
     }
-  if (!events.empty()) DeliverElementBatch(events);
-  if (before->selection != model.selection) DeliverSelectionChange();
+  batch.selectionChanged = before.view.selection != model.selection;
+  return batch;
+}
+
+void HostImpl::Deliver(const Batch& batch) {
+  if (!batch.events.empty()) DeliverElementBatch(batch.events);
+  if (batch.selectionChanged) DeliverSelectionChange();
 }
 
 void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
@@ -92,7 +103,7 @@ void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
         HostElementEvent ev{};
         ev.notifID = r.second->code;
         ev.elemHead = r.second->head;
-        prevStack_.back() = r.second->previous;
+        prevStack_.back() = r.second->previous.get();
         CallQuietly(faultLog, "element event handler", [&] { h(&ev); });
       }
       prevStack_.back() = nullptr;

@@ -211,8 +211,8 @@ void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy) {
 }
 
 void PutLibrary(Writer& w, const Model& m) {
-  w.Count(m.library.size());
-  for (const LibPart& p : m.library) {
+  w.Count(m.Library().size());
+  for (const LibPart& p : m.Library()) {
     w.Put(p.rec);
     w.Put(p.details);
     PutParams(w, p.params);
@@ -230,7 +230,7 @@ void GetLibrary(Reader& r, Model& m, const Legacy& legacy) {
     p.details = r.Get<HostLibPartDetails>("library-part details");
     p.params = GetParams(r, legacy.Before(4));
   }
-  m.library = std::move(library);
+  m.EditLibrary() = std::move(library);
 }
 
 namespace {
@@ -394,8 +394,8 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
 }
 
 void PutGroups(Writer& w, const Model& m) {
-  w.Count(m.groups.size());
-  for (const auto& [guid, g] : m.groups) {
+  w.Count(m.Links().groups.size());
+  for (const auto& [guid, g] : m.Links().groups) {
     w.Put(g.guid);
     w.Put(g.parent);
     w.PutList(g.members);
@@ -410,23 +410,23 @@ void GetGroups(Reader& r, Model& m) {
     g.guid = r.Get<API_Guid>("group GUID");
     g.parent = r.Get<API_Guid>("group parent");
     g.members = r.GetList<API_Guid>("group members");
-    if (!m.groups.emplace(GS::Guid(g.guid), std::move(g)).second) r.Fail("group GUID", "repeats");
+    if (!m.EditLinks().groups.emplace(GS::Guid(g.guid), std::move(g)).second) r.Fail("group GUID", "repeats");
   }
 }
 
 void PutAutoTexts(Writer& w, const Model& m) {
-  w.Count(m.autoTexts.size());
-  for (const auto& t : m.autoTexts) w.PutList(t);
+  w.Count(m.AddOns().autoTexts.size());
+  for (const auto& t : m.AddOns().autoTexts) w.PutList(t);
 }
 
 void GetAutoTexts(Reader& r, Model& m) {
-  m.autoTexts.resize(r.Count("autotexts", 4));
-  for (auto& t : m.autoTexts) t = r.GetList<char>("autotext");
+  m.EditAddOns().autoTexts.resize(r.Count("autotexts", 4));
+  for (auto& t : m.EditAddOns().autoTexts) t = r.GetList<char>("autotext");
 }
 
 void PutClassItems(Writer& w, const Model& m) {
-  w.Count(m.classItems.size());
-  for (const ClassItem& c : m.classItems) {
+  w.Count(m.Links().classItems.size());
+  for (const ClassItem& c : m.Links().classItems) {
     w.Put(c.system);
     w.Put(c.item);
     w.UStr(c.id);
@@ -434,10 +434,10 @@ void PutClassItems(Writer& w, const Model& m) {
 }
 
 void GetClassItems(Reader& r, Model& m) {
-  m.classItems.resize(r.Count("classification items", 16 + 16 + 4));
-  for (size_t i = 0; i < m.classItems.size(); ++i) {
+  m.EditLinks().classItems.resize(r.Count("classification items", 16 + 16 + 4));
+  for (size_t i = 0; i < m.EditLinks().classItems.size(); ++i) {
     Reader::Place at(r, "classification item", i + 1);
-    ClassItem& c = m.classItems[i];
+    ClassItem& c = m.EditLinks().classItems[i];
     c.system = r.Get<API_Guid>("classification system");
     c.item = r.Get<API_Guid>("classification item");
     c.id = r.UStr("classification ID");
@@ -445,8 +445,8 @@ void GetClassItems(Reader& r, Model& m) {
 }
 
 void PutPropertyDefs(Writer& w, const Model& m) {
-  w.Count(m.propertyDefs.size());
-  for (const PropertyDef& d : m.propertyDefs) {
+  w.Count(m.Links().propertyDefs.size());
+  for (const PropertyDef& d : m.Links().propertyDefs) {
     w.Put(d.guid);
     w.UStr(d.name);
     w.PutList(d.types);
@@ -456,10 +456,10 @@ void PutPropertyDefs(Writer& w, const Model& m) {
 }
 
 void GetPropertyDefs(Reader& r, Model& m) {
-  m.propertyDefs.resize(r.Count("property definitions", 16 + 3 * 4 + sizeof(API_Property)));
-  for (size_t i = 0; i < m.propertyDefs.size(); ++i) {
+  m.EditLinks().propertyDefs.resize(r.Count("property definitions", 16 + 3 * 4 + sizeof(API_Property)));
+  for (size_t i = 0; i < m.EditLinks().propertyDefs.size(); ++i) {
     Reader::Place at(r, "property definition", i + 1);
-    PropertyDef& d = m.propertyDefs[i];
+    PropertyDef& d = m.EditLinks().propertyDefs[i];
     d.guid = r.Get<API_Guid>("property definition GUID");
     d.name = r.UStr("property name");
     d.types = r.GetList<Int32>("property element types");
@@ -494,7 +494,7 @@ void GetPreferences(Reader& r, Model& m) {
 
 void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& places) {
   // Segments of files written before segments were elements have no GUID yet.
-  std::set<GS::Guid> taken;
+  std::unordered_set<GS::Guid> taken;  // hashed: segment GUIDs given in linear time
   for (const Element& e : elements) {
     taken.insert(e.Guid());
     if (const auto* segs = SegmentsOf(e))
@@ -523,11 +523,11 @@ void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& plac
     const Element* e = static_cast<const Model&>(m).Find(g);
     return e != nullptr && !e->deleted;
   };
-  for (size_t i = 0; i < m.solidLinks.size(); ++i)
-    if (!live(m.solidLinks[i].target) || !live(m.solidLinks[i].op))
+  for (size_t i = 0; i < m.Links().solidLinks.size(); ++i)
+    if (!live(m.Links().solidLinks[i].target) || !live(m.Links().solidLinks[i].op))
       fail(places.links, "solid operation", i + 1, "joins an element the file does not hold");
-  for (size_t i = 0; i < m.elemLinks.size(); ++i)
-    if (!live(m.elemLinks[i].from) || !live(m.elemLinks[i].to))
+  for (size_t i = 0; i < m.Links().elemLinks.size(); ++i)
+    if (!live(m.Links().elemLinks[i].from) || !live(m.Links().elemLinks[i].to))
       fail(places.links, "element link", i + 1, "joins an element the file does not hold");
 }
 

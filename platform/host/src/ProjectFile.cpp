@@ -74,8 +74,8 @@ void GetGroupsSection(Reader& r, UInt32, Loading& l) { GetGroups(r, l.model); }
 void GetAutoTextsSection(Reader& r, UInt32, Loading& l) { GetAutoTexts(r, l.model); }
 void GetClassItemsSection(Reader& r, UInt32, Loading& l) { GetClassItems(r, l.model); }
 void GetPropertyDefsSection(Reader& r, UInt32, Loading& l) { GetPropertyDefs(r, l.model); }
-void PutProjectData(Writer& w, const Model& m) { PutBlocks(w, m.projectData); }
-void GetProjectData(Reader& r, UInt32, Loading& l) { l.model.projectData = GetBlocks(r); }
+void PutProjectData(Writer& w, const Model& m) { PutBlocks(w, m.AddOns().blocks); }
+void GetProjectData(Reader& r, UInt32, Loading& l) { l.model.EditAddOns().blocks = GetBlocks(r); }
 
 void PutDatabases(Writer& w, const Model& m) {
   w.PutList(m.databases);
@@ -109,13 +109,13 @@ void GetView(Reader& r, UInt32, Loading& l) {
 }
 
 void PutLinks(Writer& w, const Model& m) {
-  w.PutList(m.solidLinks);
-  w.PutList(m.elemLinks);
+  w.PutList(m.Links().solidLinks);
+  w.PutList(m.Links().elemLinks);
 }
 
 void GetLinks(Reader& r, UInt32, Loading& l) {
-  l.model.solidLinks = r.GetList<SolidLink>("solid operations");
-  l.model.elemLinks = r.GetList<ElemLink>("element links");
+  l.model.EditLinks().solidLinks = r.GetList<SolidLink>("solid operations");
+  l.model.EditLinks().elemLinks = r.GetList<ElemLink>("element links");
 }
 
 void GetPreferencesSection(Reader& r, UInt32, Loading& l) { GetPreferences(r, l.model); }
@@ -330,9 +330,7 @@ GSErrCode Host::LoadProject(const std::string& path, std::string* error) {
   if (impl_->InCommand()) return APIERR_REFUSEDCMD;
   impl_->model = std::move(m);
   impl_->keptSections = std::move(kept);
-  impl_->undo.clear();
-  impl_->redo.clear();
-  impl_->vanished.clear();
+  impl_->history.Clear();
   impl_->projectPath = path;
   return NoError;
 }

@@ -30,7 +30,7 @@ Model ReadOldProject(Reader& r, UInt32 version) {
   m.windowType = r.Get<Int32>("window type");
   m.suspendGroups = r.Get<UInt8>("suspend-groups flag") != 0;
   GetGroups(r, m);
-  m.projectData = GetBlocks(r);
+  m.EditAddOns().blocks = GetBlocks(r);
   GetAutoTexts(r, m);
   if (legacy.Before(2)) {
     // Version 1 knew only the floor plan, under the current database's identity.
@@ -46,8 +46,8 @@ Model ReadOldProject(Reader& r, UInt32 version) {
     m.zoom = fresh.zoom;
   } else {
     GetDatabaseList(r, m);
-    m.solidLinks = r.GetList<SolidLink>("solid operations");
-    m.elemLinks = r.GetList<ElemLink>("element links");
+    m.EditLinks().solidLinks = r.GetList<SolidLink>("solid operations");
+    m.EditLinks().elemLinks = r.GetList<ElemLink>("element links");
     GetClassItems(r, m);
     GetPropertyDefs(r, m);
     GetPreferences(r, m);

@@ -104,18 +104,6 @@ AddOn* HostImpl::FromToken(HostToken token) {
   return const_cast<AddOn*>(a);
 }
 
-GSErrCode HostImpl::OnCall(int slot) {
-  ++calls;
-  ++slotCalls[slot];
-  if (failAtCall != 0 && calls == failAtCall) {
-    failAtCall = 0;
-    return failAtCode;
-  }
-  auto it = slotFaults.find(slot);
-  if (it == slotFaults.end()) return NoError;
-  GSErrCode code = it->second.first;
-  if (it->second.second > 0 && --it->second.second == 0) slotFaults.erase(it);
-  return code;
-}
+GSErrCode HostImpl::OnCall(int slot) { return faults.OnCall(slot); }
 
 }  // namespace SpHost

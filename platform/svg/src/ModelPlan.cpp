@@ -34,15 +34,15 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
 // A group's parent in the picture: none when the parent is unknown or the chain of
 // parents above it leads back to the group.
 API_Guid ParentOf(const SpHost::Model& model, const API_Guid& group) {
-  auto it = model.groups.find(GS::Guid(group));
-  if (it == model.groups.end()) return API_Guid{};
+  auto it = model.Links().groups.find(GS::Guid(group));
+  if (it == model.Links().groups.end()) return API_Guid{};
   const API_Guid parent = it->second.parent;
-  if (IsNullGuid(parent) || model.groups.count(GS::Guid(parent)) == 0) return API_Guid{};
+  if (IsNullGuid(parent) || model.Links().groups.count(GS::Guid(parent)) == 0) return API_Guid{};
   API_Guid at = parent;
-  for (size_t steps = 0; !IsNullGuid(at) && steps <= model.groups.size(); ++steps) {
+  for (size_t steps = 0; !IsNullGuid(at) && steps <= model.Links().groups.size(); ++steps) {
     if (at == group) return API_Guid{};
-    auto up = model.groups.find(GS::Guid(at));
-    if (up == model.groups.end()) break;
+    auto up = model.Links().groups.find(GS::Guid(at));
+    if (up == model.Links().groups.end()) break;
     at = up->second.parent;
   }
   return parent;
@@ -57,7 +57,7 @@ struct GroupTree {
 
   // Where an element of this group goes: the group's members, or the story for none.
   PlanStory& Into(const SpHost::Model& model, const API_Guid& group, PlanStory& story) {
-    if (IsNullGuid(group) || model.groups.count(GS::Guid(group)) == 0) return story;
+    if (IsNullGuid(group) || model.Links().groups.count(GS::Guid(group)) == 0) return story;
     for (API_Guid at = group; !IsNullGuid(at) && seen.insert(GS::Guid(at)).second; at = ParentOf(model, at))
       order.push_back(at);
     return members[GS::Guid(group)];

@@ -62,7 +62,7 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
     windows += c.windows, doors += c.doors, slabs += c.slabs, roofs += c.roofs, objects += c.objects;
     groups += c.groups, drawings += c.drawings;
   }
-  EXPECT_EQ(reread.Db().groups.size(), size_t(groups));
+  EXPECT_EQ(reread.Db().Links().groups.size(), size_t(groups));
   // What the sample project promises: windows and doors, a slab, a roof, a few objects.
   EXPECT_GT(windows, 0);
   EXPECT_GT(doors, 0);

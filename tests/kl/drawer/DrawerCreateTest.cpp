@@ -214,8 +214,8 @@ TEST_F(CreateTest, CollectedItemsBecomeElements) {
       if (r.header.floorInd == 1) made.push_back(r.header.guid);
   ASSERT_EQ(made.size(), 5u);
   for (const API_Guid& g : made) EXPECT_EQ(Host().Db().Find(g)->rec.header.layer, 4);
-  ASSERT_EQ(Host().Db().groups.size(), 1u);
-  EXPECT_EQ(Host().Db().groups.begin()->second.members.size(), 5u);
+  ASSERT_EQ(Host().Db().Links().groups.size(), 1u);
+  EXPECT_EQ(Host().Db().Links().groups.begin()->second.members.size(), 5u);
   const HostElementRecord text = All(HostElemType::Text).back();
   EXPECT_EQ(text.text.size, 2.5 * 100.0 * factor);
   EXPECT_EQ(d.items[2].record.text.size, 250.0);  // the item itself is unchanged
@@ -233,7 +233,7 @@ TEST_F(CreateTest, CollectedItemsBecomeElements) {
   EXPECT_EQ(All(HostElemType::Arc).back().arc.origC.y, 10.0);
   EXPECT_EQ(All(HostElemType::Text).back().text.size, 250.0);
   EXPECT_EQ(All(HostElemType::Text).back().text.loc.x, d.items[2].record.text.loc.x + 1.0);
-  EXPECT_EQ(Host().Db().groups.size(), 1u);
+  EXPECT_EQ(Host().Db().Links().groups.size(), 1u);
 
   // A failure is returned and the rest are made all the same.
   Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_REFUSEDCMD, 1);

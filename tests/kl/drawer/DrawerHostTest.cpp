@@ -82,8 +82,8 @@ TEST_F(HostDrawingTest, TextAndLineDrawnAndCreatedAgain) {
   const HostElementRecord newLine = All(HostElemType::Line).back();
   EXPECT_EQ(newLine.line.begC.x, 10.0);
   EXPECT_EQ(newLine.line.endC.x, 13.0);
-  ASSERT_EQ(Host().Db().groups.size(), 1u);
-  EXPECT_EQ(Host().Db().groups.begin()->second.members.size(), 2u);
+  ASSERT_EQ(Host().Db().Links().groups.size(), 1u);
+  EXPECT_EQ(Host().Db().Links().groups.begin()->second.members.size(), 2u);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(Access, CopyClassificationsAndOwnProperties) {
   load.item.time_low = 11;
   SpHost::ClassItem other = load;
   other.item.time_low = 12;
-  db.classItems = {load, other};
+  db.EditLinks().classItems = {load, other};
   SpHost::PropertyDef fire, colour;
   fire.guid.time_low = 21;
   fire.types = {HostElemType::Wall};
@@ -193,7 +193,7 @@ TEST_F(Access, CopyClassificationsAndOwnProperties) {
   colour.guid.time_low = 22;
   colour.types = {HostElemType::Wall};
   colour.defaultValue.definition = colour.guid;
-  db.propertyDefs = {fire, colour};
+  db.EditLinks().propertyDefs = {fire, colour};
   ASSERT_EQ(HostElementAddClassification(&source, &load.item), NoError);
   ASSERT_EQ(HostElementAddClassification(&target, &other.item), NoError);
   API_Property own{};

@@ -137,7 +137,7 @@ struct ElemProperties : LuaHostFixture {
     d.types = {type};
     d.defaultValue = value;
     d.defaultValue.definition = d.guid;
-    Host().MutableDb().propertyDefs.push_back(d);
+    Host().MutableDb().EditLinks().propertyDefs.push_back(d);
   }
   template <std::size_t N>
   static void Copy(char16_t (&to)[N], const std::u16string& text) {

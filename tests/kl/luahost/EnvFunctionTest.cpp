@@ -173,7 +173,7 @@ TEST_F(EnvFunction, SolidSubLinksOnlyOverlappingBoxes) {
   EXPECT_EQ(HostSolidLinkGetOperation(&wall, &other, &operation), NoError);
   EXPECT_EQ(HostSolidLinkGetOperation(&wall, &far, &operation), APIERR_LINKNOTEXIST);
   EXPECT_EQ(HostSolidLinkGetOperation(&wall, &face, &operation), APIERR_LINKNOTEXIST) << "a shared face is no overlap";
-  EXPECT_EQ(Host().Db().solidLinks.size(), 2u) << "the far target overlaps only itself, a link the host refuses";
+  EXPECT_EQ(Host().Db().Links().solidLinks.size(), 2u) << "the far target overlaps only itself, a link the host refuses";
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct GroupsTest : SpTest::HostFixture {
     EXPECT_EQ(HostGroupCreate(members.data(), Int32(members.size()), &g, parent), NoError);
     return g;
   }
-  const SpHost::Group& GroupOf(const API_Guid& g) { return Host().Db().groups.at(GS::Guid(g)); }
+  const SpHost::Group& GroupOf(const API_Guid& g) { return Host().Db().Links().groups.at(GS::Guid(g)); }
 };
 
 TEST_F(GroupsTest, TwoOrMoreMembersMakeOneGroup) {
@@ -30,7 +30,7 @@ TEST_F(GroupsTest, TwoOrMoreMembersMakeOneGroup) {
   single.AddElem(Rec(a));
   EXPECT_EQ(single.Create(false), NoError);
   EXPECT_TRUE(IsNullGuid(single.group));
-  EXPECT_TRUE(Host().Db().groups.empty());
+  EXPECT_TRUE(Host().Db().Links().groups.empty());
 
   kl::CAcadElemGroup pair;
   pair.AddElem(Rec(a));

@@ -87,7 +87,7 @@ TEST_F(ViewPlaneTest, ConversionsRoundTripAndMeasureAlongTheWindow) {
 TEST_F(ViewPlaneTest, UnusableSectionMarkersAreRefused) {
   // A marker whose main line has three points.
   const API_Guid marker = OpenSectionWindow({0, 0}, {10, 0}, {0, 5});
-  SpHost::Element* e = Host().MutableDb().Find(marker);
+  SpHost::Element* e = Host().MutableDb().Edit(marker);
   e->memo.sectionLine.push_back({20, 0});
   PlaneEq plane;
   Vec3D xDir, up;

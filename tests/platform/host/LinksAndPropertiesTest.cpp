@@ -79,7 +79,7 @@ TEST_F(LinksTest, SolidOperationsReadBackAndRefuseWhatCannotBe) {
   LockLayerOf(slab);
   EXPECT_EQ(HostSolidLinkCreate(&slab, &beam, HostSolidOperation::Subtract, 0), APIERR_LOCKEDLAY);
   EXPECT_EQ(Host().UndoDepth(), steps) << "refusals are no steps";
-  EXPECT_EQ(Host().Db().solidLinks.size(), 2u);
+  EXPECT_EQ(Host().Db().Links().solidLinks.size(), 2u);
 }
 
 TEST_F(LinksTest, DeletingAnElementDropsItsLinksAndUndoBringsThemBack) {
@@ -116,12 +116,12 @@ struct PropertiesTest : LinksTest {
     bearing = {system, NewId(), u"Load-bearing"};
     partition = {system, NewId(), u"Partition"};
     fire = {other, NewId(), u"EI60"};
-    db.classItems = {bearing, partition, fire};
+    db.EditLinks().classItems = {bearing, partition, fire};
     grade.guid = NewId();
     grade.name = u"Grade";
     grade.types = {HostElemType::Wall, HostElemType::Beam};
     grade.defaultValue.text[0] = u'D';  // a default the definition answers
-    db.propertyDefs = {grade};
+    db.EditLinks().propertyDefs = {grade};
   }
   std::vector<HostClassificationPair> Classes(const API_Guid& guid) {
     GSHandle h = nullptr;
@@ -229,15 +229,15 @@ TEST_F(PropertiesTest, EverythingRoundTripsThroughTheProjectFile) {
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(fa), {}) == std::string(std::istreambuf_iterator<char>(fb), {}));
 
   const SpHost::Model& y = other.Db();
-  ASSERT_EQ(y.solidLinks.size(), 1u);
-  EXPECT_EQ(y.solidLinks[0].operation, HostSolidOperation::Intersect);
-  ASSERT_EQ(y.elemLinks.size(), 1u);
-  EXPECT_EQ(y.elemLinks[0].value, 5u);
+  ASSERT_EQ(y.Links().solidLinks.size(), 1u);
+  EXPECT_EQ(y.Links().solidLinks[0].operation, HostSolidOperation::Intersect);
+  ASSERT_EQ(y.Links().elemLinks.size(), 1u);
+  EXPECT_EQ(y.Links().elemLinks[0].value, 5u);
   EXPECT_EQ(y.Find(beam)->classes.size(), 1u);
   EXPECT_EQ(y.Find(beam)->props.size(), 1u);
-  ASSERT_EQ(y.propertyDefs.size(), 1u);
-  EXPECT_EQ(y.propertyDefs[0].alsoFor, std::vector<API_Guid>{slab});
-  EXPECT_EQ(y.classItems.size(), 3u);
+  ASSERT_EQ(y.Links().propertyDefs.size(), 1u);
+  EXPECT_EQ(y.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab});
+  EXPECT_EQ(y.Links().classItems.size(), 3u);
   EXPECT_EQ(y.currentDatabase.databaseUnId, section.databaseUnId);
   EXPECT_EQ(y.databases.size(), 2u);
 }

@@ -334,6 +334,51 @@ TEST_F(Model3DTest, BodyIndicesFollowTheLiveElementsInCreationOrder) {
   EXPECT_EQ(ReadOne(5).elem, Host().Db().ElementGuids(HostElemType::Wall).back());
 }
 
+// A wall's body is built again when one of its windows changes, goes back with
+// undo, and shows a different change made after the undo (whose stamps repeat the
+// undone change's) rather than the undone one.
+TEST_F(Model3DTest, BodiesFollowTheWallsOpeningsThroughUndo) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const API_Guid window =
+      Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2, 1, 1.2, 0.9));
+  auto widen = [&](double width) {
+    return Host().Run("Widen", [&](SpHost::Model& m) {
+      SpHost::Element w = *m.Find(window);
+      w.rec.opening.width = width;
+      m.Replace(w);
+      return NoError;
+    });
+  };
+  auto volume = [&] { return Volume(Solid(wall, "wall")); };
+  const double full = 0.3 * 5 * 2.7;
+  EXPECT_NEAR(volume(), full - 0.3 * 1 * 1.2, 1e-9);
+  ASSERT_EQ(widen(2), NoError);
+  EXPECT_NEAR(volume(), full - 0.3 * 2 * 1.2, 1e-9);
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_NEAR(volume(), full - 0.3 * 1 * 1.2, 1e-9);
+  ASSERT_EQ(widen(0.5), NoError);
+  EXPECT_NEAR(volume(), full - 0.3 * 0.5 * 1.2, 1e-9);
+  ASSERT_EQ(Host().Delete({window}), NoError);
+  EXPECT_NEAR(volume(), full, 1e-9);
+}
+
+// A loaded project's 3D model is its own, even when its elements' revisions repeat
+// those of the model it replaced.
+TEST_F(Model3DTest, LoadedProjectAnswersItsOwnBodies) {
+  const std::string path = Test().Root() + "other.spproj";
+  {
+    SpHost::Host other;
+    SpHost::Element shorter = SpHost::MakeWall({0, 0}, {3, 0}, 0.3, 2.7);
+    ASSERT_EQ(other.Create(shorter), NoError);
+    ASSERT_EQ(other.SaveProject(path), NoError);
+  }
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  EXPECT_NEAR(Volume(Solid(wall, "before")), 0.3 * 5 * 2.7, 1e-9);
+  ASSERT_EQ(Host().LoadProject(path), NoError);
+  const API_Guid loaded = Host().Db().ElementGuids(HostElemType::Wall).at(0);
+  EXPECT_NEAR(Volume(Solid(loaded, "loaded")), 0.3 * 3 * 2.7, 1e-9);
+}
+
 // Columns and beams in pieces: each segment is an element of its own (type 73 or
 // 72, owned by its column or beam) with one body; the column's or beam's bodies
 // are its segments' in order.

@@ -97,8 +97,8 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytesAndTheSameModel) {
     EXPECT_EQ(e.userData.size(), f.userData.size());
   }
   EXPECT_EQ(y.stories.size(), 2u);
-  EXPECT_EQ(y.groups.size(), 1u);
-  EXPECT_EQ(y.projectData.size(), 1u);
+  EXPECT_EQ(y.Links().groups.size(), 1u);
+  EXPECT_EQ(y.AddOns().blocks.size(), 1u);
   EXPECT_EQ(y.selection, x.selection);
   EXPECT_EQ(y.SearchAttribute(HostAttrType::Layer, "sparvik temp"), x.Attributes(HostAttrType::Layer).size());
   // New elements of the loaded project get GUIDs the original never gave.
@@ -169,9 +169,9 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     return ReadAll(file);
   };
   auto slab = [](SpHost::Model& m) -> SpHost::Element& {
-    return *m.Find(m.ElementGuids(HostElemType::Slab).at(0));
+    return *m.Edit(m.ElementGuids(HostElemType::Slab).at(0));
   };
-  auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.library.at(1).params.at(0); };
+  auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.EditLibrary().at(1).params.at(0); };
   auto arc = [&](double angle) {
     return spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{1, 2, angle}}; });
   };
@@ -234,15 +234,15 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        "parameter \"mc\" has a negative array dimension"},
       {"element's array short of values",
        spoiled([&](SpHost::Model& m) {
-         SpHost::Element& obj = *m.Find(m.ElementGuids(HostElemType::Object).at(0));
+         SpHost::Element& obj = *m.Edit(m.ElementGuids(HostElemType::Object).at(0));
          obj.memo.params.at(0).numbers.pop_back();
        }),
        "element 3, parameter 1: parameter \"mc\" has array dimensions 2 x 2 for 3 values stored"},
       {"link to an element not held",
-       spoiled([&](SpHost::Model& m) { m.solidLinks.push_back({GS::Guid::Generate(), first, 0, 0}); }),
+       spoiled([&](SpHost::Model& m) { m.EditLinks().solidLinks.push_back({GS::Guid::Generate(), first, 0, 0}); }),
        "section 'LINK' (links), solid operation 1 joins an element the file does not hold"},
       {"element in an unlisted database",
-       spoiled([&](SpHost::Model& m) { m.Find(first)->database = GS::Guid::Generate(); }),
+       spoiled([&](SpHost::Model& m) { m.Edit(first)->database = GS::Guid::Generate(); }),
        "section 'ELEM' (elements), element 1 is in a view database the file does not list"},
   };
   const std::vector<std::string> listing = Listing(folder);
@@ -315,7 +315,7 @@ TEST_F(ProjectFileTest, PointerFieldsInAFileNeverReachTheModel) {
   ASSERT_EQ(Host().SaveProject(path), NoError);
   std::string bytes = ReadAll(path);
   const UInt64 bad = 0x4141414141414141u;
-  const SpHost::LibPart& part = Host().Db().library.at(1);
+  const SpHost::LibPart& part = Host().Db().Library().at(1);
   const size_t lib = bytes.find(BytesOf(part.rec.mainGuid)) - offsetof(HostLibPartRecord, mainGuid);
   PutAt(bytes, lib + offsetof(HostLibPartRecord, location), bad);
   const size_t par = bytes.find(std::string("mc") + '\0', lib) - offsetof(HostAddParType, name);
@@ -332,8 +332,8 @@ TEST_F(ProjectFileTest, PointerFieldsInAFileNeverReachTheModel) {
   got.index = 2;
   ASSERT_EQ(HostLibPartGet(&got), NoError);
   EXPECT_EQ(got.location, nullptr);
-  EXPECT_EQ(Host().Db().library.at(1).params.at(0).rec.auxHandle, nullptr);
-  EXPECT_EQ(Host().Db().library.at(1).params.at(0).rec.value.array, nullptr);
+  EXPECT_EQ(Host().Db().Library().at(1).params.at(0).rec.auxHandle, nullptr);
+  EXPECT_EQ(Host().Db().Library().at(1).params.at(0).rec.value.array, nullptr);
   EXPECT_EQ(Host().Db().Attributes(HostAttrType::Material).at(0).rec.material.texture, nullptr);
 }
 
@@ -407,14 +407,14 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
   EXPECT_EQ(m.projectName, u"Old Barn");
   ASSERT_EQ(m.stories.size(), 2u);
   EXPECT_EQ(m.stories[1].name, u"First Floor");
-  ASSERT_EQ(m.library.size(), 2u);
-  const std::vector<SpHost::Param>& params = m.library[1].params;
+  ASSERT_EQ(m.Library().size(), 2u);
+  const std::vector<SpHost::Param>& params = m.Library()[1].params;
   ASSERT_EQ(params.size(), 5u);
   EXPECT_EQ(params[0].numbers, (std::vector<double>{1, 2, 3, 4}));
   EXPECT_EQ(params[1].texts, (std::vector<std::u16string>{u"\u00e5\u00e4", u"b"}));
   EXPECT_EQ(params[2].rec.typeID, HostParType::Material);
   EXPECT_EQ(params[3].rec.typeID, HostParType::PenCol);
-  for (const SpHost::LibPart& p : m.library) EXPECT_EQ(p.rec.location, nullptr);
+  for (const SpHost::LibPart& p : m.Library()) EXPECT_EQ(p.rec.location, nullptr);
 
   const HostWallPart& wall = First(m, HostElemType::Wall).rec.wall;
   EXPECT_EQ(wall.endC.x, 6.0);
@@ -452,14 +452,14 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
   EXPECT_EQ(deleted, 1u);
   EXPECT_EQ(inSection, 1u);
   EXPECT_EQ(m.databases.size(), 2u);
-  EXPECT_EQ(m.groups.size(), 1u);
-  EXPECT_EQ(m.projectData.size(), 1u);
-  EXPECT_EQ(m.autoTexts.size(), SpHost::Model::Fresh().autoTexts.size() + 1);
-  EXPECT_EQ(m.solidLinks.size(), 1u);
-  EXPECT_EQ(m.elemLinks.size(), 1u);
-  EXPECT_EQ(m.classItems.size(), 1u);
-  ASSERT_EQ(m.propertyDefs.size(), 1u);
-  EXPECT_EQ(m.propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header.guid});
+  EXPECT_EQ(m.Links().groups.size(), 1u);
+  EXPECT_EQ(m.AddOns().blocks.size(), 1u);
+  EXPECT_EQ(m.AddOns().autoTexts.size(), SpHost::Model::Fresh().AddOns().autoTexts.size() + 1);
+  EXPECT_EQ(m.Links().solidLinks.size(), 1u);
+  EXPECT_EQ(m.Links().elemLinks.size(), 1u);
+  EXPECT_EQ(m.Links().classItems.size(), 1u);
+  ASSERT_EQ(m.Links().propertyDefs.size(), 1u);
+  EXPECT_EQ(m.Links().propertyDefs[0].alsoFor, std::vector<API_Guid>{slab.rec.header.guid});
   EXPECT_EQ(m.workingUnits.units.lengthUnit, 3);
   EXPECT_EQ(m.grid.angle, 30.0);
   EXPECT_NE(m.SearchAttribute(HostAttrType::Layer, "sparvik temp"), 0);
@@ -497,14 +497,14 @@ TEST_F(OldProjectFileTest, FirstVersionFilesLoadWithTheDefaultsOfNewerParts) {
   EXPECT_EQ(m.stories.size(), 2u);
   EXPECT_EQ(First(m, HostElemType::Wall).rec.wall.endC.x, 6.0);
   EXPECT_EQ(First(m, HostElemType::Text).rec.text.font, 2);
-  EXPECT_EQ(m.library[1].params[2].rec.typeID, HostParType::Material);
+  EXPECT_EQ(m.Library()[1].params[2].rec.typeID, HostParType::Material);
   ASSERT_EQ(m.databases.size(), 1u);
   EXPECT_EQ(m.databases[0].typeID, HostDatabaseType::FloorPlan);
   EXPECT_EQ(m.databases[0].databaseUnId, m.currentDatabase.databaseUnId);
   EXPECT_EQ(m.workingUnits.units.lengthUnit, fresh.workingUnits.units.lengthUnit);
   EXPECT_EQ(m.grid.angle, fresh.grid.angle);
-  EXPECT_TRUE(m.classItems.empty());
-  EXPECT_TRUE(m.solidLinks.empty());
+  EXPECT_TRUE(m.Links().classItems.empty());
+  EXPECT_TRUE(m.Links().solidLinks.empty());
   for (const SpHost::Element& e : m.Elements()) {
     EXPECT_TRUE(e.classes.empty());
     EXPECT_TRUE(IsNullGuid(e.database));

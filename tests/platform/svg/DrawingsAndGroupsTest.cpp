@@ -19,14 +19,14 @@ API_Guid AddGroup(SpHost::Model& m, const API_Guid& parent = API_Guid{}) {
   SpHost::Group g;
   g.guid = m.NewGuid();
   g.parent = parent;
-  m.groups[GS::Guid(g.guid)] = g;
+  m.EditLinks().groups[GS::Guid(g.guid)] = g;
   return g.guid;
 }
 
 API_Guid AddIn(SpHost::Model& m, SpHost::Element e, const API_Guid& group) {
   e.rec.header.groupGuid = group;
   const API_Guid guid = m.Add(e);
-  if (!IsNullGuid(group)) m.groups[GS::Guid(group)].members.push_back(guid);
+  if (!IsNullGuid(group)) m.EditLinks().groups[GS::Guid(group)].members.push_back(guid);
   return guid;
 }
 
@@ -83,7 +83,7 @@ TEST(PlanGroups, MembersAreDrawnInsideTheirGroups) {
   AddIn(m, SpHost::MakeLine({0, 9}, {1, 9}, 1), outer);  // another story: not on this plan
   // Groups whose parents lead back to themselves stand on their own.
   const API_Guid a = AddGroup(m), b = AddGroup(m, a);
-  m.groups[GS::Guid(a)].parent = b;
+  m.EditLinks().groups[GS::Guid(a)].parent = b;
   AddIn(m, SpHost::MakeLine({5, 0}, {6, 0}), a);
   AddIn(m, SpHost::MakeLine({5, 1}, {6, 1}), b);
   AddGroup(m);  // an empty group: not drawn

@@ -1,28 +1,25 @@
-// The stand-in host's model database, as plain values.
+// The stand-in host's model database, as plain values, split by area.
 //
-// A Model is the whole state a project holds: elements (with their memo data,
-// add-on data blocks, classifications and property values), attributes, stories,
-// the library, selection, the databases with the current one and the window,
-// groups, solid operations and element links, classification items, property
-// definitions, unit preferences and grid, and per-project add-on data. It is a
-// value: copying it is a snapshot, assigning a snapshot back restores every byte,
-// which is how undo, redo and failed commands work (the host keeps its modes and
-// views out of that: see Commands.cpp).
+// A Model is the whole state a project holds. Each area keeps its own invariants:
+//   - elements (ElementStore): creation order, tombstones, unique GUIDs, the
+//     segment-owner and opening indexes, and the change journal of commands;
+//   - attributes (AttributeStore): 1-based indices, positions in their type's list;
+//   - links and classifications (LinkStore): solid operations, element links,
+//     classification items, property definitions and groups; links join live
+//     elements (deleting an element drops its links);
+//   - project add-on data (AddOnData): data blocks by add-on and the autotexts;
+//   - the library: parts by 1-based index, shared copy on write;
+//   - the project setup (ProjectSetup): stories, databases, preferences;
+//   - the view state (ViewState): selection, marquee, current story, database,
+//     window and zoom, suspend-groups mode: it is not part of the undo history.
+// Records held here contain no host memory handles or pointers: variable-size
+// data lives in Memo as values and is turned into handles only at the API edge.
 //
-// Invariants:
-//   - elements keep creation order; a deleted element stays as a tombstone
-//     (deleted = true) so that reading it answers APIERR_DELETED;
-//   - every element's header.guid is unique and indexed;
-//   - records held here contain no host memory handles or pointers: variable-size
-//     data lives in Memo as values and is turned into handles only at the API edge;
-//   - attribute indices are 1-based positions in their type's list;
-//   - databases begin with the floor plan; an element's database is null (the
-//     floor plan) or a listed view database;
-//   - solid operations and element links join live elements, one link per pair;
-//   - elements are shared between a model and its snapshots until one of them
-//     changes an element (copy on write), so a snapshot costs a list of pointers.
+// Copying a Model is a snapshot that shares what it can: elements and the
+// attributes, links and add-on data areas are copied on write. Commands do not copy
+// it at all: a command opens a mark (Model::Begin), and the mark either rolls the
+// command back or becomes its undo step, holding only what the command changed.
 #pragma once
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,80 +27,10 @@
 
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
+#include "SpHost/Element.hpp"
+#include "SpHost/ElementStore.hpp"
 
 namespace SpHost {
-
-// One library-part parameter: the host record with every handle null, plus the
-// array data by value (numbers row by row; texts in the same order).
-struct Param {
-  HostAddParType rec{};
-  std::vector<double> numbers;
-  std::vector<std::u16string> texts;
-
-  std::string Name() const;
-  bool IsArray() const { return rec.typeMod == HostParType::ArrayKind; }
-  bool IsText() const { return rec.typeID == HostParType::CString; }
-};
-
-Param NumberParam(const std::string& name, Int32 type, double value);
-Param TextParam(const std::string& name, const std::u16string& text);
-// dim2 = 0 means one column.
-Param NumberArrayParam(const std::string& name, Int32 type, Int32 dim1, Int32 dim2, std::vector<double> values);
-Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vector<std::u16string> values);
-
-// A memo polygon in the host's form: coords[0] unused, every contour closed by a
-// repeat of its first point, pends[c] = index of contour c's closing repeat.
-struct Polygon {
-  std::vector<API_Coord> coords;
-  std::vector<Int32> pends;
-  std::vector<HostPolyArc> parcs;
-  std::vector<UInt32> vertexIDs;
-
-  bool Empty() const { return coords.size() <= 1; }
-  int ContourCount() const { return pends.empty() ? 0 : int(pends.size()) - 1; }
-  // The first contour is the outline, the others holes; contours without closing repeat.
-  static Polygon FromContours(const std::vector<std::vector<API_Coord>>& contours);
-};
-
-struct Memo {
-  Polygon poly;
-  std::vector<Param> params;
-  std::vector<HostSegmentRecord> beamSegments;
-  std::vector<HostSegmentRecord> columnSegments;
-  bool hasIdText = false;
-  std::u16string idText;
-  std::string textContent;  // texts and labels, UTF-8
-  std::vector<char> drawingData;
-  std::vector<API_Coord> sectionDepth;
-  std::vector<API_Coord> sectionLine;
-};
-
-// An add-on's data block on an element or in the project.
-struct DataBlock {
-  Int32 version = 0;
-  UInt16 platformSign = 0x5757;
-  UInt32 flags = 0;
-  std::vector<char> bytes;
-};
-
-struct Element {
-  HostElementRecord rec{};
-  Memo memo;
-  std::map<std::string, DataBlock> userData;  // by add-on name
-  // Classification items, at most one per classification system, in the order given.
-  std::vector<HostClassificationPair> classes;
-  // Property values the element holds itself (valueUsed = 1), by definition GUID;
-  // a definition without an entry here answers its default.
-  std::map<GS::Guid, API_Property> props;
-  // The view database (section, detail, layout ...) holding the element; null for
-  // the floor plan, whose elements the 3D window shows as well.
-  API_Guid database{};
-  bool deleted = false;
-
-  const HostElementHeader& Head() const { return rec.header; }
-  GS::Guid Guid() const { return GS::Guid(rec.header.guid); }
-  Int32 Type() const { return rec.header.typeID; }
-};
 
 struct Attribute {
   HostAttributeRecord rec{};
@@ -163,61 +90,118 @@ struct Group {
 };
 
 // The elements of a model in creation order, read-only: for (const Element& e : m.Elements()).
-class ElementList {
+// A value shared between snapshots until one of them changes it.
+template <class T>
+class Cow {
  public:
-  using Store = std::vector<std::shared_ptr<Element>>;
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Element;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Element*;
-    using reference = const Element&;
-    explicit iterator(Store::const_iterator it) : it_(it) {}
-    const Element& operator*() const { return **it_; }
-    const Element* operator->() const { return it_->get(); }
-    iterator& operator++() {
-      ++it_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++it_;
-      return old;
-    }
-    bool operator==(const iterator& o) const { return it_ == o.it_; }
-    bool operator!=(const iterator& o) const { return it_ != o.it_; }
-
-   private:
-    Store::const_iterator it_;
-  };
-  explicit ElementList(const Store& store) : store_(store) {}
-  iterator begin() const { return iterator(store_.begin()); }
-  iterator end() const { return iterator(store_.end()); }
-  size_t size() const { return store_.size(); }
-  bool empty() const { return store_.empty(); }
-  const Element& operator[](size_t i) const { return *store_[i]; }
+  Cow() : p_(std::make_shared<T>()) {}
+  const T& Read() const { return *p_; }
+  T& Write() {
+    if (p_.use_count() > 1) p_ = std::make_shared<T>(*p_);
+    return *p_;
+  }
+  std::shared_ptr<const T> Share() const { return p_; }
+  void Restore(const std::shared_ptr<const T>& p) { p_ = std::const_pointer_cast<T>(p); }
 
  private:
-  const Store& store_;
+  std::shared_ptr<T> p_;
 };
 
-class Model {
+// Attributes by type; an attribute's index is its 1-based position in its type's list.
+class AttributeStore {
+ public:
+  const std::vector<Attribute>& Of(Int32 typeID) const;
+  const Attribute* Find(Int32 typeID, Int32 index) const;
+  Attribute* Find(Int32 typeID, Int32 index);
+  // Case-insensitive (ASCII) name search; 0 when absent.
+  Int32 Search(Int32 typeID, const std::string& name) const;
+  // Appends; fills rec.header.typeID/index; returns the index.
+  Int32 Add(Int32 typeID, Attribute a);
+  const std::map<Int32, std::vector<Attribute>>& All() const { return byType_; }
+  // Replaces every attribute.
+  void Restore(std::map<Int32, std::vector<Attribute>> attributes);
+
+ private:
+  std::map<Int32, std::vector<Attribute>> byType_;
+};
+
+// Links between elements and classifications: solid operations, element links,
+// classification items, property definitions and groups.
+struct LinkStore {
+  std::vector<SolidLink> solidLinks;
+  std::vector<ElemLink> elemLinks;
+  std::vector<ClassItem> classItems;
+  std::vector<PropertyDef> propertyDefs;
+  std::map<GS::Guid, Group> groups;
+
+  const ClassItem* FindClassItem(const API_Guid& item) const;
+  const PropertyDef* FindPropertyDef(const API_Guid& guid) const;
+  PropertyDef* FindPropertyDef(const API_Guid& guid);
+  // Whether the definition applies to the element (its type or the element itself listed).
+  static bool PropertyAvailable(const PropertyDef& def, const Element& e);
+  // Drops the solid operations and element links the element takes part in.
+  void DropLinksOf(const API_Guid& guid);
+};
+
+// Per-project add-on data: data blocks by add-on name and the autotexts.
+struct AddOnData {
+  std::map<std::string, DataBlock> blocks;  // by add-on name
+  // The project's autotexts, one entry per key: "key\0value\0" in UTF-8.
+  std::vector<std::vector<char>> autoTexts;
+  // Sets (or replaces) the autotext of a key.
+  void SetAutoText(const std::string& key, const std::string& value);
+};
+
+// Stories, the view databases and the preferences: part of the history, small,
+// kept whole by an undo step.
+struct ProjectSetup {
+  std::vector<Story> stories;
+  // The plan-like databases: the floor plan first, then sections, details,
+  // elevations, worksheets, layouts and master layouts in creation order. The 3D
+  // database is not listed: it has no identity of its own.
+  std::vector<HostDatabaseInfo> databases;
+  // What 'GPRF' answers for kinds 0, 2 and 3; tests vary the units here.
+  HostPrefs workingUnits{};
+  HostPrefs dimensionUnits{};
+  HostPrefs calcUnits{};
+  HostPrefs refLevels{};        // 'GPRF' kind 1: the two reference levels and their names
+  HostGridRecord grid{};        // 'GGRI'
+  API_Coord3D originOffset{};  // 'GOFS': the user origin's offset
+  std::u16string projectName;
+};
+
+// What the user looks at and the host's modes: never undone or redone. A failed
+// command gives back the selection and marquee it changed; the modes stay.
+struct ViewState {
+  std::vector<API_Guid> selection;  // in selection order
+  Int32 marqueeType = HostSelType::Empty;
+  std::vector<API_Coord> marquee;  // closed polygon, 1-based like memo coords
+  Int16 currentStory = 0;
+  HostDatabaseInfo currentDatabase{};
+  Int32 windowType = HostDatabaseType::FloorPlan;
+  API_Box zoom{};  // 'GZOM' / 'SZOM': the floor plan's visible box
+  bool suspendGroups = false;
+};
+
+class Model : public ProjectSetup, public ViewState {
  public:
   // A fresh project: default attributes (pens, layers, line types, fills, composites,
   // materials, fonts, building materials), one story, an empty library and no elements.
   static Model Fresh();
 
   // --- elements -------------------------------------------------------------
-  // Null for an unknown GUID; deleted elements are found (check deleted). The
-  // non-const Find gives this model its own copy of the element first.
-  const Element* Find(const API_Guid& guid) const;
-  Element* Find(const API_Guid& guid);
-  ElementList Elements() const { return ElementList(elements_); }
+  // Null for an unknown GUID; deleted elements are found (check deleted).
+  const Element* Find(const API_Guid& guid) const { return elements_.Find(guid); }
+  // The element to change in place (its own copy first when a snapshot or the undo
+  // history shares it); the command's journal keeps it as it was. Null for an
+  // unknown GUID.
+  Element* Edit(const API_Guid& guid) { return elements_.Edit(guid); }
+  ElementList Elements() const { return elements_.All(); }
+  const ElementStore& Store() const { return elements_; }
   // GUIDs of live elements of a type (0 = every type), in creation order.
-  std::vector<API_Guid> ElementGuids(Int32 typeID = 0) const;
+  std::vector<API_Guid> ElementGuids(Int32 typeID = 0) const { return elements_.Guids(typeID); }
   // Live openings whose owner is the given element, windows then doors, in creation order.
-  std::vector<API_Guid> OpeningsOf(const API_Guid& owner) const;
+  std::vector<API_Guid> OpeningsOf(const API_Guid& owner) const { return elements_.OpeningsOf(owner); }
 
   // Adds an element: a new GUID, stamp, layer and story defaults where zero.
   // Returns the new GUID (also written into e.rec.header.guid).
@@ -231,36 +215,24 @@ class Model {
   API_Guid NewGuid();
 
   // --- attributes -----------------------------------------------------------
-  const std::vector<Attribute>& Attributes(Int32 typeID) const;
-  const Attribute* FindAttribute(Int32 typeID, Int32 index) const;
+  const std::vector<Attribute>& Attributes(Int32 typeID) const { return attributes_.Read().Of(typeID); }
+  const Attribute* FindAttribute(Int32 typeID, Int32 index) const { return attributes_.Read().Find(typeID, index); }
   Attribute* FindAttribute(Int32 typeID, Int32 index);
-  // Case-insensitive (ASCII) name search; 0 when absent.
-  Int32 SearchAttribute(Int32 typeID, const std::string& name) const;
-  // Appends; fills rec.header.typeID/index; returns the index.
-  Int32 AddAttribute(Int32 typeID, Attribute a);
+  Int32 SearchAttribute(Int32 typeID, const std::string& name) const {
+    return attributes_.Read().Search(typeID, name);
+  }
+  Int32 AddAttribute(Int32 typeID, Attribute a) { return attributes_.Write().Add(typeID, std::move(a)); }
 
-  // --- stories --------------------------------------------------------------
-  std::vector<Story> stories;
-  Int16 currentStory = 0;
+  // --- stories and library --------------------------------------------------
   const Story* FindStory(Int16 index) const;
-
-  // --- library --------------------------------------------------------------
-  std::vector<LibPart> library;
+  const std::vector<LibPart>& Library() const { return library_.Read(); }
+  std::vector<LibPart>& EditLibrary() { return library_.Write(); }
   // Appends a part; sets its index; returns it.
   Int32 AddLibPart(LibPart p);
   const LibPart* FindLibPart(Int32 index) const;
   Int32 FindLibPartByGuid(const GS::Guid& guid) const;  // 0 when absent
 
-  // --- selection, views, groups, project data -------------------------------
-  std::vector<API_Guid> selection;  // in selection order
-  Int32 marqueeType = HostSelType::Empty;
-  std::vector<API_Coord> marquee;   // closed polygon, 1-based like memo coords
-  HostDatabaseInfo currentDatabase{};
-  Int32 windowType = HostDatabaseType::FloorPlan;
-  // The plan-like databases: the floor plan first, then sections, details,
-  // elevations, worksheets, layouts and master layouts in creation order. The 3D
-  // database is not listed: it has no identity of its own.
-  std::vector<HostDatabaseInfo> databases;
+  // --- databases --------------------------------------------------------------
   // A new database of a view type (not floor plan, not 3D) with a fresh GUID and
   // the next index of its type; returns its info.
   HostDatabaseInfo AddDatabase(Int32 typeID, const std::u16string& name);
@@ -272,49 +244,77 @@ class Model {
   // zero: the current one); false for a GUID no database has.
   bool ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const;
 
-  // --- preferences -----------------------------------------------------------
-  // What 'GPRF' answers for kinds 0, 2 and 3; tests vary the units here.
-  HostPrefs workingUnits{};
-  HostPrefs dimensionUnits{};
-  HostPrefs calcUnits{};
-  HostPrefs refLevels{};        // 'GPRF' kind 1: the two reference levels and their names
-  HostGridRecord grid{};        // 'GGRI'
-  API_Box zoom{};               // 'GZOM' / 'SZOM': the floor plan's visible box (a view, not history)
-  API_Coord3D originOffset{};  // 'GOFS': the user origin's offset
+  // --- links, classifications, add-on data ------------------------------------
+  const LinkStore& Links() const { return links_.Read(); }
+  LinkStore& EditLinks() { return links_.Write(); }
+  const ClassItem* FindClassItem(const API_Guid& item) const { return Links().FindClassItem(item); }
+  const PropertyDef* FindPropertyDef(const API_Guid& guid) const { return Links().FindPropertyDef(guid); }
+  bool PropertyAvailable(const PropertyDef& def, const Element& e) const {
+    return LinkStore::PropertyAvailable(def, e);
+  }
+  const AddOnData& AddOns() const { return addOnData_.Read(); }
+  AddOnData& EditAddOns() { return addOnData_.Write(); }
+  void SetAutoText(const std::string& key, const std::string& value) { EditAddOns().SetAutoText(key, value); }
 
-  // --- solid operations, element links, classifications, properties ---------
-  std::vector<SolidLink> solidLinks;
-  std::vector<ElemLink> elemLinks;
-  std::vector<ClassItem> classItems;
-  std::vector<PropertyDef> propertyDefs;
-  const ClassItem* FindClassItem(const API_Guid& item) const;
-  const PropertyDef* FindPropertyDef(const API_Guid& guid) const;
-  PropertyDef* FindPropertyDef(const API_Guid& guid);
-  // Whether the definition applies to the element (its type or the element itself listed).
-  bool PropertyAvailable(const PropertyDef& def, const Element& e) const;
-  bool suspendGroups = false;
-  std::map<GS::Guid, Group> groups;
-  std::map<std::string, DataBlock> projectData;  // by add-on name
-  std::u16string projectName;
-  // The project's autotexts, one entry per key: "key\0value\0" in UTF-8.
-  std::vector<std::vector<char>> autoTexts;
-  // Sets (or replaces) the autotext of a key.
-  void SetAutoText(const std::string& key, const std::string& value);
+  // --- commands -----------------------------------------------------------------
+  // What an undo step keeps: the element delta and the other areas as they were.
+  struct Step {
+    ElementDelta elements;
+    ProjectSetup setup;
+    // The view as it was: the selection and marquee for a rollback and for telling
+    // whether the selection changed; in the history only its current story is
+    // used (when the story is gone).
+    ViewState view;
+    std::shared_ptr<const AttributeStore> attributes;
+    std::shared_ptr<const std::vector<LibPart>> library;
+    std::shared_ptr<const LinkStore> links;
+    std::shared_ptr<const AddOnData> addOnData;
+    UInt64 stamp = 0, guid = 0;
+  };
+  // Opens a command (marks nest): what it changes from here on is journaled.
+  void Begin();
+  // Closes the innermost mark undoing everything since it, but for the modes
+  // (suspend groups, current database, window, zoom and story) which stay.
+  void Rollback();
+  // Closes the innermost mark keeping its changes; the outermost one answers the
+  // state before the command as a step.
+  Step Commit();
+  // Brings the model to a step's state (undo, redo) and answers the step back;
+  // the view state stays, the selection keeping its entries that are live there.
+  Step Swap(const Step& step);
 
   // The parts of the state that are not public members, for the project file.
-  const std::map<Int32, std::vector<Attribute>>& AllAttributes() const { return attributes_; }
+  const std::map<Int32, std::vector<Attribute>>& AllAttributes() const { return attributes_.Read().All(); }
   UInt64 StampCounter() const { return stampCounter_; }
   UInt64 GuidCounter() const { return guidCounter_; }
   void RestoreCounters(UInt64 stamp, UInt64 guid) { stampCounter_ = stamp; guidCounter_ = guid; }
-  void RestoreElements(std::vector<Element> elements);
-  void RestoreAttributes(std::map<Int32, std::vector<Attribute>> attributes) { attributes_ = std::move(attributes); }
+  void RestoreElements(std::vector<Element> elements) { elements_.Restore(std::move(elements)); }
+  void RestoreAttributes(std::map<Int32, std::vector<Attribute>> attributes) {
+    attributes_.Write().Restore(std::move(attributes));
+  }
 
  private:
-  ElementList::Store elements_;
-  std::map<GS::Guid, size_t> index_;
-  std::map<Int32, std::vector<Attribute>> attributes_;
+  Step Save() const;
+  ElementStore elements_;
+  Cow<AttributeStore> attributes_;
+  Cow<std::vector<LibPart>> library_;
+  Cow<LinkStore> links_;
+  Cow<AddOnData> addOnData_;
   UInt64 stampCounter_ = 0;
   UInt64 guidCounter_ = 0;
+  // The state at each open mark (elements: journaled). A copy of the model is a
+  // snapshot and has no open command, as a copy of its element store has no journal.
+  struct Marks : std::vector<Step> {
+    Marks() = default;
+    Marks(const Marks&) : std::vector<Step>() {}
+    Marks& operator=(const Marks&) {
+      clear();
+      return *this;
+    }
+    Marks(Marks&&) = default;
+    Marks& operator=(Marks&&) = default;
+  };
+  Marks marks_;
 };
 
 // --- building elements from the program side --------------------------------

@@ -1,0 +1,171 @@
+// The elements of a model: creation order, identity indexes and a change journal.
+//
+// Invariants the store keeps by itself:
+//   - elements keep creation order; a deleted element stays as a tombstone
+//     (deleted = true) so that reading it answers APIERR_DELETED;
+//   - every element's header.guid is unique and indexed; a GUID never changes;
+//   - every segment GUID of a column or beam is indexed to its owner, and every
+//     window or door to the wall it names, so that both answer without a scan; an
+//     element handed out for change is indexed again before the next question;
+//   - elements are shared between the store and the undo history until one side
+//     changes an element (copy on write): a change costs the elements it touches.
+//
+// A change journal records, per command, the state of every element the command
+// touched before its first touch and the element count before it. It is what a
+// failed command rolls back, what an undo step keeps, and what the notification
+// batch is computed from: nothing walks all elements to find what a command did.
+#pragma once
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "SpHost/Element.hpp"
+
+namespace SpHost {
+
+// The elements of a model in creation order, read-only: for (const Element& e : m.Elements()).
+class ElementList {
+ public:
+  using Store = std::vector<std::shared_ptr<Element>>;
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Element;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Element*;
+    using reference = const Element&;
+    explicit iterator(Store::const_iterator it) : it_(it) {}
+    const Element& operator*() const { return **it_; }
+    const Element* operator->() const { return it_->get(); }
+    iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++it_;
+      return old;
+    }
+    bool operator==(const iterator& o) const { return it_ == o.it_; }
+    bool operator!=(const iterator& o) const { return it_ != o.it_; }
+
+   private:
+    Store::const_iterator it_;
+  };
+  explicit ElementList(const Store& store) : store_(store) {}
+  iterator begin() const { return iterator(store_.begin()); }
+  iterator end() const { return iterator(store_.end()); }
+  size_t size() const { return store_.size(); }
+  bool empty() const { return store_.empty(); }
+  const Element& operator[](size_t i) const { return *store_[i]; }
+
+ private:
+  const Store& store_;
+};
+
+// How to bring the element store to another state: its element count there and
+// the elements that differ, by position. An undo step is one of these; applying
+// it answers the delta that leads back.
+struct ElementDelta {
+  size_t size = 0;
+  std::vector<std::pair<size_t, std::shared_ptr<Element>>> slots;  // ascending positions
+};
+
+class ElementStore {
+ public:
+  ElementStore();
+  // A copy shares every element (copy on write) and carries no journal.
+  ElementStore(const ElementStore& o);
+  ElementStore& operator=(const ElementStore& o);
+  ElementStore(ElementStore&&) noexcept = default;
+  ElementStore& operator=(ElementStore&&) noexcept = default;
+
+  // --- reading -----------------------------------------------------------------
+  // Null for an unknown GUID; deleted elements are found (check deleted).
+  const Element* Find(const API_Guid& guid) const;
+  ElementList All() const { return ElementList(elements_); }
+  size_t Size() const { return elements_.size(); }
+  // GUIDs of live elements of a type (0 = every type), in creation order.
+  std::vector<API_Guid> Guids(Int32 typeID = 0) const;
+  // Live windows and doors of the owner, windows then doors, in creation order.
+  std::vector<API_Guid> OpeningsOf(const API_Guid& owner) const;
+  // The column or beam (live or deleted) one of whose segments has the GUID, with
+  // the segment's position; null when none has.
+  const Element* SegmentOwner(const API_Guid& guid, size_t& index) const;
+
+  // --- changing ----------------------------------------------------------------
+  // The element to change in place, its own copy first when it is shared; null
+  // for an unknown GUID. Its indexes follow whatever the caller changes.
+  Element* Edit(const API_Guid& guid);
+  // Appends an element whose GUID no element has (logic_error otherwise).
+  void Append(Element e);
+  // Replaces the element of the same GUID (logic_error for an unknown one).
+  void Put(Element e);
+  // Replaces every element (a loaded project); GUIDs must be unique.
+  void Restore(std::vector<Element> elements);
+
+  // --- the change journal -----------------------------------------------------------
+  // Opens a journal; journals nest (a command inside a command).
+  void BeginJournal();
+  // Closes the innermost journal keeping its changes: an inner one joins the one
+  // around it; the outermost answers the state before it, as a delta.
+  ElementDelta CommitJournal();
+  // Closes the innermost journal undoing its changes.
+  void RollbackJournal();
+  bool Journaling() const { return !journals_.empty(); }
+  // Brings the store to the delta's state; answers the delta back. Not while journaling.
+  ElementDelta Apply(const ElementDelta& delta);
+
+  // --- change tracking for caches --------------------------------------------------
+  // Which history the revisions and change marks below belong to: a copy, or a
+  // store whose elements were all replaced (a loaded project), answers another.
+  UInt64 Identity() const { return identity_; }
+  // Moves on with every change; equal revisions mean equal elements.
+  UInt64 Revision() const { return revision_; }
+  // The revision of the last change of the element at a position (creation order).
+  UInt64 SlotRevision(size_t position) const { return slotRevisions_[position]; }
+  // The position of an element in creation order; false for an unknown GUID.
+  bool PositionOf(const API_Guid& guid, size_t& position) const;
+  // A mark of the changes so far, and the positions changed since a mark (repeats
+  // possible, positions past the end possible); false when the store no longer
+  // knows (too long ago): the caller looks at all.
+  UInt64 ChangeMark() const { return changesBase_ + changes_.size(); }
+  bool ChangesSince(UInt64 mark, std::vector<size_t>& positions) const;
+
+ private:
+  struct Keys {  // what a position is indexed under
+    GS::Guid guid;
+    GS::Guid openingOwner;  // windows and doors
+    std::vector<GS::Guid> segments;
+  };
+  struct Journal {
+    size_t sizeBefore = 0;
+    std::unordered_map<size_t, std::shared_ptr<Element>> before;
+  };
+  void Touch(size_t position);
+  void Index(size_t position);
+  void Unindex(size_t position);
+  void Reindex();
+  void Flush() const;
+  void RebuildIndexes();
+  void Set(size_t position, std::shared_ptr<Element> e);
+  void Truncate(size_t size);
+  void Changed(size_t position);
+
+  ElementList::Store elements_;
+  std::vector<UInt64> slotRevisions_;
+  std::vector<Keys> keys_;
+  std::unordered_map<GS::Guid, size_t> byGuid_;
+  std::unordered_map<GS::Guid, std::pair<size_t, size_t>> segmentOwners_;  // -> (owner, segment index)
+  std::unordered_map<GS::Guid, std::vector<size_t>> openings_;             // owner -> ascending positions
+  mutable std::vector<size_t> handedOut_;  // positions changed in place since they were indexed
+  std::vector<Journal> journals_;
+  UInt64 identity_ = 0;
+  UInt64 revision_ = 0;
+  std::vector<size_t> changes_;  // positions changed, oldest first; the ones before changesBase_ are dropped
+  UInt64 changesBase_ = 0;
+};
+
+}  // namespace SpHost

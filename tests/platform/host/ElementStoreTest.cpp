@@ -1,0 +1,161 @@
+// The model's element store: its indexes follow every change (in place, rolled
+// back, undone, redone), nested commands roll back their own part only, and a
+// command shares every element it did not touch with the undo history.
+#include <cstring>
+
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+using SpHost::Element;
+using SpHost::Model;
+
+struct ElementStoreTest : SpTest::HostFixture {
+  API_Guid wallA{}, wallB{}, window{}, column{};
+  API_Guid lower{}, upper{};  // the column's segments
+
+  void SetUp() override {
+    HostFixture::SetUp();
+    const Int32 part = Test().AddLibPart(
+        SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.0, 1.2));
+    wallA = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+    wallB = Test().Create(SpHost::MakeWall({0, 3}, {5, 3}, 0.3, 2.7));
+    window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wallA, part, 2.0, 1.0, 1.2, 0.9));
+    Element c = SpHost::MakeColumn({8, 0}, 0.3, 0.3, 2.7);
+    c.memo.columnSegments.push_back(c.memo.columnSegments[0]);
+    c.rec.column.nSegments = 2;
+    column = Test().Create(c);
+    lower = Db().Find(column)->memo.columnSegments[0].seg.guid;
+    upper = Db().Find(column)->memo.columnSegments[1].seg.guid;
+  }
+  const Model& Db() { return Host().Db(); }
+  const Element* Owner(const API_Guid& segment) {
+    size_t index = 0;
+    return Db().Store().SegmentOwner(segment, index);
+  }
+  // Moves the window into wall B and gives the upper segment a new GUID, in place.
+  static API_Guid Rearrange(Model& m, const API_Guid& window, const API_Guid& wallB, const API_Guid& column) {
+    m.Edit(window)->rec.opening.owner = wallB;
+    const API_Guid fresh = m.NewGuid();
+    m.Edit(column)->memo.columnSegments[1].seg.guid = fresh;
+    return fresh;
+  }
+};
+
+TEST_F(ElementStoreTest, IndexesFollowChangesInPlaceAndTheirRollback) {
+  Model& m = Host().MutableDb();
+  API_Guid fresh{};
+  const GSErrCode err = Host().Run("Rearrange", [&](Model& model) {
+    fresh = Rearrange(model, window, wallB, column);
+    EXPECT_TRUE(model.OpeningsOf(wallA).empty());
+    EXPECT_EQ(model.OpeningsOf(wallB), std::vector<API_Guid>{window});
+    size_t index = 9;
+    EXPECT_EQ(model.Store().SegmentOwner(fresh, index), model.Find(column));
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(model.Store().SegmentOwner(upper, index), nullptr) << "the old GUID is nobody's";
+    return APIERR_CANCEL;
+  });
+  EXPECT_EQ(err, APIERR_CANCEL);
+  EXPECT_EQ(m.OpeningsOf(wallA), std::vector<API_Guid>{window});
+  EXPECT_TRUE(m.OpeningsOf(wallB).empty());
+  EXPECT_EQ(Owner(upper), Db().Find(column));
+  EXPECT_EQ(Owner(fresh), nullptr);
+}
+
+TEST_F(ElementStoreTest, UndoAndRedoBringEveryIndexAlong) {
+  API_Guid fresh{}, added{};
+  ASSERT_EQ(Host().Run("Rearrange",
+                       [&](Model& m) {
+                         fresh = Rearrange(m, window, wallB, column);
+                         Element w = SpHost::MakeWall({0, 6}, {5, 6}, 0.3, 2.7);
+                         added = m.Add(w);
+                         m.MarkDeleted(wallA);
+                         return NoError;
+                       }),
+            NoError);
+  auto expectRearranged = [&](const char* when) {
+    EXPECT_EQ(Db().OpeningsOf(wallB), std::vector<API_Guid>{window}) << when;
+    EXPECT_EQ(Owner(fresh), Db().Find(column)) << when;
+    EXPECT_EQ(Owner(upper), nullptr) << when;
+    EXPECT_EQ(Db().ElementGuids(HostElemType::Wall), (std::vector<API_Guid>{wallB, added})) << when;
+  };
+  expectRearranged("after the command");
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_EQ(Db().OpeningsOf(wallA), std::vector<API_Guid>{window});
+  EXPECT_TRUE(Db().OpeningsOf(wallB).empty());
+  EXPECT_EQ(Owner(upper), Db().Find(column));
+  EXPECT_EQ(Owner(fresh), nullptr);
+  EXPECT_EQ(Db().Find(added), nullptr) << "undo took the new wall out";
+  EXPECT_EQ(Db().ElementGuids(HostElemType::Wall), (std::vector<API_Guid>{wallA, wallB}));
+  ASSERT_EQ(Host().Redo(), NoError);
+  expectRearranged("after redo");
+}
+
+TEST_F(ElementStoreTest, NestedCommandRollsBackItsOwnPartAndJoinsTheOuterOne) {
+  const Element a0 = *Db().Find(wallA), b0 = *Db().Find(wallB);
+  const UInt64 stamps = Db().StampCounter();
+  API_Guid inner{};
+  const GSErrCode err = Host().Run("Outer", [&](Model& m) {
+    Element a = *m.Find(wallA);
+    a.rec.wall.height = 4.0;
+    m.Replace(a);
+    // A failing inner command: its change of B and its new element go, A's stays.
+    EXPECT_EQ(Host().Run("Inner", [&](Model& n) {
+                Element b = *n.Find(wallB);
+                b.rec.wall.height = 5.0;
+                n.Replace(b);
+                Element w = SpHost::MakeWall({0, 6}, {5, 6}, 0.3, 2.7);
+                inner = n.Add(w);
+                n.Edit(wallA)->rec.wall.thickness = 0.5;
+                return APIERR_CANCEL;
+              }),
+              APIERR_CANCEL);
+    EXPECT_EQ(m.Find(inner), nullptr);
+    EXPECT_DOUBLE_EQ(m.Find(wallB)->rec.wall.height, b0.rec.wall.height);
+    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall.height, 4.0);
+    EXPECT_DOUBLE_EQ(m.Find(wallA)->rec.wall.thickness, a0.rec.wall.thickness);
+    // A succeeding inner command joins: the outer failure takes it back too.
+    EXPECT_EQ(Host().Run("Inner", [&](Model& n) {
+                n.Edit(wallB)->rec.wall.height = 6.0;
+                return NoError;
+              }),
+              NoError);
+    return APIERR_CANCEL;
+  });
+  EXPECT_EQ(err, APIERR_CANCEL);
+  EXPECT_EQ(std::memcmp(&Db().Find(wallA)->rec, &a0.rec, sizeof a0.rec), 0);
+  EXPECT_EQ(std::memcmp(&Db().Find(wallB)->rec, &b0.rec, sizeof b0.rec), 0);
+  EXPECT_EQ(Db().StampCounter(), stamps);
+}
+
+// A command's undo step holds the elements it changed: every other element stays
+// one object shared by the model and the history, through undo and redo as well.
+TEST_F(ElementStoreTest, CommandsShareUntouchedElementsWithTheHistory) {
+  std::vector<API_Guid> walls;
+  for (int i = 0; i < 50; ++i) walls.push_back(Test().Create(SpHost::MakeWall({0, 10.0 + i}, {4, 10.0 + i}, 0.2, 2.5)));
+  std::vector<const Element*> objects;
+  for (const API_Guid& g : walls) objects.push_back(Db().Find(g));
+  auto expectShared = [&](const char* when) {
+    for (size_t i = 0; i < walls.size(); ++i) {
+      if (i == 7) continue;
+      EXPECT_EQ(Db().Find(walls[i]), objects[i]) << when << ": wall " << i << " was copied";
+    }
+  };
+  ASSERT_EQ(Host().Run("Raise",
+                       [&](Model& m) {
+                         m.Edit(walls[7])->rec.wall.height = 3.0;
+                         m.Edit(walls[7])->rec.header.modiStamp = m.NextStamp();
+                         return NoError;
+                       }),
+            NoError);
+  expectShared("after the command");
+  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall.height, 3.0);
+  ASSERT_EQ(Host().Undo(), NoError);
+  expectShared("after undo");
+  EXPECT_EQ(Db().Find(walls[7]), objects[7]) << "undo gives back the very element";
+  ASSERT_EQ(Host().Redo(), NoError);
+  expectShared("after redo");
+  EXPECT_DOUBLE_EQ(Db().Find(walls[7])->rec.wall.height, 3.0);
+}
+
+}  // namespace
