@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;

@@ -7,7 +7,7 @@
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Klgeo/Space3D.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 
 namespace {
 

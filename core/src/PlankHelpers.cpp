@@ -12,7 +12,7 @@
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/UiServices.hpp"
-#include "Klgeo/PolyOffset.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
 #include "SpText/TextFormat.hpp"

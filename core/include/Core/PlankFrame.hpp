@@ -19,7 +19,7 @@
 
 #include "Geometry3D/Box2DData.hpp"
 #include "Geometry3D/Records3D.hpp"
-#include "Klgeo/PlanePoly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 
 using FrameVec = Geometry::Vector3<double>;
 

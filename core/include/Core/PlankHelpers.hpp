@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "SpText/Eval.hpp"
 
 namespace kl {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Klgeo/PolyLineOps.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 #include "SpText/IntervalSet.hpp"
 
 namespace klgeo {

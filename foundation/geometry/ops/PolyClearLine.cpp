@@ -9,8 +9,8 @@
 // enough; a start with no such point on the line cannot be cleared.
 #include <cmath>
 
-#include "Klgeo/PolyLineOps.hpp"
-#include "Klgeo/PolyShape.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
+#include "KlgeoOps/PolyShape.hpp"
 
 namespace klgeo {
 

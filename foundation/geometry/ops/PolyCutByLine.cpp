@@ -9,9 +9,9 @@
 
 #include "GSRoot/RealMath.hpp"
 
-#include "Klgeo/Angles.hpp"
-#include "Klgeo/PolyLineOps.hpp"
-#include "Klgeo/PolyTransform.hpp"
+#include "KlgeoPoly/Angles.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 
 namespace klgeo {
 

@@ -1,7 +1,7 @@
 // Hole contours taken out of a polygon, dropped or counted.
 #include <new>
 
-#include "Klgeo/PolyOffset.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 
 namespace klgeo {
 

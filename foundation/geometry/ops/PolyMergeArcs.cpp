@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "GSRoot/RealMath.hpp"
-#include "Klgeo/PolyShape.hpp"
+#include "KlgeoOps/PolyShape.hpp"
 
 namespace klgeo {
 

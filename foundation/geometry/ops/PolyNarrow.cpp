@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Klgeo/PolyNarrow.hpp"
+#include "KlgeoOps/PolyNarrow.hpp"
 
 namespace klgeo {
 

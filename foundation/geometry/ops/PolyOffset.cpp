@@ -5,7 +5,7 @@
 // them. Offsetting a set grows each outer contour, shrinks each hole by the same
 // distance as a polygon of its own (a hole that closes up yields no piece and is
 // dropped) and merges members that come to overlap.
-#include "Klgeo/PolyOffset.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 
 namespace klgeo {
 

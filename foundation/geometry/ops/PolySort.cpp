@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Klgeo/PolyTransform.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 
 namespace klgeo {
 

@@ -1,7 +1,7 @@
 // Transforms of a polygon's vertices in place. Points and arc centres move alike;
 // arc angles, radius and direction follow the transform, so an arc vertex still
 // describes the arc between its point and the next vertex's point afterwards.
-#include "Klgeo/PolyTransform.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Klgeo/PolyLineOps.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
 
 namespace klgeo {
 

@@ -1,10 +1,10 @@
 // Angle and distance functions.
-#include "Klgeo/Angles.hpp"
+#include "KlgeoPoly/Angles.hpp"
 
 #include <cmath>
 
 #include "GSRoot/RealMath.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 
 namespace {
 constexpr double kPi = GS::Pi;

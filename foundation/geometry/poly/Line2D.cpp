@@ -1,5 +1,5 @@
 // CLine2D: cached segment measures, projections and intersections.
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 
 #include <algorithm>
 #include <cmath>

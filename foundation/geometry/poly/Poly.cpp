@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "GSRoot/RealMath.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 double gKlgeoTolerance = 1e-5;
 

@@ -1,6 +1,6 @@
 // Boolean operations: the common body around the host's union, intersection and
 // difference, the in-place form and the operations over a list.
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 

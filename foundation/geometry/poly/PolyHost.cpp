@@ -5,7 +5,7 @@
 #include <new>
 
 #include "HostAPI/ErrorCodes.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 // The empty box that the first point widens.

@@ -1,7 +1,7 @@
 // Measures of finished polygons: area, bounds, centroid and edge lists.
 #include <cmath>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 // A closing edge shorter than this (|dx| + |dy|) is no edge.

@@ -1,6 +1,6 @@
 // Overlap searches, pairwise intersection of sets, merged insertion and the
 // same-area test, all on top of the boolean operations.
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 bool CklgeoPoly::Overlaps(const CklgeoPoly& a, const CklgeoPoly& b) {
   if (a.err != 0 || b.err != 0 || a.desc.nEdges == 0 || b.desc.nEdges == 0) return false;

@@ -2,7 +2,7 @@
 // false (or the largest distance) and never change their err.
 #include <cmath>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 // Box margin of Contains: the other polygon may stick out this far and still be

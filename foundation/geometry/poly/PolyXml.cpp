@@ -8,7 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {

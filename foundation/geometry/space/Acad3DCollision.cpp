@@ -1,7 +1,7 @@
 // Box overlap test on the collision library's world: the broadphase finds the
 // candidate pairs, and the decision is taken on the boxes' bounds alone with the
 // gap, so that touching faces are never reported.
-#include "Klgeo/Acad3DCollision.hpp"
+#include "KlgeoSpace/Acad3DCollision.hpp"
 
 #include <btBulletCollisionCommon.h>
 

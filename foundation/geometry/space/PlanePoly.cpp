@@ -1,6 +1,6 @@
 // Plane polygon: its frame, the conversions between world and plane
 // coordinates, and the moves that keep the outline in place.
-#include "Klgeo/PlanePoly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 
 #include <cmath>
 #include <utility>

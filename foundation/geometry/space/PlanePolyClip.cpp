@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Geometry3D/Geometry3D.hpp"
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/PlanePoly.hpp"
-#include "Klgeo/PolyLineOps.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
 #include "PolyLineCross.hpp"
 
 namespace {

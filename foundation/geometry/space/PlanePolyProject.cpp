@@ -2,7 +2,7 @@
 // this one, and measuring an outline's distances to a plane.
 #include <cmath>
 
-#include "Klgeo/PlanePoly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 
 bool CPlanePoly::MapPointFrom(const CPlanePoly& source, double* x, double* y, bool alongNormal) const {
   const Vec3D p = source.PlaneToWorld(*x, *y);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 
 namespace klgeo_space {
 

@@ -1,7 +1,7 @@
 // Internal: whether a straight line crosses a polygon, for the plane polygon
 // operations. A line runs from its start to its end.
 #pragma once
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace klgeo_space {
 

@@ -1,6 +1,6 @@
 // Vector, plane and segment functions of the 3D toolkit. All total: degenerate
 // input gives the documented neutral result.
-#include "Klgeo/Space3D.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // 2D affine transform and the box relation.
-#include "Klgeo/Tran2D.hpp"
+#include "KlgeoSpace/Tran2D.hpp"
 
 #include "BoxBounds.hpp"
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 
 using klgeo_space::EmptyBox;
 using klgeo_space::WidenBox;

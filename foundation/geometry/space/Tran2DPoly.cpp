@@ -1,7 +1,7 @@
 // 2D transform of a polygon's bounds.
 #include "BoxBounds.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Tran2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoSpace/Tran2D.hpp"
 
 void CTran2D::TransformPolyBounds(const CklgeoPoly& poly, Box2DData* out) const {
   Box2DData box = klgeo_space::EmptyBox();

@@ -1,5 +1,5 @@
 // 3D affine transform.
-#include "Klgeo/Tran3D.hpp"
+#include "KlgeoSpace/Tran3D.hpp"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemDrawer.hpp"
-#include "Klgeo/Tran2D.hpp"
+#include "KlgeoSpace/Tran2D.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Geometry3D/Geometry3D.hpp"
-#include "Klgeo/PolyShape.hpp"
+#include "KlgeoOps/PolyShape.hpp"
 #include "SectionsInternal.hpp"
 
 namespace kl::sections {

@@ -2,7 +2,7 @@
 // degenerate input (zero vectors, coincident points) gives 0 or a zero vector.
 #include <cmath>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "KlHost/ViewPlane.hpp"
 
 namespace kl {

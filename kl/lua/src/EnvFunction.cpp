@@ -29,7 +29,7 @@
 #include "KlLua/ParamValues.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/UiHelpers.hpp"
-#include "Klgeo/Acad3DCollision.hpp"
+#include "KlgeoSpace/Acad3DCollision.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/Tokens.hpp"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AcadLuaFunctions.hpp"
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Tran3D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoSpace/Tran3D.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "KlLua/PolyTables.hpp"
 #include "SpText/IntervalSet.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading polygon tables from scripts (see KlLua/PolyTables.hpp).
 #include "KlLua/PolyTables.hpp"
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "KlLua/LuaHandler.hpp"
 
 namespace {

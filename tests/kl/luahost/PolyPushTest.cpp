@@ -5,8 +5,8 @@
 
 #include "KlLua/PolyPush.hpp"
 #include "KlLua/PolyTables.hpp"
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {

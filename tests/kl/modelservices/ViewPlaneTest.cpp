@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "HostAPI/ErrorCodes.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "SpTest/TestHost.hpp"

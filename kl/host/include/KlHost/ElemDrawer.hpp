@@ -19,7 +19,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 class CAcadElemDrawer {
  public:

@@ -8,7 +8,7 @@
 #pragma once
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace kl {
 

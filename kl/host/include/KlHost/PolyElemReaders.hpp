@@ -6,7 +6,7 @@
 // host request leaves its code in the polygon's hostErr.
 #pragma once
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace kl {
 

@@ -21,7 +21,7 @@
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/LayerStates.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace kl {
 

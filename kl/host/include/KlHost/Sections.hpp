@@ -14,8 +14,8 @@
 
 #include "Geometry3D/Records3D.hpp"
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 
 namespace kl {
 

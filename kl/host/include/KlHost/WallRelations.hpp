@@ -12,7 +12,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 #include "KlHost/GuidSet.hpp"
 
 namespace kl {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace opsfix {
 

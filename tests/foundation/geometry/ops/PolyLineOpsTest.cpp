@@ -1,7 +1,7 @@
 // Cutting and trimming by lines.
 #include <cmath>
 
-#include "Klgeo/PolyLineOps.hpp"
+#include "KlgeoOps/PolyLineOps.hpp"
 #include "OpsFixtures.hpp"
 
 using namespace opsfix;

@@ -1,5 +1,5 @@
 // Narrow-part removal.
-#include "Klgeo/PolyNarrow.hpp"
+#include "KlgeoOps/PolyNarrow.hpp"
 #include "OpsFixtures.hpp"
 
 using namespace opsfix;

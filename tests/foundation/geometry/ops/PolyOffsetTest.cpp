@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Klgeo/PolyOffset.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 #include "OpsFixtures.hpp"
 
 using namespace opsfix;

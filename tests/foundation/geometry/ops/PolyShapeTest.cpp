@@ -2,7 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Klgeo/PolyShape.hpp"
+#include "KlgeoOps/PolyShape.hpp"
 #include "OpsFixtures.hpp"
 
 using namespace opsfix;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "Klgeo/PolyTransform.hpp"
+#include "KlgeoOps/PolyTransform.hpp"
 #include "OpsFixtures.hpp"
 
 using namespace opsfix;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 
 namespace {
 CLine2D L(double x1, double y1, double x2, double y2) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cmath>
 
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace fixtures {
 

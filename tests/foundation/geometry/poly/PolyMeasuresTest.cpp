@@ -1,7 +1,7 @@
 // Measures (area, bounds, centroid, edge lists) and the angle functions.
 #include <gtest/gtest.h>
 
-#include "Klgeo/Angles.hpp"
+#include "KlgeoPoly/Angles.hpp"
 #include "PolyFixtures.hpp"
 
 using namespace fixtures;

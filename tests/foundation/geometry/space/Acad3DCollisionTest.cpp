@@ -1,6 +1,6 @@
 // Box overlap test: pairs are reported only when the boxes interpenetrate by at
 // least the gap on every axis; both queries must agree on that.
-#include "Klgeo/Acad3DCollision.hpp"
+#include "KlgeoSpace/Acad3DCollision.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Small plane polygons shared by the plane polygon tests.
 #pragma once
-#include "Klgeo/PlanePoly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Klgeo/Tran2D.hpp"
+#include "KlgeoSpace/Tran2D.hpp"
 #include "PlanePolyFixtures.hpp"
 
 using namespace space_test;

@@ -1,6 +1,6 @@
 // Vector, plane and segment functions: plane-plane and line-line meetings,
 // comparisons, projections and their degenerate cases.
-#include "Klgeo/Space3D.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // 2D transforms: rotation with translation, transformed lines and boxes, and the
 // relation of two boxes.
-#include "Klgeo/Tran2D.hpp"
+#include "KlgeoSpace/Tran2D.hpp"
 
-#include "Klgeo/Line2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
 
 #include <gtest/gtest.h>
 

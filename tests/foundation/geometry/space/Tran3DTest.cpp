@@ -1,6 +1,6 @@
 // 3D transforms: rotations about an axis, their combination, and the transform
 // between two axis systems and back.
-#include "Klgeo/Tran3D.hpp"
+#include "KlgeoSpace/Tran3D.hpp"
 
 #include <gtest/gtest.h>
 

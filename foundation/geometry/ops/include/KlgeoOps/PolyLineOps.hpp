@@ -8,8 +8,8 @@
 #pragma once
 #include <vector>
 
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace klgeo {
 

@@ -2,7 +2,7 @@
 // rows (r_i0, r_i1, r_i2, t_i). A point p maps to R·p + t, a vector v to R·v.
 // A default-constructed transform is the identity.
 #pragma once
-#include "Klgeo/Space3D.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 
 class CTran3D {
 public:

@@ -10,8 +10,8 @@
 // normal: no operation assumes X × Y = n.
 #pragma once
 #include "Geometry3D/Records3D.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Space3D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 
 class CPlanePoly {
 public:

@@ -1,6 +1,6 @@
 // Removing the parts of an outline that are narrower than a width.
 #pragma once
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace klgeo {
 

@@ -18,8 +18,8 @@
 #include "Geometry/PolyExt.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 
 class CklgeoPoly;
 class CklgeoPolyResultList;

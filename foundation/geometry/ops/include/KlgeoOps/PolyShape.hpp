@@ -2,9 +2,9 @@
 #pragma once
 #include <vector>
 
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 
 namespace klgeo {
 

@@ -6,7 +6,7 @@
 // function set, every offset fails with PGErrGeneral. Results arrive in result lists finished
 // with FinishAll; failures are values, never exceptions.
 #pragma once
-#include "Klgeo/Poly.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 namespace klgeo {
 

@@ -9,9 +9,9 @@
 // MirrorByLine and Scale leave the descriptor as it was, so the caller finishes
 // the polygon again before measuring or combining it.
 #pragma once
-#include "Klgeo/Line2D.hpp"
-#include "Klgeo/Poly.hpp"
-#include "Klgeo/Seg2D.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 
 namespace klgeo {
 
