@@ -102,9 +102,11 @@ DG::Palette& FindPalette(const std::string& who) {
   throw ScenarioFault("no open palette \"" + who + "\"");
 }
 
-void ActOnPalette(const ScenarioLine& line) {
+// Answers the palette's title, read before the steps (a "close" step ends it).
+std::string ActOnPalette(const ScenarioLine& line) {
   NeedArgs(line, 2, true);
   DG::Palette& palette = FindPalette(line.args[0]);
+  std::string title = palette.GetTitle();
   for (const Step& s : Steps(line, 1)) {
     if (s.verb == "click") DG::User::Click(palette, s.item);
     else if (s.verb == "check") DG::User::Check(palette, s.item, s.value != 0.0);
@@ -116,6 +118,14 @@ void ActOnPalette(const ScenarioLine& line) {
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
   }
+  return title;
+}
+
+// The steps as the line gave them, for the run's log.
+std::string StepsText(const ScenarioLine& line) {
+  std::string text;
+  for (size_t i = 1; i < line.args.size(); ++i) text += (i > 1 ? " " : "") + line.args[i];
+  return text;
 }
 
 }  // namespace
@@ -124,13 +134,14 @@ bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line) {
   if (line.verb == "dialog") {
     KnownOptions(line, {});
     QueueDialogAnswer(line);
+    ctx.log->push_back("dialog " + line.args[0] + " will be answered: " + StepsText(line));
   } else if (line.verb == "palette") {
     KnownOptions(line, {});
-    ActOnPalette(line);
+    const std::string title = ActOnPalette(line);
+    ctx.log->push_back("palette \"" + title + "\": " + StepsText(line));
   } else {
     return false;
   }
-  ctx.log->push_back(line.verb + " " + line.args[0]);
   return true;
 }
 
