@@ -11,9 +11,9 @@ cxx=${FUZZ_CXX:-clang++-14}
 cc=${FUZZ_CC:-clang-14}
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-# fuzz_boolean is not run here yet: on fuzz/known/fuzz_boolean-collinear-overlap (an
-# operand with overlapping collinear edges along one line) the clang build's exact path
-# still ends a piece short of where the axis-parallel path and the g++ builds end it.
+# fuzz_boolean is not run here yet: on fuzz/known/fuzz_boolean-near-miss* (edges of one
+# line moved apart by less than eps) the two overlays keep different ones of two
+# coordinates 4e-6 apart, so their pieces differ by more than the comparison allows.
 targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile)
 cmake --build "$build" --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -50,8 +50,10 @@ KPoint OnCircle(const Edge& e, double angle) {
   return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
 }
 
-// Exact curves of one contour, in contour order.
-void ContourCurves(const Contour& contour, std::vector<Curve>& curves) {
+// Exact curves of one contour, in contour order; with `segments` given, straight
+// edges go there instead.
+void ContourCurves(const Contour& contour, std::vector<Curve>& curves,
+                   std::vector<Kernel::Segment_2>* segments = nullptr) {
   const size_t n = contour.edges.size();
   for (size_t i = 0; i < n; ++i) {
     const Edge& e = contour.edges[i];
@@ -59,7 +61,11 @@ void ContourCurves(const Contour& contour, std::vector<Curve>& curves) {
     const KPoint s = ToK(e.x, e.y);
     const KPoint t = ToK(next.x, next.y);
     if (!e.arc) {
-      if (s != t) curves.emplace_back(Kernel::Segment_2(s, t));
+      if (s == t) continue;
+      if (segments != nullptr)
+        segments->emplace_back(s, t);
+      else
+        curves.emplace_back(Kernel::Segment_2(s, t));
       continue;
     }
     const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
@@ -314,16 +320,64 @@ namespace {
 // second, by the even-odd rule), spread outwards from the unbounded face.
 using LabelArr = CGAL::Arrangement_2<DataTraits, CGAL::Arr_face_extended_dcel<DataTraits, int>>;
 
+// Straight edges of both operands (operand 0 or 1 each) as pieces that overlap
+// other straight pieces only whole: every segment is split at each segment end
+// lying inside it, and equal pieces of one operand cancel in pairs (crossing two
+// of them flips nothing). Overlaps then begin and end only where both pieces do.
+// CGAL's sweep (5.5) mishandles an overlap that begins inside a curve already on
+// the sweep line: an edge can keep a curve that runs past its own vertex, and the
+// ring read from it then ends at the wrong point. Whether it happens depends on the
+// order of allocated records, so builds with a different allocator saw it first.
+std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
+  std::vector<std::pair<KPoint, KPoint>> pieces;  // smaller end first
+  std::vector<int> owner;
+  for (const auto& [seg, operand] : segs) {
+    std::vector<KPoint> cuts{seg.source(), seg.target()};
+    for (const auto& other : segs)
+      for (const KPoint& p : {other.first.source(), other.first.target()})
+        if (p != seg.source() && p != seg.target() && seg.has_on(p)) cuts.push_back(p);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      pieces.emplace_back(cuts[i], cuts[i + 1]);
+      owner.push_back(operand);
+    }
+  }
+  std::vector<size_t> order(pieces.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+    if (owner[i] != owner[j]) return owner[i] < owner[j];
+    if (pieces[i].first != pieces[j].first) return pieces[i].first < pieces[j].first;
+    return pieces[i].second < pieces[j].second;
+  });
+  std::vector<std::pair<Kernel::Segment_2, int>> out;
+  for (size_t k = 0; k < order.size();) {
+    size_t end = k;
+    while (end < order.size() && owner[order[end]] == owner[order[k]] && pieces[order[end]] == pieces[order[k]]) ++end;
+    if ((end - k) % 2 == 1)
+      out.emplace_back(Kernel::Segment_2(pieces[order[k]].first, pieces[order[k]].second), owner[order[k]]);
+    k = end;
+  }
+  return out;
+}
+
 class ExactOverlay final : public Overlay {
  public:
   ExactOverlay(const Outline& a, const Outline& b) {
     std::vector<Curve> plain;
-    for (const Contour& c : a.contours) ContourCurves(c, plain);
+    std::vector<Kernel::Segment_2> straight;
+    std::vector<std::pair<Kernel::Segment_2, int>> segs;
+    for (const Contour& c : a.contours) ContourCurves(c, plain, &straight);
     const size_t firstCount = plain.size();
-    for (const Contour& c : b.contours) ContourCurves(c, plain);
+    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 0);
+    straight.clear();
+    for (const Contour& c : b.contours) ContourCurves(c, plain, &straight);
+    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 1);
     std::vector<DataTraits::Curve_2> curves;
     curves.reserve(plain.size());
     for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(2 * i + (i < firstCount ? 0 : 1)));
+    for (const auto& [seg, operand] : SplitSegments(segs))
+      curves.emplace_back(Curve(seg), int(2 * curves.size() + size_t(operand)));
     CGAL::insert(arr_, curves.begin(), curves.end());
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
     std::deque<LabelArr::Face_handle> queue;

@@ -148,6 +148,12 @@ TEST(OverlayDiff, NamedCases) {
   Outline twoOverlapping = Rect(0, 0, 2, 2);  // one outline of two overlapping squares: even-odd
   twoOverlapping.contours.push_back(RectRing(1, 1, 3, 3));
   Outline pinched{{Ring({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}})}};
+  // Several edges of each operand overlap along x = 3, overlaps beginning inside
+  // other edges (a fuzzer's find: the exact overlay ended a piece at (3, 10)).
+  Outline collinearA{{Ring({{0, 10.5}, {3, 10.5}, {3, 8.25}, {15.75, 8.25}, {15.75, 14.75}, {3, 14.75},
+                            {3, 1}, {14.5, 1}, {14.5, 14.5}, {0, 14.5}})}};
+  Outline collinearB{{Ring({{11, 11}, {3, 11}, {3, 10}, {0, 10}, {0, 5}, {3, 5}, {3, 15}, {3, 8.25},
+                            {3, 14.75}, {1, 14.75}, {1, 3}, {11, 3}})}};
   const std::vector<Case> cases = {
       {"apart", Rect(0, 0, 1, 1), Rect(3, 3, 4, 4)},
       {"corner", Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)},
@@ -172,6 +178,7 @@ TEST(OverlayDiff, NamedCases) {
       {"hole touching the outer edge", touchingHole, Rect(0, 1.5, 1, 3)},
       {"overlapping contours of one outline", twoOverlapping, Rect(1, 0, 2, 3)},
       {"pinched outline", pinched, Rect(0.5, 0.5, 1.5, 1.5)},
+      {"overlapping collinear edges", collinearA, collinearB},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name)) << c.name;
