@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -242,6 +244,67 @@ void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelatio
       visited.insert(r.guid);
       out.Insert(r);
       if (hasRelations) pending.push_back(std::move(related.relations));
+    }
+  }
+}
+
+namespace {
+
+bool IsFollowedRecursiveType(Int32 type) {
+  return type == kRelMemberOf || type == kRelMaster || type == kRelDrawingCopyLink || type == kRelInDrawing ||
+         type == kRelDrawingSource || (type >= kRelLayerPlank && type <= kRelLayerBoard);
+}
+
+// The element's relations: its handler's in the outermost environment when it
+// has one there, else as read from the element.
+CFrameRelationSet RelationsOf(const API_Guid& guid) {
+  if (CFrameOpEnv::Newest() != nullptr)
+    if (CFrameElemBase* handler = GetOpEnvX().GetContainer().Find(guid)) return handler->GetRelations();
+  CFrameElemRelations holder;
+  holder.OpenGuid(guid, false);
+  return std::move(holder.relations);
+}
+
+}  // namespace
+
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
+  for (const auto& entry : handler.GetRelations().Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (r.type == kRelDrawingCopy) {
+      out.insert(r.guid);
+    } else if (r.type == kRelMaster && handler.ToPlank() == nullptr) {
+      CFrameElemRelations master;
+      master.OpenGuid(r.guid, false);
+      for (const auto& m : master.relations.Relations())
+        if (m.second.type == kRelProjCopy || m.second.type == kRelDrawingCopy) out.insert(m.second.guid);
+      out.insert(r.guid);
+    }
+  }
+}
+
+void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
+  if (CFrameOpEnv::Newest() == nullptr) return;
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindPlank | kElemKindLog | kElemKindBoard | kElemKindHost))
+    CollectRelated(*handler, out);
+}
+
+void CollectRelatedOfSet(kl::GuidSet& set) {
+  kl::GuidSet found;
+  for (const API_Guid& guid : set) CollectRelatedOfGuid(guid, found);
+  kl::InsertGuidSet(set, found);
+}
+
+void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out) {
+  out.insert(guid);
+  std::vector<API_Guid> pending{guid};
+  while (!pending.empty()) {
+    const API_Guid current = pending.back();
+    pending.pop_back();
+    const CFrameRelationSet relations = RelationsOf(current);
+    for (const auto& entry : relations.Relations()) {
+      const CFrameRelation& r = entry.second;
+      if (r.type == kRelCoverLast) continue;
+      if (out.insert(r.guid).second && IsFollowedRecursiveType(r.type)) pending.push_back(r.guid);
     }
   }
 }

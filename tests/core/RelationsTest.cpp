@@ -40,7 +40,7 @@ struct Relations_ : coretest::CoreFixture {
     coretest::CoreFixture::SetUp();
     const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0,
                                                              0.1, {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
-    for (int i = 0; i < 4; ++i) elems.push_back(Test().Create(SpHost::MakeObject(part, {double(i), 0}, 0, 1, 0.1)));
+    for (int i = 0; i < 5; ++i) elems.push_back(Test().Create(SpHost::MakeObject(part, {double(i), 0}, 0, 1, 0.1)));
   }
 
   static HostElementRecord Read(const API_Guid& guid) {
@@ -63,6 +63,18 @@ struct Relations_ : coretest::CoreFixture {
     ASSERT_EQ(store.ReadFromElem(Read(guid).header, false), NoError);
     store.SetChunk(kRelationsTag, Int32(data.size()), Int32(version), data.data());
     ASSERT_EQ(store.WriteToElem(Read(guid).header, false), NoError);
+  }
+  // Stores relations of the element (type, index of the related element).
+  void Relate(int from, const std::vector<std::pair<Int32, int>>& to) {
+    CFrameElemRelations h;
+    h.OpenGuid(elems[from], true);
+    for (const auto& t : to) h.relations.Add(t.first, elems[t.second]);
+    ASSERT_EQ(h.Save(false), NoError);
+  }
+  kl::GuidSet Elems(std::vector<int> indices) const {
+    kl::GuidSet out;
+    for (int i : indices) out.insert(elems[i]);
+    return out;
   }
   // A handler of the element registered in the outermost environment.
   static TestHandler& OpenIn(CFrameOpEnv& env, const API_Guid& guid) {
@@ -275,15 +287,9 @@ TEST_F(Relations_, ARefusedBlockIsLoggedAndKeptUntilTheRelationsChange) {
 
 TEST_F(Relations_, TheRelationTreeEndsOnCycles) {
   // 0 → 1 (copy), 1 → 2 (drawing copy), 2 → 0 (drawing link), 1 → 0 (copy): two cycles.
-  auto relate = [&](int from, std::vector<std::pair<Int32, int>> to) {
-    CFrameElemRelations h;
-    h.OpenGuid(elems[from], true);
-    for (const auto& t : to) h.relations.Add(t.first, elems[t.second]);
-    ASSERT_EQ(h.Save(false), NoError);
-  };
-  relate(0, {{kRelProjCopy, 1}, {kRelMemberOf, 3}});
-  relate(1, {{kRelDrawingCopy, 2}, {kRelProjCopy, 0}});
-  relate(2, {{kRelDrawingCopyLink, 0}});
+  Relate(0, {{kRelProjCopy, 1}, {kRelMemberOf, 3}});
+  Relate(1, {{kRelDrawingCopy, 2}, {kRelProjCopy, 0}});
+  Relate(2, {{kRelDrawingCopyLink, 0}});
 
   CFrameElemRelations root;
   ASSERT_TRUE(root.OpenGuid(elems[0], false));
@@ -292,10 +298,9 @@ TEST_F(Relations_, TheRelationTreeEndsOnCycles) {
   self.guid = elems[0];
   CFrameRelationSet out;
   CollectRelationTree(root.relations, self, true, out, nullptr, {});
-  std::vector<API_Guid> got;
-  for (const auto& e : out.Relations()) got.push_back(e.second.guid);
-  kl::GuidSet expected = {elems[0], elems[1], elems[2]};
-  EXPECT_EQ(kl::GuidSet(got.begin(), got.end()), expected) << "1003 is not followed";
+  kl::GuidSet got;
+  for (const auto& e : out.Relations()) got.insert(e.second.guid);
+  EXPECT_EQ(got, Elems({0, 1, 2})) << "1003 is not followed";
 
   CFrameRelationSet stopped;
   CollectRelationTree(root.relations, self, false, stopped, nullptr, {kRelDrawingCopy});
@@ -326,6 +331,38 @@ TEST_F(Relations_, ADrawingCopyOfAnotherDrawingIsSkippedUnderAFilter) {
   CollectRelationTree(root.relations, self, false, out, &drawing, {});
   ASSERT_EQ(out.Size(), 1u);
   EXPECT_EQ(GS::Guid(out.Relations().begin()->second.guid), GS::Guid(elems[1]));
+}
+
+TEST_F(Relations_, RecursiveCollectionFollowsMembershipLinksOnceAndPrefersHandlers) {
+  Relate(0, {{kRelMemberOf, 1}, {kRelProjCopy, 3}});
+  Relate(1, {{kRelLayerPlank, 0}, {kRelLayerPlank, 2}});
+  Relate(2, {{kRelCoverLast, 4}});
+  Relate(3, {{kRelMemberOf, 4}});
+  kl::GuidSet out;
+  CollectRelatedRecursive(elems[0], out);
+  EXPECT_EQ(out, Elems({0, 1, 2, 3})) << "5102 adds nothing, 1000 adds but is not followed";
+
+  CFrameOpEnv env;
+  OpenIn(env, elems[1]).GetRelations().Add(4001, elems[4]);
+  kl::GuidSet withHandler;
+  CollectRelatedRecursive(elems[0], withHandler);
+  EXPECT_EQ(withHandler, Elems({0, 1, 2, 3, 4})) << "the open handler's relations count";
+  env.End();
+}
+
+TEST_F(Relations_, ACopyIsDeletedWithItsMastersCopiesAndMaster) {
+  Relate(2, {{kRelProjCopy, 3}, {kRelDrawingCopy, 4}, {kRelMemberOf, 1}});
+  Relate(0, {{kRelDrawingCopy, 1}, {kRelMaster, 2}, {kRelMemberOf, 4}});
+  kl::GuidSet none;
+  CollectRelatedOfGuid(elems[0], none);
+  EXPECT_TRUE(none.empty()) << "no environment, no handler";
+
+  CFrameOpEnv env;
+  OpenIn(env, elems[0]);
+  kl::GuidSet set = Elems({0});
+  CollectRelatedOfSet(set);
+  EXPECT_EQ(set, Elems({0, 1, 2, 3, 4}));
+  env.End();
 }
 
 }  // namespace

@@ -152,3 +152,20 @@ class CFrameElemRelations {
 // once, so a cycle ends.
 void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelation& self, bool addSelf,
                          CFrameRelationSet& out, const API_Guid* filter, const std::vector<Int32>& stopTypes);
+
+class CFrameElemBase;
+
+// The elements to delete together with the handler's element, into `out`: the
+// copies in element drawings (1002) and, for a projection copy (2000), the
+// master's copies (1000, 1002) and the master itself. The projection additions
+// of planks come with the plank kinds.
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
+// CollectRelated on the element's handler in the outermost environment; nothing
+// when none is open or the element has no handler there.
+void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out);
+// CollectRelated for each element of the set, the results merged into it.
+void CollectRelatedOfSet(kl::GuidSet& set);
+// Adds the element and every element related to it (but by 5102); members,
+// masters, drawing links and layer links (1003, 2000..2002, 3000, 4000..4004)
+// are followed in turn. Each element is followed once, so cycles end.
+void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out);
