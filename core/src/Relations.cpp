@@ -1,6 +1,7 @@
 #include "Core/Relations.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
