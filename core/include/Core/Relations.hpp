@@ -157,8 +157,10 @@ class CFrameElemBase;
 
 // The elements to delete together with the handler's element, into `out`: the
 // copies in element drawings (1002) and, for a projection copy (2000), the
-// master's copies (1000, 1002) and the master itself. The projection additions
-// of planks come with the plank kinds.
+// master's copies (1000, 1002) and the master itself. A plank's copy follows its
+// master only as the plank's "delete related with the projection" property and
+// the relation's flag say, and adds its projection's elements: both come with the
+// plank interface; until then a plank handler adds only its drawing copies.
 void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
 // CollectRelated on the element's handler in the outermost environment; nothing
 // when none is open or the element has no handler there.
