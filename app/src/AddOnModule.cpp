@@ -65,31 +65,33 @@ std::unique_ptr<AddOnModule> AddOnModule::Open(const std::string& path, std::str
 
 namespace {
 // An exception escaping an entry point is the add-on's fault; the host goes on and
-// treats the call as failed rather than letting it unwind through the host.
+// treats the call as failed rather than letting it unwind through the host, and
+// keeps what it caught (the entry, the exception's type and text) in its fault log.
 template <class F>
-GSErrCode Guarded(F&& call) {
+GSErrCode Guarded(SpHost::Host* host, const char* entry, F&& call) {
   try {
     return call();
   } catch (...) {
+    if (host != nullptr) host->RecordCaught("entry point", entry);
     return APIERR_GENERAL;
   }
 }
 }  // namespace
 
 GSErrCode AddOnModule::Import(const HostAPI::FunctionTable& table) {
-  return Guarded([&] { return setImported_(&table); });
+  return Guarded(faultHost_, "SetImportedFuncAddrs", [&] { return setImported_(&table); });
 }
 Int32 AddOnModule::Identify(HostToken token, HostAddOnIdentity* identity) {
-  return Guarded([&] { return exchange_.identify(token, identity); });
+  return Guarded(faultHost_, "identify", [&] { return exchange_.identify(token, identity); });
 }
 GSErrCode AddOnModule::RegisterMenu(HostToken token) {
-  return Guarded([&] { return exchange_.registerMenu(token); });
+  return Guarded(faultHost_, "register menu", [&] { return exchange_.registerMenu(token); });
 }
 GSErrCode AddOnModule::Start(HostToken token) {
-  return Guarded([&] { return exchange_.start(token); });
+  return Guarded(faultHost_, "start", [&] { return exchange_.start(token); });
 }
 GSErrCode AddOnModule::Release(HostToken token) {
-  return Guarded([&] { return exchange_.release(token); });
+  return Guarded(faultHost_, "release", [&] { return exchange_.release(token); });
 }
 
 void* AddOnModule::Symbol(const char* name) const { return dlsym(handle_, name); }

@@ -26,6 +26,7 @@ Status AddOnSession::Load(const std::string& path) {
   std::string error;
   std::unique_ptr<AddOnModule> module = AddOnModule::Open(path, &error);
   if (module == nullptr) return Status::Fail(error);
+  module->RecordFaultsIn(&host_);
   const std::string who = "add-on module \"" + path + "\": ";
 
   HostToken token = host_.AttachAddOn(FileName(path));

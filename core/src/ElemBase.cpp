@@ -82,6 +82,15 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   return *own_;
 }
 
+CFrameRelationSet& CFrameElemBase::GetRelations() {
+  CFrameElemOwnData& own = GetOwnData();
+  if (!own.relationsRead) {
+    own.relations.ReadChunks(own.store, &elem_.header.guid);
+    own.relationsRead = true;
+  }
+  return own.relations;
+}
+
 IFramePlankHandler& CFrameElemBase::ToPlankX() {
   IFramePlankHandler* plank = ToPlank();
   if (plank == nullptr) throw std::runtime_error("CFrameElemBase::ToPlankX");
@@ -216,6 +225,9 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
   if (!IsNullGuid(elem_.header.hotlinkGuid)) return kSaveNothing;
   if (deleteState_ != kDeleteNone) return kSaveDeleted;
   if (!IsObject()) return kSaveNothing;
+  // Relations go into the store with the other blocks; a refused block stays as
+  // read unless this command changed the relations.
+  if (own_ != nullptr && own_->relationsRead) own_->relations.WriteChunks(own_->store);
   const bool ownChanged = own_ != nullptr && own_->store.IsModified();
   int result = kSaveNothing;
   if (IsNullGuid(Guid())) {

@@ -1,4 +1,5 @@
-// Material symbols, profile and hotspot texts, polygon tables and pattern lists.
+// Material symbols, profile and hotspot texts, polygon tables, element volumes and
+// pattern lists.
 #include "Core/PlankHelpers.hpp"
 
 #include <strings.h>
@@ -261,6 +262,15 @@ bool PolyToParamTable(const CklgeoPoly& poly, kl::CParamArrayRef& table, bool ex
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (Int32 c = 0; c < 4; ++c)
       if (!table.SetNum(static_cast<Int32>(i) + 1, c + 1, rows[i][c])) return false;
+  return true;
+}
+
+// --- quantities -----------------------------------------------------------------------
+
+bool GetElemVolume(const API_Guid& guid, double& volume) {
+  double answer = 0;
+  if (HostDatabase_GetElementVolume(&guid, &answer) != NoError) return false;
+  volume = answer;
   return true;
 }
 

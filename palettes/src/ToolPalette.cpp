@@ -118,6 +118,10 @@ void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent
 void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
   ArmHelp();
   GuardPanelCall("palette idle", [&] {
+    // A materials file changed on disk is taken in here (its time is read at most
+    // once a second); the reload refreshes every palette, so the page asked below
+    // is the one current by then.
+    Settings().ReloadBlocksIfChanged();
     if (page_) page_->OnIdle();
   });
 }

@@ -1,5 +1,5 @@
 // Profile and hotspot texts, the fill-copy command, polygon tables, material
-// symbols and pattern lists.
+// symbols, element volumes and pattern lists.
 #include <cmath>
 #include <fstream>
 
@@ -171,6 +171,21 @@ TEST_F(Helpers, MaterialSymbols) {
   }
   eval.hook = nullptr;
   EXPECT_THROW(CFrameMatEvalSymHandler(nodes.GetChildByPath("d"), eval), std::runtime_error);
+}
+
+TEST_F(Helpers, ElementVolumeFromTheHostsQuantities) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  double volume = -1;
+  ASSERT_TRUE(GetElemVolume(wall, volume));
+  EXPECT_NEAR(volume, 5 * 0.3 * 2.7, 1e-9);
+
+  volume = -1;
+  EXPECT_FALSE(GetElemVolume(line, volume)) << "a line has no volume";
+  Host().FailFunction(HostAPI::Slot::HostDatabase, APIERR_GENERAL, 1);
+  EXPECT_FALSE(GetElemVolume(wall, volume)) << "a failing host gives no volume";
+  EXPECT_EQ(volume, -1);
+  EXPECT_TRUE(GetElemVolume(wall, volume)) << "only the one call failed";
 }
 
 TEST_F(Helpers, PatternLists) {

@@ -1,7 +1,12 @@
-// The palette set, hot keys and help, titles, page selection and disposal.
+// The palette set, hot keys and help, titles, page selection, idle reloads and disposal.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <fstream>
 #include <stdexcept>
 
 #include "CoreFixture.hpp"
+#include "Core/BlocksXml.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -157,6 +162,51 @@ TEST_F(Framework, AClosedPaletteIsFreedByTheGarbageCollector) {
   EXPECT_FALSE(destroyed) << "not before the collector runs";
   GS::defaultGarbageCollector.Collect();
   EXPECT_TRUE(destroyed);
+}
+
+TEST_F(Framework, AnIdlePaletteTakesInTheChangedMaterialsFileAtMostOnceASecond) {
+  XMLItem::SetGlobalOptions(true, false, true);
+  const std::string path = GetUserSettingsPath(Settings().Block(), kBlocksFileName);
+  Int32 stamp = 0;  // each write moves the file's time on by a minute
+  auto write = [&](const char* id) {
+    std::ofstream(path) << "<sparvik><materials><material id=\"" << id
+                        << "\" shape=\"rect\" thickness=\"0.045\" height=\"0.095\"/></materials></sparvik>";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    stamp = stamp == 0 ? Int32(st.st_mtime) + 60 : stamp + 60;
+    struct utimbuf later {stamp, stamp};
+    ASSERT_EQ(::utime(path.c_str(), &later), 0);
+  };
+  write("first");
+  Blocks().Load(true);
+  const CFrameMaterialRef held = Blocks().FindMaterial("first");
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
+  CFrameToolPaletteMain* main = MainPalette();
+  ASSERT_NE(main, nullptr);
+
+  write("second");
+  DG::User::Idle(*main);
+  EXPECT_EQ(Blocks().FindMaterial("second"), nullptr) << "the file was read less than a second ago";
+  Host().GetClock().Advance(1000);
+  DG::User::Idle(*main);
+  EXPECT_EQ(Blocks().FindMaterial("second"), nullptr);
+  Host().GetClock().Advance(1);
+  DG::User::Idle(*main);
+  EXPECT_NE(Blocks().FindMaterial("second"), nullptr) << "reloaded on the idle after a second";
+  EXPECT_EQ(Blocks().FindMaterial("first"), nullptr);
+  EXPECT_EQ(held->id, "first") << "a holder keeps its material across the reload";
+  EXPECT_EQ(MainPalette(), main);
+  EXPECT_NE(main->CurrentPage(), nullptr) << "the refreshed palette keeps a page";
+
+  write("third");
+  Host().GetClock().Advance(500);
+  DG::User::Idle(*main);
+  EXPECT_EQ(Blocks().FindMaterial("third"), nullptr) << "the reload counts as the last read";
+  Host().GetClock().Advance(501);
+  DG::User::Idle(*main);
+  EXPECT_NE(Blocks().FindMaterial("third"), nullptr);
+  EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(Framework, ModalDialogsGetTheHelpKeyOnlyWithAnAnchor) {

@@ -11,6 +11,7 @@
 
 #include "HostAPI/Exchange.hpp"
 #include "HostAPI/FunctionTable.hpp"
+#include "SpHost/Host.hpp"
 
 namespace spapp {
 
@@ -24,6 +25,10 @@ class AddOnModule {
 
   const std::string& Path() const { return path_; }
   const HostAPI::ExchangeRecord& Exchange() const { return exchange_; }
+
+  // The host whose fault log takes an exception escaping an entry point (none:
+  // such an exception is still caught, and only answered as a failure).
+  void RecordFaultsIn(SpHost::Host* host) { faultHost_ = host; }
 
   // SetImportedFuncAddrs: the module copies the table.
   GSErrCode Import(const HostAPI::FunctionTable& table);
@@ -43,6 +48,7 @@ class AddOnModule {
   void* handle_;
   HostAPI::ExchangeRecord exchange_{};
   SetImportedFuncAddrsFn setImported_ = nullptr;
+  SpHost::Host* faultHost_ = nullptr;
 };
 
 // "0x81060001" for messages.

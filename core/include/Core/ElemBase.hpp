@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Relations.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -44,10 +45,13 @@ constexpr int kDeleteNone = 0;
 constexpr int kDeleteRequested = 1;
 constexpr int kDeleteQueued = 2;
 
-// The element's data blocks ("FRRE" relations, "FROD" operations and any other),
-// kept as read until the kinds that understand them take them over.
+// The element's data blocks ("FROD" operations and any other), kept as read until
+// the kinds that understand them take them over, and the relations of its block
+// "FRRE", read on first use and written back into the store by every save.
 struct CFrameElemOwnData {
   kl::CAcadChunkStore store;
+  CFrameRelationSet relations;
+  bool relationsRead = false;
 };
 
 class IFramePlankHandler;
@@ -76,6 +80,8 @@ class CFrameElemBase {
   // The data blocks, read from the element on first use.
   CFrameElemOwnData& GetOwnData();
   bool OwnDataLoaded() const { return own_ != nullptr; }
+  // The element's relations, read from its data blocks on first use.
+  CFrameRelationSet& GetRelations();
 
   // Plank kinds answer themselves; other handlers null.
   virtual IFramePlankHandler* ToPlank() { return nullptr; }

@@ -1,7 +1,8 @@
 // Helpers that tools and generators share and that need no plank handler: the
 // material symbols of data-file expressions, the profile and hotspot texts in
 // which cross-sections travel to data files, polygons as four-column parameter
-// tables, and matching a text against a list of wildcard patterns.
+// tables, an element's volume, and matching a text against a list of wildcard
+// patterns.
 #pragma once
 #include <array>
 #include <string>
@@ -56,6 +57,11 @@ bool ParamTableToPolyOffset(kl::CParamArrayRef& table, CklgeoPoly& poly);
 // The rows of a polygon; with explicit closing an open contour repeats its first point.
 std::vector<ParamRow> PolyToParamRows(const CklgeoPoly& poly, bool explicitClosing);
 bool PolyToParamTable(const CklgeoPoly& poly, kl::CParamArrayRef& table, bool explicitClosing);
+
+// The element's volume as the host's quantities give it; false, with `volume`
+// untouched, when the host answers none (unknown or deleted element, a type without
+// a volume, a failed call).
+bool GetElemVolume(const API_Guid& guid, double& volume);
 
 // True when any non-empty pattern of the "|"-separated list matches the text
 // ("?" one character, "*" any run).

@@ -9,6 +9,8 @@
 //   - a page's keys are registered on its palette while the page object exists;
 //   - the help key is armed by an idle event and disarmed by its use, so a held or
 //     repeated key opens the help once per idle;
+//   - an idle palette takes in a materials file changed on disk (read at most once a
+//     second) and refreshes the palettes, before its page's own idle work;
 //   - nothing thrown by a page, a command or a handler leaves an observer call.
 #pragma once
 #include <exception>

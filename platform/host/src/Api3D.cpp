@@ -217,7 +217,60 @@ GSErrCode SegmentInfo(HostImpl& h, const Element& owner, const API_Guid& guid, H
   return NoError;
 }
 
+// The volume a closed body encloses, by the divergence theorem: cones from the
+// origin over every loop of every face, in model coordinates. Holes run against
+// their face's outline, so they take their part away.
+double BodyVolume(const Body3D& body) {
+  const auto& t = body.tranmat;
+  auto place = [&t](const Point3& v) {
+    return Point3{t[0][0] * v.x + t[0][1] * v.y + t[0][2] * v.z + t[0][3],
+                  t[1][0] * v.x + t[1][1] * v.y + t[1][2] * v.z + t[1][3],
+                  t[2][0] * v.x + t[2][1] * v.y + t[2][2] * v.z + t[2][3]};
+  };
+  double sum = 0;
+  for (const Body3D::Face& f : body.faces) {
+    std::vector<Point3> loop;
+    auto close = [&] {
+      for (size_t i = 1; i + 1 < loop.size(); ++i) {
+        const Point3 &a = loop[0], &b = loop[i], &c = loop[i + 1];
+        sum += a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
+      }
+      loop.clear();
+    };
+    for (Int32 k = f.fpedg; k <= f.lpedg; ++k) {
+      const Int32 pe = body.pedgs[size_t(k) - 1];
+      if (pe == 0) {
+        close();
+        continue;
+      }
+      const Body3D::Edge& e = body.edges[size_t(pe > 0 ? pe : -pe) - 1];
+      loop.push_back(place(body.verts[size_t(pe > 0 ? e.vert1 : e.vert2) - 1]));
+    }
+    close();
+  }
+  return sum / 6;
+}
+
 }  // namespace
+
+GSErrCode Impl_HostDatabase_GetElementVolume(AddOn& a, const API_Guid* guid, double* volume) {
+  if (guid == nullptr || volume == nullptr) return APIERR_BADPARS;
+  GSErrCode err = NoError;
+  const Element* e = Lookup(*a.host, *guid, err);
+  if (err != NoError) return err;
+  const Int32 type = e->Type();
+  if (type != HostElemType::Wall && type != HostElemType::Slab && type != HostElemType::Column &&
+      type != HostElemType::Beam)
+    return APIERR_BADPARS;
+  if (!InFloorPlan(*e)) return APIERR_GENERAL;
+  const Model3DCache& model = Current(*a.host);
+  size_t position = 0;
+  if (!a.host->model.Store().PositionOf(*guid, position)) return APIERR_GENERAL;
+  double sum = 0;
+  for (const Body3D& b : model.entries[position].bodies) sum += BodyVolume(b);
+  *volume = sum;
+  return NoError;
+}
 
 // The element's bodies and its 3D box (as 'CABO' answers it), for an element of the current database.
 // A segment of a column or beam answers its own body and that body's box.

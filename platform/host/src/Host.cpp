@@ -88,6 +88,9 @@ void Host::FailNthCall(UInt64 n, GSErrCode code) {
 
 const std::vector<LoggedFault>& Host::LoggedFaults() const { return impl_->faultLog.Entries(); }
 void Host::ClearLoggedFaults() { impl_->faultLog.Clear(); }
+void Host::RecordCaught(const char* site, const std::string& name) noexcept {
+  impl_->faultLog.RecordCaught(site, name);
+}
 
 void Host::ClearFaults() {
   impl_->faults.Clear();

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,30 @@ TEST_F(Handshake, MenuCommandRunsTheInstalledHandler) {
   EXPECT_EQ(host.RunMenuCommand(session.Token(), 32500), APIERR_BADID) << "a menu the add-on did not register";
   ASSERT_TRUE(session.Release().ok);
   EXPECT_FALSE(session.HasMenuCommand());
+}
+
+TEST_F(Handshake, AnExceptionFromAnEntryPointFailsTheLoadAndIsLogged) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  ::setenv("SP_TEST_ADDON_START_THROWS", "1", 1);
+  const spapp::Status status = session.Load(TEST_ADDON);
+  ::unsetenv("SP_TEST_ADDON_START_THROWS");
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.error.find("the start entry failed with 0x81060001"), std::string::npos) << status.error;
+  EXPECT_FALSE(session.Loaded());
+  EXPECT_EQ(report_->startCalls, 1);
+  ASSERT_EQ(host.LoggedFaults().size(), 1u);
+  const SpHost::LoggedFault& fault = host.LoggedFaults()[0];
+  EXPECT_EQ(fault.slot, "") << "no table entry was in progress";
+  EXPECT_EQ(fault.site, "entry point \"start\"");
+  EXPECT_EQ(fault.type, "std::runtime_error");
+  EXPECT_EQ(fault.text, "the start entry was asked to throw");
+  EXPECT_EQ(SpHost::FormatFault(fault),
+            "(no table entry): std::runtime_error \"the start entry was asked to throw\" (caught at the entry point "
+            "\"start\")");
+
+  ASSERT_TRUE(session.Load(TEST_ADDON).ok) << "the next load starts cleanly";
+  EXPECT_EQ(host.LoggedFaults().size(), 1u);
 }
 
 TEST_F(Handshake, DestroyedSessionReleasesOnce) {

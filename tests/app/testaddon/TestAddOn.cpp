@@ -3,7 +3,8 @@
 //   identify:      writes its name and description into the identity record
 //   register menu: one call through the table (the host's version) and the menu
 //                  of string list 32550
-//   start:         the host's version again, and a call of HostRedo, which the tests
+//   start:         (with SP_TEST_ADDON_START_THROWS set it throws first, for tests
+//                  of the host's fault log) the host's version again, and a call of HostRedo, which the tests
 //                  withhold from the table, so the wrapper answers APIERR_MISSINGCODE;
 //                  installs the menu handler (it counts its calls; with
 //                  SP_TEST_ADDON_MENU_THROWS set in the environment it throws, for
@@ -85,6 +86,7 @@ GSErrCode RegisterMenu(HostToken token) {
 
 GSErrCode Start(HostToken token) {
   ++gReport.startCalls;
+  if (std::getenv("SP_TEST_ADDON_START_THROWS") != nullptr) throw std::runtime_error("the start entry was asked to throw");
   gReport.startToken = token;
   ACAPI::SetToken(token);
   gReport.versionResult = HostGetHostVersion(&gReport.hostVersion);

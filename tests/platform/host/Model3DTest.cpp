@@ -584,3 +584,67 @@ TEST_F(Model3DTest, TaperedWallPrimitivesBodyAndPictureAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ElementVolumeTest : Model3DTest {};
+
+TEST_F(ElementVolumeTest, WallsSlabsColumnsAndBeamsAnswerTheirBodiesVolume) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2, 1, 1.2, 0.9));
+  SpHost::Element column = SpHost::MakeColumn({1, 2}, 0.4, 0.2, 3);
+  HostSegmentRecord upper = column.memo.columnSegments[0];
+  upper.seg.width = 0.3;
+  upper.seg.height = 0.3;
+  column.memo.columnSegments.push_back(upper);
+  column.rec.column.nSegments = 2;
+  const API_Guid col = Test().Create(column);
+  double columnVolume = 0;  // as the test reads the segments' bodies through the table
+  for (const ReadBody& b : Bodies(col)) columnVolume += Volume(b);
+  struct Case {
+    const char* name;
+    API_Guid guid;
+    double volume;
+  } cases[] = {
+      {"wall with a window cut", wall, 0.3 * (5 * 2.7 - 1 * 1.2)},
+      {"slab", Test().Create(SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.2, 0.25)), 12 * 0.25},
+      {"column of two segments", col, columnVolume},
+      {"beam", Test().Create(SpHost::MakeBeam({0, 0}, {0, 6}, 0.2, 0.4, 3)), 6 * 0.2 * 0.4},
+  };
+  for (const Case& c : cases) {
+    double typed = -1, untyped = -1;
+    ASSERT_EQ(HostDatabase_GetElementVolume(&c.guid, &typed), NoError) << c.name;
+    ASSERT_EQ(HostDatabase(HostSel("QVOL"), const_cast<API_Guid*>(&c.guid), &untyped, nullptr), NoError) << c.name;
+    EXPECT_NEAR(typed, c.volume, 1e-9) << c.name;
+    EXPECT_EQ(typed, untyped) << c.name;
+  }
+  EXPECT_GT(columnVolume, 0.4 * 0.2 * 0.1);
+}
+
+TEST_F(ElementVolumeTest, FollowsChangesAndRefusesWhatHasNoVolume) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  double v = -1;
+  ASSERT_EQ(HostDatabase_GetElementVolume(&wall, &v), NoError);
+  EXPECT_NEAR(v, 5 * 0.3 * 2.7, 1e-9);
+  const API_Guid window =
+      Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, Part(HostLibType::Window), 2, 1, 1.2, 0.9));
+  ASSERT_EQ(HostDatabase_GetElementVolume(&wall, &v), NoError);
+  EXPECT_NEAR(v, 0.3 * (5 * 2.7 - 1.2), 1e-9) << "a new window cuts the wall";
+  ASSERT_EQ(Host().Delete({window}), NoError);
+  ASSERT_EQ(HostDatabase_GetElementVolume(&wall, &v), NoError);
+  EXPECT_NEAR(v, 5 * 0.3 * 2.7, 1e-9);
+
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  const API_Guid object = Test().Create(SpHost::MakeObject(Part(HostLibType::Object), {1, 1}, 0, 2, 1));
+  const API_Guid unknown = GS::Guid::Generate();
+  v = -1;
+  EXPECT_EQ(HostDatabase_GetElementVolume(&line, &v), APIERR_BADPARS);
+  EXPECT_EQ(HostDatabase_GetElementVolume(&object, &v), APIERR_BADPARS);
+  EXPECT_EQ(HostDatabase_GetElementVolume(&unknown, &v), APIERR_BADID);
+  EXPECT_EQ(HostDatabase_GetElementVolume(&wall, nullptr), APIERR_BADPARS);
+  ASSERT_EQ(Host().Delete({wall}), NoError);
+  EXPECT_EQ(HostDatabase_GetElementVolume(&wall, &v), APIERR_DELETED);
+  EXPECT_EQ(v, -1) << "a refused request leaves the volume alone";
+}
+
+}  // namespace

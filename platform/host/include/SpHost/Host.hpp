@@ -130,6 +130,10 @@ class Host {
   void ClearFaults();
   // Every exception the host caught at a boundary, oldest first (SpHost/FaultLog.hpp).
   const std::vector<LoggedFault>& LoggedFaults() const;
+  // Records the exception being handled, caught by the host program outside the
+  // function table (at an add-on's entry point, say), as caught at `site` with
+  // `name` quoted after it when given. Call only inside a catch block; never throws.
+  void RecordCaught(const char* site, const std::string& name = std::string()) noexcept;
   void ClearLoggedFaults();
   Clock& GetClock();
 

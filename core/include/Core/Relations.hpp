@@ -1,0 +1,173 @@
+// Element relations: every host element keeps the links to its partners (master
+// and projection copies, layers and their planks, weatherboards and their wall,
+// drawings and their items) in its own data block "FRRE".
+//
+// Guarantees:
+//   - an element is related to another at most once, except that the
+//     weatherboard relations 5100, 5101 and 5102 stand beside each other and
+//     beside one relation of any other type;
+//   - a stored block is checked before anything of it is read: its length holds
+//     the header and the records its count announces (computed in 64 bits, so no
+//     count can wrap the check); a refused block leaves the set empty, is logged
+//     and stays in the store as it was until the set is changed;
+//   - every write produces version 1; an empty set removes the block;
+//   - traversals visit each element at most once, so cycles of relations end.
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/ChunkStore.hpp"
+#include "KlHost/GuidSet.hpp"
+
+// Relation types (owner → related element).
+constexpr Int32 kRelProjCopy = 1000;        // master plank → its projection copy
+constexpr Int32 kRelProjLink = 1001;        // projected element → its projection
+constexpr Int32 kRelDrawingCopy = 1002;     // master → its copy in an element drawing
+constexpr Int32 kRelMemberOf = 1003;        // member → the element or layer it belongs to
+constexpr Int32 kRelMaster = 2000;          // projection copy → its master
+constexpr Int32 kRelDrawingCopyLink = 2001; // link of a drawing copy
+constexpr Int32 kRelInDrawing = 2002;       // copy in an element drawing → its drawing
+constexpr Int32 kRelDrawingSource = 3000;   // drawing → the projected element
+constexpr Int32 kRelDrawingItemFirst = 3001;
+constexpr Int32 kRelDrawingItemLast = 3014;
+constexpr Int32 kRelLayerPlank = 4000;      // element layer → one of its planks
+constexpr Int32 kRelLayerLayer = 4003;      // element layer → each other layer
+constexpr Int32 kRelLayerBoard = 4004;      // boarding layer → one of its board panels
+constexpr Int32 kRelCoverFirst = 5100;      // weatherboard relations 5100..5102
+constexpr Int32 kRelCoverLast = 5102;
+
+// Tag, versions and record sizes of the stored block.
+constexpr char kRelationsTag[4] = {'F', 'R', 'R', 'E'};
+constexpr UInt32 kRelationsVersion = 1;
+constexpr UInt32 kRelationRecordSize = 36;
+constexpr UInt32 kRelationRecordSizeV0 = 24;
+constexpr UInt32 kRelationsHeaderSize = 8;
+
+// One relation; stored as 36 bytes: type, three flags and a zero byte, the GUID
+// of the related element, then 12 reserved bytes.
+struct CFrameRelation {
+  Int32 type = 0;
+  UInt8 flag1 = 0;
+  UInt8 flag2 = 0;  // bit 0 of a 2000 relation keeps the master when the copy is deleted
+  UInt8 flag3 = 0;
+  API_Guid guid{};
+  UInt64 reserved1 = 0;
+  UInt32 reserved2 = 0;
+};
+
+class CFrameRelationSet {
+ public:
+  // Position of a relation in the set: the related element, then the
+  // weatherboard type (0 for every other type). Every other type shares one place
+  // per element, and sorts before the weatherboard relations of that element.
+  using Key = std::pair<API_Guid, Int32>;
+  struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const;
+  };
+  using Map = std::map<Key, CFrameRelation, KeyLess>;
+
+  // Inserts, or overwrites the equal relation's type and flags; reserved fields 0.
+  const CFrameRelation& Add(Int32 type, const API_Guid& guid, UInt8 flag1 = 0, UInt8 flag2 = 0, UInt8 flag3 = 0);
+  // flag 1 the low byte, flag 3 the second byte, flag 2 zero.
+  const CFrameRelation& AddPacked(Int32 type, const API_Guid& guid, UInt32 packedFlags);
+  // A whole relation, overwriting an equal one entirely.
+  void Insert(const CFrameRelation& relation);
+  // The number of relations equal to this one (0 or 1).
+  std::size_t Count(const CFrameRelation& relation) const;
+  // The equal relation, or null.
+  const CFrameRelation* Find(const CFrameRelation& relation) const;
+  void RemoveGuid(const API_Guid& guid);
+  void RemoveType(Int32 type);
+  // Removes every relation equal to one of the other set.
+  void EraseAll(const CFrameRelationSet& other);
+  // Empties the relations and the texts.
+  void Clear();
+  // Unless the keep flag is set, drops relations to elements the host no longer has.
+  void Prune();
+
+  // Empties the set and reads a block's data; false (set empty) for a block that
+  // is too short for its count or of an unknown version.
+  bool Parse(const void* data, UInt32 length, UInt32 version);
+  // The block's data, version 1 (the set as it is, not pruned).
+  std::vector<unsigned char> Serialize() const;
+
+  // Empties the set and reads the store's block "FRRE" when there is one; a
+  // refused block is logged (naming the element when given) and remembered, so
+  // that WriteChunks leaves it as it is until the set changes. Answers whether a
+  // block was found and read.
+  bool ReadChunks(const kl::CAcadChunkStore& store, const API_Guid* element = nullptr);
+  // Prunes and stores the set as "FRRE" version 1; an empty set removes the
+  // block. Leaves a refused block untouched while the set is unchanged since.
+  void WriteChunks(kl::CAcadChunkStore& store);
+
+  const Map& Relations() const { return relations_; }
+  std::size_t Size() const { return relations_.size(); }
+  bool Empty() const { return relations_.empty(); }
+  std::vector<std::string>& Texts() { return texts_; }
+  const std::vector<std::string>& Texts() const { return texts_; }
+  // Whether the last read refused a block that is still kept as it was.
+  bool KeepsRefusedBlock() const { return keepRefused_; }
+
+  bool keep = false;  // when set, relations to vanished elements stay
+
+ private:
+  static Key KeyOf(const CFrameRelation& r);
+  void Changed() { keepRefused_ = false; }
+
+  Map relations_;
+  std::vector<std::string> texts_;
+  bool keepRefused_ = false;
+};
+
+// The relations of an element that is not opened as a handler: the set, a copy of
+// the element record and the element's data blocks.
+class CFrameElemRelations {
+ public:
+  // Copies the record (or reads it by GUID; a deleted element still counts as
+  // read, any other read error answers false), loads the element's data blocks
+  // and, unless storeOnly, reads the relations. Answers whether the set is not
+  // empty.
+  bool OpenElem(const HostElementRecord& element, bool storeOnly);
+  bool OpenGuid(const API_Guid& guid, bool storeOnly);
+  // Writes the set into the blocks and the blocks into the element's user data
+  // (the given record, else the held copy); answers the host's error code.
+  GSErrCode Save(bool touch, const HostElementRecord* element = nullptr);
+
+  CFrameRelationSet relations;
+  HostElementRecord elem{};
+  kl::CAcadChunkStore store;
+};
+
+// Collects the relation tree of an element: when addSelf, the element's own
+// relation `self` goes into `out` first (unless already there); then every
+// relation of type 1000, 1002, 2001 or 3001..3014 not in stopTypes is followed:
+// the related element is read with its relations; a 1002 relation whose element
+// has a first 2002 relation naming another element than `filter` (when given) is
+// skipped; otherwise the relation goes into `out`, and the element's own
+// relations are followed in turn. Each element's relations are followed at most
+// once, so a cycle ends.
+void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelation& self, bool addSelf,
+                         CFrameRelationSet& out, const API_Guid* filter, const std::vector<Int32>& stopTypes);
+
+class CFrameElemBase;
+
+// The elements to delete together with the handler's element, into `out`: the
+// copies in element drawings (1002) and, for a projection copy (2000), the
+// master's copies (1000, 1002) and the master itself. A plank's copy follows its
+// master only as the plank's "delete related with the projection" property and
+// the relation's flag say, and adds its projection's elements: both come with the
+// plank interface; until then a plank handler adds only its drawing copies.
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
+// CollectRelated on the element's handler in the outermost environment; nothing
+// when none is open or the element has no handler there.
+void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out);
+// CollectRelated for each element of the set, the results merged into it.
+void CollectRelatedOfSet(kl::GuidSet& set);
+// Adds the element and every element related to it (but by 5102); members,
+// masters, drawing links and layer links (1003, 2000..2002, 3000, 4000..4004)
+// are followed in turn. Each element is followed once, so cycles end.
+void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out);
