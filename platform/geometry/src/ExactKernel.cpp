@@ -230,8 +230,7 @@ Edge EdgeOf(const XCurve& cv) {
     e.fi1 = std::atan2(e.y - e.cy, e.x - e.cx);
     e.fi2 = std::atan2(ty - e.cy, tx - e.cx);
     // An x-monotone piece sweeps at most pi, so the angles decide its sweep.
-    double sweep = std::fmod(e.cw ? e.fi1 - e.fi2 : e.fi2 - e.fi1, kTwoPi);
-    if (sweep < 0) sweep += kTwoPi;
+    const double sweep = GS::ReduceAngle(e.cw ? e.fi1 - e.fi2 : e.fi2 - e.fi1);
     // More than pi can only be a vanishing piece whose angles rounded backwards.
     e.sweep = sweep > 1.5 * kPi ? 0.0 : sweep;
   }
