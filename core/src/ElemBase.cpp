@@ -70,7 +70,7 @@ kl::CParamHandler& CFrameElemBase::GetParams() {
 
 CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   if (own_ != nullptr) return *own_;
-  auto own = std::make_unique<CFrameElemOwnData>();
+  auto own = std::make_unique<CFrameElemOwnData>(this);
   // A store that could not be read is not taken as empty: written back, it would
   // replace the element's blocks by this handler's alone.
   if (!IsNullGuid(Guid())) {
@@ -78,6 +78,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
   }
   own->store.SetModified(false);
+  if (!own->ops.Load(own->store)) Settings().Log(&elem_.header.guid, "FROD block with a bad header kept as it is");
   own_ = std::move(own);
   return *own_;
 }
@@ -228,6 +229,7 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
   // Relations go into the store with the other blocks; a refused block stays as
   // read unless this command changed the relations.
   if (own_ != nullptr && own_->relationsRead) own_->relations.WriteChunks(own_->store);
+  if (own_ != nullptr) own_->ops.Save(own_->store);
   const bool ownChanged = own_ != nullptr && own_->store.IsModified();
   int result = kSaveNothing;
   if (IsNullGuid(Guid())) {

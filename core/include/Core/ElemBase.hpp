@@ -21,6 +21,7 @@
 #include "HostAPI/Records.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "Operations/OpContainer.hpp"
 
 // Kinds of handler (kind mask).
 constexpr UInt32 kElemKindPlank = 1;
@@ -45,11 +46,13 @@ constexpr int kDeleteNone = 0;
 constexpr int kDeleteRequested = 1;
 constexpr int kDeleteQueued = 2;
 
-// The element's data blocks ("FROD" operations and any other), kept as read until
-// the kinds that understand them take them over, and the relations of its block
-// "FRRE", read on first use and written back into the store by every save.
+// The element's data blocks as read, its operations (block "FROD", read with the
+// store) and its relations (block "FRRE", read on first use); every save writes
+// both back into the store before the store goes to the element.
 struct CFrameElemOwnData {
+  explicit CFrameElemOwnData(CFrameElemBase* owner) : ops(owner) {}
   kl::CAcadChunkStore store;
+  CFrameOpContainer ops;
   CFrameRelationSet relations;
   bool relationsRead = false;
 };
@@ -82,6 +85,8 @@ class CFrameElemBase {
   bool OwnDataLoaded() const { return own_ != nullptr; }
   // The element's relations, read from its data blocks on first use.
   CFrameRelationSet& GetRelations();
+  // The element's operations and id counters, read with its data blocks.
+  CFrameOpContainer& GetOps() { return GetOwnData().ops; }
 
   // Plank kinds answer themselves; other handlers null.
   virtual IFramePlankHandler* ToPlank() { return nullptr; }

@@ -1,0 +1,5 @@
+#include "Machinings/McList.hpp"
+
+CFrameMcList::~CFrameMcList() { Clear(); }
+
+void CFrameMcList::Clear() {}
