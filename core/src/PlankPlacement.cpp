@@ -34,6 +34,14 @@ void Mark(HostElementMask& mask, const T& field) {
   std::memset(mask.bytes + offset, kMarked, sizeof(T));
 }
 
+// The field takes the value, marked in the mask, when it differs by more than the
+// tolerance.
+void SetObjectField(double& field, double& maskField, double value) {
+  if (std::fabs(field - value) <= kFieldTolerance) return;
+  field = value;
+  std::memset(&maskField, kMarked, sizeof maskField);
+}
+
 double ReduceAngle(double a) {
   a = std::fmod(a, kTwoPi);
   return a < 0 ? a + kTwoPi : a;
@@ -138,10 +146,11 @@ void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame) {
 double CFramePlankPlacement::HomeLevel() { return StoreyLevel(stories_, plank_.Elem().header.floorInd); }
 
 void CFramePlankPlacement::SetAngle(double angle) {
-  HostObjectPart& obj = plank_.Elem().object;
-  if (std::fabs(obj.angle - angle) <= kFieldTolerance) return;
-  obj.angle = angle;
-  Mark(plank_.Mask(), plank_.Mask().object.angle);
+  SetObjectField(plank_.Elem().object.angle, plank_.Mask().object.angle, angle);
+}
+
+void CFramePlankPlacement::SetLevel(double level) {
+  SetObjectField(plank_.Elem().object.level, plank_.Mask().object.level, level);
 }
 
 void CFramePlankPlacement::SetPosition(double x, double y) {
@@ -150,13 +159,6 @@ void CFramePlankPlacement::SetPosition(double x, double y) {
   obj.pos.x = x;
   obj.pos.y = y;
   Mark(plank_.Mask(), plank_.Mask().object.pos);
-}
-
-void CFramePlankPlacement::SetLevel(double level) {
-  HostObjectPart& obj = plank_.Elem().object;
-  if (std::fabs(obj.level - level) <= kFieldTolerance) return;
-  obj.level = level;
-  Mark(plank_.Mask(), plank_.Mask().object.level);
 }
 
 // The A or B size and its parameter, marked.

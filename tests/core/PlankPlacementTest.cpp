@@ -116,6 +116,12 @@ struct PlankPlacement_ : coretest::CoreFixture {
     CFramePlankPlacement(p, stories).CalcPlankFrame(f);
     return f;
   }
+  // The plank's frame after the edit.
+  CFramePlankFrame After(TestPlank& p, void (CFramePlankPlacement::*edit)()) {
+    CFramePlankPlacement placement(p, stories);
+    (placement.*edit)();
+    return Frame(p);
+  }
   // A plank stored by hand, as the library part's own editing leaves it: object at
   // (x, y, level) turned by angle (mirrored when asked), with the given parameters.
   TestPlank& Place(double x, double y, double level, double angle, bool mirrored, const Values& values) {
@@ -282,17 +288,13 @@ TEST_F(PlankPlacement_, ReverseKeepsTheSolidAndTwiceGivesItBack) {
   for (const StoredCase& s : kStoredPlanks) {
     SCOPED_TRACE(s.name);
     TestPlank& plank = Place(1, 1, 0.5, s.angle, s.mirrored, s.values);
-    CFramePlankPlacement placement(plank, stories);
-    const CFramePlankFrame before = Frame(plank);
-    placement.Reverse();
-    const CFramePlankFrame once = Frame(plank);
+    const CFramePlankFrame before = Frame(plank), once = After(plank, &CFramePlankPlacement::Reverse);
     ExpectSameSolid(once, before);
     ExpectVec(once.S, before.E, "begin");
     ExpectVec(once.X, -before.X, "axis");
     ExpectVec(once.Z, before.Z, "up");
     EXPECT_EQ(plank.Elem().object.reflected, 0);
-    placement.Reverse();
-    const CFramePlankFrame twice = Frame(plank);
+    const CFramePlankFrame twice = After(plank, &CFramePlankPlacement::Reverse);
     ExpectVec(twice.S, before.S, "begin again");
     ExpectVec(twice.E, before.E, "end again");
     ExpectVec(twice.Y, before.Y, "width axis again");
@@ -303,9 +305,7 @@ TEST_F(PlankPlacement_, UnmirrorKeepsAMirroredPlankAndMirrorsAnUnmirroredSection
   for (const StoredCase& s : kStoredPlanks) {
     SCOPED_TRACE(s.name);
     TestPlank& plank = Place(1, 1, 0.5, s.angle, s.mirrored, s.values);
-    const CFramePlankFrame before = Frame(plank);
-    CFramePlankPlacement(plank, stories).Unmirror();
-    const CFramePlankFrame after = Frame(plank);
+    const CFramePlankFrame before = Frame(plank), after = After(plank, &CFramePlankPlacement::Unmirror);
     EXPECT_EQ(plank.Elem().object.reflected, 0);
     EXPECT_TRUE(Marked(plank.Mask().object.reflected));
     ExpectVec(after.S, before.S, "begin");
@@ -315,8 +315,8 @@ TEST_F(PlankPlacement_, UnmirrorKeepsAMirroredPlankAndMirrorsAnUnmirroredSection
       ExpectVec(after.Z, before.Z, "up");
     } else {
       // Mirrored across the vertical plane through the bottom line: the height
-      // axis is reflected in that plane.
-      // (for a vertical plank, the plane across the object's angle).
+      // axis is reflected in that plane (for a vertical plank, the plane across
+      // the object's angle).
       const FrameVec across = before.X.Cross({0, 0, 1});
       const FrameVec n = across.Length() > 1e-9 ? Unit(across) : FrameVec{std::cos(s.angle), std::sin(s.angle), 0};
       ExpectVec(after.Z, before.Z - n * (2 * n.Dot(before.Z)), "up reflected");
@@ -328,9 +328,7 @@ TEST_F(PlankPlacement_, TurnSectionKeepsTheSolidAndItsCentreLine) {
   for (const StoredCase& s : kStoredPlanks) {
     SCOPED_TRACE(s.name);
     TestPlank& plank = Place(1, 1, 0.5, s.angle, s.mirrored, s.values);
-    const CFramePlankFrame before = Frame(plank);
-    CFramePlankPlacement(plank, stories).TurnSection();
-    const CFramePlankFrame after = Frame(plank);
+    const CFramePlankFrame before = Frame(plank), after = After(plank, &CFramePlankPlacement::TurnSection);
     EXPECT_NEAR(after.W, before.H, kTol);
     EXPECT_NEAR(after.H, before.W, kTol);
     ExpectSameSolid(after, before);
