@@ -4,19 +4,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Operations/PlankBody.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+using GS::Pi;
+using GS::ReduceAngle;
+
 // A tilt this close to ±90° makes the plank vertical.
-constexpr double kVerticalTolerance = kPi / 180.0;
+constexpr double kVerticalTolerance = Pi / 180.0;
 // SetTilt stands the plank up this close to ±90° (inside the vertical tolerance,
 // so a plank tilted so is vertical for every later reader too).
-constexpr double kTiltVerticalTolerance = 0.9 * kPi / 180.0;
+constexpr double kTiltVerticalTolerance = 0.9 * Pi / 180.0;
 // Object fields (position, level, angle) are rewritten only beyond this.
 constexpr double kFieldTolerance = 0.00001;
 // Shorter plan differences give no direction: the object's angle stands for it.
@@ -28,10 +30,10 @@ constexpr double kMinSize = 0.0001;
 constexpr double kBeginOffsetMin = 0.00002;
 constexpr UInt8 kMarked = 0xFF;
 
+// Marks a field of the change mask as changed, all its bytes.
 template <class T>
-void Mark(HostElementMask& mask, const T& field) {
-  const auto offset = reinterpret_cast<const unsigned char*>(&field) - reinterpret_cast<const unsigned char*>(&mask);
-  std::memset(mask.bytes + offset, kMarked, sizeof(T));
+void Mark(T& maskField) {
+  std::memset(&maskField, kMarked, sizeof maskField);
 }
 
 // The field takes the value, marked in the mask, when it differs by more than the
@@ -39,12 +41,7 @@ void Mark(HostElementMask& mask, const T& field) {
 void SetObjectField(double& field, double& maskField, double value) {
   if (std::fabs(field - value) <= kFieldTolerance) return;
   field = value;
-  std::memset(&maskField, kMarked, sizeof maskField);
-}
-
-double ReduceAngle(double a) {
-  a = std::fmod(a, kTwoPi);
-  return a < 0 ? a + kTwoPi : a;
+  Mark(maskField);
 }
 
 // The value of a scalar parameter, or `fallback` when the part lacks it.
@@ -86,8 +83,8 @@ bool IsFlatProjection(kl::CParamHandler& params) {
 
 int IsVerticalAngle(double tilt) {
   const double t = ReduceAngle(tilt);
-  if (std::fabs(t - kPi / 2) <= kVerticalTolerance) return 1;
-  if (std::fabs(t - 3 * kPi / 2) <= kVerticalTolerance) return -1;
+  if (std::fabs(t - Pi / 2) <= kVerticalTolerance) return 1;
+  if (std::fabs(t - 3 * Pi / 2) <= kVerticalTolerance) return -1;
   return 0;
 }
 
@@ -118,7 +115,7 @@ void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame, const HostEle
   // Without a plan direction the object's x axis gives it; on a mirrored object
   // that axis points the other way, as the points' x coordinates do.
   const double direction = std::fabs(dx) + std::fabs(dy) >= kPlanDirectionMin ? std::atan2(dy, dx)
-                           : mirrored                                           ? obj.angle + kPi
+                           : mirrored                                           ? obj.angle + Pi
                                                                                 : obj.angle;
   FrameVec begin{obj.pos.x + bwx, obj.pos.y + bwy, StoreyLevel(stories, elem.header.floorInd) + obj.level};
   const double plan = std::hypot(dx, dy);
@@ -158,15 +155,14 @@ void CFramePlankPlacement::SetPosition(double x, double y) {
   if (std::fabs(obj.pos.x - x) <= kFieldTolerance && std::fabs(obj.pos.y - y) <= kFieldTolerance) return;
   obj.pos.x = x;
   obj.pos.y = y;
-  Mark(plank_.Mask(), plank_.Mask().object.pos);
+  Mark(plank_.Mask().object.pos);
 }
 
-// The A or B size and its parameter, marked.
+// The A or B size and its parameter, the size marked when it changes.
 void CFramePlankPlacement::SetSizeField(bool isA, double value) {
   HostObjectPart& obj = plank_.Elem().object;
-  double& field = isA ? obj.xRatio : obj.yRatio;
-  field = value;
-  Mark(plank_.Mask(), isA ? plank_.Mask().object.xRatio : plank_.Mask().object.yRatio);
+  HostObjectPart& mask = plank_.Mask().object;
+  SetObjectField(isA ? obj.xRatio : obj.yRatio, isA ? mask.xRatio : mask.yRatio, value);
   Write(plank_.GetParams(), isA ? "A" : "B", value);
 }
 
@@ -202,7 +198,7 @@ void CFramePlankPlacement::SetBegEnd(const FrameVec& begin, const FrameVec& end,
   // mirrored, so the placement written is always an unmirrored one.
   if (plank_.Elem().object.reflected != 0) {
     plank_.Elem().object.reflected = 0;
-    Mark(plank_.Mask(), plank_.Mask().object.reflected);
+    Mark(plank_.Mask().object.reflected);
   }
   double rotation = 0.0;
   // A vertical plank turns its section with the object's angle (its Z is
@@ -214,7 +210,7 @@ void CFramePlankPlacement::SetBegEnd(const FrameVec& begin, const FrameVec& end,
     SetAngle(0.0);
     const FrameVec u = Unit(FrameVec{d.y, -d.x, 0});
     const FrameVec v = Unit(u.Cross(d));
-    if (u.Length() > 0) rotation = ReduceAngle(std::atan2(up.Dot(v), up.Dot(u)) - kPi / 2);
+    if (u.Length() > 0) rotation = ReduceAngle(std::atan2(up.Dot(v), up.Dot(u)) - Pi / 2);
   }
   SetPosition(begin.x, begin.y);
   SetLevel(begin.z - HomeLevel());
@@ -355,7 +351,7 @@ void CFramePlankPlacement::SetTilt(double angle) {
     CFramePlankFrame frame;
     CalcPlankFrame(frame);
     const double bx = Num(params, "iBegX"), by = Num(params, "iBegY"), bz = Num(params, "iBegZ");
-    if (std::fabs(angle - kPi / 2) <= kTiltVerticalTolerance || std::fabs(angle + kPi / 2) <= kTiltVerticalTolerance) {
+    if (std::fabs(angle - Pi / 2) <= kTiltVerticalTolerance || std::fabs(angle + Pi / 2) <= kTiltVerticalTolerance) {
       Write(params, "iEndX", bx);
       Write(params, "iEndY", by);
       Write(params, "iEndZ", angle > 0 ? bz + frame.L : bz - frame.L);
@@ -380,7 +376,7 @@ void CFramePlankPlacement::TurnSection() {
   SetHeight(w);
   kl::CParamHandler& params = plank_.GetParams();
   // The stored rotation counts negated on a mirrored object.
-  const double quarter = plank_.Elem().object.reflected != 0 ? -kPi / 2 : kPi / 2;
+  const double quarter = plank_.Elem().object.reflected != 0 ? -Pi / 2 : Pi / 2;
   Write(params, "iRotAngle", Num(params, "iRotAngle") + quarter);
   const FrameVec move = frame.Y * (-w / 2) + frame.Z * (h / 2);
   HostObjectPart& obj = plank_.Elem().object;
@@ -415,7 +411,7 @@ void CFramePlankPlacement::Reverse() {
   PlaceAtBodyBegin(frame, true);
   Write(params, "iTiltAngle", -tilt);
   if (IsVerticalAngle(tilt) != 0) {
-    Write(params, "iRotAngle", ReduceAngle(kPi - rotation));
+    Write(params, "iRotAngle", ReduceAngle(Pi - rotation));
   } else {
     Write(params, "iRotAngle", -rotation);
     SetAngle(0.0);
@@ -428,8 +424,8 @@ void CFramePlankPlacement::Unmirror() {
   CFramePlankFrame frame;
   CalcPlankFrame(frame);
   elem.object.reflected = 0;
-  Mark(plank_.Mask(), plank_.Mask().object.reflected);
-  SetAngle(IsVerticalAngle(Num(params, "iTiltAngle")) != 0 ? ReduceAngle(elem.object.angle + kPi) : 0.0);
+  Mark(plank_.Mask().object.reflected);
+  SetAngle(IsVerticalAngle(Num(params, "iTiltAngle")) != 0 ? ReduceAngle(elem.object.angle + Pi) : 0.0);
   PlaceAtBodyBegin(frame, false);
   Write(params, "iRotAngle", -Num(params, "iRotAngle"));
 }

@@ -335,6 +335,14 @@ TEST_F(PlankPlacement_, TurnSectionKeepsTheSolidAndItsCentreLine) {
     ExpectVec(after.S + after.Z * (after.H / 2), before.S + before.Z * (before.H / 2), "centre at the begin");
     ExpectVec(after.E + after.Z * (after.H / 2), before.E + before.Z * (before.H / 2), "centre at the end");
   }
+  // A part without iWidth and iHeight keeps the section in A and B.
+  TestPlank& old = Open(oldPart);
+  Set(old, {{"iEndX", 2}, {"iTiltAngle", Deg(10)}, {"iRotAngle", Deg(30)}});
+  const CFramePlankFrame before = Frame(old), after = After(old, &CFramePlankPlacement::TurnSection);
+  ExpectSameSolid(after, before);
+  EXPECT_NEAR(old.Elem().object.xRatio, 0.145, kTol);
+  EXPECT_NEAR(Get(old, "B"), 0.045, kTol);
+  EXPECT_TRUE(Marked(old.Mask().object.yRatio));
 }
 
 TEST_F(PlankPlacement_, TransformToPlaneReflectsTheSolid) {
