@@ -1,6 +1,8 @@
 // The default body source and the scope that replaces it.
 #include "Operations/BodySource.hpp"
 
+#include <algorithm>
+
 namespace {
 
 // The plank's machining kinds give no end-cut planes or groove volumes yet, and no
@@ -23,3 +25,10 @@ IFrameBodySource& GetBodySource() { return *gSource; }
 CFrameBodySourceScope::CFrameBodySourceScope(IFrameBodySource& source) : previous_(gSource) { gSource = &source; }
 
 CFrameBodySourceScope::~CFrameBodySourceScope() { gSource = previous_; }
+
+void GetPlainEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts) {
+  cuts.clear();
+  GetBodySource().GetEndCuts(body, cuts);
+  cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const CFrameEndCut& c) { return c.end != -1 && c.end != 1; }),
+             cuts.end());
+}

@@ -17,13 +17,23 @@ constexpr double kOffsetEps = 0.00001;
 // A reference point this close to the plane through the axis counts as on the left.
 constexpr double kRefSideEps = 0.00001;
 
-// Face n as a rectangle (0, 0)–(w, h) of the given axes through the origin, with
+// A face as a rectangle (0, 0)–(w, h) of the given axes through the origin, with
 // its plane through the origin and the outward normal.
 void SetFace(CPlanePoly& face, const FrameVec& origin, const FrameVec& normal, const FrameVec& x,
              const FrameVec& y, double w, double h) {
   PlaneEq plane;
   Geometry::SetUpGenPlane(&plane, origin, normal);
   face.SetRect(plane, x, y, origin, w, h);
+}
+
+// The opposite face: the same rectangle, copied rather than made again.
+void SetOppositeFace(CPlanePoly& face, const CPlanePoly& same, const FrameVec& origin, const FrameVec& normal,
+                     const FrameVec& x, const FrameVec& y) {
+  PlaneEq plane;
+  Geometry::SetUpGenPlane(&plane, origin, normal);
+  face.Set(plane, x, y, origin, same.outline);
+  face.width = same.width;
+  face.height = same.height;
 }
 
 }  // namespace
@@ -81,10 +91,10 @@ bool CFramePlankBody::BuildFaces(const CFramePlankFrame& f, const CFramePlankBod
   const FrameVec left = S + b.Y * (w / 2);
   SetFace(faces[0], right + b.Z * h, b.Z, b.X, b.Y, b.L, w);
   SetFace(faces[1], right, -b.Y, b.X, b.Z, b.L, h);
-  SetFace(faces[2], right, -b.Z, b.X, b.Y, b.L, w);
-  SetFace(faces[3], left, b.Y, b.X, b.Z, b.L, h);
   SetFace(faces[4], left, -b.X, -b.Y, b.Z, w, h);
-  SetFace(faces[5], left + b.X * b.L, b.X, -b.Y, b.Z, w, h);
+  SetOppositeFace(faces[2], faces[0], right, -b.Z, b.X, b.Y);
+  SetOppositeFace(faces[3], faces[1], left, b.Y, b.X, b.Z);
+  SetOppositeFace(faces[5], faces[4], left + b.X * b.L, b.X, -b.Y, b.Z);
   return true;
 }
 

@@ -57,13 +57,12 @@ void SubtractGroove(CFrameSideOutline& side, const CFramePlankFrame& groove, boo
 
 void CFramePlankBody::GetSideOutlines(std::vector<CFrameSideOutline>& list, bool allowSplit) const {
   std::vector<CFrameEndCut> cuts;
-  GetBodySource().GetEndCuts(*this, cuts);
+  GetPlainEndCuts(*this, cuts);
   list.resize(4);
   for (int n = 0; n < 4; ++n) {
     CFrameSideOutline& side = list[size_t(n)];
     side.face = faces[n];
     for (const CFrameEndCut& cut : cuts) {
-      if (cut.end != -1 && cut.end != 1) continue;
       if (!side.face.CutPolyByPlane(&side.face.outline, cut.plane, true, false)) break;
     }
     side.pieces.clear();
@@ -129,7 +128,7 @@ bool CFramePlankBody::GetEndCutFace(bool begin, CPlanePoly& face) const {
   const int wanted = begin ? -1 : 1;
   face = faces[begin ? 4 : 5];
   std::vector<CFrameEndCut> cuts;
-  GetBodySource().GetEndCuts(*this, cuts);
+  GetPlainEndCuts(*this, cuts);
   const CFrameEndCut* cut = nullptr;
   for (const CFrameEndCut& c : cuts)
     if (c.end == wanted) {

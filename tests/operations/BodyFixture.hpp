@@ -42,9 +42,14 @@ struct FakeSource : IFrameBodySource {
     out = panel;
     return true;
   }
-  bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem&) override { return false; }
+  bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem& out) override {
+    out = projection;
+    return isProjection;
+  }
 
   std::vector<CFrameEndCut> cuts;
+  bool isProjection = false;
+  CFrameAxisSystem projection;
   std::vector<CFramePlankFrame> grooves;
   CklgeoPoly panel;
 };

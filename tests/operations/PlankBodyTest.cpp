@@ -188,6 +188,20 @@ TEST(PlankBody, FaceTransformsMapTheFaceSystemBothWaysAndRefuseAFaceOutsideTheBo
   }
 }
 
+// A projection copy's faces are placed in its reference system, not the world's.
+TEST_F(BodyFixture, FaceTransformsOfAProjectionCopyWorkInItsReferenceSystem) {
+  FramePlank plank(AxisFrame({12, 1, 0}, 2, 0.2, 0.05));
+  source.isProjection = true;
+  source.projection = {{10, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  const CFramePlankBody body(&plank);
+  CTran3D toFace, toWorld;
+  body.Get2DTran(0, toFace, toWorld);
+  // Face 0's origin (12, 0.9, 0.05) in the reference system: 0.9 along its x, −2
+  // along its y, 0.05 up.
+  ExpectVec(toWorld.TransformPoint({0, 0, 0}), {0.9, -2, 0.05}, "face origin");
+  ExpectVec(toFace.TransformPoint({0.9, -2, 0.05}), {0, 0, 0}, "and back");
+}
+
 TEST(PlankBody, AddingAWeightBelowTheFloorChangesNothing) {
   FrameVec mean{1, 1, 1};
   double sum = 0;
@@ -269,6 +283,21 @@ TEST_F(Outline, AnAngledEndShowsItsSlantedLineFromAboveAndFromTheSideTheCutEnd) 
   EXPECT_NEAR(Area(side), 3.0 * kH, 1e-9);
 }
 
+// Top and bottom are cut at different places: from above the farther one shows,
+// from the side the slope.
+TEST_F(Outline, AnEndCutSlopingThroughTheHeightShowsItsSlopeFromTheSide) {
+  const double h = std::sqrt(0.5);
+  source.cuts.push_back({PlaneEq{h, 0, h, -2.925 * h}, 1});  // keeps x + z ≤ 2.925
+  const CFramePlankBody body(&plank);
+  CklgeoPoly plan, side;
+  ASSERT_TRUE(body.GetFaceOutline(body.faces[0], plan, true));
+  EXPECT_NEAR(Area(plan), 2.925 * kW, 1e-9);
+  ASSERT_TRUE(body.GetFaceOutline(body.faces[1], side, true));
+  EXPECT_NEAR(Area(side), (2.925 + 2.875) / 2 * kH, 1e-9);
+  EXPECT_TRUE(side.IsPointInside(2.91, 0.005, false));
+  EXPECT_FALSE(side.IsPointInside(2.91, 0.045, false));
+}
+
 TEST_F(Outline, TheEndFaceAsCutLiesOnTheCutPlaneFacingOutOfTheBody) {
   CutEndAt45();
   const CFramePlankBody body(&plank);
@@ -286,6 +315,9 @@ TEST_F(Outline, TheEndFaceAsCutLiesOnTheCutPlaneFacingOutOfTheBody) {
   EXPECT_FALSE(body.GetEndCutFace(true, begin)) << "no cut at the begin";
   ExpectVec(begin.Origin(), body.faces[4].Origin(), "the plain begin face");
 
+  // A cut with a part beyond its plane does not trim the end face.
+  source.cuts.assign(1, CFrameEndCut{PlaneEq{1, 0, 0, -2.9}, 2});
+  EXPECT_FALSE(body.GetEndCutFace(false, end));
   // A cut along the plank meets no long edge: the plain end face.
   source.cuts.assign(1, CFrameEndCut{PlaneEq{0, 1, 0, 0}, 1});
   EXPECT_FALSE(body.GetEndCutFace(false, end));

@@ -50,6 +50,10 @@ class IFrameBodySource {
 
 // The source every body reads.
 IFrameBodySource& GetBodySource();
+// The plain end cuts (−1 the begin, +1 the end) of the body's plank, in list order:
+// the cuts that clip and trim the body's faces. A cut with a part beyond its plane
+// (±2) is not among them.
+void GetPlainEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts);
 
 // Puts a source in place while the scope lives, then the one before it again.
 class CFrameBodySourceScope {
