@@ -56,7 +56,7 @@ class TestMc : public CFrameMcBase {
   const SFrameMcKind& Kind() const override { return CFrameMcDrill().Kind(); }
   int Compare(const CFrameMcBase&) const override { return compareAnswer; }
   bool Absorbs(CFrameMcBase&) override { return absorbs; }
-  bool FitsInPlank(const CFramePlankBody*, CFrameMcFitContext& context) override {
+  bool FitsInPlank(const CFramePlankBody&, CFrameMcFitContext& context) override {
     if (fits != nullptr) ++*fits;
     if (fit == kDrop) return false;
     if (fit == kSplit && (fits == nullptr || *fits < 5)) {
@@ -68,8 +68,8 @@ class TestMc : public CFrameMcBase {
   }
   void Move(double, double, bool) override {}
   void ShiftCut(double) override {}
-  void Reverse(const CFramePlankBody*) override {}
-  void MirrorAcross(const CFramePlankBody*) override {}
+  void Reverse(const CFramePlankBody&) override {}
+  void MirrorAcross(const CFramePlankBody&) override {}
 };
 
 // A drilling at x on side 2 (of operation op).
