@@ -38,7 +38,8 @@ class TestPlank : public IFramePlankHandler {
   int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
 };
 
-// A drilling whose geometry answers are the test's: Compare, Absorbs and the fit
+// A drilling whose geometry answers are the test's: Compare, Absorbs, moving along
+// the plank and the fit
 // (keep, drop, or split off one piece that would split again if fitted; the
 // splits stop after a few so that a fault fails the test instead of hanging it).
 class TestMc : public CFrameMcBase {
@@ -66,7 +67,7 @@ class TestMc : public CFrameMcBase {
     }
     return true;
   }
-  void Move(double, double, bool) override {}
+  void Move(double along, double, bool) override { par[1] += along; }
   void ShiftCut(double) override {}
   void Reverse(const CFramePlankBody&) override {}
   void MirrorAcross(const CFramePlankBody&) override {}

@@ -205,6 +205,26 @@ TEST_F(McStorage, TheFitDropsTellsAndWritesSplitPiecesWithoutSplittingThemAgain)
   EXPECT_EQ(rows[1][14], 1.0);
 }
 
+TEST_F(McStorage, AnOffsetShiftsTheStoredRowsOfTheLongSidesOnly) {
+  auto plank = Plank(Part(16, {DrillRow(0.9, 4), Zeros()}));
+  plank->offset = 0.3;
+  CFrameMcList& list = plank->GetMcList();
+  list.RemoveByOp(-1);
+  auto along = Probe(1.3);
+  along->par[14] = 99;
+  CFrameMcBase* onSide = list.Add(std::move(along), kMcStateRead);
+  auto atEnd = Probe(0.2);
+  atEnd->par[5] = 6;
+  list.Add(std::move(atEnd), kMcStateRead);
+  plank->SaveMcList();
+  const auto rows = Rows(*plank);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows[0][1], 1.0) << "stored x = x in the list - offset";
+  EXPECT_EQ(rows[0][14], 99.0);
+  EXPECT_EQ(rows[1][1], 0.2) << "an end face is not shifted";
+  EXPECT_EQ(onSide->par[1], 1.3) << "the list keeps its own position";
+}
+
 TEST_F(McStorage, PlainMachiningsAnotherAbsorbsAreDroppedAtSave) {
   auto plank = Plank(Part());
   CFrameMcList& list = plank->GetMcList();
