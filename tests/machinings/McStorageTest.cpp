@@ -104,6 +104,7 @@ TEST_F(McStorage, AnUnchangedListWritesNothingAndKeepsTheStoredIds) {
   EXPECT_EQ(list.At(0).par[14], 5.0) << "ids from column 14";
   EXPECT_EQ(list.GetMaxId(), 9);
   EXPECT_EQ(plank->GetOps().LargestMachiningIdAtLoad(), 9);
+  EXPECT_EQ(plank->GetOps().NewMachiningId(), 10) << "no block: new ids start above the stored ones";
   plank->SaveMcList();
   EXPECT_FALSE(plank->GetParams().Changed()) << "a list read and saved writes nothing";
 
