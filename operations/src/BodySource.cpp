@@ -3,13 +3,26 @@
 
 #include <algorithm>
 
+#include "Core/PlankHandler.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
+
 namespace {
 
-// The plank's machining kinds give no end-cut planes or groove volumes yet, and no
-// board or projection kind is built: the default answers none.
+// The end cuts are the outer end-cut planes of the plank's machinings. The groove
+// kind gives no cutting volume yet, and no board or projection kind is built: those
+// answers are none.
 class CFrameListBodySource final : public IFrameBodySource {
  public:
-  void GetEndCuts(const CFramePlankBody&, std::vector<CFrameEndCut>&) override {}
+  void GetEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts) override {
+    if (body.plank == nullptr) return;
+    CFrameMcList& list = body.plank->GetMcList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      CFrameEndCut cut;
+      cut.end = list.At(i).GetEndCutPlane(body, cut.plane, false);
+      if (cut.end != 0) cuts.push_back(cut);
+    }
+  }
   void GetGrooveVolumes(const CFramePlankBody&, std::vector<CFramePlankFrame>&) override {}
   bool GetBoardOutline(IFramePlankHandler&, CklgeoPoly&) override { return false; }
   bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem&) override { return false; }

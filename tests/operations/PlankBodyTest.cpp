@@ -12,6 +12,7 @@
 
 #include "BodyFixture.hpp"
 #include "Core/PlankHandler.hpp"
+#include "Machinings/McList.hpp"
 
 namespace {
 
@@ -335,6 +336,47 @@ TEST(ClipFaceByCutPlanes, ACutTakingTheWholeFaceLeavesNothingAndOneMissingItLeav
   // A plane beyond the end does not touch it.
   ASSERT_TRUE(ClipFaceByCutPlanes(body.faces[0], {PlaneEq{1, 0, 0, -4}}, out));
   EXPECT_NEAR(Area(out), kL * kW, 1e-9);
+}
+
+// A machining that answers a given end-cut plane and end.
+class AnsweringCut : public CFrameMcBase {
+ public:
+  AnsweringCut(const PlaneEq& plane, int end) : plane_(plane), end_(end) { par[0] = end < 0 ? 101 : 201; }
+  std::unique_ptr<CFrameMcBase> Clone() const override { return std::make_unique<AnsweringCut>(plane_, end_); }
+  const SFrameMcKind& Kind() const override { return CFrameMcAngledEnding().Kind(); }
+  void Move(double, double, bool) override {}
+  void ShiftCut(double) override {}
+  void Reverse(const CFramePlankBody&) override {}
+  void MirrorAcross(const CFramePlankBody&) override {}
+  int GetEndCutPlane(const CFramePlankBody&, PlaneEq& plane, bool inner) override {
+    plane = plane_;
+    return inner ? 0 : end_;
+  }
+
+ private:
+  PlaneEq plane_;
+  int end_;
+};
+
+// Without a source of the test's own the body reads the end cuts from the plank's
+// machinings, in list order, the plain ones only.
+TEST(PlankBody, TheEndCutsComeFromThePlanksMachinings) {
+  FramePlank plank(AxisFrame({0, 0, 0}, kL, kW, kH));
+  CFrameMcList& list = plank.GetMcList();
+  list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -2.0}, 2), kMcStateRead);   // a part beyond
+  list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -2.5}, 1), kMcStateRead);
+  list.Add(std::make_unique<AnsweringCut>(PlaneEq{-1, 0, 0, 0.5}, -1), kMcStateRead);
+  list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -1.0}, 0), kMcStateRead);  // no end cut
+  const CFramePlankBody body(&plank);
+  CklgeoPoly plan;
+  std::vector<PlaneEq> planes;
+  std::vector<int> ends;
+  ASSERT_TRUE(body.GetFaceOutline(body.faces[0], plan, true, &planes, &ends));
+  EXPECT_EQ(ends, (std::vector<int>{1, -1}));
+  EXPECT_NEAR(Area(plan), 2.0 * kW, 1e-9) << "x from 0.5 to 2.5";
+  CPlanePoly end;
+  ASSERT_TRUE(body.GetEndCutFace(false, end));
+  EXPECT_NEAR(end.Origin().x, 2.5, 1e-9);
 }
 
 // --- sides, grooves, boards and the centre of gravity -----------------------
