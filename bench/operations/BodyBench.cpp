@@ -16,10 +16,9 @@
 
 #include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "Core/PlankHandler.hpp"
+#include "FramePlank.hpp"
 #include "Geometry/PolyExt.hpp"
 #include "Operations/BodySource.hpp"
 #include "Operations/PlankBody.hpp"
@@ -33,27 +32,27 @@ long gRegularisations = 0;
 
 extern "C" {
 Int16 __real__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT*, const PGPOLYEXT*, PGRESPOLYEXT*,
-                                                                 Int32*);
+                                                                Int32*);
 Int16 __real__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT*, const PGPOLYEXT*,
-                                                                        PGRESPOLYEXT*, Int32*);
-Int16 __real__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(const PGPOLYEXT*,
-                                                                                   const PGPOLYEXT*, PGRESPOLYEXT*,
-                                                                                   Int32*, const PGAbortExt*);
+                                                                       PGRESPOLYEXT*, Int32*);
+Int16 __real__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(const PGPOLYEXT*, const PGPOLYEXT*,
+                                                                                   PGRESPOLYEXT*, Int32*,
+                                                                                   const PGAbortExt*);
 Int16 __real__Z20PGPolyMakeRegularExtPK9PGPOLYEXTP12PGRESPOLYEXT(const PGPOLYEXT*, PGRESPOLYEXT*);
 
-Int16 __wrap__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT* a, const PGPOLYEXT* b,
-                                                                 PGRESPOLYEXT* r, Int32* rel) {
+Int16 __wrap__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* r,
+                                                                Int32* rel) {
   ++gBooleans;
   return __real__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(a, b, r, rel);
 }
 Int16 __wrap__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT* a, const PGPOLYEXT* b,
-                                                                        PGRESPOLYEXT* r, Int32* rel) {
+                                                                       PGRESPOLYEXT* r, Int32* rel) {
   ++gBooleans;
   return __real__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(a, b, r, rel);
 }
 Int16 __wrap__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(const PGPOLYEXT* a,
-                                                                                   const PGPOLYEXT* b,
-                                                                                   PGRESPOLYEXT* r, Int32* rel,
+                                                                                   const PGPOLYEXT* b, PGRESPOLYEXT* r,
+                                                                                   Int32* rel,
                                                                                    const PGAbortExt* abort) {
   ++gBooleans;
   return __real__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(a, b, r, rel, abort);
@@ -72,23 +71,7 @@ constexpr int kJoistsPerBay = 10;
 constexpr double kBayStep = 5.0;
 constexpr double kPi = 3.14159265358979323846;
 
-// A plank that answers its frame.
-class FramePlank : public IFramePlankHandler {
- public:
-  explicit FramePlank(const CFramePlankFrame& f) : frame(f) {}
-  const char* TypeName() const override { return "FramePlank"; }
-  void GetBottomLine3D(CFramePlankFrame& f) override { f = frame; }
-  bool GetProp(int, double&) override { return false; }
-  void GetTextProp(int, std::string& out) override { out.clear(); }
-  void GetWeightInfo(CFrameWeightInfo& info) override { info = CFrameWeightInfo{}; }
-  double GetSideClearance(int) override { return 0; }
-  bool Reverse() override { return false; }
-  void GetMcTbl(CFrameMcList&) override {}
-  void PutMcTbl(CFrameMcList&) override {}
-  void ClearEndType(bool) override {}
-  int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
-  CFramePlankFrame frame;
-};
+using optest::FramePlank;
 
 std::vector<std::unique_ptr<FramePlank>> Floor(int bays) {
   std::vector<std::unique_ptr<FramePlank>> planks;
@@ -96,7 +79,8 @@ std::vector<std::unique_ptr<FramePlank>> Floor(int bays) {
   for (int b = 0; b < bays; ++b) {
     const double x0 = b * kBayStep;
     for (const double x : {x0 + kBeamW / 2, x0 + kJoistL - kBeamW / 2})
-      planks.push_back(std::make_unique<FramePlank>(CFramePlankFrame::FromPlacement(x, 0, 0, kBeamL, 0, 0, kPi / 2, 0, 0, kBeamW, kBeamH)));
+      planks.push_back(std::make_unique<FramePlank>(
+          CFramePlankFrame::FromPlacement(x, 0, 0, kBeamL, 0, 0, kPi / 2, 0, 0, kBeamW, kBeamH)));
     for (int j = 0; j < kJoistsPerBay; ++j)
       planks.push_back(std::make_unique<FramePlank>(CFramePlankFrame::FromPlacement(
           x0, 0.3 + j * kJoistStep, kBeamH - kSeat, kJoistL, 0, 0, 0, 0, 0, kJoistW, kJoistH)));

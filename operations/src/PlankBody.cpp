@@ -19,8 +19,8 @@ constexpr double kRefSideEps = 0.00001;
 
 // A face as a rectangle (0, 0)–(w, h) of the given axes through the origin, with
 // its plane through the origin and the outward normal.
-void SetFace(CPlanePoly& face, const FrameVec& origin, const FrameVec& normal, const FrameVec& x,
-             const FrameVec& y, double w, double h) {
+void SetFace(CPlanePoly& face, const FrameVec& origin, const FrameVec& normal, const FrameVec& x, const FrameVec& y,
+             double w, double h) {
   PlaneEq plane;
   Geometry::SetUpGenPlane(&plane, origin, normal);
   face.SetRect(plane, x, y, origin, w, h);
@@ -114,17 +114,12 @@ void Corners(const CPlanePoly faces[6], FrameVec out[8]) {
 }  // namespace
 
 API_Box3D CFramePlankBody::GetBoundBox() const {
-  FrameVec c[8];
-  Corners(faces, c);
-  API_Box3D box{c[0].x, c[0].y, c[0].z, c[0].x, c[0].y, c[0].z};
-  for (const FrameVec& p : c) {
-    box.xMin = std::min(box.xMin, p.x);
-    box.yMin = std::min(box.yMin, p.y);
-    box.zMin = std::min(box.zMin, p.z);
-    box.xMax = std::max(box.xMax, p.x);
-    box.yMax = std::max(box.yMax, p.y);
-    box.zMax = std::max(box.zMax, p.z);
-  }
+  // Along each world axis the box is the corners' range of distances from the
+  // plane through the origin across that axis.
+  API_Box3D box;
+  GetPlaneDistRange(PlaneEq{1, 0, 0, 0}, box.xMin, box.xMax);
+  GetPlaneDistRange(PlaneEq{0, 1, 0, 0}, box.yMin, box.yMax);
+  GetPlaneDistRange(PlaneEq{0, 0, 1, 0}, box.zMin, box.zMax);
   return box;
 }
 

@@ -1,34 +1,16 @@
-// A plank that answers a frame set by the test, and a body source that answers
-// the end cuts, groove volumes and board outline the test gives it.
+// A body source that answers the end cuts, groove volumes, board outline and
+// projection system the test gives it, in place for each test.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Core/PlankHandler.hpp"
+#include "FramePlank.hpp"
 #include "Operations/BodySource.hpp"
 #include "Operations/PlankBody.hpp"
 
 namespace optest {
-
-class FramePlank : public IFramePlankHandler {
- public:
-  explicit FramePlank(const CFramePlankFrame& f, UInt32 kind = kElemKindPlank) : frame(f) { kindMask = kind; }
-  const char* TypeName() const override { return "FramePlank"; }
-  void GetBottomLine3D(CFramePlankFrame& f) override { f = frame; }
-  bool GetProp(int, double&) override { return false; }
-  void GetTextProp(int, std::string& out) override { out.clear(); }
-  void GetWeightInfo(CFrameWeightInfo& info) override { info = CFrameWeightInfo{}; }
-  double GetSideClearance(int) override { return 0; }
-  bool Reverse() override { return false; }
-  void GetMcTbl(CFrameMcList&) override {}
-  void PutMcTbl(CFrameMcList&) override {}
-  void ClearEndType(bool) override {}
-  int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
-
-  CFramePlankFrame frame;
-};
 
 struct FakeSource : IFrameBodySource {
   void GetEndCuts(const CFramePlankBody&, std::vector<CFrameEndCut>& out) override {
@@ -53,20 +35,6 @@ struct FakeSource : IFrameBodySource {
   std::vector<CFramePlankFrame> grooves;
   CklgeoPoly panel;
 };
-
-// A straight plank along the axes: begin at S, length L, width W, height H.
-inline CFramePlankFrame AxisFrame(const FrameVec& s, double l, double w, double h) {
-  CFramePlankFrame f;
-  f.S = s;
-  f.E = s + FrameVec{l, 0, 0};
-  f.L = l;
-  f.X = {1, 0, 0};
-  f.Y = {0, 1, 0};
-  f.Z = {0, 0, 1};
-  f.W = w;
-  f.H = h;
-  return f;
-}
 
 // The fake source in place for each test.
 struct BodyFixture : ::testing::Test {

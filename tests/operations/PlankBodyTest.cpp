@@ -1,8 +1,6 @@
 // The plank body: its faces and offsets, the face pair along a direction, the
 // transforms of a face, the outline seen along a plane with and without end cuts,
 // the sides with grooves cut out, a board's sides, and the centre of gravity.
-#include "Operations/PlankBody.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "BodyFixture.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 namespace {
 
@@ -33,10 +32,10 @@ TEST(PlankBody, FacesOfAPlankTwentyByFiveFollowTheSideTable) {
     FrameVec origin, normal, x, y;
     double w, h;
   } want[6] = {
-      {{1, 1.9, 0.55}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 3, 0.2},    // top
-      {{1, 1.9, 0.5}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 3, 0.05},   // right
-      {{1, 1.9, 0.5}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 3, 0.2},    // bottom
-      {{1, 2.1, 0.5}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 3, 0.05},    // left
+      {{1, 1.9, 0.55}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 3, 0.2},      // top
+      {{1, 1.9, 0.5}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 3, 0.05},     // right
+      {{1, 1.9, 0.5}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 3, 0.2},      // bottom
+      {{1, 2.1, 0.5}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 3, 0.05},      // left
       {{1, 2.1, 0.5}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, 0.2, 0.05},  // begin end
       {{4, 2.1, 0.5}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, 0.2, 0.05},   // end end
   };
@@ -143,12 +142,10 @@ TEST(PlankBody, FacePairAlongADirectionPrefersTheEarlierFaceOnATie) {
     FrameVec dir;
     int face, opposite;
   } cases[] = {
-      {{h, 0, h}, 0, 2},    // 45° between X and Z: top and begin end tie
-      {{0, h, h}, 0, 2},    // top and right side tie
-      {{-h, h, 0}, 1, 3},   // right side and begin end tie
-      {{0.3, -0.9, 0.1}, 1, 3},
-      {{-1, 0, 0.2}, 4, 5},
-      {{0, 0, -1}, 0, 2},
+      {{h, 0, h}, 0, 2},   // 45° between X and Z: top and begin end tie
+      {{0, h, h}, 0, 2},   // top and right side tie
+      {{-h, h, 0}, 1, 3},  // right side and begin end tie
+      {{0.3, -0.9, 0.1}, 1, 3}, {{-1, 0, 0.2}, 4, 5}, {{0, 0, -1}, 0, 2},
   };
   for (const auto& c : cases) {
     int face = -1, opposite = -1;
@@ -363,7 +360,7 @@ class AnsweringCut : public CFrameMcBase {
 TEST(PlankBody, TheEndCutsComeFromThePlanksMachinings) {
   FramePlank plank(AxisFrame({0, 0, 0}, kL, kW, kH));
   CFrameMcList& list = plank.GetMcList();
-  list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -2.0}, 2), kMcStateRead);   // a part beyond
+  list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -2.0}, 2), kMcStateRead);  // a part beyond
   list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -2.5}, 1), kMcStateRead);
   list.Add(std::make_unique<AnsweringCut>(PlaneEq{-1, 0, 0, 0.5}, -1), kMcStateRead);
   list.Add(std::make_unique<AnsweringCut>(PlaneEq{1, 0, 0, -1.0}, 0), kMcStateRead);  // no end cut
@@ -461,9 +458,7 @@ TEST_F(Outline, ABoardsSidesAreClippedToItsPanelOnFacesOneAndThreeOnly) {
 
 TEST_F(Outline, APlainPlankWeighsItsVolumeTimesTheSectionFactorAtItsCentre) {
   const CFramePlankBody body(&plank);
-  const struct {
-    double area, factor;
-  } cases[] = {{0, 1}, {kW * kH / 2, 0.5}, {kW * kH, 1}};
+  const struct { double area, factor; } cases[] = {{0, 1}, {kW * kH / 2, 0.5}, {kW * kH, 1}};
   for (const auto& c : cases) {
     CFrameWeightInfo weight;
     weight.area = c.area;
