@@ -34,6 +34,7 @@ std::unique_ptr<CFrameOpBase> CFrameOpBase::Clone() const {
 }
 
 void CFrameOpBase::SaveOpData(CMemWriter& writer) {
+  StampOpRecord(type, record);
   const OpBytes& bytes = !record.empty() ? record : endRecord;
   if (!bytes.empty()) writer.Write(bytes.data(), UInt32(bytes.size()));
 }

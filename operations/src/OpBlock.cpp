@@ -78,6 +78,17 @@ void LoadOpRecord(const SFrameOpKind& kind, CMemReader& reader, UInt32 d, OpByte
   throw std::runtime_error(std::string(kind.className) + "::LoadOpData");
 }
 
+void StampOpRecord(Int32 type, OpBytes& record) {
+  if (record.empty()) return;
+  if (type == kOpTenon) {
+    record[oprec::kTenonFormat] = 1;
+    SetAt<Int32>(record, oprec::kTenonSize, Int32(sizeof(CFrameJointParams)));
+  } else if (type == kOpLap) {
+    record[oprec::kLapFormat] = 0;
+    SetAt<Int32>(record, oprec::kLapSize, 56);
+  }
+}
+
 SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader) {
   reader.Skip(4);
   SFrameOpBlockHeader h;

@@ -1,5 +1,7 @@
 #include "Operations/OpContainer.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "Core/ElemBase.hpp"
@@ -32,24 +34,23 @@ void CFrameOpContainer::Clear() {
 
 void CFrameOpContainer::ReadBlock(const void* data, UInt32 size) {
   CMemReader reader(data, size);
-  const SFrameOpBlockHeader header = ReadOpBlockHeader(reader);
-  opCounter_ = header.opCounter;
-  mcCounter_ = header.mcCounter;
-  ops_.reserve(std::size_t(header.count));  // bounded by the bytes left
-  for (Int32 i = 0; i < header.count; ++i) {
-    const SFrameOpHead head = ReadOpHead(reader);
-    std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(head.type);
-    op->id = head.id;
-    op->savedTargetCount = head.targetCount;
-    op->savedDataSize = head.dataSize;
-    std::copy(head.reserved, head.reserved + sizeof head.reserved, op->reserved);
-    {
-      CMemReader::SubRecord sub(reader, UInt32(head.dataSize));
-      op->LoadOpData(reader, UInt32(head.dataSize));
-    }
-    ReadOpTargets(reader, head.targetCount, op->targets);
-    ops_.push_back(std::move(op));
-  }
+  ReadOpBlock(
+      reader,
+      [this](const SFrameOpBlockHeader& header) {
+        opCounter_ = header.opCounter;
+        mcCounter_ = header.mcCounter;
+        ops_.reserve(std::size_t(header.count));  // bounded by the bytes left
+      },
+      [this](const SFrameOpHead& head, CMemReader& record) -> std::vector<CFrameOpTarget>& {
+        std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(head.type);
+        op->id = head.id;
+        op->savedTargetCount = head.targetCount;
+        op->savedDataSize = head.dataSize;
+        std::copy(head.reserved, head.reserved + sizeof head.reserved, op->reserved);
+        op->LoadOpData(record, UInt32(head.dataSize));
+        ops_.push_back(std::move(op));
+        return ops_.back()->targets;
+      });
 }
 
 bool CFrameOpContainer::Load(const kl::CAcadChunkStore& store) {

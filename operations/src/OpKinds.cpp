@@ -221,13 +221,6 @@ bool CFrameOpTenon::IsSameType(CFrameOpBase& other) {
          static_cast<CFrameOpTenon*>(mine)->GetParams().type == static_cast<CFrameOpTenon*>(theirs)->GetParams().type;
 }
 
-void CFrameOpTenon::SaveOpData(CMemWriter& writer) {
-  if (record.empty()) return;
-  record[oprec::kTenonFormat] = 1;
-  SetAt<Int32>(record, oprec::kTenonSize, Int32(sizeof(CFrameJointParams)));
-  CFrameOpBase::SaveOpData(writer);
-}
-
 int CFrameOpTenon::OnReversed(IFramePlankHandler&) {
   Toggle(record, oprec::kTenonEndFlag);
   return kOpKeep;
@@ -283,14 +276,6 @@ void CFrameOpLap::GetListInfo(IFramePlankHandler&, CFrameOpListRow& row) {
   row.sortPos = sign < 0   ? kSortBegin
                 : sign > 0 ? kSortEnd
                            : GetAt<double>(r, IsMaster() ? oprec::kLapSortPos : oprec::kLapEndSortPos);
-}
-
-void CFrameOpLap::SaveOpData(CMemWriter& writer) {
-  if (!record.empty()) {
-    record[oprec::kLapFormat] = 0;
-    SetAt<Int32>(record, oprec::kLapSize, 56);
-  }
-  CFrameOpBase::SaveOpData(writer);
 }
 
 int CFrameOpLap::OnReversed(IFramePlankHandler&) {

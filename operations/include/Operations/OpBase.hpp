@@ -100,7 +100,8 @@ class CFrameOpBase {
   virtual bool IsSameType(CFrameOpBase& other) { return type == other.type; }
   // A copy of every stored field, the records and the targets (apply lock 0).
   std::unique_ptr<CFrameOpBase> Clone() const;
-  // The record (a master's, else the end record, else nothing).
+  // The record (a master's, stamped with its format, else the end record, else
+  // nothing).
   virtual void SaveOpData(CMemWriter& writer);
   // Frees the records and reads the record of size d (see LoadOpRecord).
   void LoadOpData(CMemReader& reader, UInt32 d);

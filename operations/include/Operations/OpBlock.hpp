@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
-#include "HostAPI/Records/Basics.hpp"
+#include "HostAPI/Records.hpp"
 #include "SpText/MemStream.hpp"
 
 using OpBytes = std::vector<unsigned char>;
@@ -94,6 +94,10 @@ void SetAt(OpBytes& bytes, std::size_t offset, T value) {
 // std::runtime_error "<class>::LoadOpData" for a size the kind does not accept.
 void LoadOpRecord(const SFrameOpKind& kind, CMemReader& reader, UInt32 d, OpBytes& record, OpBytes& end);
 
+// Sets the fields a master record is written with: a tenon's format byte 1 and
+// parameter size 280, a lap's format byte 0 and settings size 56.
+void StampOpRecord(Int32 type, OpBytes& record);
+
 struct SFrameOpBlockHeader {
   Int32 opCounter = 0;
   Int32 count = 0;
@@ -110,6 +114,26 @@ struct SFrameOpHead {
 SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader);
 SFrameOpHead ReadOpHead(CMemReader& reader);
 void ReadOpTargets(CMemReader& reader, Int32 count, std::vector<CFrameOpTarget>& targets);
+
+// Reads a whole block: the header (handed to onHeader, its count already bounded),
+// then each operation's head, its record with the reader narrowed to the record's
+// d bytes (onOp(head, reader) reads it and answers the target vector to fill; the
+// reader then stands right after the record whatever onOp consumed) and its
+// targets. Throws std::runtime_error on any fault.
+template <class OnHeader, class OnOp>
+void ReadOpBlock(CMemReader& reader, OnHeader onHeader, OnOp onOp) {
+  const SFrameOpBlockHeader header = ReadOpBlockHeader(reader);
+  onHeader(header);
+  for (Int32 i = 0; i < header.count; ++i) {
+    const SFrameOpHead head = ReadOpHead(reader);
+    std::vector<CFrameOpTarget>* targets = nullptr;
+    {
+      CMemReader::SubRecord record(reader, UInt32(head.dataSize));
+      targets = &onOp(head, reader);
+    }
+    ReadOpTargets(reader, head.targetCount, *targets);
+  }
+}
 
 void WriteOpBlockHeader(CMemWriter& writer, const SFrameOpBlockHeader& header);
 void WriteOpHead(CMemWriter& writer, const SFrameOpHead& head);

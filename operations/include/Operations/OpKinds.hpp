@@ -32,7 +32,6 @@ class CFrameOpTenon : public CFrameOpBase {
   int GetEnd(IFramePlankHandler& plank) override;
   void GetListInfo(IFramePlankHandler& plank, CFrameOpListRow& row) override;
   bool IsSameType(CFrameOpBase& other) override;
-  void SaveOpData(CMemWriter& writer) override;
   int OnReversed(IFramePlankHandler& plank) override;
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   void UndoEffect(CFrameMcList& list, int flags) override;
@@ -50,7 +49,6 @@ class CFrameOpLap : public CFrameOpBase {
   CFrameOpLap() : CFrameOpBase(*FindOpKind(kOpLap)) {}
   int GetEnd(IFramePlankHandler& plank) override;
   void GetListInfo(IFramePlankHandler& plank, CFrameOpListRow& row) override;
-  void SaveOpData(CMemWriter& writer) override;
   int OnReversed(IFramePlankHandler& plank) override;
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   void UndoEffect(CFrameMcList& list, int flags) override;
