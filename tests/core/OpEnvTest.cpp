@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/UnansweredPrompt.hpp"
 
 namespace {
 
@@ -292,6 +294,13 @@ TEST_F(OpEnv_, ARefusedSaveOfTheSecondPlankLeavesEveryRecordAsItWas) {
   EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
       << "the refused save and the one skipped after it";
   EXPECT_NE(log.find("<" + std::string(73, '-')), std::string::npos);
+  const std::string refused = "GUID=" + GS::Guid(planks[1]).ToString();
+  EXPECT_NE(log.find(refused), std::string::npos) << "the log line describes the refused element";
+  const auto& alerts = SpSystem::UnansweredPromptLog();
+  EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                          [](const std::string& a) { return a.find("CFrameOpEnv::Close") != std::string::npos; }),
+            2)
+      << "the user is alerted of each failed command";
 }
 
 TEST_F(OpEnv_, TheCommandWrapperCatchesEverything) {
@@ -576,6 +585,33 @@ TEST_F(OpEnv_, DataBlocksThatCannotBeReadAreNotTakenAsNone) {
   EXPECT_THROW(second.GetOwnData(), kl::CAcadException) << "written back, an empty store would wipe the blocks";
   EXPECT_FALSE(second.OwnDataLoaded());
   env.End();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, TheStoriesAreReadAtOpenAndRefreshedThroughTheChain) {
+  auto& db = Host().MutableDb();
+  const auto addStory = [&](Int16 index, double level) {
+    SpHost::Story s;
+    s.index = index;
+    s.level = level;
+    s.name = u"Floor";
+    db.stories.push_back(s);
+  };
+  const std::size_t before = db.stories.size();
+  CFrameOpEnv outer;
+  CFrameOpEnv inner;
+  ASSERT_EQ(outer.Stories().Count(), int(before));
+  addStory(Int16(before), 3.0 * double(before));
+  EXPECT_EQ(inner.Stories().Count(), int(before)) << "as they were when the environment opened";
+  inner.RefreshStoriesAll();
+  EXPECT_EQ(inner.Stories().Count(), int(before + 1));
+  EXPECT_EQ(outer.Stories().Count(), int(before + 1)) << "every environment of the chain";
+  ASSERT_NE(outer.Stories().GetStory(Int16(before)), nullptr);
+  inner.End();
+  outer.End();
 }
 
 }  // namespace

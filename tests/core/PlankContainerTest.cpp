@@ -12,6 +12,7 @@
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankRefs.hpp"
+#include "Core/Relations.hpp"
 #include "CoreFixture.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -22,14 +23,18 @@
 
 namespace {
 
-// A plank kind of the tests: its projection-only property is the parameter "iProj".
+// A plank kind of the tests: its projection-only property is the parameter "iProj",
+// its "delete related with the projection" property "iProjDelRelated".
 class TestPlank : public IFramePlankHandler {
  public:
   explicit TestPlank(UInt32 kind) { kindMask = kind; }
   const char* TypeName() const override { return "TestPlank"; }
   void GetBottomLine3D(CFramePlankFrame&) override {}
   bool GetProp(int kind, double& value) override {
-    return kind == kPropProjOnly && HasParams() && GetParams().GetNum("iProj", value);
+    if (!HasParams()) return false;
+    if (kind == kPropProjOnly) return GetParams().GetNum("iProj", value);
+    if (kind == kPropProjDelRelated) return GetParams().GetNum("iProjDelRelated", value);
+    return false;
   }
   void GetTextProp(int, std::string& out) override { out.clear(); }
   void GetWeightInfo(CFrameWeightInfo&) override {}
@@ -66,7 +71,8 @@ struct PlankContainer_ : coretest::CoreFixture {
     coretest::CoreFixture::SetUp();
     EnvOwn().InitLanguageRecord();
     const std::vector<SpHost::Param> params = {SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
-                                               SpHost::NumberParam("iProj", HostParType::Integer, 0)};
+                                               SpHost::NumberParam("iProj", HostParType::Integer, 0),
+                                               SpHost::NumberParam("iProjDelRelated", HostParType::Integer, 0)};
     plankInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TPlank", plankPart, 1, 0.1, params));
     logInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TLog", logPart, 1, 0.1, params));
     otherInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1));
@@ -304,6 +310,26 @@ TEST_F(PlankContainer_, TheMasterOfAProjection) {
   EXPECT_EQ(GetMasterOfProjection(planks[2]), GetElemX(planks[2], kElemKindsAll)) << "no copy: itself";
   EXPECT_EQ(GetMasterOfProjection(GS::Guid::Generate()), nullptr);
   env.End();
+}
+
+TEST_F(PlankContainer_, ACopyPlankTakesItsMasterAlongOnlyWhenItAsks) {
+  const struct {
+    const char* name;
+    double deleteRelated;
+    UInt8 flag2;
+    bool master;
+  } cases[] = {{"not asked", 0, 0, false}, {"asked", 1, 0, true}, {"asked, master kept", 1, kRelKeepMaster, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CFrameOpEnv env;
+    CFrameElemBase* copy = GetElemX(planks[1], kElemKindsAll);
+    ASSERT_TRUE(copy->GetParams().SetNum("iProjDelRelated", k.deleteRelated));
+    copy->GetRelations().Add(kRelMaster, planks[0], 0, k.flag2);
+    kl::GuidSet related;
+    CollectRelated(*copy, related);
+    EXPECT_EQ(kl::GuidSetContains(related, planks[0]), k.master);
+    env.End();
+  }
 }
 
 Int32 CurrentView() {

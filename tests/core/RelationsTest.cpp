@@ -366,6 +366,36 @@ TEST_F(Relations_, ACopyIsDeletedWithItsMastersCopiesAndMaster) {
   env.End();
 }
 
+TEST_F(Relations_, AListIsDeletedWithItsRelatedElementsInOneCall) {
+  Relate(0, {{kRelDrawingCopy, 1}});
+  Relate(2, {{kRelDrawingCopy, 3}});
+  const auto exists = [&](int i) {
+    HostElementRecord rec{};
+    return kl::GetElemByGuid(0, elems[i], rec) == NoError;
+  };
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete", [&] {
+              kl::CElemListHolder list;
+              list.AddElemByGuid(0, elems[0]);
+              return CollectElemRelationsForList(list, true);
+            }),
+            NoError);
+  EXPECT_FALSE(exists(0));
+  EXPECT_FALSE(exists(1)) << "the drawing copy went with it, outside an environment too";
+  CFrameOpEnv env;
+  TestHandler& h = OpenIn(env, elems[2]);
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete", [&] {
+              kl::CElemListHolder list;
+              list.AddElemByGuid(0, elems[2]);
+              return CollectElemRelationsForList(list, false);
+            }),
+            NoError);
+  EXPECT_EQ(h.DeleteState(), kDeleteQueued) << "its handler will not save it again";
+  EXPECT_FALSE(exists(2));
+  EXPECT_TRUE(exists(3)) << "related elements only when asked";
+  EXPECT_TRUE(exists(4));
+  env.End();
+}
+
 }  // namespace
 
 // Relating two elements both ways writes a block on each: under any failed host call
