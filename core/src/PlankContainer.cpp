@@ -6,11 +6,13 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
+#include "Core/PlankRefs.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlLua/LuaHandler.hpp"
 
 namespace {
 
@@ -298,6 +300,20 @@ void CFramePlankList::AddSelectedObjects(UInt32 filterBits, UInt32 flags) {
   kl::CElemListHolder objects;
   objects.Fill(HostElemType::Object, filterBits, true);
   AddFromList(objects, true, nullptr, nullptr, flags);
+}
+
+void CFramePlankList::AddLuaTable(lua_State* L, int index, UInt32 flags) {
+  if (!lua_istable(L, index)) RaiseLuaError(L, "AddLuaTable: expected table");
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    // Only the value is converted: a converted key would mislead the traversal.
+    std::size_t length = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text != nullptr)
+      if (IFramePlankHandler* plank = FindPlankByRef(std::string(text, length))) Add(*plank, flags);
+    lua_pop(L, 1);
+  }
 }
 
 int CFramePlankList::CountSaves(UInt32 flags) {

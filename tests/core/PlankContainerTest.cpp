@@ -18,6 +18,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlLua/LuaHandler.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
 
@@ -301,6 +302,35 @@ TEST_F(PlankContainer_, ReferencesResolveOnlyToLiveRegisteredHandlers) {
   GetPlankX(planks[1], true);
   EXPECT_EQ(FindPlankByRef(ref), nullptr) << "a reference of an ended environment";
   later.End();
+}
+
+TEST_F(PlankContainer_, AScriptTableOfReferencesAddsEachPlankOnce) {
+  CFrameOpEnv env;
+  const std::string ref = MakePlankRef(*GetPlankX(planks[0], true));
+  CLuaHandler lua;
+  ASSERT_TRUE(lua.CreateState());
+  lua_State* L = lua.State();
+  lua_newtable(L);
+  const std::string values[] = {ref, GS::Guid(planks[2]).ToString(), "@77", "junk", ref};
+  for (int i = 0; i < 5; ++i) {
+    lua_pushstring(L, values[i].c_str());
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushnumber(L, 6);
+  lua_rawseti(L, -2, 6);
+  CFramePlankList list;
+  list.AddLuaTable(L, -1, 0);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[0].plank->Guid(), planks[0]);
+  EXPECT_EQ(list[1].plank->Guid(), planks[2]);
+  lua_pushnumber(L, 1);
+  try {
+    list.AddLuaTable(L, -1, 0);
+    FAIL() << "not a table";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "AddLuaTable: expected table");
+  }
+  env.End();
 }
 
 TEST_F(PlankContainer_, TheMasterOfAProjection) {

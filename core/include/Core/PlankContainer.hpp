@@ -27,6 +27,7 @@
 
 class IFramePlankHandler;
 class IFrameType;
+struct lua_State;
 
 // Masks of the handler kinds a lookup accepts.
 constexpr UInt32 kElemKindsOwn = kElemKindPlank | kElemKindLog | kElemKindBoard;
@@ -134,6 +135,10 @@ class CFramePlankList {
   void AddSelection(Int32 type, UInt32 flags);
   // All library-part objects passing the host filter bits.
   void AddSelectedObjects(UInt32 filterBits, UInt32 flags);
+  // Every value of the script's table at the stack index, as a plank reference
+  // (FindPlankByRef), in the table's traversal order; references that name no
+  // plank are passed over. Not a table: the script error "AddLuaTable: expected table".
+  void AddLuaTable(lua_State* L, int index, UInt32 flags);
   // Listed planks a save would change, create or delete (a new one to be deleted
   // not counted); none and flag bit 1: "Operation did not affect any element.".
   int CountSaves(UInt32 flags);
