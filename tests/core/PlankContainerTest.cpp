@@ -10,6 +10,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/OutlineCopy.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankRefs.hpp"
 #include "Core/Relations.hpp"
@@ -360,6 +361,50 @@ TEST_F(PlankContainer_, ACopyPlankTakesItsMasterAlongOnlyWhenItAsks) {
     EXPECT_EQ(kl::GuidSetContains(related, planks[0]), k.master);
     env.End();
   }
+}
+
+struct Receiver : IFrameOutlineReceiver {
+  std::vector<HostElementRecord> copies;
+  void OnCopyCreated(const HostElementRecord& copy) override { copies.push_back(copy); }
+};
+
+TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
+  CFrameOpEnv env;
+  HostElementRecord source{};
+  kl::GetElemByGuidX(0, wall, source);
+  source.wall.structureKind = 2;  // profiled: copied as a basic wall
+  Receiver receiver;
+  std::vector<CklgeoPolyList> cuts(2);
+  const kl::SectionVec point{2, 5, 1}, normal{1, 0, 0}, xDir{0, 1, 0};
+  ASSERT_EQ(ACAPI_CallUndoableCommand("outline", [&] {
+              for (int createOnly = 0; createOnly < 2; ++createOnly)
+                FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, &cuts[createOnly], createOnly != 0);
+              return NoError;
+            }),
+            NoError);
+  ASSERT_EQ(receiver.copies.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const HostElementRecord& copy = receiver.copies[i];
+    HostElementRecord stored{};
+    ASSERT_EQ(kl::GetElemByGuid(0, copy.header.guid, stored), NoError);
+    EXPECT_NE(copy.header.guid, wall);
+    EXPECT_EQ(stored.header.layer, env.GetTempLayer());
+    EXPECT_EQ(stored.wall.structureKind, 0);
+    EXPECT_EQ(cuts[i].size(), 1u) << "the wall's section";
+  }
+  Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_GENERAL, 1);
+  try {
+    kl::CallUndoableCommand("outline", [&] {
+      FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, nullptr, true);
+      return NoError;
+    });
+    FAIL() << "a refused copy";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_NE(std::string(e.what()).find("FRMISC_PrepareForOutLine failed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(receiver.copies.size(), 2u);
+  env.End();
 }
 
 Int32 CurrentView() {
