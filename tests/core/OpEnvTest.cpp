@@ -615,3 +615,25 @@ TEST_F(OpEnv_, TheStoriesAreReadAtOpenAndRefreshedThroughTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, EnvironmentsCountInTheDispatcherAndListTheObjectsOnce) {
+  std::unique_ptr<kl::CAcadElemNotify> own;
+  kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get();
+  if (notify == nullptr) notify = (own = std::make_unique<kl::CAcadElemNotify>()).get();
+  const Int32 before = notify->operationCounter;
+  {
+    CFrameOpEnv outer;
+    CFrameOpEnv inner;
+    EXPECT_EQ(notify->operationCounter, before + 2) << "selection changes are held back meanwhile";
+    const kl::CElemListHolder& all = inner.GetAllObjects();
+    EXPECT_EQ(all.Count(), planks.size());
+    EXPECT_EQ(&inner.GetAllObjects(), &all) << "listed once";
+    inner.End();
+    outer.End();
+  }
+  EXPECT_EQ(notify->operationCounter, before);
+}
+
+}  // namespace
