@@ -363,6 +363,30 @@ TEST_F(PlankContainer_, ACopyPlankTakesItsMasterAlongOnlyWhenItAsks) {
   }
 }
 
+TEST_F(PlankContainer_, AContainerCommandIsOneStepUnderEveryFault) {
+  AllowUnansweredPrompts();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = Sweep(
+      [&] {
+        CFrameOpEnv env;
+        // A read the fault refused opens nothing: the command stops there.
+        const auto open = [](const API_Guid& g) -> CFrameElemBase& {
+          CFrameElemBase* h = GetElemX(g, kElemKindsAll);
+          if (h == nullptr) throw std::runtime_error("not opened");
+          return *h;
+        };
+        return RunEnvCommand(env, false, [&] {
+          if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
+          open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
+          open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
+          open(planks[2]).MarkDeleted(false);
+        });
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
 struct Receiver : IFrameOutlineReceiver {
   std::vector<HostElementRecord> copies;
   void OnCopyCreated(const HostElementRecord& copy) override { copies.push_back(copy); }
