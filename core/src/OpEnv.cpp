@@ -154,9 +154,12 @@ void CFrameOpEnv::DeleteListedElems() {
     for (const API_Guid& guid : deleteList_)
       if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
   if (deleteList_.empty()) return;
-  std::vector<API_Guid> guids(deleteList_.begin(), deleteList_.end());
+  // One host call for all; elements gone already are passed over, and one that
+  // cannot be deleted (a refused layer) fails the command.
+  kl::CElemListHolder list;
+  GSErrCode err = list.AddGuidSet(deleteList_);
   deleteList_.clear();
-  const GSErrCode err = HostElementDelete(guids.data(), Int32(guids.size()));
+  if (err == NoError) err = list.DeleteElems();
   if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
 }
 
