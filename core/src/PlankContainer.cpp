@@ -57,17 +57,13 @@ CFrameElemBase* CFrameContainerBase::Find(const API_Guid& guid) const {
   return it != byGuid_.end() ? it->second : nullptr;
 }
 
-bool CFrameContainerBase::Contains(const CFrameElemBase* handler) const {
-  if (handler == nullptr) return false;
-  for (const CFrameElemBase* h : order_)
-    if (h == handler) return true;
-  return false;
-}
+bool CFrameContainerBase::Contains(const CFrameElemBase* handler) const { return members_.count(handler) != 0; }
 
 void CFrameContainerBase::Register(std::unique_ptr<CFrameElemBase> handler) {
   CFrameElemBase& h = *handler;
   owned_.push_back(std::move(handler));
   order_.push_back(&h);
+  members_.insert(&h);
   if (!IsNullGuid(h.Guid())) byGuid_[h.Guid()] = &h;
   h.registered = true;
 }
@@ -137,6 +133,7 @@ void CFrameContainerBase::Delete(CFrameElemBase* handler) {
   for (std::size_t i = order_.size(); i-- > 0;) {
     if (order_[i] != handler) continue;
     order_.erase(order_.begin() + std::ptrdiff_t(i));
+    members_.erase(handler);
     const auto it = byGuid_.find(handler->Guid());
     if (it != byGuid_.end() && it->second == handler) byGuid_.erase(it);
     const auto ref = refOf_.find(handler);
@@ -193,6 +190,7 @@ void CFrameContainerBase::Clear() {
   byRef_.clear();
   refOf_.clear();
   byGuid_.clear();
+  members_.clear();
   order_.clear();
   owned_.clear();
 }

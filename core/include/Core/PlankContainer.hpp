@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Core/ElemBase.hpp"
@@ -102,6 +103,8 @@ class CFrameContainerBase {
 
   std::vector<std::unique_ptr<CFrameElemBase>> owned_;
   std::vector<CFrameElemBase*> order_;
+  // Membership by pointer, for lookups only (never walked: its order is the heap's).
+  std::unordered_set<const CFrameElemBase*> members_;
   std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
   std::map<const CFrameElemBase*, UInt64> refOf_;
   std::map<UInt64, CFrameElemBase*> byRef_;
