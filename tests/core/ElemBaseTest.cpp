@@ -11,6 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "SpHost/Model.hpp"
 
@@ -46,11 +47,7 @@ struct ElemBase_ : coretest::CoreFixture {
   }
   std::unique_ptr<SaveHandler> New() {
     auto h = std::make_unique<SaveHandler>();
-    HostElementRecord rec = SpHost::MakeObject(part, {9, 9}, 0, 1, 0.1).rec;
-    std::memset(&rec.header.guid, 0, sizeof rec.header.guid);
-    kl::CParamHandler params;
-    EXPECT_TRUE(params.OpenLibPart(part));
-    h->OpenElem(&rec, &params.Memo());
+    coretest::OpenNewObject(*h, part);
     return h;
   }
 };

@@ -13,6 +13,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -174,11 +175,7 @@ TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
 
   // A new element: the dry run creates nothing, the save creates and registers it.
   auto fresh = std::make_unique<TestHandler>();
-  HostElementRecord rec = SpHost::MakeObject(part, {9, 9}, 0, 1, 0.1).rec;
-  std::memset(&rec.header.guid, 0, sizeof rec.header.guid);
-  kl::CParamHandler params;
-  ASSERT_TRUE(params.OpenLibPart(part));
-  fresh->OpenElem(&rec, &params.Memo());
+  coretest::OpenNewObject(*fresh, part);
   TestHandler& created = static_cast<TestHandler&>(env.GetContainer().Add(std::move(fresh)));
   EXPECT_EQ(created.SaveElem(false, false), kSaveCreated);
   EXPECT_TRUE(IsNullGuid(created.Guid()));
@@ -526,47 +523,28 @@ TEST_F(OpEnv_, ListedElementsAreDeletedAndAnUnwindingCloseOnlyDeletes) {
 
 TEST_F(OpEnv_, ADeletingCommandIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;
-  Sweep(
-      [&] {
-        CFrameOpEnv env;
-        return RunEnvCommand(env, false, [&] {
-          SetWidth(OpenIn(env, planks[0]), 0.2);
-          env.DeleteElem(planks[1]);
-        });
-      },
-      options);
+  coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    SetWidth(OpenIn(env, planks[0]), 0.2);
+    env.DeleteElem(planks[1]);
+  });
 }
 
 }  // namespace
 
 namespace {
 
-Int32 CurrentView() {
-  HostDatabaseInfo now{};
-  EXPECT_EQ(HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr), NoError);
-  return now.typeID;
-}
-
 TEST_F(OpEnv_, ACommandStartedInASectionRefreshesItsSectionElementsAndReturns) {
-  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
-  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
-  SpHost::Element s;
-  s.rec.header.typeID = HostElemType::SectElem;
-  s.rec.sectElem.parentGuid = planks[0];
-  s.rec.sectElem.parentType = HostElemType::Object;
-  const API_Guid shown = Test().Create(s);
+  const API_Guid shown = coretest::EnterSectionShowing(Test(), planks[0]);
   const UInt64 stamp = Read(shown).header.modiStamp;
   {
     CFrameOpEnv env;
     EXPECT_EQ(RunEnvCommand(env, true, [&] {
-                EXPECT_EQ(CurrentView(), HostDatabaseType::FloorPlan) << "the work runs on the floor plan";
+                EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::FloorPlan) << "the work runs on the floor plan";
                 SetWidth(OpenIn(env, planks[0]), 0.2);
               }),
               NoError);
   }
-  EXPECT_EQ(CurrentView(), HostDatabaseType::Section) << "back in the section";
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section) << "back in the section";
   EXPECT_GT(Read(shown).header.modiStamp, stamp) << "the section element of the saved plank was refreshed";
   ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::FloorPlan), NoError);
   EXPECT_EQ(Width(planks[0]), 0.2);

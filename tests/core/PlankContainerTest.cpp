@@ -15,6 +15,7 @@
 #include "Core/PlankRefs.hpp"
 #include "Core/Relations.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -365,25 +366,18 @@ TEST_F(PlankContainer_, ACopyPlankTakesItsMasterAlongOnlyWhenItAsks) {
 
 TEST_F(PlankContainer_, AContainerCommandIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
-  const SpTest::SweepReport r = Sweep(
-      [&] {
-        CFrameOpEnv env;
-        // A read the fault refused opens nothing: the command stops there.
-        const auto open = [](const API_Guid& g) -> CFrameElemBase& {
-          CFrameElemBase* h = GetElemX(g, kElemKindsAll);
-          if (h == nullptr) throw std::runtime_error("not opened");
-          return *h;
-        };
-        return RunEnvCommand(env, false, [&] {
-          if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
-          open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
-          open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
-          open(planks[2]).MarkDeleted(false);
-        });
-      },
-      options);
+  // A read the fault refused opens nothing: the command stops there.
+  const auto open = [](const API_Guid& g) -> CFrameElemBase& {
+    CFrameElemBase* h = GetElemX(g, kElemKindsAll);
+    if (h == nullptr) throw std::runtime_error("not opened");
+    return *h;
+  };
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+    if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
+    open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
+    open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
+    open(planks[2]).MarkDeleted(false);
+  });
   EXPECT_GT(r.failures, 0u);
 }
 
@@ -431,29 +425,16 @@ TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
   env.End();
 }
 
-Int32 CurrentView() {
-  HostDatabaseInfo now{};
-  EXPECT_EQ(HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr), NoError);
-  return now.typeID;
-}
-
 TEST_F(PlankContainer_, APlankSelectedInASectionIsOpenedBeforeTheSwitchToTheFloorPlan) {
-  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
-  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
-  SpHost::Element s;
-  s.rec.header.typeID = HostElemType::SectElem;
-  s.rec.sectElem.parentGuid = planks[1];
-  s.rec.sectElem.parentType = HostElemType::Object;
-  const API_Guid shown = Test().Create(s);
-  Host().UserSelect({shown});
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), planks[1])});
   {
     CFrameOpEnv env;
     env.Begin(true);
-    EXPECT_EQ(CurrentView(), HostDatabaseType::FloorPlan);
+    EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::FloorPlan);
     EXPECT_NE(env.GetContainer().Find(planks[1]), nullptr) << "the selection resolved to its plank";
     env.End();
   }
-  EXPECT_EQ(CurrentView(), HostDatabaseType::Section);
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section);
   ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::FloorPlan), NoError);
 }
 

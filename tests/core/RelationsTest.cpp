@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "KlHost/AcadException.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -402,25 +403,18 @@ TEST_F(Relations_, AListIsDeletedWithItsRelatedElementsInOneCall) {
 // the command leaves both as they were, or both related.
 TEST_F(Relations_, RelatingTwoElementsIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
-  const SpTest::SweepReport r = Sweep(
-      [&] {
-        CFrameOpEnv env;
-        // Opens as a command does: an element it cannot read ends the command.
-        const auto open = [&](const API_Guid& guid) -> TestHandler& {
-          HostElementRecord rec{};
-          const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
-          if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
-          auto h = std::make_unique<TestHandler>();
-          h->OpenElem(&rec);
-          return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
-        };
-        return RunEnvCommand(env, true, [&] {
-          open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
-          open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
-        });
-      },
-      options);
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    // Opens as a command does: an element it cannot read ends the command.
+    const auto open = [&](const API_Guid& guid) -> TestHandler& {
+      HostElementRecord rec{};
+      const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
+      if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
+      auto h = std::make_unique<TestHandler>();
+      h->OpenElem(&rec);
+      return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
+    };
+    open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
+    open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
+  });
   EXPECT_GT(r.failures, 0u) << "faults that the command reports as failures";
 }
