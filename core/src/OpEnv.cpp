@@ -192,8 +192,13 @@ bool CFrameOpEnv::Close() {
   }
   try {
     ResaveSectionElems();
+    FinishClose();
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
   }
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
@@ -268,6 +273,19 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
     HostAttributeModify(&rec, nullptr);
   }
   return true;
+}
+
+void CFrameOpEnv::FinishClose() {
+  if (!overSize_.Names().empty()) {
+    std::string names;
+    for (const std::string& name : overSize_.Names()) names += name + "\n";
+    Settings().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
+    overSize_ = kl::CAcadForceOverSize();
+  }
+  // A group the host refuses fails the command: the step would lack it.
+  const GSErrCode err = kl::CreateElemGroups(groups_);
+  groups_.clear();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::Close: groups");
 }
 
 bool CFrameOpEnv::StartedInSectionView() const {

@@ -615,3 +615,30 @@ TEST_F(OpEnv_, EnvironmentsCountInTheDispatcherAndListTheObjectsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, TheCloseGroupsWhatWasCollectedAndListsPartsWithoutOversizes) {
+  const Int32 window = Test().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Window, u"Plain window", GS::Guid::Generate(), 1.2, 1.4));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              const API_Guid key = GS::Guid::Generate();
+              kl::AddToNewGroup(env.Groups(), key, planks[0]);
+              kl::AddToNewGroup(env.Groups(), key, planks[1]);
+              HostElementRecord opening{};
+              opening.header.typeID = HostElemType::Window;
+              opening.opening.libInd = window;
+              kl::CParamHandler params;
+              ASSERT_TRUE(params.OpenLibPart(window));
+              EXPECT_FALSE(env.ForceOverSize().SetOversizeParams(opening, params, 0.1, 0.1, 0.1, false));
+            }),
+            NoError);
+  const HostElementRecord a = Read(planks[0]), b = Read(planks[1]);
+  EXPECT_FALSE(IsNullGuid(a.header.groupGuid));
+  EXPECT_EQ(a.header.groupGuid, b.header.groupGuid) << "one group of the two";
+  EXPECT_TRUE(IsNullGuid(Read(planks[2]).header.groupGuid));
+  EXPECT_NE(LogText().find("Failed to set oversizes for library parts:\nPlain window\n"), std::string::npos);
+}
+
+}  // namespace

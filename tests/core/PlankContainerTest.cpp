@@ -19,6 +19,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Groups.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "SpHost/Model.hpp"
@@ -372,8 +373,11 @@ TEST_F(PlankContainer_, AContainerCommandIsOneStepUnderEveryFault) {
     if (h == nullptr) throw std::runtime_error("not opened");
     return *h;
   };
-  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+  const API_Guid group = GS::Guid::Generate();
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
     if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
+    kl::AddToNewGroup(env.Groups(), group, planks[0]);
+    kl::AddToNewGroup(env.Groups(), group, log);
     open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
     open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
     open(planks[2]).MarkDeleted(false);

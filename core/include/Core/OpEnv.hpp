@@ -36,6 +36,8 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ElemNotify.hpp"
+#include "KlHost/ForceOverSize.hpp"
+#include "KlHost/Groups.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -114,6 +116,11 @@ class CFrameOpEnv {
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
   bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // Host groups made when the environment closes (kl::AddToHostGroup, AddToNewGroup).
+  kl::PendingGroups& Groups() { return groups_; }
+  // Oversizes of windows and doors set during the command; the parts that have
+  // none are listed in the log at the close.
+  kl::CAcadForceOverSize& ForceOverSize() { return overSize_; }
   // Elements to select when the environment ends (needing the user's attention).
   void SelectElem(const API_Guid& guid) { select_.insert(guid); }
   void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
@@ -136,6 +143,8 @@ class CFrameOpEnv {
 
  private:
   void SaveChanges();
+  // The oversize report and the collected groups: every environment, every close.
+  void FinishClose();
   bool StartedInSectionView() const;
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
@@ -144,9 +153,11 @@ class CFrameOpEnv {
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
+  kl::PendingGroups groups_;
   std::set<API_Guid, kl::GuidLess> deleteList_;
   std::string groupNote_;
   kl::CAcadSuspendGroups suspendGroups_;
+  kl::CAcadForceOverSize overSize_;
   std::set<Int32> reportedLayers_;
   CFrameContainerBase container_;
   UInt32 logCountAtOpen_ = 0;
