@@ -70,6 +70,7 @@ struct PlankContainer_ : coretest::CoreFixture {
   Int32 plankInd = 0, logInd = 0, otherInd = 0;
   std::vector<API_Guid> planks;
   API_Guid log{}, other{}, wall{};
+  std::vector<const IFrameType*> testTypes;
 
   void SetUp() override {
     coretest::CoreFixture::SetUp();
@@ -81,15 +82,20 @@ struct PlankContainer_ : coretest::CoreFixture {
     logInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TLog", logPart, 1, 0.1, params));
     otherInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    FrameTypes().push_back(std::make_unique<TestType>(plankPart, kElemKindPlank));
-    FrameTypes().push_back(std::make_unique<TestType>(logPart, kElemKindLog));
+    // Asked before any built-in kind, and taken out again after the test.
+    std::vector<std::unique_ptr<IFrameType>>& types = FrameTypes();
+    types.insert(types.begin(), std::make_unique<TestType>(logPart, kElemKindLog));
+    types.insert(types.begin(), std::make_unique<TestType>(plankPart, kElemKindPlank));
+    testTypes = {types[0].get(), types[1].get()};
     for (int i = 0; i < 3; ++i) planks.push_back(Test().Create(SpHost::MakeObject(plankInd, {double(i), 0}, 0, 1, 0.1)));
     log = Test().Create(SpHost::MakeObject(logInd, {5, 0}, 0, 1, 0.1));
     other = Test().Create(SpHost::MakeObject(otherInd, {6, 0}, 0, 1, 1));
     wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));
   }
   void TearDown() override {
-    FrameTypes().clear();
+    std::vector<std::unique_ptr<IFrameType>>& types = FrameTypes();
+    for (const IFrameType* t : testTypes)
+      types.erase(std::find_if(types.begin(), types.end(), [&](const auto& p) { return p.get() == t; }));
     coretest::CoreFixture::TearDown();
   }
   // Makes the element a projection copy of the master: "iProj" 1 and a 2000 relation.
