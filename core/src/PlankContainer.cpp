@@ -121,9 +121,9 @@ std::unique_ptr<IFramePlankHandler> CFrameContainerBase::NewPlankOwned() {
   return nullptr;
 }
 
-IFramePlankHandler* CFrameContainerBase::NewPlank(bool registerIt) {
+IFramePlankHandler* CFrameContainerBase::NewPlank() {
   std::unique_ptr<IFramePlankHandler> plank = NewPlankOwned();
-  if (plank == nullptr || !registerIt) return nullptr;
+  if (plank == nullptr) return nullptr;
   IFramePlankHandler* p = plank.get();
   Register(std::move(plank));
   return p;

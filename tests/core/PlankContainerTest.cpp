@@ -172,11 +172,11 @@ TEST_F(PlankContainer_, ADeletedElementStillOpens) {
   env.End();
 }
 
-TEST_F(PlankContainer_, ATakenGuidAtCreationThrowsAndNewPlanksRegisterWhenCreated) {
+TEST_F(PlankContainer_, ATakenGuidAtCreationThrowsAndADeletedHandlerLeaves) {
   CFrameOpEnv env;
   CFrameContainerBase& c = env.GetContainer();
   CFrameElemBase* existing = GetElemX(planks[0], kElemKindsAll);
-  IFramePlankHandler* fresh = c.NewPlank(true);
+  IFramePlankHandler* fresh = c.NewPlank();
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->registered);
   EXPECT_EQ(c.Count(), 2u);
@@ -208,7 +208,7 @@ TEST_F(PlankContainer_, SaveAllCountsWhatItSavedAndDeletesWhatWasMarked) {
                 ASSERT_TRUE(changed->GetParams().SetNum("iWidth", 0.1));
                 GetElemX(planks[1], kElemKindsAll);  // untouched
                 GetElemX(planks[2], kElemKindsAll)->MarkDeleted(false);
-                IFramePlankHandler* unborn = env.GetContainer().NewPlank(true);
+                IFramePlankHandler* unborn = env.GetContainer().NewPlank();
                 unborn->MarkDeleted(false);  // deleted before it was created: not counted
                 saved = env.GetContainer().SaveAll();
               }),
@@ -275,7 +275,7 @@ TEST_F(PlankContainer_, CountSavesAndTheNothingAffectedAlert) {
 
   ASSERT_TRUE(list[0].plank->GetParams().SetNum("iWidth", 0.2));
   list[1].plank->MarkDeleted(false);
-  IFramePlankHandler* unborn = env.GetContainer().NewPlank(true);
+  IFramePlankHandler* unborn = env.GetContainer().NewPlank();
   ASSERT_TRUE(list.Add(*unborn, 0));
   unborn->MarkDeleted(false);
   EXPECT_EQ(list.CountSaves(1), 2) << "a change and a deletion; a new plank to be deleted is none";

@@ -75,9 +75,9 @@ class CFrameContainerBase {
   // As GetElem / GetElemByGuid with the own kinds (7) or all kinds (15), as planks.
   IFramePlankHandler* GetPlank(const HostElementRecord& element, bool ownKindsOnly);
   IFramePlankHandler* GetPlankByGuid(const API_Guid& guid, bool ownKindsOnly);
-  // A new empty timber plank, registered when asked (the caller owns it otherwise:
-  // see NewPlankOwned); null while no timber plank kind is known.
-  IFramePlankHandler* NewPlank(bool registerIt);
+  // A new empty timber plank, registered (NewPlankOwned: the caller's); null while
+  // no timber plank kind is known.
+  IFramePlankHandler* NewPlank();
   std::unique_ptr<IFramePlankHandler> NewPlankOwned();
 
   // Unregisters and destroys the handler.
