@@ -210,6 +210,7 @@ bool CFrameOpEnv::Close() {
 void CFrameOpEnv::End() {
   if (!open_) return;
   if (g_newest == this) g_newest = previous_;
+  elemOpData_.reset();  // lifted roofs go back, inside the command's step
   open_ = false;
   previous_ = nullptr;
   if (!select_.empty()) {
@@ -227,6 +228,11 @@ void CFrameOpEnv::End() {
   allObjects_.reset();
   layerStates_.Restore();
   database_.Restore();
+}
+
+CFrameElemOpEnvData& CFrameOpEnv::GetElemOpEnvData() {
+  if (elemOpData_ == nullptr) elemOpData_ = std::make_unique<CFrameElemOpEnvData>();
+  return *elemOpData_;
 }
 
 const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {

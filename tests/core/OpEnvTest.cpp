@@ -642,3 +642,21 @@ TEST_F(OpEnv_, TheCloseGroupsWhatWasCollectedAndListsPartsWithoutOversizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, RoofsLiftedForAnElementOperationGoBackAtTheEnd) {
+  const API_Guid roof = Test().Create(SpHost::MakeRoof({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {0, 0}, {8, 0}, 3.0, 0.0, 0.2));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              CFrameElemOpEnvData& data = env.GetElemOpEnvData();
+              EXPECT_EQ(&env.GetElemOpEnvData(), &data) << "made once";
+              API_Guid failed{};
+              ASSERT_EQ(data.roofs.LiftRoofs(1.0, failed, nullptr), NoError);
+              EXPECT_DOUBLE_EQ(Read(roof).roof.level, 4.0);
+            }),
+            NoError);
+  EXPECT_DOUBLE_EQ(Read(roof).roof.level, 3.0) << "put back when the environment ended";
+}
+
+}  // namespace

@@ -40,6 +40,7 @@
 #include "KlHost/Groups.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
+#include "KlHost/Roofs.hpp"
 #include "KlHost/StoryInfo.hpp"
 
 // Layer flag that the temporary layer and hidden layers may carry beside 0x01.
@@ -52,6 +53,13 @@ struct CFrameCncLimits {
   double grooveMaxDepth = 0.16;
   double nailMinDistPlank = 0.024;
   double nailMinDistBoard = 0.01;
+};
+
+// What element operations keep for the length of a command: a text, and the roofs
+// they lifted out of the way, put back when the environment ends.
+struct CFrameElemOpEnvData {
+  std::string text;
+  kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
 };
 
 class CFrameOpEnv {
@@ -116,6 +124,8 @@ class CFrameOpEnv {
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
   bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // The element operations' data, made on first use, dropped (roofs put back) at End.
+  CFrameElemOpEnvData& GetElemOpEnvData();
   // Host groups made when the environment closes (kl::AddToHostGroup, AddToNewGroup).
   kl::PendingGroups& Groups() { return groups_; }
   // Oversizes of windows and doors set during the command; the parts that have
@@ -176,6 +186,7 @@ class CFrameOpEnv {
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
+  std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
 };
 
 // The outermost open environment; throws kl::CAcadException 0x81060001
