@@ -99,6 +99,7 @@ TEST_F(ElemBase_, SaveElemAnswersAndTheHostCallsItMakes) {
     EXPECT_EQ(count(Slot::HostElementCreate), c.creates);
     EXPECT_EQ(count(Slot::HostElementChange), c.changes);
     EXPECT_EQ(count(Slot::HostElementSetUserData), c.dataWrites);
+    EXPECT_EQ(count(Slot::HostElementAttachObserver), c.creates) << "a created element is observed";
     if (c.newElement) {
       EXPECT_EQ(IsNullGuid(h->Guid()), !c.doSave);
     }
