@@ -5,16 +5,16 @@
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
-#include "HostAPI/ErrorCodes.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
-#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlHost/Sections.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 
 namespace {
@@ -45,7 +45,8 @@ std::string LayerMessage(Int32 index) {
 }
 
 std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
-  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e)) return std::make_unique<kl::CAcadException>(*acad);
+  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e))
+    return std::make_unique<kl::CAcadException>(*acad);
   return std::make_unique<std::runtime_error>(e.what());
 }
 

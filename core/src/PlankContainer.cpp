@@ -76,7 +76,8 @@ bool CFrameContainerBase::TryAdd(std::unique_ptr<CFrameElemBase>& handler) {
 
 CFrameElemBase& CFrameContainerBase::Add(std::unique_ptr<CFrameElemBase> handler) {
   CFrameElemBase* h = handler.get();
-  if (!TryAdd(handler)) kl::ThrowAcadExceptionGuid(kFrameError, h->Guid(), "CFrameContainerBase::Add: element already open");
+  if (!TryAdd(handler))
+    kl::ThrowAcadExceptionGuid(kFrameError, h->Guid(), "CFrameContainerBase::Add: element already open");
   return *h;
 }
 
@@ -274,7 +275,8 @@ void CFramePlankList::AddFromList(const kl::CElemListHolder& list, bool clearFir
                                   UInt32 flags) {
   if (clearFirst) Clear();
   HostDatabaseInfo now{};
-  const bool switchView = HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr) == NoError && IsNotFloorPlanView(now.typeID);
+  const bool switchView =
+      HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr) == NoError && IsNotFloorPlanView(now.typeID);
   kl::CAcadDatabaseKeeper keeper(switchView);
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   for (std::size_t i = 0; i < list.Count(); ++i) {

@@ -58,8 +58,7 @@ CFrameRelationSet::Key CFrameRelationSet::KeyOf(const CFrameRelation& r) {
   return Key(r.guid, IsCoverType(r.type) ? r.type : 0);
 }
 
-const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2,
-                                             UInt8 flag3) {
+const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2, UInt8 flag3) {
   CFrameRelation r;
   r.type = type;
   r.guid = guid;
@@ -81,9 +80,7 @@ void CFrameRelationSet::Insert(const CFrameRelation& relation) {
   relations_[KeyOf(relation)] = relation;
 }
 
-std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const {
-  return relations_.count(KeyOf(relation));
-}
+std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const { return relations_.count(KeyOf(relation)); }
 
 const CFrameRelation* CFrameRelationSet::Find(const CFrameRelation& relation) const {
   const auto it = relations_.find(KeyOf(relation));
@@ -192,8 +189,7 @@ void CFrameRelationSet::WriteChunks(kl::CAcadChunkStore& store) {
     return;
   }
   const std::vector<unsigned char> block = Serialize();
-  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion),
-                 block.data());
+  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion), block.data());
 }
 
 bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeOnly) {
@@ -241,8 +237,7 @@ void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelatio
       if (hasRelations && filter != nullptr && r.type == kRelDrawingCopy) {
         const auto first = std::find_if(related.relations.Relations().begin(), related.relations.Relations().end(),
                                         [](const auto& e) { return e.second.type == kRelInDrawing; });
-        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter))
-          continue;
+        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter)) continue;
       }
       visited.insert(r.guid);
       out.Insert(r);
@@ -305,8 +300,7 @@ void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
 
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
   if (CFrameOpEnv::Newest() == nullptr) return;
-  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll))
-    CollectRelated(*handler, out);
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll)) CollectRelated(*handler, out);
 }
 
 void CollectRelatedOfSet(kl::GuidSet& set) {

@@ -1,5 +1,3 @@
-#include "Core/PlankContainer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/OutlineCopy.hpp"
+#include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankRefs.hpp"
 #include "Core/Relations.hpp"
@@ -87,7 +86,8 @@ struct PlankContainer_ : coretest::CoreFixture {
     types.insert(types.begin(), std::make_unique<TestType>(logPart, kElemKindLog));
     types.insert(types.begin(), std::make_unique<TestType>(plankPart, kElemKindPlank));
     testTypes = {types[0].get(), types[1].get()};
-    for (int i = 0; i < 3; ++i) planks.push_back(Test().Create(SpHost::MakeObject(plankInd, {double(i), 0}, 0, 1, 0.1)));
+    for (int i = 0; i < 3; ++i)
+      planks.push_back(Test().Create(SpHost::MakeObject(plankInd, {double(i), 0}, 0, 1, 0.1)));
     log = Test().Create(SpHost::MakeObject(logInd, {5, 0}, 0, 1, 0.1));
     other = Test().Create(SpHost::MakeObject(otherInd, {6, 0}, 0, 1, 1));
     wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));
@@ -100,18 +100,21 @@ struct PlankContainer_ : coretest::CoreFixture {
   }
   // Makes the element a projection copy of the master: "iProj" 1 and a 2000 relation.
   void MakeCopy(const API_Guid& copy, const API_Guid& master) {
-    ASSERT_EQ(ACAPI_CallUndoableCommand("copy", [&] {
-                kl::CParamHandler p;
-                HostElementRecord rec{};
-                kl::GetElemByGuidX(0, copy, rec);
-                HostElementMask none{};
-                if (!p.OpenElem(rec, true, false) || !p.SetNum("iProj", 1) || !p.Close(&rec, &none)) return APIERR_GENERAL;
-                CFrameElemRelations holder;
-                holder.OpenGuid(copy, false);
-                holder.relations.Add(kRelMaster, master);
-                return holder.Save(false);
-              }),
-              NoError);
+    ASSERT_EQ(
+        ACAPI_CallUndoableCommand("copy",
+                                  [&] {
+                                    kl::CParamHandler p;
+                                    HostElementRecord rec{};
+                                    kl::GetElemByGuidX(0, copy, rec);
+                                    HostElementMask none{};
+                                    if (!p.OpenElem(rec, true, false) || !p.SetNum("iProj", 1) || !p.Close(&rec, &none))
+                                      return APIERR_GENERAL;
+                                    CFrameElemRelations holder;
+                                    holder.OpenGuid(copy, false);
+                                    holder.relations.Add(kRelMaster, master);
+                                    return holder.Save(false);
+                                  }),
+        NoError);
   }
   static Int32 Width(const API_Guid& guid) {
     kl::CParamHandler p;
@@ -141,8 +144,10 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
     UInt32 mask;
     bool opens;
   } cases[] = {
-      {"log", log, kElemKindLog, true},       {"log, planks only", log, kElemKindPlank, false},
-      {"other part", other, kElemKindsAll, false}, {"wall, host kinds", wall, kElemKindsAll, false},
+      {"log", log, kElemKindLog, true},
+      {"log, planks only", log, kElemKindPlank, false},
+      {"other part", other, kElemKindsAll, false},
+      {"wall, host kinds", wall, kElemKindsAll, false},
       {"unknown GUID", GS::Guid::Generate(), kElemKindsAll, false},
   };
   for (const auto& k : cases) {
@@ -161,6 +166,17 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
   EXPECT_NE(again, nullptr);
   EXPECT_FALSE(again->registered);
   env.End();
+}
+
+TEST_F(PlankContainer_, WithoutAnEnvironmentListsAndSavesThrow) {
+  HostElementRecord rec{};
+  kl::GetElemByGuidX(0, planks[0], rec);
+  CFramePlankList list;
+  EXPECT_THROW(list.AddElem(rec, 0), kl::CAcadException);
+  CFrameContainerBase alone;
+  EXPECT_THROW(alone.SaveAll(), kl::CAcadException);
+  EXPECT_THROW(GetPlankX(planks[0], true), kl::CAcadException);
+  EXPECT_EQ(alone.GetElemByGuid(planks[0], kElemKindsAll)->Guid(), planks[0]) << "a container alone still opens";
 }
 
 TEST_F(PlankContainer_, ADeletedElementStillOpens) {
@@ -203,15 +219,16 @@ TEST_F(PlankContainer_, SaveAllCountsWhatItSavedAndDeletesWhatWasMarked) {
   int saved = -1;
   {
     CFrameOpEnv env;
-    ASSERT_EQ(RunEnvCommand(env, false, [&] {
-                CFrameElemBase* changed = GetElemX(planks[0], kElemKindsAll);
-                ASSERT_TRUE(changed->GetParams().SetNum("iWidth", 0.1));
-                GetElemX(planks[1], kElemKindsAll);  // untouched
-                GetElemX(planks[2], kElemKindsAll)->MarkDeleted(false);
-                IFramePlankHandler* unborn = env.GetContainer().NewPlank();
-                unborn->MarkDeleted(false);  // deleted before it was created: not counted
-                saved = env.GetContainer().SaveAll();
-              }),
+    ASSERT_EQ(RunEnvCommand(env, false,
+                            [&] {
+                              CFrameElemBase* changed = GetElemX(planks[0], kElemKindsAll);
+                              ASSERT_TRUE(changed->GetParams().SetNum("iWidth", 0.1));
+                              GetElemX(planks[1], kElemKindsAll);  // untouched
+                              GetElemX(planks[2], kElemKindsAll)->MarkDeleted(false);
+                              IFramePlankHandler* unborn = env.GetContainer().NewPlank();
+                              unborn->MarkDeleted(false);  // deleted before it was created: not counted
+                              saved = env.GetContainer().SaveAll();
+                            }),
               NoError);
   }
   EXPECT_EQ(saved, 2) << "the changed plank and the deleted one";
@@ -404,11 +421,13 @@ TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
   Receiver receiver;
   std::vector<CklgeoPolyList> cuts(2);
   const kl::SectionVec point{2, 5, 1}, normal{1, 0, 0}, xDir{0, 1, 0};
-  ASSERT_EQ(ACAPI_CallUndoableCommand("outline", [&] {
-              for (int createOnly = 0; createOnly < 2; ++createOnly)
-                FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, &cuts[createOnly], createOnly != 0);
-              return NoError;
-            }),
+  ASSERT_EQ(ACAPI_CallUndoableCommand("outline",
+                                      [&] {
+                                        for (int createOnly = 0; createOnly < 2; ++createOnly)
+                                          FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver,
+                                                                   &cuts[createOnly], createOnly != 0);
+                                        return NoError;
+                                      }),
             NoError);
   ASSERT_EQ(receiver.copies.size(), 2u);
   for (int i = 0; i < 2; ++i) {

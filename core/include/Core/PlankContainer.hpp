@@ -115,7 +115,7 @@ class CFrameContainerBase {
 constexpr UInt32 kListOwnKindsOnly = 0x4;
 constexpr UInt32 kListAcceptCopies = 0x1000;  // also the entry flag of an accepted copy
 constexpr UInt32 kListResolveCopies = 0x2000;
-constexpr UInt32 kListAnyKind = 0x4000;       // the high 16 bits are then the kind mask
+constexpr UInt32 kListAnyKind = 0x4000;  // the high 16 bits are then the kind mask
 
 class CFramePlankList {
  public:

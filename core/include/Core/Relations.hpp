@@ -25,20 +25,20 @@
 #include "KlHost/GuidSet.hpp"
 
 // Relation types (owner → related element).
-constexpr Int32 kRelProjCopy = 1000;        // master plank → its projection copy
-constexpr Int32 kRelProjLink = 1001;        // projected element → its projection
-constexpr Int32 kRelDrawingCopy = 1002;     // master → its copy in an element drawing
-constexpr Int32 kRelMemberOf = 1003;        // member → the element or layer it belongs to
-constexpr Int32 kRelMaster = 2000;          // projection copy → its master
-constexpr Int32 kRelDrawingCopyLink = 2001; // link of a drawing copy
-constexpr Int32 kRelInDrawing = 2002;       // copy in an element drawing → its drawing
-constexpr Int32 kRelDrawingSource = 3000;   // drawing → the projected element
+constexpr Int32 kRelProjCopy = 1000;         // master plank → its projection copy
+constexpr Int32 kRelProjLink = 1001;         // projected element → its projection
+constexpr Int32 kRelDrawingCopy = 1002;      // master → its copy in an element drawing
+constexpr Int32 kRelMemberOf = 1003;         // member → the element or layer it belongs to
+constexpr Int32 kRelMaster = 2000;           // projection copy → its master
+constexpr Int32 kRelDrawingCopyLink = 2001;  // link of a drawing copy
+constexpr Int32 kRelInDrawing = 2002;        // copy in an element drawing → its drawing
+constexpr Int32 kRelDrawingSource = 3000;    // drawing → the projected element
 constexpr Int32 kRelDrawingItemFirst = 3001;
 constexpr Int32 kRelDrawingItemLast = 3014;
-constexpr Int32 kRelLayerPlank = 4000;      // element layer → one of its planks
-constexpr Int32 kRelLayerLayer = 4003;      // element layer → each other layer
-constexpr Int32 kRelLayerBoard = 4004;      // boarding layer → one of its board panels
-constexpr Int32 kRelCoverFirst = 5100;      // weatherboard relations 5100..5102
+constexpr Int32 kRelLayerPlank = 4000;  // element layer → one of its planks
+constexpr Int32 kRelLayerLayer = 4003;  // element layer → each other layer
+constexpr Int32 kRelLayerBoard = 4004;  // boarding layer → one of its board panels
+constexpr Int32 kRelCoverFirst = 5100;  // weatherboard relations 5100..5102
 constexpr Int32 kRelCoverLast = 5102;
 
 // Tag, versions and record sizes of the stored block.
