@@ -12,6 +12,7 @@
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 
 namespace {
@@ -196,7 +197,8 @@ bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeO
   elem = element;
   relations.Clear();
   store.Clear();
-  if (store.ReadFromElem(elem.header, false) != NoError) return false;
+  error = store.ReadFromElem(elem.header, false);
+  if (error != NoError) return false;
   if (!storeOnly) relations.ReadChunks(store, &elem.header.guid);
   return !relations.Empty();
 }
@@ -204,7 +206,12 @@ bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeO
 bool CFrameElemRelations::OpenGuid(const API_Guid& guid, bool storeOnly) {
   HostElementRecord record{};
   const GSErrCode err = kl::GetElemByGuid(0, guid, record);
-  if (err != NoError && err != APIERR_DELETED) return false;
+  if (err != NoError && err != APIERR_DELETED) {
+    relations.Clear();
+    store.Clear();
+    error = err;
+    return false;
+  }
   return OpenElem(record, storeOnly);
 }
 
@@ -284,7 +291,8 @@ void CollectRelatedOfRelations(const CFrameRelationSet& relations, IFramePlankHa
       out.insert(r.guid);
     } else if (r.type == kRelMaster && FollowsMaster(plank, r)) {
       CFrameElemRelations master;
-      master.OpenGuid(r.guid, false);
+      if (!master.OpenGuid(r.guid, false) && master.error != NoError && master.error != APIERR_BADID)
+        kl::ThrowAcadExceptionGuid(master.error, r.guid, "CollectRelated");
       for (const auto& m : master.relations.Relations())
         if (m.second.type == kRelProjCopy || m.second.type == kRelDrawingCopy) out.insert(m.second.guid);
       out.insert(r.guid);
@@ -328,20 +336,25 @@ GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRel
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   if (includeRelated) {
     kl::GuidSet related;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      const API_Guid guid = list.GetItem(i)->guid;
-      if (env != nullptr) {
-        CollectRelatedOfGuid(guid, related);
-        continue;
+    try {
+      for (std::size_t i = 0; i < list.Count(); ++i) {
+        const API_Guid guid = list.GetItem(i)->guid;
+        if (CFrameElemBase* handler = env != nullptr ? env->GetContainer().Find(guid) : nullptr) {
+          CollectRelated(*handler, related);
+          continue;
+        }
+        // Through a handler of its own, never registered; an element no kind
+        // opens is taken as no plank.
+        CFrameElemRelations holder;
+        if (!holder.OpenGuid(guid, false) && holder.error != NoError && holder.error != APIERR_BADID)
+          return holder.error;
+        if (std::unique_ptr<CFrameElemBase> own = CreateElemHandler(holder.elem, kElemKindsAll))
+          CollectRelated(*own, related);
+        else
+          CollectRelatedOfRelations(holder.relations, nullptr, related);
       }
-      // Outside an environment through a handler of its own, never registered; an
-      // element no kind opens is taken as no plank.
-      CFrameElemRelations holder;
-      holder.OpenGuid(guid, false);
-      if (std::unique_ptr<CFrameElemBase> handler = CreateElemHandler(holder.elem, kElemKindsAll))
-        CollectRelated(*handler, related);
-      else
-        CollectRelatedOfRelations(holder.relations, nullptr, related);
+    } catch (const kl::CAcadException& e) {
+      return e.errorCode != NoError ? e.errorCode : GSErrCode(APIERR_GENERAL);
     }
     const GSErrCode err = list.AddGuidSet(related);
     if (err != NoError) return err;
