@@ -15,6 +15,8 @@
 //     fails and the host discards the whole step;
 //   - a Close while an exception is propagating saves nothing (only the listed
 //     deletions happen);
+//   - the host groups collected during the command are made at its close; a
+//     group the host refuses fails the command like a refused save;
 //   - a second Close does nothing until Begin opens the environment again;
 //   - layers shown or unlocked for the command are restored at End (inside the
 //     command's undo step) and again by the destructor;
@@ -102,7 +104,6 @@ class CFrameOpEnv {
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
-  bool IsListedForDeletion(const API_Guid& guid) const { return deleteList_.count(guid) != 0; }
   // Marks the handlers of listed elements queued and deletes the elements in one call.
   void DeleteListedElems();
 
