@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../operations/FramePlank.hpp"
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/OutlineCopy.hpp"
@@ -28,25 +29,15 @@ namespace {
 
 // A plank kind of the tests: its projection-only property is the parameter "iProj",
 // its "delete related with the projection" property "iProjDelRelated".
-class TestPlank : public IFramePlankHandler {
+class TestPlank : public optest::FramePlank {
  public:
-  explicit TestPlank(UInt32 kind) { kindMask = kind; }
-  const char* TypeName() const override { return "TestPlank"; }
-  void GetBottomLine3D(CFramePlankFrame&) override {}
+  explicit TestPlank(UInt32 kind) : FramePlank(CFramePlankFrame{}, kind) {}
   bool GetProp(int kind, double& value) override {
     if (!HasParams()) return false;
     if (kind == kPropProjOnly) return GetParams().GetNum("iProj", value);
     if (kind == kPropProjDelRelated) return GetParams().GetNum("iProjDelRelated", value);
     return false;
   }
-  void GetTextProp(int, std::string& out) override { out.clear(); }
-  void GetWeightInfo(CFrameWeightInfo&) override {}
-  double GetSideClearance(int) override { return 0; }
-  bool Reverse() override { return false; }
-  void GetMcTbl(CFrameMcList&) override {}
-  void PutMcTbl(CFrameMcList&) override {}
-  void ClearEndType(bool) override {}
-  int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
 };
 
 class TestType : public IFrameType {
