@@ -86,7 +86,8 @@ void CFrameMcBeamFemale::MirrorAcross(const CFramePlankBody&) {}
 // --- edge rounding or oval (902): par1 side, par2 subtype, par3..par4 extent, par5 depth ------
 int CFrameMcLogRounding::Compare(const CFrameMcBase& other) const {
   if (!SameCode(*this, other) || !SameInt(*this, other, 1) || par[2] != other.par[2]) return 0;
-  if (par[3] < other.par[3] + 0.00001 && par[4] > other.par[4] - 0.00001) return par[5] > other.par[5] - 0.00001 ? 2 : 1;
+  if (par[3] < other.par[3] + 0.00001 && par[4] > other.par[4] - 0.00001)
+    return par[5] > other.par[5] - 0.00001 ? 2 : 1;
   return par[3] <= other.par[4] - 0.00001 && other.par[3] + 0.00001 <= par[4] ? 1 : 0;
 }
 bool CFrameMcLogRounding::Absorbs(CFrameMcBase& other) {

@@ -130,20 +130,12 @@ bool CFrameMcGroove::Absorbs(CFrameMcBase& other) {
   double ux, uy, vx, vy;
   UnitDir(par[3] - par[1], par[4] - par[2], ux, uy);
   UnitDir(other.par[3] - other.par[1], other.par[4] - other.par[2], vx, vy);
-  if (ux * vx + uy * vy <= 0) return false;
-  double t1, t2, d1, d2;
-  OnLine(par[1], par[2], par[3], par[4], other.par[1], other.par[2], t1, d1);
-  OnLine(par[1], par[2], par[3], par[4], other.par[3], other.par[4], t2, d2);
-  if (d1 > 0.00001 || d2 > 0.00001) return false;
-  if (t2 < t1) std::swap(t1, t2);
+  if (ux * vx + uy * vy <= 0 || !Collinear(par + 1, other.par + 1, 0.00001)) return false;
+  double t1, t2;
+  EndsAlong(par + 1, other.par + 1, t1, t2);
   const double length = std::hypot(par[3] - par[1], par[4] - par[2]);
   if (t2 < -0.00001 || t1 > length + 0.00001) return false;
-  const double from = std::min(0.0, t1), to = std::max(length, t2);
-  const double x = par[1], y = par[2];
-  par[1] = x + from * ux;
-  par[2] = y + from * uy;
-  par[3] = x + to * ux;
-  par[4] = y + to * uy;
+  StretchLine(par + 1, std::min(0.0, t1), std::max(length, t2));
   return true;
 }
 

@@ -48,6 +48,30 @@ double SegmentDistance(double x1, double y1, double x2, double y2, double px, do
   return distance;
 }
 
+void EndsAlong(const double* line, const double* other, double& t1, double& t2) {
+  double d;
+  OnLine(line[0], line[1], line[2], line[3], other[0], other[1], t1, d);
+  OnLine(line[0], line[1], line[2], line[3], other[2], other[3], t2, d);
+  if (t2 < t1) std::swap(t1, t2);
+}
+
+bool Collinear(const double* line, const double* other, double tolerance) {
+  double t, d1, d2;
+  OnLine(line[0], line[1], line[2], line[3], other[0], other[1], t, d1);
+  OnLine(line[0], line[1], line[2], line[3], other[2], other[3], t, d2);
+  return d1 <= tolerance && d2 <= tolerance;
+}
+
+void StretchLine(double* line, double t1, double t2) {
+  double ux, uy;
+  UnitDir(line[2] - line[0], line[3] - line[1], ux, uy);
+  const double x = line[0], y = line[1];
+  line[0] = x + t1 * ux;
+  line[1] = y + t1 * uy;
+  line[2] = x + t2 * ux;
+  line[3] = y + t2 * uy;
+}
+
 Box2DData TenonSectionBox(double x, double y, double w, double h, double a) {
   const double c = std::cos(Rad(a)), s = std::sin(Rad(a));
   const double bx[4] = {x - w / 2 * c, x + w / 2 * c, x + w / 2 * c - h * s, x - w / 2 * c - h * s};

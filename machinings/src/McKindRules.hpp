@@ -37,7 +37,10 @@ inline void SwapBeginEnd(CFrameMcBase& mc, int i) {
 }
 
 // A begin code (1xx) becomes its end code (2xx) and back.
-inline void SwapEndCode(CFrameMcBase& mc) { mc.par[0] = McIsBeginCode(mc.TypeCode()) ? mc.TypeCode() + 100 : mc.TypeCode() - 100; }
+inline void SwapEndCode(CFrameMcBase& mc) {
+  const int code = mc.TypeCode();
+  mc.par[0] = McIsBeginCode(code) ? code + 100 : code - 100;
+}
 
 // Sides: 1 top, 3 bottom (y across the width); 2 front, 4 back (y up the height);
 // 5 begin, 6 end (x across the width, y up the height).
@@ -69,6 +72,15 @@ bool SameOrOppositeDirection(const double* a, const double* b, double tolerance)
 // (t), and its distance from the line (unbounded); a line without length measures
 // from its start point.
 void OnLine(double x1, double y1, double x2, double y2, double px, double py, double& t, double& distance);
+
+// Lines are four values x1, y1, x2, y2.
+// The positions t1 <= t2 of the other line's ends along this line from its start.
+void EndsAlong(const double* line, const double* other, double& t1, double& t2);
+// Both ends of the other line lie within the tolerance of this line.
+bool Collinear(const double* line, const double* other, double tolerance);
+// The line made to run from the position t1 to t2 along itself, in its own
+// direction.
+void StretchLine(double* line, double t1, double t2);
 
 // The distance of (px, py) from the segment (x1, y1)–(x2, y2).
 double SegmentDistance(double x1, double y1, double x2, double y2, double px, double py);

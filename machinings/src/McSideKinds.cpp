@@ -31,34 +31,6 @@ void SwapOneThree(CFrameMcBase& mc, int i) {
   if (v == 3) mc.par[i] = 1;
 }
 
-// The positions t1 <= t2 of the other line's ends along this line from its start.
-void EndsAlong(const double* line, const double* other, double& t1, double& t2) {
-  double d;
-  OnLine(line[0], line[1], line[2], line[3], other[0], other[1], t1, d);
-  OnLine(line[0], line[1], line[2], line[3], other[2], other[3], t2, d);
-  if (t2 < t1) std::swap(t1, t2);
-}
-
-// Both ends of the other line lie within the tolerance of this line.
-bool Collinear(const double* line, const double* other, double tolerance) {
-  double t, d1, d2;
-  OnLine(line[0], line[1], line[2], line[3], other[0], other[1], t, d1);
-  OnLine(line[0], line[1], line[2], line[3], other[2], other[3], t, d2);
-  return d1 <= tolerance && d2 <= tolerance;
-}
-
-// The line (par[first] .. par[first + 3]) runs from the position t1 to t2 along
-// itself, in its own direction.
-void StretchLine(double* line, double t1, double t2) {
-  double ux, uy;
-  UnitDir(line[2] - line[0], line[3] - line[1], ux, uy);
-  const double x = line[0], y = line[1];
-  line[0] = x + t1 * ux;
-  line[1] = y + t1 * uy;
-  line[2] = x + t2 * ux;
-  line[3] = y + t2 * uy;
-}
-
 double LineLength(const double* line) { return std::hypot(line[2] - line[0], line[3] - line[1]); }
 
 // The rectangle of centre (x, y) and size w by h.
@@ -256,7 +228,8 @@ bool CFrameMcNailGroup::GetOutline(CklgeoPoly& poly, double margin) const {
   const double vx = std::cos(Rad(par[6])), vy = std::sin(Rad(par[6]));
   const double c = std::max(0.0, (par[3] - 1) * par[7]);
   const double r = std::max(0.0, (par[4] - 1) * par[8]);
-  const double corners[4][2] = {{-margin, -margin}, {c + margin, -margin}, {c + margin, r + margin}, {-margin, r + margin}};
+  const double corners[4][2] = {
+      {-margin, -margin}, {c + margin, -margin}, {c + margin, r + margin}, {-margin, r + margin}};
   poly.Clear();
   for (const auto& k : corners) poly.AddPoint(par[1] + k[0] * ux + k[1] * vx, par[2] + k[0] * uy + k[1] * vy);
   return poly.Finish();
@@ -310,7 +283,8 @@ int CFrameMcNailLine::Compare(const CFrameMcBase& other) const {
   if (point && otherPoint) return std::hypot(line[0] - otherLine[0], line[1] - otherLine[1]) < 0.001 ? 2 : 0;
   if (point)
     return SegmentDistance(otherLine[0], otherLine[1], otherLine[2], otherLine[3], line[0], line[1]) < 0.001 ? 1 : 0;
-  if (otherPoint) return SegmentDistance(line[0], line[1], line[2], line[3], otherLine[0], otherLine[1]) < 0.001 ? 2 : 0;
+  if (otherPoint)
+    return SegmentDistance(line[0], line[1], line[2], line[3], otherLine[0], otherLine[1]) < 0.001 ? 2 : 0;
   double overlap = 0;
   if (Collinear(line, otherLine, 0.001)) {
     double t1, t2;
