@@ -1,4 +1,5 @@
 #include "Core/OpEnv.hpp"
+#include "Core/Relations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -657,6 +658,31 @@ TEST_F(OpEnv_, RoofsLiftedForAnElementOperationGoBackAtTheEnd) {
             }),
             NoError);
   EXPECT_DOUBLE_EQ(Read(roof).roof.level, 3.0) << "put back when the environment ended";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, ADataBlockRefusedAsNotMineSkipsTheRestAndReportsIt) {
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  Host().FailFunction(HostAPI::Slot::HostElementSetUserData, APIERR_NOTMINE, 1);
+  {
+    CFrameOpEnv env;
+    EXPECT_NE(RunEnvCommand(env, false, [&] {
+                OpenIn(env, planks[0]).GetRelations().Add(kRelMemberOf, planks[1]);
+                OpenIn(env, planks[1]).GetRelations().Add(kRelMemberOf, planks[0]);
+              }),
+              NoError);
+  }
+  EXPECT_TRUE(Same(before, Records()));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("OWN data saving failed APIERR_NOTMINE (OBJ TYPE="), std::string::npos) << log;
+  EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
+      << "the refused block and the save skipped after it";
+  CFrameElemRelations stored;
+  EXPECT_FALSE(stored.OpenGuid(planks[1], false)) << "no relation of the pair was written";
 }
 
 }  // namespace
