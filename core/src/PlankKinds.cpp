@@ -1,0 +1,23 @@
+// The registry of plank kinds.
+#include "Core/PlankKinds.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/LibParts.hpp"
+
+const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() {
+  static const std::vector<std::unique_ptr<IFrameType>> types = [] {
+    std::vector<std::unique_ptr<IFrameType>> made;
+    made.push_back(std::make_unique<CFrameTypePlank>());
+    return made;
+  }();
+  return types;
+}
+
+IFrameType* FindPlankType(Int32 libInd) {
+  if (libInd <= 0) return nullptr;
+  const kl::LibPartGuidMap& map = kl::GetLibPartGuidMap();
+  for (const std::unique_ptr<IFrameType>& type : Settings().GetTypes())
+    if (kl::IsLibPartIndexOfGuid(map, libInd, GS::Guid(type->GetLibPartGuid().first))) return type.get();
+  return nullptr;
+}
