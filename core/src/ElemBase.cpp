@@ -203,7 +203,7 @@ void CFrameElemBase::CreateX() {
   params_.Discard();
   if (!params_.OpenElem(elem_, true, false))
     kl::ThrowAcadExceptionGuid(params_.GetErrCode(), Guid(), "%s", params_.GetErrContext());
-  if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnCreated(*this);
+  if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnPlankCreatedAc(*this);
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {

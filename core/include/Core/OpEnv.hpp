@@ -30,48 +30,16 @@
 #include <vector>
 
 #include "Core/ElemBase.hpp"
+#include "Core/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
+#include "KlHost/StoryInfo.hpp"
 
 // Layer flag that the temporary layer and hidden layers may carry beside 0x01.
 constexpr Int16 kLayerFlagExtra = 0x10;
-
-// The handlers of one environment, keyed by element GUID; handlers of elements
-// not yet created wait in a list of their own until their creation registers them.
-class CFrameContainerBase {
- public:
-  CFrameContainerBase() = default;
-  CFrameContainerBase(const CFrameContainerBase&) = delete;
-  CFrameContainerBase& operator=(const CFrameContainerBase&) = delete;
-
-  // Takes the handler; one handler per GUID (a second one for a registered GUID
-  // throws kl::CAcadException).
-  CFrameElemBase& Add(std::unique_ptr<CFrameElemBase> handler);
-  CFrameElemBase* Find(const API_Guid& guid) const;
-  // A created handler moves from the new list to the GUID map.
-  void OnCreated(CFrameElemBase& handler);
-  // Saves every handler (creations and changes), in the order they were added.
-  void SaveAll();
-  void Clear();
-  std::size_t Count() const { return order_.size(); }
-  CFrameElemBase* At(std::size_t i) const { return order_[i]; }
-
-  // "@" and the handle of a registered handler (the same handle each time).
-  std::string PlankRef(CFrameElemBase& handler);
-  // The handler of a reference this container handed out, while it is registered.
-  CFrameElemBase* FindByRef(const std::string& ref) const;
-
- private:
-  std::vector<std::unique_ptr<CFrameElemBase>> owned_;
-  std::vector<CFrameElemBase*> order_;
-  std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
-  std::map<const CFrameElemBase*, UInt64> refOf_;
-  std::map<UInt64, CFrameElemBase*> byRef_;
-  UInt64 nextRef_ = 1;
-};
 
 // Limits of the CNC machines, read once per environment from the materials file.
 struct CFrameCncLimits {
@@ -106,8 +74,22 @@ class CFrameOpEnv {
   CFrameOpEnv& GetOutermost();
   CFrameContainerBase& GetContainer() { return GetOutermost().container_; }
 
+  // The host's stories as they were when the environment opened (or last refreshed).
+  kl::CAcadStoryInfo& Stories() { return stories_; }
+  // Reads the stories again in every environment of the chain, newest first.
+  void RefreshStoriesAll();
+
+  // When the outermost environment started in a section or elevation, opens the
+  // selected objects there first (so that they resolve to their floor-plan
+  // elements); then, when this one started off the floor plan, switches to it.
+  void SwitchToFloorPlan();
+  // The host's suspend-groups mode on through the outermost environment; a refusal
+  // is kept as this environment's group note, not thrown.
+  void SuspendGroups();
+
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
+  bool IsListedForDeletion(const API_Guid& guid) const { return deleteList_.count(guid) != 0; }
   // Marks the handlers of listed elements queued and deletes the elements in one call.
   void DeleteListedElems();
 
@@ -152,6 +134,7 @@ class CFrameOpEnv {
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
 
+  kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
   std::set<API_Guid, kl::GuidLess> deleteList_;
@@ -179,9 +162,14 @@ class CFrameOpEnv {
 // The outermost open environment; throws kl::CAcadException 0x81060001
 // "CFrameSettings::GetOpEnvX: No environment" when none is open.
 CFrameOpEnv& GetOpEnvX();
-// The registered handler of the GUID when its kind mask shares a bit with `mask`,
-// else null. Elements not yet opened answer null until their kinds exist.
+// The handler of the GUID in the outermost environment: a registered one when its
+// kind mask shares a bit with `mask` (else null); an element not yet opened is read
+// on the floor plan and its new handler registered (null when no kind takes it).
+// Throws as GetOpEnvX without an environment.
 CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask);
+// The same for planks: a registered plank unless ownKindsOnly excludes its kind;
+// else opened with the own kinds (7) or all kinds (15).
+IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly);
 
 // Runs work as one undoable host command named after the add-on: Begin, the work,
 // Close. An exception of the work or a failed Close fails the command (the host
