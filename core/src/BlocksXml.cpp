@@ -12,6 +12,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PlankRefs.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/LuaHandler.hpp"
@@ -232,7 +233,7 @@ int CFrameBlocksXml::CallObserver(CFrameElemBase& element, int reason) {
     double projOnly = 0;
     if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) return 0;
   }
-  const std::string ref = env->GetContainer().PlankRef(element);
+  const std::string ref = MakePlankRef(element);
   observerRunning_ = true;
   char error[kScriptErrorSize] = "";
   Int32 answer = 0;

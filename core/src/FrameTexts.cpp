@@ -141,8 +141,7 @@ namespace {
 bool PlankFrameInEnv(const API_Guid& guid, CFramePlankFrame& frame) {
   if (CFrameOpEnv::Newest() == nullptr) return false;
   try {
-    CFrameElemBase* handler = GetElemX(guid, kElemKindPlank | kElemKindLog | kElemKindBoard);
-    IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr;
+    IFramePlankHandler* plank = GetPlankX(guid, false);
     if (plank == nullptr) return false;
     plank->GetBottomLine3D(frame);
     return true;

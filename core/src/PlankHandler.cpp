@@ -85,7 +85,7 @@ bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
   for (const auto& entry : GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
-    CFrameElemBase* copy = GetElemX(r.guid, kElemKindPlank | kElemKindLog | kElemKindBoard);
+    IFramePlankHandler* copy = GetPlankX(r.guid, true);
     if (copy == nullptr || copy->GetId() == id) continue;
     copy->SetId(id);
     changed = true;

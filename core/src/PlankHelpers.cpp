@@ -319,12 +319,6 @@ bool KeepsDirection(const CFrameMaterial& m) {
 
 }  // namespace
 
-std::string FormatLengthText(double length) {
-  char text[64] = "";
-  FormatUnitValue(length, 0, text, sizeof text, kUnitsWorking);
-  return text;
-}
-
 std::string GetPlankSizeText(IFramePlankHandler& plank, const char* namePattern) {
   std::string text;
   plank.GetTextProp(kTextPropMaterialId, text);

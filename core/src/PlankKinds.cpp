@@ -2,17 +2,15 @@
 #include "Core/PlankKinds.hpp"
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/LibParts.hpp"
 
-const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() {
-  static const std::vector<std::unique_ptr<IFrameType>> types = [] {
-    std::vector<std::unique_ptr<IFrameType>> made;
-    made.push_back(std::make_unique<CFrameTypePlank>());
-    return made;
-  }();
-  return types;
+void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
+  types.push_back(std::make_unique<CFrameTypePlank>());
 }
+
+const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }
 
 IFrameType* FindPlankType(Int32 libInd) {
   if (libInd <= 0) return nullptr;

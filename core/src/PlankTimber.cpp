@@ -135,7 +135,10 @@ std::unique_ptr<IFramePlankHandler> CFrameTypePlank::CreateHandler(const HostEle
 CFramePlankHandlerPlank::CFramePlankHandlerPlank() { kindMask = kElemKindPlank; }
 CFramePlankHandlerPlank::~CFramePlankHandlerPlank() = default;
 
+// The stories of the open environment, else the host's stories read once for this
+// handler.
 kl::CAcadStoryInfo& CFramePlankHandlerPlank::Stories() {
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return env->GetOutermost().Stories();
   if (stories_ == nullptr) {
     stories_ = std::make_unique<kl::CAcadStoryInfo>();
     stories_->Load();
@@ -456,7 +459,7 @@ void CFramePlankHandlerPlank::SetMaterialAll(const char* id, const char* variant
   for (const auto& entry : GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
-    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(r.guid, kElemKindPlank)))
+    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true)))
       copy->SetMaterial(id, variant);
   }
 }

@@ -76,9 +76,6 @@ bool MatchAnyOf(const char* text, const char* patterns);
 // The side alignment that leaves a plank where its line puts it.
 constexpr int kAlignNone = 100;
 
-// A length as the host shows it in its working unit.
-std::string FormatLengthText(double length);
-
 // The size text of a plank: its material id (or, with a pattern and a material
 // whose name is not its id, the pattern with "[id]" and "[name]" replaced); the
 // section "WxH" instead when the material gives no size and no base material is set.
