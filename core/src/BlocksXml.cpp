@@ -96,7 +96,7 @@ void WriteProfile(kl::CParamHandler& params, const char* name, const XMLItem& pr
   const Int32 rows = std::max<Int32>(1, static_cast<Int32>((values.size() + columns - 1) / columns));
   if (!table.Resize(rows)) return;
   for (std::size_t k = 0; k < std::size_t(rows) * std::size_t(columns); ++k)
-    table.SetNumIfChanged(static_cast<Int32>(k / columns) + 1, static_cast<Int32>(k % columns) + 1,
+    table.SetNumIfChanged(static_cast<Int32>(k / columns), static_cast<Int32>(k % columns),
                           k < values.size() ? values[k] : 0.0);
 }
 

@@ -228,8 +228,8 @@ bool ParamRowsToPolyOffset(const std::vector<ParamRow>& rows, CklgeoPoly& poly) 
 
 bool ParamTableToPolyOffset(kl::CParamArrayRef& table, CklgeoPoly& poly) {
   std::vector<ParamRow> rows;
-  for (Int32 i = 1; i <= table.Rows(); ++i)
-    rows.push_back({table.GetNum(i, 1), table.GetNum(i, 2), table.GetNum(i, 3), table.GetNum(i, 4)});
+  for (Int32 i = 0; i < table.Rows(); ++i)
+    rows.push_back({table.GetNum(i, 0), table.GetNum(i, 1), table.GetNum(i, 2), table.GetNum(i, 3)});
   return ParamRowsToPolyOffset(rows, poly);
 }
 
@@ -263,7 +263,7 @@ bool PolyToParamTable(const CklgeoPoly& poly, kl::CParamArrayRef& table, bool ex
   if (!table.Resize(std::max<Int32>(1, static_cast<Int32>(rows.size())))) return false;
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (Int32 c = 0; c < 4; ++c)
-      if (!table.SetNum(static_cast<Int32>(i) + 1, c + 1, rows[i][c])) return false;
+      if (!table.SetNum(static_cast<Int32>(i), c, rows[i][c])) return false;
   return true;
 }
 

@@ -368,10 +368,10 @@ void CFramePlankHandlerPlank::CopyIdSettingsFrom(CFramePlankHandlerPlank& other)
   TakeField(*this, Elem().object.ltypeInd, other.Elem().object.ltypeInd);
   kl::CParamArrayRef mine, theirs;
   if (p.GetArrayParam("iProjTbl", mine) && other.GetParams().GetArrayParam("iProjTbl", theirs)) {
-    mine.SetNumIfChanged(1, 7, theirs.GetNum(1, 7));
-    mine.SetNumIfChanged(1, 8, theirs.GetNum(1, 8));
-    // Timber planks draw their projections at scale 1.
-    mine.SetNumIfChanged(1, 9, 1.0);
+    // Columns 7 and 8 of the row; column 9 the projection scale, 1 for timber planks.
+    mine.SetNumIfChanged(0, 6, theirs.GetNum(0, 6));
+    mine.SetNumIfChanged(0, 7, theirs.GetNum(0, 7));
+    mine.SetNumIfChanged(0, 8, 1.0);
   }
 }
 
@@ -408,7 +408,7 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
   p.SetNum("iShowIn2D", 1);
   kl::CParamArrayRef table;
   if (p.GetArrayParam("iMc", table) && table.Resize(1)) table.ClearNums();
-  if (p.GetArrayParam("iMcStr", table) && table.Resize(1)) table.SetStrAnsi(1, 1, "");
+  if (p.GetArrayParam("iMcStr", table) && table.Resize(1)) table.SetStrAnsi(0, 0, "");
   p.SetStr("iMatIdBase", "");
   if (material != nullptr) material->ApplyToPlank(*this);
 

@@ -1,0 +1,250 @@
+// The timber plank: which elements open as one, its properties, sizes, floors,
+// defaults of a new plank, material changes and weight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Core/PlankKinds.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+using coretest::TimberFixture;
+
+struct TimberPlank : TimberFixture {
+  // A handler of a placed plank, outside any environment.
+  std::unique_ptr<IFramePlankHandler> Open(const API_Guid& guid) {
+    const HostElementRecord rec = Record(guid);
+    return CFrameTypePlank().CreateHandler(&rec);
+  }
+  std::unique_ptr<CFramePlankHandlerPlank> OpenTimber(const API_Guid& guid) {
+    return std::unique_ptr<CFramePlankHandlerPlank>(&Timber(Open(guid).release()));
+  }
+  static std::string Str(CFrameElemBase& h, const char* name) {
+    char text[256] = "";
+    h.GetParams().GetStr(name, text, sizeof text);
+    return text;
+  }
+  static double Num(CFrameElemBase& h, const char* name, Int32 row = 0, Int32 column = 0) {
+    double v = -1;
+    h.GetParams().GetNum(name, v, row, column);
+    return v;
+  }
+};
+
+TEST_F(TimberPlank, OneFactoryOpensTimberPlanksAndRefusesOtherObjects) {
+  const std::vector<std::unique_ptr<IFrameType>>& types = Settings().GetTypes();
+  ASSERT_EQ(types.size(), 1u) << "only the timber plank is built in";
+  EXPECT_EQ(GS::Guid(types[0]->GetLibPartGuid().first), GS::Guid(TimberPlankGuid()));
+  EXPECT_EQ(types[0]->GetLibPartGuid().second, kElemKindPlank);
+  EXPECT_EQ(FindPlankType(timber), types[0].get());
+  EXPECT_EQ(FindPlankType(chair), nullptr);
+
+  const API_Guid plank = Place();
+  EXPECT_EQ(Open(plank)->kindMask, kElemKindPlank);
+
+  const API_Guid other = Place(chair);
+  try {
+    Open(other);
+    FAIL() << "a chair is no plank";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_EQ(e.errorCode, APIERR_BADID);
+    EXPECT_EQ(std::string(e.what()).rfind("CFramePlankHandlerPlank::CFramePlankHandlerPlank, not a plank", 0), 0u)
+        << e.what();
+    EXPECT_EQ(e.elemGuid, other);
+  }
+  CFrameOpEnv env;
+  EXPECT_NE(dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(plank, true)), nullptr);
+  EXPECT_EQ(GetPlankX(other, true), nullptr) << "the environment opens no plank of another part";
+}
+
+TEST_F(TimberPlank, PropertiesOfAPartWithoutTheirParameters) {
+  const Int32 lean = AddPart(coretest::TimberParams({"iPriority", "iCnc", "iForceUpdateProj", "iIncludeDim", "iQuality"}));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  std::unique_ptr<IFramePlankHandler> h = Open(Place(lean));
+  const struct {
+    int kind;
+    double flags, expected;
+  } cases[] = {{kPropProjOnly, 0, 0},      {kPropForceUpdateProj, 0, 0}, {kPropCnc, 0, 1},
+               {kPropInDimensions, 0, 1},  {kPropInWeight, 0, 0},        {kPropBeginExtension, 0, 0},
+               {kPropFlagBit0, 1, 1},      {kPropNotFlagBit1, 1, 1},     {kPropFlagBit0, 2, 0},
+               {kPropNotFlagBit1, 2, 0},   {kPropHasBaseMaterial, 0, 0}, {42, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    h->GetParams().SetNum("iFlags", c.flags);
+    double value = -1;
+    EXPECT_TRUE(h->GetProp(c.kind, value));
+    EXPECT_EQ(value, c.expected);
+  }
+  h->GetParams().SetStr("iMatIdBase", "C24-45x95");
+  double base = 0;
+  h->GetProp(kPropHasBaseMaterial, base);
+  EXPECT_EQ(base, 1);
+
+  double priority = 0;
+  try {
+    h->GetProp(kPropPriority, priority);
+    FAIL() << "the priority is required";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_NE(std::string(e.what()).find("does not have parameter [iPriority]"), std::string::npos) << e.what();
+  }
+  std::string text = "x";
+  EXPECT_THROW(h->GetTextProp(kTextPropQuality, text), kl::CAcadException);
+  h->GetTextProp(kTextPropUsage, text);
+  EXPECT_EQ(text, "");
+  h->GetTextProp(7, text);
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(h->SetProp(kPropPriority, 3)) << "no parameter to write";
+  EXPECT_TRUE(h->SetProp(kPropProjOnly, 1));
+  EXPECT_EQ(Num(*h, "iIsProjOnly"), 1);
+  EXPECT_FALSE(h->SetProp(kPropInWeight, 0)) << "not a settable kind";
+}
+
+TEST_F(TimberPlank, SizeTextIsTheMaterialUnlessItHasNoSize) {
+  std::unique_ptr<IFramePlankHandler> h = Open(Place());
+  std::string text;
+  h->GetParams().SetStr("iMatId", "C24-45x145");
+  h->GetTextProp(kTextPropSizeOrMaterial, text);
+  EXPECT_EQ(text, "C24-45x145");
+  h->GetParams().SetStr("iMatId", "Free");
+  h->GetTextProp(kTextPropSizeOrMaterial, text);
+  EXPECT_EQ(text, FormatLengthText(0.095) + " x " + FormatLengthText(0.045)) << "height x width";
+}
+
+TEST_F(TimberPlank, SizesAreNeverWrittenBelowTheMinimum) {
+  std::unique_ptr<CFramePlankHandlerPlank> owner = OpenTimber(Place());
+  CFramePlankHandlerPlank& h = *owner;
+  EXPECT_FALSE(h.SetWidth(0));
+  EXPECT_DOUBLE_EQ(Num(h, "iWidth"), kMinPlankSize);
+  EXPECT_TRUE(h.SetWidth(0.06));
+  EXPECT_DOUBLE_EQ(h.GetWidth(), 0.06);
+  h.GetParams().SetNum("iWidth", 0);
+  EXPECT_DOUBLE_EQ(h.GetWidth(), 0.045) << "a width of 0 reads the object's A";
+
+  // A part without iHeight keeps the height in the object's B.
+  const Int32 lean = AddPart(coretest::TimberParams({"iHeight"}));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  std::unique_ptr<CFramePlankHandlerPlank> leanOwner = OpenTimber(Place(lean));
+  CFramePlankHandlerPlank& l = *leanOwner;
+  EXPECT_TRUE(l.SetHeight(0.2));
+  EXPECT_DOUBLE_EQ(l.Elem().object.yRatio, 0.2);
+  EXPECT_EQ(l.Mask().bytes[offsetof(HostObjectPart, yRatio)], 0xFF) << "B marked for the save";
+  EXPECT_DOUBLE_EQ(l.GetHeight(), 0.2);
+}
+
+TEST_F(TimberPlank, FloorsItIsDrawnOn) {
+  std::unique_ptr<CFramePlankHandlerPlank> owner = OpenTimber(Place());
+  CFramePlankHandlerPlank& h = *owner;
+  const struct {
+    double show;
+    const char* list;
+    Int16 floor;
+    bool expected;
+  } cases[] = {{1, "1,3", 3, true}, {1, "1,3", 2, false}, {1, "1,3", 0, true}, {1, "*", 5, true},
+               {1, "", 2, false},   {1, "2, 4", 4, true}, {0, "*", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " floor " + std::to_string(c.floor));
+    h.GetParams().SetNum("iShowIn2D", c.show);
+    h.GetParams().SetStr("iShow2dStrList", c.list);
+    EXPECT_EQ(h.IsShownOnFloor(c.floor), c.expected);
+  }
+  const Int32 lean = AddPart(coretest::TimberParams({"iShow2dStrList"}));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  std::unique_ptr<CFramePlankHandlerPlank> leanOwner = OpenTimber(Place(lean));
+  CFramePlankHandlerPlank& l = *leanOwner;
+  l.GetParams().SetNum("iShowIn2D", 1);
+  EXPECT_TRUE(l.IsShownOnFloor(2)) << "without a floor list every floor";
+}
+
+TEST_F(TimberPlank, NewPlankTakesMaterialAndBothPlankDefaults) {
+  CFramePlankHandlerPlank h;
+  h.InitNewPlank(1, 2, Blocks().FindMaterial("C24-45x95").get());
+  const HostElementRecord& r = h.Elem();
+  EXPECT_EQ(r.header.typeID, HostElemType::Object);
+  EXPECT_TRUE(IsNullGuid(r.header.guid));
+  EXPECT_EQ(r.header.floorInd, 1);
+  EXPECT_EQ(r.header.layer, 2);
+  EXPECT_EQ(r.object.libInd, timber);
+  EXPECT_EQ(r.object.reflected, 0);
+  EXPECT_EQ(Str(h, "iMatId"), "C24-45x95");
+  EXPECT_EQ(Str(h, "iMatIdBase"), "");
+  EXPECT_DOUBLE_EQ(Num(h, "iWidth"), 0.045);
+  EXPECT_DOUBLE_EQ(Num(h, "iMaxLen"), 5);
+  EXPECT_EQ(Str(h, "iUsageId"), "Stud") << "the file's plank defaults";
+  EXPECT_EQ(Str(h, "iQuality"), "T2") << "the material's own plank defaults";
+  EXPECT_EQ(Num(h, "iShowIn2D"), 1);
+  kl::CParamArrayRef table;
+  ASSERT_TRUE(h.GetParams().GetArrayParam("iMatProfileTbl", table));
+  ASSERT_EQ(table.Rows(), 2) << "two points of three numbers; the bad one skipped";
+  EXPECT_DOUBLE_EQ(table.GetNum(1, 0), 0.045);
+  EXPECT_DOUBLE_EQ(table.GetNum(1, 2), 15);
+  ASSERT_TRUE(h.GetParams().GetArrayParam("iMc", table));
+  EXPECT_EQ(table.Rows(), 1);
+
+  CFramePlankHandlerPlank bare;
+  bare.InitNewPlank(0, 1, nullptr);
+  EXPECT_EQ(Str(bare, "iMatId"), "");
+  EXPECT_EQ(Str(bare, "iQuality"), "") << "no material, no material defaults";
+  EXPECT_EQ(Str(bare, "iUsageId"), "Stud");
+}
+
+TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
+  CFramePlankHandlerPlank h;
+  h.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
+  h.GetParams().SetStr("iUsageId", "Rafter");
+  h.SetProfBlock(3, 0.1, 0.2);
+  h.SetMaterial("C24-45x95", nullptr);
+  EXPECT_EQ(Str(h, "iMatId"), "C24-45x95");
+  EXPECT_DOUBLE_EQ(Num(h, "iHeight"), 0.095);
+  EXPECT_EQ(Str(h, "iQuality"), "T2") << "the new material's own default differs from the old one's";
+  EXPECT_EQ(Str(h, "iUsageId"), "Rafter") << "both materials default it alike: the plank keeps its own";
+  EXPECT_EQ(Num(h, "iProfBlock"), 0);
+
+  h.SetMaterial("C24-45x145", "C24-45x145-V");
+  EXPECT_EQ(Str(h, "iMatIdBase"), "C24-45x145");
+  EXPECT_EQ(Str(h, "iMatId"), "C24-45x145-V");
+  h.SetMaterial("C24-45x95", "c24-45X95");
+  EXPECT_EQ(Str(h, "iMatIdBase"), "") << "a variant equal to the id is none";
+  EXPECT_EQ(Str(h, "iMatId"), "C24-45x95");
+  h.SetMaterial("No-such", nullptr);
+  EXPECT_EQ(Str(h, "iMatId"), "C24-45x95") << "an unknown material changes nothing";
+}
+
+TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {
+  std::unique_ptr<CFramePlankHandlerPlank> owner = OpenTimber(Place());
+  CFramePlankHandlerPlank& h = *owner;
+  const struct {
+    const char* material;
+    double width, height, density;
+    bool known;
+  } cases[] = {
+      {"C24-45x145", 0.045, 0.145, 3.0 / (0.045 * 0.145 * 1000), true},
+      {"C24-45x145", 1e-9, 1e-9, 0.46, false},  // no kilograms per metre without a section
+      {"Flat", 0.09, 0.095, 800, true},         // twice the nominal section
+      {"Free", 0.09, 0.095, 0.46, false},       // no weight given
+      {"None", 0.09, 0.095, 0.46, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.material);
+    h.GetParams().SetStr("iMatId", c.material);
+    h.GetParams().SetNum("iWidth", c.width);
+    h.GetParams().SetNum("iHeight", c.height);
+    CFrameWeightInfo info;
+    h.GetWeightInfo(info);
+    EXPECT_NEAR(info.density, c.density, 1e-9);
+    EXPECT_EQ(info.known, c.known);
+    EXPECT_TRUE(std::isfinite(info.density));
+  }
+  LoadBlocks(R"(<sparvik><materials><material id="Sheet" shape="plane" thickness="0" height="0" density="500"/>
+                </materials></sparvik>)");
+  h.GetParams().SetStr("iMatId", "Sheet");
+  CFrameWeightInfo info;
+  h.GetWeightInfo(info);
+  EXPECT_EQ(info.density, 500) << "a material without a nominal section scales nothing";
+}
+
+}  // namespace
