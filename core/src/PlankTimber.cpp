@@ -154,8 +154,10 @@ void CFramePlankHandlerPlank::PostOpen() {
   if (Elem().object.reflected != 0) Unmirror();
 }
 
+// A handler not yet initialised as a plank (no parameters) has no placement to
+// normalise: it saves nothing but may still be deleted.
 bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
-  Placement().NormalisePlacement();
+  if (HasParams()) Placement().NormalisePlacement();
   return IFramePlankHandler::PrepareSave(doSave, checkDelete);
 }
 
