@@ -276,47 +276,11 @@ void CFramePlankHandlerPlank::PutMcTbl(CFrameMcList&) {}
 
 // --- sizes and material ------------------------------------------------------------------------
 
-double CFramePlankHandlerPlank::GetWidth() {
-  const double w = NumOr(GetParams(), "iWidth", 0);
-  return w != 0 ? w : Elem().object.xRatio;
-}
-
-double CFramePlankHandlerPlank::GetHeight() {
-  const double h = NumOr(GetParams(), "iHeight", 0);
-  return h != 0 ? h : Elem().object.yRatio;
-}
-
-namespace {
-// Writes a section size to its parameter or, for a part without it, to the
-// object's size and its "A" / "B".
-bool SetSize(CFrameElemBase& h, const char* name, const char* sizeName, double& field, double value,
-             bool* changed) {
-  const bool kept = value >= kMinPlankSize;
-  if (!kept) value = kMinPlankSize;
-  kl::CParamHandler& p = h.GetParams();
-  if (p.FindParam(name) != nullptr) {
-    p.SetNumIfChanged(name, value, changed);
-  } else {
-    if (std::fabs(field - value) >= kWriteTolerance) {
-      field = value;
-      Mark(h, field);
-      if (changed != nullptr) *changed = true;
-    }
-    p.SetNumIfChanged(sizeName, value);
-  }
-  return kept;
-}
-}  // namespace
-
-bool CFramePlankHandlerPlank::SetWidth(double width) {
-  return SetSize(*this, "iWidth", "A", Elem().object.xRatio, width, nullptr);
-}
-
+double CFramePlankHandlerPlank::GetWidth() { return Placement().GetWidth(); }
+double CFramePlankHandlerPlank::GetHeight() { return Placement().GetHeight(); }
+bool CFramePlankHandlerPlank::SetWidth(double width) { return Placement().SetWidth(width); }
 // A new height would adapt the lengthwise profiles; planks carry none yet.
-bool CFramePlankHandlerPlank::SetHeight(double height) {
-  bool changed = false;
-  return SetSize(*this, "iHeight", "B", Elem().object.yRatio, height, &changed);
-}
+bool CFramePlankHandlerPlank::SetHeight(double height) { return Placement().SetHeight(height); }
 
 std::string CFramePlankHandlerPlank::GetMatId() { return Text(GetParams(), "iMatId"); }
 
@@ -519,10 +483,8 @@ int CFramePlankHandlerPlank::CompareSameKind(IFramePlankHandler* otherHandler, i
     const Int32 mine = ValueCount(GetParams(), name), theirs = ValueCount(other->GetParams(), name);
     if (mine < 0 || theirs < 0 || mine > kNoProfileValues || theirs > kNoProfileValues) return result;
   }
-  auto mirror = [](CFramePlankHandlerPlank& h) {
-    h.Elem().object.reflected = h.Elem().object.reflected != 0 ? 0 : 1;
-    h.Unmirror();
-  };
+  // An open plank is never a mirrored object: unmirroring it mirrors its section.
+  auto mirror = [](CFramePlankHandlerPlank& h) { h.Unmirror(); };
   std::unique_ptr<CFramePlankHandlerPlank> turned = other->ScratchCopy();
   mirror(*turned);
   if (ComparePlankParams(*turned) == 0) return 0;

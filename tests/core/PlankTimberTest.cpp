@@ -248,3 +248,68 @@ TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TimberPieces : TimberPlank {
+  // Two planks 2 m long at one place, both of C24-45x145, opened outside any environment.
+  std::unique_ptr<CFramePlankHandlerPlank> a, b;
+  void SetUp() override {
+    TimberPlank::SetUp();
+    a = OpenTimber(Place());
+    b = OpenTimber(Place());
+    for (CFramePlankHandlerPlank* h : {a.get(), b.get()}) {
+      h->GetParams().SetNum("iEndX", 2);
+      h->GetParams().SetStr("iMatId", "C24-45x145");
+    }
+  }
+};
+
+TEST_F(TimberPieces, UsageCountsOnlyBetweenPlanksOfOneKind) {
+  a->GetParams().SetStr("iUsageId", "Stud");
+  b->GetParams().SetStr("iUsageId", "Plate");
+  EXPECT_NE(a->ComparePlankParams(*b), 0) << "two model planks";
+  b->SetProp(kPropProjOnly, 1);
+  EXPECT_EQ(a->ComparePlankParams(*b), 0) << "a projection copy and a model plank";
+  b->GetParams().SetStr("iQuality", "T3");
+  EXPECT_NE(a->ComparePlankParams(*b), 0) << "the quality still counts";
+}
+
+TEST_F(TimberPieces, SizesWithinHalfAMillimetreAndMachiningsApartFromTheirIds) {
+  b->GetParams().SetNum("iWidth", 0.0454);
+  EXPECT_EQ(a->ComparePlankParams(*b), 0);
+  b->GetParams().SetNum("iWidth", 0.0456);
+  EXPECT_EQ(a->ComparePlankParams(*b), -1);
+  EXPECT_EQ(b->ComparePlankParams(*a), 1);
+  EXPECT_FALSE(CFramePlankHandlerPlank::LastDifferenceInMachinings());
+  b->GetParams().SetNum("iWidth", 0.045);
+
+  kl::CParamArrayRef mc;
+  ASSERT_TRUE(b->GetParams().GetArrayParam("iMc", mc));
+  mc.SetNum(0, 14, 9);  // the machining's id
+  mc.SetNum(0, 15, 4);  // its operation's id
+  EXPECT_EQ(a->ComparePlankParams(*b), 0) << "ids tell nothing of the piece";
+  mc.SetNum(0, 2, 0.3);
+  EXPECT_NE(a->ComparePlankParams(*b), 0);
+  EXPECT_TRUE(CFramePlankHandlerPlank::LastDifferenceInMachinings());
+}
+
+TEST_F(TimberPlank, AMirroredObjectOpensUnmirroredWhereItWas) {
+  SpHost::Element e = SpHost::MakeObject(timber, {1, 2}, 0.3, 0.045, 0.095);
+  e.rec.object.reflected = 1;
+  const API_Guid g = Test().Create(e);
+  {
+    kl::CParamHandler p;
+    ASSERT_TRUE(p.OpenElem(HostElemType::Object, g, true, false));
+    p.SetNum("iEndX", 2);
+    ASSERT_TRUE(p.Close());
+  }
+  std::unique_ptr<CFramePlankHandlerPlank> h = OpenTimber(g);
+  EXPECT_EQ(h->Elem().object.reflected, 0);
+  EXPECT_NE(h->Mask().bytes[offsetof(HostObjectPart, reflected)], 0) << "the change is saved";
+  CFramePlankFrame frame;
+  h->GetBottomLine3D(frame);
+  EXPECT_NEAR(frame.L, 2, 1e-9);
+}
+
+}  // namespace

@@ -60,6 +60,9 @@ constexpr const char* kTimberBlocks = R"(<sparvik><materials>
 <material id="Free" shape="rect" thickness="0" height="0"/>
 <material id="Keep" shape="rect" thickness="0.045" height="0.095" noswap="1"/>
 <material id="Flat" shape="rect" thickness="0.045" height="0.095" density="400"/>
+<material id="Shaped" shape="rect" thickness="0.045" height="0.095">
+  <profile_xz><beg><point xym="0 0 15"/><point xym="0.01 0.02 15"/></beg></profile_xz>
+</material>
 </materials>
 <settings><plankdefaults><objparam name="iUsageId">Stud</objparam></plankdefaults></settings>
 <observer>calls = 0
