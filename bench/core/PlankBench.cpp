@@ -1,0 +1,106 @@
+// Timber planks opened, changed (width and material) and saved in one environment:
+// 100, 1,000 and 10,000 planks, per plank. The stand-in host's own time (reading the
+// planks, the change calls) is inside the figure until the host reports the time
+// spent in its table calls. Target: under 50 µs per plank at 1,000; the per-plank
+// cost at 10,000 within 1.5 times the cost at 100 (printed as ratio_to_100).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Core/Lifecycle.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/TestHost.hpp"
+#include "SpXml/XMLItem.hpp"
+
+namespace {
+
+constexpr const char* kBlocks = R"(<sparvik><materials>
+<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
+<material id="C24-45x95" shape="rect" thickness="0.045" height="0.095" maxlen="5"/>
+</materials></sparvik>)";
+
+std::vector<SpHost::Param> TimberParams() {
+  using SpHost::NumberParam;
+  std::vector<SpHost::Param> p;
+  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen", "iMatFixLen"})
+    p.push_back(NumberParam(n, HostParType::Length, 0));
+  p.push_back(NumberParam("iEndX", HostParType::Length, 2.4));
+  p.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
+  p.push_back(NumberParam("iHeight", HostParType::Length, 0.145));
+  for (const char* n : {"iTiltAngle", "iRotAngle"}) p.push_back(NumberParam(n, HostParType::Angle, 0));
+  for (const char* n : {"iTiltAngleConverted", "iMatShape", "iIsProjOnly", "iProfBlock", "iProfY1", "iProfY2"})
+    p.push_back(NumberParam(n, HostParType::Integer, 0));
+  for (const char* n : {"iMatId", "iMatIdBase", "iUsageId", "iQuality"}) p.push_back(SpHost::TextParam(n, u""));
+  p.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 16, std::vector<double>(16, 0.0)));
+  p.push_back(SpHost::TextArrayParam("iMcStr", 1, 0, {u""}));
+  p.push_back(SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, 1, 3, {0, 0, 0}));
+  return p;
+}
+
+// A host with n timber planks and the materials loaded.
+struct Scene {
+  SpTest::TestHost test;
+  std::vector<API_Guid> planks;
+
+  explicit Scene(int n) {
+    ResetLifecycleForTest();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+    const Int32 part = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank",
+                                                           GS::Guid(TimberPlankGuid()), 0.045, 0.145, TimberParams()));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << kBlocks;
+    Blocks().Load(false);
+    for (int i = 0; i < n; ++i)
+      planks.push_back(
+          test.Create(SpHost::MakeObject(part, {double(i % 100) * 0.6, double(i / 100) * 3.0}, 0, 0.045, 0.145)));
+  }
+  ~Scene() { ResetBlocksForTest(); }
+};
+
+std::map<int, double>& PerPlank() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+void BM_OpenChangeSavePlanks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Scene scene(n);
+  bool wide = false;
+  double seconds = 0, changing = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    wide = !wide;
+    CFrameOpEnv env;
+    for (const API_Guid& g : scene.planks) {
+      auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(g, true));
+      plank->SetWidth(wide ? 0.06 : 0.045);
+      plank->SetMaterial(wide ? "C24-45x95" : "C24-45x145", nullptr);
+    }
+    const auto changed = std::chrono::steady_clock::now();
+    changing += std::chrono::duration<double>(changed - start).count();
+    if (!env.Close()) state.SkipWithError("a save failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double perPlank = 1e6 * seconds / (static_cast<double>(n) * static_cast<double>(state.iterations()));
+  PerPlank()[n] = perPlank;
+  state.counters["us_per_plank"] = perPlank;
+  state.counters["target_us"] = 50.0;
+  state.counters["change_us"] = 1e6 * changing / (static_cast<double>(n) * static_cast<double>(state.iterations()));
+  if (PerPlank().count(100) != 0) state.counters["ratio_to_100"] = perPlank / PerPlank()[100];
+}
+BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
