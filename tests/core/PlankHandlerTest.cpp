@@ -181,3 +181,46 @@ TEST_F(PlankHandler, AMissingLibraryPartIsNamed) {
 }
 
 }  // namespace
+
+#include "KlgeoSpace/PlanePoly.hpp"
+
+namespace {
+
+TEST_F(PlankHandler, BoundsInTwoPlaneSystems) {
+  auto plank = OpenAs<CFramePlankHandlerPlank>(Place(0, {1, 1}));
+  plank->GetParams().SetNum("iEndX", 2);
+  CPlanePoly plan, elevation;
+  plan.SetFrame(PlaneEq{0, 0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0});
+  elevation.SetFrame(PlaneEq{0, -1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0});
+  API_Box a{}, b{};
+  plank->GetBounds2D(plan, elevation, a, b);
+  const double w = 0.045 / 2, h = 0.095;
+  EXPECT_NEAR(a.xMin, 1, 1e-9);
+  EXPECT_NEAR(a.xMax, 3, 1e-9);
+  EXPECT_NEAR(a.yMin, 1 - w, 1e-9);
+  EXPECT_NEAR(a.yMax, 1 + w, 1e-9);
+  EXPECT_NEAR(b.xMin, 1, 1e-9);
+  EXPECT_NEAR(b.yMin, 0, 1e-9);
+  EXPECT_NEAR(b.yMax, h, 1e-9);
+}
+
+TEST_F(PlankHandler, ALogLineGivesAPlanksBottomLineInsideAnEnvironment) {
+  const API_Guid g = Place(0, {1, 2});
+  {
+    CFrameOpEnv env;
+    Timber(GetPlankX(g, true)).GetParams().SetNum("iEndX", 2);
+    Settings().Log(&g, "inside");
+  }
+  Settings().Log(&g, "outside");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("inside (OBJ TYPE=Timber plank FLOOR=0 GUID=" + GS::Guid(g).ToString() +
+                     " X1=1.000 Y1=2.000 X2=3.000 Y2=2.000)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("outside (OBJ TYPE=Timber plank FLOOR=0 GUID=" + GS::Guid(g).ToString() +
+                     " ID= POSX=1.000 POSY=2.000)"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace

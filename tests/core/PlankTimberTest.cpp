@@ -192,6 +192,24 @@ TEST_F(TimberPlank, NewPlankTakesMaterialAndBothPlankDefaults) {
   EXPECT_EQ(Str(bare, "iUsageId"), "Stud");
 }
 
+TEST_F(TimberPlank, ANewPlankIsCreatedByTheEnvironmentsClose) {
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(env.GetContainer().NewPlank(true));
+  plank.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
+  plank.SetBegEnd({1, 0, 0}, {4, 0, 0}, {0, 0, 1}, true);
+  ASSERT_TRUE(env.Close());
+  ASSERT_FALSE(IsNullGuid(plank.Guid()));
+  const HostElementRecord rec = Record(plank.Guid());
+  EXPECT_EQ(rec.object.libInd, timber);
+  kl::CParamHandler saved;
+  ASSERT_TRUE(saved.OpenElem(HostElemType::Object, plank.Guid(), false, false));
+  char id[64] = "";
+  saved.GetStr("iMatId", id, sizeof id);
+  EXPECT_STREQ(id, "C24-45x145");
+  EXPECT_NEAR(saved.GetNumX("iLen"), 3, 1e-9);
+  EXPECT_NEAR(rec.object.pos.x, 1, 1e-9) << "saved in the normal form";
+}
+
 TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
   CFramePlankHandlerPlank h;
   h.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
