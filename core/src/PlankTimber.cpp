@@ -269,10 +269,9 @@ void CFramePlankHandlerPlank::MoveBegEnd(CFramePlankBody* body, double beginMove
   if (endMove != 0) Placement().MoveEnd(body, endMove);
 }
 
-// The machining list's storage arrives with the list itself; until then a plank's
-// list starts empty and nothing is written.
-void CFramePlankHandlerPlank::GetMcTbl(CFrameMcList&) {}
-void CFramePlankHandlerPlank::PutMcTbl(CFrameMcList&) {}
+// The machining rows live in iMc and iMcStr, unshifted.
+void CFramePlankHandlerPlank::GetMcTbl(CFrameMcList& list) { list.LoadFromParams(this, 0); }
+void CFramePlankHandlerPlank::PutMcTbl(CFrameMcList& list) { list.SaveToParams(this, 0); }
 
 // --- sizes and material ------------------------------------------------------------------------
 

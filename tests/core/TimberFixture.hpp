@@ -22,7 +22,8 @@ inline std::vector<SpHost::Param> TimberParams(const std::vector<std::string>& l
   using SpHost::NumberParam;
   using SpHost::TextParam;
   std::vector<SpHost::Param> all;
-  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen",
+  all.push_back(NumberParam("iEndX", HostParType::Length, 2));  // placed planks are 2 m long
+  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen",
                         "iMatFixLen", "iProfY1", "iProfY2", "iProjBegX", "iProjBegY", "iProjEndX", "iProjEndY"})
     all.push_back(NumberParam(n, HostParType::Length, 0));
   all.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
