@@ -19,6 +19,7 @@
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamCompare.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 
 namespace {
@@ -111,6 +112,44 @@ Int32 ValueCount(kl::CParamHandler& p, const char* name) {
 int Sign(double d) { return d < 0 ? -1 : 1; }
 
 int CompareNumbers(double a, double b) { return std::fabs(a - b) >= kPieceTolerance ? Sign(a - b) : 0; }
+
+constexpr double kMcDataTolerance = 0.0001;
+constexpr int kMcDataParams = 15;
+constexpr int kMcClassTurnable = 0;
+constexpr int kMcClassSingle = 1;
+constexpr int kMcClassFixed = 2;
+constexpr int kModeTurnedAny = 2;
+
+// The data of two machinings: the parameters from par0 (the id in par14 only when
+// the machining carries none) within 0.0001, then the option texts.
+bool SameMcData(const CFrameMcBase& a, const CFrameMcBase& b) {
+  const int count = a.usesId == 0 ? kMcDataParams : kMcDataParams - 1;
+  for (int i = 0; i < count; ++i)
+    if (std::fabs(a.par[i] - b.par[i]) > kMcDataTolerance) return false;
+  return a.options == b.options;
+}
+
+// Whether every machining of the list still reads the same on a mirrored and
+// reversed piece, as far as the comparison mode lets its symmetry class count.
+bool MachiningsAllowTurning(const CFrameMcList& list, int mode) {
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    const int cls = mc.GetSymmetryClass();
+    const bool classAllows = cls == kMcClassTurnable ||
+                             (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
+                                                    : cls != kMcClassFixed && mode == kModeTurnedAny);
+    if (!classAllows) return false;
+    const int side = mc.GetSide();
+    if (side == 5 || side == 6) continue;
+    const bool face = side == 1 || side == 3;
+    std::unique_ptr<CFrameMcBase> copy = mc.Clone();
+    copy->MirrorAcross(nullptr);
+    if (copy->GetSide() != side || (face && !SameMcData(*copy, mc))) return false;
+    copy->Reverse(nullptr);
+    if (face && !SameMcData(*copy, mc)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -482,6 +521,9 @@ int CFramePlankHandlerPlank::CompareSameKind(IFramePlankHandler* otherHandler, i
     const Int32 mine = ValueCount(GetParams(), name), theirs = ValueCount(other->GetParams(), name);
     if (mine < 0 || theirs < 0 || mine > kNoProfileValues || theirs > kNoProfileValues) return result;
   }
+  CFrameMcList machinings(other);
+  other->GetMcTbl(machinings);
+  if (!MachiningsAllowTurning(machinings, mode)) return result;
   // An open plank is never a mirrored object: unmirroring it mirrors its section.
   auto mirror = [](CFramePlankHandlerPlank& h) { h.Unmirror(); };
   std::unique_ptr<CFramePlankHandlerPlank> turned = other->ScratchCopy();
