@@ -115,8 +115,8 @@ void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame, const HostEle
   // Without a plan direction the object's x axis gives it; on a mirrored object
   // that axis points the other way, as the points' x coordinates do.
   const double direction = std::fabs(dx) + std::fabs(dy) >= kPlanDirectionMin ? std::atan2(dy, dx)
-                           : mirrored                                           ? obj.angle + Pi
-                                                                                : obj.angle;
+                           : mirrored                                         ? obj.angle + Pi
+                                                                              : obj.angle;
   FrameVec begin{obj.pos.x + bwx, obj.pos.y + bwy, StoreyLevel(stories, elem.header.floorInd) + obj.level};
   const double plan = std::hypot(dx, dy);
   double length = 0.0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,10 +84,12 @@ struct PlankPlacement_ : coretest::CoreFixture {
     std::vector<SpHost::Param> common;
     for (const char* name : {"iBegX", "iBegY", "iEndX", "iEndY", "zzyzx", "iLen", "A", "B", "iMatFixLen"})
       common.push_back(SpHost::NumberParam(name, HostParType::Length, 0));
-    for (const char* name : {"iTiltAngle", "iRotAngle"}) common.push_back(SpHost::NumberParam(name, HostParType::RealNum, 0));
+    for (const char* name : {"iTiltAngle", "iRotAngle"})
+      common.push_back(SpHost::NumberParam(name, HostParType::RealNum, 0));
     common.push_back(SpHost::NumberParam("iIsProjOnly", HostParType::Integer, 0));
     common.push_back(SpHost::NumberArrayParam("iProjTbl", HostParType::RealNum, 1, 9, std::vector<double>(9, 0.0)));
-    oldPart = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Old plank", GS::Guid::Generate(), 1, 0.1, common));
+    oldPart =
+        Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Old plank", GS::Guid::Generate(), 1, 0.1, common));
     for (const char* name : {"iBegZ", "iEndZ", "iWidth", "iHeight"})
       common.push_back(SpHost::NumberParam(name, HostParType::Length, 0));
     common.push_back(SpHost::NumberParam("iTiltAngleConverted", HostParType::Integer, 1));
@@ -139,7 +140,7 @@ TEST(PlankPlacement, IsVerticalAngle) {
   const struct {
     double deg;
     int want;
-  } cases[] = {{90, 1},  {89.5, 1},  {90.9, 1},   {91.1, 0}, {450, 1}, {-90, -1},
+  } cases[] = {{90, 1},   {89.5, 1},   {90.9, 1}, {91.1, 0}, {450, 1}, {-90, -1},
                {270, -1}, {-89.2, -1}, {0, 0},    {180, 0},  {88.9, 0}};
   for (const auto& c : cases) EXPECT_EQ(IsVerticalAngle(Deg(c.deg)), c.want) << c.deg << "°";
 }
@@ -214,11 +215,19 @@ TEST_F(PlankPlacement_, NormalFormMovesOffsetsIntoTheObjectAndSizesIt) {
        {1 + 0.5 * c30, 1 + 0.5 * s30, 0.7},
        2,
        0.145},
-      {"older rise from the tilt", Deg(30), {{"iTiltAngleConverted", 0}, {"iTiltAngle", Deg(30)}, {"iEndX", 2}},
-       {1, 1, 0.5}, 2, 0.145},
+      {"older rise from the tilt",
+       Deg(30),
+       {{"iTiltAngleConverted", 0}, {"iTiltAngle", Deg(30)}, {"iEndX", 2}},
+       {1, 1, 0.5},
+       2,
+       0.145},
       {"plan direction off the object's angle", 0, {{"iEndX", 1.2}, {"iEndY", 1.6}}, {1, 1, 0.5}, 2, 0.145},
-      {"vertical", Deg(30), {{"iBegX", 0.5}, {"iEndX", 0.5}, {"iEndZ", 2}}, {1 + 0.5 * c30, 1 + 0.5 * s30, 0.5},
-       0.045, 0.145},
+      {"vertical",
+       Deg(30),
+       {{"iBegX", 0.5}, {"iEndX", 0.5}, {"iEndZ", 2}},
+       {1 + 0.5 * c30, 1 + 0.5 * s30, 0.5},
+       0.045,
+       0.145},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,9 +286,15 @@ struct StoredCase {
 };
 const StoredCase kStoredPlanks[] = {
     {"horizontal, turned", Deg(20), false, {{"iEndX", 2}, {"iRotAngle", Deg(15)}}},
-    {"tilted, rolled", Deg(-40), false, {{"iBegX", 0.3}, {"iEndX", 2}, {"iEndY", 0.5}, {"iEndZ", 0.8}, {"iRotAngle", Deg(70)}}},
+    {"tilted, rolled",
+     Deg(-40),
+     false,
+     {{"iBegX", 0.3}, {"iEndX", 2}, {"iEndY", 0.5}, {"iEndZ", 0.8}, {"iRotAngle", Deg(70)}}},
     {"vertical, rolled", Deg(20), false, {{"iEndZ", 2}, {"iTiltAngle", Deg(90)}, {"iRotAngle", Deg(30)}}},
-    {"mirrored, tilted, rolled", Deg(20), true, {{"iBegX", 0.3}, {"iEndX", 2}, {"iEndY", 0.5}, {"iEndZ", 0.8}, {"iRotAngle", Deg(70)}}},
+    {"mirrored, tilted, rolled",
+     Deg(20),
+     true,
+     {{"iBegX", 0.3}, {"iEndX", 2}, {"iEndY", 0.5}, {"iEndZ", 0.8}, {"iRotAngle", Deg(70)}}},
     {"mirrored, vertical", Deg(20), true, {{"iEndZ", 2}, {"iTiltAngle", Deg(90)}, {"iRotAngle", Deg(30)}}},
     {"mirrored, vertical down", Deg(20), true, {{"iEndZ", -2}, {"iTiltAngle", Deg(-90)}}},
 };
@@ -410,9 +425,9 @@ TEST_F(PlankPlacement_, ProjectionCopyMovesItsBeginInItsOwnAxesAndLiesFlat) {
 }
 
 TEST_F(PlankPlacement_, MissingPlacementParameterIsNamed) {
-  const Int32 bare = Test().AddLibPart(SpHost::MakeLibPart(
-      HostLibType::Object, u"Bare", GS::Guid::Generate(), 1, 0.1,
-      {SpHost::NumberParam("iTiltAngle", HostParType::RealNum, 0), SpHost::NumberParam("iBegX", HostParType::Length, 0)}));
+  const Int32 bare = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Bare", GS::Guid::Generate(), 1, 0.1,
+                                                           {SpHost::NumberParam("iTiltAngle", HostParType::RealNum, 0),
+                                                            SpHost::NumberParam("iBegX", HostParType::Length, 0)}));
   TestPlank& plank = Open(bare);
   try {
     Frame(plank);
