@@ -347,7 +347,11 @@ bool CFramePlankHandlerPlank::IsShownOnFloor(Int16 floor) {
   kl::CParamHandler& p = GetParams();
   double shown = 1;
   if (p.GetNum("iShowIn2D", shown) && shown == 0) return false;
-  if (floor == Elem().header.floorInd) return true;
+  const HostObjectPart& o = Elem().object;
+  const int home = Elem().header.floorInd;
+  if (floor == home) return true;
+  if (floor > home && o.showAllAbove == 0 && floor - home > o.showFloorsAbove) return false;
+  if (floor < home && o.showAllBelow == 0 && home - floor > o.showFloorsBelow) return false;
   if (p.FindParam("iShow2dStrList") == nullptr) return true;
   const std::string list = Text(p, "iShow2dStrList");
   if (list == "*") return true;
@@ -389,9 +393,12 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
   record.header.layer = layer;
   const Int32 libInd = CheckLibPartLoadedX(TimberPlankGuid());
   record.object.libInd = libInd;
+  record.object.useOwnPen = 1;
   record.object.useOwnLtype = 1;
+  record.object.useOwnMat = 1;
   record.object.reflected = 0;
   record.object.fixedSize = 1;
+  record.object.sizeFlag = 1;
 
   kl::CParamHandler source;
   if (HasParams()) {
@@ -469,7 +476,7 @@ void CFramePlankHandlerPlank::SetMaterialAll(const char* id, const char* variant
 }
 
 const char* const* CFramePlankHandlerPlank::GetCopyIgnoredParams(HostElementMask* mask) {
-  if (mask != nullptr) mask->object.useOwnLtype = 0xFF;
+  if (mask != nullptr) mask->object.useOwnMat = 0xFF;
   return kCopyIgnored;
 }
 

@@ -145,7 +145,11 @@ TEST_F(TimberPlank, FloorsItIsDrawnOn) {
     Int16 floor;
     bool expected;
   } cases[] = {{1, "1,3", 3, true}, {1, "1,3", 2, false}, {1, "1,3", 0, true}, {1, "*", 5, true},
-               {1, "", 2, false},   {1, "2, 4", 4, true}, {0, "*", 0, false}};
+               {1, "", 2, false},   {1, "2, 4", 4, true}, {0, "*", 0, false}, {1, "*", 6, false},
+               {1, "*", -1, true},  {1, "*", -2, false}};
+  // Drawn up to five floors above and one below its home floor.
+  h.Elem().object.showFloorsAbove = 5;
+  h.Elem().object.showFloorsBelow = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " floor " + std::to_string(c.floor));
     h.GetParams().SetNum("iShowIn2D", c.show);
@@ -157,7 +161,8 @@ TEST_F(TimberPlank, FloorsItIsDrawnOn) {
   std::unique_ptr<CFramePlankHandlerPlank> leanOwner = OpenTimber(Place(lean));
   CFramePlankHandlerPlank& l = *leanOwner;
   l.GetParams().SetNum("iShowIn2D", 1);
-  EXPECT_TRUE(l.IsShownOnFloor(2)) << "without a floor list every floor";
+  l.Elem().object.showAllAbove = 1;
+  EXPECT_TRUE(l.IsShownOnFloor(20)) << "without a floor list every floor of its range";
 }
 
 TEST_F(TimberPlank, NewPlankTakesMaterialAndBothPlankDefaults) {
@@ -170,6 +175,9 @@ TEST_F(TimberPlank, NewPlankTakesMaterialAndBothPlankDefaults) {
   EXPECT_EQ(r.header.layer, 2);
   EXPECT_EQ(r.object.libInd, timber);
   EXPECT_EQ(r.object.reflected, 0);
+  EXPECT_EQ(r.object.useOwnPen + r.object.useOwnLtype + r.object.useOwnMat, 3) << "its own pens, line type, material";
+  EXPECT_EQ(r.object.fixedSize, 1);
+  EXPECT_EQ(r.object.sizeFlag, 1);
   EXPECT_EQ(Str(h, "iMatId"), "C24-45x95");
   EXPECT_EQ(Str(h, "iMatIdBase"), "");
   EXPECT_DOUBLE_EQ(Num(h, "iWidth"), 0.045);
