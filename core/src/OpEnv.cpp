@@ -14,6 +14,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
+#include "KlHost/Sections.hpp"
 #include "KlUi/LogWnd.hpp"
 
 namespace {
@@ -52,7 +53,12 @@ std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
 
 // --- environment ------------------------------------------------------------------
 
-CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) { Open(); }
+CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) : notify_(kl::CAcadElemNotify::Get()) {
+  // While an environment lives the dispatcher holds back selection changes.
+  if (notify_ != nullptr) ++notify_->operationCounter;
+  kl::ClearElemBodyCache();
+  Open();
+}
 
 CFrameOpEnv::~CFrameOpEnv() {
   if (failedSaves_ != 0) {
@@ -65,7 +71,9 @@ CFrameOpEnv::~CFrameOpEnv() {
   if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
   End();
   container_.Clear();
+  kl::ClearElemBodyCache();
   layerStates_.Restore();
+  if (notify_ != nullptr && notify_ == kl::CAcadElemNotify::Get()) --notify_->operationCounter;
 }
 
 CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
@@ -146,9 +154,12 @@ void CFrameOpEnv::DeleteListedElems() {
     for (const API_Guid& guid : deleteList_)
       if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
   if (deleteList_.empty()) return;
-  std::vector<API_Guid> guids(deleteList_.begin(), deleteList_.end());
+  // One host call for all; elements gone already are passed over, and one that
+  // cannot be deleted (a refused layer) fails the command.
+  kl::CElemListHolder list;
+  GSErrCode err = list.AddGuidSet(deleteList_);
   deleteList_.clear();
-  const GSErrCode err = HostElementDelete(guids.data(), Int32(guids.size()));
+  if (err == NoError) err = list.DeleteElems();
   if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
 }
 
@@ -208,8 +219,19 @@ void CFrameOpEnv::End() {
     select_.clear();
     selection.Select();
   }
+  allObjects_.reset();
   layerStates_.Restore();
   database_.Restore();
+}
+
+const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {
+  if (allObjects_ == nullptr) {
+    auto all = std::make_unique<kl::CElemListHolderNoDup>();
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    all->Fill(HostElemType::Object, 0, true);
+    allObjects_ = std::move(all);
+  }
+  return *allObjects_;
 }
 
 bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {

@@ -8,11 +8,13 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
+#include "Core/PlankRefs.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlLua/LuaHandler.hpp"
 
 namespace {
 
@@ -58,17 +60,13 @@ CFrameElemBase* CFrameContainerBase::Find(const API_Guid& guid) const {
   return it != byGuid_.end() ? it->second : nullptr;
 }
 
-bool CFrameContainerBase::Contains(const CFrameElemBase* handler) const {
-  if (handler == nullptr) return false;
-  for (const CFrameElemBase* h : order_)
-    if (h == handler) return true;
-  return false;
-}
+bool CFrameContainerBase::Contains(const CFrameElemBase* handler) const { return members_.count(handler) != 0; }
 
 void CFrameContainerBase::Register(std::unique_ptr<CFrameElemBase> handler) {
   CFrameElemBase& h = *handler;
   owned_.push_back(std::move(handler));
   order_.push_back(&h);
+  members_.insert(&h);
   if (!IsNullGuid(h.Guid())) byGuid_[h.Guid()] = &h;
   h.registered = true;
 }
@@ -138,6 +136,7 @@ void CFrameContainerBase::Delete(CFrameElemBase* handler) {
   for (std::size_t i = order_.size(); i-- > 0;) {
     if (order_[i] != handler) continue;
     order_.erase(order_.begin() + std::ptrdiff_t(i));
+    members_.erase(handler);
     const auto it = byGuid_.find(handler->Guid());
     if (it != byGuid_.end() && it->second == handler) byGuid_.erase(it);
     const auto ref = refOf_.find(handler);
@@ -194,6 +193,7 @@ void CFrameContainerBase::Clear() {
   byRef_.clear();
   refOf_.clear();
   byGuid_.clear();
+  members_.clear();
   order_.clear();
   owned_.clear();
 }
@@ -301,6 +301,20 @@ void CFramePlankList::AddSelectedObjects(UInt32 filterBits, UInt32 flags) {
   kl::CElemListHolder objects;
   objects.Fill(HostElemType::Object, filterBits, true);
   AddFromList(objects, true, nullptr, nullptr, flags);
+}
+
+void CFramePlankList::AddLuaTable(lua_State* L, int index, UInt32 flags) {
+  if (!lua_istable(L, index)) RaiseLuaError(L, "AddLuaTable: expected table");
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    // Only the value is converted: a converted key would mislead the traversal.
+    std::size_t length = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text != nullptr)
+      if (IFramePlankHandler* plank = FindPlankByRef(std::string(text, length))) Add(*plank, flags);
+    lua_pop(L, 1);
+  }
 }
 
 int CFramePlankList::CountSaves(UInt32 flags) {

@@ -8,6 +8,8 @@
 #include "Core/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -268,12 +270,24 @@ CFrameRelationSet RelationsOf(const API_Guid& guid) {
 
 }  // namespace
 
-void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
-  for (const auto& entry : handler.GetRelations().Relations()) {
+namespace {
+
+// A projection copy is deleted with its master (and the master's other copies)
+// when it is no plank, or when the plank asks for it and the relation does not
+// keep the master.
+bool FollowsMaster(IFramePlankHandler* plank, const CFrameRelation& r) {
+  if (plank == nullptr) return true;
+  double deleteRelated = 0;
+  return plank->GetProp(kPropProjDelRelated, deleteRelated) && deleteRelated != 0 && (r.flag2 & kRelKeepMaster) == 0;
+}
+
+// CollectRelated over an element's relations; `plank` null for an element that is none.
+void CollectRelatedOfRelations(const CFrameRelationSet& relations, IFramePlankHandler* plank, kl::GuidSet& out) {
+  for (const auto& entry : relations.Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type == kRelDrawingCopy) {
       out.insert(r.guid);
-    } else if (r.type == kRelMaster && handler.ToPlank() == nullptr) {
+    } else if (r.type == kRelMaster && FollowsMaster(plank, r)) {
       CFrameElemRelations master;
       master.OpenGuid(r.guid, false);
       for (const auto& m : master.relations.Relations())
@@ -283,9 +297,15 @@ void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
   }
 }
 
+}  // namespace
+
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
+  CollectRelatedOfRelations(handler.GetRelations(), handler.ToPlank(), out);
+}
+
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
   if (CFrameOpEnv::Newest() == nullptr) return;
-  if (CFrameElemBase* handler = GetElemX(guid, kElemKindPlank | kElemKindLog | kElemKindBoard | kElemKindHost))
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll))
     CollectRelated(*handler, out);
 }
 
@@ -308,4 +328,30 @@ void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out) {
       if (out.insert(r.guid).second && IsFollowedRecursiveType(r.type)) pending.push_back(r.guid);
     }
   }
+}
+
+GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (includeRelated) {
+    kl::GuidSet related;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      const API_Guid guid = list.GetItem(i)->guid;
+      if (env != nullptr) {
+        CollectRelatedOfGuid(guid, related);
+        continue;
+      }
+      // Outside an environment through a handler of its own, never registered; an
+      // element no kind opens is taken as no plank.
+      CFrameElemRelations holder;
+      holder.OpenGuid(guid, false);
+      if (std::unique_ptr<CFrameElemBase> handler = CreateElemHandler(holder.elem, kElemKindsAll))
+        CollectRelated(*handler, related);
+      else
+        CollectRelatedOfRelations(holder.relations, nullptr, related);
+    }
+    const GSErrCode err = list.AddGuidSet(related);
+    if (err != NoError) return err;
+  }
+  if (env != nullptr) env->GetContainer().MarkDeleted(list, true);
+  return list.DeleteElems();
 }

@@ -10,26 +10,34 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/OutlineCopy.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankRefs.hpp"
+#include "Core/Relations.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlLua/LuaHandler.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
 
 namespace {
 
-// A plank kind of the tests: its projection-only property is the parameter "iProj".
+// A plank kind of the tests: its projection-only property is the parameter "iProj",
+// its "delete related with the projection" property "iProjDelRelated".
 class TestPlank : public IFramePlankHandler {
  public:
   explicit TestPlank(UInt32 kind) { kindMask = kind; }
   const char* TypeName() const override { return "TestPlank"; }
   void GetBottomLine3D(CFramePlankFrame&) override {}
   bool GetProp(int kind, double& value) override {
-    return kind == kPropProjOnly && HasParams() && GetParams().GetNum("iProj", value);
+    if (!HasParams()) return false;
+    if (kind == kPropProjOnly) return GetParams().GetNum("iProj", value);
+    if (kind == kPropProjDelRelated) return GetParams().GetNum("iProjDelRelated", value);
+    return false;
   }
   void GetTextProp(int, std::string& out) override { out.clear(); }
   void GetWeightInfo(CFrameWeightInfo&) override {}
@@ -66,7 +74,8 @@ struct PlankContainer_ : coretest::CoreFixture {
     coretest::CoreFixture::SetUp();
     EnvOwn().InitLanguageRecord();
     const std::vector<SpHost::Param> params = {SpHost::NumberParam("iWidth", HostParType::Length, 0.045),
-                                               SpHost::NumberParam("iProj", HostParType::Integer, 0)};
+                                               SpHost::NumberParam("iProj", HostParType::Integer, 0),
+                                               SpHost::NumberParam("iProjDelRelated", HostParType::Integer, 0)};
     plankInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TPlank", plankPart, 1, 0.1, params));
     logInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TLog", logPart, 1, 0.1, params));
     otherInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1));
@@ -297,6 +306,35 @@ TEST_F(PlankContainer_, ReferencesResolveOnlyToLiveRegisteredHandlers) {
   later.End();
 }
 
+TEST_F(PlankContainer_, AScriptTableOfReferencesAddsEachPlankOnce) {
+  CFrameOpEnv env;
+  const std::string ref = MakePlankRef(*GetPlankX(planks[0], true));
+  CLuaHandler lua;
+  ASSERT_TRUE(lua.CreateState());
+  lua_State* L = lua.State();
+  lua_newtable(L);
+  const std::string values[] = {ref, GS::Guid(planks[2]).ToString(), "@77", "junk", ref};
+  for (int i = 0; i < 5; ++i) {
+    lua_pushstring(L, values[i].c_str());
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushnumber(L, 6);
+  lua_rawseti(L, -2, 6);
+  CFramePlankList list;
+  list.AddLuaTable(L, -1, 0);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[0].plank->Guid(), planks[0]);
+  EXPECT_EQ(list[1].plank->Guid(), planks[2]);
+  lua_pushnumber(L, 1);
+  try {
+    list.AddLuaTable(L, -1, 0);
+    FAIL() << "not a table";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "AddLuaTable: expected table");
+  }
+  env.End();
+}
+
 TEST_F(PlankContainer_, TheMasterOfAProjection) {
   MakeCopy(planks[1], planks[0]);
   CFrameOpEnv env;
@@ -306,29 +344,97 @@ TEST_F(PlankContainer_, TheMasterOfAProjection) {
   env.End();
 }
 
-Int32 CurrentView() {
-  HostDatabaseInfo now{};
-  EXPECT_EQ(HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr), NoError);
-  return now.typeID;
+TEST_F(PlankContainer_, ACopyPlankTakesItsMasterAlongOnlyWhenItAsks) {
+  const struct {
+    const char* name;
+    double deleteRelated;
+    UInt8 flag2;
+    bool master;
+  } cases[] = {{"not asked", 0, 0, false}, {"asked", 1, 0, true}, {"asked, master kept", 1, kRelKeepMaster, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CFrameOpEnv env;
+    CFrameElemBase* copy = GetElemX(planks[1], kElemKindsAll);
+    ASSERT_TRUE(copy->GetParams().SetNum("iProjDelRelated", k.deleteRelated));
+    copy->GetRelations().Add(kRelMaster, planks[0], 0, k.flag2);
+    kl::GuidSet related;
+    CollectRelated(*copy, related);
+    EXPECT_EQ(kl::GuidSetContains(related, planks[0]), k.master);
+    env.End();
+  }
+}
+
+TEST_F(PlankContainer_, AContainerCommandIsOneStepUnderEveryFault) {
+  AllowUnansweredPrompts();
+  // A read the fault refused opens nothing: the command stops there.
+  const auto open = [](const API_Guid& g) -> CFrameElemBase& {
+    CFrameElemBase* h = GetElemX(g, kElemKindsAll);
+    if (h == nullptr) throw std::runtime_error("not opened");
+    return *h;
+  };
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+    if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
+    open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
+    open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
+    open(planks[2]).MarkDeleted(false);
+  });
+  EXPECT_GT(r.failures, 0u);
+}
+
+struct Receiver : IFrameOutlineReceiver {
+  std::vector<HostElementRecord> copies;
+  void OnCopyCreated(const HostElementRecord& copy) override { copies.push_back(copy); }
+};
+
+TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
+  CFrameOpEnv env;
+  HostElementRecord source{};
+  kl::GetElemByGuidX(0, wall, source);
+  source.wall.structureKind = 2;  // profiled: copied as a basic wall
+  Receiver receiver;
+  std::vector<CklgeoPolyList> cuts(2);
+  const kl::SectionVec point{2, 5, 1}, normal{1, 0, 0}, xDir{0, 1, 0};
+  ASSERT_EQ(ACAPI_CallUndoableCommand("outline", [&] {
+              for (int createOnly = 0; createOnly < 2; ++createOnly)
+                FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, &cuts[createOnly], createOnly != 0);
+              return NoError;
+            }),
+            NoError);
+  ASSERT_EQ(receiver.copies.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const HostElementRecord& copy = receiver.copies[i];
+    HostElementRecord stored{};
+    ASSERT_EQ(kl::GetElemByGuid(0, copy.header.guid, stored), NoError);
+    EXPECT_NE(copy.header.guid, wall);
+    EXPECT_EQ(stored.header.layer, env.GetTempLayer());
+    EXPECT_EQ(stored.wall.structureKind, 0);
+    EXPECT_EQ(cuts[i].size(), 1u) << "the wall's section";
+  }
+  Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_GENERAL, 1);
+  try {
+    kl::CallUndoableCommand("outline", [&] {
+      FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, nullptr, true);
+      return NoError;
+    });
+    FAIL() << "a refused copy";
+  } catch (const kl::CAcadException& e) {
+    EXPECT_NE(std::string(e.what()).find("FRMISC_PrepareForOutLine failed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(receiver.copies.size(), 2u);
+  env.End();
 }
 
 TEST_F(PlankContainer_, APlankSelectedInASectionIsOpenedBeforeTheSwitchToTheFloorPlan) {
-  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
-  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
-  SpHost::Element s;
-  s.rec.header.typeID = HostElemType::SectElem;
-  s.rec.sectElem.parentGuid = planks[1];
-  s.rec.sectElem.parentType = HostElemType::Object;
-  const API_Guid shown = Test().Create(s);
-  Host().UserSelect({shown});
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), planks[1])});
   {
     CFrameOpEnv env;
     env.Begin(true);
-    EXPECT_EQ(CurrentView(), HostDatabaseType::FloorPlan);
+    EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::FloorPlan);
     EXPECT_NE(env.GetContainer().Find(planks[1]), nullptr) << "the selection resolved to its plank";
     env.End();
   }
-  EXPECT_EQ(CurrentView(), HostDatabaseType::Section);
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section);
   ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::FloorPlan), NoError);
 }
 

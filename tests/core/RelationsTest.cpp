@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "KlHost/AcadException.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -366,31 +367,54 @@ TEST_F(Relations_, ACopyIsDeletedWithItsMastersCopiesAndMaster) {
   env.End();
 }
 
+TEST_F(Relations_, AListIsDeletedWithItsRelatedElementsInOneCall) {
+  Relate(0, {{kRelDrawingCopy, 1}});
+  Relate(2, {{kRelDrawingCopy, 3}});
+  const auto exists = [&](int i) {
+    HostElementRecord rec{};
+    return kl::GetElemByGuid(0, elems[i], rec) == NoError;
+  };
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete", [&] {
+              kl::CElemListHolder list;
+              list.AddElemByGuid(0, elems[0]);
+              return CollectElemRelationsForList(list, true);
+            }),
+            NoError);
+  EXPECT_FALSE(exists(0));
+  EXPECT_FALSE(exists(1)) << "the drawing copy went with it, outside an environment too";
+  CFrameOpEnv env;
+  TestHandler& h = OpenIn(env, elems[2]);
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete", [&] {
+              kl::CElemListHolder list;
+              list.AddElemByGuid(0, elems[2]);
+              return CollectElemRelationsForList(list, false);
+            }),
+            NoError);
+  EXPECT_EQ(h.DeleteState(), kDeleteQueued) << "its handler will not save it again";
+  EXPECT_FALSE(exists(2));
+  EXPECT_TRUE(exists(3)) << "related elements only when asked";
+  EXPECT_TRUE(exists(4));
+  env.End();
+}
+
 }  // namespace
 
 // Relating two elements both ways writes a block on each: under any failed host call
 // the command leaves both as they were, or both related.
 TEST_F(Relations_, RelatingTwoElementsIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
-  const SpTest::SweepReport r = Sweep(
-      [&] {
-        CFrameOpEnv env;
-        // Opens as a command does: an element it cannot read ends the command.
-        const auto open = [&](const API_Guid& guid) -> TestHandler& {
-          HostElementRecord rec{};
-          const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
-          if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
-          auto h = std::make_unique<TestHandler>();
-          h->OpenElem(&rec);
-          return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
-        };
-        return RunEnvCommand(env, true, [&] {
-          open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
-          open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
-        });
-      },
-      options);
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    // Opens as a command does: an element it cannot read ends the command.
+    const auto open = [&](const API_Guid& guid) -> TestHandler& {
+      HostElementRecord rec{};
+      const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
+      if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
+      auto h = std::make_unique<TestHandler>();
+      h->OpenElem(&rec);
+      return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
+    };
+    open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
+    open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
+  });
   EXPECT_GT(r.failures, 0u) << "faults that the command reports as failures";
 }

@@ -34,6 +34,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/Guards.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/ElemNotify.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -61,6 +63,7 @@ class CFrameOpEnv {
   static CFrameOpEnv* Newest();
   // When none is open, a new one into owner; else owner stays null.
   static void CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications);
+  static void DeleteOwned(std::unique_ptr<CFrameOpEnv>& owner) { owner.reset(); }
 
   void Open();
   // Opens when closed, switches to the floor plan when asked and suspends groups.
@@ -113,6 +116,9 @@ class CFrameOpEnv {
   bool SetWarned() { return warned_ ? false : (warned_ = true); }
   // Elements to select when the environment ends (needing the user's attention).
   void SelectElem(const API_Guid& guid) { select_.insert(guid); }
+  void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
+  // Every library-part object of the project (read once, on the floor plan).
+  const kl::CElemListHolder& GetAllObjects();
   // Planks that mirroring left without operations.
   void NoteOpsEmptied(CFrameElemBase* handler) { opsEmptied_.insert(handler); }
   bool UnnoteOpsEmptied(CFrameElemBase* handler) { return opsEmptied_.erase(handler) != 0; }
@@ -134,6 +140,7 @@ class CFrameOpEnv {
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
 
+  kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
@@ -157,6 +164,7 @@ class CFrameOpEnv {
   bool sectionMapBuilt_ = false;
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
+  std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
 };
 
 // The outermost open environment; throws kl::CAcadException 0x81060001

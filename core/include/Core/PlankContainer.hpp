@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Core/ElemBase.hpp"
@@ -27,6 +28,7 @@
 
 class IFramePlankHandler;
 class IFrameType;
+struct lua_State;
 
 // Masks of the handler kinds a lookup accepts.
 constexpr UInt32 kElemKindsOwn = kElemKindPlank | kElemKindLog | kElemKindBoard;
@@ -101,6 +103,8 @@ class CFrameContainerBase {
 
   std::vector<std::unique_ptr<CFrameElemBase>> owned_;
   std::vector<CFrameElemBase*> order_;
+  // Membership by pointer, for lookups only (never walked: its order is the heap's).
+  std::unordered_set<const CFrameElemBase*> members_;
   std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
   std::map<const CFrameElemBase*, UInt64> refOf_;
   std::map<UInt64, CFrameElemBase*> byRef_;
@@ -134,6 +138,10 @@ class CFramePlankList {
   void AddSelection(Int32 type, UInt32 flags);
   // All library-part objects passing the host filter bits.
   void AddSelectedObjects(UInt32 filterBits, UInt32 flags);
+  // Every value of the script's table at the stack index, as a plank reference
+  // (FindPlankByRef), in the table's traversal order; references that name no
+  // plank are passed over. Not a table: the script error "AddLuaTable: expected table".
+  void AddLuaTable(lua_State* L, int index, UInt32 flags);
   // Listed planks a save would change, create or delete (a new one to be deleted
   // not counted); none and flag bit 1: "Operation did not affect any element.".
   int CountSaves(UInt32 flags);

@@ -21,6 +21,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ChunkStore.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 
 // Relation types (owner → related element).
@@ -47,12 +48,16 @@ constexpr UInt32 kRelationRecordSize = 36;
 constexpr UInt32 kRelationRecordSizeV0 = 24;
 constexpr UInt32 kRelationsHeaderSize = 8;
 
+// Bit of flag 2 of a 2000 relation: the master stays when the copy is deleted
+// with its related elements.
+constexpr UInt8 kRelKeepMaster = 0x1;
+
 // One relation; stored as 36 bytes: type, three flags and a zero byte, the GUID
 // of the related element, then 12 reserved bytes.
 struct CFrameRelation {
   Int32 type = 0;
   UInt8 flag1 = 0;
-  UInt8 flag2 = 0;  // bit 0 of a 2000 relation keeps the master when the copy is deleted
+  UInt8 flag2 = 0;  // kRelKeepMaster
   UInt8 flag3 = 0;
   API_Guid guid{};
   UInt64 reserved1 = 0;
@@ -158,15 +163,18 @@ class CFrameElemBase;
 // The elements to delete together with the handler's element, into `out`: the
 // copies in element drawings (1002) and, for a projection copy (2000), the
 // master's copies (1000, 1002) and the master itself. A plank's copy follows its
-// master only as the plank's "delete related with the projection" property and
-// the relation's flag say, and adds its projection's elements: both come with the
-// plank interface; until then a plank handler adds only its drawing copies.
+// master only when the plank's "delete related with the projection" property is
+// set and the relation does not keep the master (kRelKeepMaster).
 void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
 // CollectRelated on the element's handler in the outermost environment; nothing
 // when none is open or the element has no handler there.
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out);
 // CollectRelated for each element of the set, the results merged into it.
 void CollectRelatedOfSet(kl::GuidSet& set);
+// Deletes the listed elements in one host call; with includeRelated, each one's
+// related elements (CollectRelated) with them. With an environment open, their
+// handlers there are marked queued for deletion first. Answers the host's error.
+GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated);
 // Adds the element and every element related to it (but by 5102); members,
 // masters, drawing links and layer links (1003, 2000..2002, 3000, 4000..4004)
 // are followed in turn. Each element is followed once, so cycles end.
