@@ -1,8 +1,8 @@
 // Timber planks opened, changed (width and material) and saved in one environment:
-// 100, 1,000 and 10,000 planks, per plank. The stand-in host's own time (reading the
-// planks, the change calls) is inside the figure until the host reports the time
-// spent in its table calls. Target: under 50 µs per plank at 1,000; the per-plank
-// cost at 10,000 within 1.5 times the cost at 100 (printed as ratio_to_100).
+// 100, 1,000 and 10,000 planks, per plank, the stand-in host's time inside its
+// function-table calls taken out (us_per_plank; with_host_us beside it). Target:
+// under 50 µs per plank at 1,000; the per-plank cost at 10,000 within 1.5 times the
+// cost at 100 (printed as ratio_to_100).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,8 +77,9 @@ void BM_OpenChangeSavePlanks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Scene scene(n);
   bool wide = false;
-  double seconds = 0, changing = 0;
+  double seconds = 0, changing = 0, host = 0;
   for (auto _ : state) {
+    scene.test.Host().ResetHostTime();
     const auto start = std::chrono::steady_clock::now();
     wide = !wide;
     CFrameOpEnv env;
@@ -91,15 +92,20 @@ void BM_OpenChangeSavePlanks(benchmark::State& state) {
     changing += std::chrono::duration<double>(changed - start).count();
     if (!env.Close()) state.SkipWithError("a save failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    host += 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
   }
-  const double perPlank = 1e6 * seconds / (static_cast<double>(n) * static_cast<double>(state.iterations()));
+  const double planks = static_cast<double>(n) * static_cast<double>(state.iterations());
+  const double perPlank = 1e6 * (seconds - host) / planks;
+  state.counters["with_host_us"] = 1e6 * seconds / planks;
   PerPlank()[n] = perPlank;
   state.counters["us_per_plank"] = perPlank;
   state.counters["target_us"] = 50.0;
-  state.counters["change_us"] = 1e6 * changing / (static_cast<double>(n) * static_cast<double>(state.iterations()));
+  state.counters["open_change_us"] = 1e6 * changing / planks;
   if (PerPlank().count(100) != 0) state.counters["ratio_to_100"] = perPlank / PerPlank()[100];
 }
-BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Several rounds at every size, so that the largest is not timed on memory touched
+// for the first time only.
+BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

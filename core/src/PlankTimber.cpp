@@ -434,6 +434,53 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
   defaults.Finish();
 }
 
+namespace {
+
+// What a change from one material to another implies: the parameters in which new
+// planks of the two materials differ, a new plank of the new material to take them
+// from, and the attribute fields of both new planks. Two scratch planks cost far
+// more than the change itself, so each step is kept while both materials (and with
+// them the materials file they came from) and the library part stay the same.
+struct CMaterialStep {
+  std::weak_ptr<const CFrameMaterial> from, to;
+  bool fromNone = false;
+  Int32 libInd = 0;
+  std::vector<std::string> differing;
+  std::unique_ptr<CFramePlankHandlerPlank> after;
+  HostObjectPart fromObject{};
+
+  bool Matches(const CFrameMaterialRef& present, const CFrameMaterialRef& next, Int32 part) const {
+    if (libInd != part || to.expired() || to.lock() != next) return false;
+    if (!present) return fromNone;
+    return !fromNone && !from.expired() && from.lock() == present;
+  }
+};
+
+constexpr std::size_t kMaterialSteps = 16;
+
+const CMaterialStep& MaterialStep(const CFrameMaterialRef& present, const CFrameMaterialRef& next) {
+  static std::vector<std::unique_ptr<CMaterialStep>> steps;
+  const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
+  for (const std::unique_ptr<CMaterialStep>& s : steps)
+    if (s->Matches(present, next, part)) return *s;
+  auto step = std::make_unique<CMaterialStep>();
+  CFramePlankHandlerPlank before;
+  before.InitNewPlank(0, 1, present.get());
+  step->after = std::make_unique<CFramePlankHandlerPlank>();
+  step->after->InitNewPlank(0, 1, next.get());
+  before.GetParams().CompareParams(step->after->GetParams(), kMaterialSkip, &step->differing);
+  step->from = present;
+  step->fromNone = !present;
+  step->to = next;
+  step->libInd = part;
+  step->fromObject = before.Elem().object;
+  if (steps.size() >= kMaterialSteps) steps.erase(steps.begin());
+  steps.push_back(std::move(step));
+  return *steps.back();
+}
+
+}  // namespace
+
 // The parameters a material implies are those in which a new plank of the old
 // material and one of the new material differ; only those are taken over.
 void CFramePlankHandlerPlank::SetMaterial(const char* id, const char* variant) {
@@ -441,20 +488,15 @@ void CFramePlankHandlerPlank::SetMaterial(const char* id, const char* variant) {
   if (!next) return;
   std::string presentId;
   GetMatIdBase(presentId);
-  CFrameMaterialRef present = Blocks().FindMaterial(presentId.c_str());
-  CFramePlankHandlerPlank before, after;
-  before.InitNewPlank(0, 1, present.get());
-  after.InitNewPlank(0, 1, next.get());
-  std::vector<std::string> differing;
-  before.GetParams().CompareParams(after.GetParams(), kMaterialSkip, &differing);
+  const CMaterialStep& step = MaterialStep(Blocks().FindMaterial(presentId.c_str()), next);
 
   next->ApplyToPlank(*this);
   const bool sameAsBase = variant != nullptr && strcasecmp(variant, id) == 0;
   SetMatId(next->id.c_str(), sameAsBase ? nullptr : variant);
   kl::CParamHandler& p = GetParams();
-  for (const std::string& name : differing) p.Copy(name.c_str(), after.GetParams(), true);
+  for (const std::string& name : step.differing) p.Copy(name.c_str(), step.after->GetParams(), true);
   HostObjectPart& mine = Elem().object;
-  const HostObjectPart &from = before.Elem().object, &to = after.Elem().object;
+  const HostObjectPart &from = step.fromObject, &to = step.after->Elem().object;
   if (from.pen != to.pen) TakeField(*this, mine.pen, to.pen);
   if (from.mat != to.mat) TakeField(*this, mine.mat, to.mat);
   if (from.ltypeInd != to.ltypeInd) TakeField(*this, mine.ltypeInd, to.ltypeInd);

@@ -238,6 +238,14 @@ TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
   EXPECT_EQ(Str(h, "iMatId"), "C24-45x95");
   h.SetMaterial("No-such", nullptr);
   EXPECT_EQ(Str(h, "iMatId"), "C24-45x95") << "an unknown material changes nothing";
+
+  // A materials file read again is what the next change takes.
+  std::string text = coretest::kTimberBlocks;
+  text.replace(text.find(">T2<"), 4, ">T9<");
+  LoadBlocks(text);
+  h.SetMaterial("C24-45x145", nullptr);
+  h.SetMaterial("C24-45x95", nullptr);
+  EXPECT_EQ(Str(h, "iQuality"), "T9");
 }
 
 TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {
