@@ -230,7 +230,13 @@ TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
   EXPECT_EQ(Str(h, "iUsageId"), "Rafter") << "both materials default it alike: the plank keeps its own";
   EXPECT_EQ(Num(h, "iProfBlock"), 0);
 
+  kl::CParamArrayRef profile;
+  ASSERT_TRUE(h.GetParams().GetArrayParam("iMatProfileTbl", profile));
+  EXPECT_EQ(profile.Rows(), 2);
   h.SetMaterial("C24-45x145", "C24-45x145-V");
+  ASSERT_TRUE(h.GetParams().GetArrayParam("iMatProfileTbl", profile));
+  EXPECT_EQ(profile.Rows(), 1) << "a material without a profile leaves one row";
+  EXPECT_EQ(profile.GetNum(0, 0), 0);
   EXPECT_EQ(Str(h, "iMatIdBase"), "C24-45x145");
   EXPECT_EQ(Str(h, "iMatId"), "C24-45x145-V");
   h.SetMaterial("C24-45x95", "c24-45X95");
@@ -246,6 +252,32 @@ TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
   h.SetMaterial("C24-45x145", nullptr);
   h.SetMaterial("C24-45x95", nullptr);
   EXPECT_EQ(Str(h, "iQuality"), "T9");
+}
+
+TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {
+  const API_Guid master = Place(), copy = Place(timber, {0, 3});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& m = Timber(GetPlankX(master, true));
+  CFramePlankHandlerPlank& c = Timber(GetPlankX(copy, true));
+  m.GetParams().SetNum("iShowID", 1);
+  m.GetParams().SetNum("iPenID", 7);
+  m.Elem().object.pen = 5;
+  kl::CParamArrayRef table;
+  ASSERT_TRUE(m.GetParams().GetArrayParam("iProjTbl", table));
+  table.SetNum(0, 6, 0.25);
+  table.SetNum(0, 7, 0.5);
+  c.CopyIdSettingsFrom(m);
+  EXPECT_EQ(Num(c, "iShowID"), 1);
+  EXPECT_EQ(Num(c, "iPenID"), 7);
+  EXPECT_EQ(c.Elem().object.pen, 5);
+  EXPECT_NE(c.Mask().bytes[offsetof(HostObjectPart, pen)], 0) << "marked for the save";
+  EXPECT_EQ(Num(c, "iProjTbl", 1, 8), 0.5);
+  EXPECT_EQ(Num(c, "iProjTbl", 1, 9), 1) << "the projection scale of a timber plank";
+
+  m.GetRelations().Add(kRelProjCopy, copy);
+  m.SetMaterialAll("C24-45x95", nullptr);
+  EXPECT_EQ(Str(m, "iMatId"), "C24-45x95");
+  EXPECT_EQ(Str(c, "iMatId"), "C24-45x95");
 }
 
 TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {
