@@ -80,30 +80,8 @@ std::unique_ptr<Scene> Build(int n) {
   return s;
 }
 
-void Finish(benchmark::State& state, int n) {
-  state.counters["per_mc"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
-  if (n == 20) state.counters["target_us"] = 30.0;
-}
-
-void BM_LoadSaveUnchanged(benchmark::State& state) {
-  const int n = int(state.range(0));
-  std::unique_ptr<Scene> s = Build(n);
-  if (s == nullptr) {
-    state.SkipWithError("scene");
-    return;
-  }
-  CFrameMcList list(&s->plank);
-  for (auto _ : state) {
-    list.LoadFromParams(&s->plank, 0);
-    benchmark::DoNotOptimize(list.SaveToParams(&s->plank, 0));
-  }
-  if (list.Count() != std::size_t(n)) state.SkipWithError("machinings lost");
-  Finish(state, n);
-}
-BENCHMARK(BM_LoadSaveUnchanged)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
-
-void BM_LoadMoveSave(benchmark::State& state) {
+// Load and save of n machinings; with move, every machining moved in between.
+void LoadSave(benchmark::State& state, bool move) {
   const int n = int(state.range(0));
   std::unique_ptr<Scene> s = Build(n);
   if (s == nullptr) {
@@ -114,13 +92,22 @@ void BM_LoadMoveSave(benchmark::State& state) {
   double shift = 0.001;
   for (auto _ : state) {
     list.LoadFromParams(&s->plank, 0);
-    for (std::size_t i = 0; i < list.Count(); ++i) list.At(i).par[2] += shift;
-    shift = -shift;
+    if (move) {
+      for (std::size_t i = 0; i < list.Count(); ++i) list.At(i).par[2] += shift;
+      shift = -shift;
+    }
     benchmark::DoNotOptimize(list.SaveToParams(&s->plank, 0));
   }
   if (list.Count() != std::size_t(n)) state.SkipWithError("machinings lost");
-  Finish(state, n);
+  state.counters["per_mc"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
+  if (n == 20) state.counters["target_us"] = 30.0;
 }
+
+void BM_LoadSaveUnchanged(benchmark::State& state) { LoadSave(state, false); }
+BENCHMARK(BM_LoadSaveUnchanged)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadMoveSave(benchmark::State& state) { LoadSave(state, true); }
 BENCHMARK(BM_LoadMoveSave)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

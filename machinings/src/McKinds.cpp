@@ -38,8 +38,8 @@ Int32 TypeEntry(int code) {
   }                                                                                                            \
   void Class::Move(double, double, bool) {}                                                                    \
   void Class::ShiftCut(double) {}                                                                              \
-  void Class::Reverse(const CFramePlankBody*) {}                                                               \
-  void Class::MirrorAcross(const CFramePlankBody*) {}
+  void Class::Reverse(const CFramePlankBody&) {}                                                               \
+  void Class::MirrorAcross(const CFramePlankBody&) {}
 #include "Machinings/McKinds.def"
 #undef SP_MC_CLASS
 

@@ -176,11 +176,11 @@ void CFrameMcList::MoveAll(double along, double up) {
   for (auto& mc : machinings_) mc->Move(along, up, false);
 }
 
-void CFrameMcList::Reverse(const CFramePlankBody* body) {
+void CFrameMcList::Reverse(const CFramePlankBody& body) {
   for (auto& mc : machinings_) mc->Reverse(body);
 }
 
-void CFrameMcList::MirrorAcross(const CFramePlankBody* body) {
+void CFrameMcList::MirrorAcross(const CFramePlankBody& body) {
   for (auto& mc : machinings_) mc->MirrorAcross(body);
 }
 

@@ -8,6 +8,7 @@
 #include "Core/PlankHandler.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 namespace {
 
@@ -67,10 +68,9 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
 
 bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
-  CFramePlankFrame frame;
-  owner->GetBottomLine3D(frame);
+  const CFramePlankBody body(owner);
   Sort();
-  if ((frame.E - frame.S).Length() < MinPlankLength(*owner)) {
+  if ((body.frame.E - body.frame.S).Length() < MinPlankLength(*owner)) {
     owner->MarkDeleted(false);
     return false;
   }
@@ -92,7 +92,7 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   texts.Resize(stored + 1);
 
   // Pieces the fits split off are appended to this list and written in this pass.
-  CFrameMcFitContext fit(*this, frame);
+  CFrameMcFitContext fit(*this);
   Int32 row = 0;
   for (std::size_t i = 0; i < machinings_.size();) {
     CFrameMcBase& mc = *machinings_[i];
@@ -102,7 +102,7 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
     }
     // A piece was cut to the plank when it was split off: fitted again it could be
     // split again, without end.
-    if (!fit.IsPiece(&mc) && !mc.FitsInPlank(nullptr, fit)) {
+    if (!fit.IsPiece(&mc) && !mc.FitsInPlank(body, fit)) {
       // Its operation hears of it like of every other removal.
       RemoveAt(i, true);
       continue;

@@ -38,7 +38,8 @@ class TestPlank : public IFramePlankHandler {
   int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
 };
 
-// A drilling whose geometry answers are the test's: Compare, Absorbs and the fit
+// A drilling whose geometry answers are the test's: Compare, Absorbs, moving along
+// the plank and the fit
 // (keep, drop, or split off one piece that would split again if fitted; the
 // splits stop after a few so that a fault fails the test instead of hanging it).
 class TestMc : public CFrameMcBase {
@@ -56,7 +57,7 @@ class TestMc : public CFrameMcBase {
   const SFrameMcKind& Kind() const override { return CFrameMcDrill().Kind(); }
   int Compare(const CFrameMcBase&) const override { return compareAnswer; }
   bool Absorbs(CFrameMcBase&) override { return absorbs; }
-  bool FitsInPlank(const CFramePlankBody*, CFrameMcFitContext& context) override {
+  bool FitsInPlank(const CFramePlankBody&, CFrameMcFitContext& context) override {
     if (fits != nullptr) ++*fits;
     if (fit == kDrop) return false;
     if (fit == kSplit && (fits == nullptr || *fits < 5)) {
@@ -66,10 +67,10 @@ class TestMc : public CFrameMcBase {
     }
     return true;
   }
-  void Move(double, double, bool) override {}
+  void Move(double along, double, bool) override { par[1] += along; }
   void ShiftCut(double) override {}
-  void Reverse(const CFramePlankBody*) override {}
-  void MirrorAcross(const CFramePlankBody*) override {}
+  void Reverse(const CFramePlankBody&) override {}
+  void MirrorAcross(const CFramePlankBody&) override {}
 };
 
 // A drilling at x on side 2 (of operation op).

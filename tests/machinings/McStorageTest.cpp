@@ -104,6 +104,7 @@ TEST_F(McStorage, AnUnchangedListWritesNothingAndKeepsTheStoredIds) {
   EXPECT_EQ(list.At(0).par[14], 5.0) << "ids from column 14";
   EXPECT_EQ(list.GetMaxId(), 9);
   EXPECT_EQ(plank->GetOps().LargestMachiningIdAtLoad(), 9);
+  EXPECT_EQ(plank->GetOps().NewMachiningId(), 10) << "no block: new ids start above the stored ones";
   plank->SaveMcList();
   EXPECT_FALSE(plank->GetParams().Changed()) << "a list read and saved writes nothing";
 
@@ -203,6 +204,26 @@ TEST_F(McStorage, TheFitDropsTellsAndWritesSplitPiecesWithoutSplittingThemAgain)
   EXPECT_EQ(rows[0][1], 0.4);
   EXPECT_EQ(rows[1][1], 0.9);
   EXPECT_EQ(rows[1][14], 1.0);
+}
+
+TEST_F(McStorage, AnOffsetShiftsTheStoredRowsOfTheLongSidesOnly) {
+  auto plank = Plank(Part(16, {DrillRow(0.9, 4), Zeros()}));
+  plank->offset = 0.3;
+  CFrameMcList& list = plank->GetMcList();
+  list.RemoveByOp(-1);
+  auto along = Probe(1.3);
+  along->par[14] = 99;
+  CFrameMcBase* onSide = list.Add(std::move(along), kMcStateRead);
+  auto atEnd = Probe(0.2);
+  atEnd->par[5] = 6;
+  list.Add(std::move(atEnd), kMcStateRead);
+  plank->SaveMcList();
+  const auto rows = Rows(*plank);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows[0][1], 1.0) << "stored x = x in the list - offset";
+  EXPECT_EQ(rows[0][14], 99.0);
+  EXPECT_EQ(rows[1][1], 0.2) << "an end face is not shifted";
+  EXPECT_EQ(onSide->par[1], 1.3) << "the list keeps its own position";
 }
 
 TEST_F(McStorage, PlainMachiningsAnotherAbsorbsAreDroppedAtSave) {

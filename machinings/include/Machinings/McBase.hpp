@@ -106,7 +106,7 @@ class CFrameMcBase {
   // Against a machining of the same code: 0 unrelated, 1 overlapping, 2 covers it.
   virtual int Compare(const CFrameMcBase& other) const { return 0; }
   // Trims the machining to the plank; false when it no longer lies on it.
-  virtual bool FitsInPlank(const CFramePlankBody* body, CFrameMcFitContext& fit) { return true; }
+  virtual bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) { return true; }
   // True when this machining now stands for the other one too.
   virtual bool Absorbs(CFrameMcBase& other) { return false; }
   // Along the plank, across its side; exact: no rounding to the plank.
@@ -114,14 +114,14 @@ class CFrameMcBase {
   // Moves an end cut along the plank.
   virtual void ShiftCut(double distance) = 0;
   // The plank turned end for end / mirrored across.
-  virtual void Reverse(const CFramePlankBody* body) = 0;
-  virtual void MirrorAcross(const CFramePlankBody* body) = 0;
+  virtual void Reverse(const CFramePlankBody& body) = 0;
+  virtual void MirrorAcross(const CFramePlankBody& body) = 0;
   // 0, 1 or 2: how the plank comparison may turn this machining (McKinds.def).
   virtual int GetSymmetryClass() const { return Kind().symmetry; }
   // The end-cut plane and its end (-1 begin, +1 end, ±2 with a part beyond, 0 none).
-  virtual int GetEndCutPlane(const CFramePlankBody* body, PlaneEq& plane, bool inner) { return 0; }
+  virtual int GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool inner) { return 0; }
   // The plane bounding a machining on an end face and its end (-1, +1, 0 none).
-  virtual int GetEndDepthPlane(const CFramePlankBody* body, PlaneEq& plane) { return 0; }
+  virtual int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) { return 0; }
   // The kind's descriptor.
   virtual const SFrameMcKind& Kind() const = 0;
 
@@ -177,8 +177,8 @@ class CFrameMcBase {
     const SFrameMcKind& Kind() const override;                                        \
     void Move(double along, double across, bool exact) override;                      \
     void ShiftCut(double distance) override;                                          \
-    void Reverse(const CFramePlankBody* body) override;                               \
-    void MirrorAcross(const CFramePlankBody* body) override;                          \
+    void Reverse(const CFramePlankBody& body) override;                               \
+    void MirrorAcross(const CFramePlankBody& body) override;                          \
   };
 #include "Machinings/McKinds.def"
 #undef SP_MC_CLASS

@@ -22,19 +22,16 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
 #include "Machinings/McBase.hpp"
 
 class IFramePlankHandler;
 class CFrameMcList;
 
-// Shared by the fits of one save: the list the fits may add pieces to and the
-// frame of the plank.
+// Shared by the fits of one save: the list the fits may add pieces to.
 class CFrameMcFitContext {
  public:
-  CFrameMcFitContext(CFrameMcList& list, const CFramePlankFrame& frame) : list_(list), frame_(frame) {}
+  explicit CFrameMcFitContext(CFrameMcList& list) : list_(list) {}
   CFrameMcList& List() { return list_; }
-  const CFramePlankFrame& Frame() const { return frame_; }
   // Appends a piece split off a machining (state 2, a new id): it is written later
   // in the same save and never fitted, so never split, again.
   CFrameMcBase* AddPiece(std::unique_ptr<CFrameMcBase> piece);
@@ -42,7 +39,6 @@ class CFrameMcFitContext {
 
  private:
   CFrameMcList& list_;
-  const CFramePlankFrame& frame_;
   std::vector<const CFrameMcBase*> pieces_;
 };
 
@@ -95,8 +91,8 @@ class CFrameMcList {
   // The largest par[14] of the machinings that use ids; 0 without one.
   int GetMaxId() const;
   void MoveAll(double along, double up);
-  void Reverse(const CFramePlankBody* body);
-  void MirrorAcross(const CFramePlankBody* body);
+  void Reverse(const CFramePlankBody& body);
+  void MirrorAcross(const CFramePlankBody& body);
   void Sort();
 
   // --- storage ------------------------------------------------------------------------------
