@@ -21,6 +21,7 @@
 #include "KlLua/XmlToElem.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool SameMcData(const CFrameMcBase& a, const CFrameMcBase& b) {
 
 // Whether every machining of the list still reads the same on a mirrored and
 // reversed piece, as far as the comparison mode lets its symmetry class count.
-bool MachiningsAllowTurning(const CFrameMcList& list, int mode) {
+bool MachiningsAllowTurning(const CFrameMcList& list, const CFramePlankBody& body, int mode) {
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
     const int cls = mc.GetSymmetryClass();
@@ -143,9 +144,9 @@ bool MachiningsAllowTurning(const CFrameMcList& list, int mode) {
     if (side == 5 || side == 6) continue;
     const bool face = side == 1 || side == 3;
     std::unique_ptr<CFrameMcBase> copy = mc.Clone();
-    copy->MirrorAcross(nullptr);
+    copy->MirrorAcross(body);
     if (copy->GetSide() != side || (face && !SameMcData(*copy, mc))) return false;
-    copy->Reverse(nullptr);
+    copy->Reverse(body);
     if (face && !SameMcData(*copy, mc)) return false;
   }
   return true;
@@ -572,7 +573,7 @@ int CFramePlankHandlerPlank::CompareSameKind(IFramePlankHandler* otherHandler, i
   }
   CFrameMcList machinings(other);
   other->GetMcTbl(machinings);
-  if (!MachiningsAllowTurning(machinings, mode)) return result;
+  if (!MachiningsAllowTurning(machinings, CFramePlankBody(other), mode)) return result;
   // An open plank is never a mirrored object: unmirroring it mirrors its section.
   auto mirror = [](CFramePlankHandlerPlank& h) { h.Unmirror(); };
   std::unique_ptr<CFramePlankHandlerPlank> turned = other->ScratchCopy();
