@@ -15,6 +15,7 @@
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 IFramePlankHandler::IFramePlankHandler() { kindMask = kElemKindPlank; }
 IFramePlankHandler::~IFramePlankHandler() = default;
@@ -68,8 +69,9 @@ int IFramePlankHandler::Compare(IFrameRenumElem& other) {
 
 void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {
   info.header = Elem().header;
-  GetBounds3D(info.box);
-  info.length = GetLength();
+  const CFramePlankBody body(this);
+  info.box = body.GetBoundBox();
+  info.length = body.frame.L;
 }
 
 // A plank's projection copies carry its ID: renumbering the plank renumbers them,
@@ -152,9 +154,7 @@ void IFramePlankHandler::GetBounds3D(API_Box3D& box) {
 }
 
 bool IFramePlankHandler::GetBodyStart(FrameVec& point) {
-  CFramePlankFrame frame;
-  GetBottomLine3D(frame);
-  point = frame.S;
+  point = CFramePlankBody(this).frame.S;
   return true;
 }
 

@@ -125,6 +125,11 @@ TEST_F(PlankHandler, RenumberingCarriesTheIdToProjectionCopies) {
   IFramePlankHandler* plank = GetPlankX(master, true);
   plank->GetRelations().Add(kRelProjCopy, copy);
   CFrameRenumInfo info;
+  plank->GetRenumInfo(info);
+  EXPECT_EQ(info.header.guid, master);
+  EXPECT_NEAR(info.length, 2, 1e-9);
+  EXPECT_NEAR(info.box.xMax - info.box.xMin, 2, 1e-9);
+  EXPECT_NEAR(info.box.zMax - info.box.zMin, 0.095, 1e-9) << "the body's box";
   EXPECT_TRUE(plank->SetElemId(info, "P7"));
   EXPECT_EQ(GetPlankX(copy, true)->GetId(), "P7");
   EXPECT_FALSE(plank->SetElemId(info, "P7")) << "nothing left to change";
