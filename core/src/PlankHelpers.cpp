@@ -1,5 +1,5 @@
-// Material symbols, profile and hotspot texts, polygon tables, element volumes and
-// pattern lists.
+// Material symbols, profile and hotspot texts, polygon tables, element volumes,
+// pattern lists, planks from materials and size texts.
 #include "Core/PlankHelpers.hpp"
 
 #include <strings.h>

@@ -1,8 +1,8 @@
-// Helpers that tools and generators share and that need no plank handler: the
-// material symbols of data-file expressions, the profile and hotspot texts in
-// which cross-sections travel to data files, polygons as four-column parameter
-// tables, an element's volume, and matching a text against a list of wildcard
-// patterns.
+// Helpers that tools and generators share: the material symbols of data-file
+// expressions, the profile and hotspot texts in which cross-sections travel to data
+// files, polygons as four-column parameter tables, an element's volume, matching a
+// text against a list of wildcard patterns, timber planks placed from a material
+// along a line of a plane, and a plank's size text.
 #pragma once
 #include <array>
 #include <string>
