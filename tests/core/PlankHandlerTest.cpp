@@ -138,6 +138,30 @@ TEST_F(PlankHandler, RenumberingCarriesTheIdToProjectionCopies) {
   EXPECT_EQ(GetPlankX(copy, true)->GetId(), "P7") << "kept as it was";
 }
 
+// A host element in renumbering keeps its ID in its own memo.
+class WallItem : public IFrameRenumElem {
+ public:
+  explicit WallItem(const HostElementRecord& r) : rec(r) {}
+  int Compare(IFrameRenumElem&) override { return 0; }
+  void GetRenumInfo(CFrameRenumInfo&) override {}
+  const HostElementRecord& GetElemRecord() override { return rec; }
+  CFrameElemBase* GetElemBase() override { return nullptr; }
+  HostElementRecord rec;
+};
+
+TEST_F(PlankHandler, RenumberingAHostElementWritesItsMemo) {
+  WallItem wall(Record(Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.5))));
+  CFrameRenumInfo info;
+  EXPECT_TRUE(wall.SetElemId(info, "W1"));
+  EXPECT_FALSE(wall.SetElemId(info, "W1")) << "already so";
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&wall.rec.header.guid, &memo, HostMemoMask::ElemInfoString), NoError);
+  std::string id;
+  kl::GetElemIdText(wall.rec.header, memo, id);
+  kl::DisposeElemMemo(memo);
+  EXPECT_EQ(id, "W1");
+}
+
 TEST_F(PlankHandler, GroupingComparesParametersAndObjectFieldsWithTheirTolerances) {
   const API_Guid a = Place(), b = Place();
   HostElementMask ignorePen{};
