@@ -201,11 +201,22 @@ bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
   return IFramePlankHandler::PrepareSave(doSave, checkDelete);
 }
 
-std::unique_ptr<CFramePlankHandlerPlank> CFramePlankHandlerPlank::ScratchCopy() {
-  auto copy = std::make_unique<CFramePlankHandlerPlank>();
+void CFramePlankHandlerPlank::DuplicateInto(CFramePlankHandlerPlank& target, UInt32 copyFlags) {
   HostElementRecord record = Elem();
   record.header.guid = API_Guid{};
-  copy->OpenElem(&record, &GetParams().Memo());
+  target.OpenElem(&record, &GetParams().Memo());
+  if ((copyFlags & kDuplicateKeepMirror) == 0 && target.Elem().object.reflected != 0) target.Unmirror();
+  target.flags = (target.flags & ~kElemFlagCarriedToCopies) | (flags & kElemFlagCarriedToCopies);
+}
+
+std::unique_ptr<CFramePlankHandlerPlank> CFramePlankHandlerPlank::Duplicate(UInt32 copyFlags) {
+  auto copy = std::make_unique<CFramePlankHandlerPlank>();
+  DuplicateInto(*copy, copyFlags);
+  return copy;
+}
+
+std::unique_ptr<CFramePlankHandlerPlank> CFramePlankHandlerPlank::ScratchCopy() {
+  std::unique_ptr<CFramePlankHandlerPlank> copy = Duplicate(kDuplicateKeepMirror);
   copy->flags |= kElemFlagNeverSave;
   return copy;
 }

@@ -254,6 +254,28 @@ TEST_F(TimberPlank, MaterialChangeTakesWhatTheMaterialImplies) {
   EXPECT_EQ(Str(h, "iQuality"), "T9");
 }
 
+TEST_F(TimberPlank, ADuplicateIsCreatedAsANewPlank) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  plank.GetParams().SetStr("iMatId", "C24-45x95");
+  plank.flags |= kElemFlagCarriedToCopies;
+  std::unique_ptr<CFramePlankHandlerPlank> made = plank.Duplicate(0);
+  EXPECT_TRUE(IsNullGuid(made->Guid()));
+  EXPECT_NE(made->flags & kElemFlagCarriedToCopies, 0u);
+  made->Move(0, 2, 0);
+  CFramePlankHandlerPlank& copy = Timber(static_cast<CFrameElemBase&>(env.GetContainer().Add(std::move(made))).ToPlank());
+  ASSERT_TRUE(env.Close());
+  ASSERT_FALSE(IsNullGuid(copy.Guid()));
+  EXPECT_NE(copy.Guid(), g);
+  EXPECT_EQ(Record(copy.Guid()).object.pos.y, 3);
+  kl::CParamHandler saved;
+  ASSERT_TRUE(saved.OpenElem(HostElemType::Object, copy.Guid(), false, false));
+  char id[64] = "";
+  saved.GetStr("iMatId", id, sizeof id);
+  EXPECT_STREQ(id, "C24-45x95") << "the parameters as they were when copied";
+}
+
 TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {
   const API_Guid master = Place(), copy = Place(timber, {0, 3});
   CFrameOpEnv env;

@@ -21,6 +21,10 @@
 struct CFrameMaterial;
 
 constexpr const char* kTimberPlankGuid = "{B42736C9-1A6B-4166-BC7C-6F3634E90C73}";
+// Duplicate: keep a mirrored copy mirrored.
+constexpr UInt32 kDuplicateKeepMirror = 0x8000;
+// The handler flag a duplicate takes over from its source.
+constexpr UInt32 kElemFlagCarriedToCopies = 0x20000000;
 // Widths and heights are never written below this.
 constexpr double kMinPlankSize = 0.0001;
 
@@ -83,6 +87,12 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   void SetFixLen(double length) { Placement().SetFixLen(length); }
   void Unmirror() { Placement().Unmirror(); }
 
+  // A copy to be created as a new element: this plank's record without its GUID
+  // and its parameters; a mirrored copy is unmirrored unless kDuplicateKeepMirror
+  // is given; the copy carries this plank's kElemFlagCarriedToCopies. Throws
+  // kl::CAcadException when the parameters cannot be copied.
+  void DuplicateInto(CFramePlankHandlerPlank& target, UInt32 flags);
+  std::unique_ptr<CFramePlankHandlerPlank> Duplicate(UInt32 flags);
   // A scratch copy on a copy of the record and parameters; never registered.
   std::unique_ptr<CFramePlankHandlerPlank> ScratchCopy();
 
