@@ -44,6 +44,9 @@ TEST_F(TimberPlank, OneFactoryOpensTimberPlanksAndRefusesOtherObjects) {
   EXPECT_EQ(FindPlankType(timber), types[0].get());
   EXPECT_EQ(FindPlankType(chair), nullptr);
 
+  Settings().ReloadTypes();
+  EXPECT_EQ(Settings().OwnLibIndices().count(timber), 1u) << "the add-on's own library parts include the plank's";
+
   const API_Guid plank = Place();
   EXPECT_EQ(Open(plank)->kindMask, kElemKindPlank);
 
