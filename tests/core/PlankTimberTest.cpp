@@ -404,3 +404,54 @@ TEST_F(TimberPlank, AMirroredObjectOpensUnmirroredWhereItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plank library part of the data folder with the installed materials.
+struct InstalledPlankPart : coretest::CoreFixture {
+  void SetUp() override {
+    coretest::CoreFixture::SetUp();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+    part = Test().TimberPlankPart();
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    Blocks().Load(true);
+  }
+  void TearDown() override {
+    ResetBlocksForTest();
+    coretest::CoreFixture::TearDown();
+  }
+  Int32 part = 0;
+};
+
+TEST_F(InstalledPlankPart, ANewPlankIsPlacedSavedAndReadBack) {
+  ASSERT_GT(part, 0);
+  API_Guid made{};
+  {
+    CFrameOpEnv env;
+    CFramePlankHandlerPlank& plank = coretest::TimberFixture::Timber(env.GetContainer().NewPlank(true));
+    plank.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
+    plank.SetBegEnd({1, 2, 0}, {1, 5, 0}, {0, 0, 1}, true);
+    ASSERT_TRUE(env.Close());
+    made = plank.Guid();
+  }
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = coretest::TimberFixture::Timber(GetPlankX(made, true));
+  CFramePlankFrame frame;
+  plank.GetBottomLine3D(frame);
+  EXPECT_NEAR(frame.L, 3, 1e-9);
+  EXPECT_NEAR(frame.S.x, 1, 1e-9);
+  EXPECT_NEAR(frame.S.y, 2, 1e-9);
+  EXPECT_NEAR(plank.GetWidth(), 0.045, 1e-9);
+  EXPECT_NEAR(plank.GetHeight(), 0.145, 1e-9);
+  std::string text;
+  plank.GetTextProp(kTextPropMaterialId, text);
+  EXPECT_EQ(text, "C24-45x145");
+  double projOnly = 1;
+  plank.GetProp(kPropProjOnly, projOnly);
+  EXPECT_EQ(projOnly, 0);
+  EXPECT_TRUE(plank.IsShownOnFloor(0));
+  EXPECT_EQ(LogText(), "") << "nothing missing, nothing refused";
+}
+
+}  // namespace
