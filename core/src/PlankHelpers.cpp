@@ -427,7 +427,8 @@ void CreatePlankFromMaterial(CFramePlankHandlerPlank& plank, const CPlanePoly& p
   const Vec3D start = plane.PlaneToWorld(begin.x, begin.y) + n * args.offset;
   const Vec3D finish = plane.PlaneToWorld(end.x, end.y) + n * args.offset;
   plank.SetBegEnd(start, finish, n, !keep);
-  if (args.material) ApplyMaterialNodeParams(args.node, plane, plank, *args.material, g, begin, end, args.reversed, args.eval);
+  if (args.material)
+    ApplyMaterialNodeParams(args.node, plane, plank, *args.material, g, begin, end, args.reversed, args.eval);
   if (args.alignment == kAlignNone) return;
 
   // Beside the line: the plank's extent across the plane through the line, measured

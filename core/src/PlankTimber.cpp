@@ -304,7 +304,8 @@ void CFramePlankHandlerPlank::GetWeightInfo(CFrameWeightInfo& info) {
   }
   info.known = true;
   const double nominal = m->thickness * m->height;
-  const bool offNominal = std::fabs(width - m->thickness) > kWriteTolerance || std::fabs(height - m->height) > kWriteTolerance;
+  const bool offNominal =
+      std::fabs(width - m->thickness) > kWriteTolerance || std::fabs(height - m->height) > kWriteTolerance;
   if (offNominal && nominal >= kMinArea) info.density *= info.area / nominal;
 }
 
@@ -414,7 +415,8 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
 
   kl::CParamHandler source;
   if (HasParams()) {
-    if (!source.OpenMemoCopy(GetParams().Memo(), libInd)) kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");
+    if (!source.OpenMemoCopy(GetParams().Memo(), libInd))
+      kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");
   } else if (!source.OpenLibPart(libInd)) {
     kl::ThrowAcadException(source.GetErrCode(), "Libpart not found");
   }

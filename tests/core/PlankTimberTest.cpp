@@ -66,7 +66,8 @@ TEST_F(TimberPlank, OneFactoryOpensTimberPlanksAndRefusesOtherObjects) {
 }
 
 TEST_F(TimberPlank, PropertiesOfAPartWithoutTheirParameters) {
-  const Int32 lean = AddPart(coretest::TimberParams({"iPriority", "iCnc", "iForceUpdateProj", "iIncludeDim", "iQuality"}));
+  const Int32 lean =
+      AddPart(coretest::TimberParams({"iPriority", "iCnc", "iForceUpdateProj", "iIncludeDim", "iQuality"}));
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
   std::unique_ptr<IFramePlankHandler> h = Open(Place(lean));
   const struct {
@@ -267,7 +268,7 @@ TEST_F(TimberPlank, ADuplicateIsCreatedAsANewPlank) {
   EXPECT_TRUE(IsNullGuid(made->Guid()));
   EXPECT_NE(made->flags & kElemFlagCarriedToCopies, 0u);
   made->Move(0, 2, 0);
-  CFramePlankHandlerPlank& copy = Timber(static_cast<CFrameElemBase&>(env.GetContainer().Add(std::move(made))).ToPlank());
+  CFramePlankHandlerPlank& copy = Timber(env.GetContainer().Add(std::move(made)).ToPlank());
   ASSERT_TRUE(env.Close());
   ASSERT_FALSE(IsNullGuid(copy.Guid()));
   EXPECT_NE(copy.Guid(), g);
