@@ -206,6 +206,7 @@ TEST_F(Released_, MoveOpFromRenumbersAndPointsThePartnersHere) {
 
 TEST_F(Released_, EndOperationsGoWithTheirEnd) {
   cut->record[oprec::kCutEndFlag] = 0;  // at the end of a
+  const Int32 id = cut->id;
   a->GetOps().RemoveEndOps(true);
   EXPECT_EQ(a->GetOps().Count(), 1u) << "nothing at the begin";
   a->GetOps().RemoveEndOps(false, true);
@@ -213,7 +214,7 @@ TEST_F(Released_, EndOperationsGoWithTheirEnd) {
   a->GetOps().RemoveEndOps(false);
   EXPECT_EQ(a->GetOps().Count(), 0u);
   EXPECT_EQ(b->GetOps().Count(), 0u);
-  EXPECT_EQ(McCount(*a, cut->id), 0);
+  EXPECT_EQ(McCount(*a, id), 0);
 }
 
 }  // namespace
