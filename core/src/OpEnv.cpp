@@ -5,16 +5,16 @@
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
-#include "HostAPI/ErrorCodes.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
-#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlHost/Sections.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 
 namespace {
@@ -45,7 +45,8 @@ std::string LayerMessage(Int32 index) {
 }
 
 std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
-  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e)) return std::make_unique<kl::CAcadException>(*acad);
+  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e))
+    return std::make_unique<kl::CAcadException>(*acad);
   return std::make_unique<std::runtime_error>(e.what());
 }
 
@@ -192,8 +193,13 @@ bool CFrameOpEnv::Close() {
   }
   try {
     ResaveSectionElems();
+    FinishClose();
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
   }
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
@@ -205,6 +211,7 @@ bool CFrameOpEnv::Close() {
 void CFrameOpEnv::End() {
   if (!open_) return;
   if (g_newest == this) g_newest = previous_;
+  elemOpData_.reset();  // lifted roofs go back, inside the command's step
   open_ = false;
   previous_ = nullptr;
   if (!select_.empty()) {
@@ -222,6 +229,11 @@ void CFrameOpEnv::End() {
   allObjects_.reset();
   layerStates_.Restore();
   database_.Restore();
+}
+
+CFrameElemOpEnvData& CFrameOpEnv::GetElemOpEnvData() {
+  if (elemOpData_ == nullptr) elemOpData_ = std::make_unique<CFrameElemOpEnvData>();
+  return *elemOpData_;
 }
 
 const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {
@@ -268,6 +280,19 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
     HostAttributeModify(&rec, nullptr);
   }
   return true;
+}
+
+void CFrameOpEnv::FinishClose() {
+  if (!overSize_.Names().empty()) {
+    std::string names;
+    for (const std::string& name : overSize_.Names()) names += name + "\n";
+    Settings().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
+    overSize_ = kl::CAcadForceOverSize();
+  }
+  // A group the host refuses fails the command: the step would lack it.
+  const GSErrCode err = kl::CreateElemGroups(groups_);
+  groups_.clear();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::Close: groups");
 }
 
 bool CFrameOpEnv::StartedInSectionView() const {

@@ -21,8 +21,8 @@ struct MemoScope {
 }  // namespace
 
 void FRMISC_PrepareForOutLine(const HostElementRecord& element, CFrameOpEnv& env, const kl::SectionVec& point,
-                              const kl::SectionVec& normal, const kl::SectionVec& xDir,
-                              IFrameOutlineReceiver& receiver, CklgeoPolyList* section, bool createOnly) {
+                              const kl::SectionVec& normal, const kl::SectionVec& xDir, IFrameOutlineReceiver& receiver,
+                              CklgeoPolyList* section, bool createOnly) {
   const API_Guid source = element.header.guid;
   MemoScope read;
   GSErrCode err = HostElementGetMemo(&source, &read.memo, HostMemoMask::All);
@@ -46,7 +46,8 @@ void FRMISC_PrepareForOutLine(const HostElementRecord& element, CFrameOpEnv& env
   receiver.OnCopyCreated(copy);
   kl::ForgetElemBodies(copy.header.guid);
   if (section != nullptr) {
-    const int cut = kl::SectionElemByPlane(copy, point, normal, xDir, *section, nullptr, kl::SectionMode::WithPlaneFaces);
+    const int cut =
+        kl::SectionElemByPlane(copy, point, normal, xDir, *section, nullptr, kl::SectionMode::WithPlaneFaces);
     kl::ForgetElemBodies(copy.header.guid);
     if (cut != 0) kl::ThrowAcadExceptionGuid(GSErrCode(cut), source, "FRMISC_PrepareForOutLine/project");
   }

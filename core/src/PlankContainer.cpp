@@ -79,7 +79,8 @@ bool CFrameContainerBase::TryAdd(std::unique_ptr<CFrameElemBase>& handler) {
 
 CFrameElemBase& CFrameContainerBase::Add(std::unique_ptr<CFrameElemBase> handler) {
   CFrameElemBase* h = handler.get();
-  if (!TryAdd(handler)) kl::ThrowAcadExceptionGuid(kFrameError, h->Guid(), "CFrameContainerBase::Add: element already open");
+  if (!TryAdd(handler))
+    kl::ThrowAcadExceptionGuid(kFrameError, h->Guid(), "CFrameContainerBase::Add: element already open");
   return *h;
 }
 
@@ -124,9 +125,9 @@ std::unique_ptr<IFramePlankHandler> CFrameContainerBase::NewPlankOwned() {
   return nullptr;
 }
 
-IFramePlankHandler* CFrameContainerBase::NewPlank(bool registerIt) {
+IFramePlankHandler* CFrameContainerBase::NewPlank() {
   std::unique_ptr<IFramePlankHandler> plank = NewPlankOwned();
-  if (plank == nullptr || !registerIt) return nullptr;
+  if (plank == nullptr) return nullptr;
   IFramePlankHandler* p = plank.get();
   Register(std::move(plank));
   return p;
@@ -277,7 +278,8 @@ void CFramePlankList::AddFromList(const kl::CElemListHolder& list, bool clearFir
                                   UInt32 flags) {
   if (clearFirst) Clear();
   HostDatabaseInfo now{};
-  const bool switchView = HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr) == NoError && IsNotFloorPlanView(now.typeID);
+  const bool switchView =
+      HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr) == NoError && IsNotFloorPlanView(now.typeID);
   kl::CAcadDatabaseKeeper keeper(switchView);
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   for (std::size_t i = 0; i < list.Count(); ++i) {

@@ -12,6 +12,7 @@
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 
 namespace {
@@ -58,8 +59,7 @@ CFrameRelationSet::Key CFrameRelationSet::KeyOf(const CFrameRelation& r) {
   return Key(r.guid, IsCoverType(r.type) ? r.type : 0);
 }
 
-const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2,
-                                             UInt8 flag3) {
+const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2, UInt8 flag3) {
   CFrameRelation r;
   r.type = type;
   r.guid = guid;
@@ -81,9 +81,7 @@ void CFrameRelationSet::Insert(const CFrameRelation& relation) {
   relations_[KeyOf(relation)] = relation;
 }
 
-std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const {
-  return relations_.count(KeyOf(relation));
-}
+std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const { return relations_.count(KeyOf(relation)); }
 
 const CFrameRelation* CFrameRelationSet::Find(const CFrameRelation& relation) const {
   const auto it = relations_.find(KeyOf(relation));
@@ -192,15 +190,15 @@ void CFrameRelationSet::WriteChunks(kl::CAcadChunkStore& store) {
     return;
   }
   const std::vector<unsigned char> block = Serialize();
-  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion),
-                 block.data());
+  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion), block.data());
 }
 
 bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeOnly) {
   elem = element;
   relations.Clear();
   store.Clear();
-  if (store.ReadFromElem(elem.header, false) != NoError) return false;
+  error = store.ReadFromElem(elem.header, false);
+  if (error != NoError) return false;
   if (!storeOnly) relations.ReadChunks(store, &elem.header.guid);
   return !relations.Empty();
 }
@@ -208,7 +206,12 @@ bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeO
 bool CFrameElemRelations::OpenGuid(const API_Guid& guid, bool storeOnly) {
   HostElementRecord record{};
   const GSErrCode err = kl::GetElemByGuid(0, guid, record);
-  if (err != NoError && err != APIERR_DELETED) return false;
+  if (err != NoError && err != APIERR_DELETED) {
+    relations.Clear();
+    store.Clear();
+    error = err;
+    return false;
+  }
   return OpenElem(record, storeOnly);
 }
 
@@ -241,8 +244,7 @@ void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelatio
       if (hasRelations && filter != nullptr && r.type == kRelDrawingCopy) {
         const auto first = std::find_if(related.relations.Relations().begin(), related.relations.Relations().end(),
                                         [](const auto& e) { return e.second.type == kRelInDrawing; });
-        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter))
-          continue;
+        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter)) continue;
       }
       visited.insert(r.guid);
       out.Insert(r);
@@ -289,7 +291,8 @@ void CollectRelatedOfRelations(const CFrameRelationSet& relations, IFramePlankHa
       out.insert(r.guid);
     } else if (r.type == kRelMaster && FollowsMaster(plank, r)) {
       CFrameElemRelations master;
-      master.OpenGuid(r.guid, false);
+      if (!master.OpenGuid(r.guid, false) && master.error != NoError && master.error != APIERR_BADID)
+        kl::ThrowAcadExceptionGuid(master.error, r.guid, "CollectRelated");
       for (const auto& m : master.relations.Relations())
         if (m.second.type == kRelProjCopy || m.second.type == kRelDrawingCopy) out.insert(m.second.guid);
       out.insert(r.guid);
@@ -305,8 +308,7 @@ void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
 
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
   if (CFrameOpEnv::Newest() == nullptr) return;
-  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll))
-    CollectRelated(*handler, out);
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll)) CollectRelated(*handler, out);
 }
 
 void CollectRelatedOfSet(kl::GuidSet& set) {
@@ -334,20 +336,25 @@ GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRel
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   if (includeRelated) {
     kl::GuidSet related;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      const API_Guid guid = list.GetItem(i)->guid;
-      if (env != nullptr) {
-        CollectRelatedOfGuid(guid, related);
-        continue;
+    try {
+      for (std::size_t i = 0; i < list.Count(); ++i) {
+        const API_Guid guid = list.GetItem(i)->guid;
+        if (CFrameElemBase* handler = env != nullptr ? env->GetContainer().Find(guid) : nullptr) {
+          CollectRelated(*handler, related);
+          continue;
+        }
+        // Through a handler of its own, never registered; an element no kind
+        // opens is taken as no plank.
+        CFrameElemRelations holder;
+        if (!holder.OpenGuid(guid, false) && holder.error != NoError && holder.error != APIERR_BADID)
+          return holder.error;
+        if (std::unique_ptr<CFrameElemBase> own = CreateElemHandler(holder.elem, kElemKindsAll))
+          CollectRelated(*own, related);
+        else
+          CollectRelatedOfRelations(holder.relations, nullptr, related);
       }
-      // Outside an environment through a handler of its own, never registered; an
-      // element no kind opens is taken as no plank.
-      CFrameElemRelations holder;
-      holder.OpenGuid(guid, false);
-      if (std::unique_ptr<CFrameElemBase> handler = CreateElemHandler(holder.elem, kElemKindsAll))
-        CollectRelated(*handler, related);
-      else
-        CollectRelatedOfRelations(holder.relations, nullptr, related);
+    } catch (const kl::CAcadException& e) {
+      return e.errorCode != NoError ? e.errorCode : GSErrCode(APIERR_GENERAL);
     }
     const GSErrCode err = list.AddGuidSet(related);
     if (err != NoError) return err;

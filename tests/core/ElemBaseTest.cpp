@@ -1,5 +1,3 @@
-#include "Core/ElemBase.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/ElemBase.hpp"
 #include "Core/OpEnv.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
@@ -68,23 +67,22 @@ TEST_F(ElemBase_, SaveElemAnswersAndTheHostCallsItMakes) {
       {"nothing changed", false, false, [](SaveHandler&) {}, true, kSaveNothing, 0, 0, 0},
       {"never-save flag", false, false, [](SaveHandler& h) { Widen(h), h.flags |= kElemFlagNeverSave; }, true,
        kSaveNothing, 0, 0, 0},
-      {"the kind refuses", false, false, [](SaveHandler& h) { Widen(h), h.prepare = false; }, true, kSaveNothing, 0,
-       0, 0},
+      {"the kind refuses", false, false, [](SaveHandler& h) { Widen(h), h.prepare = false; }, true, kSaveNothing, 0, 0,
+       0},
       {"in a hotlink", false, false, [&](SaveHandler& h) { Widen(h), h.Elem().header.hotlinkGuid = wall; }, true,
        kSaveNothing, 0, 0, 0},
-      {"delete requested", false, false, [](SaveHandler& h) { Widen(h), h.MarkDeleted(false); }, true, kSaveDeleted,
-       0, 0, 0},
+      {"delete requested", false, false, [](SaveHandler& h) { Widen(h), h.MarkDeleted(false); }, true, kSaveDeleted, 0,
+       0, 0},
       {"not a library-part object", false, true,
-       [](SaveHandler& h) { h.Elem().wall.thickness = 0.5, h.Mask().wall.thickness = 1; }, true, kSaveNothing, 0, 0,
-       0},
+       [](SaveHandler& h) { h.Elem().wall.thickness = 0.5, h.Mask().wall.thickness = 1; }, true, kSaveNothing, 0, 0, 0},
       {"new, dry run", true, false, [](SaveHandler&) {}, false, kSaveCreated, 0, 0, 0},
       {"new", true, false, [](SaveHandler&) {}, true, kSaveCreated, 1, 0, 0},
-      {"new with data blocks", true, false,
-       [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); }, true, kSaveCreated, 1, 0, 1},
+      {"new with data blocks", true, false, [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); },
+       true, kSaveCreated, 1, 0, 1},
       {"changed parameters, dry run", false, false, Widen, false, kSaveChanged, 0, 0, 0},
       {"changed parameters", false, false, Widen, true, kSaveChanged, 0, 1, 0},
-      {"own data only", false, false, [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); },
-       true, kSaveChanged, 0, 1, 1},
+      {"own data only", false, false, [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); }, true,
+       kSaveChanged, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +97,7 @@ TEST_F(ElemBase_, SaveElemAnswersAndTheHostCallsItMakes) {
     EXPECT_EQ(count(Slot::HostElementCreate), c.creates);
     EXPECT_EQ(count(Slot::HostElementChange), c.changes);
     EXPECT_EQ(count(Slot::HostElementSetUserData), c.dataWrites);
+    EXPECT_EQ(count(Slot::HostElementAttachObserver), c.creates) << "a created element is observed";
     if (c.newElement) {
       EXPECT_EQ(IsNullGuid(h->Guid()), !c.doSave);
     }

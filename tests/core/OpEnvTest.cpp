@@ -1,4 +1,5 @@
 #include "Core/OpEnv.hpp"
+#include "Core/Relations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,76 @@ TEST_F(OpEnv_, EnvironmentsCountInTheDispatcherAndListTheObjectsOnce) {
     outer.End();
   }
   EXPECT_EQ(notify->operationCounter, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, TheCloseGroupsWhatWasCollectedAndListsPartsWithoutOversizes) {
+  const Int32 window = Test().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Window, u"Plain window", GS::Guid::Generate(), 1.2, 1.4));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              const API_Guid key = GS::Guid::Generate();
+              kl::AddToNewGroup(env.Groups(), key, planks[0]);
+              kl::AddToNewGroup(env.Groups(), key, planks[1]);
+              HostElementRecord opening{};
+              opening.header.typeID = HostElemType::Window;
+              opening.opening.libInd = window;
+              kl::CParamHandler params;
+              ASSERT_TRUE(params.OpenLibPart(window));
+              EXPECT_FALSE(env.ForceOverSize().SetOversizeParams(opening, params, 0.1, 0.1, 0.1, false));
+            }),
+            NoError);
+  const HostElementRecord a = Read(planks[0]), b = Read(planks[1]);
+  EXPECT_FALSE(IsNullGuid(a.header.groupGuid));
+  EXPECT_EQ(a.header.groupGuid, b.header.groupGuid) << "one group of the two";
+  EXPECT_TRUE(IsNullGuid(Read(planks[2]).header.groupGuid));
+  EXPECT_NE(LogText().find("Failed to set oversizes for library parts:\nPlain window\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, RoofsLiftedForAnElementOperationGoBackAtTheEnd) {
+  const API_Guid roof = Test().Create(SpHost::MakeRoof({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {0, 0}, {8, 0}, 3.0, 0.0, 0.2));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              CFrameElemOpEnvData& data = env.GetElemOpEnvData();
+              EXPECT_EQ(&env.GetElemOpEnvData(), &data) << "made once";
+              API_Guid failed{};
+              ASSERT_EQ(data.roofs.LiftRoofs(1.0, failed, nullptr), NoError);
+              EXPECT_DOUBLE_EQ(Read(roof).roof.level, 4.0);
+            }),
+            NoError);
+  EXPECT_DOUBLE_EQ(Read(roof).roof.level, 3.0) << "put back when the environment ended";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, ADataBlockRefusedAsNotMineSkipsTheRestAndReportsIt) {
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  Host().FailFunction(HostAPI::Slot::HostElementSetUserData, APIERR_NOTMINE, 1);
+  {
+    CFrameOpEnv env;
+    EXPECT_NE(RunEnvCommand(env, false, [&] {
+                OpenIn(env, planks[0]).GetRelations().Add(kRelMemberOf, planks[1]);
+                OpenIn(env, planks[1]).GetRelations().Add(kRelMemberOf, planks[0]);
+              }),
+              NoError);
+  }
+  EXPECT_TRUE(Same(before, Records()));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("OWN data saving failed APIERR_NOTMINE (OBJ TYPE="), std::string::npos) << log;
+  EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
+      << "the refused block and the save skipped after it";
+  CFrameElemRelations stored;
+  EXPECT_FALSE(stored.OpenGuid(planks[1], false)) << "no relation of the pair was written";
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "Core/PlankContainer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../operations/FramePlank.hpp"
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/OutlineCopy.hpp"
+#include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankRefs.hpp"
 #include "Core/Relations.hpp"
@@ -19,6 +19,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Groups.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "SpHost/Model.hpp"
@@ -28,25 +29,15 @@ namespace {
 
 // A plank kind of the tests: its projection-only property is the parameter "iProj",
 // its "delete related with the projection" property "iProjDelRelated".
-class TestPlank : public IFramePlankHandler {
+class TestPlank : public optest::FramePlank {
  public:
-  explicit TestPlank(UInt32 kind) { kindMask = kind; }
-  const char* TypeName() const override { return "TestPlank"; }
-  void GetBottomLine3D(CFramePlankFrame&) override {}
+  explicit TestPlank(UInt32 kind) : FramePlank(CFramePlankFrame{}, kind) {}
   bool GetProp(int kind, double& value) override {
     if (!HasParams()) return false;
     if (kind == kPropProjOnly) return GetParams().GetNum("iProj", value);
     if (kind == kPropProjDelRelated) return GetParams().GetNum("iProjDelRelated", value);
     return false;
   }
-  void GetTextProp(int, std::string& out) override { out.clear(); }
-  void GetWeightInfo(CFrameWeightInfo&) override {}
-  double GetSideClearance(int) override { return 0; }
-  bool Reverse() override { return false; }
-  void GetMcTbl(CFrameMcList&) override {}
-  void PutMcTbl(CFrameMcList&) override {}
-  void ClearEndType(bool) override {}
-  int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
 };
 
 class TestType : public IFrameType {
@@ -69,6 +60,7 @@ struct PlankContainer_ : coretest::CoreFixture {
   Int32 plankInd = 0, logInd = 0, otherInd = 0;
   std::vector<API_Guid> planks;
   API_Guid log{}, other{}, wall{};
+  std::vector<const IFrameType*> testTypes;
 
   void SetUp() override {
     coretest::CoreFixture::SetUp();
@@ -80,31 +72,40 @@ struct PlankContainer_ : coretest::CoreFixture {
     logInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"TLog", logPart, 1, 0.1, params));
     otherInd = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    FrameTypes().push_back(std::make_unique<TestType>(plankPart, kElemKindPlank));
-    FrameTypes().push_back(std::make_unique<TestType>(logPart, kElemKindLog));
-    for (int i = 0; i < 3; ++i) planks.push_back(Test().Create(SpHost::MakeObject(plankInd, {double(i), 0}, 0, 1, 0.1)));
+    // Asked before any built-in kind, and taken out again after the test.
+    std::vector<std::unique_ptr<IFrameType>>& types = FrameTypes();
+    types.insert(types.begin(), std::make_unique<TestType>(logPart, kElemKindLog));
+    types.insert(types.begin(), std::make_unique<TestType>(plankPart, kElemKindPlank));
+    testTypes = {types[0].get(), types[1].get()};
+    for (int i = 0; i < 3; ++i)
+      planks.push_back(Test().Create(SpHost::MakeObject(plankInd, {double(i), 0}, 0, 1, 0.1)));
     log = Test().Create(SpHost::MakeObject(logInd, {5, 0}, 0, 1, 0.1));
     other = Test().Create(SpHost::MakeObject(otherInd, {6, 0}, 0, 1, 1));
     wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));
   }
   void TearDown() override {
-    FrameTypes().clear();
+    std::vector<std::unique_ptr<IFrameType>>& types = FrameTypes();
+    for (const IFrameType* t : testTypes)
+      types.erase(std::find_if(types.begin(), types.end(), [&](const auto& p) { return p.get() == t; }));
     coretest::CoreFixture::TearDown();
   }
   // Makes the element a projection copy of the master: "iProj" 1 and a 2000 relation.
   void MakeCopy(const API_Guid& copy, const API_Guid& master) {
-    ASSERT_EQ(ACAPI_CallUndoableCommand("copy", [&] {
-                kl::CParamHandler p;
-                HostElementRecord rec{};
-                kl::GetElemByGuidX(0, copy, rec);
-                HostElementMask none{};
-                if (!p.OpenElem(rec, true, false) || !p.SetNum("iProj", 1) || !p.Close(&rec, &none)) return APIERR_GENERAL;
-                CFrameElemRelations holder;
-                holder.OpenGuid(copy, false);
-                holder.relations.Add(kRelMaster, master);
-                return holder.Save(false);
-              }),
-              NoError);
+    ASSERT_EQ(
+        ACAPI_CallUndoableCommand("copy",
+                                  [&] {
+                                    kl::CParamHandler p;
+                                    HostElementRecord rec{};
+                                    kl::GetElemByGuidX(0, copy, rec);
+                                    HostElementMask none{};
+                                    if (!p.OpenElem(rec, true, false) || !p.SetNum("iProj", 1) || !p.Close(&rec, &none))
+                                      return APIERR_GENERAL;
+                                    CFrameElemRelations holder;
+                                    holder.OpenGuid(copy, false);
+                                    holder.relations.Add(kRelMaster, master);
+                                    return holder.Save(false);
+                                  }),
+        NoError);
   }
   static Int32 Width(const API_Guid& guid) {
     kl::CParamHandler p;
@@ -134,8 +135,10 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
     UInt32 mask;
     bool opens;
   } cases[] = {
-      {"log", log, kElemKindLog, true},       {"log, planks only", log, kElemKindPlank, false},
-      {"other part", other, kElemKindsAll, false}, {"wall, host kinds", wall, kElemKindsAll, false},
+      {"log", log, kElemKindLog, true},
+      {"log, planks only", log, kElemKindPlank, false},
+      {"other part", other, kElemKindsAll, false},
+      {"wall, host kinds", wall, kElemKindsAll, false},
       {"unknown GUID", GS::Guid::Generate(), kElemKindsAll, false},
   };
   for (const auto& k : cases) {
@@ -156,6 +159,17 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
   env.End();
 }
 
+TEST_F(PlankContainer_, WithoutAnEnvironmentListsAndSavesThrow) {
+  HostElementRecord rec{};
+  kl::GetElemByGuidX(0, planks[0], rec);
+  CFramePlankList list;
+  EXPECT_THROW(list.AddElem(rec, 0), kl::CAcadException);
+  CFrameContainerBase alone;
+  EXPECT_THROW(alone.SaveAll(), kl::CAcadException);
+  EXPECT_THROW(GetPlankX(planks[0], true), kl::CAcadException);
+  EXPECT_EQ(alone.GetElemByGuid(planks[0], kElemKindsAll)->Guid(), planks[0]) << "a container alone still opens";
+}
+
 TEST_F(PlankContainer_, ADeletedElementStillOpens) {
   ASSERT_EQ(ACAPI_CallUndoableCommand("delete", [&] { return HostElementDelete(&planks[1], 1); }), NoError);
   CFrameOpEnv env;
@@ -165,11 +179,11 @@ TEST_F(PlankContainer_, ADeletedElementStillOpens) {
   env.End();
 }
 
-TEST_F(PlankContainer_, ATakenGuidAtCreationThrowsAndNewPlanksRegisterWhenCreated) {
+TEST_F(PlankContainer_, ATakenGuidAtCreationThrowsAndADeletedHandlerLeaves) {
   CFrameOpEnv env;
   CFrameContainerBase& c = env.GetContainer();
   CFrameElemBase* existing = GetElemX(planks[0], kElemKindsAll);
-  IFramePlankHandler* fresh = c.NewPlank(true);
+  IFramePlankHandler* fresh = c.NewPlank();
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->registered);
   EXPECT_EQ(c.Count(), 2u);
@@ -196,15 +210,16 @@ TEST_F(PlankContainer_, SaveAllCountsWhatItSavedAndDeletesWhatWasMarked) {
   int saved = -1;
   {
     CFrameOpEnv env;
-    ASSERT_EQ(RunEnvCommand(env, false, [&] {
-                CFrameElemBase* changed = GetElemX(planks[0], kElemKindsAll);
-                ASSERT_TRUE(changed->GetParams().SetNum("iWidth", 0.1));
-                GetElemX(planks[1], kElemKindsAll);  // untouched
-                GetElemX(planks[2], kElemKindsAll)->MarkDeleted(false);
-                IFramePlankHandler* unborn = env.GetContainer().NewPlank(true);
-                unborn->MarkDeleted(false);  // deleted before it was created: not counted
-                saved = env.GetContainer().SaveAll();
-              }),
+    ASSERT_EQ(RunEnvCommand(env, false,
+                            [&] {
+                              CFrameElemBase* changed = GetElemX(planks[0], kElemKindsAll);
+                              ASSERT_TRUE(changed->GetParams().SetNum("iWidth", 0.1));
+                              GetElemX(planks[1], kElemKindsAll);  // untouched
+                              GetElemX(planks[2], kElemKindsAll)->MarkDeleted(false);
+                              IFramePlankHandler* unborn = env.GetContainer().NewPlank();
+                              unborn->MarkDeleted(false);  // deleted before it was created: not counted
+                              saved = env.GetContainer().SaveAll();
+                            }),
               NoError);
   }
   EXPECT_EQ(saved, 2) << "the changed plank and the deleted one";
@@ -268,7 +283,7 @@ TEST_F(PlankContainer_, CountSavesAndTheNothingAffectedAlert) {
 
   ASSERT_TRUE(list[0].plank->GetParams().SetNum("iWidth", 0.2));
   list[1].plank->MarkDeleted(false);
-  IFramePlankHandler* unborn = env.GetContainer().NewPlank(true);
+  IFramePlankHandler* unborn = env.GetContainer().NewPlank();
   ASSERT_TRUE(list.Add(*unborn, 0));
   unborn->MarkDeleted(false);
   EXPECT_EQ(list.CountSaves(1), 2) << "a change and a deletion; a new plank to be deleted is none";
@@ -372,8 +387,11 @@ TEST_F(PlankContainer_, AContainerCommandIsOneStepUnderEveryFault) {
     if (h == nullptr) throw std::runtime_error("not opened");
     return *h;
   };
-  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+  const API_Guid group = GS::Guid::Generate();
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
     if (!open(planks[0]).GetParams().SetNum("iWidth", 0.2)) throw std::runtime_error("not set");
+    kl::AddToNewGroup(env.Groups(), group, planks[0]);
+    kl::AddToNewGroup(env.Groups(), group, log);
     open(planks[1]).GetRelations().Add(kRelMaster, planks[0]);
     open(planks[0]).GetRelations().Add(kRelProjCopy, planks[1]);
     open(planks[2]).MarkDeleted(false);
@@ -394,11 +412,13 @@ TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
   Receiver receiver;
   std::vector<CklgeoPolyList> cuts(2);
   const kl::SectionVec point{2, 5, 1}, normal{1, 0, 0}, xDir{0, 1, 0};
-  ASSERT_EQ(ACAPI_CallUndoableCommand("outline", [&] {
-              for (int createOnly = 0; createOnly < 2; ++createOnly)
-                FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver, &cuts[createOnly], createOnly != 0);
-              return NoError;
-            }),
+  ASSERT_EQ(ACAPI_CallUndoableCommand("outline",
+                                      [&] {
+                                        for (int createOnly = 0; createOnly < 2; ++createOnly)
+                                          FRMISC_PrepareForOutLine(source, env, point, normal, xDir, receiver,
+                                                                   &cuts[createOnly], createOnly != 0);
+                                        return NoError;
+                                      }),
             NoError);
   ASSERT_EQ(receiver.copies.size(), 2u);
   for (int i = 0; i < 2; ++i) {

@@ -206,7 +206,7 @@ TEST_F(TimberPlank, NewPlankTakesMaterialAndBothPlankDefaults) {
 
 TEST_F(TimberPlank, ANewPlankIsCreatedByTheEnvironmentsClose) {
   CFrameOpEnv env;
-  CFramePlankHandlerPlank& plank = Timber(env.GetContainer().NewPlank(true));
+  CFramePlankHandlerPlank& plank = Timber(env.GetContainer().NewPlank());
   plank.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
   plank.SetBegEnd({1, 0, 0}, {4, 0, 0}, {0, 0, 1}, true);
   ASSERT_TRUE(env.Close());
@@ -430,7 +430,7 @@ TEST_F(InstalledPlankPart, ANewPlankIsPlacedSavedAndReadBack) {
   API_Guid made{};
   {
     CFrameOpEnv env;
-    CFramePlankHandlerPlank& plank = coretest::TimberFixture::Timber(env.GetContainer().NewPlank(true));
+    CFramePlankHandlerPlank& plank = coretest::TimberFixture::Timber(env.GetContainer().NewPlank());
     plank.InitNewPlank(0, 1, Blocks().FindMaterial("C24-45x145").get());
     plank.SetBegEnd({1, 2, 0}, {1, 5, 0}, {0, 0, 1}, true);
     ASSERT_TRUE(env.Close());

@@ -15,6 +15,8 @@
 //     fails and the host discards the whole step;
 //   - a Close while an exception is propagating saves nothing (only the listed
 //     deletions happen);
+//   - the host groups collected during the command are made at its close; a
+//     group the host refuses fails the command like a refused save;
 //   - a second Close does nothing until Begin opens the environment again;
 //   - layers shown or unlocked for the command are restored at End (inside the
 //     command's undo step) and again by the destructor;
@@ -33,11 +35,14 @@
 #include "Core/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "KlHost/Guards.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ElemNotify.hpp"
+#include "KlHost/ForceOverSize.hpp"
+#include "KlHost/Groups.hpp"
+#include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
+#include "KlHost/Roofs.hpp"
 #include "KlHost/StoryInfo.hpp"
 
 // Layer flag that the temporary layer and hidden layers may carry beside 0x01.
@@ -50,6 +55,13 @@ struct CFrameCncLimits {
   double grooveMaxDepth = 0.16;
   double nailMinDistPlank = 0.024;
   double nailMinDistBoard = 0.01;
+};
+
+// What element operations keep for the length of a command: a text, and the roofs
+// they lifted out of the way, put back when the environment ends.
+struct CFrameElemOpEnvData {
+  std::string text;
+  kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
 };
 
 class CFrameOpEnv {
@@ -92,7 +104,6 @@ class CFrameOpEnv {
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
-  bool IsListedForDeletion(const API_Guid& guid) const { return deleteList_.count(guid) != 0; }
   // Marks the handlers of listed elements queued and deletes the elements in one call.
   void DeleteListedElems();
 
@@ -114,6 +125,13 @@ class CFrameOpEnv {
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
   bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // The element operations' data, made on first use, dropped (roofs put back) at End.
+  CFrameElemOpEnvData& GetElemOpEnvData();
+  // Host groups made when the environment closes (kl::AddToHostGroup, AddToNewGroup).
+  kl::PendingGroups& Groups() { return groups_; }
+  // Oversizes of windows and doors set during the command; the parts that have
+  // none are listed in the log at the close.
+  kl::CAcadForceOverSize& ForceOverSize() { return overSize_; }
   // Elements to select when the environment ends (needing the user's attention).
   void SelectElem(const API_Guid& guid) { select_.insert(guid); }
   void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
@@ -136,6 +154,8 @@ class CFrameOpEnv {
 
  private:
   void SaveChanges();
+  // The oversize report and the collected groups: every environment, every close.
+  void FinishClose();
   bool StartedInSectionView() const;
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
@@ -144,9 +164,11 @@ class CFrameOpEnv {
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
+  kl::PendingGroups groups_;
   std::set<API_Guid, kl::GuidLess> deleteList_;
   std::string groupNote_;
   kl::CAcadSuspendGroups suspendGroups_;
+  kl::CAcadForceOverSize overSize_;
   std::set<Int32> reportedLayers_;
   CFrameContainerBase container_;
   UInt32 logCountAtOpen_ = 0;
@@ -165,6 +187,7 @@ class CFrameOpEnv {
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
+  std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
 };
 
 // The outermost open environment; throws kl::CAcadException 0x81060001

@@ -25,5 +25,5 @@ class IFrameOutlineReceiver {
 // when the host refuses the copy, "FRMISC_PrepareForOutLine/project" when the cut
 // fails. The record given stays the source's.
 void FRMISC_PrepareForOutLine(const HostElementRecord& element, CFrameOpEnv& env, const kl::SectionVec& point,
-                              const kl::SectionVec& normal, const kl::SectionVec& xDir,
-                              IFrameOutlineReceiver& receiver, CklgeoPolyList* section, bool createOnly);
+                              const kl::SectionVec& normal, const kl::SectionVec& xDir, IFrameOutlineReceiver& receiver,
+                              CklgeoPolyList* section, bool createOnly);

@@ -75,9 +75,9 @@ class CFrameContainerBase {
   // As GetElem / GetElemByGuid with the own kinds (7) or all kinds (15), as planks.
   IFramePlankHandler* GetPlank(const HostElementRecord& element, bool ownKindsOnly);
   IFramePlankHandler* GetPlankByGuid(const API_Guid& guid, bool ownKindsOnly);
-  // A new empty timber plank, registered when asked (the caller owns it otherwise:
-  // see NewPlankOwned); null while no timber plank kind is known.
-  IFramePlankHandler* NewPlank(bool registerIt);
+  // A new empty timber plank, registered (NewPlankOwned: the caller's); null while
+  // no timber plank kind is known.
+  IFramePlankHandler* NewPlank();
   std::unique_ptr<IFramePlankHandler> NewPlankOwned();
 
   // Unregisters and destroys the handler.
@@ -115,7 +115,7 @@ class CFrameContainerBase {
 constexpr UInt32 kListOwnKindsOnly = 0x4;
 constexpr UInt32 kListAcceptCopies = 0x1000;  // also the entry flag of an accepted copy
 constexpr UInt32 kListResolveCopies = 0x2000;
-constexpr UInt32 kListAnyKind = 0x4000;       // the high 16 bits are then the kind mask
+constexpr UInt32 kListAnyKind = 0x4000;  // the high 16 bits are then the kind mask
 
 class CFramePlankList {
  public:

@@ -25,20 +25,20 @@
 #include "KlHost/GuidSet.hpp"
 
 // Relation types (owner → related element).
-constexpr Int32 kRelProjCopy = 1000;        // master plank → its projection copy
-constexpr Int32 kRelProjLink = 1001;        // projected element → its projection
-constexpr Int32 kRelDrawingCopy = 1002;     // master → its copy in an element drawing
-constexpr Int32 kRelMemberOf = 1003;        // member → the element or layer it belongs to
-constexpr Int32 kRelMaster = 2000;          // projection copy → its master
-constexpr Int32 kRelDrawingCopyLink = 2001; // link of a drawing copy
-constexpr Int32 kRelInDrawing = 2002;       // copy in an element drawing → its drawing
-constexpr Int32 kRelDrawingSource = 3000;   // drawing → the projected element
+constexpr Int32 kRelProjCopy = 1000;         // master plank → its projection copy
+constexpr Int32 kRelProjLink = 1001;         // projected element → its projection
+constexpr Int32 kRelDrawingCopy = 1002;      // master → its copy in an element drawing
+constexpr Int32 kRelMemberOf = 1003;         // member → the element or layer it belongs to
+constexpr Int32 kRelMaster = 2000;           // projection copy → its master
+constexpr Int32 kRelDrawingCopyLink = 2001;  // link of a drawing copy
+constexpr Int32 kRelInDrawing = 2002;        // copy in an element drawing → its drawing
+constexpr Int32 kRelDrawingSource = 3000;    // drawing → the projected element
 constexpr Int32 kRelDrawingItemFirst = 3001;
 constexpr Int32 kRelDrawingItemLast = 3014;
-constexpr Int32 kRelLayerPlank = 4000;      // element layer → one of its planks
-constexpr Int32 kRelLayerLayer = 4003;      // element layer → each other layer
-constexpr Int32 kRelLayerBoard = 4004;      // boarding layer → one of its board panels
-constexpr Int32 kRelCoverFirst = 5100;      // weatherboard relations 5100..5102
+constexpr Int32 kRelLayerPlank = 4000;  // element layer → one of its planks
+constexpr Int32 kRelLayerLayer = 4003;  // element layer → each other layer
+constexpr Int32 kRelLayerBoard = 4004;  // boarding layer → one of its board panels
+constexpr Int32 kRelCoverFirst = 5100;  // weatherboard relations 5100..5102
 constexpr Int32 kRelCoverLast = 5102;
 
 // Tag, versions and record sizes of the stored block.
@@ -145,6 +145,9 @@ class CFrameElemRelations {
   CFrameRelationSet relations;
   HostElementRecord elem{};
   kl::CAcadChunkStore store;
+  // The host's error of the last open: NoError when the element and its data
+  // blocks were read (a deleted element counts as read).
+  GSErrCode error = NoError;
 };
 
 // Collects the relation tree of an element: when addSelf, the element's own
@@ -164,7 +167,8 @@ class CFrameElemBase;
 // copies in element drawings (1002) and, for a projection copy (2000), the
 // master's copies (1000, 1002) and the master itself. A plank's copy follows its
 // master only when the plank's "delete related with the projection" property is
-// set and the relation does not keep the master (kRelKeepMaster).
+// set and the relation does not keep the master (kRelKeepMaster). A master whose
+// relations cannot be read throws kl::CAcadException (a vanished one is passed over).
 void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
 // CollectRelated on the element's handler in the outermost environment; nothing
 // when none is open or the element has no handler there.
@@ -172,8 +176,10 @@ void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out);
 // CollectRelated for each element of the set, the results merged into it.
 void CollectRelatedOfSet(kl::GuidSet& set);
 // Deletes the listed elements in one host call; with includeRelated, each one's
-// related elements (CollectRelated) with them. With an environment open, their
-// handlers there are marked queued for deletion first. Answers the host's error.
+// related elements (CollectRelated) with them: an element whose relations cannot
+// be read fails the call before anything is deleted (a vanished one has none).
+// With an environment open, their handlers there are marked queued for deletion
+// first. Answers the host's error.
 GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated);
 // Adds the element and every element related to it (but by 5102); members,
 // masters, drawing links and layer links (1003, 2000..2002, 3000, 4000..4004)
