@@ -96,7 +96,7 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
                                      material->height, plates))
         continue;
       for (double y : {plates.sillY, plates.topY}) {
-        IFramePlankHandler* plank = env.GetContainer().NewPlank(true);
+        IFramePlankHandler* plank = env.GetContainer().NewPlank();
         if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
         CFramePlankFromMaterial args;
         args.story = story;
