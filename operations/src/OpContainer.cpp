@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "KlHost/ChunkStore.hpp"
+#include "Machinings/McBase.hpp"
 
 namespace {
 
@@ -51,8 +52,7 @@ Int32 CFrameOpContainer::NewOpId() {
 }
 
 void CFrameOpContainer::ReleaseMachiningOp(CFrameMcList&, CFrameMcBase& machining) {
-  (void)machining;
-  released_.push_back(0);
+  released_.push_back(machining.OpId());
 }
 
 void CFrameOpContainer::RemoveEndOps(bool) {}

@@ -1,10 +1,46 @@
-// CFrameMcList: the machinings of one plank, in stored order, and their storage in
-// the plank's parameters "iMc" and "iMcStr".
+// CFrameMcList: the machinings of one plank, owned by the list, in stored order,
+// and their storage in the plank's array parameters "iMc" (one row of sixteen
+// numbers per machining, column k = par[k]) and "iMcStr" (one options text per
+// row), each with one final empty row.
+//
+// Guarantees:
+//   - every entry is non-null and owned; a removal deletes the machining, and
+//     telling the operation container (CFrameOpContainer::ReleaseMachiningOp)
+//     comes before the deletion;
+//   - machinings added as new get the next machining id of the plank's operation
+//     container in par[14]; a merge keeps the existing machining's id;
+//   - Sort leaves every neighbouring pair in CompareOrder and keeps machinings that
+//     compare equal in their order; the same list always sorts the same, and a
+//     sorted list is left as it is (the order is not transitive: no library sort
+//     may be handed it);
+//   - a save rewrites only cells that changed, so an unchanged list saved again
+//     writes nothing; the arrays' column count is the library part's;
+//   - a plank without "iMc" or "iMcStr" reads as empty and writes nothing, logged
+//     once per plank kind.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "Machinings/McBase.hpp"
+
 class IFramePlankHandler;
+class CFrameMcList;
+
+// Shared by the fits of one save: the list the fits may add pieces to.
+class CFrameMcFitContext {
+ public:
+  explicit CFrameMcFitContext(CFrameMcList& list) : list_(list) {}
+  CFrameMcList& List() { return list_; }
+  // Appends a piece split off a machining (state 2, a new id): it is written later
+  // in the same save and never fitted, so never split, again.
+  CFrameMcBase* AddPiece(std::unique_ptr<CFrameMcBase> piece);
+  bool IsPiece(const CFrameMcBase* mc) const;
+
+ private:
+  CFrameMcList& list_;
+  std::vector<const CFrameMcBase*> pieces_;
+};
 
 class CFrameMcList {
  public:
@@ -13,9 +49,72 @@ class CFrameMcList {
   CFrameMcList(const CFrameMcList&) = delete;
   CFrameMcList& operator=(const CFrameMcList&) = delete;
 
+  // Deletes every machining without telling the operation container.
   void Clear();
   IFramePlankHandler* Owner() const { return owner_; }
+  std::size_t Count() const { return machinings_.size(); }
+  CFrameMcBase& At(std::size_t i) const { return *machinings_[i]; }
+
+  // --- adding ---------------------------------------------------------------------------
+  // Takes the machining with the state; a new id unless the state is 0. A new
+  // plain one (state neither 0 nor 2, no operation) that another absorbs is
+  // removed again: the answer is then the absorbing machining.
+  CFrameMcBase* Add(std::unique_ptr<CFrameMcBase> mc, int state);
+  // Adds, or merges into an existing machining of the same code and operation:
+  // mode 1 one it covers or overlaps, 2 one it covers, 3 one it covers or that
+  // covers it, 4 exact duplicates only. The answer stands for the added machining.
+  CFrameMcBase* AddOrMerge(std::unique_ptr<CFrameMcBase> mc, int mode);
+  // When another machining (with onlyPlain, one read from the plank without
+  // operation) absorbs the one at the index, that one is removed and the absorbing
+  // one answered.
+  CFrameMcBase* RemoveIfAbsorbed(std::size_t index, bool onlyPlain);
+
+  // --- removing ---------------------------------------------------------------------------
+  // An index outside the list does nothing.
+  void RemoveAt(std::size_t index, bool tell);
+  // The machinings of the operation (-1: all), without telling; the count.
+  int RemoveByOp(int opId);
+  // Marks the machinings of the operation for removal; the count.
+  int MarkByOp(int opId);
+  int RemoveMarked(bool tell);
+  // Type codes lo..hi, both included; tells.
+  int RemoveTypeRange(int lo, int hi);
+  // The plank's own end shape reset, the machinings on that end face removed
+  // (without telling) and the operations at that end removed.
+  void RemoveEndMachinings(bool begin);
+  // Hidden balk joints, old end joints, tenons and mortises, end joints and V-cuts
+  // of one end; tells.
+  void RemoveEndJoints(bool begin);
+
+  // --- queries and transforms ---------------------------------------------------------------
+  CFrameMcBase* FindByOp(int opId) const;
+  // The largest par[14] of the machinings that use ids; 0 without one.
+  int GetMaxId() const;
+  void MoveAll(double along, double up);
+  void Reverse(const CFramePlankBody& body);
+  void MirrorAcross(const CFramePlankBody& body);
+  void Sort();
+
+  // --- storage ------------------------------------------------------------------------------
+  // Replaces the list by the plank's rows; machinings on sides 1..4 move by the
+  // offset along the plank.
+  void LoadFromParams(IFramePlankHandler* owner, double offset);
+  // Sorts, drops absorbed plain machinings and those that no longer fit, and writes
+  // the rest (moved back by the offset). False when the plank is shorter than its
+  // material's (or the data file's) "plankminlen" and was marked for deletion.
+  bool SaveToParams(IFramePlankHandler* owner, double offset);
+
+  // The kinds whose missing arrays were logged are forgotten (tests).
+  static void ResetMissingArraysLog();
 
  private:
+  void Tell(CFrameMcBase& mc);
+  int NewId();
+  bool InOrder() const;
+  template <class Pred>
+  int RemoveIf(Pred pred, bool tell);
+
+  std::vector<std::unique_ptr<CFrameMcBase>> machinings_;
   IFramePlankHandler* owner_;
+  int ownIds_ = 0;  // ids of a list without a plank
 };

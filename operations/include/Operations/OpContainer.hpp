@@ -35,8 +35,13 @@ class CFrameOpContainer {
 
   // A new operation id: counter + 1 while the counter is below 0x40000000, else 1.
   Int32 NewOpId();
-  // The next machining id of the plank (the first is 1).
-  Int32 NewMachiningId() { return ++mcCounter_; }
+  // The next machining id of the plank (the first is 1), above every id its list
+  // held when it was read: a plank whose counter lags behind its stored ids (no
+  // block, or a block older than the list) never hands out an id twice.
+  Int32 NewMachiningId() {
+    if (mcCounter_ < largestMcIdAtLoad_) mcCounter_ = largestMcIdAtLoad_;
+    return ++mcCounter_;
+  }
   Int32 OpCounter() const { return opCounter_; }
   Int32 MachiningCounter() const { return mcCounter_; }
   Int32 MachiningCounterAtLoad() const { return mcCounterAtLoad_; }

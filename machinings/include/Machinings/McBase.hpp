@@ -1,0 +1,184 @@
+// CFrameMcBase: one machining of a plank (an end cut, a groove, a drilling, a
+// marking, ...): a type code, sixteen numeric parameters and an options text.
+//
+// Guarantees:
+//   - the class of a machining follows from its type code alone
+//     (CreateByType); a code without a class of its own is kept whole by
+//     CFrameMcUnknown, code 0 makes nothing;
+//   - every kind has the same members; what tells kinds apart without geometry
+//     (sort position, side, symmetry, the bit field a masked copy merges) is one
+//     descriptor per kind in Machinings/McKinds.def;
+//   - CompareOrder is antisymmetric (its sign flips when the operands swap), the
+//     one property the machining list's sort relies on; it is not transitive
+//     (sort positions closer than kMcOrderTolerance count as equal).
+//
+// Parameters: par[0] is the type code, par[14] the machining id, par[15] the id of
+// the plank operation that generated the machining (0 made by hand). Sides: 1 top,
+// 2 front, 3 bottom, 4 back, 5 begin, 6 end.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Core/PlankFrame.hpp"
+
+class CFrameMcFitContext;
+class CFramePlankBody;
+
+namespace kl {
+class CParamArrayRef;
+}
+
+constexpr int kMcParCount = 16;
+constexpr int kMcIdPar = 14;  // the machining id
+constexpr int kMcOpPar = 15;  // the generating operation's id
+
+// Sort positions closer than this order machinings by side, code and operation;
+// parameters closer than this are equal when merging and when rewriting cells.
+constexpr double kMcOrderTolerance = 0.0001;
+// Sort positions of machinings at the begin and at the end of a plank; a balk
+// shoe at both ends sorts after every end machining.
+constexpr double kMcSortBegin = -1000;
+constexpr double kMcSortEnd = 1000;
+constexpr double kMcSortBothEnds = 1001;
+
+// The list's states of a machining (stateCode).
+enum EFrameMcState : int {
+  kMcStateRead = 0,     // read from the plank (or added without an id)
+  kMcStateNew = 1,      // added as a new machining
+  kMcStatePiece = 2,    // a piece split off another machining
+  kMcStateMerged = 3,   // an existing machining that took over an added one
+  kMcStateKept = 4,     // an existing machining kept because an equal one was added
+};
+
+enum EFrameMcSortRule { kMcSortEnds, kMcSortFixed, kMcSortPar, kMcSortMinPar, kMcSortBalkShoe };
+enum EFrameMcSideRule { kMcSideEnds, kMcSideConst, kMcSidePar, kMcSideParZeroAs2, kMcSideBySortSign };
+
+// What a kind is without its geometry (see McKinds.def for the rules).
+struct SFrameMcKind {
+  const char* className;
+  int symmetry;
+  EFrameMcSortRule sort;
+  int sortPar;
+  int sortPar2;
+  bool endFaces;
+  EFrameMcSideRule side;
+  int sidePar;
+  int bitFieldPar;  // the parameter a masked copy merges bit by bit, or -1
+};
+
+// Seventeen entries: 0..15 select par[0..15], 16 the options text. An entry that
+// is not exactly 0 (a NaN included) selects its field; for a kind's bit field the
+// entry is itself the mask of the bits to copy.
+struct CFrameMcMask {
+  static constexpr int kOptions = 16;
+  double entry[17] = {};
+  bool Selects(int i) const { return !(entry[i] == 0.0); }
+};
+
+// Option keys a masked copy copies one by one.
+using CFrameMcKeySet = std::set<std::string>;
+
+// A parameter read as an integer: truncated toward zero, NaN as 0, out-of-range
+// values clamped, so that no stored number makes the conversion undefined.
+int McInt(double value);
+// The type code is a begin machining (100..199).
+inline bool McIsBeginCode(int code) { return code >= 100 && code <= 199; }
+
+class CFrameMcBase {
+ public:
+  CFrameMcBase() = default;
+  // Constructs, then CopyFrom: usesId 1, no removal mark.
+  CFrameMcBase(const CFrameMcBase& other);
+  CFrameMcBase& operator=(const CFrameMcBase&) = delete;
+  virtual ~CFrameMcBase() = default;
+
+  // --- what every kind answers ------------------------------------------------------
+  // Copies the fields the mask selects; the key set, when given, copies those
+  // option keys instead of the whole text. True when a parameter was copied.
+  virtual bool CopyMasked(const CFrameMcBase& other, const CFrameMcMask& mask, const CFrameMcKeySet* keys);
+  // A new machining of the same class with this one's contents.
+  virtual std::unique_ptr<CFrameMcBase> Clone() const = 0;
+  // The position that orders machinings along the plank.
+  virtual double GetSortPos() const;
+  // 1..6, 0 when the kind has no side.
+  virtual int GetSide() const;
+  // Against a machining of the same code: 0 unrelated, 1 overlapping, 2 covers it.
+  virtual int Compare(const CFrameMcBase& other) const { return 0; }
+  // Trims the machining to the plank; false when it no longer lies on it.
+  virtual bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) { return true; }
+  // True when this machining now stands for the other one too.
+  virtual bool Absorbs(CFrameMcBase& other) { return false; }
+  // Along the plank, across its side; exact: no rounding to the plank.
+  virtual void Move(double along, double across, bool exact) = 0;
+  // Moves an end cut along the plank.
+  virtual void ShiftCut(double distance) = 0;
+  // The plank turned end for end / mirrored across.
+  virtual void Reverse(const CFramePlankBody& body) = 0;
+  virtual void MirrorAcross(const CFramePlankBody& body) = 0;
+  // 0, 1 or 2: how the plank comparison may turn this machining (McKinds.def).
+  virtual int GetSymmetryClass() const { return Kind().symmetry; }
+  // The end-cut plane and its end (-1 begin, +1 end, ±2 with a part beyond, 0 none).
+  virtual int GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool inner) { return 0; }
+  // The plane bounding a machining on an end face and its end (-1, +1, 0 none).
+  virtual int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) { return 0; }
+  // The kind's descriptor.
+  virtual const SFrameMcKind& Kind() const = 0;
+
+  // --- the record ------------------------------------------------------------------------
+  // A new machining of the code's class with par[0] = code (a joint to side also
+  // par[12] = 1); null for code 0; CFrameMcUnknown for a code without a class.
+  static std::unique_ptr<CFrameMcBase> CreateByType(int code);
+  // The entry of the type-name list for a code (entry 30 "0 Unknown (%d)" for
+  // codes without one), in the current language.
+  static std::string TypeText(int code);
+  // State, not-stored flag, options and par[0..15]; usesId and removeMark stay.
+  void CopyFrom(const CFrameMcBase& other);
+  // -1, 0 or +1: by sort position when they differ by more than
+  // kMcOrderTolerance, else by side, type code and generating operation.
+  int CompareOrder(const CFrameMcBase& other) const;
+  // As after construction.
+  void Reset();
+  int TypeCode() const { return McInt(par[0]); }
+  int OpId() const { return McInt(par[kMcOpPar]); }
+
+  // --- storage rows (iMc numbers, iMcStr texts) -------------------------------------------
+  // The machining of one row; null for type code 0.
+  static std::unique_ptr<CFrameMcBase> CreateFromParamRow(kl::CParamArrayRef& numbers, kl::CParamArrayRef& texts,
+                                                          Int32 row);
+  // Writes one row, changing only cells that differ by kMcOrderTolerance or more.
+  // An unchanged row keeps its stored id: the machining takes par[14] from it.
+  // Rows beyond the arrays are added. True when a cell or the text changed.
+  bool WriteParamRow(kl::CParamArrayRef& numbers, kl::CParamArrayRef& texts, Int32 row);
+
+  // --- options text: lines key=value --------------------------------------------------------
+  // The value of the first line "key=..." (key at the start of a line), as text of
+  // the host's default code.
+  bool GetOption(const char* key, std::string& value) const;
+  // Sets the key (its line first, every other line of it removed) or, with a null
+  // value, removes it; true when the text changed.
+  bool SetOption(const char* key, const char* value);
+  // The option "housing" as a number, 0 when absent.
+  double GetHousing() const;
+
+  int stateCode = kMcStateRead;
+  int notStored = 0;
+  int usesId = 1;
+  std::u16string options;
+  double par[kMcParCount] = {};
+  bool removeMark = false;
+};
+
+// Every kind with its class.
+#define SP_MC_CLASS(Class, ...)                                                       \
+  class Class : public CFrameMcBase {                                                 \
+   public:                                                                            \
+    std::unique_ptr<CFrameMcBase> Clone() const override;                             \
+    const SFrameMcKind& Kind() const override;                                        \
+    void Move(double along, double across, bool exact) override;                      \
+    void ShiftCut(double distance) override;                                          \
+    void Reverse(const CFramePlankBody& body) override;                               \
+    void MirrorAcross(const CFramePlankBody& body) override;                          \
+  };
+#include "Machinings/McKinds.def"
+#undef SP_MC_CLASS

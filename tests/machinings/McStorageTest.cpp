@@ -1,0 +1,245 @@
+// The machining list read from and written into a plank's "iMc" and "iMcStr".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "McFixture.hpp"
+
+namespace {
+
+using mctest::Drill;
+using mctest::Probe;
+using mctest::Row;
+using mctest::TestMc;
+using mctest::TestPlank;
+
+struct McStorage : mctest::McFixture {
+  // A drilling's row: code, x 0.4, y 0.02, diameter, depth, side 2, the id and operation.
+  static Row DrillRow(double x, double id, double op = 0, int columns = 16) {
+    Row row{302, x, 0.02, 0.012, 0.03, 2, 0, 0, 0, 0, 0, 0, 0, 0, id, op};
+    row.resize(std::size_t(columns));
+    return row;
+  }
+  static Row Zeros(int columns = 16) { return Row(std::size_t(columns), 0.0); }
+  // One row and its text, ordered so that two lists of them compare as multisets.
+  static std::vector<std::pair<Row, std::u16string>> Pairs(TestPlank& plank) {
+    std::vector<std::pair<Row, std::u16string>> out;
+    const auto rows = Rows(plank);
+    const auto texts = Texts(plank);
+    for (std::size_t i = 0; i < rows.size(); ++i) out.emplace_back(rows[i], i < texts.size() ? texts[i] : u"?");
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(McStorage, EveryCodeTravelsThroughLoadAndSaveUnchanged) {
+  const int codes[] = {100, 101, 110, 111, 112, 113, 114, 200, 201, 210, 211, 212, 213, 214, 300,
+                       301, 302, 303, 304, 305, 306, 307, 400, 401, 1000, 902, 903, 900, 901, 999};
+  std::vector<Row> rows;
+  std::vector<std::u16string> texts;
+  for (int code : codes) {
+    Row row{double(code)};
+    for (int k = 1; k < 16; ++k) row.push_back(code * 0.001 + k * 0.25);
+    row[14] = double(rows.size() + 1);
+    rows.push_back(row);
+    texts.push_back(GS::ToUtf16("t" + std::to_string(code), CC_UTF8));
+    if (code == 300) {
+      rows.push_back(Zeros());  // a row without a machining in the middle
+      texts.push_back(u"");
+    }
+  }
+  rows.push_back(Zeros());
+  texts.push_back(u"");
+  auto plank = Plank(Part(16, rows, texts));
+  const auto before = Pairs(*plank);
+
+  CFrameMcList& list = plank->GetMcList();
+  ASSERT_EQ(list.Count(), std::size(codes)) << "the empty rows are skipped";
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    SCOPED_TRACE(codes[i]);
+    EXPECT_STREQ(list.At(i).Kind().className, CFrameMcBase::CreateByType(codes[i])->Kind().className);
+    EXPECT_EQ(list.At(i).stateCode, kMcStateRead);
+  }
+  const CFrameMcBase& unknown = list.At(std::size(codes) - 1);
+  EXPECT_EQ(unknown.par[15], 999 * 0.001 + 15 * 0.25);
+  EXPECT_EQ(unknown.options, u"t999");
+
+  plank->SaveMcList();
+  auto after = Pairs(*plank);
+  auto expected = before;
+  expected.erase(std::find(expected.begin(), expected.end(), std::make_pair(Zeros(), std::u16string())));
+  EXPECT_EQ(after, expected) << "every row written back whole, in sort order, one final empty row";
+  const auto written = Rows(*plank);
+  EXPECT_EQ(written.front()[0], 100.0) << "begin machinings first, by code";
+  EXPECT_EQ(written[written.size() - 2][0], 1000.0) << "the balk shoe at the end: side 6, the largest code";
+  EXPECT_EQ(written.back(), Zeros());
+}
+
+TEST_F(McStorage, AnEmptyListLeavesOneZeroRowAndOneEmptyText) {
+  auto plank = Plank(Part(16, {DrillRow(0.4, 1), DrillRow(0.9, 2), Zeros()}, {u"x", u"y", u"z"}));
+  CFrameMcList& list = plank->GetMcList();
+  EXPECT_EQ(list.RemoveByOp(-1), 2);
+  plank->SaveMcList();
+  EXPECT_EQ(Rows(*plank), std::vector<Row>{Zeros()});
+  EXPECT_EQ(Texts(*plank), std::vector<std::u16string>{u""});
+}
+
+TEST_F(McStorage, APartOfTwelveColumnsKeepsTwelve) {
+  auto plank = Plank(Part(12, {DrillRow(0.4, 0, 0, 12), Zeros(12)}));
+  CFrameMcList& list = plank->GetMcList();
+  ASSERT_EQ(list.Count(), 1u);
+  for (int k = 12; k < 16; ++k) EXPECT_EQ(list.At(0).par[k], 0.0) << k;
+  list.At(0).par[1] = 0.6;
+  list.At(0).par[13] = 5;  // not stored: the part has no such column
+  list.Add(Drill(1.5), kMcStateNew);
+  plank->SaveMcList();
+  Row added{302, 1.5, 0, 0.012, 0, 2, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(Rows(*plank), (std::vector<Row>{DrillRow(0.6, 0, 0, 12), added, Zeros(12)}));
+}
+
+TEST_F(McStorage, AnUnchangedListWritesNothingAndKeepsTheStoredIds) {
+  auto plank = Plank(Part(16, {DrillRow(0.4, 5, 3), DrillRow(0.9, 9), Zeros()}, {u"a=1", u"", u""}));
+  CFrameMcList& list = plank->GetMcList();
+  EXPECT_EQ(list.At(0).par[14], 5.0) << "ids from column 14";
+  EXPECT_EQ(list.GetMaxId(), 9);
+  EXPECT_EQ(plank->GetOps().LargestMachiningIdAtLoad(), 9);
+  EXPECT_EQ(plank->GetOps().NewMachiningId(), 10) << "no block: new ids start above the stored ones";
+  plank->SaveMcList();
+  EXPECT_FALSE(plank->GetParams().Changed()) << "a list read and saved writes nothing";
+
+  // The same list saved again, into a copy of what the first save left.
+  list.At(0).par[14] = 77;
+  auto copy = Copy(*plank);
+  EXPECT_TRUE(list.SaveToParams(copy.get(), 0));
+  EXPECT_FALSE(copy->GetParams().Changed()) << "no cell rewritten the second time";
+  EXPECT_EQ(list.At(0).par[14], 5.0) << "an unchanged row's id is the stored one";
+
+  // A changed row carries the machining's current id.
+  list.At(1).par[1] = 1.2;
+  list.At(1).par[14] = 42;
+  EXPECT_TRUE(list.SaveToParams(copy.get(), 0));
+  EXPECT_TRUE(copy->GetParams().Changed());
+  EXPECT_EQ(Rows(*copy)[1], DrillRow(1.2, 42));
+  EXPECT_EQ(Rows(*copy)[0], DrillRow(0.4, 5, 3));
+}
+
+TEST_F(McStorage, APlankShorterThanItsMinimumLengthIsDeletedNotWritten) {
+  const struct {
+    double length;
+    bool dataFile;
+    const char* material;
+    bool written;
+  } cases[] = {
+      {0.0005, false, "", false},               // no setting: 0.001
+      {0.001, false, "", true},
+      {0.2, true, "", false},                   // the data file's 0.3
+      {0.5, true, "C24-45x145", true},          // a material without its own setting
+      {0.5, true, "GL30c-90x270", false},       // the material's own 0.6
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " " << c.material);
+    ResetBlocksForTest();
+    if (c.dataFile) Blocks().Load(true);
+    auto plank = Plank(Part());
+    plank->frame = CFramePlankFrame::FromPlacement(0, 0, 0, c.length, 0, 0, 0, 0, 0, 0.045, 0.145);
+    ASSERT_TRUE(plank->GetParams().SetStr("iMatId", c.material));
+    CFrameMcList& list = plank->GetMcList();
+    list.Add(Drill(0.0002), kMcStateNew);
+    EXPECT_EQ(list.SaveToParams(plank.get(), 0), c.written);
+    EXPECT_EQ(plank->DeleteState(), c.written ? kDeleteNone : kDeleteRequested);
+    EXPECT_EQ(Rows(*plank).size(), c.written ? 2u : 1u);
+  }
+}
+
+TEST_F(McStorage, MissingArraysAreLoggedOncePerPlankKind) {
+  const Int32 bare = Part(16, {}, {}, false);
+  const auto lines = [] {
+    const std::string log = LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find("has no array parameters iMc and iMcStr"); at != std::string::npos;
+         at = log.find("has no array parameters", at + 1))
+      ++count;
+    return count;
+  };
+  auto first = Plank(bare);
+  EXPECT_EQ(first->GetMcList().Count(), 0u);
+  first->GetMcList().Add(Drill(0.4), kMcStateNew);
+  EXPECT_TRUE(first->GetMcList().SaveToParams(first.get(), 0)) << "nothing to write is no failure";
+  EXPECT_FALSE(first->GetParams().Changed());
+  EXPECT_NE(LogText().find("Plank kind TestPlank has no array parameters iMc and iMcStr"), std::string::npos)
+      << LogText();
+  auto second = Plank(bare);
+  second->GetMcList();
+  EXPECT_EQ(lines(), 1u) << "once for the kind";
+  auto other = Plank(bare);
+  other->kind = "OtherPlank";
+  other->GetMcList();
+  EXPECT_EQ(lines(), 2u) << "once more for another kind";
+}
+
+TEST_F(McStorage, TheFitDropsTellsAndWritesSplitPiecesWithoutSplittingThemAgain) {
+  auto plank = Plank(Part());
+  CFrameMcList& list = plank->GetMcList();
+  int fits = 0;
+  auto dropped = Probe(0.2, 7);
+  dropped->fit = TestMc::kDrop;
+  list.Add(std::move(dropped), kMcStateRead);
+  auto split = Probe(0.4);
+  split->fit = TestMc::kSplit;
+  split->fits = &fits;
+  list.Add(std::move(split), kMcStateRead);
+  auto unstored = Drill(0.6);
+  unstored->notStored = 1;
+  list.Add(std::move(unstored), kMcStateRead);
+
+  EXPECT_TRUE(list.SaveToParams(plank.get(), 0));
+  EXPECT_EQ(plank->GetOps().ReleasedOps(), std::vector<Int32>{7}) << "the dropped machining's operation is told";
+  EXPECT_EQ(fits, 1) << "the piece is not fitted, so not split, again";
+  ASSERT_EQ(list.Count(), 3u) << "the split one, the unstored one and the piece";
+  EXPECT_EQ(list.At(2).stateCode, kMcStatePiece);
+  EXPECT_EQ(list.At(2).par[14], 1.0) << "a piece has an id of its own";
+  const auto rows = Rows(*plank);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][1], 0.4);
+  EXPECT_EQ(rows[1][1], 0.9);
+  EXPECT_EQ(rows[1][14], 1.0);
+}
+
+TEST_F(McStorage, AnOffsetShiftsTheStoredRowsOfTheLongSidesOnly) {
+  auto plank = Plank(Part(16, {DrillRow(0.9, 4), Zeros()}));
+  plank->offset = 0.3;
+  CFrameMcList& list = plank->GetMcList();
+  list.RemoveByOp(-1);
+  auto along = Probe(1.3);
+  along->par[14] = 99;
+  CFrameMcBase* onSide = list.Add(std::move(along), kMcStateRead);
+  auto atEnd = Probe(0.2);
+  atEnd->par[5] = 6;
+  list.Add(std::move(atEnd), kMcStateRead);
+  plank->SaveMcList();
+  const auto rows = Rows(*plank);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows[0][1], 1.0) << "stored x = x in the list - offset";
+  EXPECT_EQ(rows[0][14], 99.0);
+  EXPECT_EQ(rows[1][1], 0.2) << "an end face is not shifted";
+  EXPECT_EQ(onSide->par[1], 1.3) << "the list keeps its own position";
+}
+
+TEST_F(McStorage, PlainMachiningsAnotherAbsorbsAreDroppedAtSave) {
+  auto plank = Plank(Part());
+  CFrameMcList& list = plank->GetMcList();
+  auto keeper = Probe(0.1, 5);
+  keeper->absorbs = true;
+  list.Add(std::move(keeper), kMcStateNew);
+  list.Add(Drill(0.3), kMcStateRead);
+  list.Add(Drill(0.5, 6), kMcStateRead);
+  list.Add(Drill(0.7), kMcStateRead);
+  EXPECT_TRUE(list.SaveToParams(plank.get(), 0));
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(1).OpId(), 6) << "a generated machining is not dropped";
+  EXPECT_EQ(plank->GetOps().ReleasedOps(), (std::vector<Int32>{0, 0}));
+  EXPECT_EQ(Rows(*plank).size(), 3u);
+}
+
+}  // namespace
