@@ -218,24 +218,28 @@ std::string ReadWhole(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool ReadLibPartFile(const std::string& path, LibPart& out, std::string& error) {
+bool ReadLibPartText(const std::string& text, const std::string& source, LibPart& out, std::string& error) {
   error.clear();
-  const std::string text = ReadWhole(path, error);
-  if (!error.empty()) return false;
   PartReader reader(text);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (!parsed) {
-    error = path + ":" + std::to_string(reader.LineOf(parsed.offset)) + ": " + parsed.description();
+    error = source + ":" + std::to_string(reader.LineOf(parsed.offset)) + ": " + parsed.description();
     return false;
   }
   try {
     out = reader.ReadPart(doc.document_element());
   } catch (const PartFault& f) {
-    error = path + ":" + std::to_string(reader.LineOf(f.offset)) + ": " + f.what;
+    error = source + ":" + std::to_string(reader.LineOf(f.offset)) + ": " + f.what;
     return false;
   }
   return true;
+}
+
+bool ReadLibPartFile(const std::string& path, LibPart& out, std::string& error) {
+  error.clear();
+  const std::string text = ReadWhole(path, error);
+  return error.empty() && ReadLibPartText(text, path, out, error);
 }
 
 LibraryLoad LoadLibraryFile(Model& m, const std::string& path) {

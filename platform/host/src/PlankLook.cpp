@@ -60,7 +60,7 @@ V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x
 
 double Turn(API_Coord o, API_Coord a, API_Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-// Andrew's monotone chain: the hull counter-clockwise, collinear points dropped.
+// The monotone chain: the hull counter-clockwise, collinear points dropped.
 std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
   std::sort(p.begin(), p.end(), [](API_Coord a, API_Coord b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   if (p.size() < 3) return p;
