@@ -1,8 +1,7 @@
 // The machining kinds: their descriptors, the factory over the type codes and the
-// type names. The kinds' geometry (fitting, comparison, absorption, moving,
-// reversing and mirroring) is not part of this build: every kind keeps its
-// parameters through those operations, always fits and absorbs nothing, as a
-// machining of an unknown code does.
+// type names. Moving an end cut along the plank belongs to the end-cut geometry,
+// which is not part of this build: every kind keeps its parameters through
+// ShiftCut. Every kind always fits, as a machining of an unknown code does.
 #include <string>
 
 #include "Core/LangRecord.hpp"
@@ -36,10 +35,7 @@ Int32 TypeEntry(int code) {
     static const SFrameMcKind kind{#Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar}; \
     return kind;                                                                                               \
   }                                                                                                            \
-  void Class::Move(double, double, bool) {}                                                                    \
-  void Class::ShiftCut(double) {}                                                                              \
-  void Class::Reverse(const CFramePlankBody&) {}                                                               \
-  void Class::MirrorAcross(const CFramePlankBody&) {}
+  void Class::ShiftCut(double) {}
 #include "Machinings/McKinds.def"
 #undef SP_MC_CLASS
 

@@ -51,9 +51,15 @@ TEST_F(McList_, AddOrMergeKeepsOneOfExactDuplicates) {
   auto withText = Drill(0.5, 7);
   withText->options = u"a=1";
   EXPECT_NE(list.AddOrMerge(std::move(withText), 4), old) << "another options text is no duplicate";
-  EXPECT_NE(list.AddOrMerge(Drill(0.5, 0), 4), old) << "only generated machinings are matched";
-  EXPECT_EQ(list.Count(), 3u);
-  EXPECT_EQ(list.At(2).par[14], 3.0);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(1).par[14], 2.0);
+
+  // A plain copy is no duplicate (only generated machinings are matched): it is
+  // added, and the drilling that covers it absorbs it again.
+  old->stateCode = kMcStateNew;
+  EXPECT_EQ(list.AddOrMerge(Drill(0.5, 0), 4), old);
+  EXPECT_EQ(old->stateCode, kMcStateNew) << "not kept as a duplicate";
+  EXPECT_EQ(list.Count(), 2u);
 }
 
 TEST_F(McList_, AddOrMergeMergesByModeAndKeepsTheExistingId) {

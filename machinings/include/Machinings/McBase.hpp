@@ -24,6 +24,7 @@
 
 class CFrameMcFitContext;
 class CFramePlankBody;
+class CklgeoPoly;
 
 namespace kl {
 class CParamArrayRef;
@@ -169,16 +170,162 @@ class CFrameMcBase {
   bool removeMark = false;
 };
 
-// Every kind with its class.
-#define SP_MC_CLASS(Class, ...)                                                       \
-  class Class : public CFrameMcBase {                                                 \
-   public:                                                                            \
-    std::unique_ptr<CFrameMcBase> Clone() const override;                             \
-    const SFrameMcKind& Kind() const override;                                        \
-    void Move(double along, double across, bool exact) override;                      \
-    void ShiftCut(double distance) override;                                          \
-    void Reverse(const CFramePlankBody& body) override;                               \
-    void MirrorAcross(const CFramePlankBody& body) override;                          \
+// What every kind declares: its class's copy and descriptor, and how it moves,
+// shifts, reverses and mirrors with the plank.
+#define SP_MC_KIND_OPERATIONS                                                   \
+  std::unique_ptr<CFrameMcBase> Clone() const override;                         \
+  const SFrameMcKind& Kind() const override;                                    \
+  void Move(double along, double across, bool exact) override;                  \
+  void ShiftCut(double distance) override;                                      \
+  void Reverse(const CFramePlankBody& body) override;                           \
+  void MirrorAcross(const CFramePlankBody& body) override;
+// A kind that relates to machinings of its own code: how it covers one and when
+// it takes one into itself.
+#define SP_MC_KIND_RELATIONS                       \
+  int Compare(const CFrameMcBase& other) const override; \
+  bool Absorbs(CFrameMcBase& other) override;
+
+// The kinds, one class each (every one in Machinings/McKinds.def). End machinings
+// of one kind at the begin and at the end cover each other when their codes agree.
+class CFrameMcAngledEndingOld : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcAngledEnding : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+};
+class CFrameMcAngledEndingTenonOld : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcHiddenShoeEnding : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcEndingTenonMort : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcJointEnd : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcVCutEnd : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+  // Brings the derived values par8..par12 in line with the V's angles.
+  void CalcDerived(const CFramePlankBody& body);
+};
+// Any code without a class of its own: kept whole, related to nothing.
+class CFrameMcUnknown : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+};
+class CFrameMcGroove : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+  // The groove's parameters as named values (angles in degrees), read from and
+  // written back to a machining.
+  struct SParams {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the reference line on the face
+    double depth = 0;                       // par5, along the down axis
+    double width = 0;                       // par6, to the left of the line
+    double crossAngle = 0;                  // par7: the left axis turned about the line
+    double lenAngle = 0;                    // par9: the along axis turned about the left axis
+
+    static SParams Of(const CFrameMcBase& mc);
+    void WriteTo(CFrameMcBase& mc) const;
+    // The unit axes along, left and down in face coordinates and the bottom's
+    // length; 0 with the axes untouched for a line shorter than 0.0001.
+    double GetAxes(FrameVec& along, FrameVec& left, FrameVec& down) const;
+    // The rectangle of the line widened to the left by the width (the cross angle
+    // ignored), finished; false when it encloses no area.
+    bool GetPolygon(CklgeoPoly& poly) const;
+    // Start and end exchanged: the length angle changes sign and the depth is
+    // taken at the other end.
+    void SwapEnds();
   };
-#include "Machinings/McKinds.def"
-#undef SP_MC_CLASS
+};
+class CFrameMcDrill : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcMarking : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcReinforce : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcSaw : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcNailGroup : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+  // The grid's rectangle widened by the margin on every side, finished; false
+  // when it encloses no area.
+  bool GetOutline(CklgeoPoly& poly, double margin) const;
+};
+class CFrameMcNailLine : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcTenonSide : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+  // 0 when the two joints are the same within their tolerances, else the sign of
+  // the first value that differs (type, side, then the sizes).
+  int CompareParams(const CFrameMcBase& other) const;
+  // The joint moved to the mirrored place of its top edge across a side of width w.
+  void FlipAcross(double w);
+};
+class CFrameMcBalkJoint : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcBalkShoe : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  int Compare(const CFrameMcBase& other) const override;
+};
+class CFrameMcLogRounding : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcCutShape : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcBeamMale : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+class CFrameMcBeamFemale : public CFrameMcBase {
+ public:
+  SP_MC_KIND_OPERATIONS
+  SP_MC_KIND_RELATIONS
+};
+#undef SP_MC_KIND_OPERATIONS
+#undef SP_MC_KIND_RELATIONS

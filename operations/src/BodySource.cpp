@@ -1,0 +1,47 @@
+// The default body source and the scope that replaces it.
+#include "Operations/BodySource.hpp"
+
+#include <algorithm>
+
+#include "Core/PlankHandler.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
+
+namespace {
+
+// The end cuts are the outer end-cut planes of the plank's machinings. The groove
+// kind gives no cutting volume yet, and no board or projection kind is built: those
+// answers are none.
+class CFrameListBodySource final : public IFrameBodySource {
+ public:
+  void GetEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts) override {
+    if (body.plank == nullptr) return;
+    CFrameMcList& list = body.plank->GetMcList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      CFrameEndCut cut;
+      cut.end = list.At(i).GetEndCutPlane(body, cut.plane, false);
+      if (cut.end != 0) cuts.push_back(cut);
+    }
+  }
+  void GetGrooveVolumes(const CFramePlankBody&, std::vector<CFramePlankFrame>&) override {}
+  bool GetBoardOutline(IFramePlankHandler&, CklgeoPoly&) override { return false; }
+  bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem&) override { return false; }
+};
+
+CFrameListBodySource gListSource;
+IFrameBodySource* gSource = &gListSource;
+
+}  // namespace
+
+IFrameBodySource& GetBodySource() { return *gSource; }
+
+CFrameBodySourceScope::CFrameBodySourceScope(IFrameBodySource& source) : previous_(gSource) { gSource = &source; }
+
+CFrameBodySourceScope::~CFrameBodySourceScope() { gSource = previous_; }
+
+void GetPlainEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts) {
+  cuts.clear();
+  GetBodySource().GetEndCuts(body, cuts);
+  cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](const CFrameEndCut& c) { return c.end != -1 && c.end != 1; }),
+             cuts.end());
+}
