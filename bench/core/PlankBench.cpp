@@ -73,26 +73,36 @@ std::map<int, double>& PerPlank() {
   return figures;
 }
 
+// One command: every plank opened, widened or narrowed, given the other material,
+// and saved. Adds the seconds of the whole round, of its part before the close and of
+// the host's calls.
+bool Round(Scene& scene, bool wide, double& seconds, double& changing, double& host) {
+  scene.test.Host().ResetHostTime();
+  const auto start = std::chrono::steady_clock::now();
+  CFrameOpEnv env;
+  for (const API_Guid& g : scene.planks) {
+    auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(g, true));
+    plank->SetWidth(wide ? 0.06 : 0.045);
+    plank->SetMaterial(wide ? "C24-45x95" : "C24-45x145", nullptr);
+  }
+  changing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool saved = env.Close();
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  host += 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+  return saved;
+}
+
 void BM_OpenChangeSavePlanks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Scene scene(n);
-  bool wide = false;
   double seconds = 0, changing = 0, host = 0;
+  // An untimed round first: the process touches the memory of n open planks once.
+  Round(scene, true, seconds, changing, host);
+  seconds = changing = host = 0;
+  bool wide = true;
   for (auto _ : state) {
-    scene.test.Host().ResetHostTime();
-    const auto start = std::chrono::steady_clock::now();
     wide = !wide;
-    CFrameOpEnv env;
-    for (const API_Guid& g : scene.planks) {
-      auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(g, true));
-      plank->SetWidth(wide ? 0.06 : 0.045);
-      plank->SetMaterial(wide ? "C24-45x95" : "C24-45x145", nullptr);
-    }
-    const auto changed = std::chrono::steady_clock::now();
-    changing += std::chrono::duration<double>(changed - start).count();
-    if (!env.Close()) state.SkipWithError("a save failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    host += 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+    if (!Round(scene, wide, seconds, changing, host)) state.SkipWithError("a save failed");
   }
   const double planks = static_cast<double>(n) * static_cast<double>(state.iterations());
   const double perPlank = 1e6 * (seconds - host) / planks;
@@ -103,8 +113,6 @@ void BM_OpenChangeSavePlanks(benchmark::State& state) {
   state.counters["open_change_us"] = 1e6 * changing / planks;
   if (PerPlank().count(100) != 0) state.counters["ratio_to_100"] = perPlank / PerPlank()[100];
 }
-// Several rounds at every size, so that the largest is not timed on memory touched
-// for the first time only.
 BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
