@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Core/DemoCommand.hpp"
+#include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFixture.hpp"
@@ -87,9 +88,7 @@ TEST_F(DemoCommand, PlatesLieFlatAlongTheirWallsCentredInTheThickness) {
       EXPECT_EQ(material, c.material);
       // Begin and end on the wall's line, the whole line long.
       EXPECT_NEAR(f.L, length, kTol);
-      EXPECT_NEAR(f.X.x, ux, kTol);
-      EXPECT_NEAR(f.X.y, uy, kTol);
-      EXPECT_NEAR(f.X.z, 0, kTol);
+      framechecks::ExpectVec(f.X, {ux, uy, 0}, "along the reference line", kTol);
       // Flat: the width upright, the height axis through the thickness, the section
       // centred between the faces.
       EXPECT_NEAR(std::fabs(f.Y.z), 1, kTol);
