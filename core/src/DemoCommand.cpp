@@ -109,7 +109,7 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
         ++count;
       }
     }
-  });
+  }, silent);
   if (err == NoError && placed != nullptr) *placed = count;
   return err;
 }

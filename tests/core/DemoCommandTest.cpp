@@ -11,6 +11,7 @@
 #include "Core/DemoCommand.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFixture.hpp"
 
@@ -148,6 +149,21 @@ TEST_F(DemoCommand, WithoutThePlankPartNothingChanges) {
   EXPECT_EQ(Host().UndoDepth(), stepsBefore);
   EXPECT_EQ(Host().Db().ElementGuids().size(), elements);
   EXPECT_NE(LogText().find("Cannot find Sparvik library part"), std::string::npos) << LogText();
+}
+
+TEST_F(DemoCommand, PlacingThePlatesIsOneStepUnderEveryFault) {
+  Test().Create(MakeCaseWall({"outer", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"}));
+  Test().Create(MakeCaseWall({"inner", {2, 0.3}, {2, 3}, 0.12, 0, false, 0, "C24-45x95"}));
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [] {
+        int placed = 0;
+        return PlaceWallPlates(0, true, &placed);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 TEST(PlateMaterial, ByTheWallsThickness) {
