@@ -268,22 +268,65 @@ bool Overhang(const CFramePlankBody& body, const FrameVec& grooveNormal, const F
   return found;
 }
 
-// The groove's bottom plane in world coordinates, normal along its down axis;
-// false when its line is too short to give axes.
-bool BottomPlane(const CFramePlankBody& body, const CFrameMcGroove::SParams& p, PlaneEq& plane) {
-  FrameVec along, left, down;
-  if (p.GetAxes(along, left, down) <= 0) return false;
-  const SFaceAxes face(body.faces[p.GetSideZeroBasedX()]);
-  const FrameVec bottom = face.Point(FrameVec{p.x1, p.y1, 0}) + face.Dir(down) * p.depth;
-  const FrameVec normal = face.Dir(down);
-  plane.a = normal.x;
-  plane.b = normal.y;
-  plane.c = normal.z;
-  plane.d = -normal.Dot(bottom);
+}  // namespace
+
+double CFrameMcGroove::SParams::GetBodyAxes(const CFramePlankBody& body, FrameVec& along, FrameVec& left,
+                                            FrameVec& down, FrameVec* world) const {
+  const double bottom = GetAxes(along, left, down);
+  if (side < 1 || side > 6) return bottom;
+  const SFaceAxes face(body.faces[side - 1]);
+  along = face.Dir(along);
+  left = face.Dir(left);
+  down = face.Dir(down);
+  if (world != nullptr) {
+    world[0] = along;
+    world[1] = left;
+    world[2] = down;
+  }
+  body.ToLocalVector(along);
+  body.ToLocalVector(left);
+  body.ToLocalVector(down);
+  return bottom;
+}
+
+bool CFrameMcGroove::SParams::GetOffsetLine(double x, double line[4]) const {
+  line[0] = x1, line[1] = y1, line[2] = x2, line[3] = y2;
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  if (length < 0.00001) return false;
+  const double c = std::cos(Rad(crossAngle));
+  const double shift = c > 0.001 ? x / c : x * c;
+  const double nx = -(y2 - y1) / length * shift, ny = (x2 - x1) / length * shift;
+  line[0] += nx, line[1] += ny, line[2] += nx, line[3] += ny;
   return true;
 }
 
-}  // namespace
+bool CFrameMcGroove::SParams::BuildSolid(const CFramePlankBody& body, CFramePlankBody& solid, double extraHeight,
+                                         double beginExtension, double endExtension) const {
+  const SFaceAxes face(body.faces[GetSideZeroBasedX()]);
+  FrameVec along, left, down;
+  const double bottom = GetAxes(along, left, down);
+  if (bottom <= 0 || std::fabs(down.z) < 1e-9) return false;
+  // The bottom's corners in face coordinates and how far each lies below the face
+  // against the down axis.
+  const FrameVec start = FrameVec{x1, y1, 0} + down * depth;
+  const FrameVec wall = start + left * width;
+  double rise = 0;
+  for (const FrameVec& corner : {start, start + along * bottom, wall, wall + along * bottom})
+    rise = std::max(rise, corner.z / down.z);
+  CFramePlankFrame frame;
+  frame.S = face.Point(start + left * (width / 2));
+  frame.X = face.Dir(along);
+  frame.Y = face.Dir(left);
+  frame.Z = frame.X.Cross(frame.Y);
+  frame.L = bottom;
+  frame.E = frame.S + frame.X * bottom;
+  frame.W = width;
+  frame.H = rise + extraHeight;
+  CFramePlankBodyOffsets offsets;
+  offsets.beginExtension = beginExtension;
+  offsets.endExtension = endExtension;
+  return solid.BuildFaces(frame, offsets);
+}
 
 CFrameMcGroove::CFrameMcGroove(double x1, double y1, double x2, double y2, double depth, double width,
                                double crossAngle, double lenAngle, int face) {
@@ -406,7 +449,9 @@ bool CFrameMcGroove::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext
 // On an end face the groove's bottom bounds it.
 int CFrameMcGroove::GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) {
   const SParams p = SParams::Of(*this);
-  if (!IsEndFace(p.side) || !BottomPlane(body, p, plane)) return 0;
+  CFramePlankBody solid;
+  if (!IsEndFace(p.side) || !p.BuildSolid(body, solid, 0, 0, 0)) return 0;
+  plane = solid.faces[2].plane;
   return p.side == 5 ? -1 : 1;
 }
 

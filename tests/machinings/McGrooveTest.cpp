@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CoreFixture.hpp"
+#include "McFixture.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/PlankBody.hpp"
 
@@ -145,6 +146,31 @@ TEST_F(McGrooveSides, AGrooveOnNoSideIsLeftOutOfTheSideOutlines) {
   EXPECT_EQ(log.find("lies on no side", first + 1), std::string::npos) << "logged once";
   EXPECT_FALSE(list.At(1).FitsInPlank(body, fit));
   EXPECT_THROW(CFrameMcGroove::SParams::Of(list.At(1)).GetSideZeroBasedX(), std::out_of_range);
+}
+
+struct McGrooveBody : mctest::McFixture {};
+
+// A plank's body cuts its grooves' solids out of the sides they lie on.
+TEST_F(McGrooveBody, ThePlanksSideOutlinesLoseTheGroovesFootprint) {
+  auto plank = Plank(Part());
+  plank->GetMcList().Add(Groove(1, 0.5, 0.01, 1.0, 0.01), kMcStateNew);
+  plank->GetMcList().Add(Groove(7, 0.5, 0.01, 1.0, 0.01), kMcStateNew);  // on no side: cuts nothing
+  const CFramePlankBody body(plank.get());
+  std::vector<CFrameSideOutline> sides;
+  body.GetSideOutlines(sides, true);
+  const auto area = [](const CklgeoPolyList& pieces) {
+    double sum = 0;
+    for (const CklgeoPoly& piece : pieces) {
+      double a = 0;
+      EXPECT_TRUE(piece.GetArea(a));
+      sum += std::fabs(a);
+    }
+    return sum;
+  };
+  const CFramePlankFrame& f = body.frame;
+  EXPECT_NEAR(area(sides[0].pieces), f.L * f.W - 0.5 * 0.02, 1e-9);
+  EXPECT_NEAR(area(sides[2].pieces), f.L * f.W, 1e-9);
+  EXPECT_NEAR(area(sides[1].pieces), f.L * f.H, 1e-9);
 }
 
 }  // namespace

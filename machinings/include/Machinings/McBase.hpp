@@ -297,6 +297,22 @@ class CFrameMcGroove : public CFrameMcBase {
     // The side's face index 0..5; throws std::out_of_range
     // "CFrameMcGroove::SParams::GetSideZeroBasedX" for a side outside 1..6.
     int GetSideZeroBasedX() const;
+    // The axes turned from the face's coordinates into the body's axes (a side
+    // outside 1..6 leaves them in face coordinates), in world coordinates also into
+    // `world` (along, left, down) when given; the bottom's length.
+    double GetBodyAxes(const CFramePlankBody& body, FrameVec& along, FrameVec& left, FrameVec& down,
+                       FrameVec* world = nullptr) const;
+    // The reference line moved to the left by x measured square to the walls (x
+    // itself when the walls lie almost in the face); false, unmoved, for a line
+    // shorter than 0.00001. Line: x1, y1, x2, y2.
+    bool GetOffsetLine(double x, double line[4]) const;
+    // The groove's own six-face solid in world coordinates: from the middle of its
+    // bottom's start edge along the along axis, as wide as the groove, as high as
+    // its bottom's deepest corner lies below the face plus the extra height, its
+    // ends pushed out by the extensions. False when a corner cannot reach the face
+    // against the down axis; throws as GetSideZeroBasedX for a bad side.
+    bool BuildSolid(const CFramePlankBody& body, CFramePlankBody& solid, double extraHeight, double beginExtension,
+                    double endExtension) const;
     int side = 0;  // par8
   };
 };
