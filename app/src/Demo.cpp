@@ -14,6 +14,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
+#include "SpApp/DataLibrary.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/Reset.hpp"
 
@@ -283,6 +284,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
 
   UseDemoRoot(options.outDir);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
+  LoadDataLibrary(host, result.log);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");
 

@@ -1,6 +1,7 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
-// settings button answered with OK, close the palette, release), then the
+// settings button answered with OK, close the palette, its add-on command "demo" when
+// it registered one, release), then the
 // configuration file it wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
@@ -25,6 +26,7 @@ constexpr const char* kAddOnScenario =
     "expect answers 0\n"
     "expect messages 0\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "addon-command demo optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";

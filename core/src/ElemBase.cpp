@@ -203,7 +203,10 @@ void CFrameElemBase::CreateX() {
   params_.Discard();
   if (!params_.OpenElem(elem_, true, false))
     kl::ThrowAcadExceptionGuid(params_.GetErrCode(), Guid(), "%s", params_.GetErrContext());
-  if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnCreated(*this);
+  if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnPlankCreatedAc(*this);
+  // The host tells the add-on of later edits of its new element. A refused
+  // attachment loses only those notices, not the element: the save goes on.
+  HostElementAttachObserver(&elem_.header.guid, 0);
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {

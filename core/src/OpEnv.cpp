@@ -5,15 +5,16 @@
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
-#include "HostAPI/ErrorCodes.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
-#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ResStrings.hpp"
+#include "KlHost/Sections.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 
 namespace {
@@ -23,7 +24,6 @@ CFrameOpEnv* g_newest = nullptr;
 constexpr Int32 kLayerMsgOffset = 2;   // the layer messages follow the main list
 constexpr Int32 kLayerNotMineMsg = 1;  // "You may not edit the selected layer - please select another."
 constexpr Int32 kLayerLockedMsg = 3;   // "Layer %s is locked."
-constexpr const char* kRefPrefix = "@";
 // Every part of an element's memo: what a refreshed section element is rewritten with.
 constexpr UInt64 kAllMemoParts = 0x3fffffffbfffffffULL;
 
@@ -45,81 +45,21 @@ std::string LayerMessage(Int32 index) {
 }
 
 std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
-  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e)) return std::make_unique<kl::CAcadException>(*acad);
+  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e))
+    return std::make_unique<kl::CAcadException>(*acad);
   return std::make_unique<std::runtime_error>(e.what());
 }
 
 }  // namespace
 
-// --- container ------------------------------------------------------------------
-
-CFrameElemBase& CFrameContainerBase::Add(std::unique_ptr<CFrameElemBase> handler) {
-  CFrameElemBase& h = *handler;
-  if (!IsNullGuid(h.Guid()) && byGuid_.count(h.Guid()) != 0)
-    kl::ThrowAcadExceptionGuid(kFrameError, h.Guid(), "CFrameContainerBase::Add: element already open");
-  owned_.push_back(std::move(handler));
-  order_.push_back(&h);
-  if (!IsNullGuid(h.Guid())) byGuid_[h.Guid()] = &h;
-  h.registered = true;
-  return h;
-}
-
-CFrameElemBase* CFrameContainerBase::Find(const API_Guid& guid) const {
-  const auto it = byGuid_.find(guid);
-  return it != byGuid_.end() ? it->second : nullptr;
-}
-
-void CFrameContainerBase::OnCreated(CFrameElemBase& handler) {
-  for (CFrameElemBase* h : order_)
-    if (h == &handler) byGuid_[handler.Guid()] = &handler;
-}
-
-void CFrameContainerBase::SaveAll() {
-  // By index: a save may open further handlers, which are saved in their turn.
-  // A failed save does not stop the others, so that every save skipped after a
-  // refusal is counted; the first failure is thrown at the end and fails the step.
-  std::exception_ptr first;
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    try {
-      order_[i]->SaveElem(true, true);
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
-  }
-  if (first) std::rethrow_exception(first);
-}
-
-void CFrameContainerBase::Clear() {
-  byRef_.clear();
-  refOf_.clear();
-  byGuid_.clear();
-  order_.clear();
-  owned_.clear();
-}
-
-std::string CFrameContainerBase::PlankRef(CFrameElemBase& handler) {
-  auto it = refOf_.find(&handler);
-  if (it == refOf_.end()) {
-    it = refOf_.emplace(&handler, nextRef_).first;
-    byRef_[nextRef_++] = &handler;
-  }
-  return kRefPrefix + std::to_string(it->second);
-}
-
-CFrameElemBase* CFrameContainerBase::FindByRef(const std::string& ref) const {
-  if (ref.size() < 2 || ref.compare(0, 1, kRefPrefix) != 0) return nullptr;
-  UInt64 handle = 0;
-  for (std::size_t i = 1; i < ref.size(); ++i) {
-    if (ref[i] < '0' || ref[i] > '9' || handle > (UINT64_MAX - 9) / 10) return nullptr;
-    handle = handle * 10 + UInt64(ref[i] - '0');
-  }
-  const auto it = byRef_.find(handle);
-  return it != byRef_.end() ? it->second : nullptr;
-}
-
 // --- environment ------------------------------------------------------------------
 
-CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) { Open(); }
+CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) : notify_(kl::CAcadElemNotify::Get()) {
+  // While an environment lives the dispatcher holds back selection changes.
+  if (notify_ != nullptr) ++notify_->operationCounter;
+  kl::ClearElemBodyCache();
+  Open();
+}
 
 CFrameOpEnv::~CFrameOpEnv() {
   if (failedSaves_ != 0) {
@@ -132,7 +72,9 @@ CFrameOpEnv::~CFrameOpEnv() {
   if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
   End();
   container_.Clear();
+  kl::ClearElemBodyCache();
   layerStates_.Restore();
+  if (notify_ != nullptr && notify_ == kl::CAcadElemNotify::Get()) --notify_->operationCounter;
 }
 
 CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
@@ -145,6 +87,7 @@ void CFrameOpEnv::CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspend
 void CFrameOpEnv::Open() {
   if (open_) Close();
   container_.Clear();
+  stories_.Load();
   logCountAtOpen_ = Settings().LogLineCount();
   failedSaves_ = 0;
   closeFailure_.reset();
@@ -155,13 +98,30 @@ void CFrameOpEnv::Open() {
 
 void CFrameOpEnv::Begin(bool toFloorPlan) {
   if (!open_) Open();
-  if (toFloorPlan) {
-    const Int32 start = database_.Saved().typeID;
-    constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation
-    if (start >= 0 && start <= 11 && ((kNotFloorPlanViews >> start) & 1) != 0) SetCurrentDatabase(1);
-  }
+  if (toFloorPlan) SwitchToFloorPlan();
+  SuspendGroups();
+}
+
+void CFrameOpEnv::RefreshStoriesAll() {
+  for (CFrameOpEnv* env = this; env != nullptr; env = env->previous_) env->stories_.Load();
+}
+
+void CFrameOpEnv::SwitchToFloorPlan() {
   CFrameOpEnv& outer = GetOutermost();
-  const GSErrCode err = outer.suspendGroups_.Suspend();
+  if (outer.StartedInSectionView()) {
+    // Selections made in the view resolve to their floor-plan elements now, while
+    // the view is still current.
+    CFramePlankList selected;
+    selected.AddSelection(HostElemType::Object, kElemKindsOwn);
+  }
+  const Int32 start = database_.Saved().typeID;
+  constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation
+  if (start >= 0 && start <= 11 && ((kNotFloorPlanViews >> start) & 1) != 0)
+    SetCurrentDatabase(HostDatabaseType::FloorPlan);
+}
+
+void CFrameOpEnv::SuspendGroups() {
+  const GSErrCode err = GetOutermost().suspendGroups_.Suspend();
   if (err != NoError) {
     char note[256];
     std::snprintf(note, sizeof note,
@@ -195,15 +155,22 @@ void CFrameOpEnv::DeleteListedElems() {
     for (const API_Guid& guid : deleteList_)
       if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
   if (deleteList_.empty()) return;
-  std::vector<API_Guid> guids(deleteList_.begin(), deleteList_.end());
+  // One host call for all; elements gone already are passed over, and one that
+  // cannot be deleted (a refused layer) fails the command.
+  kl::CElemListHolder list;
+  GSErrCode err = list.AddGuidSet(deleteList_);
   deleteList_.clear();
-  const GSErrCode err = HostElementDelete(guids.data(), Int32(guids.size()));
+  if (err == NoError) err = list.DeleteElems();
   if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
 }
 
 void CFrameOpEnv::SaveChanges() {
   for (const API_Guid& guid : deleteList_)
     if (CFrameElemBase* h = container_.Find(guid)) h->MarkDeleted(false);
+  // Operations that depend on the changed planks are brought up to date here once
+  // their propagation exists; the change handler's dependent updates likewise.
+  container_.SaveAll();
+  DeleteListedElems();
   container_.SaveAll();
   DeleteListedElems();
 }
@@ -226,8 +193,13 @@ bool CFrameOpEnv::Close() {
   }
   try {
     ResaveSectionElems();
+    FinishClose();
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
   }
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
@@ -239,6 +211,7 @@ bool CFrameOpEnv::Close() {
 void CFrameOpEnv::End() {
   if (!open_) return;
   if (g_newest == this) g_newest = previous_;
+  elemOpData_.reset();  // lifted roofs go back, inside the command's step
   open_ = false;
   previous_ = nullptr;
   if (!select_.empty()) {
@@ -253,8 +226,24 @@ void CFrameOpEnv::End() {
     select_.clear();
     selection.Select();
   }
+  allObjects_.reset();
   layerStates_.Restore();
   database_.Restore();
+}
+
+CFrameElemOpEnvData& CFrameOpEnv::GetElemOpEnvData() {
+  if (elemOpData_ == nullptr) elemOpData_ = std::make_unique<CFrameElemOpEnvData>();
+  return *elemOpData_;
+}
+
+const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {
+  if (allObjects_ == nullptr) {
+    auto all = std::make_unique<kl::CElemListHolderNoDup>();
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    all->Fill(HostElemType::Object, 0, true);
+    allObjects_ = std::move(all);
+  }
+  return *allObjects_;
 }
 
 bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
@@ -291,6 +280,19 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
     HostAttributeModify(&rec, nullptr);
   }
   return true;
+}
+
+void CFrameOpEnv::FinishClose() {
+  if (!overSize_.Names().empty()) {
+    std::string names;
+    for (const std::string& name : overSize_.Names()) names += name + "\n";
+    Settings().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
+    overSize_ = kl::CAcadForceOverSize();
+  }
+  // A group the host refuses fails the command: the step would lack it.
+  const GSErrCode err = kl::CreateElemGroups(groups_);
+  groups_.clear();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::Close: groups");
 }
 
 bool CFrameOpEnv::StartedInSectionView() const {
@@ -414,8 +416,20 @@ CFrameOpEnv& GetOpEnvX() {
 }
 
 CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask) {
-  CFrameElemBase* h = GetOpEnvX().GetContainer().Find(guid);
-  return h != nullptr && (h->kindMask & mask) != 0 ? h : nullptr;
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  if (CFrameElemBase* h = container.Find(guid)) return (h->kindMask & mask) != 0 ? h : nullptr;
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return container.GetElemByGuid(guid, mask);
+}
+
+IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly) {
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  if (CFrameElemBase* h = container.Find(guid)) {
+    if (ownKindsOnly && (h->kindMask & kElemKindsOwn) == 0) return nullptr;
+    return h->ToPlank();
+  }
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return container.GetPlankByGuid(guid, ownKindsOnly);
 }
 
 GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work) {

@@ -8,8 +8,11 @@
 #include "Core/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 
 namespace {
@@ -56,8 +59,7 @@ CFrameRelationSet::Key CFrameRelationSet::KeyOf(const CFrameRelation& r) {
   return Key(r.guid, IsCoverType(r.type) ? r.type : 0);
 }
 
-const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2,
-                                             UInt8 flag3) {
+const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2, UInt8 flag3) {
   CFrameRelation r;
   r.type = type;
   r.guid = guid;
@@ -79,9 +81,7 @@ void CFrameRelationSet::Insert(const CFrameRelation& relation) {
   relations_[KeyOf(relation)] = relation;
 }
 
-std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const {
-  return relations_.count(KeyOf(relation));
-}
+std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const { return relations_.count(KeyOf(relation)); }
 
 const CFrameRelation* CFrameRelationSet::Find(const CFrameRelation& relation) const {
   const auto it = relations_.find(KeyOf(relation));
@@ -190,15 +190,15 @@ void CFrameRelationSet::WriteChunks(kl::CAcadChunkStore& store) {
     return;
   }
   const std::vector<unsigned char> block = Serialize();
-  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion),
-                 block.data());
+  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion), block.data());
 }
 
 bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeOnly) {
   elem = element;
   relations.Clear();
   store.Clear();
-  if (store.ReadFromElem(elem.header, false) != NoError) return false;
+  error = store.ReadFromElem(elem.header, false);
+  if (error != NoError) return false;
   if (!storeOnly) relations.ReadChunks(store, &elem.header.guid);
   return !relations.Empty();
 }
@@ -206,7 +206,12 @@ bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeO
 bool CFrameElemRelations::OpenGuid(const API_Guid& guid, bool storeOnly) {
   HostElementRecord record{};
   const GSErrCode err = kl::GetElemByGuid(0, guid, record);
-  if (err != NoError && err != APIERR_DELETED) return false;
+  if (err != NoError && err != APIERR_DELETED) {
+    relations.Clear();
+    store.Clear();
+    error = err;
+    return false;
+  }
   return OpenElem(record, storeOnly);
 }
 
@@ -239,8 +244,7 @@ void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelatio
       if (hasRelations && filter != nullptr && r.type == kRelDrawingCopy) {
         const auto first = std::find_if(related.relations.Relations().begin(), related.relations.Relations().end(),
                                         [](const auto& e) { return e.second.type == kRelInDrawing; });
-        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter))
-          continue;
+        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter)) continue;
       }
       visited.insert(r.guid);
       out.Insert(r);
@@ -268,14 +272,27 @@ CFrameRelationSet RelationsOf(const API_Guid& guid) {
 
 }  // namespace
 
-void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
-  for (const auto& entry : handler.GetRelations().Relations()) {
+namespace {
+
+// A projection copy is deleted with its master (and the master's other copies)
+// when it is no plank, or when the plank asks for it and the relation does not
+// keep the master.
+bool FollowsMaster(IFramePlankHandler* plank, const CFrameRelation& r) {
+  if (plank == nullptr) return true;
+  double deleteRelated = 0;
+  return plank->GetProp(kPropProjDelRelated, deleteRelated) && deleteRelated != 0 && (r.flag2 & kRelKeepMaster) == 0;
+}
+
+// CollectRelated over an element's relations; `plank` null for an element that is none.
+void CollectRelatedOfRelations(const CFrameRelationSet& relations, IFramePlankHandler* plank, kl::GuidSet& out) {
+  for (const auto& entry : relations.Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type == kRelDrawingCopy) {
       out.insert(r.guid);
-    } else if (r.type == kRelMaster && handler.ToPlank() == nullptr) {
+    } else if (r.type == kRelMaster && FollowsMaster(plank, r)) {
       CFrameElemRelations master;
-      master.OpenGuid(r.guid, false);
+      if (!master.OpenGuid(r.guid, false) && master.error != NoError && master.error != APIERR_BADID)
+        kl::ThrowAcadExceptionGuid(master.error, r.guid, "CollectRelated");
       for (const auto& m : master.relations.Relations())
         if (m.second.type == kRelProjCopy || m.second.type == kRelDrawingCopy) out.insert(m.second.guid);
       out.insert(r.guid);
@@ -283,10 +300,15 @@ void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
   }
 }
 
+}  // namespace
+
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
+  CollectRelatedOfRelations(handler.GetRelations(), handler.ToPlank(), out);
+}
+
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
   if (CFrameOpEnv::Newest() == nullptr) return;
-  if (CFrameElemBase* handler = GetElemX(guid, kElemKindPlank | kElemKindLog | kElemKindBoard | kElemKindHost))
-    CollectRelated(*handler, out);
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll)) CollectRelated(*handler, out);
 }
 
 void CollectRelatedOfSet(kl::GuidSet& set) {
@@ -308,4 +330,35 @@ void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out) {
       if (out.insert(r.guid).second && IsFollowedRecursiveType(r.type)) pending.push_back(r.guid);
     }
   }
+}
+
+GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (includeRelated) {
+    kl::GuidSet related;
+    try {
+      for (std::size_t i = 0; i < list.Count(); ++i) {
+        const API_Guid guid = list.GetItem(i)->guid;
+        if (CFrameElemBase* handler = env != nullptr ? env->GetContainer().Find(guid) : nullptr) {
+          CollectRelated(*handler, related);
+          continue;
+        }
+        // Through a handler of its own, never registered; an element no kind
+        // opens is taken as no plank.
+        CFrameElemRelations holder;
+        if (!holder.OpenGuid(guid, false) && holder.error != NoError && holder.error != APIERR_BADID)
+          return holder.error;
+        if (std::unique_ptr<CFrameElemBase> own = CreateElemHandler(holder.elem, kElemKindsAll))
+          CollectRelated(*own, related);
+        else
+          CollectRelatedOfRelations(holder.relations, nullptr, related);
+      }
+    } catch (const kl::CAcadException& e) {
+      return e.errorCode != NoError ? e.errorCode : GSErrCode(APIERR_GENERAL);
+    }
+    const GSErrCode err = list.AddGuidSet(related);
+    if (err != NoError) return err;
+  }
+  if (env != nullptr) env->GetContainer().MarkDeleted(list, true);
+  return list.DeleteElems();
 }

@@ -1,7 +1,9 @@
 #include "Core/OpEnv.hpp"
+#include "Core/Relations.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -12,11 +14,13 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/UnansweredPrompt.hpp"
 
 namespace {
 
@@ -172,11 +176,7 @@ TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
 
   // A new element: the dry run creates nothing, the save creates and registers it.
   auto fresh = std::make_unique<TestHandler>();
-  HostElementRecord rec = SpHost::MakeObject(part, {9, 9}, 0, 1, 0.1).rec;
-  std::memset(&rec.header.guid, 0, sizeof rec.header.guid);
-  kl::CParamHandler params;
-  ASSERT_TRUE(params.OpenLibPart(part));
-  fresh->OpenElem(&rec, &params.Memo());
+  coretest::OpenNewObject(*fresh, part);
   TestHandler& created = static_cast<TestHandler&>(env.GetContainer().Add(std::move(fresh)));
   EXPECT_EQ(created.SaveElem(false, false), kSaveCreated);
   EXPECT_TRUE(IsNullGuid(created.Guid()));
@@ -292,6 +292,13 @@ TEST_F(OpEnv_, ARefusedSaveOfTheSecondPlankLeavesEveryRecordAsItWas) {
   EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
       << "the refused save and the one skipped after it";
   EXPECT_NE(log.find("<" + std::string(73, '-')), std::string::npos);
+  const std::string refused = "GUID=" + GS::Guid(planks[1]).ToString();
+  EXPECT_NE(log.find(refused), std::string::npos) << "the log line describes the refused element";
+  const auto& alerts = SpSystem::UnansweredPromptLog();
+  EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                          [](const std::string& a) { return a.find("CFrameOpEnv::Close") != std::string::npos; }),
+            2)
+      << "the user is alerted of each failed command";
 }
 
 TEST_F(OpEnv_, TheCommandWrapperCatchesEverything) {
@@ -517,47 +524,28 @@ TEST_F(OpEnv_, ListedElementsAreDeletedAndAnUnwindingCloseOnlyDeletes) {
 
 TEST_F(OpEnv_, ADeletingCommandIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;
-  Sweep(
-      [&] {
-        CFrameOpEnv env;
-        return RunEnvCommand(env, false, [&] {
-          SetWidth(OpenIn(env, planks[0]), 0.2);
-          env.DeleteElem(planks[1]);
-        });
-      },
-      options);
+  coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    SetWidth(OpenIn(env, planks[0]), 0.2);
+    env.DeleteElem(planks[1]);
+  });
 }
 
 }  // namespace
 
 namespace {
 
-Int32 CurrentView() {
-  HostDatabaseInfo now{};
-  EXPECT_EQ(HostDatabase(HostSel("GDAT"), &now, nullptr, nullptr), NoError);
-  return now.typeID;
-}
-
 TEST_F(OpEnv_, ACommandStartedInASectionRefreshesItsSectionElementsAndReturns) {
-  const HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"S1");
-  ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::Section, &section.databaseUnId), NoError);
-  SpHost::Element s;
-  s.rec.header.typeID = HostElemType::SectElem;
-  s.rec.sectElem.parentGuid = planks[0];
-  s.rec.sectElem.parentType = HostElemType::Object;
-  const API_Guid shown = Test().Create(s);
+  const API_Guid shown = coretest::EnterSectionShowing(Test(), planks[0]);
   const UInt64 stamp = Read(shown).header.modiStamp;
   {
     CFrameOpEnv env;
     EXPECT_EQ(RunEnvCommand(env, true, [&] {
-                EXPECT_EQ(CurrentView(), HostDatabaseType::FloorPlan) << "the work runs on the floor plan";
+                EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::FloorPlan) << "the work runs on the floor plan";
                 SetWidth(OpenIn(env, planks[0]), 0.2);
               }),
               NoError);
   }
-  EXPECT_EQ(CurrentView(), HostDatabaseType::Section) << "back in the section";
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section) << "back in the section";
   EXPECT_GT(Read(shown).header.modiStamp, stamp) << "the section element of the saved plank was refreshed";
   ASSERT_EQ(SetCurrentDatabase(HostDatabaseType::FloorPlan), NoError);
   EXPECT_EQ(Width(planks[0]), 0.2);
@@ -576,6 +564,125 @@ TEST_F(OpEnv_, DataBlocksThatCannotBeReadAreNotTakenAsNone) {
   EXPECT_THROW(second.GetOwnData(), kl::CAcadException) << "written back, an empty store would wipe the blocks";
   EXPECT_FALSE(second.OwnDataLoaded());
   env.End();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, TheStoriesAreReadAtOpenAndRefreshedThroughTheChain) {
+  auto& db = Host().MutableDb();
+  const auto addStory = [&](Int16 index, double level) {
+    SpHost::Story s;
+    s.index = index;
+    s.level = level;
+    s.name = u"Floor";
+    db.stories.push_back(s);
+  };
+  const std::size_t before = db.stories.size();
+  CFrameOpEnv outer;
+  CFrameOpEnv inner;
+  ASSERT_EQ(outer.Stories().Count(), int(before));
+  addStory(Int16(before), 3.0 * double(before));
+  EXPECT_EQ(inner.Stories().Count(), int(before)) << "as they were when the environment opened";
+  inner.RefreshStoriesAll();
+  EXPECT_EQ(inner.Stories().Count(), int(before + 1));
+  EXPECT_EQ(outer.Stories().Count(), int(before + 1)) << "every environment of the chain";
+  ASSERT_NE(outer.Stories().GetStory(Int16(before)), nullptr);
+  inner.End();
+  outer.End();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, EnvironmentsCountInTheDispatcherAndListTheObjectsOnce) {
+  std::unique_ptr<kl::CAcadElemNotify> own;
+  kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get();
+  if (notify == nullptr) notify = (own = std::make_unique<kl::CAcadElemNotify>()).get();
+  const Int32 before = notify->operationCounter;
+  {
+    CFrameOpEnv outer;
+    CFrameOpEnv inner;
+    EXPECT_EQ(notify->operationCounter, before + 2) << "selection changes are held back meanwhile";
+    const kl::CElemListHolder& all = inner.GetAllObjects();
+    EXPECT_EQ(all.Count(), planks.size());
+    EXPECT_EQ(&inner.GetAllObjects(), &all) << "listed once";
+    inner.End();
+    outer.End();
+  }
+  EXPECT_EQ(notify->operationCounter, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, TheCloseGroupsWhatWasCollectedAndListsPartsWithoutOversizes) {
+  const Int32 window = Test().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Window, u"Plain window", GS::Guid::Generate(), 1.2, 1.4));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              const API_Guid key = GS::Guid::Generate();
+              kl::AddToNewGroup(env.Groups(), key, planks[0]);
+              kl::AddToNewGroup(env.Groups(), key, planks[1]);
+              HostElementRecord opening{};
+              opening.header.typeID = HostElemType::Window;
+              opening.opening.libInd = window;
+              kl::CParamHandler params;
+              ASSERT_TRUE(params.OpenLibPart(window));
+              EXPECT_FALSE(env.ForceOverSize().SetOversizeParams(opening, params, 0.1, 0.1, 0.1, false));
+            }),
+            NoError);
+  const HostElementRecord a = Read(planks[0]), b = Read(planks[1]);
+  EXPECT_FALSE(IsNullGuid(a.header.groupGuid));
+  EXPECT_EQ(a.header.groupGuid, b.header.groupGuid) << "one group of the two";
+  EXPECT_TRUE(IsNullGuid(Read(planks[2]).header.groupGuid));
+  EXPECT_NE(LogText().find("Failed to set oversizes for library parts:\nPlain window\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, RoofsLiftedForAnElementOperationGoBackAtTheEnd) {
+  const API_Guid roof = Test().Create(SpHost::MakeRoof({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {0, 0}, {8, 0}, 3.0, 0.0, 0.2));
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] {
+              CFrameElemOpEnvData& data = env.GetElemOpEnvData();
+              EXPECT_EQ(&env.GetElemOpEnvData(), &data) << "made once";
+              API_Guid failed{};
+              ASSERT_EQ(data.roofs.LiftRoofs(1.0, failed, nullptr), NoError);
+              EXPECT_DOUBLE_EQ(Read(roof).roof.level, 4.0);
+            }),
+            NoError);
+  EXPECT_DOUBLE_EQ(Read(roof).roof.level, 3.0) << "put back when the environment ended";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpEnv_, ADataBlockRefusedAsNotMineSkipsTheRestAndReportsIt) {
+  AllowUnansweredPrompts();
+  const auto before = Records();
+  Host().FailFunction(HostAPI::Slot::HostElementSetUserData, APIERR_NOTMINE, 1);
+  {
+    CFrameOpEnv env;
+    EXPECT_NE(RunEnvCommand(env, false, [&] {
+                OpenIn(env, planks[0]).GetRelations().Add(kRelMemberOf, planks[1]);
+                OpenIn(env, planks[1]).GetRelations().Add(kRelMemberOf, planks[0]);
+              }),
+              NoError);
+  }
+  EXPECT_TRUE(Same(before, Records()));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("OWN data saving failed APIERR_NOTMINE (OBJ TYPE="), std::string::npos) << log;
+  EXPECT_NE(log.find("Number of failed/skipped element saves=2"), std::string::npos)
+      << "the refused block and the save skipped after it";
+  CFrameElemRelations stored;
+  EXPECT_FALSE(stored.OpenGuid(planks[1], false)) << "no relation of the pair was written";
 }
 
 }  // namespace

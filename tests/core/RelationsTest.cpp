@@ -1,5 +1,3 @@
-#include "Core/Relations.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +7,11 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/Relations.hpp"
 #include "CoreFixture.hpp"
-#include "KlHost/AcadException.hpp"
+#include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "SpHost/Model.hpp"
 
@@ -39,8 +39,9 @@ struct Relations_ : coretest::CoreFixture {
 
   void SetUp() override {
     coretest::CoreFixture::SetUp();
-    const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0,
-                                                             0.1, {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
+    const Int32 part =
+        Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0, 0.1,
+                                              {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
     for (int i = 0; i < 5; ++i) elems.push_back(Test().Create(SpHost::MakeObject(part, {double(i), 0}, 0, 1, 0.1)));
   }
 
@@ -257,12 +258,13 @@ TEST_F(Relations_, ARefusedBlockIsLoggedAndKeptUntilTheRelationsChange) {
 
   {  // A command that changes the element but not its relations.
     CFrameOpEnv env;
-    ASSERT_EQ(RunEnvCommand(env, true, [&] {
-                TestHandler& h = OpenIn(env, elems[0]);
-                EXPECT_TRUE(h.GetRelations().Empty());
-                EXPECT_TRUE(h.GetRelations().KeepsRefusedBlock());
-                EXPECT_TRUE(h.GetParams().SetNum("iWidth", 0.06));
-              }),
+    ASSERT_EQ(RunEnvCommand(env, true,
+                            [&] {
+                              TestHandler& h = OpenIn(env, elems[0]);
+                              EXPECT_TRUE(h.GetRelations().Empty());
+                              EXPECT_TRUE(h.GetRelations().KeepsRefusedBlock());
+                              EXPECT_TRUE(h.GetParams().SetNum("iWidth", 0.06));
+                            }),
               NoError);
   }
   EXPECT_NE(LogText().find("Relations block FRRE refused"), std::string::npos);
@@ -366,31 +368,66 @@ TEST_F(Relations_, ACopyIsDeletedWithItsMastersCopiesAndMaster) {
   env.End();
 }
 
+TEST_F(Relations_, AListIsDeletedWithItsRelatedElementsInOneCall) {
+  Relate(0, {{kRelDrawingCopy, 1}});
+  Relate(2, {{kRelDrawingCopy, 3}});
+  const auto exists = [&](int i) {
+    HostElementRecord rec{};
+    return kl::GetElemByGuid(0, elems[i], rec) == NoError;
+  };
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete",
+                                      [&] {
+                                        kl::CElemListHolder list;
+                                        list.AddElemByGuid(0, elems[0]);
+                                        return CollectElemRelationsForList(list, true);
+                                      }),
+            NoError);
+  EXPECT_FALSE(exists(0));
+  EXPECT_FALSE(exists(1)) << "the drawing copy went with it, outside an environment too";
+  CFrameOpEnv env;
+  TestHandler& h = OpenIn(env, elems[2]);
+  ASSERT_EQ(ACAPI_CallUndoableCommand("delete",
+                                      [&] {
+                                        kl::CElemListHolder list;
+                                        list.AddElemByGuid(0, elems[2]);
+                                        return CollectElemRelationsForList(list, false);
+                                      }),
+            NoError);
+  EXPECT_EQ(h.DeleteState(), kDeleteQueued) << "its handler will not save it again";
+  EXPECT_FALSE(exists(2));
+  EXPECT_TRUE(exists(3)) << "related elements only when asked";
+  EXPECT_TRUE(exists(4));
+  env.End();
+}
+
+TEST_F(Relations_, DeletingWithRelatedElementsIsAllOrNothing) {
+  Relate(0, {{kRelDrawingCopy, 1}, {kRelMaster, 2}});
+  Relate(2, {{kRelProjCopy, 3}});
+  Sweep([&] {
+    kl::CElemListHolder list;
+    const GSErrCode err = list.AddElemByGuid(0, elems[0]);
+    return err != NoError ? err : CollectElemRelationsForList(list, true);
+  });
+}
+
 }  // namespace
 
 // Relating two elements both ways writes a block on each: under any failed host call
 // the command leaves both as they were, or both related.
 TEST_F(Relations_, RelatingTwoElementsIsOneStepUnderEveryFault) {
   AllowUnansweredPrompts();
-  SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
-  const SpTest::SweepReport r = Sweep(
-      [&] {
-        CFrameOpEnv env;
-        // Opens as a command does: an element it cannot read ends the command.
-        const auto open = [&](const API_Guid& guid) -> TestHandler& {
-          HostElementRecord rec{};
-          const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
-          if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
-          auto h = std::make_unique<TestHandler>();
-          h->OpenElem(&rec);
-          return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
-        };
-        return RunEnvCommand(env, true, [&] {
-          open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
-          open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
-        });
-      },
-      options);
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    // Opens as a command does: an element it cannot read ends the command.
+    const auto open = [&](const API_Guid& guid) -> TestHandler& {
+      HostElementRecord rec{};
+      const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
+      if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "open");
+      auto h = std::make_unique<TestHandler>();
+      h->OpenElem(&rec);
+      return static_cast<TestHandler&>(env.GetContainer().Add(std::move(h)));
+    };
+    open(elems[0]).GetRelations().Add(kRelMemberOf, elems[1]);
+    open(elems[1]).GetRelations().Add(kRelMemberOf, elems[0]);
+  });
   EXPECT_GT(r.failures, 0u) << "faults that the command reports as failures";
 }

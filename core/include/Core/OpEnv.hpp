@@ -15,6 +15,8 @@
 //     fails and the host discards the whole step;
 //   - a Close while an exception is propagating saves nothing (only the listed
 //     deletions happen);
+//   - the host groups collected during the command are made at its close; a
+//     group the host refuses fails the command like a refused save;
 //   - a second Close does nothing until Begin opens the environment again;
 //   - layers shown or unlocked for the command are restored at End (inside the
 //     command's undo step) and again by the destructor;
@@ -30,48 +32,21 @@
 #include <vector>
 
 #include "Core/ElemBase.hpp"
+#include "Core/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/ElemNotify.hpp"
+#include "KlHost/ForceOverSize.hpp"
+#include "KlHost/Groups.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LayerStates.hpp"
+#include "KlHost/Roofs.hpp"
+#include "KlHost/StoryInfo.hpp"
 
 // Layer flag that the temporary layer and hidden layers may carry beside 0x01.
 constexpr Int16 kLayerFlagExtra = 0x10;
-
-// The handlers of one environment, keyed by element GUID; handlers of elements
-// not yet created wait in a list of their own until their creation registers them.
-class CFrameContainerBase {
- public:
-  CFrameContainerBase() = default;
-  CFrameContainerBase(const CFrameContainerBase&) = delete;
-  CFrameContainerBase& operator=(const CFrameContainerBase&) = delete;
-
-  // Takes the handler; one handler per GUID (a second one for a registered GUID
-  // throws kl::CAcadException).
-  CFrameElemBase& Add(std::unique_ptr<CFrameElemBase> handler);
-  CFrameElemBase* Find(const API_Guid& guid) const;
-  // A created handler moves from the new list to the GUID map.
-  void OnCreated(CFrameElemBase& handler);
-  // Saves every handler (creations and changes), in the order they were added.
-  void SaveAll();
-  void Clear();
-  std::size_t Count() const { return order_.size(); }
-  CFrameElemBase* At(std::size_t i) const { return order_[i]; }
-
-  // "@" and the handle of a registered handler (the same handle each time).
-  std::string PlankRef(CFrameElemBase& handler);
-  // The handler of a reference this container handed out, while it is registered.
-  CFrameElemBase* FindByRef(const std::string& ref) const;
-
- private:
-  std::vector<std::unique_ptr<CFrameElemBase>> owned_;
-  std::vector<CFrameElemBase*> order_;
-  std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
-  std::map<const CFrameElemBase*, UInt64> refOf_;
-  std::map<UInt64, CFrameElemBase*> byRef_;
-  UInt64 nextRef_ = 1;
-};
 
 // Limits of the CNC machines, read once per environment from the materials file.
 struct CFrameCncLimits {
@@ -80,6 +55,13 @@ struct CFrameCncLimits {
   double grooveMaxDepth = 0.16;
   double nailMinDistPlank = 0.024;
   double nailMinDistBoard = 0.01;
+};
+
+// What element operations keep for the length of a command: a text, and the roofs
+// they lifted out of the way, put back when the environment ends.
+struct CFrameElemOpEnvData {
+  std::string text;
+  kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
 };
 
 class CFrameOpEnv {
@@ -93,6 +75,7 @@ class CFrameOpEnv {
   static CFrameOpEnv* Newest();
   // When none is open, a new one into owner; else owner stays null.
   static void CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications);
+  static void DeleteOwned(std::unique_ptr<CFrameOpEnv>& owner) { owner.reset(); }
 
   void Open();
   // Opens when closed, switches to the floor plan when asked and suspends groups.
@@ -105,6 +88,19 @@ class CFrameOpEnv {
 
   CFrameOpEnv& GetOutermost();
   CFrameContainerBase& GetContainer() { return GetOutermost().container_; }
+
+  // The host's stories as they were when the environment opened (or last refreshed).
+  kl::CAcadStoryInfo& Stories() { return stories_; }
+  // Reads the stories again in every environment of the chain, newest first.
+  void RefreshStoriesAll();
+
+  // When the outermost environment started in a section or elevation, opens the
+  // selected objects there first (so that they resolve to their floor-plan
+  // elements); then, when this one started off the floor plan, switches to it.
+  void SwitchToFloorPlan();
+  // The host's suspend-groups mode on through the outermost environment; a refusal
+  // is kept as this environment's group note, not thrown.
+  void SuspendGroups();
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
@@ -129,8 +125,18 @@ class CFrameOpEnv {
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
   bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // The element operations' data, made on first use, dropped (roofs put back) at End.
+  CFrameElemOpEnvData& GetElemOpEnvData();
+  // Host groups made when the environment closes (kl::AddToHostGroup, AddToNewGroup).
+  kl::PendingGroups& Groups() { return groups_; }
+  // Oversizes of windows and doors set during the command; the parts that have
+  // none are listed in the log at the close.
+  kl::CAcadForceOverSize& ForceOverSize() { return overSize_; }
   // Elements to select when the environment ends (needing the user's attention).
   void SelectElem(const API_Guid& guid) { select_.insert(guid); }
+  void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
+  // Every library-part object of the project (read once, on the floor plan).
+  const kl::CElemListHolder& GetAllObjects();
   // Planks that mirroring left without operations.
   void NoteOpsEmptied(CFrameElemBase* handler) { opsEmptied_.insert(handler); }
   bool UnnoteOpsEmptied(CFrameElemBase* handler) { return opsEmptied_.erase(handler) != 0; }
@@ -148,15 +154,21 @@ class CFrameOpEnv {
 
  private:
   void SaveChanges();
+  // The oversize report and the collected groups: every environment, every close.
+  void FinishClose();
   bool StartedInSectionView() const;
   void ResaveSectionElems();
   void KeepFailure(const std::exception* e);
 
+  kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
+  kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
+  kl::PendingGroups groups_;
   std::set<API_Guid, kl::GuidLess> deleteList_;
   std::string groupNote_;
   kl::CAcadSuspendGroups suspendGroups_;
+  kl::CAcadForceOverSize overSize_;
   std::set<Int32> reportedLayers_;
   CFrameContainerBase container_;
   UInt32 logCountAtOpen_ = 0;
@@ -174,14 +186,21 @@ class CFrameOpEnv {
   bool sectionMapBuilt_ = false;
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
+  std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
+  std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
 };
 
 // The outermost open environment; throws kl::CAcadException 0x81060001
 // "CFrameSettings::GetOpEnvX: No environment" when none is open.
 CFrameOpEnv& GetOpEnvX();
-// The registered handler of the GUID when its kind mask shares a bit with `mask`,
-// else null. Elements not yet opened answer null until their kinds exist.
+// The handler of the GUID in the outermost environment: a registered one when its
+// kind mask shares a bit with `mask` (else null); an element not yet opened is read
+// on the floor plan and its new handler registered (null when no kind takes it).
+// Throws as GetOpEnvX without an environment.
 CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask);
+// The same for planks: a registered plank unless ownKindsOnly excludes its kind;
+// else opened with the own kinds (7) or all kinds (15).
+IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly);
 
 // Runs work as one undoable host command named after the add-on: Begin, the work,
 // Close. An exception of the work or a failed Close fails the command (the host

@@ -21,23 +21,24 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ChunkStore.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 
 // Relation types (owner → related element).
-constexpr Int32 kRelProjCopy = 1000;        // master plank → its projection copy
-constexpr Int32 kRelProjLink = 1001;        // projected element → its projection
-constexpr Int32 kRelDrawingCopy = 1002;     // master → its copy in an element drawing
-constexpr Int32 kRelMemberOf = 1003;        // member → the element or layer it belongs to
-constexpr Int32 kRelMaster = 2000;          // projection copy → its master
-constexpr Int32 kRelDrawingCopyLink = 2001; // link of a drawing copy
-constexpr Int32 kRelInDrawing = 2002;       // copy in an element drawing → its drawing
-constexpr Int32 kRelDrawingSource = 3000;   // drawing → the projected element
+constexpr Int32 kRelProjCopy = 1000;         // master plank → its projection copy
+constexpr Int32 kRelProjLink = 1001;         // projected element → its projection
+constexpr Int32 kRelDrawingCopy = 1002;      // master → its copy in an element drawing
+constexpr Int32 kRelMemberOf = 1003;         // member → the element or layer it belongs to
+constexpr Int32 kRelMaster = 2000;           // projection copy → its master
+constexpr Int32 kRelDrawingCopyLink = 2001;  // link of a drawing copy
+constexpr Int32 kRelInDrawing = 2002;        // copy in an element drawing → its drawing
+constexpr Int32 kRelDrawingSource = 3000;    // drawing → the projected element
 constexpr Int32 kRelDrawingItemFirst = 3001;
 constexpr Int32 kRelDrawingItemLast = 3014;
-constexpr Int32 kRelLayerPlank = 4000;      // element layer → one of its planks
-constexpr Int32 kRelLayerLayer = 4003;      // element layer → each other layer
-constexpr Int32 kRelLayerBoard = 4004;      // boarding layer → one of its board panels
-constexpr Int32 kRelCoverFirst = 5100;      // weatherboard relations 5100..5102
+constexpr Int32 kRelLayerPlank = 4000;  // element layer → one of its planks
+constexpr Int32 kRelLayerLayer = 4003;  // element layer → each other layer
+constexpr Int32 kRelLayerBoard = 4004;  // boarding layer → one of its board panels
+constexpr Int32 kRelCoverFirst = 5100;  // weatherboard relations 5100..5102
 constexpr Int32 kRelCoverLast = 5102;
 
 // Tag, versions and record sizes of the stored block.
@@ -47,12 +48,16 @@ constexpr UInt32 kRelationRecordSize = 36;
 constexpr UInt32 kRelationRecordSizeV0 = 24;
 constexpr UInt32 kRelationsHeaderSize = 8;
 
+// Bit of flag 2 of a 2000 relation: the master stays when the copy is deleted
+// with its related elements.
+constexpr UInt8 kRelKeepMaster = 0x1;
+
 // One relation; stored as 36 bytes: type, three flags and a zero byte, the GUID
 // of the related element, then 12 reserved bytes.
 struct CFrameRelation {
   Int32 type = 0;
   UInt8 flag1 = 0;
-  UInt8 flag2 = 0;  // bit 0 of a 2000 relation keeps the master when the copy is deleted
+  UInt8 flag2 = 0;  // kRelKeepMaster
   UInt8 flag3 = 0;
   API_Guid guid{};
   UInt64 reserved1 = 0;
@@ -140,6 +145,9 @@ class CFrameElemRelations {
   CFrameRelationSet relations;
   HostElementRecord elem{};
   kl::CAcadChunkStore store;
+  // The host's error of the last open: NoError when the element and its data
+  // blocks were read (a deleted element counts as read).
+  GSErrCode error = NoError;
 };
 
 // Collects the relation tree of an element: when addSelf, the element's own
@@ -158,15 +166,21 @@ class CFrameElemBase;
 // The elements to delete together with the handler's element, into `out`: the
 // copies in element drawings (1002) and, for a projection copy (2000), the
 // master's copies (1000, 1002) and the master itself. A plank's copy follows its
-// master only as the plank's "delete related with the projection" property and
-// the relation's flag say, and adds its projection's elements: both come with the
-// plank interface; until then a plank handler adds only its drawing copies.
+// master only when the plank's "delete related with the projection" property is
+// set and the relation does not keep the master (kRelKeepMaster). A master whose
+// relations cannot be read throws kl::CAcadException (a vanished one is passed over).
 void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out);
 // CollectRelated on the element's handler in the outermost environment; nothing
 // when none is open or the element has no handler there.
 void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out);
 // CollectRelated for each element of the set, the results merged into it.
 void CollectRelatedOfSet(kl::GuidSet& set);
+// Deletes the listed elements in one host call; with includeRelated, each one's
+// related elements (CollectRelated) with them: an element whose relations cannot
+// be read fails the call before anything is deleted (a vanished one has none).
+// With an environment open, their handlers there are marked queued for deletion
+// first. Answers the host's error.
+GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated);
 // Adds the element and every element related to it (but by 5102); members,
 // masters, drawing links and layer links (1003, 2000..2002, 3000, 4000..4004)
 // are followed in turn. Each element is followed once, so cycles end.

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/ElemBase.hpp"
+#include "Core/OpEnv.hpp"
+#include "CoreFixture.hpp"
+#include "EnvTestSupport.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "SpHost/Model.hpp"
+
+namespace {
+
+class SaveHandler : public CFrameElemBase {
+ public:
+  bool prepare = true;
+
+ protected:
+  bool PrepareSave(bool, bool) override { return prepare; }
+  void AfterSave(int) override {}
+  int UpdateBeforeSave() override { return kSaveNothing; }
+};
+
+struct ElemBase_ : coretest::CoreFixture {
+  Int32 part = 0;
+  API_Guid plank{}, wall{};
+
+  void SetUp() override {
+    coretest::CoreFixture::SetUp();
+    part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Plank", GS::Guid::Generate(), 1.0, 0.1,
+                                                 {SpHost::NumberParam("iWidth", HostParType::Length, 0.045)}));
+    plank = Test().Create(SpHost::MakeObject(part, {0, 0}, 0, 1, 0.1));
+    wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.7));
+  }
+  std::unique_ptr<SaveHandler> Open(const API_Guid& guid) {
+    auto h = std::make_unique<SaveHandler>();
+    HostElementRecord rec{};
+    kl::GetElemByGuidX(0, guid, rec);
+    h->OpenElem(&rec);
+    return h;
+  }
+  std::unique_ptr<SaveHandler> New() {
+    auto h = std::make_unique<SaveHandler>();
+    coretest::OpenNewObject(*h, part);
+    return h;
+  }
+};
+
+void Widen(CFrameElemBase& h) { ASSERT_TRUE(h.GetParams().SetNum("iWidth", 0.2)); }
+
+TEST_F(ElemBase_, SaveElemAnswersAndTheHostCallsItMakes) {
+  using Slot = HostAPI::Slot;
+  const struct Case {
+    const char* name;
+    bool newElement;
+    bool onWall;
+    std::function<void(SaveHandler&)> edit;
+    bool doSave;
+    int answer;
+    int creates, changes, dataWrites;
+  } cases[] = {
+      {"nothing changed", false, false, [](SaveHandler&) {}, true, kSaveNothing, 0, 0, 0},
+      {"never-save flag", false, false, [](SaveHandler& h) { Widen(h), h.flags |= kElemFlagNeverSave; }, true,
+       kSaveNothing, 0, 0, 0},
+      {"the kind refuses", false, false, [](SaveHandler& h) { Widen(h), h.prepare = false; }, true, kSaveNothing, 0, 0,
+       0},
+      {"in a hotlink", false, false, [&](SaveHandler& h) { Widen(h), h.Elem().header.hotlinkGuid = wall; }, true,
+       kSaveNothing, 0, 0, 0},
+      {"delete requested", false, false, [](SaveHandler& h) { Widen(h), h.MarkDeleted(false); }, true, kSaveDeleted, 0,
+       0, 0},
+      {"not a library-part object", false, true,
+       [](SaveHandler& h) { h.Elem().wall.thickness = 0.5, h.Mask().wall.thickness = 1; }, true, kSaveNothing, 0, 0, 0},
+      {"new, dry run", true, false, [](SaveHandler&) {}, false, kSaveCreated, 0, 0, 0},
+      {"new", true, false, [](SaveHandler&) {}, true, kSaveCreated, 1, 0, 0},
+      {"new with data blocks", true, false, [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); },
+       true, kSaveCreated, 1, 0, 1},
+      {"changed parameters, dry run", false, false, Widen, false, kSaveChanged, 0, 0, 0},
+      {"changed parameters", false, false, Widen, true, kSaveChanged, 0, 1, 0},
+      {"own data only", false, false, [](SaveHandler& h) { h.GetOwnData().store.SetChunk("TEST", 3, 1, "abc"); }, true,
+       kSaveChanged, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameOpEnv env;
+    std::unique_ptr<SaveHandler> h = c.newElement ? New() : Open(c.onWall ? wall : plank);
+    c.edit(*h);
+    const HostElementMask marked = h->Mask();
+    int answer = -1;
+    const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { answer = h->SaveElem(c.doSave, true); });
+    EXPECT_EQ(answer, c.answer);
+    const auto count = [&](Slot s) { return int(std::count(trace.begin(), trace.end(), int(s))); };
+    EXPECT_EQ(count(Slot::HostElementCreate), c.creates);
+    EXPECT_EQ(count(Slot::HostElementChange), c.changes);
+    EXPECT_EQ(count(Slot::HostElementSetUserData), c.dataWrites);
+    EXPECT_EQ(count(Slot::HostElementAttachObserver), c.creates) << "a created element is observed";
+    if (c.newElement) {
+      EXPECT_EQ(IsNullGuid(h->Guid()), !c.doSave);
+    }
+    if (c.doSave && c.answer != kSaveNothing && c.answer != kSaveDeleted) {
+      HostElementMask zero{};
+      EXPECT_EQ(std::memcmp(&h->Mask(), &zero, sizeof zero), 0) << "a save zeroes the mask";
+      EXPECT_EQ(h->SaveElem(true, true), kSaveNothing) << "saved: nothing left";
+    }
+    if (!c.doSave && c.answer == kSaveChanged) {
+      EXPECT_NE(std::memcmp(&h->Mask(), &marked, sizeof marked), 0) << "a dry run marks the level";
+    }
+    env.End();
+  }
+}
+
+}  // namespace
