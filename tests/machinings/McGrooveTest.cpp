@@ -58,6 +58,24 @@ TEST(McGroove, AnglesAreBroughtIntoTheirRangeOnlyNearAFullTurn) {
   EXPECT_EQ(made.par[8], 1);
 }
 
+TEST(McGroove, TheOffsetLineIsMeasuredSquareToTheWalls) {
+  const struct {
+    double cross, x, moved;
+  } cases[] = {{0, 0.01, 0.01}, {60, 0.01, 0.02}, {-60, 0.01, 0.02}, {89.99, 1, std::cos(89.99 * M_PI / 180)}};
+  for (const auto& c : cases) {
+    CFrameMcGroove::SParams p;
+    p.x1 = 0.2, p.y1 = 0.01, p.x2 = 0.8, p.y2 = 0.01, p.crossAngle = c.cross;
+    double line[4];
+    ASSERT_TRUE(p.GetOffsetLine(c.x, line)) << c.cross;
+    EXPECT_NEAR(line[1], 0.01 + c.moved, 1e-9) << c.cross;
+    EXPECT_NEAR(line[3], 0.01 + c.moved, 1e-9) << c.cross;
+    EXPECT_EQ(line[0], 0.2);
+  }
+  CFrameMcGroove::SParams dot;
+  double line[4];
+  EXPECT_FALSE(dot.GetOffsetLine(0.01, line)) << "a line without length stays";
+}
+
 TEST(McGroove, AGrooveDrawnBackwardsIsTurnedRoundOverTheSameChannel) {
   // Right to left: its channel lies below its line (its left), from y 0.03 to 0.05.
   auto back = Groove(1, 1.0, 0.05, 0.2, 0.05);
