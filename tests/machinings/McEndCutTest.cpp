@@ -106,6 +106,26 @@ TEST_F(McEndCuts, ATenonReachingBeyondTheCutKeepsItsPlaceAMortiseGoes) {
   }
 }
 
+// An old end joint holds the end while another cut's outline still reaches beyond
+// its shoulder (its own outline does not count); a cut inside the shoulder moves
+// the end and the joint goes.
+TEST_F(McEndCuts, AnOldEndJointHoldsTheEndWhileACutReachesBeyondItsShoulder) {
+  const struct {
+    double inside;  // the angled end's outer corner inside the end
+    double length;
+    std::vector<int> left;
+  } cases[] = {{0.05, kLength, {201, 210}}, {0.15, kLength - 0.15, {201}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inside);
+    plank = Plank(Part());
+    Add(Angled(201, c.inside + kLean));
+    Add(Mc(210, {{1, 0.1}, {8, 1}}));  // square at the end, its shoulder 0.1 inside
+    List().ResolveEndCuts(false);
+    EXPECT_NEAR(plank->frame.L, c.length, 1e-9);
+    EXPECT_EQ(Codes(), c.left);
+  }
+}
+
 TEST_F(McEndCuts, ANewCutTakesAwayTheEndFaceMachiningsItReachesBehind) {
   const CFramePlankBody body(plank.get());
   for (const auto& [deep, left] : {std::pair{0.05, std::vector<int>{302}}, {0.01, std::vector<int>{302, 302}}}) {
