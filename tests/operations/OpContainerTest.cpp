@@ -113,6 +113,8 @@ TEST_F(OpContainer_, IdsWrapAndSkipTheIdsInUse) {
   EXPECT_EQ(ops.NewOpId(), 0x40000000);
   EXPECT_EQ(ops.NewOpId(), 3) << "1 and 2 are in use";
   EXPECT_EQ(ops.NewOpId(), 4);
+  ops.SetOpCounter(-1);  // a damaged block
+  EXPECT_EQ(ops.NewOpId(), 3) << "never 0, the id of machinings made by hand";
 }
 
 // A cut pair whose master made a joint end and two drillings on its plank.

@@ -164,7 +164,7 @@ TEST_F(OpModel_, ReversingAndMirroringEveryKind) {
   b->GetOps().MirrorAcross(*b);
   const std::string log = LogText();
   EXPECT_NE(log.find("CFrameOpCut: Unmirror not supported - operations removed"), std::string::npos);
-  EXPECT_EQ(log.find("Unmirror"), log.rfind("Unmirror")) << "once: one cut operation was left";
+  EXPECT_EQ(log.find("Unmirror"), log.rfind("Unmirror")) << "once: the partner went with its master";
 }
 
 TEST_F(OpModel_, ACutPairWithoutAutomaticUpdateAppliesOnlyFromItsMasterWithEditData) {

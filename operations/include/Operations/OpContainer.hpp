@@ -88,8 +88,8 @@ class CFrameOpContainer {
   void RelinkPartners(const CFrameElemBase* sourceOwner, CFrameOpBase& op, Int32 oldId, bool move);
   void CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const;
 
-  // A new operation id: counter + 1 while the counter is below 0x40000000, else 1,
-  // skipping ids in use.
+  // A new operation id: counter + 1 while the counter lies in 0..0x3FFFFFFF, else
+  // 1, skipping ids in use.
   Int32 NewOpId();
   // The next machining id of the plank (the first is 1), above every id its list
   // held when it was read: a plank whose counter lags behind its stored ids (no
