@@ -176,8 +176,8 @@ std::string Block(Int32 type, Int32 d, Int32 jointType = 0, Int32 targets = 1) {
     std::memcpy(&record[0], &jointType, 4);
     const double borderside = 0.03;
     std::memcpy(&record[72], &borderside, 8);
-    record[176] = 1;                     // end flag
-    record[180] = 0, record[182] = 0;    // tenonuseheight, tenonusewidth
+    record[176] = 1;                   // end flag
+    record[180] = 0, record[182] = 0;  // tenonuseheight, tenonusewidth
   }
   b.b += record;
   for (Int32 t = 0; t < targets; ++t) b.Raw(16, 'g').I32(5).I32(0);

@@ -190,7 +190,8 @@ TEST_F(OpModel_, ACutPairWithoutAutomaticUpdateAppliesOnlyFromItsMasterWithEditD
   // With automatic update either side applies; an applier's 1 ends the other side.
   SetAutoUpdate(*cut, true);
   int locked = 0;
-  OpAppliers().cut = [&](CFrameOpBase& m, IFramePlankHandler&, IFramePlankHandler&, CFrameOpBase& p, bool, const CFrameOpEditBase*) {
+  OpAppliers().cut = [&](CFrameOpBase& m, IFramePlankHandler&, IFramePlankHandler&, CFrameOpBase& p, bool,
+                         const CFrameOpEditBase*) {
     locked = m.applyLock + p.applyLock;
     return 1;
   };

@@ -28,12 +28,12 @@ class CFrameMcList;
 class CFrameMcBase;
 
 // Flags of RemoveOp.
-constexpr int kOpRmCounterparts = 0x01;     // also the relation's counterparts on the target planks
-constexpr int kOpRmMachinings = 0x02;       // remove the machinings the operation generated here
-constexpr int kOpRmUndo = 0x04;             // undo the operation's effect
-constexpr int kOpRmKeepMachinings = 0x08;   // neither 0x02 nor 0x04 acts
-constexpr int kOpRmWhileMachined = 0x10;    // keep it while one of its machinings exists
-constexpr int kOpRmKeepLength = 0x20;       // a tenon does not give back the plank length
+constexpr int kOpRmCounterparts = 0x01;    // also the relation's counterparts on the target planks
+constexpr int kOpRmMachinings = 0x02;      // remove the machinings the operation generated here
+constexpr int kOpRmUndo = 0x04;            // undo the operation's effect
+constexpr int kOpRmKeepMachinings = 0x08;  // neither 0x02 nor 0x04 acts
+constexpr int kOpRmWhileMachined = 0x10;   // keep it while one of its machinings exists
+constexpr int kOpRmKeepLength = 0x20;      // a tenon does not give back the plank length
 
 class CFrameOpContainer {
  public:
