@@ -14,6 +14,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
+#include "SpApp/DataLibrary.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/Reset.hpp"
 
@@ -285,6 +286,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");
+  LoadDataLibrary(host, result.log);
 
   Status addOnStatus;
   if (options.addOnPath.empty()) {

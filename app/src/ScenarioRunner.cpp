@@ -16,6 +16,7 @@
 #include "DG/ScriptedUser.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "ScenarioContext.hpp"
+#include "SpApp/AddOnCommands.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -24,6 +25,29 @@
 namespace spapp {
 
 // --- helpers ---------------------------------------------------------------------
+
+namespace {
+// "addon-command <name> [optional] [silent] key=value...": calls the add-on command
+// whose four-character code is the name, as the host, with every key=value as a text
+// parameter (in key order). "optional": a command no add-on registered is logged and
+// skipped instead of failing the line; "silent": the command runs without dialogs.
+void AddOnCommandStep(ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1, true);
+  bool optional = false, silent = false;
+  for (size_t i = 1; i < line.args.size(); ++i) {
+    if (line.args[i] == "optional" && !optional) {
+      optional = true;
+    } else if (line.args[i] == "silent" && !silent) {
+      silent = true;
+    } else {
+      throw ScenarioFault("unknown word \"" + line.args[i] + "\" (optional, silent)");
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> params(line.options.begin(), line.options.end());
+  const Status st = CallAddOnCommand(ctx.host, line.args[0], params, optional, silent, *ctx.log);
+  if (!st.ok) throw ScenarioFault(st.error);
+}
+}  // namespace
 
 double Number(const std::string& word, const char* what) {
   const char* begin = word.c_str();
@@ -256,6 +280,15 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const GSErrCode err = v == "undo" ? ctx.host.Undo() : ctx.host.Redo();
     if (err != NoError) throw ScenarioFault("nothing to " + v + " (" + HexCode(err) + ")");
     ctx.log->push_back(v);
+  } else if (v == "reserve") {
+    // "reserve <name> [off]": another team member takes (gives back) the element.
+    KnownOptions(line, {});
+    NeedArgs(line, 1, true);
+    if (line.args.size() > 2 || (line.args.size() == 2 && line.args[1] != "off"))
+      throw ScenarioFault("needs a name and at most the word off");
+    const bool off = line.args.size() == 2;
+    ctx.host.ReserveByOther(Named(ctx, line.args[0]), !off);
+    ctx.log->push_back((off ? "freed " : "reserved by another member: ") + line.args[0]);
   } else if (v == "addon") {
     KnownOptions(line, {});
     NeedArgs(line, 1);
@@ -281,6 +314,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const Status st = Session(ctx).RunMenuCommand();
     if (!st.ok) throw ScenarioFault(st.error);
     ctx.log->push_back("ran the menu command" + OpenPalettesText());
+  } else if (v == "addon-command") {
+    AddOnCommandStep(ctx, line);
   } else if (v == "release") {
     KnownOptions(line, {});
     NeedArgs(line, 0);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SpApp/AddOnCommands.hpp"
+#include "SpApp/DataLibrary.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 
@@ -41,6 +43,12 @@ constexpr const char* kHelp =
     "                       stops at the first failing line\n"
     "  load <module>        load an add-on module, open the project and release it:\n"
     "                       proves the module's handshake\n"
+    "  addon-command <name> [key=value ...]\n"
+    "                       load the add-on module (--addon, else the one next to\n"
+    "                       sparvik-host), open the project and call the add-on command\n"
+    "                       <name> (four characters) with each key=value as a text\n"
+    "                       parameter (at most 1023 bytes); with --out, write the project\n"
+    "                       there as addon-command.spproj\n"
     "\n"
     "Options:\n"
     "  --out <folder>       output folder of demo and run, created when missing\n"
@@ -182,7 +190,10 @@ int Run(const CommandLine& line) {
   std::filesystem::create_directories(options.outputDir, ec);
   if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
   SpHost::Host host;
-  const spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
+  std::vector<std::string> libraryLog;
+  spapp::LoadDataLibrary(host, libraryLog);
+  spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
+  result.log.insert(result.log.begin(), libraryLog.begin(), libraryLog.end());
   const int exitStatus = Report(result.status, result.log);
   PrintFaultLog(host);
   return exitStatus;
@@ -200,6 +211,46 @@ int Load(const CommandLine& line) {
     session.OpenProject();
     status = session.Release();
     log.push_back("released");
+  }
+  const int exitStatus = Report(status, log);
+  PrintFaultLog(host);
+  return exitStatus;
+}
+
+int AddOnCommand(const CommandLine& line) {
+  if (line.arguments.empty()) return Usage("addon-command needs a command name");
+  std::vector<std::pair<std::string, std::string>> params;
+  for (size_t i = 1; i < line.arguments.size(); ++i) {
+    const std::string& word = line.arguments[i];
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0) return Usage("addon-command parameter \"" + word + "\" is not key=value");
+    params.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+  }
+  const std::string module = line.addOnGiven ? line.addOn : ModuleNextToProgram();
+  if (module.empty()) return Report(spapp::Status::Fail(std::string("no add-on module: ") + kModuleName +
+                                                        " is not next to sparvik-host and --addon was not given"),
+                                    {});
+  SpHost::Host host;
+  std::vector<std::string> log;
+  spapp::LoadDataLibrary(host, log);
+  spapp::AddOnSession session(host);
+  spapp::Status status = session.Load(module);
+  if (status.ok) {
+    log.push_back("loaded \"" + std::string(session.Identity().name) + "\"");
+    session.OpenProject();
+    status = spapp::CallAddOnCommand(host, line.arguments[0], params, false, false, log);
+    if (status.ok && line.outGiven) {
+      std::error_code ec;
+      std::filesystem::create_directories(line.outDir, ec);
+      const std::string path = (std::filesystem::path(line.outDir) / "addon-command.spproj").string();
+      if (ec || host.SaveProject(path) != NoError) {
+        status = spapp::Status::Fail("cannot write \"" + path + "\"");
+      } else {
+        log.push_back("wrote " + path);
+      }
+    }
+    const spapp::Status released = session.Release();
+    if (status.ok) status = released;
   }
   const int exitStatus = Report(status, log);
   PrintFaultLog(host);
@@ -224,5 +275,6 @@ int main(int argc, char** argv) {
   if (line.command == "demo") return Demo(line);
   if (line.command == "run") return Run(line);
   if (line.command == "load") return Load(line);
+  if (line.command == "addon-command") return AddOnCommand(line);
   return Usage("unknown command \"" + line.command + "\"");
 }

@@ -2,11 +2,14 @@
 // the notices log with its element descriptions, the exception reporters and the help.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/AcadException.hpp"
@@ -132,6 +135,22 @@ char* CFrameSettings::GetHelpKeySuffix(char* buffer, std::size_t size) {
 
 // --- log ----------------------------------------------------------------------------
 
+namespace {
+// The bottom line of the element's plank handler in the open environment; false
+// outside one, for elements that are no planks and when the frame cannot be read.
+bool PlankFrameInEnv(const API_Guid& guid, CFramePlankFrame& frame) {
+  if (CFrameOpEnv::Newest() == nullptr) return false;
+  try {
+    IFramePlankHandler* plank = GetPlankX(guid, false);
+    if (plank == nullptr) return false;
+    plank->GetBottomLine3D(frame);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+}  // namespace
+
 std::string CFrameSettings::DescribeElement(const API_Guid& guid) const {
   HostElementRecord element{};
   element.header.guid = guid;
@@ -145,10 +164,16 @@ std::string CFrameSettings::DescribeElement(const API_Guid& guid) const {
       kl::GetElemIdText(element.header, memo, id);
       HostElementMemoDispose(&memo);
     }
-    // Plank coordinates join this text once planks can be opened in an environment.
-    StrPrintf(text, sizeof text, "OBJ TYPE=%s FLOOR=%d GUID=%s ID=%s POSX=%.3f POSY=%.3f", part.c_str(),
-              element.header.floorInd, GS::Guid(guid).ToString().c_str(), id.c_str(), element.object.pos.x,
-              element.object.pos.y);
+    int n = StrPrintf(text, sizeof text, "OBJ TYPE=%s FLOOR=%d GUID=%s", part.c_str(), element.header.floorInd,
+                      GS::Guid(guid).ToString().c_str());
+    n = std::max(0, std::min(n, static_cast<int>(sizeof text) - 1));
+    CFramePlankFrame frame;
+    if (PlankFrameInEnv(guid, frame))
+      StrPrintf(text + n, sizeof text - n, " X1=%.3f Y1=%.3f X2=%.3f Y2=%.3f", frame.S.x, frame.S.y, frame.E.x,
+                frame.E.y);
+    else
+      StrPrintf(text + n, sizeof text - n, " ID=%s POSX=%.3f POSY=%.3f", id.c_str(), element.object.pos.x,
+                element.object.pos.y);
   } else {
     StrPrintf(text, sizeof text, "ELEM TYPE=%d FLOOR=%d", static_cast<int>(element.header.typeID),
               element.header.floorInd);

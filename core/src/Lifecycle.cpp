@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
@@ -150,6 +151,10 @@ void CFrameSettings::OnProjectEvent(Int32 code, Int32 /*param*/) {
 void CFrameSettings::ReloadTypes() {
   kl::LibPartGuidMap& map = kl::GetLibPartGuidMap();
   kl::BuildLibPartGuidMap(map);
+  // The plank kinds' library parts, in the kinds' order; a module with further
+  // kinds completes them through its hook.
+  const std::vector<std::unique_ptr<IFrameType>>& kinds = GetTypes();
+  for (std::size_t i = 0; i < kinds.size() && i < 4; ++i) libPartGuids_[i] = GS::Guid(kinds[i]->GetLibPartGuid().first);
   if (Hooks().plankKindGuids) Hooks().plankKindGuids(libPartGuids_);
   ownLibInd_.clear();
   // The four plank kinds, the element layer object and the last fixed part.

@@ -1,5 +1,7 @@
 #include "Core/PlankContainer.hpp"
 
+#include "Core/PlankKinds.hpp"
+
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
@@ -28,6 +30,7 @@ bool IsNotFloorPlanView(Int32 type) { return type >= 0 && type <= 11 && ((kNotFl
 
 std::vector<std::unique_ptr<IFrameType>>& FrameTypes() {
   static std::vector<std::unique_ptr<IFrameType>> types;
+  if (types.empty()) AddBuiltInPlankTypes(types);
   return types;
 }
 

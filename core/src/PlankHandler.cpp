@@ -2,31 +2,97 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/LibParts.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 IFramePlankHandler::IFramePlankHandler() { kindMask = kElemKindPlank; }
 IFramePlankHandler::~IFramePlankHandler() = default;
 
-bool IFrameRenumElem::SetElemId(CFrameRenumInfo&, const char*) { return false; }
+namespace {
+
+constexpr Int32 kStrLibPartMissing = 23;
+constexpr double kGroupAngleTolerance = 3.14159265358979323846 / 1800;  // 0.1 degree
+constexpr double kGroupLengthTolerance = 0.0001;
+constexpr double kGroupFineTolerance = 0.00001;
+constexpr int kUpdatePasses = 2;
+constexpr int kObserverNew = 1;
+constexpr int kObserverExisting = 2;
+
+// The element's ID as its memo holds it; false when the host cannot read it.
+bool ReadMemoId(const API_Guid& guid, HostElementMemo& memo) {
+  return HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError;
+}
+
+}  // namespace
+
+// An element that is not a library-part object keeps its ID in its own memo: the
+// new ID is written there, and only when it differs.
+bool IFrameRenumElem::SetElemId(CFrameRenumInfo&, const char* id) {
+  HostElementRecord element = GetElemRecord();
+  if (IsNullGuid(element.header.guid)) return false;
+  HostElementMemo memo{};
+  if (!ReadMemoId(element.header.guid, memo)) return false;
+  std::string current;
+  kl::GetElemIdText(element.header, memo, current);
+  bool changed = false;
+  if (current != id) {
+    kl::SetMemoIdText(memo, id);
+    HostElementMask mask{};
+    const GSErrCode err = HostElementChange(&element, &mask, &memo, HostMemoMask::ElemInfoString, true);
+    kl::DisposeElemMemo(memo);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, element.header.guid, "IFrameRenumElem::SetElemId");
+    changed = true;
+  } else {
+    kl::DisposeElemMemo(memo);
+  }
+  return changed;
+}
 
 int IFramePlankHandler::Compare(IFrameRenumElem& other) {
   IFramePlankHandler* plank = other.GetElemBase() != nullptr ? other.GetElemBase()->ToPlank() : nullptr;
-  return CompareSameKind(plank, 0);
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const int mode = env != nullptr ? env->GetOutermost().GetCncLimits().elemGeo : 0;
+  return CompareSameKind(plank, mode);
 }
 
 void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {
   info.header = Elem().header;
-  GetBounds3D(info.box);
-  info.length = GetLength();
+  const CFramePlankBody body(this);
+  info.box = body.GetBoundBox();
+  info.length = body.frame.L;
 }
 
-bool IFramePlankHandler::SetElemId(CFrameRenumInfo&, const char* id) {
-  if (GetId() == id) return false;
-  SetId(id);
-  return true;
+// A plank's projection copies carry its ID: renumbering the plank renumbers them,
+// unless the renumbering keeps related planks as they are.
+bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
+  if (!IsObject()) return IFrameRenumElem::SetElemId(info, id);
+  bool changed = false;
+  if (GetId() != id) {
+    SetId(id);
+    changed = true;
+  }
+  if (info.keepRelated) return changed;
+  for (const auto& entry : GetRelations().Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
+    IFramePlankHandler* copy = GetPlankX(r.guid, true);
+    if (copy == nullptr || copy->GetId() == id) continue;
+    copy->SetId(id);
+    changed = true;
+  }
+  return changed;
 }
 
 void IFramePlankHandler::MoveBegEnd(CFramePlankBody*, double, double) { ThrowReadOnly("MoveBegEnd"); }
@@ -88,13 +154,34 @@ void IFramePlankHandler::GetBounds3D(API_Box3D& box) {
 }
 
 bool IFramePlankHandler::GetBodyStart(FrameVec& point) {
-  CFramePlankFrame frame;
-  GetBottomLine3D(frame);
-  point = frame.S;
+  point = CFramePlankBody(this).frame.S;
   return true;
 }
 
-void IFramePlankHandler::GetBounds2D(const CPlanePoly&, const CPlanePoly&, API_Box&, API_Box&) {}
+void IFramePlankHandler::GetBounds2D(const CPlanePoly& a, const CPlanePoly& b, API_Box& boxA, API_Box& boxB) {
+  CFramePlankFrame frame;
+  GetBottomLine3D(frame);
+  bool first = true;
+  for (const FrameVec* end : {&frame.S, &frame.E}) {
+    for (int corner = 0; corner < 4; ++corner) {
+      FrameVec p;
+      frame.CornerPoint(*end, corner, p);
+      for (auto [system, box] : {std::pair<const CPlanePoly*, API_Box*>{&a, &boxA}, {&b, &boxB}}) {
+        double u = 0, v = 0;
+        system->InPlaneCoords(p, &u, &v);
+        if (first) {
+          *box = API_Box{u, v, u, v};
+        } else {
+          box->xMin = std::min(box->xMin, u);
+          box->yMin = std::min(box->yMin, v);
+          box->xMax = std::max(box->xMax, u);
+          box->yMax = std::max(box->yMax, v);
+        }
+      }
+      first = false;
+    }
+  }
+}
 
 void IFramePlankHandler::ThrowReadOnly(const char* operation) {
   kl::ThrowAcadException(kErrReadOnlyKind,
@@ -108,13 +195,132 @@ bool IFramePlankHandler::PrepareSave(bool, bool) {
   return true;
 }
 
-int IFramePlankHandler::UpdateBeforeSave() { return DeleteState() != kDeleteNone ? kSaveDeleted : kSaveChanged; }
+// Brings the machining list up to date and lets the materials file's observer adjust
+// the plank; when the observer changed something the plank is read again once. A
+// failure is logged with the element and never stops the command's other saves.
+int IFramePlankHandler::UpdateBeforeSave() {
+  if ((flags & kElemFlagInUpdate) != 0) return kSaveNothing;
+  try {
+    double projOnly = 0;
+    if (GetProp(kPropProjOnly, projOnly) && projOnly != 0) return kSaveNothing;
+    flags |= kElemFlagInUpdate;
+    int answer = kSaveChanged;
+    for (int pass = 0; pass < kUpdatePasses; ++pass) {
+      GetMcList();
+      flags |= kElemFlagEndCutsResolved;
+      if (DeleteState() != kDeleteNone) {
+        answer = kSaveDeleted;
+        break;
+      }
+      if (pass > 0) {
+        SaveMcList();
+        break;
+      }
+      if ((flags & kElemFlagSkipDryRun) == 0 && SaveElem(false, false) == kSaveNothing && saveResult == kSaveNothing)
+        break;
+      PrepareSave(false, false);
+      const int reason = IsNullGuid(Guid()) ? kObserverNew : kObserverExisting;
+      if (Blocks().CallObserver(*this, reason) == 0) break;
+      flags |= kElemFlagObserverChanged;
+      FreeMcList();
+    }
+    flags &= ~kElemFlagInUpdate;
+    return answer;
+  } catch (const std::exception& e) {
+    flags &= ~kElemFlagInUpdate;
+    Settings().LogF(&Guid(), "CFrameElemBase::UpdateBeforeSave: %s", e.what());
+    return kSaveNothing;
+  }
+}
 
-Int32 CheckLibPartLoadedX(const API_Guid&) { return 0; }
+Int32 CheckLibPartLoadedX(const API_Guid& guid) {
+  const Int32 index = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid(guid));
+  if (index > 0) return index;
+  const std::string text = Settings().FormatStr(kStrLibPartMissing, GS::Guid(guid).ToString().c_str());
+  kl::ThrowAcadException(kFrameError, "%s", text.c_str());
+}
 
-int ComparePlanksForGrouping(IFramePlankHandler& first, IFramePlankHandler& second, const std::vector<std::string>&,
-                             const HostElementMask*) {
-  return std::strcmp(first.TypeName(), second.TypeName());
+namespace {
+
+template <class T>
+T FieldAt(const HostElementRecord& r, int offset) {
+  T value;
+  std::memcpy(&value, r.bytes + offset, sizeof value);
+  return value;
+}
+
+// A field the ignore mask does not mark.
+bool Compared(const HostElementMask* ignore, int offset, std::size_t size) {
+  if (ignore == nullptr) return true;
+  for (std::size_t i = 0; i < size; ++i)
+    if (ignore->bytes[offset + i] != 0) return false;
+  return true;
+}
+
+int Beyond(double a, double b, double tolerance) {
+  const double d = a - b;
+  if (std::fabs(d) <= tolerance) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+struct IntField {
+  int offset;
+  int size;
+  bool maskable;
+};
+// Object fields compared as first minus second, in this order.
+constexpr IntField kGroupIntFields[] = {{112, 2, true},  {116, 4, false}, {120, 4, true},  {124, 4, false},
+                                        {128, 2, false}, {130, 2, false}, {132, 2, false}, {136, 1, true},
+                                        {137, 1, true},  {138, 1, false}};
+
+long IntValue(const HostElementRecord& r, const IntField& f) {
+  switch (f.size) {
+    case 1:
+      return FieldAt<UInt8>(r, f.offset);
+    case 2:
+      return FieldAt<Int16>(r, f.offset);
+    default:
+      return FieldAt<Int32>(r, f.offset);
+  }
+}
+
+int CompareObjects(IFramePlankHandler& first, IFramePlankHandler& second, const std::vector<std::string>& skipParams,
+                   const HostElementMask* ignore) {
+  std::vector<const char*> patterns;
+  for (const std::string& s : skipParams) patterns.push_back(s.c_str());
+  patterns.push_back(nullptr);
+  if (int c = first.GetParams().CompareParams(second.GetParams(), patterns.data())) return c;
+  const HostElementRecord& a = first.Elem();
+  const HostElementRecord& b = second.Elem();
+  if (a.header.floorInd != b.header.floorInd) return a.header.floorInd - b.header.floorInd;
+  if (a.header.layer != b.header.layer) return a.header.layer < b.header.layer ? -1 : 1;
+  for (const IntField& f : kGroupIntFields) {
+    if (f.maskable && !Compared(ignore, f.offset, f.size)) continue;
+    const long d = IntValue(a, f) - IntValue(b, f);
+    if (d != 0) return d < 0 ? -1 : 1;
+  }
+  if (int c = Beyond(a.object.angle, b.object.angle, kGroupAngleTolerance)) return c;
+  if (int c = Beyond(a.object.level, b.object.level, kGroupLengthTolerance)) return c;
+  for (int offset : {160, 168})
+    if (Compared(ignore, offset, sizeof(double)))
+      if (int c = Beyond(FieldAt<double>(a, offset), FieldAt<double>(b, offset), kGroupLengthTolerance)) return c;
+  if (int c = first.GetId().compare(second.GetId())) return c < 0 ? -1 : 1;
+  for (int offset : {208, 216, 224})
+    if (int c = Beyond(FieldAt<double>(a, offset), FieldAt<double>(b, offset), kGroupFineTolerance)) return c;
+  if (int c = Beyond(a.object.pos.x, b.object.pos.x, kGroupLengthTolerance)) return c;
+  return Beyond(a.object.pos.y, b.object.pos.y, kGroupLengthTolerance);
+}
+
+}  // namespace
+
+int ComparePlanksForGrouping(IFramePlankHandler& first, IFramePlankHandler& second,
+                             const std::vector<std::string>& skipParams, const HostElementMask* ignore) {
+  if (int c = std::strcmp(first.TypeName(), second.TypeName())) return c < 0 ? -1 : 1;
+  if (first.IsObject() && second.IsObject()) return CompareObjects(first, second, skipParams, ignore);
+  // Roofs and other host elements carry no parameters to compare: each is equal
+  // only to itself, in a fixed order.
+  if (&first == &second) return 0;
+  return std::less<const IFramePlankHandler*>()(&first, &second) ? -1 : 1;
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// Material symbols, profile and hotspot texts, polygon tables, element volumes and
-// pattern lists.
+// Material symbols, profile and hotspot texts, polygon tables, element volumes,
+// pattern lists, planks from materials and size texts.
 #include "Core/PlankHelpers.hpp"
 
 #include <strings.h>
@@ -10,9 +10,11 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
@@ -226,8 +228,8 @@ bool ParamRowsToPolyOffset(const std::vector<ParamRow>& rows, CklgeoPoly& poly) 
 
 bool ParamTableToPolyOffset(kl::CParamArrayRef& table, CklgeoPoly& poly) {
   std::vector<ParamRow> rows;
-  for (Int32 i = 1; i <= table.Rows(); ++i)
-    rows.push_back({table.GetNum(i, 1), table.GetNum(i, 2), table.GetNum(i, 3), table.GetNum(i, 4)});
+  for (Int32 i = 0; i < table.Rows(); ++i)
+    rows.push_back({table.GetNum(i, 0), table.GetNum(i, 1), table.GetNum(i, 2), table.GetNum(i, 3)});
   return ParamRowsToPolyOffset(rows, poly);
 }
 
@@ -261,7 +263,7 @@ bool PolyToParamTable(const CklgeoPoly& poly, kl::CParamArrayRef& table, bool ex
   if (!table.Resize(std::max<Int32>(1, static_cast<Int32>(rows.size())))) return false;
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (Int32 c = 0; c < 4; ++c)
-      if (!table.SetNum(static_cast<Int32>(i) + 1, c + 1, rows[i][c])) return false;
+      if (!table.SetNum(static_cast<Int32>(i), c, rows[i][c])) return false;
   return true;
 }
 
@@ -286,4 +288,168 @@ bool MatchAnyOf(const char* text, const char* patterns) {
     if (bar == nullptr) return false;
     p = bar + 1;
   }
+}
+
+// --- planks from materials --------------------------------------------------------------
+
+namespace {
+
+constexpr double kMinMaterialSize = 0.0001;
+constexpr double kLineTolerance = 0.0005;
+constexpr double kMinLineLength = 0.00001;
+constexpr double kDegree = kPi / 180.0;
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+double ParamOr0(IFramePlankHandler& plank, const char* name) {
+  double value = 0;
+  plank.GetParams().GetNum(name, value);
+  return value;
+}
+
+// The material that keeps a plank in the direction of its line.
+bool KeepsDirection(const CFrameMaterial& m) {
+  const char* noswap = m.node.GetAttr("noswap");
+  return (noswap != nullptr && std::strcmp(noswap, "1") == 0) || !m.node.GetChildByPath("profile_xz").IsEmpty();
+}
+
+}  // namespace
+
+std::string GetPlankSizeText(IFramePlankHandler& plank, const char* namePattern) {
+  std::string text;
+  plank.GetTextProp(kTextPropMaterialId, text);
+  CFrameMaterialRef m = Blocks().FindMaterial(text.c_str());
+  if (namePattern != nullptr && m && m->name != m->id)
+    text = ReplaceAll(ReplaceAll(namePattern, "[id]", m->id), "[name]", m->name);
+  if (plank.kindMask != kElemKindBoard) {
+    double base = 0;
+    plank.GetProp(kPropHasBaseMaterial, base);
+    if (base == 0 && (!m || m->height < kMinMaterialSize || m->thickness < kMinMaterialSize)) {
+      CFramePlankFrame frame;
+      plank.GetBottomLine3D(frame);
+      text = FormatLengthText(frame.W) + "x" + FormatLengthText(frame.H);
+    }
+  } else if (text.empty()) {
+    text = FormatLengthText(ParamOr0(plank, "iWidth")) + "x" + FormatLengthText(ParamOr0(plank, "iHeight")) + "x" +
+           FormatLengthText(ParamOr0(plank, "iThickness"));
+  }
+  return text;
+}
+
+void MovePlankInPlane(const CPlanePoly& plane, CFrameElemBase& plank, double dx, double dy, double dz) {
+  const Vec3D v = plane.XDir() * dx + plane.YDir() * dy + plane.Normal() * dz;
+  plank.Move(v.x, v.y, v.z);
+}
+
+void ApplyMaterialNodeParams(const XMLItem& node, const CPlanePoly& plane, CFramePlankHandlerPlank& plank,
+                             const CFrameMaterial& material, int g, const API_Coord& begin, const API_Coord& end,
+                             bool reversed, kl::CEval* eval) {
+  material.ApplyToPlank(plank);
+  kl::CEval local;
+  kl::CEval& e = eval != nullptr ? *eval : local;
+  CFrameMatEvalSymHandler symbols(node, e);
+  kl::IEvalSymHook* previous = e.hook;
+  e.hook = &symbols;
+  struct Restore {
+    kl::CEval& e;
+    kl::IEvalSymHook* hook;
+    ~Restore() { e.hook = hook; }
+  } restore{e, previous};
+  auto value = [&](const char* name, double& out) {
+    const char* text = node.GetAttr(name);
+    if (text == nullptr) return false;
+    out = e.EvalX(text);
+    return true;
+  };
+  double v = 0;
+  if (value("thickness", v)) plank.SetWidth(v);
+  if (value("height", v)) plank.SetHeight(v);
+  if (value("fixlen", v)) plank.SetFixLen(v);
+  if (value("rotangle", v)) {
+    kl::CParamHandler& p = plank.GetParams();
+    double rot = 0;
+    p.GetNum("iRotAngle", rot);
+    p.SetNumIfChanged("iRotAngle", rot + v * kDegree * g);
+  }
+  double xoff = 0, yoff = 0, zoff = 0;
+  value("xoff", xoff);
+  value("yoff", yoff);
+  value("zoff", zoff);
+  if (value("linexoff", v)) {
+    if (reversed) v = -v;
+    const double len = std::hypot(end.x - begin.x, end.y - begin.y);
+    if (len >= kMinLineLength) {
+      yoff += v * (begin.x - end.x) / len;
+      xoff -= v * (begin.y - end.y) / len;
+    }
+  }
+  MovePlankInPlane(plane, plank, xoff, yoff, zoff);
+}
+
+void CreatePlankFromMaterial(CFramePlankHandlerPlank& plank, const CPlanePoly& plane, CFramePlankFromMaterial& args) {
+  args.material = nullptr;
+  args.reversed = false;
+  bool keep = args.keepDirection;
+  if (!args.node.IsEmpty()) {
+    const char* id = args.node.GetAttrStrX("id");
+    args.material = Blocks().FindMaterial(id);
+    if (!args.material)
+      XMLException::Throw(args.node,
+                          "Material id=%s not found in %s. Please check your own element type layers'/Material ID if "
+                          "using own element type now.",
+                          id, kBlocksFileName);
+    keep = keep || KeepsDirection(*args.material);
+  }
+  plank.InitNewPlank(args.story, args.layer, args.material.get());
+
+  const Vec3D n = plane.Normal();
+  int g = n.Cross(plane.YDir()).Dot(plane.XDir()) >= 0 ? 1 : -1;
+  int h = args.alignment == kAlignNone ? 0 : args.alignment;
+  API_Coord begin = args.begin, end = args.end;
+  if (!keep) {
+    double dx = end.x - begin.x, dy = end.y - begin.y;
+    const double len = std::hypot(dx, dy);
+    if (len > kLineTolerance) {
+      dx /= len;
+      dy /= len;
+    }
+    if (dx < -kLineTolerance || (std::fabs(dx) < kLineTolerance && dy < kLineTolerance)) {
+      std::swap(begin, end);
+      args.reversed = true;
+      h = -h;
+      g = -g;
+    }
+  }
+  const Vec3D start = plane.PlaneToWorld(begin.x, begin.y) + n * args.offset;
+  const Vec3D finish = plane.PlaneToWorld(end.x, end.y) + n * args.offset;
+  plank.SetBegEnd(start, finish, n, !keep);
+  if (args.material)
+    ApplyMaterialNodeParams(args.node, plane, plank, *args.material, g, begin, end, args.reversed, args.eval);
+  if (args.alignment == kAlignNone) return;
+
+  // Beside the line: the plank's extent across the plane through the line, measured
+  // from its corners, decides how far it moves across the line.
+  PlaneEq across;
+  plane.PlaneThroughLine(&across, start, begin.x, begin.y, end.x, end.y);
+  CFramePlankFrame frame;
+  plank.GetBottomLine3D(frame);
+  double lo = 0, hi = 0;
+  bool first = true;
+  for (const FrameVec* at : {&frame.S, &frame.E})
+    for (int corner = 0; corner < 4; ++corner) {
+      FrameVec p;
+      frame.CornerPoint(*at, corner, p);
+      const double d = across.SignedDistance(p);
+      lo = first ? d : std::min(lo, d);
+      hi = first ? d : std::max(hi, d);
+      first = false;
+    }
+  const double m = h == 0 ? (lo + hi) / 2 : h < 0 ? lo : hi;
+  Vec3D shift = across.Normal() * -m;
+  plane.DirToLocal(&shift);
+  MovePlankInPlane(plane, plank, shift.x, shift.y, 0);
 }

@@ -197,3 +197,181 @@ TEST_F(Helpers, PatternLists) {
 }
 
 }  // namespace
+
+#include "Core/PlankTimber.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
+#include "SpXml/XMLException.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+// A plane of the model: origin 0, x along world x, y and normal as given.
+CPlanePoly PlaneOf(const Vec3D& y, const Vec3D& n) {
+  CPlanePoly plane;
+  plane.SetFrame(PlaneEq{n.x, n.y, n.z, 0}, {1, 0, 0}, y, {0, 0, 0});
+  return plane;
+}
+// A wall's face seen from the outside (normal × y runs along x: orientation +1).
+const CPlanePoly kWall = PlaneOf({0, 0, 1}, {0, 1, 0});
+// The floor seen from above (normal × y runs against x: orientation −1).
+const CPlanePoly kFloor = PlaneOf({0, 1, 0}, {0, 0, 1});
+
+struct PlankFromMaterial : coretest::TimberFixture {
+  CFramePlankHandlerPlank plank;
+  CFramePlankFromMaterial args;
+  CFramePlankFrame frame;
+
+  void Make(const char* node, API_Coord begin, API_Coord end, const CPlanePoly& plane = kWall) {
+    args.node = node != nullptr ? XMLItem::Parse(node) : XMLItem();
+    args.begin = begin;
+    args.end = end;
+    CreatePlankFromMaterial(plank, plane, args);
+    plank.GetBottomLine3D(frame);
+  }
+  double Rot() {
+    double r = 0;
+    plank.GetParams().GetNum("iRotAngle", r);
+    return r;
+  }
+  // The plank's extent across the floor line y = 0 over its eight corners.
+  void CrossExtent(double& lo, double& hi) const {
+    lo = 1e9;
+    hi = -1e9;
+    for (const FrameVec* at : {&frame.S, &frame.E})
+      for (int corner = 0; corner < 4; ++corner) {
+        FrameVec p;
+        frame.CornerPoint(*at, corner, p);
+        lo = std::min(lo, p.z);
+        hi = std::max(hi, p.z);
+      }
+  }
+};
+
+::testing::AssertionResult SamePoint(const FrameVec& p, double x, double y, double z) {
+  if (std::fabs(p.x - x) > 1e-9 || std::fabs(p.y - y) > 1e-9 || std::fabs(p.z - z) > 1e-9)
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not (" << x << ", " << y
+                                         << ", " << z << ")";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PlankFromMaterial, ALineBackwardsIsTurnedUnlessTheMaterialKeepsIt) {
+  const struct {
+    const char* node;
+    bool reversed;
+  } cases[] = {{R"(<m id="C24-45x145"/>)", true}, {R"(<m id="Keep"/>)", false}, {R"(<m id="Shaped"/>)", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    Make(c.node, {2, 0}, {0, 0});
+    EXPECT_EQ(args.reversed, c.reversed);
+    EXPECT_TRUE(SamePoint(frame.S, c.reversed ? 0 : 2, 0, 0));
+    EXPECT_TRUE(SamePoint(frame.E, c.reversed ? 2 : 0, 0, 0));
+    EXPECT_TRUE(SamePoint(frame.Z, 0, 1, 0));
+    ASSERT_NE(args.material, nullptr);
+    EXPECT_NEAR(frame.H, args.material->height, 1e-9);
+  }
+  args.keepDirection = true;
+  Make(R"(<m id="C24-45x145"/>)", {2, 0}, {0, 0});
+  EXPECT_FALSE(args.reversed);
+  args.keepDirection = false;
+  Make(R"(<m id="C24-45x145"/>)", {0, 2}, {0, 0});
+  EXPECT_TRUE(args.reversed) << "a vertical line runs upwards";
+  EXPECT_TRUE(SamePoint(frame.E, 0, 0, 2));
+
+  try {
+    Make(R"(<m id="No-such"/>)", {0, 0}, {2, 0});
+    FAIL() << "an unknown material";
+  } catch (const XMLException& e) {
+    EXPECT_NE(std::string(e.what()).find("Material id=No-such not found in SparvikBlocks.xml."), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(PlankFromMaterial, RotationFollowsThePlanesOrientation) {
+  const struct {
+    const CPlanePoly* plane;
+    API_Coord begin, end;
+    double turn;
+  } cases[] = {{&kWall, {0, 0}, {2, 0}, 90}, {&kFloor, {0, 0}, {2, 0}, -90}, {&kFloor, {2, 0}, {0, 0}, 90}};
+  for (const auto& c : cases) {
+    Make(R"(<m id="C24-45x145"/>)", c.begin, c.end, *c.plane);
+    const double plain = Rot();
+    Make(R"(<m id="C24-45x145" rotangle="45 * 2"/>)", c.begin, c.end, *c.plane);
+    EXPECT_NEAR(Rot() - plain, c.turn * kPi / 180, 1e-9);
+  }
+}
+
+TEST_F(PlankFromMaterial, NodeSizesAndOffsetsUseTheMaterialsSymbols) {
+  Make(R"(<m id="C24-45x145" thickness="mat_thickness * 2" height="mat_height - 0.045" zoff="0.1" xoff="0.5"/>)",
+       {0, 0}, {2, 0});
+  EXPECT_NEAR(frame.W, 0.09, 1e-9);
+  EXPECT_NEAR(frame.H, 0.1, 1e-9);
+  EXPECT_TRUE(SamePoint(frame.S, 0.5, 0.1, 0));
+  args.offset = 0.2;
+  Make(R"(<m id="C24-45x145"/>)", {0, 0}, {2, 0});
+  EXPECT_TRUE(SamePoint(frame.S, 0, 0.2, 0)) << "moved along the normal";
+  EXPECT_THROW(Make(R"(<m id="C24-45x145" thickness="mat_thickness +"/>)", {0, 0}, {2, 0}), std::runtime_error);
+}
+
+TEST_F(PlankFromMaterial, AlignmentPutsTheSectionBesideTheLine) {
+  const struct {
+    int alignment;
+    double lo, hi;
+  } cases[] = {{kAlignNone, -0.0225, 0.0225}, {0, -0.0225, 0.0225}, {-1, -0.045, 0}, {1, 0, 0.045}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    args.alignment = c.alignment;
+    Make(R"(<m id="C24-45x145"/>)", {0, 0}, {2, 0});
+    double lo = 0, hi = 0;
+    CrossExtent(lo, hi);
+    EXPECT_NEAR(lo, c.lo, 1e-9);
+    EXPECT_NEAR(hi, c.hi, 1e-9);
+  }
+}
+
+TEST_F(PlankFromMaterial, SizeTextNamesTheMaterialOrTheSection) {
+  const struct {
+    const char* material;
+    const char* base;
+    const char* pattern;
+    std::string expected;
+  } cases[] = {
+      {"C24-45x145", "", "[id] ([name]) [id]", "C24-45x145 (C24 45x145) C24-45x145"},
+      {"C24-45x95", "", "[id] ([name])", "C24-45x95"},  // its name is its id
+      {"C24-45x145", "", nullptr, "C24-45x145"},
+      {"Free", "", nullptr, FormatLengthText(0.045) + "x" + FormatLengthText(0.095)},
+      {"Free", "C24-45x95", nullptr, "Free"},
+  };
+  Make(nullptr, {0, 0}, {2, 0});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.material);
+    plank.GetParams().SetStr("iMatId", c.material);
+    plank.GetParams().SetStr("iMatIdBase", c.base);
+    EXPECT_EQ(GetPlankSizeText(plank, c.pattern), c.expected);
+  }
+}
+
+TEST_F(PlankFromMaterial, PolygonTablesThroughAParameter) {
+  CklgeoPoly square;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) square.AddPoint(x, y);
+  square.CloseContour();
+  ASSERT_TRUE(square.Finish());
+  kl::CParamHandler p;
+  ASSERT_TRUE(p.OpenLibPart(
+      Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Outline", GS::Guid::Generate(), 1, 1,
+                                            {SpHost::NumberArrayParam("iPoly", HostParType::RealNum, 1, 4, {})}))));
+  kl::CParamArrayRef table;
+  ASSERT_TRUE(p.GetArrayParam("iPoly", table));
+  ASSERT_TRUE(PolyToParamTable(square, table, false));
+  ASSERT_EQ(table.Rows(), 4);
+  EXPECT_EQ(table.GetNum(2, 0), 1);
+  EXPECT_EQ(table.GetNum(3, 2), -1) << "the contour's last row";
+  table.SetNum(1, 3, 0.02);
+  CklgeoPoly moved;
+  ASSERT_TRUE(ParamTableToPolyOffset(table, moved));
+  KlgeoBox box;
+  moved.GetVertexBounds(box);
+  EXPECT_NEAR(box.xMax, 1.02, 1e-9);
+}
+
+}  // namespace

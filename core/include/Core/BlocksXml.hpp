@@ -16,6 +16,8 @@
 #include "Core/XmlBase.hpp"
 
 class CLuaHandler;
+class CFrameElemBase;
+class CFramePlankHandlerPlank;
 
 constexpr const char* kBlocksFileName = "SparvikBlocks.xml";
 
@@ -28,6 +30,9 @@ struct CFrameMaterial {
   explicit CFrameMaterial(const XMLItem& node);
   // One material's record for a script: id, name, shape, thickness, height, m3factor.
   void PushToLua(CLuaHandler& lua) const;
+  // Writes the material into the plank: id, shape, sizes, lengths and profiles;
+  // parameters the plank's library part lacks are skipped.
+  void ApplyToPlank(CFramePlankHandlerPlank& plank) const;
 
   XMLItem node;
   std::string id;    // at most 31 characters
@@ -60,9 +65,15 @@ class CFrameBlocksXml : public CFrameXmlBase {
   const std::vector<CFrameMaterialRef>& Materials() const { return materials_; }
   const std::vector<CFrameMaterialRef>& ListMaterials() const { return listMaterials_; }
   CLuaHandler* Observer() const { return observer_.get(); }
+  // The observer's "OnPostClean" for an element about to be saved (reason 1 new,
+  // 2 existing): its answer, 0 when there is no observer, for projection copies,
+  // outside an environment and while the observer runs. A failing call answers 0
+  // and is logged once per environment.
+  int CallObserver(CFrameElemBase& element, int reason);
 
  private:
   void LoadObserver();
+  bool observerRunning_ = false;
 
   std::vector<CFrameMaterialRef> materials_;
   std::vector<CFrameMaterialRef> listMaterials_;

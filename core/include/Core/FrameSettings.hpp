@@ -15,8 +15,10 @@
 #pragma once
 #include <cstdarg>
 #include <exception>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Core/LangRecord.hpp"
 #include "Core/SettingsBlock.hpp"
@@ -40,6 +42,8 @@ constexpr const char* kCfgFileName = "SparvikMain.cfg";
 constexpr const char* kCfgTag = "FRS1";
 // Error code of the add-on's own failures (and of calls before the table is imported).
 constexpr GSErrCode kFrameError = static_cast<GSErrCode>(0x81060001);
+
+class IFrameType;
 
 class CFrameSettings : public kl::IAcadElemNotifyEvents {
  public:
@@ -89,6 +93,10 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   void ApplyPrefs(const CFrameSettingsBlock& previous);
   void RequestRebuild() { rebuildRequested_ = true; }
   bool RebuildRequested() const { return rebuildRequested_; }
+
+  // The factories of the plank kinds this module has, made on first use: the
+  // timber plank first.
+  const std::vector<std::unique_ptr<IFrameType>>& GetTypes();
 
   // --- texts ------------------------------------------------------------------------
   std::string GetStr(Int32 index);

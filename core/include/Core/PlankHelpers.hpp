@@ -1,8 +1,8 @@
-// Helpers that tools and generators share and that need no plank handler: the
-// material symbols of data-file expressions, the profile and hotspot texts in
-// which cross-sections travel to data files, polygons as four-column parameter
-// tables, an element's volume, and matching a text against a list of wildcard
-// patterns.
+// Helpers that tools and generators share: the material symbols of data-file
+// expressions, the profile and hotspot texts in which cross-sections travel to data
+// files, polygons as four-column parameter tables, an element's volume, matching a
+// text against a list of wildcard patterns, timber planks placed from a material
+// along a line of a plane, and a plank's size text.
 #pragma once
 #include <array>
 #include <string>
@@ -15,6 +15,10 @@
 namespace kl {
 class CParamArrayRef;
 }
+class CFrameElemBase;
+class CFramePlankHandlerPlank;
+class CPlanePoly;
+class IFramePlankHandler;
 
 // mat_thickness and mat_height of a data-file node: the node's own attribute as a
 // number, else the size of the material its "id" names.
@@ -66,3 +70,49 @@ bool GetElemVolume(const API_Guid& guid, double& volume);
 // True when any non-empty pattern of the "|"-separated list matches the text
 // ("?" one character, "*" any run).
 bool MatchAnyOf(const char* text, const char* patterns);
+
+// --- planks from materials ------------------------------------------------------------
+
+// The side alignment that leaves a plank where its line puts it.
+constexpr int kAlignNone = 100;
+
+// The size text of a plank: its material id (or, with a pattern and a material
+// whose name is not its id, the pattern with "[id]" and "[name]" replaced); the
+// section "WxH" instead when the material gives no size and no base material is set.
+std::string GetPlankSizeText(IFramePlankHandler& plank, const char* namePattern);
+
+// Moves the plank by dx along the plane's x axis, dy along its y axis and dz along
+// its normal.
+void MovePlankInPlane(const CPlanePoly& plane, CFrameElemBase& plank, double dx, double dy, double dz);
+
+// A new timber plank of a material node's material along the line (begin, end) of
+// the plane (plane coordinates), moved by `offset` along the plane normal. Unless
+// the direction is kept (keepDirection, the material's noswap "1" or its lengthwise
+// profile), the plank runs in the plane's positive x direction, upwards when
+// vertical; `reversed` tells whether the line was turned for that. An alignment
+// other than kAlignNone moves the plank across the line: 0 centres its section on
+// the line, a negative alignment puts its section to the right of the line (seen
+// along the plank), a positive one to the left. An empty node makes a plank
+// without material. Throws XMLException for a node whose material does not exist.
+struct CFramePlankFromMaterial {
+  Int16 story = 0;
+  Int32 layer = 1;
+  XMLItem node;
+  API_Coord begin{};
+  API_Coord end{};
+  double offset = 0;
+  int alignment = kAlignNone;
+  bool keepDirection = false;
+  kl::CEval* eval = nullptr;
+  // Answers.
+  CFrameMaterialRef material;
+  bool reversed = false;
+};
+void CreatePlankFromMaterial(CFramePlankHandlerPlank& plank, const CPlanePoly& plane, CFramePlankFromMaterial& args);
+
+// The material and the node's own sizes, rotation and offsets (expressions that may
+// use mat_thickness and mat_height) applied to a placed plank; g is the plane's
+// orientation sign (+1 when normal × y runs along x).
+void ApplyMaterialNodeParams(const XMLItem& node, const CPlanePoly& plane, CFramePlankHandlerPlank& plank,
+                             const CFrameMaterial& material, int g, const API_Coord& begin, const API_Coord& end,
+                             bool reversed, kl::CEval* eval);

@@ -48,6 +48,10 @@ void DisposeParamsHandle(GSHandle& handle);
 
 // 'UGRP': takes the elements out of their groups (groups left empty go too); one command.
 GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count);
+// 'OFR0': brings the elements to the front (the drawing order kOrderFront, for the
+// kinds whose records carry one); one command, refused whole when one element may
+// not be changed.
+GSErrCode BringToFront(HostImpl& h, const API_Guid* guids, Int32 count);
 
 // The element of a GUID for reading: live or tombstone, in the current database.
 // Fills `err` for missing ones (APIERR_BADDATABASE for one of another database,

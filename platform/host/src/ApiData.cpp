@@ -32,10 +32,11 @@ GSErrCode LiveElement(const Model& m, const API_Guid* guid, const Element*& out)
   return out->deleted ? APIERR_DELETED : NoError;
 }
 
-// The live element to change.
-GSErrCode LiveElement(Model& m, const API_Guid* guid, Element*& out) {
+// The live element to change: not reserved by another team member.
+GSErrCode LiveElement(const HostImpl& h, Model& m, const API_Guid* guid, Element*& out) {
   const Element* found = nullptr;
   GSErrCode err = LiveElement(static_cast<const Model&>(m), guid, found);
+  if (err == NoError) err = h.Reservation(*guid);
   if (err == NoError) out = m.Edit(*guid);
   return err;
 }
@@ -47,7 +48,7 @@ GSErrCode Impl_HostElementSetUserData(AddOn& a, const API_Guid* guid, const Host
   if (err != NoError) return err;
   return a.host->Modify("User data", [&](Model& m) {
     Element* e = nullptr;
-    GSErrCode check = LiveElement(m, guid, e);
+    GSErrCode check = LiveElement(*a.host, m, guid, e);
     if (check != NoError) return check;
     e->userData[a.name] = std::move(block);
     return NoError;
@@ -67,7 +68,7 @@ GSErrCode Impl_HostElementGetUserData(AddOn& a, const API_Guid* guid, HostElemen
 GSErrCode Impl_HostElementClearUserData(AddOn& a, const API_Guid* guid) {
   return a.host->Modify("User data", [&](Model& m) {
     Element* e = nullptr;
-    GSErrCode check = LiveElement(m, guid, e);
+    GSErrCode check = LiveElement(*a.host, m, guid, e);
     if (check != NoError) return check;
     e->userData.erase(a.name);
     return NoError;

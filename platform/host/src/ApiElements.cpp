@@ -39,12 +39,14 @@ const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err) {
 
 namespace {
 
-// A live element for changing: exists in the current database, not deleted, its layer editable.
-GSErrCode Editable(const Model& m, const API_Guid& guid, const Element*& out) {
+// A live element for changing: exists in the current database, not deleted, not
+// reserved by another team member, its layer editable.
+GSErrCode Editable(const HostImpl& h, const Model& m, const API_Guid& guid, const Element*& out) {
   out = m.Find(guid);
   if (out == nullptr) return APIERR_BADID;
   if (out->database != m.CurrentElementDatabase()) return APIERR_BADDATABASE;
   if (out->deleted) return APIERR_DELETED;
+  if (GSErrCode mine = h.Reservation(guid); mine != NoError) return mine;
   return LayerAllowsEdit(m, out->rec.header.layer);
 }
 
@@ -151,7 +153,7 @@ GSErrCode Impl_HostElementChange(AddOn& a, HostElementRecord* element, const Hos
   const API_Guid guid = element->header.guid;
   GSErrCode err = a.host->Modify("Change", [&](Model& m) {
     const Element* cur = nullptr;
-    GSErrCode check = Editable(m, guid, cur);
+    GSErrCode check = Editable(*a.host, m, guid, cur);
     if (check != NoError) return check;
     Element next;
     check = Changed(m, *cur, element, mask, memo, memoMask, next);
@@ -171,7 +173,7 @@ GSErrCode Impl_HostElementChangeList(AddOn& a, const API_Guid* guids, Int32 coun
     std::unordered_set<GS::Guid> taken;
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = nullptr;
-      GSErrCode check = Editable(m, guids[i], cur);
+      GSErrCode check = Editable(*a.host, m, guids[i], cur);
       if (check == NoError) check = Changed(m, *cur, defaults, mask, memo, memoMask, next[size_t(i)], &taken);
       if (check != NoError) return check;
     }
@@ -185,7 +187,7 @@ GSErrCode Impl_HostElementDelete(AddOn& a, const API_Guid* guids, Int32 count) {
   return a.host->Modify("Delete", [&](Model& m) {
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = nullptr;
-      GSErrCode check = Editable(m, guids[i], cur);
+      GSErrCode check = Editable(*a.host, m, guids[i], cur);
       if (check != NoError) return check;
     }
     for (Int32 i = 0; i < count; ++i) m.MarkDeleted(guids[i]);

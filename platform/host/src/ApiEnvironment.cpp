@@ -181,7 +181,10 @@ GSErrCode Impl_HostGetHostVersion(AddOn& a, Int32* version) {
 
 GSErrCode Impl_ACAPI_CallUndoableCommand(AddOn& a, const char* undoName, HostCommandFn command, void* userData) {
   if (command == nullptr) return APIERR_BADPARS;
-  return a.host->Run(undoName != nullptr ? undoName : "", [&](Model&) { return command(userData); }, false);
+  return a.host->Run(undoName != nullptr ? undoName : "", [&](Model&) {
+    HostTime::AddOnCode notHostTime(a.host->hostTime);
+    return command(userData);
+  }, false);
 }
 
 GSErrCode Impl_HostUndo(AddOn& a, Int32 steps) {
@@ -442,6 +445,10 @@ GSErrCode Impl_HostElementTool(AddOn& a, const API_Guid* guids, Int32 count, UIn
   if (selector == Sel("UGRP")) {  // the elements leave their groups; recorded as well
     Record(h, selector);
     return Ungroup(h, guids, count);
+  }
+  if (selector == Sel("OFR0")) {  // bring to the front; recorded as well
+    Record(h, selector);
+    return BringToFront(h, guids, count);
   }
   Record(h, selector);
   return NoError;

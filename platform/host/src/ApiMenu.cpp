@@ -50,6 +50,7 @@ GSErrCode Host::RunMenuCommand(HostToken token, Int32 menuListId, Int32 itemInde
   // The handler is add-on code: nothing it throws may unwind through the host.
   GSErrCode err = APIERR_GENERAL;
   try {
+    HostTime::AddOnCode notHostTime(impl_->hostTime);
     err = menu->handler(&params);
   } catch (...) {
     impl_->faultLog.RecordCaught("menu handler");

@@ -92,6 +92,19 @@ void Host::RecordCaught(const char* site, const std::string& name) noexcept {
   impl_->faultLog.RecordCaught(site, name);
 }
 
+void Host::ReserveByOther(const API_Guid& guid, bool reserved) {
+  if (reserved) {
+    impl_->reservedByOthers.insert(GS::Guid(guid));
+  } else {
+    impl_->reservedByOthers.erase(GS::Guid(guid));
+  }
+}
+
+bool Host::ReservedByOther(const API_Guid& guid) const { return impl_->Reservation(guid) != NoError; }
+
+UInt64 Host::HostTimeNs() const { return impl_->hostTime.Nanoseconds(); }
+void Host::ResetHostTime() { impl_->hostTime.Reset(); }
+
 void Host::ClearFaults() {
   impl_->faults.Clear();
 }

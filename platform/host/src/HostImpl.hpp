@@ -7,11 +7,13 @@
 // notification batch. Nested Runs join the outer command but still roll their own
 // part back on failure.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "FaultLog.hpp"
@@ -23,6 +25,72 @@ namespace SpHost {
 
 class HostImpl;
 struct Model3DCache;
+
+// The wall time spent inside function-table calls, for benchmarks that leave the
+// host's share out. Counting starts with the first Reset (a benchmark resets before
+// it measures); until then a call costs one branch. Only the outermost call counts,
+// and add-on code the host runs from inside a call (an undoable command's body,
+// notification, menu and command handlers) is left out by an AddOnCode scope: the
+// clock pauses there and resumes when the add-on code returns. Counting costs one
+// steady_clock pair per outermost call.
+class HostTime {
+ public:
+  void Enter() {
+    if (depth_++ == 0 && on_) {
+      timing_ = true;
+      start_ = std::chrono::steady_clock::now();
+    }
+  }
+  void Leave() {
+    if (--depth_ == 0 && timing_) {
+      total_ += std::chrono::steady_clock::now() - start_;
+      timing_ = false;
+    }
+  }
+  UInt64 Nanoseconds() const { return UInt64(std::chrono::duration_cast<std::chrono::nanoseconds>(total_).count()); }
+  // Zero, and counting from now on.
+  void Reset() {
+    total_ = {};
+    on_ = true;
+  }
+
+  // Add-on code run from inside a table call: not host time.
+  class AddOnCode {
+   public:
+    explicit AddOnCode(HostTime& t) : t_(t), depth_(t.depth_), timing_(t.timing_) {
+      if (timing_) t_.total_ += std::chrono::steady_clock::now() - t_.start_;
+      t_.depth_ = 0;
+      t_.timing_ = false;
+    }
+    ~AddOnCode() {
+      t_.depth_ = depth_;
+      t_.timing_ = timing_;
+      if (timing_) t_.start_ = std::chrono::steady_clock::now();
+    }
+    AddOnCode(const AddOnCode&) = delete;
+    AddOnCode& operator=(const AddOnCode&) = delete;
+
+   private:
+    HostTime& t_;
+    int depth_;
+    bool timing_;
+  };
+
+ private:
+  int depth_ = 0;
+  bool on_ = false;      // counting asked for (Reset)
+  bool timing_ = false;  // the outermost call in progress is being timed
+  std::chrono::steady_clock::time_point start_{};
+  std::chrono::steady_clock::duration total_{};
+};
+
+// A command an add-on registered (ACAPI_AddOnCommand_Register).
+struct AddOnCommand {
+  HostModulID owner{};
+  UInt32 command = 0;
+  Int32 version = 0;
+  HostAddOnCommandHandler handler = nullptr;
+};
 
 // One loaded add-on: its token points here.
 // A menu an add-on registered, with the handler it installed for it (null until then).
@@ -46,6 +114,7 @@ struct AddOn {
   HostSelectionHandler selectionHandler = nullptr;
   std::vector<HostSimpleHandler> otherHandlers;  // installed, never called
   std::set<GS::Guid> observed;
+  std::vector<AddOnCommand> commands;
 };
 
 // One element event of a batch.
@@ -143,7 +212,24 @@ class HostImpl {
   bool Delivering() const { return !prevStack_.empty(); }
   API_Guid clicked{};  // the element a user click selected, for the next selection change
 
+  // --- teamwork ------------------------------------------------------------------
+  // Elements another team member has reserved: changing, deleting them and writing
+  // their add-on data answer APIERR_NOTMINE. Kept by the host, not by the model:
+  // undo and loading a project leave it as it is.
+  std::unordered_set<GS::Guid> reservedByOthers;
+  // APIERR_NOTMINE when another member holds the element, else NoError.
+  GSErrCode Reservation(const API_Guid& guid) const {
+    return reservedByOthers.count(GS::Guid(guid)) != 0 ? APIERR_NOTMINE : NoError;
+  }
+
+  // --- add-on commands -------------------------------------------------------------
+  // Calls the command registered under target and command (ApiAddOnCommands.cpp);
+  // `caller` is the calling add-on, null for the host itself.
+  GSErrCode CallAddOnCommand(const AddOn* caller, const HostModulID& target, UInt32 command, Int32 version,
+                             GSHandle params, GSPtr resultData, bool silent);
+
   // --- faults, clock, services, records ----------------------------------------
+  HostTime hostTime;
   // Applied to every call through the table; non-zero answers the call with it.
   GSErrCode OnCall(int slot);
   FaultPlan faults;

@@ -184,6 +184,23 @@ void CompleteObject(const Model& m, Element& e) {
   if (e.rec.object.yRatio == 0.0) e.rec.object.yRatio = part->details.b;
 }
 
+// The object tool's defaults: pen, line type, material and section fill from the
+// first attributes of each kind (the part's own values draw it: no use-own switch is
+// set), absolute sizes taken from the part when it is placed, shown on its home floor
+// only, at the model's drawing order.
+void ObjectDefaults(const Model&, double, Element& out) {
+  HostObjectPart& o = out.rec.object;
+  o.pen = 1;
+  o.ltypeInd = 1;
+  o.mat = 1;
+  o.cutFill = 1;
+  o.cutFillPen = 1;
+  o.cutFillBgPen = 0;
+  o.cutLinePen = 1;
+  o.fixedSize = 1;
+  o.drwIndex = kOrderModel;
+}
+
 // The look registered for the element's library part (none without a part).
 LibPartLook LookOf(const Model& m, const Element& e, const LibPart** part) {
   *part = m.FindLibPart(e.rec.object.libInd);
@@ -205,19 +222,30 @@ void ObjectLook(PlanBuilder& b) {
     a *= part->details.a;
     bb *= part->details.b;
   }
+  // The part's plan box, stretched with the object's sizes; else the box from the origin to (A, B).
+  API_Box box{0.0, 0.0, a, bb};
+  if (part != nullptr) {
+    const API_Box& pb = part->details.planBox;
+    if (pb.xMin != 0.0 || pb.yMin != 0.0 || pb.xMax != 0.0 || pb.yMax != 0.0) {
+      const double sx = part->details.a > 0.0 ? a / part->details.a : 1.0;
+      const double sy = part->details.b > 0.0 ? bb / part->details.b : 1.0;
+      box = {pb.xMin * sx, pb.yMin * sy, pb.xMax * sx, pb.yMax * sy};
+    }
+  }
   const double cs = std::cos(o.angle), sn = std::sin(o.angle);
   auto at = [&](double x, double y) { return API_Coord{o.pos.x + x * cs - y * sn, o.pos.y + x * sn + y * cs}; };
-  const API_Coord corners[4] = {at(0, 0), at(a, 0), at(a, bb), at(0, bb)};
-  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, kOrderModel);
+  const API_Coord corners[4] = {at(box.xMin, box.yMin), at(box.xMax, box.yMin), at(box.xMax, box.yMax),
+                                at(box.xMin, box.yMax)};
+  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   if (b.elem.Type() == HostElemType::Lamp) {
-    API_Box box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    API_Box extent{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
     for (const API_Coord& c : corners) {
-      box.xMin = std::min(box.xMin, c.x);
-      box.yMin = std::min(box.yMin, c.y);
-      box.xMax = std::max(box.xMax, c.x);
-      box.yMax = std::max(box.yMax, c.y);
+      extent.xMin = std::min(extent.xMin, c.x);
+      extent.yMin = std::min(extent.yMin, c.y);
+      extent.xMax = std::max(extent.xMax, c.x);
+      extent.yMax = std::max(extent.yMax, c.y);
     }
-    b.Picture(box);
+    b.Picture(extent);
     return;
   }
   b.Polygon(Quad(corners[0], corners[1], corners[2], corners[3]), false);
@@ -400,6 +428,7 @@ void AddModelKinds(KindTable& t) {
     k.hasSolidBody = true;
     k.check = CheckObject;
     k.complete = CompleteObject;
+    k.defaults = ObjectDefaults;
     k.plan = {"object", 5};
     k.look = ObjectLook;
     k.bodies = ObjectBodies;

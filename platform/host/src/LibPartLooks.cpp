@@ -5,14 +5,16 @@
 #include <mutex>
 
 #include "GSRoot/CharConv.hpp"
+#include "PlankLook.hpp"
 
 namespace SpHost {
 
 namespace {
 
+// The host's own looks are registered when the registry is first used.
 struct LookRegistry {
   std::mutex lock;
-  std::map<GS::Guid, LibPartLook> byGuid;
+  std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

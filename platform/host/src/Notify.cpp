@@ -14,13 +14,15 @@
 namespace SpHost {
 
 namespace {
-// A handler is add-on code: what it throws stops at the host, logged as a fault.
+// A handler is add-on code: what it throws stops at the host, logged as a fault;
+// its time is not the host's.
 template <class F>
-void CallQuietly(FaultLog& log, const char* site, F&& f) {
+void CallQuietly(HostImpl& h, const char* site, F&& f) {
+  HostTime::AddOnCode notHostTime(h.hostTime);
   try {
     f();
   } catch (...) {
-    log.RecordCaught(site);
+    h.faultLog.RecordCaught(site);
   }
 }
 
@@ -97,19 +99,19 @@ void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
       HostElementEvent begin{};
       begin.notifID = HostEvent::BatchBegin;
       prevStack_.push_back(nullptr);
-      CallQuietly(faultLog, "element event handler", [&] { h(&begin); });
+      CallQuietly(*this, "element event handler", [&] { h(&begin); });
       for (auto& r : routed) {
         if (r.first != h || FromToken(token) == nullptr) continue;
         HostElementEvent ev{};
         ev.notifID = r.second->code;
         ev.elemHead = r.second->head;
         prevStack_.back() = r.second->previous.get();
-        CallQuietly(faultLog, "element event handler", [&] { h(&ev); });
+        CallQuietly(*this, "element event handler", [&] { h(&ev); });
       }
       prevStack_.back() = nullptr;
       HostElementEvent end{};
       end.notifID = HostEvent::BatchEnd;
-      if (FromToken(token) != nullptr) CallQuietly(faultLog, "element event handler", [&] { h(&end); });
+      if (FromToken(token) != nullptr) CallQuietly(*this, "element event handler", [&] { h(&end); });
       prevStack_.pop_back();
     }
   }
@@ -127,7 +129,7 @@ void HostImpl::DeliverSelectionChange() {
     AddOn* a = FromToken(token);
     if (a != nullptr && a->selectionHandler != nullptr) {
       HostSelectionHandler h = a->selectionHandler;
-      CallQuietly(faultLog, "selection handler", [&] { h(&change); });
+      CallQuietly(*this, "selection handler", [&] { h(&change); });
     }
   }
 }
@@ -139,7 +141,7 @@ void HostImpl::DeliverProjectEvent(Int32 event, Int32 param) {
     AddOn* a = FromToken(token);
     if (a != nullptr && a->projectHandler != nullptr && (a->projectMask & event) != 0) {
       HostProjectEventHandler h = a->projectHandler;
-      CallQuietly(faultLog, "project event handler", [&] { h(event, param); });
+      CallQuietly(*this, "project event handler", [&] { h(event, param); });
     }
   }
 }

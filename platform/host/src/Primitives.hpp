@@ -54,6 +54,7 @@ class PlanBuilder {
 constexpr UInt8 kOrderArea = 2;   // slabs, roofs, zones, meshes
 constexpr UInt8 kOrderModel = 5;  // walls, openings, columns, beams, objects
 constexpr UInt8 kOrderNotes = 7;  // labels, dimensions
+constexpr UInt8 kOrderFront = 14; // the front-most order: where bringing to the front ('OFR0') puts an element
 constexpr double kNoteSize = 2.5; // mm on paper: zone names, dimension texts
 constexpr Int32 kSolidLine = 1;
 

@@ -5,7 +5,8 @@
 // does not compile. A thunk:
 //   1. finds the add-on by its token (a token no host gave out: APIERR_GENERAL);
 //   2. counts the call and applies the host's fault plan;
-//   3. calls the implementation, turning any exception into APIERR_MEMFULL
+//   3. counts its wall time as host time (HostTime: outermost calls only);
+//   4. calls the implementation, turning any exception into APIERR_MEMFULL
 //      (allocation) or APIERR_GENERAL, so nothing unwinds into the add-on; what it
 //      caught goes to the host's fault log. While it runs, the entry is the one in
 //      progress for faults caught deeper (commands, notification handlers).
@@ -39,6 +40,11 @@ struct Thunk<S, GSErrCode (*)(HostToken, A...)> {
     if (addOn == nullptr) return APIERR_GENERAL;
     HostImpl& host = *addOn->host;
     FaultLog::SlotScope inProgress(host.faultLog, static_cast<int>(S));
+    struct Timed {
+      HostTime& t;
+      ~Timed() { t.Leave(); }
+    } timed{host.hostTime};
+    host.hostTime.Enter();
     try {
       GSErrCode fault = host.OnCall(static_cast<int>(S));
       if (fault != NoError) return fault;

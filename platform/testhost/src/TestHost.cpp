@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "SpHost/LibraryFiles.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpSystem/Reset.hpp"
 #include "SpSystem/UnansweredPrompt.hpp"
 
@@ -40,6 +42,26 @@ API_Guid TestHost::Create(SpHost::Element e) {
   GSErrCode err = host_->Create(e);
   if (err != NoError) throw std::runtime_error("TestHost::Create: the host refused the element");
   return e.rec.header.guid;
+}
+
+std::vector<std::string> TestHost::LoadLibrary(const std::string& folderOrFile) {
+  std::error_code ec;
+  const SpHost::LibraryLoad load = std::filesystem::is_directory(folderOrFile, ec)
+                                       ? SpHost::LoadLibraryFolder(host_->MutableDb(), folderOrFile)
+                                       : SpHost::LoadLibraryFile(host_->MutableDb(), folderOrFile);
+  if (!load.errors.empty()) {
+    std::string all = "TestHost::LoadLibrary:";
+    for (const std::string& e : load.errors) all += "\n  " + e;
+    throw std::runtime_error(all);
+  }
+  return load.loaded;
+}
+
+Int32 TestHost::TimberPlankPart() {
+  const GS::Guid plank = GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73");
+  if (Int32 found = host_->Db().FindLibPartByGuid(plank); found != 0) return found;
+  LoadLibrary(SpSystem::DataFilePath("library/TimberPlank.xml"));
+  return host_->Db().FindLibPartByGuid(plank);
 }
 
 void FaultExpectations::Expect(const std::string& type, const std::string& text) { expected_.push_back({type, text}); }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
+#include "SpApp/AddOnCommands.hpp"
 #include "SpApp/AddOnSession.hpp"
+#include "SpApp/ScenarioRunner.hpp"
 #include "TestAddOnReport.hpp"
 
 namespace {
@@ -95,6 +97,55 @@ TEST_F(Handshake, LoadCallsThroughTableAndFailedCommandChangesNothing) {
   EXPECT_EQ(Events().back(), spapp::kEventQuit);
   EXPECT_EQ(report_->releaseCalls, 1);
   EXPECT_TRUE(report_->tokensAgree);
+}
+
+TEST_F(Handshake, AddOnCommandsAreCalledByNameWithTextParameters) {
+  SpHost::Host host;
+  spapp::AddOnSession session(host);
+  ASSERT_TRUE(session.Load(TEST_ADDON).ok);
+  EXPECT_EQ(report_->registerCommandResult, NoError);
+  std::vector<std::string> log;
+  const spapp::Status called = spapp::CallAddOnCommand(host, "echo", {{"path", "a b"}, {"x", ""}}, false, true, log);
+  ASSERT_TRUE(called.ok) << called.error;
+  EXPECT_EQ(report_->commandCalls, 1);
+  EXPECT_TRUE(report_->commandSilent);
+  EXPECT_STREQ(report_->commandParams, "path=a b;x=;");
+  EXPECT_EQ(log, std::vector<std::string>{"add-on command echo of \"sp_test_addon.apx\": done"});
+
+  const struct {
+    const char* name;
+    std::string command;
+    std::vector<std::pair<std::string, std::string>> params;
+    bool optional;
+    const char* result;  // an error, or the logged line
+  } cases[] = {
+      {"name not four characters", "echoes", {}, false, "a command name is four printable characters"},
+      {"text of 1024 bytes", "echo", {{"k", std::string(1024, 'x')}}, false, "parameter \"k\" refused"},
+      {"key of 32 bytes", "echo", {{std::string(32, 'k'), "v"}}, false, "refused"},
+      {"not registered", "none", {}, false, "add-on command none: no add-on registered it"},
+      {"not registered, optional", "none", {}, true, "add-on command none: not registered, skipped"},
+      {"the command fails", "echo", {{"fail", "1"}}, false, "failed (0x81060"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    const spapp::Status st = spapp::CallAddOnCommand(host, c.command, c.params, c.optional, false, lines);
+    const std::string said = st.ok ? (lines.empty() ? "" : lines.back()) : st.error;
+    EXPECT_NE(said.find(c.result), std::string::npos) << c.name << ": " << said;
+  }
+  EXPECT_EQ(report_->commandCalls, 2) << "only the failing command ran; the refused lists never reached it";
+
+  // The scenario step does the same, with its words.
+  const spapp::ParseResult parsed =
+      spapp::ParseScenario("addon-command echo silent path=\"c d\"\naddon-command none optional\n", "s.scn");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const spapp::ScenarioResult played = spapp::RunScenario(parsed.script, spapp::ScenarioOptions{}, host);
+  ASSERT_TRUE(played.status.ok) << played.status.error;
+  EXPECT_STREQ(report_->commandParams, "path=c d;");
+  EXPECT_EQ(played.log.back(), "add-on command none: not registered, skipped");
+  const spapp::ParseResult bad = spapp::ParseScenario("addon-command echo loudly\n", "s.scn");
+  EXPECT_NE(spapp::RunScenario(bad.script, spapp::ScenarioOptions{}, host).status.error.find("unknown word \"loudly\""),
+            std::string::npos);
+  ASSERT_TRUE(session.Release().ok);
 }
 
 TEST_F(Handshake, MenuCommandRunsTheInstalledHandler) {

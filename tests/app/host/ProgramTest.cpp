@@ -56,11 +56,20 @@ TEST(Program, DemoWritesProjectAndPlans) {
     EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
 }
 
+TEST(Program, AddOnCommandIsCalledFromTheCommandLine) {
+  const std::string out = apptest::FreshFolder("addon-command");
+  const Outcome r = RunHost("addon-command echo 'path=a b' x= --addon '" TEST_ADDON "' --out '" + out + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("library: 1 part(s) from"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("add-on command echo of \"sp_test_addon.apx\": done"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(out + "/addon-command.spproj"));
+}
+
 // Help and version go to standard output with status 0; notices to standard error.
 TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
   const Outcome help = RunHost("--help 2>/dev/null");
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"demo", "run <scenario>", "load <module>", "--out <folder>", "--addon <module>",
+  for (const char* text : {"demo", "run <scenario>", "load <module>", "addon-command <name>", "--out <folder>", "--addon <module>",
                            "SPARVIK_ROOT", "SPARVIK_DATA_DIR", "SPARVIK_RESOURCE_DIR", "Exit status"})
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   EXPECT_EQ(RunHost("run -h 2>/dev/null").output, help.output) << "-h after a command is help too";
@@ -118,6 +127,14 @@ TEST(Program, WrongInputFailsWithAReason) {
       {"folder as scenario", "run '" + dir + "'", 1, "is not a scenario file"},
       {"bad module", "load '" TEST_ADDON_NO_IMPORT "'", 1, "does not export SetImportedFuncAddrs"},
       {"-- ends the options", "run -- --fast", 1, "--fast: cannot read the scenario"},
+      {"command without name", "addon-command", 2, "addon-command needs a command name"},
+      {"command parameter", "addon-command echo novalue --addon '" TEST_ADDON "'", 2, "\"novalue\" is not key=value"},
+      {"command nobody registered", "addon-command none --addon '" TEST_ADDON "'", 1,
+       "add-on command none: no add-on registered it"},
+      {"command text too long", "addon-command echo k=" + std::string(1024, 'x') + " --addon '" TEST_ADDON "'", 1,
+       "parameter \"k\" refused"},
+      {"failing command", "addon-command echo fail=1 --addon '" TEST_ADDON "'", 1,
+       "add-on command echo of \"sp_test_addon.apx\" failed (0x"},
   };
   for (const auto& c : cases) {
     const Outcome r = RunHost(c.arguments);

@@ -12,12 +12,16 @@
 //                  every event
 //   project event 0x400000 (the project is open): an undoable command that creates a
 //                  wall and then fails, so the host must leave the model as it was
+//   add-on command 'echo' (registered at start): records its calls, the silent flag
+//                  and its parameters; a parameter "fail" makes it fail
 //   release:       counted
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/Exchange.hpp"
 #include "TestAddOnReport.hpp"
 
@@ -68,6 +72,21 @@ GSErrCode OnMenuCommand(const HostMenuParams* params) {
   return NoError;
 }
 
+GSErrCode OnEcho(GSHandle params, GSPtr, bool silent) {
+  ++gReport.commandCalls;
+  gReport.commandSilent = silent;
+  gReport.commandParams[0] = '\0';
+  bool fail = false;
+  const size_t n = params != nullptr ? size_t(BMGetHandleSize(params)) / sizeof(HostAddOnCommandParam) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const HostAddOnCommandParam& p = reinterpret_cast<const HostAddOnCommandParam*>(*params)[i];
+    fail = fail || std::strcmp(p.name, "fail") == 0;
+    const size_t used = std::strlen(gReport.commandParams);
+    std::snprintf(gReport.commandParams + used, sizeof gReport.commandParams - used, "%s=%s;", p.name, p.text);
+  }
+  return fail ? APIERR_CANCEL : NoError;
+}
+
 Int32 Identify(HostToken token, HostAddOnIdentity* record) {
   CheckToken(token);
   ++gReport.identifyCalls;
@@ -91,6 +110,8 @@ GSErrCode Start(HostToken token) {
   ACAPI::SetToken(token);
   gReport.versionResult = HostGetHostVersion(&gReport.hostVersion);
   gReport.missingSlotResult = HostRedo(1);
+  const HostModulID self{0x53505441, 1};
+  gReport.registerCommandResult = ACAPI_AddOnCommand_Register(&self, HostSel("echo"), 1, &OnEcho);
   const GSErrCode err = HostMenuInstallHandler(kMenuList, &OnMenuCommand);
   return err != NoError ? err : HostNotifyProjectEvents(-1, &OnProjectEvent);
 }

@@ -25,6 +25,14 @@ struct TestAddOnReport {
   GSErrCode createInsideCommand = -1;  // the creation itself succeeded inside the command
   GSErrCode failingCommandResult = 0;  // what ACAPI_CallUndoableCommand answered
 
+  // Its add-on command 'echo' (registered at start): calls, the silent flag of the
+  // last one and its parameters as "name=text;" in list order. A parameter named
+  // "fail" makes it answer APIERR_CANCEL.
+  GSErrCode registerCommandResult = -1;
+  int commandCalls = 0;
+  bool commandSilent = false;
+  char commandParams[2200] = {};
+
   // Project events in arrival order.
   Int32 events[16] = {};
   int eventCount = 0;

@@ -64,6 +64,18 @@ struct MenuInfo {
   std::string text;
 };
 
+// A command an add-on registered (ACAPI_AddOnCommand_Register).
+struct AddOnCommandInfo {
+  HostModulID owner;
+  UInt32 command;  // four characters, 'SAVE'
+  Int32 version;
+  std::string addOn;  // the name of the add-on that registered it
+};
+
+// A text parameter of an add-on command: APIERR_BADPARS for an empty name or one
+// of 32 bytes or more, a text of 1024 bytes or more, or a NUL inside either.
+GSErrCode TextCommandParam(const std::string& name, const std::string& text, HostAddOnCommandParam& out);
+
 // A recorded request the stand-in does not act on beyond recording it.
 struct Recorded {
   std::string what;  // "CHWD", "RBLD", "DRLI", "STBX" ...
@@ -116,11 +128,32 @@ class Host {
   // (APIERR_BADID when there is none) and answers what it answers.
   GSErrCode RunMenuCommand(HostToken token, Int32 menuListId, Int32 itemIndex = 1);
 
+  // Every add-on command registered, in registration order.
+  std::vector<AddOnCommandInfo> AddOnCommands() const;
+  // Calls an add-on command as the host (not as an add-on) with these parameters;
+  // answers what ACAPI_AddOnCommand_Call answers.
+  GSErrCode CallAddOnCommand(const HostModulID& target, UInt32 command, Int32 version,
+                             const std::vector<HostAddOnCommandParam>& params, bool silent);
+
   // --- notifications ----------------------------------------------------------
   // Sends a project event to every add-on whose mask covers it.
   void SendProjectEvent(Int32 event, Int32 param = 0);
   // Changes the selection as a user would (delivered to selection handlers).
   void UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked = API_Guid{});
+
+  // --- teamwork -----------------------------------------------------------------
+  // Marks the element as reserved by another team member (or frees it): changing
+  // or deleting it and writing its add-on data then answer APIERR_NOTMINE and
+  // change nothing. Kept by the host outside the model (undo and loading keep it).
+  void ReserveByOther(const API_Guid& guid, bool reserved = true);
+  bool ReservedByOther(const API_Guid& guid) const;
+
+  // --- host time ----------------------------------------------------------------
+  // Wall time spent inside function-table calls since the last reset, add-on code
+  // the host ran from inside them left out (benchmarks subtract it). Counting
+  // starts with the first reset; before it the figure stays 0 and costs nothing.
+  UInt64 HostTimeNs() const;
+  void ResetHostTime();
 
   // --- faults and time --------------------------------------------------------
   // The named function answers `code` for its next `times` calls (-1: until cleared).

@@ -45,6 +45,15 @@ class TestHost {
   Int32 AddLibPart(const SpHost::LibPart& part);
   // Creates the element as a command of the host program; returns its GUID.
   API_Guid Create(SpHost::Element e);
+  // Loads library parts from part files (SpHost/LibraryFiles.hpp): a folder (every
+  // "*.xml" under it) or a single file. Throws with the loader's errors when a file
+  // is refused; returns the names loaded.
+  std::vector<std::string> LoadLibrary(const std::string& folderOrFile);
+  // The library index of the timber plank part of the data folder's library/
+  // (loaded first when the library does not hold it yet).
+  Int32 TimberPlankPart();
+  // Marks an element as reserved by another team member (APIERR_NOTMINE to changes).
+  void ReserveByOther(const API_Guid& guid, bool reserved = true) { host_->ReserveByOther(guid, reserved); }
 
  private:
   std::string root_;

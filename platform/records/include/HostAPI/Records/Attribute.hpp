@@ -20,8 +20,12 @@ constexpr Int32 Filltype = 4;
 }  // namespace HostAttrType
 
 // Layer flag bits (HostAttributeRecord.flags for layers).
+// Hidden: the layer's elements are not shown; Locked: they cannot be changed;
+// NotMine: another team member holds the layer; HiddenApart: a second hiding switch
+// the host keeps apart from Hidden (a command that shows a hidden layer for its own
+// use may clear both, and gives both back at its end).
 namespace HostLayerFlag {
-constexpr Int16 Hidden = 0x1, Locked = 0x2, NotMine = 0x4;
+constexpr Int16 Hidden = 0x1, Locked = 0x2, NotMine = 0x4, HiddenApart = 0x10;
 }
 
 struct HostAttrHead {
@@ -40,7 +44,8 @@ struct HostPenAttr {
 
 struct HostLayerAttr {
   HostAttrHead head;
-  UInt8 r0[32];
+  Int32 setting;       // 272: the integer after the header; 0 is the layer's plain state
+  UInt8 r0[28];
   Int32 conClassId;    // 304: the layer's intersection group
 };
 
@@ -133,6 +138,7 @@ SP_REC_AT(HostAttrHead, index, 4);
 SP_REC_AT(HostAttrHead, flags, 8);
 SP_REC_AT(HostAttrHead, name, 16);
 SP_REC_AT(HostPenAttr, red, 272);
+SP_REC_AT(HostLayerAttr, setting, 272);
 SP_REC_AT(HostLayerAttr, conClassId, 304);
 SP_REC_AT(HostCompositeAttr, nSkins, 312);
 SP_REC_AT(HostMaterialAttr, red, 272);

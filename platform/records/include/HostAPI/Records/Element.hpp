@@ -193,22 +193,38 @@ SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
   F(V, double, lower, 344, Whole)           /* sill level */
 SP_HOST_VIEW(HostOpeningPart, SP_OPENING_FIELDS);
 
-// Objects and lamps: free library-part instances.
+// Objects and lamps: free library-part instances. The attribute fields (pen, line
+// type, material, section fill and its pens) count only where the matching use-own
+// switch is set; otherwise the library part's own values draw the object.
 #define SP_OBJECT_FIELDS(F, V)                                                            \
   F(V, Int16, pen, 112, Whole)                                                            \
   F(V, Int32, ltypeInd, 116, Whole)                                                       \
   F(V, Int32, mat, 120, Whole)                                                            \
-  F(V, Int32, cutFill, 124, Bytes)          /* cut fill attribute index */                \
-  F(V, Int16, cutFillPen, 128, Bytes)                                                     \
+  F(V, Int32, cutFill, 124, Bytes)          /* section (cut) fill attribute index */      \
+  F(V, Int16, cutFillPen, 128, Bytes)       /* the section fill's three pens */           \
   F(V, Int16, cutFillBgPen, 130, Bytes)                                                   \
   F(V, Int16, cutLinePen, 132, Bytes)                                                     \
+  F(V, UInt8, useOwnPen, 136, Bytes)        /* use-own switches: pens, line type, material */ \
   F(V, UInt8, useOwnLtype, 137, Bytes)                                                    \
-  F(V, UInt8, reflected, 139, Bytes)                                                      \
-  F(V, UInt8, fixedSize, 140, Bytes)        /* 1: A and B absolute, 0: ratios of the part's defaults */ \
+  F(V, UInt8, useOwnMat, 138, Bytes)                                                      \
+  F(V, UInt8, reflected, 139, Bytes)        /* mirror flag */                             \
+  F(V, UInt8, fixedSize, 140, Bytes)        /* 1: A and B absolute, 0: ratios of the part's defaults; \
+                                               the flag after the mirror flag, set before creation */ \
   F(V, double, angle, 144, Whole)           /* radians */                                 \
   F(V, double, level, 152, Whole)                                                         \
   F(V, double, xRatio, 160, Whole)          /* size A */                                  \
   F(V, double, yRatio, 168, Whole)          /* size B */                                  \
+  F(V, UInt8, sizeFlag, 176, Bytes)         /* the first flag after the sizes; new planks set it */ \
+  F(V, double, extra1, 208, Whole)          /* three further doubles the host keeps per object */ \
+  F(V, double, extra2, 216, Whole)                                                        \
+  F(V, double, extra3, 224, Whole)                                                        \
+  /* show-on-floors range: floors above and below the home floor, each side with an     \
+     "all floors" switch that makes it unlimited */                                       \
+  F(V, Int16, showFloorsAbove, 232, Whole)                                                \
+  F(V, Int16, showFloorsBelow, 234, Whole)                                                \
+  F(V, UInt8, showAllAbove, 236, Bytes)                                                   \
+  F(V, UInt8, showAllBelow, 237, Bytes)                                                   \
+  F(V, UInt8, drwIndex, 238, Whole)         /* drawing order; 'OFR0' brings to the front (14) */ \
   F(V, Int32, libInd, 276, Whole)                                                         \
   F(V, API_Coord, pos, 288, Whole)
 SP_HOST_VIEW(HostObjectPart, SP_OBJECT_FIELDS);

@@ -319,6 +319,32 @@ struct HostMenuParams {
 };
 using HostMenuCommandHandler = GSErrCode (*)(const HostMenuParams* params);
 
+// Add-on commands: an add-on (a module known by its developer and local id)
+// registers commands at start, each a four-character code with a version; another
+// add-on or the host calls one with a parameter list (a handle of
+// HostAddOnCommandParam records, made, filled and freed through the host) and the
+// silent flag (no dialogs, no alerts).
+struct HostModulID {
+  UInt32 developerID;
+  UInt32 localID;
+};
+namespace HostCmdParType {
+constexpr Int32 Text = 1, Integer = 2, Real = 3, Boolean = 4;
+}
+// The longest text value: 1023 bytes and the terminating NUL.
+constexpr Int32 kAddOnCommandTextSize = 1024;
+struct HostAddOnCommandParam {
+  Int32 index;               // 0: 1-based position in the list (the host sets it)
+  Int32 type;                // 4: HostCmdParType
+  char name[32];             // 8: zero-terminated, unique in the list
+  Int32 intValue;            // 40: integers and booleans
+  UInt8 r0[4];
+  double realValue;          // 48
+  char text[kAddOnCommandTextSize];  // 56: zero-terminated within the field
+};
+static_assert(sizeof(HostAddOnCommandParam) == 1080, "add-on command parameter is 1080 bytes");
+using HostAddOnCommandHandler = GSErrCode (*)(GSHandle params, GSPtr resultData, bool silentMode);
+
 // Interaction: point and line input.
 struct HostGetPointRecord {
   char prompt[256];         // 0

@@ -42,6 +42,8 @@ struct HostLibPartDetails {
   UInt8 r0[6];
   double a;                 // 8: default size A
   double b;                 // 16: default size B
-  UInt8 r1[104];
+  API_Box planBox;          // 24: the plan symbol's box relative to the origin at sizes A and B;
+                            //     all zero: the box from the origin to (A, B)
+  UInt8 r1[72];
 };
 static_assert(sizeof(HostLibPartDetails) == 128, "library-part details are 128 bytes");

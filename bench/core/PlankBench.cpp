@@ -1,0 +1,120 @@
+// Timber planks opened, changed (width and material) and saved in one environment:
+// 100, 1,000 and 10,000 planks, per plank, the stand-in host's time inside its
+// function-table calls taken out (us_per_plank; with_host_us beside it). Target:
+// under 50 µs per plank at 1,000; the per-plank cost at 10,000 within 1.5 times the
+// cost at 100 (printed as ratio_to_100).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Core/Lifecycle.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/TestHost.hpp"
+#include "SpXml/XMLItem.hpp"
+
+namespace {
+
+constexpr const char* kBlocks = R"(<sparvik><materials>
+<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
+<material id="C24-45x95" shape="rect" thickness="0.045" height="0.095" maxlen="5"/>
+</materials></sparvik>)";
+
+std::vector<SpHost::Param> TimberParams() {
+  using SpHost::NumberParam;
+  std::vector<SpHost::Param> p;
+  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen", "iMatFixLen"})
+    p.push_back(NumberParam(n, HostParType::Length, 0));
+  p.push_back(NumberParam("iEndX", HostParType::Length, 2.4));
+  p.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
+  p.push_back(NumberParam("iHeight", HostParType::Length, 0.145));
+  for (const char* n : {"iTiltAngle", "iRotAngle"}) p.push_back(NumberParam(n, HostParType::Angle, 0));
+  for (const char* n : {"iTiltAngleConverted", "iMatShape", "iIsProjOnly", "iProfBlock", "iProfY1", "iProfY2"})
+    p.push_back(NumberParam(n, HostParType::Integer, 0));
+  for (const char* n : {"iMatId", "iMatIdBase", "iUsageId", "iQuality"}) p.push_back(SpHost::TextParam(n, u""));
+  p.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 16, std::vector<double>(16, 0.0)));
+  p.push_back(SpHost::TextArrayParam("iMcStr", 1, 0, {u""}));
+  p.push_back(SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, 1, 3, {0, 0, 0}));
+  return p;
+}
+
+// A host with n timber planks and the materials loaded.
+struct Scene {
+  SpTest::TestHost test;
+  std::vector<API_Guid> planks;
+
+  explicit Scene(int n) {
+    ResetLifecycleForTest();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+    const Int32 part = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank",
+                                                           GS::Guid(TimberPlankGuid()), 0.045, 0.145, TimberParams()));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << kBlocks;
+    Blocks().Load(false);
+    for (int i = 0; i < n; ++i)
+      planks.push_back(
+          test.Create(SpHost::MakeObject(part, {double(i % 100) * 0.6, double(i / 100) * 3.0}, 0, 0.045, 0.145)));
+  }
+  ~Scene() { ResetBlocksForTest(); }
+};
+
+std::map<int, double>& PerPlank() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+// One command: every plank opened, widened or narrowed, given the other material,
+// and saved. Adds the seconds of the whole round, of its part before the close and of
+// the host's calls.
+bool Round(Scene& scene, bool wide, double& seconds, double& changing, double& host) {
+  scene.test.Host().ResetHostTime();
+  const auto start = std::chrono::steady_clock::now();
+  CFrameOpEnv env;
+  for (const API_Guid& g : scene.planks) {
+    auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(g, true));
+    plank->SetWidth(wide ? 0.06 : 0.045);
+    plank->SetMaterial(wide ? "C24-45x95" : "C24-45x145", nullptr);
+  }
+  changing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool saved = env.Close();
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  host += 1e-9 * static_cast<double>(scene.test.Host().HostTimeNs());
+  return saved;
+}
+
+void BM_OpenChangeSavePlanks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Scene scene(n);
+  double seconds = 0, changing = 0, host = 0;
+  // An untimed round first: the process touches the memory of n open planks once.
+  Round(scene, true, seconds, changing, host);
+  seconds = changing = host = 0;
+  bool wide = true;
+  for (auto _ : state) {
+    wide = !wide;
+    if (!Round(scene, wide, seconds, changing, host)) state.SkipWithError("a save failed");
+  }
+  const double planks = static_cast<double>(n) * static_cast<double>(state.iterations());
+  const double perPlank = 1e6 * (seconds - host) / planks;
+  state.counters["with_host_us"] = 1e6 * seconds / planks;
+  PerPlank()[n] = perPlank;
+  state.counters["us_per_plank"] = perPlank;
+  state.counters["target_us"] = 50.0;
+  state.counters["open_change_us"] = 1e6 * changing / planks;
+  if (PerPlank().count(100) != 0) state.counters["ratio_to_100"] = perPlank / PerPlank()[100];
+}
+BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

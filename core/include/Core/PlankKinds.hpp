@@ -1,0 +1,14 @@
+// The plank kinds built into this module: one factory per library part. Kinds not
+// built in (logs, log columns, board panels) have no factory, so an object of their
+// library parts opens as no plank.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Core/PlankHandler.hpp"
+
+// Appends the built-in factories in their order (the timber plank first); the kind
+// registry (FrameTypes) fills itself with them whenever it is empty.
+void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types);
+// The factory whose library part the object's library index belongs to, or null.
+IFrameType* FindPlankType(Int32 libInd);

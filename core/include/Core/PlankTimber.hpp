@@ -1,0 +1,115 @@
+// CFramePlankHandlerPlank: the timber plank, a library-part object whose whole
+// geometry, material, machinings and projection state live in its parameters.
+// CFrameTypePlank: its factory, recognising the timber-plank library part.
+//
+// Guarantees:
+//   - an open handler always holds an unmirrored timber-plank object (or an
+//     element not created yet); anything else is refused at opening;
+//   - widths and heights are never written below 0.0001, and a number is written
+//     only when it changes by 0.00001 or more;
+//   - every save writes the placement in its normal form;
+//   - a missing material is no error: the plank keeps what it has.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "Core/PlankHandler.hpp"
+#include "Core/PlankPlacement.hpp"
+#include "KlHost/StoryInfo.hpp"
+
+struct CFrameMaterial;
+
+constexpr const char* kTimberPlankGuid = "{B42736C9-1A6B-4166-BC7C-6F3634E90C73}";
+// Duplicate: keep a mirrored copy mirrored.
+constexpr UInt32 kDuplicateKeepMirror = 0x8000;
+// The handler flag a duplicate takes over from its source.
+constexpr UInt32 kElemFlagCarriedToCopies = 0x20000000;
+// Widths and heights are never written below this.
+constexpr double kMinPlankSize = 0.0001;
+
+class CFramePlankHandlerPlank : public IFramePlankHandler {
+ public:
+  CFramePlankHandlerPlank();
+  ~CFramePlankHandlerPlank() override;
+
+  const char* TypeName() const override { return "CFramePlankHandlerPlank"; }
+  void GetBottomLine3D(CFramePlankFrame& frame) override;
+  bool GetProp(int kind, double& value) override;
+  bool SetProp(int kind, double value) override;
+  void GetTextProp(int kind, std::string& out) override;
+  void GetWeightInfo(CFrameWeightInfo& info) override;
+  double GetSideClearance(int) override { return 0.001; }
+  bool Reverse() override;
+  void GetMcTbl(CFrameMcList& list) override;
+  void PutMcTbl(CFrameMcList& list) override;
+  void MoveBegEnd(CFramePlankBody* body, double beginMove, double endMove) override;
+  void ClearEndType(bool) override {}
+  int CompareSameKind(IFramePlankHandler* other, int mode) override;
+  // The strict comparison of two timber planks (0: the same piece); another kind
+  // compares equal.
+  virtual int ComparePlankParams(IFramePlankHandler& other);
+  // Set by ComparePlankParams when the planks differ only in their machinings.
+  static bool LastDifferenceInMachinings();
+
+  // Section sizes: the parameter when present and not 0, else the object's A / B.
+  double GetWidth();
+  double GetHeight();
+  // False when the value was raised to the minimum size.
+  bool SetWidth(double width);
+  bool SetHeight(double height);
+  std::string GetMatId();
+  // iMatIdBase and true when it is set, else iMatId and false.
+  bool GetMatIdBase(std::string& id);
+  // With a variant: base and variant; without: the base alone.
+  void SetMatId(const char* base, const char* variant);
+  void SetProfBlock(double block, double y1, double y2);
+  bool IsShownOnFloor(Int16 floor);
+  // The ID label's look, the floor, group, pen and line type of another plank.
+  void CopyIdSettingsFrom(CFramePlankHandlerPlank& other);
+  // A new plank on the floor and layer, with the material when given, and the
+  // materials file's "plankdefaults" applied.
+  void InitNewPlank(Int16 floor, Int32 layer, const CFrameMaterial* material);
+  // Takes a new material with what it implies for the parameters; an unknown id
+  // changes nothing.
+  void SetMaterial(const char* id, const char* variant);
+  // The same on this plank and on its copies.
+  void SetMaterialAll(const char* id, const char* variant);
+  // The names a copy's comparison with its source ignores; marks the use-own-
+  // material switch in the mask.
+  static const char* const* GetCopyIgnoredParams(HostElementMask* mask);
+
+  // Placement edits (see CFramePlankPlacement).
+  CFramePlankPlacement Placement() { return CFramePlankPlacement(*this, Stories()); }
+  void SetBegEnd(const FrameVec& begin, const FrameVec& end, const FrameVec& up, bool maySwap) {
+    Placement().SetBegEnd(begin, end, up, maySwap);
+  }
+  void SetFixLen(double length) { Placement().SetFixLen(length); }
+  void Unmirror() { Placement().Unmirror(); }
+
+  // A copy to be created as a new element: this plank's record without its GUID
+  // and its parameters; a mirrored copy is unmirrored unless kDuplicateKeepMirror
+  // is given; the copy carries this plank's kElemFlagCarriedToCopies. Throws
+  // kl::CAcadException when the parameters cannot be copied.
+  void DuplicateInto(CFramePlankHandlerPlank& target, UInt32 flags);
+  std::unique_ptr<CFramePlankHandlerPlank> Duplicate(UInt32 flags);
+  // A scratch copy on a copy of the record and parameters; never registered.
+  std::unique_ptr<CFramePlankHandlerPlank> ScratchCopy();
+
+ protected:
+  void PostOpen() override;
+  bool PrepareSave(bool doSave, bool checkDelete) override;
+
+ private:
+  kl::CAcadStoryInfo& Stories();
+  std::unique_ptr<kl::CAcadStoryInfo> stories_;
+};
+
+class CFrameTypePlank : public IFrameType {
+ public:
+  std::pair<API_Guid, UInt32> GetLibPartGuid() const override;
+  std::unique_ptr<IFramePlankHandler> CreateHandler(const HostElementRecord* element) override;
+};
+
+// The timber-plank library part's GUID.
+const API_Guid& TimberPlankGuid();

@@ -1,0 +1,21 @@
+// The registry of plank kinds.
+#include "Core/PlankKinds.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/LibParts.hpp"
+
+void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
+  types.push_back(std::make_unique<CFrameTypePlank>());
+}
+
+const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }
+
+IFrameType* FindPlankType(Int32 libInd) {
+  if (libInd <= 0) return nullptr;
+  const kl::LibPartGuidMap& map = kl::GetLibPartGuidMap();
+  for (const std::unique_ptr<IFrameType>& type : Settings().GetTypes())
+    if (kl::IsLibPartIndexOfGuid(map, libInd, GS::Guid(type->GetLibPartGuid().first))) return type.get();
+  return nullptr;
+}

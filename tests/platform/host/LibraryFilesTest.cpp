@@ -1,0 +1,169 @@
+// Library parts from files: the data folder's timber plank part carries every
+// parameter its handler names with its kind and the values of a new plank; a
+// broken file is refused with its file, line and element while the others load;
+// a placed part's array and text parameters go through the project file.
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+
+#include "SpHost/LibraryFiles.hpp"
+#include "SpSystem/Folders.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+using SpHost::Param;
+
+const Param* Find(const SpHost::LibPart& part, const std::string& name) {
+  for (const Param& p : part.params)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct LibraryFilesTest : SpTest::HostFixture {};
+
+TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
+  const Int32 index = Test().TimberPlankPart();
+  ASSERT_NE(index, 0);
+  const SpHost::LibPart& part = *Host().Db().FindLibPart(index);
+  EXPECT_EQ(part.rec.typeID, HostLibType::Object);
+  EXPECT_EQ(std::u16string(part.rec.docu_UName), u"Sparvik timber plank");
+
+  enum Kind { Number, Text, NumberArray, TextArray };
+  const std::vector<std::pair<Kind, std::vector<const char*>>> kinds = {
+      {Number,
+       {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "iTiltAngle", "iTiltAngleConverted", "iRotAngle", "zzyzx",
+        "iLen", "iWidth", "iHeight", "A", "B", "iMatShape", "iMaxLen", "iMatFixLen", "iPriority", "iElemLocked", "iCnc",
+        "iCncFraming", "iIncludeDim", "iIncludeWeight", "iIncludeCutlist", "iFlags", "iProfBlock", "iProfY1", "iProfY2",
+        "iShowIn2D", "iForceShow2D", "iWire3D", "iUseCutPlane2D", "iUseCutPlaneProj", "iCutPlaneGlobZ", "iIsProjOnly",
+        "iProjBegX", "iProjBegY", "iProjEndX", "iProjEndY", "iForceUpdateProj", "iProjDelRelated", "iProjLevelOff",
+        "iDragHs", "iTiltAngleUI"}},
+      {Text,
+       {"iMatId", "iMatIdBase", "iUsageId", "iQuality", "iElemGroup", "iElemModule", "iCncPackage", "cnc_matindex",
+        "cnc_matname", "iShow2dStrList"}},
+      {NumberArray, {"iMc", "iMatProfileTbl", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd", "iProjTbl"}},
+      {TextArray, {"iMcStr"}}};
+  int checked = 0;
+  for (const auto& [kind, names] : kinds)
+    for (const char* name : names) {
+      const Param* p = Find(part, name);
+      ASSERT_NE(p, nullptr) << name;
+      EXPECT_EQ(p->IsArray(), kind == NumberArray || kind == TextArray) << name;
+      EXPECT_EQ(p->IsText(), kind == Text || kind == TextArray) << name;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 62);
+
+  // The new plank's arrays: one zero row of the machining table's 16 columns, one
+  // empty option text, the profiles as (x, y, status) and the projection's 9 columns.
+  const std::vector<std::pair<const char*, Int32>> columns = {{"iMc", 16},          {"iMatProfileTbl", 3},
+                                                              {"iMatProfileXzBeg", 3}, {"iMatProfileXzMid", 3},
+                                                              {"iMatProfileXzEnd", 3}, {"iProjTbl", 9}};
+  for (const auto& [name, width] : columns) {
+    const Param* p = Find(part, name);
+    EXPECT_EQ(p->rec.dim1, 1) << name;
+    EXPECT_EQ(p->rec.dim2, width) << name;
+    EXPECT_EQ(p->numbers, std::vector<double>(size_t(width), 0.0)) << name;
+  }
+  const Param* mcStr = Find(part, "iMcStr");
+  EXPECT_EQ(mcStr->texts, std::vector<std::u16string>{u""});
+  for (const char* zero : {"iBegX", "iEndX", "iTiltAngle", "iRotAngle", "iProjDelRelated", "iIsProjOnly", "iElemLocked"})
+    EXPECT_EQ(Find(part, zero)->rec.value.real, 0.0) << zero;
+  EXPECT_EQ(Find(part, "iShowIn2D")->rec.value.real, 1.0);
+  EXPECT_EQ(Find(part, "iMatIdBase")->rec.value.uStr[0], u'\0');
+}
+
+TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
+  const std::string good =
+      "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000A1\" name=\"Crate\" type=\"object\" a=\"1\" b=\"2\">\n"
+      "  <planbox xmin=\"-0.5\" ymin=\"-1\" xmax=\"0.5\" ymax=\"1\"/>\n"
+      "  <param name=\"n\" type=\"integer\" rows=\"2\" columns=\"2\"><row>1 2</row><row>3 4</row></param>\n"
+      "  <param name=\"t\" type=\"text\" rows=\"1\" columns=\"2\"><item>a</item><item>b</item></param>\n"
+      "</libpart>\n";
+  const std::string head = "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"Bad\" type=\"object\" a=\"1\" b=\"1\">\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;  // after "<file>:"
+  };
+  const std::string long256(256, 'x');
+  const std::vector<Case> cases = {
+      {"not xml", "<libpart", ":1: "},
+      {"wrong root", "<part/>\n", ":1: <part>: the document element must be <libpart>"},
+      {"bad guid", "<libpart guid=\"nope\" name=\"x\" type=\"object\" a=\"1\" b=\"1\"/>", "guid \"nope\" is not a GUID"},
+      {"missing size", "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"x\" type=\"object\" a=\"1\"/>",
+       "missing attribute \"b\""},
+      {"unknown type", head + "\n  <param name=\"p\" type=\"colour\" value=\"1\"/>\n</libpart>",
+       ":3: <param>: unknown parameter type \"colour\""},
+      {"short row", head + "  <param name=\"m\" type=\"number\" rows=\"1\" columns=\"3\">\n<row>1 2</row></param>\n</libpart>",
+       ":3: <row>: 2 values where 3 columns are declared"},
+      {"missing row", head + "  <param name=\"m\" type=\"number\" rows=\"2\"><row>1</row></param>\n</libpart>",
+       ":2: <param>: 1 rows where 2 are declared"},
+      {"text too long", head + "  <param name=\"s\" type=\"text\" value=\"" + long256 + "\"/>\n</libpart>",
+       ":2: <param>: text longer than 255 characters"},
+      {"name too long", head + "  <param name=\"" + std::string(32, 'n') + "\" type=\"number\"/>\n</libpart>",
+       "longer than 31 bytes"},
+      {"twice", head + "  <param name=\"p\" type=\"number\"/>\n  <param name=\"p\" type=\"number\"/>\n</libpart>",
+       ":3: <param>: parameter \"p\" given twice"},
+      {"not a number", head + "  <param name=\"p\" type=\"length\" value=\"1m\"/>\n</libpart>", "value \"1m\" is not a number"},
+      {"unknown element", head + "  <material/>\n</libpart>", ":2: <material>: unknown element"},
+  };
+  const std::string folder = Test().Root() + "lib/";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "sub");
+    Write(folder + "a.xml", c.text);
+    Write(folder + "sub/good.xml", good);
+    Write(folder + "notes.txt", "not a part");
+    SpHost::Model fresh = SpHost::Model::Fresh();
+    const SpHost::LibraryLoad load = SpHost::LoadLibraryFolder(fresh, folder);
+    ASSERT_EQ(load.errors.size(), 1u) << c.name;
+    EXPECT_EQ(load.errors[0].rfind(folder + "a.xml", 0), 0u) << c.name << ": " << load.errors[0];
+    EXPECT_NE(load.errors[0].find(c.error), std::string::npos) << c.name << ": " << load.errors[0];
+    EXPECT_EQ(load.loaded, std::vector<std::string>{"Crate"}) << c.name;
+    const SpHost::LibPart& crate = fresh.Library().back();
+    EXPECT_EQ(crate.details.planBox.xMin, -0.5);
+    EXPECT_EQ(crate.params[0].numbers, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(crate.params[1].texts, (std::vector<std::u16string>{u"a", u"b"}));
+  }
+  // The test host loads a single file, and refuses a part it holds already (by its GUID).
+  EXPECT_EQ(Test().LoadLibrary(folder + "sub/good.xml"), std::vector<std::string>{"Crate"});
+  const SpHost::LibraryLoad again = SpHost::LoadLibraryFile(Host().MutableDb(), folder + "sub/good.xml");
+  ASSERT_EQ(again.errors.size(), 1u);
+  EXPECT_NE(again.errors[0].find("already holds"), std::string::npos);
+  EXPECT_THROW(Test().LoadLibrary(folder), std::runtime_error) << "a.xml is broken";
+  EXPECT_EQ(SpHost::LoadLibraryFolder(Host().MutableDb(), folder + "missing").errors.size(), 1u);
+}
+
+TEST_F(LibraryFilesTest, APlacedPlanksArrayAndTextParametersGoThroughTheProjectFile) {
+  const Int32 part = Test().TimberPlankPart();
+  SpHost::Element plank = SpHost::MakeObject(part, {1, 2}, 0.0, 3.0, 0.095);
+  plank.memo.params = Host().Db().FindLibPart(part)->params;
+  for (Param& p : plank.memo.params) {
+    if (p.Name() == "iMc") p = SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, std::vector<double>(32, 1.5));
+    if (p.Name() == "iMcStr") p = SpHost::TextArrayParam("iMcStr", 2, 0, {u"", u"\u00e5 opt"});
+    if (p.Name() == "iMatId") p = SpHost::TextParam("iMatId", u"C24-45x145");
+  }
+  const API_Guid guid = Test().Create(plank);
+  const std::vector<Param> before = Host().Db().Find(guid)->memo.params;
+  const std::string path = Test().Root() + "plank.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  std::string error;
+  ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
+  const std::vector<Param>& after = Host().Db().Find(guid)->memo.params;
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].Name(), before[i].Name());
+    EXPECT_EQ(after[i].numbers, before[i].numbers) << before[i].Name();
+    EXPECT_EQ(after[i].texts, before[i].texts) << before[i].Name();
+    EXPECT_EQ(std::memcmp(&after[i].rec.value, &before[i].rec.value, sizeof before[i].rec.value), 0)
+        << before[i].Name();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The timber plank part draws itself where the plank lies: its plan footprint is
+// the hull of its eight corners' plan projection, from its placement parameters in
+// the object's axes (turned by its angle, mirrored), flat, tilted, turned in its
+// section or vertical; "iShowIn2D" 0 hides it. Its body is the closed box on the
+// same corners, at the object's level above its story.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Bodies3D.hpp"
+#include "ElementKinds.hpp"
+#include "PlankLook.hpp"
+#include "SpHost/LibraryFiles.hpp"
+#include "SpSystem/Folders.hpp"
+
+namespace {
+
+using namespace SpHost;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kW = 0.045, kH = 0.145;
+
+struct Box {
+  double xMin, yMin, xMax, yMax;
+};
+
+Box Extent(const std::vector<API_Coord>& pts) {
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (const API_Coord& p : pts) {
+    b.xMin = std::min(b.xMin, p.x);
+    b.yMin = std::min(b.yMin, p.y);
+    b.xMax = std::max(b.xMax, p.x);
+    b.yMax = std::max(b.yMax, p.y);
+  }
+  return b;
+}
+
+struct PlankLookTest : ::testing::Test {
+  void SetUp() override {
+    const LibraryLoad load = LoadLibraryFile(model, SpSystem::DataFilePath("library/TimberPlank.xml"));
+    ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+    part = model.FindLibPartByGuid(GS::Guid::Parse(kTimberPlankGuid));
+    ASSERT_NE(part, 0);
+  }
+  // A plank at (1, 2) with the part's parameters, the given ones set.
+  Element Plank(double angle, const std::vector<std::pair<const char*, double>>& values, bool mirrored = false) {
+    Element e = MakeObject(part, {1, 2}, angle, 3.0, kH);
+    e.rec.object.reflected = mirrored ? 1 : 0;
+    e.memo.params = model.FindLibPart(part)->params;
+    for (auto& [name, value] : values)
+      for (Param& p : e.memo.params)
+        if (p.Name() == name) p.rec.value.real = value;
+    return e;
+  }
+  Model model = Model::Fresh();
+  Int32 part = 0;
+};
+
+TEST_F(PlankLookTest, TheFootprintFollowsThePlacement) {
+  const double tilt = kPi / 6;
+  struct Case {
+    const char* name;
+    double angle;
+    std::vector<std::pair<const char*, double>> values;
+    bool mirrored;
+    Box expected;
+    size_t corners;
+  };
+  const std::vector<Case> cases = {
+      {"flat along x", 0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}}, false,
+       {1, 2 - kW / 2, 4, 2 + kW / 2}, 4},
+      {"begin moved", 0, {{"iBegX", 0.5}, {"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}}, false,
+       {1.5, 2 - kW / 2, 4, 2 + kW / 2}, 4},
+      {"object turned a quarter", kPi / 2, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}}, false,
+       {1 - kW / 2, 2, 1 + kW / 2, 5}, 4},
+      {"mirrored", 0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}}, true, {-2, 2 - kW / 2, 1, 2 + kW / 2}, 4},
+      {"section turned a quarter", 0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}, {"iRotAngle", kPi / 2}}, false,
+       {1, 2, 4, 2 + kH}, 4},
+      {"width 0 takes A", 0, {{"iEndX", 3}, {"iWidth", 0}, {"iHeight", kH}}, false, {1, 0.5, 4, 3.5}, 4},
+      {"tilted by its points", 0,
+       {{"iEndX", 3}, {"iEndZ", 3 * std::tan(tilt)}, {"iTiltAngleConverted", 1}, {"iWidth", kW}, {"iHeight", kH}},
+       false, {1 - kH * std::sin(tilt), 2 - kW / 2, 4, 2 + kW / 2}, 4},
+      {"tilted by its angle (older planks)", 0,
+       {{"iEndX", 3}, {"iTiltAngle", tilt}, {"iTiltAngleConverted", 0}, {"iWidth", kW}, {"iHeight", kH}}, false,
+       {1 - kH * std::sin(tilt), 2 - kW / 2, 4, 2 + kW / 2}, 4},
+      {"vertical", 0,
+       {{"iTiltAngle", kPi / 2}, {"iTiltAngleConverted", 0}, {"zzyzx", 2.5}, {"iWidth", kW}, {"iHeight", kH}}, false,
+       {1 - kH, 2 - kW / 2, 1, 2 + kW / 2}, 4},
+      {"tilted and turned in its section", 0,
+       {{"iEndX", 3}, {"iEndZ", 3}, {"iTiltAngleConverted", 1}, {"iRotAngle", kPi / 4}, {"iWidth", kW},
+        {"iHeight", kH}},
+       false, {0, 0, 0, 0}, 6},
+  };
+  for (const Case& c : cases) {
+    const std::vector<API_Coord> hull = PlankFootprint(Plank(c.angle, c.values, c.mirrored), *model.FindLibPart(part));
+    EXPECT_EQ(hull.size(), c.corners) << c.name;
+    if (c.expected.xMax == 0.0) continue;  // only its shape: a turned section shows six corners
+    const Box got = Extent(hull);
+    EXPECT_NEAR(got.xMin, c.expected.xMin, 1e-9) << c.name;
+    EXPECT_NEAR(got.yMin, c.expected.yMin, 1e-9) << c.name;
+    EXPECT_NEAR(got.xMax, c.expected.xMax, 1e-9) << c.name;
+    EXPECT_NEAR(got.yMax, c.expected.yMax, 1e-9) << c.name;
+  }
+}
+
+TEST_F(PlankLookTest, ThePlanDrawsTheFootprintUnlessThePlankIsHidden) {
+  Element shown = Plank(0, {{"iEndX", 3}, {"iWidth", kW}, {"iHeight", kH}});
+  model.Add(shown);
+  const std::vector<Primitive> prims = ElementPrimitives(model, shown, 100.0);
+  ASSERT_EQ(prims.size(), 1u);
+  EXPECT_EQ(prims[0].rec.header.typeID, HostPrimKind::Polygon);
+  Element hidden = Plank(0, {{"iEndX", 3}, {"iShowIn2D", 0}});
+  model.Add(hidden);
+  EXPECT_TRUE(ElementPrimitives(model, hidden, 100.0).empty());
+}
+
+TEST_F(PlankLookTest, TheBodyIsTheClosedBoxOnTheCornersAtItsLevel) {
+  const double tilt = kPi / 6;
+  Element e = Plank(0, {{"iEndX", 3}, {"iEndZ", 3 * std::tan(tilt)}, {"iTiltAngleConverted", 1}, {"iWidth", kW},
+                        {"iHeight", kH}});
+  e.rec.object.level = 0.5;
+  model.stories.front().level = 1.0;
+  model.Add(e);
+  std::vector<Body3D> bodies;
+  ElementBodies(model, e, {}, bodies);
+  ASSERT_EQ(bodies.size(), 1u);
+  const Body3D& b = bodies[0];
+  EXPECT_EQ(b.verts.size(), 8u);
+  EXPECT_EQ(b.faces.size(), 6u);
+  ASSERT_EQ(b.edges.size(), 12u);
+  for (const Body3D::Edge& edge : b.edges) EXPECT_TRUE(edge.pgon1 != 0 && edge.pgon2 != 0) << "closed";
+  double zMin = 1e9, zMax = -1e9, xMin = 1e9, xMax = -1e9;
+  for (const Point3& v : b.verts) {
+    zMin = std::min(zMin, v.z);
+    zMax = std::max(zMax, v.z);
+    xMin = std::min(xMin, v.x);
+    xMax = std::max(xMax, v.x);
+  }
+  EXPECT_NEAR(zMin, 1.5, 1e-9) << "story 1.0 + level 0.5";
+  EXPECT_NEAR(zMax, 1.5 + 3 * std::tan(tilt) + kH * std::cos(tilt), 1e-9);
+  EXPECT_NEAR(xMin, 1 - kH * std::sin(tilt), 1e-9);
+  EXPECT_NEAR(xMax, 4, 1e-9);
+
+  Element flat = Plank(0, {{"iEndX", 0}, {"iEndY", 0}, {"iTiltAngleConverted", 1}});
+  bodies.clear();
+  ElementBodies(model, flat, {}, bodies);
+  EXPECT_TRUE(bodies.empty()) << "a plank without length has no body";
+}
+
+}  // namespace
