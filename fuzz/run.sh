@@ -14,7 +14,7 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # fuzz_boolean is not run here yet: on fuzz/known/fuzz_boolean-near-miss* (edges of one
 # line moved apart by less than eps) the two overlays keep different ones of two
 # coordinates 4e-6 apart, so their pieces differ by more than the comparison allows.
-targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_opblock)
+targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart fuzz_opblock)
 cmake --build "$build" --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
@@ -22,6 +22,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "$root/fuzz/seeds/$t" ] && seeds=("$root/fuzz/seeds/$t")
+  [ "$t" = fuzz_libpart ] && seeds=("$root/data/library")
   if [ "$t" = fuzz_chunkstore ] && [ ! -f "$corpus/seed" ]; then
     # Sign byte 0, then an image with one 5-byte chunk "FRS1".
     printf '\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00cAcAdEd\x00FRS1\x05\x00\x00\x00\x01\x00\x00\x00WW\x00\x00\x08\x00\x00\x00\x00\x00\x00\x00hello\x00\x00\x00' >"$corpus/seed"

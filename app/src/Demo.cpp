@@ -284,9 +284,9 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
 
   UseDemoRoot(options.outDir);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
-  LoadDataLibrary(host, result.log);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");
+  LoadDataLibrary(host, result.log);
 
   Status addOnStatus;
   if (options.addOnPath.empty()) {

@@ -280,6 +280,15 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const GSErrCode err = v == "undo" ? ctx.host.Undo() : ctx.host.Redo();
     if (err != NoError) throw ScenarioFault("nothing to " + v + " (" + HexCode(err) + ")");
     ctx.log->push_back(v);
+  } else if (v == "reserve") {
+    // "reserve <name> [off]": another team member takes (gives back) the element.
+    KnownOptions(line, {});
+    NeedArgs(line, 1, true);
+    if (line.args.size() > 2 || (line.args.size() == 2 && line.args[1] != "off"))
+      throw ScenarioFault("needs a name and at most the word off");
+    const bool off = line.args.size() == 2;
+    ctx.host.ReserveByOther(Named(ctx, line.args[0]), !off);
+    ctx.log->push_back((off ? "freed " : "reserved by another member: ") + line.args[0]);
   } else if (v == "addon") {
     KnownOptions(line, {});
     NeedArgs(line, 1);

@@ -8,7 +8,7 @@
 // and, on a model of 10,000 elements, 10,000 single-element commands in a row with
 // the time and the heap they take. Prints each per-call figure's 50,000 / 1,000
 // ratio (the target: within 2) and the same ratio of save and load per element
-// (linear: within 2).
+// (linear: within 2), and what counting host time adds to a table call.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -275,6 +275,22 @@ BENCHMARK(Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond
 BENCHMARK(Load)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(UndoHistory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Reading one element with host time counted: the same call as ReadElement plus the
+// clock pair of the host-time count, whose cost is the difference; "host ns" is
+// what the count says per call. Registered last: counting stays on for its scene.
+void ReadElementHostTimed(benchmark::State& state) {
+  Scene& s = SceneOf(int(state.range(0)));
+  s.host.ResetHostTime();
+  for (auto _ : state) {
+    HostElementRecord rec{};
+    rec.header.guid = s.wall;
+    if (ACAPI_Element_Get(&rec, 0) != NoError) state.SkipWithError("ACAPI_Element_Get");
+    benchmark::DoNotOptimize(rec);
+  }
+  state.counters["host ns"] = double(s.host.HostTimeNs()) / double(state.iterations());
+}
+BENCHMARK(ReadElementHostTimed)->Arg(1000);
+
 // Keeps each run's time per iteration by name ("ReadElement/1000") for the summary.
 class Collector : public benchmark::ConsoleReporter {
  public:
@@ -307,6 +323,11 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   gScenes.clear();
+  const auto plain = collector.seconds.find("ReadElement/1000");
+  const auto timed = collector.seconds.find("ReadElementHostTimed/1000");
+  if (plain != collector.seconds.end() && timed != collector.seconds.end())
+    std::printf("\nhost-time count per table call: %.0f ns (ReadElement/1000 %.0f ns uncounted, %.0f ns counted)\n",
+                (timed->second - plain->second) * 1e9, plain->second * 1e9, timed->second * 1e9);
   std::printf("\n50,000 / 1,000 elements (target: within 2.0)\n");
   for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "Command", "CommandThen3D"}) {
     auto small = collector.seconds.find(std::string(name) + "/1000");

@@ -32,8 +32,10 @@ API_Guid NewGuid(UInt32 n) {
 
 CFrameOpBase& Add(Plank& plank, Int32 type, bool master) {
   std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(type);
-  if (master) op->record.assign(op->Kind().masterSize, 1);
-  else if (op->Kind().partnerSize != 0) op->endRecord.assign(op->Kind().partnerSize, 0);
+  if (master)
+    op->record.assign(op->Kind().masterSize, 1);
+  else if (op->Kind().partnerSize != 0)
+    op->endRecord.assign(op->Kind().partnerSize, 0);
   op->id = plank.ops.NewOpId();
   return *plank.ops.AddOp(std::move(op));
 }

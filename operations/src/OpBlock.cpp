@@ -10,11 +10,8 @@ namespace {
 
 // Every kind of operation; adding one is one row here and its class.
 constexpr SFrameOpKind kKinds[] = {
-    {kOpCut, "CFrameOpCut", 112, 8},
-    {kOpTenon, "CFrameOpTenon", 288, 0},
-    {kOpLap, "CFrameOpLap", 72, 16},
-    {kOpSideCut, "CFrameOpSideCut", 160, 0},
-    {kOpGroove, "CFrameOpGro", 152, 0},
+    {kOpCut, "CFrameOpCut", 112, 8},         {kOpTenon, "CFrameOpTenon", 288, 0}, {kOpLap, "CFrameOpLap", 72, 16},
+    {kOpSideCut, "CFrameOpSideCut", 160, 0}, {kOpGroove, "CFrameOpGro", 152, 0},
 };
 
 // The smallest stored operation and target: a head or a target, 24 bytes each.

@@ -120,9 +120,11 @@ void CFrameOpContainer::EraseAt(std::size_t index) {
 }
 
 Int32 CFrameOpContainer::NewOpId() {
-  // At most Count() + 1 steps: fewer ids are in use than there are operations.
+  // At most Count() + 1 steps: fewer ids are in use than there are operations. A
+  // negative counter (a damaged block) starts at 1 too: id 0 would mark the
+  // operation's machinings as made by hand.
   do {
-    opCounter_ = opCounter_ < kOpIdLimit ? opCounter_ + 1 : 1;
+    opCounter_ = opCounter_ >= 0 && opCounter_ < kOpIdLimit ? opCounter_ + 1 : 1;
   } while (FindOp(opCounter_) != nullptr);
   return opCounter_;
 }

@@ -336,8 +336,7 @@ bool CFrameOpSideCut::AcceptsMachining(const CFrameMcBase& changed, const CFrame
 
 int CFrameOpSideCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
   if (IsMaster())
-    return IsAutoUpdate() || edit != nullptr ? RunLocked(OpAppliers().sideCut, *this, *ctx.plank, edit, this)
-                                             : kOpKeep;
+    return IsAutoUpdate() || edit != nullptr ? RunLocked(OpAppliers().sideCut, *this, *ctx.plank, edit, this) : kOpKeep;
   IFramePlankHandler* masterPlank = nullptr;
   CFrameOpBase* master = MasterOf(*this, &masterPlank);
   if (master == nullptr) return kOpRemoveKeepMachinings;

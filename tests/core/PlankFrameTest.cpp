@@ -7,21 +7,24 @@
 #include <vector>
 
 #include "CoreFixture.hpp"
+#include "FrameChecks.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlHost/AcadException.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEps = 1e-9;
-
-double Deg(double d) { return d * kPi / 180.0; }
+using framechecks::Deg;
 
 void ExpectVec(const FrameVec& v, const FrameVec& want, const char* what) {
-  EXPECT_NEAR(v.x, want.x, 1e-9) << what;
-  EXPECT_NEAR(v.y, want.y, 1e-9) << what;
-  EXPECT_NEAR(v.z, want.z, 1e-9) << what;
+  framechecks::ExpectVec(v, want, what, 1e-9);
 }
+void ExpectSameSolid(const CFramePlankFrame& a, const CFramePlankFrame& b) {
+  framechecks::ExpectSameSolid(a, b, 1e-9);
+}
+
+constexpr double kEps = 1e-9;
+
+
 
 void ExpectOrthonormal(const CFramePlankFrame& f) {
   EXPECT_NEAR(f.X.Length(), 1.0, kEps);
@@ -31,26 +34,6 @@ void ExpectOrthonormal(const CFramePlankFrame& f) {
   EXPECT_NEAR((f.E - f.S).Length(), f.L, kEps);
 }
 
-// The eight corners of the plank's box, sorted so that two frames of the same
-// solid give the same list whatever their orientation.
-std::vector<FrameVec> Corners(const CFramePlankFrame& f) {
-  std::vector<FrameVec> out;
-  for (const FrameVec* end : {&f.S, &f.E})
-    for (int n = 0; n < 4; ++n) {
-      FrameVec c;
-      f.CornerPoint(*end, n, c);
-      out.push_back({std::round(c.x * 1e6) / 1e6, std::round(c.y * 1e6) / 1e6, std::round(c.z * 1e6) / 1e6});
-    }
-  std::sort(out.begin(), out.end(), [](const FrameVec& a, const FrameVec& b) {
-    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
-  });
-  return out;
-}
-
-void ExpectSameSolid(const CFramePlankFrame& a, const CFramePlankFrame& b) {
-  const auto ca = Corners(a), cb = Corners(b);
-  for (std::size_t i = 0; i < ca.size(); ++i) ExpectVec(ca[i], cb[i], "corner");
-}
 
 // A tilted, turned and rolled plank: nothing in it lines up with the world axes.
 CFramePlankFrame Skewed() {
@@ -202,10 +185,10 @@ TEST(PlankFrame, EndPlaneAnglesAndAxes) {
 TEST(PlankFrame, EndPlanesFromAngles) {
   const CFramePlankFrame f = Skewed();
   PlaneEq plane;
-  EXPECT_EQ(f.EndPlaneFromAnglesAt(false, plane, kPi / 2, kPi / 2, 0.1, 0, 0), 1);
+  EXPECT_EQ(f.EndPlaneFromAnglesAt(false, plane, GS::Pi / 2, GS::Pi / 2, 0.1, 0, 0), 1);
   ExpectVec(plane.Normal(), f.X, "a square cut at the end");
   EXPECT_NEAR(plane.SignedDistance(f.E - f.X * 0.1), 0.0, kEps);
-  EXPECT_EQ(f.EndPlaneFromAnglesAt(true, plane, kPi / 2, kPi / 2, 0.1, 0.01, 0.02), 255);
+  EXPECT_EQ(f.EndPlaneFromAnglesAt(true, plane, GS::Pi / 2, GS::Pi / 2, 0.1, 0.01, 0.02), 255);
   ExpectVec(plane.Normal(), -f.X, "a square cut at the begin");
   EXPECT_NEAR(plane.SignedDistance(f.S + f.X * 0.1), 0.0, kEps);
 
@@ -252,7 +235,7 @@ TEST(PlankFrame, AxisDistancesToAPlane) {
 TEST(PlankFrame, MitrePlaneHalvesTheJoint) {
   // A corner in plan: A along +x ends where B starts along +y.
   const auto a = CFramePlankFrame::FromPlacement(0, 0, 0, 1, 0, 0, 0, 0, 0, 0.1, 0.2);
-  const auto b = CFramePlankFrame::FromPlacement(1, 0, 0, 1, 0, 0, kPi / 2, 0, 0, 0.1, 0.2);
+  const auto b = CFramePlankFrame::FromPlacement(1, 0, 0, 1, 0, 0, GS::Pi / 2, 0, 0, 0.1, 0.2);
   PlaneEq plane;
   FrameVec point;
   ASSERT_TRUE(a.CalcMitrePlane(b, plane, point));
@@ -297,7 +280,7 @@ TEST(PlankFrame, PercentBoxLineProjectionAndCamera) {
                                Geometry::TMRotateVect({0, 1, 0}, up, Deg(d)), up};
     double turn = 0;
     EXPECT_EQ(CalcProjCamAngles(cam, turn, tilt, roll), roll);
-    EXPECT_NEAR(std::remainder(turn - turn0 - Deg(d), 2 * kPi), 0, 1e-9) << d;
+    EXPECT_NEAR(std::remainder(turn - turn0 - Deg(d), 2 * GS::Pi), 0, 1e-9) << d;
     EXPECT_NEAR(tilt, 0, 1e-9);
   }
 }

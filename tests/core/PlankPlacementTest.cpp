@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreFixture.hpp"
+#include "FrameChecks.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -19,10 +20,16 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTol = 1e-7;
 
-double Deg(double d) { return d * kPi / 180.0; }
+using framechecks::Deg;
+
+void ExpectVec(const FrameVec& v, const FrameVec& want, const char* what) {
+  framechecks::ExpectVec(v, want, what, kTol);
+}
+void ExpectSameSolid(const CFramePlankFrame& a, const CFramePlankFrame& b) {
+  framechecks::ExpectSameSolid(a, b, kTol);
+}
 
 // The least a handler adds: the placement works on the record and parameters alone.
 class TestPlank : public CFrameElemBase {
@@ -32,34 +39,9 @@ class TestPlank : public CFrameElemBase {
   int UpdateBeforeSave() override { return kSaveNothing; }
 };
 
-void ExpectVec(const FrameVec& v, const FrameVec& want, const char* what) {
-  EXPECT_NEAR(v.x, want.x, kTol) << what;
-  EXPECT_NEAR(v.y, want.y, kTol) << what;
-  EXPECT_NEAR(v.z, want.z, kTol) << what;
-}
 
 FrameVec Unit(const FrameVec& v) { return v * (1.0 / v.Length()); }
 
-// The eight corners of the plank's box, sorted, so that two frames of one solid
-// give one list whatever their begin, end or roll.
-std::vector<FrameVec> Corners(const CFramePlankFrame& f) {
-  std::vector<FrameVec> out;
-  for (const FrameVec* end : {&f.S, &f.E})
-    for (int n = 0; n < 4; ++n) {
-      FrameVec c;
-      f.CornerPoint(*end, n, c);
-      out.push_back({std::round(c.x * 1e6) / 1e6, std::round(c.y * 1e6) / 1e6, std::round(c.z * 1e6) / 1e6});
-    }
-  std::sort(out.begin(), out.end(), [](const FrameVec& a, const FrameVec& b) {
-    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
-  });
-  return out;
-}
-
-void ExpectSameSolid(const CFramePlankFrame& a, const CFramePlankFrame& b) {
-  const auto ca = Corners(a), cb = Corners(b);
-  for (std::size_t i = 0; i < ca.size(); ++i) ExpectVec(ca[i], cb[i], "corner");
-}
 
 template <class T>
 bool Marked(const T& maskField) {

@@ -119,6 +119,32 @@ TEST_F(OpBlock_, EveryKindRoundTrips) {
   EXPECT_EQ(a.GetOps().At(2).record[oprec::kLapFormat], 0);
 }
 
+TEST_F(OpBlock_, TheBlockTravelsWithTheElement) {
+  optest::OpPlank& a = NewPlank();
+  optest::OpPlank& b = NewPlank();
+  CFrameOpBase& cut = AddMaster(a, kOpCut);
+  AddPartner(a, cut, b);
+  cut.record[oprec::kCutEndFlag] = 1;
+  EXPECT_EQ(a.SaveElem(true, false), kSaveChanged);
+
+  auto reopened = [&] {
+    HostElementRecord rec{};
+    kl::GetElemByGuidX(0, a.Guid(), rec);
+    auto fresh = std::make_unique<optest::OpPlank>();
+    fresh->OpenElem(&rec);
+    return fresh;
+  };
+  std::unique_ptr<optest::OpPlank> fresh = reopened();
+  ASSERT_EQ(fresh->GetOps().Count(), 1u);
+  EXPECT_EQ(fresh->GetOps().At(0).record, cut.record);
+  EXPECT_TRUE(fresh->GetOps().At(0).targets[0].plank == b.Guid());
+  EXPECT_EQ(fresh->SaveElem(true, false), kSaveNothing) << "an unchanged plank writes nothing";
+
+  fresh->GetOps().Clear();
+  EXPECT_EQ(fresh->SaveElem(true, false), kSaveChanged);
+  EXPECT_EQ(reopened()->GetOwnData().store.GetChunk("FROD"), nullptr) << "an empty container removes the block";
+}
+
 TEST_F(OpBlock_, SavingTwiceWritesTheSameBytesAfterAnIdWasDrawnAndDropped) {
   optest::OpPlank& plank = NewPlank();
   AddMaster(plank, kOpSideCut);
@@ -150,8 +176,8 @@ std::string Block(Int32 type, Int32 d, Int32 jointType = 0, Int32 targets = 1) {
     std::memcpy(&record[0], &jointType, 4);
     const double borderside = 0.03;
     std::memcpy(&record[72], &borderside, 8);
-    record[176] = 1;                     // end flag
-    record[180] = 0, record[182] = 0;    // tenonuseheight, tenonusewidth
+    record[176] = 1;                   // end flag
+    record[180] = 0, record[182] = 0;  // tenonuseheight, tenonusewidth
   }
   b.b += record;
   for (Int32 t = 0; t < targets; ++t) b.Raw(16, 'g').I32(5).I32(0);

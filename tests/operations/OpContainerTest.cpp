@@ -55,15 +55,13 @@ TEST_F(OpContainer_, RemoveOpActsByItsFlags) {
       {"2: own machinings only", 2, nullptr, false, 3, 0, 3},
       {"0x10: a machining of it is left", 0x10, nullptr, true, 3, 1, 3},
       {"0x35: a machining of it is left", 0x35, nullptr, true, 3, 1, 3},
-      {"0x35: stops at the first partner still machined",
-       0x35,
+      {"0x35: stops at the first partner still machined", 0x35,
        [](OpContainer_& t) {
          t.op->GetMcList().RemoveByOp(t.master->id);
          t.grooved[0]->GetMcList().RemoveByOp(-1);
        },
        true, 2, 0, 2},
-      {"0x35: nothing machined any more",
-       0x35,
+      {"0x35: nothing machined any more", 0x35,
        [](OpContainer_& t) {
          t.op->GetMcList().RemoveByOp(-1);
          for (OpPlank* g : t.grooved) g->GetMcList().RemoveByOp(-1);
@@ -113,6 +111,8 @@ TEST_F(OpContainer_, IdsWrapAndSkipTheIdsInUse) {
   EXPECT_EQ(ops.NewOpId(), 0x40000000);
   EXPECT_EQ(ops.NewOpId(), 3) << "1 and 2 are in use";
   EXPECT_EQ(ops.NewOpId(), 4);
+  ops.SetOpCounter(-1);  // a damaged block
+  EXPECT_EQ(ops.NewOpId(), 3) << "never 0, the id of machinings made by hand";
 }
 
 // A cut pair whose master made a joint end and two drillings on its plank.

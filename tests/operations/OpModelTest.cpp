@@ -100,6 +100,19 @@ TEST_F(OpModel_, ListRowsNameTheKind) {
   tenonPartner->GetListInfo(*b, row);
   EXPECT_EQ(row.name, "") << "a partner whose master is gone";
 
+  // A side cut's row lies at the middle of its saw cut, or of the plank without one.
+  CFrameOpBase& side = AddMaster(*a, kOpSideCut);
+  CFrameMcBase* saw = AddMc(*a, side.id, 305);
+  saw->par[2] = 1.0;
+  saw->par[3] = 0.4;
+  row = {};
+  side.GetListInfo(*a, row);
+  EXPECT_EQ(row.sortPos, 1.2);
+  saw->par[3] = 0;
+  side.GetListInfo(*a, row);
+  EXPECT_EQ(row.sortPos, a->GetLength() / 2);
+  a->GetOps().Clear();
+
   const struct {
     Int32 type;
     const char* name;
@@ -164,7 +177,7 @@ TEST_F(OpModel_, ReversingAndMirroringEveryKind) {
   b->GetOps().MirrorAcross(*b);
   const std::string log = LogText();
   EXPECT_NE(log.find("CFrameOpCut: Unmirror not supported - operations removed"), std::string::npos);
-  EXPECT_EQ(log.find("Unmirror"), log.rfind("Unmirror")) << "once: one cut operation was left";
+  EXPECT_EQ(log.find("Unmirror"), log.rfind("Unmirror")) << "once: the partner went with its master";
 }
 
 TEST_F(OpModel_, ACutPairWithoutAutomaticUpdateAppliesOnlyFromItsMasterWithEditData) {
@@ -190,7 +203,8 @@ TEST_F(OpModel_, ACutPairWithoutAutomaticUpdateAppliesOnlyFromItsMasterWithEditD
   // With automatic update either side applies; an applier's 1 ends the other side.
   SetAutoUpdate(*cut, true);
   int locked = 0;
-  OpAppliers().cut = [&](CFrameOpBase& m, IFramePlankHandler&, IFramePlankHandler&, CFrameOpBase& p, bool, const CFrameOpEditBase*) {
+  OpAppliers().cut = [&](CFrameOpBase& m, IFramePlankHandler&, IFramePlankHandler&, CFrameOpBase& p, bool,
+                         const CFrameOpEditBase*) {
     locked = m.applyLock + p.applyLock;
     return 1;
   };
@@ -218,6 +232,42 @@ TEST_F(OpModel_, AGrooveMasterIsAppliedOncePerPass) {
   next.plank = b;
   EXPECT_EQ(first->Apply(next), 0);
   EXPECT_EQ(OpAppliers().grooveCalls, 1) << "automatic update off";
+}
+
+TEST_F(OpModel_, EachKindAppliesAsItsAutomaticUpdateAndEditDataAllow) {
+  const struct {
+    Int32 type;
+    bool fromMaster;
+    bool autoUpdate;
+    bool edit;
+    int calls;  // applier calls of two applications in one pass
+  } cases[] = {
+      {kOpTenon, true, false, false, 2},    {kOpTenon, false, false, false, 2},  // the applier decides
+      {kOpSideCut, true, false, false, 0},  {kOpSideCut, true, false, true, 2},
+      {kOpSideCut, false, false, false, 0}, {kOpSideCut, false, true, false, 2},
+      {kOpLap, true, false, false, 1},      {kOpLap, false, false, false, 1},  // once per pass
+      {kOpGroove, false, false, true, 1},   {kOpGroove, true, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << (c.fromMaster ? " master" : " partner") << " auto " << c.autoUpdate
+                                    << " edit " << c.edit);
+    ResetOpAppliers();
+    auto [master, partner] = Pair(c.type);
+    SetAutoUpdate(*master, c.autoUpdate);
+    std::unique_ptr<CFrameOpEditBase> edit;
+    if (c.type == kOpTenon) edit = std::make_unique<CFrameOpTenon::CEditData>();
+    if (c.type == kOpSideCut) edit = std::make_unique<CFrameOpSideCut::CEditData>();
+    if (c.type == kOpLap) edit = std::make_unique<CFrameOpLap::CEditData>();
+    if (c.type == kOpGroove) edit = std::make_unique<CFrameOpGro::CEditData>();
+    CFrameOpApplyCtx pass;
+    pass.plank = c.fromMaster ? a : b;
+    pass.edit = c.edit ? edit.get() : nullptr;
+    CFrameOpBase* op = c.fromMaster ? master : partner;
+    EXPECT_EQ(op->ApplyEdit(pass), 0);
+    EXPECT_EQ(op->ApplyEdit(pass), 0);
+    const CFrameOpAppliers& n = OpAppliers();
+    EXPECT_EQ(n.tenonCalls + n.sideCutCalls + n.lapCalls + n.grooveCalls, c.calls);
+  }
 }
 
 TEST_F(OpModel_, APartnerWithoutMasterAnswersOneAndItsMachiningsStay) {

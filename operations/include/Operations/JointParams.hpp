@@ -17,12 +17,12 @@ constexpr Int32 kJointBalkWedge = 4;
 constexpr Int32 kJointCut = 1000;
 
 struct CFrameJointParams {
-  Int32 type;             // kJoint...
-  Int32 removepart;       // 0 both pieces, 1 up, 2 down, 3 the piece nearer to refPoint
+  Int32 type;        // kJoint...
+  Int32 removepart;  // 0 both pieces, 1 up, 2 down, 3 the piece nearer to refPoint
   double extendmaxlen;
   double jointgap;
-  double refPoint[3];     // for removepart 3
-  double len;             // tenon length
+  double refPoint[3];  // for removepart 3
+  double len;          // tenon length
   double bordertop;
   double borderbot;
   double borderside;
@@ -30,7 +30,7 @@ struct CFrameJointParams {
   double endgap;
   double sidegap;
   double topgap;
-  double angle;           // dovetail angle, radians
+  double angle;  // dovetail angle, radians
   unsigned char flags120[2];
   unsigned char dontcuttarget;
   unsigned char toend;
@@ -50,14 +50,14 @@ struct CFrameJointParams {
   unsigned char unused183;
   double bottomwidth;
   double tenonheight;
-  double tenonmovex;   // negated when the plank is mirrored across
-  double tenonrot;     // negated when the plank is mirrored across
+  double tenonmovex;  // negated when the plank is mirrored across
+  double tenonrot;    // negated when the plank is mirrored across
   unsigned char doubletenon;
   unsigned char unused217[7];
   double doublelen;
   double doublebot;
   double doubletop;
-  double doubleleft;   // exchanged with doubleright when the plank is mirrored across
+  double doubleleft;  // exchanged with doubleright when the plank is mirrored across
   double doubleright;
   double housing;
   double housingoversize;

@@ -28,12 +28,12 @@ class CFrameMcList;
 class CFrameMcBase;
 
 // Flags of RemoveOp.
-constexpr int kOpRmCounterparts = 0x01;     // also the relation's counterparts on the target planks
-constexpr int kOpRmMachinings = 0x02;       // remove the machinings the operation generated here
-constexpr int kOpRmUndo = 0x04;             // undo the operation's effect
-constexpr int kOpRmKeepMachinings = 0x08;   // neither 0x02 nor 0x04 acts
-constexpr int kOpRmWhileMachined = 0x10;    // keep it while one of its machinings exists
-constexpr int kOpRmKeepLength = 0x20;       // a tenon does not give back the plank length
+constexpr int kOpRmCounterparts = 0x01;    // also the relation's counterparts on the target planks
+constexpr int kOpRmMachinings = 0x02;      // remove the machinings the operation generated here
+constexpr int kOpRmUndo = 0x04;            // undo the operation's effect
+constexpr int kOpRmKeepMachinings = 0x08;  // neither 0x02 nor 0x04 acts
+constexpr int kOpRmWhileMachined = 0x10;   // keep it while one of its machinings exists
+constexpr int kOpRmKeepLength = 0x20;      // a tenon does not give back the plank length
 
 class CFrameOpContainer {
  public:
@@ -88,8 +88,8 @@ class CFrameOpContainer {
   void RelinkPartners(const CFrameElemBase* sourceOwner, CFrameOpBase& op, Int32 oldId, bool move);
   void CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const;
 
-  // A new operation id: counter + 1 while the counter is below 0x40000000, else 1,
-  // skipping ids in use.
+  // A new operation id: counter + 1 while the counter lies in 0..0x3FFFFFFF, else
+  // 1, skipping ids in use.
   Int32 NewOpId();
   // The next machining id of the plank (the first is 1), above every id its list
   // held when it was read: a plank whose counter lags behind its stored ids (no

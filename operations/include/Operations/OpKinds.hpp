@@ -39,7 +39,9 @@ class CFrameOpTenon : public CFrameOpBase {
 
  protected:
   int DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) override;
-  std::size_t AutoUpdateOffset() const override { return oprec::kTenonParams + offsetof(CFrameJointParams, autoupdate); }
+  std::size_t AutoUpdateOffset() const override {
+    return oprec::kTenonParams + offsetof(CFrameJointParams, autoupdate);
+  }
 };
 
 class CFrameOpLap : public CFrameOpBase {

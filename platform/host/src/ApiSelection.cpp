@@ -133,14 +133,26 @@ GSErrCode Impl_HostGroupCreate(AddOn& a, const API_Guid* guids, Int32 count, API
   return err;
 }
 
+namespace {
+// NoError when every listed element is live; with `editable` also not reserved by
+// another member and on a layer that allows changes.
+GSErrCode AllLive(const HostImpl& h, const Model& m, const API_Guid* guids, Int32 count, bool editable) {
+  for (Int32 i = 0; i < count; ++i) {
+    const Element* e = m.Find(guids[i]);
+    if (e == nullptr) return APIERR_BADID;
+    if (e->deleted) return APIERR_DELETED;
+    if (!editable) continue;
+    if (GSErrCode mine = h.Reservation(guids[i]); mine != NoError) return mine;
+    if (GSErrCode layer = LayerAllowsEdit(m, e->rec.header.layer); layer != NoError) return layer;
+  }
+  return NoError;
+}
+}  // namespace
+
 GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
   if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
   return h.Modify("Ungroup", [&](Model& m) {
-    for (Int32 i = 0; i < count; ++i) {
-      const Element* e = static_cast<const Model&>(m).Find(guids[i]);
-      if (e == nullptr) return APIERR_BADID;
-      if (e->deleted) return APIERR_DELETED;
-    }
+    if (GSErrCode err = AllLive(h, m, guids, count, false); err != NoError) return err;
     LinkStore& links = m.EditLinks();
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
@@ -164,13 +176,7 @@ GSErrCode Ungroup(HostImpl& h, const API_Guid* guids, Int32 count) {
 GSErrCode BringToFront(HostImpl& h, const API_Guid* guids, Int32 count) {
   if (count < 0 || (count > 0 && guids == nullptr)) return APIERR_BADPARS;
   return h.Modify("Bring to front", [&](Model& m) {
-    for (Int32 i = 0; i < count; ++i) {
-      const Element* e = static_cast<const Model&>(m).Find(guids[i]);
-      if (e == nullptr) return APIERR_BADID;
-      if (e->deleted) return APIERR_DELETED;
-      if (GSErrCode mine = h.Reservation(guids[i]); mine != NoError) return mine;
-      if (GSErrCode layer = LayerAllowsEdit(m, e->rec.header.layer); layer != NoError) return layer;
-    }
+    if (GSErrCode err = AllLive(h, m, guids, count, true); err != NoError) return err;
     for (Int32 i = 0; i < count; ++i) {
       const Element* cur = static_cast<const Model&>(m).Find(guids[i]);
       const ElementKind& kind = KindOf(cur->Type());

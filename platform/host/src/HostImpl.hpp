@@ -27,31 +27,45 @@ class HostImpl;
 struct Model3DCache;
 
 // The wall time spent inside function-table calls, for benchmarks that leave the
-// host's share out. Only the outermost call counts, and add-on code the host runs
-// from inside a call (an undoable command's body, notification and command
-// handlers) is left out by an AddOnCode scope: the clock pauses there and resumes
-// when the add-on code returns. Costs one steady_clock pair per outermost call.
+// host's share out. Counting starts with the first Reset (a benchmark resets before
+// it measures); until then a call costs one branch. Only the outermost call counts,
+// and add-on code the host runs from inside a call (an undoable command's body,
+// notification, menu and command handlers) is left out by an AddOnCode scope: the
+// clock pauses there and resumes when the add-on code returns. Counting costs one
+// steady_clock pair per outermost call.
 class HostTime {
  public:
   void Enter() {
-    if (depth_++ == 0) start_ = std::chrono::steady_clock::now();
+    if (depth_++ == 0 && on_) {
+      timing_ = true;
+      start_ = std::chrono::steady_clock::now();
+    }
   }
   void Leave() {
-    if (--depth_ == 0) total_ += std::chrono::steady_clock::now() - start_;
+    if (--depth_ == 0 && timing_) {
+      total_ += std::chrono::steady_clock::now() - start_;
+      timing_ = false;
+    }
   }
   UInt64 Nanoseconds() const { return UInt64(std::chrono::duration_cast<std::chrono::nanoseconds>(total_).count()); }
-  void Reset() { total_ = {}; }
+  // Zero, and counting from now on.
+  void Reset() {
+    total_ = {};
+    on_ = true;
+  }
 
   // Add-on code run from inside a table call: not host time.
   class AddOnCode {
    public:
-    explicit AddOnCode(HostTime& t) : t_(t), depth_(t.depth_) {
-      if (depth_ > 0) t_.total_ += std::chrono::steady_clock::now() - t_.start_;
+    explicit AddOnCode(HostTime& t) : t_(t), depth_(t.depth_), timing_(t.timing_) {
+      if (timing_) t_.total_ += std::chrono::steady_clock::now() - t_.start_;
       t_.depth_ = 0;
+      t_.timing_ = false;
     }
     ~AddOnCode() {
       t_.depth_ = depth_;
-      if (depth_ > 0) t_.start_ = std::chrono::steady_clock::now();
+      t_.timing_ = timing_;
+      if (timing_) t_.start_ = std::chrono::steady_clock::now();
     }
     AddOnCode(const AddOnCode&) = delete;
     AddOnCode& operator=(const AddOnCode&) = delete;
@@ -59,10 +73,13 @@ class HostTime {
    private:
     HostTime& t_;
     int depth_;
+    bool timing_;
   };
 
  private:
   int depth_ = 0;
+  bool on_ = false;      // counting asked for (Reset)
+  bool timing_ = false;  // the outermost call in progress is being timed
   std::chrono::steady_clock::time_point start_{};
   std::chrono::steady_clock::duration total_{};
 };

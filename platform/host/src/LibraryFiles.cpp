@@ -92,23 +92,31 @@ class PartReader {
   const std::string& text_;
 };
 
-Int32 ParamType(const PartReader& r, const pugi::xml_node& n, const std::string& type) {
-  struct Kind {
-    const char* name;
-    Int32 type;
-  };
-  static const Kind kinds[] = {{"number", HostParType::RealNum}, {"integer", HostParType::Integer},
-                               {"length", HostParType::Length},  {"angle", HostParType::Angle},
-                               {"boolean", HostParType::Boolean}, {"text", HostParType::CString}};
-  for (const Kind& k : kinds)
-    if (type == k.name) return k.type;
-  r.Fail(n, "unknown parameter type \"" + type + "\"");
+// A word of a closed list (parameter types, part types) and its number.
+struct Named {
+  const char* name;
+  Int32 value;
+};
+
+template <size_t N>
+Int32 OneOf(const PartReader& r, const pugi::xml_node& n, const std::string& word, const Named (&list)[N],
+            const char* what) {
+  for (const Named& k : list)
+    if (word == k.name) return k.value;
+  r.Fail(n, std::string("unknown ") + what + " \"" + word + "\"");
 }
+
+constexpr Named kParamTypes[] = {{"number", HostParType::RealNum}, {"integer", HostParType::Integer},
+                                 {"length", HostParType::Length},  {"angle", HostParType::Angle},
+                                 {"boolean", HostParType::Boolean}, {"text", HostParType::CString}};
+constexpr Named kPartTypes[] = {{"object", HostLibType::Object}, {"window", HostLibType::Window},
+                                {"door", HostLibType::Door},     {"lamp", HostLibType::Lamp},
+                                {"label", HostLibType::Label},   {"skylight", HostLibType::Skylight}};
 
 Param PartReader::ReadParam(const pugi::xml_node& n) const {
   const std::string name = Need(n, "name");
   if (name.empty() || name.size() > 31) Fail(n, "parameter name \"" + name + "\" is empty or longer than 31 bytes");
-  const Int32 type = ParamType(*this, n, Need(n, "type"));
+  const Int32 type = OneOf(*this, n, Need(n, "type"), kParamTypes, "parameter type");
   const bool text = type == HostParType::CString;
   if (!n.attribute("rows")) {
     if (n.attribute("columns")) Fail(n, "\"columns\" without \"rows\"");
@@ -153,19 +161,6 @@ Param PartReader::ReadParam(const pugi::xml_node& n) const {
   return p;
 }
 
-Int32 PartType(const PartReader& r, const pugi::xml_node& n, const std::string& type) {
-  struct Kind {
-    const char* name;
-    Int32 type;
-  };
-  static const Kind kinds[] = {{"object", HostLibType::Object}, {"window", HostLibType::Window},
-                               {"door", HostLibType::Door},     {"lamp", HostLibType::Lamp},
-                               {"label", HostLibType::Label},   {"skylight", HostLibType::Skylight}};
-  for (const Kind& k : kinds)
-    if (type == k.name) return k.type;
-  r.Fail(n, "unknown part type \"" + type + "\"");
-}
-
 LibPart PartReader::ReadPart(const pugi::xml_node& root) const {
   if (std::string(root.name()) != "libpart") Fail(root, "the document element must be <libpart>");
   const std::string guidText = Need(root, "guid");
@@ -173,7 +168,7 @@ LibPart PartReader::ReadPart(const pugi::xml_node& root) const {
   if (guid.IsNull()) Fail(root, "guid \"" + guidText + "\" is not a GUID");
   const std::string name = Need(root, "name");
   if (name.empty()) Fail(root, "empty part name");
-  const Int32 type = PartType(*this, root, Need(root, "type"));
+  const Int32 type = OneOf(*this, root, Need(root, "type"), kPartTypes, "part type");
   const double a = Number(root, Need(root, "a"), "a");
   const double b = Number(root, Need(root, "b"), "b");
   if (a < 0.0 || b < 0.0) Fail(root, "negative size A or B");
@@ -223,24 +218,28 @@ std::string ReadWhole(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool ReadLibPartFile(const std::string& path, LibPart& out, std::string& error) {
+bool ReadLibPartText(const std::string& text, const std::string& source, LibPart& out, std::string& error) {
   error.clear();
-  const std::string text = ReadWhole(path, error);
-  if (!error.empty()) return false;
   PartReader reader(text);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (!parsed) {
-    error = path + ":" + std::to_string(reader.LineOf(parsed.offset)) + ": " + parsed.description();
+    error = source + ":" + std::to_string(reader.LineOf(parsed.offset)) + ": " + parsed.description();
     return false;
   }
   try {
     out = reader.ReadPart(doc.document_element());
   } catch (const PartFault& f) {
-    error = path + ":" + std::to_string(reader.LineOf(f.offset)) + ": " + f.what;
+    error = source + ":" + std::to_string(reader.LineOf(f.offset)) + ": " + f.what;
     return false;
   }
   return true;
+}
+
+bool ReadLibPartFile(const std::string& path, LibPart& out, std::string& error) {
+  error.clear();
+  const std::string text = ReadWhole(path, error);
+  return error.empty() && ReadLibPartText(text, path, out, error);
 }
 
 LibraryLoad LoadLibraryFile(Model& m, const std::string& path) {

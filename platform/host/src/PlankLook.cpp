@@ -1,16 +1,20 @@
-// The timber plank's plan footprint (PlankLook.hpp).
+// The timber plank's plan footprint and body (PlankLook.hpp).
 //
 // The plank's frame: the bottom line runs from the begin point to the end point,
 // both given in the object's axes (origin at its position, x along its angle, x
 // negated when the object is mirrored), the section spans the width across the
 // bottom line and the height above it, turned by the rotation about the line; the
 // line rises by the tilt. Tilted and vertical planks show the plan projection of
-// the whole body, so the footprint is the hull of all eight corners.
+// the whole body, so the footprint is the hull of all eight corners; the body is
+// the box on those corners, its level the object's above its home story.
 #include "PlankLook.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "Bodies3D.hpp"
+#include "ElementKinds.hpp"
 
 namespace SpHost {
 
@@ -51,16 +55,13 @@ int Vertical(double tilt) {
   return 0;
 }
 
-struct V3 {
-  double x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point3 Cross(const Point3& a, const Point3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 double Turn(API_Coord o, API_Coord a, API_Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-// Andrew's monotone chain: the hull counter-clockwise, collinear points dropped.
+// The monotone chain: the hull counter-clockwise, collinear points dropped.
 std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
   std::sort(p.begin(), p.end(), [](API_Coord a, API_Coord b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   if (p.size() < 3) return p;
@@ -86,17 +87,38 @@ void Look(PlanBuilder& b, const LibPart& part) {
   b.Polygon(SpHost::Polygon::FromContours({hull}), false);
 }
 
+// The body: the box of the frame, from the corners in model coordinates; none for
+// a plank without length, width or height.
+void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
+  PlankFrameOf f;
+  if (!PlankFrame(e, part, StoryLevel(m, e), f) || f.length <= kTiny3D || f.width <= kTiny3D ||
+      f.height <= kTiny3D)
+    return;
+  const std::vector<Point3> c = PlankCorners(f);  // index: along * 4 + across * 2 + up
+  MeshBuilder mesh;
+  std::vector<Int32> v;
+  for (const Point3& p : c) v.push_back(mesh.Vertex(p));
+  auto neg = [](const Point3& a) { return Point3{-a.x, -a.y, -a.z}; };
+  mesh.Face({{v[0], v[1], v[3], v[2]}}, neg(f.x));  // begin end
+  mesh.Face({{v[4], v[5], v[7], v[6]}}, f.x);       // far end
+  mesh.Face({{v[0], v[1], v[5], v[4]}}, neg(f.y));  // right side (-Y)
+  mesh.Face({{v[2], v[3], v[7], v[6]}}, f.y);       // left side (+Y)
+  mesh.Face({{v[0], v[2], v[6], v[4]}}, neg(f.z));  // bottom
+  mesh.Face({{v[1], v[3], v[7], v[5]}}, f.z);       // top
+  out.push_back(Finish(mesh, e));
+}
+
 }  // namespace
 
-std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
+bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankFrameOf& f) {
   if (const Param* show = Find(e, part, "iShowIn2D"); show != nullptr && !show->IsArray() && !show->IsText() &&
                                                        show->rec.value.real == 0.0)
-    return {};
+    f.shown = false;
   const HostObjectPart& o = e.rec.object;
   double tilt = Value(e, part, "iTiltAngle");
   double rot = Value(e, part, "iRotAngle");
-  const double width = Value(e, part, "iWidth") != 0.0 ? Value(e, part, "iWidth") : o.xRatio;
-  const double height = Value(e, part, "iHeight") != 0.0 ? Value(e, part, "iHeight") : o.yRatio;
+  f.width = Value(e, part, "iWidth") != 0.0 ? Value(e, part, "iWidth") : o.xRatio;
+  f.height = Value(e, part, "iHeight") != 0.0 ? Value(e, part, "iHeight") : o.yRatio;
   double bx = Value(e, part, "iBegX"), by = Value(e, part, "iBegY");
   double ex = Value(e, part, "iEndX"), ey = Value(e, part, "iEndY");
   if (o.reflected != 0) {
@@ -116,34 +138,49 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
   const double dx = end.x - begin.x, dy = end.y - begin.y;
   const double dir = std::fabs(dx) + std::fabs(dy) >= kSamePlanPoint ? std::atan2(dy, dx) : o.angle;
   const double plan = std::hypot(dx, dy);
-  double length;
+  f.start = {o.pos.x + begin.x, o.pos.y + begin.y, storyLevel + o.level};
   if (Value(e, part, "iTiltAngleConverted") != 0.0 && projOnly != 1.0) {
     const double dz = Value(e, part, "iEndZ") - Value(e, part, "iBegZ");
-    length = std::sqrt(plan * plan + dz * dz);
+    f.length = std::sqrt(plan * plan + dz * dz);
     tilt = std::atan2(dz, plan);
+    f.start.z += Value(e, part, "iBegZ");
   } else if (Vertical(tilt) != 0) {
-    length = std::fabs(Value(e, part, "zzyzx"));
+    f.length = std::fabs(Value(e, part, "zzyzx"));
   } else {
-    length = plan * std::sqrt(1.0 + std::tan(tilt) * std::tan(tilt));
+    f.length = plan * std::sqrt(1.0 + std::tan(tilt) * std::tan(tilt));
   }
-  const V3 x{std::cos(dir) * std::cos(tilt), std::sin(dir) * std::cos(tilt), std::sin(tilt)};
-  const V3 y0{-std::sin(dir), std::cos(dir), 0.0};
-  const V3 y = y0 * std::cos(rot) + Cross(x, y0) * -std::sin(rot);
-  const V3 z = Cross(x, y);
-  const V3 start{o.pos.x + begin.x, o.pos.y + begin.y, 0.0};
-  std::vector<API_Coord> corners;
-  for (double along : {0.0, length})
-    for (double across : {-width / 2, width / 2})
-      for (double up : {0.0, height}) {
-        const V3 p = start + x * along + y * across + z * up;
-        corners.push_back({p.x, p.y});
-      }
-  return Hull(std::move(corners));
+  f.x = {std::cos(dir) * std::cos(tilt), std::sin(dir) * std::cos(tilt), std::sin(tilt)};
+  const Point3 y0{-std::sin(dir), std::cos(dir), 0.0};
+  const Point3 x0y0 = Cross(f.x, y0);
+  f.y = {y0.x * std::cos(rot) - x0y0.x * std::sin(rot), y0.y * std::cos(rot) - x0y0.y * std::sin(rot),
+         y0.z * std::cos(rot) - x0y0.z * std::sin(rot)};
+  f.z = Cross(f.x, f.y);
+  return std::isfinite(f.length) && std::isfinite(f.width) && std::isfinite(f.height);
+}
+
+std::vector<Point3> PlankCorners(const PlankFrameOf& f) {
+  std::vector<Point3> corners;
+  for (double along : {0.0, f.length})
+    for (double across : {-f.width / 2, f.width / 2})
+      for (double up : {0.0, f.height})
+        corners.push_back({f.start.x + f.x.x * along + f.y.x * across + f.z.x * up,
+                           f.start.y + f.x.y * along + f.y.y * across + f.z.y * up,
+                           f.start.z + f.x.z * along + f.y.z * across + f.z.z * up});
+  return corners;
+}
+
+std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
+  PlankFrameOf f;
+  if (!PlankFrame(e, part, 0.0, f) || !f.shown) return {};
+  std::vector<API_Coord> plan;
+  for (const Point3& p : PlankCorners(f)) plan.push_back({p.x, p.y});
+  return Hull(std::move(plan));
 }
 
 LibPartLook TimberPlankLook() {
   LibPartLook look;
   look.look = Look;
+  look.bodies = Bodies;
   return look;
 }
 

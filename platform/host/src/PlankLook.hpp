@@ -1,6 +1,6 @@
-// The plan look of the timber plank part: its footprint where the plank lies,
-// computed from its placement parameters. Internal to sp_host; registered in the
-// library-part look registry by the part's main GUID.
+// The look of the timber plank part: its plan footprint and its body where the
+// plank lies, computed from its placement parameters. Internal to sp_host;
+// registered in the library-part look registry by the part's main GUID.
 #pragma once
 #include <vector>
 
@@ -10,6 +10,19 @@ namespace SpHost {
 
 // The timber plank part's main GUID.
 constexpr const char* kTimberPlankGuid = "B42736C9-1A6B-4166-BC7C-6F3634E90C73";
+
+// The plank's frame: the begin point of its bottom line (in the middle of the
+// width), its unit axes (along, across to the left, up through the height), its
+// length, width and height; whether it is drawn on floor plans. False when the
+// parameters give no finite frame.
+struct PlankFrameOf {
+  Point3 start, x, y, z;
+  double length = 0, width = 0, height = 0;
+  bool shown = true;
+};
+bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankFrameOf& f);
+// The eight corners: index along * 4 + across * 2 + up (each 0 or 1; across 0 is -Y).
+std::vector<Point3> PlankCorners(const PlankFrameOf& f);
 
 // The plank's footprint in model coordinates: the convex hull of the plan
 // projection of its eight corners, counter-clockwise; empty when the plank is not

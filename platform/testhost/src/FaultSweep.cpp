@@ -37,7 +37,10 @@ std::string CodeName(GSErrCode code) {
 }
 
 // Calls that change the model answer APIERR_NOTMINE for what another user holds.
+// Add-on commands: only the call can change the model (the called add-on's handler
+// does); making, filling and freeing a parameter list and registering do not.
 bool Changes(const char* name) {
+  if (std::strstr(name, "AddOnCommand_") != nullptr) return std::strstr(name, "_Call") != nullptr;
   static const char* const kVerbs[] = {"Create", "Change", "Delete", "Modify", "Set", "Clear",
                                        "Add",    "Remove", "Tool",   "HostUndo", "HostRedo"};
   for (const char* verb : kVerbs)

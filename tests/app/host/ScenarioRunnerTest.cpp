@@ -202,4 +202,17 @@ TEST_F(ScenarioRunner, NamedElementsOpeningsAndSelection) {
   EXPECT_EQ(door->rec.opening.oside, 1);
 }
 
+TEST_F(ScenarioRunner, ReserveHandsANamedElementToAnotherMemberAndBack) {
+  const spapp::ScenarioResult r =
+      Run("wall 0 0 5 0 as=south\nwall 5 0 5 4 as=east\nreserve south\nreserve east\nreserve east off\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  const auto walls = host_.Db().ElementGuids(HostElemType::Wall);
+  EXPECT_TRUE(host_.ReservedByOther(walls[0]));
+  EXPECT_FALSE(host_.ReservedByOther(walls[1]));
+  EXPECT_EQ(r.log[r.log.size() - 2], "reserved by another member: east");
+  EXPECT_EQ(r.log.back(), "freed east");
+  EXPECT_NE(ErrorOnFreshHost("reserve nobody\n").find("s.scn:1: reserve:"), std::string::npos);
+  EXPECT_NE(ErrorOnFreshHost("wall 0 0 1 0 as=a\nreserve a on\n").find("at most the word off"), std::string::npos);
+}
+
 }  // namespace

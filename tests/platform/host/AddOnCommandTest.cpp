@@ -2,6 +2,7 @@
 // with a parameter list built through the host; the handler sees the parameters in
 // order and the silent flag; every refusal has its own code; texts end within 1023
 // bytes or are refused, never cut.
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -153,6 +154,44 @@ TEST_F(AddOnCommandTest, AHandlerThatThrowsAnswersAnErrorAndIsLogged) {
   HostAddOnCommandParam one{};
   ASSERT_EQ(SpHost::TextCommandParam("k", "v", one), NoError);
   EXPECT_EQ(Host().CallAddOnCommand(owner, kDemo, 1, {one}, true), APIERR_GENERAL);
+}
+
+// The owner's command changes the line named by its parameter "pen" ... as one step
+// of the caller's command.
+API_Guid gLine{};
+GSErrCode Repen(GSHandle params, GSPtr, bool) {
+  if (params == nullptr || BMGetHandleSize(params) < GSSize(sizeof(HostAddOnCommandParam))) return APIERR_BADPARS;
+  const auto& p = *reinterpret_cast<const HostAddOnCommandParam*>(*params);
+  HostElementRecord rec{};
+  rec.header.guid = gLine;
+  if (GSErrCode e = ACAPI_Element_Get(&rec, 0); e != NoError) return e;
+  rec.line.pen = Int16(std::atoi(p.text));
+  HostElementMask mask{};
+  mask.line.pen = 1;
+  return HostElementChange(&rec, &mask, nullptr, 0, true);
+}
+
+TEST_F(AddOnCommandTest, ACommandCallInsideACommandIsAllOrNothing) {
+  gLine = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  const HostModulID owner{0x53505654, 9};
+  ASSERT_EQ(AsOther([&] { return ACAPI_AddOnCommand_Register(&owner, HostSel("PEN "), 1, &Repen); }), NoError);
+  const SpTest::SweepReport report = Sweep([&]() -> GSErrCode {
+    GSHandle params = nullptr;
+    if (GSErrCode e = ACAPI_AddOnCommand_InitParams(&params); e != NoError) return e;
+    const HostAddOnCommandParam pen = Text("pen", "4");
+    GSErrCode e = ACAPI_AddOnCommand_AddParam(params, &pen);
+    if (e == NoError) e = ACAPI_AddOnCommand_Call(&owner, HostSel("PEN "), 1, params, nullptr, true);
+    // The list is a memory handle: when the host does not free it, the caller does.
+    if (ACAPI_AddOnCommand_FreeParams(&params) != NoError) BMKillHandle(&params);
+    return e;
+  });
+  EXPECT_TRUE(report.faults.empty()) << report.faults.front();
+  // Seven calls (the undoable command, the list's three, the command call, the
+  // handler's read and change), each failed with APIERR_GENERAL and APIERR_MEMFULL,
+  // and APIERR_NOTMINE only where the model can change: the call and the change.
+  EXPECT_EQ(report.calls, 7u);
+  EXPECT_EQ(report.runs, 7u * 2u + 2u + report.allocations);
+  EXPECT_EQ(Host().Db().Find(gLine)->rec.line.pen, 1) << "the sweep leaves the model as it found it";
 }
 
 }  // namespace

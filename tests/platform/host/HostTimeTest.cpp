@@ -1,5 +1,6 @@
-// Host time: the wall time inside function-table calls grows with the calls, leaves
-// out add-on code the host runs from inside a call, and starts again from zero.
+// Host time: counted from the first reset, the wall time inside function-table
+// calls grows with the calls, leaves out add-on code the host runs from inside a
+// call, and starts again from zero.
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,8 @@ struct HostTimeTest : SpTest::HostFixture {};
 
 TEST_F(HostTimeTest, CountsTableCallsButNotTheAddOnsCodeInsideThem) {
   const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  HostElementFilter(&line, 0, 0, nullptr);
+  EXPECT_EQ(Host().HostTimeNs(), 0u) << "nothing is counted before a reset asks for it";
   Host().ResetHostTime();
   EXPECT_EQ(Host().HostTimeNs(), 0u);
   for (int i = 0; i < 100; ++i) HostElementFilter(&line, 0, 0, nullptr);

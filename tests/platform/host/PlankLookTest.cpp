@@ -1,12 +1,14 @@
 // The timber plank part draws itself where the plank lies: its plan footprint is
 // the hull of its eight corners' plan projection, from its placement parameters in
 // the object's axes (turned by its angle, mirrored), flat, tilted, turned in its
-// section or vertical; "iShowIn2D" 0 hides it.
+// section or vertical; "iShowIn2D" 0 hides it. Its body is the closed box on the
+// same corners, at the object's level above its story.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "PlankLook.hpp"
 #include "SpHost/LibraryFiles.hpp"
@@ -111,6 +113,39 @@ TEST_F(PlankLookTest, ThePlanDrawsTheFootprintUnlessThePlankIsHidden) {
   Element hidden = Plank(0, {{"iEndX", 3}, {"iShowIn2D", 0}});
   model.Add(hidden);
   EXPECT_TRUE(ElementPrimitives(model, hidden, 100.0).empty());
+}
+
+TEST_F(PlankLookTest, TheBodyIsTheClosedBoxOnTheCornersAtItsLevel) {
+  const double tilt = kPi / 6;
+  Element e = Plank(0, {{"iEndX", 3}, {"iEndZ", 3 * std::tan(tilt)}, {"iTiltAngleConverted", 1}, {"iWidth", kW},
+                        {"iHeight", kH}});
+  e.rec.object.level = 0.5;
+  model.stories.front().level = 1.0;
+  model.Add(e);
+  std::vector<Body3D> bodies;
+  ElementBodies(model, e, {}, bodies);
+  ASSERT_EQ(bodies.size(), 1u);
+  const Body3D& b = bodies[0];
+  EXPECT_EQ(b.verts.size(), 8u);
+  EXPECT_EQ(b.faces.size(), 6u);
+  ASSERT_EQ(b.edges.size(), 12u);
+  for (const Body3D::Edge& edge : b.edges) EXPECT_TRUE(edge.pgon1 != 0 && edge.pgon2 != 0) << "closed";
+  double zMin = 1e9, zMax = -1e9, xMin = 1e9, xMax = -1e9;
+  for (const Point3& v : b.verts) {
+    zMin = std::min(zMin, v.z);
+    zMax = std::max(zMax, v.z);
+    xMin = std::min(xMin, v.x);
+    xMax = std::max(xMax, v.x);
+  }
+  EXPECT_NEAR(zMin, 1.5, 1e-9) << "story 1.0 + level 0.5";
+  EXPECT_NEAR(zMax, 1.5 + 3 * std::tan(tilt) + kH * std::cos(tilt), 1e-9);
+  EXPECT_NEAR(xMin, 1 - kH * std::sin(tilt), 1e-9);
+  EXPECT_NEAR(xMax, 4, 1e-9);
+
+  Element flat = Plank(0, {{"iEndX", 0}, {"iEndY", 0}, {"iTiltAngleConverted", 1}});
+  bodies.clear();
+  ElementBodies(model, flat, {}, bodies);
+  EXPECT_TRUE(bodies.empty()) << "a plank without length has no body";
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ class Host {
 
   // --- host time ----------------------------------------------------------------
   // Wall time spent inside function-table calls since the last reset, add-on code
-  // the host ran from inside them left out (benchmarks subtract it).
+  // the host ran from inside them left out (benchmarks subtract it). Counting
+  // starts with the first reset; before it the figure stays 0 and costs nothing.
   UInt64 HostTimeNs() const;
   void ResetHostTime();
 

@@ -35,6 +35,8 @@ struct LibraryLoad {
 
 // Reads one part file; false with `error` naming the file, line and element.
 bool ReadLibPartFile(const std::string& path, LibPart& out, std::string& error);
+// The same for a part file's text; `source` names it in errors.
+bool ReadLibPartText(const std::string& text, const std::string& source, LibPart& out, std::string& error);
 
 // Adds the part of one file to the model's library (not a command: the library is
 // project setup). A part whose main GUID the library already holds is refused.

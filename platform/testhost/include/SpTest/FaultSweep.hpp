@@ -45,7 +45,8 @@ class TestHost;
 struct SweepOptions {
   // The errors every call is failed with in turn; empty: the host's usual answers
   // for that call (APIERR_GENERAL and APIERR_MEMFULL everywhere, APIERR_NOTMINE
-  // where an element, attribute, group or data block is changed).
+  // where an element, attribute, group or data block is changed or an add-on
+  // command is called).
   std::vector<GSErrCode> codes;
   bool allocations = true;  // also fail each BM allocation in turn
   bool leaks = true;        // a run must free every BM block it allocated
