@@ -175,6 +175,10 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
     plank.MarkDeleted(false);
     return true;
   }
+  list.RemoveCutAwayEndMachinings(atBegin, plane);
+  // Resolving would shorten a kept end to where its new ending begins: an end the
+  // caller kept stays where it is.
+  if ((flags & kCutKeepEnd) == 0) list.ResolveEndCuts(atBegin);
   if (dropRemnants && IsRemnant(plank)) plank.MarkDeleted(false);
   return true;
 }

@@ -145,7 +145,7 @@ TEST_F(CutJoin, APlankBeyondThePlaneOrARemnantIsMarkedDeleted) {
   EXPECT_NEAR(kept.GetLength(), 0.03, 1e-5);
 }
 
-// Without automatic update both pieces keep the plank's ends: each is shortened
+// Without automatic update the cut keeps the plank's ends: each piece is shortened
 // by its angled ending alone, g/2 short of the plane.
 TEST_F(CutJoin, AGapLeavesEachPieceHalfTheGapShort) {
   IFramePlankHandler& plank = NewPlank();
@@ -156,9 +156,11 @@ TEST_F(CutJoin, AGapLeavesEachPieceHalfTheGapShort) {
   ASSERT_EQ(list.Count(), 2u);
   IFramePlankHandler& copy = *list[1].plank;
   EXPECT_NEAR(plank.GetLength(), 2, 1e-9);
-  EXPECT_NEAR(copy.GetLength(), 2, 1e-9);
+  ASSERT_NE(FindMc(plank, 201), nullptr);
   EXPECT_NEAR(FindMc(plank, 201)->par[3], 0.81, 1e-9);
-  EXPECT_NEAR(FindMc(copy, 101)->par[3], 1.21, 1e-9);
+  // The copy is saved at once, and a save stores a plank ending where its cuts begin.
+  EXPECT_NEAR(Frame(copy).S.x, 1.21, 1e-5);
+  EXPECT_NEAR(Frame(copy).E.x, 2, 1e-5);
   EXPECT_EQ(plank.GetOps().Count() + copy.GetOps().Count(), 0u);
 }
 
