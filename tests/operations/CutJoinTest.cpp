@@ -37,6 +37,7 @@ struct CutJoin : coretest::TimberFixture {
   }
   void TearDown() override {
     env.reset();
+    CutHooks() = CFrameCutHooks();
     ResetOpAppliers();
     TimberFixture::TearDown();
   }
@@ -293,6 +294,39 @@ TEST_F(CutJoin, ADrawnLineCutsOnlyWhereItCrossesThePlank) {
   // Upright along the drawn line: the long corner 0.0225 × 0.4 beyond the crossing.
   EXPECT_NEAR(Frame(plank).E.x, 1.209, 1e-5);
   EXPECT_NE(FindMc(plank, 201), nullptr) << "an oblique cut leaves an angled ending";
+}
+
+// A projection copy is cut through its master, and only for a pick in the floor
+// plan; a board panel cuts itself by the plane moved by half the gap.
+TEST_F(CutJoin, ProjectionsCutTheirMasterAndPanelsCutThemselves) {
+  IFramePlankHandler& master = NewPlank();
+  IFramePlankHandler& projection = NewPlank({0, 5});
+  CutHooks().projectionMaster = [&](IFramePlankHandler& p) { return &p == &projection ? &master : nullptr; };
+  CFrameCutJoinData data = Pick(1.2);
+  CFramePlankList list;
+  data.pickedInFloorPlan = false;
+  EXPECT_EQ(Run(projection, data, list), 0);
+  data.pickedInFloorPlan = true;
+  EXPECT_EQ(CutAndJoinPlanks(list, data, true), 1);
+  EXPECT_NE(FindMc(master, 201), nullptr);
+  EXPECT_EQ(FindMc(projection, 201), nullptr);
+
+  IFramePlankHandler& panel = NewPlank({0, 9});
+  panel.kindMask = kElemKindBoard;
+  std::vector<double> cutAt;
+  CutHooks().boardCut = [&](IFramePlankHandler&, const PlaneEq& plane, Int32 keep) {
+    cutAt.push_back(-plane.d / plane.a + keep);
+    return true;
+  };
+  data = Pick(1.2);
+  data.point1.y = 9.3;
+  data.settings.gap = 0.02;
+  data.keepSide = 0;
+  CFramePlankList panels;
+  EXPECT_EQ(Run(panel, data, panels), 1);
+  ASSERT_EQ(cutAt.size(), 1u);
+  EXPECT_NEAR(cutAt[0], 1.21, 1e-9);
+  EXPECT_EQ(panels.Count(), 1u) << "the panel's own cut makes its copy";
 }
 
 // A failure anywhere in the command, the copy's creation included, leaves the
