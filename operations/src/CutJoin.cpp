@@ -488,8 +488,6 @@ int ReapplyCutOp(CFrameOpBase& master, IFramePlankHandler& masterPlank, IFramePl
   FrameVec p = anchorAtBegin ? anchor.S : anchor.E;
   const double s = Sign(n.Dot(anchor.X), 0) >= 0 ? 1 : -1;
 
-  ApplyEditData(edit, settings);
-  std::memcpy(&master.record[8], &settings, sizeof settings);
   const bool joint = settings.mode > kCutModeDrawingPlane && settings.mode != kCutModeGivenPlane;
   PlaneEq plane;
   if (joint) {
@@ -503,14 +501,18 @@ int ReapplyCutOp(CFrameOpBase& master, IFramePlankHandler& masterPlank, IFramePl
     p = p + n * (s * v * settings.gap / 2);
     plane = PlaneThrough(p, n);
   }
-  const double offset = joint ? -settings.jointLength / 2 : settings.gap / 2;
+  // The plane stays where the stored settings put it; edited settings cut from it.
+  ApplyEditData(edit, settings);
+  std::memcpy(&master.record[8], &settings, sizeof settings);
+  const bool jointNow = settings.mode > kCutModeDrawingPlane && settings.mode != kCutModeGivenPlane;
+  const double offset = jointNow ? -settings.jointLength / 2 : settings.gap / 2;
 
   CFrameOpApplyLock lockMaster(&master), lockPartner(&partner);
   masterPlank.GetMcList().RemoveByOp(master.id);
   if (CutPlankEnd(masterPlank, master.id, masterAtBegin, offset, plane, kCutEndAngled, 0, false, nullptr)) {
     partnerPlank.GetMcList().RemoveByOp(partner.id);
     if (CutPlankEnd(partnerPlank, partner.id, partnerAtBegin, offset, plane, kCutEndAngled, 0, false, nullptr) &&
-        joint)
+        jointNow)
       AddJointEnds(settings, masterPlank, master.id, masterAtBegin, partnerPlank, partner.id, partnerAtBegin);
   }
   return kOpKeep;

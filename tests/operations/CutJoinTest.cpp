@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "Core/PlankContainer.hpp"
@@ -195,6 +197,19 @@ TEST_F(CutJoin, ACutPairRecordedStandsWhenAppliedFromEitherPiece) {
   EXPECT_EQ(ApplyOps(copy), 0);
   EXPECT_NEAR(Frame(copy).S.x, 1.31, 1e-5);
   EXPECT_NEAR(Frame(plank).E.x, 1.29, 1e-5);
+
+  // A new gap from the operation dialog opens around the cut as it stands.
+  CFrameOpCut::CEditData edit;
+  const double gap = 0.04;
+  std::memcpy(edit.values + offsetof(CFrameCutSettings, gap), &gap, sizeof gap);
+  std::memcpy(edit.mask + offsetof(CFrameCutSettings, gap), &gap, sizeof gap);
+  CFrameOpApplyCtx ctx;
+  ctx.plank = &plank;
+  ctx.edit = &edit;
+  EXPECT_EQ(plank.GetOps().At(0).ApplyEdit(ctx), 0);
+  EXPECT_NEAR(Frame(plank).E.x, 1.28, 1e-5);
+  EXPECT_NEAR(Frame(copy).S.x, 1.32, 1e-5);
+  EXPECT_EQ(CutAndJoinReport(2), "Cut 2 pcs");
 }
 
 TEST_F(CutJoin, APairIsReappliedAfterASmallTurnAndDroppedAfterALargeOne) {
