@@ -212,6 +212,29 @@ TEST_F(CutJoin, ACutPairRecordedStandsWhenAppliedFromEitherPiece) {
   EXPECT_EQ(CutAndJoinReport(2), "Cut 2 pcs");
 }
 
+// The pair reaches both elements' data blocks when the command's environment closes.
+TEST_F(CutJoin, ThePairIsStoredWithBothPieces) {
+  IFramePlankHandler& plank = NewPlank();
+  CFrameCutJoinData data = Pick(1.2);
+  data.settings.autoUpdate = 1;
+  CFramePlankList list;
+  ASSERT_EQ(Run(plank, data, list), 1);
+  const API_Guid guids[2] = {plank.Guid(), list[1].plank->Guid()};
+  ASSERT_TRUE(env->Close());
+  env = std::make_unique<CFrameOpEnv>();
+  for (const API_Guid& g : guids) ASSERT_NE(GetPlankX(g, true), nullptr);
+  for (const API_Guid& g : guids) {
+    IFramePlankHandler* piece = GetPlankX(g, true);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->GetOps().Count(), 1u);
+    EXPECT_EQ(piece->GetOps().At(0).type, kOpCut);
+    EXPECT_EQ(piece->GetOps().At(0).IsMaster(), g == guids[0]);
+    EXPECT_EQ(ApplyOps(*piece), 0);
+  }
+  EXPECT_NEAR(Frame(*GetPlankX(guids[0], true)).E.x, 1.2, 1e-5);
+  EXPECT_NEAR(Frame(*GetPlankX(guids[1], true)).S.x, 1.2, 1e-5);
+}
+
 TEST_F(CutJoin, APairIsReappliedAfterASmallTurnAndDroppedAfterALargeOne) {
   for (double turn : {0.5, 2.0}) {
     IFramePlankHandler& plank = NewPlank({0, turn});
