@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "Core/OpEnv.hpp"
 #include "OpFixture.hpp"
+#include "Operations/PlankBody.hpp"
 
 namespace {
 
@@ -148,7 +150,16 @@ TEST_F(Released_, TheJointEndRemovedEndsThePairAndTakesItsDrillings) {
   EXPECT_EQ(b->GetMcList().Count(), 0u) << "the partner's effect is undone";
   ASSERT_EQ(McCount(*a, id), 2) << "the list is mid-removal: the drillings are marked";
   EXPECT_TRUE(a->GetMcList().At(0).removeMark && a->GetMcList().At(1).removeMark);
-  EXPECT_EQ(a->GetMcList().RemoveMarked(false), 2);
+  a->GetMcList().SaveToParams(a, 0);
+  EXPECT_EQ(a->GetMcList().Count(), 0u) << "the marked drillings are not stored";
+}
+
+TEST_F(Released_, AListMirroredAcrossEndsTheCutPairAndNotesThePlank) {
+  CFrameOpEnv env;
+  a->GetMcList().MirrorAcross(CFramePlankBody(a));
+  EXPECT_EQ(a->GetOps().Count(), 0u) << "a mirrored cut no longer fits its partner";
+  EXPECT_TRUE(env.UnnoteOpsEmptied(a)) << "the command can name the plank";
+  EXPECT_EQ(b->GetOps().Count(), 0u) << "the partner went with the pair";
 }
 
 TEST_F(Released_, TheLastMachiningRemovedEndsTheOperation) {
