@@ -222,7 +222,6 @@ TEST_F(CutJoin, ThePairIsStoredWithBothPieces) {
   const API_Guid guids[2] = {plank.Guid(), list[1].plank->Guid()};
   ASSERT_TRUE(env->Close());
   env = std::make_unique<CFrameOpEnv>();
-  for (const API_Guid& g : guids) ASSERT_NE(GetPlankX(g, true), nullptr);
   for (const API_Guid& g : guids) {
     IFramePlankHandler* piece = GetPlankX(g, true);
     ASSERT_NE(piece, nullptr);
