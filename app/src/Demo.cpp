@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
 #include "SpApp/DataLibrary.hpp"
+#include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/Reset.hpp"
 
@@ -161,7 +163,155 @@ GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
   return err;
 }
 
+// The element's data blocks: a 32-byte image header, then chunks of a 24-byte header
+// (tag, length, version, sign, 0, padded length, 0) and their data padded to 8.
+constexpr std::size_t kImageHeader = 32;
+constexpr std::size_t kChunkHeader = 24;
+// The "FROD" block: a 16-byte header {0, operation id counter, n, machining id
+// counter}, then n operations of a 24-byte head {type, id, t, d, 8 reserved}, d
+// record bytes and t targets of 24 bytes {plank GUID, counterpart id, 0}.
+constexpr std::size_t kFrodHeader = 16;
+constexpr std::size_t kOpHead = 24;
+constexpr std::size_t kOpTarget = 24;
+
+struct OpKindText {
+  Int32 type;
+  const char* name;
+  UInt32 masterSize;  // the size of a master's record; a partner's differs
+};
+constexpr OpKindText kOpKinds[] = {{1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160},
+                                   {7, "groove", 152}};
+
+const OpKindText* FindKind(Int32 type) {
+  for (const OpKindText& k : kOpKinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+Int32 I32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  Int32 v;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+// The data of the first "FROD" chunk of the image; false when there is none.
+bool FindFrod(const std::vector<char>& image, std::vector<unsigned char>& out) {
+  for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
+    UInt32 length, padded;
+    std::memcpy(&length, image.data() + at + 4, sizeof length);
+    std::memcpy(&padded, image.data() + at + 16, sizeof padded);
+    if (padded < length || padded > image.size() - at - kChunkHeader) return false;
+    if (std::memcmp(image.data() + at, "FROD", 4) == 0) {
+      const char* data = image.data() + at + kChunkHeader;
+      out.assign(data, data + length);
+      return true;
+    }
+    at += kChunkHeader + padded;
+  }
+  return false;
+}
+
+// The operations of a "FROD" block; every count is bounded by the bytes left.
+Status DecodeFrod(const std::vector<unsigned char>& frod, std::vector<DemoPieceOp>& ops) {
+  if (frod.size() < kFrodHeader) return Status::Fail("FROD block of " + std::to_string(frod.size()) + " bytes");
+  const Int32 n = I32(frod, 8);
+  std::size_t at = kFrodHeader;
+  for (Int32 i = 0; i < n; ++i) {
+    if (frod.size() - at < kOpHead) return Status::Fail("FROD operation " + std::to_string(i) + " truncated");
+    DemoPieceOp op;
+    op.type = I32(frod, at);
+    op.id = I32(frod, at + 4);
+    const Int64 t = I32(frod, at + 8), d = I32(frod, at + 12);
+    at += kOpHead;
+    if (t < 0 || d < 0 || Int64(frod.size() - at) < d + t * Int64(kOpTarget))
+      return Status::Fail("FROD operation " + std::to_string(i) + " claims more than its block holds");
+    const OpKindText* kind = FindKind(op.type);
+    op.master = kind != nullptr && UInt32(d) == kind->masterSize;
+    at += std::size_t(d);
+    for (Int64 k = 0; k < t; ++k, at += kOpTarget) {
+      API_Guid plank;
+      std::memcpy(&plank, frod.data() + at, sizeof plank);
+      op.targets.emplace_back(GS::Guid(plank).ToString(), I32(frod, at + 16));
+    }
+    ops.push_back(std::move(op));
+  }
+  return {};
+}
+
+const SpHost::Param* FindParam(const SpHost::Element& e, const char* name) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+double Number(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = FindParam(e, name);
+  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+// The machining rows of "iMc" (type code 0: an empty row) with their "iMcStr" texts.
+std::vector<std::string> MachiningRows(const SpHost::Element& e) {
+  std::vector<std::string> rows;
+  const SpHost::Param* numbers = FindParam(e, "iMc");
+  const SpHost::Param* texts = FindParam(e, "iMcStr");
+  if (numbers == nullptr || !numbers->IsArray()) return rows;
+  const std::size_t columns = std::size_t(std::max<Int32>(numbers->rec.dim2, 1));
+  for (std::size_t row = 0; (row + 1) * columns <= numbers->numbers.size(); ++row) {
+    const double* values = numbers->numbers.data() + row * columns;
+    if (values[0] == 0) continue;
+    std::ostringstream line;
+    line << "type " << values[0] << ":";
+    for (std::size_t k = 1; k < columns; ++k) line << " " << values[k];
+    if (texts != nullptr && row < texts->texts.size() && !texts->texts[row].empty())
+      line << " \"" << Utf8(texts->texts[row]) << "\"";
+    rows.push_back(line.str());
+  }
+  return rows;
+}
+
 }  // namespace
+
+Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
+  for (const SpHost::Element& e : db.Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object) continue;
+    DemoPiece piece;
+    bool found = false;
+    for (const auto& [addOn, block] : e.userData) found = found || FindFrod(block.bytes, piece.frod);
+    if (!found) continue;
+    piece.guid = GS::Guid(e.rec.header.guid).ToString();
+    if (Status st = DecodeFrod(piece.frod, piece.ops); !st.ok) return Status::Fail(piece.guid + ": " + st.error);
+    piece.length = std::hypot(Number(e, "iEndX") - Number(e, "iBegX"), Number(e, "iEndY") - Number(e, "iBegY"),
+                              Number(e, "iEndZ") - Number(e, "iBegZ"));
+    piece.machinings = MachiningRows(e);
+    pieces.push_back(std::move(piece));
+  }
+  return {};
+}
+
+std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces) {
+  std::ostringstream out;
+  out.precision(6);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const DemoPiece& p = pieces[i];
+    out << "piece " << i + 1 << " " << p.guid << "\n";
+    out << "  length " << std::fixed << p.length << std::defaultfloat << "\n";
+    for (const std::string& mc : p.machinings) out << "  machining " << mc << "\n";
+    for (const DemoPieceOp& op : p.ops) {
+      const OpKindText* kind = FindKind(op.type);
+      out << "  operation " << (kind != nullptr ? kind->name : "type " + std::to_string(op.type)) << " id " << op.id
+          << (op.master ? " master" : " partner");
+      for (const auto& [guid, id] : op.targets) out << ", partner " << guid << " id " << id;
+      out << "\n";
+    }
+  }
+  return out.str();
+}
 
 std::vector<DemoStoryCounts> SampleProjectCounts() {
   std::vector<DemoStoryCounts> out;
@@ -300,6 +450,21 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   result.projectFile = dir + kDemoProjectFile;
   if (host.SaveProject(result.projectFile) != NoError) return fail("cannot write the project file \"" + result.projectFile + "\"");
   result.log.push_back("wrote " + result.projectFile);
+  if (addOnStatus.ok && !options.addOnPath.empty()) {
+    // The pieces as the saved project holds them, read back into a host of their own.
+    SpHost::Host reread;
+    std::string error;
+    if (reread.LoadProject(result.projectFile, &error) != NoError)
+      return fail("cannot read back \"" + result.projectFile + "\": " + error);
+    std::vector<DemoPiece> pieces;
+    if (Status st = DemoPiecesOf(reread.Db(), pieces); !st.ok) return fail(st.error);
+    const std::string path = dir + kDemoCutJoinFile;
+    const svg::WriteResult written = svg::WriteTextFile(path, DemoCutJoinText(pieces));
+    if (!written.ok) return fail(written.error);
+    std::string lengths;
+    for (const DemoPiece& p : pieces) lengths += (lengths.empty() ? " " : " + ") + std::to_string(p.length);
+    result.log.push_back("wrote " + path + ": " + std::to_string(pieces.size()) + " pieces with operations," + lengths);
+  }
   for (const SpHost::Story& s : host.Db().stories) {
     const std::string path = dir + DemoPlanFile(s.index);
     const svg::WriteResult written = svg::WriteStoryPlan(host.Db(), s.index, path);

@@ -1,7 +1,7 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
-// settings button answered with OK, close the palette, its add-on command "demo" when
-// it registered one, release), then the timber planks the steps placed are counted,
+// settings button answered with OK, close the palette, its add-on commands "demo" and
+// "dcut" when it registered them, release), then the timber planks the steps placed are counted,
 // and the configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
@@ -28,6 +28,7 @@ constexpr const char* kAddOnScenario =
     "expect messages 0\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
     "addon-command demo optional silent\n"
+    "addon-command dcut optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -89,7 +90,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
   if (planksBefore >= 0)
-    log.push_back("demo command: " + std::to_string(CountTimberPlanks(host) - planksBefore) + " timber planks placed");
+    log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
+                  " timber planks placed (the front wall's sill cut in two)");
 
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;
   const std::string record = ReadRecord(cfg);

@@ -10,6 +10,7 @@ namespace {
 void InstallParts() {
   InstallPaletteSet();
   (void)RegisterDemoCommand();
+  (void)RegisterDemoCutCommand();
 }
 }  // namespace
 

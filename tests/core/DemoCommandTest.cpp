@@ -7,10 +7,13 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "Core/DemoCommand.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
+#include "Operations/OpBlock.hpp"
+#include "Operations/OpContainer.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFixture.hpp"
@@ -161,6 +164,87 @@ TEST_F(DemoCommand, PlacingThePlatesIsOneStepUnderEveryFault) {
       [] {
         int placed = 0;
         return PlaceWallPlates(0, true, &placed);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+// The front wall of the demo's house with its plates, and the inner wall meeting it.
+struct DemoCut : DemoCommand {
+  void PlaceFrontWallPlates() {
+    Test().Create(MakeCaseWall({"front", {0, 0}, {10, 0}, 0.3, 0, false, 0, "C24-45x145"}));
+    Test().Create(MakeCaseWall({"inner", {6, 0.3}, {6, 3}, 0.12, 0, false, 0, "C24-45x95"}));
+    ASSERT_EQ(PlaceWallPlates(0, true, nullptr), NoError) << LogText();
+  }
+};
+
+TEST_F(DemoCut, TheFrontSillIsCutWithAScarfAtTheInnerWallInOneStep) {
+  PlaceFrontWallPlates();
+  const size_t stepsBefore = Host().UndoDepth();
+  int cut = -1;
+  ASSERT_EQ(CutFrontSill(true, &cut), NoError) << LogText();
+  EXPECT_EQ(cut, 1);
+  EXPECT_EQ(Host().UndoDepth(), stepsBefore + 1) << "one undo step";
+
+  // Front wall planks: the top plate whole, the sill in two pieces overlapping by
+  // the scarf around x = 6, each keeping one side of the cut pair.
+  CFrameOpEnv env;
+  std::vector<IFramePlankHandler*> sill;
+  int topPlates = 0;
+  for (const SpHost::Element& e : Host().Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object) continue;
+    IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+    CFramePlankFrame f;
+    plank->GetBottomLine3D(f);
+    if (std::fabs(f.X.x) < 0.5) continue;  // the inner wall's plates
+    if (f.S.z > 1) {
+      ++topPlates;
+      EXPECT_NEAR(f.L, 10, kTol);
+      EXPECT_EQ(plank->GetOps().Count(), 0u);
+    } else {
+      sill.push_back(plank);
+    }
+  }
+  EXPECT_EQ(topPlates, 1);
+  ASSERT_EQ(sill.size(), 2u);
+  CFramePlankFrame a, b;
+  sill[0]->GetBottomLine3D(a);
+  sill[1]->GetBottomLine3D(b);
+  if (a.S.x > b.S.x) std::swap(a, b), std::swap(sill[0], sill[1]);
+  EXPECT_NEAR(a.S.x, 0, kTol);
+  EXPECT_NEAR(a.E.x, kDemoCutX + kDemoScarfLength / 2, kTol);
+  EXPECT_NEAR(b.S.x, kDemoCutX - kDemoScarfLength / 2, kTol);
+  EXPECT_NEAR(b.E.x, 10, kTol);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(sill[i]->GetOps().Count(), 1u);
+    const CFrameOpBase& op = sill[i]->GetOps().At(0);
+    EXPECT_EQ(op.type, kOpCut);
+    EXPECT_EQ(op.IsMaster(), i == 0);
+  }
+}
+
+TEST_F(DemoCut, WithoutAFrontSillNothingChanges) {
+  Test().Create(MakeCaseWall({"side", {0, 0}, {0, 8}, 0.3, 0, false, 0, "C24-45x145"}));
+  ASSERT_EQ(PlaceWallPlates(0, true, nullptr), NoError) << LogText();
+  const size_t stepsBefore = Host().UndoDepth();
+  const size_t elements = Host().Db().ElementGuids().size();
+  int cut = -1;
+  EXPECT_NE(CutFrontSill(true, &cut), NoError);
+  EXPECT_EQ(cut, 0);
+  EXPECT_EQ(Host().UndoDepth(), stepsBefore);
+  EXPECT_EQ(Host().Db().ElementGuids().size(), elements);
+  EXPECT_NE(LogText().find("Cannot find any plank to cut"), std::string::npos) << LogText();
+}
+
+TEST_F(DemoCut, CuttingTheSillIsOneStepUnderEveryFault) {
+  PlaceFrontWallPlates();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [] {
+        int cut = 0;
+        return CutFrontSill(true, &cut);
       },
       options);
   EXPECT_GT(r.failures, 0u);

@@ -4,6 +4,7 @@
 // demo job that writes its project file and one plan SVG per story into an output folder.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SpApp/AddOnSession.hpp"
@@ -45,8 +46,35 @@ struct DemoResult {
 DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host);
 DemoResult RunDemo(const DemoOptions& options);
 
+// One operation of a plank's "FROD" block: its type code, id, whether it is the
+// master (it holds the kind's full record) and its targets (plank GUID, counterpart id).
+struct DemoPieceOp {
+  Int32 type = 0, id = 0;
+  bool master = false;
+  std::vector<std::pair<std::string, Int32>> targets;
+};
+
+// A timber plank of a model that keeps operations, as the model holds it: its
+// GUID, length (the bottom line from iBeg to iEnd), machining rows (type code and
+// the first values of "iMc", then the "iMcStr" text), its "FROD" block and the
+// operations decoded from it.
+struct DemoPiece {
+  std::string guid;
+  double length = 0;
+  std::vector<std::string> machinings;
+  std::vector<unsigned char> frod;
+  std::vector<DemoPieceOp> ops;
+};
+
+// The timber planks of the model with a "FROD" block, in the model's order. A block
+// that cannot be decoded fails with its fault named; `pieces` is left partial.
+Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces);
+// The text of the file "cut-join.txt": one paragraph per piece.
+std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
+
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
+constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

@@ -57,3 +57,23 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed);
 GSErrCode DemoCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 // Registers the command with the host (at the add-on's start).
 GSErrCode RegisterDemoCommand();
+
+// The command "dcut", version 1: the sill plate of the front wall of the demo's
+// house (the lowest plank lying along y = 0 .. 0.3 from x = 0 to x = 10) cut and
+// joined where the inner wall meets it (x = 6) with a scarf 0.6 long, two 16 mm
+// drillings and automatic update, as one undoable command; the cut pair is kept
+// in both pieces' operation blocks.
+constexpr UInt32 kDemoCutCommandCode = 0x64637574;  // 'dcut'
+constexpr Int32 kDemoCutCommandVersion = 1;
+// Where the sill is cut and the joint's settings.
+constexpr double kDemoCutX = 6.0;
+constexpr double kDemoScarfLength = 0.6;
+constexpr double kDemoDrillDiameter = 0.016;
+constexpr Int32 kDemoDrillCount = 2;
+
+// Cuts the front wall's sill as one undoable command; `cut` (when given) receives
+// the count of planks cut. Without such a sill nothing changes and the command
+// answers kFrameError with the cut's report "Cannot find any plank to cut".
+GSErrCode CutFrontSill(bool silent, int* cut);
+GSErrCode DemoCutCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode RegisterDemoCutCommand();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "SpApp/Demo.hpp"
@@ -162,9 +164,10 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo command: 10 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 11 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 1) << "one undo step named after the add-on";
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 2)
+      << "one undo step named after the add-on for each command: the plates, the sill's cut";
 
   SpHost::Host reread;
   std::string error;
@@ -203,10 +206,82 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_NE(holder, nullptr) << "a plank at (" << footprint[1].x << ", " << footprint[1].y << ") outside every wall";
     ++perWall[holder];
   }
-  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 8}, {"C24-45x95", 2}}));
-  for (const SpHost::Element* w : walls) EXPECT_EQ(perWall[w], 2) << "a sill and a top plate per wall";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 10u)
-      << "the plan of the ground floor draws the furniture and the plates";
+  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
+  for (const SpHost::Element* w : walls) {
+    const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
+    EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
+  }
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 11u)
+      << "the plan of the ground floor draws the furniture, the plates and both pieces of the cut sill";
+}
+
+// The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
+// in both pieces' "FROD" blocks through the project file byte for byte, and
+// cut-join.txt shows the pieces as the reloaded project holds them.
+TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-cut");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
+
+  // The live host after the command, and the project read back.
+  std::vector<spapp::DemoPiece> live, loaded;
+  ASSERT_TRUE(spapp::DemoPiecesOf(host.Db(), live).ok);
+  SpHost::Host reread;
+  std::string error;
+  ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
+  ASSERT_TRUE(spapp::DemoPiecesOf(reread.Db(), loaded).ok);
+  ASSERT_EQ(live.size(), 2u);
+  ASSERT_EQ(loaded.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(loaded[i].guid, live[i].guid);
+    EXPECT_EQ(loaded[i].frod, live[i].frod) << "piece " << i << ": the FROD block changed through the file";
+  }
+  EXPECT_EQ(live[0].frod.size() + live[1].frod.size(), 176u + 72u) << "one cut master and its partner";
+
+  // cut-join.txt: two pieces, overlapping by the scarf, a master and its partner
+  // pointing at each other with matching ids.
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoCutJoinFile);
+  EXPECT_EQ(text, spapp::DemoCutJoinText(loaded));
+  std::istringstream lines(text);
+  std::vector<std::string> guids;
+  std::vector<double> lengths;
+  struct Op {
+    std::string role, partner;
+    int id = 0, partnerId = 0;
+  };
+  std::vector<Op> ops;
+  std::size_t drillings = 0, scarfEnds = 0;
+  for (std::string line; std::getline(lines, line);) {
+    char word[64] = "", role[16] = "", partner[40] = "";
+    int id = 0, partnerId = 0;
+    double length = 0;
+    if (std::sscanf(line.c_str(), "piece %*d %36s", partner) == 1) guids.push_back(partner);
+    if (std::sscanf(line.c_str(), " length %lf", &length) == 1) lengths.push_back(length);
+    if (std::sscanf(line.c_str(), " operation cut id %d %15[a-z], partner %36s id %d", &id, role, partner,
+                    &partnerId) == 4)
+      ops.push_back({role, partner, id, partnerId});
+    if (std::sscanf(line.c_str(), " machining type %63[0-9]", word) == 1) {
+      drillings += std::string(word) == "302";
+      scarfEnds += std::string(word) == "113" || std::string(word) == "213";
+    }
+  }
+  ASSERT_EQ(guids.size(), 2u) << text;
+  ASSERT_EQ(lengths.size(), 2u) << text;
+  EXPECT_NEAR(lengths[0] + lengths[1], 10 + 0.6, 1e-6) << "the pieces overlap by the scarf";
+  EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.3, 1e-6) << "cut at x = 6, the scarf's middle";
+  EXPECT_EQ(drillings, 4u) << "two drillings through each piece";
+  EXPECT_EQ(scarfEnds, 2u) << "a scarf end on each piece";
+  ASSERT_EQ(ops.size(), 2u) << text;
+  EXPECT_EQ(ops[0].role == "master", ops[1].role == "partner") << text;
+  EXPECT_NE(ops[0].role, ops[1].role);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ops[i].partner, guids[1 - i]) << "each piece points at the other";
+    EXPECT_EQ(ops[i].partnerId, ops[1 - i].id) << "with the other's operation id";
+  }
 }
 
 }  // namespace
