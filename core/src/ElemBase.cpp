@@ -93,7 +93,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
   }
   own->store.SetModified(false);
-  if (!own->ops.Load(own->store)) Settings().Log(&elem_.header.guid, "FROD block with a bad header kept as it is");
+  own->ops.Load(own->store);  // a block it cannot read is logged there and discarded
   own_ = std::move(own);
   return *own_;
 }
