@@ -1,7 +1,8 @@
 // Single-pass XML text parser into the node model.
 //
 // One recursive call per element, bounded by XMLItem::kMaxDepth. The text is read
-// once; names, values and texts are copied out. Problems are an error number with
+// once; names, values and texts are copied into the document's arena, entities
+// decoded on the way (a decoded text is never longer than its source). Problems are an error number with
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
@@ -34,8 +35,6 @@ const NamedEntity kNamedEntities[] = {
     {"amp;", 4, '&'}, {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"quot;", 5, '"'}, {"apos;", 5, '\''}};
 
 constexpr unsigned long kMaxCodePoint = 0x10FFFF;
-// First capacity of a node's attribute array: most data-file elements have a few.
-constexpr std::size_t kFirstAttrBlock = 4;
 
 enum Tok { kEnd, kClear, kQuoted, kShortClose, kEndTagOpen, kDeclOpen, kTagOpen, kEquals, kTagClose, kText };
 
@@ -67,7 +66,8 @@ const StopTable kTextStops;
 
 class Parser {
  public:
-  explicit Parser(const char* text) : text_(text), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
+  Parser(const char* text, XmlArena& arena)
+      : text_(text), arena_(arena), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
 
   // Parses the content of the nameless root.
   void ParseRoot(XMLItemData* root) {
@@ -157,9 +157,13 @@ class Parser {
     return t;
   }
 
-  // Decodes entities of len bytes at s into out; false (error 14) on a bad one.
-  bool Decode(const char* s, std::size_t len, std::string& out) {
-    out.clear();
+  // Decodes entities of len bytes at s into a new terminated arena string; null
+  // (error 14) on a bad entity.
+  const char* Decode(const char* s, std::size_t len) {
+    const void* firstAmp = std::memchr(s, '&', len);
+    if (firstAmp == nullptr) return arena_.CopyString(s, len);
+    char* out = static_cast<char*>(arena_.Alloc(len + 1));
+    std::size_t o = 0;
     std::size_t i = 0;
     while (i < len) {
       if (s[i] != '&') {
@@ -177,7 +181,8 @@ class Parser {
           }
           end = j < len ? j : len;
         }
-        out.append(s + i, end - i);
+        std::memcpy(out + o, s + i, end - i);
+        o += end - i;
         i = end;
         continue;
       }
@@ -197,19 +202,23 @@ class Parser {
                   : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                   : -1;
-          if (d < 0) return false;
+          if (d < 0) return nullptr;
           value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
-          if (value > kMaxCodePoint) return false;
+          if (value > kMaxCodePoint) return nullptr;
           ++digits;
           ++j;
         }
-        if (j >= len || digits == 0 || value == 0) return false;
+        if (j >= len || digits == 0 || value == 0) return nullptr;
         if (utf8_) {
-          if (value >= 0xD800 && value <= 0xDFFF) return false;
-          GS::AppendUtf8(out, static_cast<char32_t>(value));
+          if (value >= 0xD800 && value <= 0xDFFF) return nullptr;
+          // A reference is at least as long as its UTF-8 form ("&#128;" for two bytes).
+          std::string u;
+          GS::AppendUtf8(u, static_cast<char32_t>(value));
+          std::memcpy(out + o, u.data(), u.size());
+          o += u.size();
         } else {
-          if (value > 0xFF) return false;
-          out += static_cast<char>(value);
+          if (value > 0xFF) return nullptr;
+          out[o++] = static_cast<char>(value);
         }
         i = j + 1;
         continue;
@@ -217,15 +226,16 @@ class Parser {
       bool found = false;
       for (const NamedEntity& e : kNamedEntities) {
         if (rest >= e.len + 1 && StartsNoCase(s + i + 1, e.name, e.len)) {
-          out += e.ch;
+          out[o++] = e.ch;
           i += e.len + 1;
           found = true;
           break;
         }
       }
-      if (!found) return false;
+      if (!found) return nullptr;
     }
-    return true;
+    out[o] = '\0';
+    return out;
   }
 
   bool Flush(XMLItemData* node, std::size_t end) {
@@ -238,10 +248,10 @@ class Parser {
       while (b > a && IsWs(text_[b - 1])) --b;
     }
     if (a == b) return true;  // an empty text block would carry nothing
-    std::string decoded;
-    if (!Decode(text_ + a, b - a, decoded)) return false;
-    node->order.push_back(static_cast<Int32>(node->texts.size()) * 4 + kKindText);
-    node->texts.push_back(std::move(decoded));
+    const char* decoded = Decode(text_ + a, b - a);
+    if (decoded == nullptr) return false;
+    node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
+    node->texts.push_back(arena_, decoded);
     return true;
   }
 
@@ -250,16 +260,14 @@ class Parser {
     hasPending_ = true;
   }
 
-  bool AddAttribute(XMLItemData* node, const std::string& name, const char* value, std::size_t valueLen,
-                    bool hasValue) {
-    if (node->attrs.empty()) node->attrs.reserve(kFirstAttrBlock);
-    node->attrs.emplace_back();
-    XMLItemAttr& attr = node->attrs.back();
-    attr.name.assign(name.data(), name.size());
+  bool AddAttribute(XMLItemData* node, const char* name, std::size_t nameLen, const char* value,
+                    std::size_t valueLen, bool hasValue) {
+    XMLItemAttr attr{arena_.CopyString(name, nameLen), nullptr};
     if (hasValue) {
-      if (!Decode(value, valueLen, attr.value)) return false;
-      attr.hasValue = true;
+      attr.value = Decode(value, valueLen);
+      if (attr.value == nullptr) return false;
     }
+    node->attrs.push_back(arena_, attr);
     return true;
   }
 
@@ -277,27 +285,29 @@ class Parser {
   // them costs a reallocation per element and gains little).
   static void Complete(XMLItemData*) {}
 
-  bool EndNameMatches(const std::string& endName, const XMLItemData* node) const {
+  bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node) const {
     if (!node->hasName) return false;
-    const std::string& n = node->name;
-    if (endName.size() < n.size()) return false;
-    if (!StartsNoCase(endName.c_str(), n.c_str(), n.size())) return false;
-    if (endName.size() == n.size()) return true;
-    char c = endName[n.size()];
+    std::size_t n = std::strlen(node->name);
+    if (endLen < n) return false;
+    if (!StartsNoCase(endName, node->name, n)) return false;
+    if (endLen == n) return true;
+    char c = endName[n];
     return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
   }
 
   // Inside the start tag, right after the element's name.
   Result ParseStartTag(XMLItemData* node, int depth) {
     enum { kName, kEq, kValue } state = kName;
-    std::string pendingName;
+    const char* pendingName = nullptr;  // in the text
+    std::size_t pendingLen = 0;
     for (;;) {
       Token t = NextToken();
       if (t.kind == kEnd) return AtEnd(node, false);
       switch (state) {
         case kName:
           if (t.kind == kText) {
-            pendingName.assign(text_ + t.start, t.len);
+            pendingName = text_ + t.start;
+            pendingLen = t.len;
             state = kEq;
           } else if (t.kind == kTagClose) {
             StartPending();
@@ -312,12 +322,13 @@ class Parser {
           break;
         case kEq:
           if (t.kind == kText) {
-            if (!AddAttribute(node, pendingName, nullptr, 0, false)) return Fail(kXmlBadEntity);
-            pendingName.assign(text_ + t.start, t.len);
+            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) return Fail(kXmlBadEntity);
+            pendingName = text_ + t.start;
+            pendingLen = t.len;
           } else if (t.kind == kTagClose || t.kind == kShortClose) {
             StartPending();
-            if (node->declaration && !pendingName.empty() && pendingName.back() == '?') pendingName.pop_back();
-            if (!pendingName.empty() && !AddAttribute(node, pendingName, nullptr, 0, false)) {
+            if (node->declaration && pendingLen > 0 && pendingName[pendingLen - 1] == '?') --pendingLen;
+            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) {
               return Fail(kXmlBadEntity);
             }
             if (t.kind == kShortClose) {
@@ -340,8 +351,8 @@ class Parser {
               ++v;
               n -= 2;
             }
-            if (!AddAttribute(node, pendingName, v, n, true)) return Fail(kXmlBadEntity);
-            pendingName.clear();
+            if (!AddAttribute(node, pendingName, pendingLen, v, n, true)) return Fail(kXmlBadEntity);
+            pendingLen = 0;
             state = kName;
           } else {
             return Fail(kXmlUnexpectedToken);
@@ -374,7 +385,7 @@ class Parser {
           if (ParseStartTag(child, depth + 1) == kStop) return kStop;
           if (hasMismatch_) {
             if (isRoot) return Fail(kXmlStrayEndTag);
-            if (EndNameMatches(mismatch_, node)) hasMismatch_ = false;
+            if (EndNameMatches(mismatch_, mismatchLen_, node)) hasMismatch_ = false;
             Complete(node);
             return kDone;
           }
@@ -387,11 +398,11 @@ class Parser {
           Token close = NextToken();
           if (close.kind != kTagClose) return Fail(kXmlBadEndTag);
           StartPending();
-          std::string endName(text_ + name.start, name.len);
-          if (!EndNameMatches(endName, node)) {
+          if (!EndNameMatches(text_ + name.start, name.len, node)) {
             error = kXmlMissingEndTag;
             errorPos = pos_;
-            mismatch_ = endName;
+            mismatch_ = text_ + name.start;
+            mismatchLen_ = name.len;
             hasMismatch_ = true;
           }
           Complete(node);
@@ -424,9 +435,9 @@ class Parser {
       if (end != nullptr) after = end + std::strlen(close);
     }
     if (end == nullptr) return false;
-    node->order.push_back(static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    node->clears.push_back(XMLItemClear{std::string(start, static_cast<std::size_t>(end - start)),
-                                        kClearRows[row].open, close});
+    node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
+    node->clears.push_back(arena_, XMLItemClear{arena_.CopyString(start, static_cast<std::size_t>(end - start)),
+                                                kClearRows[row].open, close});
     pos_ = static_cast<std::size_t>(after - text_);
     return true;
   }
@@ -446,12 +457,14 @@ class Parser {
   }
 
   const char* text_;
+  XmlArena& arena_;
   const bool utf8_;
   const bool drop_;
   std::size_t pos_ = 0;
   std::size_t pending_ = 0;
   bool hasPending_ = false;
-  std::string mismatch_;
+  const char* mismatch_ = nullptr;  // the end tag's name in the text
+  std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
 };
 
@@ -484,8 +497,11 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
     st.error = kXmlNoText;
     return XMLItem();
   }
-  XMLItem root = Adopt(NewNode(nullptr, false));
-  Parser parser(text);
+  // The arena's first block fits most of the document: nodes and their arrays take
+  // about as much again as the text, and fewer blocks mean fewer allocations.
+  std::size_t length = std::strlen(text);
+  XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
+  Parser parser(text, ArenaOf(root.Data()));
   parser.ParseRoot(root.Data());
   st.error = parser.error;
 
