@@ -41,6 +41,10 @@ std::string MakeDocument(int types) {
   return s;
 }
 
+// pugixml reads the bytes as they are, as this parser does in single-byte mode;
+// left to guess it would convert the declared ISO-8859-1 text to UTF-8 first.
+constexpr pugi::xml_encoding kPugiEncoding = pugi::encoding_utf8;
+
 const std::string& Document() {
   static const std::string doc = MakeDocument(2000);  // about 5 MB
   return doc;
@@ -102,7 +106,7 @@ void BM_ParseKeep_Pugixml(benchmark::State& state) {
   const std::string& doc = Document();
   for (auto _ : state) {
     auto d = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result r = d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+    pugi::xml_parse_result r = d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
     benchmark::DoNotOptimize(r.status);
     state.PauseTiming();
     d.reset();
@@ -116,7 +120,7 @@ void BM_Parse_Pugixml(benchmark::State& state) {
   for (auto _ : state) {
     pugi::xml_document d;
     // Comments kept and whitespace-only texts dropped, as this parser does.
-    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
     benchmark::DoNotOptimize(r.status);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
@@ -136,7 +140,7 @@ void BM_Write_Sparvik(benchmark::State& state) {
 
 void BM_Write_Pugixml(benchmark::State& state) {
   pugi::xml_document d;
-  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   for (auto _ : state) {
     struct Sink : pugi::xml_writer {
       std::string out;
@@ -255,7 +259,7 @@ void PrintDocumentMemory() {
   root.Release();
   before = HeapInUse();
   auto d = std::make_unique<pugi::xml_document>();
-  d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+  d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   std::size_t theirs = HeapInUse() - before;
   std::printf("Document memory for %.2f MB of text: this system %.2f MB, pugixml %.2f MB (ratio %.2f)\n",
               static_cast<double>(doc.size()) / 1e6, static_cast<double>(ours) / 1e6,
@@ -290,7 +294,7 @@ bool OutputsAgree() {
   XMLItem::SetGlobalOptions(true, false, true);
   XMLItem root = XMLItem::Parse(doc.c_str());
   pugi::xml_document d;
-  d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+  d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   // This model nests what follows a declaration inside it; pugixml makes it a sibling.
   XMLItem top = root.IsDeclaration() ? root.GetChildByName("elem") : root;
   if (top.IsEmpty() || !SameTree(top, d.child("elem"))) return false;

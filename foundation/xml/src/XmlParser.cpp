@@ -53,16 +53,23 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
 }
 
 
-// Bytes that end a text token: the terminator, whitespace, "<", "=", ">" and "/"
-// (which ends it only when ">" follows).
-struct StopTable {
-  bool stop[256] = {};
-  StopTable() {
-    static const unsigned char kStops[] = {0, ' ', '\t', '\r', '\n', '<', '=', '>', '/'};
-    for (unsigned char c : kStops) stop[c] = true;
-  }
+// Byte classes of the scanner, one table lookup per byte.
+enum : unsigned char {
+  kClassWs = 1,        // white space
+  kClassTextStop = 2,  // ends a text token: terminator, white space, "<", "=", ">", "/"
+                       // (which ends it only when ">" follows)
+  kClassQuoteStop = 4, // may end a quoted value: terminator, quotes and "<"
 };
-const StopTable kTextStops;
+struct ClassTable {
+  unsigned char c[256] = {};
+  ClassTable() {
+    for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kClassWs;
+    for (unsigned char b : {'\0', ' ', '\t', '\r', '\n', '<', '=', '>', '/'}) c[b] |= kClassTextStop;
+    for (unsigned char b : {'\0', '"', '\'', '<'}) c[b] |= kClassQuoteStop;
+  }
+  bool Is(char b, unsigned char cls) const { return (c[static_cast<unsigned char>(b)] & cls) != 0; }
+};
+const ClassTable kClasses;
 
 class Parser {
  public:
@@ -98,37 +105,57 @@ class Parser {
   }
 
   Token NextToken() {
-    while (IsWs(text_[pos_])) ++pos_;
-    Token t{kEnd, pos_, 0, -1};
     const char* p = text_ + pos_;
-    if (*p == '\0') return t;
-    for (int r = 0; *p == '<' && r < 4; ++r) {  // every open mark starts with '<'
-      if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
-        t.kind = kClear;
-        t.clearRow = r;
-        pos_ += kClearRows[r].openLen;
-        return t;
-      }
-    }
+    while (kClasses.Is(*p, kClassWs)) ++p;
+    pos_ = static_cast<std::size_t>(p - text_);
+    Token t{kEnd, pos_, 0, -1};
     char c = *p;
-    if (c == '"' || c == '\'') {
-      std::size_t q = pos_ + 1;
-      while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
-      if (text_[q] == c) {
-        t.kind = kQuoted;
-        t.len = q + 1 - pos_;
-        pos_ = q + 1;
+    switch (c) {
+      case '\0':
         return t;
+      case '<': {
+        // Clear sections open with "<!" or "<P"; their marks are tried in table order.
+        char n = p[1];
+        if (n == '!' || n == 'p' || n == 'P') {
+          for (int r = 0; r < 4; ++r) {
+            if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
+              t.kind = kClear;
+              t.clearRow = r;
+              pos_ += kClearRows[r].openLen;
+              return t;
+            }
+          }
+        }
+        if (n == '/') return Fixed(t, kEndTagOpen, 2);
+        if (n == '?') return Fixed(t, kDeclOpen, 2);
+        return Fixed(t, kTagOpen, 1);
       }
-      return ReadText(t);
+      case '"':
+      case '\'': {
+        std::size_t q = pos_ + 1;
+        if (utf8_) {
+          while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
+        } else {
+          while (!kClasses.Is(text_[q], kClassQuoteStop) || (text_[q] != c && text_[q] != '<' && text_[q] != '\0')) ++q;
+        }
+        if (text_[q] == c) {
+          t.kind = kQuoted;
+          t.len = q + 1 - pos_;
+          pos_ = q + 1;
+          return t;
+        }
+        return ReadText(t);
+      }
+      case '/':
+        if (p[1] == '>') return Fixed(t, kShortClose, 2);
+        return ReadText(t);
+      case '=':
+        return Fixed(t, kEquals, 1);
+      case '>':
+        return Fixed(t, kTagClose, 1);
+      default:
+        return ReadText(t);
     }
-    if (c == '/' && p[1] == '>') return Fixed(t, kShortClose, 2);
-    if (c == '<' && p[1] == '/') return Fixed(t, kEndTagOpen, 2);
-    if (c == '<' && p[1] == '?') return Fixed(t, kDeclOpen, 2);
-    if (c == '<') return Fixed(t, kTagOpen, 1);
-    if (c == '=') return Fixed(t, kEquals, 1);
-    if (c == '>') return Fixed(t, kTagClose, 1);
-    return ReadText(t);
   }
 
   Token Fixed(Token t, Tok kind, std::size_t n) {
@@ -146,9 +173,9 @@ class Parser {
   Token ReadText(Token t) {
     std::size_t q = pos_;
     for (;;) {
-      unsigned char c = static_cast<unsigned char>(text_[q]);
-      if (kTextStops.stop[c] && (c != '/' || text_[q + 1] == '>')) break;
-      q += Len(text_ + q);
+      char c = text_[q];
+      if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
+      q += utf8_ ? Len(text_ + q) : 1;
     }
     if (q == pos_) q += Len(text_ + q);  // never an empty token
     t.kind = kText;
@@ -366,7 +393,10 @@ class Parser {
     for (;;) {
       // Content tokens other than those starting with '<' are only pending text, and
       // none of them reaches past a '<'; in single-byte mode jump to the next one.
-      if (!utf8_) pos_ += std::strcspn(text_ + pos_, "<");
+      if (!utf8_) {
+        const char* lt = std::strchr(text_ + pos_, '<');
+        pos_ = lt != nullptr ? static_cast<std::size_t>(lt - text_) : pos_ + std::strlen(text_ + pos_);
+      }
       Token t = NextToken();
       switch (t.kind) {
         case kText:
