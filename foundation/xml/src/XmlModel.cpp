@@ -161,16 +161,6 @@ void RemoveOrder(XMLItemData* d, Int32 kind, Int32 index) {
   }
 }
 
-XMLItemData* AddChildNode(XMLItemData* parent, const char* name, size_t nameLen, bool declaration) {
-  XMLItemData* child = NewNodeIn(parent, name, nameLen, declaration);
-  child->refs = 1;  // the parent's array
-  child->parent = parent;
-  XmlArena& arena = ArenaOf(parent);
-  parent->order.push_back(arena, static_cast<Int32>(parent->children.size()) * 4 + kKindChild);
-  parent->children.push_back(arena, child);
-  return child;
-}
-
 }  // namespace xmldetail
 
 using namespace xmldetail;

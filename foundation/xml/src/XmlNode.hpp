@@ -180,6 +180,5 @@ void ReleaseNode(XMLItemData* d);  // one handle less
 // index the item takes in its own array (which the caller inserts there).
 Int32 InsertOrder(XMLItemData* d, Int32 kind, Int32 position);
 void RemoveOrder(XMLItemData* d, Int32 kind, Int32 index);
-XMLItemData* AddChildNode(XMLItemData* parent, const char* name, size_t nameLen, bool declaration);
 
 }  // namespace xmldetail

@@ -136,7 +136,19 @@ class Parser {
         if (utf8_) {
           while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
         } else {
-          while (!kClasses.Is(text_[q], kClassQuoteStop) || (text_[q] != c && text_[q] != '<' && text_[q] != '\0')) ++q;
+          for (;;) {
+            // Four bytes a round: values are mostly longer than that.
+            if (kClasses.Is(text_[q], kClassQuoteStop)) break;
+            if (kClasses.Is(text_[q + 1], kClassQuoteStop)) { q += 1; break; }
+            if (kClasses.Is(text_[q + 2], kClassQuoteStop)) { q += 2; break; }
+            if (kClasses.Is(text_[q + 3], kClassQuoteStop)) { q += 3; break; }
+            q += 4;
+          }
+          // The other quote mark belongs to the value.
+          while (text_[q] != c && text_[q] != '<' && text_[q] != '\0') {
+            ++q;
+            while (!kClasses.Is(text_[q], kClassQuoteStop)) ++q;
+          }
         }
         if (text_[q] == c) {
           t.kind = kQuoted;
@@ -172,10 +184,17 @@ class Parser {
 
   Token ReadText(Token t) {
     std::size_t q = pos_;
-    for (;;) {
-      char c = text_[q];
-      if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
-      q += utf8_ ? Len(text_ + q) : 1;
+    if (utf8_) {
+      for (;;) {
+        char c = text_[q];
+        if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
+        q += Len(text_ + q);
+      }
+    } else {
+      for (;; ++q) {
+        if (!kClasses.Is(text_[q], kClassTextStop)) continue;
+        if (text_[q] != '/' || text_[q + 1] == '>') break;
+      }
     }
     if (q == pos_) q += Len(text_ + q);  // never an empty token
     t.kind = kText;
@@ -280,6 +299,19 @@ class Parser {
     node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
     node->texts.push_back(arena_, decoded);
     return true;
+  }
+
+  // A new last child of node, from the document's arena.
+  XMLItemData* NewChild(XMLItemData* node, const char* name, std::size_t nameLen, bool declaration) {
+    XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
+    child->doc = node->doc;  // no document merges while parsing
+    child->name = arena_.CopyString(name, nameLen);
+    child->hasName = true;
+    child->declaration = declaration;
+    child->parent = node;
+    node->order.push_back(arena_, static_cast<Int32>(node->children.size()) * 4 + kKindChild);
+    node->children.push_back(arena_, child);
+    return child;
   }
 
   void StartPending() {
@@ -411,7 +443,7 @@ class Parser {
           Token name = NextToken();
           if (name.kind != kText) return Fail(kXmlTagWithoutName);
           if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep);
-          XMLItemData* child = AddChildNode(node, text_ + name.start, name.len, t.kind == kDeclOpen);
+          XMLItemData* child = NewChild(node, text_ + name.start, name.len, t.kind == kDeclOpen);
           if (ParseStartTag(child, depth + 1) == kStop) return kStop;
           if (hasMismatch_) {
             if (isRoot) return Fail(kXmlStrayEndTag);
