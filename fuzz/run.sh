@@ -14,7 +14,7 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # fuzz_boolean is not run here yet: on fuzz/known/fuzz_boolean-near-miss* (edges of one
 # line moved apart by less than eps) the two overlays keep different ones of two
 # coordinates 4e-6 apart, so their pieces differ by more than the comparison allows.
-targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart)
+targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart fuzz_opblock)
 cmake --build "$build" --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do

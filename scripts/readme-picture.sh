@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" --target sparvik-host
+cmake --build build/release -j"$(nproc)" --target sparvik-host Sparvik24_64
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 build/release/app/sparvik-host demo --out "$out" >/dev/null

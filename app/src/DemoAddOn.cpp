@@ -1,8 +1,8 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on command "demo" when
-// it registered one, release), then the
-// configuration file it wrote is read back and its settings record shown.
+// it registered one, release), then the timber planks the steps placed are counted,
+// and the configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpHost/Host.hpp"
 #include "SpSystem/Folders.hpp"
 
 namespace spapp {
@@ -40,6 +41,20 @@ constexpr std::size_t kRecordSize = 1296;
 constexpr std::size_t kMainOpen = 4;
 constexpr std::size_t kMainPage = 284;
 
+// The data folder's timber plank part (library/TimberPlank.xml), whose objects the
+// add-on's demo command places.
+constexpr const char* kTimberPlankPart = "B42736C9-1A6B-4166-BC7C-6F3634E90C73";
+
+// The model's timber planks; -1 when the part is not loaded.
+int CountTimberPlanks(const SpHost::Host& host) {
+  const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart));
+  if (part == 0) return -1;
+  int n = 0;
+  for (const SpHost::Element& e : host.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part) ++n;
+  return n;
+}
+
 UInt32 U32(const std::string& bytes, std::size_t at) {
   UInt32 v;
   std::memcpy(&v, bytes.data() + at, sizeof v);
@@ -69,9 +84,12 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   ScenarioOptions options;
   options.outputDir = outDir;
   options.addOnPath = addOnPath;
+  const int planksBefore = CountTimberPlanks(host);
   const ScenarioResult played = RunScenario(parsed.script, options, host);
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
+  if (planksBefore >= 0)
+    log.push_back("demo command: " + std::to_string(CountTimberPlanks(host) - planksBefore) + " timber planks placed");
 
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;
   const std::string record = ReadRecord(cfg);

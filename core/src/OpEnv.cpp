@@ -432,9 +432,15 @@ IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly) {
   return container.GetPlankByGuid(guid, ownKindsOnly);
 }
 
-GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work) {
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work, bool silent) {
   std::string undoName;
   Settings().GetUndoName(undoName);
+  const auto report = [silent](const std::exception& e, const char* context) {
+    if (silent)
+      Settings().LogException(e, context);
+    else
+      Settings().AlertException(e, context);
+  };
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
@@ -442,13 +448,13 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
       return env.Close() ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;
-    if (const std::exception* failure = env.CloseFailure()) Settings().AlertException(*failure, "CFrameOpEnv::Close");
+    if (const std::exception* failure = env.CloseFailure()) report(*failure, "CFrameOpEnv::Close");
     return err;
   } catch (const kl::CAcadException& e) {
-    Settings().AlertException(e);
+    report(e, nullptr);
     return e.errorCode != NoError ? e.errorCode : kFrameError;
   } catch (const std::exception& e) {
-    Settings().AlertException(e);
+    report(e, nullptr);
     return kFrameError;
   }
 }

@@ -206,7 +206,9 @@ int IFramePlankHandler::UpdateBeforeSave() {
     flags |= kElemFlagInUpdate;
     int answer = kSaveChanged;
     for (int pass = 0; pass < kUpdatePasses; ++pass) {
-      GetMcList();
+      CFrameMcList& list = GetMcList();
+      list.ResolveEndCuts(true);
+      list.ResolveEndCuts(false);
       flags |= kElemFlagEndCutsResolved;
       if (DeleteState() != kDeleteNone) {
         answer = kSaveDeleted;

@@ -399,7 +399,10 @@ void CFramePlankHandlerPlank::CopyIdSettingsFrom(CFramePlankHandlerPlank& other)
 void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFrameMaterial* material) {
   HostElementRecord record{};
   record.header.typeID = HostElemType::Object;
-  HostElementGetDefaults(&record, nullptr);
+  // A plank made from anything but the object tool's defaults would differ from
+  // the user's settings in ways no later step repairs: a refusal ends the command.
+  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "CFramePlankHandlerPlank::InitNewPlank: object defaults");
   record.header.typeID = HostElemType::Object;
   record.header.guid = API_Guid{};
   record.header.floorInd = floor;

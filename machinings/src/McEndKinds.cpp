@@ -122,10 +122,6 @@ void CFrameMcVCutEnd::MirrorAcross(const CFramePlankBody& body) {
   std::swap(par[5], par[7]);
   CalcDerived(body);
 }
-// The derived values follow from the V's planes on the end, which the end-cut
-// geometry computes; until then they are kept as stored (the V's own angles above
-// are what a save keeps).
-void CFrameMcVCutEnd::CalcDerived(const CFramePlankBody&) {}
 
 // --- balk shoe (1000): par1 bits 1 at the end, 8 at both ends; par2 the long side -----------
 int CFrameMcBalkShoe::Compare(const CFrameMcBase& other) const {

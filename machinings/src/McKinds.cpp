@@ -1,7 +1,5 @@
 // The machining kinds: their descriptors, the factory over the type codes and the
-// type names. Moving an end cut along the plank belongs to the end-cut geometry,
-// which is not part of this build: every kind keeps its parameters through
-// ShiftCut. Every kind always fits, as a machining of an unknown code does.
+// type names.
 #include <string>
 
 #include "Core/LangRecord.hpp"
@@ -34,8 +32,7 @@ Int32 TypeEntry(int code) {
   const SFrameMcKind& Class::Kind() const {                                                                    \
     static const SFrameMcKind kind{#Class, symmetry, sort, sortPar, sortPar2, endFaces, side, sidePar, bitPar}; \
     return kind;                                                                                               \
-  }                                                                                                            \
-  void Class::ShiftCut(double) {}
+  }
 #include "Machinings/McKinds.def"
 #undef SP_MC_CLASS
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
 
 namespace {
@@ -178,10 +179,19 @@ void CFrameMcList::MoveAll(double along, double up) {
 
 void CFrameMcList::Reverse(const CFramePlankBody& body) {
   for (auto& mc : machinings_) mc->Reverse(body);
+  if (owner_ != nullptr) owner_->GetOps().Reverse(*owner_);
 }
 
 void CFrameMcList::MirrorAcross(const CFramePlankBody& body) {
   for (auto& mc : machinings_) mc->MirrorAcross(body);
+  if (owner_ == nullptr) return;
+  CFrameOpContainer& ops = owner_->GetOps();
+  const bool hadOps = ops.Count() != 0;
+  ops.MirrorAcross(*owner_);
+  // A plank that mirroring left without operations is noted, so the command can
+  // tell the user which joints to make again.
+  if (hadOps && ops.Count() == 0)
+    if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->NoteOpsEmptied(owner_);
 }
 
 bool CFrameMcList::InOrder() const {

@@ -68,6 +68,9 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
 
 bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
+  // Machinings an operation's removal marked while the list was in the middle of
+  // a removal of its own go now: their operation is gone and was told already.
+  RemoveMarked(false);
   const CFramePlankBody body(owner);
   Sort();
   if ((body.frame.E - body.frame.S).Length() < MinPlankLength(*owner)) {

@@ -1,11 +1,16 @@
 // The module's two exported functions. Everything else of the add-on stays inside
 // the module (the version script exports nothing more); the palette library joins
-// the core at start.
+// the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
+#include "Core/DemoCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 namespace {
-void InstallParts() { InstallPaletteSet(); }
+// A command the host refuses leaves the add-on without it; the start goes on.
+void InstallParts() {
+  InstallPaletteSet();
+  (void)RegisterDemoCommand();
+}
 }  // namespace
 
 extern "C" {

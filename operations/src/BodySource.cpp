@@ -9,8 +9,8 @@
 
 namespace {
 
-// The end cuts are the outer end-cut planes of the plank's machinings. The groove
-// kind gives no cutting volume yet, and no board or projection kind is built: those
+// The end cuts are the outer end-cut planes of the plank's machinings, the groove
+// volumes their grooves' own solids. No board or projection kind is built: those
 // answers are none.
 class CFrameListBodySource final : public IFrameBodySource {
  public:
@@ -23,7 +23,17 @@ class CFrameListBodySource final : public IFrameBodySource {
       if (cut.end != 0) cuts.push_back(cut);
     }
   }
-  void GetGrooveVolumes(const CFramePlankBody&, std::vector<CFramePlankFrame>&) override {}
+  void GetGrooveVolumes(const CFramePlankBody& body, std::vector<CFramePlankFrame>& volumes) override {
+    if (body.plank == nullptr) return;
+    CFrameMcList& list = body.plank->GetMcList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      if (list.At(i).TypeCode() != 301) continue;
+      const CFrameMcGroove::SParams groove = CFrameMcGroove::SParams::Of(list.At(i));
+      if (groove.side < 1 || groove.side > 6) continue;  // a groove on no side cuts nothing
+      CFramePlankBody solid;
+      if (groove.BuildSolid(body, solid, 0, 0, 0)) volumes.push_back(solid.frame);
+    }
+  }
   bool GetBoardOutline(IFramePlankHandler&, CklgeoPoly&) override { return false; }
   bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem&) override { return false; }
 };

@@ -10,6 +10,8 @@
 
 #include "KlHost/AcadException.hpp"
 #include "KlLua/LuaHandler.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -67,6 +69,25 @@ TEST_F(PlankHandler, AFailedUpdateIsLoggedWithItsElementAndTheSaveGoesOn) {
   const std::string log = LogText();
   EXPECT_NE(log.find("CFrameElemBase::UpdateBeforeSave: machining table unreadable"), std::string::npos) << log;
   EXPECT_NE(log.find(GS::Guid(g).ToString()), std::string::npos) << "the element is named: " << log;
+}
+
+// A plank saved with a square end cut inside its end is stored ending where the
+// cut begins, without the cut.
+TEST_F(PlankHandler, ASaveResolvesTheEndCuts) {
+  const API_Guid g = Place();
+  {
+    CFrameOpEnv env;
+    auto cut = CFrameMcBase::CreateByType(201);
+    cut->par[1] = 90;
+    cut->par[2] = 90;
+    cut->par[3] = 0.05;
+    GetPlankX(g, true)->GetMcList().Add(std::move(cut), kMcStateNew);
+    ASSERT_TRUE(env.Close()) << LogText();
+  }
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  EXPECT_NEAR(plank->GetLength(), 1.95, 1e-9);
+  EXPECT_EQ(plank->GetMcList().Count(), 0u);
 }
 
 // An answer other than 0 makes the update read the plank again, without asking the

@@ -35,6 +35,12 @@ class TestPlank : public IFramePlankHandler {
   void GetMcTbl(CFrameMcList& list) override { list.LoadFromParams(this, offset); }
   void PutMcTbl(CFrameMcList& list) override { saved = list.SaveToParams(this, offset); }
   void ClearEndType(bool begin) override { clearedEnds.push_back(begin); }
+  // Positive moves lengthen the plank at that end.
+  void MoveBegEnd(CFramePlankBody*, double beginMove, double endMove) override {
+    frame.S = frame.S - frame.X * beginMove;
+    frame.E = frame.E + frame.X * endMove;
+    frame.L += beginMove + endMove;
+  }
   int CompareSameKind(IFramePlankHandler*, int) override { return 0; }
 };
 

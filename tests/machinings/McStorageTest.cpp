@@ -41,6 +41,11 @@ TEST_F(McStorage, EveryCodeTravelsThroughLoadAndSaveUnchanged) {
   for (int code : codes) {
     Row row{double(code)};
     for (int k = 1; k < 16; ++k) row.push_back(code * 0.001 + k * 0.25);
+    if (code == 301) row = {301, 0.2, 0.01, 0.8, 0.01, 0.01, 0.02, 0, 3, 0, 0, 0.5, 0, 0, 0, 0.75};  // on the bottom
+    if (code == 114 || code == 214) {
+      row[1] = 7;  // on no side: no derived values
+      for (int k = 8; k <= 12; ++k) row[std::size_t(k)] = 0;
+    }
     row[14] = double(rows.size() + 1);
     rows.push_back(row);
     texts.push_back(GS::ToUtf16("t" + std::to_string(code), CC_UTF8));

@@ -156,6 +156,8 @@ TEST(McTransform, ReversingAndMirroringTwiceGiveEveryKindBack) {
       if (code == 303) mc->par[5] = 1, mc->par[6] = 3;  // text positions that swap
       if (code == 400) mc->par[12] = 1;                 // the form with a rotation
       mc->options = u"id=7";
+      // A V-cut's derived values follow from its angles: they come back as computed.
+      if (code % 100 == 14) static_cast<CFrameMcVCutEnd&>(*mc).CalcDerived(body);
       const auto original = mc->Clone();
       for (const char* turn : {"reverse", "mirror"}) {
         for (int k = 0; k < 2; ++k) turn[0] == 'r' ? mc->Reverse(body) : mc->MirrorAcross(body);

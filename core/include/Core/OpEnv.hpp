@@ -205,4 +205,7 @@ IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly);
 // Runs work as one undoable host command named after the add-on: Begin, the work,
 // Close. An exception of the work or a failed Close fails the command (the host
 // discards the step), is alerted to the user, and answers an error code.
-GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work);
+// A silent command (one called by another add-on without user interface) logs its
+// failure instead of alerting.
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work,
+                        bool silent = false);

@@ -112,8 +112,9 @@ class CFrameMcBase {
   virtual bool Absorbs(CFrameMcBase& other) { return false; }
   // Along the plank, across its side; exact: no rounding to the plank.
   virtual void Move(double along, double across, bool exact) = 0;
-  // Moves an end cut along the plank.
-  virtual void ShiftCut(double distance) = 0;
+  // Moves an end cut along the plank; a machining that is no end cut, or whose cut
+  // passes through the plank's own end point, stays.
+  virtual void ShiftCut(double distance) {}
   // The plank turned end for end / mirrored across.
   virtual void Reverse(const CFramePlankBody& body) = 0;
   virtual void MirrorAcross(const CFramePlankBody& body) = 0;
@@ -171,14 +172,20 @@ class CFrameMcBase {
 };
 
 // What every kind declares: its class's copy and descriptor, and how it moves,
-// shifts, reverses and mirrors with the plank.
+// reverses and mirrors with the plank.
 #define SP_MC_KIND_OPERATIONS                                                   \
   std::unique_ptr<CFrameMcBase> Clone() const override;                         \
   const SFrameMcKind& Kind() const override;                                    \
   void Move(double along, double across, bool exact) override;                  \
-  void ShiftCut(double distance) override;                                      \
   void Reverse(const CFramePlankBody& body) override;                           \
   void MirrorAcross(const CFramePlankBody& body) override;
+// An end machining that cuts the plank: its outer plane (where the material ends)
+// and, with inner, the shoulder behind a part that reaches beyond it.
+#define SP_MC_END_CUT \
+  int GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool inner) override;
+// A machining on an end face: the plane that bounds what it removes.
+#define SP_MC_END_DEPTH \
+  int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) override;
 // A kind that relates to machinings of its own code: how it covers one and when
 // it takes one into itself.
 #define SP_MC_KIND_RELATIONS                       \
@@ -190,35 +197,57 @@ class CFrameMcBase {
 class CFrameMcAngledEndingOld : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcAngledEnding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
+  void ShiftCut(double distance) override;
 };
 class CFrameMcAngledEndingTenonOld : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcHiddenShoeEnding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_DEPTH
+  CFrameMcHiddenShoeEnding() = default;
+  // A joint of the code (111 at the begin, 211 at the end) from the data file's
+  // preset of the id (else its first preset), with the topmost drill at the custom
+  // height when that is not 0, anchored on the side (1 when 0). Throws the data
+  // file's errors when the presets or one of their sizes are missing.
+  CFrameMcHiddenShoeEnding(int code, const char* presetId, double customY1, int anchorSide);
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcEndingTenonMort : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
+  void ShiftCut(double distance) override;
+  // Where the tenon stands on the shoulder plane: its origin and its width and
+  // height axes; false when the anchor line runs parallel to the plane.
+  bool GetTenonFrame(const CFramePlankBody& body, const PlaneEq& shoulder, FrameVec& origin, FrameVec& widthAxis,
+                     FrameVec& heightAxis) const;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcJointEnd : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
+  void ShiftCut(double distance) override;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcVCutEnd : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_CUT
+  void ShiftCut(double distance) override;
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   int Compare(const CFrameMcBase& other) const override;
   // Brings the derived values par8..par12 in line with the V's angles.
   void CalcDerived(const CFramePlankBody& body);
@@ -232,6 +261,13 @@ class CFrameMcGroove : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  SP_MC_END_DEPTH
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
+  CFrameMcGroove() = default;
+  // A groove on the face from (x1, y1) to (x2, y2), angles in radians (stored in
+  // degrees, normalised).
+  CFrameMcGroove(double x1, double y1, double x2, double y2, double depth, double width, double crossAngle,
+                 double lenAngle, int face);
   // The groove's parameters as named values (angles in degrees), read from and
   // written back to a machining.
   struct SParams {
@@ -252,11 +288,38 @@ class CFrameMcGroove : public CFrameMcBase {
     // Start and end exchanged: the length angle changes sign and the depth is
     // taken at the other end.
     void SwapEnds();
+    // Angles below -269.9 get 360 added, angles from 270 to 360.1 lose 360.
+    void NormalizeAngles();
+    // The groove turned end for end along its left wall's bottom edge, so that it
+    // stays on the same side of its line; false, unchanged, when a corner cannot
+    // reach the face plane against the down axis.
+    bool TurnRound();
+    // The side's face index 0..5; throws std::out_of_range
+    // "CFrameMcGroove::SParams::GetSideZeroBasedX" for a side outside 1..6.
+    int GetSideZeroBasedX() const;
+    // The axes turned from the face's coordinates into the body's axes (a side
+    // outside 1..6 leaves them in face coordinates), in world coordinates also into
+    // `world` (along, left, down) when given; the bottom's length.
+    double GetBodyAxes(const CFramePlankBody& body, FrameVec& along, FrameVec& left, FrameVec& down,
+                       FrameVec* world = nullptr) const;
+    // The reference line moved to the left by x measured square to the walls (x
+    // itself when the walls lie almost in the face); false, unmoved, for a line
+    // shorter than 0.00001. Line: x1, y1, x2, y2.
+    bool GetOffsetLine(double x, double line[4]) const;
+    // The groove's own six-face solid in world coordinates: from the middle of its
+    // bottom's start edge along the along axis, as wide as the groove, as high as
+    // its bottom's deepest corner lies below the face plus the extra height, its
+    // ends pushed out by the extensions. False when a corner cannot reach the face
+    // against the down axis; throws as GetSideZeroBasedX for a bad side.
+    bool BuildSolid(const CFramePlankBody& body, CFramePlankBody& solid, double extraHeight, double beginExtension,
+                    double endExtension) const;
+    int side = 0;  // par8
   };
 };
 class CFrameMcDrill : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_DEPTH
   SP_MC_KIND_RELATIONS
 };
 class CFrameMcMarking : public CFrameMcBase {
@@ -305,6 +368,7 @@ class CFrameMcBalkJoint : public CFrameMcBase {
 class CFrameMcBalkShoe : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_END_DEPTH
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcLogRounding : public CFrameMcBase {
@@ -329,3 +393,5 @@ class CFrameMcBeamFemale : public CFrameMcBase {
 };
 #undef SP_MC_KIND_OPERATIONS
 #undef SP_MC_KIND_RELATIONS
+#undef SP_MC_END_CUT
+#undef SP_MC_END_DEPTH

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McBase.hpp"
 
 class IFramePlankHandler;
@@ -36,11 +37,35 @@ class CFrameMcFitContext {
   // in the same save and never fitted, so never split, again.
   CFrameMcBase* AddPiece(std::unique_ptr<CFrameMcBase> piece);
   bool IsPiece(const CFrameMcBase* mc) const;
+  // The outlines of the list's grooves on the side (face index 0..5, none for
+  // another index), built for all six sides on first use. A groove whose side is
+  // not 1..6 is on no side's list; it is logged when the lists are built.
+  const CklgeoPolyList& GetSideGrooves(const CFramePlankBody& body, int side);
 
  private:
   CFrameMcList& list_;
   std::vector<const CFrameMcBase*> pieces_;
+  std::vector<CklgeoPolyList> sideGrooves_;  // six lists once built
 };
+
+// A point of a plank's end profile: across the width, up the height, and the end
+// cuts' depths at it from the begin and from the end.
+struct CFrameMcProfilePoint {
+  double x = 0, y = 0;
+  double beginDepth = 0, endDepth = 0;
+};
+
+// What GetEndCutDepths measures beyond the six section points.
+struct CFrameMcEndProfile {
+  std::vector<CFrameMcProfilePoint> points;
+  bool tenonClearance = false;  // measure with the inner planes and the tenons' clearances
+  double beginClearance = 0;    // how far the begin's tenons stay inside the begin face
+  double endClearance = 0;
+};
+
+// Depths of the end cuts at the six section points of each end, in this order
+// (across × width, up × height): (0, ½), (½, 0), (−½, 0), (−½, 1), (½, 1), (0, 0).
+constexpr int kMcEndDepthPoints = 6;
 
 class CFrameMcList {
  public:
@@ -94,6 +119,23 @@ class CFrameMcList {
   void Reverse(const CFramePlankBody& body);
   void MirrorAcross(const CFramePlankBody& body);
   void Sort();
+
+  // --- end cuts ---------------------------------------------------------------------------------
+  // How deep the end cuts reach into the plank at the six section points of the
+  // begin and of the end, never below 0; with a profile also at its points.
+  void GetEndCutDepths(const CFramePlankBody& body, double beginDepths[kMcEndDepthPoints],
+                       double endDepths[kMcEndDepthPoints], CFrameMcEndProfile* profile) const;
+  // The plank shortened at that end to where its cuts begin (the cuts shifted so
+  // that they stay where they are, at the begin every machining moved with the
+  // plank), and the cuts that no longer show removed. Changes the plank: inside an
+  // open operation environment only.
+  void ResolveEndCuts(bool begin);
+  // Removes the machinings on that end face that the new cut plane takes away
+  // whole, telling their operations.
+  void RemoveCutAwayEndMachinings(bool begin, const PlaneEq& plane);
+  // The largest value of the plane's equation over the end's cut outline; -1e100
+  // when it has none.
+  double GetEndReach(bool begin, const PlaneEq& plane) const;
 
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the

@@ -6,9 +6,9 @@
 // Every body reads these through one source, so the body's own geometry (clipping
 // faces, cutting grooves out of side outlines, clipping boards) stays apart from
 // the machining kinds that answer the questions. The default source answers the
-// end cuts from the plank's machining list (each machining's outer end-cut plane);
-// grooves, boards and projections it answers with none until their kinds give
-// them. Tests put a source of their own in place for the life of a
+// end cuts from the plank's machining list (each machining's outer end-cut plane)
+// and the groove volumes from its grooves' solids; boards and projections it
+// answers with none until their kinds give them. Tests put a source of their own in place for the life of a
 // CFrameBodySourceScope.
 #pragma once
 #include <vector>

@@ -2,11 +2,15 @@
 // (the plan SVG and the model read back from the demo's project file).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpHost/DrawingData.hpp"
+#include "SpHost/PlanLook.hpp"
 #include "TestFiles.hpp"
 
 namespace {
@@ -137,6 +141,72 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     EXPECT_TRUE(std::filesystem::exists(result.projectFile));
     EXPECT_EQ(result.planFiles.size(), 2u);
   }
+}
+
+// The wall's footprint holds the point (a wall's body lies left of its reference
+// line from its offset on, right of it when flipped).
+bool InsideWall(const HostWallPart& w, API_Coord p) {
+  constexpr double kTol = 1e-6;
+  const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, length = std::hypot(dx, dy);
+  const double along = ((p.x - w.begC.x) * dx + (p.y - w.begC.y) * dy) / length;
+  const double across = ((p.x - w.begC.x) * -dy + (p.y - w.begC.y) * dx) / length * (w.flipped ? -1 : 1);
+  return along > -kTol && along < length + kTol && across > w.offset - kTol && across < w.offset + w.thickness + kTol;
+}
+
+TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-plates");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  std::string log;
+  for (const std::string& line : result.log) log += line + "\n";
+  EXPECT_NE(log.find("demo command: 10 timber planks placed"), std::string::npos) << log;
+  const std::vector<std::string> steps = host.UndoNames();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 1) << "one undo step named after the add-on";
+
+  SpHost::Host reread;
+  std::string error;
+  ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
+  const SpHost::Model& db = reread.Db();
+  const Int32 part = db.FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  ASSERT_GT(part, 0) << "the data folder's plank part is in the project";
+  std::vector<const SpHost::Element*> walls;
+  for (const SpHost::Element& e : db.Elements())
+    if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0) walls.push_back(&e);
+  ASSERT_EQ(walls.size(), 5u);
+
+  std::map<std::string, int> materials;
+  std::map<const SpHost::Element*, int> perWall;
+  for (const SpHost::Element& e : db.Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
+    EXPECT_EQ(e.rec.header.floorInd, 0);
+    for (const SpHost::Param& p : e.memo.params)
+      if (p.Name() == "iMatId" && p.IsText() && !p.IsArray()) {
+        std::string id;
+        for (const char16_t* c = p.rec.value.uStr; *c != 0; ++c) id += char(*c);
+        ++materials[id];
+      }
+    // Its plan footprint lies wholly inside one wall of the ground floor.
+    std::vector<API_Coord> footprint;
+    for (const SpHost::Primitive& prim : SpHost::ElementPrimitives(db, e, 1.0))
+      if (prim.rec.header.typeID == HostPrimKind::Polygon)
+        footprint.insert(footprint.end(), prim.coords.begin() + 1, prim.coords.end());
+    ASSERT_GE(footprint.size(), 4u) << "the plan shows the plank";
+    const SpHost::Element* holder = nullptr;
+    for (const SpHost::Element* w : walls) {
+      bool inside = true;
+      for (const API_Coord& p : footprint) inside = inside && InsideWall(w->rec.wall, p);
+      if (inside) holder = w;
+    }
+    EXPECT_NE(holder, nullptr) << "a plank at (" << footprint[1].x << ", " << footprint[1].y << ") outside every wall";
+    ++perWall[holder];
+  }
+  EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 8}, {"C24-45x95", 2}}));
+  for (const SpHost::Element* w : walls) EXPECT_EQ(perWall[w], 2) << "a sill and a top plate per wall";
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 10u)
+      << "the plan of the ground floor draws the furniture and the plates";
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The command "demo": the plates of a story's walls lie flat along each wall,
+// centred in its thickness, in one undo step; without the plank part nothing
+// changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "Core/DemoCommand.hpp"
+#include "FrameChecks.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpHost/Model.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+struct WallCase {
+  const char* name;
+  API_Coord begin, end;
+  double thickness;
+  double offset;  // reference line to the near face
+  bool flipped;
+  double bottomOffset;
+  const char* material;  // the plates' material, null for none
+};
+
+SpHost::Element MakeCaseWall(const WallCase& c, Int16 story = 0) {
+  SpHost::Element wall = SpHost::MakeWall(c.begin, c.end, c.thickness, 2.5, story);
+  wall.rec.wall.offset = c.offset;
+  wall.rec.wall.flipped = c.flipped ? 1 : 0;
+  wall.rec.wall.bottomOffset = c.bottomOffset;
+  return wall;
+}
+
+struct DemoCommand : coretest::TimberFixture {
+  // The frames of the timber planks of the model, by GUID order of creation.
+  std::vector<std::pair<CFramePlankFrame, std::string>> Planks() {
+    std::vector<std::pair<CFramePlankFrame, std::string>> out;
+    CFrameOpEnv env;
+    for (const SpHost::Element& e : Host().Db().Elements()) {
+      if (e.deleted || e.Type() != HostElemType::Object) continue;
+      CFramePlankHandlerPlank& plank = Timber(GetPlankX(e.rec.header.guid, true));
+      CFramePlankFrame frame;
+      plank.GetBottomLine3D(frame);
+      out.emplace_back(frame, plank.GetMatId());
+    }
+    return out;
+  }
+};
+
+TEST_F(DemoCommand, PlatesLieFlatAlongTheirWallsCentredInTheThickness) {
+  const WallCase cases[] = {
+      {"outer wall", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"},
+      {"inner wall", {2, 0.3}, {2, 3}, 0.12, 0, false, 0, "C24-45x95"},
+      {"flipped with an offset, raised", {5, 3}, {5, 0}, 0.25, 0.05, true, 0.1, "C24-45x145"},
+      {"a thin lining", {7, 0}, {9, 0}, 0.07, 0, false, 0, nullptr},
+  };
+  for (const WallCase& c : cases) Test().Create(MakeCaseWall(c));
+  const size_t stepsBefore = Host().UndoDepth();
+
+  int placed = -1;
+  ASSERT_EQ(PlaceWallPlates(0, true, &placed), NoError) << LogText();
+  EXPECT_EQ(placed, 6);
+  ASSERT_EQ(Host().UndoDepth(), stepsBefore + 1) << "one undo step";
+  EXPECT_EQ(Host().UndoNames().back(), "Sparvik");
+
+  const auto planks = Planks();
+  ASSERT_EQ(planks.size(), 6u);
+  std::map<std::string, int> matched;
+  for (const WallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double dx = c.end.x - c.begin.x, dy = c.end.y - c.begin.y, length = std::hypot(dx, dy);
+    const double ux = dx / length, uy = dy / length, nx = -uy, ny = ux;
+    // The wall's faces across its reference line, and the middle between them.
+    const double side = c.flipped ? -1 : 1;
+    const double middle = side * (c.offset + c.thickness / 2);
+    int plates = 0;
+    for (const auto& [f, material] : planks) {
+      const double along = (f.S.x - c.begin.x) * ux + (f.S.y - c.begin.y) * uy;
+      const double across = (f.S.x - c.begin.x) * nx + (f.S.y - c.begin.y) * ny;
+      if (std::fabs(along) > kTol || std::fabs(across - middle) > c.thickness / 2) continue;
+      ++plates;
+      ASSERT_NE(c.material, nullptr) << "a wall too thin for plates got one";
+      EXPECT_EQ(material, c.material);
+      // Begin and end on the wall's line, the whole line long.
+      EXPECT_NEAR(f.L, length, kTol);
+      framechecks::ExpectVec(f.X, {ux, uy, 0}, "along the reference line", kTol);
+      // Flat: the width upright, the height axis through the thickness, the section
+      // centred between the faces.
+      EXPECT_NEAR(std::fabs(f.Y.z), 1, kTol);
+      EXPECT_NEAR(std::fabs(f.Z.x * nx + f.Z.y * ny), 1, kTol);
+      EXPECT_NEAR(f.W, 0.045, kTol);
+      const double centre = across + (f.Z.x * nx + f.Z.y * ny) * f.H / 2;
+      EXPECT_NEAR(centre, middle, kTol);
+      // A sill on the wall's bottom or a top plate under its top.
+      const double bottom = f.S.z - f.W / 2;
+      EXPECT_TRUE(std::fabs(bottom - c.bottomOffset) < kTol || std::fabs(bottom + f.W - (c.bottomOffset + 2.5)) < kTol)
+          << "plate from " << bottom;
+      matched[c.name] += bottom < c.bottomOffset + 1 ? 1 : 10;
+    }
+    EXPECT_EQ(plates, c.material != nullptr ? 2 : 0);
+    if (c.material != nullptr) {
+      EXPECT_EQ(matched[c.name], 11) << "one sill and one top plate";
+    }
+  }
+}
+
+TEST_F(DemoCommand, OnlyStraightWallsOfTheStoryGetPlates) {
+  SpHost::Story upper;
+  upper.index = 1;
+  upper.level = 3;
+  upper.height = 3;
+  upper.name = u"Upper";
+  Host().MutableDb().stories.push_back(upper);
+  const WallCase straight{"straight", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"};
+  Test().Create(MakeCaseWall(straight, 1));
+  SpHost::Element curved = MakeCaseWall(straight);
+  curved.rec.wall.angle = 0.5;
+  Test().Create(curved);
+  SpHost::Element tapered = MakeCaseWall(straight);
+  tapered.rec.wall.thickness1 = 0.2;
+  Test().Create(tapered);
+
+  int placed = -1;
+  ASSERT_EQ(PlaceWallPlates(0, true, &placed), NoError) << LogText();
+  EXPECT_EQ(placed, 0) << "the ground floor has no straight wall of even thickness";
+  ASSERT_EQ(PlaceWallPlates(1, true, &placed), NoError) << LogText();
+  EXPECT_EQ(placed, 2);
+  const auto planks = Planks();
+  ASSERT_EQ(planks.size(), 2u);
+  const double bottoms[] = {planks[0].first.S.z - planks[0].first.W / 2, planks[1].first.S.z - planks[1].first.W / 2};
+  EXPECT_NEAR(std::min(bottoms[0], bottoms[1]), 3, kTol) << "the sill on the upper story's level";
+  EXPECT_NEAR(std::max(bottoms[0], bottoms[1]), 3 + 2.5 - 0.045, kTol) << "the top plate under the wall's top";
+}
+
+TEST_F(DemoCommand, WithoutThePlankPartNothingChanges) {
+  Test().Create(MakeCaseWall({"outer", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"}));
+  kl::GetLibPartGuidMap().clear();  // as when the part is not among the loaded libraries
+  const size_t stepsBefore = Host().UndoDepth();
+  const size_t elements = Host().Db().ElementGuids().size();
+  int placed = -1;
+  EXPECT_EQ(PlaceWallPlates(0, true, &placed), kFrameError);
+  EXPECT_EQ(placed, 0);
+  EXPECT_EQ(Host().UndoDepth(), stepsBefore);
+  EXPECT_EQ(Host().Db().ElementGuids().size(), elements);
+  EXPECT_NE(LogText().find("Cannot find Sparvik library part"), std::string::npos) << LogText();
+}
+
+TEST_F(DemoCommand, PlacingThePlatesIsOneStepUnderEveryFault) {
+  Test().Create(MakeCaseWall({"outer", {0, 0}, {4, 0}, 0.3, 0, false, 0, "C24-45x145"}));
+  Test().Create(MakeCaseWall({"inner", {2, 0.3}, {2, 3}, 0.12, 0, false, 0, "C24-45x95"}));
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [] {
+        int placed = 0;
+        return PlaceWallPlates(0, true, &placed);
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+TEST(PlateMaterial, ByTheWallsThickness) {
+  const struct {
+    double thickness;
+    const char* material;
+  } cases[] = {{0.3, "C24-45x145"}, {0.2, "C24-45x145"}, {0.1999, "C24-45x95"}, {0.12, "C24-45x95"},
+               {0.095, "C24-45x95"}, {0.09, nullptr}};
+  for (const auto& c : cases) {
+    const char* got = PlateMaterialFor(c.thickness);
+    EXPECT_EQ(got != nullptr ? std::string(got) : "none", c.material != nullptr ? c.material : "none") << c.thickness;
+  }
+}
+
+}  // namespace

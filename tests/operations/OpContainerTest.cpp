@@ -1,0 +1,231 @@
+// The operation container: removal with its flags, released machinings, ids and
+// copies.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Core/OpEnv.hpp"
+#include "OpFixture.hpp"
+#include "Operations/PlankBody.hpp"
+
+namespace {
+
+using optest::OpFixture;
+using optest::OpPlank;
+
+struct OpContainer_ : OpFixture {
+  // A groove master on `op` grooving three planks, each side with one machining
+  // of its own operation id.
+  void MakeStar() {
+    op = &NewPlank();
+    master = &AddMaster(*op, kOpGroove);
+    AddMc(*op, master->id, 301);
+    for (int i = 0; i < 3; ++i) {
+      grooved.push_back(&NewPlank());
+      CFrameOpBase& p = AddPartner(*op, *master, *grooved.back());
+      AddMc(*grooved.back(), p.id, 301);
+    }
+  }
+  int PartnersLeft() {
+    int n = 0;
+    for (OpPlank* g : grooved) n += int(g->GetOps().Count());
+    return n;
+  }
+  int PartnerMachiningsLeft() {
+    int n = 0;
+    for (OpPlank* g : grooved) n += int(g->GetMcList().Count());
+    return n;
+  }
+  OpPlank* op = nullptr;
+  CFrameOpBase* master = nullptr;
+  std::vector<OpPlank*> grooved;
+};
+
+TEST_F(OpContainer_, RemoveOpActsByItsFlags) {
+  const struct {
+    const char* name;
+    int flags;
+    std::function<void(OpContainer_&)> before;
+    bool masterStays;
+    int partnersLeft;
+    int ownMachinings;
+    int partnerMachinings;
+  } cases[] = {
+      {"9: counterparts, machinings kept", 9, nullptr, false, 0, 1, 3},
+      {"5: counterparts undone", 5, nullptr, false, 0, 0, 0},
+      {"0x25: as 5 for a groove", 0x25, nullptr, false, 0, 0, 0},
+      {"2: own machinings only", 2, nullptr, false, 3, 0, 3},
+      {"0x10: a machining of it is left", 0x10, nullptr, true, 3, 1, 3},
+      {"0x35: a machining of it is left", 0x35, nullptr, true, 3, 1, 3},
+      {"0x35: stops at the first partner still machined", 0x35,
+       [](OpContainer_& t) {
+         t.op->GetMcList().RemoveByOp(t.master->id);
+         t.grooved[0]->GetMcList().RemoveByOp(-1);
+       },
+       true, 2, 0, 2},
+      {"0x35: nothing machined any more", 0x35,
+       [](OpContainer_& t) {
+         t.op->GetMcList().RemoveByOp(-1);
+         for (OpPlank* g : t.grooved) g->GetMcList().RemoveByOp(-1);
+       },
+       false, 0, 0, 0},
+      {"applying: nothing happens", 5, [](OpContainer_& t) { t.master->applyLock = 1; }, true, 3, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grooved.clear();
+    MakeStar();
+    if (c.before) c.before(*this);
+    op->GetOps().RemoveOp(0, c.flags);
+    EXPECT_EQ(op->GetOps().Count(), c.masterStays ? 1u : 0u);
+    EXPECT_EQ(PartnersLeft(), c.partnersLeft);
+    EXPECT_EQ(int(op->GetMcList().Count()), c.ownMachinings);
+    EXPECT_EQ(PartnerMachiningsLeft(), c.partnerMachinings);
+  }
+}
+
+TEST_F(OpContainer_, UndoingATenonGivesBackItsLengthUnlessAskedToKeepIt) {
+  for (int flags : {5, 0x25}) {
+    OpPlank& plank = NewPlank();
+    auto& tenon = static_cast<CFrameOpTenon&>(AddMaster(plank, kOpTenon));
+    CFrameJointParams p = tenon.GetParams();
+    p.type = kJointMortise;
+    p.len = 0.05;
+    tenon.SetParams(p);
+    tenon.record[oprec::kTenonEndFlag] = 1;  // at the begin
+    AddMc(plank, tenon.id, 112);
+    plank.GetOps().RemoveOp(0, flags);
+    EXPECT_EQ(plank.GetMcList().Count(), 0u);
+    if (flags == 5)
+      EXPECT_EQ(plank.moves, (std::vector<std::pair<double, double>>{{-0.05, 0.0}}));
+    else
+      EXPECT_TRUE(plank.moves.empty());
+  }
+}
+
+TEST_F(OpContainer_, IdsWrapAndSkipTheIdsInUse) {
+  OpPlank& plank = NewPlank();
+  CFrameOpContainer& ops = plank.GetOps();
+  AddMaster(plank, kOpGroove);
+  AddMaster(plank, kOpGroove);
+  EXPECT_EQ(ops.At(1).id, 2);
+  ops.SetOpCounter(0x3FFFFFFF);
+  EXPECT_EQ(ops.NewOpId(), 0x40000000);
+  EXPECT_EQ(ops.NewOpId(), 3) << "1 and 2 are in use";
+  EXPECT_EQ(ops.NewOpId(), 4);
+  ops.SetOpCounter(-1);  // a damaged block
+  EXPECT_EQ(ops.NewOpId(), 3) << "never 0, the id of machinings made by hand";
+}
+
+// A cut pair whose master made a joint end and two drillings on its plank.
+struct Released_ : OpFixture {
+  void SetUp() override {
+    OpFixture::SetUp();
+    a = &NewPlank();
+    b = &NewPlank();
+    cut = &AddMaster(*a, kOpCut);
+    partner = &AddPartner(*a, *cut, *b);
+    AddMc(*a, cut->id, 213, 6);
+    AddMc(*a, cut->id, 302);
+    AddMc(*a, cut->id, 302);
+    AddMc(*b, partner->id, 113, 5);
+  }
+  OpPlank *a = nullptr, *b = nullptr;
+  CFrameOpBase *cut = nullptr, *partner = nullptr;
+};
+
+TEST_F(Released_, ADrillingRemovedAloneLeavesTheCutPair) {
+  a->GetMcList().RemoveAt(1, true);
+  EXPECT_EQ(a->GetOps().Count(), 1u) << "the joint end does not accept the change";
+  EXPECT_EQ(b->GetOps().Count(), 1u);
+  EXPECT_EQ(McCount(*a, cut->id), 2);
+  EXPECT_EQ(a->GetOps().ReleasedOps(), std::vector<Int32>{cut->id});
+}
+
+TEST_F(Released_, TheJointEndRemovedEndsThePairAndTakesItsDrillings) {
+  const Int32 id = cut->id;
+  a->GetMcList().RemoveAt(0, true);
+  EXPECT_EQ(a->GetOps().Count(), 0u) << "every drilling accepts a changed joint end";
+  EXPECT_EQ(b->GetOps().Count(), 0u);
+  EXPECT_EQ(b->GetMcList().Count(), 0u) << "the partner's effect is undone";
+  ASSERT_EQ(McCount(*a, id), 2) << "the list is mid-removal: the drillings are marked";
+  EXPECT_TRUE(a->GetMcList().At(0).removeMark && a->GetMcList().At(1).removeMark);
+  a->GetMcList().SaveToParams(a, 0);
+  EXPECT_EQ(a->GetMcList().Count(), 0u) << "the marked drillings are not stored";
+}
+
+TEST_F(Released_, AListMirroredAcrossEndsTheCutPairAndNotesThePlank) {
+  CFrameOpEnv env;
+  a->GetMcList().MirrorAcross(CFramePlankBody(a));
+  EXPECT_EQ(a->GetOps().Count(), 0u) << "a mirrored cut no longer fits its partner";
+  EXPECT_TRUE(env.UnnoteOpsEmptied(a)) << "the command can name the plank";
+  EXPECT_EQ(b->GetOps().Count(), 0u) << "the partner went with the pair";
+}
+
+TEST_F(Released_, TheLastMachiningRemovedEndsTheOperation) {
+  b->GetMcList().RemoveAt(0, true);
+  EXPECT_EQ(b->GetOps().Count(), 0u);
+  EXPECT_EQ(a->GetOps().Count(), 0u);
+  a->GetMcList().RemoveMarked(false);
+  EXPECT_EQ(a->GetMcList().Count(), 0u);
+}
+
+TEST_F(Released_, CopyFromGivesTheCopyItsOwnCounterparts) {
+  OpPlank& copy = NewPlank();
+  a->GetOps().NewMachiningId();
+  copy.GetOps().CopyFrom(a->GetOps());
+  EXPECT_EQ(copy.GetOps().OpCounter(), a->GetOps().OpCounter());
+  EXPECT_EQ(copy.GetOps().MachiningCounter(), a->GetOps().MachiningCounter());
+  ASSERT_EQ(copy.GetOps().Count(), 1u);
+  ASSERT_EQ(b->GetOps().Count(), 2u) << "one counterpart per copy";
+  const CFrameOpBase& mine = copy.GetOps().At(0);
+  const CFrameOpBase& theirs = b->GetOps().At(1);
+  EXPECT_EQ(mine.record, cut->record);
+  EXPECT_EQ(mine.targets[0].id, theirs.id);
+  EXPECT_EQ(mine.targets[0].remapped, 1);
+  ASSERT_EQ(theirs.targets.size(), 1u);
+  EXPECT_TRUE(theirs.targets[0].plank == copy.Guid());
+  EXPECT_EQ(theirs.targets[0].id, mine.id);
+  EXPECT_EQ(theirs.endRecord, partner->endRecord);
+  EXPECT_TRUE(partner->targets[0].plank == a->Guid()) << "the original relation stays";
+  EXPECT_EQ(cut->targets[0].id, partner->id);
+
+  // A relation whose partner is gone is not copied.
+  OpPlank& second = NewPlank();
+  b->GetOps().Clear();
+  second.GetOps().CopyFrom(a->GetOps());
+  EXPECT_TRUE(second.GetOps().At(0).targets.empty());
+}
+
+TEST_F(Released_, MoveOpFromRenumbersAndPointsThePartnersHere) {
+  OpPlank& joined = NewPlank();
+  joined.GetOps().SetOpCounter(6);
+  const Int32 id = joined.GetOps().MoveOpFrom(a->GetOps(), 0, 1);
+  EXPECT_EQ(id, 7);
+  ASSERT_EQ(joined.GetOps().Count(), 1u);
+  EXPECT_EQ(joined.GetOps().At(0).targets[0].id, partner->id);
+  EXPECT_TRUE(partner->targets[0].plank == joined.Guid());
+  EXPECT_EQ(partner->targets[0].id, 7);
+  EXPECT_EQ(b->GetOps().Count(), 1u) << "moved, not copied";
+
+  // Mode 0 copies the relation instead.
+  OpPlank& other = NewPlank();
+  other.GetOps().MoveOpFrom(joined.GetOps(), 0, 0);
+  EXPECT_EQ(b->GetOps().Count(), 2u);
+  EXPECT_TRUE(b->GetOps().At(1).targets[0].plank == other.Guid());
+}
+
+TEST_F(Released_, EndOperationsGoWithTheirEnd) {
+  cut->record[oprec::kCutEndFlag] = 0;  // at the end of a
+  const Int32 id = cut->id;
+  a->GetOps().RemoveEndOps(true);
+  EXPECT_EQ(a->GetOps().Count(), 1u) << "nothing at the begin";
+  a->GetOps().RemoveEndOps(false, true);
+  EXPECT_EQ(a->GetOps().Count(), 1u) << "kept while machined";
+  a->GetOps().RemoveEndOps(false);
+  EXPECT_EQ(a->GetOps().Count(), 0u);
+  EXPECT_EQ(b->GetOps().Count(), 0u);
+  EXPECT_EQ(McCount(*a, id), 0);
+}
+
+}  // namespace
