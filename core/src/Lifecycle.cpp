@@ -18,6 +18,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlLua/XlLibrary.hpp"
 #include "KlUi/LogWnd.hpp"
+#include "Operations/CutJoin.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -73,6 +74,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   }
   Blocks().Load(true);
   kl::RegisterLayerHook(&LayerCheckHook);
+  InstallCutApplier();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {

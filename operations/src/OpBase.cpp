@@ -83,8 +83,6 @@ CFrameOpTarget* CFrameOpBase::AddTarget(const API_Guid& plank, Int32 targetId) {
 }
 
 IFramePlankHandler* FindOpPlank(const API_Guid& guid) {
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr) return nullptr;
-  CFrameElemBase* handler = env->GetContainer().Find(guid);
-  return handler != nullptr ? handler->ToPlank() : nullptr;
+  if (CFrameOpEnv::Newest() == nullptr) return nullptr;
+  return GetPlankX(guid, true);
 }

@@ -12,6 +12,7 @@
 #include "KlLua/LuaHandler.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/OpBase.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -88,6 +89,16 @@ TEST_F(PlankHandler, ASaveResolvesTheEndCuts) {
   IFramePlankHandler* plank = GetPlankX(g, true);
   EXPECT_NEAR(plank->GetLength(), 1.95, 1e-9);
   EXPECT_EQ(plank->GetMcList().Count(), 0u);
+}
+
+// An operation reaches its partner plank even when the command has not opened it.
+TEST_F(PlankHandler, AnOperationsPartnerPlankOpensInTheEnvironment) {
+  const API_Guid g = Place();
+  EXPECT_EQ(FindOpPlank(g), nullptr) << "no environment";
+  CFrameOpEnv env;
+  IFramePlankHandler* partner = FindOpPlank(g);
+  ASSERT_NE(partner, nullptr);
+  EXPECT_EQ(partner, env.GetContainer().Find(g));
 }
 
 // An answer other than 0 makes the update read the plank again, without asking the

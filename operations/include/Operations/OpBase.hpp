@@ -151,8 +151,8 @@ class CFrameOpBase {
   const SFrameOpKind* kind_;
 };
 
-// The plank of a GUID registered in the outermost open environment; null when no
-// environment is open or the element is no plank there.
+// The plank of a GUID in the outermost open environment, opened there when it is
+// not yet; null when no environment is open or the element is none of our planks.
 IFramePlankHandler* FindOpPlank(const API_Guid& guid);
 
 // Raises an operation's apply lock for a scope and puts the previous value back.
