@@ -41,6 +41,10 @@ std::string MakeDocument(int types) {
   return s;
 }
 
+// pugixml reads the bytes as they are, as this parser does in single-byte mode;
+// left to guess it would convert the declared ISO-8859-1 text to UTF-8 first.
+constexpr pugi::xml_encoding kPugiEncoding = pugi::encoding_utf8;
+
 const std::string& Document() {
   static const std::string doc = MakeDocument(2000);  // about 5 MB
   return doc;
@@ -94,6 +98,21 @@ void BM_ParseKeep_Sparvik(benchmark::State& state) {
     root.Release();
     state.ResumeTiming();
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+
+// pugixml's parse alone, its document released outside the timing.
+void BM_ParseKeep_Pugixml(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) {
+    auto d = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result r = d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+    benchmark::DoNotOptimize(r.status);
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_Parse_Pugixml(benchmark::State& state) {
@@ -101,7 +120,7 @@ void BM_Parse_Pugixml(benchmark::State& state) {
   for (auto _ : state) {
     pugi::xml_document d;
     // Comments kept and whitespace-only texts dropped, as this parser does.
-    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
     benchmark::DoNotOptimize(r.status);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
@@ -115,12 +134,13 @@ void BM_Write_Sparvik(benchmark::State& state) {
     char* text = XMLItem::ToText(root, true, &len);
     benchmark::DoNotOptimize(text);
     std::free(text);
+    state.SetBytesProcessed(state.bytes_processed() + len);
   }
 }
 
 void BM_Write_Pugixml(benchmark::State& state) {
   pugi::xml_document d;
-  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration);
+  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   for (auto _ : state) {
     struct Sink : pugi::xml_writer {
       std::string out;
@@ -128,6 +148,7 @@ void BM_Write_Pugixml(benchmark::State& state) {
     } sink;
     d.save(sink, "\t");
     benchmark::DoNotOptimize(sink.out.data());
+    state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(sink.out.size()));
   }
 }
 
@@ -204,6 +225,7 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 SP_BENCH(BM_Parse_Sparvik, benchmark::kMillisecond);
 SP_BENCH(BM_ParseKeep_Sparvik, benchmark::kMillisecond);
 SP_BENCH(BM_Parse_Pugixml, benchmark::kMillisecond);
+SP_BENCH(BM_ParseKeep_Pugixml, benchmark::kMillisecond);
 SP_BENCH(BM_Write_Sparvik, benchmark::kMillisecond);
 SP_BENCH(BM_Write_Pugixml, benchmark::kMillisecond);
 SP_BENCH(BM_Eval_CEval, benchmark::kMicrosecond);
@@ -216,11 +238,72 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.aggregate_name == "min") times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> medians;
 };
+
+// Heap bytes in use (the C library's count).
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Heap each parser's document of the benchmark text takes while it lives.
+void PrintDocumentMemory() {
+  const std::string& doc = Document();
+  XMLItem::SetGlobalOptions(true, false, true);
+  std::size_t before = HeapInUse();
+  XMLItem root = XMLItem::Parse(doc.c_str());
+  std::size_t ours = HeapInUse() - before;
+  root.Release();
+  before = HeapInUse();
+  auto d = std::make_unique<pugi::xml_document>();
+  d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  std::size_t theirs = HeapInUse() - before;
+  std::printf("Document memory for %.2f MB of text: this system %.2f MB, pugixml %.2f MB (ratio %.2f)\n",
+              static_cast<double>(doc.size()) / 1e6, static_cast<double>(ours) / 1e6,
+              static_cast<double>(theirs) / 1e6, static_cast<double>(ours) / static_cast<double>(theirs));
+}
+
+// The parsed trees agree with pugixml's: the same elements in the same order with
+// the same attributes, texts and comments. Returns false at the first difference.
+bool SameTree(const XMLItem& a, pugi::xml_node b) {
+  if (std::string(a.GetName()) != b.name()) return false;
+  auto attr = b.attributes_begin();
+  for (Int32 i = 0; i < a.GetAttrCount(); ++i, ++attr) {
+    if (attr == b.attributes_end() || std::string(a.GetAttrName(i)) != attr->name() ||
+        std::string(a.GetAttrValue(i)) != attr->value()) {
+      return false;
+    }
+  }
+  if (attr != b.attributes_end()) return false;
+  pugi::xml_node c = b.first_child();
+  for (Int32 p = 0; p < a.GetOrderCount(); ++p, c = c.next_sibling()) {
+    Int32 e = a.GetOrderEntry(p);
+    if (!c) return false;
+    if ((e & 3) == 0 && (c.type() != pugi::node_element || !SameTree(a.GetChild(e >> 2), c))) return false;
+    if ((e & 3) == 2 && (c.type() != pugi::node_pcdata || std::string(a.GetText(e >> 2)) != c.value())) return false;
+    if ((e & 3) == 3 && (c.type() != pugi::node_comment || std::string(a.GetClearValue(e >> 2)) != c.value())) return false;
+  }
+  return !c;
+}
+
+bool OutputsAgree() {
+  const std::string& doc = Document();
+  XMLItem::SetGlobalOptions(true, false, true);
+  XMLItem root = XMLItem::Parse(doc.c_str());
+  pugi::xml_document d;
+  d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  // This model nests what follows a declaration inside it; pugixml makes it a sibling.
+  XMLItem top = root.IsDeclaration() ? root.GetChildByName("elem") : root;
+  if (top.IsEmpty() || !SameTree(top, d.child("elem"))) return false;
+  // Written and read again, the text is the same document.
+  char* text = XMLItem::ToText(root, true);
+  XMLItem again = XMLItem::Parse(text);
+  std::free(text);
+  return XMLItem::Compare(root, again) == 0;
+}
 
 }  // namespace
 
@@ -231,20 +314,31 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);
+  if (!OutputsAgree()) {
+    std::fprintf(stderr, "The parsed document differs from pugixml's, or does not survive writing.\n");
+    return 1;
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const std::string& a, const std::string& b) {
     auto x = reporter.times.find(a);
     auto y = reporter.times.find(b);
     if (x == reporter.times.end() || y == reporter.times.end() || y->second <= 0) return;
-    std::printf("%-26s / %-28s = %.2f\n", a.c_str(), b.c_str(), x->second / y->second);
+    std::printf("%-26s / %-28s = %.2f (min)", a.c_str(), b.c_str(), x->second / y->second);
+    auto xm = reporter.medians.find(a);
+    auto ym = reporter.medians.find(b);
+    if (xm != reporter.medians.end() && ym != reporter.medians.end() && ym->second > 0) {
+      std::printf("  %.2f (median)", xm->second / ym->second);
+    }
+    std::printf("\n");
   };
-  std::printf("\nRatios (this system / comparison; fastest time per iteration):\n");
+  std::printf("\nRatios (this system / comparison; time per iteration, min and median of the repetitions):\n");
   ratio("BM_Parse_Sparvik", "BM_Parse_Pugixml");
-  ratio("BM_ParseKeep_Sparvik", "BM_Parse_Pugixml");
+  ratio("BM_ParseKeep_Sparvik", "BM_ParseKeep_Pugixml");
   ratio("BM_Write_Sparvik", "BM_Write_Pugixml");
   ratio("BM_Eval_CEval", "BM_Eval_MuparserSetEach");
   ratio("BM_Eval_CEval", "BM_Eval_MuparserParsed");
+  PrintDocumentMemory();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "Core/ElemBase.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,11 +19,25 @@ constexpr double kMinMove = 0.00001;
 constexpr UInt8 kMarked = 0xFF;
 constexpr double kCutPlaneUnset = -999.0;
 constexpr double kCutPlaneUnsetTolerance = 0.00001;
+// The drawing order an element brought to the front ('OFR0') gets.
+constexpr UInt8 kDrawOrderFront = 14;
 // Record offsets a placement copy changes: story, layer, then the object's fields
-// from its pens and fills to its sizes and position.
-constexpr int kCopyMarks[] = {72, 76, 124, 128, 130, 132, 136, 137, 138, 140, 141, 144, 152, 160, 168, 176, 288};
+// from its section fill to its sizes and position. Each is marked at its first byte
+// (a field the mask takes byte by byte is marked there alone), and the byte after
+// the size flag goes with it.
+constexpr std::size_t kCopyMarks[] = {
+    offsetof(HostElementHeader, floorInd),      offsetof(HostElementHeader, layer),
+    offsetof(HostObjectPart, cutFill),          offsetof(HostObjectPart, cutFillPen),
+    offsetof(HostObjectPart, cutFillBgPen),     offsetof(HostObjectPart, cutLinePen),
+    offsetof(HostObjectPart, useOwnPen),        offsetof(HostObjectPart, useOwnLtype),
+    offsetof(HostObjectPart, useOwnMat),        offsetof(HostObjectPart, fixedSize),
+    offsetof(HostObjectPart, fixedSize) + 1,    offsetof(HostObjectPart, angle),
+    offsetof(HostObjectPart, level),            offsetof(HostObjectPart, xRatio),
+    offsetof(HostObjectPart, yRatio),           offsetof(HostObjectPart, sizeFlag),
+    offsetof(HostObjectPart, pos)};
 // Pen, line type and material: marked unless the keep mask marks them.
-constexpr int kCopyKeepable[] = {112, 116, 120};
+constexpr std::size_t kCopyKeepable[] = {offsetof(HostObjectPart, pen), offsetof(HostObjectPart, ltypeInd),
+                                         offsetof(HostObjectPart, mat)};
 
 template <class T>
 void MarkField(HostElementMask& mask, const T& field) {
@@ -78,7 +93,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
   }
   own->store.SetModified(false);
-  if (!own->ops.Load(own->store)) Settings().Log(&elem_.header.guid, "FROD block with a bad header kept as it is");
+  own->ops.Load(own->store);  // a block it cannot read is logged there and discarded
   own_ = std::move(own);
   return *own_;
 }
@@ -135,8 +150,8 @@ void CFrameElemBase::CopyElemFrom(CFrameElemBase& source, const HostElementMask*
   elem_.header.layer = source.elem_.header.layer;
   for (Int32 i = 0; i < from.Count(); ++i)
     if (const HostAddParType* p = from.Record(i)) to.Copy(p->name, from, true);
-  for (int offset : kCopyMarks) mask_.bytes[offset] = kMarked;
-  for (int offset : kCopyKeepable)
+  for (std::size_t offset : kCopyMarks) mask_.bytes[offset] = kMarked;
+  for (std::size_t offset : kCopyKeepable)
     if (keep == nullptr || keep->bytes[offset] == 0) mask_.bytes[offset] = kMarked;
 }
 
@@ -271,5 +286,16 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
   if (result > saveResult) saveResult = result;
   AfterSave(result);
   StoreOriginal();
+  if ((flags & kElemFlagBringToFront) != 0) BringToFrontX();
   return result;
+}
+
+void CFrameElemBase::BringToFrontX() {
+  if (!IsNullGuid(Guid()) && elem_.object.drwIndex < kDrawOrderFront) {
+    // The host's own tool, so the step holds the new order as the user's command would.
+    const GSErrCode err = HostElementTool(&elem_.header.guid, 1, HostSel("OFR0"), nullptr);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem/front");
+    elem_.object.drwIndex = kDrawOrderFront;
+  }
+  flags &= ~kElemFlagBringToFront;
 }

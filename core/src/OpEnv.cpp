@@ -246,7 +246,7 @@ const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {
   return *allObjects_;
 }
 
-bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
+bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearApart) {
   HostAttributeRecord rec{};
   rec.header.typeID = HostAttrType::Layer;
   rec.header.index = layer;
@@ -271,9 +271,9 @@ bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearExtra) {
   }
   Int16 clear = 0;
   if ((f & HostLayerFlag::Hidden) != 0)
-    clear = Int16(HostLayerFlag::Hidden | (alsoClearExtra ? kLayerFlagExtra : 0));
-  else if ((f & kLayerFlagExtra) != 0 && alsoClearExtra)
-    clear = kLayerFlagExtra;
+    clear = Int16(HostLayerFlag::Hidden | (alsoClearApart ? HostLayerFlag::HiddenApart : 0));
+  else if ((f & HostLayerFlag::HiddenApart) != 0 && alsoClearApart)
+    clear = HostLayerFlag::HiddenApart;
   if ((f & clear) != 0) {
     layerStates_.Save(rec, true);
     rec.header.flags = Int16(f & ~clear);
@@ -346,9 +346,9 @@ Int32 CFrameOpEnv::GetTempLayer() {
     std::snprintf(rec.header.name, sizeof rec.header.name, "%s", name);
     const GSErrCode err = HostAttributeCreate(&rec, nullptr);
     if (err != NoError) kl::ThrowAcadException(err, "Creating temp layer %s failed", name);
-  } else if ((rec.header.flags & HostLayerFlag::Hidden) != 0 || rec.layer.conClassId != 0) {
+  } else if ((rec.header.flags & HostLayerFlag::Hidden) != 0 || rec.layer.setting != 0) {
     rec.header.flags = Int16(rec.header.flags & ~HostLayerFlag::Hidden);
-    rec.layer.conClassId = 0;
+    rec.layer.setting = 0;
     const GSErrCode err = HostAttributeModify(&rec, nullptr);
     if (err != NoError) kl::ThrowAcadException(err, "Editing temp layer %s failed", name);
   }

@@ -32,9 +32,11 @@ void FRMISC_PrepareForOutLine(const HostElementRecord& element, CFrameOpEnv& env
   copy.header.layer = env.GetTempLayer();
   if (copy.header.typeID == HostElemType::Wall && copy.wall.structureKind == kWallProfiled) {
     // A profiled wall's body comes from its profile; the copy takes the plain
-    // structure of the wall's composite, or a basic one.
+    // structure of the wall's composite, or a basic one, and keeps no reference
+    // to either profile.
     copy.wall.structureKind = copy.wall.composite != 0 ? kWallComposite : kWallBasic;
     copy.wall.profile = 0;
+    copy.wall.profile2 = 0;
   }
   if (createOnly) {
     std::memset(&copy.header.guid, 0, sizeof copy.header.guid);

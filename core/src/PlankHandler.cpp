@@ -1,9 +1,11 @@
 #include "Core/PlankHandler.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
+#include <utility>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -270,10 +272,15 @@ struct IntField {
   int size;
   bool maskable;
 };
+#define SP_OBJECT_INT(field, maskable) \
+  IntField { int(offsetof(HostObjectPart, field)), int(sizeof(HostObjectPart::field)), maskable }
 // Object fields compared as first minus second, in this order.
-constexpr IntField kGroupIntFields[] = {{112, 2, true},  {116, 4, false}, {120, 4, true},  {124, 4, false},
-                                        {128, 2, false}, {130, 2, false}, {132, 2, false}, {136, 1, true},
-                                        {137, 1, true},  {138, 1, false}};
+constexpr IntField kGroupIntFields[] = {
+    SP_OBJECT_INT(pen, true),           SP_OBJECT_INT(ltypeInd, false),   SP_OBJECT_INT(mat, true),
+    SP_OBJECT_INT(cutFill, false),      SP_OBJECT_INT(cutFillPen, false), SP_OBJECT_INT(cutFillBgPen, false),
+    SP_OBJECT_INT(cutLinePen, false),   SP_OBJECT_INT(useOwnPen, true),   SP_OBJECT_INT(useOwnLtype, true),
+    SP_OBJECT_INT(useOwnMat, false)};
+#undef SP_OBJECT_INT
 
 long IntValue(const HostElementRecord& r, const IntField& f) {
   switch (f.size) {
@@ -303,12 +310,14 @@ int CompareObjects(IFramePlankHandler& first, IFramePlankHandler& second, const 
   }
   if (int c = Beyond(a.object.angle, b.object.angle, kGroupAngleTolerance)) return c;
   if (int c = Beyond(a.object.level, b.object.level, kGroupLengthTolerance)) return c;
-  for (int offset : {160, 168})
+  for (int offset : {int(offsetof(HostObjectPart, xRatio)), int(offsetof(HostObjectPart, yRatio))})
     if (Compared(ignore, offset, sizeof(double)))
       if (int c = Beyond(FieldAt<double>(a, offset), FieldAt<double>(b, offset), kGroupLengthTolerance)) return c;
   if (int c = first.GetId().compare(second.GetId())) return c < 0 ? -1 : 1;
-  for (int offset : {208, 216, 224})
-    if (int c = Beyond(FieldAt<double>(a, offset), FieldAt<double>(b, offset), kGroupFineTolerance)) return c;
+  for (const auto& [x, y] : {std::make_pair(a.object.extra1, b.object.extra1),
+                             std::make_pair(a.object.extra2, b.object.extra2),
+                             std::make_pair(a.object.extra3, b.object.extra3)})
+    if (int c = Beyond(x, y, kGroupFineTolerance)) return c;
   if (int c = Beyond(a.object.pos.x, b.object.pos.x, kGroupLengthTolerance)) return c;
   return Beyond(a.object.pos.y, b.object.pos.y, kGroupLengthTolerance);
 }

@@ -113,4 +113,65 @@ TEST_F(ElemBase_, SaveElemAnswersAndTheHostCallsItMakes) {
   }
 }
 
+// A saved element flagged to come to the front gets the host's bring-to-front in
+// the same step; elements already in front, unsaved ones and dry runs do not.
+TEST_F(ElemBase_, BringToFrontFollowsASave) {
+  using Slot = HostAPI::Slot;
+  const auto hostOrder = [](const API_Guid& g) {
+    HostElementRecord rec{};
+    kl::GetElemByGuidX(0, g, rec);
+    return int(rec.object.drwIndex);
+  };
+  const API_Guid back = Test().Create(SpHost::MakeObject(part, {3, 0}, 0, 1, 0.1));  // for the sweep
+  ASSERT_LT(hostOrder(plank), 14);
+  const struct Case {
+    const char* name;
+    bool newElement;
+    std::function<void(SaveHandler&)> edit;
+    bool doSave;
+    int answer;
+    int tools;      // 'OFR0' calls
+    int order;      // the host's drawing order afterwards (-1: as before)
+    bool flagLeft;  // the flag is still set
+  } cases[] = {
+      {"nothing to save", false, [](SaveHandler&) {}, true, kSaveNothing, 0, -1, true},
+      {"dry run", false, Widen, false, kSaveChanged, 0, -1, true},
+      {"new", true, [](SaveHandler&) {}, true, kSaveCreated, 1, 14, false},
+      {"changed", false, Widen, true, kSaveChanged, 1, 14, false},
+      {"already in front", false, Widen, true, kSaveChanged, 0, 14, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameOpEnv env;
+    std::unique_ptr<SaveHandler> h = c.newElement ? New() : Open(plank);
+    c.edit(*h);
+    h->flags |= kElemFlagBringToFront;
+    const int before = c.newElement ? 0 : hostOrder(h->Guid());
+    int answer = -1;
+    const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { answer = h->SaveElem(c.doSave, true); });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), int(Slot::HostElementTool)), c.tools);
+    EXPECT_EQ((h->flags & kElemFlagBringToFront) != 0, c.flagLeft);
+    if (!IsNullGuid(h->Guid())) {
+      EXPECT_EQ(hostOrder(h->Guid()), c.order < 0 ? before : c.order);
+    }
+    if (c.tools != 0) {
+      EXPECT_EQ(h->Elem().object.drwIndex, 14) << "the handler's record follows the host";
+    }
+    env.End();
+  }
+  // A refused bring-to-front fails the command as a whole, like a refused save.
+  AllowUnansweredPrompts();
+  const SpTest::SweepReport r = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv& env) {
+    HostElementRecord rec{};
+    kl::GetElemByGuidX(0, back, rec);
+    auto h = std::make_unique<SaveHandler>();
+    h->OpenElem(&rec);
+    Widen(*h);
+    h->flags |= kElemFlagBringToFront;
+    env.GetContainer().Add(std::move(h));
+  });
+  EXPECT_GT(r.failures, 0u);
+}
+
 }  // namespace

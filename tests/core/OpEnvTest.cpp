@@ -191,30 +191,44 @@ TEST_F(OpEnv_, SaveElemAnswersWhatItWrites) {
 }
 
 TEST_F(OpEnv_, CheckLayerRefusesReportsOnceAndRestoresWhatItShowed) {
+  constexpr Int16 kHidden = HostLayerFlag::Hidden, kLocked = HostLayerFlag::Locked,
+                  kNotMine = HostLayerFlag::NotMine, kApart = HostLayerFlag::HiddenApart;
   const struct {
     Int16 flags;
     bool report;
+    bool clearApart;  // the second hiding flag is cleared as well
     bool ok;
     Int16 during;  // the layer's flags while the environment is open
   } cases[] = {
-      {0x00, true, true, 0x00},  {0x01, true, true, 0x00},  {0x01, false, true, 0x00},
-      {0x02, true, false, 0x02}, {0x02, false, true, 0x02}, {0x04, true, false, 0x04},
-      {0x04, false, true, 0x04}, {0x10, true, true, 0x10},  {0x11, true, true, 0x10},
+      {0, true, false, true, 0},
+      {kHidden, true, false, true, 0},
+      {kHidden, false, false, true, 0},
+      {kLocked, true, false, false, kLocked},
+      {kLocked, false, false, true, kLocked},
+      {kNotMine, true, false, false, kNotMine},
+      {kNotMine, false, false, true, kNotMine},
+      {kApart, true, false, true, kApart},
+      {kHidden | kApart, true, false, true, kApart},
+      {kApart, true, true, true, 0},
+      {kHidden | kApart, true, true, true, 0},
+      {kLocked | kApart, true, true, false, kLocked | kApart},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " report " << c.report);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " report " << c.report << " clear " << c.clearApart);
     HostAttributeRecord layer{};
     layer.header.typeID = HostAttrType::Layer;
-    std::snprintf(layer.header.name, sizeof layer.header.name, "L%x%d", c.flags, int(c.report));
+    std::snprintf(layer.header.name, sizeof layer.header.name, "L%x%d%d", c.flags, int(c.report), int(c.clearApart));
     layer.header.flags = c.flags;
+    layer.layer.setting = 3;  // the integer after the header is the layer's own: never touched
     ASSERT_EQ(HostAttributeCreate(&layer, nullptr), NoError);
     {
       CFrameOpEnv env;
-      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, false), c.ok);
-      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, false), c.ok);
+      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, c.clearApart), c.ok);
+      EXPECT_EQ(env.CheckLayer(layer.header.index, c.report, c.clearApart), c.ok);
       HostAttributeRecord now = layer;
       ASSERT_EQ(HostAttributeGet(&now), NoError);
       EXPECT_EQ(now.header.flags, c.during);
+      EXPECT_EQ(now.layer.setting, 3);
       env.End();
       ASSERT_EQ(HostAttributeGet(&now), NoError);
       EXPECT_EQ(now.header.flags, c.flags) << "restored";
@@ -223,18 +237,9 @@ TEST_F(OpEnv_, CheckLayerRefusesReportsOnceAndRestoresWhatItShowed) {
   const std::string log = LogText();
   EXPECT_EQ(log.find("You may not edit the selected layer"), log.rfind("You may not edit the selected layer"))
       << "reported once per environment";
-  EXPECT_NE(log.find("Layer L21 is locked."), std::string::npos);
+  EXPECT_NE(log.find("Layer L210 is locked."), std::string::npos);
   CFrameOpEnv env;
   EXPECT_FALSE(env.CheckLayer(999, false, false)) << "a layer that cannot be read takes no write";
-  HostAttributeRecord extra{};
-  extra.header.typeID = HostAttrType::Layer;
-  std::snprintf(extra.header.name, sizeof extra.header.name, "Extra");
-  extra.header.flags = 0x11;
-  ASSERT_EQ(HostAttributeCreate(&extra, nullptr), NoError);
-  EXPECT_TRUE(env.CheckLayer(extra.header.index, true, true));
-  HostAttributeRecord now = extra;
-  ASSERT_EQ(HostAttributeGet(&now), NoError);
-  EXPECT_EQ(now.header.flags, 0) << "0x10 cleared beside 0x01 when asked";
 }
 
 TEST_F(OpEnv_, ASaveOnARefusedLayerFailsTheWholeCommand) {
@@ -392,15 +397,28 @@ TEST_F(OpEnvHelpers_, TempLayerIsMadeOnceAndShown) {
   ASSERT_EQ(HostAttributeGet(&rec), NoError);
   EXPECT_STREQ(rec.header.name, "ZZSparvikTemp");
   EXPECT_EQ(env.GetTempLayer(), made) << "kept by the environment";
-  rec.header.flags = HostLayerFlag::Hidden;
-  ASSERT_EQ(HostAttributeModify(&rec, nullptr), NoError);
-  CFrameOpEnv next;
-  next.End();
   env.End();
-  CFrameOpEnv later;
-  EXPECT_EQ(later.GetTempLayer(), made);
-  ASSERT_EQ(HostAttributeGet(&rec), NoError);
-  EXPECT_EQ(rec.header.flags & HostLayerFlag::Hidden, 0) << "a hidden temporary layer is shown again";
+  // A hidden layer, or one whose setting after the header is not 0, is put back to
+  // its plain state; the layer's intersection group is not the command's to change.
+  const struct {
+    Int16 flags;
+    Int32 setting;
+  } cases[] = {{HostLayerFlag::Hidden, 0}, {0, 3}, {HostLayerFlag::Hidden, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " setting " << c.setting);
+    rec.header.flags = c.flags;
+    rec.layer.setting = c.setting;
+    rec.layer.conClassId = 7;
+    ASSERT_EQ(HostAttributeModify(&rec, nullptr), NoError);
+    CFrameOpEnv later;
+    EXPECT_EQ(later.GetTempLayer(), made);
+    later.End();
+    HostAttributeRecord now = rec;
+    ASSERT_EQ(HostAttributeGet(&now), NoError);
+    EXPECT_EQ(now.header.flags & HostLayerFlag::Hidden, 0) << "shown again";
+    EXPECT_EQ(now.layer.setting, 0);
+    EXPECT_EQ(now.layer.conClassId, 7);
+  }
 }
 
 TEST_F(OpEnvHelpers_, OncePerEnvironmentNotesAndTheSelectionAtTheEnd) {

@@ -408,7 +408,9 @@ TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
   CFrameOpEnv env;
   HostElementRecord source{};
   kl::GetElemByGuidX(0, wall, source);
-  source.wall.structureKind = 2;  // profiled: copied as a basic wall
+  source.wall.structureKind = 2;  // profiled: copied as a basic wall without profiles
+  source.wall.profile = 3;
+  source.wall.profile2 = 4;
   Receiver receiver;
   std::vector<CklgeoPolyList> cuts(2);
   const kl::SectionVec point{2, 5, 1}, normal{1, 0, 0}, xDir{0, 1, 0};
@@ -429,6 +431,8 @@ TEST_F(PlankContainer_, AnOutlineCopyLiesOnTheTemporaryLayerAsAPlainWall) {
     EXPECT_NE(copy.header.guid, wall);
     EXPECT_EQ(stored.header.layer, env.GetTempLayer());
     EXPECT_EQ(stored.wall.structureKind, 0);
+    EXPECT_EQ(stored.wall.profile, 0);
+    EXPECT_EQ(stored.wall.profile2, 0);
     EXPECT_EQ(cuts[i].size(), 1u) << "the wall's section";
   }
   Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_GENERAL, 1);

@@ -126,8 +126,10 @@ class CFrameElemBase {
   bool GetCutPlaneZ(double& z, bool projection);
 
   // 0 nothing to do, 1 changed, 2 created, 3 deleted; doSave false only answers
-  // what a save would do. Throws kl::CAcadException when the host refuses the
-  // create, the change, the layer or the data write.
+  // what a save would do. A saved element flagged kElemFlagBringToFront is brought
+  // to the front in the same step (drawing order 14) and the flag cleared. Throws
+  // kl::CAcadException when the host refuses the create, the change, the layer, the
+  // data write or the bring-to-front.
   int SaveElem(bool doSave, bool checkDelete);
 
   UInt32 kindMask = kElemKindHost;
@@ -150,6 +152,7 @@ class CFrameElemBase {
   void CheckLayerX();
   void CreateX();
   void WriteOwnDataX(int result);
+  void BringToFrontX();
 
   HostElementRecord elem_{};
   HostElementMask mask_{};

@@ -45,9 +45,6 @@
 #include "KlHost/Roofs.hpp"
 #include "KlHost/StoryInfo.hpp"
 
-// Layer flag that the temporary layer and hidden layers may carry beside 0x01.
-constexpr Int16 kLayerFlagExtra = 0x10;
-
 // Limits of the CNC machines, read once per environment from the materials file.
 struct CFrameCncLimits {
   bool loaded = false;
@@ -112,10 +109,14 @@ class CFrameOpEnv {
   UInt32 FailedSaves() const { return failedSaves_; }
   void CountSkippedSave() { ++failedSaves_; }
 
-  // Whether an element on the layer may be written; see the .cpp.
-  bool CheckLayer(Int32 layer, bool report, bool alsoClearExtra);
+  // Whether an element on the layer may be written: false for a layer that cannot
+  // be read and, with report, for a locked or another member's layer (logged once).
+  // A hidden layer is shown for the command (with alsoClearApart also its second
+  // hiding flag, HostLayerFlag::HiddenApart) and given back when the environment ends.
+  bool CheckLayer(Int32 layer, bool report, bool alsoClearApart);
 
-  // Index of the temporary layer, created when missing and made visible; throws
+  // Index of the temporary layer, created when missing and made visible with its
+  // setting after the header back at 0 (its plain state); throws
   // kl::CAcadException "Creating temp layer %s failed" / "Editing temp layer %s failed".
   Int32 GetTempLayer();
   // "settings/cnclimits" of the materials file, read on the first call.

@@ -1,7 +1,8 @@
 // Single-pass XML text parser into the node model.
 //
 // One recursive call per element, bounded by XMLItem::kMaxDepth. The text is read
-// once; names, values and texts are copied out. Problems are an error number with
+// once; names, values and texts are copied into the document's arena, entities
+// decoded on the way (a decoded text is never longer than its source). Problems are an error number with
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
@@ -34,8 +35,6 @@ const NamedEntity kNamedEntities[] = {
     {"amp;", 4, '&'}, {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"quot;", 5, '"'}, {"apos;", 5, '\''}};
 
 constexpr unsigned long kMaxCodePoint = 0x10FFFF;
-// First capacity of a node's attribute array: most data-file elements have a few.
-constexpr std::size_t kFirstAttrBlock = 4;
 
 enum Tok { kEnd, kClear, kQuoted, kShortClose, kEndTagOpen, kDeclOpen, kTagOpen, kEquals, kTagClose, kText };
 
@@ -54,20 +53,28 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
 }
 
 
-// Bytes that end a text token: the terminator, whitespace, "<", "=", ">" and "/"
-// (which ends it only when ">" follows).
-struct StopTable {
-  bool stop[256] = {};
-  StopTable() {
-    static const unsigned char kStops[] = {0, ' ', '\t', '\r', '\n', '<', '=', '>', '/'};
-    for (unsigned char c : kStops) stop[c] = true;
-  }
+// Byte classes of the scanner, one table lookup per byte.
+enum : unsigned char {
+  kClassWs = 1,        // white space
+  kClassTextStop = 2,  // ends a text token: terminator, white space, "<", "=", ">", "/"
+                       // (which ends it only when ">" follows)
+  kClassQuoteStop = 4, // may end a quoted value: terminator, quotes and "<"
 };
-const StopTable kTextStops;
+struct ClassTable {
+  unsigned char c[256] = {};
+  ClassTable() {
+    for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kClassWs;
+    for (unsigned char b : {'\0', ' ', '\t', '\r', '\n', '<', '=', '>', '/'}) c[b] |= kClassTextStop;
+    for (unsigned char b : {'\0', '"', '\'', '<'}) c[b] |= kClassQuoteStop;
+  }
+  bool Is(char b, unsigned char cls) const { return (c[static_cast<unsigned char>(b)] & cls) != 0; }
+};
+const ClassTable kClasses;
 
 class Parser {
  public:
-  explicit Parser(const char* text) : text_(text), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
+  Parser(const char* text, XmlArena& arena)
+      : text_(text), arena_(arena), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
 
   // Parses the content of the nameless root.
   void ParseRoot(XMLItemData* root) {
@@ -98,37 +105,69 @@ class Parser {
   }
 
   Token NextToken() {
-    while (IsWs(text_[pos_])) ++pos_;
-    Token t{kEnd, pos_, 0, -1};
     const char* p = text_ + pos_;
-    if (*p == '\0') return t;
-    for (int r = 0; *p == '<' && r < 4; ++r) {  // every open mark starts with '<'
-      if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
-        t.kind = kClear;
-        t.clearRow = r;
-        pos_ += kClearRows[r].openLen;
-        return t;
-      }
-    }
+    while (kClasses.Is(*p, kClassWs)) ++p;
+    pos_ = static_cast<std::size_t>(p - text_);
+    Token t{kEnd, pos_, 0, -1};
     char c = *p;
-    if (c == '"' || c == '\'') {
-      std::size_t q = pos_ + 1;
-      while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
-      if (text_[q] == c) {
-        t.kind = kQuoted;
-        t.len = q + 1 - pos_;
-        pos_ = q + 1;
+    switch (c) {
+      case '\0':
         return t;
+      case '<': {
+        // Clear sections open with "<!" or "<P"; their marks are tried in table order.
+        char n = p[1];
+        if (n == '!' || n == 'p' || n == 'P') {
+          for (int r = 0; r < 4; ++r) {
+            if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
+              t.kind = kClear;
+              t.clearRow = r;
+              pos_ += kClearRows[r].openLen;
+              return t;
+            }
+          }
+        }
+        if (n == '/') return Fixed(t, kEndTagOpen, 2);
+        if (n == '?') return Fixed(t, kDeclOpen, 2);
+        return Fixed(t, kTagOpen, 1);
       }
-      return ReadText(t);
+      case '"':
+      case '\'': {
+        std::size_t q = pos_ + 1;
+        if (utf8_) {
+          while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
+        } else {
+          for (;;) {
+            // Four bytes a round: values are mostly longer than that.
+            if (kClasses.Is(text_[q], kClassQuoteStop)) break;
+            if (kClasses.Is(text_[q + 1], kClassQuoteStop)) { q += 1; break; }
+            if (kClasses.Is(text_[q + 2], kClassQuoteStop)) { q += 2; break; }
+            if (kClasses.Is(text_[q + 3], kClassQuoteStop)) { q += 3; break; }
+            q += 4;
+          }
+          // The other quote mark belongs to the value.
+          while (text_[q] != c && text_[q] != '<' && text_[q] != '\0') {
+            ++q;
+            while (!kClasses.Is(text_[q], kClassQuoteStop)) ++q;
+          }
+        }
+        if (text_[q] == c) {
+          t.kind = kQuoted;
+          t.len = q + 1 - pos_;
+          pos_ = q + 1;
+          return t;
+        }
+        return ReadText(t);
+      }
+      case '/':
+        if (p[1] == '>') return Fixed(t, kShortClose, 2);
+        return ReadText(t);
+      case '=':
+        return Fixed(t, kEquals, 1);
+      case '>':
+        return Fixed(t, kTagClose, 1);
+      default:
+        return ReadText(t);
     }
-    if (c == '/' && p[1] == '>') return Fixed(t, kShortClose, 2);
-    if (c == '<' && p[1] == '/') return Fixed(t, kEndTagOpen, 2);
-    if (c == '<' && p[1] == '?') return Fixed(t, kDeclOpen, 2);
-    if (c == '<') return Fixed(t, kTagOpen, 1);
-    if (c == '=') return Fixed(t, kEquals, 1);
-    if (c == '>') return Fixed(t, kTagClose, 1);
-    return ReadText(t);
   }
 
   Token Fixed(Token t, Tok kind, std::size_t n) {
@@ -145,10 +184,17 @@ class Parser {
 
   Token ReadText(Token t) {
     std::size_t q = pos_;
-    for (;;) {
-      unsigned char c = static_cast<unsigned char>(text_[q]);
-      if (kTextStops.stop[c] && (c != '/' || text_[q + 1] == '>')) break;
-      q += Len(text_ + q);
+    if (utf8_) {
+      for (;;) {
+        char c = text_[q];
+        if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
+        q += Len(text_ + q);
+      }
+    } else {
+      for (;; ++q) {
+        if (!kClasses.Is(text_[q], kClassTextStop)) continue;
+        if (text_[q] != '/' || text_[q + 1] == '>') break;
+      }
     }
     if (q == pos_) q += Len(text_ + q);  // never an empty token
     t.kind = kText;
@@ -157,9 +203,13 @@ class Parser {
     return t;
   }
 
-  // Decodes entities of len bytes at s into out; false (error 14) on a bad one.
-  bool Decode(const char* s, std::size_t len, std::string& out) {
-    out.clear();
+  // Decodes entities of len bytes at s into a new terminated arena string; null
+  // (error 14) on a bad entity.
+  const char* Decode(const char* s, std::size_t len) {
+    const void* firstAmp = std::memchr(s, '&', len);
+    if (firstAmp == nullptr) return arena_.CopyString(s, len);
+    char* out = static_cast<char*>(arena_.Alloc(len + 1));
+    std::size_t o = 0;
     std::size_t i = 0;
     while (i < len) {
       if (s[i] != '&') {
@@ -177,7 +227,8 @@ class Parser {
           }
           end = j < len ? j : len;
         }
-        out.append(s + i, end - i);
+        std::memcpy(out + o, s + i, end - i);
+        o += end - i;
         i = end;
         continue;
       }
@@ -197,19 +248,23 @@ class Parser {
                   : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                   : -1;
-          if (d < 0) return false;
+          if (d < 0) return nullptr;
           value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
-          if (value > kMaxCodePoint) return false;
+          if (value > kMaxCodePoint) return nullptr;
           ++digits;
           ++j;
         }
-        if (j >= len || digits == 0 || value == 0) return false;
+        if (j >= len || digits == 0 || value == 0) return nullptr;
         if (utf8_) {
-          if (value >= 0xD800 && value <= 0xDFFF) return false;
-          GS::AppendUtf8(out, static_cast<char32_t>(value));
+          if (value >= 0xD800 && value <= 0xDFFF) return nullptr;
+          // A reference is at least as long as its UTF-8 form ("&#128;" for two bytes).
+          std::string u;
+          GS::AppendUtf8(u, static_cast<char32_t>(value));
+          std::memcpy(out + o, u.data(), u.size());
+          o += u.size();
         } else {
-          if (value > 0xFF) return false;
-          out += static_cast<char>(value);
+          if (value > 0xFF) return nullptr;
+          out[o++] = static_cast<char>(value);
         }
         i = j + 1;
         continue;
@@ -217,15 +272,16 @@ class Parser {
       bool found = false;
       for (const NamedEntity& e : kNamedEntities) {
         if (rest >= e.len + 1 && StartsNoCase(s + i + 1, e.name, e.len)) {
-          out += e.ch;
+          out[o++] = e.ch;
           i += e.len + 1;
           found = true;
           break;
         }
       }
-      if (!found) return false;
+      if (!found) return nullptr;
     }
-    return true;
+    out[o] = '\0';
+    return out;
   }
 
   bool Flush(XMLItemData* node, std::size_t end) {
@@ -238,11 +294,24 @@ class Parser {
       while (b > a && IsWs(text_[b - 1])) --b;
     }
     if (a == b) return true;  // an empty text block would carry nothing
-    std::string decoded;
-    if (!Decode(text_ + a, b - a, decoded)) return false;
-    node->order.push_back(static_cast<Int32>(node->texts.size()) * 4 + kKindText);
-    node->texts.push_back(std::move(decoded));
+    const char* decoded = Decode(text_ + a, b - a);
+    if (decoded == nullptr) return false;
+    node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
+    node->texts.push_back(arena_, decoded);
     return true;
+  }
+
+  // A new last child of node, from the document's arena.
+  XMLItemData* NewChild(XMLItemData* node, const char* name, std::size_t nameLen, bool declaration) {
+    XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
+    child->doc = node->doc;  // no document merges while parsing
+    child->name = arena_.CopyString(name, nameLen);
+    child->hasName = true;
+    child->declaration = declaration;
+    child->parent = node;
+    node->order.push_back(arena_, static_cast<Int32>(node->children.size()) * 4 + kKindChild);
+    node->children.push_back(arena_, child);
+    return child;
   }
 
   void StartPending() {
@@ -250,16 +319,14 @@ class Parser {
     hasPending_ = true;
   }
 
-  bool AddAttribute(XMLItemData* node, const std::string& name, const char* value, std::size_t valueLen,
-                    bool hasValue) {
-    if (node->attrs.empty()) node->attrs.reserve(kFirstAttrBlock);
-    node->attrs.emplace_back();
-    XMLItemAttr& attr = node->attrs.back();
-    attr.name.assign(name.data(), name.size());
+  bool AddAttribute(XMLItemData* node, const char* name, std::size_t nameLen, const char* value,
+                    std::size_t valueLen, bool hasValue) {
+    XMLItemAttr attr{arena_.CopyString(name, nameLen), nullptr};
     if (hasValue) {
-      if (!Decode(value, valueLen, attr.value)) return false;
-      attr.hasValue = true;
+      attr.value = Decode(value, valueLen);
+      if (attr.value == nullptr) return false;
     }
+    node->attrs.push_back(arena_, attr);
     return true;
   }
 
@@ -277,27 +344,29 @@ class Parser {
   // them costs a reallocation per element and gains little).
   static void Complete(XMLItemData*) {}
 
-  bool EndNameMatches(const std::string& endName, const XMLItemData* node) const {
+  bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node) const {
     if (!node->hasName) return false;
-    const std::string& n = node->name;
-    if (endName.size() < n.size()) return false;
-    if (!StartsNoCase(endName.c_str(), n.c_str(), n.size())) return false;
-    if (endName.size() == n.size()) return true;
-    char c = endName[n.size()];
+    std::size_t n = std::strlen(node->name);
+    if (endLen < n) return false;
+    if (!StartsNoCase(endName, node->name, n)) return false;
+    if (endLen == n) return true;
+    char c = endName[n];
     return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
   }
 
   // Inside the start tag, right after the element's name.
   Result ParseStartTag(XMLItemData* node, int depth) {
     enum { kName, kEq, kValue } state = kName;
-    std::string pendingName;
+    const char* pendingName = nullptr;  // in the text
+    std::size_t pendingLen = 0;
     for (;;) {
       Token t = NextToken();
       if (t.kind == kEnd) return AtEnd(node, false);
       switch (state) {
         case kName:
           if (t.kind == kText) {
-            pendingName.assign(text_ + t.start, t.len);
+            pendingName = text_ + t.start;
+            pendingLen = t.len;
             state = kEq;
           } else if (t.kind == kTagClose) {
             StartPending();
@@ -312,12 +381,13 @@ class Parser {
           break;
         case kEq:
           if (t.kind == kText) {
-            if (!AddAttribute(node, pendingName, nullptr, 0, false)) return Fail(kXmlBadEntity);
-            pendingName.assign(text_ + t.start, t.len);
+            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) return Fail(kXmlBadEntity);
+            pendingName = text_ + t.start;
+            pendingLen = t.len;
           } else if (t.kind == kTagClose || t.kind == kShortClose) {
             StartPending();
-            if (node->declaration && !pendingName.empty() && pendingName.back() == '?') pendingName.pop_back();
-            if (!pendingName.empty() && !AddAttribute(node, pendingName, nullptr, 0, false)) {
+            if (node->declaration && pendingLen > 0 && pendingName[pendingLen - 1] == '?') --pendingLen;
+            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) {
               return Fail(kXmlBadEntity);
             }
             if (t.kind == kShortClose) {
@@ -340,8 +410,8 @@ class Parser {
               ++v;
               n -= 2;
             }
-            if (!AddAttribute(node, pendingName, v, n, true)) return Fail(kXmlBadEntity);
-            pendingName.clear();
+            if (!AddAttribute(node, pendingName, pendingLen, v, n, true)) return Fail(kXmlBadEntity);
+            pendingLen = 0;
             state = kName;
           } else {
             return Fail(kXmlUnexpectedToken);
@@ -355,7 +425,10 @@ class Parser {
     for (;;) {
       // Content tokens other than those starting with '<' are only pending text, and
       // none of them reaches past a '<'; in single-byte mode jump to the next one.
-      if (!utf8_) pos_ += std::strcspn(text_ + pos_, "<");
+      if (!utf8_) {
+        const char* lt = std::strchr(text_ + pos_, '<');
+        pos_ = lt != nullptr ? static_cast<std::size_t>(lt - text_) : pos_ + std::strlen(text_ + pos_);
+      }
       Token t = NextToken();
       switch (t.kind) {
         case kText:
@@ -370,11 +443,11 @@ class Parser {
           Token name = NextToken();
           if (name.kind != kText) return Fail(kXmlTagWithoutName);
           if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep);
-          XMLItemData* child = AddChildNode(node, text_ + name.start, name.len, t.kind == kDeclOpen);
+          XMLItemData* child = NewChild(node, text_ + name.start, name.len, t.kind == kDeclOpen);
           if (ParseStartTag(child, depth + 1) == kStop) return kStop;
           if (hasMismatch_) {
             if (isRoot) return Fail(kXmlStrayEndTag);
-            if (EndNameMatches(mismatch_, node)) hasMismatch_ = false;
+            if (EndNameMatches(mismatch_, mismatchLen_, node)) hasMismatch_ = false;
             Complete(node);
             return kDone;
           }
@@ -387,11 +460,11 @@ class Parser {
           Token close = NextToken();
           if (close.kind != kTagClose) return Fail(kXmlBadEndTag);
           StartPending();
-          std::string endName(text_ + name.start, name.len);
-          if (!EndNameMatches(endName, node)) {
+          if (!EndNameMatches(text_ + name.start, name.len, node)) {
             error = kXmlMissingEndTag;
             errorPos = pos_;
-            mismatch_ = endName;
+            mismatch_ = text_ + name.start;
+            mismatchLen_ = name.len;
             hasMismatch_ = true;
           }
           Complete(node);
@@ -424,9 +497,9 @@ class Parser {
       if (end != nullptr) after = end + std::strlen(close);
     }
     if (end == nullptr) return false;
-    node->order.push_back(static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    node->clears.push_back(XMLItemClear{std::string(start, static_cast<std::size_t>(end - start)),
-                                        kClearRows[row].open, close});
+    node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
+    node->clears.push_back(arena_, XMLItemClear{arena_.CopyString(start, static_cast<std::size_t>(end - start)),
+                                                kClearRows[row].open, close});
     pos_ = static_cast<std::size_t>(after - text_);
     return true;
   }
@@ -446,12 +519,14 @@ class Parser {
   }
 
   const char* text_;
+  XmlArena& arena_;
   const bool utf8_;
   const bool drop_;
   std::size_t pos_ = 0;
   std::size_t pending_ = 0;
   bool hasPending_ = false;
-  std::string mismatch_;
+  const char* mismatch_ = nullptr;  // the end tag's name in the text
+  std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
 };
 
@@ -484,8 +559,11 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
     st.error = kXmlNoText;
     return XMLItem();
   }
-  XMLItem root = Adopt(NewNode(nullptr, false));
-  Parser parser(text);
+  // The arena's first block fits most of the document: nodes and their arrays take
+  // about as much again as the text, and fewer blocks mean fewer allocations.
+  std::size_t length = std::strlen(text);
+  XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
+  Parser parser(text, ArenaOf(root.Data()));
   parser.ParseRoot(root.Data());
   st.error = parser.error;
 

@@ -52,8 +52,8 @@ Filter ParseFilter(const char* begin, const char* end) {
 bool Passes(const XMLItemData* child, const Filter& f) {
   if (f.kind != Filter::kAttr) return true;
   for (const XMLItemAttr& a : child->attrs) {
-    if (NameEquals(a.name.c_str(), f.key.c_str())) {
-      return a.hasValue && a.value.size() == f.value.size() && a.value.compare(0, a.value.size(), f.value.c_str()) == 0;
+    if (NameEquals(a.name, f.key.c_str())) {
+      return a.value != nullptr && f.value == a.value;
     }
   }
   return false;
@@ -67,7 +67,7 @@ XMLItemData* FindStep(const XMLItemData* node, const std::string& name, const Fi
     wanted = f.index == 0 ? 1 : f.index;
   }
   for (XMLItemData* c : node->children) {
-    if (!NameEquals(c->name.c_str(), name.c_str()) || !Passes(c, f)) continue;
+    if (!NameEquals(c->name, name.c_str()) || !Passes(c, f)) continue;
     if (--wanted == 0) return c;
   }
   return nullptr;
@@ -107,15 +107,15 @@ XMLItemData* Walk(XMLItemData* start, const char* path) {
 }
 
 XMLItem Share(XMLItemData* d) {
-  if (d != nullptr) ++d->refs;
+  RetainNode(d);
   return XMLItem::Adopt(d);
 }
 
 const char* NodeText(const XMLItemData* d, bool withClear) {
-  if (!d->texts.empty()) return d->texts.front().c_str();
+  if (!d->texts.empty()) return d->texts.front();
   if (withClear) {
     for (const XMLItemClear& c : d->clears) {
-      if (std::strcmp(c.open, "<![CDATA[") == 0) return c.value.c_str();
+      if (std::strcmp(c.open, "<![CDATA[") == 0) return c.value;
     }
   }
   return "";

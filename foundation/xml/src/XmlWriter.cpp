@@ -84,10 +84,10 @@ void WriteContent(Sink& s, const XMLItemData* d, int depth, bool formatted) {
         WriteNode(s, d->children[index], depth, formatted);
         break;
       case kKindText: {
-        const std::string& text = d->texts[index];
-        if (text.empty()) break;
+        const char* text = d->texts[index];
+        if (*text == '\0') break;
         if (formatted) s.Tabs(depth);
-        s.Escaped(text.c_str());
+        s.Escaped(text);
         if (formatted) s.Put('\n');
         break;
       }
@@ -95,7 +95,7 @@ void WriteContent(Sink& s, const XMLItemData* d, int depth, bool formatted) {
         const XMLItemClear& c = d->clears[index];
         if (formatted) s.Tabs(depth);
         s.Put(c.open);
-        s.Put(c.value.c_str(), c.value.size());
+        s.Put(c.value);
         s.Put(c.close);
         if (formatted) s.Put('\n');
         break;
@@ -107,21 +107,22 @@ void WriteContent(Sink& s, const XMLItemData* d, int depth, bool formatted) {
 }
 
 void WriteNode(Sink& s, const XMLItemData* d, int depth, bool formatted) {
-  if (!d->hasName || d->name.empty()) {
+  if (!d->hasName || *d->name == '\0') {
     WriteContent(s, d, depth, formatted);
     return;
   }
   if (formatted) s.Tabs(depth);
   s.Put('<');
   if (d->declaration) s.Put('?');
-  s.Put(d->name.c_str(), d->name.size());
+  std::size_t nameLen = std::strlen(d->name);
+  s.Put(d->name, nameLen);
   for (const XMLItemAttr& a : d->attrs) {
-    if (a.name.empty()) continue;
+    if (*a.name == '\0') continue;
     s.Put(' ');
-    s.Put(a.name.c_str(), a.name.size());
-    if (a.hasValue) {
+    s.Put(a.name);
+    if (a.value != nullptr) {
       s.Put("=\"", 2);
-      s.Escaped(a.value.c_str());
+      s.Escaped(a.value);
       s.Put('"');
     }
   }
@@ -141,7 +142,7 @@ void WriteNode(Sink& s, const XMLItemData* d, int depth, bool formatted) {
   WriteContent(s, d, depth + 1, formatted);
   if (formatted) s.Tabs(depth);
   s.Put("</", 2);
-  s.Put(d->name.c_str(), d->name.size());
+  s.Put(d->name, nameLen);
   s.Put('>');
   if (formatted) s.Put('\n');
 }

@@ -23,20 +23,10 @@
 namespace kl {
 namespace {
 
-constexpr int kSizeAOffset = 160;   // double: the object's size A
-constexpr int kSizeBOffset = 168;   // double: the object's size B
-constexpr int kOwnLineTypeOffset = 137;  // byte: the object uses its own line type
-constexpr int kOwnMaterialOffset = 138;  // byte: the object uses its own material
 constexpr std::size_t kMessageMax = 512;
 constexpr double kTwoTo32 = 4294967296.0;
 
 bool Is(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
-
-double ReadDouble(const HostElementRecord& e, int offset) {
-  double v;
-  std::memcpy(&v, e.bytes + offset, sizeof v);
-  return v;
-}
 
 Int32 NumberDifference(double current, double wanted) { return current > wanted ? 1 : -1; }
 
@@ -75,11 +65,11 @@ bool CAcadXmlToElem::ObjectField(const XMLItem& node, const char* name, const ch
   *handled = false;
   if (element_ == nullptr || element_->header.typeID != HostElemType::Object) return false;
   if (Is(name, "a") || Is(name, "b")) {
-    const int offset = Is(name, "a") ? kSizeAOffset : kSizeBOffset;
+    double& size = Is(name, "a") ? element_->object.xRatio : element_->object.yRatio;
     const double value = ParseNumberX(node, text);
-    const double current = ReadDouble(*element_, offset);
+    const double current = size;
     if (!compareMode_)
-      std::memcpy(element_->bytes + offset, &value, sizeof value);
+      size = value;
     else if (std::fabs(current - value) > kValueTolerance)
       NoteDifference(NumberDifference(current, value));
     return true;  // the parameter of that name follows
@@ -101,12 +91,12 @@ bool CAcadXmlToElem::ObjectField(const XMLItem& node, const char* name, const ch
     return true;
   }
   if (Is(name, "#useobjlinetype") || Is(name, "#useobjmat")) {
-    const int offset = Is(name, "#useobjlinetype") ? kOwnLineTypeOffset : kOwnMaterialOffset;
+    UInt8& own = Is(name, "#useobjlinetype") ? element_->object.useOwnLtype : element_->object.useOwnMat;
     const UInt8 value = ParseNumberX(node, text) != 0.0 ? 1 : 0;
     if (!compareMode_)
-      element_->bytes[offset] = value;
-    else if (element_->bytes[offset] != value)
-      NoteDifference(Int32(element_->bytes[offset]) - Int32(value));
+      own = value;
+    else if (own != value)
+      NoteDifference(Int32(own) - Int32(value));
     *handled = true;
     return true;
   }

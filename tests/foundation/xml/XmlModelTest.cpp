@@ -88,6 +88,40 @@ TEST(XmlModel, AddChildNodeMovesAndRefusesCycles) {
   EXPECT_EQ(TextOf(a), "<a><loose/>t</a>");
 }
 
+// A document's memory lives while any handle on any of its nodes does: strings read
+// from a parsed subtree stay valid after the root's handle is gone, nodes and strings
+// added later belong to the same document, and a node moved into another document's
+// tree survives the release of both former owners' other handles.
+TEST(XmlModel, HandlesKeepTheirDocumentAlive) {
+  XmlOptionsScope options;
+  XMLItem kept;
+  const char* value = nullptr;
+  {
+    XMLItem root = XMLItem::Parse("<r><a k='v&amp;w'>t&lt;u<b/></a><c/></r>");
+    kept = root.GetChild(0);
+    value = kept.GetAttr("k");
+    kept.AddChild("added").AddText("new");
+    kept.SetAttr("changed", nullptr, "k");
+  }
+  EXPECT_STREQ(value, "v&w");  // the former string stays until the document goes
+  EXPECT_EQ(TextOf(kept), "<a k=\"changed\">t&lt;u<b/><added>new</added></a>");
+  XMLItem moved;
+  XMLItem target = XMLItem::CreateRoot("target");
+  {
+    XMLItem source = XMLItem::Parse("<s><m x='1'><n>deep</n></m></s>");
+    moved = source.GetChild(0);
+    target.AddChildNode(moved);
+    target.AddChildNode(kept);
+  }
+  kept.Release();
+  moved.Release();
+  EXPECT_EQ(TextOf(target), "<target><m x=\"1\"><n>deep</n></m><a k=\"changed\">t&lt;u<b/><added>new</added></a></target>");
+  XMLItem n = target.GetChildByPath("m/n");
+  target.Release();
+  EXPECT_STREQ(n.GetText(0), "deep");
+  EXPECT_TRUE(n.GetParent().IsEmpty());  // nothing holds its former parent
+}
+
 TEST(XmlModel, DetachWhileIterating) {
   XMLItem root = XMLItem::Parse("<r><i drop='1'/><i/><i drop='1'/><i drop='1'/><i/></r>");
   int visited = 0;

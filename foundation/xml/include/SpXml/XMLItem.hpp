@@ -1,12 +1,14 @@
-// XMLItem: a handle to a reference-counted XML node, with reading, editing, path
+// XMLItem: a handle to a node of an XML document, with reading, editing, path
 // queries, typed attribute getters, and the text parser and writer.
 //
 // The null handle is the empty node: every lookup that finds nothing returns it and
 // every operation accepts it (reads give 0, null or the empty node; edits do nothing).
-// Element and attribute names compare without regard to case. A child's parent
-// pointer owns nothing; the parent's child array owns one reference of each child,
-// so a subtree held by a handle survives its parent as a parentless tree. Strings
-// returned by getters belong to the node and stay valid until it changes or dies.
+// Element and attribute names compare without regard to case. A document owns the
+// memory of all its nodes and strings; any handle on any of its nodes keeps all of it
+// alive. A child's parent pointer owns nothing; the parent's child array holds one
+// reference of each child, so a subtree held by a handle survives its parent as a
+// parentless tree. Strings returned by getters stay valid while a handle on the
+// document lives (a changed string is a new copy; the old one stays until then).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -15,13 +17,13 @@
 
 struct XMLItemData;
 
-// An attribute; value is null for an attribute written without "=" and value.
+// An attribute; value is null for an attribute written without "=" and value. Both
+// strings belong to the node's document.
 struct XMLItemAttr {
-  const char* GetName() const { return name.c_str(); }
-  const char* GetValue() const { return hasValue ? value.c_str() : nullptr; }
-  std::string name;
-  std::string value;
-  bool hasValue = false;
+  const char* GetName() const { return name; }
+  const char* GetValue() const { return value; }
+  const char* name;
+  const char* value;
 };
 
 // Result of XMLItem::Parse: error 0 is success; line and column are 1-based.

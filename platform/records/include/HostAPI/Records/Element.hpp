@@ -136,6 +136,7 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   F(V, Int32, buildingMaterial, 128, Whole)  /* basic structure's building material */       \
   F(V, Int32, composite, 132, Whole)         /* composite structure's attribute */            \
   F(V, Int32, profile, 136, Whole)                                                            \
+  F(V, Int32, profile2, 140, Whole)          /* the second profile reference of a profiled wall */ \
   F(V, Int32, refMat, 152, Whole)            /* reference-side surface override */            \
   F(V, UInt8, refMatOverridden, 156, Bytes)                                                   \
   F(V, Int32, oppMat, 160, Whole)            /* opposite-side surface override */             \

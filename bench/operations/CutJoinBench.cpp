@@ -1,0 +1,181 @@
+// Cut and join on a floor, per plank, the stand-in host's time inside its
+// function-table calls taken out (us_per_plank; with_host_us beside it).
+//
+// The floor: bays of ten 45 × 195 joists, 4.8 m long and 0.6 m apart, resting 0.04
+// deep in two 90 × 270 beams 6 m long; 4, 8, 17 and 33 bays give about 50, 100, 200
+// and 400 planks. Timed:
+//   - the cut-and-join command across every joist at mid-span (a scarf with
+//     drillings and automatic update, the environment opened and closed), undone
+//     untimed after each round;
+//   - re-applying every cut pair of the cut floor in one environment.
+// Target: each under 1 ms per plank, flat from 50 to 400 planks. The polygon
+// booleans' own cost is printed by bench_operations_body.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Core/Lifecycle.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/LibParts.hpp"
+#include "Operations/CutJoin.hpp"
+#include "Operations/OpAppliers.hpp"
+#include "Operations/OpBase.hpp"
+#include "Operations/OpContainer.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/TestHost.hpp"
+#include "SpXml/XMLItem.hpp"
+
+namespace {
+
+constexpr double kJoistLength = 4.8, kJoistSpacing = 0.6, kBeamLength = 6.0, kBearing = 0.04;
+
+std::vector<SpHost::Param> TimberParams() {
+  using SpHost::NumberParam;
+  std::vector<SpHost::Param> p;
+  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen", "iMatFixLen"})
+    p.push_back(NumberParam(n, HostParType::Length, 0));
+  p.push_back(NumberParam("iEndX", HostParType::Length, 2.4));
+  p.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
+  p.push_back(NumberParam("iHeight", HostParType::Length, 0.195));
+  for (const char* n : {"iTiltAngle", "iRotAngle"}) p.push_back(NumberParam(n, HostParType::Angle, 0));
+  for (const char* n : {"iTiltAngleConverted", "iMatShape", "iIsProjOnly", "iProfBlock", "iProfY1", "iProfY2"})
+    p.push_back(NumberParam(n, HostParType::Integer, 0));
+  for (const char* n : {"iMatId", "iMatIdBase", "iUsageId", "iQuality"}) p.push_back(SpHost::TextParam(n, u""));
+  p.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 16, std::vector<double>(16, 0.0)));
+  p.push_back(SpHost::TextArrayParam("iMcStr", 1, 0, {u""}));
+  p.push_back(SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, 1, 3, {0, 0, 0}));
+  return p;
+}
+
+// A host with the floor's planks; joists lie along x, beams along y under their ends.
+struct Floor {
+  SpTest::TestHost test;
+  std::vector<API_Guid> joists;
+  int planks = 0;
+
+  explicit Floor(int bays) {
+    ResetLifecycleForTest();
+    XMLItem::SetGlobalOptions(true, false, true);
+    EnvOwn().InitLanguageRecord();
+    test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid(TimberPlankGuid()), 0.045,
+                                        0.195, TimberParams()));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << "<sparvik><materials/></sparvik>";
+    Blocks().Load(false);
+    ResetOpAppliers();
+    InstallCutApplier();
+
+    CFrameOpEnv env;
+    std::vector<CFramePlankHandlerPlank*> made;
+    const auto plank = [&](FrameVec begin, FrameVec end, double width, double height) {
+      auto* p = dynamic_cast<CFramePlankHandlerPlank*>(env.GetContainer().NewPlank());
+      p->InitNewPlank(0, 1, nullptr);
+      p->SetBegEnd(begin, end, {0, 0, 1}, false);
+      p->SetWidth(width);
+      p->SetHeight(height);
+      made.push_back(p);
+      return p;
+    };
+    std::vector<CFramePlankHandlerPlank*> joistHandlers;
+    for (int bay = 0; bay < bays; ++bay) {
+      const double y0 = bay * kBeamLength;
+      for (double x : {0.045, kJoistLength - 0.045})
+        plank({x, y0, 0}, {x, y0 + kBeamLength, 0}, 0.09, 0.27);
+      for (int j = 0; j < 10; ++j) {
+        const double y = y0 + 0.3 + j * kJoistSpacing;
+        joistHandlers.push_back(plank({0, y, 0.27 - kBearing}, {kJoistLength, y, 0.27 - kBearing}, 0.045, 0.195));
+      }
+    }
+    if (!env.Close()) throw std::runtime_error("the floor was not made");
+    for (CFramePlankHandlerPlank* j : joistHandlers) joists.push_back(j->Guid());
+    planks = int(made.size());
+  }
+  ~Floor() { ResetBlocksForTest(); }
+
+  // Every joist cut at mid-span with a scarf; the count of planks cut.
+  int CutAtMidSpan() {
+    CFrameOpEnv env;
+    CFramePlankList list;
+    for (const API_Guid& g : joists) list.Add(*GetPlankX(g, true), 0);
+    CFrameCutJoinData data;
+    data.settings.mode = kCutModeScarf;
+    data.settings.pickMode = 2;
+    data.settings.jointLength = 0.6;
+    data.settings.drillDiameter = 0.016;
+    data.settings.drillCount = 2;
+    data.settings.side = 2;
+    data.settings.autoUpdate = 1;
+    data.point1 = {kJoistLength / 2, -1, 0};
+    data.point2 = {kJoistLength / 2, joists.size() / 10.0 * kBeamLength + 1, 0};
+    const int cut = CutAndJoinPlanks(list, data, true);
+    return env.Close() ? cut : -1;
+  }
+};
+
+void Report(benchmark::State& state, const Floor& floor, double seconds, double host) {
+  const double planks = double(floor.planks) * double(state.iterations());
+  state.counters["planks"] = floor.planks;
+  state.counters["us_per_plank"] = 1e6 * (seconds - host) / planks;
+  state.counters["with_host_us"] = 1e6 * seconds / planks;
+  state.counters["target_us"] = 1000;
+}
+
+void BM_CutAndJoinAtMidSpan(benchmark::State& state) {
+  Floor floor(int(state.range(0)));
+  double seconds = 0, host = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor.test.Host().ResetHostTime();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const int cut = floor.CutAtMidSpan();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    host += 1e-9 * double(floor.test.Host().HostTimeNs());
+    state.PauseTiming();
+    if (cut != int(floor.joists.size())) state.SkipWithError("not every joist was cut");
+    floor.test.Host().Undo();
+    state.ResumeTiming();
+  }
+  Report(state, floor, seconds, host);
+}
+BENCHMARK(BM_CutAndJoinAtMidSpan)->Arg(4)->Arg(8)->Arg(17)->Arg(33)->Unit(benchmark::kMillisecond);
+
+void BM_ReapplyEveryCutPair(benchmark::State& state) {
+  Floor floor(int(state.range(0)));
+  if (floor.CutAtMidSpan() != int(floor.joists.size())) {
+    state.SkipWithError("not every joist was cut");
+    return;
+  }
+  std::vector<API_Guid> all;
+  for (const SpHost::Element& e : floor.test.Host().Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object) all.push_back(e.rec.header.guid);
+  double seconds = 0, host = 0;
+  for (auto _ : state) {
+    floor.test.Host().ResetHostTime();
+    const auto start = std::chrono::steady_clock::now();
+    CFrameOpEnv env;
+    for (const API_Guid& g : all) {
+      IFramePlankHandler* plank = GetPlankX(g, true);
+      CFrameOpApplyCtx ctx;
+      ctx.plank = plank;
+      for (std::size_t i = 0; i < plank->GetOps().Count(); ++i) plank->GetOps().At(i).Apply(ctx);
+    }
+    if (!env.Close()) state.SkipWithError("a save failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    host += 1e-9 * double(floor.test.Host().HostTimeNs());
+  }
+  Report(state, floor, seconds, host);
+}
+BENCHMARK(BM_ReapplyEveryCutPair)->Arg(4)->Arg(8)->Arg(17)->Arg(33)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
