@@ -1,0 +1,73 @@
+// Questions about two plank bodies at once: how they overlap, where one body's
+// long sides cut the other's faces, the section of a body on a plane, and how
+// good a groove face pair is against the CNC depth limit.
+//
+// Face numbers are those of CFramePlankBody (0 top, 1 right, 2 bottom, 3 left,
+// 4 begin, 5 end). Every function reports failure by its result; none throws
+// except FindGroPlanesX for a face index outside 0..5.
+#pragma once
+#include "Operations/PlankBody.hpp"
+
+// Where this body's axis and long sides meet one face of the other body.
+struct CFrameFaceIntersection {
+  bool hit = false;       // the axis line meets the face plane
+  bool crossing = false;  // the long-side prism cuts the face plane within its band
+  FrameVec point;         // where the axis line meets the face plane
+  double distance = 0;    // position of that point along the axis from the start
+  CklgeoPoly quad;        // the long-side planes' quadrilateral on the face plane
+  CklgeoPoly contact;     // the quadrilateral within the face outline, when one piece
+};
+
+struct CFrameBodyIntersection {
+  CFrameFaceIntersection faces[6];  // one per face of the other body
+  int touching = 0;                 // faces whose contact is not empty
+  int crossing = 0;                 // faces whose crossing flag is set
+};
+
+// Classifies how `other` overlaps `body` and rebuilds `body` as the box of the
+// overlap in its own axes. 0 no overlap (the body is then not usable), 1 the
+// body lies within `other`, 3 `other` lies within `depth` of the box on every
+// side, 2 any other overlap (a crossing).
+int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double depth);
+
+// Cuts `other`'s faces with `body`'s four long-side planes. True when the axis
+// of `body` crosses a face plane of `other` within its length (±0.001) and some
+// face is touched.
+bool Intersect(const CFramePlankBody& body, const CFramePlankBody& other, CFrameBodyIntersection& out);
+
+// The closed outline where the plane cuts the body, in the plane's coordinates;
+// a face lying in the plane (within 0.0005) gives that face's outline. False
+// when nothing is cut or the cut segments do not close.
+bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out);
+
+// One candidate groove: a face of the operator lying in a face of the target.
+struct CFrameGroPlanes {
+  int targetFace = -1;
+  int operatorFace = -1;
+  double ax = 0, ay = 0, bx = 0, by = 0;  // corners (0,0), (w,0) projected, target face coordinates
+  double width = 0;                       // the operator face's height
+  double depthA = 0, depthB = 0;          // depth of those corners below the target face
+  double tilt = 0;                        // radians
+  bool rightSide = false;                 // the groove lies right of A→B
+  double depthC = 0, depthD = 0;          // the same for the corners (0,h), (w,h)
+  double cx = 0, cy = 0, dx = 0, dy = 0;
+  bool turned = false;                    // the operator face was turned by 90°
+  double slope = 0;                       // radians
+  double edgeLength = 0;                  // |AB|; 0 marks "no candidate yet"
+  double outlineDistance = 0;             // midpoint of AB to the target face outline
+  bool through = false;                   // AB and CD both reach across the target face
+};
+
+// Fills slope, edge length, outline distance and the through flag of a
+// candidate from the target face it lies on.
+void CompleteGroPlanes(CFrameGroPlanes& planes, const CFramePlankBody& target);
+
+// Whether candidate `cand` (completed here) should replace `best`. `faceFilter`
+// is the 1-based target face asked for (0 any); `maxDepth` the deepest groove
+// the CNC can make.
+bool IsBetterGroPlanes(CFrameGroPlanes& cand, const CFrameGroPlanes& best, const CFramePlankBody& target,
+                       int faceFilter, double maxDepth);
+
+// The deepest groove the CNC can make: the newest open operation environment's
+// limit, else the materials file's, else 0.16.
+double GrooveMaxDepth();

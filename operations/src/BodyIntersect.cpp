@@ -1,0 +1,294 @@
+#include "Operations/BodyIntersect.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/OpEnv.hpp"
+
+namespace {
+
+// A range that stays unset until the first value widens it.
+struct Range {
+  double min = std::numeric_limits<double>::max();
+  double max = -std::numeric_limits<double>::max();
+  bool IsSet() const { return min <= max; }
+  void Add(double v) {
+    min = std::min(min, v);
+    max = std::max(max, v);
+  }
+};
+
+// Cuts `poly` (in the face's coordinates) by the six face planes of `other`,
+// keeping what lies behind each; false when nothing is left.
+bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other,
+                    bool parallelCounts) {
+  for (const CPlanePoly& cut : other.faces) {
+    if (!face.CutPolyByPlane(&poly, cut.plane, true, parallelCounts)) return false;
+  }
+  return true;
+}
+
+bool ValidNormal(const PlaneEq& e) { return std::abs(e.a) + std::abs(e.b) + std::abs(e.c) > 0.5; }
+
+}  // namespace
+
+int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double depth) {
+  const CFramePlankFrame frame = body.frame;
+  Range length, width, height;
+  bool overlap = false;
+  for (int i = 0; i < 6; ++i) {
+    const CPlanePoly& face = body.faces[i];
+    CklgeoPoly piece = face.outline;
+    if (!KeepBehindBody(face, piece, other, false)) continue;
+    overlap = true;
+    KlgeoBox box;
+    piece.GetVertexBounds(box);
+    if (i == 0 || i == 2) {
+      length.Add(box.xMin), length.Add(box.xMax);
+      width.Add(box.yMin), width.Add(box.yMax);
+    } else if (i == 1 || i == 3) {
+      length.Add(box.xMin), length.Add(box.xMax);
+      height.Add(box.yMin), height.Add(box.yMax);
+    } else {
+      width.Add(frame.W - box.xMax), width.Add(frame.W - box.xMin);
+      height.Add(box.yMin), height.Add(box.yMax);
+    }
+    // The face's own level belongs to the overlap only when the face survives
+    // with the planes parallel to it counting.
+    CklgeoPoly whole = face.outline;
+    if (!KeepBehindBody(face, whole, other, true)) continue;
+    switch (i) {
+      case 0: height.Add(frame.H); break;
+      case 1: width.Add(0); break;
+      case 2: height.Add(0); break;
+      case 3: width.Add(frame.W); break;
+      case 4: length.Add(0); break;
+      default: length.Add(frame.L); break;
+    }
+  }
+  if (!overlap) return 0;
+
+  CFramePlankBodyOffsets offsets;
+  if (length.IsSet()) {
+    offsets.beginExtension = -length.min;
+    offsets.endExtension = length.max - frame.L;
+  }
+  if (width.IsSet()) {
+    offsets.right = -width.min;
+    offsets.left = width.max - frame.W;
+  }
+  if (height.IsSet()) {
+    offsets.bottom = -height.min;
+    offsets.top = height.max - frame.H;
+  }
+  if (frame.L + offsets.beginExtension + offsets.endExtension < kMinBodySize) return 0;
+  if (!body.BuildFaces(frame, offsets)) return 0;
+
+  // `other` must reach inside past both faces of every opposite pair.
+  double reach[6];
+  for (int i = 0; i < 6; ++i) {
+    double min = 0;
+    other.GetPlaneDistRange(body.faces[i].plane, min, reach[i]);
+    if (min > -0.0001) return 0;
+  }
+  int within = 0;
+  for (double m : reach) {
+    if (depth > m) ++within;
+  }
+  if (within == 0) return 1;
+  return within == 6 ? 3 : 2;
+}
+
+bool Intersect(const CFramePlankBody& body, const CFramePlankBody& other, CFrameBodyIntersection& out) {
+  out = CFrameBodyIntersection{};
+  PlaneEq sides[4];
+  for (int i = 0; i < 4; ++i) {
+    sides[i] = body.faces[i].plane;
+    if (!ValidNormal(sides[i])) return false;
+  }
+  const CFramePlankFrame& frame = body.frame;
+  Sector3D axis;
+  axis.c1 = frame.S;
+  axis.c2 = frame.E;
+  bool crossesWithin = false;
+  for (int i = 0; i < 6; ++i) {
+    const CPlanePoly& face = other.faces[i];
+    if (!ValidNormal(face.plane)) continue;
+    CFrameFaceIntersection& rec = out.faces[i];
+    face.QuadFromPlanes(sides, &rec.quad, &rec.contact);
+    const bool hasQuad = rec.quad.IsFinished();
+    const bool hasContact = rec.contact.IsFinished();
+    if (!hasQuad) rec.contact.Clear();
+    rec.crossing = hasQuad;
+    if (hasQuad && !hasContact) {
+      if (i >= 4) {
+        rec.crossing = false;
+      } else {
+        KlgeoBox qb, fb;
+        rec.quad.GetVertexBounds(qb);
+        face.outline.GetVertexBounds(fb);
+        const double top = face.height > 0 ? face.height : fb.yMax;
+        rec.crossing = qb.yMax > -0.0001 && qb.yMin < top + 0.0001;
+      }
+    }
+    Vec3D point;
+    rec.hit = IntersectSectorPlane(&point, axis, face.plane);
+    if (rec.hit) {
+      rec.point = point;
+      rec.distance = (point - frame.S).Dot(frame.X);
+      if (rec.distance > -0.001 && rec.distance < frame.L + 0.001) crossesWithin = true;
+    }
+    if (rec.contact.IsFinished()) ++out.touching;
+    if (rec.crossing) ++out.crossing;
+  }
+  return crossesWithin && out.touching > 0;
+}
+
+bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out) {
+  struct Seg {
+    double x1, y1, x2, y2;
+  };
+  out.Clear();
+  std::vector<Seg> segs;
+  for (const CPlanePoly& face : body.faces) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const int met = face.IntersectPlane(plane.plane, &x1, &y1, &x2, &y2);
+    if (met == 0) {
+      if (std::abs(plane.plane.SignedDistance(face.Origin())) < 0.0005) {
+        CklgeoPoly section;
+        if (!plane.ProjectPolyFrom(face, &section, false, false)) return false;
+        out = section;
+        return true;
+      }
+      continue;
+    }
+    if (met != 2) continue;
+    Seg s{};
+    plane.WorldToPlane(face.PlaneToWorld(x1, y1), &s.x1, &s.y1);
+    plane.WorldToPlane(face.PlaneToWorld(x2, y2), &s.x2, &s.y2);
+    if (std::abs(s.x2 - s.x1) + std::abs(s.y2 - s.y1) < 0.0001) continue;
+    segs.push_back(s);
+  }
+  if (segs.empty()) return false;
+
+  // Chain the segments end to end, starting with the last one.
+  const auto near = [](double ax, double ay, double bx, double by) {
+    return std::abs(ax - bx) + std::abs(ay - by) < 0.0001;
+  };
+  std::vector<Seg> rest(segs.begin(), segs.end() - 1);
+  double firstX = segs.back().x1, firstY = segs.back().y1;
+  double curX = segs.back().x2, curY = segs.back().y2;
+  std::vector<std::pair<double, double>> points{{firstX, firstY}, {curX, curY}};
+  while (!rest.empty()) {
+    auto it = rest.begin();
+    for (; it != rest.end(); ++it) {
+      if (near(it->x1, it->y1, curX, curY)) {
+        curX = it->x2, curY = it->y2;
+        break;
+      }
+      if (near(it->x2, it->y2, curX, curY)) {
+        curX = it->x1, curY = it->y1;
+        break;
+      }
+    }
+    if (it == rest.end()) return false;
+    rest.erase(it);
+    points.emplace_back(curX, curY);
+  }
+  if (!near(curX, curY, firstX, firstY)) return false;
+  points.pop_back();
+  if (points.size() < 3) return false;
+  for (const auto& p : points) out.AddPoint(p.first, p.second);
+  out.CloseContour();
+  return out.Finish();
+}
+
+void CompleteGroPlanes(CFrameGroPlanes& g, const CFramePlankBody& target) {
+  g.edgeLength = std::hypot(g.bx - g.ax, g.by - g.ay);
+  const double rise = g.depthB - g.depthA;
+  g.slope = 0;
+  if (std::abs(rise) >= 0.0005 && g.edgeLength > 0) g.slope = std::asin(std::clamp(rise / g.edgeLength, -1.0, 1.0));
+  g.outlineDistance = 0;
+  g.through = false;
+  if (g.targetFace < 0 || g.targetFace > 5) return;
+  const CklgeoPoly& outline = target.faces[g.targetFace].outline;
+  const double mx = (g.ax + g.bx) / 2, my = (g.ay + g.by) / 2;
+  if (!outline.IsPointInside(mx, my, true)) g.outlineDistance = outline.DistToPoint(mx, my, true);
+  KlgeoBox box;
+  outline.GetVertexBounds(box);
+  // An edge reaches across when it spans the face's box from one side to the
+  // opposite one, along x or along y.
+  const auto across = [&box](double x1, double y1, double x2, double y2) {
+    constexpr double eps = 0.0001;
+    const bool alongX = std::min(x1, x2) <= box.xMin + eps && std::max(x1, x2) >= box.xMax - eps;
+    const bool alongY = std::min(y1, y2) <= box.yMin + eps && std::max(y1, y2) >= box.yMax - eps;
+    return alongX || alongY;
+  };
+  g.through = across(g.ax, g.ay, g.bx, g.by) && across(g.cx, g.cy, g.dx, g.dy);
+}
+
+namespace {
+
+constexpr double kAngleEps = 0.00001;
+constexpr double kOneDegree = 0.017453292519943295;
+
+double DepthSum(const CFrameGroPlanes& g) { return g.depthA + g.depthB + g.depthC + g.depthD; }
+bool Flat(const CFrameGroPlanes& g) { return std::abs(g.tilt) <= kAngleEps && std::abs(g.slope) <= kAngleEps; }
+bool TiltedEndFace(const CFrameGroPlanes& g) {
+  return g.targetFace >= 4 && std::abs(g.tilt) > kAngleEps && std::abs(g.slope) > kAngleEps;
+}
+bool TooDeep(const CFrameGroPlanes& g, double limit) {
+  return g.depthA > limit || g.depthB > limit || g.depthC > limit || g.depthD > limit;
+}
+
+}  // namespace
+
+bool IsBetterGroPlanes(CFrameGroPlanes& cand, const CFrameGroPlanes& best, const CFramePlankBody& target,
+                       int faceFilter, double maxDepth) {
+  CompleteGroPlanes(cand, target);
+  if (best.edgeLength == 0) return true;
+
+  if (faceFilter > 0) {
+    const bool candOn = cand.targetFace == faceFilter - 1, bestOn = best.targetFace == faceFilter - 1;
+    if (candOn != bestOn) return candOn;
+  }
+  const double reach = std::max(target.frame.W, target.frame.H);
+  const bool candNear = cand.outlineDistance < reach, bestNear = best.outlineDistance < reach;
+  if (candNear != bestNear) return candNear;
+  if (TiltedEndFace(cand) != TiltedEndFace(best)) return !TiltedEndFace(cand);
+  const double limit = maxDepth + 0.00001;
+  if (TooDeep(cand, limit) != TooDeep(best, limit)) return !TooDeep(cand, limit);
+  if (cand.through != best.through) return cand.through;
+
+  const double sumCand = DepthSum(cand), sumBest = DepthSum(best);
+  // A flat candidate far shallower or deeper than the best is judged by its
+  // angles and depth alone, not by which operator face lies in it.
+  const bool skipFaces = !cand.through && Flat(cand) && Flat(best) &&
+                         (sumCand > 10 * sumBest || sumBest > 10 * sumCand);
+  if (!skipFaces) {
+    const bool candEnd = cand.operatorFace >= 4, bestEnd = best.operatorFace >= 4;
+    if (candEnd && !bestEnd) return false;
+    if (!candEnd && bestEnd && (cand.targetFace < 4 || best.targetFace >= 4)) return true;
+    if (!candEnd && !bestEnd && cand.turned != best.turned) return !cand.turned;
+  }
+
+  const double kCand = std::abs(cand.tilt) + std::abs(cand.slope);
+  const double kBest = std::abs(best.tilt) + std::abs(best.slope);
+  if (kCand < kBest - kOneDegree) return true;
+  if (kBest < kCand - kOneDegree) return false;
+  if (sumCand < sumBest - 0.001) return true;
+  if (sumCand > sumBest + 0.001) return false;
+  if (cand.edgeLength > best.edgeLength + 0.00001) return true;
+  if (best.edgeLength > cand.edgeLength + 0.00001) return false;
+  return true;
+}
+
+double GrooveMaxDepth() {
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return env->GetCncLimits().grooveMaxDepth;
+  const XMLItem node = Blocks().GetSetting("cnclimits", false, nullptr, nullptr);
+  if (node.IsEmpty()) return CFrameCncLimits{}.grooveMaxDepth;
+  return node.GetAttrDouble("gromaxdepth", CFrameCncLimits{}.grooveMaxDepth);
+}

@@ -1,0 +1,195 @@
+// Two plank bodies at once: overlap class and box, body intersection, sections
+// on a plane and the choice between groove candidates.
+#include "Operations/BodyIntersect.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BodyFixture.hpp"
+
+namespace {
+
+using optest::AxisFrame;
+using optest::BodyFixture;
+
+using BodyIntersectTest = BodyFixture;
+
+// A body of an axis-parallel box: start point s (bottom centre of the begin end).
+CFramePlankBody Box(const FrameVec& s, double l, double w, double h) { return CFramePlankBody(AxisFrame(s, l, w, h)); }
+
+// A body along world Y (X of the frame = +Y, Y of the frame = −X).
+CFramePlankBody BoxAlongY(const FrameVec& s, double l, double w, double h) {
+  CFramePlankFrame f = AxisFrame(s, l, w, h);
+  f.E = s + FrameVec{0, l, 0};
+  f.X = {0, 1, 0};
+  f.Y = {-1, 0, 0};
+  return CFramePlankBody(f);
+}
+
+TEST_F(BodyIntersectTest, ClassifyOverlapTellsTouchingContainedAndCrossing) {
+  // Face to face: the second plank sits on top of the first.
+  {
+    CFramePlankBody a = Box({0, 0, 0}, 2, 0.2, 0.1);
+    const CFramePlankBody b = Box({0, 0, 0.1}, 2, 0.2, 0.1);
+    EXPECT_EQ(ClassifyOverlap(a, b, 0.0001), 0);
+  }
+  // Apart.
+  {
+    CFramePlankBody a = Box({0, 0, 0}, 2, 0.2, 0.1);
+    const CFramePlankBody b = Box({0, 1, 0}, 2, 0.2, 0.1);
+    EXPECT_EQ(ClassifyOverlap(a, b, 0.0001), 0);
+  }
+  // A batten wholly inside a beam classifies 1, being its own overlap box.
+  const CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.2);
+  const CFramePlankBody batten = Box({0.5, 0.03, 0.05}, 1, 0.05, 0.05);
+  {
+    CFramePlankBody t = batten;
+    EXPECT_EQ(ClassifyOverlap(t, beam, 0.0001), 1);
+    optest::ExpectVec(t.frame.S, batten.frame.S, "batten start", 1e-9);
+    EXPECT_NEAR(t.frame.L, 1, 1e-9);
+    EXPECT_NEAR(t.frame.W, 0.05, 1e-9);
+    EXPECT_NEAR(t.frame.H, 0.05, 1e-9);
+  }
+  // The beam against the batten classifies 3, the box being the batten.
+  {
+    CFramePlankBody t = beam;
+    EXPECT_EQ(ClassifyOverlap(t, batten, 0.0001), 3);
+    optest::ExpectVec(t.frame.S, batten.frame.S, "box start", 1e-9);
+    EXPECT_NEAR(t.frame.L, 1, 1e-9);
+    EXPECT_NEAR(t.frame.W, 0.05, 1e-9);
+    EXPECT_NEAR(t.frame.H, 0.05, 1e-9);
+  }
+}
+
+TEST_F(BodyIntersectTest, ACrossingPlankBecomesTheCrossingBox) {
+  // A 0.2 wide, 0.1 high beam along X; a 0.05 wide joist along Y crossing its
+  // whole width, sunk 0.04 into its top.
+  CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  const CFramePlankBody joist = BoxAlongY({1, -0.5, 0.06}, 1, 0.05, 0.2);
+  EXPECT_EQ(ClassifyOverlap(beam, joist, 0.0001), 2);
+  optest::ExpectVec(beam.frame.S, {0.975, 0, 0.06}, "box start", 1e-9);
+  EXPECT_NEAR(beam.frame.L, 0.05, 1e-9);
+  EXPECT_NEAR(beam.frame.W, 0.2, 1e-9);
+  EXPECT_NEAR(beam.frame.H, 0.04, 1e-9);
+}
+
+TEST_F(BodyIntersectTest, IntersectCountsTouchedAndCrossedFaces) {
+  // The joist runs across the beam's top: its axis meets the beam's long faces
+  // 1 and 3 within its length, and its long sides cut the beam faces.
+  const CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  const CFramePlankBody joist = BoxAlongY({1, -0.5, 0.06}, 1, 0.05, 0.2);
+  CFrameBodyIntersection r;
+  ASSERT_TRUE(Intersect(joist, beam, r));
+  EXPECT_TRUE(r.faces[1].hit);
+  EXPECT_NEAR(r.faces[1].distance, 0.4, 1e-9);
+  EXPECT_NEAR(r.faces[3].distance, 0.6, 1e-9);
+  EXPECT_FALSE(r.faces[0].hit);  // the axis runs parallel to the top
+  EXPECT_GT(optest::Area(r.faces[1].contact), 0);
+  EXPECT_GT(optest::Area(r.faces[3].contact), 0);
+  EXPECT_FALSE(r.faces[4].contact.IsFinished());
+  EXPECT_GE(r.touching, 2);
+  EXPECT_GE(r.crossing, r.touching);
+
+  // Too short to reach the beam: the axis meets no face within its length.
+  const CFramePlankBody stub = BoxAlongY({1, -0.5, 0.06}, 0.3, 0.05, 0.2);
+  EXPECT_FALSE(Intersect(stub, beam, r));
+}
+
+TEST_F(BodyIntersectTest, SectionOnAPlaneIsClosedOrAFace) {
+  const CFramePlankBody body = Box({0, 0, 0}, 2, 0.2, 0.1);
+  // Across the axis at x = 1: the 0.2 × 0.1 cross-section.
+  CPlanePoly cut;
+  cut.SetRect({1, 0, 0, -1}, {0, 1, 0}, {0, 0, 1}, {1, -1, -1}, 2, 2);
+  CklgeoPoly section;
+  ASSERT_TRUE(GetSectionOnFace(body, cut, section));
+  EXPECT_NEAR(optest::Area(section), 0.02, 1e-9);
+  // A plane lying on the top face gives the top face's outline.
+  CPlanePoly top;
+  top.SetRect({0, 0, 1, -0.1}, {1, 0, 0}, {0, 1, 0}, {-1, -1, 0.1}, 4, 2);
+  ASSERT_TRUE(GetSectionOnFace(body, top, section));
+  EXPECT_NEAR(optest::Area(section), 0.4, 1e-9);
+  // A plane that misses the body.
+  CPlanePoly away;
+  away.SetRect({1, 0, 0, -5}, {0, 1, 0}, {0, 0, 1}, {5, -1, -1}, 2, 2);
+  EXPECT_FALSE(GetSectionOnFace(body, away, section));
+}
+
+// Groove candidates on the top face of a 2 × 0.2 × 0.2 target.
+CFrameGroPlanes Candidate(double depth, double length = 0.2) {
+  CFrameGroPlanes g;
+  g.targetFace = 0;
+  g.operatorFace = 1;
+  g.ax = 1, g.ay = 0, g.bx = 1, g.by = length;
+  g.cx = 1.05, g.cy = 0, g.dx = 1.05, g.dy = length;
+  g.width = 0.05;
+  g.depthA = g.depthB = g.depthC = g.depthD = depth;
+  return g;
+}
+
+TEST_F(BodyIntersectTest, BetterGroovePlanesRuleByRule) {
+  const CFramePlankBody target = Box({0, 0, 0}, 2, 0.2, 0.2);
+  const double limit = 0.16;
+  struct Case {
+    const char* what;
+    CFrameGroPlanes cand, best;
+    int filter;
+    bool wins;
+  };
+  CFrameGroPlanes none;
+  CFrameGroPlanes onSide = Candidate(0.04);
+  onSide.targetFace = 1;
+  CFrameGroPlanes far = Candidate(0.04);
+  far.ax = far.bx = far.cx = far.dx = 5;  // midpoint 3 beyond the face end
+  CFrameGroPlanes tiltedEnd = Candidate(0.04);
+  tiltedEnd.targetFace = 4, tiltedEnd.tilt = 0.1, tiltedEnd.depthB = 0.05;
+  CFrameGroPlanes endOperator = Candidate(0.04);
+  endOperator.operatorFace = 4;
+  CFrameGroPlanes turned = Candidate(0.04);
+  turned.turned = true;
+  CFrameGroPlanes tilted = Candidate(0.04);
+  tilted.tilt = 0.1;
+  CFrameGroPlanes shortEdge = Candidate(0.04, 0.19);
+  shortEdge.cy = 0, shortEdge.dy = 0.19;
+  const Case cases[] = {
+      {"first candidate", Candidate(0.04), none, 0, true},
+      {"filtered face wins", onSide, Candidate(0.04), 2, true},
+      {"filtered face kept", onSide, Candidate(0.04), 1, false},
+      {"far from the outline loses", far, Candidate(0.04), 0, false},
+      {"tilted end face loses", tiltedEnd, Candidate(0.04), 0, false},
+      {"deeper than the limit loses", Candidate(0.17), Candidate(0.02), 0, false},
+      {"within limit + 0.00001 stays in", Candidate(0.160005), Candidate(0.02), 0, false},
+      {"within the limit wins over too deep", Candidate(0.15), Candidate(0.17), 0, true},
+      {"through wins", Candidate(0.04), shortEdge, 0, true},
+      {"operator end face loses", endOperator, Candidate(0.04), 0, false},
+      {"long operator face wins", Candidate(0.04), endOperator, 0, true},
+      {"turned loses", turned, Candidate(0.04), 0, false},
+      {"smaller angle wins", Candidate(0.04), tilted, 0, true},
+      {"larger angle loses", tilted, Candidate(0.04), 0, false},
+      {"shallower wins", Candidate(0.03), Candidate(0.04), 0, true},
+      {"deeper loses", Candidate(0.05), Candidate(0.04), 0, false},
+      {"equal keeps the newer", Candidate(0.04), Candidate(0.04), 0, true},
+  };
+  for (const Case& c : cases) {
+    CFrameGroPlanes cand = c.cand, best = c.best;
+    if (best.edgeLength == 0 && best.targetFace >= 0) CompleteGroPlanes(best, target);
+    EXPECT_EQ(IsBetterGroPlanes(cand, best, target, c.filter, limit), c.wins) << c.what;
+  }
+}
+
+TEST_F(BodyIntersectTest, EqualGroovesChooseTheLongerEdge) {
+  // Not through either way: both edges stop short of the face's far side.
+  const CFramePlankBody target = Box({0, 0, 0}, 2, 0.2, 0.2);
+  CFrameGroPlanes longer = Candidate(0.04, 0.15), shorter = Candidate(0.04, 0.1498);
+  longer.depthA += 0.0002;  // depth sums within 0.001
+  CompleteGroPlanes(shorter, target);
+  CompleteGroPlanes(longer, target);
+  CFrameGroPlanes cand = longer;
+  EXPECT_TRUE(IsBetterGroPlanes(cand, shorter, target, 0, 0.16));
+  cand = shorter;
+  EXPECT_FALSE(IsBetterGroPlanes(cand, longer, target, 0, 0.16));
+}
+
+TEST_F(BodyIntersectTest, GrooveDepthLimitDefaultsWithoutEnvironment) { EXPECT_DOUBLE_EQ(GrooveMaxDepth(), 0.16); }
+
+}  // namespace
