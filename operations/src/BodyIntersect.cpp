@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
 #include "Core/OpEnv.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
 
 namespace {
 
@@ -204,6 +207,116 @@ bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, Cklg
   for (const auto& p : points) out.AddPoint(p.first, p.second);
   out.CloseContour();
   return out.Finish();
+}
+
+int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2,
+                   const FrameVec& up, const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
+  FrameVec along = p2 - p1;
+  const double length = along.Length();
+  if (length < 0.0001) return 0;
+  along = along * (1 / length);
+  const double y1 = (q1 - p1).Dot(up), y2 = (q2 - p1).Dot(up);
+  if (y1 < 0.0001 && y2 < 0.0001) return y1 > -0.0001 || y2 > -0.0001 ? 1 : 0;
+
+  // The plane through the edge square to the operator face: x along the edge,
+  // y towards the target.
+  CPlanePoly slice;
+  const FrameVec normal = along.Cross(up);
+  PlaneEq e{normal.x, normal.y, normal.z, -normal.Dot(p1)};
+  slice.SetFrame(e, along, up, p1);
+  std::vector<FrameVec> corners;
+  constexpr double eps = 0.00001;
+  if (y1 > eps && y2 < -eps) {
+    const double t = y1 / (y1 - y2);
+    corners = {p1, p1 + (p2 - p1) * t, q1};
+  } else if (y2 > eps && y1 < -eps) {
+    const double t = y1 / (y1 - y2);
+    corners = {p1 + (p2 - p1) * t, p2, q2};
+  } else {
+    corners = {p1, p2, q2, q1};
+  }
+  CklgeoPoly region;
+  for (const FrameVec& c : corners) {
+    double x = 0, y = 0;
+    slice.WorldToPlane(c, &x, &y);
+    region.AddPoint(x, y);
+  }
+  region.CloseContour();
+  if (!region.Finish()) return 0;
+
+  CklgeoPoly targetSection, operatorSection;
+  if (!GetSectionOnFace(target, slice, targetSection)) return 2;
+  CklgeoPolyResultList pieces;
+  Int16 error = 0;
+  CklgeoPoly::Intersection(region, targetSection, pieces, error, nullptr, true);
+  if (pieces.size() != 1) return 2;
+  if (!GetSectionOnFace(operatorBox, slice, operatorSection)) return 2;
+  // Inside when nothing of the region is left outside the operator's section.
+  CklgeoPolyResultList outside;
+  if (!CklgeoPoly::Difference(pieces[0], operatorSection, outside, error, nullptr, true))
+    return error == KLGEO_ERR_NOTHINGLEFT ? 2 : 0;
+  double area = 0;
+  for (size_t i = 0; i < outside.size(); ++i) {
+    double a = 0;
+    outside[i].GetArea(a);
+    area += std::abs(a);
+  }
+  return area < 1e-9 ? 2 : 0;
+}
+
+bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFramePlankBody& operatorBox,
+                    const CPlanePoly& opFace, CFrameGroPlanes& out) {
+  if (targetFace < 0 || targetFace > 5) throw std::out_of_range("FindGroPlanesX");
+  const CPlanePoly& face = target.faces[targetFace];
+  const FrameVec nF = face.Normal(), nP = opFace.Normal();
+  if (nF.Dot(nP) > -0.00015230484360873042) return false;
+
+  out.targetFace = targetFace;
+  out.width = opFace.height;
+  const double w = opFace.width, h = opFace.height;
+  // Corner (x, y) of the operator face, its foot on the target plane along the
+  // inward normal, the depth along that line and the foot in face coordinates.
+  const auto project = [&](double x, double y, FrameVec& corner, FrameVec& foot, double& depth, double& fx,
+                           double& fy) {
+    corner = opFace.PlaneToWorld(x, y);
+    if (!IntersectRayPlane(corner, face.plane, nP * -1.0, &foot)) return false;
+    depth = (foot - corner).Dot(nP * -1.0);
+    face.WorldToPlane(foot, &fx, &fy);
+    return true;
+  };
+  FrameVec pA, pB, pC, pD, qA, qB, qC, qD;
+  if (!project(0, 0, pA, qA, out.depthA, out.ax, out.ay) || !project(w, 0, pB, qB, out.depthB, out.bx, out.by) ||
+      !project(0, h, pC, qC, out.depthC, out.cx, out.cy) || !project(w, h, pD, qD, out.depthD, out.dx, out.dy))
+    return false;
+  const FrameVec upA = out.depthA < 0 ? nP : nP * -1.0;
+  const FrameVec upC = out.depthC < 0 ? nP : nP * -1.0;
+  const int first = EvalGrooveEdge(pA, pB, qA, qB, upA, target, operatorBox);
+  const int second = EvalGrooveEdge(pC, pD, qC, qD, upC, target, operatorBox);
+
+  FrameVec yDir = opFace.YDir();
+  out.tilt = M_PI / 2 - std::acos(std::clamp(yDir.Dot(nF), -1.0, 1.0));
+  face.DirToLocal(&yDir);
+  const double ex = out.bx - out.ax, ey = out.by - out.ay;
+  out.rightSide = ex * yDir.y - ey * yDir.x < 0;
+  return (first == 2 && second > 0) || (second == 2 && first > 0);
+}
+
+bool FillGrooveFromGroPlanes(const CFrameGroPlanes& g, const CFramePlankBody& target, CFrameMcGroove& groove) {
+  constexpr double kDegrees = 57.29577951308232;
+  CFrameMcGroove::SParams p;
+  p.x1 = g.ax, p.y1 = g.ay, p.x2 = g.bx, p.y2 = g.by;
+  p.depth = g.depthA;
+  p.width = g.width;
+  p.crossAngle = g.tilt * kDegrees;
+  p.lenAngle = g.slope * kDegrees;
+  p.side = g.targetFace + 1;
+  if (g.rightSide) p.SwapEnds();
+  p.WriteTo(groove);
+  groove.par[8] = p.side;
+  CFrameMcList list(target.plank);
+  CFrameMcFitContext fit(list);
+  groove.FitsInPlank(target, fit);
+  return true;
 }
 
 void CompleteGroPlanes(CFrameGroPlanes& g, const CFramePlankBody& target) {

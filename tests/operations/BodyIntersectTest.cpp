@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "BodyFixture.hpp"
+#include "Machinings/McBase.hpp"
 
 namespace {
 
@@ -113,6 +115,71 @@ TEST_F(BodyIntersectTest, SectionOnAPlaneIsClosedOrAFace) {
   CPlanePoly away;
   away.SetRect({1, 0, 0, -5}, {0, 1, 0}, {0, 0, 1}, {5, -1, -1}, 2, 2);
   EXPECT_FALSE(GetSectionOnFace(body, away, section));
+}
+
+// A 0.05 wide joist across a 0.2 × 0.1 beam, sunk 0.04 into its top; the
+// overlap box of the joist against the beam.
+struct SunkJoist {
+  CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  CFramePlankBody box = BoxAlongY({1, -0.5, 0.06}, 1, 0.05, 0.2);
+  SunkJoist() { EXPECT_EQ(ClassifyOverlap(box, beam, 0.0001), 2); }
+};
+
+TEST_F(BodyIntersectTest, GroovePlanesOfFacePairs) {
+  const SunkJoist s;
+  // The box's bottom lies in the beam's top: a 0.04 deep, 0.05 wide groove
+  // reaching across the top, on the left of its line.
+  CFrameGroPlanes top;
+  ASSERT_TRUE(FindGroPlanesX(s.beam, 0, s.box, s.box.faces[2], top));
+  EXPECT_NEAR(top.ax, 1.025, 1e-9);
+  EXPECT_NEAR(top.ay, 0, 1e-9);
+  EXPECT_NEAR(top.bx, 1.025, 1e-9);
+  EXPECT_NEAR(top.by, 0.2, 1e-9);
+  EXPECT_NEAR(top.cx, 0.975, 1e-9);
+  for (double d : {top.depthA, top.depthB, top.depthC, top.depthD}) EXPECT_NEAR(d, 0.04, 1e-9);
+  EXPECT_NEAR(top.width, 0.05, 1e-9);
+  EXPECT_NEAR(top.tilt, 0, 1e-9);
+  EXPECT_FALSE(top.rightSide);
+
+  // Faces that do not face each other give nothing.
+  CFrameGroPlanes g;
+  EXPECT_FALSE(FindGroPlanesX(s.beam, 2, s.box, s.box.faces[2], g));
+  EXPECT_FALSE(FindGroPlanesX(s.beam, 0, s.box, s.box.faces[0], g));
+
+  // The box's end face against the beam's right side: a groove as deep as the
+  // beam is wide, which loses against the top groove beyond the CNC depth.
+  CFrameGroPlanes side;
+  ASSERT_TRUE(FindGroPlanesX(s.beam, 1, s.box, s.box.faces[5], side));
+  EXPECT_NEAR(side.depthA, 0.2, 1e-9);
+  CFrameGroPlanes none;
+  ASSERT_TRUE(IsBetterGroPlanes(top, none, s.beam, 0, 0.16));
+  EXPECT_FALSE(IsBetterGroPlanes(side, top, s.beam, 0, 0.16));
+  CFrameGroPlanes cand = top;
+  EXPECT_TRUE(IsBetterGroPlanes(cand, side, s.beam, 0, 0.16));
+
+  for (int bad : {-1, 6}) EXPECT_THROW(FindGroPlanesX(s.beam, bad, s.box, s.box.faces[2], g), std::out_of_range);
+}
+
+TEST_F(BodyIntersectTest, GrooveFilledFromPlanesSwapsARightSideGroove) {
+  const SunkJoist s;
+  CFrameGroPlanes top;
+  ASSERT_TRUE(FindGroPlanesX(s.beam, 0, s.box, s.box.faces[2], top));
+  CompleteGroPlanes(top, s.beam);
+  CFrameMcGroove groove;
+  groove.par[0] = 301;
+  ASSERT_TRUE(FillGrooveFromGroPlanes(top, s.beam, groove));
+  const double want[] = {301, 1.025, 0, 1.025, 0.2, 0.04, 0.05, 0, 1, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(groove.par[i], want[i], 1e-9) << "par" << i;
+
+  // The same groove given by its other wall, lying right of that line: swapped
+  // and fitted, it is the same machining.
+  CFrameGroPlanes right = top;
+  right.rightSide = true;
+  right.ax = right.cx, right.bx = right.dx;
+  CFrameMcGroove swapped;
+  swapped.par[0] = 301;
+  ASSERT_TRUE(FillGrooveFromGroPlanes(right, s.beam, swapped));
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(swapped.par[i], want[i], 1e-9) << "par" << i;
 }
 
 // Groove candidates on the top face of a 2 × 0.2 × 0.2 target.

@@ -8,6 +8,8 @@
 #pragma once
 #include "Operations/PlankBody.hpp"
 
+class CFrameMcGroove;
+
 // Where this body's axis and long sides meet one face of the other body.
 struct CFrameFaceIntersection {
   bool hit = false;       // the axis line meets the face plane
@@ -57,6 +59,27 @@ struct CFrameGroPlanes {
   double outlineDistance = 0;             // midpoint of AB to the target face outline
   bool through = false;                   // AB and CD both reach across the target face
 };
+
+// How an edge of an operator face (corners p1, p2) lies against the target
+// plane, with q1, q2 the corners' projections on it and `up` the operator
+// face's normal turned towards the target: 0 not in the target, 1 touching,
+// 2 the region between the edge and the target face lies within the target and
+// within the operator box.
+int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2,
+                   const FrameVec& up, const CFramePlankBody& target, const CFramePlankBody& operatorBox);
+
+// The groove that operator face `opFace` (a face of the overlap box, possibly
+// turned by 90°) makes in face `targetFace` of the target. False when the faces
+// do not face each other within 1°, a corner cannot reach the target plane, or
+// the face's edges do not lie in the target. Throws std::out_of_range
+// ("FindGroPlanesX") for a target face outside 0..5.
+bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFramePlankBody& operatorBox,
+                    const CPlanePoly& opFace, CFrameGroPlanes& out);
+
+// Writes the chosen face pair into a groove machining (side, line, depth,
+// width, angles in degrees), swaps its ends when the groove lies right of its
+// line and fits it to the target body. Always true.
+bool FillGrooveFromGroPlanes(const CFrameGroPlanes& planes, const CFramePlankBody& target, CFrameMcGroove& groove);
 
 // Fills slope, edge length, outline distance and the through flag of a
 // candidate from the target face it lies on.
