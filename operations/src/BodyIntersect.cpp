@@ -319,6 +319,92 @@ bool FillGrooveFromGroPlanes(const CFrameGroPlanes& g, const CFramePlankBody& ta
   return true;
 }
 
+bool FindGroovePair(const CFrameBodyIntersection& records, const CFramePlankBody& operatorBody,
+                    const CFramePlankBody& target, int& face, int& opposite, CFrameEndPlaneHit* endPlanes,
+                    unsigned skipMask) {
+  const auto skipped = [skipMask](int i) { return (skipMask & (1u << i)) != 0; };
+  int counted = 0, lastCounted = -1;
+  for (int i = 0; i < 6; ++i) {
+    if (skipped(i)) continue;
+    CklgeoPoly section;
+    if (!GetSectionOnFace(operatorBody, target.faces[i], section)) continue;
+    if (!CklgeoPoly::Overlaps(section, target.faces[i].outline)) continue;
+    ++counted;
+    lastCounted = i;
+  }
+
+  if (endPlanes != nullptr) {
+    endPlanes[0] = CFrameEndPlaneHit{};
+    endPlanes[1] = CFrameEndPlaneHit{};
+    const CFramePlankFrame& of = operatorBody.frame;
+    CPlanePoly middle;
+    const FrameVec origin = of.S - of.X * 50.0;
+    middle.SetRect({of.Y.x, of.Y.y, of.Y.z, -of.Y.Dot(of.S)}, of.X, of.Z, origin, of.L + 100, of.H);
+    Sector3D axis;
+    axis.c1 = of.S;
+    axis.c2 = of.E;
+    for (int i = 0; i < 6; ++i) {
+      if (skipped(i)) continue;
+      CPlanePoly f = target.faces[i];
+      if (i >= 4) target.GetEndCutFace(i == 4, f);
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (f.IntersectPlanePoly(middle, &x1, &y1, &x2, &y2) != 2) continue;
+      CFrameEndPlaneHit& rec = endPlanes[i == 5 ? 1 : 0];
+      rec.plane = f.plane;
+      Vec3D point;
+      rec.hit = IntersectSectorPlane(&point, axis, f.plane);
+      rec.point = rec.hit ? point : FrameVec{};
+      rec.distance = rec.hit ? (point - of.S).Dot(of.X) : 0;
+    }
+  }
+
+  static constexpr int kPairs[3][2] = {{1, 3}, {0, 2}, {4, 5}};
+  int chosen = -1;
+  for (int p = 0; p < 3 && chosen < 0; ++p) {
+    const int a = kPairs[p][0], b = kPairs[p][1];
+    if (counted == 1) {
+      if (lastCounted == a || lastCounted == b) chosen = p;
+    } else if (!skipped(a) && (records.faces[a].contact.IsFinished() || records.faces[b].contact.IsFinished())) {
+      chosen = p;
+    }
+  }
+  if (chosen < 0) return false;
+  face = kPairs[chosen][0];
+  opposite = kPairs[chosen][1];
+  if (records.faces[opposite].distance < records.faces[face].distance) std::swap(face, opposite);
+  return true;
+}
+
+bool SearchGroovePlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+                        const CFrameGroSearchOptions& options, double maxDepth, CFrameGroPlanes& best) {
+  best = CFrameGroPlanes{};
+  bool found = false;
+  const auto search = [&](int targetFilter) {
+    for (int i = 0; i < 6; ++i) {
+      if (targetFilter > 0 && i != targetFilter - 1) continue;
+      if (options.longFacesOnly && i > 3) continue;
+      for (int j = 0; j < 6; ++j) {
+        if (options.operatorFace > 0 && j != options.operatorFace - 1) continue;
+        CPlanePoly face = operatorBox.faces[j];
+        for (int turn = 0; turn < 2; ++turn) {
+          if (turn == 1 && !face.Rotate90()) break;
+          CFrameGroPlanes cand;
+          if (!FindGroPlanesX(target, i, operatorBox, face, cand)) continue;
+          cand.operatorFace = j;
+          cand.turned = turn == 1;
+          if (IsBetterGroPlanes(cand, best, target, targetFilter, maxDepth)) {
+            best = cand;
+            found = true;
+          }
+        }
+      }
+    }
+  };
+  search(options.targetFace);
+  if (options.retry && options.targetFace > 0 && !best.through && !options.noRetry) search(0);
+  return found;
+}
+
 void CompleteGroPlanes(CFrameGroPlanes& g, const CFramePlankBody& target) {
   g.edgeLength = std::hypot(g.bx - g.ax, g.by - g.ay);
   const double rise = g.depthB - g.depthA;

@@ -160,6 +160,65 @@ TEST_F(BodyIntersectTest, GroovePlanesOfFacePairs) {
   for (int bad : {-1, 6}) EXPECT_THROW(FindGroPlanesX(s.beam, bad, s.box, s.box.faces[2], g), std::out_of_range);
 }
 
+TEST_F(BodyIntersectTest, SearchFindsTheTopGrooveAndHonoursTheFaceFilter) {
+  const SunkJoist s;
+  CFrameGroPlanes best;
+  ASSERT_TRUE(SearchGroovePlanes(s.beam, s.box, CFrameGroSearchOptions{}, 0.16, best));
+  EXPECT_EQ(best.targetFace, 0);
+  EXPECT_EQ(best.operatorFace, 2);
+  EXPECT_NEAR(best.depthA, 0.04, 1e-9);
+  EXPECT_TRUE(best.through);
+
+  // Asked for the right side, the too deep side groove is all there is; with
+  // the retry the top groove is found after all.
+  CFrameGroSearchOptions options;
+  options.targetFace = 2;
+  ASSERT_TRUE(SearchGroovePlanes(s.beam, s.box, options, 0.16, best));
+  EXPECT_EQ(best.targetFace, 1);
+  options.retry = true;
+  ASSERT_TRUE(SearchGroovePlanes(s.beam, s.box, options, 0.16, best));
+  EXPECT_EQ(best.targetFace, 0);
+  options.noRetry = true;
+  ASSERT_TRUE(SearchGroovePlanes(s.beam, s.box, options, 0.16, best));
+  EXPECT_EQ(best.targetFace, 1);
+  // Only the end faces of the box: nothing lies in the top.
+  options = CFrameGroSearchOptions{};
+  options.targetFace = 1;
+  options.operatorFace = 5;
+  EXPECT_FALSE(SearchGroovePlanes(s.beam, s.box, options, 0.16, best));
+}
+
+TEST_F(BodyIntersectTest, FacePairPassedThroughComesInAxisOrder) {
+  const CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  const CFramePlankBody joist = BoxAlongY({1, -0.5, 0.06}, 1, 0.05, 0.2);
+  CFrameBodyIntersection r;
+  ASSERT_TRUE(Intersect(joist, beam, r));
+  int face = -1, opposite = -1;
+  CFrameEndPlaneHit ends[2];
+  ASSERT_TRUE(FindGroovePair(r, joist, beam, face, opposite, ends, 0));
+  EXPECT_EQ(face, 1);
+  EXPECT_EQ(opposite, 3);
+  // The joist's middle plane meets the beam's top and both sides; the last of
+  // them, the left side, is the first record; no end face is met.
+  EXPECT_TRUE(ends[0].hit);
+  EXPECT_NEAR(ends[0].plane.b, 1, 1e-9);
+  EXPECT_NEAR(ends[0].distance, 0.6, 1e-9);
+  EXPECT_FALSE(ends[1].hit);
+
+  // The same joist running the other way meets face 3 first.
+  const CFramePlankBody back = [] {
+    CFramePlankFrame f = AxisFrame({1, 0.5, 0.06}, 1, 0.05, 0.2);
+    f.E = f.S + FrameVec{0, -1, 0};
+    f.X = {0, -1, 0};
+    f.Y = {1, 0, 0};
+    return CFramePlankBody(f);
+  }();
+  ASSERT_TRUE(Intersect(back, beam, r));
+  ASSERT_TRUE(FindGroovePair(r, back, beam, face, opposite, nullptr, 0));
+  EXPECT_EQ(face, 3);
+  EXPECT_EQ(opposite, 1);
+}
+
 TEST_F(BodyIntersectTest, GrooveFilledFromPlanesSwapsARightSideGroove) {
   const SunkJoist s;
   CFrameGroPlanes top;

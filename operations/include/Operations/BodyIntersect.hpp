@@ -42,6 +42,26 @@ bool Intersect(const CFramePlankBody& body, const CFramePlankBody& other, CFrame
 // when nothing is cut or the cut segments do not close.
 bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out);
 
+// A plane of the target that the operator's axis meets, for the end planes of
+// a face pair.
+struct CFrameEndPlaneHit {
+  PlaneEq plane;
+  bool hit = false;
+  FrameVec point;
+  double distance = 0;  // along the operator's axis from its start
+};
+
+// The pair of opposite target faces the operator passes through, using the
+// records of Intersect(operator, target); the face met first along the
+// operator's axis comes first. Faces whose bit is set in `skipMask` are left
+// out. With `endPlanes` (two records) the target planes met by the operator's
+// vertical middle plane are reported too: the begin end's and long faces' in
+// the first record, the end face's in the second, the end faces as the target's
+// end cuts leave them. False when no pair is found.
+bool FindGroovePair(const CFrameBodyIntersection& records, const CFramePlankBody& operatorBody,
+                    const CFramePlankBody& target, int& face, int& opposite, CFrameEndPlaneHit* endPlanes,
+                    unsigned skipMask);
+
 // One candidate groove: a face of the operator lying in a face of the target.
 struct CFrameGroPlanes {
   int targetFace = -1;
@@ -80,6 +100,24 @@ bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFrameP
 // width, angles in degrees), swaps its ends when the groove lies right of its
 // line and fits it to the target body. Always true.
 bool FillGrooveFromGroPlanes(const CFrameGroPlanes& planes, const CFramePlankBody& target, CFrameMcGroove& groove);
+
+// What the calling tool asks of a groove search.
+struct CFrameGroSearchOptions {
+  const CklgeoPoly* limit = nullptr;  // in plan coordinates, none when null
+  int targetFace = 0;                 // 1-based, 0 any
+  int operatorFace = 0;               // 1-based, 0 any
+  int pieceSelection = 0;             // -1 keep the last piece, 0 none, 1 keep the first
+  bool longFacesOnly = false;         // target faces 0..3 only
+  bool retry = false;                 // search again without the target face filter
+  bool noRetry = false;
+};
+
+// The best groove face pair of the target and the operator's overlap box, each
+// box face tried as it is and turned by 90°, judged by IsBetterGroPlanes
+// against `maxDepth`; the best one's right-side flag set. False when no
+// candidate was found.
+bool SearchGroovePlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+                        const CFrameGroSearchOptions& options, double maxDepth, CFrameGroPlanes& best);
 
 // Fills slope, edge length, outline distance and the through flag of a
 // candidate from the target face it lies on.
