@@ -115,6 +115,11 @@ TEST_F(BodyIntersectTest, SectionOnAPlaneIsClosedOrAFace) {
   CPlanePoly away;
   away.SetRect({1, 0, 0, -5}, {0, 1, 0}, {0, 0, 1}, {5, -1, -1}, 2, 2);
   EXPECT_FALSE(GetSectionOnFace(body, away, section));
+  // A plane touching only the top right edge encloses nothing: no section.
+  const double r = std::sqrt(0.5);
+  CPlanePoly edge;
+  edge.SetRect({0, -r, r, -0.2 * r}, {1, 0, 0}, {0, r, r}, {-1, -0.1, 0.1}, 4, 2);
+  EXPECT_FALSE(GetSectionOnFace(body, edge, section));
 }
 
 // A 0.05 wide joist across a 0.2 × 0.1 beam, sunk 0.04 into its top; the
