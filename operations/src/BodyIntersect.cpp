@@ -405,6 +405,179 @@ bool SearchGroovePlanes(const CFramePlankBody& target, const CFramePlankBody& op
   return found;
 }
 
+namespace {
+
+KlgeoBox BoundsOf(const CklgeoPoly& poly) {
+  KlgeoBox box;
+  poly.GetVertexBounds(box);
+  return box;
+}
+
+// The pieces of a face left outside the quad, in exact order along the face
+// (left edge, then right edge), so that equal keys never depend on tolerance.
+bool PiecesBesideQuad(const CPlanePoly& face, const CklgeoPoly& quad, std::vector<CklgeoPoly>& pieces) {
+  pieces.clear();
+  CklgeoPolyResultList list;
+  Int16 error = 0;
+  if (!CklgeoPoly::Difference(face.outline, quad, list, error, nullptr, true)) return false;
+  for (size_t i = 0; i < list.size(); ++i) pieces.push_back(list[i]);
+  std::sort(pieces.begin(), pieces.end(), [](const CklgeoPoly& a, const CklgeoPoly& b) {
+    const KlgeoBox ba = BoundsOf(a), bb = BoundsOf(b);
+    return ba.xMin != bb.xMin ? ba.xMin < bb.xMin : ba.xMax < bb.xMax;
+  });
+  return !pieces.empty();
+}
+
+// The shape of a piece's end (its xmin end, or its xmax end): 0 on the face's
+// own end edge, else the number of its cut edges there (edges not on the face's
+// long edges, on that half of the piece).
+int EndShape(const CklgeoPoly& piece, const KlgeoBox& faceBox, bool atMin) {
+  constexpr double eps = 0.0001;
+  const KlgeoBox b = BoundsOf(piece);
+  if (atMin ? std::abs(b.xMin - faceBox.xMin) < eps : std::abs(b.xMax - faceBox.xMax) < eps) return 0;
+  std::vector<Seg2D> segs;
+  piece.GetEdgeSegments(segs, false, true, nullptr, nullptr, false);
+  const double centre = (b.xMin + b.xMax) / 2;
+  int count = 0;
+  for (const Seg2D& s : segs) {
+    const bool onLong = (std::abs(s.y1 - faceBox.yMin) < eps && std::abs(s.y2 - faceBox.yMin) < eps) ||
+                        (std::abs(s.y1 - faceBox.yMax) < eps && std::abs(s.y2 - faceBox.yMax) < eps);
+    if (onLong) continue;
+    const double mid = (s.x1 + s.x2) / 2;
+    if (atMin ? mid < centre : mid > centre) ++count;
+  }
+  return count;
+}
+
+// The plane parallel to `face` through the vertex of the pieces nearest it
+// from behind, so that the pieces stay behind the plane.
+PlaneEq ParallelThroughPieces(const PlaneEq& face, const CPlanePoly& sideA, const CklgeoPoly& pieceA,
+                              const CPlanePoly& sideB, const CklgeoPoly& pieceB) {
+  double nearest = -std::numeric_limits<double>::max();
+  const auto widen = [&](const CPlanePoly& side, const CklgeoPoly& piece) {
+    std::vector<Seg2D> segs;
+    piece.GetEdgeSegments(segs, false, true, nullptr, nullptr, false);
+    for (const Seg2D& s : segs) nearest = std::max(nearest, face.SignedDistance(side.PlaneToWorld(s.x1, s.y1)));
+  };
+  widen(sideA, pieceA);
+  widen(sideB, pieceB);
+  PlaneEq out = face;
+  out.d -= nearest;
+  return out;
+}
+
+// The plane square to the target's axis at x, normal along +X (or −X).
+PlaneEq SquarePlane(const CFramePlankFrame& f, double x, bool towardsEnd) {
+  const FrameVec n = towardsEnd ? f.X : f.X * -1.0;
+  const FrameVec p = f.S + f.X * x;
+  return {n.x, n.y, n.z, -n.Dot(p)};
+}
+
+}  // namespace
+
+bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+                       const CFrameGroSearchOptions& options, CFrameBalkCutPlanes& out) {
+  out = CFrameBalkCutPlanes{};
+  CFrameBodyIntersection records;
+  if (!Intersect(operatorBox, target, records)) return false;
+  int a = -1, b = -1;
+  if (!FindGroovePair(records, operatorBox, target, a, b, nullptr, 0)) return false;
+  if (!records.faces[a].quad.IsFinished() || !records.faces[b].quad.IsFinished()) return false;
+  out.faceA = a;
+  out.faceB = b;
+  if (a >= 4) return false;
+
+  const CPlanePoly& sideA = target.faces[a];
+  const CPlanePoly& sideB = target.faces[b];
+  std::vector<CklgeoPoly> piecesA, piecesB;
+  if (!PiecesBesideQuad(sideA, records.faces[a].quad, piecesA) ||
+      !PiecesBesideQuad(sideB, records.faces[b].quad, piecesB))
+    return false;
+  for (std::vector<CklgeoPoly>* pieces : {&piecesA, &piecesB}) {
+    if (pieces->size() > 2) pieces->erase(pieces->begin() + 1, pieces->end() - 1);
+    if (options.pieceSelection == -1) pieces->erase(pieces->begin(), pieces->end() - 1);
+    if (options.pieceSelection == 1) pieces->erase(pieces->begin() + 1, pieces->end());
+  }
+
+  // The box, grown a little, must cover the whole end section of the target.
+  CFramePlankBody grown = operatorBox;
+  CFramePlankBodyOffsets g;
+  g.top = g.bottom = g.left = g.right = g.beginExtension = g.endExtension = 0.001;
+  if (!grown.BuildFaces(operatorBox.frame, g)) return false;
+  CklgeoPoly seen, endSection;
+  if (!grown.GetFaceOutline(target.faces[4], seen, false)) return false;
+  if (!target.faces[4].ProjectPolyFrom(target.faces[5], &endSection, false, false)) return false;
+  {
+    CklgeoPolyResultList rest;
+    Int16 error = 0;
+    if (CklgeoPoly::Difference(endSection, seen, rest, error, nullptr, true)) {
+      double area = 0;
+      for (size_t i = 0; i < rest.size(); ++i) {
+        double ai = 0;
+        rest[i].GetArea(ai);
+        area += std::abs(ai);
+      }
+      if (area > 1e-9) return false;
+    } else if (error != KLGEO_ERR_NOTHINGLEFT) {
+      return false;
+    }
+  }
+
+  // The grown box's faces the target passes through, in the target's axis order.
+  CFrameBodyIntersection through;
+  Intersect(target, grown, through);
+  int nearFace = -1, farFace = -1;
+  if (!FindGroovePair(through, target, grown, nearFace, farFace, nullptr, 0)) return false;
+
+  const KlgeoBox boxA = BoundsOf(sideA.outline), boxB = BoundsOf(sideB.outline);
+  const CFramePlankFrame& tf = target.frame;
+  const auto plane = [&](bool atMin, size_t index, int faceOfBox, bool towardsEnd, int& status, PlaneEq& eq,
+                         const PlaneEq& ownFace) {
+    const CklgeoPoly& pa = piecesA[index];
+    const CklgeoPoly& pb = piecesB[index];
+    const int shape = std::max(EndShape(pa, boxA, atMin), EndShape(pb, boxB, atMin));
+    if (shape == 0) return;
+    if (shape == 1) {
+      eq = ParallelThroughPieces(grown.faces[faceOfBox].plane, sideA, pa, sideB, pb);
+      status = 1;
+      return;
+    }
+    const double x = atMin ? std::min(BoundsOf(pa).xMin, BoundsOf(pb).xMin) : std::max(BoundsOf(pa).xMax, BoundsOf(pb).xMax);
+    eq = SquarePlane(tf, x, towardsEnd);
+    if (ComparePlanes(eq, ownFace, 0.0001) == 1) return;
+    status = 2;
+  };
+  plane(true, 0, nearFace, false, out.beginStatus, out.begin, target.faces[4].plane);
+  plane(false, 0, farFace, true, out.endStatus, out.end, target.faces[5].plane);
+  const bool found = out.beginStatus > 0 || out.endStatus > 0;
+  if (found && piecesA.size() >= 2 && piecesB.size() >= 2)
+    plane(true, 1, nearFace, false, out.splitStatus, out.split, target.faces[4].plane);
+  return found;
+}
+
+int FindOperatorGroove(const CFramePlankBody& target, const CFramePlankBody& operatorBody,
+                       const CFrameGroSearchOptions& options, CFrameOperatorHit& hit) {
+  hit = CFrameOperatorHit{};
+  CFramePlankBody box = operatorBody;
+  const int overlap = ClassifyOverlap(box, target, 0.0001);
+  if (overlap == 0) return 0;
+  const auto meetsLimit = [&options](const CFramePlankBody& body) {
+    const API_Box3D b = body.GetBoundBox();
+    return options.limit->IntersectsRect(b.xMin, b.yMin, b.xMax, b.yMax);
+  };
+  if (overlap == 3) return options.limit == nullptr || meetsLimit(target) ? 4 : 0;
+  if (options.limit != nullptr && !meetsLimit(box)) return 0;
+
+  CFrameBalkCutPlanes balk;
+  if (FindBalkCutPlanes(target, box, options, balk) && options.pieceSelection == 0) {
+    hit.balk = balk;
+    return hit.balk.beginStatus > 1 || hit.balk.endStatus > 1 ? 2 : 3;
+  }
+  const bool found = SearchGroovePlanes(target, box, options, GrooveMaxDepth(), hit.groove);
+  if (options.pieceSelection == 0) hit.balk = balk;
+  return found ? 1 : 0;
+}
+
 void CompleteGroPlanes(CFrameGroPlanes& g, const CFramePlankBody& target) {
   g.edgeLength = std::hypot(g.bx - g.ax, g.by - g.ay);
   const double rise = g.depthB - g.depthA;

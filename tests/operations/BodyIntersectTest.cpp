@@ -224,6 +224,59 @@ TEST_F(BodyIntersectTest, FacePairPassedThroughComesInAxisOrder) {
   EXPECT_EQ(opposite, 1);
 }
 
+void ExpectPlane(const PlaneEq& e, const PlaneEq& want, const char* what) {
+  EXPECT_NEAR(e.a, want.a, 1e-9) << what;
+  EXPECT_NEAR(e.b, want.b, 1e-9) << what;
+  EXPECT_NEAR(e.c, want.c, 1e-9) << what;
+  EXPECT_NEAR(e.d, want.d, 1e-9) << what;
+}
+
+TEST_F(BodyIntersectTest, OperatorEntryAnalysis) {
+  const CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  CFrameOperatorHit hit;
+  // Entering: a joist sunk 0.04 into the top gives a groove.
+  EXPECT_EQ(FindOperatorGroove(beam, BoxAlongY({1, -0.5, 0.06}, 1, 0.05, 0.2), {}, hit), 1);
+  EXPECT_EQ(hit.groove.targetFace, 0);
+  EXPECT_NEAR(hit.groove.depthA, 0.04, 1e-9);
+
+  // Passing through the middle: the target ends at the post's near side and
+  // its far part begins at the post's far side.
+  const CFramePlankBody post = BoxAlongY({1, -0.5, -0.1}, 1, 0.05, 0.3);
+  EXPECT_EQ(FindOperatorGroove(beam, post, {}, hit), 3);
+  EXPECT_EQ(hit.balk.faceA, 1);
+  EXPECT_EQ(hit.balk.faceB, 3);
+  EXPECT_EQ(hit.balk.beginStatus, 0);
+  EXPECT_EQ(hit.balk.endStatus, 1);
+  ExpectPlane(hit.balk.end, {1, 0, 0, -0.975}, "end");
+  EXPECT_EQ(hit.balk.splitStatus, 1);
+  ExpectPlane(hit.balk.split, {-1, 0, 0, 1.025}, "split");
+
+  // Covering the begin end: the begin is cut back to the post's far side.
+  EXPECT_EQ(FindOperatorGroove(beam, BoxAlongY({0, -0.5, -0.1}, 1, 0.05, 0.3), {}, hit), 3);
+  EXPECT_EQ(hit.balk.beginStatus, 1);
+  ExpectPlane(hit.balk.begin, {-1, 0, 0, 0.025}, "begin");
+  EXPECT_EQ(hit.balk.endStatus, 0);
+  EXPECT_EQ(hit.balk.splitStatus, 0);
+
+  // Keeping only the last piece: no balk answer, and no groove either.
+  CFrameGroSearchOptions last;
+  last.pieceSelection = -1;
+  CFrameBalkCutPlanes balk;
+  ASSERT_TRUE(FindBalkCutPlanes(beam, [&] {
+    CFramePlankBody box = post;
+    ClassifyOverlap(box, beam, 0.0001);
+    return box;
+  }(), last, balk));
+  EXPECT_EQ(balk.endStatus, 0);
+  EXPECT_EQ(balk.beginStatus, 1);
+  ExpectPlane(balk.begin, {-1, 0, 0, 1.025}, "last piece's begin");
+
+  // Wholly inside the operator, and apart.
+  const CFramePlankBody batten = Box({0.5, 0.03, 0.05}, 1, 0.05, 0.05);
+  EXPECT_EQ(FindOperatorGroove(batten, Box({0, 0, 0}, 2, 0.2, 0.2), {}, hit), 4);
+  EXPECT_EQ(FindOperatorGroove(beam, Box({0, 1, 0}, 2, 0.2, 0.1), {}, hit), 0);
+}
+
 TEST_F(BodyIntersectTest, GrooveFilledFromPlanesSwapsARightSideGroove) {
   const SunkJoist s;
   CFrameGroPlanes top;

@@ -119,6 +119,38 @@ struct CFrameGroSearchOptions {
 bool SearchGroovePlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
                         const CFrameGroSearchOptions& options, double maxDepth, CFrameGroPlanes& best);
 
+// Where a balk cut goes: statuses 0 no cut, 1 a plane parallel to an operator
+// face, 2 a plane square to the target's axis.
+struct CFrameBalkCutPlanes {
+  int beginStatus = 0;
+  int endStatus = 0;
+  PlaneEq begin;  // cuts the begin end back to the operator's far side
+  PlaneEq end;    // cuts the end end back to the operator's near side
+  int splitStatus = 0;
+  PlaneEq split;  // begin of the far part when the operator splits the target
+  int faceA = -1;
+  int faceB = -1;
+};
+
+// The cut planes of an operator box passing across the whole section of the
+// target through a pair of its long faces. Each plane keeps the target's
+// remaining material behind it. False when the box does not pass across, the
+// faces passed through are the end faces, or no cut results.
+bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+                       const CFrameGroSearchOptions& options, CFrameBalkCutPlanes& out);
+
+// How an operator enters a target.
+struct CFrameOperatorHit {
+  CFrameBalkCutPlanes balk;
+  CFrameGroPlanes groove;
+};
+
+// 0 no contact, 1 a groove (in hit.groove), 2 a balk cut with a sloped or
+// stepped side, 3 a plain balk cut (in hit.balk), 4 the target lies wholly
+// inside the operator.
+int FindOperatorGroove(const CFramePlankBody& target, const CFramePlankBody& operatorBody,
+                       const CFrameGroSearchOptions& options, CFrameOperatorHit& hit);
+
 // Fills slope, edge length, outline distance and the through flag of a
 // candidate from the target face it lies on.
 void CompleteGroPlanes(CFrameGroPlanes& planes, const CFramePlankBody& target);
