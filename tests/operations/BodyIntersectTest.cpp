@@ -258,6 +258,23 @@ TEST_F(BodyIntersectTest, OperatorEntryAnalysis) {
   EXPECT_EQ(hit.balk.endStatus, 0);
   EXPECT_EQ(hit.balk.splitStatus, 0);
 
+  // Crossing at 60° in plan: the planes lie in the post's sides, facing away
+  // from the material they keep.
+  {
+    const double c = 0.5, sn = std::sqrt(0.75);
+    CFramePlankFrame f = AxisFrame({1 - 0.5 * c, -0.5 * sn, -0.1}, 1, 0.05, 0.3);
+    f.X = {c, sn, 0};
+    f.Y = {-sn, c, 0};
+    f.E = f.S + f.X;
+    const CFramePlankBody oblique(f);
+    const auto flipped = [](const PlaneEq& e) { return PlaneEq{-e.a, -e.b, -e.c, -e.d}; };
+    EXPECT_EQ(FindOperatorGroove(beam, oblique, {}, hit), 3);
+    EXPECT_EQ(hit.balk.endStatus, 1);
+    ExpectPlane(hit.balk.end, flipped(oblique.faces[3].plane), "oblique end");
+    EXPECT_EQ(hit.balk.splitStatus, 1);
+    ExpectPlane(hit.balk.split, flipped(oblique.faces[1].plane), "oblique split");
+  }
+
   // Keeping only the last piece: no balk answer, and no groove either.
   CFrameGroSearchOptions last;
   last.pieceSelection = -1;
