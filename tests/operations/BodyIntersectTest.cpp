@@ -275,6 +275,20 @@ TEST_F(BodyIntersectTest, OperatorEntryAnalysis) {
     ExpectPlane(hit.balk.split, flipped(oblique.faces[1].plane), "oblique split");
   }
 
+  // A post turned 45° about its axis meets the sides with a corner: the cut
+  // is square to the beam at the piece's far end.
+  {
+    const double r = std::sqrt(0.5);
+    CFramePlankFrame f = AxisFrame({1 - 0.15 * r, -0.5, 0.05 - 0.15 * r}, 1, 0.3, 0.3);
+    f.X = {0, 1, 0};
+    f.Y = {-r, 0, r};
+    f.Z = {r, 0, r};
+    f.E = f.S + f.X;
+    EXPECT_EQ(FindOperatorGroove(beam, CFramePlankBody(f), {}, hit), 2);
+    EXPECT_EQ(hit.balk.endStatus, 2);
+    ExpectPlane(hit.balk.end, {1, 0, 0, -(1.05 - 0.3 * r)}, "diamond end");
+  }
+
   // Keeping only the last piece: no balk answer, and no groove either.
   CFrameGroSearchOptions last;
   last.pieceSelection = -1;
