@@ -1,6 +1,7 @@
 // The housing option, the key set's housing key, the marking preset attributes and
 // the locale-independent numbers of options and copy texts.
 #include <charconv>
+#include <system_error>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -18,7 +19,7 @@ std::string ToChars(double value, Format format, int digits) {
   // 17 significant digits of a double or ten decimals of a value up to 1e308 fit.
   char buffer[400];
   const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, digits);
-  return std::string(buffer, r.ptr);
+  return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
 }
 
 locale_t CLocale() {

@@ -112,22 +112,23 @@ TEST_F(McCopyText, MarkingPresetAttributes) {
   struct Case {
     const char* name;
     const char* attributes;
+    double bitsBefore;
     double x, y, size, bits, side;
     int answer;
   };
-  // The marking starts at x 1, y 2, size 3, bits 2|4|1, side 4.
+  // The marking starts at x 1, y 2, size 3, side 4 with the bits given.
   const Case cases[] = {
-      {"none changes nothing", "", 1, 2, 3, 7, 4, 0},
-      {"positions and size", "markxpos=\"5\" MARKYPOS=\"-6\" marksize=\"0.25\"", 5, -6, 0.25, 7, 4, 0},
-      {"direction 0 clears bit 2 only", "marktextdir=\"0\"", 1, 2, 3, 5, 4, 0},
-      {"direction 1 sets it", "marktextdir=\"1\" forceside=\"2\"", 1, 2, 3, 7, 2, 2},
-      {"direction 2 clears it", "marktextdir=\"2\"", 1, 2, 3, 5, 4, 0},
+      {"none changes nothing", "", 7, 1, 2, 3, 7, 4, 0},
+      {"positions and size", "markxpos=\"5\" MARKYPOS=\"-6\" marksize=\"0.25\"", 7, 5, -6, 0.25, 7, 4, 0},
+      {"direction 0 clears bit 2 only", "marktextdir=\"0\"", 7, 1, 2, 3, 5, 4, 0},
+      {"direction 1 sets it", "marktextdir=\"1\" forceside=\"2\"", 9, 1, 2, 3, 11, 2, 2},
+      {"direction 2 clears it", "marktextdir=\"2\"", 6, 1, 2, 3, 4, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto mc = Mc(303);
     auto& marking = dynamic_cast<CFrameMcMarking&>(*mc);
-    marking.par[5] = 1, marking.par[6] = 2, marking.par[7] = 3, marking.par[10] = 7, marking.par[8] = 4;
+    marking.par[5] = 1, marking.par[6] = 2, marking.par[7] = 3, marking.par[10] = c.bitsBefore, marking.par[8] = 4;
     const XMLItem preset = XMLItem::Parse((std::string("<preset ") + c.attributes + "/>").c_str());
     EXPECT_EQ(marking.ReadMarkOptions(preset), c.answer);
     EXPECT_EQ(marking.par[5], c.x);
