@@ -75,6 +75,11 @@ TEST_F(McCopyText, HousingIsWrittenFirstWithTenDecimals) {
   EXPECT_EQ(tenon->options, u"housing=0.0200000000\na=1\nb=2");
   EXPECT_DOUBLE_EQ(tenon->GetHousing(), 0.02);
 
+  // Lines without a key, empty lines and characters the 8-bit code lacks stay.
+  auto mortise = Mc(212, u"note\n\nhousing\nt=\u0142\nhousing=1");
+  EXPECT_TRUE(mortise->SetHousing(2));
+  EXPECT_EQ(mortise->options, u"housing=2.0000000000\nnote\n\nhousing\nt=\u0142");
+
   auto only = Mc(212, u"housing=1");
   EXPECT_TRUE(only->SetOption("housing", nullptr));
   EXPECT_EQ(only->options, u"");
