@@ -188,11 +188,6 @@ bool CFrameMcBase::SetOption(const char* key, const char* value) {
   return SetOptionW(options, GS::ToUtf16(key, CC_Default), value != nullptr ? &wideValue : nullptr);
 }
 
-double CFrameMcBase::GetHousing() const {
-  std::string value;
-  return GetOption("housing", value) ? std::strtod(value.c_str(), nullptr) : 0.0;
-}
-
 std::unique_ptr<CFrameMcBase> CFrameMcBase::CreateFromParamRow(kl::CParamArrayRef& numbers, kl::CParamArrayRef& texts,
                                                                Int32 row) {
   std::unique_ptr<CFrameMcBase> mc = CreateByType(McInt(numbers.GetNum(row, 0)));

@@ -16,6 +16,7 @@
 // the plank operation that generated the machining (0 made by hand). Sides: 1 top,
 // 2 front, 3 bottom, 4 back, 5 begin, 6 end.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 class CFrameMcFitContext;
 class CFramePlankBody;
 class CklgeoPoly;
+class XMLItem;
 
 namespace kl {
 class CParamArrayRef;
@@ -33,6 +35,8 @@ class CParamArrayRef;
 constexpr int kMcParCount = 16;
 constexpr int kMcIdPar = 14;  // the machining id
 constexpr int kMcOpPar = 15;  // the generating operation's id
+// Bytes of an options text the copy text holds at most.
+constexpr std::size_t kMcClipOptionsMax = 1023;
 
 // Sort positions closer than this order machinings by side, code and operation;
 // parameters closer than this are equal when merging and when rewriting cells.
@@ -79,6 +83,8 @@ struct CFrameMcMask {
 
 // Option keys a masked copy copies one by one.
 using CFrameMcKeySet = std::set<std::string>;
+// Adds the housing depth of tenons and mortises to the keys.
+void AddHousingKey(CFrameMcKeySet& keys);
 
 // A parameter read as an integer: truncated toward zero, NaN as 0, out-of-range
 // values clamped, so that no stored number makes the conversion undefined.
@@ -162,6 +168,21 @@ class CFrameMcBase {
   bool SetOption(const char* key, const char* value);
   // The option "housing" as a number, 0 when absent.
   double GetHousing() const;
+  // Writes "housing" with ten decimals; true when the text changed.
+  bool SetHousing(double depth);
+
+  // --- copy text: <mc par0=".." .. par15="..">options</mc> ------------------------------------
+  // Appends the machining's element and a line feed. Numbers are written with
+  // seventeen significant digits in the C locale's form, so every double reads back
+  // exactly; the options text as UTF-8, cut to kMcClipOptionsMax bytes on a
+  // character boundary.
+  static void WriteClipXml(const CFrameMcBase& mc, std::string& text);
+  // The machining of an element: par0..par15 from its attributes (a value that is
+  // not a number reads as 0), par15 and (with usesId) par14 cleared, the options
+  // from its first text or CDATA block. None for type code 0 and for a par0 that is
+  // not a finite number in int range. Throws XMLException "XML-Attribute %s
+  // missing." for a missing parameter.
+  static std::unique_ptr<CFrameMcBase> CreateFromClipXml(const XMLItem& node);
 
   int stateCode = kMcStateRead;
   int notStored = 0;
@@ -326,6 +347,10 @@ class CFrameMcMarking : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  // Takes the text position, size, direction and side a markings preset's node
+  // gives (attributes "markxpos", "markypos", "marksize", "marktextdir",
+  // "forceside"; an absent one changes nothing); the forced side or 0.
+  int ReadMarkOptions(const XMLItem& preset);
 };
 class CFrameMcReinforce : public CFrameMcBase {
  public:
