@@ -12,6 +12,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
@@ -25,7 +26,7 @@ IFramePlankHandler::~IFramePlankHandler() = default;
 namespace {
 
 constexpr Int32 kStrLibPartMissing = 23;
-constexpr double kGroupAngleTolerance = 3.14159265358979323846 / 1800;  // 0.1 degree
+constexpr double kGroupAngleTolerance = GS::Pi / 1800;  // 0.1 degree
 constexpr double kGroupLengthTolerance = 0.0001;
 constexpr double kGroupFineTolerance = 0.00001;
 constexpr int kUpdatePasses = 2;

@@ -12,6 +12,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kProfileReserve = 2048;
 // The user origin may lie this far outside the fill's box.
 constexpr double kOriginBoxTolerance = 0.00001;
@@ -36,20 +36,15 @@ constexpr Int32 kStrNoFill = 10;
 constexpr Int32 kStrProfileOrigin = 11;
 constexpr int kShiftKey = 0;  // IsModifierKeyDown: Shift
 
-double Reduce(double a) {
-  double r = std::fmod(a, 2 * kPi);
-  return r < 0 ? r + 2 * kPi : r;
-}
-
 // The signed sweep of an arc in degrees.
 double SweepDegrees(const CklgeoVertex& v) {
-  const double f1 = Reduce(v.fi1), f2 = Reduce(v.fi2);
+  const double f1 = GS::ReduceAngle(v.fi1), f2 = GS::ReduceAngle(v.fi2);
   double sweep;
   if ((v.status & PGEdgeClockwise) == 0)
-    sweep = f1 < f2 ? f2 - f1 : 2 * kPi - f1 + f2;
+    sweep = f1 < f2 ? f2 - f1 : GS::TwoPi - f1 + f2;
   else
-    sweep = -((f2 < f1 ? f1 : f1 + 2 * kPi) - f2);
-  return sweep * 180.0 / kPi;
+    sweep = -((f2 < f1 ? f1 : f1 + GS::TwoPi) - f2);
+  return GS::RadiansToDegrees(sweep);
 }
 
 void Point(std::string& out, double x, double y, int code) {
@@ -297,7 +292,7 @@ namespace {
 constexpr double kMinMaterialSize = 0.0001;
 constexpr double kLineTolerance = 0.0005;
 constexpr double kMinLineLength = 0.00001;
-constexpr double kDegree = kPi / 180.0;
+constexpr double kDegree = GS::Pi / 180.0;
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))

@@ -9,6 +9,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McList.hpp"
@@ -173,7 +174,7 @@ bool CFrameMcEndingTenonMort::GetTenonFrame(const CFramePlankBody& body, const P
 int CFrameMcJointEnd::GetEndCutPlane(const CFramePlankBody& body, PlaneEq& plane, bool) {
   const int side = IntPar(*this, 1);
   const CFramePlankFrame frame = FrameOnSide(body, side == 0 ? 1 : side);
-  return EndAnswer(frame.EndPlaneFromAnglesAt(McIsBeginCode(TypeCode()), plane, M_PI / 2, M_PI / 2, par[2], 0, 0));
+  return EndAnswer(frame.EndPlaneFromAnglesAt(McIsBeginCode(TypeCode()), plane, GS::HalfPi, GS::HalfPi, par[2], 0, 0));
 }
 void CFrameMcJointEnd::ShiftCut(double distance) { par[2] += distance; }
 
@@ -217,7 +218,7 @@ void CFrameMcVCutEnd::CalcDerived(const CFramePlankBody& body) {
       tx = -tx;
       ty = -ty;
     }
-    return 180 - std::fabs(std::atan2(ty, tx) * (180.0 / M_PI));
+    return 180 - std::fabs(GS::RadiansToDegrees(std::atan2(ty, tx)));
   };
   par[12] = traceAngle(v.first, true);
   par[11] = traceAngle(v.second, false);

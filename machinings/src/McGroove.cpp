@@ -7,6 +7,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankHandler.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McList.hpp"
 #include "McKindRules.hpp"
@@ -338,8 +339,8 @@ CFrameMcGroove::CFrameMcGroove(double x1, double y1, double x2, double y2, doubl
   p.y2 = y2;
   p.depth = depth;
   p.width = width;
-  p.crossAngle = crossAngle * (180.0 / M_PI);
-  p.lenAngle = lenAngle * (180.0 / M_PI);
+  p.crossAngle = GS::RadiansToDegrees(crossAngle);
+  p.lenAngle = GS::RadiansToDegrees(lenAngle);
   p.NormalizeAngles();
   p.WriteTo(*this);
   par[8] = face;

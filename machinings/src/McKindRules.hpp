@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Box2DData.hpp"
 
 #include "Machinings/McBase.hpp"
@@ -56,7 +57,7 @@ inline bool IsHeightSide(int side) { return side == 2 || side == 4 || side == 5 
 inline double Length(const CFramePlankBody& body) { return body.frame.L; }
 inline double Width(const CFramePlankBody& body) { return body.frame.W; }
 
-inline double Rad(double degrees) { return degrees * (M_PI / 180.0); }
+inline double Rad(double degrees) { return GS::DegreesToRadians(degrees); }
 
 // The angle brought into [0, 360); a value within 0.00001 of 360 becomes 0.
 double NormalizedAngle(double degrees);

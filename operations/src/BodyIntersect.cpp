@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/OpEnv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 
@@ -294,7 +295,7 @@ bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFrameP
   const int second = EvalGrooveEdge(pC, pD, qC, qD, upC, target, operatorBox);
 
   FrameVec yDir = opFace.YDir();
-  out.tilt = M_PI / 2 - std::acos(std::clamp(yDir.Dot(nF), -1.0, 1.0));
+  out.tilt = GS::HalfPi - std::acos(std::clamp(yDir.Dot(nF), -1.0, 1.0));
   face.DirToLocal(&yDir);
   const double ex = out.bx - out.ax, ey = out.by - out.ay;
   out.rightSide = ex * yDir.y - ey * yDir.x < 0;

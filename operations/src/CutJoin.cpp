@@ -13,6 +13,7 @@
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankTimber.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -24,12 +25,11 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kAxisDeadZone = 1e-5;
 constexpr double kLengthTolerance = 1e-4;
 constexpr double kMinPieceLength = 0.0005;
 constexpr double kRemnantLength = 0.05;
-constexpr double kSquareTolerance = kPi / 1800;  // 0.1 degree
+constexpr double kSquareTolerance = GS::Pi / 1800;  // 0.1 degree
 constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kPickTolerance = 0.001;
 
@@ -128,15 +128,15 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
   else
     RemoveOpsAtEnd(plank, atBegin);
 
-  double alpha = kPi / 2, beta = kPi / 2;
+  double alpha = GS::Pi / 2, beta = GS::Pi / 2;
   if (endType != kCutEndStraightShort && endType != kCutEndStraightLong) {
     double a = 0, b = 0;
     frame.EndPlaneAngles(plane.Normal(), a, b);
-    alpha = a + kPi / 2;
-    beta = b + kPi / 2;
+    alpha = a + GS::Pi / 2;
+    beta = b + GS::Pi / 2;
     if (!atBegin) {
-      alpha = kPi - alpha;
-      beta = kPi - beta;
+      alpha = GS::Pi - alpha;
+      beta = GS::Pi - beta;
     }
   }
 
@@ -161,11 +161,11 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
     endingOffset = m - centre;
   }
 
-  if (std::fabs(alpha - kPi / 2) > kSquareTolerance || std::fabs(beta - kPi / 2) > kSquareTolerance ||
+  if (std::fabs(alpha - GS::Pi / 2) > kSquareTolerance || std::fabs(beta - GS::Pi / 2) > kSquareTolerance ||
       (flags & kCutKeepEnd) != 0) {
     auto ending = CFrameMcBase::CreateByType(kMcAngledEndingBegin + (atBegin ? 0 : 100));
-    ending->par[1] = alpha * 180 / kPi;
-    ending->par[2] = beta * 180 / kPi;
+    ending->par[1] = GS::RadiansToDegrees(alpha);
+    ending->par[2] = GS::RadiansToDegrees(beta);
     ending->par[3] = endingOffset;
     ending->par[kMcOpPar] = opId;
     list.AddOrMerge(std::move(ending), 3);

@@ -15,16 +15,16 @@
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
+#include "GSRoot/RealMath.hpp"
 
 namespace SpHost {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Begin and end closer than this in plan keep the object's angle as the plank's direction.
 constexpr double kSamePlanPoint = 0.0005;
 // A tilt within one degree of straight up or down makes the plank vertical.
-constexpr double kVerticalTolerance = kPi / 180.0;
+constexpr double kVerticalTolerance = GS::Pi / 180.0;
 
 bool SameName(const std::string& a, const char* b) {
   size_t i = 0;
@@ -48,10 +48,9 @@ double Value(const Element& e, const LibPart& part, const char* name, double fal
 
 // 1 straight up, -1 straight down (within a degree), else 0.
 int Vertical(double tilt) {
-  double t = std::fmod(tilt, 2 * kPi);
-  if (t < 0) t += 2 * kPi;
-  if (std::fabs(t - kPi / 2) <= kVerticalTolerance) return 1;
-  if (std::fabs(t - 3 * kPi / 2) <= kVerticalTolerance) return -1;
+  const double t = GS::ReduceAngle(tilt);
+  if (std::fabs(t - GS::Pi / 2) <= kVerticalTolerance) return 1;
+  if (std::fabs(t - 3 * GS::Pi / 2) <= kVerticalTolerance) return -1;
   return 0;
 }
 
