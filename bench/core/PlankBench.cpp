@@ -6,21 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
-#include "Core/LangRecord.hpp"
-#include "Core/Lifecycle.hpp"
+#include "BenchTimberHost.hpp"
 #include "Core/OpEnv.hpp"
-#include "Core/PlankTimber.hpp"
-#include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"
-#include "SpTest/TestHost.hpp"
-#include "SpXml/XMLItem.hpp"
 
 namespace {
 
@@ -29,38 +21,13 @@ constexpr const char* kBlocks = R"(<sparvik><materials>
 <material id="C24-45x95" shape="rect" thickness="0.045" height="0.095" maxlen="5"/>
 </materials></sparvik>)";
 
-std::vector<SpHost::Param> TimberParams() {
-  using SpHost::NumberParam;
-  std::vector<SpHost::Param> p;
-  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen", "iMatFixLen"})
-    p.push_back(NumberParam(n, HostParType::Length, 0));
-  p.push_back(NumberParam("iEndX", HostParType::Length, 2.4));
-  p.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
-  p.push_back(NumberParam("iHeight", HostParType::Length, 0.145));
-  for (const char* n : {"iTiltAngle", "iRotAngle"}) p.push_back(NumberParam(n, HostParType::Angle, 0));
-  for (const char* n : {"iTiltAngleConverted", "iMatShape", "iIsProjOnly", "iProfBlock", "iProfY1", "iProfY2"})
-    p.push_back(NumberParam(n, HostParType::Integer, 0));
-  for (const char* n : {"iMatId", "iMatIdBase", "iUsageId", "iQuality"}) p.push_back(SpHost::TextParam(n, u""));
-  p.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 16, std::vector<double>(16, 0.0)));
-  p.push_back(SpHost::TextArrayParam("iMcStr", 1, 0, {u""}));
-  p.push_back(SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, 1, 3, {0, 0, 0}));
-  return p;
-}
-
 // A host with n timber planks and the materials loaded.
 struct Scene {
   SpTest::TestHost test;
   std::vector<API_Guid> planks;
 
   explicit Scene(int n) {
-    ResetLifecycleForTest();
-    XMLItem::SetGlobalOptions(true, false, true);
-    EnvOwn().InitLanguageRecord();
-    const Int32 part = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank",
-                                                           GS::Guid(TimberPlankGuid()), 0.045, 0.145, TimberParams()));
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << kBlocks;
-    Blocks().Load(false);
+    const Int32 part = benchhost::StartWithTimberPart(test, 0.145, kBlocks);
     for (int i = 0; i < n; ++i)
       planks.push_back(
           test.Create(SpHost::MakeObject(part, {double(i % 100) * 0.6, double(i / 100) * 3.0}, 0, 0.045, 0.145)));

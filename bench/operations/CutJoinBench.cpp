@@ -13,47 +13,23 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "Core/BlocksXml.hpp"
-#include "Core/FrameSettings.hpp"
-#include "Core/LangRecord.hpp"
-#include "Core/Lifecycle.hpp"
+#include "BenchTimberHost.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
-#include "KlHost/LibParts.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/OpContainer.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/TestHost.hpp"
-#include "SpXml/XMLItem.hpp"
 
 namespace {
 
 constexpr double kJoistLength = 4.8, kJoistSpacing = 0.6, kBeamLength = 6.0, kBearing = 0.04;
-
-std::vector<SpHost::Param> TimberParams() {
-  using SpHost::NumberParam;
-  std::vector<SpHost::Param> p;
-  for (const char* n : {"iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ", "zzyzx", "iLen", "iMaxLen", "iMatFixLen"})
-    p.push_back(NumberParam(n, HostParType::Length, 0));
-  p.push_back(NumberParam("iEndX", HostParType::Length, 2.4));
-  p.push_back(NumberParam("iWidth", HostParType::Length, 0.045));
-  p.push_back(NumberParam("iHeight", HostParType::Length, 0.195));
-  for (const char* n : {"iTiltAngle", "iRotAngle"}) p.push_back(NumberParam(n, HostParType::Angle, 0));
-  for (const char* n : {"iTiltAngleConverted", "iMatShape", "iIsProjOnly", "iProfBlock", "iProfY1", "iProfY2"})
-    p.push_back(NumberParam(n, HostParType::Integer, 0));
-  for (const char* n : {"iMatId", "iMatIdBase", "iUsageId", "iQuality"}) p.push_back(SpHost::TextParam(n, u""));
-  p.push_back(SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 16, std::vector<double>(16, 0.0)));
-  p.push_back(SpHost::TextArrayParam("iMcStr", 1, 0, {u""}));
-  p.push_back(SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, 1, 3, {0, 0, 0}));
-  return p;
-}
 
 // A host with the floor's planks; joists lie along x, beams along y under their ends.
 struct Floor {
@@ -62,14 +38,7 @@ struct Floor {
   int planks = 0;
 
   explicit Floor(int bays) {
-    ResetLifecycleForTest();
-    XMLItem::SetGlobalOptions(true, false, true);
-    EnvOwn().InitLanguageRecord();
-    test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid(TimberPlankGuid()), 0.045,
-                                        0.195, TimberParams()));
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << "<sparvik><materials/></sparvik>";
-    Blocks().Load(false);
+    benchhost::StartWithTimberPart(test, 0.195, "<sparvik><materials/></sparvik>");
     ResetOpAppliers();
     InstallCutApplier();
 
