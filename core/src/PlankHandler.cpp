@@ -106,12 +106,17 @@ double IFramePlankHandler::GetLength() {
   return frame.L;
 }
 
-CFrameMcList& IFramePlankHandler::GetMcList() {
+const CFrameMcList& IFramePlankHandler::ReadMcList() {
   if (mcList_ == nullptr) {
     auto list = std::make_unique<CFrameMcList>(this);
     GetMcTbl(*list);
     mcList_ = std::move(list);
   }
+  return *mcList_;
+}
+
+CFrameMcList& IFramePlankHandler::GetMcList() {
+  ReadMcList();
   mcListModified_ = true;
   return *mcList_;
 }

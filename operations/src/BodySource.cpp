@@ -16,7 +16,7 @@ class CFrameListBodySource final : public IFrameBodySource {
  public:
   void GetEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts) override {
     if (body.plank == nullptr) return;
-    CFrameMcList& list = body.plank->GetMcList();
+    const CFrameMcList& list = body.plank->ReadMcList();
     for (std::size_t i = 0; i < list.Count(); ++i) {
       CFrameEndCut cut;
       cut.end = list.At(i).GetEndCutPlane(body, cut.plane, false);
@@ -25,7 +25,7 @@ class CFrameListBodySource final : public IFrameBodySource {
   }
   void GetGrooveVolumes(const CFramePlankBody& body, std::vector<CFramePlankFrame>& volumes) override {
     if (body.plank == nullptr) return;
-    CFrameMcList& list = body.plank->GetMcList();
+    const CFrameMcList& list = body.plank->ReadMcList();
     for (std::size_t i = 0; i < list.Count(); ++i) {
       if (list.At(i).TypeCode() != 301) continue;
       const CFrameMcGroove::SParams groove = CFrameMcGroove::SParams::Of(list.At(i));

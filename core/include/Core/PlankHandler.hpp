@@ -106,6 +106,9 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // The machining list for editing: read on the first call; every call marks it
   // modified.
   CFrameMcList& GetMcList();
+  // The machining list for reading: read on the first call like GetMcList, but
+  // not marked modified, so a save does not write it back.
+  const CFrameMcList& ReadMcList();
   bool McListLoaded() const { return mcList_ != nullptr; }
   // Writes a modified list.
   void SaveMcList();
