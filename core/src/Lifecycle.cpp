@@ -19,6 +19,7 @@
 #include "KlLua/XlLibrary.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Operations/CutJoin.hpp"
+#include "Operations/Grooves.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -75,6 +76,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   Blocks().Load(true);
   kl::RegisterLayerHook(&LayerCheckHook);
   InstallCutApplier();
+  InstallGrooveApplier();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {

@@ -315,6 +315,10 @@ class CFrameMcGroove : public CFrameMcBase {
     // stays on the same side of its line; false, unchanged, when a corner cannot
     // reach the face plane against the down axis.
     bool TurnRound();
+    // The groove trimmed along its line to the body as a normal groove's fit
+    // trims it (turned end for end when it runs backwards); false, unchanged,
+    // when the groove misses the body.
+    bool ClipToBody(const CFramePlankBody& body);
     // The side's face index 0..5; throws std::out_of_range
     // "CFrameMcGroove::SParams::GetSideZeroBasedX" for a side outside 1..6.
     int GetSideZeroBasedX() const;

@@ -1,0 +1,306 @@
+// The groove tool's runs over a plank list: the pair loop of grooves and cuts, the
+// bordered balk cut along each operator with its candidate map, and the
+// re-application of a recorded groove operation.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/BodyIntersect.hpp"
+#include "Operations/Grooves.hpp"
+#include "Operations/OpAppliers.hpp"
+#include "Operations/OpContainer.hpp"
+#include "Operations/OpKinds.hpp"
+
+namespace {
+
+constexpr int kMcBalkJoint = 401;
+constexpr double kEdge = 1e-4;
+constexpr double kBalkGap = 0.001;
+
+bool gBroadPhase = true;
+
+// Two entries name different planks: different GUIDs, or no GUID for either and
+// different places in the list.
+bool OtherPlank(const CFramePlankList::Entry& a, std::size_t i, const CFramePlankList::Entry& b, std::size_t j) {
+  const bool aNull = IsNullGuid(a.plank->Guid()), bNull = IsNullGuid(b.plank->Guid());
+  if (aNull && bNull) return i != j;
+  return !(a.plank->Guid() == b.plank->Guid());
+}
+
+bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kDeleteNone; }
+
+}  // namespace
+
+void SetGrooveBroadPhase(bool on) { gBroadPhase = on; }
+
+// --- the candidate map ------------------------------------------------------------------------------
+
+CFrameCandidate* CFrameCandidateMap::FindNear(const CFrameCandidateKey& key) {
+  CFrameCandidateKey from = key;
+  from.position -= kCandidateTolerance;
+  from.nx = from.ny = from.nz = -std::numeric_limits<double>::infinity();
+  for (auto it = map_.lower_bound(from); it != map_.end() && it->first.position <= key.position + kCandidateTolerance;
+       ++it) {
+    const CFrameCandidateKey& k = it->first;
+    if (std::fabs(k.position - key.position) < kCandidateTolerance && std::fabs(k.nx - key.nx) < kCandidateTolerance &&
+        std::fabs(k.ny - key.ny) < kCandidateTolerance && std::fabs(k.nz - key.nz) < kCandidateTolerance)
+      return &it->second;
+  }
+  return nullptr;
+}
+
+CFrameCandidate& CFrameCandidateMap::FindOrAdd(const CFrameCandidateKey& key, bool& added) {
+  if (CFrameCandidate* near = FindNear(key)) {
+    added = false;
+    return *near;
+  }
+  added = true;
+  return map_[key];
+}
+
+bool AddBalkCandidate(CFrameCandidateMap& map, const CFramePlankBody& operatorBody, const CFramePlankBody& other,
+                      IFramePlankHandler* otherPlank, double maxExtension, double positionOffset,
+                      const CFrameBodyIntersection& records) {
+  int face = -1, opposite = -1;
+  if (!FindGroovePair(records, operatorBody, other, face, opposite, nullptr, 0)) return false;
+  const CFrameFaceIntersection& first = records.faces[face];
+  const CFrameFaceIntersection& second = records.faces[opposite];
+  if (!first.hit || !second.hit) return false;
+  const double start = first.distance + positionOffset, end = second.distance + positionOffset;
+  const double limit = maxExtension + 0.001;
+  if (end < -limit || start > operatorBody.frame.L + limit) return false;
+  bool added = false;
+  CFrameCandidate& entry = map.FindOrAdd({start, 1, 0, 0}, added);
+  if (added) {
+    entry.firstPlane = other.faces[face].plane;
+    entry.start = start;
+    entry.secondPlane = other.faces[opposite].plane;
+    entry.end = end;
+  } else if (end > entry.end) {
+    entry.secondPlane = other.faces[opposite].plane;
+    entry.end = end;
+  }
+  entry.contacts.push_back(otherPlank);
+  return true;
+}
+
+void TrimCandidateMap(CFrameCandidateMap& map, double lower, double upper) {
+  auto& entries = map.Entries();
+  auto chosen = entries.end(), boundary = entries.end();
+  bool drop = false;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    const CFrameCandidate& c = it->second;
+    if (c.start < lower) {
+      if (chosen == entries.end() || c.end > chosen->second.end + kEdge) {
+        chosen = it;
+        if (c.end < lower + 0.001) drop = true;
+      }
+    } else if (c.start > upper && boundary == entries.end()) {
+      boundary = it;
+    }
+  }
+  if (boundary != entries.end()) entries.erase(std::next(boundary), entries.end());
+  if (chosen != entries.end()) entries.erase(entries.begin(), drop ? std::next(chosen) : chosen);
+}
+
+void BalkCutAlongOperator(CFrameCandidateMap& map, const CFramePlankBody& operatorBody, UInt32 newFlags,
+                          CFrameGrooveParams& params, const CFramePlankBodyOffsets& offsets, CFramePlankList& list) {
+  IFramePlankHandler* op = operatorBody.plank;
+  const double length = operatorBody.frame.L;
+  const bool balk = params.kind == 1;
+  const bool bordered = std::fabs(params.bordertop) > kEdge || std::fabs(params.borderbot) > kEdge ||
+                        std::fabs(params.borderside) > kEdge;
+  CFrameHandledPairs handled;
+  double skipBelow = -std::numeric_limits<double>::infinity();
+  for (auto& [key, c] : map.Entries()) {
+    if (balk && c.start < skipBelow) continue;
+    if (balk && op != nullptr && c.end > kEdge && c.start < length - kEdge && bordered) {
+      std::unique_ptr<CFrameMcBase> narrowing = CFrameMcBase::CreateByType(kMcBalkJoint);
+      narrowing->par[1] = (c.start + c.end) / 2;
+      narrowing->par[2] = 2 * params.overlen2 + (c.end - c.start);
+      narrowing->par[3] = params.bordertop;
+      narrowing->par[4] = params.borderbot;
+      narrowing->par[5] = params.borderside;
+      op->GetMcList().AddOrMerge(std::move(narrowing), 1);
+      ++params.balkJoints;
+    }
+    for (IFramePlankHandler* target : c.contacts)
+      CutTargetByOperator(operatorBody, op, newFlags, params, offsets, list, *target, handled, 0, 0, true);
+    if (balk) skipBelow = c.end + kBalkGap;
+  }
+}
+
+// --- the runs -------------------------------------------------------------------------------------
+
+void GroovePairLoop(CFramePlankList& list, CFrameGrooveParams& params, const CFramePlankBodyOffsets& grooveOffsets,
+                    const CFramePlankBodyOffsets& touchOffsets) {
+  CFrameHandledPairs handled;
+  // Pieces split off a target are appended and visited in turn.
+  for (std::size_t t = 0; t < list.Count(); ++t) {
+    const CFramePlankList::Entry targetEntry = list[t];
+    if ((targetEntry.flags & kGroEntryTarget) == 0 || Deleted(*targetEntry.plank)) continue;
+    IFramePlankHandler& target = *targetEntry.plank;
+    CFramePlankBody targetBody(&target);
+    for (std::size_t o = 0; o < list.Count(); ++o) {
+      const CFramePlankList::Entry opEntry = list[o];
+      if ((opEntry.flags & kGroEntryOperator) == 0 || !OtherPlank(targetEntry, t, opEntry, o)) continue;
+      if (Deleted(*opEntry.plank) || Deleted(target)) continue;
+      if (params.search == 0) {
+        CFramePlankBody grown;
+        if (!grown.SetPlankOffset(opEntry.plank, touchOffsets)) continue;
+        CFrameBodyIntersection records;
+        Intersect(grown, targetBody, records);
+        if (records.touching == 0) continue;
+      }
+      const CFramePlankBody operatorBody(opEntry.plank);
+      if (CutTargetByOperator(operatorBody, opEntry.plank, targetEntry.flags, params, grooveOffsets, list, target,
+                              handled, 0, params.targetSide, true))
+        targetBody.SetPlank(&target);
+    }
+  }
+}
+
+void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
+                             const CFramePlankBodyOffsets& grooveOffsets, const CFramePlankBodyOffsets& searchOffsets) {
+  if (params.kind != 1) {
+    GroovePairLoop(list, params, grooveOffsets, searchOffsets);
+    return;
+  }
+  for (std::size_t b = 0; b < list.Count(); ++b) {
+    const CFramePlankList::Entry entry = list[b];
+    if ((entry.flags & kGroEntryOperator) == 0 || Deleted(*entry.plank)) continue;
+    const CFramePlankBody body(entry.plank);
+    CFramePlankBody grown;
+    if (!grown.SetPlankOffset(entry.plank, searchOffsets)) continue;
+    const double before = searchOffsets.beginExtension, after = searchOffsets.endExtension;
+    CFrameCandidateMap map;
+    for (std::size_t c = 0; c < list.Count(); ++c) {
+      const CFramePlankList::Entry other = list[c];
+      if (!OtherPlank(entry, b, other, c) || Deleted(*other.plank)) continue;
+      const CFramePlankBody otherBody(other.plank);
+      CFrameBodyIntersection records;
+      Intersect(grown, otherBody, records);
+      if (records.touching == 0) continue;
+      AddBalkCandidate(map, grown, otherBody, other.plank, before + after, -before, records);
+    }
+    TrimCandidateMap(map, -before, body.frame.L + after);
+    BalkCutAlongOperator(map, body, entry.flags, params, grooveOffsets, list);
+  }
+}
+
+// --- re-application -------------------------------------------------------------------------------
+
+namespace {
+
+// The groove dialog's edit data over the record: a flag byte where its mask byte
+// is set, a double where its mask double is not 0.
+void ApplyGrooveEdit(const CFrameOpEditBase* edit, OpBytes& record) {
+  const auto* data = dynamic_cast<const CFrameOpGro::CEditData*>(edit);
+  if (data == nullptr || record.size() < grorec::kDoublesEnd) return;
+  for (std::size_t i = 0; i < grorec::kFlagBytes; ++i)
+    if (data->mask[i] != 0) record[i] = data->values[i];
+  for (std::size_t at = grorec::kTop; at < grorec::kDoublesEnd; at += sizeof(double)) {
+    double mask = 0;
+    std::memcpy(&mask, data->mask + at, sizeof mask);
+    if (mask != 0) std::memcpy(record.data() + at, data->values + at, sizeof(double));
+  }
+}
+
+double RecordDouble(const OpBytes& record, std::size_t at) {
+  double v = 0;
+  std::memcpy(&v, record.data() + at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+int ReapplyGrooveOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
+  OpBytes& record = op.record;
+  if (record.size() < grorec::kDoublesEnd) return kOpRemoveKeepMachinings;
+  ApplyGrooveEdit(edit, record);
+  if (op.targets.empty()) return kOpRemoveKeepMachinings;
+  CFrameOpApplyLock lock(&op);
+
+  const double endOversize = RecordDouble(record, grorec::kEndOversize);
+  CFrameGrooveJob job;
+  job.record = record.data();
+  job.masterId = op.id;
+  job.masterPlank = plank.Guid();
+  job.removePartnerFromCopies = 1;
+  CFrameGrooveParams params;
+  params.kind = 2;
+  params.overtop = RecordDouble(record, grorec::kTop);
+  params.overbot = RecordDouble(record, grorec::kBottom);
+  params.overleft = RecordDouble(record, grorec::kLeft);
+  params.overright = record[grorec::kAsymmetric] != 0 ? RecordDouble(record, grorec::kRight) : params.overleft;
+  params.overlen = params.overlen2 = endOversize;
+  params.search = record[grorec::kSearch];
+  params.forcedDepth = RecordDouble(record, grorec::kForcedDepth);
+  params.force90 = record[grorec::kForce90];
+  params.targetSide = record[grorec::kTargetSide];
+  params.grooveType = static_cast<signed char>(record[grorec::kGrooveType]);
+  params.job = &job;
+
+  CFramePlankBodyOffsets offsets;
+  if (record[grorec::kByOversize] != 0) {
+    offsets.top = params.overtop;
+    offsets.bottom = params.overbot;
+    offsets.left = params.overleft;
+    offsets.right = params.overright;
+  } else {
+    offsets.widthOverride = RecordDouble(record, grorec::kWidth);
+    offsets.heightOverride = RecordDouble(record, grorec::kHeight);
+  }
+  offsets.verticalShift = RecordDouble(record, grorec::kMoveZ);
+  offsets.sideShift = RecordDouble(record, grorec::kMoveY);
+  offsets.beginExtension = offsets.endExtension = endOversize;
+  CFramePlankBodyOffsets search = offsets;
+  if (params.search == 0) {
+    search.top = search.bottom = search.left = search.right = 0;
+    search.beginExtension = search.endExtension = 0;
+  }
+
+  for (std::size_t t = 0; t < op.targets.size();) {
+    const CFrameOpTarget target = op.targets[t];
+    IFramePlankHandler* grooved = FindOpPlank(target.plank);
+    CFrameOpBase* counterpart = grooved != nullptr ? grooved->GetOps().FindOp(target.id) : nullptr;
+    if (counterpart == nullptr) {
+      ++t;
+      continue;
+    }
+    bool split = false;
+    {
+      CFrameOpApplyLock lockCounterpart(counterpart);
+      grooved->GetMcList().RemoveByOp(counterpart->id);
+      params.pieces = params.balkJoints = 0;
+      job.split = false;
+      job.partnerId = counterpart->id;
+      job.partnerPlank = grooved->Guid();
+      CFramePlankList list;
+      list.Add(plank, kGroEntryOperator);
+      list.Add(*grooved, kGroEntryTarget | kGroEntryChosen);
+      GroovePlanksByOperators(list, params, offsets, search);
+      split = job.split;
+    }
+    if (split || (target.remapped != 0 && params.pieces == 0)) {
+      grooved->GetOps().RemoveOpById(target.id, split ? kOpRmKeepMachinings : kOpRmMachinings);
+      op.targets.erase(op.targets.begin() + std::ptrdiff_t(t));
+    } else {
+      ++t;
+    }
+  }
+  return op.targets.empty() ? kOpRemoveKeepMachinings : kOpKeep;
+}
+
+void InstallGrooveApplier() {
+  OpAppliers().groove = [](CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
+    return ReapplyGrooveOp(op, plank, edit);
+  };
+}
