@@ -1,0 +1,401 @@
+// Groove generation on timber planks of the stand-in host: grooves, balk cuts,
+// splits and deletions where operators pass into targets, the groove operation
+// pair and its re-application, the candidate map of the bordered balk cut.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Core/PlankContainer.hpp"
+#include "EnvTestSupport.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/Grooves.hpp"
+#include "Operations/OpAppliers.hpp"
+#include "Operations/OpContainer.hpp"
+#include "Operations/OpKinds.hpp"
+#include "Operations/PlankBody.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Grooves : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    ResetOpAppliers();
+    InstallGrooveApplier();
+    SetGrooveBroadPhase(true);
+    env = std::make_unique<CFrameOpEnv>();
+    std::memset(record, 0, sizeof record);
+    record[grorec::kAutoUpdate] = 1;
+  }
+  void TearDown() override {
+    env.reset();
+    ResetOpAppliers();
+    SetGrooveBroadPhase(true);
+    TimberFixture::TearDown();
+  }
+  // A plank from begin to end (bottom centre line), width × height.
+  IFramePlankHandler& Plank(FrameVec begin, FrameVec end, double width, double height) {
+    CFramePlankHandlerPlank& p = Timber(GetPlankX(Place(), true));
+    p.SetBegEnd(begin, end, {0, 0, 1}, false);
+    p.SetWidth(width);
+    p.SetHeight(height);
+    return p;
+  }
+  // A 90 × 270 beam along y under x = 0.045, 2 m long.
+  IFramePlankHandler& Beam(double x = 0.045) { return Plank({x, -1, 0}, {x, 1, 0}, 0.09, 0.27); }
+  // A 45 × 195 joist along x at y, resting `seat` deep in the beam's top.
+  IFramePlankHandler& Joist(double y = 0, double seat = 0.04) {
+    return Plank({0, y, 0.27 - seat}, {3, y, 0.27 - seat}, 0.045, 0.195);
+  }
+  // The groove run of kind 2 with the operators and targets given.
+  void Run(std::vector<IFramePlankHandler*> operators, std::vector<IFramePlankHandler*> targets, bool withJob = true) {
+    for (IFramePlankHandler* o : operators) list.Add(*o, kGroEntryOperator);
+    for (IFramePlankHandler* t : targets) list.Add(*t, kGroEntryTarget | kGroEntryChosen);
+    job.record = record;
+    if (withJob) params.job = &job;
+    GroovePlanksByOperators(list, params, CFramePlankBodyOffsets{}, CFramePlankBodyOffsets{});
+  }
+  static std::vector<CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+    std::vector<CFrameMcBase*> out;
+    CFrameMcList& list = plank.GetMcList();
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (list.At(i).TypeCode() == code) out.push_back(&list.At(i));
+    return out;
+  }
+  static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
+
+  std::unique_ptr<CFrameOpEnv> env;
+  unsigned char record[grorec::kSize];
+  CFrameGrooveJob job;
+  CFrameGrooveParams params;
+  CFramePlankList list;
+};
+
+TEST_F(Grooves, AJoistSunkIntoABeamGroovesItWithAnOperationPair) {
+  IFramePlankHandler& beam = Beam();
+  IFramePlankHandler& joist = Joist();
+  params.grooveType = 3;
+  Run({&joist}, {&beam});
+
+  const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+  ASSERT_EQ(grooves.size(), 1u);
+  const CFrameMcBase& g = *grooves[0];
+  EXPECT_EQ(g.par[8], 1) << "on the top";
+  EXPECT_NEAR(g.par[5], 0.04, 1e-6);
+  EXPECT_NEAR(g.par[6], 0.045, 1e-6);
+  EXPECT_NEAR(g.par[7], 0, 1e-6);
+  EXPECT_EQ(g.par[10], 3);
+  EXPECT_TRUE(Mcs(joist, 301).empty());
+  EXPECT_EQ(params.pieces, 1);
+
+  ASSERT_EQ(joist.GetOps().Count(), 1u);
+  ASSERT_EQ(beam.GetOps().Count(), 1u);
+  CFrameOpBase& master = joist.GetOps().At(0);
+  CFrameOpBase& partner = beam.GetOps().At(0);
+  EXPECT_EQ(master.type, kOpGroove);
+  EXPECT_TRUE(master.IsMaster());
+  EXPECT_EQ(master.record[grorec::kAutoUpdate], 1) << "the job's record";
+  EXPECT_FALSE(partner.IsMaster());
+  EXPECT_EQ(g.par[15], partner.id);
+  ASSERT_EQ(master.targets.size(), 1u);
+  EXPECT_EQ(master.targets[0].plank, beam.Guid());
+  EXPECT_EQ(master.targets[0].id, partner.id);
+  ASSERT_EQ(partner.targets.size(), 1u);
+  EXPECT_EQ(partner.targets[0].plank, joist.Guid());
+  EXPECT_EQ(partner.targets[0].id, master.id);
+
+  // The run again finds the groove made: nothing new.
+  params.pieces = 0;
+  CFramePlankList again;
+  again.Add(joist, kGroEntryOperator);
+  again.Add(beam, kGroEntryTarget);
+  GroovePlanksByOperators(again, params, {}, {});
+  EXPECT_EQ(Mcs(beam, 301).size(), 1u);
+  EXPECT_EQ(params.pieces, 0);
+}
+
+TEST_F(Grooves, GrooveTypesOutsideTheListAreStoredAsNormal) {
+  for (signed char type : {9, -1, 7}) {
+    SCOPED_TRACE(int(type));
+    IFramePlankHandler& beam = Beam(10.0 * type);
+    IFramePlankHandler& joist = Plank({10.0 * type - 0.045, 0, 0.23}, {10.0 * type + 3, 0, 0.23}, 0.045, 0.195);
+    params.grooveType = type;
+    list.Clear();
+    Run({&joist}, {&beam}, false);
+    const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+    ASSERT_EQ(grooves.size(), 1u);
+    EXPECT_EQ(grooves[0]->par[10], type == 7 ? 7 : 0);
+    EXPECT_EQ(grooves[0]->par[15], 0) << "no job, no operation";
+    EXPECT_EQ(joist.GetOps().Count() + beam.GetOps().Count(), 0u);
+  }
+}
+
+// With a job, an existing groove the new one covers goes; one that covers the new
+// one keeps it out.
+TEST_F(Grooves, ACoveredGrooveIsReplacedACoveringOneKept) {
+  for (bool covering : {false, true}) {
+    SCOPED_TRACE(covering);
+    const double x = covering ? 20 : 0;
+    IFramePlankHandler& beam = Beam(x + 0.045);
+    IFramePlankHandler& joist = Plank({x, 0, 0.23}, {x + 3, 0, 0.23}, 0.045, 0.195);
+    // The run's groove runs across the top along x = 1.0225, 0.045 wide to its
+    // left (towards the beam's begin), 0.04 deep.
+    const double at = covering ? 1.05 : 1.0125;
+    beam.GetMcList().Add(std::make_unique<CFrameMcGroove>(at, 0, at, 0.09, covering ? 0.06 : 0.02,
+                                                          covering ? 0.1 : 0.02, 0, 0, 1),
+                         kMcStateNew);
+    list.Clear();
+    Run({&joist}, {&beam});
+    const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+    ASSERT_EQ(grooves.size(), 1u);
+    EXPECT_NEAR(grooves[0]->par[5], covering ? 0.06 : 0.04, 1e-6);
+    EXPECT_EQ(grooves[0]->par[15] != 0, !covering);
+  }
+}
+
+// A beam passing right through the middle of a joist splits it: the joist keeps
+// the part before the beam, a copy in the list the part after.
+TEST_F(Grooves, ABalkCutThroughTheMiddleLeavesTwoPieces) {
+  IFramePlankHandler& joist = Plank({0, 0, 0}, {3, 0, 0}, 0.045, 0.195);
+  IFramePlankHandler& beam = Plank({1.5, -1, -0.05}, {1.5, 1, -0.05}, 0.09, 0.3);
+  Run({&beam}, {&joist});
+  ASSERT_EQ(list.Count(), 3u);
+  IFramePlankHandler& copy = *list[2].plank;
+  EXPECT_EQ(list[2].flags, kGroEntryTarget | kGroEntryChosen) << "the target entry's flags";
+  EXPECT_TRUE(job.split);
+  EXPECT_NEAR(Frame(joist).S.x, 0, 1e-5);
+  EXPECT_NEAR(Frame(joist).E.x, 1.455, 1e-5);
+  EXPECT_NEAR(Frame(copy).S.x, 1.545, 1e-5);
+  EXPECT_NEAR(Frame(copy).E.x, 3, 1e-5);
+  EXPECT_EQ(joist.DeleteState(), kDeleteNone);
+  EXPECT_EQ(copy.DeleteState(), kDeleteNone);
+  EXPECT_EQ(beam.GetOps().Count(), 0u) << "after a split no operation is made";
+  EXPECT_TRUE(Mcs(joist, 301).empty());
+}
+
+TEST_F(Grooves, ATargetInsideTheOperatorIsDeleted) {
+  IFramePlankHandler& batten = Plank({0.2, 0, 0.05}, {0.5, 0, 0.05}, 0.045, 0.045);
+  IFramePlankHandler& block = Plank({0, 0, 0}, {1, 0, 0}, 0.2, 0.2);
+  Run({&block}, {&batten});
+  EXPECT_NE(batten.DeleteState(), kDeleteNone);
+  EXPECT_EQ(block.DeleteState(), kDeleteNone);
+  EXPECT_EQ(params.pieces, 1);
+}
+
+// Planks crossing an operator within 0.001 of each other make one balk narrowing;
+// one farther along makes its own.
+TEST_F(Grooves, BalkCandidatesWithin0001MakeOneNarrowing) {
+  IFramePlankHandler& balk = Plank({0, 0, 0}, {3, 0, 0}, 0.045, 0.095);
+  std::vector<IFramePlankHandler*> crossing;
+  for (double x : {1.0, 1.0455, 2.0})
+    crossing.push_back(&Plank({x, -0.5, -0.05}, {x, 0.5, -0.05}, 0.045, 0.3));
+  params.kind = 1;
+  params.bordertop = 0.01;
+  params.overlen2 = 0.005;
+  list.Add(balk, kGroEntryOperator);
+  for (IFramePlankHandler* c : crossing) list.Add(*c, kGroEntryTarget);
+  GroovePlanksByOperators(list, params, {}, {});
+  const std::vector<CFrameMcBase*> narrowings = Mcs(balk, 401);
+  ASSERT_EQ(narrowings.size(), 2u);
+  EXPECT_EQ(params.balkJoints, 2);
+  EXPECT_NEAR(narrowings[0]->par[1], (0.9775 + 1.0225) / 2, 1e-5);
+  EXPECT_NEAR(narrowings[0]->par[2], 0.045 + 0.01, 1e-5);
+  EXPECT_NEAR(narrowings[0]->par[3], 0.01, 1e-9);
+  EXPECT_NEAR(narrowings[1]->par[1], 2.0, 1e-5);
+}
+
+TEST(GrooveCandidates, KeysWithinTheToleranceShareAnEntryFoundByLookup) {
+  CFrameCandidateMap map;
+  bool added = false;
+  // A chain of keys each within the tolerance of the last: the first two share an
+  // entry, the third is more than the tolerance from the first.
+  for (double p : {0.0, 0.0004, 0.0008}) map.FindOrAdd({p, 1, 0, 0}, added);
+  EXPECT_EQ(map.Count(), 2u);
+  map.FindOrAdd({0.0001, 1, 0, 0}, added);
+  EXPECT_FALSE(added) << "clearly equal";
+  map.FindOrAdd({0.01, 1, 0, 0}, added);
+  EXPECT_TRUE(added) << "clearly apart";
+  map.FindOrAdd({0.0001, 0, 1, 0}, added);
+  EXPECT_TRUE(added) << "another normal";
+  double last = -1;
+  for (const auto& [key, c] : map.Entries()) {
+    EXPECT_GE(key.position, last) << "exactly ordered";
+    last = key.position;
+  }
+  EXPECT_EQ(map.Count(), 4u);
+}
+
+TEST(GrooveCandidates, TrimKeepsTheLastChosenBeforeTheLowerLimitAndDropsWithTheMark) {
+  const auto make = [](std::vector<std::pair<double, double>> ranges) {
+    CFrameCandidateMap map;
+    for (const auto& r : ranges) {
+      bool added = false;
+      CFrameCandidate& c = map.FindOrAdd({r.first, 1, 0, 0}, added);
+      c.start = r.first;
+      c.end = r.second;
+    }
+    return map;
+  };
+  const auto starts = [](const CFrameCandidateMap& map) {
+    std::vector<double> out;
+    for (const auto& [key, c] : map.Entries()) out.push_back(c.start);
+    return out;
+  };
+  // The first chosen ends before lower + 0.001: the mark stays although the next
+  // chosen reaches farther, so the last chosen goes too.
+  CFrameCandidateMap marked = make({{-0.5, -0.2}, {-0.3, 0.5}, {1, 1.2}, {5.5, 6}, {6.5, 7}});
+  TrimCandidateMap(marked, 0, 5);
+  EXPECT_EQ(starts(marked), (std::vector<double>{1, 5.5}));
+  // Without the mark the last chosen stays; one not reaching farther is not chosen.
+  CFrameCandidateMap kept = make({{-0.5, 0.3}, {-0.2, 0.2}, {1, 1.2}});
+  TrimCandidateMap(kept, 0, 5);
+  EXPECT_EQ(starts(kept), (std::vector<double>{-0.5, -0.2, 1}));
+  // Nothing before the lower limit: nothing goes at the front.
+  CFrameCandidateMap none = make({{0.5, 0.6}, {5.1, 5.2}});
+  TrimCandidateMap(none, 0, 5);
+  EXPECT_EQ(starts(none), (std::vector<double>{0.5, 5.1}));
+}
+
+TEST(GrooveSquare, AlwaysPerpendicularWithForcedDepthSquaresATiltedGroove) {
+  CFrameMcGroove g(0, 0.01, 1, 0.01, 0.05, 0.045, 10 * kPi / 180, 0, 1);
+  SquareTiltedGroove(g);
+  const double t = std::tan(10 * kPi / 180);
+  EXPECT_NEAR(g.par[5], 0.05 - t * 0.045 / 2, 1e-12);
+  EXPECT_NEAR(g.par[7], 0, 1e-12);
+  const double shift = (0.045 / std::cos(10 * kPi / 180) - 0.045) / 2;
+  EXPECT_NEAR(g.par[2], 0.01 + shift, 1e-12) << "into the footprint, to the left of the line";
+  EXPECT_NEAR(g.par[4], 0.01 + shift, 1e-12);
+  EXPECT_NEAR(g.par[1], 0, 1e-12);
+}
+
+TEST_F(Grooves, CreateGrooveOpPairMakesNothingWithoutAJobAfterASplitOrForAnotherKindsMaster) {
+  IFramePlankHandler& a = Beam();
+  IFramePlankHandler& b = Joist();
+  EXPECT_EQ(CreateGrooveOpPair(nullptr, a, &b), 0);
+  CFrameGrooveJob j;
+  j.record = record;
+  EXPECT_EQ(CreateGrooveOpPair(&j, a, nullptr), 0);
+  j.split = true;
+  EXPECT_EQ(CreateGrooveOpPair(&j, a, &b), 0);
+  j.split = false;
+  const Int32 id = CreateGrooveOpPair(&j, a, &b);
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(CreateGrooveOpPair(&j, a, &b), id) << "made already";
+  // A second grooved plank gets its own partner of the same master.
+  IFramePlankHandler& c = Beam(2.0);
+  const Int32 second = CreateGrooveOpPair(&j, c, &b);
+  EXPECT_NE(second, 0);
+  ASSERT_EQ(b.GetOps().Count(), 1u);
+  EXPECT_EQ(b.GetOps().At(0).targets.size(), 2u);
+  // A master id naming a cut on the operator is refused.
+  std::unique_ptr<CFrameOpBase> cut = CFrameOpBase::CreateInstance(kOpCut);
+  cut->id = b.GetOps().NewOpId();
+  const Int32 cutId = b.GetOps().AddOp(std::move(cut))->id;
+  CFrameGrooveJob named;
+  named.masterId = cutId;
+  named.masterPlank = b.Guid();
+  EXPECT_EQ(CreateGrooveOpPair(&named, a, &b), 0);
+}
+
+// Re-applied after the operator moved to pass right through the grooved plank,
+// the run splits it: the partner is dropped from the master, its operation leaves
+// the grooved plank, the machinings of the run stay.
+TEST_F(Grooves, ReapplyingAfterASplitDropsThePartnerAndKeepsTheMachinings) {
+  IFramePlankHandler& target = Plank({1, -1, 0}, {1, 1, 0}, 0.045, 0.095);
+  CFramePlankHandlerPlank& op = Timber(&Plank({0, 0, 0.055}, {3, 0, 0.055}, 0.09, 0.3));
+  Run({&op}, {&target});
+  ASSERT_EQ(Mcs(target, 301).size(), 1u);
+  ASSERT_EQ(op.GetOps().Count(), 1u);
+  CFrameOpBase& master = op.GetOps().At(0);
+
+  // Applied as it stands, it keeps its partner and regenerates the same groove.
+  CFrameOpApplyCtx ctx;
+  ctx.plank = &op;
+  EXPECT_EQ(master.Apply(ctx), kOpKeep);
+  ASSERT_EQ(Mcs(target, 301).size(), 1u);
+  EXPECT_EQ(Mcs(target, 301)[0]->par[15], target.GetOps().At(0).id);
+
+  op.SetBegEnd({0, 0, -0.1}, {3, 0, -0.1}, {0, 0, 1}, false);
+  EXPECT_EQ(ReapplyGrooveOp(master, op, nullptr), kOpRemoveKeepMachinings);
+  EXPECT_TRUE(master.targets.empty());
+  EXPECT_EQ(target.GetOps().Count(), 0u);
+  EXPECT_TRUE(Mcs(target, 301).empty()) << "the old groove was taken back before the run";
+  EXPECT_NEAR(Frame(target).E.y, -0.045, 1e-5);
+}
+
+TEST_F(Grooves, ReapplyWithoutPartnersOrRecordEnds) {
+  IFramePlankHandler& op = Joist();
+  std::unique_ptr<CFrameOpBase> bare = CFrameOpBase::CreateInstance(kOpGroove);
+  EXPECT_EQ(ReapplyGrooveOp(*bare, op, nullptr), kOpRemoveKeepMachinings);
+  bare->record.assign(grorec::kSize, 0);
+  EXPECT_EQ(ReapplyGrooveOp(*bare, op, nullptr), kOpRemoveKeepMachinings);
+}
+
+// The pair loop with the box broad phase gives what trying every pair gives.
+TEST_F(Grooves, TheBroadPhaseGivesTheAllPairsResult) {
+  std::vector<std::vector<double>> results;
+  for (bool broad : {false, true}) {
+    SetGrooveBroadPhase(broad);
+    const double x0 = broad ? 50 : 0;
+    std::vector<IFramePlankHandler*> beams, joists;
+    for (double x : {0.045, 4.755}) beams.push_back(&Plank({x0 + x, -0.5, 0}, {x0 + x, 3.5, 0}, 0.09, 0.27));
+    for (int j = 0; j < 5; ++j)
+      joists.push_back(&Plank({x0, 0.3 + 0.6 * j, 0.23}, {x0 + 4.8, 0.3 + 0.6 * j, 0.23}, 0.045, 0.195));
+    joists.push_back(&Plank({x0 + 1, 0, -0.05}, {x0 + 1, 3, -0.05}, 0.09, 0.3));  // passes under, touches none
+    CFramePlankList floor;
+    for (IFramePlankHandler* j : joists) floor.Add(*j, kGroEntryOperator);
+    for (IFramePlankHandler* b : beams) floor.Add(*b, kGroEntryTarget);
+    CFrameGrooveJob j;
+    j.record = record;
+    CFrameGrooveParams p;
+    p.job = &j;
+    GroovePlanksByOperators(floor, p, {}, {});
+    std::vector<double> seen{double(p.pieces), double(floor.Count())};
+    for (IFramePlankHandler* b : beams)
+      for (CFrameMcBase* g : Mcs(*b, 301))
+        for (int k = 1; k <= 6; ++k) seen.push_back(g->par[k]);
+    results.push_back(seen);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  EXPECT_EQ(results[0][0], 10);
+  for (std::size_t i = 0; i < results[0].size(); ++i) EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << i;
+}
+
+// A host refusal anywhere in the run leaves the project as it was.
+TEST_F(Grooves, AGrooveRunIsAllOrNothing) {
+  env.reset();
+  AllowUnansweredPrompts();
+  const API_Guid beam = Place();
+  const API_Guid joist = Place();
+  {
+    CFrameOpEnv setup;
+    Timber(GetPlankX(beam, true)).SetBegEnd({0.045, -1, 0}, {0.045, 1, 0}, {0, 0, 1}, false);
+    Timber(GetPlankX(beam, true)).SetWidth(0.09);
+    Timber(GetPlankX(beam, true)).SetHeight(0.27);
+    Timber(GetPlankX(joist, true)).SetBegEnd({0, 0, 0.23}, {3, 0, 0.23}, {0, 0, 1}, false);
+    Timber(GetPlankX(joist, true)).SetHeight(0.195);
+    ASSERT_TRUE(setup.Close());
+  }
+  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+    IFramePlankHandler* j0 = GetPlankX(joist, true);
+    IFramePlankHandler* b0 = GetPlankX(beam, true);
+    if (j0 == nullptr || b0 == nullptr) throw std::runtime_error("no plank");
+    CFramePlankList floor;
+    floor.Add(*j0, kGroEntryOperator);
+    floor.Add(*b0, kGroEntryTarget);
+    CFrameGrooveJob j;
+    j.record = record;
+    CFrameGrooveParams p;
+    p.job = &j;
+    GroovePlanksByOperators(floor, p, {}, {});
+    if (p.pieces != 1) throw std::runtime_error("not grooved");
+  });
+  EXPECT_GT(report.failures, 0u);
+}
+
+}  // namespace
