@@ -17,6 +17,7 @@
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpKinds.hpp"
+#include "Operations/PlankBroadPhase.hpp"
 
 namespace {
 
@@ -139,31 +140,98 @@ void BalkCutAlongOperator(CFrameCandidateMap& map, const CFramePlankBody& operat
 
 // --- the runs -------------------------------------------------------------------------------------
 
+namespace {
+
+// How far a body grown by the offsets can reach beyond its plank's box.
+double ReachOf(const CFramePlankBodyOffsets& o) {
+  return std::max({std::fabs(o.top), std::fabs(o.bottom), std::fabs(o.left), std::fabs(o.right),
+                   std::fabs(o.verticalShift), std::fabs(o.sideShift), std::fabs(o.beginExtension),
+                   std::fabs(o.endExtension), o.widthOverride, o.heightOverride});
+}
+
+API_Box3D BoxOf(IFramePlankHandler& plank) { return CFramePlankBody(&plank).GetBoundBox(); }
+
+// The list's planks in a broad phase, keyed by their place in the list, kept
+// current as the runs change, split and append planks.
+class CListBroadPhase {
+ public:
+  CListBroadPhase(CFramePlankList& list, double reach) : list_(list), phase_(reach) {
+    for (std::size_t i = 0; i < list.Count(); ++i) Put(i);
+  }
+  void Put(std::size_t i) {
+    IFramePlankHandler& plank = *list_[i].plank;
+    if (plank.DeleteState() != kDeleteNone)
+      phase_.Remove(i);
+    else
+      phase_.Put(i, BoxOf(plank));
+  }
+  // After a run changed `changed`: its box and the entries appended since.
+  void Refresh(const std::vector<std::size_t>& changed) {
+    for (std::size_t i : changed) Put(i);
+    for (std::size_t i = known_; i < list_.Count(); ++i) Put(i);
+    known_ = list_.Count();
+  }
+  void NoteCount() { known_ = list_.Count(); }
+  // The entries that may lie within reach of entry `i` (of a box), ascending.
+  std::vector<std::size_t> Near(std::size_t i) const { return phase_.Near(i); }
+  std::vector<std::size_t> Near(const API_Box3D& box) const { return phase_.Near(box); }
+
+ private:
+  CFramePlankList& list_;
+  CFramePlankBroadPhase phase_;
+  std::size_t known_ = 0;
+};
+
+// The places of the list to try against entry `self`, ascending: all of them, or
+// the broad phase's candidates and the entries appended since it was asked.
+template <class Visit>
+void ForCandidates(const CFramePlankList& list, const CListBroadPhase* phase, const std::vector<std::size_t>& near,
+                   std::size_t countAtQuery, Visit visit) {
+  if (phase == nullptr) {
+    for (std::size_t o = 0; o < list.Count(); ++o) visit(o);
+    return;
+  }
+  for (std::size_t o : near) visit(o);
+  for (std::size_t o = countAtQuery; o < list.Count(); ++o) visit(o);
+}
+
+}  // namespace
+
 void GroovePairLoop(CFramePlankList& list, CFrameGrooveParams& params, const CFramePlankBodyOffsets& grooveOffsets,
                     const CFramePlankBodyOffsets& touchOffsets) {
   CFrameHandledPairs handled;
+  // With the search flag every pair is handed on, so every pair is visited.
+  std::unique_ptr<CListBroadPhase> phase;
+  if (gBroadPhase && params.search == 0) {
+    phase = std::make_unique<CListBroadPhase>(list, ReachOf(touchOffsets));
+    phase->NoteCount();
+  }
   // Pieces split off a target are appended and visited in turn.
   for (std::size_t t = 0; t < list.Count(); ++t) {
     const CFramePlankList::Entry targetEntry = list[t];
     if ((targetEntry.flags & kGroEntryTarget) == 0 || Deleted(*targetEntry.plank)) continue;
     IFramePlankHandler& target = *targetEntry.plank;
     CFramePlankBody targetBody(&target);
-    for (std::size_t o = 0; o < list.Count(); ++o) {
+    const std::vector<std::size_t> near = phase != nullptr ? phase->Near(t) : std::vector<std::size_t>{};
+    const std::size_t countAtQuery = list.Count();
+    ForCandidates(list, phase.get(), near, countAtQuery, [&](std::size_t o) {
       const CFramePlankList::Entry opEntry = list[o];
-      if ((opEntry.flags & kGroEntryOperator) == 0 || !OtherPlank(targetEntry, t, opEntry, o)) continue;
-      if (Deleted(*opEntry.plank) || Deleted(target)) continue;
+      if ((opEntry.flags & kGroEntryOperator) == 0 || !OtherPlank(targetEntry, t, opEntry, o)) return;
+      if (Deleted(*opEntry.plank) || Deleted(target)) return;
       if (params.search == 0) {
         CFramePlankBody grown;
-        if (!grown.SetPlankOffset(opEntry.plank, touchOffsets)) continue;
+        if (!grown.SetPlankOffset(opEntry.plank, touchOffsets)) return;
         CFrameBodyIntersection records;
         Intersect(grown, targetBody, records);
-        if (records.touching == 0) continue;
+        if (records.touching == 0) return;
       }
       const CFramePlankBody operatorBody(opEntry.plank);
-      if (CutTargetByOperator(operatorBody, opEntry.plank, targetEntry.flags, params, grooveOffsets, list, target,
-                              handled, 0, params.targetSide, true))
-        targetBody.SetPlank(&target);
-    }
+      if (!CutTargetByOperator(operatorBody, opEntry.plank, targetEntry.flags, params, grooveOffsets, list, target,
+                               handled, 0, params.targetSide, true))
+        return;
+      targetBody.SetPlank(&target);
+      if (phase != nullptr) phase->Refresh({t});
+    });
   }
 }
 
@@ -173,6 +241,12 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
     GroovePairLoop(list, params, grooveOffsets, searchOffsets);
     return;
   }
+  // The operator's grown box asks the broad phase: no reach of its own.
+  std::unique_ptr<CListBroadPhase> phase;
+  if (gBroadPhase) {
+    phase = std::make_unique<CListBroadPhase>(list, 0);
+    phase->NoteCount();
+  }
   for (std::size_t b = 0; b < list.Count(); ++b) {
     const CFramePlankList::Entry entry = list[b];
     if ((entry.flags & kGroEntryOperator) == 0 || Deleted(*entry.plank)) continue;
@@ -181,17 +255,25 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
     if (!grown.SetPlankOffset(entry.plank, searchOffsets)) continue;
     const double before = searchOffsets.beginExtension, after = searchOffsets.endExtension;
     CFrameCandidateMap map;
-    for (std::size_t c = 0; c < list.Count(); ++c) {
+    const std::vector<std::size_t> near =
+        phase != nullptr ? phase->Near(grown.GetBoundBox()) : std::vector<std::size_t>{};
+    std::vector<std::size_t> touched;
+    ForCandidates(list, phase.get(), near, list.Count(), [&](std::size_t c) {
       const CFramePlankList::Entry other = list[c];
-      if (!OtherPlank(entry, b, other, c) || Deleted(*other.plank)) continue;
+      if (!OtherPlank(entry, b, other, c) || Deleted(*other.plank)) return;
       const CFramePlankBody otherBody(other.plank);
       CFrameBodyIntersection records;
       Intersect(grown, otherBody, records);
-      if (records.touching == 0) continue;
-      AddBalkCandidate(map, grown, otherBody, other.plank, before + after, -before, records);
-    }
+      if (records.touching == 0) return;
+      if (AddBalkCandidate(map, grown, otherBody, other.plank, before + after, -before, records))
+        touched.push_back(c);
+    });
     TrimCandidateMap(map, -before, body.frame.L + after);
     BalkCutAlongOperator(map, body, entry.flags, params, grooveOffsets, list);
+    if (phase != nullptr) {
+      touched.push_back(b);
+      phase->Refresh(touched);
+    }
   }
 }
 
