@@ -11,7 +11,7 @@
 // cut plank (faces clipped, cut sections merged). Besides the time the benchmark
 // prints the host's polygon booleans (union, intersection, difference) and
 // regularisations per plank: the polygon library's calls to them are wrapped at
-// link time (see CMakeLists.txt) and counted here.
+// link time (see CMakeLists.txt) and counted (PolyBoolCount.hpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,49 +19,12 @@
 #include <vector>
 
 #include "FramePlank.hpp"
-#include "Geometry/PolyExt.hpp"
 #include "Operations/BodySource.hpp"
 #include "Operations/PlankBody.hpp"
+#include "PolyBoolCount.hpp"
 
-namespace {
-
-long gBooleans = 0;
-long gRegularisations = 0;
-
-}  // namespace
-
-extern "C" {
-Int16 __real__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT*, const PGPOLYEXT*, PGRESPOLYEXT*,
-                                                                Int32*);
-Int16 __real__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT*, const PGPOLYEXT*,
-                                                                       PGRESPOLYEXT*, Int32*);
-Int16 __real__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(const PGPOLYEXT*, const PGPOLYEXT*,
-                                                                                   PGRESPOLYEXT*, Int32*,
-                                                                                   const PGAbortExt*);
-Int16 __real__Z20PGPolyMakeRegularExtPK9PGPOLYEXTP12PGRESPOLYEXT(const PGPOLYEXT*, PGRESPOLYEXT*);
-
-Int16 __wrap__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* r,
-                                                                Int32* rel) {
-  ++gBooleans;
-  return __real__Z14PGPolyUnionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(a, b, r, rel);
-}
-Int16 __wrap__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(const PGPOLYEXT* a, const PGPOLYEXT* b,
-                                                                       PGRESPOLYEXT* r, Int32* rel) {
-  ++gBooleans;
-  return __real__Z21PGPolyIntersectionExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPi(a, b, r, rel);
-}
-Int16 __wrap__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(const PGPOLYEXT* a,
-                                                                                   const PGPOLYEXT* b, PGRESPOLYEXT* r,
-                                                                                   Int32* rel,
-                                                                                   const PGAbortExt* abort) {
-  ++gBooleans;
-  return __real__Z19PGPolyDifferenceExtPK9PGPOLYEXTS1_P12PGRESPOLYEXTPiPK10PGAbortExt(a, b, r, rel, abort);
-}
-Int16 __wrap__Z20PGPolyMakeRegularExtPK9PGPOLYEXTP12PGRESPOLYEXT(const PGPOLYEXT* p, PGRESPOLYEXT* r) {
-  ++gRegularisations;
-  return __real__Z20PGPolyMakeRegularExtPK9PGPOLYEXTP12PGRESPOLYEXT(p, r);
-}
-}
+using polycount::gBooleans;
+using polycount::gRegularisations;
 
 namespace {
 

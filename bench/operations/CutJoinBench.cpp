@@ -1,9 +1,7 @@
 // Cut and join on a floor, per plank, the stand-in host's time inside its
 // function-table calls taken out (us_per_plank; with_host_us beside it).
 //
-// The floor: bays of ten 45 × 195 joists, 4.8 m long and 0.6 m apart, resting 0.04
-// deep in two 90 × 270 beams 6 m long; 4, 8, 17 and 33 bays give about 50, 100, 200
-// and 400 planks. Timed:
+// The floor of TimberFloor.hpp. Timed:
 //   - the cut-and-join command across every joist at mid-span (a scarf with
 //     drillings and automatic update, the environment opened and closed), undone
 //     untimed after each round;
@@ -16,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
+#include "TimberFloor.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
@@ -29,45 +27,15 @@
 
 namespace {
 
-constexpr double kJoistLength = 4.8, kJoistSpacing = 0.6, kBeamLength = 6.0, kBearing = 0.04;
+constexpr double kJoistLength = benchhost::TimberFloor::kJoistLength;
+constexpr double kBeamLength = benchhost::TimberFloor::kBeamLength;
 
-// A host with the floor's planks; joists lie along x, beams along y under their ends.
-struct Floor {
-  SpTest::TestHost test;
-  std::vector<API_Guid> joists;
-  int planks = 0;
-
-  explicit Floor(int bays) {
-    benchhost::StartWithTimberPart(test, 0.195, "<sparvik><materials/></sparvik>");
+// The floor with the cut appliers in place.
+struct Floor : benchhost::TimberFloor {
+  explicit Floor(int bays) : TimberFloor(bays) {
     ResetOpAppliers();
     InstallCutApplier();
-
-    CFrameOpEnv env;
-    std::vector<CFramePlankHandlerPlank*> made;
-    const auto plank = [&](FrameVec begin, FrameVec end, double width, double height) {
-      auto* p = dynamic_cast<CFramePlankHandlerPlank*>(env.GetContainer().NewPlank());
-      p->InitNewPlank(0, 1, nullptr);
-      p->SetBegEnd(begin, end, {0, 0, 1}, false);
-      p->SetWidth(width);
-      p->SetHeight(height);
-      made.push_back(p);
-      return p;
-    };
-    std::vector<CFramePlankHandlerPlank*> joistHandlers;
-    for (int bay = 0; bay < bays; ++bay) {
-      const double y0 = bay * kBeamLength;
-      for (double x : {0.045, kJoistLength - 0.045})
-        plank({x, y0, 0}, {x, y0 + kBeamLength, 0}, 0.09, 0.27);
-      for (int j = 0; j < 10; ++j) {
-        const double y = y0 + 0.3 + j * kJoistSpacing;
-        joistHandlers.push_back(plank({0, y, 0.27 - kBearing}, {kJoistLength, y, 0.27 - kBearing}, 0.045, 0.195));
-      }
-    }
-    if (!env.Close()) throw std::runtime_error("the floor was not made");
-    for (CFramePlankHandlerPlank* j : joistHandlers) joists.push_back(j->Guid());
-    planks = int(made.size());
   }
-  ~Floor() { ResetBlocksForTest(); }
 
   // Every joist cut at mid-span with a scarf; the count of planks cut.
   int CutAtMidSpan() {

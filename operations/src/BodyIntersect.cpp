@@ -8,6 +8,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -467,6 +468,13 @@ PlaneEq ParallelThroughPieces(const PlaneEq& face, const CPlanePoly& sideA, cons
   return out;
 }
 
+// The points of the target's four long edge lines at position x along it.
+std::vector<FrameVec> EdgeLinesAt(const CFramePlankFrame& f, double x) {
+  const FrameVec p = f.S + f.X * x;
+  const FrameVec half = f.Y * (f.W / 2), up = f.Z * f.H;
+  return {p - half, p + half, p - half + up, p + half + up};
+}
+
 // The plane square to the target's axis at x, normal along +X (or −X).
 PlaneEq SquarePlane(const CFramePlankFrame& f, double x, bool towardsEnd) {
   const FrameVec n = towardsEnd ? f.X : f.X * -1.0;
@@ -476,17 +484,36 @@ PlaneEq SquarePlane(const CFramePlankFrame& f, double x, bool towardsEnd) {
 
 }  // namespace
 
-bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+bool FindBalkCutPlanes(const CFramePlankBody& givenTarget, CFramePlankBody& operatorBox,
                        const CFrameGroSearchOptions& options, CFrameBalkCutPlanes& out) {
   out = CFrameBalkCutPlanes{};
   CFrameBodyIntersection records;
-  if (!Intersect(operatorBox, target, records)) return false;
+  if (!Intersect(operatorBox, givenTarget, records)) return false;
   int a = -1, b = -1;
-  if (!FindGroovePair(records, operatorBox, target, a, b, nullptr, 0)) return false;
+  if (!FindGroovePair(records, operatorBox, givenTarget, a, b, nullptr, 0)) return false;
   if (!records.faces[a].quad.IsFinished() || !records.faces[b].quad.IsFinished()) return false;
   out.faceA = a;
   out.faceB = b;
   if (a >= 4) return false;
+
+  // Passing through the sides, the target is taken without its clearance at the
+  // top and the bottom (the plank's side clearance) when it still meets the box.
+  const CFramePlankBody* targetUsed = &givenTarget;
+  CFramePlankBody shrunk;
+  if ((a == 1 || a == 3) && givenTarget.plank != nullptr) {
+    const double clearance = givenTarget.plank->GetSideClearance(1);
+    CFramePlankBodyOffsets inset;
+    inset.top = inset.bottom = clearance > 0.0011 ? -clearance : 0;
+    CFrameBodyIntersection shrunkRecords;
+    if ((inset.top != 0 || inset.bottom != 0) && shrunk.BuildFaces(givenTarget.frame, inset) &&
+        Intersect(operatorBox, shrunk, shrunkRecords) && shrunkRecords.faces[a].quad.IsFinished() &&
+        shrunkRecords.faces[b].quad.IsFinished()) {
+      shrunk.plank = givenTarget.plank;
+      targetUsed = &shrunk;
+      records = shrunkRecords;
+    }
+  }
+  const CFramePlankBody& target = *targetUsed;
 
   const CPlanePoly& sideA = target.faces[a];
   const CPlanePoly& sideB = target.faces[b];
@@ -532,6 +559,24 @@ bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& ope
 
   const KlgeoBox boxA = BoundsOf(sideA.outline), boxB = BoundsOf(sideB.outline);
   const CFramePlankFrame& tf = target.frame;
+  // Growth of the box for square cuts: each box face that meets both faces
+  // passed is pushed out to the farthest of the target's four edge lines at the
+  // end the cut takes back (its start point for the begin, its end point for the
+  // end), so that the box covers what the square cut leaves to it.
+  double grow[6] = {0, 0, 0, 0, 0, 0};
+  const auto growTo = [&](bool atBegin) {
+    for (int f = 0; f < 6; ++f) {
+      const CPlanePoly& boxFace = operatorBox.faces[f];
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (sideA.IntersectPlanePoly(boxFace, &x1, &y1, &x2, &y2) != 2 ||
+          sideB.IntersectPlanePoly(boxFace, &x1, &y1, &x2, &y2) != 2)
+        continue;
+      double farthest = -std::numeric_limits<double>::max();
+      for (const FrameVec& corner : EdgeLinesAt(tf, atBegin ? 0 : tf.L))
+        farthest = std::max(farthest, boxFace.plane.SignedDistance(corner));
+      if (farthest >= 0.0001) grow[f] = std::max(grow[f], farthest);
+    }
+  };
   const auto plane = [&](bool atMin, size_t index, int faceOfBox, bool towardsEnd, int& status, PlaneEq& eq,
                          const PlaneEq& ownFace) {
     const CklgeoPoly& pa = piecesA[index];
@@ -547,12 +592,27 @@ bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& ope
     eq = SquarePlane(tf, x, towardsEnd);
     if (ComparePlanes(eq, ownFace, 0.0001) == 1) return;
     status = 2;
+    if (index == 0) growTo(!towardsEnd);
   };
   plane(true, 0, nearFace, false, out.beginStatus, out.begin, target.faces[4].plane);
   plane(false, 0, farFace, true, out.endStatus, out.end, target.faces[5].plane);
   const bool found = out.beginStatus > 0 || out.endStatus > 0;
   if (found && piecesA.size() >= 2 && piecesB.size() >= 2)
     plane(true, 1, nearFace, false, out.splitStatus, out.split, target.faces[4].plane);
+  if (std::any_of(std::begin(grow), std::end(grow), [](double g) { return g > 0; })) {
+    CFramePlankBodyOffsets o;
+    o.top = grow[0];
+    o.right = grow[1];
+    o.bottom = grow[2];
+    o.left = grow[3];
+    o.beginExtension = grow[4];
+    o.endExtension = grow[5];
+    CFramePlankBody grownBox;
+    if (grownBox.BuildFaces(operatorBox.frame, o)) {
+      grownBox.plank = operatorBox.plank;
+      operatorBox = grownBox;
+    }
+  }
   return found;
 }
 
@@ -574,6 +634,7 @@ int FindOperatorGroove(const CFramePlankBody& target, const CFramePlankBody& ope
     hit.balk = balk;
     return hit.balk.beginStatus > 1 || hit.balk.endStatus > 1 ? 2 : 3;
   }
+  // A square balk cut's growth of the box stays for the groove search.
   const bool found = SearchGroovePlanes(target, box, options, GrooveMaxDepth(), hit.groove);
   if (options.pieceSelection == 0) hit.balk = balk;
   return found ? 1 : 0;

@@ -293,11 +293,9 @@ TEST_F(BodyIntersectTest, OperatorEntryAnalysis) {
   CFrameGroSearchOptions last;
   last.pieceSelection = -1;
   CFrameBalkCutPlanes balk;
-  ASSERT_TRUE(FindBalkCutPlanes(beam, [&] {
-    CFramePlankBody box = post;
-    ClassifyOverlap(box, beam, 0.0001);
-    return box;
-  }(), last, balk));
+  CFramePlankBody postBox = post;
+  ClassifyOverlap(postBox, beam, 0.0001);
+  ASSERT_TRUE(FindBalkCutPlanes(beam, postBox, last, balk));
   EXPECT_EQ(balk.endStatus, 0);
   EXPECT_EQ(balk.beginStatus, 1);
   ExpectPlane(balk.begin, {-1, 0, 0, 1.025}, "last piece's begin");
@@ -306,6 +304,64 @@ TEST_F(BodyIntersectTest, OperatorEntryAnalysis) {
   const CFramePlankBody batten = Box({0.5, 0.03, 0.05}, 1, 0.05, 0.05);
   EXPECT_EQ(FindOperatorGroove(batten, Box({0, 0, 0}, 2, 0.2, 0.2), {}, hit), 4);
   EXPECT_EQ(FindOperatorGroove(beam, Box({0, 1, 0}, 2, 0.2, 0.1), {}, hit), 0);
+}
+
+// A post across the beam's sides that stops 0.005 above its bottom passes across
+// only when the beam's side clearance (0.01) is left out at the top and bottom.
+TEST_F(BodyIntersectTest, BalkCutLeavesOutTheTargetsSideClearance) {
+  struct ClearancePlank : optest::FramePlank {
+    using FramePlank::FramePlank;
+    double GetSideClearance(int kind) override { return kind == 1 ? clearance : 0; }
+    double clearance = 0;
+  };
+  ClearancePlank plank(AxisFrame({0, 0, 0}, 2, 0.2, 0.1));
+  CFramePlankBody post = BoxAlongY({1, -0.5, 0.005}, 1, 0.05, 0.3);
+  CFrameBalkCutPlanes balk;
+  for (double clearance : {0.0, 0.001, 0.01}) {
+    plank.clearance = clearance;
+    const CFramePlankBody beam(&plank);
+    CFramePlankBody box = post;
+    ASSERT_GT(ClassifyOverlap(box, beam, 0.0001), 0);
+    EXPECT_EQ(FindBalkCutPlanes(beam, box, {}, balk), clearance > 0.0011) << clearance;
+  }
+  EXPECT_EQ(balk.endStatus, 1);
+  EXPECT_EQ(balk.splitStatus, 1);
+}
+
+// A post turned 45° about its axis and 10° in plan passing through the beam near
+// its begin: the beam's end is cut back square to where the nearer piece ends,
+// and the post's box grows over the rest of the length, to the beam's edge lines
+// at its end point.
+TEST_F(BodyIntersectTest, SquareBalkCutGrowsTheBoxOverTheEndItCovers) {
+  const CFramePlankBody beam = Box({0, 0, 0}, 2, 0.2, 0.1);
+  const double r = std::sqrt(0.5), sn = std::sin(10 * 3.14159265358979323846 / 180),
+               cs = std::cos(10 * 3.14159265358979323846 / 180);
+  const FrameVec x{sn, cs, 0}, y0{-cs, sn, 0}, z0{0, 0, 1};
+  CFramePlankFrame f = AxisFrame({0, 0, 0}, 1, 0.3, 0.3);
+  f.X = x;
+  f.Y = (y0 + z0) * r;
+  f.Z = (z0 - y0) * r;
+  f.S = FrameVec{0.2, 0, 0.05} - x * 0.5 - f.Z * 0.15;
+  f.E = f.S + f.X;
+  CFramePlankBody box(f);
+  const CFramePlankBody before = box;
+  CFrameBalkCutPlanes balk;
+  ASSERT_TRUE(FindBalkCutPlanes(beam, box, {}, balk));
+  ASSERT_EQ(balk.endStatus, 2);
+  EXPECT_EQ(balk.beginStatus, 0);
+  int grown = 0;
+  for (int i = 0; i < 4; ++i) {
+    double farthest = -1;
+    for (double yy : {-0.1, 0.1})
+      for (double zz : {0.0, 0.1}) farthest = std::max(farthest, box.faces[i].plane.SignedDistance(FrameVec{2, yy, zz}));
+    if (std::abs(before.faces[i].plane.d - box.faces[i].plane.d) < 1e-9) {
+      EXPECT_LT(farthest, 0.0001) << "face " << i << " left where the beam's end lies beyond it";
+      continue;
+    }
+    ++grown;
+    EXPECT_NEAR(farthest, 0, 1e-9) << "face " << i << " reaches the beam's farthest end edge line";
+  }
+  EXPECT_EQ(grown, 2) << "the two faces towards the end";
 }
 
 TEST_F(BodyIntersectTest, GrooveFilledFromPlanesSwapsARightSideGroove) {

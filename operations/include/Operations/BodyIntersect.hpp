@@ -134,9 +134,13 @@ struct CFrameBalkCutPlanes {
 
 // The cut planes of an operator box passing across the whole section of the
 // target through a pair of its long faces. Each plane keeps the target's
-// remaining material behind it. False when the box does not pass across, the
-// faces passed through are the end faces, or no cut results.
-bool FindBalkCutPlanes(const CFramePlankBody& target, const CFramePlankBody& operatorBox,
+// remaining material behind it. Passing through the sides, a target whose top
+// and bottom clearance exceeds 0.0011 is taken without it. For a cut square to
+// the target the box faces meeting both faces passed are pushed out to the
+// farthest of the target's edge lines at the end cut back, so that the box
+// covers that end. False when the box does not pass
+// across, the faces passed through are the end faces, or no cut results.
+bool FindBalkCutPlanes(const CFramePlankBody& target, CFramePlankBody& operatorBox,
                        const CFrameGroSearchOptions& options, CFrameBalkCutPlanes& out);
 
 // How an operator enters a target.
