@@ -135,6 +135,38 @@ TEST_F(Grooves, GrooveTypesOutsideTheListAreStoredAsNormal) {
   }
 }
 
+// Always perpendicular without a forced depth: the groove is squared to the
+// face across the operator's footprint where it crosses the face's edges.
+TEST_F(Grooves, AlwaysPerpendicularSquaresAGrooveAcrossTheFootprint) {
+  const double turn = 10 * kPi / 180;
+  IFramePlankHandler& beam = Beam();
+  // A joist turned 10° in plan about the beam's middle line.
+  const FrameVec mid{0.045, 0, 0.23}, dir{std::cos(turn), std::sin(turn), 0};
+  IFramePlankHandler& joist = Plank(mid - dir * 0.5, mid + dir * 2.5, 0.045, 0.195);
+  params.force90 = 1;
+  Run({&joist}, {&beam});
+  const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+  ASSERT_EQ(grooves.size(), 1u);
+  const CFrameMcBase& g = *grooves[0];
+  EXPECT_NEAR(g.par[1], g.par[3], 1e-9) << "square across the beam";
+  EXPECT_NEAR(std::fabs(g.par[4] - g.par[2]), 0.09, 1e-6);
+  EXPECT_NEAR(g.par[6], 0.045 / std::cos(turn) + 0.09 * std::tan(turn), 1e-6);
+  EXPECT_NEAR(g.par[5], 0.04, 1e-6);
+  EXPECT_NEAR(g.par[7], 0, 1e-9);
+  EXPECT_NEAR(g.par[9], 0, 1e-9);
+
+  // A forced depth without the flag sets the depth of what the run makes.
+  IFramePlankHandler& beam2 = Beam(10.045);
+  IFramePlankHandler& joist2 = Plank({10, 0, 0.23}, {13, 0, 0.23}, 0.045, 0.195);
+  params = CFrameGrooveParams{};
+  params.forcedDepth = 0.02;
+  list.Clear();
+  Run({&joist2}, {&beam2}, false);
+  const std::vector<CFrameMcBase*> forced = Mcs(beam2, 301);
+  ASSERT_FALSE(forced.empty());
+  for (const CFrameMcBase* f : forced) EXPECT_NEAR(f->par[5], 0.02, 1e-9);
+}
+
 // With a job, an existing groove the new one covers goes; one that covers the new
 // one keeps it out.
 TEST_F(Grooves, ACoveredGrooveIsReplacedACoveringOneKept) {
