@@ -209,10 +209,12 @@ bool ReplaceCoveredGrooves(CFrameMcList& list, const CFrameMcGroove& groove) {
 
 Int32 CreateGrooveOpPair(CFrameGrooveJob* job, IFramePlankHandler& grooved, IFramePlankHandler* operatorPlank) {
   if (job == nullptr || job->split || operatorPlank == nullptr) return 0;
-  if (job->partnerId != 0 && job->partnerPlank == grooved.Guid()) return job->partnerId;
+  // The ids made so far belong to one operator, the partner's to one grooved plank.
+  const bool sameOperator = job->masterId != 0 && job->masterPlank == operatorPlank->Guid();
+  if (sameOperator && job->partnerId != 0 && job->partnerPlank == grooved.Guid()) return job->partnerId;
   CFrameOpContainer& ops = operatorPlank->GetOps();
   CFrameOpBase* master = nullptr;
-  if (job->masterId != 0 && job->masterPlank == operatorPlank->Guid()) {
+  if (sameOperator) {
     master = ops.FindOp(job->masterId);
     if (master == nullptr || master->type != kOpGroove || !master->IsMaster()) return 0;
   } else {

@@ -398,6 +398,32 @@ TEST_F(Grooves, TheBroadPhaseGivesTheAllPairsResult) {
   for (std::size_t i = 0; i < results[0].size(); ++i) EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << i;
 }
 
+// Every groove operation of a floor re-applied regenerates its groove.
+TEST_F(Grooves, ReapplyingEveryGrooveOfAFloorRegeneratesIt) {
+  std::vector<IFramePlankHandler*> beams, joists;
+  for (double x : {0.045, 4.755}) beams.push_back(&Plank({x, -0.5, 0}, {x, 3.5, 0}, 0.09, 0.27));
+  for (int j = 0; j < 3; ++j) joists.push_back(&Plank({0, 0.3 + 0.6 * j, 0.23}, {4.8, 0.3 + 0.6 * j, 0.23}, 0.045, 0.195));
+  Run(joists, beams);
+  ASSERT_EQ(params.pieces, 6);
+  for (IFramePlankHandler* b : beams)
+    for (CFrameMcBase* g : Mcs(*b, 301)) g->par[5] = 0.01;
+  int masters = 0;
+  for (IFramePlankHandler* j : joists) {
+    CFrameOpApplyCtx ctx;
+    ctx.plank = j;
+    for (std::size_t i = 0; i < j->GetOps().Count(); ++i) {
+      ++masters;
+      EXPECT_EQ(j->GetOps().At(i).Apply(ctx), kOpKeep);
+    }
+  }
+  EXPECT_GE(masters, 3);
+  for (IFramePlankHandler* b : beams) {
+    const std::vector<CFrameMcBase*> grooves = Mcs(*b, 301);
+    EXPECT_EQ(grooves.size(), 3u);
+    for (CFrameMcBase* g : grooves) EXPECT_NEAR(g->par[5], 0.04, 1e-6);
+  }
+}
+
 // A host refusal anywhere in the run leaves the project as it was.
 TEST_F(Grooves, AGrooveRunIsAllOrNothing) {
   env.reset();

@@ -117,10 +117,11 @@ bool CutTargetByOperatorOnce(const CFramePlankBody& operatorBody, IFramePlankHan
                              IFramePlankHandler& target, int faceFilter);
 
 // The id of the groove operation pair for the grooved plank: none (0) without a
-// job, after a split or without an operator plank; the job's partner on that plank
-// when it has one; else a new partner on the grooved plank and, unless the job
-// names a master on the operator, a new master there with the job's record. 0 when
-// the named master is no groove of the operator.
+// job, after a split or without an operator plank; the job's partner when it names
+// a master on this operator and a partner on this plank; else a new partner on the
+// grooved plank and, unless the job names a master on the operator, a new master
+// there with the job's record. 0 when the named master is no groove of the
+// operator.
 Int32 CreateGrooveOpPair(CFrameGrooveJob* job, IFramePlankHandler& grooved, IFramePlankHandler* operatorPlank);
 
 // The deepest point below the target face of the operator's section in the plane
