@@ -106,6 +106,11 @@ int CFrameMcGroove::Compare(const CFrameMcBase& other) const {
   const int depthAnswer = par[5] + 0.001 > other.par[5] ? 2 : 1;
   CklgeoPoly mine, theirs;
   if (!SParams::Of(*this).GetPolygon(mine) || !SParams::Of(other).GetPolygon(theirs)) return 0;
+  // Outlines apart leave each whole: unrelated, without the difference.
+  KlgeoBox a, b;
+  mine.GetVertexBounds(a);
+  theirs.GetVertexBounds(b);
+  if (a.xMax < b.xMin || b.xMax < a.xMin || a.yMax < b.yMin || b.yMax < a.yMin) return 0;
   CklgeoPolyResultList pieces;
   Int16 error = 0;
   Int32 containment = 0;

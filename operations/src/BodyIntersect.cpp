@@ -468,6 +468,24 @@ PlaneEq ParallelThroughPieces(const PlaneEq& face, const CPlanePoly& sideA, cons
   return out;
 }
 
+// Whether the extent of the box of the frame seen in the view's plane reaches
+// over the given rectangle, short of it by `slack` at most on every side.
+bool CoversBoxOf(const CPlanePoly& view, const CFramePlankFrame& f, const KlgeoBox& rect, double slack) {
+  KlgeoBox seen;
+  seen.xMin = seen.yMin = std::numeric_limits<double>::max();
+  seen.xMax = seen.yMax = -std::numeric_limits<double>::max();
+  for (double l : {0.0, f.L})
+    for (double w : {-f.W / 2, f.W / 2})
+      for (double h : {0.0, f.H}) {
+        double x = 0, y = 0;
+        view.WorldToPlane(f.S + f.X * l + f.Y * w + f.Z * h, &x, &y);
+        seen.xMin = std::min(seen.xMin, x), seen.xMax = std::max(seen.xMax, x);
+        seen.yMin = std::min(seen.yMin, y), seen.yMax = std::max(seen.yMax, y);
+      }
+  return rect.xMin >= seen.xMin - slack && rect.xMax <= seen.xMax + slack && rect.yMin >= seen.yMin - slack &&
+         rect.yMax <= seen.yMax + slack;
+}
+
 // The points of the target's four long edge lines at position x along it.
 std::vector<FrameVec> EdgeLinesAt(const CFramePlankFrame& f, double x) {
   const FrameVec p = f.S + f.X * x;
@@ -515,26 +533,18 @@ bool FindBalkCutPlanes(const CFramePlankBody& givenTarget, CFramePlankBody& oper
   }
   const CFramePlankBody& target = *targetUsed;
 
-  const CPlanePoly& sideA = target.faces[a];
-  const CPlanePoly& sideB = target.faces[b];
-  std::vector<CklgeoPoly> piecesA, piecesB;
-  if (!PiecesBesideQuad(sideA, records.faces[a].quad, piecesA) ||
-      !PiecesBesideQuad(sideB, records.faces[b].quad, piecesB))
-    return false;
-  for (std::vector<CklgeoPoly>* pieces : {&piecesA, &piecesB}) {
-    if (pieces->size() > 2) pieces->erase(pieces->begin() + 1, pieces->end() - 1);
-    if (options.pieceSelection == -1) pieces->erase(pieces->begin(), pieces->end() - 1);
-    if (options.pieceSelection == 1) pieces->erase(pieces->begin() + 1, pieces->end());
-  }
-
   // The box, grown a little, must cover the whole end section of the target.
   CFramePlankBody grown = operatorBox;
   CFramePlankBodyOffsets g;
   g.top = g.bottom = g.left = g.right = g.beginExtension = g.endExtension = 0.001;
   if (!grown.BuildFaces(operatorBox.frame, g)) return false;
   CklgeoPoly seen, endSection;
-  if (!grown.GetFaceOutline(target.faces[4], seen, false)) return false;
   if (!target.faces[4].ProjectPolyFrom(target.faces[5], &endSection, false, false)) return false;
+  // The end section is the target's W × H rectangle: reaching more than 1e-5
+  // beyond the box's extent seen from the begin leaves more than 1e-9 of it
+  // uncovered, whatever the box's outline.
+  if (!CoversBoxOf(target.faces[4], grown.frame, BoundsOf(endSection), 1e-5)) return false;
+  if (!grown.GetFaceOutline(target.faces[4], seen, false)) return false;
   {
     CklgeoPolyResultList rest;
     Int16 error = 0;
@@ -549,6 +559,18 @@ bool FindBalkCutPlanes(const CFramePlankBody& givenTarget, CFramePlankBody& oper
     } else if (error != KLGEO_ERR_NOTHINGLEFT) {
       return false;
     }
+  }
+
+  const CPlanePoly& sideA = target.faces[a];
+  const CPlanePoly& sideB = target.faces[b];
+  std::vector<CklgeoPoly> piecesA, piecesB;
+  if (!PiecesBesideQuad(sideA, records.faces[a].quad, piecesA) ||
+      !PiecesBesideQuad(sideB, records.faces[b].quad, piecesB))
+    return false;
+  for (std::vector<CklgeoPoly>* pieces : {&piecesA, &piecesB}) {
+    if (pieces->size() > 2) pieces->erase(pieces->begin() + 1, pieces->end() - 1);
+    if (options.pieceSelection == -1) pieces->erase(pieces->begin(), pieces->end() - 1);
+    if (options.pieceSelection == 1) pieces->erase(pieces->begin() + 1, pieces->end());
   }
 
   // The grown box's faces the target passes through, in the target's axis order.
