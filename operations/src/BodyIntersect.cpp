@@ -293,7 +293,9 @@ bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFrameP
   const FrameVec upA = out.depthA < 0 ? nP : nP * -1.0;
   const FrameVec upC = out.depthC < 0 ? nP : nP * -1.0;
   const int first = EvalGrooveEdge(pA, pB, qA, qB, upA, target, operatorBox);
-  const int second = EvalGrooveEdge(pC, pD, qC, qD, upC, target, operatorBox);
+  // The pair needs one edge at 2 and the other above 0: without the first, the
+  // second cannot make it.
+  const int second = first > 0 ? EvalGrooveEdge(pC, pD, qC, qD, upC, target, operatorBox) : 0;
 
   FrameVec yDir = opFace.YDir();
   out.tilt = GS::HalfPi - std::acos(std::clamp(yDir.Dot(nF), -1.0, 1.0));
