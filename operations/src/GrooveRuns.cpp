@@ -26,6 +26,9 @@ constexpr double kEdge = 1e-4;
 constexpr double kBalkGap = 0.001;
 
 bool gBroadPhase = true;
+// Lists this short are walked pair by pair: a collision world costs more than it
+// saves (a re-applied groove runs on two planks).
+constexpr std::size_t kBroadPhaseMinEntries = 8;
 
 // Two entries name different planks: different GUIDs, or no GUID for either and
 // different places in the list.
@@ -202,7 +205,7 @@ void GroovePairLoop(CFramePlankList& list, CFrameGrooveParams& params, const CFr
   CFrameHandledPairs handled;
   // With the search flag every pair is handed on, so every pair is visited.
   std::unique_ptr<CListBroadPhase> phase;
-  if (gBroadPhase && params.search == 0) {
+  if (gBroadPhase && params.search == 0 && list.Count() >= kBroadPhaseMinEntries) {
     phase = std::make_unique<CListBroadPhase>(list, ReachOf(touchOffsets));
     phase->NoteCount();
   }
@@ -243,7 +246,7 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
   }
   // The operator's grown box asks the broad phase: no reach of its own.
   std::unique_ptr<CListBroadPhase> phase;
-  if (gBroadPhase) {
+  if (gBroadPhase && list.Count() >= kBroadPhaseMinEntries) {
     phase = std::make_unique<CListBroadPhase>(list, 0);
     phase->NoteCount();
   }

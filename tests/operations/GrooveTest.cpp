@@ -396,6 +396,28 @@ TEST_F(Grooves, TheBroadPhaseGivesTheAllPairsResult) {
   ASSERT_EQ(results[0].size(), results[1].size());
   EXPECT_EQ(results[0][0], 10);
   for (std::size_t i = 0; i < results[0].size(); ++i) EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << i;
+
+  // The bordered balk cut: a balk under a row of posts, some touching each other.
+  std::vector<std::vector<double>> balks;
+  for (bool broad : {false, true}) {
+    SetGrooveBroadPhase(broad);
+    const double y0 = broad ? 30 : 20;
+    IFramePlankHandler& balk = Plank({0, y0, 0}, {4, y0, 0}, 0.045, 0.095);
+    CFramePlankList row;
+    row.Add(balk, kGroEntryOperator);
+    for (double x : {0.5, 0.545, 1.2, 2.0, 2.0455, 2.6, 3.3, 3.9})
+      row.Add(Plank({x, y0 - 0.5, -0.05}, {x, y0 + 0.5, -0.05}, 0.045, 0.3), kGroEntryTarget);
+    CFrameGrooveParams p;
+    p.kind = 1;
+    p.bordertop = 0.01;
+    GroovePlanksByOperators(row, p, {}, {});
+    std::vector<double> seen{double(p.balkJoints), double(row.Count())};
+    for (CFrameMcBase* n : Mcs(balk, 401)) seen.push_back(n->par[1]), seen.push_back(n->par[2]);
+    balks.push_back(seen);
+  }
+  EXPECT_EQ(balks[0][0], 6) << "two pairs of touching posts make one narrowing each";
+  ASSERT_EQ(balks[0].size(), balks[1].size());
+  for (std::size_t i = 0; i < balks[0].size(); ++i) EXPECT_NEAR(balks[0][i], balks[1][i], 1e-9) << i;
 }
 
 // Every groove operation of a floor re-applied regenerates its groove.
