@@ -1,0 +1,317 @@
+// Joining planks on one line, joining plank ends and adjusting targets to
+// operators on timber planks of the stand-in host, with recording doubles in
+// place of the executors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "Core/PlankContainer.hpp"
+#include "EnvTestSupport.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/CandidateMap.hpp"
+#include "Operations/OpKinds.hpp"
+#include "Operations/PlankBody.hpp"
+#include "Operations/PlankJoin.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+CFrameCandidateKey Key(double position, double nx, double ny = 0) {
+  CFrameCandidateKey key;
+  const double l = std::sqrt(nx * nx + ny * ny);
+  key.plane = PlaneEq{nx / l, ny / l, 0, 0};
+  key.position = position;
+  return key;
+}
+
+std::vector<double> Positions(const CFrameCandidateMap& map) {
+  std::vector<double> at;
+  for (const auto& e : map.Entries()) at.push_back(e.first.position);
+  return at;
+}
+
+// --- the maps ----------------------------------------------------------------------------------
+
+// Keys clearly apart make entries of their own, keys clearly equal share one.
+TEST(CandidateMap, KeysApartOrEqualAsTheTolerantOrderHasThem) {
+  struct Case {
+    CFrameCandidateKey second;
+    bool shared;
+  };
+  const Case cases[] = {
+      {Key(1.0004, 1), true}, {Key(0.9996, 1), true}, {Key(1.0006, 1), false}, {Key(0.99949, 1), false},
+      {Key(1.0, 1, 0.01), false}, {Key(1.0002, 1, 0.0003), true},
+  };
+  for (const Case& c : cases) {
+    CFrameCandidateMap map;
+    bool made = false;
+    map.FindOrAdd(Key(1.0, 1), made).start = 1;
+    EXPECT_TRUE(made);
+    CFrameCandidate& second = map.FindOrAdd(c.second, made);
+    EXPECT_EQ(!made, c.shared) << c.second.position << " " << c.second.plane.b;
+    EXPECT_EQ(second.start == 1, c.shared);
+    EXPECT_EQ(map.Size(), c.shared ? 1u : 2u);
+  }
+}
+
+// Keys that chain within the tolerance: a tolerant comparator orders (0.0004, x 0)
+// before (0, x 1) and (0.0008, x 1) after both, and a search for (0.0007, x 0)
+// then walks past the entry it equals. Here the keys keep their exact order and
+// the search finds it.
+TEST(CandidateMap, ChainedKeysFindTheEntryWithinTheTolerance) {
+  CFrameCandidateMap map;
+  bool made = false;
+  map.FindOrAdd(Key(0, 1), made).start = 1;
+  map.FindOrAdd(Key(0.0004, 0, 1), made).start = 2;
+  map.FindOrAdd(Key(0.0008, 1), made).start = 3;
+  ASSERT_EQ(map.Size(), 3u);
+  EXPECT_EQ(Positions(map), (std::vector<double>{0, 0.0004, 0.0008}));
+  CFrameCandidate& found = map.FindOrAdd(Key(0.0007, 0, 1), made);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(found.start, 2);
+  // Within the tolerance of two entries: the nearer one, the first on a tie.
+  EXPECT_EQ(map.Find(Key(0.0005, 1))->start, 3);
+  EXPECT_EQ(map.Find(Key(0.0004, 1))->start, 1);
+  EXPECT_EQ(map.Find(Key(0.0012, 0, 1)), nullptr);
+}
+
+TEST(JointPointMap, NearestEntryWithinAMillimetreAndTrimmedToOneBeyondEachEnd) {
+  CFrameJointPointMap map;
+  for (double at : {-0.8, -0.3, -0.0004, 0.5, 0.5009, 1.0, 2.0, 2.0008, 2.4, 3.1}) map.FindOrAdd(at, {at, 0, 0});
+  std::vector<double> kept;
+  for (const auto& e : map.Points()) kept.push_back(e.first);
+  EXPECT_EQ(kept, (std::vector<double>{-0.8, -0.3, -0.0004, 0.5, 1.0, 2.0, 2.4, 3.1}));
+  EXPECT_EQ(map.Find(0.0005)->point.x, -0.0004) << "0.0009 from -0.0004, 0.4991 from 0.5";
+  EXPECT_EQ(map.Find(2.0011), nullptr) << "2.0008 was not a key: it went to 2.0";
+  map.Trim(2.0);
+  kept.clear();
+  for (const auto& e : map.Points()) kept.push_back(e.first);
+  EXPECT_EQ(kept, (std::vector<double>{-0.0004, 0.5, 1.0, 2.0, 2.4}));
+}
+
+// --- the fixture --------------------------------------------------------------------------------
+
+struct PlankJoin : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    JoinExecutors() = CFrameJoinExecutors();
+    SetConnFilterTest(nullptr);
+    env = std::make_unique<CFrameOpEnv>();
+  }
+  void TearDown() override {
+    env.reset();
+    JoinExecutors() = CFrameJoinExecutors();
+    SetConnFilterTest(nullptr);
+    TimberFixture::TearDown();
+  }
+  // A 2 m plank of 0.045 × 0.095 from (x, y) at the angle (radians).
+  IFramePlankHandler& NewPlank(double x, double y, double angle = 0) {
+    return *GetPlankX(Test().Create(SpHost::MakeObject(timber, {x, y}, angle, 0.045, 0.095)), true);
+  }
+  static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
+  static CFrameMcBase& AddMc(IFramePlankHandler& plank, int code, double par1, double par3, int side = 0,
+                             Int32 opId = 0) {
+    auto mc = CFrameMcBase::CreateByType(code);
+    mc->par[1] = par1;
+    mc->par[3] = par3;
+    if (side != 0) mc->par[5] = side;
+    mc->par[kMcOpPar] = opId;
+    return *plank.GetMcList().Add(std::move(mc), kMcStateNew);
+  }
+  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+    std::vector<const CFrameMcBase*> found;
+    CFrameMcList& list = plank.GetMcList();
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (list.At(i).TypeCode() == code) found.push_back(&list.At(i));
+    return found;
+  }
+  // A side cut pair (along the planks, at neither end): the master on `master`,
+  // the partner on `partner`.
+  static std::pair<Int32, Int32> SidePair(IFramePlankHandler& master, IFramePlankHandler& partner) {
+    auto m = CFrameOpBase::CreateInstance(kOpSideCut);
+    m->record.assign(m->Kind().masterSize, 0);
+    m->id = master.GetOps().NewOpId();
+    auto p = CFrameOpBase::CreateInstance(kOpSideCut);
+    p->id = partner.GetOps().NewOpId();
+    m->AddTarget(partner.Guid(), p->id);
+    p->AddTarget(master.Guid(), m->id);
+    const std::pair<Int32, Int32> ids{m->id, p->id};
+    master.GetOps().AddOp(std::move(m));
+    partner.GetOps().AddOp(std::move(p));
+    return ids;
+  }
+
+  std::unique_ptr<CFrameOpEnv> env;
+};
+
+// --- planks on one line --------------------------------------------------------------------------
+
+TEST_F(PlankJoin, PlanksOnOneLineJoinWhateverTheGapButNotTwoMillimetresOff) {
+  IFramePlankHandler& a = NewPlank(0, 0);
+  IFramePlankHandler& off = NewPlank(1, 0.002);
+  IFramePlankHandler& b = NewPlank(4, 0);
+  a.SetId("P1");
+  CFramePlankList list;
+  for (IFramePlankHandler* p : {&a, &off, &b}) list.Add(*p, 0);
+  EXPECT_EQ(JoinCollinearPlanks(list), 1);
+  EXPECT_EQ(a.DeleteState(), kDeleteNone);
+  EXPECT_EQ(off.DeleteState(), kDeleteNone);
+  EXPECT_NE(b.DeleteState(), kDeleteNone);
+  EXPECT_NEAR(Frame(a).S.x, 0, 1e-6);
+  EXPECT_NEAR(Frame(a).E.x, 6, 1e-6);
+  EXPECT_NEAR(Frame(off).E.x, 3, 1e-6);
+  EXPECT_EQ(a.GetId(), "") << "renumbered";
+}
+
+// The joined plank keeps the begin of the plank that starts first and the end of
+// the one that ends last; a plank running the other way is turned with its
+// machinings first.
+TEST_F(PlankJoin, AnAntiparallelPlankIsReversedWithItsMachinings) {
+  IFramePlankHandler& a = NewPlank(1, 0);
+  IFramePlankHandler& b = NewPlank(5, 0, kPi);  // from x 5 back to x 3
+  ASSERT_NEAR(Frame(b).E.x, 3, 1e-6);
+  AddMc(a, 101, 90, 0.11);
+  AddMc(a, 201, 90, 0.12);
+  AddMc(b, 101, 90, 0.21);  // at x 5: the joined plank's end
+  AddMc(b, 201, 90, 0.22);  // at x 3: inside the joined plank
+  AddMc(b, 302, 0.5, 0.016, 1);  // 0.5 from b's begin: x 4.5
+  // A plank beginning before the first one lengthens it at its begin.
+  IFramePlankHandler& c = NewPlank(0, 0);
+  AddMc(c, 101, 90, 0.31);
+  AddMc(a, 302, 1.0, 0.016, 1);  // x 2
+  CFramePlankList list;
+  for (IFramePlankHandler* p : {&a, &b, &c}) list.Add(*p, 0);
+  EXPECT_EQ(JoinCollinearPlanks(list), 2);
+  EXPECT_NEAR(Frame(a).S.x, 0, 1e-6);
+  EXPECT_NEAR(Frame(a).E.x, 5, 1e-6);
+  const auto begins = Mcs(a, 101), ends = Mcs(a, 201), drills = Mcs(a, 302);
+  ASSERT_EQ(begins.size(), 1u);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(begins[0]->par[3], 0.31);
+  EXPECT_EQ(ends[0]->par[3], 0.21);
+  std::vector<double> at;
+  for (const CFrameMcBase* d : drills) at.push_back(d->par[1]);
+  std::sort(at.begin(), at.end());
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NEAR(at[0], 2.0, 1e-9);
+  EXPECT_NEAR(at[1], 4.5, 1e-9);
+  EXPECT_NE(b.DeleteState(), kDeleteNone);
+  EXPECT_NE(c.DeleteState(), kDeleteNone);
+}
+
+// The absorbed plank's operations move with new ids of the kept plank; their
+// partners point at the kept plank; machinings carry the new ids.
+TEST_F(PlankJoin, MachiningsAndOperationsMoveWithNewIdsAndRelinkedPartners) {
+  IFramePlankHandler& a = NewPlank(0, 0);
+  IFramePlankHandler& b = NewPlank(3, 0);
+  IFramePlankHandler& other = NewPlank(0, 4);
+  SidePair(a, other);  // a's own: keeps its id
+  const auto machined = SidePair(b, other);
+  const auto bare = SidePair(other, b);  // no machining on b
+  AddMc(b, 302, 0.5, 0.016, 1, machined.first);
+  AddMc(b, 302, 0.7, 0.016, 1, machined.first);
+  AddMc(b, 302, 0.9, 0.016, 1, 77);  // names no operation
+  const Int32 aCounter = a.GetOps().OpCounter();
+  CFramePlankList list;
+  list.Add(a, 0);
+  list.Add(b, 0);
+  ASSERT_EQ(JoinCollinearPlanks(list), 1);
+  EXPECT_EQ(b.GetOps().Count(), 0u);
+  ASSERT_EQ(a.GetOps().Count(), 3u);
+  const Int32 movedMaster = a.GetOps().At(1).id, movedPartner = a.GetOps().At(2).id;
+  EXPECT_EQ(movedMaster, aCounter + 1);
+  EXPECT_EQ(movedPartner, aCounter + 2);
+  EXPECT_TRUE(a.GetOps().At(1).IsMaster());
+  EXPECT_FALSE(a.GetOps().At(2).IsMaster());
+  // The partners on the other plank now name a and the new ids.
+  CFrameOpBase* partner = other.GetOps().FindOp(machined.second);
+  CFrameOpBase* master = other.GetOps().FindOp(bare.first);
+  ASSERT_NE(partner, nullptr);
+  ASSERT_NE(master, nullptr);
+  ASSERT_EQ(partner->targets.size(), 1u);
+  EXPECT_TRUE(partner->targets[0].plank == a.Guid());
+  EXPECT_EQ(partner->targets[0].id, movedMaster);
+  ASSERT_EQ(master->targets.size(), 1u);
+  EXPECT_TRUE(master->targets[0].plank == a.Guid());
+  EXPECT_EQ(master->targets[0].id, movedPartner);
+  // Machinings: both of the operation with its one new id, the stray one with none.
+  std::vector<std::pair<double, Int32>> drills;
+  for (const CFrameMcBase* d : Mcs(a, 302)) drills.push_back({d->par[1], d->OpId()});
+  std::sort(drills.begin(), drills.end());
+  EXPECT_EQ(drills, (std::vector<std::pair<double, Int32>>{{3.5, movedMaster}, {3.7, movedMaster}, {3.9, 0}}));
+  EXPECT_EQ(b.GetMcList().Count(), 0u);
+}
+
+// A join run is one undoable command: all or nothing under a refused host save.
+TEST_F(PlankJoin, AJoinRunIsAllOrNothing) {
+  env.reset();
+  AllowUnansweredPrompts();
+  const API_Guid first = Test().Create(SpHost::MakeObject(timber, {0, 0}, 0, 0.045, 0.095));
+  const API_Guid second = Test().Create(SpHost::MakeObject(timber, {5, 0}, kPi, 0.045, 0.095));
+  const SpTest::SweepReport report = coretest::SweepEnvCommand(Test(), [&](CFrameOpEnv&) {
+    CFramePlankList list;
+    for (const API_Guid& guid : {first, second}) {
+      IFramePlankHandler* plank = GetPlankX(guid, true);
+      if (plank == nullptr) throw std::runtime_error("no plank");
+      list.Add(*plank, 0);
+    }
+    if (JoinCollinearPlanks(list) != 1) throw std::runtime_error("not joined");
+  });
+  EXPECT_GT(report.failures, 0u);
+}
+
+// --- the joint end ----------------------------------------------------------------------------------
+
+TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
+  // F along x from 0 to 2.
+  const CFramePlankFrame f = CFramePlankFrame::FromPlacement(0, 0, 0, 2, 0, 0, 0, 0, 0, 0.045, 0.095);
+  const auto along = [](double x) {  // a plank along x from x
+    return CFramePlankFrame::FromPlacement(x, 0, 0, 1, 0, 0, 0, 0, 0, 0.045, 0.095);
+  };
+  const CFramePlankFrame across = CFramePlankFrame::FromPlacement(0.3, -1, 0, 2, 0, 0, kPi / 2, 0, 0, 0.045, 0.095);
+  const CFramePlankFrame post = CFramePlankFrame::FromPlacement(0.3, 0, 0, 2, 0, 0, 0, kPi / 2, 0, 0.045, 0.095);
+  CklgeoPoly aroundStart, aroundEnd;
+  aroundStart.SetRect(-0.5, -0.5, 0.5, 0.5);
+  aroundEnd.SetRect(1.5, -0.5, 2.5, 0.5);
+  struct Case {
+    const char* what;
+    CFramePlankFrame other;
+    std::vector<FrameVec> fixed;
+    const CklgeoPoly* polygon;
+    bool useRef;
+    FrameVec ref;
+    bool end;
+  };
+  const Case cases[] = {
+      {"fixed start", along(0.2), {{5, 5, 0}, {0, 0, 0}}, nullptr, false, {}, true},
+      {"fixed end", along(1.8), {{2, 0.00005, 0}}, nullptr, false, {}, false},
+      {"first fixed hit decides", along(1.8), {{2, 0, 0}, {0, 0, 0}}, nullptr, false, {}, false},
+      {"polygon at start", along(0.2), {}, &aroundStart, false, {}, true},
+      {"polygon at end", along(1.8), {}, &aroundEnd, false, {}, false},
+      {"beyond the middle", along(1.5), {}, nullptr, false, {}, true},
+      {"at the middle", along(1.0), {}, nullptr, false, {}, true},
+      {"before the middle", along(0.5), {}, nullptr, false, {}, false},
+      {"parallel to both planes", across, {}, nullptr, false, {}, true},
+      {"a post: its height plane", post, {}, nullptr, false, {}, false},
+      {"reference behind", along(0.5), {}, nullptr, true, {-5, 0, 0}, true},
+      {"reference ahead", along(1.5), {}, nullptr, true, {10, 0, 0}, false},
+      {"reference aside", along(1.5), {}, nullptr, true, {1.5, 100, 0}, true},
+  };
+  for (const Case& c : cases) {
+    CFrameJoinEndsSettings settings;
+    settings.fixedPoints = c.fixed;
+    settings.useRefPoint = c.useRef;
+    settings.refPoint = c.ref;
+    EXPECT_EQ(ChooseJointEnd(f, c.other, settings, c.polygon), c.end) << c.what;
+  }
+}
+
+}  // namespace
