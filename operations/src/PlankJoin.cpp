@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
@@ -18,6 +19,7 @@
 #include "Operations/BodyIntersect.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankBody.hpp"
+#include "Operations/PlankBroadPhase.hpp"
 #include "SpSystem/WaitCursor.hpp"
 
 namespace {
@@ -44,6 +46,62 @@ bool OtherPlank(const CFramePlankList& list, std::size_t i, std::size_t j) {
   if (IsNullGuid(a) && IsNullGuid(b)) return true;
   return !(a == b);
 }
+
+bool& BroadPhaseOn() {
+  static bool on = true;
+  return on;
+}
+
+// The other planks of the list worth a pair test that needs contact, by list
+// position ascending: from a broad phase of the list's boxes, or every position
+// when the walk is to see every pair. The executors change the plank they are
+// handed, the planks of its map and the planks they append; Refresh and Sync
+// keep the boxes current with those changes.
+class CPairCandidates {
+ public:
+  CPairCandidates(const CFramePlankList& list, double reach, bool everyPair)
+      : list_(list), phase_(reach), everyPair_(everyPair || !BroadPhaseOn()) {
+    Sync();
+  }
+  // The positions of the planks near the plank at `i` (its box as it is now).
+  std::vector<std::size_t> Near(std::size_t i, const CFramePlankBody& body) {
+    std::vector<std::size_t> all;
+    if (everyPair_) {
+      for (std::size_t j = 0; j < list_.Count(); ++j)
+        if (j != i) all.push_back(j);
+      return all;
+    }
+    phase_.Put(i, body.GetBoundBox());
+    return phase_.Near(i);
+  }
+  void Refresh(IFramePlankHandler* plank) {
+    if (everyPair_ || plank == nullptr) return;
+    const auto at = index_.find(plank);
+    if (at != index_.end()) Put(at->second);
+  }
+  // Puts the planks appended to the list since the last call.
+  void Sync() {
+    for (; known_ < list_.Count(); ++known_) {
+      index_.emplace(list_[known_].plank, known_);
+      if (!everyPair_) Put(known_);
+    }
+  }
+
+ private:
+  void Put(std::size_t i) {
+    IFramePlankHandler& plank = *list_[i].plank;
+    if (Deleted(plank))
+      phase_.Remove(i);
+    else
+      phase_.Put(i, CFramePlankBody(&plank).GetBoundBox());
+  }
+
+  const CFramePlankList& list_;
+  CFramePlankBroadPhase phase_;
+  bool everyPair_;
+  std::size_t known_ = 0;
+  std::unordered_map<IFramePlankHandler*, std::size_t> index_;
+};
 
 class CWaitCursorScope {
  public:
@@ -218,6 +276,7 @@ void AddEndJointCandidate(CFrameJointPointMap& map, const CFramePlankBody& bi, c
 int JoinPlankEnds(CFramePlankList& planks, CFrameJoinEndsSettings& settings, const CklgeoPoly* selection) {
   CFrameJoinExecutors& executors = JoinExecutors();
   CFrameJointPointMap map;
+  CPairCandidates candidates(planks, 0, false);
   int cut = 0;
   for (std::size_t i = 0; i < planks.Count(); ++i) {
     IFramePlankHandler& pi = *planks[i].plank;
@@ -225,7 +284,8 @@ int JoinPlankEnds(CFramePlankList& planks, CFrameJoinEndsSettings& settings, con
     const CFramePlankBody bi(&pi);
     map.ClearPoints();
     settings.filter.connections.clear();
-    for (std::size_t j = 0; j < planks.Count(); ++j) {
+    // Only planks in contact meet.
+    for (std::size_t j : candidates.Near(i, bi)) {
       if (!OtherPlank(planks, i, j) || Deleted(*planks[j].plank)) continue;
       const CFramePlankBody bj(planks[j].plank);
       CFrameBodyIntersection records;
@@ -233,7 +293,13 @@ int JoinPlankEnds(CFramePlankList& planks, CFrameJoinEndsSettings& settings, con
       AddEndJointCandidate(map, bi, bj, settings, selection);
     }
     map.Trim(bi.frame.L);
-    if (executors.joinEndsAtPoints) cut += executors.joinEndsAtPoints(map, bi, settings, planks);
+    if (executors.joinEndsAtPoints) {
+      cut += executors.joinEndsAtPoints(map, bi, settings, planks);
+      candidates.Refresh(&pi);
+      for (const auto& point : map.Points())
+        for (IFramePlankHandler* plank : point.second.planks) candidates.Refresh(plank);
+      candidates.Sync();
+    }
   }
   return cut / 2;
 }
@@ -268,6 +334,11 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
   const bool cut = p.type == kJointCut;
   const bool marking = settings.marks.domark == 2 && settings.marks.markside >= 1 && settings.marks.markside <= 6;
   const bool mitre = p.joinends == 2 && p.type != kJointHiddenShoe;
+  // Without markings and mitres only operators in contact count; the bodies are
+  // grown by the target's offset or the operator's.
+  const double reach = std::max({0.0, targetOffsets.top, targetOffsets.bottom, targetOffsets.left,
+                                 targetOffsets.right, p.expandopfind});
+  CPairCandidates candidates(planks, reach, marking || mitre || settings.cutPlane != nullptr);
   CFrameCandidateMap map;
   for (std::size_t t = 0; t < planks.Count(); ++t) {
     const CFramePlankList::Entry target = planks[t];
@@ -280,7 +351,7 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
     if (settings.cutPlane != nullptr) {
       AddPlaneCandidate(map, plain, *settings.cutPlane, p.extendmaxlen, selection, cut, nullptr);
     } else {
-      for (std::size_t o = 0; o < planks.Count(); ++o) {
+      for (std::size_t o : candidates.Near(t, plain)) {
         const CFramePlankList::Entry op = planks[o];
         if (!OtherPlank(planks, t, o) || Deleted(*op.plank)) continue;
         const bool role2 = (op.flags & kPlankRole2) != 0;
@@ -312,8 +383,13 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
         AddContactCandidate(map, plain, records, opGrown, options);
       }
     }
-    if (executors.adjustTargetToCandidates)
+    if (executors.adjustTargetToCandidates) {
       executors.adjustTargetToCandidates(map, plain, target.flags, settings, planks);
+      candidates.Refresh(target.plank);
+      for (const auto& entry : map.Entries())
+        for (const CFrameCandidateContact& contact : entry.second.contacts) candidates.Refresh(contact.plank);
+      candidates.Sync();
+    }
   }
   return settings.adjustments;
 }
@@ -329,6 +405,8 @@ bool PointNearSegment2D(const double begin[2], const double end[2], double lengt
   const double across = std::fabs(dx * uy - dy * ux);
   return across <= tolerance && along >= tolerance && along <= length - tolerance;
 }
+
+void SetPairBroadPhase(bool on) { BroadPhaseOn() = on; }
 
 CFrameJoinExecutors& JoinExecutors() {
   static CFrameJoinExecutors executors;

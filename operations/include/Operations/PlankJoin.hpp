@@ -86,6 +86,10 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
 bool PointNearSegment2D(const double begin[2], const double end[2], double length, double x, double y,
                         double tolerance);
 
+// Whether the pair loops take their candidates from the broad phase (the
+// default) or walk every pair (for comparisons).
+void SetPairBroadPhase(bool on);
+
 // The executors the runs hand their work to, and the marking of joints on
 // operator faces. An executor that is not installed does nothing (answers 0).
 struct CFrameJoinExecutors {
