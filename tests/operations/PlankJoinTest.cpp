@@ -149,6 +149,61 @@ struct PlankJoin : coretest::TimberFixture {
     return ids;
   }
 
+  // A plank from (x, y, z) at the angle, of the length and section.
+  IFramePlankHandler& Timber(double x, double y, double z, double angle, double length, double w, double h) {
+    IFramePlankHandler& plank = NewPlank(x, y, angle);
+    auto& timberPlank = TimberFixture::Timber(&plank);
+    timberPlank.SetWidth(w);
+    timberPlank.SetHeight(h);
+    if (z != 0) plank.Move(0, 0, z);
+    CFramePlankBody body(&plank);
+    if (length != 2) plank.MoveBegEnd(&body, 0, length - 2);
+    return plank;
+  }
+
+  // What reached the adjust executor for one target.
+  struct AdjustCall {
+    IFramePlankHandler* target = nullptr;
+    UInt32 flags = 0;
+    double width = 0;
+    struct Entry {
+      CFrameCandidateKey key;
+      double start = 0, end = 0;
+      std::vector<IFramePlankHandler*> contacts;
+    };
+    std::vector<Entry> entries;
+  };
+  std::vector<AdjustCall> adjusted;
+  struct JoinCall {
+    IFramePlankHandler* plank = nullptr;
+    std::vector<std::pair<double, std::vector<IFramePlankHandler*>>> points;
+  };
+  std::vector<JoinCall> joined;
+  void RecordExecutors(int joinAnswer = 0) {
+    JoinExecutors().adjustTargetToCandidates = [this](CFrameCandidateMap& map, const CFramePlankBody& body,
+                                                      UInt32 flags, CFrameAdjustSettings&, CFramePlankList&) {
+      AdjustCall call{body.plank, flags, body.frame.W, {}};
+      for (const auto& e : map.Entries()) {
+        AdjustCall::Entry entry{e.first, e.second.start, e.second.end, {}};
+        for (const CFrameCandidateContact& c : e.second.contacts) entry.contacts.push_back(c.plank);
+        call.entries.push_back(entry);
+      }
+      adjusted.push_back(call);
+    };
+    JoinExecutors().joinEndsAtPoints = [this, joinAnswer](CFrameJointPointMap& map, const CFramePlankBody& body,
+                                                          const CFrameJoinEndsSettings&, CFramePlankList&) {
+      JoinCall call{body.plank, {}};
+      for (const auto& p : map.Points()) call.points.push_back({p.first, p.second.planks});
+      joined.push_back(call);
+      return joined.size() == 1 ? joinAnswer : 0;
+    };
+  }
+  const AdjustCall* AdjustedFor(const IFramePlankHandler& plank) const {
+    for (const AdjustCall& c : adjusted)
+      if (c.target == &plank) return &c;
+    return nullptr;
+  }
+
   std::unique_ptr<CFrameOpEnv> env;
 };
 
@@ -312,6 +367,269 @@ TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
     settings.refPoint = c.ref;
     EXPECT_EQ(ChooseJointEnd(f, c.other, settings, c.polygon), c.end) << c.what;
   }
+}
+
+// --- plank ends ----------------------------------------------------------------------------------
+
+// Planks across the first one's begin, middle and end: of the meeting points
+// before its start only the nearest reaches the executor, of those after its end
+// the first; two within a millimetre share a point.
+TEST_F(PlankJoin, JoinPlankEndsHandsTheNearestPointsBeyondEachEnd) {
+  RecordExecutors(2);
+  IFramePlankHandler& plank = NewPlank(0, 0);
+  const auto across = [&](double x) -> IFramePlankHandler& { return NewPlank(x, -1, kPi / 2); };
+  IFramePlankHandler& farBefore = across(-0.02);
+  IFramePlankHandler& before = across(-0.005);
+  IFramePlankHandler& middle = across(1.0);
+  IFramePlankHandler& middle2 = across(1.0005);
+  IFramePlankHandler& after = across(2.005);
+  IFramePlankHandler& farAfter = across(2.02);
+  IFramePlankHandler& away = across(5);
+  CFramePlankList list;
+  for (IFramePlankHandler* p : {&plank, &farBefore, &before, &middle, &middle2, &after, &farAfter, &away})
+    list.Add(*p, 0);
+  CFrameJoinEndsSettings settings;
+  settings.maxExtension = 50;
+  EXPECT_EQ(JoinPlankEnds(list, settings), 1) << "2 ends cut count one joint";
+  ASSERT_FALSE(joined.empty());
+  ASSERT_EQ(joined[0].plank, &plank);
+  const auto& points = joined[0].points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_LT(points[0].first, 0);
+  EXPECT_EQ(points[0].second, (std::vector<IFramePlankHandler*>{&before}));
+  EXPECT_NEAR(points[1].first, 1.0, 0.03);
+  EXPECT_EQ(points[1].second, (std::vector<IFramePlankHandler*>{&middle, &middle2}));
+  EXPECT_GT(points[2].first, 2);
+  EXPECT_EQ(points[2].second, (std::vector<IFramePlankHandler*>{&after}));
+  EXPECT_EQ(joined.size(), 8u) << "every plank of the list in turn";
+
+  // A filter refusing a pair keeps it out; a deleted plank is no partner.
+  joined.clear();
+  SetConnFilterTest([&](CFrameConnFilter&, const CFramePlankBody& a, const CFramePlankBody& b) {
+    return a.plank != &middle && b.plank != &middle;
+  });
+  after.MarkDeleted(false);
+  JoinPlankEnds(list, settings);
+  ASSERT_EQ(joined[0].points.size(), 3u);
+  EXPECT_EQ(joined[0].points[1].second, (std::vector<IFramePlankHandler*>{&middle2}));
+  EXPECT_EQ(joined[0].points[2].second, (std::vector<IFramePlankHandler*>{&farAfter}));
+  EXPECT_EQ(joined.size(), 7u);
+}
+
+// --- targets and operators ------------------------------------------------------------------------
+
+// An operator 0.005 beside the target's left side: only a target grown on the
+// left by topgap - bordertop reaches it.
+TEST_F(PlankJoin, TopgapOverBordertopWidensTheTargetOnTheAnchorSide) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& op = NewPlank(1, 0.0275, kPi / 2);
+  struct Case {
+    double topgap, bordertop;
+    Int32 anchor;
+    bool found;
+  };
+  for (const Case& c : {Case{0.03, 0.02, 2, true}, Case{0.02, 0.02, 2, false}, Case{0.03, 0.02, 4, false},
+                        Case{0.03, 0.02, 0, false}, Case{0.03, 0.02, 1, false}}) {
+    adjusted.clear();
+    CFramePlankList list;
+    list.Add(target, 5);
+    list.Add(op, 6);
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = kJointMortise;
+    settings.joint.topgap = c.topgap;
+    settings.joint.bordertop = c.bordertop;
+    settings.joint.tenonanchor = c.anchor;
+    AdjustPlanksToOperators(list, settings);
+    const AdjustCall* call = AdjustedFor(target);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->flags, 5u);
+    EXPECT_NEAR(call->width, 0.045, 1e-9) << "the executor gets the plain body";
+    ASSERT_EQ(call->entries.size(), c.found ? 1u : 0u) << c.topgap << " anchor " << c.anchor;
+    if (!c.found) continue;
+    EXPECT_NEAR(call->entries[0].key.position, 0.9775, 1e-6);
+    EXPECT_NEAR(call->entries[0].start, 0.9775, 1e-6);
+    EXPECT_NEAR(call->entries[0].end, 1.0225, 1e-6);
+    EXPECT_EQ(call->entries[0].contacts, (std::vector<IFramePlankHandler*>{&op}));
+  }
+}
+
+// An entry with role 2 alone switches on the pure-operator mode: another target
+// is then no operator.
+TEST_F(PlankJoin, PureOperatorModeLeavesOtherTargetsOut) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& other = NewPlank(0.5, -1, kPi / 2);
+  IFramePlankHandler& op = NewPlank(1.5, -1, kPi / 2);
+  for (UInt32 opFlags : {6u, 7u}) {
+    adjusted.clear();
+    CFramePlankList list;
+    list.Add(target, 5);
+    list.Add(other, 5);
+    list.Add(op, opFlags);
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = kJointMortise;
+    AdjustPlanksToOperators(list, settings);
+    const AdjustCall* call = AdjustedFor(target);
+    ASSERT_NE(call, nullptr);
+    std::vector<IFramePlankHandler*> met;
+    for (const auto& e : call->entries) met.insert(met.end(), e.contacts.begin(), e.contacts.end());
+    if (opFlags == 6) {
+      EXPECT_EQ(met, (std::vector<IFramePlankHandler*>{&op}));
+      EXPECT_EQ(adjusted.size(), 2u) << "the operator alone is no target";
+      EXPECT_TRUE(AdjustedFor(other)->entries.empty());
+    } else {
+      EXPECT_EQ(met, (std::vector<IFramePlankHandler*>{&other, &op}));
+      ASSERT_EQ(call->entries.size(), 2u);
+      EXPECT_NEAR(call->entries[0].key.position, 0.4775, 1e-6);
+      EXPECT_NEAR(call->entries[1].key.position, 1.4775, 1e-6);
+      EXPECT_EQ(adjusted.size(), 3u);
+      ASSERT_EQ(AdjustedFor(other)->entries.size(), 1u);
+    }
+  }
+}
+
+// A given cutting plane is the only candidate, keyed by itself for a plain cut.
+TEST_F(PlankJoin, AGivenCuttingPlaneIsTheOnlyCandidate) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& op = NewPlank(1.5, -1, kPi / 2);
+  struct Case {
+    double x;
+    Int32 type;
+    bool found;
+  };
+  for (const Case& c : {Case{1.2, kJointCut, true}, Case{1.2, kJointMortise, true}, Case{51.9, kJointCut, true},
+                        Case{52.1, kJointCut, false}, Case{-50.0005, kJointCut, true}}) {
+    adjusted.clear();
+    CFramePlankList list;
+    list.Add(target, 5);
+    list.Add(op, 6);
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = c.type;
+    const PlaneEq plane{1, 0, 0, -c.x};
+    settings.cutPlane = &plane;
+    AdjustPlanksToOperators(list, settings);
+    const AdjustCall* call = AdjustedFor(target);
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->entries.size(), c.found ? 1u : 0u) << c.x;
+    if (!c.found) continue;
+    const AdjustCall::Entry& e = call->entries[0];
+    EXPECT_NEAR(e.start, c.x, 1e-9);
+    EXPECT_NEAR(e.end, c.x, 1e-9);
+    EXPECT_TRUE(e.contacts.empty());
+    EXPECT_EQ(e.key.plane.d, c.type == kJointCut ? -c.x : 0.0);
+  }
+}
+
+// Operator faces left out by the mask are not passed through.
+TEST_F(PlankJoin, SkippedOperatorSidesAreNotPassedThrough) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& op = Timber(1.5, -1, -0.05, kPi / 2, 2, 0.09, 0.2);
+  for (UInt32 skip : {0u, 0x5u, 0xAu}) {
+    adjusted.clear();
+    CFramePlankList list;
+    list.Add(target, 5);
+    list.Add(op, 6);
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = kJointMortise;
+    settings.skipOpSides = skip;
+    AdjustPlanksToOperators(list, settings);
+    const AdjustCall* call = AdjustedFor(target);
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->entries.size(), skip == 0xA ? 0u : 1u) << skip;
+    if (skip == 0xA) continue;
+    EXPECT_NEAR(call->entries[0].start, 1.455, 1e-6);
+    EXPECT_NEAR(call->entries[0].end, 1.545, 1e-6);
+  }
+}
+
+// Markings on operator faces need no contact: every accepted operator is marked.
+TEST_F(PlankJoin, MarkingsReachEveryAcceptedOperator) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& op = NewPlank(1.5, -1, kPi / 2);
+  IFramePlankHandler& away = NewPlank(1.5, 5, kPi / 2);
+  std::vector<std::pair<IFramePlankHandler*, double>> marked;
+  JoinExecutors().addJointMarking = [&](const CFramePlankBody& meeting, CFrameAdjustSettings&, const PlaneEq& plane,
+                                        IFramePlankHandler& plank) {
+    EXPECT_EQ(meeting.plank, &target);
+    marked.push_back({&plank, plane.c});
+  };
+  CFramePlankList list;
+  list.Add(target, 5);
+  list.Add(op, 6);
+  list.Add(away, 6);
+  CFrameAdjustSettings settings(true);
+  settings.joint.type = kJointMortise;
+  settings.marks.domark = 2;
+  settings.marks.markside = 1;
+  AdjustPlanksToOperators(list, settings);
+  EXPECT_EQ(marked, (std::vector<std::pair<IFramePlankHandler*, double>>{{&op, 1.0}, {&away, 1.0}}));
+  ASSERT_NE(AdjustedFor(target), nullptr);
+  EXPECT_EQ(AdjustedFor(target)->entries.size(), 1u) << "the candidates still need contact";
+}
+
+// On a small floor the broad phase hands the executors what the walk over every
+// pair does.
+TEST_F(PlankJoin, TheBroadPhaseGivesTheAllPairsResult) {
+  RecordExecutors();
+  CFramePlankList list;
+  // Two 90 x 270 beams along x, joists of 45 x 195 across them sunk 0.04 deep.
+  IFramePlankHandler& beam1 = Timber(0, 0, 0, 0, 4, 0.09, 0.27);
+  IFramePlankHandler& beam2 = Timber(0, 3, 0, 0, 4, 0.09, 0.27);
+  list.Add(beam1, 6);
+  list.Add(beam2, 6);
+  for (int i = 0; i < 6; ++i) list.Add(Timber(0.3 + 0.6 * i, -0.2, 0.23, kPi / 2, 3.4, 0.045, 0.195), 5);
+  // A plate end to end with the first beam, and planks far away.
+  list.Add(Timber(4, 0, 0, 0, 2, 0.09, 0.27), 6);
+  list.Add(Timber(10, 10, 0, 0, 2, 0.045, 0.095), 5);
+  list.Add(Timber(10, 10.5, 0, 0, 2, 0.045, 0.095), 6);
+  std::size_t asked = 0;
+  SetConnFilterTest([&](CFrameConnFilter&, const CFramePlankBody&, const CFramePlankBody&) { return ++asked > 0; });
+  const auto run = [&](bool broad) {
+    SetPairBroadPhase(broad);
+    asked = 0;
+    adjusted.clear();
+    joined.clear();
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = kJointMortise;
+    settings.joint.expandopfind = 0.01;
+    settings.joint.topgap = 0.03;
+    settings.joint.bordertop = 0.01;
+    AdjustPlanksToOperators(list, settings);
+    CFrameJoinEndsSettings ends;
+    ends.maxExtension = 50;
+    JoinPlankEnds(list, ends);
+  };
+  run(false);
+  const std::vector<AdjustCall> allAdjusted = adjusted;
+  const std::vector<JoinCall> allJoined = joined;
+  const std::size_t allAsked = asked;
+  run(true);
+  SetPairBroadPhase(true);
+  EXPECT_LT(2 * asked, allAsked) << "pairs far apart are not looked at";
+  ASSERT_EQ(adjusted.size(), allAdjusted.size());
+  std::size_t entries = 0;
+  for (std::size_t i = 0; i < adjusted.size(); ++i) {
+    EXPECT_EQ(adjusted[i].target, allAdjusted[i].target);
+    ASSERT_EQ(adjusted[i].entries.size(), allAdjusted[i].entries.size()) << i;
+    for (std::size_t k = 0; k < adjusted[i].entries.size(); ++k) {
+      EXPECT_EQ(adjusted[i].entries[k].key.position, allAdjusted[i].entries[k].key.position);
+      EXPECT_EQ(adjusted[i].entries[k].end, allAdjusted[i].entries[k].end);
+      EXPECT_EQ(adjusted[i].entries[k].contacts, allAdjusted[i].entries[k].contacts);
+    }
+    entries += adjusted[i].entries.size();
+  }
+  EXPECT_EQ(entries, 12u) << "each joist in both beams";
+  ASSERT_EQ(joined.size(), allJoined.size());
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    EXPECT_EQ(joined[i].points, allJoined[i].points) << i;
+    points += joined[i].points.size();
+  }
+  EXPECT_GT(points, 20u);
 }
 
 }  // namespace
