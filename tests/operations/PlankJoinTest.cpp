@@ -14,6 +14,7 @@
 #include "EnvTestSupport.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McList.hpp"
+#include "McFixture.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Operations/OpKinds.hpp"
 #include "Operations/PlankBody.hpp"
@@ -303,6 +304,37 @@ TEST_F(PlankJoin, MachiningsAndOperationsMoveWithNewIdsAndRelinkedPartners) {
   std::sort(drills.begin(), drills.end());
   EXPECT_EQ(drills, (std::vector<std::pair<double, Int32>>{{3.5, movedMaster}, {3.7, movedMaster}, {3.9, 0}}));
   EXPECT_EQ(b.GetMcList().Count(), 0u);
+}
+
+// A kind that cannot turn end for end keeps its machinings and is not joined; a
+// machining the kept plank already stands for stays with the absorbed plank.
+TEST_F(PlankJoin, APlankThatCannotTurnIsNotJoinedAndCoveredMachiningsStay) {
+  IFramePlankHandler& a = NewPlank(0, 0);
+  auto made = std::make_unique<mctest::TestPlank>();
+  HostElementRecord rec = Record(Test().Create(SpHost::MakeObject(timber, {3, 0}, 0, 0.045, 0.095)));
+  made->OpenElem(&rec);
+  made->frame = CFramePlankFrame::FromPlacement(5, 0, 0, 2, 0, 0, kPi, 0, 0, 0.045, 0.095);
+  auto& turned = static_cast<mctest::TestPlank&>(env->GetContainer().Add(std::move(made)));
+  AddMc(turned, 302, 0.5, 0.016, 1);
+  CFramePlankList list;
+  list.Add(a, 0);
+  list.Add(turned, 0);
+  EXPECT_EQ(JoinCollinearPlanks(list), 0);
+  EXPECT_EQ(turned.DeleteState(), kDeleteNone);
+  ASSERT_EQ(Mcs(turned, 302).size(), 1u);
+  EXPECT_EQ(Mcs(turned, 302)[0]->par[1], 0.5);
+  EXPECT_NEAR(Frame(a).E.x, 2, 1e-9);
+
+  IFramePlankHandler& b = NewPlank(3, 0);
+  AddMc(b, 302, 0.5, 0.016, 1);
+  AddMc(b, 302, 0.6, 0.016, 2);
+  auto covering = std::make_unique<mctest::TestMc>();
+  covering->absorbs = true;
+  covering->par[5] = 3;
+  a.GetMcList().Add(std::move(covering), kMcStateNew);
+  MoveMcsAndOpsToPlank(a, b);
+  EXPECT_EQ(b.GetMcList().Count(), 2u);
+  EXPECT_EQ(a.GetMcList().Count(), 1u);
 }
 
 // A join run is one undoable command: all or nothing under a refused host save.
