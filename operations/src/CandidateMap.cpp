@@ -13,8 +13,12 @@
 
 namespace {
 
+// Places up to this much beyond the maximum extension are still taken.
 constexpr double kExtensionSlack = 0.001;
+// An axis whose direction has less than this along a plane's normal never meets it.
 constexpr double kParallel = 1e-9;
+// A target corner standing out more than this beyond the operator's near face
+// makes the joint at that face.
 constexpr double kOuterSide = 0.0005;
 
 // How far apart two keys are: the largest difference of position and normal

@@ -24,11 +24,19 @@
 
 namespace {
 
-constexpr double kParallelTolerance = 0.003;  // sum of the component differences
+// Two axes run on one line when their directions differ by less than this (sum
+// of the component differences) and the second start lies within kOnLine of the
+// first axis line.
+constexpr double kParallelTolerance = 0.003;
 constexpr double kOnLine = 0.001;
+// A plank reaching less than this beyond the other's end adds nothing there.
 constexpr double kBeyondEnd = 0.001;
+// Points closer than this are the same point (fixed ends, the middle of a plank,
+// distances to the reference point).
 constexpr double kPointTolerance = 0.0001;
+// How far the meeting point is moved back to see whether the reference point lies behind it.
 constexpr double kRefPointStep = 0.001;
+// An axis turned less than this (cosine) from a plane counts as parallel to it.
 constexpr double kAxisDeadZone = 1e-5;
 
 bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kDeleteNone; }

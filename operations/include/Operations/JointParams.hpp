@@ -1,5 +1,6 @@
 // CFrameJointParams: the parameters of one joint of a plank to the side of another
-// (tenon and mortise, dovetail, hidden shoe, balk wedge or a plain cut).
+// (tenon and mortise, dovetail, hidden shoe, balk wedge or a plain cut), and the
+// marking settings read together with them.
 //
 // The record is stored byte for byte inside a tenon operation's record in the
 // plank's "FROD" block, so its layout (280 bytes, the offsets asserted below) is
