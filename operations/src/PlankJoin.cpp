@@ -13,6 +13,7 @@
 #include "Core/PlankHandler.hpp"
 #include "HostAPI/Records/Basics.hpp"
 #include "KlHost/ViewPlane.hpp"
+#include "KlUi/UiHelpers.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -20,7 +21,6 @@
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Operations/PlankBroadPhase.hpp"
-#include "SpSystem/WaitCursor.hpp"
 
 namespace {
 
@@ -111,14 +111,6 @@ class CPairCandidates {
   std::unordered_map<IFramePlankHandler*, std::size_t> index_;
 };
 
-class CWaitCursorScope {
- public:
-  CWaitCursorScope() { SpSystem::SetWaitCursor(true); }
-  ~CWaitCursorScope() { SpSystem::SetWaitCursor(false); }
-  CWaitCursorScope(const CWaitCursorScope&) = delete;
-  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-};
-
 // Joins Q into P (both bodies current); false when Q cannot be turned to run in
 // P's direction.
 bool JoinInto(IFramePlankHandler& p, IFramePlankHandler& q, CFramePlankBody& bp, CFramePlankBody& bq, int sign) {
@@ -163,7 +155,7 @@ bool JoinInto(IFramePlankHandler& p, IFramePlankHandler& q, CFramePlankBody& bp,
 int JoinCollinearPlanks(CFramePlankList& planks) {
   int joins = 0;
   for (std::size_t a = 0; a < planks.Count(); ++a) {
-    CWaitCursorScope wait;
+    kl::CAcadWaitCursor wait;
     IFramePlankHandler& p = *planks[a].plank;
     if (Deleted(p)) continue;
     bool absorbed = false;
