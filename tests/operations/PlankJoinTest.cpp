@@ -603,6 +603,38 @@ TEST_F(PlankJoin, MarkingsReachEveryAcceptedOperator) {
   EXPECT_EQ(AdjustedFor(target)->entries.size(), 1u) << "the candidates still need contact";
 }
 
+// With "joinends" 2 the mitre plane of target and operator is the candidate,
+// whether they touch or not; a hidden shoe still takes the faces passed through.
+TEST_F(PlankJoin, JoinendsTwoTakesTheMitrePlaneExceptForAHiddenShoe) {
+  RecordExecutors();
+  IFramePlankHandler& target = NewPlank(0, 0);
+  IFramePlankHandler& op = NewPlank(1.5, -1, kPi / 2);
+  IFramePlankHandler& apart = NewPlank(3.5, 1, kPi / 2);  // beyond the end, not touching
+  for (Int32 type : {kJointMortise, kJointHiddenShoe}) {
+    adjusted.clear();
+    CFramePlankList list;
+    list.Add(target, 5);
+    list.Add(op, 6);
+    list.Add(apart, 6);
+    CFrameAdjustSettings settings(true);
+    settings.joint.type = type;
+    settings.joint.joinends = 2;
+    AdjustPlanksToOperators(list, settings);
+    const AdjustCall* call = AdjustedFor(target);
+    ASSERT_NE(call, nullptr);
+    if (type == kJointHiddenShoe) {
+      ASSERT_EQ(call->entries.size(), 1u);
+      EXPECT_NEAR(call->entries[0].end - call->entries[0].start, 0.045, 1e-6);
+      continue;
+    }
+    ASSERT_EQ(call->entries.size(), 2u);
+    EXPECT_EQ(call->entries[0].contacts, (std::vector<IFramePlankHandler*>{&op}));
+    EXPECT_EQ(call->entries[1].contacts, (std::vector<IFramePlankHandler*>{&apart}));
+    for (const AdjustCall::Entry& e : call->entries) EXPECT_EQ(e.start, e.end) << "one plane";
+    EXPECT_GT(call->entries[1].start, 2);
+  }
+}
+
 // On a small floor the broad phase hands the executors what the walk over every
 // pair does.
 TEST_F(PlankJoin, TheBroadPhaseGivesTheAllPairsResult) {
