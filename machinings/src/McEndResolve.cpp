@@ -340,3 +340,7 @@ double CFrameMcList::GetEndReach(bool begin, const PlaneEq& plane) const {
     reach = std::max({reach, plane.SignedDistance(seg.start), plane.SignedDistance(seg.end)});
   return reach;
 }
+
+double CFrameMcList::MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const {
+  return GetEndReach(atBegin, plane);
+}

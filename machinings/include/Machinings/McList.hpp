@@ -136,6 +136,13 @@ class CFrameMcList {
   // The largest value of the plane's equation over the end's cut outline; -1e100
   // when it has none.
   double GetEndReach(bool begin, const PlaneEq& plane) const;
+  // How far that end of the plank, as its end machinings cut it, reaches beyond the
+  // plane: the largest signed distance (unit normal, positive on its outer side) of
+  // the corners of the end's cut outline, the plank's own end face taking part as
+  // the last cut, so that an end without end machinings answers for its face's
+  // corners. -1e100 when the end has no outline (no plank). The end reach read as
+  // a distance: planes are kept with unit normals, so the two answer alike.
+  double MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const;
 
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the
