@@ -41,11 +41,16 @@ class CFrameMcFitContext {
   // another index), built for all six sides on first use. A groove whose side is
   // not 1..6 is on no side's list; it is logged when the lists are built.
   const CklgeoPolyList& GetSideGrooves(const CFramePlankBody& body, int side);
+  // Where nails may go on a long side (face index 0..3, none for another index):
+  // the side as the end cuts leave it with the grooves' footprints cut out, in
+  // pieces, built for the four sides on first use.
+  const CklgeoPolyList& GetSideRegion(const CFramePlankBody& body, int side);
 
  private:
   CFrameMcList& list_;
   std::vector<const CFrameMcBase*> pieces_;
   std::vector<CklgeoPolyList> sideGrooves_;  // six lists once built
+  std::vector<CklgeoPolyList> sideRegions_;  // four lists once built
 };
 
 // A point of a plank's end profile: across the width, up the height, and the end
