@@ -135,6 +135,19 @@ TEST_F(McNails, ANailLineOverAGrooveBecomesTwoLinesClearOfIt) {
 
   auto inGroove = NailLine(0.96, 0.07, 0.99, 0.07);
   EXPECT_FALSE(Fits(*inGroove));
+
+  // The line's rectangle, as boards are nailed with it.
+  CklgeoPoly rect;
+  auto up = NailLine(0.5, 0.07, 0.5, 0.17);
+  ASSERT_TRUE(static_cast<CFrameMcNailLine&>(*up).GetLineRect(rect, 0.001));
+  KlgeoBox box;
+  rect.GetVertexBounds(box);
+  EXPECT_NEAR(box.xMin, 0.499, 1e-12);
+  EXPECT_NEAR(box.xMax, 0.501, 1e-12);
+  EXPECT_NEAR(box.yMin, 0.07, 1e-12);
+  EXPECT_NEAR(box.yMax, 0.17, 1e-12);
+  auto point = NailLine(0.5, 0.07, 0.5, 0.07);
+  EXPECT_FALSE(static_cast<CFrameMcNailLine&>(*point).GetLineRect(rect, 0.001)) << "a single nail has no rectangle";
 }
 
 TEST_F(McNails, NailsKeepTheLimitOfTheirKindFromTheEdges) {
