@@ -25,55 +25,30 @@ constexpr double kChanged = 0.00001;      // a trimmed span that really changed
 // Lines of markings are clipped to their side with this tolerance.
 constexpr double kMarkingClip = 0.0001;
 
-// The library-wide polygon tolerance set for one computation.
-class CToleranceScope {
- public:
-  explicit CToleranceScope(double value) : saved_(gKlgeoTolerance) { gKlgeoTolerance = value; }
-  ~CToleranceScope() { gKlgeoTolerance = saved_; }
-  CToleranceScope(const CToleranceScope&) = delete;
-  CToleranceScope& operator=(const CToleranceScope&) = delete;
-
- private:
-  double saved_;
-};
-
-// v turned by the angle (degrees) about the unit axis, right-handed.
-FrameVec Turned(const FrameVec& v, const FrameVec& axis, double degrees) {
-  const double c = std::cos(Rad(degrees)), s = std::sin(Rad(degrees));
-  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
-}
-
 PlaneEq PlaneThrough(const FrameVec& point, const FrameVec& normal) {
   PlaneEq plane{normal.x, normal.y, normal.z, 0};
   plane.d = -normal.Dot(point);
   return plane;
 }
 
-// Where along the piece (from its start, in its units) it first meets the edge:
-// crossing it, touching it or running along it; false when it does not.
-bool FirstMeeting(const Seg2D& piece, const Seg2D& edge, double& at) {
-  constexpr double kEps = 1e-9;
-  const double dx = piece.x2 - piece.x1, dy = piece.y2 - piece.y1;
-  const double ex = edge.x2 - edge.x1, ey = edge.y2 - edge.y1;
-  const double length = std::hypot(dx, dy);
-  if (length < kEps) return false;
-  const double wx = edge.x1 - piece.x1, wy = edge.y1 - piece.y1;
-  const double denom = dx * ey - dy * ex;
-  const double edgeLength = std::hypot(ex, ey);
-  if (std::fabs(denom) > kEps * length * std::max(edgeLength, kEps)) {
-    const double t = (wx * ey - wy * ex) / denom;
-    const double s = (wx * dy - wy * dx) / denom;
-    const double tolT = kEps / length, tolS = kEps / std::max(edgeLength, kEps);
-    if (t < -tolT || t > 1 + tolT || s < -tolS || s > 1 + tolS) return false;
-    at = std::clamp(t, 0.0, 1.0) * length;
+// Where along the piece (from its start) it first meets the edge: crossing it,
+// touching it or running along it; false when it does not.
+bool FirstMeeting(const CLine2D& piece, const Seg2D& edge, double& at) {
+  CLine2D line;
+  line.Set(edge.x1, edge.y1, edge.x2, edge.y2);
+  double position = 0;
+  if (piece.Intersect(line, &position, nullptr, nullptr, true, true)) {
+    at = std::clamp(position, 0.0, piece.length);
     return true;
   }
+  double x, y;
+  if (piece.IntersectLines(line, x, y)) return false;  // crosses beyond an end
   // Parallel: only a stretch on the piece's own line meets it.
-  if (std::fabs(wx * dy - wy * dx) / length > kEps) return false;
-  const double a = (wx * dx + wy * dy) / length;
-  const double b = ((edge.x2 - piece.x1) * dx + (edge.y2 - piece.y1) * dy) / length;
-  const double lo = std::max(0.0, std::min(a, b)), hi = std::min(length, std::max(a, b));
-  if (lo > hi + kEps) return false;
+  double a = 0, b = 0;
+  if (std::fabs(piece.Project(edge.x1, edge.y1, false, &a)) > CLine2D::kLenEps) return false;
+  piece.Project(edge.x2, edge.y2, false, &b);
+  const double lo = std::max(0.0, std::min(a, b)), hi = std::min(piece.length, std::max(a, b));
+  if (lo > hi + CLine2D::kLenEps) return false;
   at = lo;
   return true;
 }
@@ -226,16 +201,17 @@ bool CFrameMcMarking::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContex
   par[4] = piece.y2;
 
   // A marking must not end in a groove on its side, where the text would be cut away.
-  const double length = std::hypot(piece.x2 - piece.x1, piece.y2 - piece.y1);
+  CLine2D line;
+  line.Set(piece.x1, piece.y1, piece.x2, piece.y2);
   std::vector<Seg2D> edges;
   for (const CklgeoPoly& groove : fit.GetSideGrooves(body, side - 1)) {
     groove.GetEdgeSegments(edges, true, true, nullptr, nullptr, false);
     double first = 1e100;
     for (const Seg2D& edge : edges) {
       double at = 0;
-      if (FirstMeeting(piece, edge, at)) first = std::min(first, at);
+      if (FirstMeeting(line, edge, at)) first = std::min(first, at);
     }
-    if (first < 1e100 && first + kAlong > length) return false;
+    if (first < 1e100 && first + kAlong > line.length) return false;
   }
   return true;
 }

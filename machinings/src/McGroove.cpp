@@ -16,12 +16,6 @@ using namespace mcrules;
 
 namespace {
 
-// v turned by the angle (degrees) about the unit axis, right-handed.
-FrameVec Turned(const FrameVec& v, const FrameVec& axis, double degrees) {
-  const double c = std::cos(Rad(degrees)), s = std::sin(Rad(degrees));
-  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
-}
-
 // The area of the pieces; false when one cannot be measured.
 bool PiecesArea(const CklgeoPolyResultList& pieces, double& area) {
   area = 0;

@@ -38,18 +38,6 @@ constexpr double kSingleNail = 0.001;
 // Plank handlers with this flag keep nail lines only when both ends lie on the side.
 constexpr UInt32 kElemFlagNailEndsOnSide = kElemFlagSkipDryRun;
 
-// The library-wide polygon tolerance set for one computation.
-class CToleranceScope {
- public:
-  explicit CToleranceScope(double value) : saved_(gKlgeoTolerance) { gKlgeoTolerance = value; }
-  ~CToleranceScope() { gKlgeoTolerance = saved_; }
-  CToleranceScope(const CToleranceScope&) = delete;
-  CToleranceScope& operator=(const CToleranceScope&) = delete;
-
- private:
-  double saved_;
-};
-
 const API_Guid* PlankGuid(const CFramePlankBody& body) { return body.plank != nullptr ? &body.plank->Guid() : nullptr; }
 
 // The smallest distance a nail keeps from the edge of a side's usable region.
