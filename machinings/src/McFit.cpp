@@ -53,7 +53,7 @@ bool FirstMeeting(const CLine2D& piece, const Seg2D& edge, double& at) {
   return true;
 }
 
-// Clips [start, start + length] to [0, L]; false when less than kAlong of it stays.
+// The span [start, start + length] reaches kAlong onto the plank [0, L] at both ends.
 bool SpanOnPlank(double start, double length, double L) {
   return !(start + length - kAlong < 0 || L < start + kAlong);
 }
