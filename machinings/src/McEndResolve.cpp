@@ -1,12 +1,14 @@
 // The list's end-cut operations: the depths of the end cuts at fixed points of the
 // end section, the outline the cuts of one end leave on the plank (each segment
 // kept only where no other cut hides it), resolving an end to that outline, the
-// end-face machinings a new cut takes away and how far an end's outline reaches.
+// end-face machinings a new cut takes away, how far an end's outline reaches and
+// whether two planes meet inside the plank.
 #include <algorithm>
 #include <cmath>
 
 #include "Core/PlankHandler.hpp"
 #include "KlgeoSpace/Space3D.hpp"
+#include "Machinings/McGeometry.hpp"
 #include "Machinings/McList.hpp"
 #include "McKindRules.hpp"
 
@@ -339,4 +341,16 @@ double CFrameMcList::GetEndReach(bool begin, const PlaneEq& plane) const {
   for (const SEndSegment& seg : segments)
     reach = std::max({reach, plane.SignedDistance(seg.start), plane.SignedDistance(seg.end)});
   return reach;
+}
+
+double CFrameMcList::MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const {
+  return GetEndReach(atBegin, plane);
+}
+
+bool PlanesMeetInBody(const PlaneEq& first, const PlaneEq& second, const CFramePlankBody& body) {
+  Sector3D line;
+  FrameVec dir;
+  if (!IntersectPlanes(first, second, &line, &dir)) return false;
+  SEndSegment seg;
+  return ClipLineToBody(body, line.c1, dir, seg);
 }

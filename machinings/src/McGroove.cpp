@@ -16,12 +16,6 @@ using namespace mcrules;
 
 namespace {
 
-// v turned by the angle (degrees) about the unit axis, right-handed.
-FrameVec Turned(const FrameVec& v, const FrameVec& axis, double degrees) {
-  const double c = std::cos(Rad(degrees)), s = std::sin(Rad(degrees));
-  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
-}
-
 // The area of the pieces; false when one cannot be measured.
 bool PiecesArea(const CklgeoPolyResultList& pieces, double& area) {
   area = 0;
@@ -324,6 +318,13 @@ bool CFrameMcGroove::SParams::BuildSolid(const CFramePlankBody& body, CFramePlan
   frame.X = face.Dir(along);
   frame.Y = face.Dir(left);
   frame.Z = frame.X.Cross(frame.Y);
+  // Faces 2, 3 and 5 have left-handed coordinates: there along × left points into
+  // the plank. The solid rises out of the bottom towards the face; it is centred
+  // across its width, so turning its width axis round leaves the same box.
+  if (frame.Z.Dot(face.Dir(down)) > 0) {
+    frame.Y = -frame.Y;
+    frame.Z = -frame.Z;
+  }
   frame.L = bottom;
   frame.E = frame.S + frame.X * bottom;
   frame.W = width;

@@ -5,6 +5,7 @@
 
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Box2DData.hpp"
+#include "KlgeoPoly/Poly.hpp"
 
 #include "Machinings/McBase.hpp"
 #include "Operations/PlankBody.hpp"
@@ -89,5 +90,23 @@ double SegmentDistance(double x1, double y1, double x2, double y2, double px, do
 // The axis-parallel box of the rectangle whose base is centred on (x, y) and runs
 // w along the angle a (degrees), with its height h to the left of the base.
 Box2DData TenonSectionBox(double x, double y, double w, double h, double a);
+
+// v turned by the angle (degrees) about the unit axis, right-handed.
+inline FrameVec Turned(const FrameVec& v, const FrameVec& axis, double degrees) {
+  const double c = std::cos(Rad(degrees)), s = std::sin(Rad(degrees));
+  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
+}
+
+// The library-wide polygon tolerance set for one computation.
+class CToleranceScope {
+ public:
+  explicit CToleranceScope(double value) : saved_(gKlgeoTolerance) { gKlgeoTolerance = value; }
+  ~CToleranceScope() { gKlgeoTolerance = saved_; }
+  CToleranceScope(const CToleranceScope&) = delete;
+  CToleranceScope& operator=(const CToleranceScope&) = delete;
+
+ private:
+  double saved_;
+};
 
 }  // namespace mcrules

@@ -88,38 +88,39 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
     ++i;
   }
 
+  // Every machining is fitted to the plank once. Pieces the fits split off are
+  // appended to this list; a piece was cut to the plank when it was split off, and
+  // fitted again it could be split again, without end.
+  CFrameMcFitContext fit(*this);
+  for (std::size_t i = 0; i < machinings_.size();) {
+    CFrameMcBase& mc = *machinings_[i];
+    if (mc.notStored == 0 && !fit.IsPiece(&mc) && !mc.FitsInPlank(body, fit)) {
+      // Its operation hears of it like of every other removal.
+      RemoveAt(i, true);
+      continue;
+    }
+    ++i;
+  }
+  // The pieces take their places: rows are stored in sort order.
+  Sort();
+
   Int32 stored = 0;
   for (const auto& mc : machinings_)
     if (mc->notStored == 0) ++stored;
   numbers.Resize(stored + 1);
   texts.Resize(stored + 1);
-
-  // Pieces the fits split off are appended to this list and written in this pass.
-  CFrameMcFitContext fit(*this);
   Int32 row = 0;
-  for (std::size_t i = 0; i < machinings_.size();) {
-    CFrameMcBase& mc = *machinings_[i];
-    if (mc.notStored != 0) {
-      ++i;
-      continue;
-    }
-    // A piece was cut to the plank when it was split off: fitted again it could be
-    // split again, without end.
-    if (!fit.IsPiece(&mc) && !mc.FitsInPlank(body, fit)) {
-      // Its operation hears of it like of every other removal.
-      RemoveAt(i, true);
-      continue;
-    }
-    if (offset != 0 && OnLongSide(mc)) {
-      std::unique_ptr<CFrameMcBase> shifted = mc.Clone();
-      shifted->usesId = mc.usesId;
+  for (const auto& mc : machinings_) {
+    if (mc->notStored != 0) continue;
+    if (offset != 0 && OnLongSide(*mc)) {
+      std::unique_ptr<CFrameMcBase> shifted = mc->Clone();
+      shifted->usesId = mc->usesId;
       shifted->Move(-offset, 0, true);
       shifted->WriteParamRow(numbers, texts, row);
     } else {
-      mc.WriteParamRow(numbers, texts, row);
+      mc->WriteParamRow(numbers, texts, row);
     }
     ++row;
-    ++i;
   }
 
   numbers.Resize(row + 1);

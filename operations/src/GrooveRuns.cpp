@@ -44,56 +44,7 @@ bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kD
 
 void SetGrooveBroadPhase(bool on) { gBroadPhase = on; }
 
-// --- the candidate map ------------------------------------------------------------------------------
-
-CFrameCandidate* CFrameCandidateMap::FindNear(const CFrameCandidateKey& key) {
-  CFrameCandidateKey from = key;
-  from.position -= kCandidateTolerance;
-  from.nx = from.ny = from.nz = -std::numeric_limits<double>::infinity();
-  for (auto it = map_.lower_bound(from); it != map_.end() && it->first.position <= key.position + kCandidateTolerance;
-       ++it) {
-    const CFrameCandidateKey& k = it->first;
-    if (std::fabs(k.position - key.position) < kCandidateTolerance && std::fabs(k.nx - key.nx) < kCandidateTolerance &&
-        std::fabs(k.ny - key.ny) < kCandidateTolerance && std::fabs(k.nz - key.nz) < kCandidateTolerance)
-      return &it->second;
-  }
-  return nullptr;
-}
-
-CFrameCandidate& CFrameCandidateMap::FindOrAdd(const CFrameCandidateKey& key, bool& added) {
-  if (CFrameCandidate* near = FindNear(key)) {
-    added = false;
-    return *near;
-  }
-  added = true;
-  return map_[key];
-}
-
-bool AddBalkCandidate(CFrameCandidateMap& map, const CFramePlankBody& operatorBody, const CFramePlankBody& other,
-                      IFramePlankHandler* otherPlank, double maxExtension, double positionOffset,
-                      const CFrameBodyIntersection& records) {
-  int face = -1, opposite = -1;
-  if (!FindGroovePair(records, operatorBody, other, face, opposite, nullptr, 0)) return false;
-  const CFrameFaceIntersection& first = records.faces[face];
-  const CFrameFaceIntersection& second = records.faces[opposite];
-  if (!first.hit || !second.hit) return false;
-  const double start = first.distance + positionOffset, end = second.distance + positionOffset;
-  const double limit = maxExtension + 0.001;
-  if (end < -limit || start > operatorBody.frame.L + limit) return false;
-  bool added = false;
-  CFrameCandidate& entry = map.FindOrAdd({start, 1, 0, 0}, added);
-  if (added) {
-    entry.firstPlane = other.faces[face].plane;
-    entry.start = start;
-    entry.secondPlane = other.faces[opposite].plane;
-    entry.end = end;
-  } else if (end > entry.end) {
-    entry.secondPlane = other.faces[opposite].plane;
-    entry.end = end;
-  }
-  entry.contacts.push_back(otherPlank);
-  return true;
-}
+// --- the bordered balk cut ---------------------------------------------------------------------
 
 void TrimCandidateMap(CFrameCandidateMap& map, double lower, double upper) {
   auto& entries = map.Entries();
@@ -135,8 +86,8 @@ void BalkCutAlongOperator(CFrameCandidateMap& map, const CFramePlankBody& operat
       op->GetMcList().AddOrMerge(std::move(narrowing), 1);
       ++params.balkJoints;
     }
-    for (IFramePlankHandler* target : c.contacts)
-      CutTargetByOperator(operatorBody, op, newFlags, params, offsets, list, *target, handled, 0, 0, true);
+    for (const CFrameCandidateContact& contact : c.contacts)
+      CutTargetByOperator(operatorBody, op, newFlags, params, offsets, list, *contact.plank, handled, 0, 0, true);
     if (balk) skipBelow = c.end + kBalkGap;
   }
 }
@@ -257,6 +208,9 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
     CFramePlankBody grown;
     if (!grown.SetPlankOffset(entry.plank, searchOffsets)) continue;
     const double before = searchOffsets.beginExtension, after = searchOffsets.endExtension;
+    CFrameContactOptions crossing;
+    crossing.maxExtension = before + after;
+    crossing.positionOffset = -before;
     CFrameCandidateMap map;
     const std::vector<std::size_t> near =
         phase != nullptr ? phase->Near(grown.GetBoundBox()) : std::vector<std::size_t>{};
@@ -268,7 +222,7 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
       CFrameBodyIntersection records;
       Intersect(grown, otherBody, records);
       if (records.touching == 0) return;
-      if (AddBalkCandidate(map, grown, otherBody, other.plank, before + after, -before, records))
+      if (AddContactCandidate(map, grown, records, otherBody, crossing))
         touched.push_back(c);
     });
     TrimCandidateMap(map, -before, body.frame.L + after);

@@ -30,13 +30,6 @@ constexpr double kForcedDepthMin = 1e-5;
 constexpr double kEndReachMin = 1e-4;
 constexpr int kBeginFace = 5, kEndFace = 6;
 
-// TEMPORARY stand-in for CFrameMcList::MaxEndDistToPlane (being built beside the
-// side machining fits): the largest signed distance from the plane of the end's
-// outline as its end cuts leave it. Swap for the list's own member when it lands.
-double MaxEndDistToPlaneStandIn(const CFrameMcList& list, bool atBegin, const PlaneEq& plane) {
-  return list.GetEndReach(atBegin, plane);
-}
-
 bool DropRemnants() { return !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift); }
 
 bool HasGuid(const IFramePlankHandler& plank) { return !IsNullGuid(plank.Guid()); }
@@ -124,13 +117,13 @@ bool CutAtBothFaces(const CFramePlankBody& operatorBody, IFramePlankHandler* ope
     if (k == 0) {
       if (p < kEndReachMin) continue;
       if (operatorPlank != nullptr &&
-          MaxEndDistToPlaneStandIn(operatorPlank->ReadMcList(), true, face.plane) < kEndReachMin)
+          operatorPlank->ReadMcList().MaxEndDistToPlane(true, face.plane) < kEndReachMin)
         continue;
       growth.endExtension = p - of.L + (square ? 0 : fd);
     } else {
       if (p > of.L - kEndReachMin) continue;
       if (operatorPlank != nullptr &&
-          MaxEndDistToPlaneStandIn(operatorPlank->ReadMcList(), false, face.plane) < kEndReachMin)
+          operatorPlank->ReadMcList().MaxEndDistToPlane(false, face.plane) < kEndReachMin)
         continue;
       growth.beginExtension = square ? -p : fd - p;
     }

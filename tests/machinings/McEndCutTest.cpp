@@ -167,6 +167,8 @@ TEST_F(McEndCuts, DepthsAtTheEndSectionAndAnEndsReach) {
   body.frame.CrossPlaneAt(along, 0);
   EXPECT_NEAR(List().GetEndReach(false, along), kLength - 0.1, 1e-9);
   EXPECT_NEAR(List().GetEndReach(true, along), 0, 1e-9) << "the begin's own face";
+  EXPECT_NEAR(List().MaxEndDistToPlane(false, along), kLength - 0.1, 1e-9);
+  EXPECT_NEAR(List().MaxEndDistToPlane(true, along), 0, 1e-9);
 }
 
 TEST_F(McEndCuts, ATenonsClearanceIsHowFarItsTipStaysInsideTheEnd) {

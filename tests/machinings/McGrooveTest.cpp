@@ -191,4 +191,23 @@ TEST_F(McGrooveBody, ThePlanksSideOutlinesLoseTheGroovesFootprint) {
   EXPECT_NEAR(area(sides[1].pieces), f.L * f.H, 1e-9);
 }
 
+// Every long side loses the footprint of a groove on it, whichever way the side's
+// own coordinates turn.
+TEST_F(McGrooveBody, AGrooveCutsTheSideItLiesOn) {
+  for (int side = 1; side <= 4; ++side) {
+    SCOPED_TRACE(side);
+    auto plank = Plank(Part());
+    plank->GetMcList().Add(Groove(side, 0.5, 0.01, 1.0, 0.01), kMcStateNew);
+    const CFramePlankBody body(plank.get());
+    std::vector<CFrameSideOutline> sides;
+    body.GetSideOutlines(sides, true);
+    for (int n = 0; n < 4; ++n) {
+      double area = 0, second = 0;
+      ASSERT_TRUE(sides[std::size_t(n)].pieces.GetArea(area, second));
+      const double whole = body.frame.L * (n % 2 == 0 ? body.frame.W : body.frame.H);
+      EXPECT_NEAR(std::fabs(area), n == side - 1 ? whole - 0.5 * 0.02 : whole, 1e-9) << "face " << n;
+    }
+  }
+}
+
 }  // namespace

@@ -46,6 +46,16 @@ TEST_F(McStorage, EveryCodeTravelsThroughLoadAndSaveUnchanged) {
       row[1] = 7;  // on no side: no derived values
       for (int k = 8; k <= 12; ++k) row[std::size_t(k)] = 0;
     }
+    // Kinds that must lie on the plank to be kept: placed on it (the nails where the
+    // end cuts above leave side 2 whole), the rest as above.
+    const auto place = [&row](std::initializer_list<std::pair<int, double>> cells) {
+      for (const auto& [k, value] : cells) row[std::size_t(k)] = value;
+    };
+    if (code == 302) place({{1, 0.552}, {2, 0.02}, {3, 0.012}, {5, 2}});
+    if (code == 303) place({{1, 0.3}, {2, 0.02}, {3, 0.9}, {4, 0.02}, {8, 1}});
+    if (code == 306) place({{1, 0.85}, {2, 0.07}, {3, 2}, {4, 2}, {5, 0}, {6, 90}, {7, 0.05}, {8, 0.03}, {9, 2}, {10, 2}});
+    if (code == 307) place({{1, 0.8}, {2, 0.07}, {3, 1.1}, {4, 0.07}, {7, 2}});
+    if (code == 400) place({{1, 0.65}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {6, 0}, {7, 0}, {9, 2}, {12, 1}});
     row[14] = double(rows.size() + 1);
     rows.push_back(row);
     texts.push_back(GS::ToUtf16("t" + std::to_string(code), CC_UTF8));

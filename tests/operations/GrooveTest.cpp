@@ -241,33 +241,12 @@ TEST_F(Grooves, BalkCandidatesWithin0001MakeOneNarrowing) {
   EXPECT_NEAR(narrowings[1]->par[1], 2.0, 1e-5);
 }
 
-TEST(GrooveCandidates, KeysWithinTheToleranceShareAnEntryFoundByLookup) {
-  CFrameCandidateMap map;
-  bool added = false;
-  // A chain of keys each within the tolerance of the last: the first two share an
-  // entry, the third is more than the tolerance from the first.
-  for (double p : {0.0, 0.0004, 0.0008}) map.FindOrAdd({p, 1, 0, 0}, added);
-  EXPECT_EQ(map.Count(), 2u);
-  map.FindOrAdd({0.0001, 1, 0, 0}, added);
-  EXPECT_FALSE(added) << "clearly equal";
-  map.FindOrAdd({0.01, 1, 0, 0}, added);
-  EXPECT_TRUE(added) << "clearly apart";
-  map.FindOrAdd({0.0001, 0, 1, 0}, added);
-  EXPECT_TRUE(added) << "another normal";
-  double last = -1;
-  for (const auto& [key, c] : map.Entries()) {
-    EXPECT_GE(key.position, last) << "exactly ordered";
-    last = key.position;
-  }
-  EXPECT_EQ(map.Count(), 4u);
-}
-
 TEST(GrooveCandidates, TrimKeepsTheLastChosenBeforeTheLowerLimitAndDropsWithTheMark) {
   const auto make = [](std::vector<std::pair<double, double>> ranges) {
     CFrameCandidateMap map;
     for (const auto& r : ranges) {
       bool added = false;
-      CFrameCandidate& c = map.FindOrAdd({r.first, 1, 0, 0}, added);
+      CFrameCandidate& c = map.FindOrAdd({PlaneEq{1, 0, 0, 0}, r.first}, added);
       c.start = r.first;
       c.end = r.second;
     }

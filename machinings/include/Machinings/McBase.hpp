@@ -346,11 +346,13 @@ class CFrameMcDrill : public CFrameMcBase {
   SP_MC_KIND_OPERATIONS
   SP_MC_END_DEPTH
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcMarking : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   // Takes the text position, size, direction and side a markings preset's node
   // gives (attributes "markxpos", "markypos", "marksize", "marktextdir",
   // "forceside"; an absent one changes nothing); the forced side or 0.
@@ -360,11 +362,17 @@ class CFrameMcReinforce : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcSaw : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
+  // The two planes of the cut through the point par4 inside the side and par5 off
+  // its middle, the side's normal turned by par6 and by -par7 about the side's x
+  // axis; both zero for a side outside 1..6.
+  void GetCutPlanes(const CFramePlankBody& body, PlaneEq& first, PlaneEq& second) const;
 };
 class CFrameMcNailGroup : public CFrameMcBase {
  public:
@@ -373,11 +381,16 @@ class CFrameMcNailGroup : public CFrameMcBase {
   // The grid's rectangle widened by the margin on every side, finished; false
   // when it encloses no area.
   bool GetOutline(CklgeoPoly& poly, double margin) const;
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcNailLine : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
+  // The line widened by h to both sides, finished; false when it encloses no area
+  // (a line without length).
+  bool GetLineRect(CklgeoPoly& poly, double h) const;
 };
 class CFrameMcTenonSide : public CFrameMcBase {
  public:
@@ -388,11 +401,17 @@ class CFrameMcTenonSide : public CFrameMcBase {
   int CompareParams(const CFrameMcBase& other) const;
   // The joint moved to the mirrored place of its top edge across a side of width w.
   void FlipAcross(double w);
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
+  // The joint's rectangle on its side par9, turned by par6 when bit 1 of par12 is
+  // set, taken into the body's face (index 0..5); false, empty, for a side outside
+  // 1..6 or a face outside 0..5.
+  bool GetOutline(const CFramePlankBody& body, int face, CklgeoPoly& poly) const;
 };
 class CFrameMcBalkJoint : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcBalkShoe : public CFrameMcBase {
  public:
@@ -404,6 +423,7 @@ class CFrameMcLogRounding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcCutShape : public CFrameMcBase {
  public:
@@ -414,11 +434,13 @@ class CFrameMcBeamMale : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcBeamFemale : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
+  bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 #undef SP_MC_KIND_OPERATIONS
 #undef SP_MC_KIND_RELATIONS

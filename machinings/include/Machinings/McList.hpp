@@ -41,11 +41,16 @@ class CFrameMcFitContext {
   // another index), built for all six sides on first use. A groove whose side is
   // not 1..6 is on no side's list; it is logged when the lists are built.
   const CklgeoPolyList& GetSideGrooves(const CFramePlankBody& body, int side);
+  // Where nails may go on a long side (face index 0..3, none for another index):
+  // the side as the end cuts leave it with the grooves' footprints cut out, in
+  // pieces, built for the four sides on first use.
+  const CklgeoPolyList& GetSideRegion(const CFramePlankBody& body, int side);
 
  private:
   CFrameMcList& list_;
   std::vector<const CFrameMcBase*> pieces_;
   std::vector<CklgeoPolyList> sideGrooves_;  // six lists once built
+  std::vector<CklgeoPolyList> sideRegions_;  // four lists once built
 };
 
 // A point of a plank's end profile: across the width, up the height, and the end
@@ -136,6 +141,13 @@ class CFrameMcList {
   // The largest value of the plane's equation over the end's cut outline; -1e100
   // when it has none.
   double GetEndReach(bool begin, const PlaneEq& plane) const;
+  // How far that end of the plank, as its end machinings cut it, reaches beyond the
+  // plane: the largest signed distance (unit normal, positive on its outer side) of
+  // the corners of the end's cut outline, the plank's own end face taking part as
+  // the last cut, so that an end without end machinings answers for its face's
+  // corners. -1e100 when the end has no outline (no plank). The end reach read as
+  // a distance: planes are kept with unit normals, so the two answer alike.
+  double MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const;
 
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the

@@ -17,8 +17,6 @@
 //   - the pair loops visit pairs in the list's order (targets outer, operators
 //     inner), whether the box broad phase picks the candidates or every pair is
 //     tried, so both give the same result;
-//   - candidate keys along an operator stay exactly ordered: positions within the
-//     tolerance find their existing entry by lookup, never by the map's order.
 #pragma once
 #include <cstddef>
 #include <map>
@@ -28,6 +26,7 @@
 #include "Core/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "Operations/CandidateMap.hpp"
 #include "Operations/OpBlock.hpp"
 #include "Operations/PlankBody.hpp"
 
@@ -37,7 +36,6 @@ class CFrameOpEditBase;
 class CFramePlankList;
 class IFramePlankHandler;
 class CFrameConnFilter;
-struct CFrameBodyIntersection;
 
 // Plank list entry flags of the groove tool: role 1 operators, role 2 targets.
 constexpr UInt32 kGroEntryOperator = 1;
@@ -135,55 +133,6 @@ double SectionDepthUnderEdge(const CFramePlankBody& operatorBody, const CPlanePo
 void SquareTiltedGroove(CFrameMcGroove& groove);
 
 // --- candidates along an operator (the bordered balk cut) ------------------------------------
-
-// A key: the position along the plank and the key plane's normal. The map orders
-// keys exactly; keys within kCandidateTolerance share an entry, found by lookup.
-struct CFrameCandidateKey {
-  double position = 0;
-  double nx = 1, ny = 0, nz = 0;
-};
-struct CFrameCandidateKeyLess {
-  bool operator()(const CFrameCandidateKey& a, const CFrameCandidateKey& b) const {
-    if (a.position != b.position) return a.position < b.position;
-    if (a.nx != b.nx) return a.nx < b.nx;
-    if (a.ny != b.ny) return a.ny < b.ny;
-    return a.nz < b.nz;
-  }
-};
-constexpr double kCandidateTolerance = 0.0005;
-
-struct CFrameCandidate {
-  PlaneEq firstPlane;
-  double start = 0;
-  PlaneEq secondPlane;
-  double end = 0;
-  std::vector<IFramePlankHandler*> contacts;
-};
-
-class CFrameCandidateMap {
- public:
-  using Map = std::map<CFrameCandidateKey, CFrameCandidate, CFrameCandidateKeyLess>;
-  // The entry whose key lies within the tolerance of `key` (position and each
-  // normal component), the first in order when several do; null when none.
-  CFrameCandidate* FindNear(const CFrameCandidateKey& key);
-  // That entry, or a new one under `key` (added set).
-  CFrameCandidate& FindOrAdd(const CFrameCandidateKey& key, bool& added);
-  Map& Entries() { return map_; }
-  const Map& Entries() const { return map_; }
-  std::size_t Count() const { return map_.size(); }
-
- private:
-  Map map_;
-};
-
-// Records the crossing of the other body through the (grown) operator body in
-// the operator's map, from the records of Intersect(operatorBody, other): the
-// pair of the other's faces passed, their positions along the operator plus
-// `positionOffset`; dropped beyond `maxExtension` (± 0.001) of the body's ends.
-// False when nothing was recorded.
-bool AddBalkCandidate(CFrameCandidateMap& map, const CFramePlankBody& operatorBody, const CFramePlankBody& other,
-                      IFramePlankHandler* otherPlank, double maxExtension, double positionOffset,
-                      const CFrameBodyIntersection& records);
 
 // Keeps the candidates from the last one starting before `lower` (dropped too when
 // a chosen one ended before lower + 0.001) up to the first starting beyond `upper`.

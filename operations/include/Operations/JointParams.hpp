@@ -1,11 +1,13 @@
 // CFrameJointParams: the parameters of one joint of a plank to the side of another
-// (tenon and mortise, dovetail, hidden shoe, balk wedge or a plain cut).
+// (tenon and mortise, dovetail, hidden shoe, balk wedge or a plain cut), and the
+// marking settings read together with them.
 //
 // The record is stored byte for byte inside a tenon operation's record in the
 // plank's "FROD" block, so its layout (280 bytes, the offsets asserted below) is
 // part of the file format and must not change.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "GSRoot/Definitions.hpp"
 
@@ -78,3 +80,17 @@ static_assert(offsetof(CFrameJointParams, tenonmovex) == 200, "stored layout");
 static_assert(offsetof(CFrameJointParams, doubletenon) == 216, "stored layout");
 static_assert(offsetof(CFrameJointParams, doubleleft) == 248, "stored layout");
 static_assert(offsetof(CFrameJointParams, housingoversize) == 272, "stored layout");
+
+// The marking settings read together with the joint parameters: where a joint
+// is marked on the receiving plank and with which text.
+struct CFrameJointMarkParams {
+  std::string marktext;  // "<l>"/"<L>" the meeting plank's length, "<id>"/"<ID>" its element ID
+  unsigned char domark = 0;
+  unsigned char markdir = 0;
+  unsigned char markside = 0;  // face 1..6 of the marked plank
+  unsigned char markauto = 0;
+  Int32 marklines = 0;  // 0 the two side lines, else the centre line (-1 also flag bit 2)
+  Int32 markposx = 0;
+  Int32 markposy = 0;
+  double markfontsize = 0;
+};

@@ -1,0 +1,45 @@
+// CFrameConnFilter: which plank pairs an operation of the rules ("conntype") lets
+// take part, and the connection points some of its tests collect for the end
+// joints of the adjust run.
+//
+// Until the rules' own tests are installed (SetConnFilterTest) every pair
+// matches, as a filter without conntype bits does.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "Core/PlankFrame.hpp"
+#include "GSRoot/Definitions.hpp"
+
+class CFramePlankBody;
+class IFramePlankHandler;
+
+// conntype words.
+constexpr Int32 kConnEndToEnd = 0x1;
+constexpr Int32 kConnEndToLine = 0x2;
+constexpr Int32 kConnLineToEnd = 0x4;
+constexpr Int32 kConnLineX = 0x8;
+constexpr Int32 kConnHasX = 0x100;
+
+class CFrameConnFilter {
+ public:
+  // A point where one plank's axis ends at another plank.
+  struct Connection {
+    FrameVec point;
+    IFramePlankHandler* plank = nullptr;
+  };
+
+  // Whether the two planks are connected as the filter asks.
+  bool Matches(const CFramePlankBody& a, const CFramePlankBody& b);
+
+  std::vector<Connection> connections;  // appended to by some tests, emptied by the runs
+  Int32 conntype = 0;
+  double mindisttoend = 0;
+  double disttoend = 0;
+  double maxdisttoend = 0;
+  double maxdisttoendop = 0;
+};
+
+// The test Matches runs; none: every pair matches.
+using CFrameConnFilterTest = std::function<bool(CFrameConnFilter&, const CFramePlankBody&, const CFramePlankBody&)>;
+void SetConnFilterTest(CFrameConnFilterTest test);
