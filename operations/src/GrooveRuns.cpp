@@ -13,6 +13,7 @@
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/BodyIntersect.hpp"
+#include "Operations/ConnFilter.hpp"
 #include "Operations/Grooves.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
@@ -166,6 +167,7 @@ void GroovePairLoop(CFramePlankList& list, CFrameGrooveParams& params, const CFr
     if ((targetEntry.flags & kGroEntryTarget) == 0 || Deleted(*targetEntry.plank)) continue;
     IFramePlankHandler& target = *targetEntry.plank;
     CFramePlankBody targetBody(&target);
+    if (params.filter != nullptr) params.filter->connections.clear();
     const std::vector<std::size_t> near = phase != nullptr ? phase->Near(t) : std::vector<std::size_t>{};
     const std::size_t countAtQuery = list.Count();
     ForCandidates(list, phase.get(), near, countAtQuery, [&](std::size_t o) {
@@ -180,6 +182,7 @@ void GroovePairLoop(CFramePlankList& list, CFrameGrooveParams& params, const CFr
         if (records.touching == 0) return;
       }
       const CFramePlankBody operatorBody(opEntry.plank);
+      if (params.filter != nullptr && !params.filter->Matches(targetBody, operatorBody)) return;
       if (!CutTargetByOperator(operatorBody, opEntry.plank, targetEntry.flags, params, grooveOffsets, list, target,
                                handled, 0, params.targetSide, true))
         return;

@@ -131,6 +131,24 @@ TEST(McGroove, AGrooveIsTrimmedToThePlanksEnds) {
   EXPECT_FALSE(Fits(*off));
 }
 
+// The parameters alone clipped to a body as the fit trims a normal groove: a
+// backwards line turned round and trimmed; one missing the body left as it was.
+TEST(McGroove, ParametersClipToABodyOrMissIt) {
+  CFrameMcGroove::SParams p = CFrameMcGroove::SParams::Of(*Groove(1, 2.1, 0.05, 1.5, 0.05));
+  ASSERT_TRUE(p.ClipToBody(Body()));
+  EXPECT_NEAR(p.x1, 1.5, 1e-9);
+  EXPECT_NEAR(p.x2, 2.0, 1e-9);
+  EXPECT_NEAR(p.y1, 0.03, 1e-9) << "turned round over the same channel";
+  EXPECT_EQ(p.side, 1);
+  CFrameMcGroove::SParams beyond = CFrameMcGroove::SParams::Of(*Groove(1, 2.1, 0.05, 2.5, 0.05));
+  const CFrameMcGroove::SParams kept = beyond;
+  EXPECT_FALSE(beyond.ClipToBody(Body()));
+  EXPECT_EQ(beyond.x1, kept.x1);
+  EXPECT_EQ(beyond.x2, kept.x2);
+  CFrameMcGroove::SParams noSide = CFrameMcGroove::SParams::Of(*Groove(7, 0.5, 0.05, 0.9, 0.05));
+  EXPECT_FALSE(noSide.ClipToBody(Body()));
+}
+
 TEST(McGroove, OnAnEndFaceItsBottomBoundsIt) {
   const CFramePlankBody body = Body();
   auto end = Groove(6, 0.02, 0.1, 0.08, 0.1, {{5, 0.02}});

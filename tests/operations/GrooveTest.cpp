@@ -11,6 +11,7 @@
 #include "Core/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/ConnFilter.hpp"
 #include "Operations/Grooves.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
@@ -188,6 +189,27 @@ TEST_F(Grooves, ACoveredGrooveIsReplacedACoveringOneKept) {
     EXPECT_NEAR(grooves[0]->par[5], covering ? 0.06 : 0.04, 1e-6);
     EXPECT_EQ(grooves[0]->par[15] != 0, !covering);
   }
+}
+
+// The run's connection filter decides which touching pairs are worked; its
+// collected connections start empty for every target.
+TEST_F(Grooves, TheConnectionFilterKeepsPairsOut) {
+  IFramePlankHandler& beam = Beam();
+  IFramePlankHandler& joist = Joist();
+  CFrameConnFilter filter;
+  filter.connections.push_back({});
+  int asked = 0;
+  SetConnFilterTest([&](CFrameConnFilter& f, const CFramePlankBody&, const CFramePlankBody&) {
+    EXPECT_TRUE(f.connections.empty());
+    ++asked;
+    return false;
+  });
+  params.filter = &filter;
+  Run({&joist}, {&beam});
+  SetConnFilterTest(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Mcs(beam, 301).empty());
+  EXPECT_EQ(joist.GetOps().Count(), 0u);
 }
 
 // A beam passing right through the middle of a joist splits it: the joist keeps

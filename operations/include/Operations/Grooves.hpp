@@ -91,7 +91,7 @@ struct CFrameGrooveParams {
   unsigned char targetSide = 0;   // 1-based target face, 0 any
   signed char grooveType = 0;     // 0..7; any other value counts as 0
   CFrameGrooveJob* job = nullptr;
-  const CFrameConnFilter* filter = nullptr;  // none: every pair is accepted
+  CFrameConnFilter* filter = nullptr;  // the pair loop's filter; none: every pair is accepted
   Int32 balkJoints = 0;  // balk narrowings made
   Int32 pieces = 0;      // grooves added, pieces cut off, targets deleted
 };
