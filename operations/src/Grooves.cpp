@@ -202,12 +202,19 @@ bool ReplaceCoveredGrooves(CFrameMcList& list, const CFrameMcGroove& groove) {
 
 Int32 CreateGrooveOpPair(CFrameGrooveJob* job, IFramePlankHandler& grooved, IFramePlankHandler* operatorPlank) {
   if (job == nullptr || job->split || operatorPlank == nullptr) return 0;
-  // The ids made so far belong to one operator, the partner's to one grooved plank.
-  const bool sameOperator = job->masterId != 0 && job->masterPlank == operatorPlank->Guid();
-  if (sameOperator && job->partnerId != 0 && job->partnerPlank == grooved.Guid()) return job->partnerId;
+  const API_Guid op = operatorPlank->Guid();
+  if (job->masterId == 0 || !(job->masterPlank == op)) {
+    // Another operator: its master made earlier in the run, if any; a new partner.
+    const auto made = job->masters.find(op);
+    job->masterId = made != job->masters.end() ? made->second : 0;
+    job->masterPlank = op;
+    job->partnerId = 0;
+  } else if (job->partnerId != 0 && job->partnerPlank == grooved.Guid()) {
+    return job->partnerId;
+  }
   CFrameOpContainer& ops = operatorPlank->GetOps();
   CFrameOpBase* master = nullptr;
-  if (sameOperator) {
+  if (job->masterId != 0) {
     master = ops.FindOp(job->masterId);
     if (master == nullptr || master->type != kOpGroove || !master->IsMaster()) return 0;
   } else {
@@ -217,11 +224,11 @@ Int32 CreateGrooveOpPair(CFrameGrooveJob* job, IFramePlankHandler& grooved, IFra
     if (job->record != nullptr) std::memcpy(made->record.data(), job->record, made->record.size());
     master = ops.AddOp(std::move(made));
     job->masterId = master->id;
-    job->masterPlank = operatorPlank->Guid();
+    job->masters[op] = master->id;
   }
   std::unique_ptr<CFrameOpBase> partner = CFrameOpBase::CreateInstance(kOpGroove);
   partner->id = grooved.GetOps().NewOpId();
-  partner->targets.push_back({operatorPlank->Guid(), master->id, 0});
+  partner->targets.push_back({op, master->id, 0});
   master->targets.push_back({grooved.Guid(), partner->id, 0});
   job->partnerId = grooved.GetOps().AddOp(std::move(partner))->id;
   job->partnerPlank = grooved.Guid();

@@ -439,7 +439,8 @@ TEST_F(Grooves, ReapplyingEveryGrooveOfAFloorRegeneratesIt) {
       EXPECT_EQ(j->GetOps().At(i).Apply(ctx), kOpKeep);
     }
   }
-  EXPECT_GE(masters, 3);
+  EXPECT_EQ(masters, 3) << "one master per joist";
+  for (IFramePlankHandler* j : joists) EXPECT_EQ(j->GetOps().At(0).targets.size(), 2u) << "a partner per beam";
   for (IFramePlankHandler* b : beams) {
     const std::vector<CFrameMcBase*> grooves = Mcs(*b, 301);
     EXPECT_EQ(grooves.size(), 3u);

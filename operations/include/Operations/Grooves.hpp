@@ -26,6 +26,7 @@
 #include "Core/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Operations/OpBlock.hpp"
 #include "Operations/PlankBody.hpp"
@@ -67,13 +68,15 @@ constexpr std::size_t kRight = 80;
 constexpr std::size_t kDoublesEnd = 88;
 }  // namespace grorec
 
-// The ids a groove run has made so far and the record its master operation gets.
+// The ids a groove run has made so far and the record its master operations get:
+// one master per operator, holding a partner per plank it grooved.
 struct CFrameGrooveJob {
   const unsigned char* record = nullptr;  // grorec::kSize bytes
   Int32 masterId = 0;                     // the master made (or re-applied) on masterPlank
   API_Guid masterPlank{};
-  Int32 partnerId = 0;                    // the partner made (or re-applied) on partnerPlank
+  Int32 partnerId = 0;                    // its partner made (or re-applied) on partnerPlank
   API_Guid partnerPlank{};
+  std::map<API_Guid, Int32, kl::GuidLess> masters;  // the run's masters by operator
   unsigned char removePartnerFromCopies = 0;  // a split's copy loses the partner
   bool split = false;                         // set when a run split a target
 };
@@ -117,9 +120,9 @@ bool CutTargetByOperatorOnce(const CFramePlankBody& operatorBody, IFramePlankHan
 // The id of the groove operation pair for the grooved plank: none (0) without a
 // job, after a split or without an operator plank; the job's partner when it names
 // a master on this operator and a partner on this plank; else a new partner on the
-// grooved plank and, unless the job names a master on the operator, a new master
-// there with the job's record. 0 when the named master is no groove of the
-// operator.
+// grooved plank of the operator's master (the one the job names or made before in
+// the run, else a new one with the job's record). 0 when the named master is no
+// groove of the operator.
 Int32 CreateGrooveOpPair(CFrameGrooveJob* job, IFramePlankHandler& grooved, IFramePlankHandler* operatorPlank);
 
 // The deepest point below the target face of the operator's section in the plane
