@@ -74,7 +74,11 @@ void BM_GrooveFloor(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     host += 1e-9 * double(floor.test.Host().HostTimeNs());
     state.PauseTiming();
-    if (made != floor.Grooves()) state.SkipWithError("not every groove was made");
+    if (made != floor.Grooves()) {
+      state.counters["made"] = made;
+      state.SkipWithError("not every groove was made");
+      break;
+    }
     floor.test.Host().Undo();
     state.ResumeTiming();
   }

@@ -180,18 +180,17 @@ bool SquareToFace(CFrameMcGroove& groove, const CFramePlankBody& operatorBody, c
   return true;
 }
 
-// The target's grooves against the new one: those it covers go; false when one
-// covers it.
+// The target's grooves against the new one: those it covers go (an equal one
+// too); false when one of the others covers it.
 bool ReplaceCoveredGrooves(CFrameMcList& list, const CFrameMcGroove& groove) {
-  for (std::size_t i = list.Count(); i-- > 0;) {
-    const CFrameMcBase& existing = list.At(i);
-    if (existing.TypeCode() != kMcGroove) continue;
-    if (existing.Compare(groove) == 2) return false;
-  }
   for (std::size_t i = list.Count(); i-- > 0;) {
     if (i >= list.Count()) continue;  // a removal took others along
     const CFrameMcBase& existing = list.At(i);
     if (existing.TypeCode() == kMcGroove && groove.Compare(existing) == 2) list.RemoveAt(i, true);
+  }
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& existing = list.At(i);
+    if (existing.TypeCode() == kMcGroove && existing.Compare(groove) == 2) return false;
   }
   return true;
 }

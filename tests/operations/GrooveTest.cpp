@@ -110,14 +110,21 @@ TEST_F(Grooves, AJoistSunkIntoABeamGroovesItWithAnOperationPair) {
   EXPECT_EQ(partner.targets[0].plank, joist.Guid());
   EXPECT_EQ(partner.targets[0].id, master.id);
 
-  // The run again finds the groove made: nothing new.
+  // The tool run again replaces the equal groove, and its operation pair with it.
+  CFrameGrooveJob second;
+  second.record = record;
+  params.job = &second;
   params.pieces = 0;
   CFramePlankList again;
   again.Add(joist, kGroEntryOperator);
   again.Add(beam, kGroEntryTarget);
   GroovePlanksByOperators(again, params, {}, {});
-  EXPECT_EQ(Mcs(beam, 301).size(), 1u);
-  EXPECT_EQ(params.pieces, 0);
+  ASSERT_EQ(Mcs(beam, 301).size(), 1u);
+  EXPECT_EQ(params.pieces, 1);
+  ASSERT_EQ(joist.GetOps().Count(), 1u);
+  ASSERT_EQ(beam.GetOps().Count(), 1u);
+  EXPECT_EQ(Mcs(beam, 301)[0]->par[15], beam.GetOps().At(0).id);
+  EXPECT_EQ(joist.GetOps().At(0).targets.size(), 1u);
 }
 
 TEST_F(Grooves, GrooveTypesOutsideTheListAreStoredAsNormal) {
