@@ -87,8 +87,10 @@ void BalkCutAlongOperator(CFrameCandidateMap& map, const CFramePlankBody& operat
       op->GetMcList().AddOrMerge(std::move(narrowing), 1);
       ++params.balkJoints;
     }
-    for (const CFrameCandidateContact& contact : c.contacts)
+    for (const CFrameCandidateContact& contact : c.contacts) {
+      if (Deleted(*contact.plank)) continue;  // taken by an earlier cut of the run
       CutTargetByOperator(operatorBody, op, newFlags, params, offsets, list, *contact.plank, handled, 0, 0, true);
+    }
     if (balk) skipBelow = c.end + kBalkGap;
   }
 }
