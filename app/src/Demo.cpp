@@ -279,7 +279,7 @@ std::vector<std::string> MachiningRows(const SpHost::Element& e) {
 
 Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
   for (const SpHost::Element& e : db.Elements()) {
-    if (e.deleted || e.Type() != HostElemType::Object) continue;
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 0) continue;
     DemoPiece piece;
     bool found = false;
     for (const auto& [addOn, block] : e.userData) found = found || FindFrod(block.bytes, piece.frod);

@@ -1,16 +1,21 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
-// settings button answered with OK, close the palette, its add-on commands "demo" and
-// "dcut" when it registered them, release), then the timber planks the steps placed are counted,
-// and the configuration file the add-on wrote is read back and its settings record shown.
+// settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
+// "dgrv", "djon" and "dmcs" when it registered them, release), then the timber planks the
+// steps placed are counted, the machinings the last command copied are written to
+// machinings.txt, and the configuration file the add-on wrote is read back and its
+// settings record shown.
 #include "DemoAddOn.hpp"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpHost/Host.hpp"
+#include "SpSvg/FileOut.hpp"
+#include "SpSystem/Clipboard.hpp"
 #include "SpSystem/Folders.hpp"
 
 namespace spapp {
@@ -29,6 +34,9 @@ constexpr const char* kAddOnScenario =
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
     "addon-command demo optional silent\n"
     "addon-command dcut optional silent\n"
+    "addon-command dgrv optional silent\n"
+    "addon-command djon optional silent\n"
+    "addon-command dmcs optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -86,12 +94,22 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   options.outputDir = outDir;
   options.addOnPath = addOnPath;
   const int planksBefore = CountTimberPlanks(host);
+  const std::size_t copiesBefore = SpSystem::ClipboardLog().size();
   const ScenarioResult played = RunScenario(parsed.script, options, host);
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
   if (planksBefore >= 0)
     log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
-                  " timber planks placed (the front wall's sill cut in two)");
+                  " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
+                  "grooved into it and the back wall's sill joined from two pieces)");
+  // "dmcs" copied the upper floor's planks as the add-on copies machinings.
+  if (SpSystem::ClipboardLog().size() > copiesBefore) {
+    const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
+    const std::string path = dir + kDemoMachiningsFile;
+    const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog().back().text);
+    if (!written.ok) return Status::Fail(written.error);
+    log.push_back("wrote " + path + ": the upper floor's planks with their machinings and operations");
+  }
 
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;
   const std::string record = ReadRecord(cfg);

@@ -3,6 +3,7 @@
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
 #include "Core/DemoCommand.hpp"
+#include "Core/DemoFloorCommands.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 namespace {
@@ -11,6 +12,7 @@ void InstallParts() {
   InstallPaletteSet();
   (void)RegisterDemoCommand();
   (void)RegisterDemoCutCommand();
+  (void)RegisterDemoFloorCommands();
 }
 }  // namespace
 

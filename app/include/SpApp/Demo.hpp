@@ -66,7 +66,7 @@ struct DemoPiece {
   std::vector<DemoPieceOp> ops;
 };
 
-// The timber planks of the model with a "FROD" block, in the model's order. A block
+// The ground floor's timber planks with a "FROD" block, in the model's order. A block
 // that cannot be decoded fails with its fault named; `pieces` is left partial.
 Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces);
 // The text of the file "cut-join.txt": one paragraph per piece.
@@ -75,6 +75,9 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
+// The upper floor's planks as the add-on copies machinings: for each plank its ID
+// and GUID, its machinings' copy text and its operations.
+constexpr const char* kDemoMachiningsFile = "machinings.txt";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

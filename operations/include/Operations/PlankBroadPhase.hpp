@@ -21,14 +21,14 @@ class CklgeoAcad3DCollision;
 class btCollisionObject;
 
 class CFramePlankBroadPhase {
-public:
+ public:
   explicit CFramePlankBroadPhase(double reach = 0);
   ~CFramePlankBroadPhase();
-  CFramePlankBroadPhase(const CFramePlankBroadPhase &) = delete;
-  CFramePlankBroadPhase &operator=(const CFramePlankBroadPhase &) = delete;
+  CFramePlankBroadPhase(const CFramePlankBroadPhase&) = delete;
+  CFramePlankBroadPhase& operator=(const CFramePlankBroadPhase&) = delete;
 
   // Adds the plank under `key`, or moves it to its new box.
-  void Put(std::size_t key, const API_Box3D &box);
+  void Put(std::size_t key, const API_Box3D& box);
   void Remove(std::size_t key);
   bool Has(std::size_t key) const { return entries_.count(key) != 0; }
   std::size_t Size() const { return entries_.size(); }
@@ -37,17 +37,17 @@ public:
   // `key` itself; none for a key not put.
   std::vector<std::size_t> Near(std::size_t key) const;
   // The keys of the planks near a box (grown like the planks' own).
-  std::vector<std::size_t> Near(const API_Box3D &box) const;
+  std::vector<std::size_t> Near(const API_Box3D& box) const;
 
   double Reach() const { return reach_; }
 
-private:
+ private:
   struct Entry {
     std::size_t key = 0;
     API_Box3D box{};
-    btCollisionObject *object = nullptr;
+    btCollisionObject* object = nullptr;
   };
-  std::vector<std::size_t> Query(const API_Box3D &box, const Entry *self) const;
+  std::vector<std::size_t> Query(const API_Box3D& box, const Entry* self) const;
 
   double reach_ = 0;
   std::unique_ptr<CklgeoAcad3DCollision> world_;

@@ -164,10 +164,11 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 11 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 14 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 2)
-      << "one undo step named after the add-on for each command: the plates, the sill's cut";
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 6)
+      << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
+         "the groove, the back sill's pieces, their join";
 
   SpHost::Host reread;
   std::string error;
@@ -184,7 +185,7 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   std::map<const SpHost::Element*, int> perWall;
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
-    EXPECT_EQ(e.rec.header.floorInd, 0);
+    if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
     for (const SpHost::Param& p : e.memo.params)
       if (p.Name() == "iMatId" && p.IsText() && !p.IsArray()) {
         std::string id;
@@ -282,6 +283,66 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
     EXPECT_EQ(ops[i].partner, guids[1 - i]) << "each piece points at the other";
     EXPECT_EQ(ops[i].partnerId, ops[1 - i].id) << "with the other's operation id";
   }
+}
+
+// On the upper floor a joist sunk 0.04 into a beam is grooved into it, and the
+// back wall's sill, laid in two pieces, is joined into one; machinings.txt holds
+// the planks as the add-on copies their machinings, and the plan shows one sill.
+TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-upper");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
+
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoMachiningsFile);
+  std::istringstream lines(text);
+  std::vector<std::string> planks;
+  struct Groove {
+    double depth = 0, width = 0;
+    int side = 0, op = 0;
+  };
+  std::vector<Groove> grooves;
+  std::vector<std::string> ops;
+  for (std::string line; std::getline(lines, line);) {
+    char guid[40] = "";
+    if (std::sscanf(line.c_str(), "plank \"%*[^\"]\" %36s", guid) == 1 ||
+        std::sscanf(line.c_str(), "plank \"\" %36s", guid) == 1)
+      planks.push_back(guid);
+    if (line.rfind("operation ", 0) == 0) ops.push_back(line);
+    if (line.find("<mc par0=\"301\"") == std::string::npos) continue;
+    auto par = [&](int k) {
+      const std::string key = " par" + std::to_string(k) + "=\"";
+      const std::size_t at = line.find(key);
+      return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+    };
+    grooves.push_back({par(5), par(6), int(par(8)), int(par(15))});
+  }
+  ASSERT_EQ(planks.size(), 3u) << "the beam, the joist and the joined sill\n" << text;
+  ASSERT_EQ(grooves.size(), 1u) << text;
+  EXPECT_NEAR(grooves[0].depth, 0.04, 1e-9);
+  EXPECT_NEAR(grooves[0].width, 0.045, 1e-9);
+  EXPECT_EQ(grooves[0].side, 1) << "in the beam's top";
+  EXPECT_NE(grooves[0].op, 0) << "kept by a groove operation";
+  EXPECT_EQ(std::count_if(ops.begin(), ops.end(),
+                          [](const std::string& l) { return l.rfind("operation groove id ", 0) == 0; }),
+            2)
+      << "a master on the joist and its partner on the beam\n"
+      << text;
+
+  // The joined sill runs the whole back wall; the plan draws the bed, the desk and
+  // the three planks.
+  const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  std::vector<double> lengths;
+  for (const SpHost::Element& e : host.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1)
+      lengths.push_back(e.rec.object.xRatio);
+  std::sort(lengths.begin(), lengths.end());
+  ASSERT_EQ(lengths.size(), 3u);
+  EXPECT_NEAR(lengths[2], 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 3u);
 }
 
 }  // namespace

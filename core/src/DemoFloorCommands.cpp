@@ -1,0 +1,335 @@
+// The upper floor's demo commands (DemoFloorCommands.hpp).
+#include "Core/DemoFloorCommands.hpp"
+
+#include <cmath>
+#include <exception>
+#include <sstream>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/DemoCommand.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
+#include "Core/PlankHelpers.hpp"
+#include "Core/PlankTimber.hpp"
+#include "GSRoot/Guid.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemList.hpp"
+#include "Machinings/McCopyText.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/Grooves.hpp"
+#include "Operations/OpContainer.hpp"
+#include "Operations/PlankJoin.hpp"
+#include "SpText/FileText.hpp"
+#include "SpXml/XMLItem.hpp"
+
+namespace {
+
+constexpr const char* kBeamMaterial = "GL30c-90x270";
+constexpr const char* kJoistMaterial = "C24-45x195";
+
+// The back wall of the demo's house runs from (10, 8) to (0, 8).
+constexpr double kLineTolerance = 0.001;
+
+// Logs or alerts a failure outside an environment's command, as RunEnvCommand
+// does inside one.
+GSErrCode Refused(const kl::CAcadException& e, bool silent, const char* where) {
+  if (silent)
+    Settings().LogException(e, where);
+  else
+    Settings().AlertException(e, where);
+  return e.errorCode != NoError ? e.errorCode : kFrameError;
+}
+
+double StoryLevel(CFrameOpEnv& env, Int16 story) {
+  const HostStoryRecord* level = env.Stories().GetStory(story);
+  return level != nullptr ? level->level : 0.0;
+}
+
+// A horizontal plane at height z, x along `along` (a unit vector in plan), y to
+// its right so that the normal (up) × y runs along x: a plank laid on it from
+// (0, 0) to (length, 0) stands on the plane, its thickness across the line and
+// its height up.
+CPlanePoly LyingPlane(const API_Coord& origin, double z, const API_Coord& along) {
+  CPlanePoly plane;
+  const Vec3D x{along.x, along.y, 0.0};
+  const Vec3D y{along.y, -along.x, 0.0};
+  plane.SetFrame(PlaneEq{0.0, 0.0, 1.0, -z}, x, y, Vec3D{origin.x, origin.y, z});
+  return plane;
+}
+
+IFramePlankHandler& LayPlank(CFrameOpEnv& env, const char* id, const char* material, const CPlanePoly& plane,
+                             double length, double offset, Int32 layer) {
+  IFramePlankHandler* plank = env.GetContainer().NewPlank();
+  if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
+  CFramePlankFromMaterial args;
+  args.story = kDemoUpperStory;
+  args.layer = layer;
+  args.node = XMLItem::Parse(("<plank id=\"" + std::string(material) + "\"/>").c_str());
+  args.begin = {0.0, 0.0};
+  args.end = {length, 0.0};
+  args.offset = offset;
+  CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plane, args);
+  plank->SetId(id);
+  return *plank;
+}
+
+IFramePlankHandler& OpenPlank(const API_Guid& guid) {
+  IFramePlankHandler* plank = GetPlankX(guid, true);
+  if (plank == nullptr) kl::ThrowAcadExceptionGuid(kFrameError, guid, "demo: the plank cannot be read");
+  return *plank;
+}
+
+// An operation kind's name in the text, as the cut-and-join listing names them.
+const char* OpKindName(Int32 type) {
+  switch (type) {
+    case kOpCut:
+      return "cut";
+    case kOpTenon:
+      return "tenon";
+    case kOpLap:
+      return "lap";
+    case kOpSideCut:
+      return "side cut";
+    case kOpGroove:
+      return "groove";
+    default:
+      return "operation";
+  }
+}
+
+template <class Work>
+GSErrCode Guarded(const char* where, Work work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, where);
+  } catch (...) {
+    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
+  }
+  return kFrameError;
+}
+
+// The two planks a laying step made. A new plank gets its element, and so its
+// GUID, when the environment saves it at the close; the environment keeps its
+// handlers until it goes, so the GUIDs are read after the command.
+struct LaidPair {
+  IFramePlankHandler* first = nullptr;
+  IFramePlankHandler* second = nullptr;
+  void Answer(API_Guid* a, API_Guid* b) const {
+    if (a != nullptr && first != nullptr) *a = first->Guid();
+    if (b != nullptr && second != nullptr) *b = second->Guid();
+  }
+};
+
+}  // namespace
+
+GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "dgrv");
+  }
+  LaidPair laid;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        const double level = StoryLevel(env, kDemoUpperStory);
+        const CFrameMaterialRef beamMaterial = Blocks().FindMaterial(kBeamMaterial);
+        const CFrameMaterialRef joistMaterial = Blocks().FindMaterial(kJoistMaterial);
+        if (!beamMaterial || !joistMaterial)
+          kl::ThrowAcadException(kFrameError, "dgrv: the beam's or joist's material is missing");
+        IFramePlankHandler& b =
+            LayPlank(env, "BEAM-1", kBeamMaterial, LyingPlane({kDemoBeamX, kDemoBeamY0}, level, {0.0, 1.0}),
+                     kDemoBeamY1 - kDemoBeamY0, 0.0, 1);
+        const double joistZ = level + beamMaterial->height - kDemoJoistSink;
+        IFramePlankHandler& j =
+            LayPlank(env, "JOIST-1", kJoistMaterial, LyingPlane({kDemoJoistX0, kDemoJoistY}, joistZ, {1.0, 0.0}),
+                     kDemoJoistX1 - kDemoJoistX0, 0.0, 1);
+        laid = {&b, &j};
+      },
+      silent);
+  if (err == NoError) laid.Answer(beam, joist);
+  return err;
+}
+
+GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "djon");
+  }
+  LaidPair laid;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        kl::CElemListHolder walls;
+        if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
+          kl::ThrowAcadException(listed, "djon: the walls cannot be listed");
+        const double level = StoryLevel(env, kDemoUpperStory);
+        for (std::size_t i = 0; i < walls.Count(); ++i) {
+          HostElementRecord wall{};
+          walls.GetElemX(i, wall);
+          const HostWallPart& w = wall.wall;
+          if (wall.header.floorInd != kDemoUpperStory || std::fabs(w.begC.x - 10.0) > kLineTolerance ||
+              std::fabs(w.begC.y - 8.0) > kLineTolerance || std::fabs(w.endC.x) > kLineTolerance ||
+              std::fabs(w.endC.y - 8.0) > kLineTolerance)
+            continue;
+          const char* id = PlateMaterialFor(std::fabs(w.thickness));
+          const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
+          CFrameWallPlates plates;
+          if (!material || !WallPlatesOf(w, level + w.bottomOffset, material->thickness, material->height, plates))
+            kl::ThrowAcadException(kFrameError, "djon: the back wall takes no plates");
+          IFramePlankHandler* pieces[2] = {};
+          const double from[2] = {0.0, kDemoPlateSplit}, to[2] = {kDemoPlateSplit, plates.length};
+          for (int k = 0; k < 2; ++k) {
+            IFramePlankHandler* plank = env.GetContainer().NewPlank();
+            if (plank == nullptr) kl::ThrowAcadException(kFrameError, "djon: no timber plank kind");
+            CFramePlankFromMaterial args;
+            args.story = kDemoUpperStory;
+            args.layer = wall.header.layer;
+            args.node = XMLItem::Parse(("<plate id=\"" + std::string(id) + "\"/>").c_str());
+            args.begin = {from[k], plates.sillY};
+            args.end = {to[k], plates.sillY};
+            args.offset = plates.offset;
+            CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plates.plane, args);
+            plank->SetId(k == 0 ? "SILL-1" : "SILL-2");
+            pieces[k] = plank;
+          }
+          laid = {pieces[0], pieces[1]};
+          return;
+        }
+        kl::ThrowAcadException(kFrameError, "djon: the upper floor has no back wall");
+      },
+      silent);
+  if (err == NoError) laid.Answer(first, second);
+  return err;
+}
+
+std::string UpperFloorMachiningsText() {
+  std::ostringstream out;
+  CFrameOpEnv env;
+  env.Open();
+  struct Ender {
+    CFrameOpEnv& env;
+    ~Ender() { env.End(); }
+  } ender{env};
+  kl::CElemListHolder objects;
+  if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
+    kl::ThrowAcadException(listed, "dmcs: the objects cannot be listed");
+  const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
+  for (std::size_t i = 0; i < objects.Count(); ++i) {
+    HostElementRecord element{};
+    objects.GetElemX(i, element);
+    if (element.header.floorInd != kDemoUpperStory || element.object.libInd != part) continue;
+    IFramePlankHandler& plank = OpenPlank(element.header.guid);
+    // The joined plank's ID was cleared for renumbering: an empty ID shows as
+    // "".
+    out << "plank \"" << plank.GetId() << "\" " << GS::Guid(element.header.guid).ToString() << "\n";
+    const CFrameMcList& list = plank.ReadMcList();
+    std::vector<const CFrameMcBase*> machinings;
+    for (std::size_t m = 0; m < list.Count(); ++m) machinings.push_back(&list.At(m));
+    out << McWriteClipText(machinings);
+    const CFrameOpContainer& ops = plank.GetOps();
+    for (std::size_t o = 0; o < ops.Count(); ++o) {
+      const CFrameOpBase& op = ops.At(o);
+      out << "operation " << OpKindName(op.type) << " id " << op.id << (op.IsMaster() ? " master" : " partner");
+      for (const CFrameOpTarget& target : op.targets)
+        out << ", partner " << GS::Guid(target.plank).ToString() << " id " << target.id;
+      out << "\n";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool silent, int* grooves) {
+  int count = 0;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        CFramePlankList planks;
+        planks.Add(OpenPlank(joist), kGroEntryOperator);
+        planks.Add(OpenPlank(beam), kGroEntryTarget);
+        // The groove tool's settings: a plain groove, no oversizes, kept up to
+        // date as the planks change.
+        unsigned char record[grorec::kSize] = {};
+        record[grorec::kAutoUpdate] = 1;
+        CFrameGrooveJob job;
+        job.record = record;
+        CFrameGrooveParams params;
+        params.kind = 2;
+        params.job = &job;
+        GroovePlanksByOperators(planks, params, CFramePlankBodyOffsets{}, CFramePlankBodyOffsets{});
+        count = params.pieces;
+        if (count == 0) kl::ThrowAcadException(kFrameError, "dgrv: the joist does not enter the beam");
+      },
+      silent);
+  if (err == NoError && grooves != nullptr) *grooves = count;
+  return err;
+}
+
+GSErrCode JoinSillPieces(const API_Guid& first, const API_Guid& second, bool silent, int* joined) {
+  int count = 0;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        CFramePlankList planks;
+        planks.Add(OpenPlank(first), 0);
+        planks.Add(OpenPlank(second), 0);
+        count = JoinCollinearPlanks(planks);
+        if (count == 0) kl::ThrowAcadException(kFrameError, "djon: the sill's pieces do not lie on one line");
+      },
+      silent);
+  if (err == NoError && joined != nullptr) *joined = count;
+  return err;
+}
+
+GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return Guarded("DemoGrooveCommandHandler", [&] {
+    API_Guid beam{}, joist{};
+    GSErrCode err = LayBeamAndJoist(silentMode, &beam, &joist);
+    if (err == NoError) err = GrooveJoistIntoBeam(beam, joist, silentMode, nullptr);
+    return err;
+  });
+}
+
+GSErrCode DemoJoinCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return Guarded("DemoJoinCommandHandler", [&] {
+    API_Guid first{}, second{};
+    GSErrCode err = LayBackSillPieces(silentMode, &first, &second);
+    if (err == NoError) err = JoinSillPieces(first, second, silentMode, nullptr);
+    return err;
+  });
+}
+
+GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return Guarded("DemoCopyCommandHandler", [&] {
+    try {
+      const std::string text = UpperFloorMachiningsText();
+      if (!CopyTextToClipboard(text.c_str(), true))
+        kl::ThrowAcadException(kFrameError, "dmcs: the clipboard refused the text");
+    } catch (const kl::CAcadException& e) {
+      return Refused(e, silentMode, "dmcs");
+    }
+    return GSErrCode(NoError);
+  });
+}
+
+GSErrCode RegisterDemoFloorCommands() {
+  GSErrCode err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoGrooveCommandCode, kDemoFloorCommandVersion,
+                                              &DemoGrooveCommandHandler);
+  if (err == NoError)
+    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoJoinCommandCode, kDemoFloorCommandVersion,
+                                      &DemoJoinCommandHandler);
+  if (err == NoError)
+    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCopyCommandCode, kDemoFloorCommandVersion,
+                                      &DemoCopyCommandHandler);
+  return err;
+}
