@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "Core/DemoCommand.hpp"
+#include "Core/DemoFloorCommands.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/OpBlock.hpp"
 #include "Operations/OpContainer.hpp"
-#include "SpTest/FaultSweep.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -254,8 +256,8 @@ TEST(PlateMaterial, ByTheWallsThickness) {
   const struct {
     double thickness;
     const char* material;
-  } cases[] = {{0.3, "C24-45x145"}, {0.2, "C24-45x145"}, {0.1999, "C24-45x95"}, {0.12, "C24-45x95"},
-               {0.095, "C24-45x95"}, {0.09, nullptr}};
+  } cases[] = {{0.3, "C24-45x145"}, {0.2, "C24-45x145"},  {0.1999, "C24-45x95"},
+               {0.12, "C24-45x95"}, {0.095, "C24-45x95"}, {0.09, nullptr}};
   for (const auto& c : cases) {
     const char* got = PlateMaterialFor(c.thickness);
     EXPECT_EQ(got != nullptr ? std::string(got) : "none", c.material != nullptr ? c.material : "none") << c.thickness;
@@ -263,3 +265,95 @@ TEST(PlateMaterial, ByTheWallsThickness) {
 }
 
 }  // namespace
+
+// The upper floor of the demo's house (story 1 at 3.0) with its back wall.
+struct DemoFloor : DemoCommand {
+  void SetUp() override {
+    DemoCommand::SetUp();
+    std::string blocks = coretest::kTimberBlocks;
+    blocks.insert(blocks.find("</materials>"),
+                  "<material id=\"GL30c-90x270\" shape=\"rect\" thickness=\"0.09\" height=\"0.27\"/>\n"
+                  "<material id=\"C24-45x195\" shape=\"rect\" thickness=\"0.045\" height=\"0.195\"/>\n");
+    LoadBlocks(blocks);
+    Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
+    Test().Create(MakeCaseWall({"back", {10, 8}, {0, 8}, 0.3, 0, false, 0, "C24-45x145"}, 1));
+  }
+  // The timber planks of the upper floor.
+  std::vector<IFramePlankHandler*> UpperPlanks(CFrameOpEnv&) {
+    std::vector<IFramePlankHandler*> out;
+    for (const SpHost::Element& e : Host().Db().Elements())
+      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1)
+        out.push_back(GetPlankX(e.rec.header.guid, true));
+    return out;
+  }
+};
+
+TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
+  const size_t steps = Host().UndoDepth();
+  API_Guid beam{}, joist{};
+  ASSERT_EQ(LayBeamAndJoist(true, &beam, &joist), NoError) << LogText();
+  EXPECT_FALSE(IsNullGuid(beam));
+  EXPECT_FALSE(IsNullGuid(joist));
+  int grooves = 0;
+  ASSERT_EQ(GrooveJoistIntoBeam(beam, joist, true, &grooves), NoError) << LogText();
+  EXPECT_EQ(grooves, 1);
+  EXPECT_EQ(Host().UndoDepth(), steps + 2) << "laying and grooving, a step each";
+
+  CFrameOpEnv env;
+  IFramePlankHandler* b = GetPlankX(beam, true);
+  CFramePlankFrame f;
+  b->GetBottomLine3D(f);
+  EXPECT_NEAR(f.S.z, 3.0, kTol) << "the beam stands on the upper floor";
+  ASSERT_EQ(b->ReadMcList().Count(), 1u);
+  const CFrameMcBase& groove = b->ReadMcList().At(0);
+  EXPECT_EQ(groove.TypeCode(), 301);
+  EXPECT_NEAR(groove.par[5], kDemoJoistSink, kTol);
+  ASSERT_EQ(b->GetOps().Count(), 1u);
+  EXPECT_EQ(b->GetOps().At(0).type, kOpGroove);
+  EXPECT_EQ(GetPlankX(joist, true)->GetOps().Count(), 1u);
+}
+
+TEST_F(DemoFloor, TheBackSillsPiecesAreJoinedIntoOne) {
+  API_Guid first{}, second{};
+  ASSERT_EQ(LayBackSillPieces(true, &first, &second), NoError) << LogText();
+  {
+    CFrameOpEnv env;
+    ASSERT_EQ(UpperPlanks(env).size(), 2u);
+  }
+  int joined = 0;
+  ASSERT_EQ(JoinSillPieces(first, second, true, &joined), NoError) << LogText();
+  EXPECT_EQ(joined, 1);
+  CFrameOpEnv env;
+  const std::vector<IFramePlankHandler*> planks = UpperPlanks(env);
+  ASSERT_EQ(planks.size(), 1u);
+  CFramePlankFrame f;
+  planks[0]->GetBottomLine3D(f);
+  EXPECT_NEAR(f.L, 10, kTol);
+  EXPECT_NEAR(std::fabs(f.S.y - (8 - 0.15)), 0.145 / 2, kTol)
+      << "the bottom line runs along an edge of the plate, which is centred in the back wall";
+}
+
+TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the commands make their own undo steps
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [] { return LayBeamAndJoist(true, nullptr, nullptr); }, options)
+                .failures,
+            0u);
+  API_Guid beam{}, joist{};
+  ASSERT_EQ(LayBeamAndJoist(true, &beam, &joist), NoError) << LogText();
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [&] { return GrooveJoistIntoBeam(beam, joist, true, nullptr); }, options)
+                .failures,
+            0u);
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [] { return LayBackSillPieces(true, nullptr, nullptr); }, options)
+                .failures,
+            0u);
+  API_Guid first{}, second{};
+  ASSERT_EQ(LayBackSillPieces(true, &first, &second), NoError) << LogText();
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [&] { return JoinSillPieces(first, second, true, nullptr); }, options)
+                .failures,
+            0u);
+}
