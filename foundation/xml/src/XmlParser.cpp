@@ -53,34 +53,49 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
 }
 
 
-// Byte classes of the scanner, one table lookup per byte.
+// The scanner reads one table per byte. Each mode (single-byte, UTF-8) has its own
+// table: in UTF-8 mode the lead bytes of multi-byte characters stop the fast loops,
+// which then step over the whole character.
 enum : unsigned char {
-  kClassWs = 1,        // white space
-  kClassTextStop = 2,  // ends a text token: terminator, white space, "<", "=", ">", "/"
-                       // (which ends it only when ">" follows)
-  kClassQuoteStop = 4, // may end a quoted value: terminator, quotes and "<"
+  kClassWs = 1,         // white space
+  kClassTextStop = 2,   // may end a text token: terminator, white space, "<", "=", ">",
+                        // "/" (only when ">" follows), a lead byte
+  kClassQuoteStop = 4,  // may end a quoted value: terminator, quotes, "<", "&", a lead byte
+  kClassLead = 8,       // UTF-8 lead byte (UTF-8 table only)
 };
 struct ClassTable {
   unsigned char c[256] = {};
-  ClassTable() {
+  explicit ClassTable(bool utf8) {
     for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kClassWs;
     for (unsigned char b : {'\0', ' ', '\t', '\r', '\n', '<', '=', '>', '/'}) c[b] |= kClassTextStop;
-    for (unsigned char b : {'\0', '"', '\'', '<'}) c[b] |= kClassQuoteStop;
+    for (unsigned char b : {'\0', '"', '\'', '<', '&'}) c[b] |= kClassQuoteStop;
+    if (utf8) {
+      for (int b = 0xC2; b <= 0xF4; ++b) c[b] |= kClassTextStop | kClassQuoteStop | kClassLead;
+    }
   }
   bool Is(char b, unsigned char cls) const { return (c[static_cast<unsigned char>(b)] & cls) != 0; }
 };
-const ClassTable kClasses;
+const ClassTable kBytesClasses(false);
+const ClassTable kUtf8Classes(true);
+
+#define SP_XML_INLINE inline __attribute__((always_inline))
 
 class Parser {
  public:
-  Parser(const char* text, XmlArena& arena)
-      : text_(text), arena_(arena), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
+  Parser(char* text, XmlArena& arena)
+      : text_(text),
+        arena_(arena),
+        utf8_(GlobalOptions().utf8),
+        drop_(GlobalOptions().dropWhitespace),
+        cls_(utf8_ ? kUtf8Classes : kBytesClasses) {}
 
   // Parses the content of the nameless root.
   void ParseRoot(XMLItemData* root) {
     pending_ = 0;
     hasPending_ = true;
     ParseContent(root, true, 0);
+    if (zeroAt_ != nullptr) *zeroAt_ = '\0';
+    zeroAt_ = nullptr;
   }
 
   Int32 error = kXmlOk;
@@ -97,6 +112,7 @@ class Parser {
     std::size_t start;
     std::size_t len;
     int clearRow;
+    bool plain;  // a quoted value without "&" (nothing to decode)
   };
 
   Result Fail(Int32 code) {
@@ -104,11 +120,22 @@ class Parser {
     return kStop;
   }
 
-  Token NextToken() {
+  // The next token; a terminator waiting on a byte the scanner has now passed is
+  // written.
+  SP_XML_INLINE Token NextToken() {
+    Token t = ScanToken();
+    if (zeroAt_ != nullptr && zeroAt_ < text_ + pos_) {
+      *zeroAt_ = '\0';
+      zeroAt_ = nullptr;
+    }
+    return t;
+  }
+
+  SP_XML_INLINE Token ScanToken() {
     const char* p = text_ + pos_;
-    while (kClasses.Is(*p, kClassWs)) ++p;
+    while (cls_.Is(*p, kClassWs)) ++p;
     pos_ = static_cast<std::size_t>(p - text_);
-    Token t{kEnd, pos_, 0, -1};
+    Token t{kEnd, pos_, 0, -1, false};
     char c = *p;
     switch (c) {
       case '\0':
@@ -133,26 +160,35 @@ class Parser {
       case '"':
       case '\'': {
         std::size_t q = pos_ + 1;
-        if (utf8_) {
-          while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
-        } else {
-          for (;;) {
-            // Four bytes a round: values are mostly longer than that.
-            if (kClasses.Is(text_[q], kClassQuoteStop)) break;
-            if (kClasses.Is(text_[q + 1], kClassQuoteStop)) { q += 1; break; }
-            if (kClasses.Is(text_[q + 2], kClassQuoteStop)) { q += 2; break; }
-            if (kClasses.Is(text_[q + 3], kClassQuoteStop)) { q += 3; break; }
+        bool plain = true;
+        for (;;) {
+          // Four bytes a round: values are mostly longer than that.
+          if (cls_.Is(text_[q], kClassQuoteStop)) {
+          } else if (cls_.Is(text_[q + 1], kClassQuoteStop)) {
+            q += 1;
+          } else if (cls_.Is(text_[q + 2], kClassQuoteStop)) {
+            q += 2;
+          } else if (cls_.Is(text_[q + 3], kClassQuoteStop)) {
+            q += 3;
+          } else {
             q += 4;
+            continue;
           }
-          // The other quote mark belongs to the value.
-          while (text_[q] != c && text_[q] != '<' && text_[q] != '\0') {
-            ++q;
-            while (!kClasses.Is(text_[q], kClassQuoteStop)) ++q;
+          char b = text_[q];
+          if (b == c || b == '<' || b == '\0') break;
+          if (cls_.Is(b, kClassLead)) {
+            // A multi-byte character may reach over an "&": let the decoder look.
+            plain = false;
+            q += CharLen(text_ + q);
+          } else {
+            plain = plain && b != '&';
+            ++q;  // "&" or the other quote mark: part of the value
           }
         }
         if (text_[q] == c) {
           t.kind = kQuoted;
           t.len = q + 1 - pos_;
+          t.plain = plain;
           pos_ = q + 1;
           return t;
         }
@@ -170,7 +206,7 @@ class Parser {
     }
   }
 
-  Token Fixed(Token t, Tok kind, std::size_t n) {
+  SP_XML_INLINE Token Fixed(Token t, Tok kind, std::size_t n) {
     t.kind = kind;
     t.len = n;
     pos_ += n;
@@ -182,35 +218,54 @@ class Parser {
     return utf8_ && static_cast<unsigned char>(*p) >= 0xC2 ? CharLen(p) : (*p != '\0' ? 1 : 0);
   }
 
-  Token ReadText(Token t) {
+  // A text token runs to the next byte of its stop class; never empty (the scanner
+  // comes here only on a byte that does not end one).
+  SP_XML_INLINE Token ReadText(Token t) {
     std::size_t q = pos_;
-    if (utf8_) {
-      for (;;) {
-        char c = text_[q];
-        if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
-        q += Len(text_ + q);
+    for (;;) {
+      char b = text_[q];
+      if (!cls_.Is(b, kClassTextStop)) {
+        ++q;
+        continue;
       }
-    } else {
-      for (;; ++q) {
-        if (!kClasses.Is(text_[q], kClassTextStop)) continue;
-        if (text_[q] != '/' || text_[q + 1] == '>') break;
+      if (b == '/') {
+        if (text_[q + 1] == '>') break;
+        ++q;
+        continue;
       }
+      if (!cls_.Is(b, kClassLead)) break;
+      q += CharLen(text_ + q);
     }
-    if (q == pos_) q += Len(text_ + q);  // never an empty token
+    if (q == pos_) q += Len(text_ + q);
     t.kind = kText;
     t.len = q - pos_;
     pos_ = q;
     return t;
   }
 
-  // Decodes entities of len bytes at s into a new terminated arena string; null
-  // (error 14) on a bad entity.
-  const char* Decode(const char* s, std::size_t len) {
+  // Ends the string whose terminator goes at p: at once when the scanner has passed
+  // p, else as soon as it has (the byte at p still decides the next token).
+  void Terminate(char* p) {
+    if (p < text_ + pos_) {
+      *p = '\0';
+    } else {
+      zeroAt_ = p;
+    }
+  }
+
+  // Decodes entities of len bytes at s in place (a decoded text is never longer than
+  // its source) and terminates the result; null (error 14) on a bad entity.
+  const char* Decode(char* s, std::size_t len) {
     const void* firstAmp = std::memchr(s, '&', len);
-    if (firstAmp == nullptr) return arena_.CopyString(s, len);
-    char* out = static_cast<char*>(arena_.Alloc(len + 1));
-    std::size_t o = 0;
-    std::size_t i = 0;
+    if (firstAmp == nullptr) {
+      Terminate(s + len);
+      return s;
+    }
+    char* out = s;
+    // In UTF-8 mode a character before the first '&' may reach over it, so the runs
+    // are read from the start.
+    std::size_t o = utf8_ ? 0 : static_cast<std::size_t>(static_cast<const char*>(firstAmp) - s);
+    std::size_t i = o;
     while (i < len) {
       if (s[i] != '&') {
         // A run up to the next '&' is copied whole. In UTF-8 mode a multi-byte
@@ -227,7 +282,7 @@ class Parser {
           }
           end = j < len ? j : len;
         }
-        std::memcpy(out + o, s + i, end - i);
+        std::memmove(out + o, s + i, end - i);
         o += end - i;
         i = end;
         continue;
@@ -280,7 +335,7 @@ class Parser {
       }
       if (!found) return nullptr;
     }
-    out[o] = '\0';
+    Terminate(out + o);
     return out;
   }
 
@@ -302,10 +357,11 @@ class Parser {
   }
 
   // A new last child of node, from the document's arena.
-  XMLItemData* NewChild(XMLItemData* node, const char* name, std::size_t nameLen, bool declaration) {
+  XMLItemData* NewChild(XMLItemData* node, char* name, std::size_t nameLen, bool declaration) {
     XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
     child->doc = node->doc;  // no document merges while parsing
-    child->name = arena_.CopyString(name, nameLen);
+    child->name = name;
+    Terminate(name + nameLen);
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
@@ -319,12 +375,19 @@ class Parser {
     hasPending_ = true;
   }
 
-  bool AddAttribute(XMLItemData* node, const char* name, std::size_t nameLen, const char* value,
-                    std::size_t valueLen, bool hasValue) {
-    XMLItemAttr attr{arena_.CopyString(name, nameLen), nullptr};
+  // plain: the value holds no "&" (nothing to decode).
+  bool AddAttribute(XMLItemData* node, char* name, std::size_t nameLen, char* value,
+                    std::size_t valueLen, bool hasValue, bool plain = false) {
+    XMLItemAttr attr{name, nullptr};
+    Terminate(name + nameLen);
     if (hasValue) {
-      attr.value = Decode(value, valueLen);
-      if (attr.value == nullptr) return false;
+      if (plain) {
+        Terminate(value + valueLen);
+        attr.value = value;
+      } else {
+        attr.value = Decode(value, valueLen);
+        if (attr.value == nullptr) return false;
+      }
     }
     node->attrs.push_back(arena_, attr);
     return true;
@@ -357,7 +420,7 @@ class Parser {
   // Inside the start tag, right after the element's name.
   Result ParseStartTag(XMLItemData* node, int depth) {
     enum { kName, kEq, kValue } state = kName;
-    const char* pendingName = nullptr;  // in the text
+    char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
     for (;;) {
       Token t = NextToken();
@@ -403,14 +466,16 @@ class Parser {
           break;
         case kValue:
           if (t.kind == kText || t.kind == kQuoted) {
-            const char* v = text_ + t.start;
+            char* v = text_ + t.start;
             std::size_t n = t.len;
             if (node->declaration && n > 0 && v[n - 1] == '?') --n;
             if (t.kind == kQuoted && n >= 2) {
               ++v;
               n -= 2;
             }
-            if (!AddAttribute(node, pendingName, pendingLen, v, n, true)) return Fail(kXmlBadEntity);
+            if (!AddAttribute(node, pendingName, pendingLen, v, n, true, t.kind == kQuoted && t.plain)) {
+              return Fail(kXmlBadEntity);
+            }
             pendingLen = 0;
             state = kName;
           } else {
@@ -483,7 +548,7 @@ class Parser {
   }
 
   bool ReadClear(XMLItemData* node, int row) {
-    const char* start = text_ + pos_;
+    char* start = text_ + pos_;
     const char* close = kClearRows[row].close;
     const char* end = nullptr;
     const char* after = nullptr;
@@ -498,9 +563,9 @@ class Parser {
     }
     if (end == nullptr) return false;
     node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    node->clears.push_back(arena_, XMLItemClear{arena_.CopyString(start, static_cast<std::size_t>(end - start)),
-                                                kClearRows[row].open, close});
     pos_ = static_cast<std::size_t>(after - text_);
+    node->clears.push_back(arena_, XMLItemClear{start, kClearRows[row].open, close});
+    Terminate(start + (end - start));
     return true;
   }
 
@@ -518,16 +583,18 @@ class Parser {
     return nullptr;
   }
 
-  const char* text_;
+  char* text_;  // the document's own copy of the input
   XmlArena& arena_;
   const bool utf8_;
   const bool drop_;
+  const ClassTable& cls_;
   std::size_t pos_ = 0;
   std::size_t pending_ = 0;
   bool hasPending_ = false;
   const char* mismatch_ = nullptr;  // the end tag's name in the text
   std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
+  char* zeroAt_ = nullptr;  // a terminator still to write
 };
 
 void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
@@ -563,7 +630,8 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   // about as much again as the text, and fewer blocks mean fewer allocations.
   std::size_t length = std::strlen(text);
   XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
-  Parser parser(text, ArenaOf(root.Data()));
+  XmlArena& arena = ArenaOf(root.Data());
+  Parser parser(arena.CopyString(text, length), arena);
   parser.ParseRoot(root.Data());
   st.error = parser.error;
 
