@@ -62,6 +62,7 @@ enum : unsigned char {
                         // "/" (only when ">" follows), a lead byte
   kClassQuoteStop = 4,  // may end a quoted value: terminator, quotes, "<", "&", a lead byte
   kClassLead = 8,       // UTF-8 lead byte (UTF-8 table only)
+  kClassWord = 16,      // starts a text token: none of the above but a lead byte, no quote
 };
 struct ClassTable {
   unsigned char c[256] = {};
@@ -72,6 +73,12 @@ struct ClassTable {
     if (utf8) {
       for (int b = 0xC2; b <= 0xF4; ++b) c[b] |= kClassTextStop | kClassQuoteStop | kClassLead;
     }
+    for (int b = 0; b < 256; ++b) {
+      if ((c[b] & kClassTextStop) == 0 || (c[b] & kClassLead) != 0 || b == '/') c[b] |= kClassWord;
+    }
+    c[static_cast<unsigned char>('"')] &= static_cast<unsigned char>(~kClassWord);
+    c[static_cast<unsigned char>('\'')] &= static_cast<unsigned char>(~kClassWord);
+    c[static_cast<unsigned char>('/')] &= static_cast<unsigned char>(~kClassWord);
   }
   bool Is(char b, unsigned char cls) const { return (c[static_cast<unsigned char>(b)] & cls) != 0; }
 };
@@ -80,6 +87,9 @@ const ClassTable kUtf8Classes(true);
 
 #define SP_XML_INLINE inline __attribute__((always_inline))
 
+// The parser keeps its read position in a local pointer inside its loops (stores of
+// terminators into the text could otherwise alias a member position) and hands it
+// over in pos_ between elements.
 class Parser {
  public:
   Parser(char* text, XmlArena& arena)
@@ -87,13 +97,13 @@ class Parser {
         arena_(arena),
         utf8_(GlobalOptions().utf8),
         drop_(GlobalOptions().dropWhitespace),
-        cls_(utf8_ ? kUtf8Classes : kBytesClasses) {}
+        cls_(utf8_ ? kUtf8Classes : kBytesClasses),
+        pos_(text) {}
 
   // Parses the content of the nameless root.
   void ParseRoot(XMLItemData* root) {
-    pending_ = 0;
-    hasPending_ = true;
-    ParseContent(root, true, 0);
+    StartPending(text_);
+    ParseContent(root, true, 0, 0, text_);
     if (zeroAt_ != nullptr) *zeroAt_ = '\0';
     zeroAt_ = nullptr;
   }
@@ -101,44 +111,57 @@ class Parser {
   Int32 error = kXmlOk;
   std::size_t errorPos = 0;
 
-  std::size_t ReadIndex() const { return pos_; }
-  const char* Text() const { return text_; }
+  std::size_t ReadIndex() const { return static_cast<std::size_t>(pos_ - text_); }
 
  private:
   enum Result { kDone, kStop };
 
   struct Token {
     Tok kind;
-    std::size_t start;
+    char* start;
     std::size_t len;
     int clearRow;
     bool plain;  // a quoted value without "&" (nothing to decode)
   };
 
-  Result Fail(Int32 code) {
+  // Stops with error code at read position s.
+  Result Fail(Int32 code, char* s) {
     error = code;
+    pos_ = s;
     return kStop;
   }
 
-  // The next token; a terminator waiting on a byte the scanner has now passed is
-  // written.
-  SP_XML_INLINE Token NextToken() {
-    Token t = ScanToken();
-    if (zeroAt_ != nullptr && zeroAt_ < text_ + pos_) {
-      *zeroAt_ = '\0';
-      zeroAt_ = nullptr;
-    }
+  // The next token from s (moved past it); a terminator waiting on a byte the
+  // scanner has now passed is written.
+  SP_XML_INLINE Token NextToken(char*& s) {
+    Token t = ScanToken(s);
+    PassedTo(s);
     return t;
   }
 
-  SP_XML_INLINE Token ScanToken() {
-    const char* p = text_ + pos_;
+  // The scanner has read up to s: a terminator waiting before it is written.
+  SP_XML_INLINE void PassedTo(const char* s) {
+    if (zeroAt_ != nullptr && zeroAt_ < s) {
+      *zeroAt_ = '\0';
+      zeroAt_ = nullptr;
+    }
+  }
+
+  // A text token at s, whose first byte is of the word class; s moved past it.
+  SP_XML_INLINE Token Word(char*& s) {
+    Token t = ReadText(Token{kText, s, 0, -1, false}, s);
+    PassedTo(s);
+    return t;
+  }
+
+  SP_XML_INLINE Token ScanToken(char*& s) const {
+    char* p = s;
     while (cls_.Is(*p, kClassWs)) ++p;
-    pos_ = static_cast<std::size_t>(p - text_);
-    Token t{kEnd, pos_, 0, -1, false};
+    Token t{kEnd, p, 0, -1, false};
     char c = *p;
     switch (c) {
       case '\0':
+        s = p;
         return t;
       case '<': {
         // Clear sections open with "<!" or "<P"; their marks are tried in table order.
@@ -148,68 +171,68 @@ class Parser {
             if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
               t.kind = kClear;
               t.clearRow = r;
-              pos_ += kClearRows[r].openLen;
+              s = p + kClearRows[r].openLen;
               return t;
             }
           }
         }
-        if (n == '/') return Fixed(t, kEndTagOpen, 2);
-        if (n == '?') return Fixed(t, kDeclOpen, 2);
-        return Fixed(t, kTagOpen, 1);
+        if (n == '/') return Fixed(t, kEndTagOpen, 2, s);
+        if (n == '?') return Fixed(t, kDeclOpen, 2, s);
+        return Fixed(t, kTagOpen, 1, s);
       }
       case '"':
       case '\'': {
-        std::size_t q = pos_ + 1;
+        char* q = p + 1;
         bool plain = true;
         for (;;) {
           // Four bytes a round: values are mostly longer than that.
-          if (cls_.Is(text_[q], kClassQuoteStop)) {
-          } else if (cls_.Is(text_[q + 1], kClassQuoteStop)) {
+          if (cls_.Is(q[0], kClassQuoteStop)) {
+          } else if (cls_.Is(q[1], kClassQuoteStop)) {
             q += 1;
-          } else if (cls_.Is(text_[q + 2], kClassQuoteStop)) {
+          } else if (cls_.Is(q[2], kClassQuoteStop)) {
             q += 2;
-          } else if (cls_.Is(text_[q + 3], kClassQuoteStop)) {
+          } else if (cls_.Is(q[3], kClassQuoteStop)) {
             q += 3;
           } else {
             q += 4;
             continue;
           }
-          char b = text_[q];
+          char b = *q;
           if (b == c || b == '<' || b == '\0') break;
           if (cls_.Is(b, kClassLead)) {
             // A multi-byte character may reach over an "&": let the decoder look.
             plain = false;
-            q += CharLen(text_ + q);
+            q += CharLen(q);
           } else {
             plain = plain && b != '&';
             ++q;  // "&" or the other quote mark: part of the value
           }
         }
-        if (text_[q] == c) {
+        if (*q == c) {
           t.kind = kQuoted;
-          t.len = q + 1 - pos_;
+          t.len = static_cast<std::size_t>(q + 1 - p);
           t.plain = plain;
-          pos_ = q + 1;
+          s = q + 1;
           return t;
         }
-        return ReadText(t);
+        return ReadText(t, s);
       }
       case '/':
-        if (p[1] == '>') return Fixed(t, kShortClose, 2);
-        return ReadText(t);
+        if (p[1] == '>') return Fixed(t, kShortClose, 2, s);
+        return ReadText(t, s);
       case '=':
-        return Fixed(t, kEquals, 1);
+        return Fixed(t, kEquals, 1, s);
       case '>':
-        return Fixed(t, kTagClose, 1);
+        return Fixed(t, kTagClose, 1, s);
       default:
-        return ReadText(t);
+        return ReadText(t, s);
     }
   }
 
-  SP_XML_INLINE Token Fixed(Token t, Tok kind, std::size_t n) {
+  static SP_XML_INLINE Token Fixed(Token t, Tok kind, std::size_t n, char*& s) {
     t.kind = kind;
     t.len = n;
-    pos_ += n;
+    s = t.start + n;
     return t;
   }
 
@@ -220,33 +243,33 @@ class Parser {
 
   // A text token runs to the next byte of its stop class; never empty (the scanner
   // comes here only on a byte that does not end one).
-  SP_XML_INLINE Token ReadText(Token t) {
-    std::size_t q = pos_;
+  SP_XML_INLINE Token ReadText(Token t, char*& s) const {
+    char* q = t.start;
     for (;;) {
-      char b = text_[q];
+      char b = *q;
       if (!cls_.Is(b, kClassTextStop)) {
         ++q;
         continue;
       }
       if (b == '/') {
-        if (text_[q + 1] == '>') break;
+        if (q[1] == '>') break;
         ++q;
         continue;
       }
       if (!cls_.Is(b, kClassLead)) break;
-      q += CharLen(text_ + q);
+      q += CharLen(q);
     }
-    if (q == pos_) q += Len(text_ + q);
+    if (q == t.start) q += Len(q);
     t.kind = kText;
-    t.len = q - pos_;
-    pos_ = q;
+    t.len = static_cast<std::size_t>(q - t.start);
+    s = q;
     return t;
   }
 
-  // Ends the string whose terminator goes at p: at once when the scanner has passed
-  // p, else as soon as it has (the byte at p still decides the next token).
-  void Terminate(char* p) {
-    if (p < text_ + pos_) {
+  // Ends the string whose terminator goes at p: at once when the scanner (at s) has
+  // passed p, else as soon as it has (the byte at p still decides the next token).
+  void Terminate(char* p, const char* s) {
+    if (p < s) {
       *p = '\0';
     } else {
       zeroAt_ = p;
@@ -254,11 +277,12 @@ class Parser {
   }
 
   // Decodes entities of len bytes at s in place (a decoded text is never longer than
-  // its source) and terminates the result; null (error 14) on a bad entity.
-  const char* Decode(char* s, std::size_t len) {
+  // its source) and terminates the result; null (error 14) on a bad entity. cur is
+  // the read position.
+  const char* Decode(char* s, std::size_t len, const char* cur) {
     const void* firstAmp = std::memchr(s, '&', len);
     if (firstAmp == nullptr) {
-      Terminate(s + len);
+      Terminate(s + len, cur);
       return s;
     }
     char* out = s;
@@ -335,21 +359,22 @@ class Parser {
       }
       if (!found) return nullptr;
     }
-    Terminate(out + o);
+    Terminate(out + o, cur);
     return out;
   }
 
-  bool Flush(XMLItemData* node, std::size_t end) {
+  // The pending text ends at end (a "<" the scanner, now at cur, has read).
+  bool Flush(XMLItemData* node, char* end, const char* cur) {
     if (!hasPending_) return true;
     hasPending_ = false;
-    std::size_t a = pending_;
-    std::size_t b = end;
+    char* a = pending_;
+    char* b = end;
     if (drop_) {
-      while (a < b && IsWs(text_[a])) ++a;
-      while (b > a && IsWs(text_[b - 1])) --b;
+      while (a < b && IsWs(*a)) ++a;
+      while (b > a && IsWs(b[-1])) --b;
     }
     if (a == b) return true;  // an empty text block would carry nothing
-    const char* decoded = Decode(text_ + a, b - a);
+    const char* decoded = Decode(a, static_cast<std::size_t>(b - a), cur);
     if (decoded == nullptr) return false;
     node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
     node->texts.push_back(arena_, decoded);
@@ -357,11 +382,11 @@ class Parser {
   }
 
   // A new last child of node, from the document's arena.
-  XMLItemData* NewChild(XMLItemData* node, char* name, std::size_t nameLen, bool declaration) {
+  XMLItemData* NewChild(XMLItemData* node, char* name, std::size_t nameLen, bool declaration, const char* cur) {
     XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
     child->doc = node->doc;  // no document merges while parsing
     child->name = name;
-    Terminate(name + nameLen);
+    Terminate(name + nameLen, cur);
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
@@ -370,22 +395,22 @@ class Parser {
     return child;
   }
 
-  void StartPending() {
-    pending_ = pos_;
+  void StartPending(char* s) {
+    pending_ = s;
     hasPending_ = true;
   }
 
   // plain: the value holds no "&" (nothing to decode).
-  bool AddAttribute(XMLItemData* node, char* name, std::size_t nameLen, char* value,
-                    std::size_t valueLen, bool hasValue, bool plain = false) {
+  bool AddAttribute(XMLItemData* node, char* name, std::size_t nameLen, char* value, std::size_t valueLen,
+                    bool hasValue, bool plain, const char* cur) {
     XMLItemAttr attr{name, nullptr};
-    Terminate(name + nameLen);
+    Terminate(name + nameLen, cur);
     if (hasValue) {
       if (plain) {
-        Terminate(value + valueLen);
+        Terminate(value + valueLen, cur);
         attr.value = value;
       } else {
-        attr.value = Decode(value, valueLen);
+        attr.value = Decode(value, valueLen, cur);
         if (attr.value == nullptr) return false;
       }
     }
@@ -394,107 +419,172 @@ class Parser {
   }
 
   // The end of the text inside an open element.
-  Result AtEnd(XMLItemData* node, bool isRoot) {
+  Result AtEnd(XMLItemData* node, bool isRoot, char* s) {
     if (!node->declaration && !isRoot) {
       error = kXmlMissingEndTag;
-      errorPos = pos_;
+      errorPos = static_cast<std::size_t>(s - text_);
     }
     hasPending_ = false;
+    pos_ = s;
     return kStop;
   }
 
-  // An element is complete; its arrays keep the capacity they grew to (trimming
-  // them costs a reallocation per element and gains little).
-  static void Complete(XMLItemData*) {}
-
-  bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node) const {
+  // Whether an end tag's name closes node (whose name is nameLen bytes long).
+  static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node,
+                             std::size_t nameLen) {
     if (!node->hasName) return false;
-    std::size_t n = std::strlen(node->name);
+    std::size_t n = nameLen;
     if (endLen < n) return false;
-    if (!StartsNoCase(endName, node->name, n)) return false;
+    if (std::memcmp(endName, node->name, n) != 0 && !StartsNoCase(endName, node->name, n)) return false;
     if (endLen == n) return true;
     char c = endName[n];
     return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
   }
 
-  // Inside the start tag, right after the element's name.
-  Result ParseStartTag(XMLItemData* node, int depth) {
+  // Inside the start tag at s, right after the element's name; nameLen is its length.
+  Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
+    // The usual shapes first, without the general token dispatch: name="value"
+    // attributes and the tag's end. Anything else goes on below with the state
+    // reached.
     for (;;) {
-      Token t = NextToken();
-      if (t.kind == kEnd) return AtEnd(node, false);
+      while (cls_.Is(*s, kClassWs)) ++s;
+      if (cls_.Is(*s, kClassWord)) {
+        Token name = Word(s);
+        pendingName = name.start;
+        pendingLen = name.len;
+        state = kEq;
+        if (*s != '=') break;
+        ++s;
+        state = kValue;
+        if (*s != '"' && *s != '\'') break;
+        char* before = s;
+        Token value = ScanToken(s);
+        if (value.kind != kQuoted) {
+          s = before;
+          break;
+        }
+        PassedTo(s);
+        char* v = value.start + 1;
+        std::size_t n = value.len - 2;
+        if (!AddAttribute(node, pendingName, pendingLen, v, n, true, value.plain, s)) {
+          return Fail(kXmlBadEntity, s);
+        }
+        pendingLen = 0;
+        state = kName;
+        continue;
+      }
+      if (*s == '>') {
+        PassedTo(++s);
+        StartPending(s);
+        return ParseContent(node, false, depth, nameLen, s);
+      }
+      if (*s == '/' && s[1] == '>') {
+        s += 2;
+        PassedTo(s);
+        StartPending(s);
+        pos_ = s;
+        return kDone;
+      }
+      break;
+    }
+    for (;;) {
+      Token t = NextToken(s);
+      if (t.kind == kEnd) return AtEnd(node, false, s);
       switch (state) {
         case kName:
           if (t.kind == kText) {
-            pendingName = text_ + t.start;
+            pendingName = t.start;
             pendingLen = t.len;
             state = kEq;
           } else if (t.kind == kTagClose) {
-            StartPending();
-            return ParseContent(node, false, depth);
+            StartPending(s);
+            return ParseContent(node, false, depth, nameLen, s);
           } else if (t.kind == kShortClose) {
-            StartPending();
-            Complete(node);
+            StartPending(s);
+            pos_ = s;
             return kDone;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
         case kEq:
           if (t.kind == kText) {
-            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) return Fail(kXmlBadEntity);
-            pendingName = text_ + t.start;
+            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false, false, s)) {
+              return Fail(kXmlBadEntity, s);
+            }
+            pendingName = t.start;
             pendingLen = t.len;
           } else if (t.kind == kTagClose || t.kind == kShortClose) {
-            StartPending();
+            StartPending(s);
             if (node->declaration && pendingLen > 0 && pendingName[pendingLen - 1] == '?') --pendingLen;
-            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) {
-              return Fail(kXmlBadEntity);
+            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false, false, s)) {
+              return Fail(kXmlBadEntity, s);
             }
             if (t.kind == kShortClose) {
-              Complete(node);
+              pos_ = s;
               return kDone;
             }
-            return ParseContent(node, false, depth);
+            return ParseContent(node, false, depth, nameLen, s);
           } else if (t.kind == kEquals) {
             state = kValue;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
         case kValue:
           if (t.kind == kText || t.kind == kQuoted) {
-            char* v = text_ + t.start;
+            char* v = t.start;
             std::size_t n = t.len;
             if (node->declaration && n > 0 && v[n - 1] == '?') --n;
             if (t.kind == kQuoted && n >= 2) {
               ++v;
               n -= 2;
             }
-            if (!AddAttribute(node, pendingName, pendingLen, v, n, true, t.kind == kQuoted && t.plain)) {
-              return Fail(kXmlBadEntity);
+            if (!AddAttribute(node, pendingName, pendingLen, v, n, true, t.kind == kQuoted && t.plain, s)) {
+              return Fail(kXmlBadEntity, s);
             }
             pendingLen = 0;
             state = kName;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
       }
     }
   }
 
-  Result ParseContent(XMLItemData* node, bool isRoot, int depth) {
+  // In single-byte mode the next "<" or the terminator: content other than tags is
+  // only pending text, and no token of it reaches past a "<".
+  static SP_XML_INLINE char* NextTagOrEnd(char* s) {
+    // Mostly a line break and indentation: a short loop before the library search.
+    for (int k = 0; k < 16; ++k, ++s) {
+      if (*s == '<' || *s == '\0') return s;
+    }
+    char* lt = std::strchr(s, '<');
+    return lt != nullptr ? lt : s + std::strlen(s);
+  }
+
+  // The content of node from s; nameLen is the length of node's name.
+  Result ParseContent(XMLItemData* node, bool isRoot, int depth, std::size_t nameLen, char* s) {
     for (;;) {
-      // Content tokens other than those starting with '<' are only pending text, and
-      // none of them reaches past a '<'; in single-byte mode jump to the next one.
+      Token t;
       if (!utf8_) {
-        const char* lt = std::strchr(text_ + pos_, '<');
-        pos_ = lt != nullptr ? static_cast<std::size_t>(lt - text_) : pos_ + std::strlen(text_ + pos_);
+        s = NextTagOrEnd(s);
+        char n = *s == '<' ? s[1] : '!';
+        if (n != '!' && n != 'p' && n != 'P') {
+          // A tag: no clear mark can start here.
+          Token at{kEnd, s, 0, -1, false};
+          t = n == '/' ? Fixed(at, kEndTagOpen, 2, s) : n == '?' ? Fixed(at, kDeclOpen, 2, s) : Fixed(at, kTagOpen, 1, s);
+          PassedTo(s);
+        } else {
+          t = NextToken(s);
+        }
+      } else {
+        t = NextToken(s);
       }
-      Token t = NextToken();
       switch (t.kind) {
         case kText:
         case kQuoted:
@@ -504,54 +594,60 @@ class Parser {
           break;
         case kTagOpen:
         case kDeclOpen: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          Token name = NextToken();
-          if (name.kind != kText) return Fail(kXmlTagWithoutName);
-          if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep);
-          XMLItemData* child = NewChild(node, text_ + name.start, name.len, t.kind == kDeclOpen);
-          if (ParseStartTag(child, depth + 1) == kStop) return kStop;
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
+          if (name.kind != kText) return Fail(kXmlTagWithoutName, s);
+          if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep, s);
+          XMLItemData* child = NewChild(node, name.start, name.len, t.kind == kDeclOpen, s);
+          if (ParseStartTag(child, depth + 1, name.len, s) == kStop) return kStop;
+          s = pos_;
           if (hasMismatch_) {
-            if (isRoot) return Fail(kXmlStrayEndTag);
-            if (EndNameMatches(mismatch_, mismatchLen_, node)) hasMismatch_ = false;
-            Complete(node);
+            if (isRoot) return Fail(kXmlStrayEndTag, s);
+            if (EndNameMatches(mismatch_, mismatchLen_, node, nameLen)) hasMismatch_ = false;
             return kDone;
           }
           break;
         }
         case kEndTagOpen: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          Token name = NextToken();
-          if (name.kind != kText) return Fail(kXmlBadEndTag);
-          Token close = NextToken();
-          if (close.kind != kTagClose) return Fail(kXmlBadEndTag);
-          StartPending();
-          if (!EndNameMatches(text_ + name.start, name.len, node)) {
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
+          if (name.kind != kText) return Fail(kXmlBadEndTag, s);
+          if (*s == '>') {
+            PassedTo(++s);
+          } else if (NextToken(s).kind != kTagClose) {
+            return Fail(kXmlBadEndTag, s);
+          }
+          StartPending(s);
+          if (!EndNameMatches(name.start, name.len, node, nameLen)) {
             error = kXmlMissingEndTag;
-            errorPos = pos_;
-            mismatch_ = text_ + name.start;
+            errorPos = static_cast<std::size_t>(s - text_);
+            mismatch_ = name.start;
             mismatchLen_ = name.len;
             hasMismatch_ = true;
           }
-          Complete(node);
+          pos_ = s;
           return kDone;
         }
         case kClear: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          if (!ReadClear(node, t.clearRow)) return Fail(kXmlUnclosedSection);
-          StartPending();
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          pos_ = s;
+          if (!ReadClear(node, t.clearRow)) return Fail(kXmlUnclosedSection, s);
+          s = pos_;
+          StartPending(s);
           break;
         }
         case kEnd:
-          return AtEnd(node, isRoot);
+          return AtEnd(node, isRoot, s);
       }
     }
   }
 
+  // The clear section whose open mark ends at pos_; pos_ set past its close mark.
   bool ReadClear(XMLItemData* node, int row) {
-    char* start = text_ + pos_;
+    char* start = pos_;
     const char* close = kClearRows[row].close;
-    const char* end = nullptr;
-    const char* after = nullptr;
+    char* end = nullptr;
+    char* after = nullptr;
     // DOCTYPE: an internal subset ends at "]", white space, ">". One scan to
     // whichever of "<" and ">" comes first, so many declarations stay linear.
     if (row == 1 && start[std::strcspn(start, "<>")] == '<') {
@@ -562,18 +658,18 @@ class Parser {
       if (end != nullptr) after = end + std::strlen(close);
     }
     if (end == nullptr) return false;
+    pos_ = after;
     node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    pos_ = static_cast<std::size_t>(after - text_);
     node->clears.push_back(arena_, XMLItemClear{start, kClearRows[row].open, close});
-    Terminate(start + (end - start));
+    *end = '\0';  // before the close mark, which the scanner has passed
     return true;
   }
 
   // The "]" that closes an internal subset (null when there is none); `after` is set
   // past the ">" that follows it after optional white space.
-  static const char* SubsetEnd(const char* start, const char*& after) {
-    for (const char* p = std::strchr(start, ']'); p != nullptr; p = std::strchr(p + 1, ']')) {
-      const char* q = p + 1;
+  static char* SubsetEnd(char* start, char*& after) {
+    for (char* p = std::strchr(start, ']'); p != nullptr; p = std::strchr(p + 1, ']')) {
+      char* q = p + 1;
       while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
       if (*q == '>') {
         after = q + 1;
@@ -583,13 +679,13 @@ class Parser {
     return nullptr;
   }
 
-  char* text_;  // the document's own copy of the input
+  char* const text_;  // the document's own copy of the input
   XmlArena& arena_;
   const bool utf8_;
   const bool drop_;
   const ClassTable& cls_;
-  std::size_t pos_ = 0;
-  std::size_t pending_ = 0;
+  char* pos_;                  // read position between elements
+  char* pending_ = nullptr;    // start of the text not yet stored
   bool hasPending_ = false;
   const char* mismatch_ = nullptr;  // the end tag's name in the text
   std::size_t mismatchLen_ = 0;
