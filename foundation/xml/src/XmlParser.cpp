@@ -164,59 +164,21 @@ class Parser {
         s = p;
         return t;
       case '<': {
-        // Clear sections open with "<!" or "<P"; their marks are tried in table order.
-        char n = p[1];
-        if (n == '!' || n == 'p' || n == 'P') {
-          for (int r = 0; r < 4; ++r) {
-            if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
-              t.kind = kClear;
-              t.clearRow = r;
-              s = p + kClearRows[r].openLen;
-              return t;
-            }
-          }
+        int r = ClearMark(p);
+        if (r >= 0) {
+          t.kind = kClear;
+          t.clearRow = r;
+          s = p + kClearRows[r].openLen;
+          return t;
         }
+        char n = p[1];
         if (n == '/') return Fixed(t, kEndTagOpen, 2, s);
         if (n == '?') return Fixed(t, kDeclOpen, 2, s);
         return Fixed(t, kTagOpen, 1, s);
       }
       case '"':
-      case '\'': {
-        char* q = p + 1;
-        bool plain = true;
-        for (;;) {
-          // Four bytes a round: values are mostly longer than that.
-          if (cls_.Is(q[0], kClassQuoteStop)) {
-          } else if (cls_.Is(q[1], kClassQuoteStop)) {
-            q += 1;
-          } else if (cls_.Is(q[2], kClassQuoteStop)) {
-            q += 2;
-          } else if (cls_.Is(q[3], kClassQuoteStop)) {
-            q += 3;
-          } else {
-            q += 4;
-            continue;
-          }
-          char b = *q;
-          if (b == c || b == '<' || b == '\0') break;
-          if (cls_.Is(b, kClassLead)) {
-            // A multi-byte character may reach over an "&": let the decoder look.
-            plain = false;
-            q += CharLen(q);
-          } else {
-            plain = plain && b != '&';
-            ++q;  // "&" or the other quote mark: part of the value
-          }
-        }
-        if (*q == c) {
-          t.kind = kQuoted;
-          t.len = static_cast<std::size_t>(q + 1 - p);
-          t.plain = plain;
-          s = q + 1;
-          return t;
-        }
-        return ReadText(t, s);
-      }
+      case '\'':
+        return Quoted(t, s);
       case '/':
         if (p[1] == '>') return Fixed(t, kShortClose, 2, s);
         return ReadText(t, s);
@@ -227,6 +189,58 @@ class Parser {
       default:
         return ReadText(t, s);
     }
+  }
+
+  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second or
+  // third byte, so at most one can match.
+  static SP_XML_INLINE int ClearMark(const char* p) {
+    int r = -1;
+    if (p[1] == '!') {
+      r = p[2] == '[' ? 0 : p[2] == 'D' || p[2] == 'd' ? 1 : p[2] == '-' ? 3 : -1;
+    } else if ((p[1] == 'p' || p[1] == 'P') && (p[2] == 'r' || p[2] == 'R')) {
+      r = 2;
+    }
+    return r >= 0 && StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen) ? r : -1;
+  }
+
+  // A quoted value at t.start (a quote mark), else the text token there.
+  SP_XML_INLINE Token Quoted(Token t, char*& s) const {
+    char* p = t.start;
+    char c = *p;
+    char* q = p + 1;
+    bool plain = true;
+    for (;;) {
+      // Four bytes a round: values are mostly longer than that.
+      if (cls_.Is(q[0], kClassQuoteStop)) {
+      } else if (cls_.Is(q[1], kClassQuoteStop)) {
+        q += 1;
+      } else if (cls_.Is(q[2], kClassQuoteStop)) {
+        q += 2;
+      } else if (cls_.Is(q[3], kClassQuoteStop)) {
+        q += 3;
+      } else {
+        q += 4;
+        continue;
+      }
+      char b = *q;
+      if (b == c || b == '<' || b == '\0') break;
+      if (cls_.Is(b, kClassLead)) {
+        // A multi-byte character may reach over an "&": let the decoder look.
+        plain = false;
+        q += CharLen(q);
+      } else {
+        plain = plain && b != '&';
+        ++q;  // "&" or the other quote mark: part of the value
+      }
+    }
+    if (*q == c) {
+      t.kind = kQuoted;
+      t.len = static_cast<std::size_t>(q + 1 - p);
+      t.plain = plain;
+      s = q + 1;
+      return t;
+    }
+    return ReadText(t, s);
   }
 
   static SP_XML_INLINE Token Fixed(Token t, Tok kind, std::size_t n, char*& s) {
@@ -370,8 +384,8 @@ class Parser {
     char* a = pending_;
     char* b = end;
     if (drop_) {
-      while (a < b && IsWs(*a)) ++a;
-      while (b > a && IsWs(b[-1])) --b;
+      while (a < b && cls_.Is(*a, kClassWs)) ++a;
+      while (b > a && cls_.Is(b[-1], kClassWs)) --b;
     }
     if (a == b) return true;  // an empty text block would carry nothing
     const char* decoded = Decode(a, static_cast<std::size_t>(b - a), cur);
@@ -435,7 +449,9 @@ class Parser {
     if (!node->hasName) return false;
     std::size_t n = nameLen;
     if (endLen < n) return false;
-    if (std::memcmp(endName, node->name, n) != 0 && !StartsNoCase(endName, node->name, n)) return false;
+    std::size_t same = 0;
+    while (same < n && endName[same] == node->name[same]) ++same;
+    if (same < n && !StartsNoCase(endName + same, node->name + same, n - same)) return false;
     if (endLen == n) return true;
     char c = endName[n];
     return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
@@ -461,7 +477,7 @@ class Parser {
         state = kValue;
         if (*s != '"' && *s != '\'') break;
         char* before = s;
-        Token value = ScanToken(s);
+        Token value = Quoted(Token{kEnd, s, 0, -1, false}, s);
         if (value.kind != kQuoted) {
           s = before;
           break;
@@ -572,10 +588,15 @@ class Parser {
     for (;;) {
       Token t;
       if (!utf8_) {
-        s = NextTagOrEnd(s);
-        char n = *s == '<' ? s[1] : '!';
-        if (n != '!' && n != 'p' && n != 'P') {
-          // A tag: no clear mark can start here.
+        char* from = s;
+        while (cls_.Is(*s, kClassWs)) ++s;
+        if (*s != '<' && *s != '\0') {
+          s = NextTagOrEnd(s);
+        } else if (drop_ && hasPending_ && pending_ == from) {
+          hasPending_ = false;  // only white space since the last tag: nothing to store
+        }
+        if (*s == '<' && ClearMark(s) < 0) {
+          char n = s[1];
           Token at{kEnd, s, 0, -1, false};
           t = n == '/' ? Fixed(at, kEndTagOpen, 2, s) : n == '?' ? Fixed(at, kDeclOpen, 2, s) : Fixed(at, kTagOpen, 1, s);
           PassedTo(s);
@@ -654,7 +675,7 @@ class Parser {
       close = kDoctypeSubsetClose;
       end = SubsetEnd(start, after);
     } else {
-      end = std::strstr(start, close);
+      end = Find(start, close);
       if (end != nullptr) after = end + std::strlen(close);
     }
     if (end == nullptr) return false;
@@ -663,6 +684,16 @@ class Parser {
     node->clears.push_back(arena_, XMLItemClear{start, kClearRows[row].open, close});
     *end = '\0';  // before the close mark, which the scanner has passed
     return true;
+  }
+
+  // The first occurrence of mark in text, or null; marks are short and mostly found
+  // soon after their first byte.
+  static char* Find(char* text, const char* mark) {
+    std::size_t n = std::strlen(mark);
+    for (char* p = std::strchr(text, mark[0]); p != nullptr; p = std::strchr(p + 1, mark[0])) {
+      if (std::strncmp(p, mark, n) == 0) return p;
+    }
+    return nullptr;
   }
 
   // The "]" that closes an internal subset (null when there is none); `after` is set
