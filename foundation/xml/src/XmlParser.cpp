@@ -147,12 +147,9 @@ class Parser {
     }
   }
 
-  // A text token at s, whose first byte is of the word class; s moved past it.
-  SP_XML_INLINE Token Word(char*& s) {
-    Token t = ReadText(Token{kText, s, 0, -1, false}, s);
-    PassedTo(s);
-    return t;
-  }
+  // A text token at s, whose first byte is of the word class; s moved past it. Only
+  // where no terminator is waiting (see ParseStartTag).
+  SP_XML_INLINE Token Word(char*& s) const { return ReadText(Token{kText, s, 0, -1, false}, s); }
 
   SP_XML_INLINE Token ScanToken(char*& s) const {
     char* p = s;
@@ -362,16 +359,18 @@ class Parser {
         i = j + 1;
         continue;
       }
-      bool found = false;
-      for (const NamedEntity& e : kNamedEntities) {
-        if (rest >= e.len + 1 && StartsNoCase(s + i + 1, e.name, e.len)) {
-          out[o++] = e.ch;
-          i += e.len + 1;
-          found = true;
-          break;
-        }
+      // The names differ by their first two letters: one candidate to compare.
+      const NamedEntity* e = nullptr;
+      switch (s[i + 1] | 0x20) {
+        case 'a': e = (s[i + 2] | 0x20) == 'p' ? &kNamedEntities[4] : &kNamedEntities[0]; break;
+        case 'l': e = &kNamedEntities[1]; break;
+        case 'g': e = &kNamedEntities[2]; break;
+        case 'q': e = &kNamedEntities[3]; break;
+        default: return nullptr;
       }
-      if (!found) return nullptr;
+      if (rest < e->len + 1 || !StartsNoCase(s + i + 1, e->name, e->len)) return nullptr;
+      out[o++] = e->ch;
+      i += e->len + 1;
     }
     Terminate(out + o, cur);
     return out;
@@ -396,11 +395,10 @@ class Parser {
   }
 
   // A new last child of node, from the document's arena.
-  XMLItemData* NewChild(XMLItemData* node, char* name, std::size_t nameLen, bool declaration, const char* cur) {
+  XMLItemData* NewChild(XMLItemData* node, char* name, bool declaration) {
     XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
     child->doc = node->doc;  // no document merges while parsing
-    child->name = name;
-    Terminate(name + nameLen, cur);
+    child->name = name;  // its terminator is written by ParseStartTag
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
@@ -458,16 +456,22 @@ class Parser {
   }
 
   // Inside the start tag at s, right after the element's name; nameLen is its length.
+  // No terminator waits on entry (every earlier one is before s).
   Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
+    // The byte after the name (white space, "<", "=", ">", "/" before ">" or the
+    // end) becomes its terminator once it has been read.
+    char* nameEnd = s;
     // The usual shapes first, without the general token dispatch: name="value"
     // attributes and the tag's end. Anything else goes on below with the state
-    // reached.
+    // reached, the name's terminator left to the general scanner when it is still
+    // ahead.
     for (;;) {
       while (cls_.Is(*s, kClassWs)) ++s;
       if (cls_.Is(*s, kClassWord)) {
+        *nameEnd = '\0';  // white space came first: a word never follows the name directly
         Token name = Word(s);
         pendingName = name.start;
         pendingLen = name.len;
@@ -482,10 +486,13 @@ class Parser {
           s = before;
           break;
         }
-        PassedTo(s);
         char* v = value.start + 1;
         std::size_t n = value.len - 2;
-        if (!AddAttribute(node, pendingName, pendingLen, v, n, true, value.plain, s)) {
+        if (value.plain) {
+          pendingName[pendingLen] = '\0';
+          v[n] = '\0';
+          node->attrs.push_back(arena_, XMLItemAttr{pendingName, v});
+        } else if (!AddAttribute(node, pendingName, pendingLen, v, n, true, false, s)) {
           return Fail(kXmlBadEntity, s);
         }
         pendingLen = 0;
@@ -493,19 +500,20 @@ class Parser {
         continue;
       }
       if (*s == '>') {
-        PassedTo(++s);
-        StartPending(s);
+        *nameEnd = '\0';
+        StartPending(++s);
         return ParseContent(node, false, depth, nameLen, s);
       }
       if (*s == '/' && s[1] == '>') {
+        *nameEnd = '\0';
         s += 2;
-        PassedTo(s);
         StartPending(s);
         pos_ = s;
         return kDone;
       }
       break;
     }
+    Terminate(nameEnd, s);
     for (;;) {
       Token t = NextToken(s);
       if (t.kind == kEnd) return AtEnd(node, false, s);
@@ -599,7 +607,6 @@ class Parser {
           char n = s[1];
           Token at{kEnd, s, 0, -1, false};
           t = n == '/' ? Fixed(at, kEndTagOpen, 2, s) : n == '?' ? Fixed(at, kDeclOpen, 2, s) : Fixed(at, kTagOpen, 1, s);
-          PassedTo(s);
         } else {
           t = NextToken(s);
         }
@@ -619,7 +626,7 @@ class Parser {
           Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
           if (name.kind != kText) return Fail(kXmlTagWithoutName, s);
           if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep, s);
-          XMLItemData* child = NewChild(node, name.start, name.len, t.kind == kDeclOpen, s);
+          XMLItemData* child = NewChild(node, name.start, t.kind == kDeclOpen);
           if (ParseStartTag(child, depth + 1, name.len, s) == kStop) return kStop;
           s = pos_;
           if (hasMismatch_) {
@@ -634,7 +641,7 @@ class Parser {
           Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
           if (name.kind != kText) return Fail(kXmlBadEndTag, s);
           if (*s == '>') {
-            PassedTo(++s);
+            ++s;
           } else if (NextToken(s).kind != kTagClose) {
             return Fail(kXmlBadEndTag, s);
           }
