@@ -257,11 +257,19 @@ class Parser {
   SP_XML_INLINE Token ReadText(Token t, char*& s) const {
     char* q = t.start;
     for (;;) {
-      char b = *q;
-      if (!cls_.Is(b, kClassTextStop)) {
-        ++q;
+      // Four bytes a round, as for quoted values.
+      if (cls_.Is(q[0], kClassTextStop)) {
+      } else if (cls_.Is(q[1], kClassTextStop)) {
+        q += 1;
+      } else if (cls_.Is(q[2], kClassTextStop)) {
+        q += 2;
+      } else if (cls_.Is(q[3], kClassTextStop)) {
+        q += 3;
+      } else {
+        q += 4;
         continue;
       }
+      char b = *q;
       if (b == '/') {
         if (q[1] == '>') break;
         ++q;
