@@ -91,6 +91,13 @@ class ArenaVec {
     data_[at] = v;
     ++size_;
   }
+  // Sets the contents of an empty array to n records, in storage of exactly that size.
+  void Assign(XmlArena& a, const T* from, std::size_t n) {
+    if (n == 0) return;
+    data_ = static_cast<T*>(a.Alloc(n * sizeof(T)));
+    std::memcpy(data_, from, n * sizeof(T));
+    size_ = cap_ = static_cast<Int32>(n);
+  }
   void erase(std::size_t at) {
     std::memmove(data_ + at, data_ + at + 1, (size() - at - 1) * sizeof(T));
     --size_;

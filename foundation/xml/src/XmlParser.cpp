@@ -8,6 +8,7 @@
 // point as UTF-8, single-byte mode accepts 1..255 only.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "GSRoot/CharConv.hpp"
@@ -86,6 +87,35 @@ const ClassTable kBytesClasses(false);
 const ClassTable kUtf8Classes(true);
 
 #define SP_XML_INLINE inline __attribute__((always_inline))
+
+// A stack of plain records on the C heap, reused across a whole parse.
+template <class T>
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { std::free(data_); }
+  SP_XML_INLINE void push(const T& v) {
+    if (size_ == cap_) Grow();
+    data_[size_++] = v;
+  }
+  std::size_t size() const { return size_; }
+  const T* from(std::size_t i) const { return data_ + i; }
+  void truncate(std::size_t n) { size_ = n; }
+
+ private:
+  void Grow() {
+    std::size_t cap = cap_ == 0 ? 256 : cap_ * 2;
+    T* data = static_cast<T*>(std::realloc(data_, cap * sizeof(T)));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = data;
+    cap_ = cap;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
 
 // The parser keeps its read position in a local pointer inside its loops (stores of
 // terminators into the text could otherwise alias a member position) and hands it
@@ -397,8 +427,8 @@ class Parser {
     if (a == b) return true;  // an empty text block would carry nothing
     const char* decoded = Decode(a, static_cast<std::size_t>(b - a), cur);
     if (decoded == nullptr) return false;
-    node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
-    node->texts.push_back(arena_, decoded);
+    order_.push(static_cast<Int32>(texts_.size() - marks_.texts) * 4 + kKindText);
+    texts_.push(decoded);
     return true;
   }
 
@@ -410,8 +440,8 @@ class Parser {
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
-    node->order.push_back(arena_, static_cast<Int32>(node->children.size()) * 4 + kKindChild);
-    node->children.push_back(arena_, child);
+    order_.push(static_cast<Int32>(kids_.size() - marks_.kids) * 4 + kKindChild);
+    kids_.push(child);
     return child;
   }
 
@@ -434,7 +464,7 @@ class Parser {
         if (attr.value == nullptr) return false;
       }
     }
-    node->attrs.push_back(arena_, attr);
+    attrs_.push(attr);
     return true;
   }
 
@@ -464,8 +494,17 @@ class Parser {
   }
 
   // Inside the start tag at s, right after the element's name; nameLen is its length.
-  // No terminator waits on entry (every earlier one is before s).
+  // The attributes gather on the scratch stack and go to the node, in one array of
+  // their number, however the element ends.
   Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
+    std::size_t mark = attrs_.size();
+    Result r = StartTag(node, depth, nameLen, s);
+    Take(node->attrs, attrs_, mark);
+    return r;
+  }
+
+  // No terminator waits on entry (every earlier one is before s).
+  Result StartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
@@ -499,7 +538,7 @@ class Parser {
         if (value.plain) {
           pendingName[pendingLen] = '\0';
           v[n] = '\0';
-          node->attrs.push_back(arena_, XMLItemAttr{pendingName, v});
+          attrs_.push(XMLItemAttr{pendingName, v});
         } else if (!AddAttribute(node, pendingName, pendingLen, v, n, true, false, s)) {
           return Fail(kXmlBadEntity, s);
         }
@@ -600,7 +639,32 @@ class Parser {
   }
 
   // The content of node from s; nameLen is the length of node's name.
+  // The entries gather on the scratch stacks above the marks of the content they
+  // belong to and go to the node, each in one array of its size, however the content
+  // ends (a document missing an end tag keeps what was read).
   Result ParseContent(XMLItemData* node, bool isRoot, int depth, std::size_t nameLen, char* s) {
+    Marks outer = marks_;
+    marks_ = Marks{kids_.size(), order_.size(), texts_.size(), clears_.size()};
+    Result r = Content(node, isRoot, depth, nameLen, s);
+    if (order_.size() > marks_.order) {
+      Take(node->children, kids_, marks_.kids);
+      Take(node->order, order_, marks_.order);
+      Take(node->texts, texts_, marks_.texts);
+      Take(node->clears, clears_, marks_.clears);
+    }
+    marks_ = outer;
+    return r;
+  }
+
+  // Moves the records above mark from the scratch stack into the empty array.
+  template <class T>
+  void Take(ArenaVec<T>& to, Scratch<T>& stack, std::size_t mark) {
+    if (stack.size() == mark) return;
+    to.Assign(arena_, stack.from(mark), stack.size() - mark);
+    stack.truncate(mark);
+  }
+
+  Result Content(XMLItemData* node, bool isRoot, int depth, std::size_t nameLen, char* s) {
     for (;;) {
       Token t;
       if (!utf8_) {
@@ -695,8 +759,8 @@ class Parser {
     }
     if (end == nullptr) return false;
     pos_ = after;
-    node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    node->clears.push_back(arena_, XMLItemClear{start, kClearRows[row].open, close});
+    order_.push(static_cast<Int32>(clears_.size() - marks_.clears) * 4 + kKindClear);
+    clears_.push(XMLItemClear{start, kClearRows[row].open, close});
     *end = '\0';  // before the close mark, which the scanner has passed
     return true;
   }
@@ -737,6 +801,17 @@ class Parser {
   std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
   char* zeroAt_ = nullptr;  // a terminator still to write
+  // Scratch stacks: the entries of every open element's content, innermost on top,
+  // and the attributes of the open start tags.
+  struct Marks {
+    std::size_t kids, order, texts, clears;
+  };
+  Marks marks_{0, 0, 0, 0};
+  Scratch<XMLItemData*> kids_;
+  Scratch<Int32> order_;
+  Scratch<const char*> texts_;
+  Scratch<XMLItemClear> clears_;
+  Scratch<XMLItemAttr> attrs_;
 };
 
 void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
