@@ -11,6 +11,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "GSRoot/CharConv.hpp"
 #include "XmlNode.hpp"
 
@@ -86,7 +90,25 @@ struct ClassTable {
 const ClassTable kBytesClasses(false);
 const ClassTable kUtf8Classes(true);
 
+// The scanner's small steps are forced inline in optimised builds only: unoptimised,
+// every inlined copy would keep its own locals in the recursive parser's frames.
+#if defined(__OPTIMIZE__)
 #define SP_XML_INLINE inline __attribute__((always_inline))
+#else
+#define SP_XML_INLINE inline
+#endif
+
+// The document's copy of the text ends in this many zero bytes, so the scanner may
+// read a whole 16-byte block from any position up to the terminator.
+constexpr std::size_t kTextPadding = 16;
+
+#if defined(__SSE2__)
+// Bytes of the block x equal to a (all ones where equal).
+SP_XML_INLINE __m128i Eq(__m128i x, char a) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(a)); }
+// Bit i set where byte i of the mask is set.
+SP_XML_INLINE unsigned Bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+SP_XML_INLINE __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
 
 // A stack of plain records on the C heap, reused across a whole parse.
 template <class T>
@@ -237,6 +259,26 @@ class Parser {
     char* q = p + 1;
     bool plain = true;
     for (;;) {
+#if defined(__SSE2__)
+      // Sixteen bytes a round to the next byte that may end the value (in UTF-8
+      // mode every byte from 0x80 on; the table decides below).
+      for (;;) {
+        __m128i x = Load(q);
+        __m128i stop = _mm_or_si128(_mm_or_si128(Eq(x, '"'), Eq(x, '\'')),
+                                    _mm_or_si128(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')), Eq(x, '&')));
+        if (utf8_) stop = _mm_or_si128(stop, x);  // the high bit: bytes from 0x80 on
+        unsigned m = Bits(stop);
+        if (m != 0) {
+          q += __builtin_ctz(m);
+          break;
+        }
+        q += 16;
+      }
+      if (!cls_.Is(*q, kClassQuoteStop)) {
+        ++q;
+        continue;
+      }
+#else
       // Four bytes a round: values are mostly longer than that.
       if (cls_.Is(q[0], kClassQuoteStop)) {
       } else if (cls_.Is(q[1], kClassQuoteStop)) {
@@ -249,6 +291,7 @@ class Parser {
         q += 4;
         continue;
       }
+#endif
       char b = *q;
       if (b == c || b == '<' || b == '\0') break;
       if (cls_.Is(b, kClassLead)) {
@@ -630,12 +673,32 @@ class Parser {
   // In single-byte mode the next "<" or the terminator: content other than tags is
   // only pending text, and no token of it reaches past a "<".
   static SP_XML_INLINE char* NextTagOrEnd(char* s) {
-    // Mostly a line break and indentation: a short loop before the library search.
-    for (int k = 0; k < 16; ++k, ++s) {
-      if (*s == '<' || *s == '\0') return s;
+#if defined(__SSE2__)
+    for (;;) {
+      __m128i x = Load(s);
+      unsigned m = Bits(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')));
+      if (m != 0) return s + __builtin_ctz(m);
+      s += 16;
     }
+#else
     char* lt = std::strchr(s, '<');
     return lt != nullptr ? lt : s + std::strlen(s);
+#endif
+  }
+
+  // Past the white space at s.
+  SP_XML_INLINE char* SkipWs(char* s) const {
+#if defined(__SSE2__)
+    for (;;) {
+      __m128i x = Load(s);
+      unsigned ws = Bits(_mm_or_si128(_mm_or_si128(Eq(x, ' '), Eq(x, '\t')), _mm_or_si128(Eq(x, '\n'), Eq(x, '\r'))));
+      if (ws != 0xFFFF) return s + __builtin_ctz(~ws);
+      s += 16;
+    }
+#else
+    while (cls_.Is(*s, kClassWs)) ++s;
+    return s;
+#endif
   }
 
   // The content of node from s; nameLen is the length of node's name.
@@ -669,7 +732,7 @@ class Parser {
       Token t;
       if (!utf8_) {
         char* from = s;
-        while (cls_.Is(*s, kClassWs)) ++s;
+        s = SkipWs(s);
         if (*s != '<' && *s != '\0') {
           s = NextTagOrEnd(s);
         } else if (drop_ && hasPending_ && pending_ == from) {
@@ -848,7 +911,10 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   std::size_t length = std::strlen(text);
   XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
   XmlArena& arena = ArenaOf(root.Data());
-  Parser parser(arena.CopyString(text, length), arena);
+  char* copy = static_cast<char*>(arena.Alloc(length + kTextPadding));
+  std::memcpy(copy, text, length);
+  std::memset(copy + length, 0, kTextPadding);
+  Parser parser(copy, arena);
   parser.ParseRoot(root.Data());
   st.error = parser.error;
 
