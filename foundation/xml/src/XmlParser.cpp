@@ -1,8 +1,9 @@
 // Single-pass XML text parser into the node model.
 //
-// One recursive call per element, bounded by XMLItem::kMaxDepth. The text is read
-// once; names, values and texts are copied into the document's arena, entities
-// decoded on the way (a decoded text is never longer than its source). Problems are an error number with
+// One recursive call per element, bounded by XMLItem::kMaxDepth. The text is copied
+// once into the document's arena and read once; names, values, texts and clear
+// sections stay in that copy, terminated in place, entities decoded in place (a
+// decoded text is never longer than its source). Problems are an error number with
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
