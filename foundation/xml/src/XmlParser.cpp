@@ -275,8 +275,8 @@ class Parser {
         }
         q += 16;
       }
-      if (!cls_.Is(*q, kClassQuoteStop)) {
-        ++q;
+      if (utf8_ && !cls_.Is(*q, kClassQuoteStop)) {
+        ++q;  // a byte from 0x80 on that starts no character
         continue;
       }
 #else
