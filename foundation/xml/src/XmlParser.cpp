@@ -7,6 +7,7 @@
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -530,7 +531,26 @@ class Parser {
     std::size_t n = nameLen;
     if (endLen < n) return false;
     std::size_t same = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a round: both names lie in the document's copy of the text, whose
+    // zero padding lets a read run past their ends.
+    while (same < n) {
+      std::uint64_t a = 0;
+      std::uint64_t b = 0;
+      std::memcpy(&a, endName + same, 8);
+      std::memcpy(&b, node->name + same, 8);
+      std::uint64_t diff = a ^ b;
+      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
+      if (diff != 0) {
+        same += static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
+        break;
+      }
+      same += 8;
+    }
+    if (same > n) same = n;
+#else
     while (same < n && endName[same] == node->name[same]) ++same;
+#endif
     if (same < n && !StartsNoCase(endName + same, node->name + same, n - same)) return false;
     if (endLen == n) return true;
     char c = endName[n];
