@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -246,6 +247,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
 };
 
+// Bytes of the formatted text each writer makes of the benchmark document.
+std::size_t WrittenLength() {
+  XMLItem::SetGlobalOptions(true, false, true);
+  XMLItem root = XMLItem::Parse(Document().c_str());
+  Int32 len = 0;
+  std::free(XMLItem::ToText(root, true, &len));
+  return static_cast<std::size_t>(len);
+}
+std::size_t PugiWrittenLength() {
+  pugi::xml_document d;
+  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  std::ostringstream out;
+  d.save(out, "\t");
+  return out.str().size();
+}
+
 // Heap bytes in use (the C library's count).
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -336,6 +353,21 @@ int main(int argc, char** argv) {
   ratio("BM_Parse_Sparvik", "BM_Parse_Pugixml");
   ratio("BM_ParseKeep_Sparvik", "BM_ParseKeep_Pugixml");
   ratio("BM_Write_Sparvik", "BM_Write_Pugixml");
+  // Throughput from the fastest and the median repetition (times are in ms).
+  auto rate = [&](const std::string& name, double bytes) {
+    auto x = reporter.times.find(name);
+    auto m = reporter.medians.find(name);
+    if (x == reporter.times.end() || m == reporter.medians.end() || x->second <= 0 || m->second <= 0) return;
+    std::printf("%-26s %8.0f MB/s (min time)  %8.0f MB/s (median time)\n", name.c_str(),
+                bytes / (x->second * 1e3), bytes / (m->second * 1e3));
+  };
+  const double text = static_cast<double>(Document().size());
+  rate("BM_Parse_Sparvik", text);
+  rate("BM_Parse_Pugixml", text);
+  rate("BM_ParseKeep_Sparvik", text);
+  rate("BM_ParseKeep_Pugixml", text);
+  rate("BM_Write_Sparvik", static_cast<double>(WrittenLength()));
+  rate("BM_Write_Pugixml", static_cast<double>(PugiWrittenLength()));
   ratio("BM_Eval_CEval", "BM_Eval_MuparserSetEach");
   ratio("BM_Eval_CEval", "BM_Eval_MuparserParsed");
   PrintDocumentMemory();

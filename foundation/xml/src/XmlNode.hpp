@@ -91,6 +91,21 @@ class ArenaVec {
     data_[at] = v;
     ++size_;
   }
+  // Sets the contents of an empty array to n records, in storage of exactly that size.
+  void Assign(XmlArena& a, const T* from, std::size_t n) {
+    if (n == 0) return;
+    data_ = static_cast<T*>(a.Alloc(n * sizeof(T)));
+    if (n <= 4) {
+      // Most arrays are this short: no library call.
+      data_[0] = from[0];
+      if (n > 1) data_[1] = from[1];
+      if (n > 2) data_[2] = from[2];
+      if (n > 3) data_[3] = from[3];
+    } else {
+      std::memcpy(data_, from, n * sizeof(T));
+    }
+    size_ = cap_ = static_cast<Int32>(n);
+  }
   void erase(std::size_t at) {
     std::memmove(data_ + at, data_ + at + 1, (size() - at - 1) * sizeof(T));
     --size_;

@@ -1,14 +1,21 @@
 // Single-pass XML text parser into the node model.
 //
-// One recursive call per element, bounded by XMLItem::kMaxDepth. The text is read
-// once; names, values and texts are copied into the document's arena, entities
-// decoded on the way (a decoded text is never longer than its source). Problems are an error number with
+// One recursive call per element, bounded by XMLItem::kMaxDepth. The text is copied
+// once into the document's arena and read once; names, values, texts and clear
+// sections stay in that copy, terminated in place, entities decoded in place (a
+// decoded text is never longer than its source). Problems are an error number with
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "GSRoot/CharConv.hpp"
 #include "XmlNode.hpp"
@@ -53,127 +60,265 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
 }
 
 
-// Byte classes of the scanner, one table lookup per byte.
+// The scanner reads one table per byte. Each mode (single-byte, UTF-8) has its own
+// table: in UTF-8 mode the lead bytes of multi-byte characters stop the fast loops,
+// which then step over the whole character.
 enum : unsigned char {
-  kClassWs = 1,        // white space
-  kClassTextStop = 2,  // ends a text token: terminator, white space, "<", "=", ">", "/"
-                       // (which ends it only when ">" follows)
-  kClassQuoteStop = 4, // may end a quoted value: terminator, quotes and "<"
+  kClassWs = 1,         // white space
+  kClassTextStop = 2,   // may end a text token: terminator, white space, "<", "=", ">",
+                        // "/" (only when ">" follows), a lead byte
+  kClassQuoteStop = 4,  // may end a quoted value: terminator, quotes, "<", "&", a lead byte
+  kClassLead = 8,       // UTF-8 lead byte (UTF-8 table only)
+  kClassWord = 16,      // starts a text token: none of the above but a lead byte, no quote
 };
 struct ClassTable {
   unsigned char c[256] = {};
-  ClassTable() {
+  explicit ClassTable(bool utf8) {
     for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kClassWs;
     for (unsigned char b : {'\0', ' ', '\t', '\r', '\n', '<', '=', '>', '/'}) c[b] |= kClassTextStop;
-    for (unsigned char b : {'\0', '"', '\'', '<'}) c[b] |= kClassQuoteStop;
+    for (unsigned char b : {'\0', '"', '\'', '<', '&'}) c[b] |= kClassQuoteStop;
+    if (utf8) {
+      for (int b = 0xC2; b <= 0xF4; ++b) c[b] |= kClassTextStop | kClassQuoteStop | kClassLead;
+    }
+    for (int b = 0; b < 256; ++b) {
+      if ((c[b] & kClassTextStop) == 0 || (c[b] & kClassLead) != 0 || b == '/') c[b] |= kClassWord;
+    }
+    c[static_cast<unsigned char>('"')] &= static_cast<unsigned char>(~kClassWord);
+    c[static_cast<unsigned char>('\'')] &= static_cast<unsigned char>(~kClassWord);
+    c[static_cast<unsigned char>('/')] &= static_cast<unsigned char>(~kClassWord);
   }
   bool Is(char b, unsigned char cls) const { return (c[static_cast<unsigned char>(b)] & cls) != 0; }
 };
-const ClassTable kClasses;
+const ClassTable kBytesClasses(false);
+const ClassTable kUtf8Classes(true);
 
+// The scanner's small steps are forced inline in optimised builds only: unoptimised,
+// every inlined copy would keep its own locals in the recursive parser's frames.
+#if defined(__OPTIMIZE__)
+#define SP_XML_INLINE inline __attribute__((always_inline))
+#else
+#define SP_XML_INLINE inline
+#endif
+
+// The document's copy of the text ends in this many zero bytes, so the scanner may
+// read a whole 16-byte block from any position up to the terminator.
+constexpr std::size_t kTextPadding = 16;
+
+#if defined(__SSE2__)
+// Bytes of the block x equal to a (all ones where equal).
+SP_XML_INLINE __m128i Eq(__m128i x, char a) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(a)); }
+// Bit i set where byte i of the mask is set.
+SP_XML_INLINE unsigned Bits(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+SP_XML_INLINE __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// A stack of plain records on the C heap, reused across a whole parse.
+template <class T>
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { std::free(data_); }
+  SP_XML_INLINE void push(const T& v) {
+    if (size_ == cap_) Grow();
+    data_[size_++] = v;
+  }
+  std::size_t size() const { return size_; }
+  const T* from(std::size_t i) const { return data_ + i; }
+  void truncate(std::size_t n) { size_ = n; }
+
+ private:
+  void Grow() {
+    std::size_t cap = cap_ == 0 ? 256 : cap_ * 2;
+    T* data = static_cast<T*>(std::realloc(data_, cap * sizeof(T)));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = data;
+    cap_ = cap;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
+// The parser keeps its read position in a local pointer inside its loops (stores of
+// terminators into the text could otherwise alias a member position) and hands it
+// over in pos_ between elements.
 class Parser {
  public:
-  Parser(const char* text, XmlArena& arena)
-      : text_(text), arena_(arena), utf8_(GlobalOptions().utf8), drop_(GlobalOptions().dropWhitespace) {}
+  Parser(char* text, XmlArena& arena)
+      : text_(text),
+        arena_(arena),
+        utf8_(GlobalOptions().utf8),
+        drop_(GlobalOptions().dropWhitespace),
+        cls_(utf8_ ? kUtf8Classes : kBytesClasses),
+        pos_(text) {}
 
   // Parses the content of the nameless root.
   void ParseRoot(XMLItemData* root) {
-    pending_ = 0;
-    hasPending_ = true;
-    ParseContent(root, true, 0);
+    StartPending(text_);
+    ParseContent(root, true, 0, 0, text_);
+    if (zeroAt_ != nullptr) *zeroAt_ = '\0';
+    zeroAt_ = nullptr;
   }
 
   Int32 error = kXmlOk;
   std::size_t errorPos = 0;
 
-  std::size_t ReadIndex() const { return pos_; }
-  const char* Text() const { return text_; }
+  std::size_t ReadIndex() const { return static_cast<std::size_t>(pos_ - text_); }
 
  private:
   enum Result { kDone, kStop };
 
   struct Token {
     Tok kind;
-    std::size_t start;
+    char* start;
     std::size_t len;
     int clearRow;
+    bool plain;  // a quoted value without "&" (nothing to decode)
   };
 
-  Result Fail(Int32 code) {
+  // Stops with error code at read position s.
+  Result Fail(Int32 code, char* s) {
     error = code;
+    pos_ = s;
     return kStop;
   }
 
-  Token NextToken() {
-    const char* p = text_ + pos_;
-    while (kClasses.Is(*p, kClassWs)) ++p;
-    pos_ = static_cast<std::size_t>(p - text_);
-    Token t{kEnd, pos_, 0, -1};
-    char c = *p;
-    switch (c) {
-      case '\0':
-        return t;
-      case '<': {
-        // Clear sections open with "<!" or "<P"; their marks are tried in table order.
-        char n = p[1];
-        if (n == '!' || n == 'p' || n == 'P') {
-          for (int r = 0; r < 4; ++r) {
-            if (StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen)) {
-              t.kind = kClear;
-              t.clearRow = r;
-              pos_ += kClearRows[r].openLen;
-              return t;
-            }
-          }
-        }
-        if (n == '/') return Fixed(t, kEndTagOpen, 2);
-        if (n == '?') return Fixed(t, kDeclOpen, 2);
-        return Fixed(t, kTagOpen, 1);
-      }
-      case '"':
-      case '\'': {
-        std::size_t q = pos_ + 1;
-        if (utf8_) {
-          while (text_[q] != '\0' && text_[q] != c && text_[q] != '<') q += Len(text_ + q);
-        } else {
-          for (;;) {
-            // Four bytes a round: values are mostly longer than that.
-            if (kClasses.Is(text_[q], kClassQuoteStop)) break;
-            if (kClasses.Is(text_[q + 1], kClassQuoteStop)) { q += 1; break; }
-            if (kClasses.Is(text_[q + 2], kClassQuoteStop)) { q += 2; break; }
-            if (kClasses.Is(text_[q + 3], kClassQuoteStop)) { q += 3; break; }
-            q += 4;
-          }
-          // The other quote mark belongs to the value.
-          while (text_[q] != c && text_[q] != '<' && text_[q] != '\0') {
-            ++q;
-            while (!kClasses.Is(text_[q], kClassQuoteStop)) ++q;
-          }
-        }
-        if (text_[q] == c) {
-          t.kind = kQuoted;
-          t.len = q + 1 - pos_;
-          pos_ = q + 1;
-          return t;
-        }
-        return ReadText(t);
-      }
-      case '/':
-        if (p[1] == '>') return Fixed(t, kShortClose, 2);
-        return ReadText(t);
-      case '=':
-        return Fixed(t, kEquals, 1);
-      case '>':
-        return Fixed(t, kTagClose, 1);
-      default:
-        return ReadText(t);
+  // The next token from s (moved past it); a terminator waiting on a byte the
+  // scanner has now passed is written.
+  SP_XML_INLINE Token NextToken(char*& s) {
+    Token t = ScanToken(s);
+    PassedTo(s);
+    return t;
+  }
+
+  // The scanner has read up to s: a terminator waiting before it is written.
+  SP_XML_INLINE void PassedTo(const char* s) {
+    if (zeroAt_ != nullptr && zeroAt_ < s) {
+      *zeroAt_ = '\0';
+      zeroAt_ = nullptr;
     }
   }
 
-  Token Fixed(Token t, Tok kind, std::size_t n) {
+  // A text token at s, whose first byte is of the word class; s moved past it. Only
+  // where no terminator is waiting (see ParseStartTag).
+  SP_XML_INLINE Token Word(char*& s) const { return ReadText(Token{kText, s, 0, -1, false}, s); }
+
+  SP_XML_INLINE Token ScanToken(char*& s) const {
+    char* p = s;
+    while (cls_.Is(*p, kClassWs)) ++p;
+    Token t{kEnd, p, 0, -1, false};
+    char c = *p;
+    switch (c) {
+      case '\0':
+        s = p;
+        return t;
+      case '<': {
+        int r = ClearMark(p);
+        if (r >= 0) {
+          t.kind = kClear;
+          t.clearRow = r;
+          s = p + kClearRows[r].openLen;
+          return t;
+        }
+        char n = p[1];
+        if (n == '/') return Fixed(t, kEndTagOpen, 2, s);
+        if (n == '?') return Fixed(t, kDeclOpen, 2, s);
+        return Fixed(t, kTagOpen, 1, s);
+      }
+      case '"':
+      case '\'':
+        return Quoted(t, s);
+      case '/':
+        if (p[1] == '>') return Fixed(t, kShortClose, 2, s);
+        return ReadText(t, s);
+      case '=':
+        return Fixed(t, kEquals, 1, s);
+      case '>':
+        return Fixed(t, kTagClose, 1, s);
+      default:
+        return ReadText(t, s);
+    }
+  }
+
+  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second or
+  // third byte, so at most one can match.
+  static SP_XML_INLINE int ClearMark(const char* p) {
+    int r = -1;
+    if (p[1] == '!') {
+      r = p[2] == '[' ? 0 : p[2] == 'D' || p[2] == 'd' ? 1 : p[2] == '-' ? 3 : -1;
+    } else if ((p[1] == 'p' || p[1] == 'P') && (p[2] == 'r' || p[2] == 'R')) {
+      r = 2;
+    }
+    return r >= 0 && StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen) ? r : -1;
+  }
+
+  // A quoted value at t.start (a quote mark), else the text token there.
+  SP_XML_INLINE Token Quoted(Token t, char*& s) const {
+    char* p = t.start;
+    char c = *p;
+    char* q = p + 1;
+    bool plain = true;
+    for (;;) {
+#if defined(__SSE2__)
+      // Sixteen bytes a round to the next byte that may end the value (in UTF-8
+      // mode every byte from 0x80 on; the table decides below).
+      for (;;) {
+        __m128i x = Load(q);
+        __m128i stop = _mm_or_si128(_mm_or_si128(Eq(x, '"'), Eq(x, '\'')),
+                                    _mm_or_si128(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')), Eq(x, '&')));
+        if (utf8_) stop = _mm_or_si128(stop, x);  // the high bit: bytes from 0x80 on
+        unsigned m = Bits(stop);
+        if (m != 0) {
+          q += __builtin_ctz(m);
+          break;
+        }
+        q += 16;
+      }
+      if (utf8_ && !cls_.Is(*q, kClassQuoteStop)) {
+        ++q;  // a byte from 0x80 on that starts no character
+        continue;
+      }
+#else
+      // Four bytes a round: values are mostly longer than that.
+      if (cls_.Is(q[0], kClassQuoteStop)) {
+      } else if (cls_.Is(q[1], kClassQuoteStop)) {
+        q += 1;
+      } else if (cls_.Is(q[2], kClassQuoteStop)) {
+        q += 2;
+      } else if (cls_.Is(q[3], kClassQuoteStop)) {
+        q += 3;
+      } else {
+        q += 4;
+        continue;
+      }
+#endif
+      char b = *q;
+      if (b == c || b == '<' || b == '\0') break;
+      if (cls_.Is(b, kClassLead)) {
+        // A multi-byte character may reach over an "&": let the decoder look.
+        plain = false;
+        q += CharLen(q);
+      } else {
+        plain = plain && b != '&';
+        ++q;  // "&" or the other quote mark: part of the value
+      }
+    }
+    if (*q == c) {
+      t.kind = kQuoted;
+      t.len = static_cast<std::size_t>(q + 1 - p);
+      t.plain = plain;
+      s = q + 1;
+      return t;
+    }
+    return ReadText(t, s);
+  }
+
+  static SP_XML_INLINE Token Fixed(Token t, Tok kind, std::size_t n, char*& s) {
     t.kind = kind;
     t.len = n;
-    pos_ += n;
+    s = t.start + n;
     return t;
   }
 
@@ -182,35 +327,63 @@ class Parser {
     return utf8_ && static_cast<unsigned char>(*p) >= 0xC2 ? CharLen(p) : (*p != '\0' ? 1 : 0);
   }
 
-  Token ReadText(Token t) {
-    std::size_t q = pos_;
-    if (utf8_) {
-      for (;;) {
-        char c = text_[q];
-        if (kClasses.Is(c, kClassTextStop) && (c != '/' || text_[q + 1] == '>')) break;
-        q += Len(text_ + q);
+  // A text token runs to the next byte of its stop class; never empty (the scanner
+  // comes here only on a byte that does not end one).
+  SP_XML_INLINE Token ReadText(Token t, char*& s) const {
+    char* q = t.start;
+    for (;;) {
+      // Four bytes a round, as for quoted values.
+      if (cls_.Is(q[0], kClassTextStop)) {
+      } else if (cls_.Is(q[1], kClassTextStop)) {
+        q += 1;
+      } else if (cls_.Is(q[2], kClassTextStop)) {
+        q += 2;
+      } else if (cls_.Is(q[3], kClassTextStop)) {
+        q += 3;
+      } else {
+        q += 4;
+        continue;
       }
-    } else {
-      for (;; ++q) {
-        if (!kClasses.Is(text_[q], kClassTextStop)) continue;
-        if (text_[q] != '/' || text_[q + 1] == '>') break;
+      char b = *q;
+      if (b == '/') {
+        if (q[1] == '>') break;
+        ++q;
+        continue;
       }
+      if (!cls_.Is(b, kClassLead)) break;
+      q += CharLen(q);
     }
-    if (q == pos_) q += Len(text_ + q);  // never an empty token
+    if (q == t.start) q += Len(q);
     t.kind = kText;
-    t.len = q - pos_;
-    pos_ = q;
+    t.len = static_cast<std::size_t>(q - t.start);
+    s = q;
     return t;
   }
 
-  // Decodes entities of len bytes at s into a new terminated arena string; null
-  // (error 14) on a bad entity.
-  const char* Decode(const char* s, std::size_t len) {
+  // Ends the string whose terminator goes at p: at once when the scanner (at s) has
+  // passed p, else as soon as it has (the byte at p still decides the next token).
+  void Terminate(char* p, const char* s) {
+    if (p < s) {
+      *p = '\0';
+    } else {
+      zeroAt_ = p;
+    }
+  }
+
+  // Decodes entities of len bytes at s in place (a decoded text is never longer than
+  // its source) and terminates the result; null (error 14) on a bad entity. cur is
+  // the read position.
+  const char* Decode(char* s, std::size_t len, const char* cur) {
     const void* firstAmp = std::memchr(s, '&', len);
-    if (firstAmp == nullptr) return arena_.CopyString(s, len);
-    char* out = static_cast<char*>(arena_.Alloc(len + 1));
-    std::size_t o = 0;
-    std::size_t i = 0;
+    if (firstAmp == nullptr) {
+      Terminate(s + len, cur);
+      return s;
+    }
+    char* out = s;
+    // In UTF-8 mode a character before the first '&' may reach over it, so the runs
+    // are read from the start.
+    std::size_t o = utf8_ ? 0 : static_cast<std::size_t>(static_cast<const char*>(firstAmp) - s);
+    std::size_t i = o;
     while (i < len) {
       if (s[i] != '&') {
         // A run up to the next '&' is copied whole. In UTF-8 mode a multi-byte
@@ -227,7 +400,7 @@ class Parser {
           }
           end = j < len ? j : len;
         }
-        std::memcpy(out + o, s + i, end - i);
+        std::memmove(out + o, s + i, end - i);
         o += end - i;
         i = end;
         continue;
@@ -269,167 +442,333 @@ class Parser {
         i = j + 1;
         continue;
       }
-      bool found = false;
-      for (const NamedEntity& e : kNamedEntities) {
-        if (rest >= e.len + 1 && StartsNoCase(s + i + 1, e.name, e.len)) {
-          out[o++] = e.ch;
-          i += e.len + 1;
-          found = true;
-          break;
-        }
+      // The names differ by their first two letters: one candidate to compare.
+      const NamedEntity* e = nullptr;
+      switch (s[i + 1] | 0x20) {
+        case 'a': e = (s[i + 2] | 0x20) == 'p' ? &kNamedEntities[4] : &kNamedEntities[0]; break;
+        case 'l': e = &kNamedEntities[1]; break;
+        case 'g': e = &kNamedEntities[2]; break;
+        case 'q': e = &kNamedEntities[3]; break;
+        default: return nullptr;
       }
-      if (!found) return nullptr;
+      if (rest < e->len + 1 || !StartsNoCase(s + i + 1, e->name, e->len)) return nullptr;
+      out[o++] = e->ch;
+      i += e->len + 1;
     }
-    out[o] = '\0';
+    Terminate(out + o, cur);
     return out;
   }
 
-  bool Flush(XMLItemData* node, std::size_t end) {
+  // The pending text ends at end (a "<" the scanner, now at cur, has read).
+  bool Flush(XMLItemData* node, char* end, const char* cur) {
     if (!hasPending_) return true;
     hasPending_ = false;
-    std::size_t a = pending_;
-    std::size_t b = end;
+    char* a = pending_;
+    char* b = end;
     if (drop_) {
-      while (a < b && IsWs(text_[a])) ++a;
-      while (b > a && IsWs(text_[b - 1])) --b;
+      while (a < b && cls_.Is(*a, kClassWs)) ++a;
+      while (b > a && cls_.Is(b[-1], kClassWs)) --b;
     }
     if (a == b) return true;  // an empty text block would carry nothing
-    const char* decoded = Decode(text_ + a, b - a);
+    const char* decoded = Decode(a, static_cast<std::size_t>(b - a), cur);
     if (decoded == nullptr) return false;
-    node->order.push_back(arena_, static_cast<Int32>(node->texts.size()) * 4 + kKindText);
-    node->texts.push_back(arena_, decoded);
+    order_.push(static_cast<Int32>(texts_.size() - marks_.texts) * 4 + kKindText);
+    texts_.push(decoded);
     return true;
   }
 
   // A new last child of node, from the document's arena.
-  XMLItemData* NewChild(XMLItemData* node, const char* name, std::size_t nameLen, bool declaration) {
+  XMLItemData* NewChild(XMLItemData* node, char* name, bool declaration) {
     XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
     child->doc = node->doc;  // no document merges while parsing
-    child->name = arena_.CopyString(name, nameLen);
+    child->name = name;  // its terminator is written by ParseStartTag
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
-    node->order.push_back(arena_, static_cast<Int32>(node->children.size()) * 4 + kKindChild);
-    node->children.push_back(arena_, child);
+    order_.push(static_cast<Int32>(kids_.size() - marks_.kids) * 4 + kKindChild);
+    kids_.push(child);
     return child;
   }
 
-  void StartPending() {
-    pending_ = pos_;
+  void StartPending(char* s) {
+    pending_ = s;
     hasPending_ = true;
   }
 
-  bool AddAttribute(XMLItemData* node, const char* name, std::size_t nameLen, const char* value,
-                    std::size_t valueLen, bool hasValue) {
-    XMLItemAttr attr{arena_.CopyString(name, nameLen), nullptr};
+  // plain: the value holds no "&" (nothing to decode).
+  bool AddAttribute(XMLItemData* node, char* name, std::size_t nameLen, char* value, std::size_t valueLen,
+                    bool hasValue, bool plain, const char* cur) {
+    XMLItemAttr attr{name, nullptr};
+    Terminate(name + nameLen, cur);
     if (hasValue) {
-      attr.value = Decode(value, valueLen);
-      if (attr.value == nullptr) return false;
+      if (plain) {
+        Terminate(value + valueLen, cur);
+        attr.value = value;
+      } else {
+        attr.value = Decode(value, valueLen, cur);
+        if (attr.value == nullptr) return false;
+      }
     }
-    node->attrs.push_back(arena_, attr);
+    attrs_.push(attr);
     return true;
   }
 
   // The end of the text inside an open element.
-  Result AtEnd(XMLItemData* node, bool isRoot) {
+  Result AtEnd(XMLItemData* node, bool isRoot, char* s) {
     if (!node->declaration && !isRoot) {
       error = kXmlMissingEndTag;
-      errorPos = pos_;
+      errorPos = static_cast<std::size_t>(s - text_);
     }
     hasPending_ = false;
+    pos_ = s;
     return kStop;
   }
 
-  // An element is complete; its arrays keep the capacity they grew to (trimming
-  // them costs a reallocation per element and gains little).
-  static void Complete(XMLItemData*) {}
-
-  bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node) const {
+  // Whether an end tag's name closes node (whose name is nameLen bytes long).
+  static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node,
+                             std::size_t nameLen) {
     if (!node->hasName) return false;
-    std::size_t n = std::strlen(node->name);
+    std::size_t n = nameLen;
     if (endLen < n) return false;
-    if (!StartsNoCase(endName, node->name, n)) return false;
+    std::size_t same = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a round: both names lie in the document's copy of the text, whose
+    // zero padding lets a read run past their ends.
+    while (same < n) {
+      std::uint64_t a = 0;
+      std::uint64_t b = 0;
+      std::memcpy(&a, endName + same, 8);
+      std::memcpy(&b, node->name + same, 8);
+      std::uint64_t diff = a ^ b;
+      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
+      if (diff != 0) {
+        same += static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
+        break;
+      }
+      same += 8;
+    }
+    if (same > n) same = n;
+#else
+    while (same < n && endName[same] == node->name[same]) ++same;
+#endif
+    if (same < n && !StartsNoCase(endName + same, node->name + same, n - same)) return false;
     if (endLen == n) return true;
     char c = endName[n];
     return IsWs(c) || c == '/' || c == '<' || c == '=' || c == '>';
   }
 
-  // Inside the start tag, right after the element's name.
-  Result ParseStartTag(XMLItemData* node, int depth) {
+  // Inside the start tag at s, right after the element's name; nameLen is its length.
+  // The attributes gather on the scratch stack and go to the node, in one array of
+  // their number, however the element ends.
+  Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
+    std::size_t mark = attrs_.size();
+    Result r = StartTag(node, depth, nameLen, s);
+    Take(node->attrs, attrs_, mark);
+    return r;
+  }
+
+  // No terminator waits on entry (every earlier one is before s).
+  Result StartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
-    const char* pendingName = nullptr;  // in the text
+    char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
+    // The byte after the name (white space, "<", "=", ">", "/" before ">" or the
+    // end) becomes its terminator once it has been read.
+    char* nameEnd = s;
+    // The usual shapes first, without the general token dispatch: name="value"
+    // attributes and the tag's end. Anything else goes on below with the state
+    // reached, the name's terminator left to the general scanner when it is still
+    // ahead.
     for (;;) {
-      Token t = NextToken();
-      if (t.kind == kEnd) return AtEnd(node, false);
+      while (cls_.Is(*s, kClassWs)) ++s;
+      if (cls_.Is(*s, kClassWord)) {
+        *nameEnd = '\0';  // white space came first: a word never follows the name directly
+        Token name = Word(s);
+        pendingName = name.start;
+        pendingLen = name.len;
+        state = kEq;
+        if (*s != '=') break;
+        ++s;
+        state = kValue;
+        if (*s != '"' && *s != '\'') break;
+        char* before = s;
+        Token value = Quoted(Token{kEnd, s, 0, -1, false}, s);
+        if (value.kind != kQuoted) {
+          s = before;
+          break;
+        }
+        char* v = value.start + 1;
+        std::size_t n = value.len - 2;
+        if (value.plain) {
+          pendingName[pendingLen] = '\0';
+          v[n] = '\0';
+          attrs_.push(XMLItemAttr{pendingName, v});
+        } else if (!AddAttribute(node, pendingName, pendingLen, v, n, true, false, s)) {
+          return Fail(kXmlBadEntity, s);
+        }
+        pendingLen = 0;
+        state = kName;
+        continue;
+      }
+      if (*s == '>') {
+        *nameEnd = '\0';
+        StartPending(++s);
+        return ParseContent(node, false, depth, nameLen, s);
+      }
+      if (*s == '/' && s[1] == '>') {
+        *nameEnd = '\0';
+        s += 2;
+        StartPending(s);
+        pos_ = s;
+        return kDone;
+      }
+      break;
+    }
+    Terminate(nameEnd, s);
+    for (;;) {
+      Token t = NextToken(s);
+      if (t.kind == kEnd) return AtEnd(node, false, s);
       switch (state) {
         case kName:
           if (t.kind == kText) {
-            pendingName = text_ + t.start;
+            pendingName = t.start;
             pendingLen = t.len;
             state = kEq;
           } else if (t.kind == kTagClose) {
-            StartPending();
-            return ParseContent(node, false, depth);
+            StartPending(s);
+            return ParseContent(node, false, depth, nameLen, s);
           } else if (t.kind == kShortClose) {
-            StartPending();
-            Complete(node);
+            StartPending(s);
+            pos_ = s;
             return kDone;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
         case kEq:
           if (t.kind == kText) {
-            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) return Fail(kXmlBadEntity);
-            pendingName = text_ + t.start;
+            if (!AddAttribute(node, pendingName, pendingLen, nullptr, 0, false, false, s)) {
+              return Fail(kXmlBadEntity, s);
+            }
+            pendingName = t.start;
             pendingLen = t.len;
           } else if (t.kind == kTagClose || t.kind == kShortClose) {
-            StartPending();
+            StartPending(s);
             if (node->declaration && pendingLen > 0 && pendingName[pendingLen - 1] == '?') --pendingLen;
-            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false)) {
-              return Fail(kXmlBadEntity);
+            if (pendingLen > 0 && !AddAttribute(node, pendingName, pendingLen, nullptr, 0, false, false, s)) {
+              return Fail(kXmlBadEntity, s);
             }
             if (t.kind == kShortClose) {
-              Complete(node);
+              pos_ = s;
               return kDone;
             }
-            return ParseContent(node, false, depth);
+            return ParseContent(node, false, depth, nameLen, s);
           } else if (t.kind == kEquals) {
             state = kValue;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
         case kValue:
           if (t.kind == kText || t.kind == kQuoted) {
-            const char* v = text_ + t.start;
+            char* v = t.start;
             std::size_t n = t.len;
             if (node->declaration && n > 0 && v[n - 1] == '?') --n;
             if (t.kind == kQuoted && n >= 2) {
               ++v;
               n -= 2;
             }
-            if (!AddAttribute(node, pendingName, pendingLen, v, n, true)) return Fail(kXmlBadEntity);
+            if (!AddAttribute(node, pendingName, pendingLen, v, n, true, t.kind == kQuoted && t.plain, s)) {
+              return Fail(kXmlBadEntity, s);
+            }
             pendingLen = 0;
             state = kName;
           } else {
-            return Fail(kXmlUnexpectedToken);
+            return Fail(kXmlUnexpectedToken, s);
           }
           break;
       }
     }
   }
 
-  Result ParseContent(XMLItemData* node, bool isRoot, int depth) {
+  // In single-byte mode the next "<" or the terminator: content other than tags is
+  // only pending text, and no token of it reaches past a "<".
+  static SP_XML_INLINE char* NextTagOrEnd(char* s) {
+#if defined(__SSE2__)
     for (;;) {
-      // Content tokens other than those starting with '<' are only pending text, and
-      // none of them reaches past a '<'; in single-byte mode jump to the next one.
+      __m128i x = Load(s);
+      unsigned m = Bits(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')));
+      if (m != 0) return s + __builtin_ctz(m);
+      s += 16;
+    }
+#else
+    char* lt = std::strchr(s, '<');
+    return lt != nullptr ? lt : s + std::strlen(s);
+#endif
+  }
+
+  // Past the white space at s.
+  SP_XML_INLINE char* SkipWs(char* s) const {
+#if defined(__SSE2__)
+    for (;;) {
+      __m128i x = Load(s);
+      unsigned ws = Bits(_mm_or_si128(_mm_or_si128(Eq(x, ' '), Eq(x, '\t')), _mm_or_si128(Eq(x, '\n'), Eq(x, '\r'))));
+      if (ws != 0xFFFF) return s + __builtin_ctz(~ws);
+      s += 16;
+    }
+#else
+    while (cls_.Is(*s, kClassWs)) ++s;
+    return s;
+#endif
+  }
+
+  // The content of node from s; nameLen is the length of node's name.
+  // The entries gather on the scratch stacks above the marks of the content they
+  // belong to and go to the node, each in one array of its size, however the content
+  // ends (a document missing an end tag keeps what was read).
+  Result ParseContent(XMLItemData* node, bool isRoot, int depth, std::size_t nameLen, char* s) {
+    Marks outer = marks_;
+    marks_ = Marks{kids_.size(), order_.size(), texts_.size(), clears_.size()};
+    Result r = Content(node, isRoot, depth, nameLen, s);
+    if (order_.size() > marks_.order) {
+      Take(node->children, kids_, marks_.kids);
+      Take(node->order, order_, marks_.order);
+      Take(node->texts, texts_, marks_.texts);
+      Take(node->clears, clears_, marks_.clears);
+    }
+    marks_ = outer;
+    return r;
+  }
+
+  // Moves the records above mark from the scratch stack into the empty array.
+  template <class T>
+  void Take(ArenaVec<T>& to, Scratch<T>& stack, std::size_t mark) {
+    if (stack.size() == mark) return;
+    to.Assign(arena_, stack.from(mark), stack.size() - mark);
+    stack.truncate(mark);
+  }
+
+  Result Content(XMLItemData* node, bool isRoot, int depth, std::size_t nameLen, char* s) {
+    for (;;) {
+      Token t;
       if (!utf8_) {
-        const char* lt = std::strchr(text_ + pos_, '<');
-        pos_ = lt != nullptr ? static_cast<std::size_t>(lt - text_) : pos_ + std::strlen(text_ + pos_);
+        char* from = s;
+        s = SkipWs(s);
+        if (*s != '<' && *s != '\0') {
+          s = NextTagOrEnd(s);
+        } else if (drop_ && hasPending_ && pending_ == from) {
+          hasPending_ = false;  // only white space since the last tag: nothing to store
+        }
+        if (*s == '<' && ClearMark(s) < 0) {
+          char n = s[1];
+          Token at{kEnd, s, 0, -1, false};
+          t = n == '/' ? Fixed(at, kEndTagOpen, 2, s) : n == '?' ? Fixed(at, kDeclOpen, 2, s) : Fixed(at, kTagOpen, 1, s);
+        } else {
+          t = NextToken(s);
+        }
+      } else {
+        t = NextToken(s);
       }
-      Token t = NextToken();
       switch (t.kind) {
         case kText:
         case kQuoted:
@@ -439,76 +778,92 @@ class Parser {
           break;
         case kTagOpen:
         case kDeclOpen: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          Token name = NextToken();
-          if (name.kind != kText) return Fail(kXmlTagWithoutName);
-          if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep);
-          XMLItemData* child = NewChild(node, text_ + name.start, name.len, t.kind == kDeclOpen);
-          if (ParseStartTag(child, depth + 1) == kStop) return kStop;
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
+          if (name.kind != kText) return Fail(kXmlTagWithoutName, s);
+          if (depth + 1 > XMLItem::kMaxDepth) return Fail(kXmlTooDeep, s);
+          XMLItemData* child = NewChild(node, name.start, t.kind == kDeclOpen);
+          if (ParseStartTag(child, depth + 1, name.len, s) == kStop) return kStop;
+          s = pos_;
           if (hasMismatch_) {
-            if (isRoot) return Fail(kXmlStrayEndTag);
-            if (EndNameMatches(mismatch_, mismatchLen_, node)) hasMismatch_ = false;
-            Complete(node);
+            if (isRoot) return Fail(kXmlStrayEndTag, s);
+            if (EndNameMatches(mismatch_, mismatchLen_, node, nameLen)) hasMismatch_ = false;
             return kDone;
           }
           break;
         }
         case kEndTagOpen: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          Token name = NextToken();
-          if (name.kind != kText) return Fail(kXmlBadEndTag);
-          Token close = NextToken();
-          if (close.kind != kTagClose) return Fail(kXmlBadEndTag);
-          StartPending();
-          if (!EndNameMatches(text_ + name.start, name.len, node)) {
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
+          if (name.kind != kText) return Fail(kXmlBadEndTag, s);
+          if (*s == '>') {
+            ++s;
+          } else if (NextToken(s).kind != kTagClose) {
+            return Fail(kXmlBadEndTag, s);
+          }
+          StartPending(s);
+          if (!EndNameMatches(name.start, name.len, node, nameLen)) {
             error = kXmlMissingEndTag;
-            errorPos = pos_;
-            mismatch_ = text_ + name.start;
+            errorPos = static_cast<std::size_t>(s - text_);
+            mismatch_ = name.start;
             mismatchLen_ = name.len;
             hasMismatch_ = true;
           }
-          Complete(node);
+          pos_ = s;
           return kDone;
         }
         case kClear: {
-          if (!Flush(node, t.start)) return Fail(kXmlBadEntity);
-          if (!ReadClear(node, t.clearRow)) return Fail(kXmlUnclosedSection);
-          StartPending();
+          if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          pos_ = s;
+          if (!ReadClear(node, t.clearRow)) return Fail(kXmlUnclosedSection, s);
+          s = pos_;
+          StartPending(s);
           break;
         }
         case kEnd:
-          return AtEnd(node, isRoot);
+          return AtEnd(node, isRoot, s);
       }
     }
   }
 
+  // The clear section whose open mark ends at pos_; pos_ set past its close mark.
   bool ReadClear(XMLItemData* node, int row) {
-    const char* start = text_ + pos_;
+    char* start = pos_;
     const char* close = kClearRows[row].close;
-    const char* end = nullptr;
-    const char* after = nullptr;
+    char* end = nullptr;
+    char* after = nullptr;
     // DOCTYPE: an internal subset ends at "]", white space, ">". One scan to
     // whichever of "<" and ">" comes first, so many declarations stay linear.
     if (row == 1 && start[std::strcspn(start, "<>")] == '<') {
       close = kDoctypeSubsetClose;
       end = SubsetEnd(start, after);
     } else {
-      end = std::strstr(start, close);
+      end = Find(start, close);
       if (end != nullptr) after = end + std::strlen(close);
     }
     if (end == nullptr) return false;
-    node->order.push_back(arena_, static_cast<Int32>(node->clears.size()) * 4 + kKindClear);
-    node->clears.push_back(arena_, XMLItemClear{arena_.CopyString(start, static_cast<std::size_t>(end - start)),
-                                                kClearRows[row].open, close});
-    pos_ = static_cast<std::size_t>(after - text_);
+    pos_ = after;
+    order_.push(static_cast<Int32>(clears_.size() - marks_.clears) * 4 + kKindClear);
+    clears_.push(XMLItemClear{start, kClearRows[row].open, close});
+    *end = '\0';  // before the close mark, which the scanner has passed
     return true;
+  }
+
+  // The first occurrence of mark in text, or null; marks are short and mostly found
+  // soon after their first byte.
+  static char* Find(char* text, const char* mark) {
+    std::size_t n = std::strlen(mark);
+    for (char* p = std::strchr(text, mark[0]); p != nullptr; p = std::strchr(p + 1, mark[0])) {
+      if (std::strncmp(p, mark, n) == 0) return p;
+    }
+    return nullptr;
   }
 
   // The "]" that closes an internal subset (null when there is none); `after` is set
   // past the ">" that follows it after optional white space.
-  static const char* SubsetEnd(const char* start, const char*& after) {
-    for (const char* p = std::strchr(start, ']'); p != nullptr; p = std::strchr(p + 1, ']')) {
-      const char* q = p + 1;
+  static char* SubsetEnd(char* start, char*& after) {
+    for (char* p = std::strchr(start, ']'); p != nullptr; p = std::strchr(p + 1, ']')) {
+      char* q = p + 1;
       while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
       if (*q == '>') {
         after = q + 1;
@@ -518,16 +873,29 @@ class Parser {
     return nullptr;
   }
 
-  const char* text_;
+  char* const text_;  // the document's own copy of the input
   XmlArena& arena_;
   const bool utf8_;
   const bool drop_;
-  std::size_t pos_ = 0;
-  std::size_t pending_ = 0;
+  const ClassTable& cls_;
+  char* pos_;                  // read position between elements
+  char* pending_ = nullptr;    // start of the text not yet stored
   bool hasPending_ = false;
   const char* mismatch_ = nullptr;  // the end tag's name in the text
   std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
+  char* zeroAt_ = nullptr;  // a terminator still to write
+  // Scratch stacks: the entries of every open element's content, innermost on top,
+  // and the attributes of the open start tags.
+  struct Marks {
+    std::size_t kids, order, texts, clears;
+  };
+  Marks marks_{0, 0, 0, 0};
+  Scratch<XMLItemData*> kids_;
+  Scratch<Int32> order_;
+  Scratch<const char*> texts_;
+  Scratch<XMLItemClear> clears_;
+  Scratch<XMLItemAttr> attrs_;
 };
 
 void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
@@ -563,7 +931,11 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   // about as much again as the text, and fewer blocks mean fewer allocations.
   std::size_t length = std::strlen(text);
   XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
-  Parser parser(text, ArenaOf(root.Data()));
+  XmlArena& arena = ArenaOf(root.Data());
+  char* copy = static_cast<char*>(arena.Alloc(length + kTextPadding));
+  std::memcpy(copy, text, length);
+  std::memset(copy + length, 0, kTextPadding);
+  Parser parser(copy, arena);
   parser.ParseRoot(root.Data());
   st.error = parser.error;
 

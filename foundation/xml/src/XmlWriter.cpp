@@ -1,6 +1,6 @@
-// Writing a node tree as XML text: measured first, then written into one exact
-// allocation. Compact text has no TABs or LFs; formatted text puts one element,
-// text or clear section per line, indented with TABs.
+// Writing a node tree as XML text in one pass into a growing C-heap buffer. Compact
+// text has no TABs or LFs; formatted text puts one element, text or clear section
+// per line, indented with TABs.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,49 +12,72 @@ using namespace xmldetail;
 
 namespace {
 
-// The five characters written as entities, and the terminator that ends a run.
-struct EntityTable {
+// Bytes an escaped copy stops at: the terminator, the five characters written as
+// entities and, in UTF-8 mode, the lead bytes of multi-byte characters (copied whole,
+// even when a malformed one reaches over one of the five).
+struct StopTable {
   bool set[256] = {};
-  EntityTable() {
+  explicit StopTable(bool utf8) {
     static const unsigned char kChars[] = {0, '&', '<', '>', '"', '\''};
     for (unsigned char c : kChars) set[c] = true;
+    if (utf8) {
+      for (int c = 0xC2; c <= 0xF4; ++c) set[c] = true;
+    }
   }
-  bool operator[](unsigned char c) const { return set[c]; }
+  bool operator[](char c) const { return set[static_cast<unsigned char>(c)]; }
 };
-const EntityTable kNeedsEntity;
+const StopTable kBytesStops(false);
+const StopTable kUtf8Stops(true);
 
-// Counts bytes (out null) or writes them.
+// The text written so far; throws std::bad_alloc when it cannot grow.
 class Sink {
  public:
-  explicit Sink(char* out) : out_(out) {}
+  Sink() : stops_(GlobalOptions().utf8 ? kUtf8Stops : kBytesStops) {}
+  ~Sink() { std::free(buf_); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  // Room for n more bytes.
+  void Reserve(std::size_t n) {
+    if (cap_ - len_ < n) Grow(n);
+  }
   void Put(const char* s, std::size_t n) {
-    if (out_ != nullptr) std::memcpy(out_ + len_, s, n);
+    Reserve(n);
+    std::memcpy(buf_ + len_, s, n);
     len_ += n;
   }
-  void Put(const char* s) { Put(s, std::strlen(s)); }
   void Put(char c) {
-    if (out_ != nullptr) out_[len_] = c;
-    ++len_;
+    Reserve(1);
+    buf_[len_++] = c;
+  }
+  // A terminated string, copied without measuring it first.
+  void Put(const char* s) {
+    for (;;) {
+      Reserve(kChunk);
+      char* out = buf_ + len_;
+      char* end = buf_ + cap_;
+      while (out < end && *s != '\0') *out++ = *s++;
+      len_ = static_cast<std::size_t>(out - buf_);
+      if (*s == '\0') return;
+    }
   }
   void Tabs(int n) {
     if (n <= 0) return;
-    if (out_ != nullptr) std::memset(out_ + len_, '\t', static_cast<std::size_t>(n));
+    Reserve(static_cast<std::size_t>(n));
+    std::memset(buf_ + len_, '\t', static_cast<std::size_t>(n));
     len_ += static_cast<std::size_t>(n);
   }
-  void Escaped(const char* text) {
-    const bool utf8 = GlobalOptions().utf8;
-    for (const char* p = text; *p != '\0';) {
-      if (!utf8) {
-        // Single-byte mode: copy the run up to the next character that needs an entity.
-        const char* q = p;
-        while (!kNeedsEntity[static_cast<unsigned char>(*q)]) ++q;
-        if (q != p) {
-          Put(p, static_cast<std::size_t>(q - p));
-          p = q;
-          continue;
-        }
-      }
+  void Escaped(const char* p) {
+    for (;;) {
+      // Room for a run and the longest entity after it.
+      Reserve(kChunk);
+      char* out = buf_ + len_;
+      char* end = buf_ + cap_ - kLongestEntity;
+      while (out < end && !stops_[*p]) *out++ = *p++;
+      len_ = static_cast<std::size_t>(out - buf_);
+      if (!stops_[*p]) continue;
       switch (*p) {
+        case '\0': return;
         case '&': Put("&amp;", 5); ++p; continue;
         case '<': Put("&lt;", 4); ++p; continue;
         case '>': Put("&gt;", 4); ++p; continue;
@@ -68,10 +91,34 @@ class Sink {
     }
   }
   std::size_t Length() const { return len_; }
+  // The terminated text, which the caller frees; the sink is empty afterwards.
+  char* Take() {
+    Reserve(1);
+    buf_[len_] = '\0';
+    char* out = static_cast<char*>(std::realloc(buf_, len_ + 1));  // gives back the spare room
+    if (out == nullptr) out = buf_;
+    buf_ = nullptr;
+    cap_ = len_ = 0;
+    return out;
+  }
 
  private:
-  char* out_;
+  static constexpr std::size_t kChunk = 64;
+  static constexpr std::size_t kLongestEntity = 6;
+
+  void Grow(std::size_t n) {
+    std::size_t cap = cap_ == 0 ? 1024 : cap_ * 2;
+    if (cap - len_ < n) cap = len_ + n;
+    char* buf = buf_ == nullptr ? static_cast<char*>(std::malloc(cap)) : static_cast<char*>(std::realloc(buf_, cap));
+    if (buf == nullptr) throw std::bad_alloc();
+    buf_ = buf;
+    cap_ = cap;
+  }
+
+  const StopTable& stops_;
+  char* buf_ = nullptr;
   std::size_t len_ = 0;
+  std::size_t cap_ = 0;
 };
 
 void WriteNode(Sink& s, const XMLItemData* d, int depth, bool formatted);
@@ -114,8 +161,7 @@ void WriteNode(Sink& s, const XMLItemData* d, int depth, bool formatted) {
   if (formatted) s.Tabs(depth);
   s.Put('<');
   if (d->declaration) s.Put('?');
-  std::size_t nameLen = std::strlen(d->name);
-  s.Put(d->name, nameLen);
+  s.Put(d->name);
   for (const XMLItemAttr& a : d->attrs) {
     if (*a.name == '\0') continue;
     s.Put(' ');
@@ -142,7 +188,7 @@ void WriteNode(Sink& s, const XMLItemData* d, int depth, bool formatted) {
   WriteContent(s, d, depth + 1, formatted);
   if (formatted) s.Tabs(depth);
   s.Put("</", 2);
-  s.Put(d->name, nameLen);
+  s.Put(d->name);
   s.Put('>');
   if (formatted) s.Put('\n');
 }
@@ -153,28 +199,27 @@ char* XMLItem::ToText(const XMLItem& node, bool formatted, Int32* length) {
   if (length != nullptr) *length = 0;
   if (node.IsEmpty()) return nullptr;
   bool indent = formatted && GlobalOptions().dropWhitespace;
-  Sink measure(nullptr);
-  WriteNode(measure, node.Data(), 0, indent);
-  std::size_t n = measure.Length();
-  char* out = static_cast<char*>(std::malloc(n + 1));
-  if (out == nullptr) return nullptr;
-  Sink write(out);
-  WriteNode(write, node.Data(), 0, indent);
-  out[n] = '\0';
-  if (length != nullptr) *length = static_cast<Int32>(n);
-  return out;
+  try {
+    Sink sink;
+    WriteNode(sink, node.Data(), 0, indent);
+    std::size_t n = sink.Length();
+    char* out = sink.Take();
+    if (length != nullptr) *length = static_cast<Int32>(n);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 char* XMLItem::EscapeText(const char* text) {
   if (text == nullptr) text = "";
-  Sink measure(nullptr);
-  measure.Escaped(text);
-  char* out = static_cast<char*>(std::malloc(measure.Length() + 1));
-  if (out == nullptr) return nullptr;
-  Sink write(out);
-  write.Escaped(text);
-  out[write.Length()] = '\0';
-  return out;
+  try {
+    Sink sink;
+    sink.Escaped(text);
+    return sink.Take();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 XMLItem XMLItem::DeepCopy(const XMLItem& node) {
