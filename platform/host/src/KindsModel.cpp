@@ -59,12 +59,13 @@ void ColumnLook(PlanBuilder& b) {
     b.Arc(o, r, 0.0, 1.0, 0.0, 2.0 * kPi, true, false);
     return;
   }
-  const double cs = std::cos(c.axisRotationAngle), sn = std::sin(c.axisRotationAngle);
+  const double turn = c.axisRotationAngle + c.ownRotation;
+  const double cs = std::cos(turn), sn = std::sin(turn);
   auto at = [&](double x, double y) { return API_Coord{c.origoPos.x + x * cs - y * sn, c.origoPos.y + x * sn + y * cs}; };
   b.CutArea(Quad(at(-w / 2, -d / 2), at(w / 2, -d / 2), at(w / 2, d / 2), at(-w / 2, d / 2)), fill, fillPen, true);
 }
 
-// Centred on origoPos, turned by axisRotationAngle; one body per segment, the
+// Centred on origoPos, turned by axisRotationAngle and its own rotation; one body per segment, the
 // height split evenly over the segments from the bottom, each with its section.
 // Without segment records the core's section runs the full height.
 void ColumnBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
@@ -97,7 +98,7 @@ void ColumnBodies(const Model& m, const Element& e, const std::vector<const Elem
       continue;
     }
     Body3D b = Finish(mesh, e);
-    SetFrame(b.tranmat, c.axisRotationAngle, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
+    SetFrame(b.tranmat, c.axisRotationAngle + c.ownRotation, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
     out.push_back(std::move(b));
     parts.push_back(p.guid);
   }
@@ -395,6 +396,56 @@ void ZoneLook(PlanBuilder& b) {
 
 void FreeFormLook(PlanBuilder& b) { b.Outline(1, kOrderArea); }
 
+// User edits in plan: placements mapped, directions turned; a mirrored object
+// toggles its mirror flag (its local x is negated) and turns by 2 axis + pi - angle,
+// so that its body is the mirror image of what it was.
+void ColumnTransform(Element& e, const PlanMap& map) {
+  HostColumnPart& c = e.rec.column;
+  c.origoPos = map.Point(c.origoPos);
+  c.bottomOffset += map.dz;
+  c.axisRotationAngle = ReduceAngle(map.Direction(c.axisRotationAngle + c.ownRotation) - c.ownRotation);
+}
+
+void BeamTransform(Element& e, const PlanMap& map) {
+  HostBeamPart& b = e.rec.beam;
+  b.begC = map.Point(b.begC);
+  b.endC = map.Point(b.endC);
+  b.level += map.dz;
+  if (map.mirrors) b.offset = -b.offset;
+}
+
+void ObjectTransform(Element& e, const PlanMap& map) {
+  HostObjectPart& o = e.rec.object;
+  o.pos = map.Point(o.pos);
+  o.level += map.dz;
+  if (map.mirrors) {
+    o.reflected = o.reflected != 0 ? 0 : 1;
+    o.angle = ReduceAngle(map.Direction(o.angle) + GS::Pi);
+  } else {
+    o.angle = ReduceAngle(map.Direction(o.angle));
+  }
+}
+
+void SlabTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  e.rec.slab.level += map.dz;
+}
+
+void RoofTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  HostRoofPart& r = e.rec.roof;
+  r.level += map.dz;
+  r.baseLineBeg = map.Point(r.baseLineBeg);
+  r.baseLineEnd = map.Point(r.baseLineEnd);
+  // A mirror reverses the pivot line so that the roof rises on the mirrored side.
+  if (map.mirrors) std::swap(r.baseLineBeg, r.baseLineEnd);
+}
+
+void ZoneTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  e.rec.zone.pos = map.Point(e.rec.zone.pos);
+}
+
 }  // namespace
 
 void AddModelKinds(KindTable& t) {
@@ -409,6 +460,7 @@ void AddModelKinds(KindTable& t) {
   column.bodies = ColumnBodies;
   column.box = ColumnBox;
   column.hotspots = ColumnHotspots;
+  column.transform = ColumnTransform;
 
   ElementKind& beam = t.Add(HostElemType::Beam);
   SetFields<HostBeamPart>(beam);
@@ -421,6 +473,7 @@ void AddModelKinds(KindTable& t) {
   beam.bodies = BeamBodies;
   beam.box = BeamBox;
   beam.hotspots = BeamHotspots;
+  beam.transform = BeamTransform;
 
   for (Int32 type : {HostElemType::Object, HostElemType::Lamp}) {
     ElementKind& k = t.Add(type);
@@ -434,6 +487,7 @@ void AddModelKinds(KindTable& t) {
     k.bodies = ObjectBodies;
     k.box = ObjectBox;
     k.hotspots = ObjectHotspots;
+    k.transform = ObjectTransform;
   }
 
   ElementKind& slab = t.Add(HostElemType::Slab);
@@ -445,6 +499,7 @@ void AddModelKinds(KindTable& t) {
   slab.look = SlabLook;
   slab.bodies = SlabBodies;
   slab.box = SlabBox;
+  slab.transform = SlabTransform;
 
   ElementKind& roof = t.Add(HostElemType::Roof);
   SetFields<HostRoofPart>(roof);
@@ -455,6 +510,7 @@ void AddModelKinds(KindTable& t) {
   roof.look = RoofLook;
   roof.bodies = RoofBodies;
   roof.box = RoofBox;
+  roof.transform = RoofTransform;
 
   ElementKind& zone = t.Add(HostElemType::Zone);
   SetFields<HostZonePart>(zone);
@@ -462,6 +518,7 @@ void AddModelKinds(KindTable& t) {
   zone.check = CheckZone;
   zone.plan = {"zone", 1};
   zone.look = ZoneLook;
+  zone.transform = ZoneTransform;
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);

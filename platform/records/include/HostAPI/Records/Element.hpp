@@ -162,6 +162,8 @@ SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
   F(V, double, bottomOffset, 200, Whole)                                          \
   F(V, double, coreWidth, 208, Whole)          /* informative; segments carry the section */ \
   F(V, double, coreDepth, 216, Whole)                                             \
+  F(V, UInt8, isSlanted, 224, Whole)           /* slanted: its axis leans from the vertical */ \
+  F(V, double, ownRotation, 232, Whole)        /* its own turn in plan, added to the axis rotation */ \
   F(V, double, axisRotationAngle, 240, Whole)  /* radians */                      \
   F(V, Int32, nSegments, 248, Whole)           /* segment records in the memo */
 SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
