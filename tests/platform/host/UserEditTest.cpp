@@ -232,6 +232,37 @@ TEST_F(UserEditTest, MirrorTogglesTheObjectsFlagAndReflectsPositionAndAngle) {
   EXPECT_NEAR(Get(a).rec.object.angle, 0.5, 1e-12);
 }
 
+// The plank's own look: its body after the host's mirror is the mirror image of its
+// body before, and a rotation turns it whole.
+TEST_F(UserEditTest, AMirroredOrTurnedPlankLiesWhereItsImageLies) {
+  const Int32 plank = Test().TimberPlankPart();
+  SpHost::Element e = SpHost::MakeObject(plank, {1, 2}, 0.3, 1.0, 0.1);
+  e.memo.params.clear();
+  e.memo.params = Host().Db().FindLibPart(plank)->params;
+  for (SpHost::Param& p : e.memo.params) {
+    if (p.Name() == "iEndX") p.rec.value.real = 2.5;
+    if (p.Name() == "iRotAngle") p.rec.value.real = 0.4;
+  }
+  const API_Guid g = Test().Create(e);
+  auto box = [&] {
+    API_Box3D b{};
+    EXPECT_EQ(HostDatabase_GetElementBox(&Get(g).rec.header, &b), NoError);
+    return b;
+  };
+  const API_Box3D before = box();
+  ASSERT_EQ(Host().UserMirror({g}, {0, 0}, {0, 1}), NoError);  // x -> -x
+  const API_Box3D mirrored = box();
+  EXPECT_NEAR(mirrored.xMin, -before.xMax, 1e-9);
+  EXPECT_NEAR(mirrored.xMax, -before.xMin, 1e-9);
+  EXPECT_NEAR(mirrored.yMin, before.yMin, 1e-9);
+  EXPECT_NEAR(mirrored.zMax, before.zMax, 1e-9);
+  ASSERT_EQ(Host().Undo(), NoError);
+  ASSERT_EQ(Host().UserRotate({g}, {0, 0}, GS::Pi), NoError);  // (x, y) -> (-x, -y)
+  const API_Box3D turned = box();
+  EXPECT_NEAR(turned.xMin, -before.xMax, 1e-9);
+  EXPECT_NEAR(turned.yMin, -before.yMax, 1e-9);
+}
+
 TEST_F(UserEditTest, RotationTurnsPlacementsAboutTheOrigin) {
   const API_Guid a = Object({2, 0}, 0.25);
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
