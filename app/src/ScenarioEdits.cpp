@@ -1,6 +1,7 @@
 // Scenario actions that edit what is drawn, as the user does with the host's tools:
 // move, rotate, mirror, copy by dragging or by pasting, set parameters and sizes,
-// delete. Each line is one user edit: one command, one undo step, one batch.
+// stretch (a move and a parameter edit in one), delete. Each line is one user edit: one command, one undo step, one batch.
+#include <algorithm>
 #include <cmath>
 
 #include "GSRoot/RealMath.hpp"
@@ -70,13 +71,12 @@ std::u16string Utf16Of(const std::string& utf8) {
 // "set <name> a= b= <parameter>=<value> ...": each value is read as the element's
 // own parameter is (a number, a text, or an array of numbers "1,2,3" keeping its
 // column count).
-void Set(ScenarioContext& ctx, const ScenarioLine& line) {
-  NeedArgs(line, 1);
-  const API_Guid guid = Named(ctx, line.args[0]);
+std::vector<SpHost::Param> ParamsOf(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid,
+                                    const std::vector<std::string>& skip) {
   const SpHost::Element* e = ctx.host.Db().Find(guid);
   std::vector<SpHost::Param> params;
   for (const auto& [key, value] : line.options) {
-    if (key == "a" || key == "b") continue;
+    if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
     const SpHost::Param* own = nullptr;
     for (const SpHost::Param& p : e->memo.params)
       if (p.Name() == key) own = &p;
@@ -98,8 +98,32 @@ void Set(ScenarioContext& ctx, const ScenarioLine& line) {
     }
     params.push_back(p);
   }
-  Check(ctx.host.UserSetParams(guid, params, OptionNumber(line, "a", -1.0), OptionNumber(line, "b", -1.0)),
+  return params;
+}
+
+void Set(ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1);
+  const API_Guid guid = Named(ctx, line.args[0]);
+  Check(ctx.host.UserSetParams(guid, ParamsOf(ctx, line, guid, {"a", "b"}), OptionNumber(line, "a", -1.0),
+                               OptionNumber(line, "b", -1.0)),
         "parameter edit");
+}
+
+// "stretch <name> dx= dy= [dz=] [a=] [b=] <parameter>=<value> ...": a hotspot drag
+// that moves the element and sets its parameters and sizes, one edit of two steps.
+void Stretch(ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1);
+  SpHost::EditStep move;
+  move.kind = SpHost::EditStep::Move;
+  move.guids = {Named(ctx, line.args[0])};
+  move.offset = Offset(line);
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = move.guids;
+  edit.params = ParamsOf(ctx, line, move.guids[0], {"a", "b", "dx", "dy", "dz"});
+  edit.a = OptionNumber(line, "a", -1.0);
+  edit.b = OptionNumber(line, "b", -1.0);
+  Check(ctx.host.UserEdit("Stretch", {move, edit}), "stretch");
 }
 
 }  // namespace
@@ -127,6 +151,8 @@ bool RunEditAction(ScenarioContext& ctx, const ScenarioLine& line) {
     if (!made.empty()) Remember(ctx, line, made.front());
   } else if (v == "set") {
     Set(ctx, line);
+  } else if (v == "stretch") {
+    Stretch(ctx, line);
   } else if (v == "delete") {
     KnownOptions(line, {});
     Check(ctx.host.UserDelete(NamedAll(ctx, line)), "deletion");

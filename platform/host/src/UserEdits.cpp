@@ -80,11 +80,18 @@ class EditRun {
   }
 
  private:
-  // A live element the user may change: not another member's, on a layer that allows it.
-  GSErrCode Changeable(const API_Guid& g) const {
+  // A live element the user sees (in the current database).
+  GSErrCode Live(const API_Guid& g) const {
     const Element* e = m_.Find(g);
     if (e == nullptr) return APIERR_BADID;
-    if (e->deleted) return APIERR_DELETED;
+    if (e->database != m_.CurrentElementDatabase()) return APIERR_BADDATABASE;
+    return e->deleted ? APIERR_DELETED : NoError;
+  }
+
+  // A live element the user may change: not another member's, on a layer that allows it.
+  GSErrCode Changeable(const API_Guid& g) const {
+    if (const GSErrCode err = Live(g); err != NoError) return err;
+    const Element* e = m_.Find(g);
     const GSErrCode err = h_.Reservation(g);
     return err != NoError ? err : LayerAllowsEdit(m_, e->rec.header.layer);
   }
@@ -165,9 +172,8 @@ class EditRun {
 
   GSErrCode Copy(const EditStep& s, Int32 code) {
     for (const API_Guid& g : s.guids) {
+      if (const GSErrCode err = Live(g); err != NoError) return err;
       const Element* e = m_.Find(g);
-      if (e == nullptr) return APIERR_BADID;
-      if (e->deleted) return APIERR_DELETED;
       // A window or door is copied with its wall, never on its own.
       if (IsOpening(e->Type()) && !Listed(s.guids, e->rec.opening.owner)) return APIERR_NOTSUPPORTED;
     }

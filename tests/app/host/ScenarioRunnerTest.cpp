@@ -233,7 +233,8 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
       "paste w dx=10 dy=0 as=p\n"
       "set c a=3 b=0.4\n"
       "delete p\n"
-      "expect undo 9\n"
+      "stretch c dx=0.5 a=3.5\n"
+      "expect undo 10\n"
       "expect objects 2\n"
       "expect walls 1\n");
   ASSERT_TRUE(r.status.ok) << r.status.error;
@@ -248,7 +249,8 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
   EXPECT_EQ(o->rec.object.reflected, 1);
   const SpHost::Element* c = find(6.0);
   ASSERT_NE(c, nullptr);
-  EXPECT_DOUBLE_EQ(c->rec.object.xRatio, 3.0);
+  EXPECT_DOUBLE_EQ(c->rec.object.xRatio, 3.5);
+  EXPECT_NEAR(c->rec.object.pos.x, -1.5, 1e-9);
   EXPECT_EQ(c->rec.object.reflected, 1) << "a copy is as its source was";
   for (const SpHost::Element& e : host_.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Wall) EXPECT_NEAR(e.rec.wall.endC.y, 5.0, 1e-9);
