@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
@@ -142,16 +144,25 @@ TEST_F(LibraryFilesTest, TheLogPartsAndSteelSectionsCarryTheirParameters) {
   }
   EXPECT_EQ(Find(part("5E7E0001-0000-4000-8000-000000000001"), "iInsertPoint")->rec.value.uStr, std::u16string(u"Top"));
 
-  // The older log: the log's GUID, so read on its own.
-  SpHost::LibPart older;
-  std::string error;
-  ASSERT_TRUE(SpHost::ReadLibPartFile(std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/LogWithoutMc.xml",
-                                      older, error))
-      << error;
-  EXPECT_EQ(older.Guid(), log.Guid());
-  for (const Expect& e : logCommon) EXPECT_NE(Find(older, e.name), nullptr) << e.name;
+  EXPECT_EQ(Test().LogPart(), Host().Db().FindLibPartByGuid(log.Guid()));
+  EXPECT_NE(Test().LogColumnPart(), 0);
+  for (int set = 1; set <= 4; ++set)
+    EXPECT_EQ(Host().Db().FindLibPart(Test().SteelSectionPart(set))->Guid(), GS::Guid::Parse(steel[size_t(set - 1)].first));
+  EXPECT_THROW(Test().LogPartWithoutMc(), std::logic_error) << "never beside the log";
+}
+
+// The older log, with the log's GUID, in a library without the log.
+TEST_F(LibraryFilesTest, TheOlderLogLacksTheCommonMachiningStorage) {
+  const SpHost::LibPart& older = *Host().Db().FindLibPart(Test().LogPartWithoutMc());
+  EXPECT_EQ(older.Guid(), GS::Guid::Parse("9277F2C2-B9EE-11D8-A788-000A9575B220"));
+  for (const char* name : {"machining", "machiningstr", "sal", "alkuextra", "puolitus"})
+    EXPECT_NE(Find(older, name), nullptr) << name;
   EXPECT_EQ(Find(older, "iMc"), nullptr);
   EXPECT_EQ(Find(older, "iMcStr"), nullptr);
+  // The materials file of the tests beside it.
+  std::ifstream kevra(SpTest::TestHost::TestDataPath("KevraBlocks.xml"));
+  const std::string text((std::istreambuf_iterator<char>(kevra)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<manufacturer name=\"KEVRA\"/>"), std::string::npos);
 }
 
 TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
