@@ -63,8 +63,13 @@ class EditRun {
   EditRun(HostImpl& h, Model& m, Batch& batch, std::vector<API_Guid>* created)
       : h_(h), m_(m), batch_(batch), created_(created) {}
 
-  GSErrCode Step(const EditStep& s) {
-    if (s.guids.empty()) return APIERR_BADPARS;
+  GSErrCode Step(const EditStep& given) {
+    if (given.guids.empty()) return APIERR_BADPARS;
+    // An element named twice is edited once.
+    EditStep s = given;
+    s.guids.clear();
+    for (const API_Guid& g : given.guids)
+      if (!Listed(s.guids, g)) s.guids.push_back(g);
     switch (s.kind) {
       case EditStep::Move: return Transform(s, PlanMap::Move(s.offset));
       case EditStep::Rotate: return Transform(s, PlanMap::Rotate(s.origin, s.angle));

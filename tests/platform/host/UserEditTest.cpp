@@ -74,7 +74,7 @@ constexpr Int32 kBegin = HostEvent::BatchBegin, kEnd = HostEvent::BatchEnd;
 TEST_F(UserEditTest, MoveIsOneStepAndOneBatchWithTheEarlierStateAndItsDrag) {
   const API_Guid a = Object({1, 2});
   const size_t depth = Host().UndoDepth();
-  ASSERT_EQ(Host().UserMove({a}, {0.5, -1.0, 0.25}), NoError);
+  ASSERT_EQ(Host().UserMove({a, a}, {0.5, -1.0, 0.25}), NoError) << "named twice, moved once";
   EXPECT_EQ(Host().UndoDepth(), depth + 1);
   ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Changed, kEnd}));
   const Heard& h = gHeard[1];
@@ -351,6 +351,21 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
   const SpHost::Element line = *Host().Db().Find(Test().Create(SpHost::MakeDimension({{0, 0}, {1, 0}})));
   EXPECT_EQ(Host().UserMove({line.rec.header.guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
   EXPECT_EQ(Host().UserMirror({a}, {0, 0}, {0, 0}), APIERR_BADPARS) << "a mirror needs an axis";
+  // A later step's refusal takes the earlier steps back with it.
+  SpHost::EditStep move;
+  move.kind = SpHost::EditStep::Move;
+  move.guids = {a};
+  move.offset = {1, 0, 0};
+  SpHost::EditStep copy = move;
+  copy.kind = SpHost::EditStep::Paste;
+  SpHost::EditStep wrong = move;
+  wrong.kind = SpHost::EditStep::Edit;
+  wrong.params = {SpHost::NumberParam("iNoSuch", HostParType::Length, 1)};
+  gHeard.clear();
+  EXPECT_EQ(Host().UserEdit("Stretch", {move, copy, wrong}), APIERR_BADPARS);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
+  EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Object).size(), 2u) << "no paste is left";
+  EXPECT_TRUE(gHeard.empty());
   GSErrCode inside = NoError;
   ASSERT_EQ(Host().Run("Outer", [&](SpHost::Model&) {
               inside = Host().UserMove({a}, {1, 0, 0});
