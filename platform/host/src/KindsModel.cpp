@@ -144,14 +144,29 @@ void BeamBodies(const Model& m, const Element& e, const std::vector<const Elemen
   const std::vector<HostSegmentRecord>& segs = e.memo.beamSegments;
   const double dx = bm.endC.x - bm.begC.x, dy = bm.endC.y - bm.begC.y, len = std::hypot(dx, dy);
   if (segs.empty() || len < kTiny3D) return;
-  const double step = len / double(segs.size());
+  // A slanted beam rises along its axis from begC and still ends above endC; the
+  // section turns about the axis by the profile angle.
+  const double slant = bm.isSlanted != 0 ? bm.slantAngle : 0.0;
+  const double axisLen = std::cos(slant) > 1e-6 ? len / std::cos(slant) : len;
+  const double yaw = std::atan2(dy, dx);
+  const double cz = std::cos(yaw), sz = std::sin(yaw), cy = std::cos(slant), sy = std::sin(slant);
+  const double cx = std::cos(bm.profileAngle), sx = std::sin(bm.profileAngle);
+  // Turn about z by the yaw, raise the axis by the slant, turn about the axis.
+  const double frame[3][3] = {{cz * cy, -sz * cx - cz * sy * sx, sz * sx - cz * sy * cx},
+                              {sz * cy, cz * cx - sz * sy * sx, -cz * sx - sz * sy * cx},
+                              {sy, cy * sx, cy * cx}};
+  const double step = axisLen / double(segs.size());
   for (size_t k = 0; k < segs.size(); ++k) {
     const double w = segs[k].seg.width, h = segs[k].seg.height;
-    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? len : step * double(k + 1);
+    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? axisLen : step * double(k + 1);
     MeshBuilder mesh;
     if (!AddBox(mesh, x0, x1, -w / 2, w / 2, -h, 0)) continue;
     Body3D b = Finish(mesh, e);
-    SetFrame(b.tranmat, std::atan2(dy, dx), {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level});
+    const double origin[3] = {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) b.tranmat[r][c] = frame[r][c];
+      b.tranmat[r][3] = origin[r];
+    }
     out.push_back(std::move(b));
     parts.push_back(segs[k].seg.guid);
   }
@@ -411,7 +426,10 @@ void BeamTransform(Element& e, const PlanMap& map) {
   b.begC = map.Point(b.begC);
   b.endC = map.Point(b.endC);
   b.level += map.dz;
-  if (map.mirrors) b.offset = -b.offset;
+  if (map.mirrors) {
+    b.offset = -b.offset;
+    b.profileAngle = -b.profileAngle;
+  }
 }
 
 void ObjectTransform(Element& e, const PlanMap& map) {

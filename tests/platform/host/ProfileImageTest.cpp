@@ -134,7 +134,7 @@ TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
 
   HostElementMask mask{};
   rec.column.isSlanted = 0;
-  mask.column.isSlanted = 1;
+  mask.column.isSlanted = 0xFF;
   ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
   EXPECT_EQ(Host().Db().Find(g)->rec.column.isSlanted, 0);
 
@@ -142,6 +142,41 @@ TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
   ASSERT_EQ(Host().UserRotate({g}, {0, 0}, 1.0), NoError);
   EXPECT_NEAR(Host().Db().Find(g)->rec.column.axisRotationAngle, 1.5, 1e-12);
   EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.column.ownRotation, 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// A slanted beam rises along its axis from its begin point and ends above its end
+// point; its profile angle turns the section about the axis.
+TEST_F(ProfileImageTest, TheBeamRecordCarriesItsSlantAndProfileAngleAndItsBodyFollows) {
+  SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);
+  e.rec.beam.isSlanted = 1;
+  e.rec.beam.slantAngle = std::atan(0.5);
+  const API_Guid g = Test().Create(e);
+  API_Box3D box{};
+  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
+  EXPECT_NEAR(box.zMax, 2.5 + 4 * 0.5, 1e-9) << "the top edge ends above endC";
+  EXPECT_NEAR(box.xMin, 0.0, 1e-9);
+  EXPECT_NEAR(box.yMax, 0.05, 1e-9);
+
+  HostElementRecord rec{};
+  rec.header.guid = g;
+  ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+  EXPECT_EQ(rec.beam.isSlanted, 1);
+  HostElementMask mask{};
+  rec.beam.isSlanted = 0;
+  rec.beam.profileAngle = GS::Pi / 2;  // the 0.1 x 0.2 section on its side
+  mask.beam.isSlanted = 0xFF;
+  std::memset(&mask.beam.profileAngle, 0xFF, sizeof mask.beam.profileAngle);
+  ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
+  EXPECT_EQ(Host().Db().Find(g)->rec.beam.isSlanted, 0);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam.profileAngle, GS::Pi / 2);
+  EXPECT_DOUBLE_EQ(Host().Db().Find(g)->rec.beam.slantAngle, std::atan(0.5));
+  ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
+  EXPECT_NEAR(box.zMax - box.zMin, 0.1, 1e-9);
+  EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-9);
 }
 
 }  // namespace

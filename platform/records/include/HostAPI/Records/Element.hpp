@@ -169,11 +169,14 @@ SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
 SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
 
 // Beams (3).
-#define SP_BEAM_FIELDS(F, V)            \
-  F(V, API_Coord, begC, 176, Whole)     \
-  F(V, API_Coord, endC, 192, Whole)     \
-  F(V, double, level, 208, Whole)       \
-  F(V, double, offset, 216, Whole)      \
+#define SP_BEAM_FIELDS(F, V)                                                             \
+  F(V, API_Coord, begC, 176, Whole)                                                      \
+  F(V, API_Coord, endC, 192, Whole)                                                      \
+  F(V, double, level, 208, Whole)                                                        \
+  F(V, double, offset, 216, Whole)                                                       \
+  F(V, UInt8, isSlanted, 224, Whole)    /* its axis rises from begC by slantAngle */     \
+  F(V, double, slantAngle, 232, Whole)  /* radians; counts only when slanted */          \
+  F(V, double, profileAngle, 240, Whole) /* the section's turn about the axis, radians */ \
   F(V, Int32, nSegments, 248, Whole)
 SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
 
