@@ -359,8 +359,8 @@ void RoofLook(PlanBuilder& b) {
 }
 
 // A single-plane roof plate: its bottom rises from the pivot line to the line's
-// left at the slope angle; the thickness is measured square to the plate.
-void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Polygon& outline,
+// left (right) at the slope angle; the thickness is measured square to the plate.
+void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Polygon& outline, bool right,
                std::vector<Body3D>& out) {
   const double c = std::cos(r.slopeAngle);
   if (r.thickness <= kTiny3D || c < kMinSlopeCos) return;
@@ -368,7 +368,8 @@ void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Po
   const double dx = r.baseLineEnd.x - r.baseLineBeg.x, dy = r.baseLineEnd.y - r.baseLineBeg.y;
   const double len = std::hypot(dx, dy);
   if (len > kTiny3D) {
-    const double rise = std::tan(r.slopeAngle), nx = -dy / len, ny = dx / len;
+    const double side = right ? -1.0 : 1.0;
+    const double rise = std::tan(r.slopeAngle), nx = -side * dy / len, ny = side * dx / len;
     bottom.gx = rise * nx;
     bottom.gy = rise * ny;
     bottom.z0 -= rise * (r.baseLineBeg.x * nx + r.baseLineBeg.y * ny);
@@ -384,12 +385,12 @@ void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Po
 void RoofBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>&) {
   if (e.rec.roof.roofClass != 1) {
-    PlateBody(m, e, e.rec.roof, e.memo.poly, out);
+    PlateBody(m, e, e.rec.roof, e.memo.poly, e.rec.roof.risesRight != 0, out);
     return;
   }
   std::vector<RoofPlanePart> parts;
   if (!RoofPlaneParts(e, parts)) return;
-  for (const RoofPlanePart& p : parts) PlateBody(m, e, p.rec.roof, p.outline, out);
+  for (const RoofPlanePart& p : parts) PlateBody(m, e, p.rec.roof, p.outline, false, out);
 }
 
 bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {

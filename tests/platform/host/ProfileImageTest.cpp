@@ -1,6 +1,7 @@
 // Profile attributes with a vector image: reached from a profiled column or beam
 // segment and from the attribute's definition, transformed by the host, kept by
-// the project file; the column record's slanted flag and own rotation.
+// the project file; the column record's slanted flag and own rotation, a beam's
+// slant and section turn, and the side a single-plane roof rises to.
 #include <cmath>
 #include <cstring>
 
@@ -177,6 +178,40 @@ TEST_F(ProfileImageTest, TheBeamRecordCarriesItsSlantAndProfileAngleAndItsBodyFo
   ASSERT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &box), NoError);
   EXPECT_NEAR(box.zMax - box.zMin, 0.1, 1e-9);
   EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A single-plane roof rises to the left of its pivot line, or to its right with
+// risesRight; a mirror keeps it rising on the mirrored side.
+TEST_F(ProfileImageTest, ASinglePlaneRoofRisesToTheSideItsRecordNames) {
+  const double slope = GS::Pi / 6;
+  // The outline lies 1 to 5 right of the pivot line (0, 0) -> (0, 4) ... x from 1 to 5.
+  auto roof = [&](bool right) {
+    SpHost::Element e = SpHost::MakeRoof({{1, 0}, {5, 0}, {5, 4}, {1, 4}}, {0, 0}, {0, 4}, 3.0, slope, 0.2);
+    e.rec.roof.risesRight = right ? 1 : 0;
+    return Test().Create(e);
+  };
+  auto box = [&](const API_Guid& g) {
+    API_Box3D b{};
+    EXPECT_EQ(HostDatabase_GetElementBox(&Host().Db().Find(g)->rec.header, &b), NoError);
+    return b;
+  };
+  const API_Box3D left = box(roof(false)), right = box(roof(true));
+  const double t = std::tan(slope), thick = 0.2 / std::cos(slope);
+  EXPECT_NEAR(left.zMin, 3.0 - 5 * t, 1e-9) << "falls to the right, away from the pivot line";
+  EXPECT_NEAR(left.zMax, 3.0 - 1 * t + thick, 1e-9);
+  EXPECT_NEAR(right.zMin, 3.0 + 1 * t, 1e-9) << "rises to the right";
+  EXPECT_NEAR(right.zMax, 3.0 + 5 * t + thick, 1e-9);
+
+  const API_Guid g = roof(true);
+  ASSERT_EQ(Host().UserMirror({g}, {0, 0}, {0, 1}), NoError);  // x -> -x: the outline now left of the line
+  const API_Box3D mirrored = box(g);
+  EXPECT_NEAR(mirrored.xMin, -5.0, 1e-9);
+  EXPECT_NEAR(mirrored.zMin, right.zMin, 1e-9) << "still rising away from the pivot line";
+  EXPECT_NEAR(mirrored.zMax, right.zMax, 1e-9);
 }
 
 }  // namespace

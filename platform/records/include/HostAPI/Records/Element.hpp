@@ -267,7 +267,9 @@ SP_HOST_VIEW(HostSlabPart, SP_SLAB_FIELDS);
      eighth) take the main slope */                                                              \
   F(V, double[8], edgeSlopes, 224, Whole)                                                        \
   F(V, Int32, overrideMat, 304, Whole)                                                           \
-  F(V, UInt8, overrideMatOn, 308, Bytes)
+  F(V, UInt8, overrideMatOn, 308, Bytes)                                                         \
+  /* single-plane: 0 the plate rises to the left of its pivot line (begin to end), 1 to its right */ \
+  F(V, UInt8, risesRight, 312, Whole)
 SP_HOST_VIEW(HostRoofPart, SP_ROOF_FIELDS);
 
 // Zones (17): the outline is the memo polygon.
