@@ -34,6 +34,8 @@ void AddRect(BoxAccumulator& acc, API_Coord pos, double a, double b, double angl
 
 void ColumnDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeColumn({0.0, 0.0}, 0.3, 0.3, storyHeight, m.currentStory);
+  out.rec.column.pen = 1;
+  out.rec.column.ltypeInd = 1;
 }
 
 // As a wall piece (the core's cut fill); a circular one as a filled Polygon of two
@@ -119,6 +121,8 @@ void ColumnHotspots(const Element& e, HotspotList& out) {
 
 void BeamDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeBeam({0.0, 0.0}, {0.0, 0.0}, 0.2, 0.4, storyHeight, m.currentStory);
+  out.rec.beam.pen = 1;
+  out.rec.beam.ltypeInd = 1;
 }
 
 // The outline along its reference line, an unfilled Polygon.

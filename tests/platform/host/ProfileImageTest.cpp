@@ -139,6 +139,15 @@ TEST_F(ProfileImageTest, TheColumnRecordCarriesItsSlantAndOwnRotation) {
   ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
   EXPECT_EQ(Host().Db().Find(g)->rec.column.isSlanted, 0);
 
+  // The tools' columns and beams draw with the first pen and line type.
+  for (Int32 type : {HostElemType::Column, HostElemType::Beam}) {
+    HostElementRecord tool{};
+    tool.header.typeID = type;
+    ASSERT_EQ(HostElementGetDefaults(&tool, nullptr), NoError);
+    EXPECT_EQ(type == HostElemType::Column ? tool.column.pen : tool.beam.pen, 1) << type;
+    EXPECT_EQ(type == HostElemType::Column ? tool.column.ltypeInd : tool.beam.ltypeInd, 1) << type;
+  }
+
   // A user's turn turns the column as a whole: its own rotation stays its own.
   ASSERT_EQ(Host().UserRotate({g}, {0, 0}, 1.0), NoError);
   EXPECT_NEAR(Host().Db().Find(g)->rec.column.axisRotationAngle, 1.5, 1e-12);

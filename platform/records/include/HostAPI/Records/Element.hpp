@@ -157,6 +157,8 @@ SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
 
 // Columns (2).
 #define SP_COLUMN_FIELDS(F, V)                                                    \
+  F(V, Int16, pen, 112, Whole)                                                    \
+  F(V, Int32, ltypeInd, 116, Whole)                                               \
   F(V, API_Coord, origoPos, 176, Whole)                                           \
   F(V, double, height, 192, Whole)                                                \
   F(V, double, bottomOffset, 200, Whole)                                          \
@@ -170,6 +172,8 @@ SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
 
 // Beams (3).
 #define SP_BEAM_FIELDS(F, V)                                                             \
+  F(V, Int16, pen, 112, Whole)                                                           \
+  F(V, Int32, ltypeInd, 116, Whole)                                                      \
   F(V, API_Coord, begC, 176, Whole)                                                      \
   F(V, API_Coord, endC, 192, Whole)                                                      \
   F(V, double, level, 208, Whole)                                                        \
