@@ -58,6 +58,8 @@ void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& gu
 bool RunModelAction(ScenarioContext& ctx, const ScenarioLine& line);
 bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line);
 bool RunKeyAction(ScenarioContext& ctx, const ScenarioLine& line);
+// The user's edits of what is drawn (ScenarioEdits.cpp).
+bool RunEditAction(ScenarioContext& ctx, const ScenarioLine& line);
 // ": open palettes \"<title>\", ..." or empty when none is open.
 std::string OpenPalettesText();
 

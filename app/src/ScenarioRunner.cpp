@@ -271,7 +271,8 @@ void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
 
 void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   const std::string& v = line.verb;
-  if (RunModelAction(ctx, line) || RunDialogAction(ctx, line) || RunKeyAction(ctx, line)) return;
+  if (RunModelAction(ctx, line) || RunEditAction(ctx, line) || RunDialogAction(ctx, line) || RunKeyAction(ctx, line))
+    return;
   if (v == "select") {
     Select(ctx, line);
   } else if (v == "undo" || v == "redo") {

@@ -58,6 +58,13 @@ GSErrCode BringToFront(HostImpl& h, const API_Guid* guids, Int32 count);
 // APIERR_DELETED for a deleted one, which is still returned). ApiElements.cpp.
 const Element* Lookup(HostImpl& h, const API_Guid& guid, GSErrCode& err);
 
+// The image of a profile attribute in host memory (ApiAttributes.cpp); APIERR_MEMFULL
+// when it cannot be given, both handles null then.
+GSErrCode ProfileImageToHost(const Attribute& profile, GSHandle& items, GSHandle& points);
+// The image of a segment's profile attribute when the segment is profiled; null
+// handles for others.
+GSErrCode SegmentProfileImage(const Model& m, const HostSegmentRecord& segment, HostProfileImage& out);
+
 // A handle holding a copy of `bytes`; null on memory failure.
 GSHandle HandleOf(const void* bytes, size_t size);
 template <class T>

@@ -149,6 +149,39 @@ GSErrCode Impl_HostAttributeGetDefinition(AddOn& a, Int32 typeID, Int32 index, H
     def->skins = HandleOfVector(skins);
     if (def->skins == nullptr) return APIERR_MEMFULL;
   }
+  if (typeID == HostAttrType::Profile) return ProfileImageToHost(*found, def->items, def->points);
+  return NoError;
+}
+
+GSErrCode ProfileImageToHost(const Attribute& profile, GSHandle& items, GSHandle& points) {
+  items = points = nullptr;
+  if (profile.imageItems.empty()) return NoError;
+  items = HandleOfVector(profile.imageItems);
+  points = HandleOfVector(profile.imagePoints);
+  if (items != nullptr && (points != nullptr || profile.imagePoints.empty())) return NoError;
+  BMKillHandle(&items);
+  BMKillHandle(&points);
+  return APIERR_MEMFULL;
+}
+
+GSErrCode SegmentProfileImage(const Model& m, const HostSegmentRecord& segment, HostProfileImage& out) {
+  out = HostProfileImage{};
+  if (segment.seg.sectionKind != 1) return NoError;
+  const Attribute* profile = m.FindAttribute(HostAttrType::Profile, segment.seg.profileAttr);
+  return profile != nullptr ? ProfileImageToHost(*profile, out.items, out.points) : NoError;
+}
+
+GSErrCode Impl_HostProfileImageTransform(AddOn&, HostProfileImage* image, const HostTransform2D* transform) {
+  if (image == nullptr || transform == nullptr) return APIERR_BADPARS;
+  if (image->points == nullptr) return NoError;
+  const GSSize size = BMGetHandleSize(image->points);
+  if (size < 0 || size % GSSize(sizeof(API_Coord)) != 0) return APIERR_BADPARS;
+  API_Coord* p = reinterpret_cast<API_Coord*>(*image->points);
+  const double* m = transform->m;
+  for (GSSize i = 0; i < size / GSSize(sizeof(API_Coord)); ++i) {
+    const API_Coord q = p[i];
+    p[i] = {m[0] * q.x + m[1] * q.y + m[2], m[3] * q.x + m[4] * q.y + m[5]};
+  }
   return NoError;
 }
 

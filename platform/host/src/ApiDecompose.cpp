@@ -103,6 +103,7 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
     r.baseLineEnd = end;
     r.levelCount = 0;
     r.mainSlope = 0.0;
+    r.risesRight = 0;  // each plane rises inward, to the left of its counter-clockwise edge
     std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
     part.outline = Polygon::FromContours({{beg, end, centre}});
     parts.push_back(std::move(part));

@@ -247,6 +247,18 @@ GSErrCode Impl_HostElementGetMemo(AddOn& a, const API_Guid* guid, HostElementMem
   // deletion read what the element held. Elements undo took away have none.
   GSErrCode err = NoError;
   const Element* e = Lookup(*a.host, *guid, err);
+  if (e == nullptr && err == APIERR_BADID) {
+    // A column's or beam's segment has no memo of its own but the image of its profile.
+    size_t index = 0;
+    const Element* owner = FindSegmentOwner(a.host->model, *guid, index);
+    if (owner == nullptr) return err;
+    if (owner->database != a.host->model.CurrentElementDatabase()) return APIERR_BADDATABASE;
+    if ((mask & HostMemoMask::CustomProfile) != 0) {
+      const GSErrCode imageErr = SegmentProfileImage(a.host->model, (*SegmentsOf(*owner))[index], memo->customProfile);
+      if (imageErr != NoError) return imageErr;
+    }
+    return owner->deleted ? APIERR_DELETED : NoError;
+  }
   if (e == nullptr) return err;
   return MemoToHost(e->memo, mask, *memo);
 }

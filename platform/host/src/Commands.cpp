@@ -11,6 +11,7 @@
 // all.
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "HostImpl.hpp"
 
@@ -52,6 +53,8 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     }
     return err;
   }
+  // A user edit's batch, taken now: commands run while it is delivered have their own.
+  Batch* user = std::exchange(userBatch_, nullptr);
   changed_ = false;
   model.Begin();
   ++depth_;
@@ -64,11 +67,27 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
     return err;
   }
   Model::Step before = model.Commit();
-  Batch batch = Changes(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
+  Batch batch;
+  if (user != nullptr) {
+    // A user edit names its events itself, step by step; each reports the element as it is now.
+    batch = std::move(*user);
+    for (PendingEvent& ev : batch.events)
+      if (const Element* e = model.Find(ev.head.guid)) ev.head = e->rec.header;
+    batch.selectionChanged = before.view.selection != model.selection;
+  } else {
+    batch = Changes(before, HostEvent::New, HostEvent::Changed, HostEvent::Deleted);
+  }
   if (changed_ || counts) history.Record(name, std::move(before));
   changed_ = false;
   Deliver(batch);
   return NoError;
+}
+
+GSErrCode HostImpl::RunUserEdit(const std::string& name, const std::function<GSErrCode(Model&, Batch&)>& fn) {
+  if (depth_ > 0) return APIERR_REFUSEDCMD;
+  Batch batch;
+  userBatch_ = &batch;
+  return Run(name, [&](Model& m) { return fn(m, batch); }, true);
 }
 
 GSErrCode HostImpl::Modify(const char* name, const std::function<GSErrCode(Model&)>& fn) {

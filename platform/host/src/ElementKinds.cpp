@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "GSRoot/RealMath.hpp"
+
 namespace SpHost {
 
 ElementKind& KindTable::Add(Int32 type) {
@@ -47,6 +49,48 @@ WallFootprint FootprintOf(const HostWallPart& w) {
   f.far0 = side * (w.offset + t0);
   f.far1 = side * (w.offset + t1);
   return f;
+}
+
+
+// --- user edits in plan ----------------------------------------------------------
+
+PlanMap PlanMap::Move(const API_Coord3D& offset) {
+  PlanMap m;
+  m.t = {offset.x, offset.y};
+  m.dz = offset.z;
+  return m;
+}
+
+PlanMap PlanMap::Rotate(const API_Coord& origin, double angle) {
+  PlanMap m;
+  const double c = std::cos(angle), s = std::sin(angle);
+  m.xx = c, m.xy = -s, m.yx = s, m.yy = c;
+  m.t = {origin.x - (c * origin.x - s * origin.y), origin.y - (s * origin.x + c * origin.y)};
+  m.turn = angle;
+  return m;
+}
+
+PlanMap PlanMap::Mirror(const API_Coord& origin, const API_Coord& direction) {
+  PlanMap m;
+  m.mirrors = true;
+  m.axis = std::atan2(direction.y, direction.x);
+  const double c = std::cos(2.0 * m.axis), s = std::sin(2.0 * m.axis);
+  m.xx = c, m.xy = s, m.yx = s, m.yy = -c;
+  m.t = {origin.x - (c * origin.x + s * origin.y), origin.y - (s * origin.x - c * origin.y)};
+  return m;
+}
+
+void MapPolygon(Polygon& poly, const PlanMap& map) {
+  for (size_t i = 1; i < poly.coords.size(); ++i) poly.coords[i] = map.Point(poly.coords[i]);
+  if (map.mirrors)
+    for (HostPolyArc& a : poly.parcs) a.arcAngle = -a.arcAngle;
+}
+
+double ReduceAngle(double a) {
+  a = std::fmod(a, 2.0 * GS::Pi);
+  if (a < 0.0) a += 2.0 * GS::Pi;
+  if (a >= 2.0 * GS::Pi) a = 0.0;
+  return a;
 }
 
 }  // namespace SpHost

@@ -26,6 +26,28 @@
 
 namespace SpHost {
 
+// A user's move, rotation or mirror in plan (Host::UserEdit): p -> R p + t, R a
+// rotation or a reflection, and a lift dz. Directions map with R alone; an angle
+// of direction a maps to a + turn, or to 2 axis - a under a reflection.
+struct PlanMap {
+  double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0;  // R by rows
+  API_Coord t{};
+  double dz = 0.0;
+  bool mirrors = false;
+  double turn = 0.0;  // rotation: its angle
+  double axis = 0.0;  // mirror: the axis's direction angle
+
+  static PlanMap Move(const API_Coord3D& offset);
+  static PlanMap Rotate(const API_Coord& origin, double angle);
+  static PlanMap Mirror(const API_Coord& origin, const API_Coord& direction);
+  API_Coord Point(const API_Coord& p) const { return {xx * p.x + xy * p.y + t.x, yx * p.x + yy * p.y + t.y}; }
+  double Direction(double a) const { return mirrors ? 2.0 * axis - a : a + turn; }
+};
+// Maps a memo polygon; a reflection reverses the sweep of its arcs.
+void MapPolygon(Polygon& poly, const PlanMap& map);
+// An angle reduced into [0, 2 pi).
+double ReduceAngle(double a);
+
 struct ElementKind {
   Int32 type = 0;
 
@@ -59,6 +81,9 @@ struct ElementKind {
   bool (*box)(const Model& m, const Element& e, double z, BoxAccumulator& acc) = nullptr;
   // Its hotspots; the outline's vertices when null.
   void (*hotspots)(const Element& e, HotspotList& out) = nullptr;
+  // A user's move, rotation or mirror of it (the placement mapped, a mirrored
+  // object's flag toggled); null: the kind cannot be edited that way.
+  void (*transform)(Element& e, const PlanMap& map) = nullptr;
 };
 
 // Sets a kind's record fields from its view.

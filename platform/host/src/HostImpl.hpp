@@ -128,6 +128,9 @@ struct PendingEvent {
 struct Batch {
   std::vector<PendingEvent> events;
   bool selectionChanged = false;
+  // A user edit's transformation (HostNotifyGetBatchRecord), answered while this batch is delivered.
+  bool hasEdit = false;
+  HostEditTransformation edit{};
 };
 
 struct UndoStep {
@@ -197,6 +200,10 @@ class HostImpl {
   // A selection-only change: never an undo step; delivers the selection change.
   GSErrCode Select(const std::function<GSErrCode(Model&)>& fn);
   bool InCommand() const { return depth_ > 0; }
+  // A user edit (UserEdits.cpp): runs fn as one command whose batch is the one fn
+  // fills (an event per element and step, the earlier state in each) instead of the
+  // journal's; refused inside a command.
+  GSErrCode RunUserEdit(const std::string& name, const std::function<GSErrCode(Model&, Batch&)>& fn);
   GSErrCode Undo();
   GSErrCode Redo();
   History history;
@@ -210,6 +217,9 @@ class HostImpl {
   // The previous state of the element whose event is being delivered; null outside a delivery.
   const Element* CurrentPrevious() const { return prevStack_.empty() ? nullptr : prevStack_.back(); }
   bool Delivering() const { return !prevStack_.empty(); }
+  // The transformation of the user edit whose batch is being delivered; null outside
+  // one and while a batch of another command is delivered inside it.
+  const HostEditTransformation* CurrentEdit() const { return editStack_.empty() ? nullptr : editStack_.back(); }
   API_Guid clicked{};  // the element a user click selected, for the next selection change
 
   // --- teamwork ------------------------------------------------------------------
@@ -264,11 +274,13 @@ class HostImpl {
   Batch Changes(const Model::Step& before, Int32 newCode, Int32 changedCode, Int32 deletedCode) const;
   void Deliver(const Batch& batch);
   GSErrCode StepHistory(bool undo, Int32 newCode, Int32 changedCode, Int32 deletedCode);
-  void DeliverElementBatch(const std::vector<PendingEvent>& events);
+  void DeliverElementBatch(const Batch& batch);
   void DeliverSelectionChange();
   int depth_ = 0;
   bool changed_ = false;
   std::vector<const Element*> prevStack_;
+  std::vector<const HostEditTransformation*> editStack_;
+  Batch* userBatch_ = nullptr;  // the batch of the user edit in progress
 };
 
 // Services wired to the system stand-in (SystemServices.cpp).

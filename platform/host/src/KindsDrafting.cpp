@@ -237,6 +237,37 @@ bool DrawingBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
   return true;
 }
 
+// User edits in plan: points and outlines mapped, directions turned.
+void LineTransform(Element& e, const PlanMap& map) {
+  e.rec.line.begC = map.Point(e.rec.line.begC);
+  e.rec.line.endC = map.Point(e.rec.line.endC);
+}
+
+// A mirrored arc runs the other way: from -end to -beg about its mirrored main axis.
+void ArcTransform(Element& e, const PlanMap& map) {
+  HostArcPart& a = e.rec.arc;
+  a.origC = map.Point(a.origC);
+  a.mainAxisDir = map.Direction(a.mainAxisDir);
+  if (map.mirrors) {
+    const double beg = a.begAng;
+    a.begAng = -a.endAng;
+    a.endAng = -beg;
+  }
+}
+
+void TextTransform(Element& e, const PlanMap& map) {
+  e.rec.text.loc = map.Point(e.rec.text.loc);
+  // Text stays readable: a mirror moves it, it does not write it backwards.
+  if (!map.mirrors) e.rec.text.angle = ReduceAngle(map.Direction(e.rec.text.angle));
+}
+
+void OutlineTransform(Element& e, const PlanMap& map) { MapPolygon(e.memo.poly, map); }
+
+void HotspotTransform(Element& e, const PlanMap& map) {
+  e.rec.hotspot.pos = map.Point(e.rec.hotspot.pos);
+  e.rec.hotspot.height += map.dz;
+}
+
 }  // namespace
 
 void AddDraftingKinds(KindTable& t) {
@@ -247,6 +278,7 @@ void AddDraftingKinds(KindTable& t) {
   line.look = LineLook;
   line.box = LineBox;
   line.hotspots = LineHotspots;
+  line.transform = LineTransform;
 
   for (Int32 type : {HostElemType::Arc, HostElemType::Circle}) {
     ElementKind& k = t.Add(type);
@@ -257,6 +289,7 @@ void AddDraftingKinds(KindTable& t) {
     k.look = ArcLook;
     k.box = ArcBox;
     k.hotspots = ArcHotspots;
+    k.transform = ArcTransform;
   }
 
   ElementKind& text = t.Add(HostElemType::Text);
@@ -267,6 +300,7 @@ void AddDraftingKinds(KindTable& t) {
   text.look = TextLook;
   text.box = TextBox;
   text.hotspots = TextHotspots;
+  text.transform = TextTransform;
 
   ElementKind& label = t.Add(HostElemType::Label);
   SetFields<HostLabelPart>(label);
@@ -275,6 +309,7 @@ void AddDraftingKinds(KindTable& t) {
   label.look = LabelLook;
   label.box = TextBox;
   label.hotspots = TextHotspots;
+  label.transform = TextTransform;
 
   ElementKind& hatch = t.Add(HostElemType::Hatch);
   SetFields<HostHatchPart>(hatch);
@@ -282,6 +317,7 @@ void AddDraftingKinds(KindTable& t) {
   hatch.drawingContent = true;
   hatch.plan = {"fill", 0};
   hatch.look = HatchLook;
+  hatch.transform = OutlineTransform;
 
   ElementKind& polyLine = t.Add(HostElemType::PolyLine);
   SetFields<HostPolyLinePart>(polyLine);
@@ -289,6 +325,7 @@ void AddDraftingKinds(KindTable& t) {
   polyLine.plan = {"polyline", 6};
   polyLine.look = PolyLineLook;
   polyLine.hotspots = PolyLineHotspots;
+  polyLine.transform = OutlineTransform;
 
   ElementKind& dimension = t.Add(HostElemType::Dimension);
   SetFields<HostDimensionPart>(dimension);
@@ -304,6 +341,7 @@ void AddDraftingKinds(KindTable& t) {
   hotspot.look = HotspotLook;
   hotspot.box = HotspotBox;
   hotspot.hotspots = HotspotHotspots;
+  hotspot.transform = HotspotTransform;
 
   ElementKind& drawing = t.Add(HostElemType::Drawing);
   SetFields<HostDrawingPart>(drawing);

@@ -34,6 +34,8 @@ void AddRect(BoxAccumulator& acc, API_Coord pos, double a, double b, double angl
 
 void ColumnDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeColumn({0.0, 0.0}, 0.3, 0.3, storyHeight, m.currentStory);
+  out.rec.column.pen = 1;
+  out.rec.column.ltypeInd = 1;
 }
 
 // As a wall piece (the core's cut fill); a circular one as a filled Polygon of two
@@ -59,12 +61,13 @@ void ColumnLook(PlanBuilder& b) {
     b.Arc(o, r, 0.0, 1.0, 0.0, 2.0 * kPi, true, false);
     return;
   }
-  const double cs = std::cos(c.axisRotationAngle), sn = std::sin(c.axisRotationAngle);
+  const double turn = c.axisRotationAngle + c.ownRotation;
+  const double cs = std::cos(turn), sn = std::sin(turn);
   auto at = [&](double x, double y) { return API_Coord{c.origoPos.x + x * cs - y * sn, c.origoPos.y + x * sn + y * cs}; };
   b.CutArea(Quad(at(-w / 2, -d / 2), at(w / 2, -d / 2), at(w / 2, d / 2), at(-w / 2, d / 2)), fill, fillPen, true);
 }
 
-// Centred on origoPos, turned by axisRotationAngle; one body per segment, the
+// Centred on origoPos, turned by axisRotationAngle and its own rotation; one body per segment, the
 // height split evenly over the segments from the bottom, each with its section.
 // Without segment records the core's section runs the full height.
 void ColumnBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
@@ -97,7 +100,7 @@ void ColumnBodies(const Model& m, const Element& e, const std::vector<const Elem
       continue;
     }
     Body3D b = Finish(mesh, e);
-    SetFrame(b.tranmat, c.axisRotationAngle, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
+    SetFrame(b.tranmat, c.axisRotationAngle + c.ownRotation, {c.origoPos.x, c.origoPos.y, StoryLevel(m, e) + c.bottomOffset});
     out.push_back(std::move(b));
     parts.push_back(p.guid);
   }
@@ -118,6 +121,8 @@ void ColumnHotspots(const Element& e, HotspotList& out) {
 
 void BeamDefaults(const Model& m, double storyHeight, Element& out) {
   out = MakeBeam({0.0, 0.0}, {0.0, 0.0}, 0.2, 0.4, storyHeight, m.currentStory);
+  out.rec.beam.pen = 1;
+  out.rec.beam.ltypeInd = 1;
 }
 
 // The outline along its reference line, an unfilled Polygon.
@@ -143,14 +148,29 @@ void BeamBodies(const Model& m, const Element& e, const std::vector<const Elemen
   const std::vector<HostSegmentRecord>& segs = e.memo.beamSegments;
   const double dx = bm.endC.x - bm.begC.x, dy = bm.endC.y - bm.begC.y, len = std::hypot(dx, dy);
   if (segs.empty() || len < kTiny3D) return;
-  const double step = len / double(segs.size());
+  // A slanted beam rises along its axis from begC and still ends above endC; the
+  // section turns about the axis by the profile angle.
+  const double slant = bm.isSlanted != 0 ? bm.slantAngle : 0.0;
+  const double axisLen = std::cos(slant) > 1e-6 ? len / std::cos(slant) : len;
+  const double yaw = std::atan2(dy, dx);
+  const double cz = std::cos(yaw), sz = std::sin(yaw), cy = std::cos(slant), sy = std::sin(slant);
+  const double cx = std::cos(bm.profileAngle), sx = std::sin(bm.profileAngle);
+  // Turn about z by the yaw, raise the axis by the slant, turn about the axis.
+  const double frame[3][3] = {{cz * cy, -sz * cx - cz * sy * sx, sz * sx - cz * sy * cx},
+                              {sz * cy, cz * cx - sz * sy * sx, -cz * sx - sz * sy * cx},
+                              {sy, cy * sx, cy * cx}};
+  const double step = axisLen / double(segs.size());
   for (size_t k = 0; k < segs.size(); ++k) {
     const double w = segs[k].seg.width, h = segs[k].seg.height;
-    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? len : step * double(k + 1);
+    const double x0 = step * double(k), x1 = k + 1 == segs.size() ? axisLen : step * double(k + 1);
     MeshBuilder mesh;
     if (!AddBox(mesh, x0, x1, -w / 2, w / 2, -h, 0)) continue;
     Body3D b = Finish(mesh, e);
-    SetFrame(b.tranmat, std::atan2(dy, dx), {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level});
+    const double origin[3] = {bm.begC.x, bm.begC.y, StoryLevel(m, e) + bm.level};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) b.tranmat[r][c] = frame[r][c];
+      b.tranmat[r][3] = origin[r];
+    }
     out.push_back(std::move(b));
     parts.push_back(segs[k].seg.guid);
   }
@@ -343,8 +363,8 @@ void RoofLook(PlanBuilder& b) {
 }
 
 // A single-plane roof plate: its bottom rises from the pivot line to the line's
-// left at the slope angle; the thickness is measured square to the plate.
-void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Polygon& outline,
+// left (right) at the slope angle; the thickness is measured square to the plate.
+void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Polygon& outline, bool right,
                std::vector<Body3D>& out) {
   const double c = std::cos(r.slopeAngle);
   if (r.thickness <= kTiny3D || c < kMinSlopeCos) return;
@@ -352,7 +372,8 @@ void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Po
   const double dx = r.baseLineEnd.x - r.baseLineBeg.x, dy = r.baseLineEnd.y - r.baseLineBeg.y;
   const double len = std::hypot(dx, dy);
   if (len > kTiny3D) {
-    const double rise = std::tan(r.slopeAngle), nx = -dy / len, ny = dx / len;
+    const double side = right ? -1.0 : 1.0;
+    const double rise = std::tan(r.slopeAngle), nx = -side * dy / len, ny = side * dx / len;
     bottom.gx = rise * nx;
     bottom.gy = rise * ny;
     bottom.z0 -= rise * (r.baseLineBeg.x * nx + r.baseLineBeg.y * ny);
@@ -368,12 +389,12 @@ void PlateBody(const Model& m, const Element& e, const HostRoofPart& r, const Po
 void RoofBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                 std::vector<API_Guid>&) {
   if (e.rec.roof.roofClass != 1) {
-    PlateBody(m, e, e.rec.roof, e.memo.poly, out);
+    PlateBody(m, e, e.rec.roof, e.memo.poly, e.rec.roof.risesRight != 0, out);
     return;
   }
   std::vector<RoofPlanePart> parts;
   if (!RoofPlaneParts(e, parts)) return;
-  for (const RoofPlanePart& p : parts) PlateBody(m, e, p.rec.roof, p.outline, out);
+  for (const RoofPlanePart& p : parts) PlateBody(m, e, p.rec.roof, p.outline, false, out);
 }
 
 bool RoofBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
@@ -395,6 +416,59 @@ void ZoneLook(PlanBuilder& b) {
 
 void FreeFormLook(PlanBuilder& b) { b.Outline(1, kOrderArea); }
 
+// User edits in plan: placements mapped, directions turned; a mirrored object
+// toggles its mirror flag (its local x is negated) and turns by 2 axis + pi - angle,
+// so that its body is the mirror image of what it was.
+void ColumnTransform(Element& e, const PlanMap& map) {
+  HostColumnPart& c = e.rec.column;
+  c.origoPos = map.Point(c.origoPos);
+  c.bottomOffset += map.dz;
+  c.axisRotationAngle = ReduceAngle(map.Direction(c.axisRotationAngle + c.ownRotation) - c.ownRotation);
+}
+
+void BeamTransform(Element& e, const PlanMap& map) {
+  HostBeamPart& b = e.rec.beam;
+  b.begC = map.Point(b.begC);
+  b.endC = map.Point(b.endC);
+  b.level += map.dz;
+  if (map.mirrors) {
+    b.offset = -b.offset;
+    b.profileAngle = -b.profileAngle;
+  }
+}
+
+void ObjectTransform(Element& e, const PlanMap& map) {
+  HostObjectPart& o = e.rec.object;
+  o.pos = map.Point(o.pos);
+  o.level += map.dz;
+  if (map.mirrors) {
+    o.reflected = o.reflected != 0 ? 0 : 1;
+    o.angle = ReduceAngle(map.Direction(o.angle) + GS::Pi);
+  } else {
+    o.angle = ReduceAngle(map.Direction(o.angle));
+  }
+}
+
+void SlabTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  e.rec.slab.level += map.dz;
+}
+
+void RoofTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  HostRoofPart& r = e.rec.roof;
+  r.level += map.dz;
+  r.baseLineBeg = map.Point(r.baseLineBeg);
+  r.baseLineEnd = map.Point(r.baseLineEnd);
+  // A mirror reverses the pivot line so that the roof rises on the mirrored side.
+  if (map.mirrors) std::swap(r.baseLineBeg, r.baseLineEnd);
+}
+
+void ZoneTransform(Element& e, const PlanMap& map) {
+  MapPolygon(e.memo.poly, map);
+  e.rec.zone.pos = map.Point(e.rec.zone.pos);
+}
+
 }  // namespace
 
 void AddModelKinds(KindTable& t) {
@@ -409,6 +483,7 @@ void AddModelKinds(KindTable& t) {
   column.bodies = ColumnBodies;
   column.box = ColumnBox;
   column.hotspots = ColumnHotspots;
+  column.transform = ColumnTransform;
 
   ElementKind& beam = t.Add(HostElemType::Beam);
   SetFields<HostBeamPart>(beam);
@@ -421,6 +496,7 @@ void AddModelKinds(KindTable& t) {
   beam.bodies = BeamBodies;
   beam.box = BeamBox;
   beam.hotspots = BeamHotspots;
+  beam.transform = BeamTransform;
 
   for (Int32 type : {HostElemType::Object, HostElemType::Lamp}) {
     ElementKind& k = t.Add(type);
@@ -434,6 +510,7 @@ void AddModelKinds(KindTable& t) {
     k.bodies = ObjectBodies;
     k.box = ObjectBox;
     k.hotspots = ObjectHotspots;
+    k.transform = ObjectTransform;
   }
 
   ElementKind& slab = t.Add(HostElemType::Slab);
@@ -445,6 +522,7 @@ void AddModelKinds(KindTable& t) {
   slab.look = SlabLook;
   slab.bodies = SlabBodies;
   slab.box = SlabBox;
+  slab.transform = SlabTransform;
 
   ElementKind& roof = t.Add(HostElemType::Roof);
   SetFields<HostRoofPart>(roof);
@@ -455,6 +533,7 @@ void AddModelKinds(KindTable& t) {
   roof.look = RoofLook;
   roof.bodies = RoofBodies;
   roof.box = RoofBox;
+  roof.transform = RoofTransform;
 
   ElementKind& zone = t.Add(HostElemType::Zone);
   SetFields<HostZonePart>(zone);
@@ -462,6 +541,7 @@ void AddModelKinds(KindTable& t) {
   zone.check = CheckZone;
   zone.plan = {"zone", 1};
   zone.look = ZoneLook;
+  zone.transform = ZoneTransform;
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);

@@ -273,6 +273,20 @@ bool OpeningBox(const Model& m, const Element& e, double z, BoxAccumulator& acc)
   return true;
 }
 
+// A wall's reference line is mapped; a mirror flips the wall onto the other side of
+// its line (its windows and doors keep their places along it) and turns a curved
+// wall the other way.
+void WallTransform(Element& e, const PlanMap& map) {
+  HostWallPart& w = e.rec.wall;
+  w.begC = map.Point(w.begC);
+  w.endC = map.Point(w.endC);
+  w.bottomOffset += map.dz;
+  if (map.mirrors) {
+    w.flipped = w.flipped != 0 ? 0 : 1;
+    w.angle = -w.angle;
+  }
+}
+
 }  // namespace
 
 void AddWallKinds(KindTable& t) {
@@ -286,6 +300,7 @@ void AddWallKinds(KindTable& t) {
   wall.bodies = WallBodies;
   wall.box = WallBox;
   wall.hotspots = WallHotspots;
+  wall.transform = WallTransform;
 
   for (Int32 type : {HostElemType::Window, HostElemType::Door, HostElemType::Skylight}) {
     ElementKind& k = t.Add(type);

@@ -226,6 +226,8 @@ void DisposeHostMemo(HostElementMemo& memo) {
   BMKillHandle(&memo.textContent);
   BMKillHandle(&memo.sectionDepth);
   BMKillHandle(&memo.sectionLine);
+  BMKillHandle(&memo.customProfile.items);
+  BMKillHandle(&memo.customProfile.points);
   GSPtr p = reinterpret_cast<GSPtr>(memo.beamSegments);
   BMKillPtr(&p);
   memo.beamSegments = nullptr;

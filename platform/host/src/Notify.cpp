@@ -3,8 +3,11 @@
 // A finished command (or undo, redo) names the elements it touched (its step);
 // each of them that appeared, changed or went away becomes one event of a batch
 // delivered as begin (-1), the events, end (-2) to each add-on handler concerned.
-// While an event is delivered, HostNotifyGetPreviousElement answers the element
-// as it was before the command. Handlers may call the host, also to run commands
+// New and copied elements go to the new-element handler, every other event to the
+// element observer of the add-ons attached to that element. While an event is
+// delivered, HostNotifyGetPreviousElement answers the element as it was before the
+// command (a drag copy's source for the copy); while a user edit's batch is
+// delivered, HostNotifyGetBatchRecord answers its transformation. Handlers may call the host, also to run commands
 // of their own (whose batches are delivered inside). Nothing a handler throws
 // leaves the host; it is logged in the host's fault log.
 #include <algorithm>
@@ -72,11 +75,17 @@ Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedC
 }
 
 void HostImpl::Deliver(const Batch& batch) {
-  if (!batch.events.empty()) DeliverElementBatch(batch.events);
+  if (!batch.events.empty()) DeliverElementBatch(batch);
   if (batch.selectionChanged) DeliverSelectionChange();
 }
 
-void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
+void HostImpl::DeliverElementBatch(const Batch& batch) {
+  const std::vector<PendingEvent>& events = batch.events;
+  editStack_.push_back(batch.hasEdit ? &batch.edit : nullptr);
+  struct PopEdit {
+    std::vector<const HostEditTransformation*>& stack;
+    ~PopEdit() { stack.pop_back(); }
+  } popEdit{editStack_};
   // Add-ons may detach during delivery: walk tokens, re-check each time.
   std::vector<HostToken> tokens;
   for (auto& a : addOns) tokens.push_back(reinterpret_cast<HostToken>(a.get()));
@@ -84,12 +93,14 @@ void HostImpl::DeliverElementBatch(const std::vector<PendingEvent>& events) {
     AddOn* a = FromToken(token);
     if (a == nullptr) continue;
     // Which handler gets which event: new elements go to the new-element handler
-    // (by its type filter), every other event to the element observer.
+    // (by its type filter), every other event to the element observer when the
+    // add-on attached it to that element (a copy is new, so not yet attached).
     std::vector<std::pair<HostElementEventHandler, const PendingEvent*>> routed;
     for (const PendingEvent& ev : events) {
       bool isNew = ev.code == HostEvent::New || ev.code == HostEvent::Copied;
       HostElementEventHandler h = isNew ? (TypeIn(a->newFilter, ev.head.typeID) ? a->newHandler : nullptr)
-                                        : a->observerHandler;
+                                  : a->observed.count(GS::Guid(ev.head.guid)) != 0 ? a->observerHandler
+                                                                                    : nullptr;
       if (h != nullptr) routed.push_back({h, &ev});
     }
     std::vector<HostElementEventHandler> handlers;
@@ -205,9 +216,13 @@ GSErrCode Impl_HostNotifyGetPreviousElement(AddOn& a, HostElementRecord* element
   return NoError;
 }
 
-GSErrCode Impl_HostNotifyGetBatchRecord(AddOn& a, void* transformation) {
-  // The stand-in makes no edit transformations (drag, rotate, mirror): there is none to give.
-  return APIERR_GENERAL;
+GSErrCode Impl_HostNotifyGetBatchRecord(AddOn& a, HostEditTransformation* transformation) {
+  if (transformation == nullptr) return APIERR_BADPARS;
+  // Only the batch of a user's edit has one, and only while it is delivered.
+  const HostEditTransformation* edit = a.host->CurrentEdit();
+  if (edit == nullptr) return APIERR_GENERAL;
+  *transformation = *edit;
+  return NoError;
 }
 
 GSErrCode Impl_HostElementAttachObserver(AddOn& a, const API_Guid* guid, UInt32 flags) {
@@ -215,7 +230,7 @@ GSErrCode Impl_HostElementAttachObserver(AddOn& a, const API_Guid* guid, UInt32 
   const Element* e = a.host->model.Find(*guid);
   if (e == nullptr) return APIERR_BADID;
   if (e->deleted) return APIERR_DELETED;
-  // Every element's changes reach the observer handler; attaching is remembered only.
+  // From now on its changes, deletion, undo and redo reach the add-on's observer handler.
   a.observed.insert(GS::Guid(*guid));
   return NoError;
 }

@@ -108,6 +108,40 @@ void GetView(Reader& r, UInt32, Loading& l) {
   m.suspendGroups = r.Get<UInt8>("suspend-groups flag") != 0;
 }
 
+// Profile images: per profile attribute that has one, its index, items and points.
+void PutProfileImages(Writer& w, const Model& m) {
+  const std::vector<Attribute>& profiles = m.Attributes(HostAttrType::Profile);
+  size_t count = 0;
+  for (const Attribute& a : profiles) count += a.imageItems.empty() ? 0 : 1;
+  w.Count(count);
+  for (const Attribute& a : profiles) {
+    if (a.imageItems.empty()) continue;
+    w.Put(a.rec.header.index);
+    w.PutList(a.imageItems);
+    w.PutList(a.imagePoints);
+  }
+}
+
+void GetProfileImages(Reader& r, UInt32, Loading& l) {
+  const size_t count = r.Count("profile images", 4 + 8 + 8);
+  for (size_t i = 0; i < count; ++i) {
+    Reader::Place at(r, "profile image", i + 1);
+    const Int32 index = r.Get<Int32>("profile index");
+    Attribute* profile = l.model.FindAttribute(HostAttrType::Profile, index);
+    if (profile == nullptr) r.Fail("profile index", "names no profile attribute");
+    std::vector<HostImageItem> items = r.GetList<HostImageItem>("image items");
+    std::vector<API_Coord> points = r.GetList<API_Coord>("image points");
+    for (const HostImageItem& item : items)
+      if (item.firstPoint < 0 || item.nPoints < 0 || size_t(item.firstPoint) + size_t(item.nPoints) > points.size())
+        r.Fail("image items", "an item's points lie outside the image's points");
+    profile->imageItems = std::move(items);
+    profile->imagePoints = std::move(points);
+  }
+}
+
+// Files written before profile images: the profiles have none.
+void NoProfileImages(Loading&) {}
+
 void PutLinks(Writer& w, const Model& m) {
   w.PutList(m.Links().solidLinks);
   w.PutList(m.Links().elemLinks);
@@ -138,6 +172,7 @@ const SectionCodec kSections[] = {
     {"CLAS", "classification items", 1, PutClassItems, GetClassItemsSection, nullptr},
     {"PROP", "property definitions", 1, PutPropertyDefs, GetPropertyDefsSection, nullptr},
     {"PREF", "preferences", 1, PutPreferences, GetPreferencesSection, nullptr},
+    {"PIMG", "profile images", 1, PutProfileImages, GetProfileImages, NoProfileImages},
 };
 
 // "section 'ELEM' (elements)"

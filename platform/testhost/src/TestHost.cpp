@@ -57,11 +57,43 @@ std::vector<std::string> TestHost::LoadLibrary(const std::string& folderOrFile) 
   return load.loaded;
 }
 
+Int32 TestHost::PartFrom(const char* guid, const std::string& path) {
+  const GS::Guid main = GS::Guid::Parse(guid);
+  if (Int32 found = host_->Db().FindLibPartByGuid(main); found != 0) return found;
+  LoadLibrary(path);
+  return host_->Db().FindLibPartByGuid(main);
+}
+
 Int32 TestHost::TimberPlankPart() {
-  const GS::Guid plank = GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73");
-  if (Int32 found = host_->Db().FindLibPartByGuid(plank); found != 0) return found;
-  LoadLibrary(SpSystem::DataFilePath("library/TimberPlank.xml"));
-  return host_->Db().FindLibPartByGuid(plank);
+  return PartFrom("B42736C9-1A6B-4166-BC7C-6F3634E90C73", SpSystem::DataFilePath("library/TimberPlank.xml"));
+}
+
+Int32 TestHost::LogPart() {
+  return PartFrom("9277F2C2-B9EE-11D8-A788-000A9575B220", SpSystem::DataFilePath("library/Log.xml"));
+}
+
+Int32 TestHost::LogColumnPart() {
+  return PartFrom("FDDF39BA-935A-4A61-B2EC-A0F9BAC3197A", SpSystem::DataFilePath("library/LogColumn.xml"));
+}
+
+Int32 TestHost::SteelSectionPart(int set) {
+  static const char* const kParts[4][2] = {{"5E7E0001-0000-4000-8000-000000000001", "SteelBeamIPE.xml"},
+                                           {"5E7E0001-0000-4000-8000-000000000002", "SteelColumnHEA.xml"},
+                                           {"5E7E0001-0000-4000-8000-000000000003", "SteelSectionST.xml"},
+                                           {"5E7E0001-0000-4000-8000-000000000004", "SteelSectionGS.xml"}};
+  if (set < 1 || set > 4) throw std::invalid_argument("TestHost::SteelSectionPart: the sets are 1 to 4");
+  return PartFrom(kParts[set - 1][0], SpSystem::DataFilePath(std::string("library/steel/") + kParts[set - 1][1]));
+}
+
+Int32 TestHost::LogPartWithoutMc() {
+  const GS::Guid log = GS::Guid::Parse("9277F2C2-B9EE-11D8-A788-000A9575B220");
+  if (host_->Db().FindLibPartByGuid(log) != 0) throw std::logic_error("TestHost::LogPartWithoutMc: the log is loaded");
+  LoadLibrary(TestDataPath("LogWithoutMc.xml"));
+  return host_->Db().FindLibPartByGuid(log);
+}
+
+std::string TestHost::TestDataPath(const std::string& name) {
+  return std::string(SPARVIK_SOURCE_DIR) + "/tests/platform/host/data/" + name;
 }
 
 void FaultExpectations::Expect(const std::string& type, const std::string& text) { expected_.push_back({type, text}); }

@@ -120,7 +120,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 1 part(s) from"},
+      {"the data folder's library", "", true, "library: 7 part(s) from"},
       // The module's demo command when it registered one; the demo says either way.
       {"the add-on's demo command", SPARVIK_MODULE, true, "add-on command demo"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},

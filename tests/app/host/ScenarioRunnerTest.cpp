@@ -3,6 +3,7 @@
 // stand-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "DG/CheckItem.hpp"
@@ -213,6 +214,59 @@ TEST_F(ScenarioRunner, ReserveHandsANamedElementToAnotherMemberAndBack) {
   EXPECT_EQ(r.log.back(), "freed east");
   EXPECT_NE(ErrorOnFreshHost("reserve nobody\n").find("s.scn:1: reserve:"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("wall 0 0 1 0 as=a\nreserve a on\n").find("at most the word off"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's edits from a scenario: each line one undo step, copies named with as=,
+// parameters set as the element's own are, refusals named with their line.
+TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
+  const spapp::ScenarioResult r = Run(
+      "object 1 1 a=2 b=0.5 angle=30 as=o\n"
+      "wall 0 0 5 0 as=w\n"
+      "move o dx=1 dy=2\n"
+      "rotate w x=0 y=0 angle=90\n"
+      "mirror o x=0 y=0\n"
+      "drag-copy o dx=0 dy=3 as=c\n"
+      "paste w dx=10 dy=0 as=p\n"
+      "set c a=3 b=0.4\n"
+      "delete p\n"
+      "stretch c dx=0.5 a=3.5\n"
+      "expect undo 10\n"
+      "expect objects 2\n"
+      "expect walls 1\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  auto find = [&](double y) -> const SpHost::Element* {
+    for (const SpHost::Element& e : host_.Db().Elements())
+      if (!e.deleted && e.Type() == HostElemType::Object && std::fabs(e.rec.object.pos.y - y) < 1e-9) return &e;
+    return nullptr;
+  };
+  const SpHost::Element* o = find(3.0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_NEAR(o->rec.object.pos.x, -2.0, 1e-9) << "moved by (1, 2), then mirrored on the y axis";
+  EXPECT_EQ(o->rec.object.reflected, 1);
+  const SpHost::Element* c = find(6.0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_DOUBLE_EQ(c->rec.object.xRatio, 3.5);
+  EXPECT_NEAR(c->rec.object.pos.x, -1.5, 1e-9);
+  EXPECT_EQ(c->rec.object.reflected, 1) << "a copy is as its source was";
+  for (const SpHost::Element& e : host_.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Wall) EXPECT_NEAR(e.rec.wall.endC.y, 5.0, 1e-9);
+
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"object 0 0 as=o\nmove o", "s.scn:2: move: dx=, dy= or dz= is missing"},
+      {"object 0 0 as=o\nrotate o x=0 y=0", "s.scn:2: rotate: angle= is missing"},
+      {"move nobody dx=1", "s.scn:1: move: no element is named \"nobody\""},
+      {"object 0 0 as=o\nset o iNoSuch=1", "s.scn:2: set: the element has no parameter iNoSuch"},
+      {"wall 0 0 1 0 as=w\nset w a=1", "s.scn:2: set: the host refused the parameter edit: "},
+      {"object 0 0 as=o\nreserve o\ndelete o", "s.scn:3: delete: the host refused the deletion: "},
+  };
+  for (const auto& k : cases) EXPECT_EQ(ErrorOnFreshHost(k.script).rfind(k.error, 0), 0u) << ErrorOnFreshHost(k.script);
 }
 
 }  // namespace

@@ -63,7 +63,12 @@ struct Notify : SpTest::HostFixture {
     notify.reset();
     SpTest::HostFixture::TearDown();
   }
-  API_Guid Wall(double y = 0) { return Test().Create(SpHost::MakeWall({0, y}, {5, y}, 0.2, 2.7)); }
+  // A wall the add-on observes: the host tells it of later changes only of attached elements.
+  API_Guid Wall(double y = 0) {
+    const API_Guid g = Test().Create(SpHost::MakeWall({0, y}, {5, y}, 0.2, 2.7));
+    HostElementAttachObserver(&g, 0);
+    return g;
+  }
   GSErrCode Move(const API_Guid& g) {
     return Host().Run("Move", [&](SpHost::Model& m) {
       SpHost::Element e = *m.Find(g);

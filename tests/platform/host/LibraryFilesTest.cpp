@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
@@ -76,6 +78,91 @@ TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
     EXPECT_EQ(Find(part, zero)->rec.value.real, 0.0) << zero;
   EXPECT_EQ(Find(part, "iShowIn2D")->rec.value.real, 1.0);
   EXPECT_EQ(Find(part, "iMatIdBase")->rec.value.uStr[0], u'\0');
+}
+
+// The log, the log column and the steel sections of the data folder, and the older
+// log without the common machining storage that tests load in the log's place.
+TEST_F(LibraryFilesTest, TheLogPartsAndSteelSectionsCarryTheirParameters) {
+  Test().LoadLibrary(SpSystem::DataFilePath("library"));
+  auto part = [&](const char* guid) -> const SpHost::LibPart& {
+    const Int32 index = Host().Db().FindLibPartByGuid(GS::Guid::Parse(guid));
+    EXPECT_NE(index, 0) << guid;
+    return *Host().Db().FindLibPart(index);
+  };
+  struct Expect {
+    const char* name;
+    bool text;
+    Int32 rows, columns;  // 0 rows: not an array
+  };
+  auto check = [&](const SpHost::LibPart& lp, const std::vector<Expect>& list) {
+    for (const Expect& e : list) {
+      const Param* p = Find(lp, e.name);
+      ASSERT_NE(p, nullptr) << e.name;
+      EXPECT_EQ(p->IsText(), e.text) << e.name;
+      EXPECT_EQ(p->IsArray(), e.rows > 0) << e.name;
+      if (e.rows > 0) {
+        EXPECT_EQ(p->rec.dim1, e.rows) << e.name;
+        if (!e.text) EXPECT_EQ(p->rec.dim2, e.columns) << e.name;
+      }
+    }
+  };
+  const std::vector<Expect> logCommon = {
+      {"aptyyppi", true, 0, 0},      {"lptyyppi", true, 0, 0},  {"alkuextra", false, 0, 0}, {"loppuextra", false, 0, 0},
+      {"karap", false, 0, 0},        {"puolitus", true, 0, 0},  {"puolitusoff", false, 0, 0}, {"zzyzx", false, 0, 0},
+      {"iXoffObj", false, 0, 0},     {"iYoffObj", false, 0, 0}, {"A", false, 0, 0},         {"hirsityyppi", true, 0, 0},
+      {"iQuality", true, 0, 0},      {"usage", true, 0, 0},     {"iProjType", false, 0, 0}, {"iForceUpdateProj", false, 0, 0},
+      {"iFlags", false, 0, 0},       {"kaato", true, 0, 0},     {"naytaMuu", false, 0, 0},  {"XS", false, 0, 0},
+      {"YS", false, 0, 0},           {"kierto", false, 0, 0},   {"machining", false, 1, 10}, {"machiningstr", true, 1, 0},
+      {"sal", false, 1, 6},          {"auk", false, 1, 6}};
+  const SpHost::LibPart& log = part("9277F2C2-B9EE-11D8-A788-000A9575B220");
+  check(log, logCommon);
+  check(log, {{"iMc", false, 1, 16}, {"iMcStr", true, 1, 0}});
+  check(part("FDDF39BA-935A-4A61-B2EC-A0F9BAC3197A"),
+        {{"zzyzx", false, 0, 0},      {"iTilt", false, 0, 0},     {"ironHeight", false, 0, 0}, {"iFlags", false, 0, 0},
+         {"iIronBeg", false, 0, 0},   {"iIronEnd", false, 0, 0},  {"irontypeid", true, 0, 0},  {"colcode", true, 0, 0},
+         {"iBegType", false, 0, 0},   {"iBegAngle", false, 0, 0}, {"iBegDepth", false, 0, 0},  {"iBegRotate", false, 0, 0},
+         {"iEndType", false, 0, 0},   {"iEndAngle", false, 0, 0}, {"iEndDepth", false, 0, 0},  {"iEndRotate", false, 0, 0},
+         {"iRustic", false, 0, 0},    {"iDimBot", false, 0, 0},   {"ironheight", false, 0, 0}, {"drilltop", false, 0, 0},
+         {"drillbottom", false, 0, 0}, {"iMachining", false, 1, 10}, {"iMachiningstr", true, 1, 0}, {"iMc", false, 1, 16},
+         {"iMcStr", true, 1, 0},      {"iProjType", false, 0, 0}, {"iForceUpdateProj", false, 0, 0},
+         {"naytaMuu", false, 0, 0},   {"iShow2dProj", true, 0, 0}});
+  // The four sets of steel-section parameters: rotation axis, angle, insertion point, four sizes.
+  const std::vector<std::pair<const char*, std::vector<Expect>>> steel = {
+      {"5E7E0001-0000-4000-8000-000000000001",
+       {{"iRotAxis", true, 0, 0}, {"rotationAngle", false, 0, 0}, {"iInsertPoint", true, 0, 0}}},
+      {"5E7E0001-0000-4000-8000-000000000002", {{"iRotAxis", true, 0, 0}, {"Angle", false, 0, 0}, {"iInsertPoint", true, 0, 0}}},
+      {"5E7E0001-0000-4000-8000-000000000003",
+       {{"stRotAxis", false, 0, 0}, {"Angle", false, 0, 0}, {"stInsertPoint", false, 0, 0}}},
+      {"5E7E0001-0000-4000-8000-000000000004",
+       {{"gs_rot_axis", false, 0, 0}, {"ang", false, 0, 0}, {"gs_stationary", false, 0, 0}, {"ws", false, 0, 0},
+        {"ds", false, 0, 0}, {"wt", false, 0, 0}, {"ft", false, 0, 0}}}};
+  for (size_t i = 0; i < steel.size(); ++i) {
+    const SpHost::LibPart& lp = part(steel[i].first);
+    check(lp, steel[i].second);
+    if (i < 3)
+      check(lp, {{"sectWidth", false, 0, 0}, {"sectDepth", false, 0, 0}, {"sectThick", false, 0, 0}, {"flangeThick", false, 0, 0}});
+  }
+  EXPECT_EQ(Find(part("5E7E0001-0000-4000-8000-000000000001"), "iInsertPoint")->rec.value.uStr, std::u16string(u"Top"));
+
+  EXPECT_EQ(Test().LogPart(), Host().Db().FindLibPartByGuid(log.Guid()));
+  EXPECT_NE(Test().LogColumnPart(), 0);
+  for (int set = 1; set <= 4; ++set)
+    EXPECT_EQ(Host().Db().FindLibPart(Test().SteelSectionPart(set))->Guid(), GS::Guid::Parse(steel[size_t(set - 1)].first));
+  EXPECT_THROW(Test().LogPartWithoutMc(), std::logic_error) << "never beside the log";
+}
+
+// The older log, with the log's GUID, in a library without the log.
+TEST_F(LibraryFilesTest, TheOlderLogLacksTheCommonMachiningStorage) {
+  const SpHost::LibPart& older = *Host().Db().FindLibPart(Test().LogPartWithoutMc());
+  EXPECT_EQ(older.Guid(), GS::Guid::Parse("9277F2C2-B9EE-11D8-A788-000A9575B220"));
+  for (const char* name : {"machining", "machiningstr", "sal", "alkuextra", "puolitus"})
+    EXPECT_NE(Find(older, name), nullptr) << name;
+  EXPECT_EQ(Find(older, "iMc"), nullptr);
+  EXPECT_EQ(Find(older, "iMcStr"), nullptr);
+  // The materials file of the tests beside it.
+  std::ifstream kevra(SpTest::TestHost::TestDataPath("KevraBlocks.xml"));
+  const std::string text((std::istreambuf_iterator<char>(kevra)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<manufacturer name=\"KEVRA\"/>"), std::string::npos);
 }
 
 TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {

@@ -20,6 +20,8 @@ std::vector<Int32> gProjectEvents;
 
 GSErrCode OnElement(const HostElementEvent* ev) {
   Seen s{ev->notifID, ev->elemHead.guid, 0, 0, 0, 0};
+  // The host tells an add-on of later changes only of elements it attached itself to.
+  if (ev->notifID == HostEvent::New) HostElementAttachObserver(&ev->elemHead.guid, 0);
   if (ev->notifID > 0) {
     HostElementRecord rec{};
     rec.header.guid = ev->elemHead.guid;

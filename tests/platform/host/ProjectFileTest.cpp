@@ -156,7 +156,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
   ASSERT_EQ(Host().SaveProject(Test().Root() + "before.spproj"), NoError);
   const std::string good = ReadAll(Test().Root() + "before.spproj");
   const std::map<std::string, Section> at = Sections(good);
-  ASSERT_EQ(at.size(), 14u);
+  ASSERT_EQ(at.size(), 15u);
   const Section elem = at.at("ELEM"), view = at.at("VIEW");
 
   // A file of a model spoiled past what the API allows (the writer does not check).
@@ -357,7 +357,7 @@ TEST_F(ProjectFileTest, UnknownSectionsAreKeptAndWrittenBack) {
   const std::string saved = ReadAll(again);
   EXPECT_EQ(saved.size(), bytes.size());
   EXPECT_EQ(saved.substr(saved.size() - extra.size()), extra);
-  ASSERT_EQ(Sections(saved).size(), 15u);
+  ASSERT_EQ(Sections(saved).size(), 16u);
 }
 
 TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {

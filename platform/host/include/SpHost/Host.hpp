@@ -82,6 +82,30 @@ struct Recorded {
   std::vector<double> values;
 };
 
+// One step of a user's edit with the host's tools (Host::UserEdit).
+struct EditStep {
+  enum Kind {
+    Move,      // by `offset` (z too)
+    Rotate,    // about `origin` by `angle` (radians, counter-clockwise)
+    Mirror,    // on the vertical plane through `origin` along `direction`
+    DragCopy,  // copies moved by `offset`: events "copied", the source as the earlier element
+    Paste,     // copies moved by `offset`: events "new", no earlier element
+    Edit,      // parameters and sizes, as the element's settings dialog or a hotspot drag set them
+    Delete,
+  };
+  Kind kind = Move;
+  std::vector<API_Guid> guids;
+  API_Coord3D offset{};
+  API_Coord origin{};
+  API_Coord direction{1.0, 0.0};
+  double angle = 0.0;
+  // Edit: the parameters to set (by name; a number, a text or a whole array as the
+  // element's own parameter is) and the sizes: objects A and B, windows and doors
+  // width and height; a size below 0 stays as it is.
+  std::vector<Param> params;
+  double a = -1.0, b = -1.0;
+};
+
 class Host {
  public:
   Host();  // a fresh project (Model::Fresh)
@@ -104,6 +128,31 @@ class Host {
   // elements (a wall takes its windows and doors along).
   GSErrCode Create(Element& e);
   GSErrCode Delete(const std::vector<API_Guid>& guids);
+
+  // --- user edits -----------------------------------------------------------
+  // An edit the user makes with the host's tools: its steps in order as one command
+  // (one undo step named `name`) and one notification batch. Each step gives one
+  // event per element it touched, carrying that element's state before the step (a
+  // move then a stretch of one element: two events, the first with the state before
+  // the move). While the batch is delivered HostNotifyGetBatchRecord answers the
+  // transformation of the edit's first step that has one. Copies get new GUIDs (and
+  // segment GUIDs) and keep the add-on data blocks of their source; a wall's windows
+  // and doors go along with it. `created` receives the copies' GUIDs in order.
+  // Refused inside a command (APIERR_REFUSEDCMD); APIERR_BADID, APIERR_DELETED,
+  // APIERR_NOTMINE, a layer's refusal or APIERR_NOTSUPPORTED (a kind the step cannot
+  // change that way) fail the whole edit.
+  GSErrCode UserEdit(const std::string& name, const std::vector<EditStep>& steps,
+                     std::vector<API_Guid>* created = nullptr);
+  // One-step edits.
+  GSErrCode UserMove(const std::vector<API_Guid>& guids, const API_Coord3D& offset);
+  GSErrCode UserRotate(const std::vector<API_Guid>& guids, const API_Coord& origin, double angle);
+  GSErrCode UserMirror(const std::vector<API_Guid>& guids, const API_Coord& origin, const API_Coord& direction);
+  GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
+                         std::vector<API_Guid>* created = nullptr);
+  GSErrCode UserPaste(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
+                      std::vector<API_Guid>* created = nullptr);
+  GSErrCode UserSetParams(const API_Guid& guid, const std::vector<Param>& params, double a = -1.0, double b = -1.0);
+  GSErrCode UserDelete(const std::vector<API_Guid>& guids);
 
   GSErrCode Undo();  // APIERR_UNDOEMPTY when there is nothing to undo
   GSErrCode Redo();

@@ -35,6 +35,9 @@ namespace SpHost {
 struct Attribute {
   HostAttributeRecord rec{};
   std::vector<HostSkin> skins;  // composites
+  // Profiles: the section's vector image, items in drawing order, each owning a run of the points.
+  std::vector<HostImageItem> imageItems;
+  std::vector<API_Coord> imagePoints;
 };
 
 struct Story {

@@ -52,10 +52,23 @@ class TestHost {
   // The library index of the timber plank part of the data folder's library/
   // (loaded first when the library does not hold it yet).
   Int32 TimberPlankPart();
+  // The same for the log and the log column, and the steel section of parameter set
+  // 1 to 4 (library/steel/).
+  Int32 LogPart();
+  Int32 LogColumnPart();
+  Int32 SteelSectionPart(int set);
+  // An older log without the common machining storage (iMc, iMcStr), from the tests'
+  // data: it has the log's GUID, so a test loads it instead of LogPart, never both.
+  Int32 LogPartWithoutMc();
+  // A file of the tests' data (tests/platform/host/data/): "KevraBlocks.xml", a
+  // materials file naming the manufacturer KEVRA, and the project files of each format.
+  static std::string TestDataPath(const std::string& name);
   // Marks an element as reserved by another team member (APIERR_NOTMINE to changes).
   void ReserveByOther(const API_Guid& guid, bool reserved = true) { host_->ReserveByOther(guid, reserved); }
 
  private:
+  // The part of that main GUID, loaded from `path` first when the library lacks it.
+  Int32 PartFrom(const char* guid, const std::string& path);
   std::string root_;
   std::unique_ptr<SpHost::Host> host_;
   HostToken token_ = nullptr;

@@ -160,12 +160,44 @@ struct HostSkin {
 };
 static_assert(sizeof(HostSkin) == 16, "skin is 16 bytes");
 
+// A vector image: what a profile attribute draws as its section, item by item in
+// drawing order. Each item owns a run of the image's points: a line its two ends,
+// a hotspot its point, a hatch its boundary (in order, the first point not
+// repeated at the end).
+namespace HostImageItemKind {
+constexpr Int32 Line = 1, Arc = 2, Text = 3, Hotspot = 4, Hatch = 6;
+}  // namespace HostImageItemKind
+
+struct HostImageItem {
+  Int32 kind;        // 0: HostImageItemKind
+  Int32 firstPoint;  // 4: index of its first point among the image's points
+  Int32 nPoints;     // 8
+  Int32 fillInd;     // 12: hatches: the fill attribute
+  Int16 pen;         // 16
+  UInt8 r0[14];      // 18
+};
+static_assert(sizeof(HostImageItem) == 32, "image item is 32 bytes");
+
+// An image in host memory: the caller disposes both handles.
+struct HostProfileImage {
+  GSHandle items;   // 0: HostImageItem records
+  GSHandle points;  // 8: API_Coord
+};
+static_assert(sizeof(HostProfileImage) == 16, "profile image is 16 bytes");
+
+// A 2D transformation of the host's: x' = m[0] x + m[1] y + m[2], y' = m[3] x + m[4] y + m[5].
+struct HostTransform2D {
+  double m[6];
+};
+static_assert(sizeof(HostTransform2D) == 48, "2D transformation is 48 bytes");
+
 // Attribute definition: the variable-size part of an attribute (112 bytes).
 struct HostAttributeDefinition {
   UInt8 r0[88];
   GSHandle skins;      // 88: composites: HostSkin records
-  GSHandle items;      // 96: line types, fills: their pattern items
-  UInt8 r1[8];
+  GSHandle items;      // 96: line types, fills: their pattern items; profiles: the image's HostImageItem records
+  GSHandle points;     // 104: profiles: the image's points (API_Coord)
 };
 static_assert(sizeof(HostAttributeDefinition) == 112, "attribute definition is 112 bytes");
 static_assert(offsetof(HostAttributeDefinition, skins) == 88, "skin handle at 88");
+static_assert(offsetof(HostAttributeDefinition, points) == 104, "image points at 104");

@@ -157,21 +157,30 @@ SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
 
 // Columns (2).
 #define SP_COLUMN_FIELDS(F, V)                                                    \
+  F(V, Int16, pen, 112, Whole)                                                    \
+  F(V, Int32, ltypeInd, 116, Whole)                                               \
   F(V, API_Coord, origoPos, 176, Whole)                                           \
   F(V, double, height, 192, Whole)                                                \
   F(V, double, bottomOffset, 200, Whole)                                          \
   F(V, double, coreWidth, 208, Whole)          /* informative; segments carry the section */ \
   F(V, double, coreDepth, 216, Whole)                                             \
+  F(V, UInt8, isSlanted, 224, Whole)           /* slanted: its axis leans from the vertical */ \
+  F(V, double, ownRotation, 232, Whole)        /* its own turn in plan, added to the axis rotation */ \
   F(V, double, axisRotationAngle, 240, Whole)  /* radians */                      \
   F(V, Int32, nSegments, 248, Whole)           /* segment records in the memo */
 SP_HOST_VIEW(HostColumnPart, SP_COLUMN_FIELDS);
 
 // Beams (3).
-#define SP_BEAM_FIELDS(F, V)            \
-  F(V, API_Coord, begC, 176, Whole)     \
-  F(V, API_Coord, endC, 192, Whole)     \
-  F(V, double, level, 208, Whole)       \
-  F(V, double, offset, 216, Whole)      \
+#define SP_BEAM_FIELDS(F, V)                                                             \
+  F(V, Int16, pen, 112, Whole)                                                           \
+  F(V, Int32, ltypeInd, 116, Whole)                                                      \
+  F(V, API_Coord, begC, 176, Whole)                                                      \
+  F(V, API_Coord, endC, 192, Whole)                                                      \
+  F(V, double, level, 208, Whole)                                                        \
+  F(V, double, offset, 216, Whole)                                                       \
+  F(V, UInt8, isSlanted, 224, Whole)    /* its axis rises from begC by slantAngle */     \
+  F(V, double, slantAngle, 232, Whole)  /* radians; counts only when slanted */          \
+  F(V, double, profileAngle, 240, Whole) /* the section's turn about the axis, radians */ \
   F(V, Int32, nSegments, 248, Whole)
 SP_HOST_VIEW(HostBeamPart, SP_BEAM_FIELDS);
 
@@ -262,7 +271,9 @@ SP_HOST_VIEW(HostSlabPart, SP_SLAB_FIELDS);
      eighth) take the main slope */                                                              \
   F(V, double[8], edgeSlopes, 224, Whole)                                                        \
   F(V, Int32, overrideMat, 304, Whole)                                                           \
-  F(V, UInt8, overrideMatOn, 308, Bytes)
+  F(V, UInt8, overrideMatOn, 308, Bytes)                                                         \
+  /* single-plane: 0 the plate rises to the left of its pivot line (begin to end), 1 to its right */ \
+  F(V, UInt8, risesRight, 312, Whole)
 SP_HOST_VIEW(HostRoofPart, SP_ROOF_FIELDS);
 
 // Zones (17): the outline is the memo polygon.

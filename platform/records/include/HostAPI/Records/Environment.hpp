@@ -301,6 +301,32 @@ struct HostElementEvent {
 };
 static_assert(sizeof(HostElementEvent) == 120, "element event is 120 bytes");
 
+// The user's edit a notification batch reports (HostNotifyGetBatchRecord): answered
+// only while the batch of that edit is delivered. A move and a drag copy are 'DRAG'
+// (withCopy set for the copy), a rotation 'ROTZ' about `origin` by `angle`, a mirror
+// 'MIRR' on the vertical plane through `origin` along `direction`, an edit of an
+// element's parameters or sizes (its settings or a hotspot drag) 'GENE'.
+namespace HostEditCode {
+constexpr UInt32 Drag = HostSel("DRAG"), Rotate = HostSel("ROTZ"), Mirror = HostSel("MIRR"),
+                 General = HostSel("GENE");
+}  // namespace HostEditCode
+
+struct HostEditTransformation {
+  UInt32 typeID;         // 0: HostEditCode
+  UInt8 withCopy;        // 4: 1 when the edit made copies and left the originals
+  UInt8 r0[3];
+  API_Coord3D origin;    // 8: rotation centre, a point of the mirror axis; 0 for the others
+  API_Coord3D offset;    // 32: the move of a drag (z included); 0 for the others
+  API_Coord direction;   // 56: unit direction of the mirror axis in plan; 0 for the others
+  double angle;          // 72: rotation, radians counter-clockwise; 0 for the others
+  UInt8 r1[16];          // 80
+};
+static_assert(sizeof(HostEditTransformation) == 96, "edit transformation is 96 bytes");
+SP_REC_AT(HostEditTransformation, origin, 8);
+SP_REC_AT(HostEditTransformation, offset, 32);
+SP_REC_AT(HostEditTransformation, direction, 56);
+SP_REC_AT(HostEditTransformation, angle, 72);
+
 // Project events (codes as a bit mask for installation).
 namespace HostProjectEvent {
 constexpr Int32 New = 0x1, NewAndReset = 0x2, Open = 0x4, PreSave = 0x8, Save = 0x10, Close = 0x20,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Attribute.hpp"
 #include "HostAPI/Records/Basics.hpp"
 
 // ---------------------------------------------------------------------------
@@ -72,12 +73,16 @@ struct HostElementMemo {
   GSHandle textContent;     // 80: texts and labels: UTF-8, zero-terminated
   GSHandle sectionDepth;    // 88: section elements: depth line coordinates (API_Coord)
   GSHandle sectionLine;     // 96: section elements: main line coordinates (API_Coord)
-  UInt8 r1[1184 - 104];
+  // 104: a column's or beam's segment, read by its GUID: the image of its profile
+  // attribute when the segment is profiled (section kind 1); null handles otherwise.
+  HostProfileImage customProfile;
+  UInt8 r1[1184 - 120];
   GS::UniString* elemInfoString;  // 1184: the element's ID text; null for none
   UInt8 r2[1232 - 1192];
 };
 static_assert(sizeof(HostElementMemo) == 1232, "memo is 1232 bytes");
 static_assert(offsetof(HostElementMemo, params) == 48, "parameter list at 48");
+static_assert(offsetof(HostElementMemo, customProfile) == 104, "custom profile at 104");
 static_assert(offsetof(HostElementMemo, elemInfoString) == 1184, "ID text at 1184");
 
 // Memo parts: bits of the part mask of HostElementGetMemo / HostElementChange.
@@ -93,6 +98,8 @@ constexpr UInt64 SectionMarker = 0x20000;
 constexpr UInt64 BeamSegments = 0x200000000000000ULL;
 constexpr UInt64 ColumnSegments = 0x400000000000000ULL;
 constexpr UInt64 All = 0x3fffffffbfffffffULL;
+// Not part of All: asked for by name only (a segment's profile image, customProfile).
+constexpr UInt64 CustomProfile = 0x4000000000000000ULL;
 }  // namespace HostMemoMask
 
 // Polygon sizes (HostElementGetMemo does not need it; outline writers fill it).

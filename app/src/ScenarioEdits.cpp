@@ -1,0 +1,168 @@
+// Scenario actions that edit what is drawn, as the user does with the host's tools:
+// move, rotate, mirror, copy by dragging or by pasting, set parameters and sizes,
+// stretch (a move and a parameter edit in one), delete. Each line is one user edit: one command, one undo step, one batch.
+#include <algorithm>
+#include <cmath>
+
+#include "GSRoot/RealMath.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "ScenarioContext.hpp"
+
+namespace spapp {
+
+namespace {
+
+std::vector<API_Guid> NamedAll(const ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1, true);
+  std::vector<API_Guid> guids;
+  for (const std::string& name : line.args) guids.push_back(Named(ctx, name));
+  return guids;
+}
+
+void Check(GSErrCode err, const std::string& what) {
+  if (err != NoError) throw ScenarioFault("the host refused the " + what + ": " + HexCode(err));
+}
+
+API_Coord3D Offset(const ScenarioLine& line) {
+  if (!line.options.count("dx") && !line.options.count("dy") && !line.options.count("dz"))
+    throw ScenarioFault("dx=, dy= or dz= is missing");
+  return {OptionNumber(line, "dx", 0.0), OptionNumber(line, "dy", 0.0), OptionNumber(line, "dz", 0.0)};
+}
+
+API_Coord Origin(const ScenarioLine& line) {
+  if (!line.options.count("x") || !line.options.count("y")) throw ScenarioFault("x= and y= of the centre are missing");
+  return {OptionNumber(line, "x", 0.0), OptionNumber(line, "y", 0.0)};
+}
+
+// Numbers of an array value: "1,2,3".
+std::vector<double> NumberList(const std::string& text, const std::string& name) {
+  std::vector<double> out;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    out.push_back(Number(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), name.c_str()));
+    if (comma == std::string::npos) return out;
+    from = comma + 1;
+  }
+}
+
+std::u16string Utf16Of(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    UInt32 cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      len = 3;
+    }
+    out += char16_t(cp);
+    i += len;
+  }
+  return out;
+}
+
+// "set <name> a= b= <parameter>=<value> ...": each value is read as the element's
+// own parameter is (a number, a text, or an array of numbers "1,2,3" keeping its
+// column count).
+std::vector<SpHost::Param> ParamsOf(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid,
+                                    const std::vector<std::string>& skip) {
+  const SpHost::Element* e = ctx.host.Db().Find(guid);
+  std::vector<SpHost::Param> params;
+  for (const auto& [key, value] : line.options) {
+    if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+    const SpHost::Param* own = nullptr;
+    for (const SpHost::Param& p : e->memo.params)
+      if (p.Name() == key) own = &p;
+    if (own == nullptr) throw ScenarioFault("the element has no parameter " + key);
+    SpHost::Param p = *own;
+    if (own->IsArray() && own->IsText()) {
+      throw ScenarioFault("text arrays are not set from a scenario (" + key + ")");
+    } else if (own->IsArray()) {
+      p.numbers = NumberList(value, key);
+      const Int32 columns = own->rec.dim2 > 0 ? own->rec.dim2 : 1;
+      if (p.numbers.size() % size_t(columns) != 0)
+        throw ScenarioFault(key + " has " + std::to_string(columns) + " columns: " + std::to_string(p.numbers.size()) +
+                            " values do not fill its rows");
+      p.rec.dim1 = Int32(p.numbers.size() / size_t(columns));
+    } else if (own->IsText()) {
+      p = SpHost::TextParam(key, Utf16Of(value));
+    } else {
+      p.rec.value.real = Number(value, key.c_str());
+    }
+    params.push_back(p);
+  }
+  return params;
+}
+
+void Set(ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1);
+  const API_Guid guid = Named(ctx, line.args[0]);
+  Check(ctx.host.UserSetParams(guid, ParamsOf(ctx, line, guid, {"a", "b"}), OptionNumber(line, "a", -1.0),
+                               OptionNumber(line, "b", -1.0)),
+        "parameter edit");
+}
+
+// "stretch <name> dx= dy= [dz=] [a=] [b=] <parameter>=<value> ...": a hotspot drag
+// that moves the element and sets its parameters and sizes, one edit of two steps.
+void Stretch(ScenarioContext& ctx, const ScenarioLine& line) {
+  NeedArgs(line, 1);
+  SpHost::EditStep move;
+  move.kind = SpHost::EditStep::Move;
+  move.guids = {Named(ctx, line.args[0])};
+  move.offset = Offset(line);
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = move.guids;
+  edit.params = ParamsOf(ctx, line, move.guids[0], {"a", "b", "dx", "dy", "dz"});
+  edit.a = OptionNumber(line, "a", -1.0);
+  edit.b = OptionNumber(line, "b", -1.0);
+  Check(ctx.host.UserEdit("Stretch", {move, edit}), "stretch");
+}
+
+}  // namespace
+
+bool RunEditAction(ScenarioContext& ctx, const ScenarioLine& line) {
+  const std::string& v = line.verb;
+  if (v == "move") {
+    KnownOptions(line, {"dx", "dy", "dz"});
+    Check(ctx.host.UserMove(NamedAll(ctx, line), Offset(line)), "move");
+  } else if (v == "rotate") {
+    KnownOptions(line, {"x", "y", "angle"});
+    if (!line.options.count("angle")) throw ScenarioFault("angle= is missing");
+    Check(ctx.host.UserRotate(NamedAll(ctx, line), Origin(line), GS::DegreesToRadians(OptionNumber(line, "angle", 0.0))),
+          "rotation");
+  } else if (v == "mirror") {
+    KnownOptions(line, {"x", "y", "angle"});
+    const double axis = GS::DegreesToRadians(OptionNumber(line, "angle", 90.0));
+    Check(ctx.host.UserMirror(NamedAll(ctx, line), Origin(line), {std::cos(axis), std::sin(axis)}), "mirror");
+  } else if (v == "drag-copy" || v == "paste") {
+    KnownOptions(line, {"dx", "dy", "dz", "as"});
+    std::vector<API_Guid> made;
+    const std::vector<API_Guid> guids = NamedAll(ctx, line);
+    const API_Coord3D offset = Offset(line);
+    Check(v == "paste" ? ctx.host.UserPaste(guids, offset, &made) : ctx.host.UserDragCopy(guids, offset, &made), v);
+    if (!made.empty()) Remember(ctx, line, made.front());
+  } else if (v == "set") {
+    Set(ctx, line);
+  } else if (v == "stretch") {
+    Stretch(ctx, line);
+  } else if (v == "delete") {
+    KnownOptions(line, {});
+    Check(ctx.host.UserDelete(NamedAll(ctx, line)), "deletion");
+  } else {
+    return false;
+  }
+  std::string words = v;
+  for (const std::string& a : line.args) words += " " + a;
+  ctx.log->push_back(words);
+  return true;
+}
+
+}  // namespace spapp

@@ -1,0 +1,354 @@
+// The user's edits with the host's tools: move, rotate, mirror, drag copy, paste,
+// parameter and size edits (settings dialog, hotspot drag) and delete.
+//
+// An edit is one command and one batch. Its steps run in order; each step records
+// one event per element it touched with that element's state before the step, so a
+// move followed by a stretch of one element gives two events, the first carrying the
+// state before the move. A drag copy reports its copies as "copied" with the source
+// as their earlier state, a paste as "new" with none. The batch carries the
+// transformation of the edit's first step that has one (HostNotifyGetBatchRecord).
+#include <algorithm>
+#include <cmath>
+
+#include "ElementKinds.hpp"
+#include "ElementRules.hpp"
+#include "HostImpl.hpp"
+
+namespace SpHost {
+
+namespace {
+
+using Snapshot = std::shared_ptr<const Element>;
+
+bool IsOpening(Int32 type) {
+  return type == HostElemType::Window || type == HostElemType::Door || type == HostElemType::Skylight;
+}
+
+bool Listed(const std::vector<API_Guid>& guids, const API_Guid& g) {
+  return std::find(guids.begin(), guids.end(), g) != guids.end();
+}
+
+// The transformation a step reports; false for steps without one (paste, delete).
+bool EditRecordOf(const EditStep& s, HostEditTransformation& out) {
+  out = HostEditTransformation{};
+  switch (s.kind) {
+    case EditStep::Move:
+    case EditStep::DragCopy:
+      out.typeID = HostEditCode::Drag;
+      out.withCopy = s.kind == EditStep::DragCopy ? 1 : 0;
+      out.offset = s.offset;
+      return true;
+    case EditStep::Rotate:
+      out.typeID = HostEditCode::Rotate;
+      out.origin = {s.origin.x, s.origin.y, 0.0};
+      out.angle = s.angle;
+      return true;
+    case EditStep::Mirror: {
+      out.typeID = HostEditCode::Mirror;
+      out.origin = {s.origin.x, s.origin.y, 0.0};
+      const double len = std::hypot(s.direction.x, s.direction.y);
+      out.direction = {s.direction.x / len, s.direction.y / len};
+      return true;
+    }
+    case EditStep::Edit:
+      out.typeID = HostEditCode::General;
+      return true;
+    default:
+      return false;
+  }
+}
+
+class EditRun {
+ public:
+  EditRun(HostImpl& h, Model& m, Batch& batch, std::vector<API_Guid>* created)
+      : h_(h), m_(m), batch_(batch), created_(created) {}
+
+  GSErrCode Step(const EditStep& given) {
+    if (given.guids.empty()) return APIERR_BADPARS;
+    // An element named twice is edited once.
+    EditStep s = given;
+    s.guids.clear();
+    for (const API_Guid& g : given.guids)
+      if (!Listed(s.guids, g)) s.guids.push_back(g);
+    switch (s.kind) {
+      case EditStep::Move: return Transform(s, PlanMap::Move(s.offset));
+      case EditStep::Rotate: return Transform(s, PlanMap::Rotate(s.origin, s.angle));
+      case EditStep::Mirror:
+        if (std::hypot(s.direction.x, s.direction.y) < 1e-9) return APIERR_BADPARS;
+        return Transform(s, PlanMap::Mirror(s.origin, s.direction));
+      case EditStep::DragCopy: return Copy(s, HostEvent::Copied);
+      case EditStep::Paste: return Copy(s, HostEvent::New);
+      case EditStep::Edit: return EditParams(s);
+      case EditStep::Delete: return Delete(s);
+    }
+    return APIERR_BADPARS;
+  }
+
+ private:
+  // A live element the user sees (in the current database).
+  GSErrCode Live(const API_Guid& g) const {
+    const Element* e = m_.Find(g);
+    if (e == nullptr) return APIERR_BADID;
+    if (e->database != m_.CurrentElementDatabase()) return APIERR_BADDATABASE;
+    return e->deleted ? APIERR_DELETED : NoError;
+  }
+
+  // A live element the user may change: not another member's, on a layer that allows it.
+  GSErrCode Changeable(const API_Guid& g) const {
+    if (const GSErrCode err = Live(g); err != NoError) return err;
+    const Element* e = m_.Find(g);
+    const GSErrCode err = h_.Reservation(g);
+    return err != NoError ? err : LayerAllowsEdit(m_, e->rec.header.layer);
+  }
+
+  void Event(Int32 code, const API_Guid& g, Snapshot previous) {
+    PendingEvent ev;
+    ev.code = code;
+    ev.head = m_.Find(g)->rec.header;
+    ev.previous = std::move(previous);
+    batch_.events.push_back(std::move(ev));
+  }
+
+  // Stores the changed element and reports it with its state before.
+  GSErrCode Store(const Element& before, const Element& after) {
+    const GSErrCode err = CheckElement(m_, after, false);
+    if (err != NoError) return err;
+    Snapshot was = std::make_shared<const Element>(before);
+    m_.Replace(after);
+    Event(HostEvent::Changed, after.rec.header.guid, std::move(was));
+    return NoError;
+  }
+
+  // Moves, rotations and mirrors. Windows and doors go with their wall; one moved on
+  // its own slides along its wall by the move's share along it.
+  GSErrCode Transform(const EditStep& s, const PlanMap& map) {
+    for (const API_Guid& g : s.guids) {
+      const GSErrCode err = Changeable(g);
+      if (err != NoError) return err;
+    }
+    for (const API_Guid& g : s.guids) {
+      const Element before = *m_.Find(g);
+      Element after = before;
+      if (IsOpening(before.Type())) {
+        if (Listed(s.guids, before.rec.opening.owner)) continue;
+        const Element* wall = m_.Find(before.rec.opening.owner);
+        if (s.kind != EditStep::Move || wall == nullptr || wall->Type() != HostElemType::Wall)
+          return APIERR_NOTSUPPORTED;
+        const WallFootprint f = FootprintOf(wall->rec.wall);
+        after.rec.opening.objLoc += s.offset.x * f.u.x + s.offset.y * f.u.y;
+      } else {
+        const ElementKind& kind = KindOf(before.Type());
+        if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
+        kind.transform(after, map);
+      }
+      const GSErrCode err = Store(before, after);
+      if (err != NoError) return err;
+    }
+    return NoError;
+  }
+
+  // A copy of `source` moved by the offset: a new GUID (and new segment GUIDs), no
+  // group, the source's add-on data blocks kept as they are.
+  GSErrCode CopyOne(const Element& source, const API_Coord3D& offset, Int32 code, const API_Guid* owner) {
+    Element copy = source;
+    copy.rec.header.groupGuid = API_Guid{};
+    copy.deleted = false;
+    if (owner != nullptr) {
+      copy.rec.opening.owner = *owner;
+    } else {
+      const ElementKind& kind = KindOf(source.Type());
+      if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
+      kind.transform(copy, PlanMap::Move(offset));
+    }
+    const GSErrCode err = PrepareNew(m_, copy);
+    if (err != NoError) return err;
+    const API_Guid guid = m_.Add(copy);
+    if (created_ != nullptr) created_->push_back(guid);
+    Event(code, guid, code == HostEvent::Copied ? std::make_shared<const Element>(source) : nullptr);
+    // A wall's windows and doors are copied into the copy.
+    if (source.Type() == HostElemType::Wall)
+      for (const API_Guid& o : m_.OpeningsOf(source.rec.header.guid)) {
+        const Element opening = *m_.Find(o);
+        const GSErrCode e = CopyOne(opening, offset, code, &guid);
+        if (e != NoError) return e;
+      }
+    return NoError;
+  }
+
+  GSErrCode Copy(const EditStep& s, Int32 code) {
+    for (const API_Guid& g : s.guids) {
+      if (const GSErrCode err = Live(g); err != NoError) return err;
+      const Element* e = m_.Find(g);
+      // A window or door is copied with its wall, never on its own.
+      if (IsOpening(e->Type()) && !Listed(s.guids, e->rec.opening.owner)) return APIERR_NOTSUPPORTED;
+    }
+    for (const API_Guid& g : s.guids) {
+      const Element source = *m_.Find(g);
+      if (IsOpening(source.Type())) continue;
+      const GSErrCode err = CopyOne(source, s.offset, code, nullptr);
+      if (err != NoError) return err;
+    }
+    return NoError;
+  }
+
+  // Sets one parameter from the given one: the same kind (number, text, array).
+  static GSErrCode SetParam(Param& to, const Param& from) {
+    if (to.IsArray() != from.IsArray() || to.IsText() != from.IsText()) return APIERR_BADPARS;
+    if (to.IsArray()) {
+      to.rec.dim1 = from.rec.dim1;
+      to.rec.dim2 = from.rec.dim2;
+      to.numbers = from.numbers;
+      to.texts = from.texts;
+    } else if (to.IsText()) {
+      std::copy(std::begin(from.rec.value.uStr), std::end(from.rec.value.uStr), std::begin(to.rec.value.uStr));
+    } else {
+      to.rec.value.real = from.rec.value.real;
+    }
+    return NoError;
+  }
+
+  static Param* FindParam(Element& e, const std::string& name) {
+    for (Param& p : e.memo.params) {
+      const std::string n = p.Name();
+      if (n.size() == name.size() &&
+          std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        return &p;
+    }
+    return nullptr;
+  }
+
+  // Parameters and sizes as the settings dialog or a hotspot drag set them.
+  GSErrCode EditParams(const EditStep& s) {
+    for (const API_Guid& g : s.guids) {
+      GSErrCode err = Changeable(g);
+      if (err != NoError) return err;
+      const Element before = *m_.Find(g);
+      Element after = before;
+      const Int32 type = before.Type();
+      const bool object = type == HostElemType::Object || type == HostElemType::Lamp;
+      if (!object && !IsOpening(type)) return APIERR_NOTSUPPORTED;
+      for (const Param& p : s.params) {
+        Param* to = FindParam(after, p.Name());
+        if (to == nullptr) return APIERR_BADPARS;
+        err = SetParam(*to, p);
+        if (err != NoError) return err;
+      }
+      // The sizes, and the parameters A and B that show them.
+      auto size = [&](double value, double& field, const char* name) {
+        if (value < 0.0) return;
+        field = value;
+        if (Param* p = FindParam(after, name); p != nullptr && !p->IsArray() && !p->IsText()) p->rec.value.real = value;
+      };
+      if (object) {
+        size(s.a, after.rec.object.xRatio, "A");
+        size(s.b, after.rec.object.yRatio, "B");
+      } else {
+        size(s.a, after.rec.opening.width, "A");
+        size(s.b, after.rec.opening.height, "B");
+      }
+      err = Store(before, after);
+      if (err != NoError) return err;
+    }
+    return NoError;
+  }
+
+  GSErrCode Delete(const EditStep& s) {
+    for (const API_Guid& g : s.guids) {
+      const GSErrCode err = Changeable(g);
+      if (err != NoError) return err;
+      for (const API_Guid& o : m_.OpeningsOf(g)) {
+        const GSErrCode e = Changeable(o);
+        if (e != NoError) return e;
+      }
+    }
+    for (const API_Guid& g : s.guids) {
+      if (m_.Find(g)->deleted) continue;  // a window listed after its wall
+      std::vector<std::pair<API_Guid, Snapshot>> going;
+      going.emplace_back(g, std::make_shared<const Element>(*m_.Find(g)));
+      for (const API_Guid& o : m_.OpeningsOf(g)) going.emplace_back(o, std::make_shared<const Element>(*m_.Find(o)));
+      m_.MarkDeleted(g);
+      for (auto& [guid, was] : going) Event(HostEvent::Deleted, guid, std::move(was));
+    }
+    return NoError;
+  }
+
+  HostImpl& h_;
+  Model& m_;
+  Batch& batch_;
+  std::vector<API_Guid>* created_;
+};
+
+}  // namespace
+
+GSErrCode Host::UserEdit(const std::string& name, const std::vector<EditStep>& steps, std::vector<API_Guid>* created) {
+  if (steps.empty()) return APIERR_BADPARS;
+  std::vector<API_Guid> made;
+  const GSErrCode err = impl_->RunUserEdit(name, [&](Model& m, Batch& batch) {
+    made.clear();
+    for (const EditStep& s : steps)
+      if (!batch.hasEdit && EditRecordOf(s, batch.edit)) batch.hasEdit = true;
+    EditRun run(*impl_, m, batch, &made);
+    for (const EditStep& s : steps) {
+      const GSErrCode e = run.Step(s);
+      if (e != NoError) return e;
+    }
+    return GSErrCode(NoError);
+  });
+  if (err == NoError && created != nullptr) *created = made;
+  return err;
+}
+
+namespace {
+EditStep StepOf(EditStep::Kind kind, const std::vector<API_Guid>& guids) {
+  EditStep s;
+  s.kind = kind;
+  s.guids = guids;
+  return s;
+}
+}  // namespace
+
+GSErrCode Host::UserMove(const std::vector<API_Guid>& guids, const API_Coord3D& offset) {
+  EditStep s = StepOf(EditStep::Move, guids);
+  s.offset = offset;
+  return UserEdit("Move", {s});
+}
+
+GSErrCode Host::UserRotate(const std::vector<API_Guid>& guids, const API_Coord& origin, double angle) {
+  EditStep s = StepOf(EditStep::Rotate, guids);
+  s.origin = origin;
+  s.angle = angle;
+  return UserEdit("Rotate", {s});
+}
+
+GSErrCode Host::UserMirror(const std::vector<API_Guid>& guids, const API_Coord& origin, const API_Coord& direction) {
+  EditStep s = StepOf(EditStep::Mirror, guids);
+  s.origin = origin;
+  s.direction = direction;
+  return UserEdit("Mirror", {s});
+}
+
+GSErrCode Host::UserDragCopy(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
+                             std::vector<API_Guid>* created) {
+  EditStep s = StepOf(EditStep::DragCopy, guids);
+  s.offset = offset;
+  return UserEdit("Drag a Copy", {s}, created);
+}
+
+GSErrCode Host::UserPaste(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
+                          std::vector<API_Guid>* created) {
+  EditStep s = StepOf(EditStep::Paste, guids);
+  s.offset = offset;
+  return UserEdit("Paste", {s}, created);
+}
+
+GSErrCode Host::UserSetParams(const API_Guid& guid, const std::vector<Param>& params, double a, double b) {
+  EditStep s = StepOf(EditStep::Edit, {guid});
+  s.params = params;
+  s.a = a;
+  s.b = b;
+  return UserEdit("Modify Parameters", {s});
+}
+
+GSErrCode Host::UserDelete(const std::vector<API_Guid>& guids) { return UserEdit("Delete", {StepOf(EditStep::Delete, guids)}); }
+
+}  // namespace SpHost

@@ -1,0 +1,379 @@
+// The user's edits: one command and one batch each, an event per element and step
+// with the state before the step, copies by drag and by paste, the edit's
+// transformation record during its batch only, and observing of attached elements.
+#include <cmath>
+
+#include "GSRoot/RealMath.hpp"
+#include "SpTest/TestHost.hpp"
+
+namespace {
+
+struct Heard {
+  Int32 code;
+  API_Guid guid;
+  GSErrCode previousErr;
+  HostElementRecord previous;
+  GSErrCode editErr;  // HostNotifyGetBatchRecord during the event
+  HostEditTransformation edit;
+};
+std::vector<Heard> gHeard;
+bool gAttachNew = true;
+
+Heard Listen(const HostElementEvent* ev) {
+  Heard h{ev->notifID, ev->elemHead.guid, 0, {}, 0, {}};
+  h.previousErr = ev->notifID > 0 ? HostNotifyGetPreviousElement(&h.previous, nullptr, 0, 0) : APIERR_GENERAL;
+  h.editErr = HostNotifyGetBatchRecord(&h.edit);
+  return h;
+}
+
+GSErrCode OnNew(const HostElementEvent* ev) {
+  gHeard.push_back(Listen(ev));
+  if (gAttachNew && ev->notifID == HostEvent::New) HostElementAttachObserver(&ev->elemHead.guid, 0);
+  return NoError;
+}
+GSErrCode OnObserved(const HostElementEvent* ev) {
+  gHeard.push_back(Listen(ev));
+  return NoError;
+}
+
+struct UserEditTest : SpTest::HostFixture {
+  void SetUp() override {
+    HostFixture::SetUp();
+    gHeard.clear();
+    gAttachNew = true;
+    ASSERT_EQ(HostNotifyNewElements(nullptr, &OnNew), NoError);
+    ASSERT_EQ(HostNotifyElementObserver(&OnObserved), NoError);
+    part = Test().AddLibPart(SpHost::MakeLibPart(
+        HostLibType::Object, u"Plank", GS::Guid::Parse("5C3E0000-0000-4000-8000-000000000101"), 1.0, 0.1,
+        {SpHost::NumberParam("A", HostParType::Length, 1.0), SpHost::NumberParam("B", HostParType::Length, 0.1),
+         SpHost::NumberParam("iEndX", HostParType::Length, 1.0), SpHost::TextParam("iMatId", u"C24"),
+         SpHost::NumberArrayParam("iMc", HostParType::RealNum, 1, 3, {0, 0, 0})}));
+  }
+
+  API_Guid Object(API_Coord pos, double angle = 0.0) {
+    SpHost::Element e = SpHost::MakeObject(part, pos, angle, 1.0, 0.1);
+    SpHost::DataBlock block;
+    block.version = 2;
+    block.bytes = {'S', 'R', 'C', '1'};
+    e.userData["Sparvik"] = block;
+    const API_Guid g = Test().Create(e);
+    gHeard.clear();
+    return g;
+  }
+  const SpHost::Element& Get(const API_Guid& g) { return *Host().Db().Find(g); }
+  std::vector<Int32> Codes() const {
+    std::vector<Int32> c;
+    for (const Heard& h : gHeard) c.push_back(h.code);
+    return c;
+  }
+  Int32 part = 0;
+};
+
+constexpr Int32 kBegin = HostEvent::BatchBegin, kEnd = HostEvent::BatchEnd;
+
+TEST_F(UserEditTest, MoveIsOneStepAndOneBatchWithTheEarlierStateAndItsDrag) {
+  const API_Guid a = Object({1, 2});
+  const size_t depth = Host().UndoDepth();
+  ASSERT_EQ(Host().UserMove({a, a}, {0.5, -1.0, 0.25}), NoError) << "named twice, moved once";
+  EXPECT_EQ(Host().UndoDepth(), depth + 1);
+  ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Changed, kEnd}));
+  const Heard& h = gHeard[1];
+  EXPECT_EQ(h.guid, a);
+  ASSERT_EQ(h.previousErr, NoError);
+  EXPECT_DOUBLE_EQ(h.previous.object.pos.x, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.5);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.y, 1.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.level, 0.25);
+  // The record is there at the batch's begin, its events and its end.
+  for (const Heard& each : gHeard) {
+    ASSERT_EQ(each.editErr, NoError);
+    EXPECT_EQ(each.edit.typeID, HostSel("DRAG"));
+    EXPECT_EQ(each.edit.withCopy, 0);
+    EXPECT_DOUBLE_EQ(each.edit.offset.y, -1.0);
+  }
+  HostEditTransformation none{};
+  EXPECT_EQ(HostNotifyGetBatchRecord(&none), APIERR_GENERAL) << "no edit's batch is delivered now";
+  EXPECT_EQ(HostNotifyGetBatchRecord(nullptr), APIERR_BADPARS);
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.0);
+}
+
+TEST_F(UserEditTest, AnEditOfTwoStepsGivesOneEventPerStepEachWithTheStateBeforeIt) {
+  const API_Guid a = Object({0, 0});
+  SpHost::EditStep move;
+  move.kind = SpHost::EditStep::Move;
+  move.guids = {a};
+  move.offset = {2, 0, 0};
+  SpHost::EditStep stretch;
+  stretch.kind = SpHost::EditStep::Edit;
+  stretch.guids = {a};
+  stretch.params = {SpHost::NumberParam("iEndX", HostParType::Length, 1.4)};
+  stretch.a = 1.4;
+  const size_t depth = Host().UndoDepth();
+  ASSERT_EQ(Host().UserEdit("Stretch", {move, stretch}), NoError);
+  EXPECT_EQ(Host().UndoDepth(), depth + 1) << "one undo step";
+  ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Changed, HostEvent::Changed, kEnd}));
+  EXPECT_DOUBLE_EQ(gHeard[1].previous.object.pos.x, 0.0) << "the first event holds the state before the move";
+  EXPECT_DOUBLE_EQ(gHeard[2].previous.object.pos.x, 2.0) << "the second the state before the stretch";
+  EXPECT_DOUBLE_EQ(gHeard[2].previous.object.xRatio, 1.0);
+  EXPECT_EQ(gHeard[2].edit.typeID, HostSel("DRAG")) << "the batch reports the edit's first transformation";
+  const SpHost::Element& now = Get(a);
+  EXPECT_DOUBLE_EQ(now.rec.object.xRatio, 1.4);
+  for (const SpHost::Param& p : now.memo.params) {
+    if (p.Name() == "iEndX" || p.Name() == "A") EXPECT_DOUBLE_EQ(p.rec.value.real, 1.4) << p.Name();
+  }
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.xRatio, 1.0);
+}
+
+TEST_F(UserEditTest, ParameterEditsSetArraysAndTextsAndRefuseWhatThePartLacks) {
+  const API_Guid a = Object({0, 0});
+  ASSERT_EQ(Host().UserSetParams(a, {SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
+                                     SpHost::TextParam("iMatId", u"GL30")}),
+            NoError);
+  EXPECT_EQ(gHeard[1].edit.typeID, HostSel("GENE"));
+  for (const SpHost::Param& p : Get(a).memo.params) {
+    if (p.Name() == "iMc") EXPECT_EQ(p.numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    if (p.Name() == "iMatId") EXPECT_EQ(std::u16string(p.rec.value.uStr), u"GL30");
+  }
+  const size_t depth = Host().UndoDepth();
+  gHeard.clear();
+  EXPECT_EQ(Host().UserSetParams(a, {SpHost::NumberParam("iNoSuch", HostParType::Length, 1)}), APIERR_BADPARS);
+  EXPECT_EQ(Host().UserSetParams(a, {SpHost::NumberParam("iMatId", HostParType::Length, 1)}), APIERR_BADPARS)
+      << "a number for a text parameter";
+  EXPECT_EQ(Host().UndoDepth(), depth);
+  EXPECT_TRUE(gHeard.empty()) << "a refused edit delivers nothing";
+}
+
+TEST_F(UserEditTest, DragCopyIsCopiedWithItsSourceAndPasteIsPlainlyNew) {
+  const API_Guid a = Object({1, 1});
+  std::vector<API_Guid> dragged;
+  ASSERT_EQ(Host().UserDragCopy({a}, {3, 0, 0}, &dragged), NoError);
+  ASSERT_EQ(dragged.size(), 1u);
+  ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Copied, kEnd}));
+  EXPECT_EQ(gHeard[1].guid, dragged[0]);
+  ASSERT_EQ(gHeard[1].previousErr, NoError);
+  EXPECT_EQ(gHeard[1].previous.header.guid, a) << "the source reads as the earlier element";
+  EXPECT_EQ(gHeard[1].edit.typeID, HostSel("DRAG"));
+  EXPECT_EQ(gHeard[1].edit.withCopy, 1);
+  const SpHost::Element& copy = Get(dragged[0]);
+  EXPECT_NE(copy.rec.header.guid, a);
+  EXPECT_DOUBLE_EQ(copy.rec.object.pos.x, 4.0);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 1.0) << "the source stays";
+  ASSERT_EQ(copy.userData.count("Sparvik"), 1u) << "the copy keeps the source's data block";
+  EXPECT_EQ(copy.userData.at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
+  EXPECT_EQ(copy.userData.at("Sparvik").version, 2);
+
+  gHeard.clear();
+  std::vector<API_Guid> pasted;
+  ASSERT_EQ(Host().UserPaste({a}, {0, 5, 0}, &pasted), NoError);
+  ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::New, kEnd}));
+  EXPECT_EQ(gHeard[1].previousErr, APIERR_NOTSUPPORTED) << "a pasted element has no earlier element";
+  EXPECT_EQ(gHeard[1].editErr, APIERR_GENERAL) << "a paste is no transformation";
+  EXPECT_DOUBLE_EQ(Get(pasted[0]).rec.object.pos.y, 6.0);
+  EXPECT_EQ(Get(pasted[0]).userData.at("Sparvik").bytes, (std::vector<char>{'S', 'R', 'C', '1'}));
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  const SpHost::Element* gone = Host().Db().Find(pasted[0]);
+  EXPECT_TRUE(gone == nullptr || gone->deleted) << "undo takes the paste away";
+}
+
+TEST_F(UserEditTest, CopiesOfWallsTakeTheirOpeningsAndCopiesOfColumnsGetNewSegments) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const Int32 win = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window",
+                                                          GS::Guid::Parse("5C3E0000-0000-4000-8000-000000000102"), 1, 1));
+  const API_Guid window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, win, 2.0, 1.2, 1.4, 0.9));
+  const API_Guid column = Test().Create(SpHost::MakeColumn({8, 0}, 0.2, 0.2, 2.7));
+  gHeard.clear();
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy({wall, window, column}, {0, 4, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), 3u);
+  const SpHost::Element& wallCopy = Get(made[0]);
+  EXPECT_DOUBLE_EQ(wallCopy.rec.wall.begC.y, 4.0);
+  ASSERT_EQ(Host().Db().OpeningsOf(made[0]).size(), 1u);
+  EXPECT_EQ(Host().Db().OpeningsOf(made[0])[0], made[1]);
+  EXPECT_EQ(Host().Db().OpeningsOf(wall), (std::vector<API_Guid>{window}));
+  const SpHost::Element& columnCopy = Get(made[2]);
+  ASSERT_EQ(columnCopy.memo.columnSegments.size(), Get(column).memo.columnSegments.size());
+  EXPECT_NE(columnCopy.memo.columnSegments[0].seg.guid, Get(column).memo.columnSegments[0].seg.guid);
+  EXPECT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Copied, HostEvent::Copied, HostEvent::Copied, kEnd}));
+
+  EXPECT_EQ(Host().UserDragCopy({window}, {1, 0, 0}), APIERR_NOTSUPPORTED) << "a window is copied with its wall";
+  gHeard.clear();
+  ASSERT_EQ(Host().UserMove({window}, {0.5, 3, 0}), NoError);
+  EXPECT_DOUBLE_EQ(Get(window).rec.opening.objLoc, 2.5) << "a window moved alone slides along its wall";
+  ASSERT_EQ(Host().UserMove({wall, window}, {1, 1, 0}), NoError);
+  EXPECT_DOUBLE_EQ(Get(window).rec.opening.objLoc, 2.5) << "with its wall it keeps its place on it";
+}
+
+TEST_F(UserEditTest, MirrorTogglesTheObjectsFlagAndReflectsPositionAndAngle) {
+  const API_Guid a = Object({3, 1}, 0.5);
+  // The axis x = 1, along y.
+  ASSERT_EQ(Host().UserMirror({a}, {1, 0}, {0, 2}), NoError);
+  const HostObjectPart& o = Get(a).rec.object;
+  EXPECT_EQ(o.reflected, 1);
+  EXPECT_NEAR(o.pos.x, -1.0, 1e-12);
+  EXPECT_NEAR(o.pos.y, 1.0, 1e-12);
+  // 2 axis + pi - angle, reduced: pi + pi - 0.5.
+  EXPECT_NEAR(o.angle, 2 * GS::Pi - 0.5, 1e-12);
+  ASSERT_EQ(gHeard[1].editErr, NoError);
+  EXPECT_EQ(gHeard[1].edit.typeID, HostSel("MIRR"));
+  EXPECT_DOUBLE_EQ(gHeard[1].edit.origin.x, 1.0);
+  EXPECT_DOUBLE_EQ(gHeard[1].edit.direction.y, 1.0) << "a unit direction";
+  EXPECT_EQ(gHeard[1].previous.object.reflected, 0);
+
+  // The same mirror again gives the object back.
+  ASSERT_EQ(Host().UserMirror({a}, {1, 5}, {0, -1}), NoError);
+  EXPECT_EQ(Get(a).rec.object.reflected, 0);
+  EXPECT_NEAR(Get(a).rec.object.pos.x, 3.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object.angle, 0.5, 1e-12);
+}
+
+// The plank's own look: its body after the host's mirror is the mirror image of its
+// body before, and a rotation turns it whole.
+TEST_F(UserEditTest, AMirroredOrTurnedPlankLiesWhereItsImageLies) {
+  const Int32 plank = Test().TimberPlankPart();
+  SpHost::Element e = SpHost::MakeObject(plank, {1, 2}, 0.3, 1.0, 0.1);
+  e.memo.params.clear();
+  e.memo.params = Host().Db().FindLibPart(plank)->params;
+  for (SpHost::Param& p : e.memo.params) {
+    if (p.Name() == "iEndX") p.rec.value.real = 2.5;
+    if (p.Name() == "iRotAngle") p.rec.value.real = 0.4;
+  }
+  const API_Guid g = Test().Create(e);
+  auto box = [&] {
+    API_Box3D b{};
+    EXPECT_EQ(HostDatabase_GetElementBox(&Get(g).rec.header, &b), NoError);
+    return b;
+  };
+  const API_Box3D before = box();
+  ASSERT_EQ(Host().UserMirror({g}, {0, 0}, {0, 1}), NoError);  // x -> -x
+  const API_Box3D mirrored = box();
+  EXPECT_NEAR(mirrored.xMin, -before.xMax, 1e-9);
+  EXPECT_NEAR(mirrored.xMax, -before.xMin, 1e-9);
+  EXPECT_NEAR(mirrored.yMin, before.yMin, 1e-9);
+  EXPECT_NEAR(mirrored.zMax, before.zMax, 1e-9);
+  ASSERT_EQ(Host().Undo(), NoError);
+  ASSERT_EQ(Host().UserRotate({g}, {0, 0}, GS::Pi), NoError);  // (x, y) -> (-x, -y)
+  const API_Box3D turned = box();
+  EXPECT_NEAR(turned.xMin, -before.xMax, 1e-9);
+  EXPECT_NEAR(turned.yMin, -before.yMax, 1e-9);
+}
+
+TEST_F(UserEditTest, RotationTurnsPlacementsAboutTheOrigin) {
+  const API_Guid a = Object({2, 0}, 0.25);
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  gHeard.clear();
+  ASSERT_EQ(Host().UserRotate({a, wall}, {0, 0}, GS::Pi / 2), NoError);
+  EXPECT_NEAR(Get(a).rec.object.pos.x, 0.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object.pos.y, 2.0, 1e-12);
+  EXPECT_NEAR(Get(a).rec.object.angle, 0.25 + GS::Pi / 2, 1e-12);
+  EXPECT_NEAR(Get(wall).rec.wall.endC.y, 5.0, 1e-12);
+  ASSERT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Changed, HostEvent::Changed, kEnd}));
+  EXPECT_EQ(gHeard[1].edit.typeID, HostSel("ROTZ"));
+  EXPECT_DOUBLE_EQ(gHeard[1].edit.angle, GS::Pi / 2);
+}
+
+TEST_F(UserEditTest, TheObserverHearsOnlyAttachedElementsAndACopyIsNotAttached) {
+  gAttachNew = false;
+  const API_Guid a = Object({0, 0});
+  ASSERT_EQ(Host().UserMove({a}, {1, 0, 0}), NoError);
+  EXPECT_TRUE(gHeard.empty()) << "not attached: its change is not told";
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_TRUE(gHeard.empty()) << "nor its undo";
+
+  ASSERT_EQ(HostElementAttachObserver(&a, 0), NoError);
+  ASSERT_EQ(Host().Redo(), NoError);
+  EXPECT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::RedoModified, kEnd}));
+  EXPECT_EQ(gHeard[1].editErr, APIERR_GENERAL) << "redo is no edit of the user";
+  gHeard.clear();
+
+  std::vector<API_Guid> copy;
+  ASSERT_EQ(Host().UserDragCopy({a}, {0, 1, 0}, &copy), NoError);
+  gHeard.clear();
+  ASSERT_EQ(Host().UserMove({copy[0]}, {1, 0, 0}), NoError);
+  EXPECT_TRUE(gHeard.empty()) << "a copy is not attached until the add-on attaches it";
+  ASSERT_EQ(HostElementAttachObserver(&copy[0], 0), NoError);
+  ASSERT_EQ(Host().UserDelete({copy[0], a}), NoError);
+  EXPECT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Deleted, HostEvent::Deleted, kEnd}));
+  EXPECT_EQ(gHeard[2].previous.header.guid, a);
+  EXPECT_EQ(gHeard[1].editErr, APIERR_GENERAL) << "a deletion carries no transformation";
+}
+
+// The add-on's own command run while the user's batch is delivered: its own batch
+// has no transformation; the user's is answered again once that batch is over.
+std::vector<GSErrCode> gNestedEdit;
+GSErrCode FollowUp(const HostElementEvent* ev) {
+  HostEditTransformation t{};
+  if (ev->notifID == HostEvent::BatchEnd && gNestedEdit.empty()) {
+    gNestedEdit.push_back(HostNotifyGetBatchRecord(&t));
+    ACAPI_CallUndoableCommand("Follow-up", [&] {
+      HostElementRecord rec{};
+      rec.header.guid = gHeard.front().guid;
+      ACAPI_Element_Get(&rec, 0);
+      HostElementMask mask{};
+      rec.object.level = 1.0;
+      mask.object.level = 1;
+      return HostElementChange(&rec, &mask, nullptr, 0, false);
+    });
+    gNestedEdit.push_back(HostNotifyGetBatchRecord(&t));
+  } else if (ev->notifID == HostEvent::Changed && !gNestedEdit.empty()) {
+    gNestedEdit.push_back(HostNotifyGetBatchRecord(&t));
+  }
+  if (ev->notifID == HostEvent::Changed && gHeard.empty()) gHeard.push_back(Listen(ev));
+  return NoError;
+}
+
+TEST_F(UserEditTest, TheRecordBelongsToTheUsersBatchNotToACommandRunDuringIt) {
+  const API_Guid a = Object({0, 0});
+  ASSERT_EQ(HostElementAttachObserver(&a, 0), NoError);
+  ASSERT_EQ(HostNotifyElementObserver(&FollowUp), NoError);
+  gNestedEdit.clear();
+  ASSERT_EQ(Host().UserMove({a}, {1, 0, 0}), NoError);
+  ASSERT_EQ(gNestedEdit.size(), 3u);
+  EXPECT_EQ(gNestedEdit[0], NoError) << "at the end of the user's batch";
+  EXPECT_EQ(gNestedEdit[1], APIERR_GENERAL) << "during the follow-up's own batch";
+  EXPECT_EQ(gNestedEdit[2], NoError) << "back in the user's batch";
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.level, 1.0);
+}
+
+TEST_F(UserEditTest, RefusedEditsChangeNothing) {
+  const API_Guid a = Object({0, 0});
+  const API_Guid b = Object({2, 0});
+  const size_t depth = Host().UndoDepth();
+  Test().ReserveByOther(b);
+  EXPECT_EQ(Host().UserMove({a, b}, {1, 0, 0}), APIERR_NOTMINE);
+  EXPECT_EQ(Host().UserDelete({b}), APIERR_NOTMINE);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0) << "all or nothing";
+  const SpHost::Element line = *Host().Db().Find(Test().Create(SpHost::MakeDimension({{0, 0}, {1, 0}})));
+  EXPECT_EQ(Host().UserMove({line.rec.header.guid}, {1, 0, 0}), APIERR_NOTSUPPORTED);
+  EXPECT_EQ(Host().UserMirror({a}, {0, 0}, {0, 0}), APIERR_BADPARS) << "a mirror needs an axis";
+  // A later step's refusal takes the earlier steps back with it.
+  SpHost::EditStep move;
+  move.kind = SpHost::EditStep::Move;
+  move.guids = {a};
+  move.offset = {1, 0, 0};
+  SpHost::EditStep copy = move;
+  copy.kind = SpHost::EditStep::Paste;
+  SpHost::EditStep wrong = move;
+  wrong.kind = SpHost::EditStep::Edit;
+  wrong.params = {SpHost::NumberParam("iNoSuch", HostParType::Length, 1)};
+  gHeard.clear();
+  EXPECT_EQ(Host().UserEdit("Stretch", {move, copy, wrong}), APIERR_BADPARS);
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 0.0);
+  EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Object).size(), 2u) << "no paste is left";
+  EXPECT_TRUE(gHeard.empty());
+  GSErrCode inside = NoError;
+  ASSERT_EQ(Host().Run("Outer", [&](SpHost::Model&) {
+              inside = Host().UserMove({a}, {1, 0, 0});
+              return NoError;
+            }),
+            NoError);
+  EXPECT_EQ(inside, APIERR_REFUSEDCMD) << "the user does not edit inside a command";
+  EXPECT_EQ(Host().UndoDepth(), depth + 2) << "only the dimension and the outer command";
+}
+
+}  // namespace
