@@ -205,11 +205,12 @@ bool SetupTenonGeometry(CFrameTenonGeometry& g, const CFramePlankBody& body, boo
 
   PlaneEq sides[4];
   for (int i = 0; i < 4; ++i) sides[i] = body.faces[i].plane;
-  CklgeoPoly empty;
   g.face.Clear();
-  g.face.Set(g.shoulder, width6, height6, g.ref, empty);
+  g.face.SetFrame(g.shoulder, width6, height6, g.ref);
   CklgeoPoly quad, clipped;
-  if (!g.face.QuadFromPlanes(sides, &quad, &clipped)) return false;
+  // The face has no outline yet to clip by: only the quadrilateral is wanted.
+  g.face.QuadFromPlanes(sides, &quad, &clipped);
+  if (!quad.IsFinished()) return false;
   g.face.outline = quad;
   // The section's corners: where the plank's four edge lines meet the shoulder.
   std::vector<FrameVec> corners;
@@ -308,14 +309,16 @@ int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEd
 
   CFramePlankList list;
   list.Add(plank, kPlankRole1 | kPlankChosen);
-  plank.GetMcList().MarkByOp(op.id);
+  // The joint's machinings go before it is made again: a regenerated machining
+  // equal to an old one would be merged into it and go with it.
+  plank.GetMcList().RemoveByOp(op.id);
   for (const CFrameOpTarget& target : op.targets) {
     IFramePlankHandler* partner = FindOpPlank(target.plank);
     if (partner == nullptr) continue;
     CFrameOpBase* counterpart = partner->GetOps().FindOp(target.id);
     if (counterpart == nullptr || counterpart->type != op.type) continue;
     reapply.partners[target.plank] = target.id;
-    partner->GetMcList().MarkByOp(target.id);
+    partner->GetMcList().RemoveByOp(target.id);
     list.Add(*partner, kPlankRole2 | kPlankChosen);
   }
   settings.reapply = &reapply;
@@ -323,7 +326,6 @@ int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEd
   {
     CFrameOpApplyLock lock(&op);
     AdjustPlanksToOperators(list, settings);
-    for (const CFramePlankList::Entry& e : list.Entries()) e.plank->GetMcList().RemoveMarked(false);
   }
   if (settings.adjustments == 0 && settings.mortises == 0) return kOpRemoveAndUndo;
   if (reapply.madeEnd != 0) op.record[oprec::kTenonEndFlag] = reapply.madeEnd < 0 ? 1 : 0;
