@@ -262,6 +262,42 @@ TEST_F(Tenons, ADovetailIntoAPartnersEndMakesAnEndMortise) {
   EXPECT_NE(mortise[0]->par[15], 0);
 }
 
+TEST_F(Tenons, AnEndMortiseUnderAHousingIsMeasuredFromItsBottom) {
+  IFramePlankHandler& joist = Joist();
+  IFramePlankHandler& next = Plank({1, 0, 0}, {2, 0, 0}, 0.1, 0.1);
+  Tenon();
+  settings.joint.borderside = 0.02;
+  settings.joint.endgap = 0.003;
+  settings.joint.housing = 0.01;
+  ASSERT_TRUE(Run(joist, {&next}));
+  const std::vector<CFrameMcBase*> mortise = Mcs(next, 112);
+  ASSERT_EQ(mortise.size(), 1u);
+  EXPECT_NEAR(mortise[0]->par[9], 0.053, 1e-9) << "0.063 given, less the housing";
+  EXPECT_NEAR(mortise[0]->GetHousing(), 0.01, 1e-12);
+  EXPECT_EQ(mortise[0]->par[7], 3);
+}
+
+#define SP_SHOE_SIZES "grodepth=\"0.1\" growidth=\"0.01\" drilly1=\"0.1\" drilldist=\"0.05\" drillsize=\"0.01\" " \
+                   "drillspace=\"0.05\" drillcount=\"2\""
+TEST_F(Tenons, AHiddenShoeReadsItsIdWithinTheStoredBytes) {
+  LoadBlocks("<sparvik><settings><balkhiddenjoints>"
+             "<joint id=\"HS-90x170\" cutwidth=\"0.01\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES "/>"
+             "<joint id=\"xxxxxxxxxxxxxxxxxxxxxxx\" cutwidth=\"0.02\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES "/>"
+             "</balkhiddenjoints></settings></sparvik>");
+  IFramePlankHandler& joist = Plank({0, 0, 0}, {1.02, 0, 0}, 0.1, 0.1);
+  IFramePlankHandler& beam = Beam();
+  Tenon(kJointHiddenShoe);
+  std::memset(settings.joint.shoeid, 'x', sizeof settings.joint.shoeid);  // 24 bytes, no terminator
+  ASSERT_TRUE(Run(joist, {&beam}));
+  const std::vector<CFrameMcBase*> shoe = Mcs(joist, 211);
+  ASSERT_EQ(shoe.size(), 1u);
+  EXPECT_NEAR(shoe[0]->par[1], 0.02, 1e-12) << "the preset of the first 23 characters";
+  EXPECT_NEAR(joist.GetLength(), 1, 1e-6) << "cut at the joint plane";
+  EXPECT_TRUE(Mcs(beam, 400).empty());
+  EXPECT_EQ(settings.mortises, 1);
+  EXPECT_EQ(beam.GetOps().Count(), 1u) << "the pair without a mortise";
+}
+
 TEST_F(Tenons, ADoubleTenonAsLongAsTheFirstMakesNoSecond) {
   for (double doublelen : {0.05, 0.02}) {
     SCOPED_TRACE(doublelen);
@@ -388,6 +424,24 @@ TEST_F(Tenons, ReapplyingAfterThePartnerMovedAwayRemovesThePair) {
   EXPECT_TRUE(Mcs(beam, 400).empty());
   EXPECT_TRUE(Mcs(joist, 212).empty());
   EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6) << "undoing the tenon gives its length back";
+}
+
+TEST_F(Tenons, APartnerReappliedAfterTheMoveTakesTheMasterWithIt) {
+  IFramePlankHandler& joist = Joist();
+  IFramePlankHandler& beam = Beam();
+  Tenon();
+  settings.joint.borderside = 0.02;
+  ASSERT_TRUE(Run(joist, {&beam}));
+  Timber(&beam).SetBegEnd({3.05, -1, 0}, {3.05, 1, 0}, {0, 0, 1}, false);
+  CFrameOpApplyCtx ctx;
+  ctx.plank = &beam;
+  EXPECT_EQ(beam.GetOps().At(0).Apply(ctx), kOpRemoveAndUndo);
+  EXPECT_EQ(joist.GetOps().Count(), 0u) << "the master went with its undo";
+  EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6);
+  ASSERT_EQ(beam.GetOps().Count(), 1u) << "left to the caller";
+  EXPECT_EQ(beam.GetOps().At(0).applyLock, 0);
+  beam.GetOps().RemoveOp(0, kOpRmCounterparts | kOpRmUndo);
+  EXPECT_EQ(beam.GetOps().Count(), 0u);
 }
 
 TEST_F(Tenons, TheApplyLockIsPutBackWhenTheRunThrows) {
