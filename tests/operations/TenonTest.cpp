@@ -149,6 +149,33 @@ TEST_F(Tenons, TheGeometryStandsOnTheAnchorSideWithBordersAndFills) {
   EXPECT_FALSE(SetupTenonGeometry(g, body, false, settings, PlaneEq{0, 1, 0, 0}, none)) << "along the axis";
 }
 
+TEST_F(Tenons, AMitredJointStandsOnTheMitrePlane) {
+  IFramePlankHandler& joist = Joist();
+  IFramePlankHandler& rafter = Plank({1, 0, 0}, {1.5, 1, 0}, 0.1, 0.1);
+  const CFramePlankBody body(&joist);
+  CFrameJointPartners partners{Partner(&rafter)};
+  CFrameTenonGeometry g;
+  settings.joint.joinends = 2;
+  ASSERT_TRUE(SetupTenonGeometry(g, body, false, settings, CrossPlane(1), partners));
+  const FrameVec n = g.shoulder.Normal();
+  const FrameVec along = CFramePlankBody(&rafter).frame.X;
+  EXPECT_NEAR(n.Dot(FrameVec{1, 0, 0}), n.Dot(along), 1e-6) << "halving the angle between the two";
+  EXPECT_GT(n.x, 0) << "out of the end";
+  EXPECT_EQ(partners[0].face, 5) << "the rafter's begin meets the joist";
+}
+
+TEST_F(Tenons, ThePlainEndCutCountsAndLeavesAnUncutTarget) {
+  IFramePlankHandler& joist = Joist();
+  CFrameJointPartners none;
+  settings.joint.dontcuttarget = 1;
+  EXPECT_FALSE(CutTenonPlankEnd(settings, none, joist, false, 0, CrossPlane(0.8), 0, 0));
+  EXPECT_NEAR(joist.GetLength(), 1, 1e-9);
+  settings.joint.dontcuttarget = 0;
+  EXPECT_TRUE(CutTenonPlankEnd(settings, none, joist, false, 0, CrossPlane(0.8), 0, 0));
+  EXPECT_NEAR(joist.GetLength(), 0.8, 1e-6);
+  EXPECT_EQ(settings.adjustments, 1);
+}
+
 TEST_F(Tenons, OnlyAPlainTenonsTipFollowsTheEndFace) {
   IFramePlankHandler& joist = Joist();
   const CFramePlankBody body(&joist);
