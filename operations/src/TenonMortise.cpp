@@ -117,8 +117,8 @@ double LeftOf(const double t[4], double x, double y) {
   return len > 0 ? (dx * (y - t[1]) - dy * (x - t[0])) / len : 0;
 }
 
-void AddGroove(IFramePlankHandler& plank, const double t[4], double depth, double width, double crossAngle,
-               int side, Int32 opId) {
+void AddGroove(IFramePlankHandler& plank, const double t[4], double depth, double width, double crossAngle, int side,
+               Int32 opId) {
   auto groove = std::make_unique<CFrameMcGroove>(t[0], t[1], t[2], t[3], depth, width, crossAngle, 0.0, side);
   groove->par[15] = opId;
   plank.GetMcList().AddOrMerge(std::move(groove), 3);
@@ -229,8 +229,8 @@ std::unique_ptr<CFrameMcBase> MakeEndMortise(const CFrameTenonGeometry& g, const
 }
 
 bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int32 opId, bool atBegin,
-                 CFrameAdjustSettings& settings, double depth, CFrameJointPartner& partner,
-                 const CFramePlankBody& pb, const CPlanePoly& face, int faceIndex) {
+                 CFrameAdjustSettings& settings, double depth, CFrameJointPartner& partner, const CFramePlankBody& pb,
+                 const CPlanePoly& face, int faceIndex) {
   const CFrameJointParams& p = settings.joint;
   double x = 0, y = 0;
   face.WorldToPlane(g.ref, &x, &y);
@@ -262,8 +262,9 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
   IFramePlankHandler& other = *partner.plank;
   if (!partner.processed) {
     partner.processed = true;
-    if (faceIndex == 4 || faceIndex == 5) other.GetMcList().RemoveTypeRange(kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset),
-                                                                            kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset));
+    if (faceIndex == 4 || faceIndex == 5)
+      other.GetMcList().RemoveTypeRange(kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset),
+                                        kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset));
   }
   CklgeoPoly faceRect;
   faceRect.SetRect(0, 0, face.width, face.height);

@@ -43,8 +43,7 @@ Int32 CreateTenonOpPair(CFrameJointPartner& joint, IFramePlankHandler& plank, co
     auto found = settings.reapply->partners.find(plank.Guid());
     if (found != settings.reapply->partners.end()) return found->second;
   }
-  if (joint.opId != 0 || settings.reapply != nullptr || settings.joint.makeOps == 0 || masterId == 0)
-    return joint.opId;
+  if (joint.opId != 0 || settings.reapply != nullptr || settings.joint.makeOps == 0 || masterId == 0) return joint.opId;
   CFrameOpContainer& partnerOps = plank.GetOps();
   joint.opId = partnerOps.NewOpId();
   CFrameOpBase* master = masterPlank.GetOps().FindOp(masterId);

@@ -41,10 +41,14 @@ FrameVec Unit(FrameVec v) {
 // Start of the anchor side's line along the plank.
 FrameVec AnchorOrigin(const CFramePlankFrame& f, Int32 side) {
   switch (side) {
-    case 1: return f.S + f.Z * f.H;
-    case 2: return f.S + f.Z * (f.H / 2) - f.Y * (f.W / 2);
-    case 4: return f.S + f.Z * (f.H / 2) + f.Y * (f.W / 2);
-    default: return f.S;
+    case 1:
+      return f.S + f.Z * f.H;
+    case 2:
+      return f.S + f.Z * (f.H / 2) - f.Y * (f.W / 2);
+    case 4:
+      return f.S + f.Z * (f.H / 2) + f.Y * (f.W / 2);
+    default:
+      return f.S;
   }
 }
 
@@ -269,8 +273,7 @@ bool RunTenonJointEnd(const CFramePlankBody& body, bool atBegin, CFrameAdjustSet
     opId = settings.reapply->opId;
   else if (settings.joint.makeOps != 0 && body.plank != nullptr)
     opId = body.plank->GetOps().NewOpId();
-  const bool made =
-      MakeTenonEnd(geometry, body, atBegin, settings, jointPlane, partners, opId, contacts, contactPos);
+  const bool made = MakeTenonEnd(geometry, body, atBegin, settings, jointPlane, partners, opId, contacts, contactPos);
   if (settings.marks.domark == 1 && body.plank != nullptr && JoinExecutors().addJointMarking) {
     const CFramePlankBody tenon(body.plank);
     for (CFrameJointPartner& partner : partners) {
@@ -292,8 +295,8 @@ int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEd
   if (!op.IsMaster() || op.type != kOpTenon) return kOpRemoveKeepMachinings;
   auto& tenon = static_cast<CFrameOpTenon&>(op);
   CFrameJointParams params = tenon.GetParams();
-  const auto* data = edit != nullptr && edit->OpType() == kOpTenon ? static_cast<const CFrameOpTenon::CEditData*>(edit)
-                                                                     : nullptr;
+  const auto* data =
+      edit != nullptr && edit->OpType() == kOpTenon ? static_cast<const CFrameOpTenon::CEditData*>(edit) : nullptr;
   if (params.autoupdate == 0 && data == nullptr) return kOpKeep;
   if (op.targets.empty()) return kOpRemoveKeepMachinings;
   if (data != nullptr) {

@@ -304,13 +304,17 @@ TEST_F(Tenons, AnEndMortiseUnderAHousingIsMeasuredFromItsBottom) {
   EXPECT_EQ(mortise[0]->par[7], 3);
 }
 
-#define SP_SHOE_SIZES "grodepth=\"0.1\" growidth=\"0.01\" drilly1=\"0.1\" drilldist=\"0.05\" drillsize=\"0.01\" " \
-                   "drillspace=\"0.05\" drillcount=\"2\""
+#define SP_SHOE_SIZES                                                                         \
+  "grodepth=\"0.1\" growidth=\"0.01\" drilly1=\"0.1\" drilldist=\"0.05\" drillsize=\"0.01\" " \
+  "drillspace=\"0.05\" drillcount=\"2\""
 TEST_F(Tenons, AHiddenShoeReadsItsIdWithinTheStoredBytes) {
-  LoadBlocks("<sparvik><settings><balkhiddenjoints>"
-             "<joint id=\"HS-90x170\" cutwidth=\"0.01\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES "/>"
-             "<joint id=\"xxxxxxxxxxxxxxxxxxxxxxx\" cutwidth=\"0.02\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES "/>"
-             "</balkhiddenjoints></settings></sparvik>");
+  LoadBlocks(
+      "<sparvik><settings><balkhiddenjoints>"
+      "<joint id=\"HS-90x170\" cutwidth=\"0.01\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES
+      "/>"
+      "<joint id=\"xxxxxxxxxxxxxxxxxxxxxxx\" cutwidth=\"0.02\" cutheight=\"0.17\" cutdepth=\"0.1\" " SP_SHOE_SIZES
+      "/>"
+      "</balkhiddenjoints></settings></sparvik>");
   IFramePlankHandler& joist = Plank({0, 0, 0}, {1.02, 0, 0}, 0.1, 0.1);
   IFramePlankHandler& beam = Beam();
   Tenon(kJointHiddenShoe);
@@ -478,9 +482,8 @@ TEST_F(Tenons, TheApplyLockIsPutBackWhenTheRunThrows) {
   settings.joint.borderside = 0.02;
   ASSERT_TRUE(Run(joist, {&beam}));
   JoinExecutors().adjustTargetToCandidates = [](CFrameCandidateMap&, const CFramePlankBody&, UInt32,
-                                                CFrameAdjustSettings&, CFramePlankList&) {
-    throw std::runtime_error("host refused");
-  };
+                                                CFrameAdjustSettings&,
+                                                CFramePlankList&) { throw std::runtime_error("host refused"); };
   CFrameOpApplyCtx ctx;
   ctx.plank = &beam;
   EXPECT_THROW(beam.GetOps().At(0).Apply(ctx), std::runtime_error);
@@ -540,8 +543,7 @@ TEST_F(Tenons, APairSurvivesSaveReloadAndReapply) {
       IFramePlankHandler* plank = GetPlankX(g, true);
       ASSERT_NE(plank, nullptr);
       CFrameMcList& list = plank->GetMcList();
-      for (std::size_t i = 0; i < list.Count(); ++i)
-        rows.emplace_back(list.At(i).par, list.At(i).par + kMcParCount);
+      for (std::size_t i = 0; i < list.Count(); ++i) rows.emplace_back(list.At(i).par, list.At(i).par + kMcParCount);
       kl::CAcadChunkStore& store = plank->GetOwnData().store;
       plank->GetOps().Save(store);
       const kl::CAcadChunk* header = nullptr;

@@ -51,8 +51,8 @@ struct CFrameTenonGeometry {
 // A plank the tenon runs into.
 struct CFrameJointPartner {
   IFramePlankHandler* plank = nullptr;
-  Int32 face = 0;          // side 1..6 receiving the tenon; 0 until found
-  bool processed = false;  // its machinings under the mortise have been handled
+  Int32 face = 0;             // side 1..6 receiving the tenon; 0 until found
+  bool processed = false;     // its machinings under the mortise have been handled
   PlaneEq endPlanes[2] = {};  // its begin's and its end's planes as the joint sees them
   Int32 opId = 0;             // its side of the operation pair, once made
 
