@@ -405,6 +405,24 @@ TEST_F(Tenons, AHousingIsGroovedIntoThePartner) {
   EXPECT_EQ(g.par[15], Mcs(beam, 400)[0]->par[15]) << "one partner operation";
 }
 
+TEST_F(Tenons, PartnersAreMarkedOnTheirFaceInTheJointPlane) {
+  IFramePlankHandler& joist = Joist();
+  IFramePlankHandler& beam = Beam();
+  std::vector<std::pair<PlaneEq, IFramePlankHandler*>> marked;
+  JoinExecutors().addJointMarking = [&](const CFramePlankBody&, CFrameAdjustSettings&, const PlaneEq& plane,
+                                        IFramePlankHandler& plank) {
+    marked.push_back({plane, &plank});
+  };
+  Tenon();
+  settings.joint.borderside = 0.02;
+  settings.marks.domark = 1;
+  ASSERT_TRUE(Run(joist, {&beam}));
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].second, &beam);
+  EXPECT_NEAR(marked[0].first.a, -1, 1e-9) << "the beam's face towards the joist";
+  EXPECT_NEAR(marked[0].first.d, 1, 1e-9);
+}
+
 // --- the operation pair ---------------------------------------------------------------------
 
 TEST_F(Tenons, TheJointIsRecordedAsAnOperationPair) {
