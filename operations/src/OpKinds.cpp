@@ -255,8 +255,16 @@ int CFrameOpTenon::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) 
   IFramePlankHandler* masterPlank = nullptr;
   CFrameOpBase* master = MasterOf(*this, &masterPlank);
   if (master == nullptr) return kOpRemoveKeepMachinings;
-  RunLocked(OpAppliers().tenon, *master, *masterPlank, edit, this);
-  return kOpKeep;
+  const int result = RunLocked(OpAppliers().tenon, *master, *masterPlank, edit, this);
+  if (result == kOpKeep || masterPlank == nullptr) return result;
+  // The master makes no joint any more: it goes with its other counterparts here,
+  // this one (still locked) by the caller, with the same effect.
+  {
+    CFrameOpApplyLock lockThis(this);
+    const int flags = result == kOpRemoveKeepMachinings ? kOpRmKeepMachinings : kOpRmUndo;
+    masterPlank->GetOps().RemoveOpById(master->id, kOpRmCounterparts | flags);
+  }
+  return result;
 }
 
 // --- lap -----------------------------------------------------------------------------------

@@ -55,6 +55,7 @@ struct CFrameAdjustSettings {
   bool dropRemnants = false;  // end cuts delete a plank whose remaining piece is a remnant
   UInt32 skipOpSides = 0;     // bit i leaves out face i of the operator
   Int32 adjustments = 0;      // made so far (the result)
+  Int32 mortises = 0;         // tenon joints' mortises made in partners
 };
 
 // Joins the planks of the list that lie on one line into one plank each (the
