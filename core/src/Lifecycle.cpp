@@ -20,6 +20,8 @@
 #include "KlUi/LogWnd.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Grooves.hpp"
+#include "Operations/LapJoint.hpp"
+#include "Operations/SideCut.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -77,6 +79,8 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   kl::RegisterLayerHook(&LayerCheckHook);
   InstallCutApplier();
   InstallGrooveApplier();
+  InstallSideCutApplier();
+  InstallLapApplier();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {
