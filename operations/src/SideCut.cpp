@@ -357,7 +357,11 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
     double begExt = 0;
     if (targetBody.plank != nullptr && !targetBody.plank->GetProp(kPropBeginExtension, begExt)) begExt = 0;
     const double length = targetBody.plank != nullptr ? targetBody.plank->GetLength() : t.L;
-    return AddSawCut(targetBody, opId, face.plane, nullptr, -begExt, length, settings, 0, nullptr);
+    // The face was chosen for side u: the cut lies there, so that the side recorded
+    // finds the same face again when the operation is re-applied.
+    CFrameSideCutSettings onSide = settings;
+    onSide.targetSurface = static_cast<unsigned char>(u);
+    return AddSawCut(targetBody, opId, face.plane, nullptr, -begExt, length, onSide, 0, nullptr);
   }
   return 0;
 }
