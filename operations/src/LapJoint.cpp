@@ -198,7 +198,7 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   answer = 0;
   if (cutterB.BuildFaces(frame, grow)) answer = FindOperatorGroove(femaleBody, cutterB, CFrameGroSearchOptions{}, housing);
   if (answer != 1) {
-    if (maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
+    if (report && maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
     return false;
   }
 

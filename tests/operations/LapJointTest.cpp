@@ -149,6 +149,26 @@ TEST_F(LapJoints, ANegativeSideWidthWidensTheHousing) {
   EXPECT_NEAR(widths[1], 0.11, 1e-6);
 }
 
+// Edit data replaces the masked settings and is kept in the lap record.
+TEST_F(LapJoints, EditDataReplacesTheMaskedSettings) {
+  IFramePlankHandler& female = Female();
+  IFramePlankHandler& male = Male(90);
+  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  CFrameOpLap::CEditData edit;
+  CFrameLapSettings changed = settings;
+  changed.width1 = -0.01;
+  changed.thickness = 0.5;  // not masked
+  std::memcpy(edit.values, &changed, sizeof changed);
+  const double one = 1;
+  std::memcpy(edit.mask + offsetof(CFrameLapSettings, width1), &one, sizeof one);
+  CFrameOpBase& op = male.GetOps().At(0);
+  EXPECT_EQ(ReapplyLapOp(op, male, &edit), 0);
+  ASSERT_EQ(Grooves(female).size(), 1u);
+  EXPECT_NEAR(Grooves(female)[0]->par[6], 0.11, 1e-6);
+  EXPECT_EQ(GetAt<double>(op.record, 16 + offsetof(CFrameLapSettings, width1)), -0.01);
+  EXPECT_EQ(GetAt<double>(op.record, 16 + offsetof(CFrameLapSettings, thickness)), 0);
+}
+
 // Lapping the pair again replaces the older lap, its operations and grooves.
 TEST_F(LapJoints, ANewLapRemovesTheOverlappedOlderOne) {
   IFramePlankHandler& female = Female();

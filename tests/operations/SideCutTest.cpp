@@ -295,6 +295,12 @@ TEST_F(SideCut, EditDataReplacesTheMaskedFields) {
   EXPECT_NEAR(saws[0]->par[5], 0.05, 1e-9) << "the new plane, deeper at the right";
   EXPECT_EQ(saws[0]->par[8], 1);
   EXPECT_EQ(static_cast<signed char>(op.record[123]), 1);
+
+  // A stored plane with one coefficient not a number cuts nothing.
+  SetAt<double>(op.record, offsetof(CFrameSideCutSettings, plane1) + sizeof(double), kNaN);
+  EXPECT_EQ(ReapplySideCutOp(op, plank, nullptr), 0);
+  EXPECT_TRUE(Saws(plank).empty());
+  EXPECT_EQ(op.applyLock, 0);
 }
 
 // The side-cut command is one undo step under every failed host call.
