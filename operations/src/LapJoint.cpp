@@ -33,9 +33,7 @@ constexpr std::size_t kLapSettingsAt = 16;
 
 bool ParallelAxes(const FrameVec& a, const FrameVec& b) { return std::abs(std::abs(a.Dot(b)) - 1.0) <= kAxisParallel; }
 
-bool HasMcOf(IFramePlankHandler& plank, Int32 opId) {
-  return opId != 0 && plank.GetMcList().FindByOp(opId) != nullptr;
-}
+bool HasMcOf(IFramePlankHandler& plank, Int32 opId) { return opId != 0 && plank.GetMcList().FindByOp(opId) != nullptr; }
 
 signed char EndSignOf(const CFrameOpBase* op, bool male) {
   if (op == nullptr) return 0;
@@ -61,11 +59,6 @@ void AdjustTo(IFramePlankHandler& target, IFramePlankHandler& op) {
     join.maxExtension = kJoinMaxExtension;
     JoinPlankEnds(list, join);
   }
-}
-
-bool AnalyseEntry(const CFramePlankBody& target, const CFramePlankBody& cutter, CFrameOperatorHit& hit, int& answer) {
-  answer = FindOperatorGroove(target, cutter, CFrameGroSearchOptions{}, hit);
-  return answer == 1 && hit.groove.targetFace >= 0;
 }
 
 std::unique_ptr<CFrameMcBase> GrooveFrom(const CFrameOperatorHit& hit, const CFramePlankBody& target) {
@@ -196,7 +189,8 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
   CFramePlankBody cutterB;
   CFrameOperatorHit housing;
   answer = 0;
-  if (cutterB.BuildFaces(frame, grow)) answer = FindOperatorGroove(femaleBody, cutterB, CFrameGroSearchOptions{}, housing);
+  if (cutterB.BuildFaces(frame, grow))
+    answer = FindOperatorGroove(femaleBody, cutterB, CFrameGroSearchOptions{}, housing);
   if (answer != 1) {
     if (report && maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
     return false;

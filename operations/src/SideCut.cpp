@@ -24,6 +24,8 @@ constexpr int kMcSaw = 305;
 constexpr double kSin1Deg = 0.01745240643728351;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kEdgeTolerance = 1e-4;
+// A trace steeper than this against the side (dx over its length) does not run across it.
+constexpr double kMinAcross = 0.001;
 constexpr double kOverlapTolerance = 1e-4;
 constexpr Int32 kStrPickPlane = 146;  // "Please first pick at least one cutting plane"
 
@@ -63,10 +65,14 @@ SideSection MakeSection(const CFramePlankFrame& f, int side) {
 
 FrameVec OutwardNormal(const CFramePlankFrame& f, int side) {
   switch (side) {
-    case 2: return f.Y * -1.0;
-    case 3: return f.Z * -1.0;
-    case 4: return f.Y;
-    default: return f.Z;
+    case 2:
+      return f.Y * -1.0;
+    case 3:
+      return f.Z * -1.0;
+    case 4:
+      return f.Y;
+    default:
+      return f.Z;
   }
 }
 
@@ -135,11 +141,10 @@ void AddSawMachining(IFramePlankHandler* plank, Int32 opId, const double par[9])
 }
 
 // One trace on a given side (see AddSawCut); false when it does not run across.
-bool SingleTraceOnSide(const SideSection& s, const Trace& t, double length, double par[9]) {
+bool SingleTraceOnSide(const SideSection& s, const Trace& t, double par[9]) {
   const double dx = t.Dx(), dy = t.Dy();
   const double len = std::hypot(dx, dy);
-  if (len <= 0 || dx / len < 0.001 || dx < kEdgeTolerance) return false;
-  (void)length;
+  if (len <= 0 || dx / len < kMinAcross || dx < kEdgeTolerance) return false;
   const double slope = dy / dx;
   if (t.y1 > t.y2) {
     par[4] = t.y1 + slope * (s.xExtent - t.x1);
@@ -313,7 +318,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
       chosen.targetSurface = static_cast<unsigned char>(side);
       return AddSawCut(body, opId, *plane, nullptr, par2, par3, chosen, gap, nullptr);
     }
-    if (!SingleTraceOnSide(s, *trace, f.L, par)) return 0;
+    if (!SingleTraceOnSide(s, *trace, par)) return 0;
   }
   AddSawMachining(body.plank, opId, par);
   return McInt(par[1]);

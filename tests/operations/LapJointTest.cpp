@@ -263,9 +263,8 @@ TEST_F(LapJoints, LocksAreRestoredWhenAdjustingThrows) {
   CFrameOpBase& f = female.GetOps().At(0);
   m.record[21] = 1;  // adjust ends
   JoinExecutors().adjustTargetToCandidates = [](CFrameCandidateMap&, const CFramePlankBody&, UInt32,
-                                                CFrameAdjustSettings&, CFramePlankList&) {
-    throw std::runtime_error("adjusting failed");
-  };
+                                                CFrameAdjustSettings&,
+                                                CFramePlankList&) { throw std::runtime_error("adjusting failed"); };
   EXPECT_THROW(ReapplyLapOp(m, male, nullptr), std::runtime_error);
   EXPECT_EQ(m.applyLock, 0);
   EXPECT_EQ(f.applyLock, 0);

@@ -15,8 +15,8 @@
 #pragma once
 #include <cstddef>
 
-#include "Geometry3D/Records3D.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "Geometry3D/Records3D.hpp"
 
 class CFrameOpBase;
 class CFrameOpEditBase;
