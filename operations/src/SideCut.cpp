@@ -26,6 +26,9 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kEdgeTolerance = 1e-4;
 // A trace steeper than this against the side (dx over its length) does not run across it.
 constexpr double kMinAcross = 0.001;
+// Depths of two sides' cuts closer than this are a tie, which the earlier side wins:
+// equal depths must not be told apart by rounding.
+constexpr double kDepthTie = 1e-9;
 constexpr double kOverlapTolerance = 1e-4;
 constexpr Int32 kStrPickPlane = 146;  // "Please first pick at least one cutting plane"
 
@@ -282,7 +285,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
         tried.targetSurface = static_cast<unsigned char>(side);
         CFrameSawCutRecord record;
         if (AddSawCut(body, opId, plane1In, plane2In, par2, par3, tried, gap, &record) == 0) continue;
-        if (best == 0 || record.maxDepth < bestRecord.maxDepth) {
+        if (best == 0 || record.maxDepth < bestRecord.maxDepth - kDepthTie) {
           best = side;
           bestRecord = record;
         }

@@ -120,29 +120,42 @@ TEST_F(SideCut, WithoutATargetSurfaceTheBestSideIsCut) {
   }
 }
 
-// Two saw planes: a V meeting inside the top makes one sawing at the meeting point,
-// two chamfers meeting above it make two.
+// Two planes: a V meeting inside the top makes one sawing at the meeting point as a
+// saw, hip or valley cut, on the top also when the cut chooses the side; two
+// chamfers meeting above it make two; a saw plane standing square to the side is
+// refused.
 TEST_F(SideCut, TwoPlanesMakeOneSawingWhereTheyMeetInsideElseTwo) {
+  const PlaneEq left = Plane({0, 0.05, 0.2}, {0, -1, 1}), right = Plane({0, -0.05, 0.2}, {0, 1, 1});
   struct Case {
+    const char* name;
+    Int32 kind;
+    unsigned char side;
     PlaneEq p1, p2;
     std::size_t saws;
   } cases[] = {
-      {Plane({0, 0.05, 0.2}, {0, -1, 1}), Plane({0, -0.05, 0.2}, {0, 1, 1}), 1},
-      {Plane({0, 0.05, 0.18}, {0, 1, 1}), Plane({0, -0.05, 0.18}, {0, -1, 1}), 2},
+      {"V saw", kSideCutSaw, 1, left, right, 1},
+      {"V hip", kSideCutHip, 1, left, right, 1},
+      {"V valley", kSideCutValley, 1, left, right, 1},
+      {"V, side chosen", kSideCutSaw, 0, left, right, 1},
+      {"chamfers", kSideCutSaw, 1, Plane({0, 0.05, 0.18}, {0, 1, 1}), Plane({0, -0.05, 0.18}, {0, -1, 1}), 2},
+      {"square plane", kSideCutSaw, 1, left, Plane({0, 0, 0.1}, {0, 1, 0}), 0},
   };
   for (const Case& c : cases) {
     IFramePlankHandler& plank = Plank();
+    settings.kind = c.kind;
     settings.plane1 = c.p1;
     settings.plane2 = c.p2;
-    settings.targetSurface = 1;
-    ASSERT_EQ(Run(plank), 1);
+    settings.targetSurface = c.side;
+    EXPECT_EQ(Run(plank), c.saws == 0 ? 0 : 1) << c.name;
     const std::vector<CFrameMcBase*> saws = Saws(plank);
-    ASSERT_EQ(saws.size(), c.saws);
-    if (c.saws == 1) {
-      EXPECT_NEAR(saws[0]->par[4], 0.05, 1e-9) << "the meeting point's depth";
-      EXPECT_NEAR(saws[0]->par[5], 0, 1e-9) << "in the middle of the side";
-      EXPECT_NEAR(saws[0]->par[6], 45, 1e-9);
-      EXPECT_NEAR(saws[0]->par[7], 45, 1e-9);
+    ASSERT_EQ(saws.size(), c.saws) << c.name;
+    if (c.saws != 1) continue;
+    EXPECT_EQ(saws[0]->par[1], 1) << c.name;
+    EXPECT_NEAR(saws[0]->par[4], 0.05, 1e-9) << c.name << ": the meeting point's depth";
+    EXPECT_NEAR(saws[0]->par[5], 0, 1e-9) << c.name << ": in the middle of the side";
+    if (c.kind == kSideCutSaw) {
+      EXPECT_NEAR(saws[0]->par[6], 45, 1e-9) << c.name;
+      EXPECT_NEAR(saws[0]->par[7], 45, 1e-9) << c.name;
     }
   }
 }
