@@ -16,6 +16,7 @@
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpKinds.hpp"
+#include "Operations/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "TimberFixture.hpp"
 
@@ -252,6 +253,29 @@ TEST_F(LapJoints, AReappliedLapWithABadCutSideOrNoContactAnswers1) {
   male.SetBegEnd({1, 1, 0}, {1, 2, 0}, {0, 0, 1}, false);
   EXPECT_EQ(ReapplyLapOp(male.GetOps().At(0), male, nullptr), 1);
   EXPECT_TRUE(Grooves(male).empty());
+}
+
+// Adjusting hands the male (mode 2), then also the female (mode 1), to the adjust
+// tool as the target of a plain cut to the other plank's end.
+TEST_F(LapJoints, AdjustingHandsThePlanksToTheAdjustTool) {
+  for (unsigned char mode : {2, 1}) {
+    IFramePlankHandler& female = Female();
+    IFramePlankHandler& male = Male();
+    std::vector<const IFramePlankHandler*> targets;
+    JoinExecutors().adjustTargetToCandidates = [&](CFrameCandidateMap&, const CFramePlankBody& body, UInt32 flags,
+                                                   CFrameAdjustSettings& adjust, CFramePlankList&) {
+      EXPECT_EQ(flags, kPlankRole1 | kPlankChosen);
+      EXPECT_EQ(adjust.joint.type, kJointCut);
+      EXPECT_EQ(adjust.joint.endshape, 2);
+      EXPECT_EQ(adjust.joint.toend, 1);
+      targets.push_back(body.plank);
+    };
+    settings.adjusting = mode;
+    EXPECT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.front(), &male);
+    EXPECT_EQ(targets.back(), mode == 1 ? &female : &male);
+  }
 }
 
 // An exception while the ends are adjusted puts both apply locks back.
