@@ -20,6 +20,8 @@
 #include "KlUi/LogWnd.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Grooves.hpp"
+#include "Operations/LapJoint.hpp"
+#include "Operations/SideCut.hpp"
 #include "Operations/Tenons.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -79,6 +81,8 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   InstallCutApplier();
   InstallGrooveApplier();
   InstallTenonApplier();
+  InstallSideCutApplier();
+  InstallLapApplier();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {
