@@ -104,8 +104,8 @@ void CFrameOpXml::RunXmlOps(const XMLItem& rules) {
   for (Int32 i = 0; i < rules.GetChildCount(); ++i) RunRule(rules.GetChild(i));
 }
 
-void CFrameOpXml::RunRule(const XMLItem& rule) {
-  CFramePlankList list;
+void CFrameOpXml::SelectPlanks(const XMLItem& rule, CFramePlankList& list) {
+  list.Clear();
   const char* target = rule.GetAttrStrX("target");
   const char* op = rule.GetAttrStrX("operator");
   const char* targetEx = rule.GetAttr("targetex");
@@ -137,11 +137,17 @@ void CFrameOpXml::RunRule(const XMLItem& rule) {
     const UInt32 bits = (isTarget ? t : 0) | (isOperator ? o : 0);
     if (bits != 0) list.Add(*item.plank, bits);
   }
+}
+
+void CFrameOpXml::RunRule(const XMLItem& rule) {
+  CFramePlankList list;
+  SelectPlanks(rule, list);
   if (list.Count() < 2) return;
 
   const std::size_t before = list.Count();
   const XMLItem params = FirstChild(rule);
-  if (name == nullptr) name = "";
+  const char* name = rule.GetName() != nullptr ? rule.GetName() : "";
+  const bool groove = std::strcmp(name, "groove") == 0;
   if (std::strcmp(name, "jointo") == 0) {
     CFrameAdjustSettings settings(true);
     CFrameJointParams::ReadXml(settings.joint, params, nullptr, &settings.marks);

@@ -55,6 +55,8 @@ class CFrameOpXml {
 
   // Runs every child element of the rules node, in document order, as one rule.
   void RunXmlOps(const XMLItem& rules);
+  // The planks the rule chooses, with their role flags (5 role 1, 6 role 2, 7 both).
+  void SelectPlanks(const XMLItem& rule, CFramePlankList& list);
 
   std::vector<IFramePlankHandler*> newPlanks;  // planks the rules' operations made
 
