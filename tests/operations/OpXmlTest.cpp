@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/ConnFilter.hpp"
+#include "Operations/JointParams.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpXml.hpp"
 #include "Operations/PlankBody.hpp"
@@ -395,6 +399,23 @@ TEST_F(OpRules, PrefixesGoToTheAdapter) {
   EXPECT_EQ(rules.prefixes, (std::vector<std::string>{"wall", "roof", "a"}));
 }
 
+// "lenrelative" takes a share of the reference plank's width; a plank that is not
+// found leaves "len".
+TEST_F(OpRules, LenRelativeToTheReferencePlank) {
+  IFramePlankHandler& plank = Any();
+  const XMLItem node = Node("<mortise len=\"0.04\" lenrelative=\"1.5\"/>");
+  CFrameJointParams joint;
+  std::memset(&joint, 0, sizeof joint);
+  const API_Guid guid = plank.Guid();
+  CFrameJointParams::ReadXml(joint, node, &guid, nullptr);
+  EXPECT_NEAR(joint.len, 1.5 * 0.045, 1e-12);
+  CFrameJointParams::ReadXml(joint, node, nullptr, nullptr);
+  EXPECT_EQ(joint.len, 0.04) << "without a reference plank";
+  const API_Guid unknown = GS::Guid::Generate();
+  CFrameJointParams::ReadXml(joint, node, &unknown, nullptr);
+  EXPECT_EQ(joint.len, 0.04);
+}
+
 // --- the rules file -----------------------------------------------------------------------------
 
 // A framed wall panel laid flat on the table: its bottom and top plates, king
@@ -527,6 +548,44 @@ TEST_F(WallRules, EachBrokenRuleGivesItsError) {
   rules.Reset();
   CFrameOpXmlItem item;
   EXPECT_THROW(rules.GetCurrent(item), std::out_of_range);
+}
+
+}  // namespace
+
+namespace {
+
+// Under a locale whose decimal point is a comma, presets, rules and conntype
+// distances still read and write "0.05" as five hundredths.
+TEST(RuleNumbers, ReadAndWrittenInTheCLocale) {
+  const char* found = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "sv_SE.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      found = name;
+      break;
+    }
+  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  const auto restore = std::unique_ptr<void, void (*)(void*)>(reinterpret_cast<void*>(1),
+                                                               [](void*) { std::setlocale(LC_NUMERIC, "C"); });
+  ASSERT_EQ(std::strtod("0.5", nullptr), 0.0) << found << ": the comma locale is in force";
+
+  CFrameJointParams joint;
+  std::memset(&joint, 0, sizeof joint);
+  CFrameJointParams::ReadXml(joint, Node("<dovetail len=\"0.05\" angle=\"12.5\" housing=\"0.002\"/>"), nullptr, nullptr);
+  EXPECT_EQ(joint.len, 0.05);
+  EXPECT_EQ(joint.housing, 0.002);
+  XMLItem written = XMLItem::CreateRoot("preset");
+  CFrameJointParams::WriteXml(joint, written);
+  EXPECT_STREQ(written.GetAttr("len"), "0.05");
+  EXPECT_STREQ(written.GetAttr("angle"), "12.5");
+
+  CFrameConnFilter filter;
+  filter.ReadXml(Node("<p conntype=\"linetoend\" disttoend=\"0.3\" mindisttoend=\"0.25\"/>"));
+  EXPECT_EQ(filter.disttoend, 0.3);
+  EXPECT_EQ(filter.mindisttoend, 0.25);
+  CFrameGrooveParams groove;
+  groove.ReadXml(Node("<balkborder overtop=\"0.015\" bordertop=\"0.005\"/>"));
+  EXPECT_EQ(groove.overtop, 0.015);
+  EXPECT_EQ(groove.bordertop, 0.005);
 }
 
 }  // namespace
