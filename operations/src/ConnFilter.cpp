@@ -15,8 +15,12 @@
 
 namespace {
 
+// A tenth of a millimetre: an axis end "on" a point or a line, as generators place
+// plank ends exactly on the other plank's axis.
 constexpr double kOnPoint = 0.0001;
+// Half a millimetre: two axes still "meet" across the rounding of tilted planks.
 constexpr double kAxesMeet = 0.0005;
+// Characters of "conntype" read (the rest of a longer value is ignored).
 constexpr std::size_t kConnTypeMax = 255;
 
 struct ConnWord {

@@ -24,7 +24,11 @@ namespace {
 
 constexpr UInt32 kRoleFirst = 5;   // role 1, chosen
 constexpr UInt32 kRoleSecond = 6;  // role 2, chosen
+// How far beyond a plank's end a joint point of "joinends" may lie: any point of
+// a wall or floor.
 constexpr double kJoinEndsMaxExtension = 50.0;
+// Left and right oversizes closer than this make a symmetric groove.
+constexpr double kSymmetricTolerance = 0.0001;
 
 std::vector<std::string> SplitAt(const char* text, char separator) {
   std::vector<std::string> parts;
@@ -87,7 +91,7 @@ void MakeRuleGrooveRecord(const CFrameGrooveParams& params, unsigned char (&reco
   record[grorec::kByOversize] = 1;
   record[grorec::kSearch] = 0;
   record[grorec::kForce90] = params.force90;
-  record[grorec::kAsymmetric] = std::fabs(params.overleft - params.overright) > 0.0001 ? 1 : 0;
+  record[grorec::kAsymmetric] = std::fabs(params.overleft - params.overright) > kSymmetricTolerance ? 1 : 0;
   record[grorec::kTargetSide] = params.targetSide;
   record[grorec::kGrooveType] = 0;
   record[grorec::kAutoUpdate] = 1;

@@ -338,4 +338,20 @@ TEST_F(JointPresets, ATenonRecordSavedAndLoadedEqualsItsPreset) {
   }
 }
 
+// A stored record's shoe id is untrusted: without a terminator it is read as its
+// first 23 characters.
+TEST_F(JointPresets, AStoredShoeIdWithoutTerminatorKeeps23) {
+  optest::OpPlank& plank = NewPlank();
+  auto& op = static_cast<CFrameOpTenon&>(AddMaster(plank, kOpTenon));
+  std::memset(op.record.data() + oprec::kTenonParams + offsetof(CFrameJointParams, shoeid), 'y', 24);
+  const std::string block = SavedBlock(plank);
+  optest::OpPlank& other = NewPlank();
+  kl::CAcadChunkStore& store = other.GetOwnData().store;
+  store.SetChunk("FROD", Int32(block.size()), 0, block.data());
+  other.GetOps().Load(store);
+  ASSERT_EQ(other.GetOps().Count(), 1u);
+  const CFrameJointParams p = static_cast<const CFrameOpTenon&>(other.GetOps().At(0)).GetParams();
+  EXPECT_EQ(std::string(p.shoeid), std::string(23, 'y'));
+}
+
 }  // namespace
