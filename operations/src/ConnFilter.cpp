@@ -82,10 +82,9 @@ bool EndsMeet(const CFramePlankFrame& a, const CFramePlankFrame& b) {
   return false;
 }
 
-}  // namespace
-
-// An end of A on the axis line of B (see the header's order of tests).
-static bool EndTouchesLine(CFrameConnFilter& filter, const CFramePlankBody& a, const CFramePlankBody& b,
+// An end of A on the axis line of B: within B's length (and mindisttoend from its
+// ends), or exactly disttoend from one of its ends; collecting notes B's other end.
+bool EndTouchesLine(CFrameConnFilter& filter, const CFramePlankBody& a, const CFramePlankBody& b,
                            bool collect) {
   const CFramePlankFrame& fa = a.frame;
   const CFramePlankFrame& fb = b.frame;
@@ -108,8 +107,8 @@ static bool EndTouchesLine(CFrameConnFilter& filter, const CFramePlankBody& a, c
 }
 
 // Whether the planks cross, with the meeting point near or away from the ends as
-// the distances ask.
-static bool AxesCross(CFrameConnFilter& filter, const CFramePlankBody& a, const CFramePlankBody& b) {
+// the distances ask; a crossing near an end notes the plank's other end.
+bool AxesCross(CFrameConnFilter& filter, const CFramePlankBody& a, const CFramePlankBody& b) {
   if (!Touch(a, b)) return false;
   const CFramePlankFrame& fa = a.frame;
   const CFramePlankFrame& fb = b.frame;
@@ -144,6 +143,8 @@ static bool AxesCross(CFrameConnFilter& filter, const CFramePlankBody& a, const 
   }
   return true;
 }
+
+}  // namespace
 
 bool CFrameConnFilter::Matches(const CFramePlankBody& a, const CFramePlankBody& b) {
   if (conntype == 0) return true;
