@@ -182,6 +182,7 @@ int CFrameOpCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
 CFrameJointParams CFrameOpTenon::GetParams() const {
   CFrameJointParams p{};
   if (IsMaster()) std::memcpy(&p, record.data() + oprec::kTenonParams, sizeof p);
+  p.shoeid[sizeof p.shoeid - 1] = '\0';  // stored bytes: the id is read as a C text
   return p;
 }
 

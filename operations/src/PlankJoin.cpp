@@ -412,19 +412,3 @@ CFrameJoinExecutors& JoinExecutors() {
   static CFrameJoinExecutors executors;
   return executors;
 }
-
-// --- connection filter --------------------------------------------------------------------------
-
-namespace {
-CFrameConnFilterTest& FilterTest() {
-  static CFrameConnFilterTest test;
-  return test;
-}
-}  // namespace
-
-void SetConnFilterTest(CFrameConnFilterTest test) { FilterTest() = std::move(test); }
-
-bool CFrameConnFilter::Matches(const CFramePlankBody& a, const CFramePlankBody& b) {
-  const CFrameConnFilterTest& test = FilterTest();
-  return !test || test(*this, a, b);
-}

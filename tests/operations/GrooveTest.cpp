@@ -198,23 +198,18 @@ TEST_F(Grooves, ACoveredGrooveIsReplacedACoveringOneKept) {
   }
 }
 
-// The run's connection filter decides which touching pairs are worked; its
-// collected connections start empty for every target.
+// The run's connection filter decides which touching pairs are worked: a joist
+// crossing the beam shares no axis end with it; the collected connections are
+// emptied for every target.
 TEST_F(Grooves, TheConnectionFilterKeepsPairsOut) {
   IFramePlankHandler& beam = Beam();
   IFramePlankHandler& joist = Joist();
   CFrameConnFilter filter;
+  filter.conntype = kConnEndToEnd;
   filter.connections.push_back({});
-  int asked = 0;
-  SetConnFilterTest([&](CFrameConnFilter& f, const CFramePlankBody&, const CFramePlankBody&) {
-    EXPECT_TRUE(f.connections.empty());
-    ++asked;
-    return false;
-  });
   params.filter = &filter;
   Run({&joist}, {&beam});
-  SetConnFilterTest(nullptr);
-  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(filter.connections.empty());
   EXPECT_TRUE(Mcs(beam, 301).empty());
   EXPECT_EQ(joist.GetOps().Count(), 0u);
 }

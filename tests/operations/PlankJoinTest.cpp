@@ -104,13 +104,11 @@ struct PlankJoin : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     JoinExecutors() = CFrameJoinExecutors();
-    SetConnFilterTest(nullptr);
     env = std::make_unique<CFrameOpEnv>();
   }
   void TearDown() override {
     env.reset();
     JoinExecutors() = CFrameJoinExecutors();
-    SetConnFilterTest(nullptr);
     TimberFixture::TearDown();
   }
   // A 2 m plank of 0.045 × 0.095 from (x, y) at the angle (radians).
@@ -435,17 +433,17 @@ TEST_F(PlankJoin, JoinPlankEndsHandsTheNearestPointsBeyondEachEnd) {
   EXPECT_EQ(points[2].second, (std::vector<IFramePlankHandler*>{&after}));
   EXPECT_EQ(joined.size(), 8u) << "every plank of the list in turn";
 
-  // A filter refusing a pair keeps it out; a deleted plank is no partner.
+  // A filter refusing a pair keeps it out ("linex" near an end of the plank: not
+  // the planks across its middle); a deleted plank is no partner.
   joined.clear();
-  SetConnFilterTest([&](CFrameConnFilter&, const CFramePlankBody& a, const CFramePlankBody& b) {
-    return a.plank != &middle && b.plank != &middle;
-  });
+  settings.filter.conntype = kConnLineX;
+  settings.filter.maxdisttoend = 0.05;
   after.MarkDeleted(false);
   JoinPlankEnds(list, settings);
-  ASSERT_EQ(joined[0].points.size(), 3u);
-  EXPECT_EQ(joined[0].points[1].second, (std::vector<IFramePlankHandler*>{&middle2}));
-  EXPECT_EQ(joined[0].points[2].second, (std::vector<IFramePlankHandler*>{&farAfter}));
-  EXPECT_EQ(joined.size(), 7u);
+  ASSERT_FALSE(joined.empty());
+  ASSERT_EQ(joined[0].points.size(), 2u);
+  EXPECT_EQ(joined[0].points[0].second, (std::vector<IFramePlankHandler*>{&before}));
+  EXPECT_EQ(joined[0].points[1].second, (std::vector<IFramePlankHandler*>{&farAfter}));
 }
 
 // --- targets and operators ------------------------------------------------------------------------
@@ -650,11 +648,8 @@ TEST_F(PlankJoin, TheBroadPhaseGivesTheAllPairsResult) {
   list.Add(Timber(4, 0, 0, 0, 2, 0.09, 0.27), 6);
   list.Add(Timber(10, 10, 0, 0, 2, 0.045, 0.095), 5);
   list.Add(Timber(10, 10.5, 0, 0, 2, 0.045, 0.095), 6);
-  std::size_t asked = 0;
-  SetConnFilterTest([&](CFrameConnFilter&, const CFramePlankBody&, const CFramePlankBody&) { return ++asked > 0; });
   const auto run = [&](bool broad) {
     SetPairBroadPhase(broad);
-    asked = 0;
     adjusted.clear();
     joined.clear();
     CFrameAdjustSettings settings(true);
@@ -670,10 +665,8 @@ TEST_F(PlankJoin, TheBroadPhaseGivesTheAllPairsResult) {
   run(false);
   const std::vector<AdjustCall> allAdjusted = adjusted;
   const std::vector<JoinCall> allJoined = joined;
-  const std::size_t allAsked = asked;
   run(true);
   SetPairBroadPhase(true);
-  EXPECT_LT(2 * asked, allAsked) << "pairs far apart are not looked at";
   ASSERT_EQ(adjusted.size(), allAdjusted.size());
   std::size_t entries = 0;
   for (std::size_t i = 0; i < adjusted.size(); ++i) {

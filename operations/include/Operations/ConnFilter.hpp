@@ -2,10 +2,10 @@
 // take part, and the connection points some of its tests collect for the end
 // joints of the adjust run.
 //
-// Until the rules' own tests are installed (SetConnFilterTest) every pair
-// matches, as a filter without conntype bits does.
+// A filter without conntype bits lets every pair take part. The tests run in the
+// order endtoend, endtoline, linetoend, linex, hasx; the first that holds ends
+// the test.
 #pragma once
-#include <functional>
 #include <vector>
 
 #include "Core/PlankFrame.hpp"
@@ -13,6 +13,7 @@
 
 class CFramePlankBody;
 class IFramePlankHandler;
+class XMLItem;
 
 // conntype words.
 constexpr Int32 kConnEndToEnd = 0x1;
@@ -29,6 +30,10 @@ class CFrameConnFilter {
     IFramePlankHandler* plank = nullptr;
   };
 
+  // The conntype bits and distances of the node's attributes (absent: 0); the
+  // collected connections stay. Throws XMLException "Bad conntype=..." for a word
+  // outside the table.
+  void ReadXml(const XMLItem& node);
   // Whether the two planks are connected as the filter asks.
   bool Matches(const CFramePlankBody& a, const CFramePlankBody& b);
 
@@ -39,7 +44,3 @@ class CFrameConnFilter {
   double maxdisttoend = 0;
   double maxdisttoendop = 0;
 };
-
-// The test Matches runs; none: every pair matches.
-using CFrameConnFilterTest = std::function<bool(CFrameConnFilter&, const CFramePlankBody&, const CFramePlankBody&)>;
-void SetConnFilterTest(CFrameConnFilterTest test);

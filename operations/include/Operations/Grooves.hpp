@@ -37,6 +37,7 @@ class CFrameOpEditBase;
 class CFramePlankList;
 class IFramePlankHandler;
 class CFrameConnFilter;
+class XMLItem;
 
 // Plank list entry flags of the groove tool: role 1 operators, role 2 targets.
 constexpr UInt32 kGroEntryOperator = 1;
@@ -83,6 +84,15 @@ struct CFrameGrooveJob {
 
 // Settings of one groove run.
 struct CFrameGrooveParams {
+  // The sizes of a rule's (or the balk-joint page's) parameter node: "balkcut" and
+  // "groove" give kind 2, any other name (or none) a bordered balk cut whose
+  // borders default to 0.01. The connection filter is read by the caller.
+  void ReadXml(const XMLItem& node);
+  // The body offsets for grooving: with oversizesOn the oversizes less the
+  // borders (kind 1 only) and the length oversize at both ends, else the borders
+  // alone inwards. Other fields of the offsets are left as they are.
+  void GetOversizes(CFramePlankBodyOffsets& offsets, bool oversizesOn) const;
+
   Int32 kind = 2;  // 1 bordered balk cut, 2 groove or cut
   double bordertop = 0, borderbot = 0, borderside = 0;  // the balk narrowing's sizes
   double overtop = 0, overbot = 0, overleft = 0, overright = 0;

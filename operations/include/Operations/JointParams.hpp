@@ -11,6 +11,14 @@
 
 #include "GSRoot/Definitions.hpp"
 
+class CFrameXmlPresets;
+class XMLItem;
+struct API_Guid;
+struct CFrameJointMarkParams;
+namespace UC {
+class UC257;
+}
+
 // Joint types.
 constexpr Int32 kJointMortise = 1;
 constexpr Int32 kJointDovetail = 2;
@@ -19,6 +27,15 @@ constexpr Int32 kJointBalkWedge = 4;
 constexpr Int32 kJointCut = 1000;
 
 struct CFrameJointParams {
+  // Fills the fields a preset or rule node gives (the others are left as they
+  // were): the type from the node's name or, for a "preset" node, its "type".
+  // A reference plank (by GUID, may be null) makes "lenrelative" a share of its
+  // width; marks (may be null) reads "dontcuttarget" and the marking attributes.
+  static void ReadXml(CFrameJointParams& params, const XMLItem& node, const API_Guid* refPlank,
+                      CFrameJointMarkParams* marks);
+  // Adds the preset attributes to the node, numbers trimmed after "%0.6f".
+  static void WriteXml(const CFrameJointParams& params, XMLItem& node);
+
   Int32 type;        // kJoint...
   Int32 removepart;  // 0 both pieces, 1 up, 2 down, 3 the piece nearer to refPoint
   double extendmaxlen;
@@ -94,3 +111,9 @@ struct CFrameJointMarkParams {
   Int32 markposy = 0;
   double markfontsize = 0;
 };
+
+// The joint presets of the join-to-side dialog and tool.
+constexpr const char* kJointPresetFile = "SparvikTenonMortPresets.xml";
+constexpr const char* kJointPresetRoot = "jointosidedlg";
+// Opens the preset list on the joint preset file of the user settings folder.
+void OpenJointPresets(CFrameXmlPresets& presets, UC::UC257* popup);
