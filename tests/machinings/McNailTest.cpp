@@ -171,7 +171,9 @@ TEST_F(McNails, NailsKeepTheLimitOfTheirKindFromTheEdges) {
     plank->kindMask = c.kind;
     auto line = NailLine(c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(Fits(*line), c.fits);
-    if (c.fits) EXPECT_NEAR(line->par[1], c.start, 1e-9);
+    if (c.fits) {
+      EXPECT_NEAR(line->par[1], c.start, 1e-9);
+    }
   }
   EXPECT_TRUE(OfCode(307).empty());
 
