@@ -13,50 +13,18 @@
 #include <memory>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
 #include "Operations/PlankJoin.hpp"
-#include "SpTest/TestHost.hpp"
+#include "TimberFloor.hpp"
 
 namespace {
 
-constexpr double kJoistLength = 4.8, kJoistSpacing = 0.6, kBeamLength = 6.0, kBearing = 0.04;
-
-struct Floor {
-  SpTest::TestHost test;
-  std::vector<API_Guid> joists, beams;
-
-  explicit Floor(int bays) {
-    benchhost::StartWithTimberPart(test, 0.195, "<sparvik><materials/></sparvik>");
-    CFrameOpEnv env;
-    std::vector<CFramePlankHandlerPlank*> joistHandlers, beamHandlers;
-    const auto plank = [&](FrameVec begin, FrameVec end, double width, double height) {
-      auto* p = dynamic_cast<CFramePlankHandlerPlank*>(env.GetContainer().NewPlank());
-      p->InitNewPlank(0, 1, nullptr);
-      p->SetBegEnd(begin, end, {0, 0, 1}, false);
-      p->SetWidth(width);
-      p->SetHeight(height);
-      return p;
-    };
-    for (int bay = 0; bay < bays; ++bay) {
-      const double y0 = bay * kBeamLength;
-      for (double x : {0.045, kJoistLength - 0.045})
-        beamHandlers.push_back(plank({x, y0, 0}, {x, y0 + kBeamLength, 0}, 0.09, 0.27));
-      for (int j = 0; j < 10; ++j) {
-        const double y = y0 + 0.3 + j * kJoistSpacing;
-        joistHandlers.push_back(plank({0, y, 0.27 - kBearing}, {kJoistLength, y, 0.27 - kBearing}, 0.045, 0.195));
-      }
-    }
-    if (!env.Close()) throw std::runtime_error("the floor was not made");
-    for (CFramePlankHandlerPlank* j : joistHandlers) joists.push_back(j->Guid());
-    for (CFramePlankHandlerPlank* b : beamHandlers) beams.push_back(b->Guid());
-  }
+struct Floor : benchhost::TimberFloor {
+  using TimberFloor::TimberFloor;
   ~Floor() {
     JoinExecutors() = CFrameJoinExecutors();
     SetPairBroadPhase(true);
-    ResetBlocksForTest();
   }
   std::size_t Planks() const { return joists.size() + beams.size(); }
   void Fill(CFramePlankList& list) const {
