@@ -20,6 +20,7 @@
 #include "KlUi/LogWnd.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Grooves.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -77,6 +78,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   kl::RegisterLayerHook(&LayerCheckHook);
   InstallCutApplier();
   InstallGrooveApplier();
+  InstallJoinExecutors();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {
