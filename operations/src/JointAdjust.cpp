@@ -109,6 +109,10 @@ class CTargetWalk {
 
   Iter StartingCandidate();
   bool JointAtBegin(const CFrameCandidate& c, const CFramePlankFrame& piece, double m);
+  // Whether the joint goes to the piece's end, h the end of the last handled candidate.
+  bool JointAtEnd(const CFrameCandidate& c, const CFramePlankFrame& piece, double m, double h);
+  // Whether an end joint at the candidate splits the piece.
+  bool SplitsAt(const CFrameCandidate& c, const CFramePlankFrame& piece, double m) const;
   const PlaneEq& EndPlane(const CFrameCandidate& c) const { return joint_.toend != 0 ? c.plane2 : c.plane1; }
   const PlaneEq& BeginPlane(const CFrameCandidate& c) const { return joint_.toend != 0 ? c.plane1 : c.plane2; }
   // The joint at one end of the piece; answers the candidate a V-cut reported, or `at`.
@@ -128,8 +132,7 @@ CTargetWalk::Iter CTargetWalk::StartingCandidate() {
   auto& entries = map_.Entries();
   Iter start = entries.begin();
   while (start != entries.end() && start->second.start < kPlace) ++start;
-  // Without one beyond the begin, the last candidate starts the walk back.
-  if (start == entries.end()) start = std::prev(entries.end());
+  if (start == entries.end()) return start;  // every place lies at or before the begin
   double lo = 0, centre = 0, hi = 0;
   if (!origin_.AxisDistToPlane(start->second.plane2, origin_.S, origin_.L, lo, centre, hi)) return start;
   const double nearest = lo;
@@ -164,6 +167,24 @@ bool CTargetWalk::JointAtBegin(const CFrameCandidate& c, const CFramePlankFrame&
   if (settings_.forcedEnd != 0) begin = settings_.forcedEnd < 0;
   settings_.chosenEnd = begin ? -1 : 1;
   return begin;
+}
+
+bool CTargetWalk::JointAtEnd(const CFrameCandidate& c, const CFramePlankFrame& piece, double m, double h) {
+  const bool begin = JointAtBegin(c, piece, m);
+  const bool byPlane =
+      (joint_.removepart == kRemoveUp || joint_.removepart == kRemoveDown) && settings_.cutPlane != nullptr;
+  if (byPlane) {
+    const double along = settings_.cutPlane->Normal().Dot(piece.X);
+    int s = along > 0 ? 1 : (along < 0 ? -1 : 0);
+    if (joint_.removepart == kRemoveUp) s = -s;
+    if (s != 0) return s < 0;
+  }
+  return c.start > h + kPlace && !begin;
+}
+
+bool CTargetWalk::SplitsAt(const CFrameCandidate& c, const CFramePlankFrame& piece, double m) const {
+  return !(c.end + kPlace > m + piece.L) && settings_.reapply == nullptr && joint_.joinends != 2 &&
+         joint_.dontcuttarget == 0 && settings_.forcedEnd == 0 && !settings_.endByPosition;
 }
 
 IFramePlankHandler* CTargetWalk::Split(IFramePlankHandler& piece) {
@@ -205,13 +226,10 @@ CTargetWalk::Iter CTargetWalk::Joint(IFramePlankHandler& piece, Iter at, bool at
 }
 
 void CTargetWalk::Run() {
-  const double stopSplitM = 1e100;
   IFramePlankHandler* piece = &target_;
   double h = 0;
-  Iter lastSplit = map_.Entries().end();
-  double lastSplitM = stopSplitM;
-  const bool removeByPlane =
-      (joint_.removepart == kRemoveUp || joint_.removepart == kRemoveDown) && settings_.cutPlane != nullptr;
+  IFramePlankHandler* lastCopy = nullptr;  // the copy of the last split, while at its candidate
+  double splitFrom = 0;                   // where the piece of that split started
   for (Iter at = StartingCandidate(); at != map_.Entries().end();) {
     CFrameCandidate& c = at->second;
     const CFramePlankFrame frame = CFramePlankBody(piece).frame;
@@ -220,32 +238,23 @@ void CTargetWalk::Run() {
     for (Iter i = at; i != map_.Entries().end(); ++i)
       for (CFrameCandidateContact& contact : i->second.contacts) contact.done = false;
 
-    bool begin = JointAtBegin(c, frame, m);
-    bool atEnd;
-    if (removeByPlane) {
-      double s = settings_.cutPlane->Normal().Dot(frame.X);
-      s = s > 0 ? 1 : (s < 0 ? -1 : 0);
-      if (joint_.removepart == kRemoveUp) s = -s;
-      atEnd = s < 0 ? true : (s > 0 ? false : (c.start > h + kPlace && !begin));
-    } else {
-      atEnd = c.start > h + kPlace && !begin;
-    }
-
+    const bool atEnd = JointAtEnd(c, frame, m, h);
     bool split = false, stop = false, vcut = false;
     Iter moveOn = at;
     if (atEnd) {
-      split = !(c.end + kPlace > m + frame.L) && settings_.reapply == nullptr && joint_.joinends != 2 &&
-              joint_.dontcuttarget == 0 && settings_.forcedEnd == 0 && !settings_.endByPosition;
-      if (split && lastSplit == at && std::fabs(m - lastSplitM) < kPlace) {
-        // The piece would come back where it was: the walk would never end.
-        Settings().LogF(&target_.Guid(), "Adjusting stopped: the plank is split again at %.4f", c.start);
+      split = SplitsAt(c, frame, m);
+      // The copy starts where the piece starts and comes back to this candidate:
+      // when it would be sent to its end again, the walk would never advance.
+      if (split && JointAtEnd(c, frame, m, c.end)) {
+        Settings().LogF(&target_.Guid(), "Adjusting stopped: the plank would be split at %.4f again and again",
+                        c.start);
         break;
       }
       IFramePlankHandler* copy = split ? Split(*piece) : nullptr;
       split = copy != nullptr;
       moveOn = Joint(*piece, at, false, vcut);
       if (vcut && copy != nullptr) {
-        copy->MarkDeleted(false);
+        copy->MarkDeleted(false);  // made but not used
         split = false;
       }
       if (split) {
@@ -264,9 +273,9 @@ void CTargetWalk::Run() {
           keepFirst = (frame.S - ref).Length() < (frame.E - ref).Length();
           keepSecond = !keepFirst;
         }
+        // The copy's old begin cuts that the joint plane hides go.
         PlaneEq beyond = EndPlane(c);
-        const CFramePlankFrame copyFrame = CFramePlankBody(copy).frame;
-        if (beyond.Normal().Dot(copyFrame.X) < 0) beyond = PlaneEq{-beyond.a, -beyond.b, -beyond.c, -beyond.d};
+        if (beyond.Normal().Dot(frame.X) < 0) beyond = PlaneEq{-beyond.a, -beyond.b, -beyond.c, -beyond.d};
         beyond.d -= kHiddenCutStep;
         copy->GetMcList().RemoveCutAwayEndMachinings(true, beyond);
         planks_.Add(*copy, flags_);
@@ -275,21 +284,29 @@ void CTargetWalk::Run() {
           copy->MarkDeleted(false);
           stop = true;
         }
-        lastSplit = at;
-        lastSplitM = m;
         piece = copy;
+        lastCopy = copy;
+        splitFrom = m;
       }
     } else {
       moveOn = Joint(*piece, at, true, vcut);
-      if (vcut) ++moveOn;
+      if (piece == lastCopy && !Deleted(*piece) &&
+          std::fabs(Along(origin_, CFramePlankBody(piece).frame.S) - splitFrom) < kPlace) {
+        // Neither joint moved the piece: the copy only doubles it, and the run
+        // would take it for a new target and split it again.
+        Settings().LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was",
+                        c.start);
+        piece->MarkDeleted(false);
+        break;
+      }
+      lastCopy = nullptr;
     }
 
     if (settings_.reapply != nullptr || stop) break;
     h = c.end;
-    if (split) continue;  // the same candidate again, for the new piece
+    if (split) continue;        // the same candidate again, for the new piece
     if (atEnd && !vcut) break;  // the piece is finished
-    if (atEnd && vcut) ++moveOn;
-    at = moveOn;
+    at = vcut ? std::next(moveOn) : moveOn;
     while (at != map_.Entries().end() && at->second.end <= h + kPlace) ++at;
   }
 }
