@@ -303,10 +303,11 @@ TEST_F(VCut, PartnersOnOneSideGiveNone) {
 // makes nothing; an inside corner at the end makes a 214.
 TEST_F(JointAdjust, OutlineCornersFacingAwayMakeNothing) {
   IFramePlankHandler& plank = NewPlank(0, 0);
-  // On the top face (x along the plank, y across 0..0.045): a V notch at the end.
-  double a[2] = {1.9, 0.045}, c[2] = {1.95, 0.0225}, b[2] = {1.9, 0.0};
-  EXPECT_FALSE(MakeVCutFromCorner(plank, false, 0, a, c, b)) << "the corner turns the other way";
-  double a2[2] = {1.9, 0.0}, c2[2] = {1.95, 0.0225}, b2[2] = {1.9, 0.045};
+  // On the top face (x along the plank, y across 0..0.045): a point at the end,
+  // walked with the outline's material on the right.
+  double a[2] = {1.9, 0.0}, c[2] = {1.95, 0.0225}, b[2] = {1.9, 0.045};
+  EXPECT_FALSE(MakeVCutFromCorner(plank, false, 0, a, c, b)) << "the previous edge's plane faces away from B";
+  double a2[2] = {1.9, 0.045}, c2[2] = {1.95, 0.0225}, b2[2] = {1.9, 0.0};
   EXPECT_TRUE(MakeVCutFromCorner(plank, false, 0, a2, c2, b2));
   EXPECT_EQ(Mcs(plank, 214).size(), 1u);
   EXPECT_FALSE(MakeVCutFromCorner(plank, false, 4, a2, c2, b2)) << "end faces have no outline corners";
@@ -344,7 +345,7 @@ TEST_F(Marking, TheTextNamesTheMeetingPlankInTheDimensionUnits) {
     int lengthUnit;
     std::string text;
   };
-  for (const Case& c : {Case{0, "P12/P12/2.000"}, Case{7, "P12/P12/6'-6 3/4\""}}) {
+  for (const Case& c : {Case{0, "P12/P12/2.000"}, Case{4, "P12/P12/6'-6 47/64\""}}) {
     Host().MutableDb().dimensionUnits.units.lengthUnit = c.lengthUnit;
     Host().MutableDb().dimensionUnits.units.lengthDecimals = 3;
     EXPECT_EQ(JointMarkingText("<id>/<ID>/<l>", post.GetId(), post.GetLength()), c.text);
@@ -399,7 +400,8 @@ TEST_F(Marking, CentreLineFlagsAndPlanesThatAreNoFace) {
 TEST_F(JointAdjust, FreeMarkingPositionsAvoidGroovesAndDrillsThatComeThrough) {
   IFramePlankHandler& plank = NewPlank(0, 0);
   EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, 1, 0.5, 0.2), 0.5) << "nothing there";
-  plank.GetMcList().Add(std::make_unique<CFrameMcGroove>(0.6, 0, 0.6, 0.045, 0.01, 0.1, 0, 0, 1), kMcStateNew);
+  // From 0.55 to 0.65: the groove lies to one side of its line.
+  plank.GetMcList().Add(std::make_unique<CFrameMcGroove>(0.65, 0, 0.65, 0.045, 0.01, 0.1, 0, 0, 1), kMcStateNew);
   EXPECT_NEAR(FindFreeMarkingPos(plank, 1, 0.47, 0.2), 0.35, 1e-6) << "below is nearer";
   EXPECT_NEAR(FindFreeMarkingPos(plank, 1, 0.52, 0.2), 0.65, 1e-6) << "above is nearer";
   EXPECT_DOUBLE_EQ(FindFreeMarkingPos(plank, 2, 0.5, 0.2), 0.5) << "the groove lies on side 1";
