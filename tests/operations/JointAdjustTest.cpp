@@ -16,6 +16,7 @@
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "Machinings/McBase.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Operations/JointAdjust.hpp"
@@ -440,6 +441,34 @@ TEST(SegmentBoxList, OverlappingCollinearLinesReportTheShorter) {
     EXPECT_EQ(list.FindOverlaps(owners), c.reported) << c.from;
     if (c.reported) EXPECT_EQ(owners, (std::set<const void*>{&ownerB}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An edge along the plank with outline material on both sides bounds nothing; one
+// with material on its right alone asks for a side cut; an edge across the plank
+// cuts the end its right normal points to.
+TEST_F(JointAdjust, OutlineEdgesAlongThePlankCutOnlyWhereTheyBound) {
+  IFramePlankHandler& plank = NewPlank(0, 0);
+  const auto rect = [](double x1, double y1, double x2, double y2) {
+    CklgeoPoly poly;
+    poly.SetRect(x1, y1, x2, y2);
+    return poly;
+  };
+  const double s[2] = {0.2, 0.02}, t[2] = {1.8, 0.02};
+  const int before = SideCutRunsAsked();
+  EXPECT_FALSE(CutAlongOutlineEdge(plank, 0, s, t, rect(0, -0.1, 2, 0.2))) << "material on both sides";
+  EXPECT_EQ(SideCutRunsAsked(), before);
+  EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, s, t, rect(0, -0.1, 2, 0.02)));
+  EXPECT_EQ(SideCutRunsAsked(), before + 1);
+  EXPECT_FALSE(CutAlongOutlineEdge(plank, 4, s, t, rect(0, -0.1, 2, 0.02))) << "no end face";
+  // Across the plank at x 1.5, right normal +x: the end is cut there (end type 1).
+  const double a[2] = {1.5, 0.0}, b[2] = {1.5, 0.045};
+  EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, a, b, rect(0, 0, 1.5, 0.045)));
+  ASSERT_EQ(Mcs(plank, 201).size(), 1u);
+  EXPECT_TRUE(Mcs(plank, 101).empty());
 }
 
 }  // namespace

@@ -33,3 +33,26 @@ bool MakeVCutEndFromJoint(IFramePlankHandler& plank, const CFrameJointParams& jo
 // moves). False when the previous edge's plane faces away from B or an edge runs
 // along the plank's width axis.
 bool MakeVCutFromCorner(IFramePlankHandler& plank, bool atBegin, int face, double a[2], double c[2], double b[2]);
+
+// --- outline fitting --------------------------------------------------------------------------------
+
+class CklgeoPoly;
+
+// Cuts the plank along the edge S -> T of an outline on long face 0..3 (face
+// coordinates): an edge along the plank is a side cut by the plane through the
+// edge square to the face, unless outline material lies on its left too (then it
+// bounds nothing: false); any other edge cuts the plank end its right normal
+// points to. False for faces 4 and 5.
+bool CutAlongOutlineEdge(IFramePlankHandler& plank, int face, const double s[2], const double t[2],
+                         const CklgeoPoly& outline);
+
+// Cuts the plank by a slab standing on the edge S -> T of face 0..5 (1 high on
+// the edge's right, reaching 1 both ways through the face) through the groove
+// engine; its answer.
+bool CutWithEdgeSlab(IFramePlankHandler& plank, int face, const double s[2], const double t[2]);
+
+// The side cut of a plank by planes (the side-cut tool); until it is installed,
+// one that cuts nothing and counts how often it was asked (SideCutRunsAsked).
+using CFrameSideCutRun = bool (*)(IFramePlankHandler& plank, const PlaneEq* planes, int count);
+CFrameSideCutRun& SideCutRun();
+int SideCutRunsAsked();
