@@ -209,11 +209,12 @@ TEST_F(JointAdjust, JoinEndsTwiceOverOnePairCutsOnce) {
   list.Add(b, 0);
   CFrameJoinEndsSettings settings;
   settings.maxExtension = 50;
+  settings.fixedPoints = {Frame(a).S, Frame(b).E};
   CFrameJointPointMap map;
   map.FindOrAdd(2.0, {2, 0, 0}).planks.push_back(&b);
   EXPECT_EQ(JoinEndsAtPoints(map, CFramePlankBody(&a), settings, list), 2);
   const double lengthA = a.GetLength(), lengthB = b.GetLength();
-  EXPECT_NE(Mcs(a, 201).size() + Mcs(b, 101).size(), 0u) << "both ends mitred";
+  EXPECT_EQ(Mcs(a, 201).size() + Mcs(b, 101).size(), 2u) << "both ends mitred";
   EXPECT_EQ(JoinEndsAtPoints(map, CFramePlankBody(&a), settings, list), 0);
   EXPECT_DOUBLE_EQ(a.GetLength(), lengthA);
   EXPECT_DOUBLE_EQ(b.GetLength(), lengthB);
@@ -439,7 +440,9 @@ TEST(SegmentBoxList, OverlappingCollinearLinesReportTheShorter) {
     list.Add(b, &ownerB, 0, 0.1);
     std::set<const void*> owners;
     EXPECT_EQ(list.FindOverlaps(owners), c.reported) << c.from;
-    if (c.reported) EXPECT_EQ(owners, (std::set<const void*>{&ownerB}));
+    if (c.reported) {
+      EXPECT_EQ(owners, (std::set<const void*>{&ownerB}));
+    }
   }
 }
 
@@ -469,6 +472,29 @@ TEST_F(JointAdjust, OutlineEdgesAlongThePlankCutOnlyWhereTheyBound) {
   EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, a, b, rect(0, 0, 1.5, 0.045)));
   ASSERT_EQ(Mcs(plank, 201).size(), 1u);
   EXPECT_TRUE(Mcs(plank, 101).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The run with the executors installed: an L of two planks is mitred once, the
+// walk over both planks finding the pair joined already. The far ends are fixed
+// points, so that each plank is joined at the corner.
+TEST_F(JointAdjust, JoinPlankEndsMitresAnLOnce) {
+  IFramePlankHandler& a = NewPlank(0, 0);
+  IFramePlankHandler& b = NewPlank(2, 0, kPi / 2);
+  CFramePlankList list;
+  list.Add(a, 0);
+  list.Add(b, 0);
+  CFrameJoinEndsSettings settings;
+  settings.maxExtension = 50;
+  settings.fixedPoints = {Frame(a).S, Frame(b).E};
+  EXPECT_EQ(JoinPlankEnds(list, settings), 1);
+  EXPECT_EQ(Mcs(a, 201).size(), 1u);
+  EXPECT_EQ(Mcs(b, 101).size(), 1u);
+  EXPECT_NEAR(a.GetLength(), 2.0225, 1e-6) << "to the outer corner";
+  EXPECT_NEAR(b.GetLength(), 2.0225, 1e-6);
 }
 
 }  // namespace
