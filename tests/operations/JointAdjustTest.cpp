@@ -498,3 +498,22 @@ TEST_F(JointAdjust, JoinPlankEndsMitresAnLOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the walk a plain-cut joint into the corner is a V-cut end: counted, no
+// split, and the second candidate is not cut again.
+TEST_F(VCut, TheWalkMakesTheVCutForAPlainJoint) {
+  Corner({-1, 1, 0}, {-1, -1, 0});
+  CFramePlankList list;
+  list.Add(*target, 5);
+  CFrameAdjustSettings settings(true);
+  settings.joint.type = kJointCut;
+  AdjustTargetToCandidates(map, CFramePlankBody(target), 5, settings, list);
+  EXPECT_EQ(settings.adjustments, 1);
+  EXPECT_EQ(list.Count(), 1u);
+  EXPECT_EQ(Mcs(*target, 214).size(), 1u);
+  EXPECT_TRUE(Mcs(*target, 201).empty()) << "no plain cut besides";
+}
+
+}  // namespace
