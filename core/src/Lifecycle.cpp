@@ -20,6 +20,7 @@
 #include "KlUi/LogWnd.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Grooves.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Operations/LapJoint.hpp"
 #include "Operations/SideCut.hpp"
 #include "Operations/Tenons.hpp"
@@ -83,6 +84,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   InstallTenonApplier();
   InstallSideCutApplier();
   InstallLapApplier();
+  InstallJoinExecutors();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {

@@ -17,6 +17,7 @@
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpKinds.hpp"
 #include "Operations/PlankBody.hpp"
+#include "Operations/VCutEnd.hpp"
 
 namespace {
 
@@ -455,8 +456,24 @@ int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOp
   return 0;
 }
 
+namespace {
+
+// The outline fitting's cut along an edge: a saw cut by one plane or a hip cut by
+// two, kept by no operation.
+bool SideCutAlongPlanes(IFramePlankHandler& plank, const PlaneEq* planes, int count) {
+  if (planes == nullptr || count < 1 || count > 2) return false;
+  CFrameSideCutSettings settings;
+  settings.kind = count == 2 ? kSideCutHip : kSideCutSaw;
+  settings.plane1 = planes[0];
+  if (count == 2) settings.plane2 = planes[1];
+  return SideCutByPlanes(plank, 0, settings) != 0;
+}
+
+}  // namespace
+
 void InstallSideCutApplier() {
   OpAppliers().sideCut = [](CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
     return ReapplySideCutOp(op, plank, edit);
   };
+  SideCutRun() = &SideCutAlongPlanes;
 }

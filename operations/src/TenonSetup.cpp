@@ -14,6 +14,7 @@
 #include "Machinings/McList.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Operations/OpKinds.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -325,6 +326,7 @@ int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEd
     list.Add(*partner, kPlankRole2 | kPlankChosen);
   }
   settings.reapply = &reapply;
+  settings.reapplyAtBegin = reapply.atBegin;
 
   {
     CFrameOpApplyLock lock(&op);
@@ -335,4 +337,28 @@ int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEd
   return kOpKeep;
 }
 
-void InstallTenonApplier() { OpAppliers().tenon = ReapplyTenonOp; }
+namespace {
+
+// The adjust walk's tenon joint: the planks met at the candidate become the
+// joint's partners, with the end planes their contacts carry.
+void RunTenonJointFromWalk(const CFramePlankBody& body, bool atBegin, CFrameAdjustSettings& settings,
+                           const PlaneEq& plane, const std::vector<IFramePlankHandler*>& partners,
+                           CFrameCandidateMap& contacts, CFrameCandidateMap::Map::iterator position) {
+  CFrameJointPartners joint;
+  for (IFramePlankHandler* plank : partners) {
+    CFrameJointPartner partner;
+    partner.plank = plank;
+    if (position != contacts.Entries().end())
+      for (const CFrameCandidateContact& contact : position->second.contacts)
+        if (contact.plank == plank) std::copy(contact.endPlanes, contact.endPlanes + 2, partner.endPlanes);
+    joint.push_back(partner);
+  }
+  RunTenonJointEnd(body, atBegin, settings, plane, joint, &contacts, position);
+}
+
+}  // namespace
+
+void InstallTenonApplier() {
+  OpAppliers().tenon = ReapplyTenonOp;
+  TenonJointRun() = &RunTenonJointFromWalk;
+}

@@ -56,6 +56,15 @@ struct CFrameAdjustSettings {
   UInt32 skipOpSides = 0;     // bit i leaves out face i of the operator
   Int32 adjustments = 0;      // made so far (the result)
   Int32 mortises = 0;         // tenon joints' mortises made in partners
+
+  // The walk over a target's candidates (AdjustTargetToCandidates).
+  const FrameVec* secondDir = nullptr;  // chooses the piece kept after a split
+  bool endByPosition = false;           // the end nearer to the candidate's start
+  Int32 forcedEnd = 0;                  // 0 none, < 0 the begin, > 0 the end
+  Int32 chosenEnd = 0;                  // written: -1 the begin, +1 the end
+  bool reapplyAtBegin = false;          // the re-application record's end flag
+  bool markClip = false;                // joint markings clipped to the face as cut
+  Int32 markings = 0;                   // calls that added joint markings
 };
 
 // Joins the planks of the list that lie on one line into one plank each (the

@@ -1,0 +1,368 @@
+// Fitting a target plank to its operators, and mitre joints of plank ends.
+#include "Operations/JointAdjust.hpp"
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
+#include "Core/PlankTimber.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/CutJoin.hpp"
+#include "Operations/JointMarking.hpp"
+#include "Operations/PlankBody.hpp"
+#include "Operations/VCutEnd.hpp"
+
+namespace {
+
+// Positions along the target closer than this are one place.
+constexpr double kPlace = 0.001;
+// An earlier candidate whose second plane reaches this far beyond the starting
+// one's is walked as well.
+constexpr double kReachBeyond = 1e-4;
+// A connection point this close to the piece's end point decides the end.
+constexpr double kConnectionNear = 0.0005;
+// The copy's old begin cuts beyond the joint plane moved this far into the copy go.
+constexpr double kHiddenCutStep = 1e-4;
+// ChooseJointEnd's reach for the mitre joints of the walk.
+constexpr double kMitreReach = 50.0;
+// Removepart values.
+constexpr Int32 kRemoveUp = 1;
+constexpr Int32 kRemoveDown = 2;
+constexpr Int32 kRemoveNearRef = 3;
+// End shapes below this (and angled-delete-first) cut later crossing candidates too.
+constexpr Int32 kEndShapeRemoveOld = 2;
+
+bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kDeleteNone; }
+
+int AskedCount = 0;
+void CountTenonJointRun(const CFramePlankBody&, bool, CFrameAdjustSettings&, const PlaneEq&,
+                        const std::vector<IFramePlankHandler*>&, CFrameCandidateMap&,
+                        CFrameCandidateMap::Map::iterator) {
+  ++AskedCount;
+}
+
+double Along(const CFramePlankFrame& origin, const FrameVec& p) { return (p - origin.S).Dot(origin.X); }
+
+std::vector<IFramePlankHandler*> Partners(const CFrameCandidate& c) {
+  std::vector<IFramePlankHandler*> partners;
+  for (const CFrameCandidateContact& contact : c.contacts)
+    if (contact.plank != nullptr) partners.push_back(contact.plank);
+  return partners;
+}
+
+// Whether the plank already has an end machining at that end.
+bool HasEndMachining(IFramePlankHandler& plank, bool atBegin) {
+  CFrameMcList& list = plank.GetMcList();
+  const int side = atBegin ? 5 : 6;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const int code = list.At(i).TypeCode();
+    if (code >= 100 && code <= 299 && list.At(i).GetSide() == side) return true;
+  }
+  return false;
+}
+
+// The plain end cut of a joint: the cut counted, the partners marked when asked.
+bool PlainEndCut(CFrameAdjustSettings& settings, const std::vector<IFramePlankHandler*>& partners,
+                 IFramePlankHandler& plank, bool atBegin, double offset, const PlaneEq& plane, int endType) {
+  const CFrameJointParams& joint = settings.joint;
+  if (joint.dontcuttarget != 0) return false;
+  if (joint.endshapeDelFirst != 0 && endType == kCutEndAngledRemoveOld && !HasEndMachining(plank, atBegin))
+    endType = kCutEndAngledNoExtend;
+  const bool cut = CutPlankEnd(plank, 0, atBegin, offset, plane, endType, 0, settings.dropRemnants, nullptr);
+  if (cut) ++settings.adjustments;
+  if (settings.marks.domark == 1 && !Deleted(plank)) {
+    const CFramePlankBody body(&plank);
+    for (IFramePlankHandler* partner : partners) AddJointMarking(body, settings, plane, *partner);
+  }
+  return cut;
+}
+
+// Whether the line where the two planes meet passes through the body: the first
+// plane's trace on a long face crosses the second plane.
+bool PlanesMeetInBody(const CFramePlankBody& body, const PlaneEq& p, const PlaneEq& q) {
+  for (int i = 0; i < 4; ++i) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (body.faces[i].IntersectPlane(p, &x1, &y1, &x2, &y2) != 2) continue;
+    const double a = q.SignedDistance(body.faces[i].PlaneToWorld(x1, y1));
+    const double b = q.SignedDistance(body.faces[i].PlaneToWorld(x2, y2));
+    if (a * b <= 0) return true;
+  }
+  return false;
+}
+
+class CTargetWalk {
+ public:
+  CTargetWalk(CFrameCandidateMap& map, IFramePlankHandler& target, UInt32 flags, CFrameAdjustSettings& settings,
+              CFramePlankList& planks)
+      : map_(map), target_(target), flags_(flags), settings_(settings), joint_(settings.joint), planks_(planks),
+        origin_(CFramePlankBody(&target).frame) {}
+
+  void Run();
+
+ private:
+  using Iter = CFrameCandidateMap::Map::iterator;
+
+  Iter StartingCandidate();
+  bool JointAtBegin(const CFrameCandidate& c, const CFramePlankFrame& piece, double m);
+  // Whether the joint goes to the piece's end, h the end of the last handled candidate.
+  bool JointAtEnd(const CFrameCandidate& c, const CFramePlankFrame& piece, double m, double h);
+  // Whether an end joint at the candidate splits the piece.
+  bool SplitsAt(const CFrameCandidate& c, const CFramePlankFrame& piece, double m) const;
+  const PlaneEq& EndPlane(const CFrameCandidate& c) const { return joint_.toend != 0 ? c.plane2 : c.plane1; }
+  const PlaneEq& BeginPlane(const CFrameCandidate& c) const { return joint_.toend != 0 ? c.plane1 : c.plane2; }
+  // The joint at one end of the piece; answers the candidate a V-cut reported, or `at`.
+  Iter Joint(IFramePlankHandler& piece, Iter at, bool atBegin, bool& vcut);
+  IFramePlankHandler* Split(IFramePlankHandler& piece);
+
+  CFrameCandidateMap& map_;
+  IFramePlankHandler& target_;
+  UInt32 flags_;
+  CFrameAdjustSettings& settings_;
+  const CFrameJointParams& joint_;
+  CFramePlankList& planks_;
+  const CFramePlankFrame origin_;  // the target as the walk found it
+};
+
+CTargetWalk::Iter CTargetWalk::StartingCandidate() {
+  auto& entries = map_.Entries();
+  Iter start = entries.begin();
+  while (start != entries.end() && start->second.start < kPlace) ++start;
+  if (start == entries.end()) return start;  // every place lies at or before the begin
+  double lo = 0, centre = 0, hi = 0;
+  if (!origin_.AxisDistToPlane(start->second.plane2, origin_.S, origin_.L, lo, centre, hi)) return start;
+  const double nearest = lo;
+  while (start != entries.begin()) {
+    const Iter earlier = std::prev(start);
+    double elo = 0, ecentre = 0, ehi = 0;
+    if (!origin_.AxisDistToPlane(earlier->second.plane2, origin_.S, origin_.L, elo, ecentre, ehi)) break;
+    if (ehi < nearest + kReachBeyond) break;
+    start = earlier;
+  }
+  return start;
+}
+
+bool CTargetWalk::JointAtBegin(const CFrameCandidate& c, const CFramePlankFrame& piece, double m) {
+  bool begin = false;
+  if (settings_.reapply != nullptr) begin = settings_.reapplyAtBegin;
+  if (settings_.endByPosition) {
+    begin = c.start - m < piece.L / 2;
+  } else {
+    IFramePlankHandler* single = c.contacts.size() == 1 ? c.contacts[0].plank : nullptr;
+    for (const CFrameConnFilter::Connection& conn : settings_.filter.connections) {
+      if ((conn.point - piece.E).Length() > kConnectionNear) continue;
+      if (c.contacts.size() == 1 && conn.plank != single) continue;
+      begin = true;
+    }
+  }
+  if (joint_.joinends == 2 && settings_.reapply == nullptr && !c.contacts.empty() && c.contacts[0].plank != nullptr) {
+    CFrameJoinEndsSettings choose;
+    choose.maxExtension = kMitreReach;
+    begin = !ChooseJointEnd(piece, CFramePlankBody(c.contacts[0].plank).frame, choose, nullptr);
+  }
+  if (settings_.forcedEnd != 0) begin = settings_.forcedEnd < 0;
+  settings_.chosenEnd = begin ? -1 : 1;
+  return begin;
+}
+
+bool CTargetWalk::JointAtEnd(const CFrameCandidate& c, const CFramePlankFrame& piece, double m, double h) {
+  const bool begin = JointAtBegin(c, piece, m);
+  const bool byPlane =
+      (joint_.removepart == kRemoveUp || joint_.removepart == kRemoveDown) && settings_.cutPlane != nullptr;
+  if (byPlane) {
+    const double along = settings_.cutPlane->Normal().Dot(piece.X);
+    int s = along > 0 ? 1 : (along < 0 ? -1 : 0);
+    if (joint_.removepart == kRemoveUp) s = -s;
+    if (s != 0) return s < 0;
+  }
+  return c.start > h + kPlace && !begin;
+}
+
+bool CTargetWalk::SplitsAt(const CFrameCandidate& c, const CFramePlankFrame& piece, double m) const {
+  return !(c.end + kPlace > m + piece.L) && settings_.reapply == nullptr && joint_.joinends != 2 &&
+         joint_.dontcuttarget == 0 && settings_.forcedEnd == 0 && !settings_.endByPosition;
+}
+
+IFramePlankHandler* CTargetWalk::Split(IFramePlankHandler& piece) {
+  auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&piece);
+  if (timber == nullptr) return nullptr;
+  piece.SaveMcList();  // the copy reads the machinings as they are now
+  std::unique_ptr<CFramePlankHandlerPlank> made = timber->Duplicate(0);
+  if ((piece.kindMask & kElemKindLog) == 0) made->ClearId();
+  IFramePlankHandler& copy = GetOpEnvX().GetContainer().Add(std::move(made)).ToPlankX();
+  copy.SaveElem(true, true);
+  return &copy;
+}
+
+CTargetWalk::Iter CTargetWalk::Joint(IFramePlankHandler& piece, Iter at, bool atBegin, bool& vcut) {
+  CFrameCandidate& c = at->second;
+  const PlaneEq& plane = atBegin ? BeginPlane(c) : EndPlane(c);
+  const std::vector<IFramePlankHandler*> partners = Partners(c);
+  vcut = false;
+  if (joint_.type != kJointCut) {
+    TenonJointRun()(CFramePlankBody(&piece), atBegin, settings_, plane, partners, map_, at);
+    return at;
+  }
+  Iter next = at;
+  if (MakeVCutEndFromJoint(piece, joint_, map_, at, atBegin, joint_.jointgap, &next)) {
+    ++settings_.adjustments;
+    vcut = true;
+    return next;
+  }
+  PlainEndCut(settings_, partners, piece, atBegin, joint_.jointgap, plane, joint_.endshape);
+  if (joint_.endshape < kEndShapeRemoveOld || joint_.endshapeDelFirst != 0) {
+    for (Iter later = std::next(at); later != map_.Entries().end() && !Deleted(piece); ++later) {
+      const PlaneEq& other = atBegin ? BeginPlane(later->second) : EndPlane(later->second);
+      if (!PlanesMeetInBody(CFramePlankBody(&piece), plane, other)) continue;
+      PlainEndCut(settings_, Partners(later->second), piece, atBegin, joint_.jointgap, other,
+                  kCutEndAngledNoExtend);
+    }
+  }
+  return at;
+}
+
+void CTargetWalk::Run() {
+  IFramePlankHandler* piece = &target_;
+  double h = 0;
+  IFramePlankHandler* lastCopy = nullptr;  // the copy of the last split, while at its candidate
+  double splitFrom = 0;                   // where the piece of that split started
+  for (Iter at = StartingCandidate(); at != map_.Entries().end();) {
+    CFrameCandidate& c = at->second;
+    const CFramePlankFrame frame = CFramePlankBody(piece).frame;
+    const double m = Along(origin_, frame.S);
+    if (h > m + frame.L) break;
+    for (Iter i = at; i != map_.Entries().end(); ++i)
+      for (CFrameCandidateContact& contact : i->second.contacts) contact.done = false;
+
+    const bool atEnd = JointAtEnd(c, frame, m, h);
+    bool split = false, stop = false, vcut = false;
+    Iter moveOn = at;
+    if (atEnd) {
+      split = SplitsAt(c, frame, m);
+      // The copy starts where the piece starts and comes back to this candidate:
+      // when it would be sent to its end again, the walk would never advance.
+      if (split && JointAtEnd(c, frame, m, c.end)) {
+        Settings().LogF(&target_.Guid(), "Adjusting stopped: the plank would be split at %.4f again and again",
+                        c.start);
+        break;
+      }
+      IFramePlankHandler* copy = split ? Split(*piece) : nullptr;
+      split = copy != nullptr;
+      moveOn = Joint(*piece, at, false, vcut);
+      if (vcut && copy != nullptr) {
+        copy->MarkDeleted(false);  // made but not used
+        split = false;
+      }
+      if (split) {
+        bool keepFirst = true, keepSecond = true;
+        if (joint_.removepart == kRemoveUp || joint_.removepart == kRemoveDown) {
+          const bool up = joint_.removepart == kRemoveUp;
+          if (settings_.secondDir != nullptr) {
+            const double along = settings_.secondDir->Dot(frame.X);
+            keepFirst = up ? along > 0 : along < 0;
+          } else {
+            keepFirst = up ? frame.E.z > frame.S.z : frame.E.z < frame.S.z;
+          }
+          keepSecond = !keepFirst;
+        } else if (joint_.removepart == kRemoveNearRef) {
+          const FrameVec ref{joint_.refPoint[0], joint_.refPoint[1], joint_.refPoint[2]};
+          keepFirst = (frame.S - ref).Length() < (frame.E - ref).Length();
+          keepSecond = !keepFirst;
+        }
+        // The copy's old begin cuts that the joint plane hides go.
+        PlaneEq beyond = EndPlane(c);
+        if (beyond.Normal().Dot(frame.X) < 0) beyond = PlaneEq{-beyond.a, -beyond.b, -beyond.c, -beyond.d};
+        beyond.d -= kHiddenCutStep;
+        copy->GetMcList().RemoveCutAwayEndMachinings(true, beyond);
+        planks_.Add(*copy, flags_);
+        if (!keepFirst) piece->MarkDeleted(false);
+        if (!keepSecond) {
+          copy->MarkDeleted(false);
+          stop = true;
+        }
+        piece = copy;
+        lastCopy = copy;
+        splitFrom = m;
+      }
+    } else {
+      moveOn = Joint(*piece, at, true, vcut);
+      if (piece == lastCopy && !Deleted(*piece) &&
+          std::fabs(Along(origin_, CFramePlankBody(piece).frame.S) - splitFrom) < kPlace) {
+        // Neither joint moved the piece: the copy only doubles it, and the run
+        // would take it for a new target and split it again.
+        Settings().LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was",
+                        c.start);
+        piece->MarkDeleted(false);
+        break;
+      }
+      lastCopy = nullptr;
+    }
+
+    if (settings_.reapply != nullptr || stop) break;
+    h = c.end;
+    if (split) continue;        // the same candidate again, for the new piece
+    if (atEnd && !vcut) break;  // the piece is finished
+    at = vcut ? std::next(moveOn) : moveOn;
+    while (at != map_.Entries().end() && at->second.end <= h + kPlace) ++at;
+  }
+}
+
+}  // namespace
+
+void AdjustTargetToCandidates(CFrameCandidateMap& map, const CFramePlankBody& target, UInt32 flags,
+                              CFrameAdjustSettings& settings, CFramePlankList& planks) {
+  if (map.Empty() || target.plank == nullptr) return;
+  target.plank->GetMcList().RemoveMarked(false);
+  for (auto& entry : map.Entries())
+    for (CFrameCandidateContact& contact : entry.second.contacts)
+      if (contact.plank != nullptr) contact.plank->GetMcList().RemoveMarked(false);
+  CTargetWalk(map, *target.plank, flags, settings, planks).Run();
+}
+
+int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, const CFrameJoinEndsSettings& settings,
+                     CFramePlankList&) {
+  if (body.plank == nullptr) return 0;
+  for (auto& point : map.Points()) {
+    if (point.second.planks.empty() || Deleted(*point.second.planks[0])) continue;
+    IFramePlankHandler& plank = *body.plank;
+    IFramePlankHandler& partner = *point.second.planks[0];
+    const CFramePlankFrame own = CFramePlankBody(&plank).frame;
+    const CFramePlankFrame theirs = CFramePlankBody(&partner).frame;
+    CFramePlankFrame f = own, g = theirs;
+    const bool ownEnd = ChooseJointEnd(own, theirs, settings, nullptr);
+    const bool theirEnd = ChooseJointEnd(theirs, own, settings, nullptr);
+    if (!ownEnd) f.Reverse();
+    if (!theirEnd) g.Reverse();
+    PlaneEq mitre;
+    FrameVec at;
+    if (!f.CalcMitrePlane(g, mitre, at)) return 0;
+    if (!IsNullGuid(plank.Guid()) && !IsNullGuid(partner.Guid())) {
+      const bool fresh = map.joined.insert({plank.Guid(), partner.Guid()}).second;
+      const bool freshBack = map.joined.insert({partner.Guid(), plank.Guid()}).second;
+      if (!fresh || !freshBack) return 0;
+    }
+    const double offset = settings.jointGap / 2;
+    CutPlankEnd(plank, 0, !ownEnd, offset, mitre, kCutEndAngledRemoveOld, 0, false, nullptr);
+    CutPlankEnd(partner, 0, !theirEnd, offset, mitre, kCutEndAngledRemoveOld, 0, false, nullptr);
+    return 2;
+  }
+  return 0;
+}
+
+CFrameTenonJointRun& TenonJointRun() {
+  static CFrameTenonJointRun run = &CountTenonJointRun;
+  return run;
+}
+
+int TenonJointRunsAsked() { return AskedCount; }
+
+void InstallJoinExecutors() {
+  CFrameJoinExecutors& executors = JoinExecutors();
+  executors.joinEndsAtPoints = &JoinEndsAtPoints;
+  executors.adjustTargetToCandidates = &AdjustTargetToCandidates;
+  executors.addJointMarking = &AddJointMarking;
+}
