@@ -13,10 +13,10 @@
 #include "Core/PlankTimber.hpp"
 #include "EnvTestSupport.hpp"
 #include "FramePlank.hpp"
-#include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/CharConv.hpp"
-#include "Machinings/McBase.hpp"
+#include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoPoly/Poly.hpp"
+#include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Operations/JointAdjust.hpp"
@@ -42,7 +42,6 @@ struct JointAdjust : coretest::TimberFixture {
     TimberFixture::SetUp();
     JoinExecutors() = CFrameJoinExecutors();
     InstallJoinExecutors();
-    SetConnFilterTest(nullptr);
     env = std::make_unique<CFrameOpEnv>();
   }
   void TearDown() override {
@@ -191,9 +190,18 @@ TEST_F(JointAdjust, TenonJointsAreAskedOfTheTenonRun) {
   CFramePlankList list = TargetAndOperator(target, 1.0);
   CFrameAdjustSettings settings(true);
   settings.joint.type = kJointMortise;
-  const int before = TenonJointRunsAsked();
+  // A tenon run that makes nothing and counts, whatever the add-on installed.
+  static int asked = 0;
+  struct Restore {
+    CFrameTenonJointRun saved = TenonJointRun();
+    ~Restore() { TenonJointRun() = saved; }
+  } restore;
+  TenonJointRun() = [](const CFramePlankBody&, bool, CFrameAdjustSettings&, const PlaneEq&,
+                       const std::vector<IFramePlankHandler*>&, CFrameCandidateMap&,
+                       CFrameCandidateMap::Map::iterator) { ++asked; };
+  const int before = asked;
   AdjustPlanksToOperators(list, settings);
-  EXPECT_EQ(TenonJointRunsAsked() - before, 2);
+  EXPECT_EQ(asked - before, 2);
   ASSERT_EQ(list.Count(), 3u);
   EXPECT_NE(list[2].plank->DeleteState(), kDeleteNone);
   EXPECT_EQ(target.DeleteState(), kDeleteNone);
@@ -324,7 +332,8 @@ struct Marking : JointAdjust {
   // the angle, along y (across) or along x.
   static CFramePlankFrame Meeting(bool across, double rise) {
     CFramePlankFrame f;
-    const FrameVec x = across ? FrameVec{0, std::cos(rise), std::sin(rise)} : FrameVec{std::cos(rise), 0, std::sin(rise)};
+    const FrameVec x =
+        across ? FrameVec{0, std::cos(rise), std::sin(rise)} : FrameVec{std::cos(rise), 0, std::sin(rise)};
     const FrameVec y = across ? FrameVec{-1, 0, 0} : FrameVec{0, 1, 0};
     f.X = x;
     f.Y = y;

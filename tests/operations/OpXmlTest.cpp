@@ -2,12 +2,12 @@
 // from rule nodes, the rules file of a framed wall panel and the runner's errors.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -127,8 +127,9 @@ TEST(ConnFilter, ConntypeWordsAndDistances) {
   filter.ReadXml(Node("<p conntype=\"" + longValue + "bogus\"/>"));
   EXPECT_EQ(filter.conntype, kConnLineX | kConnEndToEnd);
 
-  filter.ReadXml(Node("<p conntype=\"linex\" mindisttoend=\"0.25\" disttoend=\"1e-1\" maxdisttoend=\"0.5\" "
-                      "maxdisttoendop=\"0.75\"/>"));
+  filter.ReadXml(
+      Node("<p conntype=\"linex\" mindisttoend=\"0.25\" disttoend=\"1e-1\" maxdisttoend=\"0.5\" "
+           "maxdisttoendop=\"0.75\"/>"));
   EXPECT_EQ(filter.mindisttoend, 0.25);
   EXPECT_EQ(filter.disttoend, 0.1);
   EXPECT_EQ(filter.maxdisttoend, 0.5);
@@ -137,10 +138,10 @@ TEST(ConnFilter, ConntypeWordsAndDistances) {
 
 TEST(ConnFilter, PairsMatchAsTheWordsAsk) {
   const CFramePlankBody along = Body({0, 0, 0}, {2, 0, 0});
-  const CFramePlankBody next = Body({2, 0, 0}, {4, 0, 0});           // end to end
-  const CFramePlankBody across = Body({1, -1, 0}, {1, 1, 0});        // crossing the middle
-  const CFramePlankBody landing = Body({0.3, 0, 0}, {0.3, 1, 0});    // its start on along's axis
-  const CFramePlankBody beyond = Body({2.5, 0, 0}, {2.5, 1, 0});     // on the line, past the end
+  const CFramePlankBody next = Body({2, 0, 0}, {4, 0, 0});         // end to end
+  const CFramePlankBody across = Body({1, -1, 0}, {1, 1, 0});      // crossing the middle
+  const CFramePlankBody landing = Body({0.3, 0, 0}, {0.3, 1, 0});  // its start on along's axis
+  const CFramePlankBody beyond = Body({2.5, 0, 0}, {2.5, 1, 0});   // on the line, past the end
   const CFramePlankBody away = Body({0, 5, 0}, {2, 5, 0});
   struct Case {
     const char* what;
@@ -188,8 +189,8 @@ TEST(ConnFilter, DistToEndCollectsTheFarEnd) {
     bool match;
     FrameVec collected;
   };
-  for (const Case& c : {Case{0.3, true, {2, 0, 0}}, Case{1.7, true, {0, 0, 0}}, Case{1.0, false, {}},
-                        Case{0.3005, false, {}}}) {
+  for (const Case& c :
+       {Case{0.3, true, {2, 0, 0}}, Case{1.7, true, {0, 0, 0}}, Case{1.0, false, {}}, Case{0.3005, false, {}}}) {
     filter.connections.clear();
     const CFramePlankBody landing = Body({c.x, 0, 0}, {c.x, 1, 0});
     EXPECT_EQ(filter.Matches(along, landing), c.match) << c.x;
@@ -237,8 +238,9 @@ TEST(GrooveRuleParams, KindBordersAndOffsets) {
   for (double v : {offsets.top, offsets.bottom, offsets.left, offsets.right}) EXPECT_DOUBLE_EQ(v, -0.01);
   EXPECT_EQ(offsets.beginExtension, 0);
 
-  params.ReadXml(Node("<groove overtop=\"0.01\" overbot=\"0.02\" overside=\"0.005\" overright=\"0.002\" "
-                      "overlen=\"0.03\" forcedepth=\"0.04\" force90=\"2\" forcetargetside=\"3\" bordertop=\"1\"/>"));
+  params.ReadXml(
+      Node("<groove overtop=\"0.01\" overbot=\"0.02\" overside=\"0.005\" overright=\"0.002\" "
+           "overlen=\"0.03\" forcedepth=\"0.04\" force90=\"2\" forcetargetside=\"3\" bordertop=\"1\"/>"));
   EXPECT_EQ(params.kind, 2);
   EXPECT_EQ(params.bordertop, 0) << "borders only for kind 1";
   EXPECT_EQ(params.overleft, 0.005) << "overside for both sides";
@@ -302,7 +304,10 @@ struct OpRules : coretest::TimberFixture {
     p.SetHeight(0.095);
     return p;
   }
-  IFramePlankHandler& Any() { return Plank({0, double(++made), 0}, {1, double(made), 0}); }
+  IFramePlankHandler& Any() {
+    const double y = ++made;
+    return Plank({0, y, 0}, {1, y, 0});
+  }
   // The flags the rule gives each item, 0 for an item left out.
   std::vector<UInt32> Flags(const std::string& rule) {
     CFramePlankList list;
@@ -445,18 +450,23 @@ struct WallRules : OpRules {
   IFramePlankHandler *plateA, *topPlate, *plateB, *kingL, *stud1, *stud2, *kingR, *nogging;
 };
 
+// The rule's text (the XML library hands out a C-heap copy).
+std::string RuleText(const XMLItem& rule) {
+  char* text = XMLItem::ToText(rule, false);
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
 TEST_F(WallRules, TheFilesRulesChooseTheirPlanks) {
   const XMLItem wall = RulesFile().GetChildByPath("operations[@layer='wall']");
   ASSERT_EQ(wall.GetChildCount(), 3);
   //                                        plateA top plateB kingL stud1 stud2 kingR nogging
-  EXPECT_EQ(Flags(std::string(XMLItem::ToText(wall.GetChild(0), false))),
-            (std::vector<UInt32>{6, 6, 6, 0, 5, 5, 0, 0}))
+  EXPECT_EQ(Flags(RuleText(wall.GetChild(0))), (std::vector<UInt32>{6, 6, 6, 0, 5, 5, 0, 0}))
       << "jointo: studs into plates, king studs skipped";
-  EXPECT_EQ(Flags(std::string(XMLItem::ToText(wall.GetChild(1), false))),
-            (std::vector<UInt32>{0, 0, 0, 5, 5, 5, 5, 6}))
+  EXPECT_EQ(Flags(RuleText(wall.GetChild(1))), (std::vector<UInt32>{0, 0, 0, 5, 5, 5, 5, 6}))
       << "groove: noggings grooved (6) by the studs (5)";
-  EXPECT_EQ(Flags(std::string(XMLItem::ToText(wall.GetChild(2), false))),
-            (std::vector<UInt32>{7, 0, 7, 0, 0, 0, 0, 0}))
+  EXPECT_EQ(Flags(RuleText(wall.GetChild(2))), (std::vector<UInt32>{7, 0, 7, 0, 0, 0, 0, 0}))
       << "joinends: the bottom plates by name and position";
 }
 
@@ -533,9 +543,9 @@ TEST_F(WallRules, EachBrokenRuleGivesItsError) {
     const char* layer;
     const char* text;
   };
-  for (const Case& c : {Case{"missing target", "XML-Attribute target missing."},
-                        Case{"unknown operation", "Unknown operation nailto"},
-                        Case{"bad conntype", "Bad conntype=\"endtoend|cornertoend\""}}) {
+  for (const Case& c :
+       {Case{"missing target", "XML-Attribute target missing."}, Case{"unknown operation", "Unknown operation nailto"},
+        Case{"bad conntype", "Bad conntype=\"endtoend|cornertoend\""}}) {
     const XMLItem node = file.GetChildByPath((std::string("operations[@layer='") + c.layer + "']").c_str());
     ASSERT_FALSE(node.IsEmpty()) << c.layer;
     const std::string text = ExceptionText([&] { rules.RunXmlOps(node); });
@@ -565,12 +575,13 @@ TEST(RuleNumbers, ReadAndWrittenInTheCLocale) {
     }
   if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
   const auto restore = std::unique_ptr<void, void (*)(void*)>(reinterpret_cast<void*>(1),
-                                                               [](void*) { std::setlocale(LC_NUMERIC, "C"); });
+                                                              [](void*) { std::setlocale(LC_NUMERIC, "C"); });
   ASSERT_EQ(std::strtod("0.5", nullptr), 0.0) << found << ": the comma locale is in force";
 
   CFrameJointParams joint;
   std::memset(&joint, 0, sizeof joint);
-  CFrameJointParams::ReadXml(joint, Node("<dovetail len=\"0.05\" angle=\"12.5\" housing=\"0.002\"/>"), nullptr, nullptr);
+  CFrameJointParams::ReadXml(joint, Node("<dovetail len=\"0.05\" angle=\"12.5\" housing=\"0.002\"/>"), nullptr,
+                             nullptr);
   EXPECT_EQ(joint.len, 0.05);
   EXPECT_EQ(joint.housing, 0.002);
   XMLItem written = XMLItem::CreateRoot("preset");

@@ -222,8 +222,10 @@ TEST_F(Tenons, AFullSquareTenonOnlyCutsTheEndOneOffSquareIsMachined) {
     Tenon();
     ASSERT_TRUE(Run(joist, {&beam}, CrossPlane(1, degrees)));
     EXPECT_EQ(Mcs(joist, 212).size(), degrees == 0 ? 0u : 1u);
-    if (degrees == 0) EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6) << "cut at the tenon's tip";
-    if (degrees == 0) EXPECT_EQ(Mcs(beam, 400).size(), 1u);
+    if (degrees == 0) {
+      EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6) << "cut at the tenon's tip";
+      EXPECT_EQ(Mcs(beam, 400).size(), 1u);
+    }
   }
 }
 
