@@ -62,6 +62,63 @@ bool MergeOnce(std::vector<Edge>& edges, double eps) {
   return false;
 }
 
+// Whether every edge is straight and runs within eps of an axis.
+bool NearlyAxisParallel(const std::vector<Outline*>& outlines, double eps) {
+  for (const Outline* o : outlines)
+    for (const Contour& c : o->contours) {
+      const size_t n = c.edges.size();
+      for (size_t i = 0; i < n; ++i) {
+        const Edge& e = c.edges[i];
+        const Edge& next = c.edges[(i + 1) % n];
+        if (e.arc || (std::fabs(e.x - next.x) >= eps && std::fabs(e.y - next.y) >= eps)) return false;
+      }
+    }
+  return true;
+}
+
+// Coordinates of one axis within eps of each other become one value: lines of
+// edges closer than eps are one line. Values are grouped in ascending order, a
+// group holding those less than eps above its smallest; the group takes the value
+// read first (the first operand's before the second's, as points are snapped).
+void SnapCoordinates(const std::vector<double*>& values, double eps) {
+  std::vector<size_t> order(values.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+    return *values[i] != *values[j] ? *values[i] < *values[j] : i < j;
+  });
+  for (size_t k = 0; k < order.size();) {
+    const double low = *values[order[k]];
+    size_t end = k, first = order[k];
+    bool spread = false;
+    while (end < order.size() && *values[order[end]] - low < eps) {
+      first = std::min(first, order[end]);
+      spread = spread || *values[order[end]] != low;
+      ++end;
+    }
+    if (spread) {
+      const double value = *values[first];
+      for (size_t m = k; m < end; ++m) *values[order[m]] = value;
+    }
+    k = end;
+  }
+}
+
+// Axis-parallel outlines (within eps): x and y values snapped apart, so that no
+// two distinct lines of edges lie closer than eps and every edge runs exactly
+// along an axis. The overlay then has no vertex within eps of another, and its
+// clean-up drops nothing that depends on where a ring was begun.
+void SnapLines(const std::vector<Outline*>& outlines, double eps) {
+  std::vector<double*> xs, ys;
+  for (Outline* o : outlines)
+    for (Contour& c : o->contours)
+      for (Edge& e : c.edges) {
+        xs.push_back(&e.x);
+        ys.push_back(&e.y);
+      }
+  SnapCoordinates(xs, eps);
+  SnapCoordinates(ys, eps);
+}
+
 }  // namespace
 
 double ArcSweep(double fi1, double fi2, bool cw) {
@@ -162,9 +219,12 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
       }
     grid[Key{ci, cj}].emplace_back(x, y);
   };
+  for (Outline* o : outlines)
+    for (Contour& c : o->contours)
+      for (Edge& e : c.edges) snap(e.x, e.y);
+  if (NearlyAxisParallel(outlines, eps)) SnapLines(outlines, eps);
   for (Outline* o : outlines) {
     for (Contour& c : o->contours) {
-      for (Edge& e : c.edges) snap(e.x, e.y);
       // Drop edges that end where they start, except full circles.
       for (size_t i = 0; i < c.edges.size();) {
         const Edge& e = c.edges[i];

@@ -42,8 +42,10 @@ double ArcSweep(double fi1, double fi2, bool cw);
 // cannot be read.
 bool ReadOutline(const PGPOLYEXT* poly, Outline& out);
 
-// Points of all outlines within eps of an earlier point become that point; then
-// edges shorter than eps are dropped and empty contours removed. An outline left
+// Points of all outlines within eps of an earlier point become that point; when
+// every edge runs within eps of an axis, x and y values within eps of each other
+// also become one, so lines of edges closer than eps are one line. Then edges that
+// end where they start are dropped and empty contours removed. An outline left
 // without an outer contour becomes empty.
 void SnapAndClean(const std::vector<Outline*>& outlines, double eps);
 

@@ -154,6 +154,15 @@ TEST(OverlayDiff, NamedCases) {
                             {3, 1}, {14.5, 1}, {14.5, 14.5}, {0, 14.5}})}};
   Outline collinearB{{Ring({{11, 11}, {3, 11}, {3, 10}, {0, 10}, {0, 5}, {3, 5}, {3, 15}, {3, 8.25},
                             {3, 14.75}, {1, 14.75}, {1, 3}, {11, 3}})}};
+  // Fuzzers' finds: vertical edges 4e-6 apart (under eps) whose points are not
+  // within eps of each other, so snapping leaves both lines.
+  Outline nearMissA{{Ring({{0, 10.5}, {3, 10.5}, {3, 8.25}, {15.750004, 8.25}, {15.750004, 14.75}, {3, 14.75},
+                           {3, 1}, {14.500004, 1}, {14.500004, 14.5}, {0, 14.5}})}};
+  Outline nearMissB{{Ring({{15.75, 15.75}, {15.75, 11}, {11, 11}, {11, 8.25}, {15.750004, 8.25}, {15.750004, 5},
+                           {12.25, 5}, {12.25, 15}, {3, 15}, {3, 8.25}, {0.25, 8.25}, {0.25, 0.25}, {15.75, 0.25}})}};
+  Outline nearMiss2A{{Ring({{11, 11}, {11.500004, 11}, {11.500004, 11.5}, {2.25, 11.5}, {2.25, 12.25}, {11, 12.25}})}};
+  Outline nearMiss2B{{Ring({{11.5, 9.25}, {13, 9.25}, {13, 11.25}, {11.5, 11.25}, {11.5, 13}, {11.250004, 13},
+                            {11.250004, 15.75}, {11.5, 15.75}})}};
   const std::vector<Case> cases = {
       {"apart", Rect(0, 0, 1, 1), Rect(3, 3, 4, 4)},
       {"corner", Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)},
@@ -179,6 +188,8 @@ TEST(OverlayDiff, NamedCases) {
       {"overlapping contours of one outline", twoOverlapping, Rect(1, 0, 2, 3)},
       {"pinched outline", pinched, Rect(0.5, 0.5, 1.5, 1.5)},
       {"overlapping collinear edges", collinearA, collinearB},
+      {"edges under eps apart", nearMissA, nearMissB},
+      {"edges under eps apart, again", nearMiss2A, nearMiss2B},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name)) << c.name;
