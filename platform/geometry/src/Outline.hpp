@@ -68,18 +68,24 @@ bool SameOutline(const Outline& a, const Outline& b, double eps);
 // Outlines with arcs are never certified here.
 bool IsPlainValid(const Outline& outline, double margin, double eps);
 
+// True when an outline, arcs included, is plainly one region with holes: no edge
+// shorter than eps, no arc of a radius under 1e-4; no two edges within `margin` of
+// each other but where neighbours meet, and no neighbours folding back there; the
+// outer contour counter-clockwise, holes clockwise inside it and in no other hole,
+// nothing narrower than eps. Regularising such an outline gives it back unchanged.
+bool IsSimpleOutline(const Outline& outline, double margin, double eps);
+
 // Signed area of one contour, arcs exact (counter-clockwise positive).
 double ContourArea(const Contour& contour);
 // Length of one contour, arcs along their circle.
 double ContourLength(const Contour& contour);
 
 // Writes pieces through the result record; 0 or the new-polygon callback's error.
-// With `regular` set (pieces of the axis-parallel overlay) each piece is
-// remembered as regular.
+// With `regular` set (pieces of the axis-parallel overlay, or pieces certified
+// simple) each piece is remembered as regular.
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps = 0, bool regular = false);
 
-// Boolean results of the axis-parallel overlay written lately, remembered by
-// content (per thread, bounded), so that regularising one of them again is one
+// Boolean results known to be regular written lately, remembered by content (per thread, bounded), so that regularising one of them again is one
 // read and a comparison.
 void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
@@ -114,7 +120,8 @@ enum class BoolKind { Union, Intersection, Difference };
 struct BoolAnswer {
   Int32 relation = PGRelApart;
   std::vector<Outline> pieces;
-  bool axis = false;  // computed on the axis-parallel overlay: no coordinate rounded
+  bool axis = false;     // computed on the axis-parallel overlay: no coordinate rounded
+  bool regular = false;  // every piece is regular as it stands (see WriteOutlines)
 };
 
 // Face labels of an overlay of two operands: bit 0 set inside the first operand,

@@ -8,6 +8,14 @@
 
 namespace pg {
 
+namespace {
+
+// Edges of an exact result closer than this (but where neighbours meet) may touch
+// once rounded: such a result is regularised again when a caller asks.
+constexpr double kSimpleMargin = 1e-7;
+
+}  // namespace
+
 double Perimeter(const std::vector<Outline>& pieces) {
   double len = 0;
   for (const Outline& o : pieces)
@@ -107,8 +115,17 @@ bool AxisParallel(const Outline& outline) {
 }
 
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact) {
-  if (!exact && AxisParallel(a) && AxisParallel(b)) return AxisBoolean(a, b, kind, eps);
-  return Decide(*MakeExactOverlay(a, b), kind, eps);
+  if (!exact && AxisParallel(a) && AxisParallel(b)) {
+    BoolAnswer answer = AxisBoolean(a, b, kind, eps);
+    answer.regular = true;
+    return answer;
+  }
+  BoolAnswer answer = Decide(*MakeExactOverlay(a, b), kind, eps);
+  // Rounded to doubles, nearly coinciding edges of an exact result can touch or
+  // leave a spike; a result clear of that is regular as it stands.
+  answer.regular = std::all_of(answer.pieces.begin(), answer.pieces.end(),
+                               [eps](const Outline& o) { return IsSimpleOutline(o, kSimpleMargin, eps); });
+  return answer;
 }
 
 }  // namespace pg

@@ -310,7 +310,58 @@ TEST(OverlayDiff, ArcAreasAddUp) {
     EXPECT_GT(common, 0);
     EXPECT_NEAR(uni + common, areaA + areaB, 1e-9 * (areaA + areaB));
     EXPECT_NEAR(rest, areaA - common, 1e-9 * areaA);
+    // Pieces certified simple are remembered as regular: regularising them in
+    // full gives them back unchanged.
+    for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference}) {
+      const pg::BoolAnswer answer = pg::Boolean(a, b, kind, kEps);
+      EXPECT_TRUE(answer.regular) << Describe(answer.pieces);
+      ExpectRegular(answer.pieces, "arcs, kind " + std::to_string(int(kind)));
+    }
   }
+}
+
+Edge ArcEdge(double x, double y, double cx, double cy, double r, bool cw = false) {
+  Edge e;
+  e.x = x, e.y = y, e.arc = true, e.cw = cw, e.cx = cx, e.cy = cy, e.r = r;
+  e.fi1 = std::atan2(y - cy, x - cx);
+  return e;
+}
+
+// An arc edge ending at (ex, ey): its angles and sweep from both ends.
+Edge ArcTo(Edge e, double ex, double ey) {
+  e.fi2 = std::atan2(ey - e.cy, ex - e.cx);
+  e.sweep = pg::ArcSweep(e.fi1, e.fi2, e.cw);
+  return e;
+}
+
+TEST(OverlayDiff, SimpleOutlineCertificate) {
+  constexpr double kMargin = 1e-7;
+  Outline rounded = Rect(0, 0, 10, 2);  // a bar with a half-round end
+  rounded.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 1, 1), 10, 2);
+  Outline roundHole = Rect(0, 0, 10, 10);  // a half-disc hole, clockwise
+  roundHole.contours.push_back(Contour{{ArcTo(ArcEdge(7, 5, 5, 5, 2, true), 3, 5), Edge{3, 5}}});
+  Outline bulge = Rect(0, 0, 10, 2);  // the round end bulges across the top edge
+  bulge.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 2.5, 2.5), 10, 2);
+  Outline spike = Rect(0, 0, 10, 2);  // a spike out of the round end's top
+  spike.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 1, 1), 10, 2);
+  spike.contours[0].edges.insert(spike.contours[0].edges.begin() + 2, {Edge{10, 2}, Edge{10, 3}});
+  Outline nearHole = Outline{{RectRing(0, 0, 10, 10), Ring({{3, 5}, {5, 5}, {5, 1e-8}, {3, 1e-8}})}};
+  Outline holeOutside = Outline{{RectRing(0, 0, 10, 10), Ring({{13, 5}, {13, 7}, {15, 7}, {15, 5}})}};
+  Outline clockwise = Outline{{Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}})}};
+  const struct {
+    const char* name;
+    Outline outline;
+    bool simple;
+  } cases[] = {
+      {"round end", rounded, true},
+      {"half-disc hole", roundHole, true},
+      {"round end bulging across an edge", bulge, false},
+      {"spike out of a round end", spike, false},
+      {"hole under the margin from the outer edge", nearHole, false},
+      {"hole outside", holeOutside, false},
+      {"clockwise outer contour", clockwise, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pg::IsSimpleOutline(c.outline, kMargin, kEps), c.simple) << c.name;
 }
 
 }  // namespace
