@@ -14,6 +14,7 @@
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
 #include <CGAL/Arrangement_2.h>
 #include <CGAL/Arr_extended_dcel.h>
+#include <CGAL/Arr_segment_traits_2.h>
 #include <boost/variant.hpp>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <deque>
 #include <iterator>
 #include <list>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -313,12 +315,6 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
 
 namespace {
 
-// Both operands' curves in one arrangement. Curve data: 2 i for the first
-// operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
-// apart. Face data: the label (bit 0 inside the first operand, bit 1 inside the
-// second, by the even-odd rule), spread outwards from the unbounded face.
-using LabelArr = CGAL::Arrangement_2<DataTraits, CGAL::Arr_face_extended_dcel<DataTraits, int>>;
-
 // Straight edges of both operands (operand 0 or 1 each) as pieces that overlap
 // other straight pieces only whole: every segment is split at each segment end
 // lying inside it, and equal pieces of one operand cancel in pairs (crossing two
@@ -360,32 +356,57 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
   return out;
 }
 
-class ExactOverlay final : public Overlay {
+// What an overlay takes from its curve traits: CGAL's circle-segment traits for
+// outlines with arcs, its segment traits (on the same filtered exact kernel) for
+// straight ones, whose arithmetic needs no square roots.
+struct ArcKit {
+  using Traits = ArcTraits;
+  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  template <class Halfedge>
+  static Edge EdgeAlong(const Halfedge& he) { return EdgeOf(Oriented(he)); }
+};
+
+struct SegmentKit {
+  using Traits = CGAL::Arr_segment_traits_2<Kernel>;
+  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  template <class Halfedge>
+  static Edge EdgeAlong(const Halfedge& he) {
+    Edge e;
+    e.x = CGAL::to_double(he->source()->point().x());
+    e.y = CGAL::to_double(he->source()->point().y());
+    return e;
+  }
+};
+
+// Both operands' curves in one arrangement. Curve data: 2 i for the first
+// operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
+// apart. Face data: the label (bit 0 inside the first operand, bit 1 inside the
+// second, by the even-odd rule), spread outwards from the unbounded face.
+template <class Kit>
+class LabelledOverlay final : public Overlay {
  public:
-  ExactOverlay(const Outline& a, const Outline& b) {
-    std::vector<Curve> plain;
-    std::vector<Kernel::Segment_2> straight;
-    std::vector<std::pair<Kernel::Segment_2, int>> segs;
-    for (const Contour& c : a.contours) ContourCurves(c, plain, &straight);
-    const size_t firstCount = plain.size();
-    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 0);
-    straight.clear();
-    for (const Contour& c : b.contours) ContourCurves(c, plain, &straight);
-    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 1);
-    std::vector<DataTraits::Curve_2> curves;
-    curves.reserve(plain.size());
-    for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(2 * i + (i < firstCount ? 0 : 1)));
+  using Data = CGAL::Arr_consolidated_curve_data_traits_2<typename Kit::Traits, int>;
+  using LabelArr = CGAL::Arrangement_2<Data, CGAL::Arr_face_extended_dcel<Data, int>>;
+  using DataCurve = typename Data::Curve_2;
+
+  // Arcs (circle-segment traits only) come as curves of the first `firstCount`
+  // belonging to the first operand; straight edges of both come in `segs`.
+  LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
+                  const std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
+    std::vector<DataCurve> curves;
+    curves.reserve(arcs.size() + segs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
     for (const auto& [seg, operand] : SplitSegments(segs))
-      curves.emplace_back(Curve(seg), int(2 * curves.size() + size_t(operand)));
+      curves.emplace_back(Kit::FromSegment(seg), int(2 * curves.size() + size_t(operand)));
     CGAL::insert(arr_, curves.begin(), curves.end());
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
-    std::deque<LabelArr::Face_handle> queue;
+    std::deque<typename LabelArr::Face_handle> queue;
     arr_.unbounded_face()->set_data(0);
     queue.push_back(arr_.unbounded_face());
-    auto visit = [&](LabelArr::Ccb_halfedge_circulator first, int label) {
+    auto visit = [&](typename LabelArr::Ccb_halfedge_circulator first, int label) {
       auto he = first;
       do {
-        LabelArr::Face_handle nb = he->twin()->face();
+        typename LabelArr::Face_handle nb = he->twin()->face();
         if (nb->data() < 0) {
           int flip = 0;
           for (int d : he->curve().data()) flip ^= 1 << (d & 1);
@@ -395,7 +416,7 @@ class ExactOverlay final : public Overlay {
       } while (++he != first);
     };
     while (!queue.empty()) {
-      LabelArr::Face_handle f = queue.front();
+      typename LabelArr::Face_handle f = queue.front();
       queue.pop_front();
       if (!f->is_unbounded()) visit(f->outer_ccb(), f->data());
       for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visit(*h, f->data());
@@ -409,49 +430,79 @@ class ExactOverlay final : public Overlay {
   }
 
   std::vector<Contour> Rings(unsigned set) const override {
+    using Halfedge = typename LabelArr::Halfedge_const_handle;
     std::vector<Contour> rings;
     std::unordered_set<const void*> done;
     for (auto he = arr_.halfedges_begin(); he != arr_.halfedges_end(); ++he) {
       if (!Bounds(set, he) || done.count(&*he) != 0) continue;
       Contour ring;
-      LabelArr::Halfedge_const_handle cur = he;
+      Halfedge cur = he;
       do {
         done.insert(&*cur);
-        ring.edges.push_back(EdgeOf(Oriented(cur)));
+        ring.edges.push_back(Kit::EdgeAlong(cur));
         // The next boundary halfedge around the same corner of the region: turn
         // about the target vertex through faces of the region.
-        LabelArr::Halfedge_const_handle next = cur->next();
+        Halfedge next = cur->next();
         while (!Bounds(set, next)) next = next->twin()->next();
         cur = next;
-      } while (cur != LabelArr::Halfedge_const_handle(he));
+      } while (cur != Halfedge(he));
       rings.push_back(std::move(ring));
     }
     return rings;
   }
 
  private:
-  static bool In(unsigned set, LabelArr::Face_const_handle f) { return ((set >> f->data()) & 1) != 0; }
+  static bool In(unsigned set, typename LabelArr::Face_const_handle f) { return ((set >> f->data()) & 1) != 0; }
   // A boundary halfedge has the region on its left (its face) and not on its right.
-  static bool Bounds(unsigned set, LabelArr::Halfedge_const_handle he) {
+  static bool Bounds(unsigned set, typename LabelArr::Halfedge_const_handle he) {
     return In(set, he->face()) && !In(set, he->twin()->face());
   }
 
   LabelArr arr_;
 };
 
+// Both operands' edges: arcs as curves (the first operand's first), straight edges
+// as segments with their operand.
+size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
+                     std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
+  std::vector<Kernel::Segment_2> straight;
+  for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  const size_t firstCount = arcs.size();
+  for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 0);
+  straight.clear();
+  for (const Contour& c : b.contours) ContourCurves(c, arcs, &straight);
+  for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 1);
+  return firstCount;
+}
+
+using ExactOverlay = LabelledOverlay<ArcKit>;
+
+std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
+  std::vector<Curve> arcs;
+  std::vector<std::pair<Kernel::Segment_2, int>> segs;
+  const size_t firstCount = CollectCurves(a, b, arcs, segs);
+  return std::make_unique<ExactOverlay>(arcs, firstCount, segs);
+}
+
 }  // namespace
 
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) {
-  return std::make_unique<ExactOverlay>(a, b);
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
+
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b) {
+  std::vector<Curve> arcs;
+  std::vector<std::pair<Kernel::Segment_2, int>> segs;
+  CollectCurves(a, b, arcs, segs);
+  if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
+  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs);
 }
 
 // A certified outline is its region as it stands; any other is read from an overlay
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
   if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
-  const ExactOverlay overlay(outline, Outline());
-  if (!overlay.Has(kOnlyFirst)) return {};
-  std::vector<Contour> rings = overlay.Rings(kOnlyFirst);
+  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
+  if (!overlay->Has(kOnlyFirst)) return {};
+  std::vector<Contour> rings = overlay->Rings(kOnlyFirst);
   return AssembleRings(rings, eps);
 }
 

@@ -161,6 +161,12 @@ bool AxisParallel(const Outline& outline);
 BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
 // The overlay in exact arithmetic (CGAL's circle-segment arrangement): any outlines.
 std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
+// The overlay of two outlines without arcs in exact arithmetic on CGAL's segment
+// traits (filtered: exact numbers only where intervals cannot decide). Its pieces
+// are the circle-segment overlay's: the same arrangement, the same labelling.
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b);
+// Whether some edge of the outline is an arc.
+bool HasArcs(const Outline& outline);
 
 // The exact kernel (circle-segment polygon sets). Each call may throw on input the
 // kernel refuses; callers turn that into PGErrGeneral.
@@ -173,8 +179,9 @@ std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Con
 // patches: the contour's region united with them, or with them cut away.
 std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Contour& contour,
                                     const std::vector<Contour>& strips, bool grow, double eps);
-// A boolean operation on one overlay: axis-parallel operands in doubles, all others
-// exactly; `exact` forces the exact overlay (the two must agree).
+// A boolean operation on one overlay: axis-parallel operands in doubles, other
+// straight ones on the segment overlay, operands with arcs on the circle-segment
+// overlay; `exact` forces the circle-segment overlay (all of them must agree).
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false);
 
 }  // namespace pg

@@ -121,12 +121,21 @@ void ProbePoint(const Contour& c, double& x, double& y) {
 
 namespace {
 
+// Points of a ring this close are one point: an exact vertex converted to doubles
+// along two ways (or two exact vertices a rounding apart) may differ in the last
+// bits, and a ring passing through it twice is pinched there either way.
+constexpr double kPinch = 1e-9;
+
+bool SamePoint(const Edge& a, const Edge& b) {
+  return std::fabs(a.x - b.x) <= kPinch && std::fabs(a.y - b.y) <= kPinch;
+}
+
 // Whether the contour passes through one point twice.
 bool RepeatsPoint(const Contour& c) {
   const size_t n = c.edges.size();
   for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j)
-      if (c.edges[i].x == c.edges[j].x && c.edges[i].y == c.edges[j].y) return true;
+      if (SamePoint(c.edges[i], c.edges[j])) return true;
   return false;
 }
 
@@ -135,7 +144,7 @@ std::vector<Contour> SplitLoops(const Contour& c) {
   std::vector<Edge> path;
   for (const Edge& e : c.edges) {
     for (size_t k = 0; k < path.size(); ++k)
-      if (path[k].x == e.x && path[k].y == e.y) {
+      if (SamePoint(path[k], e)) {
         loops.push_back(Contour{std::vector<Edge>(path.begin() + long(k), path.end())});
         path.resize(k);
         break;

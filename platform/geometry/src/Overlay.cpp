@@ -102,6 +102,13 @@ BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps) {
   return answer;
 }
 
+bool HasArcs(const Outline& outline) {
+  for (const Contour& c : outline.contours)
+    for (const Edge& e : c.edges)
+      if (e.arc) return true;
+  return false;
+}
+
 bool AxisParallel(const Outline& outline) {
   for (const Contour& c : outline.contours) {
     const size_t n = c.edges.size();
@@ -120,7 +127,8 @@ BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps
     answer.regular = true;
     return answer;
   }
-  BoolAnswer answer = Decide(*MakeExactOverlay(a, b), kind, eps);
+  const bool straight = !exact && !HasArcs(a) && !HasArcs(b);
+  BoolAnswer answer = Decide(straight ? *MakeStraightOverlay(a, b) : *MakeExactOverlay(a, b), kind, eps);
   // Rounded to doubles, nearly coinciding edges of an exact result can touch or
   // leave a spike; a result clear of that is regular as it stands.
   answer.regular = std::all_of(answer.pieces.begin(), answer.pieces.end(),

@@ -4,6 +4,7 @@
 // common), some with holes, some with points moved by less than eps (slivers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -102,13 +103,16 @@ void ExpectRegular(const std::vector<Outline>& pieces, const std::string& what) 
   }
 }
 
-// Same relation and the same pieces (in any order, contours from any start).
-// False when snapping left an edge that is not axis-parallel: nothing to compare.
-bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& name) {
+// Same relation and the same pieces (in any order, contours from any start) from
+// the straight paths (the overlay in doubles for axis-parallel operands, the
+// segment overlay for others) as from the circle-segment overlay. False when
+// snapping left an operand empty, or when `axis` asks for axis-parallel operands
+// and snapping left an edge that is not: nothing to compare.
+bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& name, bool axis = true) {
   for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference}) {
     Outline a = a0, b = b0;
     pg::SnapAndClean({&a, &b}, kEps);
-    if (a.Empty() || b.Empty() || !pg::AxisParallel(a) || !pg::AxisParallel(b)) return false;
+    if (a.Empty() || b.Empty() || (axis && (!pg::AxisParallel(a) || !pg::AxisParallel(b)))) return false;
     const pg::BoolAnswer fast = pg::Boolean(a, b, kind, kEps, false);
     const pg::BoolAnswer exact = pg::Boolean(a, b, kind, kEps, true);
     const std::string what = name + " kind " + std::to_string(int(kind)) + "\nfast:\n" + Describe(fast.pieces) +
@@ -122,7 +126,8 @@ bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& n
         if (!used[j] && pg::SameOutline(p, exact.pieces[j], kSame)) used[j] = found = true;
       EXPECT_TRUE(found) << what;
     }
-    ExpectRegular(fast.pieces, what);
+    EXPECT_EQ(fast.axis, pg::AxisParallel(a) && pg::AxisParallel(b)) << what;
+    if (fast.regular) ExpectRegular(fast.pieces, what);
   }
   return true;
 }
@@ -271,6 +276,82 @@ TEST(OverlayDiff, RandomPairs) {
     compared += ExpectSameAnswer(a, b, "pair " + std::to_string(i)) ? 1 : 0;
   }
   EXPECT_GT(compared, kPairs * 9 / 10);
+}
+
+// The outline turned by `angle` about the origin.
+Outline Turned(Outline o, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (Contour& r : o.contours)
+    for (Edge& e : r.edges) {
+      const double x = e.x, y = e.y;
+      e.x = c * x - s * y;
+      e.y = s * x + c * y;
+    }
+  return o;
+}
+
+TEST(OverlayDiff, StraightNamedCases) {
+  constexpr double kTurn = 3.14159265358979323846 / 6;
+  Outline triangle{{Ring({{0, 0}, {4, 0}, {2, 3}})}};
+  Outline diamond{{Ring({{2, -1}, {4, 1}, {2, 3}, {0, 1}})}};
+  Outline framed = Rect(0, 0, 4, 4);
+  framed.contours.push_back(Ring({{2, 1}, {1, 2}, {2, 3}, {3, 2}}));
+  const struct {
+    const char* name;
+    Outline a, b;
+  } cases[] = {
+      {"turned plank across plank", Turned(Rect(0, 0, 4800, 195), kTurn), Turned(Rect(2000, -100, 2045, 400), kTurn)},
+      {"turned planks end to end", Turned(Rect(0, 0, 4800, 195), kTurn), Turned(Rect(4700, 0, 9500, 195), kTurn)},
+      {"turned wall minus a stud", Turned(Wall(), kTurn), Turned(Rect(2950, 0, 2995, 2700), kTurn)},
+      {"triangles sharing an edge", triangle, Outline{{Ring({{0, 0}, {2, -3}, {4, 0}})}}},
+      {"triangle and a diamond", triangle, diamond},
+      {"diamond in a square", Rect(0, -1, 4, 3), diamond},
+      {"diamond hole and a bar", framed, Outline{{Ring({{0, 0}, {4, 4}, {3, 4}, {0, 1}})}}},
+      {"triangle and its copy moved under eps", triangle, Outline{{Ring({{0, 4e-6}, {4, 0}, {2, 3}})}}},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name, false)) << c.name;
+}
+
+// Random straight outlines: polygons on a coarse grid with slanted edges (shared
+// edges, collinear overlaps and touching corners are common), the axis-parallel
+// ones of RandomOutlines turned by one random angle, and now and then a point
+// moved by less than eps.
+TEST(OverlayDiff, RandomStraightPairs) {
+  std::mt19937 rng(20261213);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  RandomOutlines axis(7);
+  auto polygon = [&]() {
+    // A star-shaped polygon: grid points sorted by angle about a centre.
+    const int n = 3 + pick(5);
+    const double cx = 3 + pick(3), cy = 3 + pick(3);
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < n; ++i) {
+      const double x = pick(9), y = pick(9);
+      if (x == cx && y == cy) continue;
+      pts.emplace_back(x, y);
+    }
+    std::sort(pts.begin(), pts.end(), [&](const auto& p, const auto& q) {
+      return std::atan2(p.second - cy, p.first - cx) < std::atan2(q.second - cy, q.first - cx);
+    });
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pick(6) == 0 && !pts.empty()) pts[0].second += 4e-6;
+    return Outline{{Ring(pts)}};
+  };
+  constexpr int kPairs = 3000;
+  int compared = 0;
+  for (int i = 0; i < kPairs && !HasFailure(); ++i) {
+    Outline a, b;
+    if (pick(3) == 0) {
+      const double angle = pick(1000) * 0.00628;
+      a = Turned(axis.Next(), angle);
+      b = Turned(axis.Next(), angle);
+    } else {
+      a = polygon();
+      b = polygon();
+    }
+    compared += ExpectSameAnswer(a, b, "straight pair " + std::to_string(i), false) ? 1 : 0;
+  }
+  EXPECT_GT(compared, kPairs * 8 / 10);
 }
 
 }  // namespace
