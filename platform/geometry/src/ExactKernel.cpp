@@ -9,6 +9,7 @@
 // inside faces are joined into a polygon set. Boolean operations run on those sets
 // exactly; results go back to doubles only at the end.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Gps_circle_segment_traits_2.h>
 #include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
@@ -48,28 +49,32 @@ constexpr double kPlainMargin = 1e-9;
 
 KPoint ToK(double x, double y) { return KPoint(x, y); }
 
+// A straight edge in input coordinates.
+struct Seg {
+  double ax, ay, bx, by;
+};
+
 KPoint OnCircle(const Edge& e, double angle) {
   return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
 }
 
 // Exact curves of one contour, in contour order; with `segments` given, straight
 // edges go there instead.
-void ContourCurves(const Contour& contour, std::vector<Curve>& curves,
-                   std::vector<Kernel::Segment_2>* segments = nullptr) {
+void ContourCurves(const Contour& contour, std::vector<Curve>& curves, std::vector<Seg>* segments = nullptr) {
   const size_t n = contour.edges.size();
   for (size_t i = 0; i < n; ++i) {
     const Edge& e = contour.edges[i];
     const Edge& next = contour.edges[(i + 1) % n];
-    const KPoint s = ToK(e.x, e.y);
-    const KPoint t = ToK(next.x, next.y);
     if (!e.arc) {
-      if (s == t) continue;
+      if (e.x == next.x && e.y == next.y) continue;
       if (segments != nullptr)
-        segments->emplace_back(s, t);
+        segments->push_back({e.x, e.y, next.x, next.y});
       else
-        curves.emplace_back(Kernel::Segment_2(s, t));
+        curves.emplace_back(Kernel::Segment_2(ToK(e.x, e.y), ToK(next.x, next.y)));
       continue;
     }
+    const KPoint s = ToK(e.x, e.y);
+    const KPoint t = ToK(next.x, next.y);
     const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
     const double dir = e.cw ? -1.0 : 1.0;
     const double start = std::atan2(e.y - e.cy, e.x - e.cx);
@@ -323,14 +328,27 @@ namespace {
 // the sweep line: an edge can keep a curve that runs past its own vertex, and the
 // ring read from it then ends at the wrong point. Whether it happens depends on the
 // order of allocated records, so builds with a different allocator saw it first.
-std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
-  std::vector<std::pair<KPoint, KPoint>> pieces;  // smaller end first
+// Input points are doubles and every cut is an input point, so the splitting runs
+// on doubles; whether a point lies on a segment is decided by the filtered exact
+// orientation of the inexact-constructions kernel.
+std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
+  using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+  using FPoint = CGAL::Exact_predicates_inexact_constructions_kernel::Point_2;
+  std::vector<std::pair<Pt, Pt>> pieces;  // smaller end first
   std::vector<int> owner;
+  std::vector<Pt> cuts;
   for (const auto& [seg, operand] : segs) {
-    std::vector<KPoint> cuts{seg.source(), seg.target()};
+    const Pt a{seg.ax, seg.ay}, b{seg.bx, seg.by};
+    const double xlo = std::min(seg.ax, seg.bx), xhi = std::max(seg.ax, seg.bx);
+    const double ylo = std::min(seg.ay, seg.by), yhi = std::max(seg.ay, seg.by);
+    cuts.assign({a, b});
     for (const auto& other : segs)
-      for (const KPoint& p : {other.first.source(), other.first.target()})
-        if (p != seg.source() && p != seg.target() && seg.has_on(p)) cuts.push_back(p);
+      for (const Pt& p : {Pt{other.first.ax, other.first.ay}, Pt{other.first.bx, other.first.by}}) {
+        if (p == a || p == b || p.first < xlo || p.first > xhi || p.second < ylo || p.second > yhi) continue;
+        if (CGAL::orientation(FPoint(a.first, a.second), FPoint(b.first, b.second), FPoint(p.first, p.second)) ==
+            CGAL::COLLINEAR)
+          cuts.push_back(p);
+      }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -342,15 +360,16 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
     if (owner[i] != owner[j]) return owner[i] < owner[j];
-    if (pieces[i].first != pieces[j].first) return pieces[i].first < pieces[j].first;
-    return pieces[i].second < pieces[j].second;
+    return pieces[i] < pieces[j];
   });
   std::vector<std::pair<Kernel::Segment_2, int>> out;
   for (size_t k = 0; k < order.size();) {
     size_t end = k;
     while (end < order.size() && owner[order[end]] == owner[order[k]] && pieces[order[end]] == pieces[order[k]]) ++end;
-    if ((end - k) % 2 == 1)
-      out.emplace_back(Kernel::Segment_2(pieces[order[k]].first, pieces[order[k]].second), owner[order[k]]);
+    if ((end - k) % 2 == 1) {
+      const auto& [p, q] = pieces[order[k]];
+      out.emplace_back(Kernel::Segment_2(ToK(p.first, p.second), ToK(q.first, q.second)), owner[order[k]]);
+    }
     k = end;
   }
   return out;
@@ -392,7 +411,7 @@ class LabelledOverlay final : public Overlay {
   // Arcs (circle-segment traits only) come as curves of the first `firstCount`
   // belonging to the first operand; straight edges of both come in `segs`.
   LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
-                  const std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
+                  const std::vector<std::pair<Seg, int>>& segs) {
     std::vector<DataCurve> curves;
     curves.reserve(arcs.size() + segs.size());
     for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
@@ -464,14 +483,14 @@ class LabelledOverlay final : public Overlay {
 // Both operands' edges: arcs as curves (the first operand's first), straight edges
 // as segments with their operand.
 size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
-                     std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
-  std::vector<Kernel::Segment_2> straight;
+                     std::vector<std::pair<Seg, int>>& segs) {
+  std::vector<Seg> straight;
   for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
   const size_t firstCount = arcs.size();
-  for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 0);
+  for (const Seg& seg : straight) segs.emplace_back(seg, 0);
   straight.clear();
   for (const Contour& c : b.contours) ContourCurves(c, arcs, &straight);
-  for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 1);
+  for (const Seg& seg : straight) segs.emplace_back(seg, 1);
   return firstCount;
 }
 
@@ -479,7 +498,7 @@ using ExactOverlay = LabelledOverlay<ArcKit>;
 
 std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
   std::vector<Curve> arcs;
-  std::vector<std::pair<Kernel::Segment_2, int>> segs;
+  std::vector<std::pair<Seg, int>> segs;
   const size_t firstCount = CollectCurves(a, b, arcs, segs);
   return std::make_unique<ExactOverlay>(arcs, firstCount, segs);
 }
@@ -490,7 +509,7 @@ std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { 
 
 std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b) {
   std::vector<Curve> arcs;
-  std::vector<std::pair<Kernel::Segment_2, int>> segs;
+  std::vector<std::pair<Seg, int>> segs;
   CollectCurves(a, b, arcs, segs);
   if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
   return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs);
