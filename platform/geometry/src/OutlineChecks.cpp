@@ -216,6 +216,7 @@ struct Curve {
   double ax, ay, bx, by;
   double cx, cy, r, a0, sweep;
   bool cw;
+  double xMin, yMin, xMax, yMax;  // a box around the curve (an arc's: its circle's)
 };
 
 bool WithinArc(const Curve& k, double x, double y) {
@@ -371,11 +372,15 @@ bool IsSimpleOutline(const Outline& outline, double margin, double eps) {
       const Edge& e = edges[i];
       const Edge& next = edges[(i + 1) % edges.size()];
       if (Dist(e.x, e.y, next.x, next.y) < eps || !(Dist(e.x, e.y, next.x, next.y) > 0)) return false;
-      Curve k{e.arc, e.x, e.y, next.x, next.y, 0, 0, 0, 0, 0, false};
+      Curve k{e.arc, e.x, e.y, next.x, next.y, 0, 0, 0, 0, 0, false, 0, 0, 0, 0};
+      k.xMin = std::fmin(e.x, next.x), k.xMax = std::fmax(e.x, next.x);
+      k.yMin = std::fmin(e.y, next.y), k.yMax = std::fmax(e.y, next.y);
       if (e.arc) {
         if (!(e.r >= kMinRadius) || !(e.sweep > 0) || e.sweep > kPi + 1e-6) return false;
         k.cx = e.cx, k.cy = e.cy, k.r = e.r, k.cw = e.cw, k.sweep = e.sweep;
         k.a0 = std::atan2(e.y - e.cy, e.x - e.cx);
+        k.xMin = std::fmin(k.xMin, e.cx - e.r), k.xMax = std::fmax(k.xMax, e.cx + e.r);
+        k.yMin = std::fmin(k.yMin, e.cy - e.r), k.yMax = std::fmax(k.yMax, e.cy + e.r);
       }
       items.push_back({k, ci, i, edges.size()});
     }
@@ -391,6 +396,10 @@ bool IsSimpleOutline(const Outline& outline, double margin, double eps) {
       const bool bAfterA = sameContour && b.index == (a.index + 1) % a.count;
       const bool aAfterB = sameContour && a.index == (b.index + 1) % b.count;
       if ((bAfterA && FoldsBack(a.k, b.k)) || (aAfterB && FoldsBack(b.k, a.k))) return false;
+      // Boxes apart by the margin: so are the curves.
+      if (a.k.xMin > b.k.xMax + margin || b.k.xMin > a.k.xMax + margin || a.k.yMin > b.k.yMax + margin ||
+          b.k.yMin > a.k.yMax + margin)
+        continue;
       Approaches(a.k, b.k, near);
       for (const Approach& n : near) {
         if (bAfterA && Dist(n.x, n.y, b.k.ax, b.k.ay) < kAtCorner) continue;
