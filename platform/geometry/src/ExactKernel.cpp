@@ -44,6 +44,15 @@ using KPoint = Kernel::Point_2;
 using DataTraits = CGAL::Arr_consolidated_curve_data_traits_2<ArcTraits, int>;
 using DataArr = CGAL::Arrangement_2<DataTraits>;
 
+// An exact number goes to doubles from its interval while that is this narrow
+// (relative), else from its exact value. CGAL's default (1e-5) can leave a vertex
+// off by 1e-9 and more, and two overlays reaching one vertex by different
+// arithmetic would then write it differently.
+const bool kPreciseDoubles = [] {
+  Kernel::FT::set_relative_precision_of_to_double(1e-14);
+  return true;
+}();
+
 // Straight outlines whose edges keep at least this apart need no arrangement.
 constexpr double kPlainMargin = 1e-9;
 
@@ -385,8 +394,27 @@ struct ArcKit {
   static Edge EdgeAlong(const Halfedge& he) { return EdgeOf(Oriented(he)); }
 };
 
+// CGAL's segment traits, but a point compared with itself (one exact number shared
+// by two records, as the sweep passes a crossing on) is equal at once, without the
+// exact evaluation the filter would fall back on.
+class SegmentTraits : public CGAL::Arr_segment_traits_2<Kernel> {
+ public:
+  struct Compare_xy_2 {
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_xy_2_object()(p, q);
+    }
+  };
+  struct Compare_x_2 {
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_x_2_object()(p, q);
+    }
+  };
+  Compare_xy_2 compare_xy_2_object() const { return Compare_xy_2(); }
+  Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+};
+
 struct SegmentKit {
-  using Traits = CGAL::Arr_segment_traits_2<Kernel>;
+  using Traits = SegmentTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {

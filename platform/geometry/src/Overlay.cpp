@@ -29,6 +29,13 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
   std::vector<Contour*> holes;
   for (Contour& ring : rings) {
     if (ring.edges.empty()) continue;
+    // Every ring begins at its lowest point (by x, then y): the clean-up below keeps
+    // one of points closer than eps by their order along the ring, so each overlay,
+    // whichever edge it reads a ring from, keeps the same one.
+    const auto lowest = std::min_element(ring.edges.begin(), ring.edges.end(), [](const Edge& p, const Edge& q) {
+      return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
+    std::rotate(ring.edges.begin(), lowest, ring.edges.end());
     const double area = ContourArea(ring);
     if (area > 0) {
       pieces.emplace_back();

@@ -296,6 +296,12 @@ TEST(OverlayDiff, StraightNamedCases) {
   Outline diamond{{Ring({{2, -1}, {4, 1}, {2, 3}, {0, 1}})}};
   Outline framed = Rect(0, 0, 4, 4);
   framed.contours.push_back(Ring({{2, 1}, {1, 2}, {2, 3}, {3, 2}}));
+  // A fuzzer's find: two self-crossing walks with points moved by less than eps.
+  Outline crossingA{{Ring({{8, 15.5}, {3, 1}, {14.500004, 14.5}, {2.250004, 2.25}})}};
+  Outline crossingB{{Ring({{0, 2.75}, {12.75, 10.5}, {15.75, 15.75}, {11.000004, 11}, {11.500004, 11.5}, {14.5, 0},
+                           {11.5, 0}, {11.250004, 15.75}, {14.500004, 14.5}, {0, 12.75}, {2.75, 0}, {10.5, 2.5},
+                           {13.5, 15.5}, {4e-6, 11}, {11.000004, 15.75}, {15.750004, 15.75}, {15.750004, 15.75},
+                           {11.500004, 11.5}, {14.5, 0}, {15.500004, 11}, {11.250004, 11.5}, {13, 12.25}})}};
   const struct {
     const char* name;
     Outline a, b;
@@ -308,6 +314,7 @@ TEST(OverlayDiff, StraightNamedCases) {
       {"diamond in a square", Rect(0, -1, 4, 3), diamond},
       {"diamond hole and a bar", framed, Outline{{Ring({{0, 0}, {4, 4}, {3, 4}, {0, 1}})}}},
       {"triangle and its copy moved under eps", triangle, Outline{{Ring({{0, 4e-6}, {4, 0}, {2, 3}})}}},
+      {"self-crossing walks", crossingA, crossingB},
   };
   for (const auto& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name, false)) << c.name;
 }
