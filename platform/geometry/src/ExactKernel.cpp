@@ -44,12 +44,13 @@ using KPoint = Kernel::Point_2;
 using DataTraits = CGAL::Arr_consolidated_curve_data_traits_2<ArcTraits, int>;
 using DataArr = CGAL::Arrangement_2<DataTraits>;
 
-// An exact number goes to doubles from its interval while that is this narrow
-// (relative), else from its exact value. CGAL's default (1e-5) can leave a vertex
-// off by 1e-9 and more, and two overlays reaching one vertex by different
-// arithmetic would then write it differently.
+// An exact number goes to doubles from its exact value unless its interval is a
+// single double: CGAL's default (an interval narrow to 1e-5) can leave a vertex off
+// by 1e-9 and more, and any interval's middle depends on the arithmetic that led
+// there. Rounded from the exact value, one vertex is one pair of doubles whichever
+// overlay reached it, and the clean-up after decides alike.
 const bool kPreciseDoubles = [] {
-  Kernel::FT::set_relative_precision_of_to_double(1e-14);
+  Kernel::FT::set_relative_precision_of_to_double(1e-300);
   return true;
 }();
 
