@@ -44,15 +44,30 @@ using KPoint = Kernel::Point_2;
 using DataTraits = CGAL::Arr_consolidated_curve_data_traits_2<ArcTraits, int>;
 using DataArr = CGAL::Arrangement_2<DataTraits>;
 
-// An exact number goes to doubles from its exact value unless its interval is a
-// single double: CGAL's default (an interval narrow to 1e-5) can leave a vertex off
-// by 1e-9 and more, and any interval's middle depends on the arithmetic that led
-// there. Rounded from the exact value, one vertex is one pair of doubles whichever
-// overlay reached it, and the clean-up after decides alike.
+// An exact number goes to doubles from its interval while that is this narrow
+// (relative), else from its exact value: CGAL's default (1e-5) can leave a vertex
+// off by 1e-9 and more.
 const bool kPreciseDoubles = [] {
-  Kernel::FT::set_relative_precision_of_to_double(1e-300);
+  Kernel::FT::set_relative_precision_of_to_double(1e-14);
   return true;
 }();
+
+// A rational coordinate of a vertex as a double: the interval when it is one
+// double, else rounded from the exact value. Any other interval's middle depends on
+// the arithmetic that led there; rounded from the exact value, one vertex is one
+// pair of doubles whichever overlay reached it, and the clean-up decides alike.
+double Rounded(const Kernel::FT& v) {
+  const CGAL::Interval_nt<false>& i = v.approx();
+  if (i.inf() == i.sup()) return i.inf();
+  v.exact();  // refines the interval to the exact value's
+  return CGAL::to_double(v.approx());
+}
+
+// A coordinate of the circle-segment traits: rational ones rounded as above.
+template <class Coord>
+double RoundedCoord(const Coord& c) {
+  return c.is_extended() ? CGAL::to_double(c) : Rounded(c.a0());
+}
 
 // Straight outlines whose edges keep at least this apart need no arrangement.
 constexpr double kPlainMargin = 1e-9;
@@ -233,8 +248,8 @@ PolySet RegionWinding(const Contour& contour) {
 
 Edge EdgeOf(const XCurve& cv) {
   Edge e;
-  e.x = CGAL::to_double(cv.source().x());
-  e.y = CGAL::to_double(cv.source().y());
+  e.x = RoundedCoord(cv.source().x());
+  e.y = RoundedCoord(cv.source().y());
   if (cv.is_circular()) {
     const auto& circle = cv.supporting_circle();
     e.arc = true;
@@ -420,8 +435,8 @@ struct SegmentKit {
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     Edge e;
-    e.x = CGAL::to_double(he->source()->point().x());
-    e.y = CGAL::to_double(he->source()->point().y());
+    e.x = Rounded(he->source()->point().x());
+    e.y = Rounded(he->source()->point().y());
     return e;
   }
 };
