@@ -1,8 +1,10 @@
-// Polygon booleans on outlines from bytes. Input: one byte choosing the operation,
-// then the corner coordinates of two closed axis-parallel walks (a zero byte ends
-// the first), each byte a coordinate on a small grid, so shared edges, touching
-// corners, self-crossings and collinear overlaps are frequent. Both overlays run;
-// the overlay in doubles must give the exact overlay's relation and pieces.
+// Polygon booleans on outlines from bytes. Input: one byte choosing the operation
+// (its top bit: slanted walks), then the corner coordinates of two closed walks (a
+// zero byte ends the first), each byte a coordinate on a small grid, so shared
+// edges, touching corners, self-crossings and collinear overlaps are frequent.
+// Axis-parallel walks step across, then up or down; slanted ones join their points
+// directly. The straight path (the overlay in doubles, or the segment overlay)
+// must give the circle-segment overlay's relation and pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +19,15 @@ constexpr double kEps = 1e-5;
 
 // A walk through (c0, c1), (c2, c1), (c2, c3), ... closed back to its start: every
 // edge axis-parallel; quarter steps and a point moved by less than eps now and then.
-pg::Outline Walk(const uint8_t* data, size_t size) {
+// Slanted: through (c0, c1), (c2, c3), ... directly.
+pg::Outline Walk(const uint8_t* data, size_t size, bool slanted) {
   pg::Contour c;
   double x = 0, y = 0;
   for (size_t i = 0; i + 1 < size; i += 2) {
     const double nx = (data[i] & 0x3F) / 4.0, ny = (data[i + 1] & 0x3F) / 4.0;
     const double jitter = (data[i] & 0x40) != 0 ? 4e-6 : 0;
-    if (i == 0) {
-      x = nx, y = ny;
+    if (i == 0 || slanted) {
+      x = nx + (i == 0 ? 0 : jitter), y = ny;
     } else {
       pg::Edge e;
       e.x = nx + jitter, e.y = y;
@@ -36,7 +39,7 @@ pg::Outline Walk(const uint8_t* data, size_t size) {
     e.x = x, e.y = y;
     c.edges.push_back(e);
   }
-  if (c.edges.size() > 1) {  // back to the start: across, then down
+  if (c.edges.size() > 1 && !slanted) {  // back to the start: across, then down
     pg::Edge e;
     e.x = c.edges[0].x, e.y = c.edges.back().y;
     c.edges.push_back(e);
@@ -50,16 +53,16 @@ pg::Outline Walk(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 512) return 0;
-  const pg::BoolKind kind = static_cast<pg::BoolKind>(data[0] % 3);
+  const pg::BoolKind kind = static_cast<pg::BoolKind>((data[0] & 0x7F) % 3);
+  const bool slanted = (data[0] & 0x80) != 0;
   size_t split = 1;
   while (split < size && data[split] != 0) ++split;
-  pg::Outline a = Walk(data + 1, split - 1);
-  pg::Outline b = split < size ? Walk(data + split + 1, size - split - 1) : pg::Outline();
+  pg::Outline a = Walk(data + 1, split - 1, slanted);
+  pg::Outline b = split < size ? Walk(data + split + 1, size - split - 1, slanted) : pg::Outline();
   pg::SnapAndClean({&a, &b}, kEps);
   if (a.Empty() || b.Empty()) return 0;
   try {
     const pg::BoolAnswer exact = pg::Boolean(a, b, kind, kEps, true);
-    if (!pg::AxisParallel(a) || !pg::AxisParallel(b)) return 0;
     const pg::BoolAnswer fast = pg::Boolean(a, b, kind, kEps, false);
     if (fast.relation != exact.relation || fast.pieces.size() != exact.pieces.size()) std::abort();
     std::vector<bool> used(exact.pieces.size(), false);

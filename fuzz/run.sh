@@ -11,10 +11,7 @@ cxx=${FUZZ_CXX:-clang++-14}
 cc=${FUZZ_CC:-clang-14}
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-# fuzz_boolean is not run here yet: on fuzz/known/fuzz_boolean-near-miss* (edges of one
-# line moved apart by less than eps) the two overlays keep different ones of two
-# coordinates 4e-6 apart, so their pieces differ by more than the comparison allows.
-targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart fuzz_opblock)
+targets=(fuzz_xml fuzz_eval fuzz_chunkstore fuzz_drawingdata fuzz_projectfile fuzz_libpart fuzz_opblock fuzz_boolean)
 cmake --build "$build" --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
@@ -22,6 +19,8 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "$root/fuzz/seeds/$t" ] && seeds=("$root/fuzz/seeds/$t")
+  # Inputs that once failed run again first.
+  [ "$t" = fuzz_boolean ] && seeds+=("$root/fuzz/known")
   [ "$t" = fuzz_libpart ] && seeds=("$root/data/library")
   if [ "$t" = fuzz_chunkstore ] && [ ! -f "$corpus/seed" ]; then
     # Sign byte 0, then an image with one 5-byte chunk "FRS1".

@@ -9,11 +9,13 @@
 // inside faces are joined into a polygon set. Boolean operations run on those sets
 // exactly; results go back to doubles only at the end.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Gps_circle_segment_traits_2.h>
 #include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
 #include <CGAL/Arrangement_2.h>
 #include <CGAL/Arr_extended_dcel.h>
+#include <CGAL/Arr_segment_traits_2.h>
 #include <boost/variant.hpp>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <deque>
 #include <iterator>
 #include <list>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,10 +44,40 @@ using KPoint = Kernel::Point_2;
 using DataTraits = CGAL::Arr_consolidated_curve_data_traits_2<ArcTraits, int>;
 using DataArr = CGAL::Arrangement_2<DataTraits>;
 
+// An exact number goes to doubles from its interval while that is this narrow
+// (relative), else from its exact value: CGAL's default (1e-5) can leave a vertex
+// off by 1e-9 and more.
+const bool kPreciseDoubles = [] {
+  Kernel::FT::set_relative_precision_of_to_double(1e-14);
+  return true;
+}();
+
+// A rational coordinate of a vertex as a double: the interval when it is one
+// double, else rounded from the exact value. Any other interval's middle depends on
+// the arithmetic that led there; rounded from the exact value, one vertex is one
+// pair of doubles whichever overlay reached it, and the clean-up decides alike.
+double Rounded(const Kernel::FT& v) {
+  const CGAL::Interval_nt<false>& i = v.approx();
+  if (i.inf() == i.sup()) return i.inf();
+  v.exact();  // refines the interval to the exact value's
+  return CGAL::to_double(v.approx());
+}
+
+// A coordinate of the circle-segment traits: rational ones rounded as above.
+template <class Coord>
+double RoundedCoord(const Coord& c) {
+  return c.is_extended() ? CGAL::to_double(c) : Rounded(c.a0());
+}
+
 // Straight outlines whose edges keep at least this apart need no arrangement.
 constexpr double kPlainMargin = 1e-9;
 
 KPoint ToK(double x, double y) { return KPoint(x, y); }
+
+// A straight edge in input coordinates.
+struct Seg {
+  double ax, ay, bx, by;
+};
 
 KPoint OnCircle(const Edge& e, double angle) {
   return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
@@ -52,22 +85,21 @@ KPoint OnCircle(const Edge& e, double angle) {
 
 // Exact curves of one contour, in contour order; with `segments` given, straight
 // edges go there instead.
-void ContourCurves(const Contour& contour, std::vector<Curve>& curves,
-                   std::vector<Kernel::Segment_2>* segments = nullptr) {
+void ContourCurves(const Contour& contour, std::vector<Curve>& curves, std::vector<Seg>* segments = nullptr) {
   const size_t n = contour.edges.size();
   for (size_t i = 0; i < n; ++i) {
     const Edge& e = contour.edges[i];
     const Edge& next = contour.edges[(i + 1) % n];
-    const KPoint s = ToK(e.x, e.y);
-    const KPoint t = ToK(next.x, next.y);
     if (!e.arc) {
-      if (s == t) continue;
+      if (e.x == next.x && e.y == next.y) continue;
       if (segments != nullptr)
-        segments->emplace_back(s, t);
+        segments->push_back({e.x, e.y, next.x, next.y});
       else
-        curves.emplace_back(Kernel::Segment_2(s, t));
+        curves.emplace_back(Kernel::Segment_2(ToK(e.x, e.y), ToK(next.x, next.y)));
       continue;
     }
+    const KPoint s = ToK(e.x, e.y);
+    const KPoint t = ToK(next.x, next.y);
     const double sweep = ArcSweep(e.fi1, e.fi2, e.cw);
     const double dir = e.cw ? -1.0 : 1.0;
     const double start = std::atan2(e.y - e.cy, e.x - e.cx);
@@ -216,8 +248,8 @@ PolySet RegionWinding(const Contour& contour) {
 
 Edge EdgeOf(const XCurve& cv) {
   Edge e;
-  e.x = CGAL::to_double(cv.source().x());
-  e.y = CGAL::to_double(cv.source().y());
+  e.x = RoundedCoord(cv.source().x());
+  e.y = RoundedCoord(cv.source().y());
   if (cv.is_circular()) {
     const auto& circle = cv.supporting_circle();
     e.arc = true;
@@ -313,12 +345,6 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
 
 namespace {
 
-// Both operands' curves in one arrangement. Curve data: 2 i for the first
-// operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
-// apart. Face data: the label (bit 0 inside the first operand, bit 1 inside the
-// second, by the even-odd rule), spread outwards from the unbounded face.
-using LabelArr = CGAL::Arrangement_2<DataTraits, CGAL::Arr_face_extended_dcel<DataTraits, int>>;
-
 // Straight edges of both operands (operand 0 or 1 each) as pieces that overlap
 // other straight pieces only whole: every segment is split at each segment end
 // lying inside it, and equal pieces of one operand cancel in pairs (crossing two
@@ -327,14 +353,27 @@ using LabelArr = CGAL::Arrangement_2<DataTraits, CGAL::Arr_face_extended_dcel<Da
 // the sweep line: an edge can keep a curve that runs past its own vertex, and the
 // ring read from it then ends at the wrong point. Whether it happens depends on the
 // order of allocated records, so builds with a different allocator saw it first.
-std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Kernel::Segment_2, int>>& segs) {
-  std::vector<std::pair<KPoint, KPoint>> pieces;  // smaller end first
+// Input points are doubles and every cut is an input point, so the splitting runs
+// on doubles; whether a point lies on a segment is decided by the filtered exact
+// orientation of the inexact-constructions kernel.
+std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
+  using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+  using FPoint = CGAL::Exact_predicates_inexact_constructions_kernel::Point_2;
+  std::vector<std::pair<Pt, Pt>> pieces;  // smaller end first
   std::vector<int> owner;
+  std::vector<Pt> cuts;
   for (const auto& [seg, operand] : segs) {
-    std::vector<KPoint> cuts{seg.source(), seg.target()};
+    const Pt a{seg.ax, seg.ay}, b{seg.bx, seg.by};
+    const double xlo = std::min(seg.ax, seg.bx), xhi = std::max(seg.ax, seg.bx);
+    const double ylo = std::min(seg.ay, seg.by), yhi = std::max(seg.ay, seg.by);
+    cuts.assign({a, b});
     for (const auto& other : segs)
-      for (const KPoint& p : {other.first.source(), other.first.target()})
-        if (p != seg.source() && p != seg.target() && seg.has_on(p)) cuts.push_back(p);
+      for (const Pt& p : {Pt{other.first.ax, other.first.ay}, Pt{other.first.bx, other.first.by}}) {
+        if (p == a || p == b || p.first < xlo || p.first > xhi || p.second < ylo || p.second > yhi) continue;
+        if (CGAL::orientation(FPoint(a.first, a.second), FPoint(b.first, b.second), FPoint(p.first, p.second)) ==
+            CGAL::COLLINEAR)
+          cuts.push_back(p);
+      }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -346,46 +385,91 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
     if (owner[i] != owner[j]) return owner[i] < owner[j];
-    if (pieces[i].first != pieces[j].first) return pieces[i].first < pieces[j].first;
-    return pieces[i].second < pieces[j].second;
+    return pieces[i] < pieces[j];
   });
   std::vector<std::pair<Kernel::Segment_2, int>> out;
   for (size_t k = 0; k < order.size();) {
     size_t end = k;
     while (end < order.size() && owner[order[end]] == owner[order[k]] && pieces[order[end]] == pieces[order[k]]) ++end;
-    if ((end - k) % 2 == 1)
-      out.emplace_back(Kernel::Segment_2(pieces[order[k]].first, pieces[order[k]].second), owner[order[k]]);
+    if ((end - k) % 2 == 1) {
+      const auto& [p, q] = pieces[order[k]];
+      out.emplace_back(Kernel::Segment_2(ToK(p.first, p.second), ToK(q.first, q.second)), owner[order[k]]);
+    }
     k = end;
   }
   return out;
 }
 
-class ExactOverlay final : public Overlay {
+// What an overlay takes from its curve traits: CGAL's circle-segment traits for
+// outlines with arcs, its segment traits (on the same filtered exact kernel) for
+// straight ones, whose arithmetic needs no square roots.
+struct ArcKit {
+  using Traits = ArcTraits;
+  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  template <class Halfedge>
+  static Edge EdgeAlong(const Halfedge& he) { return EdgeOf(Oriented(he)); }
+};
+
+// CGAL's segment traits, but a point compared with itself (one exact number shared
+// by two records, as the sweep passes a crossing on) is equal at once, without the
+// exact evaluation the filter would fall back on.
+class SegmentTraits : public CGAL::Arr_segment_traits_2<Kernel> {
  public:
-  ExactOverlay(const Outline& a, const Outline& b) {
-    std::vector<Curve> plain;
-    std::vector<Kernel::Segment_2> straight;
-    std::vector<std::pair<Kernel::Segment_2, int>> segs;
-    for (const Contour& c : a.contours) ContourCurves(c, plain, &straight);
-    const size_t firstCount = plain.size();
-    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 0);
-    straight.clear();
-    for (const Contour& c : b.contours) ContourCurves(c, plain, &straight);
-    for (const Kernel::Segment_2& seg : straight) segs.emplace_back(seg, 1);
-    std::vector<DataTraits::Curve_2> curves;
-    curves.reserve(plain.size());
-    for (size_t i = 0; i < plain.size(); ++i) curves.emplace_back(plain[i], int(2 * i + (i < firstCount ? 0 : 1)));
+  struct Compare_xy_2 {
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_xy_2_object()(p, q);
+    }
+  };
+  struct Compare_x_2 {
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_x_2_object()(p, q);
+    }
+  };
+  Compare_xy_2 compare_xy_2_object() const { return Compare_xy_2(); }
+  Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+};
+
+struct SegmentKit {
+  using Traits = SegmentTraits;
+  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  template <class Halfedge>
+  static Edge EdgeAlong(const Halfedge& he) {
+    Edge e;
+    e.x = Rounded(he->source()->point().x());
+    e.y = Rounded(he->source()->point().y());
+    return e;
+  }
+};
+
+// Both operands' curves in one arrangement. Curve data: 2 i for the first
+// operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
+// apart. Face data: the label (bit 0 inside the first operand, bit 1 inside the
+// second, by the even-odd rule), spread outwards from the unbounded face.
+template <class Kit>
+class LabelledOverlay final : public Overlay {
+ public:
+  using Data = CGAL::Arr_consolidated_curve_data_traits_2<typename Kit::Traits, int>;
+  using LabelArr = CGAL::Arrangement_2<Data, CGAL::Arr_face_extended_dcel<Data, int>>;
+  using DataCurve = typename Data::Curve_2;
+
+  // Arcs (circle-segment traits only) come as curves of the first `firstCount`
+  // belonging to the first operand; straight edges of both come in `segs`.
+  LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
+                  const std::vector<std::pair<Seg, int>>& segs) {
+    std::vector<DataCurve> curves;
+    curves.reserve(arcs.size() + segs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
     for (const auto& [seg, operand] : SplitSegments(segs))
-      curves.emplace_back(Curve(seg), int(2 * curves.size() + size_t(operand)));
+      curves.emplace_back(Kit::FromSegment(seg), int(2 * curves.size() + size_t(operand)));
     CGAL::insert(arr_, curves.begin(), curves.end());
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
-    std::deque<LabelArr::Face_handle> queue;
+    std::deque<typename LabelArr::Face_handle> queue;
     arr_.unbounded_face()->set_data(0);
     queue.push_back(arr_.unbounded_face());
-    auto visit = [&](LabelArr::Ccb_halfedge_circulator first, int label) {
+    auto visit = [&](typename LabelArr::Ccb_halfedge_circulator first, int label) {
       auto he = first;
       do {
-        LabelArr::Face_handle nb = he->twin()->face();
+        typename LabelArr::Face_handle nb = he->twin()->face();
         if (nb->data() < 0) {
           int flip = 0;
           for (int d : he->curve().data()) flip ^= 1 << (d & 1);
@@ -395,7 +479,7 @@ class ExactOverlay final : public Overlay {
       } while (++he != first);
     };
     while (!queue.empty()) {
-      LabelArr::Face_handle f = queue.front();
+      typename LabelArr::Face_handle f = queue.front();
       queue.pop_front();
       if (!f->is_unbounded()) visit(f->outer_ccb(), f->data());
       for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visit(*h, f->data());
@@ -409,49 +493,79 @@ class ExactOverlay final : public Overlay {
   }
 
   std::vector<Contour> Rings(unsigned set) const override {
+    using Halfedge = typename LabelArr::Halfedge_const_handle;
     std::vector<Contour> rings;
     std::unordered_set<const void*> done;
     for (auto he = arr_.halfedges_begin(); he != arr_.halfedges_end(); ++he) {
       if (!Bounds(set, he) || done.count(&*he) != 0) continue;
       Contour ring;
-      LabelArr::Halfedge_const_handle cur = he;
+      Halfedge cur = he;
       do {
         done.insert(&*cur);
-        ring.edges.push_back(EdgeOf(Oriented(cur)));
+        ring.edges.push_back(Kit::EdgeAlong(cur));
         // The next boundary halfedge around the same corner of the region: turn
         // about the target vertex through faces of the region.
-        LabelArr::Halfedge_const_handle next = cur->next();
+        Halfedge next = cur->next();
         while (!Bounds(set, next)) next = next->twin()->next();
         cur = next;
-      } while (cur != LabelArr::Halfedge_const_handle(he));
+      } while (cur != Halfedge(he));
       rings.push_back(std::move(ring));
     }
     return rings;
   }
 
  private:
-  static bool In(unsigned set, LabelArr::Face_const_handle f) { return ((set >> f->data()) & 1) != 0; }
+  static bool In(unsigned set, typename LabelArr::Face_const_handle f) { return ((set >> f->data()) & 1) != 0; }
   // A boundary halfedge has the region on its left (its face) and not on its right.
-  static bool Bounds(unsigned set, LabelArr::Halfedge_const_handle he) {
+  static bool Bounds(unsigned set, typename LabelArr::Halfedge_const_handle he) {
     return In(set, he->face()) && !In(set, he->twin()->face());
   }
 
   LabelArr arr_;
 };
 
+// Both operands' edges: arcs as curves (the first operand's first), straight edges
+// as segments with their operand.
+size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
+                     std::vector<std::pair<Seg, int>>& segs) {
+  std::vector<Seg> straight;
+  for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  const size_t firstCount = arcs.size();
+  for (const Seg& seg : straight) segs.emplace_back(seg, 0);
+  straight.clear();
+  for (const Contour& c : b.contours) ContourCurves(c, arcs, &straight);
+  for (const Seg& seg : straight) segs.emplace_back(seg, 1);
+  return firstCount;
+}
+
+using ExactOverlay = LabelledOverlay<ArcKit>;
+
+std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
+  std::vector<Curve> arcs;
+  std::vector<std::pair<Seg, int>> segs;
+  const size_t firstCount = CollectCurves(a, b, arcs, segs);
+  return std::make_unique<ExactOverlay>(arcs, firstCount, segs);
+}
+
 }  // namespace
 
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) {
-  return std::make_unique<ExactOverlay>(a, b);
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
+
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b) {
+  std::vector<Curve> arcs;
+  std::vector<std::pair<Seg, int>> segs;
+  CollectCurves(a, b, arcs, segs);
+  if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
+  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs);
 }
 
 // A certified outline is its region as it stands; any other is read from an overlay
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
   if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
-  const ExactOverlay overlay(outline, Outline());
-  if (!overlay.Has(kOnlyFirst)) return {};
-  std::vector<Contour> rings = overlay.Rings(kOnlyFirst);
+  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
+  if (!overlay->Has(kOnlyFirst)) return {};
+  std::vector<Contour> rings = overlay->Rings(kOnlyFirst);
   return AssembleRings(rings, eps);
 }
 

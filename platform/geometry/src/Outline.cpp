@@ -26,6 +26,12 @@ double Reduce(double a) { return GS::ReduceAngle(a, kAngleSnap); }
 
 double Dist(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
+// Dist(...) < eps, without the square root for points apart along an axis.
+bool Closer(double x1, double y1, double x2, double y2, double eps) {
+  if (!(std::fabs(x2 - x1) < eps) || !(std::fabs(y2 - y1) < eps)) return false;
+  return Dist(x1, y1, x2, y2) < eps;
+}
+
 bool SameCircle(const Edge& a, const Edge& b, double eps) {
   return a.arc && b.arc && a.cw == b.cw && std::fabs(a.cx - b.cx) < eps && std::fabs(a.cy - b.cy) < eps &&
          std::fabs(a.r - b.r) < eps;
@@ -60,6 +66,82 @@ bool MergeOnce(std::vector<Edge>& edges, double eps) {
     }
   }
   return false;
+}
+
+// Whether every edge is straight and runs within eps of an axis.
+bool NearlyAxisParallel(const std::vector<Outline*>& outlines, double eps) {
+  for (const Outline* o : outlines)
+    for (const Contour& c : o->contours) {
+      const size_t n = c.edges.size();
+      for (size_t i = 0; i < n; ++i) {
+        const Edge& e = c.edges[i];
+        const Edge& next = c.edges[(i + 1) % n];
+        if (e.arc || (std::fabs(e.x - next.x) >= eps && std::fabs(e.y - next.y) >= eps)) return false;
+      }
+    }
+  return true;
+}
+
+// Coordinates of one axis within eps of each other become one value: lines of
+// edges closer than eps are one line. Values are grouped in ascending order, a
+// group holding those less than eps above its smallest; the group takes the value
+// read first (the first operand's before the second's, as points are snapped).
+void SnapCoordinates(const std::vector<double*>& values, double eps) {
+  std::vector<size_t> order(values.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+    return *values[i] != *values[j] ? *values[i] < *values[j] : i < j;
+  });
+  for (size_t k = 0; k < order.size();) {
+    const double low = *values[order[k]];
+    size_t end = k, first = order[k];
+    bool spread = false;
+    while (end < order.size() && *values[order[end]] - low < eps) {
+      first = std::min(first, order[end]);
+      spread = spread || *values[order[end]] != low;
+      ++end;
+    }
+    if (spread) {
+      const double value = *values[first];
+      for (size_t m = k; m < end; ++m) *values[order[m]] = value;
+    }
+    k = end;
+  }
+}
+
+// Axis-parallel outlines (within eps): x and y values snapped apart, so that no
+// two distinct lines of edges lie closer than eps and every edge runs exactly
+// along an axis. The overlay then has no vertex within eps of another, and its
+// clean-up drops nothing that depends on where a ring was begun.
+void SnapLines(const std::vector<Outline*>& outlines, double eps) {
+  // Usually no two values lie that close: found on a sorted copy on the stack.
+  constexpr size_t kFew = 128;
+  double x[kFew], y[kFew];
+  size_t n = 0;
+  for (const Outline* o : outlines)
+    for (const Contour& c : o->contours)
+      for (const Edge& e : c.edges) {
+        if (n < kFew) x[n] = e.x, y[n] = e.y;
+        ++n;
+      }
+  if (n <= kFew) {
+    auto close = [n, eps](double* v) {
+      std::sort(v, v + n);
+      for (size_t i = 0; i + 1 < n; ++i)
+        if (v[i + 1] != v[i] && v[i + 1] - v[i] < eps) return true;
+      return false;
+    };
+    if (!close(x) && !close(y)) return;
+  }
+  std::vector<double*> xs, ys;
+  for (Outline* o : outlines)
+    for (Contour& c : o->contours)
+      for (Edge& e : c.edges) {
+        xs.push_back(&e.x);
+        ys.push_back(&e.y);
+      }
+  SnapCoordinates(xs, eps);
+  SnapCoordinates(ys, eps);
 }
 
 }  // namespace
@@ -136,7 +218,7 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
         const long long di = k.ci - ci, dj = k.cj - cj;
         if (di < -1 || di > 1 || dj < -1 || dj > 1) continue;
         const long long order = (di + 1) * 3 + (dj + 1);
-        if (order < bestOrder && Dist(x, y, k.x, k.y) < eps) {
+        if (order < bestOrder && Closer(x, y, k.x, k.y, eps)) {
           best = &k;
           bestOrder = order;
         }
@@ -154,7 +236,7 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
         auto it = grid.find(Key{ci + di, cj + dj});
         if (it == grid.end()) continue;
         for (const auto& p : it->second)
-          if (Dist(x, y, p.first, p.second) < eps) {
+          if (Closer(x, y, p.first, p.second, eps)) {
             x = p.first;
             y = p.second;
             return;
@@ -162,9 +244,12 @@ void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
       }
     grid[Key{ci, cj}].emplace_back(x, y);
   };
+  for (Outline* o : outlines)
+    for (Contour& c : o->contours)
+      for (Edge& e : c.edges) snap(e.x, e.y);
+  if (NearlyAxisParallel(outlines, eps)) SnapLines(outlines, eps);
   for (Outline* o : outlines) {
     for (Contour& c : o->contours) {
-      for (Edge& e : c.edges) snap(e.x, e.y);
       // Drop edges that end where they start, except full circles.
       for (size_t i = 0; i < c.edges.size();) {
         const Edge& e = c.edges[i];
@@ -190,7 +275,7 @@ void DropVanishing(Outline& outline, double eps) {
       Edge& e = c.edges[i];
       const Edge& next = c.edges[(i + 1) % c.edges.size()];
       if (e.arc && e.sweep < kMinSweep) e.arc = false;  // flat beyond measure: a chord
-      if (Dist(e.x, e.y, next.x, next.y) < eps && !(e.arc && e.sweep > kPi))
+      if (Closer(e.x, e.y, next.x, next.y, eps) && !(e.arc && e.sweep > kPi))
         c.edges.erase(c.edges.begin() + long(i));
       else
         ++i;

@@ -42,8 +42,10 @@ double ArcSweep(double fi1, double fi2, bool cw);
 // cannot be read.
 bool ReadOutline(const PGPOLYEXT* poly, Outline& out);
 
-// Points of all outlines within eps of an earlier point become that point; then
-// edges shorter than eps are dropped and empty contours removed. An outline left
+// Points of all outlines within eps of an earlier point become that point; when
+// every edge runs within eps of an axis, x and y values within eps of each other
+// also become one, so lines of edges closer than eps are one line. Then edges that
+// end where they start are dropped and empty contours removed. An outline left
 // without an outer contour becomes empty.
 void SnapAndClean(const std::vector<Outline*>& outlines, double eps);
 
@@ -66,18 +68,24 @@ bool SameOutline(const Outline& a, const Outline& b, double eps);
 // Outlines with arcs are never certified here.
 bool IsPlainValid(const Outline& outline, double margin, double eps);
 
+// True when an outline, arcs included, is plainly one region with holes: no edge
+// shorter than eps, no arc of a radius under 1e-4; no two edges within `margin` of
+// each other but where neighbours meet, and no neighbours folding back there; the
+// outer contour counter-clockwise, holes clockwise inside it and in no other hole,
+// nothing narrower than eps. Regularising such an outline gives it back unchanged.
+bool IsSimpleOutline(const Outline& outline, double margin, double eps);
+
 // Signed area of one contour, arcs exact (counter-clockwise positive).
 double ContourArea(const Contour& contour);
 // Length of one contour, arcs along their circle.
 double ContourLength(const Contour& contour);
 
 // Writes pieces through the result record; 0 or the new-polygon callback's error.
-// With `regular` set (pieces of the axis-parallel overlay) each piece is
-// remembered as regular.
+// With `regular` set (pieces of the axis-parallel overlay, or pieces certified
+// simple) each piece is remembered as regular.
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps = 0, bool regular = false);
 
-// Boolean results of the axis-parallel overlay written lately, remembered by
-// content (per thread, bounded), so that regularising one of them again is one
+// Boolean results known to be regular written lately, remembered by content (per thread, bounded), so that regularising one of them again is one
 // read and a comparison.
 void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
@@ -112,7 +120,8 @@ enum class BoolKind { Union, Intersection, Difference };
 struct BoolAnswer {
   Int32 relation = PGRelApart;
   std::vector<Outline> pieces;
-  bool axis = false;  // computed on the axis-parallel overlay: no coordinate rounded
+  bool axis = false;     // computed on the axis-parallel overlay: no coordinate rounded
+  bool regular = false;  // every piece is regular as it stands (see WriteOutlines)
 };
 
 // Face labels of an overlay of two operands: bit 0 set inside the first operand,
@@ -152,6 +161,12 @@ bool AxisParallel(const Outline& outline);
 BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
 // The overlay in exact arithmetic (CGAL's circle-segment arrangement): any outlines.
 std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
+// The overlay of two outlines without arcs in exact arithmetic on CGAL's segment
+// traits (filtered: exact numbers only where intervals cannot decide). Its pieces
+// are the circle-segment overlay's: the same arrangement, the same labelling.
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b);
+// Whether some edge of the outline is an arc.
+bool HasArcs(const Outline& outline);
 
 // The exact kernel (circle-segment polygon sets). Each call may throw on input the
 // kernel refuses; callers turn that into PGErrGeneral.
@@ -164,8 +179,9 @@ std::vector<Outline> ReplaceContour(const Outline& base, size_t index, const Con
 // patches: the contour's region united with them, or with them cut away.
 std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Contour& contour,
                                     const std::vector<Contour>& strips, bool grow, double eps);
-// A boolean operation on one overlay: axis-parallel operands in doubles, all others
-// exactly; `exact` forces the exact overlay (the two must agree).
+// A boolean operation on one overlay: axis-parallel operands in doubles, other
+// straight ones on the segment overlay, operands with arcs on the circle-segment
+// overlay; `exact` forces the circle-segment overlay (all of them must agree).
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false);
 
 }  // namespace pg

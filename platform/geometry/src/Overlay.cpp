@@ -8,6 +8,14 @@
 
 namespace pg {
 
+namespace {
+
+// Edges of an exact result closer than this (but where neighbours meet) may touch
+// once rounded: such a result is regularised again when a caller asks.
+constexpr double kSimpleMargin = 1e-7;
+
+}  // namespace
+
 double Perimeter(const std::vector<Outline>& pieces) {
   double len = 0;
   for (const Outline& o : pieces)
@@ -21,6 +29,13 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
   std::vector<Contour*> holes;
   for (Contour& ring : rings) {
     if (ring.edges.empty()) continue;
+    // Every ring begins at its lowest point (by x, then y): the clean-up below keeps
+    // one of points closer than eps by their order along the ring, so each overlay,
+    // whichever edge it reads a ring from, keeps the same one.
+    const auto lowest = std::min_element(ring.edges.begin(), ring.edges.end(), [](const Edge& p, const Edge& q) {
+      return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
+    std::rotate(ring.edges.begin(), lowest, ring.edges.end());
     const double area = ContourArea(ring);
     if (area > 0) {
       pieces.emplace_back();
@@ -94,6 +109,13 @@ BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps) {
   return answer;
 }
 
+bool HasArcs(const Outline& outline) {
+  for (const Contour& c : outline.contours)
+    for (const Edge& e : c.edges)
+      if (e.arc) return true;
+  return false;
+}
+
 bool AxisParallel(const Outline& outline) {
   for (const Contour& c : outline.contours) {
     const size_t n = c.edges.size();
@@ -107,8 +129,18 @@ bool AxisParallel(const Outline& outline) {
 }
 
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact) {
-  if (!exact && AxisParallel(a) && AxisParallel(b)) return AxisBoolean(a, b, kind, eps);
-  return Decide(*MakeExactOverlay(a, b), kind, eps);
+  if (!exact && AxisParallel(a) && AxisParallel(b)) {
+    BoolAnswer answer = AxisBoolean(a, b, kind, eps);
+    answer.regular = true;
+    return answer;
+  }
+  const bool straight = !exact && !HasArcs(a) && !HasArcs(b);
+  BoolAnswer answer = Decide(straight ? *MakeStraightOverlay(a, b) : *MakeExactOverlay(a, b), kind, eps);
+  // Rounded to doubles, nearly coinciding edges of an exact result can touch or
+  // leave a spike; a result clear of that is regular as it stands.
+  answer.regular = std::all_of(answer.pieces.begin(), answer.pieces.end(),
+                               [eps](const Outline& o) { return IsSimpleOutline(o, kSimpleMargin, eps); });
+  return answer;
 }
 
 }  // namespace pg

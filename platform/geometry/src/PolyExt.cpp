@@ -36,7 +36,7 @@ Int16 RunBoolean(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, I
   try {
     pg::BoolAnswer answer = pg::Boolean(oa, ob, kind, a->eps);
     if (relation != nullptr) *relation = answer.relation;
-    return pg::WriteOutlines(result, answer.pieces, a->eps, answer.axis);
+    return pg::WriteOutlines(result, answer.pieces, a->eps, answer.regular);
   } catch (const std::bad_alloc&) {
     return PGErrMemFull;
   } catch (const std::exception&) {

@@ -1,14 +1,14 @@
-// The outlines this library wrote lately as results of the axis-parallel overlay,
-// kept by content. Callers regularise every result they keep; such a result is
-// regular by construction (the exact boundary of one region, no coordinate
-// rounded, then cleaned: outer contours counter-clockwise, holes clockwise,
-// pinches split, vanishing edges and slivers dropped; the differential test
-// regularises every piece of thousands of random pairs again to hold this), so
-// regularising it again needs only reading it and finding it here. Results of the
-// exact overlays are not kept: converted to doubles, edges that nearly coincide
-// can leave a spike that regularisation removes. Entries are compared field by
-// field (every field the library reads), never by hash alone; the memo is per
-// thread and bounded.
+// The outlines this library wrote lately as boolean results known to be regular,
+// kept by content. Callers regularise every result they keep. A result of the
+// axis-parallel overlay is regular by construction (the exact boundary of one
+// region, no coordinate rounded, then cleaned: outer contours counter-clockwise,
+// holes clockwise, pinches split, vanishing edges and slivers dropped); a result
+// of the exact overlay is kept only when certified simple in doubles (rounded,
+// edges that nearly coincide could touch or leave a spike that regularisation
+// removes). The differential test regularises such pieces again to hold this, so
+// regularising one again needs only reading it and finding it here. Entries are
+// compared field by field (every field the library reads), never by hash alone;
+// the memo is per thread and bounded.
 #include <array>
 #include <cstring>
 

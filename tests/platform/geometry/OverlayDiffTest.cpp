@@ -4,6 +4,7 @@
 // common), some with holes, some with points moved by less than eps (slivers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -102,13 +103,16 @@ void ExpectRegular(const std::vector<Outline>& pieces, const std::string& what) 
   }
 }
 
-// Same relation and the same pieces (in any order, contours from any start).
-// False when snapping left an edge that is not axis-parallel: nothing to compare.
-bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& name) {
+// Same relation and the same pieces (in any order, contours from any start) from
+// the straight paths (the overlay in doubles for axis-parallel operands, the
+// segment overlay for others) as from the circle-segment overlay. False when
+// snapping left an operand empty, or when `axis` asks for axis-parallel operands
+// and snapping left an edge that is not: nothing to compare.
+bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& name, bool axis = true) {
   for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference}) {
     Outline a = a0, b = b0;
     pg::SnapAndClean({&a, &b}, kEps);
-    if (a.Empty() || b.Empty() || !pg::AxisParallel(a) || !pg::AxisParallel(b)) return false;
+    if (a.Empty() || b.Empty() || (axis && (!pg::AxisParallel(a) || !pg::AxisParallel(b)))) return false;
     const pg::BoolAnswer fast = pg::Boolean(a, b, kind, kEps, false);
     const pg::BoolAnswer exact = pg::Boolean(a, b, kind, kEps, true);
     const std::string what = name + " kind " + std::to_string(int(kind)) + "\nfast:\n" + Describe(fast.pieces) +
@@ -122,7 +126,8 @@ bool ExpectSameAnswer(const Outline& a0, const Outline& b0, const std::string& n
         if (!used[j] && pg::SameOutline(p, exact.pieces[j], kSame)) used[j] = found = true;
       EXPECT_TRUE(found) << what;
     }
-    ExpectRegular(fast.pieces, what);
+    EXPECT_EQ(fast.axis, pg::AxisParallel(a) && pg::AxisParallel(b)) << what;
+    if (fast.regular) ExpectRegular(fast.pieces, what);
   }
   return true;
 }
@@ -154,6 +159,15 @@ TEST(OverlayDiff, NamedCases) {
                             {3, 1}, {14.5, 1}, {14.5, 14.5}, {0, 14.5}})}};
   Outline collinearB{{Ring({{11, 11}, {3, 11}, {3, 10}, {0, 10}, {0, 5}, {3, 5}, {3, 15}, {3, 8.25},
                             {3, 14.75}, {1, 14.75}, {1, 3}, {11, 3}})}};
+  // Fuzzers' finds: vertical edges 4e-6 apart (under eps) whose points are not
+  // within eps of each other, so snapping leaves both lines.
+  Outline nearMissA{{Ring({{0, 10.5}, {3, 10.5}, {3, 8.25}, {15.750004, 8.25}, {15.750004, 14.75}, {3, 14.75},
+                           {3, 1}, {14.500004, 1}, {14.500004, 14.5}, {0, 14.5}})}};
+  Outline nearMissB{{Ring({{15.75, 15.75}, {15.75, 11}, {11, 11}, {11, 8.25}, {15.750004, 8.25}, {15.750004, 5},
+                           {12.25, 5}, {12.25, 15}, {3, 15}, {3, 8.25}, {0.25, 8.25}, {0.25, 0.25}, {15.75, 0.25}})}};
+  Outline nearMiss2A{{Ring({{11, 11}, {11.500004, 11}, {11.500004, 11.5}, {2.25, 11.5}, {2.25, 12.25}, {11, 12.25}})}};
+  Outline nearMiss2B{{Ring({{11.5, 9.25}, {13, 9.25}, {13, 11.25}, {11.5, 11.25}, {11.5, 13}, {11.250004, 13},
+                            {11.250004, 15.75}, {11.5, 15.75}})}};
   const std::vector<Case> cases = {
       {"apart", Rect(0, 0, 1, 1), Rect(3, 3, 4, 4)},
       {"corner", Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)},
@@ -179,6 +193,8 @@ TEST(OverlayDiff, NamedCases) {
       {"overlapping contours of one outline", twoOverlapping, Rect(1, 0, 2, 3)},
       {"pinched outline", pinched, Rect(0.5, 0.5, 1.5, 1.5)},
       {"overlapping collinear edges", collinearA, collinearB},
+      {"edges under eps apart", nearMissA, nearMissB},
+      {"edges under eps apart, again", nearMiss2A, nearMiss2B},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name)) << c.name;
@@ -262,6 +278,97 @@ TEST(OverlayDiff, RandomPairs) {
   EXPECT_GT(compared, kPairs * 9 / 10);
 }
 
+// The outline turned by `angle` about the origin.
+Outline Turned(Outline o, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (Contour& r : o.contours)
+    for (Edge& e : r.edges) {
+      const double x = e.x, y = e.y;
+      e.x = c * x - s * y;
+      e.y = s * x + c * y;
+    }
+  return o;
+}
+
+TEST(OverlayDiff, StraightNamedCases) {
+  constexpr double kTurn = 3.14159265358979323846 / 6;
+  Outline triangle{{Ring({{0, 0}, {4, 0}, {2, 3}})}};
+  Outline diamond{{Ring({{2, -1}, {4, 1}, {2, 3}, {0, 1}})}};
+  Outline framed = Rect(0, 0, 4, 4);
+  framed.contours.push_back(Ring({{2, 1}, {1, 2}, {2, 3}, {3, 2}}));
+  // A fuzzer's find: two self-crossing walks with points moved by less than eps.
+  Outline crossingA{{Ring({{8, 15.5}, {3, 1}, {14.500004, 14.5}, {2.250004, 2.25}})}};
+  Outline crossingB{{Ring({{0, 2.75}, {12.75, 10.5}, {15.75, 15.75}, {11.000004, 11}, {11.500004, 11.5}, {14.5, 0},
+                           {11.5, 0}, {11.250004, 15.75}, {14.500004, 14.5}, {0, 12.75}, {2.75, 0}, {10.5, 2.5},
+                           {13.5, 15.5}, {4e-6, 11}, {11.000004, 15.75}, {15.750004, 15.75}, {15.750004, 15.75},
+                           {11.500004, 11.5}, {14.5, 0}, {15.500004, 11}, {11.250004, 11.5}, {13, 12.25}})}};
+  Outline crossing2A{{Ring({{8, 15.5}, {3, 1}, {14.500004, 14.5}, {2.250004, 2.25}, {15.750004, 15.75},
+                            {15.750004, 14.5}, {15.75, 11}, {11.000004, 11.5}, {11.500004, 14.5}})}};
+  Outline crossing2B{{Ring({{15.5, 11.5}, {0, 0.25}, {0, 0}, {0, 11.25}, {15.750004, 14.5}, {14.500004, 0},
+                            {12.75, 15.75}, {11.000004, 11}, {11.500004, 14.5}, {11.5, 11.5}, {12.25, 0},
+                            {11.250004, 9.25}, {15.25, 11.5}, {15.750004, 11.5}, {11.500004, 13.25}, {0, 11.25},
+                            {0, 2.75}, {4e-6, 10.5}, {2.500004, 13.5}, {15.750004, 10.5}, {15.750004, 0},
+                            {14.750004, 2.25}, {2.250004, 15.5}, {9.250004, 12}, {0, 0}, {7.75, 15.75}, {15.75, 11}})}};
+  const struct {
+    const char* name;
+    Outline a, b;
+  } cases[] = {
+      {"turned plank across plank", Turned(Rect(0, 0, 4800, 195), kTurn), Turned(Rect(2000, -100, 2045, 400), kTurn)},
+      {"turned planks end to end", Turned(Rect(0, 0, 4800, 195), kTurn), Turned(Rect(4700, 0, 9500, 195), kTurn)},
+      {"turned wall minus a stud", Turned(Wall(), kTurn), Turned(Rect(2950, 0, 2995, 2700), kTurn)},
+      {"triangles sharing an edge", triangle, Outline{{Ring({{0, 0}, {2, -3}, {4, 0}})}}},
+      {"triangle and a diamond", triangle, diamond},
+      {"diamond in a square", Rect(0, -1, 4, 3), diamond},
+      {"diamond hole and a bar", framed, Outline{{Ring({{0, 0}, {4, 4}, {3, 4}, {0, 1}})}}},
+      {"triangle and its copy moved under eps", triangle, Outline{{Ring({{0, 4e-6}, {4, 0}, {2, 3}})}}},
+      {"self-crossing walks", crossingA, crossingB},
+      {"self-crossing walks, again", crossing2A, crossing2B},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(ExpectSameAnswer(c.a, c.b, c.name, false)) << c.name;
+}
+
+// Random straight outlines: polygons on a coarse grid with slanted edges (shared
+// edges, collinear overlaps and touching corners are common), the axis-parallel
+// ones of RandomOutlines turned by one random angle, and now and then a point
+// moved by less than eps.
+TEST(OverlayDiff, RandomStraightPairs) {
+  std::mt19937 rng(20261213);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  RandomOutlines axis(7);
+  auto polygon = [&]() {
+    // A star-shaped polygon: grid points sorted by angle about a centre.
+    const int n = 3 + pick(5);
+    const double cx = 3 + pick(3), cy = 3 + pick(3);
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < n; ++i) {
+      const double x = pick(9), y = pick(9);
+      if (x == cx && y == cy) continue;
+      pts.emplace_back(x, y);
+    }
+    std::sort(pts.begin(), pts.end(), [&](const auto& p, const auto& q) {
+      return std::atan2(p.second - cy, p.first - cx) < std::atan2(q.second - cy, q.first - cx);
+    });
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pick(6) == 0 && !pts.empty()) pts[0].second += 4e-6;
+    return Outline{{Ring(pts)}};
+  };
+  constexpr int kPairs = 3000;
+  int compared = 0;
+  for (int i = 0; i < kPairs && !HasFailure(); ++i) {
+    Outline a, b;
+    if (pick(3) == 0) {
+      const double angle = pick(1000) * 0.00628;
+      a = Turned(axis.Next(), angle);
+      b = Turned(axis.Next(), angle);
+    } else {
+      a = polygon();
+      b = polygon();
+    }
+    compared += ExpectSameAnswer(a, b, "straight pair " + std::to_string(i), false) ? 1 : 0;
+  }
+  EXPECT_GT(compared, kPairs * 8 / 10);
+}
+
 }  // namespace
 
 namespace {
@@ -299,7 +406,58 @@ TEST(OverlayDiff, ArcAreasAddUp) {
     EXPECT_GT(common, 0);
     EXPECT_NEAR(uni + common, areaA + areaB, 1e-9 * (areaA + areaB));
     EXPECT_NEAR(rest, areaA - common, 1e-9 * areaA);
+    // Pieces certified simple are remembered as regular: regularising them in
+    // full gives them back unchanged.
+    for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference}) {
+      const pg::BoolAnswer answer = pg::Boolean(a, b, kind, kEps);
+      EXPECT_TRUE(answer.regular) << Describe(answer.pieces);
+      ExpectRegular(answer.pieces, "arcs, kind " + std::to_string(int(kind)));
+    }
   }
+}
+
+Edge ArcEdge(double x, double y, double cx, double cy, double r, bool cw = false) {
+  Edge e;
+  e.x = x, e.y = y, e.arc = true, e.cw = cw, e.cx = cx, e.cy = cy, e.r = r;
+  e.fi1 = std::atan2(y - cy, x - cx);
+  return e;
+}
+
+// An arc edge ending at (ex, ey): its angles and sweep from both ends.
+Edge ArcTo(Edge e, double ex, double ey) {
+  e.fi2 = std::atan2(ey - e.cy, ex - e.cx);
+  e.sweep = pg::ArcSweep(e.fi1, e.fi2, e.cw);
+  return e;
+}
+
+TEST(OverlayDiff, SimpleOutlineCertificate) {
+  constexpr double kMargin = 1e-7;
+  Outline rounded = Rect(0, 0, 10, 2);  // a bar with a half-round end
+  rounded.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 1, 1), 10, 2);
+  Outline roundHole = Rect(0, 0, 10, 10);  // a half-disc hole, clockwise
+  roundHole.contours.push_back(Contour{{ArcTo(ArcEdge(7, 5, 5, 5, 2, true), 3, 5), Edge{3, 5}}});
+  Outline bulge = Rect(0, 0, 10, 2);  // the round end bulges across the top edge
+  bulge.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 2.5, 2.5), 10, 2);
+  Outline spike = Rect(0, 0, 10, 2);  // a spike out of the round end's top
+  spike.contours[0].edges[1] = ArcTo(ArcEdge(10, 0, 10, 1, 1), 10, 2);
+  spike.contours[0].edges.insert(spike.contours[0].edges.begin() + 2, {Edge{10, 2}, Edge{10, 3}});
+  Outline nearHole = Outline{{RectRing(0, 0, 10, 10), Ring({{3, 5}, {5, 5}, {5, 1e-8}, {3, 1e-8}})}};
+  Outline holeOutside = Outline{{RectRing(0, 0, 10, 10), Ring({{13, 5}, {13, 7}, {15, 7}, {15, 5}})}};
+  Outline clockwise = Outline{{Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}})}};
+  const struct {
+    const char* name;
+    Outline outline;
+    bool simple;
+  } cases[] = {
+      {"round end", rounded, true},
+      {"half-disc hole", roundHole, true},
+      {"round end bulging across an edge", bulge, false},
+      {"spike out of a round end", spike, false},
+      {"hole under the margin from the outer edge", nearHole, false},
+      {"hole outside", holeOutside, false},
+      {"clockwise outer contour", clockwise, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pg::IsSimpleOutline(c.outline, kMargin, kEps), c.simple) << c.name;
 }
 
 }  // namespace
