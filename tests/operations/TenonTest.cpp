@@ -10,6 +10,7 @@
 
 #include "Core/PlankContainer.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpKinds.hpp"
@@ -599,3 +600,22 @@ TEST_F(Tenons, APairSurvivesSaveReloadAndReapply) {
 }
 
 }  // namespace
+
+// The whole route: the adjust run over a joist running into a beam, with the
+// add-on's own executors, makes the tenon joint through the walk.
+TEST_F(Tenons, TheAdjustRunMakesTheJointThroughTheWalk) {
+  InstallJoinExecutors();
+  IFramePlankHandler& joist = Plank({0, 0, 0}, {1.05, 0, 0}, 0.1, 0.1);  // into the beam's side at x = 1
+  IFramePlankHandler& beam = Beam();
+  CFramePlankList list;
+  list.Add(joist, kPlankRole1);
+  list.Add(beam, kPlankRole2);
+  Tenon();
+  settings.joint.borderside = 0.02;  // narrower than the joist: a tenon to machine
+  AdjustPlanksToOperators(list, settings);
+  EXPECT_EQ(Mcs(joist, 212).size(), 1u) << "the tenon at the joist's end";
+  EXPECT_EQ(Mcs(beam, 400).size(), 1u) << "the mortise in the beam's side";
+  EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6) << "cut at the tenon's tip: the shoulder at the beam, 0.05 beyond";
+  EXPECT_EQ(joist.GetOps().Count(), 1u);
+  EXPECT_EQ(beam.GetOps().Count(), 1u);
+}
