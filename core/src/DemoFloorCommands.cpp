@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <exception>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -25,9 +27,11 @@
 #include "Operations/Grooves.hpp"
 #include "Operations/JointParams.hpp"
 #include "Operations/LapJoint.hpp"
+#include "Operations/OpXml.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "SpText/FileText.hpp"
+#include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -165,6 +169,76 @@ std::size_t OpsOfKind(IFramePlankHandler& plank, Int32 type) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < plank.GetOps().Count(); ++i) n += plank.GetOps().At(i).type == type ? 1 : 0;
   return n;
+}
+
+// The demo's wall panel, lying flat on the ground floor west of the inner wall
+// (clear of the table and the sofa), its planks in the order its layer offers
+// them to the rules: the bottom plate, the top plate, the bottom plate of the
+// next wall meeting it at the corner, the king studs and studs from left to
+// right, the nogging. Coordinates from the panel's corner, in plan.
+struct PanelPlank {
+  const char* id;
+  const char* name;
+  const char* second;
+  API_Coord begin, end;
+};
+constexpr PanelPlank kPanel[kDemoPanelPlanks] = {
+    {"PLATE-1", "plate", "bottom", {0.0, 0.0}, {1.2, 0.0}},
+    {"PLATE-2", "plate", "top", {0.0, 1.2}, {1.2, 1.2}},
+    {"PLATE-3", "plate", "bottom", {1.2, 0.0}, {1.2, -0.4}},
+    {"KING-1", "kingstud", nullptr, {0.0225, 0.0}, {0.0225, 1.2}},
+    {"STUD-1", "stud", nullptr, {0.4, 0.0}, {0.4, 1.2}},
+    {"STUD-2", "stud", nullptr, {0.8, 0.0}, {0.8, 1.2}},
+    {"KING-2", "kingstud", nullptr, {1.1775, 0.0}, {1.1775, 1.2}},
+    {"NOGGING-1", "nogging", nullptr, {0.0225, 0.6}, {1.1775, 0.6}},
+};
+constexpr const char* kPanelMaterial = "C24-45x95";
+constexpr const char* kRulesFile = "rules/DemoRules.xml";
+
+// The rules' list adapter of the demo's wall panel: its planks in the layer's
+// order.
+class CFrameDemoPanelRules : public CFrameOpXml {
+ public:
+  void LoadPrefix(const std::string&) override {}
+  void Reset() override { started_ = false; }
+  bool Next() override {
+    pos_ = started_ ? pos_ + 1 : 0;
+    started_ = true;
+    return pos_ < items_.size();
+  }
+  void GetCurrent(CFrameOpXmlItem& item) override {
+    if (!started_ || pos_ >= items_.size()) throw std::out_of_range("CFrameDemoPanelRules::GetCurrent");
+    item = items_[pos_];
+  }
+  void Add(IFramePlankHandler& plank, const PanelPlank& spec) {
+    CFrameOpXmlItem item;
+    item.plank = &plank;
+    item.name = spec.name;
+    if (spec.second != nullptr) item.second = spec.second;
+    items_.push_back(item);
+  }
+
+ private:
+  std::vector<CFrameOpXmlItem> items_;
+  std::size_t pos_ = 0;
+  bool started_ = false;
+};
+
+// The wall rules of the data folder's rules file.
+XMLItem WallRules() {
+  std::string path;
+  if (!Settings().FindDataFile(kRulesFile, path, false))
+    kl::ThrowAcadException(kFrameError, "djnt: the rules file rules/DemoRules.xml is missing");
+  char* text = ReadFileBytes(true, path.c_str(), nullptr);
+  if (text == nullptr) kl::ThrowAcadException(kFrameError, "djnt: the rules file cannot be read");
+  struct Freer {
+    char* text;
+    ~Freer() { std::free(text); }
+  } freer{text};
+  const XMLItem rules =
+      ParseXmlText(text, nullptr, path.c_str()).GetChildByPath("sparvikrules").GetChildByPath("operations[@layer='wall']");
+  if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "djnt: the rules file has no wall rules");
+  return rules;
 }
 
 }  // namespace
@@ -412,6 +486,52 @@ GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool s
       silent);
 }
 
+GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* planks) {
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "djnt");
+  }
+  IFramePlankHandler* made[kDemoPanelPlanks] = {};
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        const double level = StoryLevel(env, kDemoGroundStory);
+        if (!Blocks().FindMaterial(kPanelMaterial))
+          kl::ThrowAcadException(kFrameError, "djnt: the wall panel's material is missing");
+        for (int k = 0; k < kDemoPanelPlanks; ++k) {
+          const PanelPlank& p = kPanel[k];
+          const double dx = p.end.x - p.begin.x, dy = p.end.y - p.begin.y, length = std::hypot(dx, dy);
+          made[k] = &LayPlank(env, p.id, kPanelMaterial,
+                              LyingPlane({kDemoPanelX + p.begin.x, kDemoPanelY + p.begin.y}, level,
+                                         {dx / length, dy / length}),
+                              length, 0.0, 1, kDemoGroundStory);
+        }
+      },
+      silent);
+  if (err == NoError && planks != nullptr)
+    for (int k = 0; k < kDemoPanelPlanks; ++k) (*planks)[k] = made[k]->Guid();
+  return err;
+}
+
+GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks, bool silent) {
+  CFrameOpEnv env;
+  return RunEnvCommand(
+      env, true,
+      [&] {
+        const XMLItem rules = WallRules();
+        CFrameDemoPanelRules panel;
+        for (int k = 0; k < kDemoPanelPlanks; ++k) panel.Add(OpenPlank(planks[k]), kPanel[k]);
+        try {
+          panel.RunXmlOps(rules);
+        } catch (const XMLException& e) {
+          kl::ThrowAcadException(kFrameError, e.what());
+        }
+      },
+      silent);
+}
+
 GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return Guarded("DemoGrooveCommandHandler", [&] {
     API_Guid beam{}, joist{};
@@ -449,6 +569,9 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
     GSErrCode err = LayJointPlanks(silentMode, &laid);
     if (err == NoError) err = TenonPostIntoBeam(laid.post, laid.beam, silentMode, nullptr);
     if (err == NoError) err = LapCrossingPlanks(laid.lapA, laid.lapB, silentMode);
+    std::array<API_Guid, kDemoPanelPlanks> panel{};
+    if (err == NoError) err = LayWallPanel(silentMode, &panel);
+    if (err == NoError) err = RunWallPanelRules(panel, silentMode);
     return err;
   });
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -482,4 +484,43 @@ TEST_F(DemoJoints, EveryJointStepIsOneStepUnderEveryFault) {
                 Test(), [&] { return LapCrossingPlanks(laid.lapA, laid.lapB, true); }, options)
                 .failures,
             0u);
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [] { return LayWallPanel(true, nullptr); }, options)
+                .failures,
+            0u);
+  std::array<API_Guid, kDemoPanelPlanks> panel{};
+  ASSERT_EQ(LayWallPanel(true, &panel), NoError) << LogText();
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [&] { return RunWallPanelRules(panel, true); }, options)
+                .failures,
+            0u);
+}
+
+// The rules file's wall rules on the panel: studs tenoned into the plates, the
+// nogging housed in every stud, the bottom plates joined at the corner.
+TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
+  std::array<API_Guid, kDemoPanelPlanks> panel{};
+  ASSERT_EQ(LayWallPanel(true, &panel), NoError) << LogText();
+  const size_t steps = Host().UndoDepth();
+  ASSERT_EQ(RunWallPanelRules(panel, true), NoError) << LogText();
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  CFrameOpEnv env;
+  std::map<std::string, std::multiset<int>> codes;
+  for (const SpHost::Element& e : Host().Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object) continue;
+    IFramePlankHandler& p = *GetPlankX(e.rec.header.guid, true);
+    std::multiset<int>& c = codes[p.GetId()];
+    for (std::size_t i = 0; i < p.ReadMcList().Count(); ++i) c.insert(p.ReadMcList().At(i).TypeCode());
+  }
+  ASSERT_EQ(codes.size(), std::size_t(kDemoPanelPlanks)) << "no plank added or lost";
+  for (const char* stud : {"STUD-1", "STUD-2"}) {
+    EXPECT_EQ(codes[stud].count(112) + codes[stud].count(212), 1u) << stud << ": tenoned into the top plate";
+    EXPECT_EQ(codes[stud].count(401), 1u) << stud << ": the nogging's balk cut";
+  }
+  for (const char* king : {"KING-1", "KING-2"})
+    EXPECT_EQ(codes[king], (std::multiset<int>{401})) << king << ": nailed, only the nogging's balk cut";
+  EXPECT_EQ(codes["PLATE-2"], (std::multiset<int>{400, 400})) << "a side mortise for each stud";
+  EXPECT_EQ(codes["NOGGING-1"], (std::multiset<int>{301, 301, 301, 301})) << "housed in every stud";
+  EXPECT_EQ(codes["PLATE-1"].count(201), 1u) << "the bottom plates joined end to end";
+  EXPECT_EQ(codes["PLATE-3"].count(201), 1u);
 }

@@ -10,7 +10,9 @@
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
 //           the post tenoned into the header with the joint preset "Tenon 45x50
-//           post" (another), the crossing planks lapped (a third);
+//           post" (another), the crossing planks lapped (a third); then a
+//           small wall panel laid flat (a fourth) and the wall rules of the
+//           data folder's rules/DemoRules.xml run on it (a fifth);
 //   "djcs": the copy text of the ground floor's timber planks, as "dmcs";
 //   "dmcs": the copy text of every timber plank of the upper floor (its element
 //           ID and GUID, its machinings as they are copied, its operations) put
@@ -22,6 +24,7 @@
 //     command's error (logged when silent, alerted otherwise);
 //   - without the timber plank library part nothing changes.
 #pragma once
+#include <array>
 #include <string>
 
 #include "GSRoot/Definitions.hpp"
@@ -54,6 +57,10 @@ constexpr double kDemoPostX = 8.0, kDemoPostY = 2.0, kDemoPostHeight = 2.5;
 constexpr double kDemoHeaderX0 = 7.0, kDemoHeaderX1 = 9.0, kDemoHeaderZ = 2.4;
 constexpr double kDemoLapY = 4.0, kDemoLapX0 = 7.0, kDemoLapX1 = 9.5;
 constexpr double kDemoLapX = 8.2, kDemoLapY0 = 3.0, kDemoLapY1 = 5.0;
+// The wall panel for the rules lies flat on the ground floor, its corner at
+// (4.2, 5): plates 1.2 long, three of them, four studs and a nogging.
+constexpr double kDemoPanelX = 4.2, kDemoPanelY = 5.0;
+constexpr int kDemoPanelPlanks = 8;
 // The back wall's sill is laid in two pieces meeting this far along the wall.
 constexpr double kDemoPlateSplit = 5.0;
 
@@ -80,6 +87,12 @@ GSErrCode LayJointPlanks(bool silent, CFrameDemoJointPlanks* laid);
 GSErrCode TenonPostIntoBeam(const API_Guid& post, const API_Guid& beam, bool silent, int* adjusted);
 // Laps the crossing planks (one command).
 GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool silent);
+
+// Lays the wall panel (one command): the bottom plate, the top plate, the next
+// wall's bottom plate, king stud, two studs, king stud and the nogging.
+GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* planks);
+// Runs the wall rules on the panel's planks (one command).
+GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks, bool silent);
 
 // The copy text of a story's timber planks, in the model's order.
 std::string FloorMachiningsText(Int16 story);
