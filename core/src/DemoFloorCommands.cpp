@@ -174,7 +174,7 @@ std::size_t OpsOfKind(IFramePlankHandler& plank, Int32 type) {
 // The demo's wall panel, lying flat on the ground floor west of the inner wall
 // (clear of the table and the sofa), its planks in the order its layer offers
 // them to the rules: the bottom plate, the top plate, the bottom plate of the
-// next wall meeting it at the corner, the king studs and studs from left to
+// next wall running into the corner, the king studs and studs from left to
 // right, the nogging. Coordinates from the panel's corner, in plan.
 struct PanelPlank {
   const char* id;
@@ -185,7 +185,7 @@ struct PanelPlank {
 constexpr PanelPlank kPanel[kDemoPanelPlanks] = {
     {"PLATE-1", "plate", "bottom", {0.0, 0.0}, {1.2, 0.0}},
     {"PLATE-2", "plate", "top", {0.0, 1.2}, {1.2, 1.2}},
-    {"PLATE-3", "plate", "bottom", {1.2, 0.0}, {1.2, -0.4}},
+    {"PLATE-3", "plate", "bottom", {1.2, -0.4}, {1.2, 0.0}},
     {"KING-1", "kingstud", nullptr, {0.0225, 0.0}, {0.0225, 1.2}},
     {"STUD-1", "stud", nullptr, {0.4, 0.0}, {0.4, 1.2}},
     {"STUD-2", "stud", nullptr, {0.8, 0.0}, {0.8, 1.2}},

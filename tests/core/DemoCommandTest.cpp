@@ -506,9 +506,13 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   CFrameOpEnv env;
   std::map<std::string, std::multiset<int>> codes;
+  std::map<std::string, double> lengths;
   for (const SpHost::Element& e : Host().Db().Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object) continue;
     IFramePlankHandler& p = *GetPlankX(e.rec.header.guid, true);
+    CFramePlankFrame f;
+    p.GetBottomLine3D(f);
+    lengths[p.GetId()] = f.L;
     std::multiset<int>& c = codes[p.GetId()];
     for (std::size_t i = 0; i < p.ReadMcList().Count(); ++i) c.insert(p.ReadMcList().At(i).TypeCode());
   }
@@ -523,4 +527,8 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
   EXPECT_EQ(codes["NOGGING-1"], (std::multiset<int>{301, 301, 301, 301})) << "housed in every stud";
   EXPECT_EQ(codes["PLATE-1"].count(201), 1u) << "the bottom plates joined end to end";
   EXPECT_EQ(codes["PLATE-3"].count(201), 1u);
+  // Mitred at the corner with the 2 mm gap, half of it off each plate across
+  // the 45° mitre.
+  EXPECT_NEAR(lengths["PLATE-1"], 1.2 + 0.0225 - 0.001 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(lengths["PLATE-3"], 0.4 + 0.0225 - 0.001 * std::sqrt(2.0), 1e-6);
 }
