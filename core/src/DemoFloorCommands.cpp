@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -194,35 +193,6 @@ constexpr PanelPlank kPanel[kDemoPanelPlanks] = {
 };
 constexpr const char* kPanelMaterial = "C24-45x95";
 constexpr const char* kRulesFile = "rules/DemoRules.xml";
-
-// The rules' list adapter of the demo's wall panel: its planks in the layer's
-// order.
-class CFrameDemoPanelRules : public CFrameOpXml {
- public:
-  void LoadPrefix(const std::string&) override {}
-  void Reset() override { started_ = false; }
-  bool Next() override {
-    pos_ = started_ ? pos_ + 1 : 0;
-    started_ = true;
-    return pos_ < items_.size();
-  }
-  void GetCurrent(CFrameOpXmlItem& item) override {
-    if (!started_ || pos_ >= items_.size()) throw std::out_of_range("CFrameDemoPanelRules::GetCurrent");
-    item = items_[pos_];
-  }
-  void Add(IFramePlankHandler& plank, const PanelPlank& spec) {
-    CFrameOpXmlItem item;
-    item.plank = &plank;
-    item.name = spec.name;
-    if (spec.second != nullptr) item.second = spec.second;
-    items_.push_back(item);
-  }
-
- private:
-  std::vector<CFrameOpXmlItem> items_;
-  std::size_t pos_ = 0;
-  bool started_ = false;
-};
 
 // The wall rules of the data folder's rules file.
 XMLItem WallRules() {
@@ -521,8 +491,8 @@ GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks
       env, true,
       [&] {
         const XMLItem rules = WallRules();
-        CFrameDemoPanelRules panel;
-        for (int k = 0; k < kDemoPanelPlanks; ++k) panel.Add(OpenPlank(planks[k]), kPanel[k]);
+        CFrameOpXmlList panel;
+        for (int k = 0; k < kDemoPanelPlanks; ++k) panel.Add(OpenPlank(planks[k]), kPanel[k].name, kPanel[k].second);
         try {
           panel.RunXmlOps(rules);
         } catch (const XMLException& e) {
