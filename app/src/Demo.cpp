@@ -3,6 +3,7 @@
 // that the model's undo history and notifications see every element.
 #include "SpApp/Demo.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -286,6 +287,9 @@ Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
     if (!found) continue;
     piece.guid = GS::Guid(e.rec.header.guid).ToString();
     if (Status st = DecodeFrod(piece.frod, piece.ops); !st.ok) return Status::Fail(piece.guid + ": " + st.error);
+    // The cut pieces only: the joint planks keep tenons, laps and grooves.
+    if (std::none_of(piece.ops.begin(), piece.ops.end(), [](const DemoPieceOp& op) { return op.type == kOpKinds[0].type; }))
+      continue;
     piece.length = std::hypot(Number(e, "iEndX") - Number(e, "iBegX"), Number(e, "iEndY") - Number(e, "iBegY"),
                               Number(e, "iEndZ") - Number(e, "iBegZ"));
     piece.machinings = MachiningRows(e);

@@ -1,12 +1,13 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
-// "dgrv", "djon" and "dmcs" when it registered them, release), then the timber planks the
-// steps placed are counted, the machinings the last command copied are written to
-// machinings.txt, and the configuration file the add-on wrote is read back and its
+// "dgrv", "djon", "dmcs", "djnt" and "djcs" when it registered them, release), then the
+// timber planks the steps placed are counted, the machinings "dmcs" copied are written to
+// machinings.txt and those "djcs" copied to joints.txt, and the configuration file the add-on wrote is read back and its
 // settings record shown.
 #include "DemoAddOn.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,8 @@ constexpr const char* kAddOnScenario =
     "addon-command dgrv optional silent\n"
     "addon-command djon optional silent\n"
     "addon-command dmcs optional silent\n"
+    "addon-command djnt optional silent\n"
+    "addon-command djcs optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -101,14 +104,22 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   if (planksBefore >= 0)
     log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
                   " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
-                  "grooved into it and the back wall's sill joined from two pieces)");
-  // "dmcs" copied the upper floor's planks as the add-on copies machinings.
-  if (SpSystem::ClipboardLog().size() > copiesBefore) {
-    const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-    const std::string path = dir + kDemoMachiningsFile;
-    const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog().back().text);
+                  "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
+                  "into a header, two lapped planks and a wall panel joined by the rules)");
+  // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
+  // the ground floor's.
+  const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
+  const char* const files[2][2] = {
+      {kDemoMachiningsFile, "the upper floor's planks with their machinings and operations"},
+      {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"}};
+  // The last two copies, or the last one when only "dmcs" copied.
+  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, 2);
+  for (std::size_t k = 0; k < copies; ++k) {
+    const std::string path = dir + files[k][0];
+    const svg::WriteResult written =
+        svg::WriteTextFile(path, SpSystem::ClipboardLog()[SpSystem::ClipboardLog().size() - copies + k].text);
     if (!written.ok) return Status::Fail(written.error);
-    log.push_back("wrote " + path + ": the upper floor's planks with their machinings and operations");
+    log.push_back("wrote " + path + ": " + files[k][1]);
   }
 
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;

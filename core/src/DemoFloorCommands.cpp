@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <exception>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "ACAPI/HostCalls.hpp"
@@ -19,16 +21,24 @@
 #include "KlHost/ElemList.hpp"
 #include "Machinings/McCopyText.hpp"
 #include "Machinings/McList.hpp"
+#include "Core/XmlBase.hpp"
+#include "Core/XmlPresets.hpp"
 #include "Operations/Grooves.hpp"
+#include "Operations/JointParams.hpp"
+#include "Operations/LapJoint.hpp"
+#include "Operations/OpXml.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "SpText/FileText.hpp"
+#include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
 
 constexpr const char* kBeamMaterial = "GL30c-90x270";
 constexpr const char* kJoistMaterial = "C24-45x195";
+constexpr const char* kPostMaterial = "C24-45x145";
+constexpr const char* kPostPreset = "Tenon 45x50 post";
 
 // The back wall of the demo's house runs from (10, 8) to (0, 8).
 constexpr double kLineTolerance = 0.001;
@@ -60,12 +70,22 @@ CPlanePoly LyingPlane(const API_Coord& origin, double z, const API_Coord& along)
   return plane;
 }
 
+// A vertical plane through x = origin.x, x up and y along the world's y: a plank
+// laid on it from (0, 0) to (length, 0) stands upright from the origin, its
+// height along the world's x.
+CPlanePoly StandingPlane(const API_Coord& origin, double z) {
+  CPlanePoly plane;
+  plane.SetFrame(PlaneEq{1.0, 0.0, 0.0, -origin.x}, Vec3D{0.0, 0.0, 1.0}, Vec3D{0.0, 1.0, 0.0},
+                 Vec3D{origin.x, origin.y, z});
+  return plane;
+}
+
 IFramePlankHandler& LayPlank(CFrameOpEnv& env, const char* id, const char* material, const CPlanePoly& plane,
-                             double length, double offset, Int32 layer) {
+                             double length, double offset, Int32 layer, Int16 story = kDemoUpperStory) {
   IFramePlankHandler* plank = env.GetContainer().NewPlank();
   if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
   CFramePlankFromMaterial args;
-  args.story = kDemoUpperStory;
+  args.story = story;
   args.layer = layer;
   args.node = XMLItem::Parse(("<plank id=\"" + std::string(material) + "\"/>").c_str());
   args.begin = {0.0, 0.0};
@@ -123,6 +143,73 @@ struct LaidPair {
     if (b != nullptr && second != nullptr) *b = second->Guid();
   }
 };
+
+// The joint preset of that id from the user's preset file, read into the
+// settings' joint; the data folder's file is put there first when the user has
+// none.
+bool ReadJointPreset(const char* id, CFrameAdjustSettings& settings) {
+  namespace fs = std::filesystem;
+  const fs::path user = fs::u8path(GetUserSettingsPath(Settings().Block(), kJointPresetFile));
+  std::error_code ec;
+  std::string shipped;
+  if (!fs::exists(user, ec) && Settings().FindDataFile(kJointPresetFile, shipped, false)) {
+    fs::create_directories(user.parent_path(), ec);
+    fs::copy_file(fs::u8path(shipped), user, ec);
+  }
+  CFrameXmlPresets presets;
+  OpenJointPresets(presets, nullptr);
+  const XMLItem preset = presets.FindPreset(id);
+  if (preset.IsEmpty()) return false;
+  CFrameJointParams::ReadXml(settings.joint, preset, nullptr, nullptr);
+  return true;
+}
+
+std::size_t OpsOfKind(IFramePlankHandler& plank, Int32 type) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < plank.GetOps().Count(); ++i) n += plank.GetOps().At(i).type == type ? 1 : 0;
+  return n;
+}
+
+// The demo's wall panel, lying flat on the ground floor west of the inner wall
+// (clear of the table and the sofa), its planks in the order its layer offers
+// them to the rules: the bottom plate, the top plate, the bottom plate of the
+// next wall running into the corner, the king studs and studs from left to
+// right, the nogging. Coordinates from the panel's corner, in plan.
+struct PanelPlank {
+  const char* id;
+  const char* name;
+  const char* second;
+  API_Coord begin, end;
+};
+constexpr PanelPlank kPanel[kDemoPanelPlanks] = {
+    {"PLATE-1", "plate", "bottom", {0.0, 0.0}, {1.2, 0.0}},
+    {"PLATE-2", "plate", "top", {0.0, 1.2}, {1.2, 1.2}},
+    {"PLATE-3", "plate", "bottom", {1.2, -0.4}, {1.2, 0.0}},
+    {"KING-1", "kingstud", nullptr, {0.0225, 0.0}, {0.0225, 1.2}},
+    {"STUD-1", "stud", nullptr, {0.4, 0.0}, {0.4, 1.2}},
+    {"STUD-2", "stud", nullptr, {0.8, 0.0}, {0.8, 1.2}},
+    {"KING-2", "kingstud", nullptr, {1.1775, 0.0}, {1.1775, 1.2}},
+    {"NOGGING-1", "nogging", nullptr, {0.0225, 0.6}, {1.1775, 0.6}},
+};
+constexpr const char* kPanelMaterial = "C24-45x95";
+constexpr const char* kRulesFile = "rules/DemoRules.xml";
+
+// The wall rules of the data folder's rules file.
+XMLItem WallRules() {
+  std::string path;
+  if (!Settings().FindDataFile(kRulesFile, path, false))
+    kl::ThrowAcadException(kFrameError, "djnt: the rules file rules/DemoRules.xml is missing");
+  char* text = ReadFileBytes(true, path.c_str(), nullptr);
+  if (text == nullptr) kl::ThrowAcadException(kFrameError, "djnt: the rules file cannot be read");
+  struct Freer {
+    char* text;
+    ~Freer() { std::free(text); }
+  } freer{text};
+  const XMLItem rules =
+      ParseXmlText(text, nullptr, path.c_str()).GetChildByPath("sparvikrules").GetChildByPath("operations[@layer='wall']");
+  if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "djnt: the rules file has no wall rules");
+  return rules;
+}
 
 }  // namespace
 
@@ -210,7 +297,9 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
   return err;
 }
 
-std::string UpperFloorMachiningsText() {
+std::string UpperFloorMachiningsText() { return FloorMachiningsText(kDemoUpperStory); }
+
+std::string FloorMachiningsText(Int16 story) {
   std::ostringstream out;
   CFrameOpEnv env;
   env.Open();
@@ -225,7 +314,7 @@ std::string UpperFloorMachiningsText() {
   for (std::size_t i = 0; i < objects.Count(); ++i) {
     HostElementRecord element{};
     objects.GetElemX(i, element);
-    if (element.header.floorInd != kDemoUpperStory || element.object.libInd != part) continue;
+    if (element.header.floorInd != story || element.object.libInd != part) continue;
     IFramePlankHandler& plank = OpenPlank(element.header.guid);
     // The joined plank's ID was cleared for renumbering: an empty ID shows as
     // "".
@@ -291,6 +380,128 @@ GSErrCode JoinSillPieces(const API_Guid& first, const API_Guid& second, bool sil
   return err;
 }
 
+GSErrCode LayJointPlanks(bool silent, CFrameDemoJointPlanks* laid) {
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "djnt");
+  }
+  IFramePlankHandler* made[4] = {};
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        const double level = StoryLevel(env, kDemoGroundStory);
+        for (const char* id : {kBeamMaterial, kJoistMaterial, kPostMaterial})
+          if (!Blocks().FindMaterial(id))
+            kl::ThrowAcadException(kFrameError, "djnt: the material of a plank to join is missing");
+        made[0] = &LayPlank(env, "POST-1", kPostMaterial, StandingPlane({kDemoPostX, kDemoPostY}, level),
+                            kDemoPostHeight, 0.0, 1, kDemoGroundStory);
+        made[1] = &LayPlank(env, "HEADER-1", kBeamMaterial,
+                            LyingPlane({kDemoHeaderX0, kDemoPostY}, level + kDemoHeaderZ, {1.0, 0.0}),
+                            kDemoHeaderX1 - kDemoHeaderX0, 0.0, 1, kDemoGroundStory);
+        made[2] = &LayPlank(env, "LAP-1", kJoistMaterial, LyingPlane({kDemoLapX0, kDemoLapY}, level, {1.0, 0.0}),
+                            kDemoLapX1 - kDemoLapX0, 0.0, 1, kDemoGroundStory);
+        made[3] = &LayPlank(env, "LAP-2", kJoistMaterial, LyingPlane({kDemoLapX, kDemoLapY0}, level, {0.0, 1.0}),
+                            kDemoLapY1 - kDemoLapY0, 0.0, 1, kDemoGroundStory);
+      },
+      silent);
+  if (err == NoError && laid != nullptr) {
+    laid->post = made[0]->Guid();
+    laid->beam = made[1]->Guid();
+    laid->lapA = made[2]->Guid();
+    laid->lapB = made[3]->Guid();
+  }
+  return err;
+}
+
+GSErrCode TenonPostIntoBeam(const API_Guid& post, const API_Guid& beam, bool silent, int* adjusted) {
+  CFrameAdjustSettings settings(true);
+  try {
+    if (!ReadJointPreset(kPostPreset, settings))
+      kl::ThrowAcadException(kFrameError, "djnt: the joint preset \"Tenon 45x50 post\" is missing");
+    // As the join-to-side tool: the joint is kept as a tenon operation pair.
+    settings.joint.makeOps = 1;
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "djnt");
+  }
+  int count = 0;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        IFramePlankHandler& p = OpenPlank(post);
+        CFramePlankList planks;
+        planks.Add(p, 5);
+        planks.Add(OpenPlank(beam), 6);
+        count = AdjustPlanksToOperators(planks, settings);
+        if (count == 0 || OpsOfKind(p, kOpTenon) == 0)
+          kl::ThrowAcadException(kFrameError, "djnt: the post is not tenoned into the beam");
+      },
+      silent);
+  if (err == NoError && adjusted != nullptr) *adjusted = count;
+  return err;
+}
+
+GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool silent) {
+  CFrameOpEnv env;
+  return RunEnvCommand(
+      env, true,
+      [&] {
+        CFrameLapSettings settings;
+        settings.autoUpdate = 1;
+        if (!LapJoint(OpenPlank(male), OpenPlank(female), settings, 0, 0, true, true))
+          kl::ThrowAcadException(kFrameError, "djnt: the planks are not lapped");
+      },
+      silent);
+}
+
+GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* planks) {
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, "djnt");
+  }
+  IFramePlankHandler* made[kDemoPanelPlanks] = {};
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        const double level = StoryLevel(env, kDemoGroundStory);
+        if (!Blocks().FindMaterial(kPanelMaterial))
+          kl::ThrowAcadException(kFrameError, "djnt: the wall panel's material is missing");
+        for (int k = 0; k < kDemoPanelPlanks; ++k) {
+          const PanelPlank& p = kPanel[k];
+          const double dx = p.end.x - p.begin.x, dy = p.end.y - p.begin.y, length = std::hypot(dx, dy);
+          made[k] = &LayPlank(env, p.id, kPanelMaterial,
+                              LyingPlane({kDemoPanelX + p.begin.x, kDemoPanelY + p.begin.y}, level,
+                                         {dx / length, dy / length}),
+                              length, 0.0, 1, kDemoGroundStory);
+        }
+      },
+      silent);
+  if (err == NoError && planks != nullptr)
+    for (int k = 0; k < kDemoPanelPlanks; ++k) (*planks)[k] = made[k]->Guid();
+  return err;
+}
+
+GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks, bool silent) {
+  CFrameOpEnv env;
+  return RunEnvCommand(
+      env, true,
+      [&] {
+        const XMLItem rules = WallRules();
+        CFrameOpXmlList panel;
+        for (int k = 0; k < kDemoPanelPlanks; ++k) panel.Add(OpenPlank(planks[k]), kPanel[k].name, kPanel[k].second);
+        try {
+          panel.RunXmlOps(rules);
+        } catch (const XMLException& e) {
+          kl::ThrowAcadException(kFrameError, e.what());
+        }
+      },
+      silent);
+}
+
 GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return Guarded("DemoGrooveCommandHandler", [&] {
     API_Guid beam{}, joist{};
@@ -322,6 +533,32 @@ GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
   });
 }
 
+GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return Guarded("DemoJointCommandHandler", [&] {
+    CFrameDemoJointPlanks laid;
+    GSErrCode err = LayJointPlanks(silentMode, &laid);
+    if (err == NoError) err = TenonPostIntoBeam(laid.post, laid.beam, silentMode, nullptr);
+    if (err == NoError) err = LapCrossingPlanks(laid.lapA, laid.lapB, silentMode);
+    std::array<API_Guid, kDemoPanelPlanks> panel{};
+    if (err == NoError) err = LayWallPanel(silentMode, &panel);
+    if (err == NoError) err = RunWallPanelRules(panel, silentMode);
+    return err;
+  });
+}
+
+GSErrCode DemoJointCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return Guarded("DemoJointCopyCommandHandler", [&] {
+    try {
+      const std::string text = FloorMachiningsText(kDemoGroundStory);
+      if (!CopyTextToClipboard(text.c_str(), true))
+        kl::ThrowAcadException(kFrameError, "djcs: the clipboard refused the text");
+    } catch (const kl::CAcadException& e) {
+      return Refused(e, silentMode, "djcs");
+    }
+    return GSErrCode(NoError);
+  });
+}
+
 GSErrCode RegisterDemoFloorCommands() {
   GSErrCode err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoGrooveCommandCode, kDemoFloorCommandVersion,
                                               &DemoGrooveCommandHandler);
@@ -331,5 +568,11 @@ GSErrCode RegisterDemoFloorCommands() {
   if (err == NoError)
     err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCopyCommandCode, kDemoFloorCommandVersion,
                                       &DemoCopyCommandHandler);
+  if (err == NoError)
+    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoJointCommandCode, kDemoFloorCommandVersion,
+                                      &DemoJointCommandHandler);
+  if (err == NoError)
+    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoJointCopyCommandCode, kDemoFloorCommandVersion,
+                                      &DemoJointCopyCommandHandler);
   return err;
 }

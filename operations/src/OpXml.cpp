@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
@@ -190,4 +191,9 @@ void CFrameOpXml::GrooveFromXml(const XMLItem& rule, CFramePlankList& list) {
   params.job = &job;
   params.filter = &filter;
   GroovePlanksByOperators(list, params, offsets, offsets);
+}
+
+void CFrameOpXmlList::GetCurrent(CFrameOpXmlItem& item) {
+  if (!started_ || pos_ >= items_.size()) throw std::out_of_range("CFrameOpXmlList::GetCurrent");
+  item = items_[pos_];
 }

@@ -66,7 +66,8 @@ struct DemoPiece {
   std::vector<DemoPieceOp> ops;
 };
 
-// The ground floor's timber planks with a "FROD" block, in the model's order. A block
+// The ground floor's timber planks whose "FROD" block holds a cut operation, in the
+// model's order. A block
 // that cannot be decoded fails with its fault named; `pieces` is left partial.
 Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces);
 // The text of the file "cut-join.txt": one paragraph per piece.
@@ -78,6 +79,9 @@ constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 // The upper floor's planks as the add-on copies machinings: for each plank its ID
 // and GUID, its machinings' copy text and its operations.
 constexpr const char* kDemoMachiningsFile = "machinings.txt";
+// The ground floor's planks in the same form: the tenoned post and its header, the
+// lapped planks, the wall panel the rules joined, and the cut sill's pieces.
+constexpr const char* kDemoJointsFile = "joints.txt";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

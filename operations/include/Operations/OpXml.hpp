@@ -65,6 +65,31 @@ class CFrameOpXml {
   void GrooveFromXml(const XMLItem& rule, CFramePlankList& list);
 };
 
+// An adapter over a fixed list of items, offered in the order they were added.
+class CFrameOpXmlList : public CFrameOpXml {
+ public:
+  void LoadPrefix(const std::string&) override {}
+  void Reset() override { started_ = false; }
+  bool Next() override {
+    pos_ = started_ ? pos_ + 1 : 0;
+    started_ = true;
+    return pos_ < items_.size();
+  }
+  void GetCurrent(CFrameOpXmlItem& item) override;
+  void Add(IFramePlankHandler& plank, const char* name, const char* second = nullptr) {
+    CFrameOpXmlItem item;
+    item.plank = &plank;
+    item.name = name;
+    if (second != nullptr) item.second = second;
+    items_.push_back(item);
+  }
+
+ private:
+  std::vector<CFrameOpXmlItem> items_;
+  std::size_t pos_ = 0;
+  bool started_ = false;
+};
+
 // Whether a skip list (","-separated) takes the plank out: a token in braces that
 // is the plank's element GUID, "@" and the handler's "%p" text, or a wildcard
 // pattern of the name (a token beginning with "@" is never a pattern).

@@ -164,11 +164,12 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 14 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 26 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 6)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 11)
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
-         "the groove, the back sill's pieces, their join";
+         "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
+         "the wall panel, its rules";
 
   SpHost::Host reread;
   std::string error;
@@ -183,15 +184,10 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
 
   std::map<std::string, int> materials;
   std::map<const SpHost::Element*, int> perWall;
+  int joints = 0;  // the joint demo's planks, inside the house clear of the walls
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
-    for (const SpHost::Param& p : e.memo.params)
-      if (p.Name() == "iMatId" && p.IsText() && !p.IsArray()) {
-        std::string id;
-        for (const char16_t* c = p.rec.value.uStr; *c != 0; ++c) id += char(*c);
-        ++materials[id];
-      }
     // Its plan footprint lies wholly inside one wall of the ground floor.
     std::vector<API_Coord> footprint;
     for (const SpHost::Primitive& prim : SpHost::ElementPrimitives(db, e, 1.0))
@@ -204,16 +200,30 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
       for (const API_Coord& p : footprint) inside = inside && InsideWall(w->rec.wall, p);
       if (inside) holder = w;
     }
-    EXPECT_NE(holder, nullptr) << "a plank at (" << footprint[1].x << ", " << footprint[1].y << ") outside every wall";
+    if (holder == nullptr) {
+      for (const API_Coord& p : footprint)
+        EXPECT_TRUE(p.x > 0.3 && p.x < 9.7 && p.y > 0.3 && p.y < 7.7)
+            << "a plank at (" << p.x << ", " << p.y << ") outside every wall and outside the rooms";
+      ++joints;
+      continue;
+    }
+    for (const SpHost::Param& p : e.memo.params)
+      if (p.Name() == "iMatId" && p.IsText() && !p.IsArray()) {
+        std::string id;
+        for (const char16_t* c = p.rec.value.uStr; *c != 0; ++c) id += char(*c);
+        ++materials[id];
+      }
     ++perWall[holder];
   }
+  EXPECT_EQ(joints, 12) << "the post, the header, the two lapped planks and the wall panel's eight";
   EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
   for (const SpHost::Element* w : walls) {
     const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 11u)
-      << "the plan of the ground floor draws the furniture, the plates and both pieces of the cut sill";
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 11u + 12u)
+      << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill and the "
+         "joint demo's planks";
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
@@ -343,6 +353,79 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   ASSERT_EQ(lengths.size(), 3u);
   EXPECT_NEAR(lengths[2], 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
   EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 3u);
+}
+
+// On the ground floor a post is tenoned into a header and two crossing planks
+// lapped, and the rules file joins a small wall panel; joints.txt holds the
+// ground floor's planks as the add-on copies their machinings, and the planks'
+// operations and machinings come back from the project file unchanged.
+TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-joints");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
+
+  // joints.txt: each plank's machinings by type code with the operation id they
+  // carry (par15), and its operations.
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoJointsFile);
+  std::istringstream lines(text);
+  std::map<std::string, std::vector<std::pair<int, int>>> mcs;  // plank ID -> (type, op id)
+  std::map<std::string, std::vector<std::string>> ops;
+  std::string plank;
+  for (std::string line; std::getline(lines, line);) {
+    char id[64] = "";
+    if (std::sscanf(line.c_str(), "plank \"%63[^\"]\"", id) == 1) plank = id;
+    if (line.rfind("operation ", 0) == 0) ops[plank].push_back(line);
+    const std::size_t at = line.find("<mc par0=\"");
+    if (at == std::string::npos) continue;
+    const std::size_t op = line.find(" par15=\"");
+    mcs[plank].push_back({std::atoi(line.c_str() + at + 10),
+                          op == std::string::npos ? 0 : std::atoi(line.c_str() + op + 8)});
+  }
+  auto count = [&](const std::string& id, std::initializer_list<int> types) {
+    int n = 0;
+    for (const auto& [type, op] : mcs[id]) n += std::find(types.begin(), types.end(), type) != types.end();
+    return n;
+  };
+  EXPECT_EQ(count("POST-1", {112, 212}), 1) << "the tenon on the post\n" << text;
+  EXPECT_EQ(count("HEADER-1", {400}), 1) << "the side mortise in the header\n" << text;
+  ASSERT_EQ(ops["POST-1"].size(), 1u) << text;
+  EXPECT_EQ(ops["POST-1"][0].rfind("operation tenon id ", 0), 0u) << text;
+  for (const char* lapped : {"LAP-1", "LAP-2"}) {
+    ASSERT_EQ(count(lapped, {301}), 1) << lapped << "\n" << text;
+    ASSERT_EQ(ops[lapped].size(), 1u) << text;
+    int id = 0;
+    ASSERT_EQ(std::sscanf(ops[lapped][0].c_str(), "operation lap id %d", &id), 1) << ops[lapped][0];
+    for (const auto& [type, op] : mcs[lapped])
+      if (type == 301) {
+        EXPECT_EQ(op, id) << lapped << ": the groove carries its lap operation's id";
+      }
+  }
+  EXPECT_EQ(count("PLATE-2", {400}), 2) << "the rules' mortises for the studs\n" << text;
+  EXPECT_EQ(count("NOGGING-1", {301}), 4) << "the rules' balk cuts\n" << text;
+  for (const char* stud : {"STUD-1", "STUD-2"}) EXPECT_EQ(count(stud, {112, 212}), 1) << stud;
+
+  // The project read back holds the same operation blocks and machinings.
+  SpHost::Host reread;
+  std::string error;
+  ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
+  std::map<std::string, const SpHost::Element*> before, after;
+  for (const SpHost::Element& e : host.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0)
+      before[GS::Guid(e.rec.header.guid).ToString()] = &e;
+  for (const SpHost::Element& e : reread.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0)
+      after[GS::Guid(e.rec.header.guid).ToString()] = &e;
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [guid, e] : before) {
+    ASSERT_EQ(after.count(guid), 1u) << guid;
+    ASSERT_EQ(after[guid]->userData.size(), e->userData.size()) << guid;
+    for (const auto& [addOn, block] : e->userData)
+      EXPECT_EQ(after[guid]->userData.at(addOn).bytes, block.bytes) << guid << ": its data block through the file";
+  }
 }
 
 }  // namespace
