@@ -49,6 +49,8 @@ void NeedArgs(const ScenarioLine& line, size_t n, bool atLeast = false);
 void KnownOptions(const ScenarioLine& line, const std::vector<const char*>& keys);
 // Pairs of numbers from args[from..] as points; at least `min` points.
 std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min);
+// A UTF-8 word of a scenario as UTF-16 (a malformed sequence as U+FFFD).
+std::u16string Utf16(const std::string& utf8);
 // The GUID of a name given with as=.
 API_Guid Named(const ScenarioContext& ctx, const std::string& name);
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid);

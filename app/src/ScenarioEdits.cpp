@@ -46,28 +46,6 @@ std::vector<double> NumberList(const std::string& text, const std::string& name)
   }
 }
 
-std::u16string Utf16Of(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    UInt32 cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
-      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      len = 2;
-    } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      len = 3;
-    }
-    out += char16_t(cp);
-    i += len;
-  }
-  return out;
-}
-
 // "set <name> a= b= <parameter>=<value> ...": each value is read as the element's
 // own parameter is (a number, a text, or an array of numbers "1,2,3" keeping its
 // column count).
@@ -92,7 +70,7 @@ std::vector<SpHost::Param> ParamsOf(ScenarioContext& ctx, const ScenarioLine& li
                             " values do not fill its rows");
       p.rec.dim1 = Int32(p.numbers.size() / size_t(columns));
     } else if (own->IsText()) {
-      p = SpHost::TextParam(key, Utf16Of(value));
+      p = SpHost::TextParam(key, Utf16(value));
     } else {
       p.rec.value.real = Number(value, key.c_str());
     }

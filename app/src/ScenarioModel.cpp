@@ -24,29 +24,6 @@ void Create(ScenarioContext& ctx, const ScenarioLine& line, SpHost::Element& e) 
   ctx.log->push_back(line.verb + " " + GS::Guid(e.rec.header.guid).ToString());
 }
 
-std::u16string Utf16(const std::string& utf8) {
-  // Scenario names of library parts are ASCII or Latin text; decode UTF-8 properly anyway.
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    UInt32 cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
-      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      len = 2;
-    } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      len = 3;
-    }
-    out += char16_t(cp);
-    i += len;
-  }
-  return out;
-}
-
 // The library part of that name and type, added to the library on first use.
 Int32 PartNamed(ScenarioContext& ctx, Int32 libType, const std::string& name, double a, double b) {
   SpHost::Model& db = ctx.host.MutableDb();

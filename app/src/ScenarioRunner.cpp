@@ -104,6 +104,28 @@ void KnownOptions(const ScenarioLine& line, const std::vector<const char*>& keys
   }
 }
 
+std::u16string Utf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    UInt32 cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      len = 3;
+    }
+    out += char16_t(cp);
+    i += len;
+  }
+  return out;
+}
+
 std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min) {
   const size_t words = line.args.size() - std::min(from, line.args.size());
   if (words % 2 != 0) throw ScenarioFault("coordinates come in x y pairs");

@@ -1,11 +1,15 @@
 // The upper floor's demo commands (DemoFloorCommands.hpp).
 #include "Core/DemoFloorCommands.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -16,18 +20,18 @@
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankHelpers.hpp"
 #include "Core/PlankTimber.hpp"
+#include "Core/XmlBase.hpp"
+#include "Core/XmlPresets.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Machinings/McCopyText.hpp"
 #include "Machinings/McList.hpp"
-#include "Core/XmlBase.hpp"
-#include "Core/XmlPresets.hpp"
 #include "Operations/Grooves.hpp"
 #include "Operations/JointParams.hpp"
 #include "Operations/LapJoint.hpp"
-#include "Operations/OpXml.hpp"
 #include "Operations/OpContainer.hpp"
+#include "Operations/OpXml.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
@@ -132,17 +136,41 @@ GSErrCode Guarded(const char* where, Work work) {
   return kFrameError;
 }
 
-// The two planks a laying step made. A new plank gets its element, and so its
-// GUID, when the environment saves it at the close; the environment keeps its
-// handlers until it goes, so the GUIDs are read after the command.
-struct LaidPair {
-  IFramePlankHandler* first = nullptr;
-  IFramePlankHandler* second = nullptr;
-  void Answer(API_Guid* a, API_Guid* b) const {
-    if (a != nullptr && first != nullptr) *a = first->Guid();
-    if (b != nullptr && second != nullptr) *b = second->Guid();
+// A laying step as one undoable command; without the timber plank part nothing
+// changes. A new plank gets its element, and so its GUID, when the environment
+// saves it at the close; the environment keeps its handlers until it goes, so the
+// GUIDs of the planks `work` laid are read after the command, in the order laid.
+GSErrCode LayPlanks(const char* where, bool silent,
+                    const std::function<void(CFrameOpEnv&, std::vector<IFramePlankHandler*>&)>& work,
+                    std::vector<API_Guid>& guids) {
+  guids.clear();
+  try {
+    CheckLibPartLoadedX(TimberPlankGuid());
+  } catch (const kl::CAcadException& e) {
+    return Refused(e, silent, where);
   }
-};
+  std::vector<IFramePlankHandler*> made;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        made.clear();
+        work(env, made);
+      },
+      silent);
+  if (err == NoError)
+    for (IFramePlankHandler* plank : made) guids.push_back(plank->Guid());
+  return err;
+}
+
+// The laid planks' GUIDs into the answers given.
+void AnswerGuids(const std::vector<API_Guid>& guids, std::initializer_list<API_Guid*> answers) {
+  std::size_t k = 0;
+  for (API_Guid* answer : answers) {
+    if (answer != nullptr && k < guids.size()) *answer = guids[k];
+    ++k;
+  }
+}
 
 // The joint preset of that id from the user's preset file, read into the
 // settings' joint; the data folder's file is put there first when the user has
@@ -205,8 +233,9 @@ XMLItem WallRules() {
     char* text;
     ~Freer() { std::free(text); }
   } freer{text};
-  const XMLItem rules =
-      ParseXmlText(text, nullptr, path.c_str()).GetChildByPath("sparvikrules").GetChildByPath("operations[@layer='wall']");
+  const XMLItem rules = ParseXmlText(text, nullptr, path.c_str())
+                            .GetChildByPath("sparvikrules")
+                            .GetChildByPath("operations[@layer='wall']");
   if (rules.IsEmpty()) kl::ThrowAcadException(kFrameError, "djnt: the rules file has no wall rules");
   return rules;
 }
@@ -214,46 +243,32 @@ XMLItem WallRules() {
 }  // namespace
 
 GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
-  try {
-    CheckLibPartLoadedX(TimberPlankGuid());
-  } catch (const kl::CAcadException& e) {
-    return Refused(e, silent, "dgrv");
-  }
-  LaidPair laid;
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
+  std::vector<API_Guid> laid;
+  const GSErrCode err = LayPlanks(
+      "dgrv", silent,
+      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         const double level = StoryLevel(env, kDemoUpperStory);
         const CFrameMaterialRef beamMaterial = Blocks().FindMaterial(kBeamMaterial);
         const CFrameMaterialRef joistMaterial = Blocks().FindMaterial(kJoistMaterial);
         if (!beamMaterial || !joistMaterial)
           kl::ThrowAcadException(kFrameError, "dgrv: the beam's or joist's material is missing");
-        IFramePlankHandler& b =
-            LayPlank(env, "BEAM-1", kBeamMaterial, LyingPlane({kDemoBeamX, kDemoBeamY0}, level, {0.0, 1.0}),
-                     kDemoBeamY1 - kDemoBeamY0, 0.0, 1);
+        made.push_back(&LayPlank(env, "BEAM-1", kBeamMaterial, LyingPlane({kDemoBeamX, kDemoBeamY0}, level, {0.0, 1.0}),
+                                 kDemoBeamY1 - kDemoBeamY0, 0.0, 1));
         const double joistZ = level + beamMaterial->height - kDemoJoistSink;
-        IFramePlankHandler& j =
-            LayPlank(env, "JOIST-1", kJoistMaterial, LyingPlane({kDemoJoistX0, kDemoJoistY}, joistZ, {1.0, 0.0}),
-                     kDemoJoistX1 - kDemoJoistX0, 0.0, 1);
-        laid = {&b, &j};
+        made.push_back(&LayPlank(env, "JOIST-1", kJoistMaterial,
+                                 LyingPlane({kDemoJoistX0, kDemoJoistY}, joistZ, {1.0, 0.0}),
+                                 kDemoJoistX1 - kDemoJoistX0, 0.0, 1));
       },
-      silent);
-  if (err == NoError) laid.Answer(beam, joist);
+      laid);
+  AnswerGuids(laid, {beam, joist});
   return err;
 }
 
 GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
-  try {
-    CheckLibPartLoadedX(TimberPlankGuid());
-  } catch (const kl::CAcadException& e) {
-    return Refused(e, silent, "djon");
-  }
-  LaidPair laid;
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
+  std::vector<API_Guid> laid;
+  const GSErrCode err = LayPlanks(
+      "djon", silent,
+      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         kl::CElemListHolder walls;
         if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
           kl::ThrowAcadException(listed, "djon: the walls cannot be listed");
@@ -271,7 +286,6 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
           CFrameWallPlates plates;
           if (!material || !WallPlatesOf(w, level + w.bottomOffset, material->thickness, material->height, plates))
             kl::ThrowAcadException(kFrameError, "djon: the back wall takes no plates");
-          IFramePlankHandler* pieces[2] = {};
           const double from[2] = {0.0, kDemoPlateSplit}, to[2] = {kDemoPlateSplit, plates.length};
           for (int k = 0; k < 2; ++k) {
             IFramePlankHandler* plank = env.GetContainer().NewPlank();
@@ -285,15 +299,14 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
             args.offset = plates.offset;
             CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plates.plane, args);
             plank->SetId(k == 0 ? "SILL-1" : "SILL-2");
-            pieces[k] = plank;
+            made.push_back(plank);
           }
-          laid = {pieces[0], pieces[1]};
           return;
         }
         kl::ThrowAcadException(kFrameError, "djon: the upper floor has no back wall");
       },
-      silent);
-  if (err == NoError) laid.Answer(first, second);
+      laid);
+  AnswerGuids(laid, {first, second});
   return err;
 }
 
@@ -381,37 +394,26 @@ GSErrCode JoinSillPieces(const API_Guid& first, const API_Guid& second, bool sil
 }
 
 GSErrCode LayJointPlanks(bool silent, CFrameDemoJointPlanks* laid) {
-  try {
-    CheckLibPartLoadedX(TimberPlankGuid());
-  } catch (const kl::CAcadException& e) {
-    return Refused(e, silent, "djnt");
-  }
-  IFramePlankHandler* made[4] = {};
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
+  std::vector<API_Guid> made;
+  const GSErrCode err = LayPlanks(
+      "djnt", silent,
+      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& planks) {
         const double level = StoryLevel(env, kDemoGroundStory);
         for (const char* id : {kBeamMaterial, kJoistMaterial, kPostMaterial})
           if (!Blocks().FindMaterial(id))
             kl::ThrowAcadException(kFrameError, "djnt: the material of a plank to join is missing");
-        made[0] = &LayPlank(env, "POST-1", kPostMaterial, StandingPlane({kDemoPostX, kDemoPostY}, level),
-                            kDemoPostHeight, 0.0, 1, kDemoGroundStory);
-        made[1] = &LayPlank(env, "HEADER-1", kBeamMaterial,
-                            LyingPlane({kDemoHeaderX0, kDemoPostY}, level + kDemoHeaderZ, {1.0, 0.0}),
-                            kDemoHeaderX1 - kDemoHeaderX0, 0.0, 1, kDemoGroundStory);
-        made[2] = &LayPlank(env, "LAP-1", kJoistMaterial, LyingPlane({kDemoLapX0, kDemoLapY}, level, {1.0, 0.0}),
-                            kDemoLapX1 - kDemoLapX0, 0.0, 1, kDemoGroundStory);
-        made[3] = &LayPlank(env, "LAP-2", kJoistMaterial, LyingPlane({kDemoLapX, kDemoLapY0}, level, {0.0, 1.0}),
-                            kDemoLapY1 - kDemoLapY0, 0.0, 1, kDemoGroundStory);
+        planks.push_back(&LayPlank(env, "POST-1", kPostMaterial, StandingPlane({kDemoPostX, kDemoPostY}, level),
+                                   kDemoPostHeight, 0.0, 1, kDemoGroundStory));
+        planks.push_back(&LayPlank(env, "HEADER-1", kBeamMaterial,
+                                   LyingPlane({kDemoHeaderX0, kDemoPostY}, level + kDemoHeaderZ, {1.0, 0.0}),
+                                   kDemoHeaderX1 - kDemoHeaderX0, 0.0, 1, kDemoGroundStory));
+        planks.push_back(&LayPlank(env, "LAP-1", kJoistMaterial, LyingPlane({kDemoLapX0, kDemoLapY}, level, {1.0, 0.0}),
+                                   kDemoLapX1 - kDemoLapX0, 0.0, 1, kDemoGroundStory));
+        planks.push_back(&LayPlank(env, "LAP-2", kJoistMaterial, LyingPlane({kDemoLapX, kDemoLapY0}, level, {0.0, 1.0}),
+                                   kDemoLapY1 - kDemoLapY0, 0.0, 1, kDemoGroundStory));
       },
-      silent);
-  if (err == NoError && laid != nullptr) {
-    laid->post = made[0]->Guid();
-    laid->beam = made[1]->Guid();
-    laid->lapA = made[2]->Guid();
-    laid->lapB = made[3]->Guid();
-  }
+      made);
+  if (laid != nullptr) AnswerGuids(made, {&laid->post, &laid->beam, &laid->lapA, &laid->lapB});
   return err;
 }
 
@@ -457,31 +459,24 @@ GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool s
 }
 
 GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* planks) {
-  try {
-    CheckLibPartLoadedX(TimberPlankGuid());
-  } catch (const kl::CAcadException& e) {
-    return Refused(e, silent, "djnt");
-  }
-  IFramePlankHandler* made[kDemoPanelPlanks] = {};
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
+  std::vector<API_Guid> laid;
+  const GSErrCode err = LayPlanks(
+      "djnt", silent,
+      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         const double level = StoryLevel(env, kDemoGroundStory);
         if (!Blocks().FindMaterial(kPanelMaterial))
           kl::ThrowAcadException(kFrameError, "djnt: the wall panel's material is missing");
         for (int k = 0; k < kDemoPanelPlanks; ++k) {
           const PanelPlank& p = kPanel[k];
           const double dx = p.end.x - p.begin.x, dy = p.end.y - p.begin.y, length = std::hypot(dx, dy);
-          made[k] = &LayPlank(env, p.id, kPanelMaterial,
-                              LyingPlane({kDemoPanelX + p.begin.x, kDemoPanelY + p.begin.y}, level,
-                                         {dx / length, dy / length}),
-                              length, 0.0, 1, kDemoGroundStory);
+          made.push_back(&LayPlank(
+              env, p.id, kPanelMaterial,
+              LyingPlane({kDemoPanelX + p.begin.x, kDemoPanelY + p.begin.y}, level, {dx / length, dy / length}), length,
+              0.0, 1, kDemoGroundStory));
         }
       },
-      silent);
-  if (err == NoError && planks != nullptr)
-    for (int k = 0; k < kDemoPanelPlanks; ++k) (*planks)[k] = made[k]->Guid();
+      laid);
+  if (planks != nullptr && laid.size() == planks->size()) std::copy(laid.begin(), laid.end(), planks->begin());
   return err;
 }
 
