@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -295,6 +296,37 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
   }
 }
 
+// A plank of machinings.txt or joints.txt: its ID and GUID, the sixteen numbers of
+// each machining in its copy text, its operation lines.
+struct CopiedPlank {
+  std::string id, guid;
+  std::vector<std::array<double, 16>> mcs;
+  std::vector<std::string> ops;
+};
+
+std::vector<CopiedPlank> ReadCopiedPlanks(const std::string& text) {
+  std::vector<CopiedPlank> planks;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("plank \"", 0) == 0) {
+      const std::size_t close = line.find('"', 7);
+      planks.push_back({line.substr(7, close - 7), close == std::string::npos ? "" : line.substr(close + 2), {}, {}});
+      continue;
+    }
+    if (planks.empty()) continue;
+    if (line.rfind("operation ", 0) == 0) planks.back().ops.push_back(line);
+    if (line.rfind("<mc ", 0) != 0) continue;
+    std::array<double, 16> par;
+    for (int k = 0; k < 16; ++k) {
+      const std::string key = " par" + std::to_string(k) + "=\"";
+      const std::size_t at = line.find(key);
+      par[k] = at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+    }
+    planks.back().mcs.push_back(par);
+  }
+  return planks;
+}
+
 // On the upper floor a joist sunk 0.04 into a beam is grooved into it, and the
 // back wall's sill, laid in two pieces, is joined into one; machinings.txt holds
 // the planks as the add-on copies their machinings, and the plan shows one sill.
@@ -308,27 +340,17 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
 
   const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoMachiningsFile);
-  std::istringstream lines(text);
-  std::vector<std::string> planks;
+  const std::vector<CopiedPlank> planks = ReadCopiedPlanks(text);
   struct Groove {
     double depth = 0, width = 0;
     int side = 0, op = 0;
   };
   std::vector<Groove> grooves;
   std::vector<std::string> ops;
-  for (std::string line; std::getline(lines, line);) {
-    char guid[40] = "";
-    if (std::sscanf(line.c_str(), "plank \"%*[^\"]\" %36s", guid) == 1 ||
-        std::sscanf(line.c_str(), "plank \"\" %36s", guid) == 1)
-      planks.push_back(guid);
-    if (line.rfind("operation ", 0) == 0) ops.push_back(line);
-    if (line.find("<mc par0=\"301\"") == std::string::npos) continue;
-    auto par = [&](int k) {
-      const std::string key = " par" + std::to_string(k) + "=\"";
-      const std::size_t at = line.find(key);
-      return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
-    };
-    grooves.push_back({par(5), par(6), int(par(8)), int(par(15))});
+  for (const CopiedPlank& plank : planks) {
+    ops.insert(ops.end(), plank.ops.begin(), plank.ops.end());
+    for (const std::array<double, 16>& par : plank.mcs)
+      if (par[0] == 301) grooves.push_back({par[5], par[6], int(par[8]), int(par[15])});
   }
   ASSERT_EQ(planks.size(), 3u) << "the beam, the joist and the joined sill\n" << text;
   ASSERT_EQ(grooves.size(), 1u) << text;
@@ -371,19 +393,12 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
   // joints.txt: each plank's machinings by type code with the operation id they
   // carry (par15), and its operations.
   const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoJointsFile);
-  std::istringstream lines(text);
   std::map<std::string, std::vector<std::pair<int, int>>> mcs;  // plank ID -> (type, op id)
   std::map<std::string, std::vector<std::string>> ops;
-  std::string plank;
-  for (std::string line; std::getline(lines, line);) {
-    char id[64] = "";
-    if (std::sscanf(line.c_str(), "plank \"%63[^\"]\"", id) == 1) plank = id;
-    if (line.rfind("operation ", 0) == 0) ops[plank].push_back(line);
-    const std::size_t at = line.find("<mc par0=\"");
-    if (at == std::string::npos) continue;
-    const std::size_t op = line.find(" par15=\"");
-    mcs[plank].push_back({std::atoi(line.c_str() + at + 10),
-                          op == std::string::npos ? 0 : std::atoi(line.c_str() + op + 8)});
+  for (const CopiedPlank& plank : ReadCopiedPlanks(text)) {
+    ops[plank.id].insert(ops[plank.id].end(), plank.ops.begin(), plank.ops.end());
+    for (const std::array<double, 16>& par : plank.mcs)
+      mcs[plank.id].push_back({int(par[0]), std::max(0, int(par[15]))});
   }
   auto count = [&](const std::string& id, std::initializer_list<int> types) {
     int n = 0;
