@@ -97,14 +97,7 @@ void BM_ReapplyEveryGrooveOp(benchmark::State& state) {
   for (auto _ : state) {
     floor.test.Host().ResetHostTime();
     const auto start = std::chrono::steady_clock::now();
-    CFrameOpEnv env;
-    for (const API_Guid& g : floor.joists) {
-      IFramePlankHandler* plank = GetPlankX(g, true);
-      CFrameOpApplyCtx ctx;
-      ctx.plank = plank;
-      for (std::size_t i = 0; i < plank->GetOps().Count(); ++i) plank->GetOps().At(i).Apply(ctx);
-    }
-    if (!env.Close()) state.SkipWithError("a save failed");
+    if (!benchhost::ReapplyEveryOperation(floor.joists)) state.SkipWithError("a save failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     host += 1e-9 * double(floor.test.Host().HostTimeNs());
   }

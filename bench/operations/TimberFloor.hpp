@@ -10,6 +10,8 @@
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
+#include "Operations/OpBase.hpp"
+#include "Operations/OpContainer.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace benchhost {
@@ -50,5 +52,18 @@ struct TimberFloor {
   }
   ~TimberFloor() { ResetBlocksForTest(); }
 };
+
+// Every operation of the planks applied again in one environment; false when a
+// save at the close failed.
+inline bool ReapplyEveryOperation(const std::vector<API_Guid>& planks) {
+  CFrameOpEnv env;
+  for (const API_Guid& g : planks) {
+    IFramePlankHandler* plank = GetPlankX(g, true);
+    CFrameOpApplyCtx ctx;
+    ctx.plank = plank;
+    for (std::size_t i = 0; i < plank->GetOps().Count(); ++i) plank->GetOps().At(i).Apply(ctx);
+  }
+  return env.Close();
+}
 
 }  // namespace benchhost
