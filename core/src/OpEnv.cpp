@@ -1,5 +1,7 @@
 #include "Core/OpEnv.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/PlankHandler.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -16,6 +19,7 @@
 #include "KlHost/Sections.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
+#include "Operations/Propagation.hpp"
 
 namespace {
 
@@ -164,24 +168,45 @@ void CFrameOpEnv::DeleteListedElems() {
   if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
 }
 
-void CFrameOpEnv::SaveChanges() {
+kl::GuidSet CFrameOpEnv::ChangedPlanks(const CFrameChangeSummary* summary) {
+  kl::GuidSet changed;
+  if (summary != nullptr) changed = summary->changedMasters;
+  for (std::size_t i = 0; i < container_.Count(); ++i) {
+    CFrameElemBase* handler = container_.At(i);
+    IFramePlankHandler* plank = handler->ToPlank();
+    if (plank == nullptr || (handler->flags & kElemFlagReadOnly) != 0) continue;
+    const int result = std::max(handler->SaveElem(false, false), handler->saveResult);
+    double projOnly = 0;
+    if (result == kSaveNothing || (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0.0)) continue;
+    if (IsNullGuid(handler->Guid())) continue;
+    changed.insert(handler->Guid());
+  }
+  return changed;
+}
+
+void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
+  CFrameChangeSummary applied;
+  if (applyChanges) {
+    // The change handler's collected changes are applied here once it exists;
+    // its summary then stands in for the given one.
+    summary = &applied;
+  }
   for (const API_Guid& guid : deleteList_)
     if (CFrameElemBase* h = container_.Find(guid)) h->MarkDeleted(false);
-  // Operations that depend on the changed planks are brought up to date here once
-  // their propagation exists; the change handler's dependent updates likewise.
+  UpdateDependentOps(ChangedPlanks(summary), summary);
   container_.SaveAll();
   DeleteListedElems();
   container_.SaveAll();
   DeleteListedElems();
 }
 
-bool CFrameOpEnv::Close() {
+bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
   if (!open_) return closeFailure_ == nullptr;
   const bool outermost = previous_ == nullptr;
   const bool unwinding = std::uncaught_exceptions() > 0;
   try {
     if (outermost && !unwinding)
-      SaveChanges();
+      SaveChanges(summary, applyChanges);
     else if (outermost)
       DeleteListedElems();
   } catch (const std::exception& e) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/ChangeSummary.hpp"
 #include "Core/ElemBase.hpp"
 #include "Core/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -78,8 +79,11 @@ class CFrameOpEnv {
   // Opens when closed, switches to the floor plan when asked and suspends groups.
   void Begin(bool toFloorPlan);
   // Saves (outermost only), deletes the listed elements and ends. Never throws;
-  // false when a save failed or was skipped (see the guarantees above).
-  bool Close();
+  // false when a save failed or was skipped (see the guarantees above). The
+  // operations of changed planks (and of the summary's copies and masters) are
+  // brought up to date first; `applyChanges` first applies the changes the change
+  // handler collected so far.
+  bool Close(CFrameChangeSummary* summary = nullptr, bool applyChanges = false);
   void End();
   bool IsOpen() const { return open_; }
 
@@ -154,7 +158,9 @@ class CFrameOpEnv {
   const std::string& GroupNote() const { return groupNote_; }
 
  private:
-  void SaveChanges();
+  void SaveChanges(CFrameChangeSummary* summary, bool applyChanges);
+  // The planks whose operations the close brings up to date.
+  kl::GuidSet ChangedPlanks(const CFrameChangeSummary* summary);
   // The oversize report and the collected groups: every environment, every close.
   void FinishClose();
   bool StartedInSectionView() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/ElemBase.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "Core/PlankFrame.hpp"
 #include "Core/RenumElem.hpp"
 
@@ -100,6 +101,10 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // Resets the kind's own end shape at one end (logs); nothing for other kinds.
   virtual void ClearEndType(bool begin) = 0;
   virtual int CompareSameKind(IFramePlankHandler* other, int mode) = 0;
+  // The drawings that show this plank are to follow it: with a set, the GUIDs of
+  // the projection drawing and its parts go into it (to delete; `unlink` breaks
+  // their relations first); without one, the drawing is marked for update.
+  virtual void PrepareProjUpdate(kl::GuidSet* guids, bool unlink) {}
 
   // The length of the plank frame.
   double GetLength();
