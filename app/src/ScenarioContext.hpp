@@ -52,7 +52,10 @@ std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min)
 // A UTF-8 word of a scenario as UTF-16 (a malformed sequence as U+FFFD).
 std::u16string Utf16(const std::string& utf8);
 // The GUID of a name given with as=.
+// An element by the name given with as=, or by a point of the plan: "@x,y" names
+// the topmost element of the current story whose plan look holds the point.
 API_Guid Named(const ScenarioContext& ctx, const std::string& name);
+API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point);
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid);
 
 // --- the actions, by area -----------------------------------------------------

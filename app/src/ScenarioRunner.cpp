@@ -17,6 +17,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "ScenarioContext.hpp"
 #include "SpApp/AddOnCommands.hpp"
+#include "SpHost/PlanLook.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -137,9 +138,22 @@ std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min)
 }
 
 API_Guid Named(const ScenarioContext& ctx, const std::string& name) {
+  if (!name.empty() && name[0] == '@') {
+    const std::size_t comma = name.find(',');
+    if (comma == std::string::npos) throw ScenarioFault("a point name is \"@x,y\", not \"" + name + "\"");
+    return PickedAt(ctx, {Number(name.substr(1, comma - 1), "x"), Number(name.substr(comma + 1), "y")});
+  }
   auto it = ctx.names.find(name);
   if (it == ctx.names.end()) throw ScenarioFault("no element is named \"" + name + "\"");
   return it->second;
+}
+
+API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point) {
+  const SpHost::Element* e = SpHost::ElementAtPlanPoint(ctx.host.Db(), ctx.story, point);
+  if (e == nullptr)
+    throw ScenarioFault("nothing on story " + std::to_string(ctx.story) + " at " + std::to_string(point.x) + ", " +
+                        std::to_string(point.y));
+  return e->rec.header.guid;
 }
 
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid) {
@@ -219,6 +233,9 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   } else if (line.args.size() == 1 && line.args[0] == "all") {
     for (const SpHost::Element& e : ctx.host.Db().Elements())
       if (!e.deleted && e.rec.header.floorInd == ctx.story) guids.push_back(e.rec.header.guid);
+  } else if (line.args[0] == "at") {
+    NeedArgs(line, 3);
+    guids.push_back(PickedAt(ctx, {Number(line.args[1], "x"), Number(line.args[2], "y")}));
   } else if (line.args[0] == "type") {
     NeedArgs(line, 2);
     auto it = TypeWords().find(line.args[1]);

@@ -270,3 +270,25 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point of the plan names what a click there would find: the object over the wall
+// it stands on, the wall beside it, nothing in empty space.
+TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
+  const spapp::ScenarioResult r = Run(
+      "wall 0 0 5 0 thickness=0.3 as=w\n"
+      "object 2 0 a=1 b=1 as=o\n"
+      "select at 2.5 0.5\n"
+      "move @4.5,0.1 dx=1\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  const auto walls = host_.Db().ElementGuids(HostElemType::Wall);
+  const auto objects = host_.Db().ElementGuids(HostElemType::Object);
+  ASSERT_EQ(host_.Db().selection.size(), 1u);
+  EXPECT_EQ(host_.Db().selection[0], objects[0]);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall.begC.x, 1.0);
+  EXPECT_NE(ErrorOnFreshHost("select at 9 9\n").find("nothing on story 0 at"), std::string::npos);
+  EXPECT_NE(ErrorOnFreshHost("move @1 dx=1\n").find("\"@x,y\""), std::string::npos);
+}
+
+}  // namespace

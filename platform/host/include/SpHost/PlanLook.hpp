@@ -32,4 +32,9 @@ struct PlanKind {
 };
 PlanKind PlanKindOf(Int32 elementType);
 
+// The topmost element of the story whose plan look holds the point, as a click on
+// the plan finds it: inside a drawn area, or within `reach` of a drawn line. Upper
+// plan layers lie over lower ones, later elements over earlier ones. Null when none.
+const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach = 0.01);
+
 }  // namespace SpHost

@@ -1,0 +1,69 @@
+// Picking an element on the plan by a point, from its plan look.
+#include <cmath>
+
+#include "SpHost/PlanLook.hpp"
+
+namespace SpHost {
+
+namespace {
+
+double SegmentDistance(const API_Coord& p, const API_Coord& a, const API_Coord& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Even-odd over every contour (arcs taken by their chords), or near an edge.
+bool PolygonHolds(const Primitive& prim, const API_Coord& p, double reach) {
+  bool inside = false;
+  Int32 from = 1;
+  for (std::size_t c = 1; c < prim.pends.size(); ++c) {
+    const Int32 to = prim.pends[c];
+    for (Int32 i = from; i < to && std::size_t(i + 1) < prim.coords.size(); ++i) {
+      const API_Coord& a = prim.coords[std::size_t(i)];
+      const API_Coord& b = prim.coords[std::size_t(i) + 1];
+      if (SegmentDistance(p, a, b) <= reach) return true;
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    from = to + 1;
+  }
+  return inside;
+}
+
+bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
+  switch (prim.rec.header.typeID) {
+    case HostPrimKind::Line:
+      return SegmentDistance(p, prim.rec.line.c1, prim.rec.line.c2) <= reach;
+    case HostPrimKind::PolyLine:
+      for (std::size_t i = 0; i + 1 < prim.coords.size(); ++i)
+        if (SegmentDistance(p, prim.coords[i], prim.coords[i + 1]) <= reach) return true;
+      return false;
+    case HostPrimKind::Polygon:
+      return PolygonHolds(prim, p, reach);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach) {
+  const Element* best = nullptr;
+  int bestLayer = 0;
+  for (const Element& e : m.Elements()) {
+    if (e.deleted || e.rec.header.floorInd != story) continue;
+    const PlanKind kind = PlanKindOf(e.Type());
+    if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
+    for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+      if (!Holds(prim, point, reach)) continue;
+      best = &e;
+      bestLayer = kind.layer;
+      break;
+    }
+  }
+  return best;
+}
+
+}  // namespace SpHost
