@@ -126,3 +126,4 @@ void CopyOpsFromPlank(CFrameOpContainer& copy, IFramePlankHandler& source, CFram
     copy.AddOp(std::move(clone));
   }
 }
+
