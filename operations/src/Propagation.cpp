@@ -1,6 +1,7 @@
 #include "Operations/Propagation.hpp"
 
 #include <memory>
+#include <vector>
 
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
@@ -68,13 +69,16 @@ void ApplyPlankOps(CFrameOpApplyCtx& ctx, IFramePlankHandler& plank) {
   if (ops.Count() == 0) return;
   ctx.plank = &plank;
   const bool deleting = plank.DeleteState() != kDeleteNone;
-  // Every step may take operations out of this container (counterparts, a partner
-  // erased by its master): positions are checked again each time.
-  for (std::size_t i = ops.Count(); i-- > 0;) {
-    if (i >= ops.Count()) continue;
-    CFrameOpBase* op = &ops.At(i);
+  // A step may take other operations out of this container (counterparts, a
+  // partner erased by its master): each one is looked up again before its turn.
+  std::vector<CFrameOpBase*> order;
+  for (std::size_t i = 0; i < ops.Count(); ++i) order.push_back(&ops.At(i));
+  for (std::size_t k = order.size(); k-- > 0;) {
+    CFrameOpBase* op = order[k];
+    const std::size_t index = IndexOf(ops, op);
+    if (index == ops.Count()) continue;
     if (deleting)
-      ops.RemoveOp(i, op->IsAutoUpdate() ? kRmUndo : kRmKeepMachinings);
+      ops.RemoveOp(index, op->IsAutoUpdate() ? kRmUndo : kRmKeepMachinings);
     else
       RemoveByReaction(ops, op, op->Apply(ctx));
   }

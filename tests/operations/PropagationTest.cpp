@@ -141,6 +141,23 @@ TEST_F(Propagation, APlanksOperationsGoAsTheirReactionsAsk) {
   }
 }
 
+TEST_F(Propagation, AnOperationTakenOutByAnotherIsNotAppliedAndNoneTwice) {
+  OpPlank& plank = NewPlank();
+  const Int32 first = AddMaster(plank, kOpSideCut).id;
+  AddMaster(plank, kOpSideCut);
+  std::vector<Int32> applied;
+  OpAppliers().sideCut = [&](CFrameOpBase& op, IFramePlankHandler& p, const CFrameOpEditBase*) {
+    applied.push_back(op.id);
+    std::size_t index = 0;
+    if (p.GetOps().FindOp(first, &index) != nullptr && op.id != first) p.GetOps().EraseAt(index);
+    return kOpKeep;
+  };
+  CFrameOpApplyCtx ctx;
+  ApplyPlankOps(ctx, plank);
+  EXPECT_EQ(applied, std::vector<Int32>{first + 1});
+  EXPECT_EQ(plank.GetOps().Count(), 1u);
+}
+
 // --- the close -------------------------------------------------------------------------
 
 TEST_F(Propagation, ANewCutPairIsAppliedFromBothPiecesByTheSameClose) {
