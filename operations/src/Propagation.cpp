@@ -31,6 +31,20 @@ void RemoveByReaction(CFrameOpContainer& ops, const CFrameOpBase* op, int reacti
   if (index < ops.Count()) ops.RemoveOp(index, reaction == kOpRemoveKeepMachinings ? kRmKeepMachinings : kRmUndo);
 }
 
+// Runs `react` (index, operation) on every operation of the container from the last
+// to the first. A reaction may take other operations out (counterparts, a partner
+// erased by its master): each one is looked up again before its turn, and one gone
+// is passed over.
+template <class React>
+void EachFromLast(CFrameOpContainer& ops, React react) {
+  std::vector<CFrameOpBase*> order;
+  for (std::size_t i = 0; i < ops.Count(); ++i) order.push_back(&ops.At(i));
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const std::size_t index = IndexOf(ops, order[k]);
+    if (index < ops.Count()) react(index, *order[k]);
+  }
+}
+
 bool IsReadOnly(const CFrameElemBase& handler) { return (handler.flags & kElemFlagReadOnly) != 0; }
 
 // Step 1: every copy of the summary takes its source's operations.
@@ -48,11 +62,7 @@ void HandOnToCopies(CFrameOpEnv& env, const kl::GuidSet& changed, const CFrameCh
     copy->flags |= kElemFlagOpsReceived | kElemFlagOpsHandedOn;
     if (!env.UnnoteOpsEmptied(copy)) continue;
     // Mirrored before it had operations: the mirror reactions come now.
-    for (std::size_t i = ops.Count(); i-- > 0;) {
-      if (i >= ops.Count()) continue;
-      CFrameOpBase* op = &ops.At(i);
-      RemoveByReaction(ops, op, op->OnMirroredAcross(*copy));
-    }
+    EachFromLast(ops, [&](std::size_t, CFrameOpBase& op) { RemoveByReaction(ops, &op, op.OnMirroredAcross(*copy)); });
   }
 }
 
@@ -69,19 +79,12 @@ void ApplyPlankOps(CFrameOpApplyCtx& ctx, IFramePlankHandler& plank) {
   if (ops.Count() == 0) return;
   ctx.plank = &plank;
   const bool deleting = plank.DeleteState() != kDeleteNone;
-  // A step may take other operations out of this container (counterparts, a
-  // partner erased by its master): each one is looked up again before its turn.
-  std::vector<CFrameOpBase*> order;
-  for (std::size_t i = 0; i < ops.Count(); ++i) order.push_back(&ops.At(i));
-  for (std::size_t k = order.size(); k-- > 0;) {
-    CFrameOpBase* op = order[k];
-    const std::size_t index = IndexOf(ops, op);
-    if (index == ops.Count()) continue;
+  EachFromLast(ops, [&](std::size_t index, CFrameOpBase& op) {
     if (deleting)
-      ops.RemoveOp(index, op->IsAutoUpdate() ? kRmUndo : kRmKeepMachinings);
+      ops.RemoveOp(index, op.IsAutoUpdate() ? kRmUndo : kRmKeepMachinings);
     else
-      RemoveByReaction(ops, op, op->Apply(ctx));
-  }
+      RemoveByReaction(ops, &op, op.Apply(ctx));
+  });
 }
 
 void UpdateDependentOps(const kl::GuidSet& changed, CFrameChangeSummary* summary) {
