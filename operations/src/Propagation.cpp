@@ -133,4 +133,3 @@ void CopyOpsFromPlank(CFrameOpContainer& copy, IFramePlankHandler& source, CFram
     copy.AddOp(std::move(clone));
   }
 }
-

@@ -1,11 +1,11 @@
 // Operations following planks across the model: the copies a user edit made get
 // their sources' relations, the close re-applies changed planks and, one step
 // further, the partners they changed; new tenon pairs and the face a tenon enters.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "KlHost/LibParts.hpp"
 #include "OpFixture.hpp"
@@ -92,7 +92,9 @@ struct Propagation : OpFixture {
     return copies;
   }
   // A drilling the operation made on the plank, one that survives a save.
-  static void Drill(IFramePlankHandler& plank, Int32 opId) { plank.GetMcList().Add(mctest::Drill(0.5, opId), kMcStateNew); }
+  static void Drill(IFramePlankHandler& plank, Int32 opId) {
+    plank.GetMcList().Add(mctest::Drill(0.5, opId), kMcStateNew);
+  }
   // A fresh environment, the previous one gone first (not nested in it).
   void NewEnv() {
     env.reset();
@@ -119,9 +121,7 @@ TEST_F(Propagation, APlanksOperationsGoAsTheirReactionsAsk) {
     std::size_t ops;
     int machinings;
   } cases[] = {
-      {kOpKeep, false, true, 1, 1},
-      {kOpRemoveKeepMachinings, false, true, 0, 1},
-      {kOpRemoveAndUndo, false, true, 0, 0},
+      {kOpKeep, false, true, 1, 1}, {kOpRemoveKeepMachinings, false, true, 0, 1}, {kOpRemoveAndUndo, false, true, 0, 0},
       {kOpKeep, true, true, 0, 0},   // a plank to delete takes its operations' effects along
       {kOpKeep, true, false, 0, 1},  // unless they no longer update
   };
@@ -404,12 +404,12 @@ TEST_F(Propagation, ThePartnerFaceIsTheRecordedOneElseTheFaceInThePlaneElseAnEnd
     PlaneEq plane;
     int index;
   } cases[] = {
-      {3, {0, 1, 0, 0}, 2},       // recorded
-      {7, {0, 0, 1, -1}, 6},      // recorded but no face: none
-      {0, {0, 0, 1, -3}, 3},      // the face in the plane
-      {0, {0, 0, -1, 3.0005}, 3}, // the other way round, within 0.001
-      {0, {-1, 0, 0, 0}, 4},      // the begin plane
-      {0, {1, 0, 0, -2}, 5},      // the end plane
+      {3, {0, 1, 0, 0}, 2},        // recorded
+      {7, {0, 0, 1, -1}, 6},       // recorded but no face: none
+      {0, {0, 0, 1, -3}, 3},       // the face in the plane
+      {0, {0, 0, -1, 3.0005}, 3},  // the other way round, within 0.001
+      {0, {-1, 0, 0, 0}, 4},       // the begin plane
+      {0, {1, 0, 0, -2}, 5},       // the end plane
       {0, {0, 1, 0, 0}, -1},
   };
   for (const Case& c : cases) {
@@ -425,4 +425,3 @@ TEST_F(Propagation, ThePartnerFaceIsTheRecordedOneElseTheFaceInThePlaneElseAnEnd
 }
 
 }  // namespace
-
