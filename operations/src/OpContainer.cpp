@@ -252,6 +252,13 @@ void CFrameOpContainer::CopyFrom(const CFrameOpContainer& other) {
   }
 }
 
+void CFrameOpContainer::CopyCountersFrom(const CFrameOpContainer& other) {
+  opCounter_ = other.opCounter_;
+  mcCounter_ = other.mcCounter_;
+  mcCounterAtLoad_ = other.mcCounterAtLoad_;
+  largestMcIdAtLoad_ = other.largestMcIdAtLoad_;
+}
+
 Int32 CFrameOpContainer::MoveOpFrom(CFrameOpContainer& other, std::size_t index, int mode) {
   if (index >= other.Count()) return 0;
   std::unique_ptr<CFrameOpBase> clone = other.At(index).Clone();

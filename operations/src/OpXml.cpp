@@ -97,12 +97,16 @@ void MakeRuleGrooveRecord(const CFrameGrooveParams& params, unsigned char (&reco
   record[grorec::kGrooveType] = 0;
   record[grorec::kAutoUpdate] = 1;
   const auto put = [&record](std::size_t at, double value) { std::memcpy(record + at, &value, sizeof value); };
-  put(grorec::kTop, params.overtop);
-  put(grorec::kBottom, params.overbot);
-  put(grorec::kLeft, params.overleft);
+  // The oversizes of the operator body the run cuts with (a balk cut's borders taken
+  // off): the groove applied again must house the target as the run did.
+  CFramePlankBodyOffsets o;
+  params.GetOversizes(o, true);
+  put(grorec::kTop, o.top);
+  put(grorec::kBottom, o.bottom);
+  put(grorec::kLeft, o.left);
   put(grorec::kForcedDepth, params.forcedDepth);
   put(grorec::kEndOversize, params.overlen);
-  put(grorec::kRight, params.overright);
+  put(grorec::kRight, o.right);
 }
 
 void CFrameOpXml::RunXmlOps(const XMLItem& rules) {

@@ -278,6 +278,12 @@ TEST(GrooveRuleParams, KindBordersAndOffsets) {
   EXPECT_EQ(offsets.top, -0.02);
   EXPECT_EQ(offsets.left, -0.01);
   EXPECT_EQ(offsets.endExtension, 0);
+  // A balk cut's record holds the operator body the cut used, borders taken off, so
+  // that applying the relation again houses the target instead of cutting it through.
+  MakeRuleGrooveRecord(params, record);
+  EXPECT_NEAR(at(8), 0.05 - 0.02, 1e-12);
+  EXPECT_NEAR(at(24), -0.01, 1e-12);
+  EXPECT_NEAR(at(80), -0.01, 1e-12);
 }
 
 // --- choosing planks ----------------------------------------------------------------------------

@@ -33,6 +33,10 @@ constexpr UInt32 kElemKindHost = 8;
 constexpr UInt32 kElemFlagNeverSave = 0x2000000;
 constexpr UInt32 kElemFlagReadOnly = 0x4000000;
 constexpr UInt32 kElemFlagBringToFront = 0x10000000;
+// Operations handed on: a copy that received its source's operations carries both,
+// a duplicated source 0x800000 (later copy runs skip a handler carrying it).
+constexpr UInt32 kElemFlagOpsReceived = 0x400000;
+constexpr UInt32 kElemFlagOpsHandedOn = 0x800000;
 constexpr UInt32 kElemFlagsPerCommand = 0xFFF;
 
 // Answers of SaveElem.

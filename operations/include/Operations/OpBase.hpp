@@ -27,11 +27,16 @@
 class CFrameMcBase;
 class CFrameMcList;
 class IFramePlankHandler;
+struct CFrameOpCopyCtx;
 
 // Reactions of an operation.
 constexpr int kOpKeep = 0;
 constexpr int kOpRemoveKeepMachinings = 1;
 constexpr int kOpRemoveAndUndo = 2;
+
+// Answers of RemapTargets: what the copy of a plank keeps of an operation.
+constexpr int kRemapKeepMachinings = 1;
+constexpr int kRemapKeepOp = 2;
 
 // The edit data an operation dialog builds: the kind's settings twice, the new values
 // and a change mask (a value is taken where its mask byte is not 0).
@@ -120,6 +125,13 @@ class CFrameOpBase {
   virtual void OnMachiningChanged() {}
   // The automatic-update byte of the master record; false without one.
   bool IsAutoUpdate();
+  // This operation is the clone going to `newPlank`, a copy of `sourcePlank` made in
+  // the run of `ctx`: its targets are pointed where the copy's side of the relation
+  // lies. Answers kRemapKeepMachinings and kRemapKeepOp bits; the base (a side cut)
+  // keeps the machinings only.
+  virtual int RemapTargets(IFramePlankHandler& newPlank, IFramePlankHandler& sourcePlank, CFrameOpCopyCtx& ctx) {
+    return kRemapKeepMachinings;
+  }
 
   // The master record's holder: this operation for a master, else the operation
   // named by the first target when it has the same type and a record; null when

@@ -85,6 +85,9 @@ class CFrameOpContainer {
   // pointed at this plank; mode 0: the partners get counterparts of their own).
   // Answers the operation's id here.
   Int32 MoveOpFrom(CFrameOpContainer& other, std::size_t index, int mode);
+  // The other container's four counters (operation id, machining id, machining id
+  // at load, largest machining id at load), for a copy of its plank.
+  void CopyCountersFrom(const CFrameOpContainer& other);
   void RelinkPartners(const CFrameElemBase* sourceOwner, CFrameOpBase& op, Int32 oldId, bool move);
   void CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const;
 

@@ -15,6 +15,7 @@ class CFrameOpCut : public CFrameOpBase {
   int OnReversed(IFramePlankHandler& plank) override;
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   bool AcceptsMachining(const CFrameMcBase& changed, const CFrameMcBase& other) override;
+  int RemapTargets(IFramePlankHandler& newPlank, IFramePlankHandler& sourcePlank, CFrameOpCopyCtx& ctx) override;
   void OnMachiningChanged() override { ClearOwnAutoUpdate(); }
 
  protected:
@@ -35,6 +36,7 @@ class CFrameOpTenon : public CFrameOpBase {
   int OnReversed(IFramePlankHandler& plank) override;
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   void UndoEffect(CFrameMcList& list, int flags) override;
+  int RemapTargets(IFramePlankHandler& newPlank, IFramePlankHandler& sourcePlank, CFrameOpCopyCtx& ctx) override;
   void OnMachiningChanged() override { ClearOwnAutoUpdate(); }
 
  protected:
@@ -54,6 +56,7 @@ class CFrameOpLap : public CFrameOpBase {
   int OnReversed(IFramePlankHandler& plank) override;
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   void UndoEffect(CFrameMcList& list, int flags) override;
+  int RemapTargets(IFramePlankHandler& newPlank, IFramePlankHandler& sourcePlank, CFrameOpCopyCtx& ctx) override;
   void OnMachiningChanged() override { ClearOwnAutoUpdate(); }
 
  protected:
@@ -89,6 +92,7 @@ class CFrameOpGro : public CFrameOpBase {
   int OnMirroredAcross(IFramePlankHandler& plank) override;
   bool AcceptsMachining(const CFrameMcBase& changed, const CFrameMcBase& other) override;
   // Clears the automatic-update byte of the master record, the own or the master's.
+  int RemapTargets(IFramePlankHandler& newPlank, IFramePlankHandler& sourcePlank, CFrameOpCopyCtx& ctx) override;
   void OnMachiningChanged() override;
 
  protected:
