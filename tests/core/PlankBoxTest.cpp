@@ -373,4 +373,45 @@ TEST_F(PlankBoxTest, AConvertedColumnStandsVerticalAndIsSavedByTheClose) {
   EXPECT_NEAR(mine.zMax, host.zMax, 1e-6);
 }
 
+TEST_F(PlankBoxTest, WallsAndRoofsConvertAlongTheirAxes) {
+  CFrameOpEnv env;
+  // A 0.1 x 2.5 wall drawn westwards: reversed, and laid with its smaller or its
+  // greater measure as the width.
+  const API_Guid wall = Test().Create(SpHost::MakeWall({5, 0}, {0, 0}, 0.1, 2.5));
+  for (bool greaterToWidth : {false, true}) {
+    SCOPED_TRACE(greaterToWidth);
+    const auto plank = Convert(wall, nullptr, 3, greaterToWidth);
+    ASSERT_NE(plank, nullptr);
+    const CFramePlankFrame f = Frame(*plank);
+    EXPECT_NEAR(f.X.x, 1, kEps) << "pointing east";
+    EXPECT_NEAR(f.L, 5, kEps);
+    EXPECT_NEAR(f.W, greaterToWidth ? 2.5 : 0.1, kEps);
+    EXPECT_NEAR(f.H, greaterToWidth ? 0.1 : 2.5, kEps);
+    // The same solid either way: it still spans the wall's height and thickness.
+    API_Box3D b{};
+    plank->GetBounds3D(b);
+    EXPECT_NEAR(b.zMin, 0, kEps);
+    EXPECT_NEAR(b.zMax, 2.5, kEps);
+    EXPECT_NEAR(b.yMax - b.yMin, 0.1, kEps);
+  }
+
+  // A 30° roof over x 1 .. 5 rising right of its pivot line: its axis up the slope.
+  SpHost::Element e = SpHost::MakeRoof({{1, 0}, {5, 0}, {5, 4}, {1, 4}}, {0, 0}, {0, 4}, 3.0, Pi / 6, 0.2);
+  e.rec.roof.risesRight = 1;
+  const API_Guid roof = Test().Create(e);
+  const CFrameElemBox box = Box(roof);
+  EXPECT_NEAR(box.length, 4, kEps) << "in plan";
+  EXPECT_NEAR(box.columnLength, 4 / std::cos(Pi / 6), kEps);
+  EXPECT_NEAR(box.tilt, Pi / 6, kEps);
+  EXPECT_NEAR(box.width, 4, kEps);
+  EXPECT_NEAR(box.bottom, 3 + std::tan(Pi / 6), kEps);
+  const auto plank = Convert(roof, nullptr, 3, true);
+  ASSERT_NE(plank, nullptr);
+  const CFramePlankFrame f = Frame(*plank);
+  EXPECT_NEAR(f.L, 4 / std::cos(Pi / 6), kEps);
+  EXPECT_NEAR(f.S.x, 1, kEps);
+  EXPECT_NEAR(f.S.z, 3 + std::tan(Pi / 6), kEps);
+  EXPECT_NEAR(f.E.z, 3 + 5 * std::tan(Pi / 6), kEps);
+}
+
 }  // namespace
