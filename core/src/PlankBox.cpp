@@ -128,7 +128,9 @@ bool BeamBox(const HostElementRecord& beam, CFrameElemBox& box) {
   box.end = bm.endC;
   box.width = memo.BeamSegWidth();
   box.height = box.verticalHeight = memo.BeamSegHeight();
-  box.axisRotation = bm.profileAngle;
+  // The host turns the section about the axis the other way round than a plank
+  // frame counts its axis rotation.
+  box.axisRotation = -bm.profileAngle;
   if (bm.isSlanted != 0) {
     box.cosTilt = std::cos(bm.slantAngle);
     if (box.cosTilt > kMinCosTilt) box.verticalHeight = box.height / box.cosTilt;
@@ -157,8 +159,8 @@ bool BeamBox(const HostElementRecord& beam, CFrameElemBox& box) {
   }
   // The bottom axis where it passes below (or above) the begin point.
   const FrameVec at{box.begin.x, box.begin.y, bm.level};
-  const CFramePlankFrame unit = CFramePlankFrame::FromPlacement(at.x, at.y, at.z, 1, 0, 0, std::atan2(uy, ux),
-                                                                box.tilt, box.axisRotation, 1, 1);
+  const CFramePlankFrame unit =
+      CFramePlankFrame::FromPlacement(at.x, at.y, at.z, 1, 0, 0, std::atan2(uy, ux), box.tilt, box.axisRotation, 1, 1);
   const FrameVec q = at - unit.Y * d + unit.Z * (e - box.height);
   const FrameVec n{ux, uy, 0};
   const double along = unit.X.Dot(n);
@@ -327,8 +329,7 @@ bool ObjectBox(const HostElementRecord& object, CFrameElemBox& box) {
   OpenParamsX(object, params);
   for (int set = 1; set <= kSteelSectionSets; ++set) {
     if (!SteelBox(object, params, set, box)) continue;
-    if (object.object.reflected != 0)
-      box.end = {2 * box.begin.x - box.end.x, 2 * box.begin.y - box.end.y};
+    if (object.object.reflected != 0) box.end = {2 * box.begin.x - box.end.x, 2 * box.begin.y - box.end.y};
     return true;
   }
   return false;
@@ -369,7 +370,8 @@ bool GetFirstHatchOutline(const HostProfileImage& image, CFrameElemBox& box) {
     if (item.firstPoint < 0 || item.nPoints < 0 || std::size_t(item.firstPoint) > pointCount ||
         std::size_t(item.nPoints) > pointCount - std::size_t(item.firstPoint))
       return false;
-    for (Int32 k = 0; k < item.nPoints; ++k) box.outline.AddPoint(points[item.firstPoint + k].x, points[item.firstPoint + k].y);
+    for (Int32 k = 0; k < item.nPoints; ++k)
+      box.outline.AddPoint(points[item.firstPoint + k].x, points[item.firstPoint + k].y);
     box.outline.CloseContour();
     if (box.outline.Finish()) return true;
     box.outline.Clear();
@@ -520,10 +522,10 @@ void WriteProfileTable(kl::CParamHandler& params, const CklgeoPoly& outline) {
 }  // namespace
 
 std::unique_ptr<CFramePlankHandlerPlank> CFramePlankHandlerPlank::FromColumnParams(const HostElementRecord& element,
-                                                                                  Int32 layer,
-                                                                                  const CFrameMaterial* material,
-                                                                                  int verticalAlignment,
-                                                                                  bool standing) {
+                                                                                   Int32 layer,
+                                                                                   const CFrameMaterial* material,
+                                                                                   int verticalAlignment,
+                                                                                   bool standing) {
   const double h = material != nullptr ? material->height : 0.0;
   CFrameElemBox box;
   if (!GetElemPlankBox(element, h, box)) return nullptr;

@@ -83,8 +83,8 @@ void CFramePlankHandlerAcElem::GetBottomLine3D(CFramePlankFrame& frame) {
                               : std::atan2(box.end.y - box.begin.y, box.end.x - box.begin.x);
   // The box measures a sloping axis in plan; the frame runs along it.
   frame = CFramePlankFrame::FromPlacement(box.begin.x, box.begin.y,
-                                          box.bottom + kl::GetStoryLevel(Elem().header.floorInd), box.AxisLength(),
-                                          0, 0, rotation, box.tilt, box.axisRotation, box.width, box.height);
+                                          box.bottom + kl::GetStoryLevel(Elem().header.floorInd), box.AxisLength(), 0,
+                                          0, rotation, box.tilt, box.axisRotation, box.width, box.height);
 }
 
 bool CanOpenAsAcElem(const HostElementRecord& element) {

@@ -98,8 +98,8 @@ struct PlankBoxTest : coretest::CoreFixture {
   }
   static std::unique_ptr<CFramePlankHandlerPlank> Convert(const API_Guid& guid, const char* material = nullptr,
                                                           int adjust = 3, bool greaterToWidth = false) {
-    return ConvertHostElemToPlank(Record(guid), 0, material != nullptr ? Blocks().FindMaterial(material).get() : nullptr,
-                                  adjust, greaterToWidth);
+    return ConvertHostElemToPlank(
+        Record(guid), 0, material != nullptr ? Blocks().FindMaterial(material).get() : nullptr, adjust, greaterToWidth);
   }
   static CFramePlankFrame Frame(IFramePlankHandler& plank) {
     CFramePlankFrame f;
@@ -272,7 +272,8 @@ TEST_F(PlankBoxTest, ProfiledColumnsAndBeamsTakeTheirSectionFromTheProfile) {
 }
 
 TEST_F(PlankBoxTest, AnImageIsReadOnlyAsFarAsItsPointsGo) {
-  HostProfileImage image{BMAllocateHandle(2 * sizeof(HostImageItem), 0, 0), BMAllocateHandle(4 * sizeof(API_Coord), 0, 0)};
+  HostProfileImage image{BMAllocateHandle(2 * sizeof(HostImageItem), 0, 0),
+                         BMAllocateHandle(4 * sizeof(API_Coord), 0, 0)};
   auto* items = reinterpret_cast<HostImageItem*>(*image.items);
   auto* points = reinterpret_cast<API_Coord*>(*image.points);
   const API_Coord square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

@@ -82,18 +82,18 @@ TEST_F(ReadOnlyKinds, RoofsThatAreNoPlankFail) {
   EXPECT_EQ(code, kFrameError);
   EXPECT_NE(text.find("Roof angle too close to 90 deg"), std::string::npos);
 
-  CFramePlankHandlerRoof hip(Record(Test().Create(SpHost::MakeMultiPlaneRoof({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 3, 0.5, 0.2))));
+  CFramePlankHandlerRoof hip(
+      Record(Test().Create(SpHost::MakeMultiPlaneRoof({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 3, 0.5, 0.2))));
   std::tie(code, text) = Thrown([&] { Frame(hip); });
   EXPECT_EQ(code, APIERR_GENERAL);
   EXPECT_NE(text.find("Unsupported roof type, please convert the roof to single-plane roofs"), std::string::npos);
-
 }
 
 TEST_F(ReadOnlyKinds, ChangingRequestsAreRefusedNamingTheOperation) {
   CFramePlankHandlerRoof roof(Record(Roof(false)));
   CFramePlankHandlerAcElem wall(Record(Wall()));
-  for (CFramePlankHandlerReadOnly* h : {static_cast<CFramePlankHandlerReadOnly*>(&roof),
-                                        static_cast<CFramePlankHandlerReadOnly*>(&wall)}) {
+  for (CFramePlankHandlerReadOnly* h :
+       {static_cast<CFramePlankHandlerReadOnly*>(&roof), static_cast<CFramePlankHandlerReadOnly*>(&wall)}) {
     const std::string name = h->TypeName();
     const std::pair<const char*, std::function<void()>> requests[] = {
         {"Duplicate", [&] { h->Duplicate(); }},
@@ -103,10 +103,11 @@ TEST_F(ReadOnlyKinds, ChangingRequestsAreRefusedNamingTheOperation) {
     for (const auto& [op, call] : requests) {
       const auto [code, text] = Thrown(call);
       EXPECT_EQ(code, kErrReadOnlyKind) << name << " " << op;
-      EXPECT_EQ(text.rfind(name + "::" + op +
-                               " - operation not supported for this elem type (is read-only). Limit operation elements.",
-                           0),
-                0u)
+      EXPECT_EQ(
+          text.rfind(name + "::" + op +
+                         " - operation not supported for this elem type (is read-only). Limit operation elements.",
+                     0),
+          0u)
           << text;
     }
     const auto [code, text] = Thrown([&] { h->MoveBegEnd(nullptr, 0.1, 0.1); });
@@ -135,8 +136,9 @@ TEST_F(ReadOnlyKinds, ChangingRequestsAreRefusedNamingTheOperation) {
     EXPECT_EQ(h->SaveElem(true, true), kSaveNothing);
   }
   // An element without a plank box gets no handler.
-  const auto [code, text] =
-      Thrown([&] { CFramePlankHandlerAcElem text(Record(Test().Create(SpHost::MakeText({0, 0}, "Hall", 1)))); });
+  const auto [code, text] = Thrown([&] {
+    CFramePlankHandlerAcElem text(Record(Test().Create(SpHost::MakeText({0, 0}, "Hall", 1))));
+  });
   EXPECT_EQ(code, kErrReadOnlyKind);
   EXPECT_NE(text.find("CFramePlankHandlerAcElem::CFramePlankHandlerAcElem - operation not supported"),
             std::string::npos);
@@ -173,9 +175,26 @@ TEST_F(ReadOnlyKinds, HostElementsBecomeFramesOfTheirBoxes) {
   API_Box3D host{}, mine{};
   ASSERT_EQ(HostDatabase_GetElementBox(&plain.Elem().header, &host), NoError);
   plain.GetBounds3D(mine);
-  for (auto [a, b] : {std::pair{mine.xMin, host.xMin}, {mine.xMax, host.xMax}, {mine.yMin, host.yMin},
-                      {mine.yMax, host.yMax}, {mine.zMin, host.zMin}, {mine.zMax, host.zMax}})
+  for (auto [a, b] : {std::pair{mine.xMin, host.xMin},
+                      {mine.xMax, host.xMax},
+                      {mine.yMin, host.yMin},
+                      {mine.yMax, host.yMax},
+                      {mine.zMin, host.zMin},
+                      {mine.zMax, host.zMax}})
     EXPECT_NEAR(a, b, 1e-9);
+
+  // A beam's section turned about its axis lies where the host's turned body lies.
+  for (double turn : {Pi / 2, 0.3, -1.0}) {
+    SCOPED_TRACE(turn);
+    SpHost::Element e = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);
+    e.rec.beam.profileAngle = turn;
+    CFramePlankHandlerAcElem turned(Record(Test().Create(e)));
+    ASSERT_EQ(HostDatabase_GetElementBox(&turned.Elem().header, &host), NoError);
+    turned.GetBounds3D(mine);
+    for (auto [a, b] : {std::pair{mine.yMin, host.yMin}, {mine.yMax, host.yMax}, {mine.zMin, host.zMin},
+                        {mine.zMax, host.zMax}})
+      EXPECT_NEAR(a, b, 1e-9);
+  }
 
   // A slanted beam's frame runs along its axis and ends above its end point.
   SpHost::Element beam = SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5);

@@ -24,18 +24,18 @@ struct CFrameMaterial;
 class CFramePlankHandlerPlank;
 
 struct CFrameElemBox {
-  CklgeoPoly outline;       // cross-section; empty when the element gives none
-  API_Coord begin{};        // plan point where the axis starts
-  API_Coord end{};          // plan point where it ends
-  double length = 0;        // plan length of the axis (a column: its height)
-  double width = 0;         // section width
-  double bottom = 0;        // start height above the home story
-  double height = 0;        // section height
+  CklgeoPoly outline;         // cross-section; empty when the element gives none
+  API_Coord begin{};          // plan point where the axis starts
+  API_Coord end{};            // plan point where it ends
+  double length = 0;          // plan length of the axis (a column: its height)
+  double width = 0;           // section width
+  double bottom = 0;          // start height above the home story
+  double height = 0;          // section height
   double verticalHeight = 0;  // vertical extent of the section
-  double tilt = 0;          // slope of the axis, radians
-  double axisRotation = 0;  // turn of the section about the axis, radians
-  double cosTilt = 1;       // cosine of the slope (1 unless the element slopes)
-  double planAngle = 0;     // columns: turn of the section; objects: their angle; roofs: plan direction of the height axis
+  double tilt = 0;            // slope of the axis, radians
+  double axisRotation = 0;    // turn of the section about the axis, radians
+  double cosTilt = 1;         // cosine of the slope (1 unless the element slopes)
+  double planAngle = 0;  // columns: turn of the section; objects: their angle; roofs: plan direction of the height axis
   double columnLength = 0;  // columns: their height; objects and roofs: the axis length
 
   // All numbers 0, cos tilt 1, no outline.
