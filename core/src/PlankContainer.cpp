@@ -35,8 +35,8 @@ std::vector<std::unique_ptr<IFrameType>>& FrameTypes() {
 }
 
 std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask) {
-  // Roofs and other host elements read as planks have no handler kind yet: with
-  // mask bit 8 they fall through to the library-part kinds below.
+  if ((mask & kElemKindHost) != 0)
+    if (std::unique_ptr<IFramePlankHandler> host = CreateHostElemHandler(element)) return host;
   if (element.header.typeID != HostElemType::Object) return nullptr;
   for (const std::unique_ptr<IFrameType>& type : FrameTypes()) {
     const std::pair<API_Guid, UInt32> kind = type->GetLibPartGuid();

@@ -3,7 +3,9 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Core/PlankReadOnly.hpp"
 #include "Core/PlankTimber.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
 
 void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
@@ -18,4 +20,22 @@ IFrameType* FindPlankType(Int32 libInd) {
   for (const std::unique_ptr<IFrameType>& type : Settings().GetTypes())
     if (kl::IsLibPartIndexOfGuid(map, libInd, GS::Guid(type->GetLibPartGuid().first))) return type.get();
   return nullptr;
+}
+
+// Host elements read as planks: a roof always, another element when it has a plank
+// box; objects of the plank kinds' library parts are left to their kinds.
+std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecord& element) {
+  if (element.header.typeID == HostElemType::Roof) return std::make_unique<CFramePlankHandlerRoof>(element);
+  if (element.header.typeID == HostElemType::Object) {
+    if (FindPlankType(element.object.libInd) != nullptr) return nullptr;
+    // An object whose parameters cannot be read is no steel section.
+    try {
+      if (!CanOpenAsAcElem(element)) return nullptr;
+    } catch (const kl::CAcadException&) {
+      return nullptr;
+    }
+  } else if (!CanOpenAsAcElem(element)) {
+    return nullptr;
+  }
+  return std::make_unique<CFramePlankHandlerAcElem>(element);
 }

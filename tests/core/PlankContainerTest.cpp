@@ -138,14 +138,15 @@ TEST_F(PlankContainer_, OneHandlerPerElementAndKindMasksThatExcludeAnswerNull) {
       {"log", log, kElemKindLog, true},
       {"log, planks only", log, kElemKindPlank, false},
       {"other part", other, kElemKindsAll, false},
-      {"wall, host kinds", wall, kElemKindsAll, false},
+      {"wall, own kinds", wall, kElemKindsOwn, false},
+      {"wall, host kinds", wall, kElemKindsAll, true},
       {"unknown GUID", GS::Guid::Generate(), kElemKindsAll, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(c.GetElemByGuid(k.guid, k.mask) != nullptr, k.opens);
   }
-  EXPECT_EQ(c.Count(), 2u);
+  EXPECT_EQ(c.Count(), 3u);
   EXPECT_EQ(GetPlankX(log, true), c.Find(log)->ToPlank());
   EXPECT_TRUE(c.Contains(first));
   EXPECT_FALSE(c.Contains(nullptr));
@@ -255,10 +256,11 @@ TEST_F(PlankContainer_, PlankListsHoldEachPlankOnceAndResolveCopies) {
   ASSERT_NE(logPlank, nullptr);
   EXPECT_EQ(logPlank->Guid(), log);
   EXPECT_EQ(add(other, 0), nullptr) << "no plank kind";
-  EXPECT_EQ(add(wall, kListAnyKind | (kElemKindHost << 16)), nullptr) << "host elements have no kind yet";
+  EXPECT_EQ(add(wall, kListOwnKindsOnly), nullptr) << "a host element is no own plank";
+  EXPECT_NE(add(wall, kListAnyKind | (kElemKindHost << 16)), nullptr) << "read-only, as a host element";
   kl::GuidSet guids;
-  EXPECT_EQ(list.CollectGuids(guids), 3u);
-  EXPECT_EQ(guids.size(), 3u);
+  EXPECT_EQ(list.CollectGuids(guids), 4u);
+  EXPECT_EQ(guids.size(), 4u);
 
   // A selection added twice lists each plank once.
   Host().UserSelect({planks[0], log, other, wall});

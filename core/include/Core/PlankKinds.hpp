@@ -12,3 +12,6 @@
 void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types);
 // The factory whose library part the object's library index belongs to, or null.
 IFrameType* FindPlankType(Int32 libInd);
+// The read-only handler of a host element (a roof, or an element with a plank
+// box), or null.
+std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecord& element);

@@ -95,6 +95,11 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   std::unique_ptr<CFramePlankHandlerPlank> Duplicate(UInt32 flags);
   // A scratch copy on a copy of the record and parameters; never registered.
   std::unique_ptr<CFramePlankHandlerPlank> ScratchCopy();
+  // A new, unsaved plank in place of a host element, from its plank box (see
+  // Core/PlankBox.hpp); null when the element has none.
+  static std::unique_ptr<CFramePlankHandlerPlank> FromColumnParams(const HostElementRecord& element, Int32 layer,
+                                                                   const CFrameMaterial* material,
+                                                                   int verticalAlignment, bool standing);
 
  protected:
   void PostOpen() override;
