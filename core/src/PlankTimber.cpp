@@ -191,7 +191,17 @@ void CFramePlankHandlerPlank::PostOpen() {
   if (!IsObject() ||
       !kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), Elem().object.libInd, GS::Guid(TimberPlankGuid())))
     kl::ThrowAcadExceptionGuid(APIERR_BADID, Guid(), "CFramePlankHandlerPlank::CFramePlankHandlerPlank, not a plank");
-  if (Elem().object.reflected != 0) Unmirror();
+  if (Elem().object.reflected == 0) return;
+  // A projection copy the host is mirroring keeps its flag: the update mirrors its
+  // master instead and then clears it.
+  double projOnly = 0;
+  HostEditTransformation edit{};
+  if (GetParams().GetNum("iIsProjOnly", projOnly) && projOnly == 1 && HostNotifyGetBatchRecord(&edit) == NoError &&
+      edit.typeID == HostEditCode::Mirror) {
+    flags |= kElemFlagProjMirrored;
+    return;
+  }
+  Unmirror();
 }
 
 // A handler not yet initialised as a plank (no parameters) has no placement to

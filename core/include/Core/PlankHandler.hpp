@@ -19,6 +19,8 @@
 class CFrameMcList;
 class CFramePlankBody;
 class CPlanePoly;
+struct CFrameProjGeom;
+struct ProjViewRecord;
 
 // The error code of an operation a kind cannot perform (read-only kinds), with the
 // text "IFramePlankHandler::%s - operation not supported for this elem type (is
@@ -105,6 +107,12 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // the projection drawing and its parts go into it (to delete; `unlink` breaks
   // their relations first); without one, the drawing is marked for update.
   virtual void PrepareProjUpdate(kl::GuidSet* guids, bool unlink) {}
+  // Makes this plank, a duplicate of the master, the master's projection copy on
+  // the drawing floor; false when the kind cannot be projected.
+  virtual bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) { return false; }
+  // The projection kind of a copy (kProjFree fills the record when one is given);
+  // 0 for a plank that is no projection copy.
+  virtual int IsProjection(CFrameProjGeom* record) { return 0; }
 
   // The length of the plank frame.
   double GetLength();

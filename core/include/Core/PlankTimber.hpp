@@ -4,7 +4,10 @@
 //
 // Guarantees:
 //   - an open handler always holds an unmirrored timber-plank object (or an
-//     element not created yet); anything else is refused at opening;
+//     element not created yet); anything else is refused at opening. The one
+//     exception is a projection copy opened while the host delivers its own mirror
+//     of it: it keeps its flag and carries kElemFlagProjMirrored, so that the
+//     update mirrors the master instead;
 //   - widths and heights are never written below 0.0001, and a number is written
 //     only when it changes by 0.00001 or more;
 //   - every save writes the placement in its normal form;
@@ -16,6 +19,7 @@
 
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankPlacement.hpp"
+#include "Core/PlankProjection.hpp"
 #include "KlHost/StoryInfo.hpp"
 
 struct CFrameMaterial;
@@ -100,6 +104,31 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   static std::unique_ptr<CFramePlankHandlerPlank> FromColumnParams(const HostElementRecord& element, Int32 layer,
                                                                    const CFrameMaterial* material,
                                                                    int verticalAlignment, bool standing);
+
+  // --- projection copies (PlankProjection.cpp) ---
+  // This duplicate of the master becomes its copy in the view on the drawing
+  // floor; a master of another kind answers false.
+  bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) override;
+  int IsProjection(CFrameProjGeom* record) override;
+  // With a set: the GUIDs of the projection drawing that shows this plank
+  // (relation 1001) and of the drawing's parts; without one: iForceUpdateProj = 1.
+  void PrepareProjUpdate(kl::GuidSet* guids, bool unlink) override;
+  // The copy's level keeps the master's height above the master's home floor;
+  // iProjLevelOff the difference of the two floors' levels.
+  void SetProjLevel(CFramePlankHandlerPlank& master);
+  // kProjFree with the free view's axes; 0 for a model plank (nothing filled) and
+  // for a fixed view (X the body's axis, Y its height axis, D = Y × X).
+  int GetProjAxes(const CFramePlankBody& masterBody, FrameVec& x, FrameVec& y, FrameVec& d);
+  // Column 9 of iProjTbl; 1 below 0.001.
+  double GetProjScale();
+  void GetFreeViewAxes(FrameVec& x, FrameVec& y, FrameVec& d);
+  // Column `column` (1-based) of iProjTbl; throws kl::CAcadException naming the
+  // parameter when the table has no such column.
+  double ProjTblValue(int column);
+  // The master this copy holds relation 2000 to, or null.
+  API_Guid ProjMasterGuid();
+  // Runs the master's update before saving (machinings recalculated).
+  int RecalcBeforeSave() { return UpdateBeforeSave(); }
 
  protected:
   void PostOpen() override;
