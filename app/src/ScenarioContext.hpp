@@ -53,9 +53,10 @@ std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min)
 std::u16string Utf16(const std::string& utf8);
 // The GUID of a name given with as=.
 // An element by the name given with as=, or by a point of the plan: "@x,y" names
-// the topmost element of the current story whose plan look holds the point.
+// the topmost element of the current story whose plan look holds the point,
+// "@x,y,z" the topmost of those whose box reaches height z.
 API_Guid Named(const ScenarioContext& ctx, const std::string& name);
-API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point);
+API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point, const double* z = nullptr);
 void Remember(ScenarioContext& ctx, const ScenarioLine& line, const API_Guid& guid);
 
 // --- the actions, by area -----------------------------------------------------

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -140,19 +140,26 @@ std::vector<API_Coord> Points(const ScenarioLine& line, size_t from, size_t min)
 API_Guid Named(const ScenarioContext& ctx, const std::string& name) {
   if (!name.empty() && name[0] == '@') {
     const std::size_t comma = name.find(',');
-    if (comma == std::string::npos) throw ScenarioFault("a point name is \"@x,y\", not \"" + name + "\"");
-    return PickedAt(ctx, {Number(name.substr(1, comma - 1), "x"), Number(name.substr(comma + 1), "y")});
+    if (comma == std::string::npos) throw ScenarioFault("a point name is \"@x,y\" or \"@x,y,z\", not \"" + name + "\"");
+    const std::size_t second = name.find(',', comma + 1);
+    const API_Coord point{
+        Number(name.substr(1, comma - 1), "x"),
+        Number(name.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1), "y")};
+    if (second == std::string::npos) return PickedAt(ctx, point);
+    const double z = Number(name.substr(second + 1), "z");
+    return PickedAt(ctx, point, &z);
   }
   auto it = ctx.names.find(name);
   if (it == ctx.names.end()) throw ScenarioFault("no element is named \"" + name + "\"");
   return it->second;
 }
 
-API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point) {
-  const SpHost::Element* e = SpHost::ElementAtPlanPoint(ctx.host.Db(), ctx.story, point);
+API_Guid PickedAt(const ScenarioContext& ctx, const API_Coord& point, const double* z) {
+  const SpHost::Element* e = z != nullptr ? SpHost::ElementAtModelPoint(ctx.host.Db(), ctx.story, point, *z)
+                                          : SpHost::ElementAtPlanPoint(ctx.host.Db(), ctx.story, point);
   if (e == nullptr)
     throw ScenarioFault("nothing on story " + std::to_string(ctx.story) + " at " + std::to_string(point.x) + ", " +
-                        std::to_string(point.y));
+                        std::to_string(point.y) + (z != nullptr ? ", " + std::to_string(*z) : std::string()));
   return e->rec.header.guid;
 }
 
@@ -217,10 +224,10 @@ std::string PathIn(const std::string& base, const std::string& name) {
 
 const std::map<std::string, Int32>& TypeWords() {
   static const std::map<std::string, Int32> types = {
-      {"walls", HostElemType::Wall},   {"windows", HostElemType::Window}, {"doors", HostElemType::Door},
-      {"slabs", HostElemType::Slab},   {"roofs", HostElemType::Roof},     {"objects", HostElemType::Object},
-      {"lines", HostElemType::Line},   {"arcs", HostElemType::Arc},       {"polylines", HostElemType::PolyLine},
-      {"texts", HostElemType::Text},   {"fills", HostElemType::Hatch},    {"elements", 0},
+      {"walls", HostElemType::Wall}, {"windows", HostElemType::Window}, {"doors", HostElemType::Door},
+      {"slabs", HostElemType::Slab}, {"roofs", HostElemType::Roof},     {"objects", HostElemType::Object},
+      {"lines", HostElemType::Line}, {"arcs", HostElemType::Arc},       {"polylines", HostElemType::PolyLine},
+      {"texts", HostElemType::Text}, {"fills", HostElemType::Hatch},    {"elements", 0},
   };
   return types;
 }
@@ -264,8 +271,8 @@ void LoadAddOn(ScenarioContext& ctx, const std::string& path) {
 
 Int32 AnswerCode(const std::string& word) {
   static const std::map<std::string, Int32> answers = {
-      {"ok", SpSystem::IDOK},         {"cancel", SpSystem::IDCANCEL}, {"abort", SpSystem::IDABORT},
-      {"retry", SpSystem::IDRETRY},   {"ignore", SpSystem::IDIGNORE}, {"yes", SpSystem::IDYES},
+      {"ok", SpSystem::IDOK},       {"cancel", SpSystem::IDCANCEL}, {"abort", SpSystem::IDABORT},
+      {"retry", SpSystem::IDRETRY}, {"ignore", SpSystem::IDIGNORE}, {"yes", SpSystem::IDYES},
       {"no", SpSystem::IDNO},
   };
   auto it = answers.find(word);
@@ -305,7 +312,8 @@ void Expect(ScenarioContext& ctx, const ScenarioLine& line) {
   const Int32 expected = Integer(line.args[1], "count");
   const size_t found = Count(ctx, line, line.args[0]);
   if (Int64(found) != expected)
-    throw ScenarioFault("expected " + std::to_string(expected) + " " + line.args[0] + ", found " + std::to_string(found));
+    throw ScenarioFault("expected " + std::to_string(expected) + " " + line.args[0] + ", found " +
+                        std::to_string(found));
 }
 
 void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
@@ -390,7 +398,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) path = PathIn(ctx.options.inputDir, line.args[0]);
     std::string error;
-    if (ctx.host.LoadProject(path, &error) != NoError) throw ScenarioFault(error.empty() ? "cannot read \"" + path + "\"" : error);
+    if (ctx.host.LoadProject(path, &error) != NoError)
+      throw ScenarioFault(error.empty() ? "cannot read \"" + path + "\"" : error);
     ctx.story = ctx.host.Db().currentStory;
     ctx.names.clear();
     ctx.lastWall = API_Guid{};

@@ -1,6 +1,7 @@
 // Picking an element on the plan by a point, from its plan look.
 #include <cmath>
 
+#include "Bounds.hpp"
 #include "SpHost/PlanLook.hpp"
 
 namespace SpHost {
@@ -49,13 +50,19 @@ bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
 
 }  // namespace
 
-const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach) {
+namespace {
+
+const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double reach, const double* z) {
   const Element* best = nullptr;
   int bestLayer = 0;
   for (const Element& e : m.Elements()) {
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
+    if (z != nullptr) {
+      API_Box3D box{};
+      if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) continue;
+    }
     for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
       if (!Holds(prim, point, reach)) continue;
       best = &e;
@@ -64,6 +71,16 @@ const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& 
     }
   }
   return best;
+}
+
+}  // namespace
+
+const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach) {
+  return Pick(m, story, point, reach, nullptr);
+}
+
+const Element* ElementAtModelPoint(const Model& m, Int16 story, const API_Coord& point, double z, double reach) {
+  return Pick(m, story, point, reach, &z);
 }
 
 }  // namespace SpHost

@@ -252,8 +252,11 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
   EXPECT_DOUBLE_EQ(c->rec.object.xRatio, 3.5);
   EXPECT_NEAR(c->rec.object.pos.x, -1.5, 1e-9);
   EXPECT_EQ(c->rec.object.reflected, 1) << "a copy is as its source was";
-  for (const SpHost::Element& e : host_.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Wall) EXPECT_NEAR(e.rec.wall.endC.y, 5.0, 1e-9);
+  for (const SpHost::Element& e : host_.Db().Elements()) {
+    if (!e.deleted && e.Type() == HostElemType::Wall) {
+      EXPECT_NEAR(e.rec.wall.endC.y, 5.0, 1e-9);
+    }
+  }
 
   const struct {
     const char* script;
@@ -280,13 +283,17 @@ TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
       "wall 0 0 5 0 thickness=0.3 as=w\n"
       "object 2 0 a=1 b=1 as=o\n"
       "select at 2.5 0.5\n"
-      "move @4.5,0.1 dx=1\n");
+      "move @4.5,0.1 dx=1\n"
+      "move @2.5,0.1,2.5 dy=1\n");  // above the object only the wall is hit
   ASSERT_TRUE(r.status.ok) << r.status.error;
   const auto walls = host_.Db().ElementGuids(HostElemType::Wall);
   const auto objects = host_.Db().ElementGuids(HostElemType::Object);
   ASSERT_EQ(host_.Db().selection.size(), 1u);
   EXPECT_EQ(host_.Db().selection[0], objects[0]);
   EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall.begC.x, 1.0);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(walls[0])->rec.wall.begC.y, 1.0);
+  EXPECT_DOUBLE_EQ(host_.Db().Find(objects[0])->rec.object.pos.y, 0.0);
+  EXPECT_NE(ErrorOnFreshHost("object 0 0\nmove @0.5,0.5,9 dx=1\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("select at 9 9\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("move @1 dx=1\n").find("\"@x,y\""), std::string::npos);
 }

@@ -36,5 +36,10 @@ PlanKind PlanKindOf(Int32 elementType);
 // the plan finds it: inside a drawn area, or within `reach` of a drawn line. Upper
 // plan layers lie over lower ones, later elements over earlier ones. Null when none.
 const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach = 0.01);
+// The same among the elements whose 3D box reaches from below to above `z` (within
+// `reach`), as a click on the model in 3D finds what lies at that height: of two
+// plates along one wall, the sill at the wall's foot.
+const Element* ElementAtModelPoint(const Model& m, Int16 story, const API_Coord& point, double z,
+                                   double reach = 0.01);
 
 }  // namespace SpHost
