@@ -1,9 +1,11 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
-// "dgrv", "djon", "dmcs", "djnt" and "djcs" when it registered them, release), then the
-// timber planks the steps placed are counted, the machinings "dmcs" copied are written to
-// machinings.txt and those "djcs" copied to joints.txt, and the configuration file the add-on wrote is read back and its
+// "dgrv", "djon", "dmcs", "djnt", "djcs" and "dprj" when it registered them, the user's
+// move of the front sill's first piece, "dpdp", release), then the timber planks the
+// steps placed are counted, the machinings "dmcs" copied are written to machinings.txt,
+// those "djcs" copied to joints.txt and the sill's pieces "dpdp" copied to
+// projection.txt, and the configuration file the add-on wrote is read back and its
 // settings record shown.
 #include "DemoAddOn.hpp"
 
@@ -40,6 +42,10 @@ constexpr const char* kAddOnScenario =
     "addon-command dmcs optional silent\n"
     "addon-command djnt optional silent\n"
     "addon-command djcs optional silent\n"
+    "addon-command dprj optional silent\n"
+    "# the user slides the front sill's first piece (at the wall's foot) 0.3 east\n"
+    "move @3,0.15,0.02 dx=0.3\n"
+    "addon-command dpdp optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -105,19 +111,21 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
                   " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
                   "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
-                  "into a header, two lapped planks and a wall panel joined by the rules)");
+                  "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
+                  "sill's second piece on a drawing floor)");
   // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
-  // the ground floor's.
+  // the ground floor's, "dpdp" the front sill's pieces and their projection copy
+  // after the user's move.
   const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  const char* const files[2][2] = {
+  const char* const files[3][2] = {
       {kDemoMachiningsFile, "the upper floor's planks with their machinings and operations"},
-      {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"}};
-  // The last two copies, or the last one when only "dmcs" copied.
-  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, 2);
+      {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"},
+      {kDemoProjectionFile,
+       "the front sill's pieces after the user moved the first, and the second's projection copy"}};
+  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, 3);
   for (std::size_t k = 0; k < copies; ++k) {
     const std::string path = dir + files[k][0];
-    const svg::WriteResult written =
-        svg::WriteTextFile(path, SpSystem::ClipboardLog()[SpSystem::ClipboardLog().size() - copies + k].text);
+    const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog()[copiesBefore + k].text);
     if (!written.ok) return Status::Fail(written.error);
     log.push_back("wrote " + path + ": " + files[k][1]);
   }

@@ -310,6 +310,25 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
   return err;
 }
 
+std::string PlankMachiningsText(IFramePlankHandler& plank) {
+  std::ostringstream out;
+  // The joined plank's ID was cleared for renumbering: an empty ID shows as "".
+  out << "plank \"" << plank.GetId() << "\" " << GS::Guid(plank.Guid()).ToString() << "\n";
+  const CFrameMcList& list = plank.ReadMcList();
+  std::vector<const CFrameMcBase*> machinings;
+  for (std::size_t m = 0; m < list.Count(); ++m) machinings.push_back(&list.At(m));
+  out << McWriteClipText(machinings);
+  const CFrameOpContainer& ops = plank.GetOps();
+  for (std::size_t o = 0; o < ops.Count(); ++o) {
+    const CFrameOpBase& op = ops.At(o);
+    out << "operation " << OpKindName(op.type) << " id " << op.id << (op.IsMaster() ? " master" : " partner");
+    for (const CFrameOpTarget& target : op.targets)
+      out << ", partner " << GS::Guid(target.plank).ToString() << " id " << target.id;
+    out << "\n";
+  }
+  return out.str();
+}
+
 std::string UpperFloorMachiningsText() { return FloorMachiningsText(kDemoUpperStory); }
 
 std::string FloorMachiningsText(Int16 story) {
@@ -328,23 +347,7 @@ std::string FloorMachiningsText(Int16 story) {
     HostElementRecord element{};
     objects.GetElemX(i, element);
     if (element.header.floorInd != story || element.object.libInd != part) continue;
-    IFramePlankHandler& plank = OpenPlank(element.header.guid);
-    // The joined plank's ID was cleared for renumbering: an empty ID shows as
-    // "".
-    out << "plank \"" << plank.GetId() << "\" " << GS::Guid(element.header.guid).ToString() << "\n";
-    const CFrameMcList& list = plank.ReadMcList();
-    std::vector<const CFrameMcBase*> machinings;
-    for (std::size_t m = 0; m < list.Count(); ++m) machinings.push_back(&list.At(m));
-    out << McWriteClipText(machinings);
-    const CFrameOpContainer& ops = plank.GetOps();
-    for (std::size_t o = 0; o < ops.Count(); ++o) {
-      const CFrameOpBase& op = ops.At(o);
-      out << "operation " << OpKindName(op.type) << " id " << op.id << (op.IsMaster() ? " master" : " partner");
-      for (const CFrameOpTarget& target : op.targets)
-        out << ", partner " << GS::Guid(target.plank).ToString() << " id " << target.id;
-      out << "\n";
-    }
-    out << "\n";
+    out << PlankMachiningsText(OpenPlank(element.header.guid)) << "\n";
   }
   return out.str();
 }

@@ -22,6 +22,8 @@ Int16 MakeDrawingStory(double level) {
     kl::ThrowAcadException(err, "Creating the drawing floor failed");
   kl::CAcadStoryInfo stories;
   stories.Load();
+  // The floors cannot be read (a new one is there): no index to answer.
+  if (stories.Count() == 0) kl::ThrowAcadException(APIERR_GENERAL, "Reading the floors failed");
   Int16 highest = 0;
   for (int i = 0; i < stories.Count(); ++i) highest = std::max(highest, stories.at(i).index);
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->RefreshStoriesAll();

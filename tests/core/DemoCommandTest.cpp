@@ -13,6 +13,7 @@
 
 #include "Core/DemoCommand.hpp"
 #include "Core/DemoFloorCommands.hpp"
+#include "Core/DemoProjectionCommands.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Machinings/McList.hpp"
@@ -261,6 +262,35 @@ TEST_F(DemoCut, CuttingTheSillIsOneStepUnderEveryFault) {
   EXPECT_GT(r.failures, 0u);
 }
 
+// The second sill piece's projection copy: a fixed view on a new drawing floor,
+// from 0 to the piece's length, linked to the piece; the floor and the copy come
+// and go together.
+TEST_F(DemoCut, TheSecondSillPieceGetsAProjectionCopyOnADrawingFloor) {
+  PlaceFrontWallPlates();
+  EXPECT_NE(ProjectSecondSillPiece(true, nullptr), NoError) << "the sill is not cut yet";
+  ASSERT_EQ(CutFrontSill(true, nullptr), NoError) << LogText();
+  const size_t stepsBefore = Host().UndoDepth();
+  API_Guid copyGuid{};
+  ASSERT_EQ(ProjectSecondSillPiece(true, &copyGuid), NoError) << LogText();
+  EXPECT_EQ(Host().UndoDepth(), stepsBefore + 1) << "one undo step";
+  const SpHost::Element* copy = Host().Db().Find(copyGuid);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_GT(copy->rec.header.floorInd, 0) << "on the drawing floor";
+
+  const std::string text = SillProjectionText();
+  EXPECT_NE(text.find("sill piece from x 5.7000 to 10.0000, length 4.3000"), std::string::npos) << text;
+  EXPECT_NE(text.find(", view 1, iEndX 4.3000"), std::string::npos) << text;
+  EXPECT_NE(text.find("relation 2000 (master) "), std::string::npos) << text;
+
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  Host().Undo();
+  EXPECT_GT(SpTest::Sweep(
+                Test(), [] { return ProjectSecondSillPiece(true, nullptr); }, options)
+                .failures,
+            0u);
+}
+
 TEST(PlateMaterial, ByTheWallsThickness) {
   const struct {
     double thickness;
@@ -463,7 +493,8 @@ TEST_F(DemoJoints, ThePostIsTenonedIntoTheHeaderAndTheCrossingPlanksLappedAStepE
     const std::vector<std::vector<double>> after = Rows(*GetPlankX(guids[k], true));
     ASSERT_EQ(after.size(), before[k].size()) << "plank " << k;
     for (std::size_t r = 0; r < after.size(); ++r)
-      for (std::size_t v = 0; v < after[r].size(); ++v) EXPECT_NEAR(after[r][v], before[k][r][v], 1e-9) << "plank " << k << " row " << r << " value " << v;
+      for (std::size_t v = 0; v < after[r].size(); ++v)
+        EXPECT_NEAR(after[r][v], before[k][r][v], 1e-9) << "plank " << k << " row " << r << " value " << v;
   }
 }
 

@@ -82,6 +82,10 @@ constexpr const char* kDemoMachiningsFile = "machinings.txt";
 // The ground floor's planks in the same form: the tenoned post and its header, the
 // lapped planks, the wall panel the rules joined, and the cut sill's pieces.
 constexpr const char* kDemoJointsFile = "joints.txt";
+// The front sill's pieces after the user slid the first one east (lengths,
+// machinings, operations) and the second piece's projection copy (floor, view,
+// iEndX, relations).
+constexpr const char* kDemoProjectionFile = "projection.txt";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

@@ -30,6 +30,8 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
+class IFramePlankHandler;
+
 constexpr UInt32 kDemoGrooveCommandCode = 0x64677276;  // 'dgrv'
 constexpr UInt32 kDemoJoinCommandCode = 0x646A6F6E;    // 'djon'
 constexpr UInt32 kDemoCopyCommandCode = 0x646D6373;    // 'dmcs'
@@ -96,6 +98,9 @@ GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks
 
 // The copy text of a story's timber planks, in the model's order.
 std::string FloorMachiningsText(Int16 story);
+// One plank as the copy texts list it: its ID and GUID, its machinings as they are
+// copied, its operations with their partners.
+std::string PlankMachiningsText(IFramePlankHandler& plank);
 // The copy text of the upper floor's timber planks, in the model's order.
 std::string UpperFloorMachiningsText();
 

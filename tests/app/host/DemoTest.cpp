@@ -142,7 +142,8 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     for (const std::string& line : result.log) log += line + "\n";
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(result.projectFile));
-    EXPECT_EQ(result.planFiles.size(), 2u);
+    // The ground floor, the upper floor and, with the add-on, the drawing floor.
+    EXPECT_EQ(result.planFiles.size(), c.addOn == std::string(SPARVIK_MODULE) ? 3u : 2u);
   }
 }
 
@@ -165,12 +166,12 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 26 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 27 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 11)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 13)
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
          "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
-         "the wall panel, its rules";
+         "the wall panel, its rules, the projection copy, the follow-up of the user's move";
 
   SpHost::Host reread;
   std::string error;
@@ -325,6 +326,53 @@ std::vector<CopiedPlank> ReadCopiedPlanks(const std::string& text) {
     planks.back().mcs.push_back(par);
   }
   return planks;
+}
+
+// The user slides the front sill's first piece 0.3 east; the follow-up of that
+// edit re-makes the cut pair, so the second piece's joint end follows, and the
+// second piece's projection copy on the drawing floor follows the second piece.
+TEST(Demo, TheSecondSillPieceAndItsProjectionCopyFollowTheUsersMoveOfTheFirst) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-projection");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
+
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoProjectionFile);
+  struct Piece {
+    double x0, x1, length;
+  };
+  std::vector<Piece> pieces;
+  double endX = -1;
+  std::vector<std::string> relations;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    Piece p{};
+    if (std::sscanf(line.c_str(), "sill piece from x %lf to %lf, length %lf", &p.x0, &p.x1, &p.length) == 3)
+      pieces.push_back(p);
+    const std::size_t at = line.find("iEndX ");
+    if (line.rfind("projection copy ", 0) == 0 && at != std::string::npos) endX = std::atof(line.c_str() + at + 6);
+    if (line.rfind("relation ", 0) == 0) relations.push_back(line);
+  }
+  const std::vector<CopiedPlank> planks = ReadCopiedPlanks(text);
+  ASSERT_EQ(pieces.size(), 2u) << text;
+  ASSERT_GE(planks.size(), 2u) << text;
+  constexpr double kScarf = 0.6, kTol = 1e-4;
+  EXPECT_NEAR(pieces[0].x0, 0.3, kTol) << "the first piece where the user left it\n" << text;
+  EXPECT_NEAR(pieces[0].x1, 6.6, kTol) << text;
+  EXPECT_NEAR(pieces[1].x0, pieces[0].x1 - kScarf, kTol) << "the second piece's joint end followed\n" << text;
+  EXPECT_NEAR(pieces[1].x1, 10.0, kTol) << text;
+  EXPECT_NEAR(pieces[1].length, 10.0 - pieces[1].x0, kTol) << text;
+  for (int k = 0; k < 2; ++k) {
+    int jointEnds = 0;
+    for (const std::array<double, 16>& par : planks[std::size_t(k)].mcs) jointEnds += par[0] == 113 || par[0] == 213;
+    EXPECT_EQ(jointEnds, 1) << "each piece keeps its re-made joint end\n" << text;
+  }
+  EXPECT_NEAR(endX, pieces[1].length, kTol) << "the copy lies from 0 to the second piece's new length\n" << text;
+  ASSERT_EQ(relations.size(), 1u) << text;
+  EXPECT_EQ(relations[0].rfind("relation 2000 (master) " + planks[1].guid, 0), 0u) << text;
 }
 
 // On the upper floor a joist sunk 0.04 into a beam is grooved into it, and the
