@@ -124,18 +124,6 @@ const char* OpKindName(Int32 type) {
   }
 }
 
-template <class Work>
-GSErrCode Guarded(const char* where, Work work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    Settings().LogException(e, where);
-  } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
-  }
-  return kFrameError;
-}
-
 // A laying step as one undoable command; without the timber plank part nothing
 // changes. A new plank gets its element, and so its GUID, when the environment
 // saves it at the close; the environment keeps its handlers until it goes, so the
@@ -501,7 +489,7 @@ GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks
 }
 
 GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoGrooveCommandHandler", [&] {
+  return GuardedDemoStep("DemoGrooveCommandHandler", [&] {
     API_Guid beam{}, joist{};
     GSErrCode err = LayBeamAndJoist(silentMode, &beam, &joist);
     if (err == NoError) err = GrooveJoistIntoBeam(beam, joist, silentMode, nullptr);
@@ -510,7 +498,7 @@ GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
 }
 
 GSErrCode DemoJoinCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoJoinCommandHandler", [&] {
+  return GuardedDemoStep("DemoJoinCommandHandler", [&] {
     API_Guid first{}, second{};
     GSErrCode err = LayBackSillPieces(silentMode, &first, &second);
     if (err == NoError) err = JoinSillPieces(first, second, silentMode, nullptr);
@@ -519,7 +507,7 @@ GSErrCode DemoJoinCommandHandler(GSHandle, GSPtr, bool silentMode) {
 }
 
 GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoCopyCommandHandler", [&] {
+  return GuardedDemoStep("DemoCopyCommandHandler", [&] {
     try {
       const std::string text = UpperFloorMachiningsText();
       if (!CopyTextToClipboard(text.c_str(), true))
@@ -532,7 +520,7 @@ GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
 }
 
 GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoJointCommandHandler", [&] {
+  return GuardedDemoStep("DemoJointCommandHandler", [&] {
     CFrameDemoJointPlanks laid;
     GSErrCode err = LayJointPlanks(silentMode, &laid);
     if (err == NoError) err = TenonPostIntoBeam(laid.post, laid.beam, silentMode, nullptr);
@@ -545,7 +533,7 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
 }
 
 GSErrCode DemoJointCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoJointCopyCommandHandler", [&] {
+  return GuardedDemoStep("DemoJointCopyCommandHandler", [&] {
     try {
       const std::string text = FloorMachiningsText(kDemoGroundStory);
       if (!CopyTextToClipboard(text.c_str(), true))

@@ -72,18 +72,6 @@ std::vector<IFramePlankHandler*> FrontSillPieces() {
   return out;
 }
 
-template <class Work>
-GSErrCode Guarded(const char* where, Work work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    Settings().LogException(e, where);
-  } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
-  }
-  return kFrameError;
-}
-
 const char* RelationName(Int32 type) {
   switch (type) {
     case kRelProjCopy:
@@ -168,11 +156,11 @@ std::string SillProjectionText() {
 namespace {
 
 GSErrCode DemoProjectCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoProjectCommandHandler", [&] { return ProjectSecondSillPiece(silentMode, nullptr); });
+  return GuardedDemoStep("DemoProjectCommandHandler", [&] { return ProjectSecondSillPiece(silentMode, nullptr); });
 }
 
 GSErrCode DemoProjectDumpCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return Guarded("DemoProjectDumpCommandHandler", [&] {
+  return GuardedDemoStep("DemoProjectDumpCommandHandler", [&] {
     try {
       const std::string text = SillProjectionText();
       if (!CopyTextToClipboard(text.c_str(), true))

@@ -50,30 +50,28 @@ constexpr int kColDepth = 8;
 constexpr int kColScale = 9;
 
 // The parameters a dependent takes from the plank it follows.
-const char* const kFollowedParams[] = {
-    "iPenID",          "iPenErr",          "iPenNoCnc",        "iPenLocked",      "iShowID3D",
-    "iPenMatID3D",     "iRotAngle",        "zzyzx",            "iMaxLen",         "iMatFixLen",
-    "iUsageId",        "iQuality",         "iPriority",        "iElemLocked",     "iElemGroup",
-    "iElemModule",     "iMatId",           "iMatIdBase",       "iMatShape",       "iMc",
-    "iMcStr",          "iCnc",             "iCncFraming",      "iCncPackage",     "iIncludeDim",
-    "iIncludeWeight",  "iIncludeCutlist",  "cnc_matindex",     "cnc_matname",     "iFlags",
-    "iForceShow2D",    "iMatProfileTbl",   "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd",
-    "iFlagsCustom",    "iProfBlock",       "iProfY1",          "iProfY2",         "iWire3D"};
+const char* const kFollowedParams[] = {"iPenID",           "iPenErr",
+                                       "iPenNoCnc",        "iPenLocked",
+                                       "iShowID3D",        "iPenMatID3D",
+                                       "iRotAngle",        "zzyzx",
+                                       "iMaxLen",          "iMatFixLen",
+                                       "iUsageId",         "iQuality",
+                                       "iPriority",        "iElemLocked",
+                                       "iElemGroup",       "iElemModule",
+                                       "iMatId",           "iMatIdBase",
+                                       "iMatShape",        "iMc",
+                                       "iMcStr",           "iCnc",
+                                       "iCncFraming",      "iCncPackage",
+                                       "iIncludeDim",      "iIncludeWeight",
+                                       "iIncludeCutlist",  "cnc_matindex",
+                                       "cnc_matname",      "iFlags",
+                                       "iForceShow2D",     "iMatProfileTbl",
+                                       "iMatProfileXzBeg", "iMatProfileXzMid",
+                                       "iMatProfileXzEnd", "iFlagsCustom",
+                                       "iProfBlock",       "iProfY1",
+                                       "iProfY2",          "iWire3D"};
 // Texts that always go from the model plank to its copy.
 const char* const kModelToCopyParams[] = {"iMachiningText", "iMatName", "iCalcCustom1"};
-
-template <class T>
-void MarkField(CFrameElemBase& h, const T& field) {
-  const auto offset = reinterpret_cast<const unsigned char*>(&field) - h.Elem().bytes;
-  std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
-}
-
-template <class T>
-void TakeField(CFrameElemBase& h, T& field, const T& value) {
-  if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
-  field = value;
-  MarkField(h, field);
-}
 
 double Num(kl::CParamHandler& p, const char* name) {
   double value = 0;
@@ -147,8 +145,8 @@ double CFramePlankHandlerPlank::ProjTblValue(int column) {
   if (cell == nullptr) {
     char part[256] = "";
     p.GetLibPartName(part, sizeof part);
-    kl::ThrowAcadExceptionGuid(APIERR_NOMORE, Guid(), "Library part [%s] parameter [iProjTbl] has no column %d",
-                               part, column);
+    kl::ThrowAcadExceptionGuid(APIERR_NOMORE, Guid(), "Library part [%s] parameter [iProjTbl] has no column %d", part,
+                               column);
   }
   return *cell;
 }
@@ -218,7 +216,7 @@ void CFramePlankHandlerPlank::SetProjLevel(CFramePlankHandlerPlank& master) {
   };
   const double d = level(master.Elem().header.floorInd) - level(Elem().header.floorInd);
   const double wanted = d + master.Elem().object.level;
-  if (std::fabs(wanted - Elem().object.level) > kChangeTolerance) TakeField(*this, Elem().object.level, wanted);
+  if (std::fabs(wanted - Elem().object.level) > kChangeTolerance) TakeElemField(*this, Elem().object.level, wanted);
   Write(GetParams(), "iProjLevelOff", d);
 }
 
@@ -227,7 +225,7 @@ bool CFramePlankHandlerPlank::ProjInit(const ProjViewRecord& view, IFramePlankHa
   if (master == nullptr) return false;
   kl::CParamHandler& p = GetParams();
   p.GetNumX("iIsProjOnly");  // a part without it cannot hold a copy
-  TakeField(*this, Elem().header.floorInd, floor);
+  TakeElemField(*this, Elem().header.floorInd, floor);
   if (view.kind >= kProjFixedFirst && view.kind <= kProjFixedLast) {
     for (const char* name : {"iTiltAngle", "iBegX", "iBegY", "iBegZ", "iEndY", "iEndZ"}) Write(p, name, 0);
     Write(p, "iEndX", master->GetLength());
@@ -263,10 +261,10 @@ bool CFramePlankHandlerPlank::ProjInit(const ProjViewRecord& view, IFramePlankHa
   }
   Write(p, "iProjDelRelated", view.deleteRelated);
   p.SetStrIfChanged("iShow2dStrList", "");
-  TakeField(*this, Elem().object.sizeFlag, UInt8(1));
+  TakeElemField(*this, Elem().object.sizeFlag, UInt8(1));
 
   MasterToProj(view.kind, *this, *master, nullptr, nullptr);
-  TakeField(*this, Elem().header.groupGuid, API_Guid{});
+  TakeElemField(*this, Elem().header.groupGuid, API_Guid{});
   return true;
 }
 
@@ -279,7 +277,7 @@ void MasterToProj(int kind, CFramePlankHandlerPlank& copy, CFramePlankHandlerPla
       Settings().Log(&copy.Guid(), "MasterToProj: no previous projection - please update element manually");
       return;
     }
-    TakeField(copy, copy.Elem().object.pos, copyBefore->Elem().object.pos);
+    TakeElemField(copy, copy.Elem().object.pos, copyBefore->Elem().object.pos);
   }
   if (masterBefore != nullptr && (copy.flags & kElemFlagProjMoved) == 0) {
     const CFramePlankBody before(masterBefore);
@@ -288,7 +286,7 @@ void MasterToProj(int kind, CFramePlankHandlerPlank& copy, CFramePlankHandlerPla
       const FrameVec delta = FrameOf(master).S - before.frame.S;
       const double s = copy.GetProjScale();
       const API_Coord pos = copy.Elem().object.pos;
-      TakeField(copy, copy.Elem().object.pos, API_Coord{pos.x + delta.Dot(x) * s, pos.y + delta.Dot(y) * s});
+      TakeElemField(copy, copy.Elem().object.pos, API_Coord{pos.x + delta.Dot(x) * s, pos.y + delta.Dot(y) * s});
     }
   }
   master.Placement().NormalisePlacement();
@@ -303,13 +301,13 @@ void MasterToProj(int kind, CFramePlankHandlerPlank& copy, CFramePlankHandlerPla
   Write(c, "iTiltAngle", kind >= kProjFree ? Num(m, "iTiltAngle") : 0.0);
   copy.SetProjLevel(master);
   copy.Elem().object.reflected = 0;
-  MarkField(copy, copy.Elem().object.reflected);
-  MarkField(copy, copy.Elem().object.angle);
+  MarkElemField(copy, copy.Elem().object.reflected);
+  MarkElemField(copy, copy.Elem().object.angle);
 
   if (kind < kProjFree) {
-    TakeField(copy, copy.Elem().object.angle, 0.0);
+    TakeElemField(copy, copy.Elem().object.angle, 0.0);
   } else if (kind == kProjFree) {
-    TakeField(copy, copy.Elem().object.angle, master.Elem().object.angle);
+    TakeElemField(copy, copy.Elem().object.angle, master.Elem().object.angle);
     if (IsVerticalAngle(Num(m, "iTiltAngle")) == 0) {
       Write(c, "iEndX", Num(m, "iEndX"));
       Write(c, "iEndY", Num(m, "iEndY"));
@@ -414,21 +412,21 @@ void UpdateFromMaster(IFramePlankHandler& dependentHandler, int relationType, IF
 
   HostElementRecord& de = dependent->Elem();
   const HostElementRecord& re = related->Elem();
-  TakeField(*dependent, de.header.layer, re.header.layer);
-  TakeField(*dependent, de.object.mat, re.object.mat);
-  TakeField(*dependent, de.object.cutFill, re.object.cutFill);
-  TakeField(*dependent, de.object.cutFillPen, re.object.cutFillPen);
-  TakeField(*dependent, de.object.cutFillBgPen, re.object.cutFillBgPen);
-  TakeField(*dependent, de.object.cutLinePen, re.object.cutLinePen);
-  TakeField(*dependent, de.object.useOwnPen, re.object.useOwnPen);
-  TakeField(*dependent, de.object.useOwnLtype, re.object.useOwnLtype);
-  TakeField(*dependent, de.object.useOwnMat, re.object.useOwnMat);
+  TakeElemField(*dependent, de.header.layer, re.header.layer);
+  TakeElemField(*dependent, de.object.mat, re.object.mat);
+  TakeElemField(*dependent, de.object.cutFill, re.object.cutFill);
+  TakeElemField(*dependent, de.object.cutFillPen, re.object.cutFillPen);
+  TakeElemField(*dependent, de.object.cutFillBgPen, re.object.cutFillBgPen);
+  TakeElemField(*dependent, de.object.cutLinePen, re.object.cutLinePen);
+  TakeElemField(*dependent, de.object.useOwnPen, re.object.useOwnPen);
+  TakeElemField(*dependent, de.object.useOwnLtype, re.object.useOwnLtype);
+  TakeElemField(*dependent, de.object.useOwnMat, re.object.useOwnMat);
   const std::string id = related->GetId();
   if (dependent->GetId() != id) dependent->SetId(id.c_str());
   const bool ownWidth = dp.FindParam("iWidth") != nullptr;
   if (!ownWidth) {
-    TakeField(*dependent, de.object.xRatio, re.object.xRatio);
-    TakeField(*dependent, de.object.yRatio, re.object.yRatio);
+    TakeElemField(*dependent, de.object.xRatio, re.object.xRatio);
+    TakeElemField(*dependent, de.object.yRatio, re.object.yRatio);
   }
   for (const char* name : kFollowedParams) TakeParam(*dependent, *related, name);
 
@@ -452,8 +450,7 @@ bool MirrorMasterFromProjection(IFramePlankHandler& masterHandler, IFramePlankHa
   const double s = before->GetProjScale();
   const API_Coord at = before->Elem().object.pos;
   const CFramePlankFrame frame = FrameOf(*master);
-  const FrameVec point =
-      frame.S + (x * (operation.origin.x - at.x) + y * (operation.origin.y - at.y)) * (1.0 / s);
+  const FrameVec point = frame.S + (x * (operation.origin.x - at.x) + y * (operation.origin.y - at.y)) * (1.0 / s);
   const FrameVec n = Unit(x * operation.direction.y - y * operation.direction.x);
   if (n.Length() == 0) return false;
   auto reflect = [&](const FrameVec& p) { return p - n * (2.0 * n.Dot(p - point)); };
@@ -535,7 +532,8 @@ void CreateIdCleanupItem(CFramePlankHandlerPlank& plank, Int64 owner, IFrameClea
   const double length = static_cast<double>(CharCount(plank.GetId())) * height * kCharWidthPerHeight;
 
   const double place = Num(p, "iIDPlace");
-  const API_Coord anchor = place == 0 ? API_Coord{(box.corner1.x + box.corner2.x) / 2, (box.corner1.y + box.corner2.y) / 2}
+  const API_Coord anchor = place == 0
+                               ? API_Coord{(box.corner1.x + box.corner2.x) / 2, (box.corner1.y + box.corner2.y) / 2}
                            : place > 0 ? box.corner2
                                        : box.corner1;
   double c = 1, s = 0, back = length / 2;

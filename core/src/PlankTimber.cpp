@@ -39,25 +39,61 @@ constexpr Int32 kNoProfileValues = 3;
 constexpr UInt32 kMcIdColumns = 0xC000;
 constexpr std::size_t kTextBuffer = 1024;
 
-const char* const kCopyIgnored[] = {
-    "iForceUpdateProj", "iShow2dStrList", "A", "B", "iTiltAngleUI", "uihelp_*", "iBeg?m*", "iBeg?lb*", "iBeg?rb*",
-    "iBeg?rt*", "iBeg?lt*", "iBeg?r*", "iEnd?m*", "iEnd?lb*", "iEnd?rb*", "iEnd?rt*", "iEnd?lt*", "iEnd?r*",
-    "iDragHs", "ui_*", "iShowID", "iIDPlace", "iXoffID", "iYoffID", "iXoffID3D", "iYoffID3D", "iIDContent",
-    "iUseCutPlane2D", "iUseCutPlaneProj", "iCutPlaneGlobZ", "iProjLevelOff", "iShowIDSep", "iShowIDStyle",
-    "iFillPenIDFrame", "iLineID2D", "iFill", "iFillFrom3D", "iFillPen", "iFlagsNoCopy", "iColLines", "iSectX",
-    "iProfBlock", nullptr};
+const char* const kCopyIgnored[] = {"iForceUpdateProj",
+                                    "iShow2dStrList",
+                                    "A",
+                                    "B",
+                                    "iTiltAngleUI",
+                                    "uihelp_*",
+                                    "iBeg?m*",
+                                    "iBeg?lb*",
+                                    "iBeg?rb*",
+                                    "iBeg?rt*",
+                                    "iBeg?lt*",
+                                    "iBeg?r*",
+                                    "iEnd?m*",
+                                    "iEnd?lb*",
+                                    "iEnd?rb*",
+                                    "iEnd?rt*",
+                                    "iEnd?lt*",
+                                    "iEnd?r*",
+                                    "iDragHs",
+                                    "ui_*",
+                                    "iShowID",
+                                    "iIDPlace",
+                                    "iXoffID",
+                                    "iYoffID",
+                                    "iXoffID3D",
+                                    "iYoffID3D",
+                                    "iIDContent",
+                                    "iUseCutPlane2D",
+                                    "iUseCutPlaneProj",
+                                    "iCutPlaneGlobZ",
+                                    "iProjLevelOff",
+                                    "iShowIDSep",
+                                    "iShowIDStyle",
+                                    "iFillPenIDFrame",
+                                    "iLineID2D",
+                                    "iFill",
+                                    "iFillFrom3D",
+                                    "iFillPen",
+                                    "iFlagsNoCopy",
+                                    "iColLines",
+                                    "iSectX",
+                                    "iProfBlock",
+                                    nullptr};
 
-const char* const kIdSettings[] = {"iShowID", "iIDPlace", "iShowID3D", "iPenMatID3D", "iShowLen", "iFill",
-                                   "iFillPen", "iFillFrom3D", "iPenID", "iPenErr", "iPenNoCnc", "iFontName",
-                                   "iFontSizeBase", "iPenMc", "iPenLocked", "iXoffID", "iYoffID", "iIncludeDim",
-                                   "iIncludeCutlist", "iShowIDSep", "iShowIDStyle", "iFillPenIDFrame",
-                                   "iLineID2D", "iIDContent", "iFlagsNoCopy"};
+const char* const kIdSettings[] = {
+    "iShowID",         "iIDPlace",  "iShowID3D",  "iPenMatID3D", "iShowLen",        "iFill",         "iFillPen",
+    "iFillFrom3D",     "iPenID",    "iPenErr",    "iPenNoCnc",   "iFontName",       "iFontSizeBase", "iPenMc",
+    "iPenLocked",      "iXoffID",   "iYoffID",    "iIncludeDim", "iIncludeCutlist", "iShowIDSep",    "iShowIDStyle",
+    "iFillPenIDFrame", "iLineID2D", "iIDContent", "iFlagsNoCopy"};
 
 // Parameters a material change compares the two scratch planks without.
 const char* const kMaterialSkip[] = {"iMatId", "iMatIdBase", "iWidth", "iHeight", "iEndX", "ZZYZX", nullptr};
 
-const char* const kPieceTexts[] = {"iUsageId",     "iQuality",    "iMatId",      "iMatIdBase",
-                                   "iElemModule",  "cnc_matindex", "cnc_matname", "iCncPackage"};
+const char* const kPieceTexts[] = {"iUsageId",    "iQuality",     "iMatId",      "iMatIdBase",
+                                   "iElemModule", "cnc_matindex", "cnc_matname", "iCncPackage"};
 const char* const kPieceNumbers[] = {"iMaxLen", "iMatFixLen", "iCnc", "iCncFraming"};
 const char* const kPieceArrays[] = {"iMcStr", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
 const char* const kProfileArrays[] = {"iMatProfileTbl", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
@@ -67,25 +103,11 @@ struct PropParam {
   double missing;
 };
 // GetProp kinds 0 .. 7 (kind 0 must exist).
-const PropParam kPropParams[] = {{"iPriority", 0},      {"iIsProjOnly", 0},   {"iForceUpdateProj", 0},
-                                 {"iProjDelRelated", 0}, {"iCnc", 1},          {"iIncludeDim", 1},
-                                 {"iIncludeWeight", 1},  {"iIncludeCutlist", 1}};
+const PropParam kPropParams[] = {{"iPriority", 0}, {"iIsProjOnly", 0}, {"iForceUpdateProj", 0}, {"iProjDelRelated", 0},
+                                 {"iCnc", 1},      {"iIncludeDim", 1}, {"iIncludeWeight", 1},   {"iIncludeCutlist", 1}};
 constexpr int kSettableProps = 5;
 
 bool g_mcDifference = false;
-
-template <class T>
-void Mark(CFrameElemBase& h, const T& field) {
-  const auto offset = reinterpret_cast<const unsigned char*>(&field) - h.Elem().bytes;
-  std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
-}
-
-template <class T>
-void TakeField(CFrameElemBase& h, T& field, const T& value) {
-  if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
-  field = value;
-  Mark(h, field);
-}
 
 double NumOr(kl::CParamHandler& p, const char* name, double missing) {
   double value = missing;
@@ -136,9 +158,9 @@ bool MachiningsAllowTurning(const CFrameMcList& list, const CFramePlankBody& bod
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
     const int cls = mc.GetSymmetryClass();
-    const bool classAllows = cls == kMcClassTurnable ||
-                             (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
-                                                    : cls != kMcClassFixed && mode == kModeTurnedAny);
+    const bool classAllows =
+        cls == kMcClassTurnable || (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
+                                                          : cls != kMcClassFixed && mode == kModeTurnedAny);
     if (!classAllows) return false;
     const int side = mc.GetSide();
     if (side == 5 || side == 6) continue;
@@ -393,10 +415,10 @@ bool CFramePlankHandlerPlank::IsShownOnFloor(Int16 floor) {
 void CFramePlankHandlerPlank::CopyIdSettingsFrom(CFramePlankHandlerPlank& other) {
   kl::CParamHandler& p = GetParams();
   for (const char* name : kIdSettings) p.Copy(name, other.GetParams(), true);
-  TakeField(*this, Elem().header.floorInd, other.Elem().header.floorInd);
-  TakeField(*this, Elem().header.groupGuid, other.Elem().header.groupGuid);
-  TakeField(*this, Elem().object.pen, other.Elem().object.pen);
-  TakeField(*this, Elem().object.ltypeInd, other.Elem().object.ltypeInd);
+  TakeElemField(*this, Elem().header.floorInd, other.Elem().header.floorInd);
+  TakeElemField(*this, Elem().header.groupGuid, other.Elem().header.groupGuid);
+  TakeElemField(*this, Elem().object.pen, other.Elem().object.pen);
+  TakeElemField(*this, Elem().object.ltypeInd, other.Elem().object.ltypeInd);
   kl::CParamArrayRef mine, theirs;
   if (p.GetArrayParam("iProjTbl", mine) && other.GetParams().GetArrayParam("iProjTbl", theirs)) {
     // Columns 7 and 8 of the row; column 9 the projection scale, 1 for timber planks.
@@ -524,13 +546,13 @@ void CFramePlankHandlerPlank::SetMaterial(const char* id, const char* variant) {
   for (const std::string& name : step.differing) p.Copy(name.c_str(), step.after->GetParams(), true);
   HostObjectPart& mine = Elem().object;
   const HostObjectPart &from = step.fromObject, &to = step.after->Elem().object;
-  if (from.pen != to.pen) TakeField(*this, mine.pen, to.pen);
-  if (from.mat != to.mat) TakeField(*this, mine.mat, to.mat);
-  if (from.ltypeInd != to.ltypeInd) TakeField(*this, mine.ltypeInd, to.ltypeInd);
-  if (from.cutFill != to.cutFill) TakeField(*this, mine.cutFill, to.cutFill);
-  if (from.cutFillPen != to.cutFillPen) TakeField(*this, mine.cutFillPen, to.cutFillPen);
-  if (from.cutFillBgPen != to.cutFillBgPen) TakeField(*this, mine.cutFillBgPen, to.cutFillBgPen);
-  if (from.cutLinePen != to.cutLinePen) TakeField(*this, mine.cutLinePen, to.cutLinePen);
+  if (from.pen != to.pen) TakeElemField(*this, mine.pen, to.pen);
+  if (from.mat != to.mat) TakeElemField(*this, mine.mat, to.mat);
+  if (from.ltypeInd != to.ltypeInd) TakeElemField(*this, mine.ltypeInd, to.ltypeInd);
+  if (from.cutFill != to.cutFill) TakeElemField(*this, mine.cutFill, to.cutFill);
+  if (from.cutFillPen != to.cutFillPen) TakeElemField(*this, mine.cutFillPen, to.cutFillPen);
+  if (from.cutFillBgPen != to.cutFillBgPen) TakeElemField(*this, mine.cutFillBgPen, to.cutFillBgPen);
+  if (from.cutLinePen != to.cutLinePen) TakeElemField(*this, mine.cutLinePen, to.cutLinePen);
   SetProfBlock(0, 0, 0);
 }
 
@@ -539,8 +561,7 @@ void CFramePlankHandlerPlank::SetMaterialAll(const char* id, const char* variant
   for (const auto& entry : GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
-    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true)))
-      copy->SetMaterial(id, variant);
+    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true))) copy->SetMaterial(id, variant);
   }
 }
 

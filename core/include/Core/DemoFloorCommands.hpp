@@ -25,17 +25,33 @@
 //   - without the timber plank library part nothing changes.
 #pragma once
 #include <array>
+#include <exception>
 #include <string>
 
+#include "Core/FrameSettings.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
 class IFramePlankHandler;
 
-constexpr UInt32 kDemoGrooveCommandCode = 0x64677276;  // 'dgrv'
-constexpr UInt32 kDemoJoinCommandCode = 0x646A6F6E;    // 'djon'
-constexpr UInt32 kDemoCopyCommandCode = 0x646D6373;    // 'dmcs'
-constexpr UInt32 kDemoJointCommandCode = 0x646A6E74;   // 'djnt'
+// A demo command's work with nothing thrown out of it: an exception is logged with
+// the place and answers kFrameError.
+template <class Work>
+GSErrCode GuardedDemoStep(const char* where, Work work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, where);
+  } catch (...) {
+    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", where);
+  }
+  return kFrameError;
+}
+
+constexpr UInt32 kDemoGrooveCommandCode = 0x64677276;     // 'dgrv'
+constexpr UInt32 kDemoJoinCommandCode = 0x646A6F6E;       // 'djon'
+constexpr UInt32 kDemoCopyCommandCode = 0x646D6373;       // 'dmcs'
+constexpr UInt32 kDemoJointCommandCode = 0x646A6E74;      // 'djnt'
 constexpr UInt32 kDemoJointCopyCommandCode = 0x646A6373;  // 'djcs'
 constexpr Int32 kDemoFloorCommandVersion = 1;
 

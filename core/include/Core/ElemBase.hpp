@@ -13,6 +13,7 @@
 //     change-save is skipped and counted, so the command fails as one step;
 //   - a failed change or data write throws before the mask is zeroed.
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -167,3 +168,19 @@ class CFrameElemBase {
   std::unique_ptr<CFrameElemOwnData> own_;
   int deleteState_ = kDeleteNone;
 };
+
+// Marks a field of the handler's element record as changed (every byte of it in
+// the change mask).
+template <class T>
+void MarkElemField(CFrameElemBase& h, const T& recordField) {
+  const auto offset = reinterpret_cast<const unsigned char*>(&recordField) - h.Elem().bytes;
+  std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
+}
+
+// Sets a field of the handler's element record and marks it, when it changes.
+template <class T>
+void TakeElemField(CFrameElemBase& h, T& recordField, const T& value) {
+  if (std::memcmp(&recordField, &value, sizeof(T)) == 0) return;
+  recordField = value;
+  MarkElemField(h, recordField);
+}
