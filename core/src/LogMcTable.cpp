@@ -253,8 +253,7 @@ void CFramePlankHandlerLog::WriteTableRow(CFrameMcBase& mc, kl::CParamArrayRef& 
   auto put = [&](Int32 column, double value) {
     if (column >= numbers.Columns())
       kl::ThrowAcadExceptionGuid(APIERR_BADINDEX, Guid(),
-                                 "CFramePlankHandlerLog::PutMcTbl: parameter machining has no column %d",
-                                 int(column));
+                                 "CFramePlankHandlerLog::PutMcTbl: parameter machining has no column %d", int(column));
     numbers.SetNumIfChanged(row, column, value);
   };
   auto text = [&](const std::u16string& value) {

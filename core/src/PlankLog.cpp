@@ -412,9 +412,9 @@ int CFramePlankHandlerLogCol::CompareSameKind(IFramePlankHandler* otherHandler, 
   if (int c = ComparePlankSizes(*this, *other, kSizeTolerance)) return c;
   kl::CParamHandler& a = GetParams();
   kl::CParamHandler& b = other->GetParams();
-  for (const char* name : {"iRustic", "iDimBot", "ironheight", "drilltop", "drillbottom", "iBegType", "iBegAngle",
-                           "iBegDepth", "iBegRotate", "iEndType", "iEndAngle", "iEndDepth", "iEndRotate", "iIronBeg",
-                           "iIronEnd"}) {
+  for (const char* name :
+       {"iRustic", "iDimBot", "ironheight", "drilltop", "drillbottom", "iBegType", "iBegAngle", "iBegDepth",
+        "iBegRotate", "iEndType", "iEndAngle", "iEndDepth", "iEndRotate", "iIronBeg", "iIronEnd"}) {
     const double d = NumOr(a, name, 0) - NumOr(b, name, 0);
     if (std::fabs(d) >= kNumberTolerance) return Sign(d);
   }

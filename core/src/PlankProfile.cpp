@@ -147,9 +147,9 @@ bool GetGdlPolyParam(CFrameElemBase& plank, CklgeoPoly& poly, const char* name) 
       const bool closes = status < 0;
       // The closing repeat of the contour's first vertex closes it; any other point
       // is a vertex of its own.
-      const bool repeat = closes && poly.vertices.size() > contourStart &&
-                          std::hypot(poly.vertices[contourStart].x - x, poly.vertices[contourStart].y - y) <
-                              kPointTolerance;
+      const bool repeat =
+          closes && poly.vertices.size() > contourStart &&
+          std::hypot(poly.vertices[contourStart].x - x, poly.vertices[contourStart].y - y) < kPointTolerance;
       if (!repeat) poly.AddPoint(x, y);
       lastOpen = !closes;
       if (closes) {
@@ -262,8 +262,10 @@ void SetProfilePoly(IFramePlankHandler& plank, const CklgeoPoly* source, const c
     const CklgeoVertex &a = v[i], &b = v[next];
     const bool across = (near(a.x, 0) && near(b.x, width)) || (near(a.x, width) && near(b.x, 0));
     if (!across) continue;
-    if (near(a.y, 0) && near(b.y, 0)) edge = -1;
-    else if (near(a.y, boxHeight) && near(b.y, boxHeight)) edge = 1;
+    if (near(a.y, 0) && near(b.y, 0))
+      edge = -1;
+    else if (near(a.y, boxHeight) && near(b.y, boxHeight))
+      edge = 1;
   }
   if (edge < 0) {
     klgeo::Move(poly, 0, h - boxHeight);
