@@ -332,7 +332,9 @@ void CFramePlankHandlerLogCol::GetBottomLine3D(CFramePlankFrame& frame) {
   } else if (iron >= 0) {
     top = iron;
   } else {
-    bottom = iron;
+    // A negative height puts the iron at the bottom; its length is the height's
+    // size (taken signed, the wood would reach below the column's foot).
+    bottom = -iron;
   }
   const char16_t* ironType = TextW(p, "irontypeid");
   if (ironType == nullptr || *ironType == 0) top = bottom = 0;

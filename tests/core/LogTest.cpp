@@ -183,6 +183,81 @@ TEST_F(LogFixture, LogColumnBeginMoveLowersTheColumn) {
   EXPECT_NEAR(Num(*column, "zzyzx"), height + 0.3, 1e-12);
 }
 
+TEST_F(LogFixture, LogColumnFrameStandsOnItsIrons) {
+  std::unique_ptr<CFramePlankHandlerLogCol> column = Open<CFramePlankHandlerLogCol>(ColumnPart());
+  kl::CParamHandler& p = column->GetParams();
+  column->Elem().object.level = 1.0;
+  column->Elem().object.xRatio = 0.2;
+  p.SetNum("zzyzx", 3.0);
+  const struct {
+    const char* type;
+    double iron, flags, begin, end;
+    double bottomZ, length;
+  } cases[] = {{"", 0.2, 0, 0, 0, 1.0, 3.0},      // no iron type: no irons
+               {"S1", 0.2, 0, 0, 0, 1.0, 2.8},    // an iron at the top
+               {"S1", -0.2, 0, 0, 0, 1.2, 2.8},   // an iron at the bottom
+               {"S1", -0.1, 1, 2, 1, 1.2, 2.7}};  // both, relative to |ironHeight|
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bottomZ + c.length);
+    p.SetStr("irontypeid", c.type);
+    p.SetNum("ironHeight", c.iron);
+    p.SetNum("iFlags", c.flags);
+    p.SetNum("iIronBeg", c.begin);
+    p.SetNum("iIronEnd", c.end);
+    CFramePlankFrame frame;
+    column->GetBottomLine3D(frame);
+    EXPECT_NEAR(frame.L, c.length, 1e-9);
+    EXPECT_NEAR(std::min(frame.S.z, frame.E.z), c.bottomZ, 1e-9);
+    EXPECT_NEAR(frame.X.z, 1, 1e-9) << "a column without tilt stands upright";
+    EXPECT_NEAR(frame.S.x, 1.1, 1e-9) << "the frame's bottom face is the column's side, A/2 off its axis";
+  }
+}
+
+TEST_F(LogFixture, OldJointAndHiddenShoeRowsRoundTrip) {
+  std::unique_ptr<CFramePlankHandlerLog> log = OpenLog();
+  kl::CParamHandler& p = log->GetParams();
+  p.SetStr("puolitus", "Lower half log");
+  p.SetNum("zzyzx", 0.2);  // O = -0.1
+  SetRows(*log, "machining",
+          {{110, 0.1, 0.2, 0.3, 0.4, 10, 20, 7, 8, 0.5},
+           {211, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+           {111, 1, 2, 3, 4, 5, 6, 7, 8, 9}});
+  SetTexts(*log, "machiningstr", {u"DR", u"5key=1", u""});
+  CFrameMcList list(log.get());
+  log->GetMcTbl(list);
+  ASSERT_EQ(list.Count(), 3u);
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    if (mc.TypeCode() == 110) {
+      EXPECT_EQ(mc.par[8], 2) << "D";
+      EXPECT_EQ(mc.par[5], 0.0225) << "R";
+      EXPECT_NEAR(mc.par[2], 0.1, 1e-12) << "the top change added";
+      EXPECT_EQ(mc.par[6], 10);
+      EXPECT_EQ(mc.par[11], 0.5);
+    } else if (mc.TypeCode() == 211) {
+      EXPECT_EQ(mc.par[10], 5);
+      EXPECT_EQ(mc.options, u"key=1");
+    } else {
+      EXPECT_EQ(mc.par[10], 3) << "an empty text: the default";
+    }
+  }
+  log->PutMcTbl(list);
+  const std::vector<std::vector<double>> rows = Rows(*log, "machining");
+  ASSERT_EQ(rows.size(), 4u);
+  for (Int32 r = 0; r < 3; ++r) {
+    const std::vector<double>& row = rows[std::size_t(r)];
+    if (row[0] == 110) {
+      EXPECT_NEAR(row[2], 0.2, 1e-12);
+      EXPECT_EQ(TextAt(*log, "machiningstr", r), u"DR");
+    } else if (row[0] == 211) {
+      EXPECT_EQ(row, (std::vector<double>{211, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+      EXPECT_EQ(TextAt(*log, "machiningstr", r), u"5key=1");
+    } else {
+      EXPECT_EQ(TextAt(*log, "machiningstr", r), u"3");
+    }
+  }
+}
+
 TEST_F(LogFixture, LogsCompareTheirTablesWithinATenthOfAMillimetre) {
   std::unique_ptr<CFramePlankHandlerLog> a = OpenLog();
   std::unique_ptr<CFramePlankHandlerLog> b = OpenLog();
