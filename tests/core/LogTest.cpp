@@ -258,6 +258,38 @@ TEST_F(LogFixture, OldJointAndHiddenShoeRowsRoundTrip) {
   }
 }
 
+TEST_F(LogFixture, NewSideJointsSnapToTheLogAndOtherFacesAreSkipped) {
+  // Without the common storage new joints go to the table.
+  const Int32 part = Test().LogPartWithoutMc();
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  std::unique_ptr<CFramePlankHandlerLog> log = Open<CFramePlankHandlerLog>(part);
+  kl::CParamHandler& p = log->GetParams();
+  p.SetStr("puolitus", "Upper half log");
+  p.SetNum("zzyzx", 0.2);
+  p.SetNum("puolitusoff", 0);  // F = 0.1, visible 0.1 high
+  CFrameMcList list(log.get());
+  log->GetMcTbl(list);
+  auto side = [](int face, double y, double height) {
+    std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(400);
+    mc->par[1] = 1;
+    mc->par[2] = y;
+    mc->par[5] = height;
+    mc->par[9] = face;
+    mc->par[10] = 1;
+    return mc;
+  };
+  list.Add(side(4, -0.1, 0.2), kMcStateNew);  // from the full log's foot to its top
+  list.Add(side(1, 0, 0.05), kMcStateNew);    // on the top: no row
+  log->PutMcTbl(list);
+  const std::vector<std::vector<double>> rows = Rows(*log, "machining");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NEAR(rows[0][2], 0.1, 1e-12) << "a joint from the foot starts at the halving line";
+  EXPECT_NEAR(rows[0][5], 0.1, 1e-12) << "and reaches the top";
+  EXPECT_NE(LogText().find("CFramePlankHandlerLog::PutMcTbl: Tenon/Dove side must be front or back, is 1"),
+            std::string::npos)
+      << LogText();
+}
+
 TEST_F(LogFixture, LogsCompareTheirTablesWithinATenthOfAMillimetre) {
   std::unique_ptr<CFramePlankHandlerLog> a = OpenLog();
   std::unique_ptr<CFramePlankHandlerLog> b = OpenLog();
