@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankKinds.hpp"
 #include "Core/PlankLog.hpp"
@@ -509,6 +510,60 @@ TEST_F(LogFixture, ProjectionOfAnElementIsRefused) {
   EXPECT_TRUE(IsNullGuid(copy->Guid()));
   std::unique_ptr<CFramePlankHandlerLog> second = copy->Duplicate(nullptr);
   EXPECT_EQ(second->CopySource(), log->Guid()) << "a copy of a copy names the original";
+}
+
+}  // namespace
+
+namespace {
+
+struct LogSave : LogFixture {
+  static kl::CParamHandler& Saved(kl::CParamHandler& saved, const API_Guid& guid) {
+    EXPECT_TRUE(saved.OpenElem(HostElemType::Object, guid, false, false));
+    return saved;
+  }
+};
+
+TEST_F(LogSave, ASavedLogKeepsItsTableWritesItsLengthAndStoresNewMachinings) {
+  const API_Guid guid = Test().Create(SpHost::MakeObject(LogPart(), {0, 0}, 0, 4.0, 0.2));
+  CFrameOpEnv env;
+  auto* log = dynamic_cast<CFramePlankHandlerLog*>(GetPlankX(guid, true));
+  ASSERT_NE(log, nullptr);
+  SetRows(*log, "machining", {{401, 1.0, 0.1, 0, 0, 0.05}, {}});
+  log->Elem().object.xRatio = 3.5;
+  log->Mask().object.xRatio = 1;
+  std::unique_ptr<CFrameMcBase> other = CFrameMcBase::CreateByType(999);
+  other->par[1] = 2;
+  log->GetMcList().Add(std::move(other), kMcStateNew);
+  ASSERT_TRUE(env.Close());
+
+  kl::CParamHandler saved;
+  Saved(saved, guid);
+  EXPECT_NEAR(saved.GetNumX("A"), 3.5, 1e-12) << "the object's length is written into A";
+  kl::CParamArrayRef table, common;
+  ASSERT_TRUE(saved.GetArrayParam("machining", table));
+  EXPECT_EQ(table.GetNum(0, 0), 401);
+  ASSERT_TRUE(saved.GetArrayParam("iMc", common));
+  EXPECT_EQ(common.GetNum(0, 0), 999);
+}
+
+TEST_F(LogSave, ALogThatWouldLoseADrillFailsItsSave) {
+  const Int32 part = Test().LogPartWithoutMc();
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const API_Guid guid = Test().Create(SpHost::MakeObject(part, {0, 0}, 0, 4.0, 0.2));
+  {
+    CFrameOpEnv env;
+    auto* log = dynamic_cast<CFramePlankHandlerLog*>(GetPlankX(guid, true));
+    ASSERT_NE(log, nullptr);
+    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+    drill->par[1] = 1;
+    log->GetMcList().Add(std::move(drill), kMcStateNew);
+    log->GetParams().SetNum("alkuextra", 0.3);
+    EXPECT_FALSE(env.Close());
+  }
+  kl::CParamHandler saved;
+  Saved(saved, guid);
+  EXPECT_EQ(saved.GetNumX("alkuextra"), 0) << "nothing of the failed command was saved";
+  EXPECT_NE(LogText().find("has no iMc and iMcStr to keep machining 302"), std::string::npos) << LogText();
 }
 
 }  // namespace
