@@ -95,14 +95,6 @@ int CompareArrays(kl::CParamHandler& a, kl::CParamHandler& b, const char* name) 
   return 0;
 }
 
-const API_Guid& ParsedGuid(const char* text) {
-  static std::vector<std::pair<const char*, API_Guid>> parsed;
-  for (const auto& p : parsed)
-    if (p.first == text) return p.second;
-  parsed.emplace_back(text, GS::Guid::Parse(text));
-  return parsed.back().second;
-}
-
 }  // namespace
 
 bool EqualNoCaseW(const char16_t* a, const char16_t* b) {
@@ -114,7 +106,10 @@ bool EqualNoCaseW(const char16_t* a, const char16_t* b) {
 
 // --- factories ----------------------------------------------------------------------------
 
-std::pair<API_Guid, UInt32> CFrameTypeLog::GetLibPartGuid() const { return {ParsedGuid(kLogGuid), kElemKindLog}; }
+std::pair<API_Guid, UInt32> CFrameTypeLog::GetLibPartGuid() const {
+  static const API_Guid guid = GS::Guid::Parse(kLogGuid);
+  return {guid, kElemKindLog};
+}
 
 std::unique_ptr<IFramePlankHandler> CFrameTypeLog::CreateHandler(const HostElementRecord* element) {
   auto handler = std::make_unique<CFramePlankHandlerLog>();
@@ -123,7 +118,8 @@ std::unique_ptr<IFramePlankHandler> CFrameTypeLog::CreateHandler(const HostEleme
 }
 
 std::pair<API_Guid, UInt32> CFrameTypeLogCol::GetLibPartGuid() const {
-  return {ParsedGuid(kLogColumnGuid), kElemKindLog};
+  static const API_Guid guid = GS::Guid::Parse(kLogColumnGuid);
+  return {guid, kElemKindLog};
 }
 
 std::unique_ptr<IFramePlankHandler> CFrameTypeLogCol::CreateHandler(const HostElementRecord* element) {

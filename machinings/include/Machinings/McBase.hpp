@@ -185,8 +185,8 @@ class CFrameMcBase {
   static std::unique_ptr<CFrameMcBase> CreateFromClipXml(const XMLItem& node);
 
   int stateCode = kMcStateRead;
-  // Not written to the common storage: a row of a log's own machining table (the
-  // table flag), and the row it was read from.
+  // Kept in the list but not written to the common storage iMc/iMcStr (on a log:
+  // the table flag of a row of its own machining table), and that table's row.
   int notStored = 0;
   int tableRow = 0;
   int usesId = 1;
