@@ -3,6 +3,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Core/PlankLog.hpp"
 #include "Core/PlankReadOnly.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
@@ -10,6 +11,8 @@
 
 void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
   types.push_back(std::make_unique<CFrameTypePlank>());
+  types.push_back(std::make_unique<CFrameTypeLog>());
+  types.push_back(std::make_unique<CFrameTypeLogCol>());
 }
 
 const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }

@@ -13,6 +13,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHelpers.hpp"
+#include "Core/PlankProfile.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
@@ -362,8 +363,13 @@ void CFramePlankHandlerPlank::PutMcTbl(CFrameMcList& list) { list.SaveToParams(t
 double CFramePlankHandlerPlank::GetWidth() { return Placement().GetWidth(); }
 double CFramePlankHandlerPlank::GetHeight() { return Placement().GetHeight(); }
 bool CFramePlankHandlerPlank::SetWidth(double width) { return Placement().SetWidth(width); }
-// A new height would adapt the lengthwise profiles; planks carry none yet.
-bool CFramePlankHandlerPlank::SetHeight(double height) { return Placement().SetHeight(height); }
+// A new height fits the lengthwise profiles to it.
+bool CFramePlankHandlerPlank::SetHeight(double height) {
+  const double before = GetHeight();
+  const bool kept = Placement().SetHeight(height);
+  if (std::fabs(GetHeight() - before) >= kWriteTolerance) RefitLengthwiseProfiles(*this);
+  return kept;
+}
 
 std::string CFramePlankHandlerPlank::GetMatId() { return Text(GetParams(), "iMatId"); }
 

@@ -85,6 +85,7 @@ CFrameMcBase::CFrameMcBase(const CFrameMcBase& other) { CopyFrom(other); }
 void CFrameMcBase::CopyFrom(const CFrameMcBase& other) {
   stateCode = other.stateCode;
   notStored = other.notStored;
+  tableRow = other.tableRow;
   options = other.options;
   std::copy(std::begin(other.par), std::end(other.par), std::begin(par));
 }
@@ -92,6 +93,7 @@ void CFrameMcBase::CopyFrom(const CFrameMcBase& other) {
 void CFrameMcBase::Reset() {
   stateCode = kMcStateRead;
   notStored = 0;
+  tableRow = 0;
   usesId = 1;
   options.clear();
   std::fill(std::begin(par), std::end(par), 0.0);

@@ -38,7 +38,7 @@ struct TimberPlank : TimberFixture {
 
 TEST_F(TimberPlank, OneFactoryOpensTimberPlanksAndRefusesOtherObjects) {
   const std::vector<std::unique_ptr<IFrameType>>& types = Settings().GetTypes();
-  ASSERT_EQ(types.size(), 1u) << "only the timber plank is built in";
+  ASSERT_EQ(types.size(), 3u) << "the timber plank, the log and the log column are built in";
   EXPECT_EQ(GS::Guid(types[0]->GetLibPartGuid().first), GS::Guid(TimberPlankGuid()));
   EXPECT_EQ(types[0]->GetLibPartGuid().second, kElemKindPlank);
   EXPECT_EQ(FindPlankType(timber), types[0].get());

@@ -1,6 +1,6 @@
-// The plank kinds built into this module: one factory per library part. Kinds not
-// built in (logs, log columns, board panels) have no factory, so an object of their
-// library parts opens as no plank.
+// The plank kinds built into this module: one factory per library part (the timber
+// plank, the log, the log column). Kinds not built in (board panels) have no
+// factory, so an object of their library parts opens as no plank.
 #pragma once
 #include <memory>
 #include <vector>

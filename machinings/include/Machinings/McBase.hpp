@@ -140,7 +140,7 @@ class CFrameMcBase {
   // The entry of the type-name list for a code (entry 30 "0 Unknown (%d)" for
   // codes without one), in the current language.
   static std::string TypeText(int code);
-  // State, not-stored flag, options and par[0..15]; usesId and removeMark stay.
+  // State, not-stored flag, table row, options and par[0..15]; usesId and removeMark stay.
   void CopyFrom(const CFrameMcBase& other);
   // -1, 0 or +1: by sort position when they differ by more than
   // kMcOrderTolerance, else by side, type code and generating operation.
@@ -185,7 +185,10 @@ class CFrameMcBase {
   static std::unique_ptr<CFrameMcBase> CreateFromClipXml(const XMLItem& node);
 
   int stateCode = kMcStateRead;
+  // Kept in the list but not written to the common storage iMc/iMcStr (on a log:
+  // the table flag of a row of its own machining table), and that table's row.
   int notStored = 0;
+  int tableRow = 0;
   int usesId = 1;
   std::u16string options;
   double par[kMcParCount] = {};
