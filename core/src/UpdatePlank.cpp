@@ -78,6 +78,13 @@ void MarkField(CFrameElemBase& h, const T& field) {
   std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
 }
 
+// The dependent takes the related element's classifications and property values.
+void TakeClassesAndProps(CFrameElemBase& dependent, CFrameElemBase& related) {
+  if (IsNullGuid(dependent.Guid()) || IsNullGuid(related.Guid())) return;
+  if (const GSErrCode err = kl::CopyElemClassAndProps(dependent.Guid(), related.Guid()); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, dependent.Guid(), "Copying classifications and properties failed");
+}
+
 double Num(kl::CParamHandler& p, const char* name) {
   double value = 0;
   p.GetNum(name, value);
@@ -251,6 +258,7 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
         mirrored = true;
       } else {
         UpdateDependent(*master, entry.relationType, *source, entry.previous.get(), nullptr);
+        TakeClassesAndProps(*master, *source);
       }
       master->flags |= kElemFlagUpdHandled;
       if (clone != nullptr) {
@@ -280,6 +288,7 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
       CFrameElemBase* copyBefore =
           entry.previousCopy != nullptr && entry.previousCopy->Guid() == copyGuid ? entry.previousCopy.get() : nullptr;
       UpdateDependent(*copy, type, *master, masterBefore, copyBefore);
+      TakeClassesAndProps(*copy, *master);
     }
     if (plank != nullptr) plank->PrepareProjUpdate(nullptr, false);
   } catch (...) {

@@ -423,4 +423,75 @@ TEST_F(UpdatePlank, TheGuardsLogAnyFailureAndGoOn) {
   EXPECT_NE(LogText().find(") - update manually"), std::string::npos);
 }
 
+TEST_F(UpdatePlank, ADraggedCopyOfAGroupedPlankJoinsItsGroup) {
+  const API_Guid plank = MakePlank({0, 0, 0}, {2, 0, 0});
+  const API_Guid other = MakePlank({0, 1, 0}, {2, 1, 0});
+  std::vector<API_Guid> members{plank, other};
+  API_Guid group{};
+  ASSERT_EQ(HostGroupCreate(members.data(), 2, &group, nullptr), NoError);
+  std::vector<API_Guid> made;
+  Edit([&] { return Host().UserDragCopy({plank}, {0, 3, 0}, &made); });
+  ASSERT_EQ(made.size(), 1u);
+  const API_Guid now = coretest::TimberFixture::Record(plank).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(now));
+  EXPECT_EQ(coretest::TimberFixture::Record(made[0]).header.groupGuid, now) << "the copy joined its source's group";
+  EXPECT_EQ(coretest::TimberFixture::Record(other).header.groupGuid, now);
+}
+
+TEST_F(UpdatePlank, AnOlderTiltedPlankStretchedAtItsBeginInThePlanKeepsItsSlope) {
+  // A plank without iBegZ takes its rise from iTiltAngle: its begin dragged back
+  // 0.5 in the plan drops by 0.5 tan(tilt), and its drilling moves with the begin.
+  std::vector<SpHost::Param> params = coretest::TimberParams({"iBegZ", "iTiltAngle", "iTiltAngleConverted"});
+  params.push_back(SpHost::NumberParam("iTiltAngle", HostParType::Angle, 0.3));
+  const Int32 older = Test().AddLibPart(
+      SpHost::MakeLibPart(HostLibType::Object, u"Timber plank", GS::Guid(TimberPlankGuid()), 0.045, 0.095, params));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const API_Guid plank = Test().Create(SpHost::MakeObject(older, {0, 0}, 0, 0.045, 0.095));
+  ASSERT_EQ(HostElementAttachObserver(&plank, 0), NoError);
+  {
+    CFrameOpEnv env;
+    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+    drill->par[1] = 0.5;
+    drill->par[2] = 0.02;
+    drill->par[3] = 0.01;
+    drill->par[5] = 1;
+    Timber(GetPlankX(plank, true)).GetMcList().Add(std::move(drill), 1);
+    ASSERT_TRUE(env.Close());
+  }
+  Edit([&] { return Host().UserSetParams(plank, {SpHost::NumberParam("iBegX", HostParType::Length, -0.5)}); });
+  const double w = 0.5 * std::tan(0.3);
+  Read(plank, [&](CFramePlankHandlerPlank& p) {
+    EXPECT_NEAR(p.Elem().object.level, -w, kEps);
+    EXPECT_NEAR(Num(p, "iEndZ"), w, kEps);
+    EXPECT_NEAR(DrillAt(p), 1.0, kEps);
+  });
+}
+
+TEST_F(UpdatePlank, ACopyTakesItsMastersClassificationAndAnEditedCopyGivesItsOwn) {
+  const API_Guid system = Host().MutableDb().NewGuid();
+  const SpHost::ClassItem bearing{system, Host().MutableDb().NewGuid(), u"Load-bearing"};
+  const SpHost::ClassItem partition{system, Host().MutableDb().NewGuid(), u"Partition"};
+  Host().MutableDb().EditLinks().classItems = {bearing, partition};
+  auto classOf = [&](const API_Guid& guid) {
+    GSHandle pairs = nullptr;
+    EXPECT_EQ(HostElementGetClassifications(&guid, &pairs), NoError);
+    API_Guid item{};
+    if (pairs != nullptr && BMGetHandleSize(pairs) >= Int32(sizeof(HostClassificationPair)))
+      item = reinterpret_cast<const HostClassificationPair*>(*pairs)[0].item;
+    BMKillHandle(&pairs);
+    return item;
+  };
+  const API_Guid master = MakePlank({0, 0, 0}, {2, 0, 0});
+  const std::vector<API_Guid> copies = MakeCopies(master, {1, 2});
+  ASSERT_EQ(HostElementAddClassification(&master, &bearing.item), NoError);
+  Edit([&] { return Host().UserMove({master}, {0, 1, 0}); });
+  EXPECT_EQ(classOf(copies[0]), bearing.item);
+  EXPECT_EQ(classOf(copies[1]), bearing.item);
+
+  ASSERT_EQ(HostElementAddClassification(&copies[0], &partition.item), NoError);
+  Edit([&] { return Host().UserSetParams(copies[0], {SpHost::NumberParam("iEndX", HostParType::Length, 2.5)}); });
+  EXPECT_EQ(classOf(master), partition.item) << "the master takes the edited copy's";
+  EXPECT_EQ(classOf(copies[1]), partition.item) << "and hands it to the other copy";
+}
+
 }  // namespace

@@ -7,9 +7,9 @@
 // Guarantees:
 //   - an element is collected at most once per updater; a copy reached from two
 //     masters by relation 1002 is updated once per run;
-//   - a failure while collecting one relation or applying one entry is logged
-//     ("... - update manually") and the rest goes on; nothing thrown (of any type)
-//     leaves CollectChange, CollectDeleted or Run;
+//   - a failure of any type while collecting one relation or applying one entry
+//     is logged ("... - update manually") and the rest goes on; what fails outside
+//     them (opening the changed element itself) reaches the caller;
 //   - every write goes through the handlers of the outermost environment, which
 //     save them when it closes; only the drawings of a deleted master are deleted
 //     at once, their handlers marked queued first.
