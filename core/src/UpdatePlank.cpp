@@ -78,6 +78,34 @@ void MarkField(CFrameElemBase& h, const T& field) {
   std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
 }
 
+// Whether the element names `owner` back by a relation of the type: through its
+// handler in the environment when it has one there, else as stored.
+bool LinksBack(const API_Guid& element, Int32 type, const API_Guid& owner) {
+  const CFrameRelationSet* relations = nullptr;
+  CFrameElemRelations stored;
+  if (CFrameElemBase* open = GetOpEnvX().GetContainer().Find(element)) {
+    relations = &open->GetRelations();
+  } else {
+    stored.OpenGuid(element, false);
+    relations = &stored.relations;
+  }
+  for (const auto& entry : relations->Relations())
+    if (entry.second.type == type && entry.second.guid == owner) return true;
+  return false;
+}
+
+// A new plank copied from a master keeps its source's data blocks, and with them
+// the links to the source's copies and drawing: dropped, so that editing or
+// deleting the new plank does not reach them.
+void DropSourcesLinks(CFrameElemBase& plank) {
+  for (const CFrameRelation& relation : RelationList(plank)) {
+    const bool copy = relation.type == kRelProjCopy || relation.type == kRelDrawingCopy;
+    if (copy && !LinksBack(relation.guid, kRelMaster, plank.Guid())) plank.GetRelations().RemoveGuid(relation.guid);
+    if (relation.type == kRelProjLink && !LinksBack(relation.guid, kRelDrawingSource, plank.Guid()))
+      plank.GetRelations().RemoveGuid(relation.guid);
+  }
+}
+
 // The dependent takes the related element's classifications and property values.
 void TakeClassesAndProps(CFrameElemBase& dependent, CFrameElemBase& related) {
   if (IsNullGuid(dependent.Guid()) || IsNullGuid(related.Guid())) return;
@@ -384,6 +412,7 @@ void CFrameUpdatePlank::OnNewElement(CFrameElemBase& element, CFrameElemBase* so
   if (plank == nullptr) return;
   CFrameOpEnv& env = GetOpEnvX();
   if (!IsProjCopy(*plank)) {
+    DropSourcesLinks(*plank);
     if (before == nullptr) return;
     CFrameElemBase* open =
         IsNullGuid(before->Guid()) ? nullptr : env.GetContainer().GetElemByGuid(before->Guid(), kElemKindsOwn);

@@ -494,4 +494,36 @@ TEST_F(UpdatePlank, ACopyTakesItsMastersClassificationAndAnEditedCopyGivesItsOwn
   EXPECT_EQ(classOf(copies[1]), partition.item) << "and hands it to the other copy";
 }
 
+TEST_F(UpdatePlank, ACopiedMasterLeavesItsSourcesCopiesAndDrawingAlone) {
+  // The copy keeps its source's data blocks and with them the links to the
+  // source's copies and drawing; moving or deleting the copy must not reach them.
+  const API_Guid master = MakePlank({0, 0, 0}, {2, 0, 0});
+  const API_Guid copy = MakeCopies(master, {1})[0];
+  const API_Guid inDrawing = MakeCopies(master, {2}, 1, true)[0];
+  const API_Guid drawingElem = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  {
+    CFrameElemRelations links;
+    links.OpenGuid(drawingElem, true);
+    links.relations.Add(kRelDrawingSource, master);
+    ASSERT_EQ(links.Save(false), NoError);
+    CFrameOpEnv env;
+    Timber(GetPlankX(master, true)).GetRelations().Add(kRelProjLink, drawingElem);
+    ASSERT_TRUE(env.Close());
+  }
+  std::vector<API_Guid> made;
+  Edit([&] { return Host().UserDragCopy({master}, {0, 3, 0}, &made); });
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_FALSE(RelationOf(made[0], kRelProjCopy));
+  EXPECT_FALSE(RelationOf(made[0], kRelDrawingCopy));
+  EXPECT_FALSE(RelationOf(made[0], kRelProjLink));
+  EXPECT_TRUE(RelationOf(master, kRelProjCopy)) << "the source keeps its links";
+
+  CountingUpdater::updates.clear();
+  Edit([&] { return Host().UserMove({made[0]}, {0, 1, 0}); });
+  EXPECT_EQ(CountingUpdater::updates[copy], 0);
+  Edit([&] { return Host().UserDelete({made[0]}); });
+  EXPECT_FALSE(Deleted(inDrawing));
+  EXPECT_FALSE(Deleted(drawingElem));
+}
+
 }  // namespace
