@@ -526,4 +526,28 @@ TEST_F(UpdatePlank, ACopiedMasterLeavesItsSourcesCopiesAndDrawingAlone) {
   EXPECT_FALSE(Deleted(drawingElem));
 }
 
+TEST_F(UpdatePlank, AnAddedPlankHandsItsChangesToItsCopies) {
+  // Without an earlier state a fixed view takes the master's section and ID.
+  const API_Guid master = MakePlank({0, 0, 0}, {2, 0, 0});
+  const API_Guid copy = MakeCopies(master, {1})[0];
+  {
+    CFrameOpEnv env;
+    CFramePlankHandlerPlank& m = Timber(GetPlankX(master, true));
+    m.SetWidth(0.07);
+    m.SetId("P7");
+    CountingUpdater updater(nullptr);
+    updater.AddElem(m);
+    EXPECT_TRUE(updater.Visited(master));
+    ASSERT_EQ(updater.Entries().count(master), 1u);
+    EXPECT_EQ(updater.Entries().at(master).copies.at(copy), kRelProjCopy);
+    updater.Run();
+    ASSERT_TRUE(env.Close());
+  }
+  Read(copy, [&](CFramePlankHandlerPlank& c) {
+    EXPECT_NEAR(c.GetWidth(), 0.07, kEps);
+    EXPECT_EQ(c.GetId(), "P7");
+  });
+  EXPECT_EQ(CountingUpdater::updates[copy], 1);
+}
+
 }  // namespace
