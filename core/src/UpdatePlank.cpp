@@ -130,12 +130,20 @@ void CFrameUpdateBase::CollectChange(const HostElementRecord& element, const CFr
   CollectChangeX(element, change, context, deleteList, restrictTo);
 }
 
+std::shared_ptr<CFrameElemBase> CFrameUpdateBase::SnapshotOf(const CFrameChangeRecord& change) {
+  const auto found = snapshots_.find(&change);
+  if (found != snapshots_.end()) return found->second;
+  std::shared_ptr<CFrameElemBase> snapshot = MakeSnapshot(change);
+  snapshots_[&change] = snapshot;
+  return snapshot;
+}
+
 void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CFrameChangeRecord* change,
                                       CollectContext& context, kl::GuidSet& deleteList, const API_Guid* restrictTo) {
   const API_Guid guid = element.header.guid;
   if (!visited_.insert(guid).second) return;
   if (change != nullptr) {
-    if (change->HasPrevious()) context.previous = MakeSnapshot(*change);
+    if (change->HasPrevious()) context.previous = SnapshotOf(*change);
     context.changeFlags = change->flags;
     if ((change->flags & kChangeNew) != 0) {
       Entry& entry = entries_[guid];
@@ -342,7 +350,7 @@ std::shared_ptr<CFrameElemBase> CFrameUpdatePlank::MakeSnapshot(const CFrameChan
 
 void CFrameUpdatePlank::OnMasterEdited(CFrameElemBase& changed, const CFrameChangeRecord& change) {
   auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(&changed);
-  std::shared_ptr<CFrameElemBase> before = MakeSnapshot(change);
+  std::shared_ptr<CFrameElemBase> before = SnapshotOf(change);
   auto* previous = dynamic_cast<CFramePlankHandlerPlank*>(before.get());
   if (plank != nullptr && previous != nullptr) ReconcileHostEdit(*plank, *previous);
 }

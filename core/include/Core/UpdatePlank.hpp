@@ -92,6 +92,9 @@ class CFrameUpdateBase {
   // Moves all machinings of the plank along it.
   virtual void MoveMachinings(CFrameElemBase& plank, double along) {}
 
+  // The state before the change as MakeSnapshot builds it, built once per record.
+  std::shared_ptr<CFrameElemBase> SnapshotOf(const CFrameChangeRecord& change);
+
   CFrameChangeSummary* summary_;
 
  private:
@@ -102,6 +105,7 @@ class CFrameUpdateBase {
   void RunEntry(const API_Guid& guid, Entry& entry, const HostEditTransformation* operation);
 
   kl::GuidSet visited_;
+  std::map<const CFrameChangeRecord*, std::shared_ptr<CFrameElemBase>> snapshots_;
   std::map<API_Guid, Entry, kl::GuidLess> entries_;
 };
 
