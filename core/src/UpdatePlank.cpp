@@ -429,12 +429,14 @@ void CFrameUpdatePlank::OnNewElement(CFrameElemBase& element, CFrameElemBase* so
   }
   if ((plank->flags & kElemFlagProjMirrored) != 0 && operation != nullptr &&
       operation->typeID == HostEditCode::Mirror) {
+    const API_Guid masterGuid = before != nullptr ? before->ProjMasterGuid() : API_Guid{};
     auto* master =
-        before != nullptr ? dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(before->ProjMasterGuid(), true)) : nullptr;
+        IsNullGuid(masterGuid) ? nullptr : dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(masterGuid, true));
     if (master == nullptr) return;
     CFrameElemBase& added = env.GetContainer().Add(master->Duplicate(0));
     auto& made = dynamic_cast<CFramePlankHandlerPlank&>(added);
     if (MirrorFromProjection(made, *plank, *before, operation)) {
+      made.SaveElem(true, false);  // a group takes only created elements
       AttachLikeSource(made, *master);
     } else {
       made.MarkDeleted(false);
