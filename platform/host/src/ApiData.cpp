@@ -59,7 +59,9 @@ GSErrCode Impl_HostElementGetUserData(AddOn& a, const API_Guid* guid, HostElemen
   if (userData == nullptr) return APIERR_BADPARS;
   const Element* e = nullptr;
   GSErrCode err = LiveElement(static_cast<const Model&>(a.host->model), guid, e);
-  if (err != NoError) return err;
+  // A deleted element's data stay readable, as its record does: the add-on follows
+  // its links when it hears of the deletion.
+  if (err != NoError && err != APIERR_DELETED) return err;
   auto it = e->userData.find(a.name);
   if (it == e->userData.end()) return APIERR_NOUSERDATA;
   return BlockTo(it->second, userData);

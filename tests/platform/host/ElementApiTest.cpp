@@ -272,4 +272,21 @@ TEST_F(ElementApiTest, DataBlocksBelongToTheAddOnThatWroteThem) {
   EXPECT_EQ(HostElementGetUserData(&g, &out), APIERR_NOUSERDATA);
 }
 
+TEST_F(ElementApiTest, ADeletedElementsDataBlocksStayReadable) {
+  API_Guid g = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));
+  HostElementUserData in{};
+  in.dataVersion = 1;
+  in.platformSign = kPlatformSignHere;
+  in.dataHdl = Handle<char>({'F', 'R', 'R', 'E'});
+  ASSERT_EQ(HostElementSetUserData(&g, &in), NoError);
+  ASSERT_EQ(HostElementDelete(&g, 1), NoError);
+  HostElementUserData out{};
+  ASSERT_EQ(HostElementGetUserData(&g, &out), NoError);
+  EXPECT_EQ(Vector<char>(out.dataHdl), (std::vector<char>{'F', 'R', 'R', 'E'}));
+  BMKillHandle(&out.dataHdl);
+  EXPECT_EQ(HostElementSetUserData(&g, &in), APIERR_DELETED) << "but not writable";
+  EXPECT_EQ(HostElementClearUserData(&g), APIERR_DELETED);
+  BMKillHandle(&in.dataHdl);
+}
+
 }  // namespace
