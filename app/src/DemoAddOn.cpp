@@ -1,7 +1,7 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
-// "dgrv", "djon", "dmcs", "djnt" and "djcs" when it registered them, release), then the
+// "dgrv", "djon", "dmcs", "djnt", "djcs" and "dren" when it registered them, release), then the
 // timber planks the steps placed are counted, the machinings "dmcs" copied are written to
 // machinings.txt and those "djcs" copied to joints.txt, and the configuration file the add-on wrote is read back and its
 // settings record shown.
@@ -40,6 +40,7 @@ constexpr const char* kAddOnScenario =
     "addon-command dmcs optional silent\n"
     "addon-command djnt optional silent\n"
     "addon-command djcs optional silent\n"
+    "addon-command dren optional silent\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";

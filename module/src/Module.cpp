@@ -4,6 +4,7 @@
 #include "Core/AddOnEntry.hpp"
 #include "Core/DemoCommand.hpp"
 #include "Core/DemoFloorCommands.hpp"
+#include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 namespace {
@@ -13,6 +14,7 @@ void InstallParts() {
   (void)RegisterDemoCommand();
   (void)RegisterDemoCutCommand();
   (void)RegisterDemoFloorCommands();
+  (void)RegisterDemoRenumberCommand();
 }
 }  // namespace
 
