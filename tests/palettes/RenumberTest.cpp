@@ -475,6 +475,57 @@ TEST_F(RenumberRun, IsOneStepUnderEveryFault) {
   EXPECT_GT(report.failures, 0u);
 }
 
+// The element and truss palettes' command: objects of their library part cannot be
+// opened for numbering yet and are left out, as an element that fails to open.
+TEST_F(RenumberRun, RenumberSelectionLeavesOutTheCallersPartAndReportsTheCounts) {
+  const GS::Guid layerGuid = GS::Guid::Generate();
+  const Int32 layerPart = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Element layer", layerGuid, 1, 1,
+                                                                {SpHost::NumberParam("x", HostParType::Length, 0)}));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  const API_Guid plank = Place(timber, {0, 0}), layer = Place(layerPart, {1, 1}), other = Place(chair, {2, 2});
+  std::string label;
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes)
+      .Do("label", [&](DG::ModalDialog& d) { label = d.GetItem(Dlg::kTargetsLabel)->GetText(); })
+      .SetText(Dlg::kStartId, "E-1")
+      .Click(Dlg::kOk);
+  DG::ModalDialog page("page", 200, 50);
+  DG::LeftText status(page, DG::Rect(0, 0, 200, 20));
+  const std::vector<API_Guid> guids = {plank, layer, other};
+  CFrameRenumElems::RenumberSelection(API_Guid(layerGuid), &status, "TBRE", kStrElementTargets, 1, &guids);
+  EXPECT_EQ(label, "ArchiCAD selection(3 elements)");
+  EXPECT_EQ(Ids({plank, layer, other}), (std::vector<std::string>{"E-1", "", "E-2"}));
+  EXPECT_EQ(status.GetText(), "Gave ID to 2 elements, 2 different");
+  const kl::CAcadChunk* header = nullptr;
+  EXPECT_STREQ(static_cast<const char*>(Settings().GetCfgBlock("TBRE", &header, 1)), "E-1");
+}
+
+// Planks of an element are numbered after the planks of elements whose ID sorts
+// before it, whatever their positions.
+TEST_F(RenumberRun, TheOwningElementsIdOrdersFirst) {
+  const API_Guid a = Place(timber, {0, 0}), b = Place(timber, {0, 1}), layerA = Place(chair, {5, 5}),
+                 layerB = Place(chair, {6, 6});
+  {
+    CFrameOpEnv env;
+    ASSERT_EQ(RunEnvCommand(env, false,
+                            [&] {
+                              GetPlankX(a, true)->GetRelations().Add(kRelMemberOf, layerA);
+                              GetPlankX(b, true)->GetRelations().Add(kRelMemberOf, layerB);
+                            }),
+              NoError);
+  }
+  int lookups = 0;
+  RenumHooks().layerId = [&](const API_Guid& layer, std::string& id) {
+    ++lookups;
+    id = std::memcmp(&layer, &layerA, sizeof layer) == 0 ? "W2" : "W1";
+    return true;
+  };
+  CFrameRenumElems r;
+  ASSERT_EQ(Run(r, {a, b}, "1", kRenumOrderYX, true), NoError);
+  RenumHooks() = CFrameRenumHooks();
+  EXPECT_EQ(Ids({a, b}), (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(lookups, 2);
+}
+
 TEST_F(RenumberRun, TheDemoNumbersTheGroundFloorsPlanksInOneStep) {
   Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
   const API_Guid a = Place(timber, {0, 0}), b = Wide({0, 1}), c = Place(timber, {0, 2});
