@@ -2,7 +2,6 @@
 // the counting part and the text after it; an ID is those texts put together with
 // the item's before and after texts around them and the counting part replaced by
 // the current number (zero-padded to the counting part's width) or letters.
-#include <cctype>
 #include <cstring>
 #include <string>
 
