@@ -1,11 +1,11 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
-// "dgrv", "djon", "dmcs", "djnt", "djcs" and "dprj" when it registered them, the user's
-// move of the front sill's first piece, "dpdp", release), then the timber planks the
-// steps placed are counted, the machinings "dmcs" copied are written to machinings.txt,
-// those "djcs" copied to joints.txt and the sill's pieces "dpdp" copied to
-// projection.txt, and the configuration file the add-on wrote is read back and its
+// "dgrv", "djon", "dmcs", "djnt", "djcs", "dren" and "dprj" when it registered them, the
+// user's move of the front sill's first piece, "dpdp", release), then the timber planks
+// the steps placed are counted, the machinings "dmcs" copied are written to
+// machinings.txt, those "djcs" copied to joints.txt and the sill's pieces "dpdp" copied
+// to projection.txt, and the configuration file the add-on wrote is read back and its
 // settings record shown.
 #include "DemoAddOn.hpp"
 
@@ -42,6 +42,7 @@ constexpr const char* kAddOnScenario =
     "addon-command dmcs optional silent\n"
     "addon-command djnt optional silent\n"
     "addon-command djcs optional silent\n"
+    "addon-command dren optional silent\n"
     "addon-command dprj optional silent\n"
     "# the user slides the front sill's first piece (at the wall's foot) 0.3 east\n"
     "move @3,0.15,0.02 dx=0.3\n"

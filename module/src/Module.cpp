@@ -5,6 +5,7 @@
 #include "Core/DemoCommand.hpp"
 #include "Core/DemoFloorCommands.hpp"
 #include "Core/DemoProjectionCommands.hpp"
+#include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 namespace {
@@ -15,6 +16,7 @@ void InstallParts() {
   (void)RegisterDemoCutCommand();
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
+  (void)RegisterDemoRenumberCommand();
 }
 }  // namespace
 

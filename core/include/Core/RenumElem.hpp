@@ -10,12 +10,19 @@
 class CFrameElemBase;
 
 // What the renumbering engine knows of one item: the element's header, the box of
-// its body and its length, and the option that keeps related planks unchanged.
+// its body and its length, and the option that keeps related planks unchanged; the
+// engine adds the owning element's ID, the clockwise keys and the texts put before
+// and after the number (a text beginning with "!" counts as empty).
 struct CFrameRenumInfo {
   HostElementHeader header{};
   API_Box3D box{};
   double length = 0;
   bool keepRelated = false;
+  std::string ownerId;
+  double angle = 0;  // clockwise orders: about the centre, from the start object
+  double dist2 = 0;  // clockwise orders: squared distance from the centre
+  std::string before;
+  std::string after;
 };
 
 class IFrameRenumElem {

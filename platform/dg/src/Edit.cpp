@@ -41,6 +41,7 @@ void TextEditBase::UserSetText(const std::string& text) {
                       std::to_string(maxLength_) + " that " + Describe() + " accepts");
   if (text == GetText()) return;
   SetText(text);
+  SetSelection(static_cast<Int32>(text.size()), static_cast<Int32>(text.size()));
   TextEditChangeEvent event(*this);
   NotifyEach<TextEditBaseObserver>([&](TextEditBaseObserver& o) { o.TextEditChanged(event); });
   NotifyItemChanged();

@@ -168,10 +168,10 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const std::string& line : result.log) log += line + "\n";
   EXPECT_NE(log.find("demo commands: 27 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 13)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 14)
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
          "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
-         "the wall panel, its rules, the projection copy, the follow-up of the user's move";
+         "the wall panel, its rules, the ground floor's IDs, the projection copy, the follow-up of the user's move";
 
   SpHost::Host reread;
   std::string error;
@@ -196,6 +196,7 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
       if (prim.rec.header.typeID == HostPrimKind::Polygon)
         footprint.insert(footprint.end(), prim.coords.begin() + 1, prim.coords.end());
     ASSERT_GE(footprint.size(), 4u) << "the plan shows the plank";
+    EXPECT_EQ(e.memo.idText.rfind(u"P-0", 0), 0u) << "the demo's renumbering gave every plank of the floor an ID";
     const SpHost::Element* holder = nullptr;
     for (const SpHost::Element* w : walls) {
       bool inside = true;

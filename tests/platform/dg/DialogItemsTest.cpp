@@ -179,6 +179,23 @@ TEST_F(DialogItems, ChangesByCodeNotifyNobody) {
   EXPECT_TRUE(dlg.rec.log.empty());
 }
 
+// A text edit's selection: typed text puts the caret after its end; a selection
+// reads back within the text as it is.
+TEST_F(DialogItems, TextSelectionStaysWithinTheText) {
+  EveryItemDialog dlg;
+  dlg.text.UserSetText("P-F2-001");
+  EXPECT_EQ(dlg.text.GetSelectionStart(), 8);
+  EXPECT_EQ(dlg.text.GetSelectionEnd(), 8);
+  dlg.text.SetSelection(2, 4);
+  EXPECT_EQ(dlg.text.GetSelectionStart(), 2);
+  EXPECT_EQ(dlg.text.GetSelectionEnd(), 4);
+  dlg.text.SetText("P");
+  EXPECT_EQ(dlg.text.GetSelectionStart(), 1);
+  EXPECT_EQ(dlg.text.GetSelectionEnd(), 1);
+  dlg.text.SetSelection(-3, 0);
+  EXPECT_EQ(dlg.text.GetSelectionStart(), 0);
+}
+
 TEST_F(DialogItems, ValuesSetByCodeAreClampedButTypedOnesOutsideTheLimitsAreRefused) {
   EveryItemDialog dlg;
   dlg.posInt.SetValue(500);

@@ -35,6 +35,16 @@ class TextEditBase : public Item {
 
   void UserSetText(const std::string& text);
 
+  // The selected characters [start, end) of the text; start == end is the caret.
+  // Both are kept within the text as it is when read; a new text from the user
+  // puts the caret after its last character.
+  void SetSelection(Int32 start, Int32 end) {
+    selStart_ = start;
+    selEnd_ = end;
+  }
+  Int32 GetSelectionStart() const { return ClampToText(selStart_); }
+  Int32 GetSelectionEnd() const { return ClampToText(selEnd_); }
+
  protected:
   std::string AcceptText(const std::string& text) const override;
   TextEditBase(Panel& panel, short id, Kind kind, Int32 maxLength) : Item(panel, id, kind), maxLength_(maxLength) {}
@@ -42,7 +52,14 @@ class TextEditBase : public Item {
       : Item(panel, rect, kind), maxLength_(maxLength) {}
 
  private:
+  Int32 ClampToText(Int32 at) const {
+    const Int32 n = static_cast<Int32>(GetText().size());
+    return at < 0 ? 0 : (at > n ? n : at);
+  }
+
   Int32 maxLength_;
+  Int32 selStart_ = 0;
+  Int32 selEnd_ = 0;
 };
 
 class TextEdit : public TextEditBase {

@@ -1,0 +1,256 @@
+// The renumber dialog, its settings blocks and the renumber commands.
+#include "Palettes/RenumDlg.hpp"
+
+#include <cstring>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankKinds.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/UiServices.hpp"
+#include "KlUi/Messages.hpp"
+#include "KlUi/UiHelpers.hpp"
+
+namespace {
+
+constexpr const char* kHelpAnchor = "spdlgrenumber";
+constexpr const char* kDefaultStartId = "001";
+constexpr Int32 k3DWindow = 4;
+
+// A text with its one "%d" replaced by the number (the texts are the add-on's own,
+// but they are never used as a format).
+std::string WithCount(std::string text, std::size_t count) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
+  return text;
+}
+
+std::string TargetsLabel(Int32 textIndex, int kind, std::size_t count) {
+  if (kind == kRenumTargetsSelection) return WithCount(Settings().GetStr(kStrAcSelection), count);
+  const std::string both = Settings().GetStr(textIndex);
+  const std::size_t tab = both.find('\t');
+  const std::string part = kind == kRenumTargetsStory
+                               ? both.substr(0, tab)
+                               : (tab == std::string::npos ? std::string() : both.substr(tab + 1));
+  return WithCount(part, count);
+}
+
+// The elements a plank renumbering takes: anything selected; in a fill only the planks.
+class CFrameRenumElemList : public kl::CElemListHolderNoDup {
+ public:
+  bool planksOnly = false;
+  bool Filter(const HostElementRecord& element, GSErrCode& error) override {
+    if (planksOnly &&
+        (element.header.typeID != HostElemType::Object || FindPlankType(element.object.libInd) == nullptr))
+      return false;
+    return kl::CElemListHolderNoDup::Filter(element, error);
+  }
+};
+
+// The undoable renumbering of a list with the dialog's settings; false when the
+// command failed (and was taken back).
+bool RenumberInCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, const CFrameRenumSettings& settings) {
+  Int32 flags = settings.bytes[CFrameRenumSettings::kOrder];
+  if (settings.bytes[CFrameRenumSettings::kReverse] != 0) flags |= kRenumReverse;
+  return RenumberListCommand(renumberer, list, flags, false) == NoError;
+}
+
+void ShowCounts(DG::Item* status, const CFrameRenumElems& renumberer) {
+  if (status != nullptr) status->SetText(Settings().FormatStr(kStrGaveIds, renumberer.idCount, renumberer.groupCount));
+}
+
+std::string StoredIdOrDefault(const CFrameRenumSettings& settings) {
+  const std::string stored = settings.Id();
+  return stored.empty() ? std::string(kDefaultStartId) : stored;
+}
+
+}  // namespace
+
+GSErrCode RenumberListCommand(CFrameRenumElems& renumberer, kl::CElemListHolder& list, Int32 flags, bool silent) {
+  CFrameOpEnv env;
+  return RunEnvCommand(
+      env, false, [&] { renumberer.Renumber(&list, nullptr, flags); }, silent);
+}
+
+// --- the dialog ------------------------------------------------------------------------------
+
+CFrameRenumDlg::CFrameRenumDlg(CFrameRenumElems& renumberer, int uniqueMode)
+    : DG::ModalDialog(EnvOwn().LangRecord().strBase + kRenumDlgRes),
+      renumberer_(renumberer),
+      uniqueMode_(uniqueMode),
+      help_(*this, kHelpAnchor),
+      ok_(*this, kOk),
+      cancel_(*this, kCancel),
+      targets_(*this, kTargetsLabel),
+      startId_(*this, kStartId, static_cast<Int32>(kRenumIdMax)),
+      unique_(*this, kUnique),
+      orderYX_(*this, kOrderYX),
+      orderXY_(*this, kOrderXY),
+      orderCenter_(*this, kOrderClockwiseCenter),
+      orderOrigin_(*this, kOrderClockwiseOrigin),
+      reverse_(*this, kReverse) {
+  Attach(static_cast<DG::PanelObserver&>(*this));
+  ok_.Attach(*this);
+  cancel_.Attach(*this);
+}
+
+CFrameRenumDlg::~CFrameRenumDlg() {
+  Detach(static_cast<DG::PanelObserver&>(*this));
+  ok_.Detach(*this);
+  cancel_.Detach(*this);
+}
+
+void CFrameRenumDlg::PanelOpened(const DG::PanelOpenEvent&) {
+  GuardPanelCall("renumber dialog opened", [&] {
+    startId_.SetText(id);
+    unique_.SetState(unique);
+    if (uniqueMode_ == 1 || uniqueMode_ == 2) {
+      unique_.SetState(uniqueMode_ == 1);
+      unique_.Disable();
+    }
+    switch (order) {
+      case kRenumOrderXY:
+        orderXY_.Select();
+        break;
+      case kRenumOrderClockwiseCenter:
+        orderCenter_.Select();
+        break;
+      case kRenumOrderClockwiseOrigin:
+        orderOrigin_.Select();
+        break;
+      default:
+        orderYX_.Select();
+        break;
+    }
+    reverse_.SetState(reverse);
+    targets_.SetText(targetsLabel);
+    EnableIdleEvent(true);
+  });
+  help_.OnOpened(*this);
+}
+
+// The first idle puts the caret after the starting ID; later ones remember the
+// selection the user makes in it, which names the counting part.
+void CFrameRenumDlg::PanelIdle(const DG::PanelIdleEvent&) {
+  GuardPanelCall("renumber dialog idle", [&] {
+    if (!focused_) {
+      focused_ = true;
+      startId_.SetFocus();
+      const Int32 end = static_cast<Int32>(startId_.GetText().size());
+      startId_.SetSelection(end, end);
+      return;
+    }
+    if (startId_.HasFocus()) {
+      selStart_ = startId_.GetSelectionStart();
+      selEnd_ = startId_.GetSelectionEnd();
+    }
+  });
+}
+
+void CFrameRenumDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
+  GuardPanelCall("renumber dialog button", [&] {
+    if (ev.GetSource() == &ok_) PostCloseRequest(DG::Accept);
+    if (ev.GetSource() == &cancel_) PostCloseRequest(DG::Cancel);
+  });
+}
+
+void CFrameRenumDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
+  if (!ev.IsAccepted() || accepted == nullptr || !*accepted) return;
+  bool ok = false;
+  std::string error;
+  GuardPanelCall("renumber dialog closed", [&] {
+    unique = unique_.IsChecked();
+    id = startId_.GetText();
+    order = orderXY_.IsSelected()       ? kRenumOrderXY
+            : orderCenter_.IsSelected() ? kRenumOrderClockwiseCenter
+            : orderOrigin_.IsSelected() ? kRenumOrderClockwiseOrigin
+                                        : kRenumOrderYX;
+    reverse = reverse_.IsChecked();
+    ok = ParseIdFormat(renumberer_, id.c_str(), error, selStart_, selEnd_);
+  });
+  if (ok) return;
+  *accepted = false;
+  GuardPanelCall("renumber dialog bad starting ID", [&] {
+    kl::ErrorBox("%s", error.c_str());
+    startId_.SetFocus();
+  });
+}
+
+// --- running it ------------------------------------------------------------------------------
+
+bool RunRenumDialog(CFrameRenumElems& renumberer, const char* key, int uniqueMode, std::size_t elementCount,
+                    Int32 targetsTextIndex, int targetsKind, CFrameRenumSettings& settings) {
+  settings = CFrameRenumSettings{};
+  const kl::CAcadChunk* header = nullptr;
+  const void* block = Settings().GetCfgBlock(key, &header, 1);
+  if (block != nullptr && header != nullptr && header->version == kRenumSettingsVersion) {
+    const std::size_t n = header->length < settings.bytes.size() ? header->length : settings.bytes.size();
+    std::memcpy(settings.bytes.data(), block, n);
+  }
+  CFrameRenumDlg dialog(renumberer, uniqueMode);
+  dialog.order = settings.bytes[CFrameRenumSettings::kOrder];
+  dialog.reverse = settings.bytes[CFrameRenumSettings::kReverse] != 0;
+  dialog.unique = uniqueMode == 1 || (uniqueMode != 2 && settings.bytes[CFrameRenumSettings::kUnique] != 0);
+  dialog.id = StoredIdOrDefault(settings);
+  dialog.targetsLabel = TargetsLabel(targetsTextIndex, targetsKind, elementCount);
+  if (!dialog.Invoke()) return false;
+
+  settings.SetId(dialog.id);
+  settings.bytes[CFrameRenumSettings::kUnique] = dialog.unique ? 1 : 0;
+  settings.bytes[CFrameRenumSettings::kOrder] = static_cast<unsigned char>(dialog.order);
+  settings.bytes[CFrameRenumSettings::kReverse] = dialog.reverse ? 1 : 0;
+  Settings().SetCfgBlock(key, static_cast<Int32>(settings.bytes.size()), kRenumSettingsVersion, settings.bytes.data(),
+                         1);
+  renumberer.unique = dialog.unique;
+  return true;
+}
+
+void RenumberPlanks(DG::Item* status) {
+  if (status != nullptr) status->SetText("");
+  CFrameRenumElemList list;
+  list.FillFromSelection(0, false, false, false, true);
+  int kind = kRenumTargetsSelection;
+  if (list.Count() == 0) {
+    kl::CAcadWaitCursor wait;
+    list.planksOnly = true;
+    const bool in3D = GetCurrWindowType() == k3DWindow;
+    kind = in3D ? kRenumTargetsAll : kRenumTargetsStory;
+    list.Fill(HostElemType::Object, HostFilter::OnVisLayer | (in3D ? 0u : HostFilter::OnActFloor), true);
+  }
+  if (list.Count() == 0) {
+    Settings().AlertResF(kStrNothingDone);
+    return;
+  }
+  CFrameRenumElems renumberer;
+  CFrameRenumSettings settings;
+  if (!RunRenumDialog(renumberer, "TBRP", 0, list.Count(), kStrPlankTargets, kind, settings)) return;
+  if (RenumberInCommand(renumberer, list, settings)) ShowCounts(status, renumberer);
+}
+
+void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
+                                         Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
+  CFrameRenumElems renumberer;
+  // Element layers and trusses cannot be opened for numbering yet: they are left out.
+  renumberer.unopenedParts.push_back(libPart);
+  kl::CElemListHolderNoDup list;
+  int kind = kRenumTargetsSelection;
+  if (guids != nullptr) {
+    list.AddGuidVector(*guids);
+  } else {
+    list.FillFromSelection(0, false, false, false, true);
+    if (list.Count() == 0) {
+      kl::CAcadWaitCursor wait;
+      kl::CAcadObjListHolder parts(libPart);
+      const bool in3D = GetCurrWindowType() == k3DWindow;
+      kind = in3D ? kRenumTargetsAll : kRenumTargetsStory;
+      parts.Fill(HostElemType::Object, HostFilter::OnVisLayer | (in3D ? 0u : HostFilter::OnActFloor), true);
+      list.FillFromList(parts, 0, 0, true);
+    }
+  }
+  if (list.Count() != 0) {
+    CFrameRenumSettings settings;
+    if (!RunRenumDialog(renumberer, key, uniqueMode, list.Count(), targetsTextIndex, kind, settings)) return;
+    if (!RenumberInCommand(renumberer, list, settings)) return;
+  }
+  ShowCounts(status, renumberer);
+}

@@ -1,0 +1,369 @@
+// The renumbering engine: the run (collect, order, group, give IDs) and the plain
+// host element's part in it. The starting ID's parsing and the ID composition are in
+// RenumIds.cpp.
+#include "Palettes/RenumElems.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <set>
+#include <typeinfo>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankHandler.hpp"
+#include "Core/PlankKinds.hpp"
+#include "Core/Relations.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/LibParts.hpp"
+#include "KlUi/UiHelpers.hpp"
+#include "SpText/TextFormat.hpp"
+
+namespace {
+
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+// The owner element's ID is kept to this many characters.
+constexpr std::size_t kOwnerIdMax = 31;
+
+int CompareGuids(const API_Guid& a, const API_Guid& b) { return std::memcmp(&a, &b, sizeof a); }
+
+bool IsNull(const API_Guid& g) {
+  static const API_Guid kNull{};
+  return CompareGuids(g, kNull) == 0;
+}
+
+// A text put before or after the number: one beginning with "!" counts as empty.
+const std::string& Effective(const std::string& text) {
+  static const std::string kEmpty;
+  return !text.empty() && text[0] == '!' ? kEmpty : text;
+}
+
+// A key on the grid of its tolerance: equal keys are within the tolerance of each
+// other, and comparing grid numbers is a strict weak order, as comparing the values
+// with a tolerance is not (a ~ b and b ~ c do not give a ~ c).
+Int64 OnGrid(double value, double tolerance) { return std::llround(value / tolerance); }
+
+// The sorting keys of one item, in the order they are compared.
+struct SortKey {
+  bool start = false;  // clockwise orders: the start object, always first
+  std::string owner;
+  std::vector<Int64> keys;  // the story where the order has it, then the order's keys
+  API_Guid guid{};
+  std::size_t index = 0;  // the last tie: two items of one element (extra objects)
+};
+
+// The ID an object has now: a handler's own, else the host element's.
+std::string StoredId(IFrameRenumElem& object) {
+  if (CFrameElemBase* base = object.GetElemBase()) return base->GetId();
+  std::string id;
+  kl::GetElemInfoString(object.GetElemRecord().header, id);
+  return id;
+}
+
+}  // namespace
+
+CFrameRenumHooks& RenumHooks() {
+  static CFrameRenumHooks hooks;
+  return hooks;
+}
+
+// --- a plain host element -------------------------------------------------------------
+
+// Two host elements are never alike; the GUIDs keep the comparison a total order.
+int CFrameRenumAny::Compare(IFrameRenumElem& other) {
+  if (&other == this) return 0;
+  const int c = CompareGuids(element_.header.guid, other.GetElemRecord().header.guid);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return std::less<const void*>()(this, &other) ? -1 : 1;
+}
+
+void CFrameRenumAny::GetRenumInfo(CFrameRenumInfo& info) {
+  info.header = element_.header;
+  // An element without a 3D body has no box: it is ordered as one at the origin.
+  const GSErrCode err = HostDatabase_GetElementBox(&info.header, &info.box);
+  if (err == APIERR_MEMFULL) kl::ThrowAcadExceptionGuid(err, info.header.guid, "CFrameRenumAny::GetRenumData");
+  if (err != NoError) info.box = API_Box3D{};
+  info.length = 0;
+}
+
+// --- the engine ------------------------------------------------------------------------
+
+CFrameRenumElems::CFrameRenumElems() = default;
+CFrameRenumElems::~CFrameRenumElems() = default;
+
+int CFrameRenumElems::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
+  const int names = std::strcmp(typeid(a).name(), typeid(b).name());
+  if (names != 0) return names < 0 ? -1 : 1;
+  return a.Compare(b);
+}
+
+void CFrameRenumElems::GetRenumData(SItem& item, Int32) { item.object->GetRenumInfo(item.data); }
+
+std::string CFrameRenumElems::OwnerElemId(IFrameRenumElem& object) {
+  CFrameElemBase* base = object.GetElemBase();
+  if (base == nullptr) return std::string();
+  API_Guid layer{};
+  bool found = false;
+  for (const auto& entry : base->GetRelations().Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (r.type == kRelMemberOf && (r.flag1 & 3) == 0) {
+      layer = r.guid;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return std::string();
+  for (const auto& known : ownerIds_)
+    if (CompareGuids(known.first, layer) == 0) return known.second;
+  std::string id;
+  if (!RenumHooks().layerId || !RenumHooks().layerId(layer, id)) id.clear();
+  if (id.size() > kOwnerIdMax) id.resize(kOwnerIdMax);
+  ownerIds_.emplace_back(layer, id);
+  return id;
+}
+
+void CFrameRenumElems::Collect(kl::CElemListHolder& list, std::vector<SItem>& items) {
+  std::set<const IFrameRenumElem*> taken;  // membership only: never walked for output
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const kl::CElemListHolder::CElem* entry = list.GetItem(i);
+    if (entry == nullptr) continue;
+    HostElementRecord element{};
+    if (entry->copy != nullptr) {
+      element = *entry->copy;
+    } else if (const GSErrCode err = kl::GetElemByGuid(0, entry->guid, element)) {
+      // An element that is gone is left out; any other failed read would number
+      // an incomplete list and fails the run.
+      if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+      kl::ThrowAcadExceptionGuid(err, entry->guid, "CFrameRenumElems::Renumber");
+    }
+    IFrameRenumElem* object = nullptr;
+    switch (element.header.typeID) {
+      case HostElemType::Object: {
+        bool unopened = false;
+        for (const API_Guid& part : unopenedParts)
+          unopened =
+              unopened || kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), element.object.libInd, GS::Guid(part));
+        if (unopened) continue;
+        IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
+        if (plank == nullptr && FindPlankType(element.object.libInd) != nullptr)
+          kl::ThrowAcadExceptionGuid(APIERR_GENERAL, element.header.guid,
+                                     "CFrameRenumElems::Renumber: the plank cannot be opened");
+        if (plank != nullptr && plank->IsProjection(nullptr) != 0) {
+          // A projection copy is numbered through the plank it shows.
+          IFramePlankHandler* master = nullptr;
+          for (const auto& rel : plank->GetRelations().Relations())
+            if (rel.second.type == kRelMaster) {
+              master = GetPlankX(rel.second.guid, true);
+              break;
+            }
+          if (master == nullptr) continue;
+          plank = master;
+        }
+        if (plank != nullptr) {
+          object = plank;
+        } else {
+          owned_.push_back(std::make_unique<CFrameRenumAny>(element));
+          object = owned_.back().get();
+        }
+        break;
+      }
+      case HostElemType::Wall:
+      case HostElemType::Column:
+      case HostElemType::Beam:
+        owned_.push_back(std::make_unique<CFrameRenumAny>(element));
+        object = owned_.back().get();
+        break;
+      default:
+        continue;
+    }
+    if (!taken.insert(object).second) continue;
+    items.emplace_back();
+    items.back().object = object;
+  }
+}
+
+void CFrameRenumElems::CalcClockwiseAngles(std::vector<SItem>& items, bool aroundOrigin) {
+  double cx = 0, cy = 0;
+  if (aroundOrigin) {
+    API_Coord3D origin{};
+    if (HostDatabase_GetUserOrigin(&origin) == NoError) {
+      cx = origin.x;
+      cy = origin.y;
+    }
+  } else {
+    for (const SItem& item : items) {
+      cx += (item.data.box.xMin + item.data.box.xMax) / 2;
+      cy += (item.data.box.yMin + item.data.box.yMax) / 2;
+    }
+    cx /= static_cast<double>(items.size());
+    cy /= static_cast<double>(items.size());
+  }
+  for (SItem& item : items) {
+    const double dx = (item.data.box.xMin + item.data.box.xMax) / 2 - cx;
+    const double dy = (item.data.box.yMin + item.data.box.yMax) / 2 - cy;
+    item.data.angle = PosFmod(std::atan2(dy, dx), kTwoPi);
+    item.data.dist2 = dx * dx + dy * dy;
+  }
+  const double startAngle = items.back().data.angle;
+  for (SItem& item : items) item.data.angle = PosFmod(item.data.angle - startAngle, kTwoPi);
+}
+
+void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {
+  const Int32 order = flags & 0xFF;
+  const bool clockwise = order == kRenumOrderClockwiseCenter || order == kRenumOrderClockwiseOrigin;
+  const bool reverse = (flags & kRenumReverse) != 0;
+  std::vector<SortKey> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const CFrameRenumInfo& d = items[i].data;
+    SortKey& k = keys[i];
+    k.index = i;
+    k.guid = d.header.guid;
+    k.owner = d.ownerId;
+    const Int64 x = OnGrid(d.box.xMin, kRenumPosTolerance), y = OnGrid(d.box.yMin, kRenumPosTolerance),
+                z = OnGrid(d.box.zMin, kRenumPosTolerance);
+    const Int64 story = d.header.floorInd;
+    switch (order) {
+      case kRenumOrderXY:
+        k.keys = {story, x, y, z};
+        break;
+      case kRenumOrderLength:  // longest first; the story after the length
+        k.keys = {-OnGrid(d.length, kRenumPosTolerance), story, y, x, z};
+        break;
+      case kRenumOrderClockwiseCenter:
+      case kRenumOrderClockwiseOrigin:  // larger angles first walk clockwise
+        k.start = i + 1 == items.size();
+        k.keys = {story, -OnGrid(d.angle, kRenumAngleTolerance), -OnGrid(d.dist2, kRenumDist2Tolerance)};
+        break;
+      default:
+        k.keys = {story, y, x, z};
+        break;
+    }
+  }
+  const auto less = [&](const SortKey& a, const SortKey& b) {
+    if (clockwise && a.start != b.start) return a.start;
+    const SortKey& first = reverse ? b : a;
+    const SortKey& second = reverse ? a : b;
+    if (first.owner != second.owner) return first.owner < second.owner;
+    if (first.keys != second.keys) return first.keys < second.keys;
+    const int g = CompareGuids(a.guid, b.guid);
+    if (g != 0) return g < 0;
+    return a.index < b.index;
+  };
+  std::sort(keys.begin(), keys.end(), less);
+  std::vector<SItem> sorted;
+  sorted.reserve(items.size());
+  for (const SortKey& k : keys) sorted.push_back(std::move(items[k.index]));
+  items.swap(sorted);
+}
+
+std::vector<CFrameRenumElems::SItem*> CFrameRenumElems::BuildGroups(std::vector<SItem>& items) {
+  std::vector<SItem*> heads;
+  const std::size_t n = items.size();
+  if (unique) {
+    for (SItem& item : items) heads.push_back(&item);
+    return heads;
+  }
+  const auto groupCompare = [&](SItem& a, SItem& b) {
+    if (int c = Effective(a.data.before).compare(Effective(b.data.before))) return c;
+    if (int c = Effective(a.data.after).compare(Effective(b.data.after))) return c;
+    return Compare(*a.object, *b.object);
+  };
+  // Positions sorted for grouping; items in the input order stay in it, so the
+  // result depends only on the ordered items.
+  std::vector<std::size_t> pos(n);
+  std::iota(pos.begin(), pos.end(), std::size_t(0));
+  std::stable_sort(pos.begin(), pos.end(),
+                   [&](std::size_t a, std::size_t b) { return groupCompare(items[a], items[b]) < 0; });
+  std::vector<std::size_t> runEnd(n);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && groupCompare(items[pos[i]], items[pos[j]]) == 0) ++j;
+    for (std::size_t k = i; k < j; ++k) {
+      items[pos[k]].runStart = i;
+      runEnd[k] = j;
+    }
+    i = j;
+  }
+  for (SItem& item : items) {
+    if (item.visited) continue;
+    item.visited = true;
+    heads.push_back(&item);
+    SItem* tail = &item;
+    const std::size_t from = item.runStart;
+    for (std::size_t k = from; k < runEnd[from]; ++k) {
+      SItem& member = items[pos[k]];
+      if (member.visited) continue;
+      member.visited = true;
+      tail->next = &member;
+      tail = &member;
+    }
+  }
+  return heads;
+}
+
+// Groups whose head already has an ID keep theirs, and numbering goes on above the
+// highest number found after the last separator.
+void CFrameRenumElems::ContinueAfterHighest(std::vector<SItem*>& heads) {
+  const char separator = prefix.empty() ? '-' : prefix.back();
+  std::vector<SItem*> kept;
+  for (SItem* head : heads) {
+    if (IsNull(head->object->GetElemRecord().header.guid)) continue;
+    const std::string id = StoredId(*head->object);
+    if (id.empty()) {
+      kept.push_back(head);
+      continue;
+    }
+    const std::size_t at = id.rfind(separator);
+    if (at == std::string::npos) continue;
+    const long long value = std::strtoll(id.c_str() + at + 1, nullptr, 10);
+    if (value >= 0 && value < 0x7FFFFFFF && value + 1 > number) number = value + 1;
+  }
+  heads.swap(kept);
+}
+
+bool CFrameRenumElems::Renumber(kl::CElemListHolder* list, std::vector<IFrameRenumElem*>* extra, Int32 flags) {
+  kl::CAcadWaitCursor wait;
+  idCount = 0;
+  groupCount = 0;
+  owned_.clear();
+  ownerIds_.clear();
+  std::vector<SItem> items;
+  if (list != nullptr) Collect(*list, items);
+  if (extra != nullptr)
+    for (IFrameRenumElem* object : *extra) {
+      if (object == nullptr) continue;
+      items.emplace_back();
+      items.back().object = object;
+    }
+  for (SItem& item : items) {
+    item.data.ownerId = OwnerElemId(*item.object);
+    GetRenumData(item, flags);
+  }
+  if (items.empty()) return false;
+
+  const Int32 order = flags & 0xFF;
+  if (order == kRenumOrderClockwiseCenter || order == kRenumOrderClockwiseOrigin)
+    CalcClockwiseAngles(items, order == kRenumOrderClockwiseOrigin);
+  SortItems(items, flags);
+  std::vector<SItem*> heads = BuildGroups(items);
+  if ((flags & kRenumContinue) != 0 && !lettersMode) ContinueAfterHighest(heads);
+  PrepareIds(heads);
+
+  bool changed = false;
+  for (SItem* head : heads) {
+    for (SItem* member = head; member != nullptr; member = member->next) {
+      const std::string id = FormatId(false, member);
+      member->data.keepRelated = (flags & kRenumKeepLocal) != 0;
+      if (member->object->SetElemId(member->data, id.c_str())) changed = true;
+      ++idCount;
+    }
+    FormatId(true, head);
+    ++groupCount;
+  }
+  return changed;
+}
