@@ -62,11 +62,18 @@ bool ReadInfo(const kl::CAcadChunkStore& store, CFrameConvertInfo& info) {
   return true;
 }
 
+// The element no longer exists: deleted, or never known to this project. Any
+// other failed read is a host failure and fails the command, so that no element
+// is left out of a run that reports success.
+bool IsGone(GSErrCode read) { return read == APIERR_DELETED || read == APIERR_BADID; }
+
 // Whether the element still exists as a timber plank of the add-on that no
 // element layer owns: only such a plank may go when its source is converted again.
 bool IsFreeTimberPlank(const API_Guid& guid) {
   HostElementRecord record{};
-  if (kl::GetElemByGuid(0, guid, record) != NoError) return false;
+  const GSErrCode read = kl::GetElemByGuid(0, guid, record);
+  if (IsGone(read)) return false;
+  if (read != NoError) kl::ThrowAcadExceptionGuid(read, guid, "Reading the earlier plank failed");
   if (record.header.typeID != HostElemType::Object) return false;
   std::unique_ptr<IFramePlankHandler> handler = CreatePlankHandler(record, true);
   if (dynamic_cast<CFramePlankHandlerPlank*>(handler.get()) == nullptr) return false;
@@ -183,7 +190,9 @@ GSErrCode ConvertElements(const std::vector<API_Guid>& elements, const CFrameCon
     run.material = material.get();
     for (const API_Guid& guid : elements) {
       HostElementRecord source{};
-      if (kl::GetElemByGuid(0, guid, source) != NoError) continue;
+      const GSErrCode read = kl::GetElemByGuid(0, guid, source);
+      if (IsGone(read)) continue;
+      if (read != NoError) kl::ThrowAcadExceptionGuid(read, guid, "Reading the element to convert failed");
       ConvertElement(env, run, source);
     }
     run.result.text = Settings().FormatStr(kStrCreatedPlanks, run.result.created);
