@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/FrameSettings.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Palettes/ConvertTool.hpp"
@@ -227,6 +228,28 @@ TEST_F(Convert, OnlyAFreeTimberPlankIsDeleted) {
   Run({wall});
   HostElementRecord still{};
   EXPECT_EQ(kl::GetElemByGuid(0, chair, still), NoError) << "the chair stays";
+}
+
+TEST_F(Convert, TheStoredBlockIsReadBackAndAShortOneIgnored) {
+  CFrameConvertSettings read;
+  EXPECT_FALSE(ReadConvertSettings(read)) << "nothing stored";
+  settings.greaterToWidth = true;
+  settings.layerName = "Timber";
+  WriteConvertSettings(settings);
+  const kl::CAcadChunk* header = nullptr;
+  ASSERT_NE(Settings().GetCfgBlock("TBCO", &header, 1), nullptr);
+  EXPECT_EQ(header->length, 304u);
+  EXPECT_EQ(header->version, 0u);
+  ASSERT_TRUE(ReadConvertSettings(read));
+  EXPECT_EQ(read.plankType, "C24-45x145");
+  EXPECT_TRUE(read.greaterToWidth);
+  EXPECT_EQ(read.layerName, "Timber");
+
+  const auto bytes = settings.ToBytes();
+  Settings().SetCfgBlock("TBCO", 303, 0, bytes.data(), 1);
+  CFrameConvertSettings fresh;
+  EXPECT_FALSE(ReadConvertSettings(fresh));
+  EXPECT_FALSE(fresh.greaterToWidth) << "the defaults stay";
 }
 
 TEST_F(Convert, IsOneStepUnderEveryFault) {
