@@ -3,6 +3,7 @@
 // launch as an argument vector in the program's folder, and the failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -36,8 +37,9 @@ std::string ReadAll(const std::string& path) {
 // Triangles of every drawn face of the 3D model, counted from the model itself: a
 // face of n corners in all its contours with h holes makes n + 2h - 2; the kinds
 // of the elements with bodies into `kinds`.
-int ModelTriangles(std::set<Int32>& kinds) {
+int ModelTriangles(std::set<Int32>& kinds, int& facesWithHoles) {
   int total = 0;
+  facesWithHoles = 0;
   for (Int32 b = 1;; ++b) {
     Host3DComponent body{};
     body.header.typeID = Host3DKind::Body;
@@ -63,7 +65,77 @@ int ModelTriangles(std::set<Int32>& kinds) {
           ++corners;
       }
       total += corners + 2 * holes - 2;
+      facesWithHoles += holes > 0 ? 1 : 0;
     }
+  }
+  return total;
+}
+
+struct P3 {
+  double x = 0, y = 0, z = 0;
+};
+P3 Sub(const P3& a, const P3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+P3 CrossP(const P3& a, const P3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Length(const P3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The area of every drawn face of the model (holes taken off: their contours run
+// the other way, so Newell's sum subtracts them).
+double ModelArea() {
+  double total = 0;
+  for (Int32 b = 1;; ++b) {
+    Host3DComponent body{};
+    body.header.typeID = Host3DKind::Body;
+    body.header.index = b;
+    if (Host3DGetComponent(&body) != NoError) break;
+    const auto component = [&](Int32 type, Int32 index) {
+      Host3DComponent c{};
+      c.header = {type, index, b, {}};
+      EXPECT_EQ(Host3DGetComponent(&c), NoError);
+      return c;
+    };
+    for (Int32 f = 1; f <= body.body.nPgon; ++f) {
+      const Host3DComponent face = component(Host3DKind::Polygon, f);
+      if ((face.pgon.status & Host3DStatus::Invisible) != 0) continue;
+      P3 newell;
+      std::vector<P3> ring;
+      const auto close = [&] {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const P3 c = CrossP(ring[i], ring[(i + 1) % ring.size()]);
+          newell = {newell.x + c.x, newell.y + c.y, newell.z + c.z};
+        }
+        ring.clear();
+      };
+      for (Int32 k = face.pgon.fpedg; k <= face.pgon.lpedg; ++k) {
+        const Int32 e = component(Host3DKind::PolyEdge, k).pedg.pedg;
+        if (e == 0) {
+          close();
+          continue;
+        }
+        const Host3DComponent edge = component(Host3DKind::Edge, std::abs(e));
+        const Host3DComponent v = component(Host3DKind::Vertex, e > 0 ? edge.edge.vert1 : edge.edge.vert2);
+        ring.push_back({v.vert.x, v.vert.y, v.vert.z});
+      }
+      close();
+      total += Length(newell) / 2;  // rotations and moves keep areas: body coordinates will do
+    }
+  }
+  return total;
+}
+
+// The area of the triangles of a COLLADA file.
+double FileArea(const XMLItem& root) {
+  const XMLItem geometries = root.GetChildByName("library_geometries");
+  double total = 0;
+  for (Int32 i = 0; i < geometries.GetChildCount(); ++i) {
+    const XMLItem mesh = geometries.GetChild(i).GetChildByName("mesh");
+    std::istringstream numbers(mesh.GetChildByName("source").GetChildByName("float_array").GetText(0));
+    std::vector<P3> points;
+    P3 p;
+    while (numbers >> p.x >> p.y >> p.z) points.push_back(p);
+    std::istringstream indices(mesh.GetChildByName("triangles").GetChildByName("p").GetText(0));
+    int a, na, b, nb, c, nc;
+    while (indices >> a >> na >> b >> nb >> c >> nc)
+      total += Length(CrossP(Sub(points.at(b), points.at(a)), Sub(points.at(c), points.at(a)))) / 2;
   }
   return total;
 }
@@ -152,7 +224,12 @@ TEST_F(DaeExport, ASavedProjectExportsBesideItAndStartsTheProgramInItsFolder) {
   }
   std::set<Int32> kinds;
   EXPECT_GT(triangles, 0);
-  EXPECT_EQ(triangles, ModelTriangles(kinds));
+  // The triangles cover the faces exactly: the wall's faces around the window's
+  // hole too (positions are written to a tenth of a millimetre).
+  EXPECT_NEAR(FileArea(root), ModelArea(), 0.01);
+  int facesWithHoles = 0;
+  EXPECT_EQ(triangles, ModelTriangles(kinds, facesWithHoles));
+  EXPECT_GT(facesWithHoles, 0) << "the window makes holes in the wall's faces";
   EXPECT_EQ(triangles, SpDae::LastExport().triangles);
   // One material per element kind with bodies (the wall, the slab, the plank).
   EXPECT_GE(kinds.size(), 3u);
