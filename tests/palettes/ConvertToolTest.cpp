@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
+
+bool Same(const API_Guid& a, const API_Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool IsNull(const API_Guid& g) { return Same(g, API_Guid{}); }
 
 Int32 IntAt(const unsigned char* b, std::size_t offset) {
   Int32 v;
@@ -117,8 +121,6 @@ struct Convert : coretest::TimberFixture {
     return result;
   }
 };
-
-bool Same(const API_Guid& a, const API_Guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(Convert, AWallTwiceLeavesOnePlankNamedInItsBlock) {
   const API_Guid wall = Wall();
@@ -228,6 +230,50 @@ TEST_F(Convert, OnlyAFreeTimberPlankIsDeleted) {
   Run({wall});
   HostElementRecord still{};
   EXPECT_EQ(kl::GetElemByGuid(0, chair, still), NoError) << "the chair stays";
+}
+
+TEST_F(Convert, TheSelectionIsConvertedAndTheNewPlanksSelected) {
+  const API_Guid a = Wall();
+  const API_Guid b = Wall({0, 3}, {4, 3});
+  const API_Guid text = Test().Create(SpHost::MakeText({1, 1}, "Hall", 1));
+  Host().UserSelect({a, b, text});
+  CFrameConvertResult result;
+  ASSERT_EQ(ConvertSelection(settings, 0, &result), NoError) << LogText();
+  EXPECT_EQ(result.text, "Created 2 planks");
+  CFrameConvertSettings stored;
+  ASSERT_TRUE(ReadConvertSettings(stored)) << "the settings are stored before converting";
+  EXPECT_EQ(stored.plankType, settings.plankType);
+  kl::CElemListHolder selected;
+  ASSERT_EQ(selected.FillFromSelection(0, false, false, false, true), NoError);
+  ASSERT_EQ(selected.Count(), 2u);
+  kl::GuidSet planks(result.planks.begin(), result.planks.end());
+  for (std::size_t i = 0; i < selected.Count(); ++i) {
+    HostElementRecord r{};
+    selected.GetElemX(i, r);
+    EXPECT_EQ(planks.count(r.header.guid), 1u) << "the new planks are the selection";
+  }
+  // Two planks or more are grouped.
+  EXPECT_FALSE(IsNull(Record(result.planks[0]).header.groupGuid));
+  EXPECT_TRUE(Same(Record(result.planks[0]).header.groupGuid, Record(result.planks[1]).header.groupGuid));
+}
+
+TEST_F(Convert, APlankAnElementLayerOwnsStays) {
+  const API_Guid wall = Wall();
+  const CFrameConvertResult first = Run({wall});
+  ASSERT_EQ(first.planks.size(), 1u);
+  // The plank has since been taken over by an element layer.
+  const API_Guid layer = Wall({0, 5}, {4, 5});
+  ASSERT_EQ(kl::CallUndoableCommand("own",
+                                    [&] {
+                                      CFrameElemRelations owned;
+                                      owned.OpenGuid(first.planks[0], false);
+                                      owned.relations.Add(1003, layer);
+                                      return owned.Save(false);
+                                    }),
+            NoError);
+  const CFrameConvertResult second = Run({wall});
+  EXPECT_EQ(second.created, 1);
+  EXPECT_EQ(Objects().size(), 2u) << "the layer's plank stays";
 }
 
 TEST_F(Convert, TheStoredBlockIsReadBackAndAShortOneIgnored) {

@@ -13,7 +13,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "DG/User.hpp"
 #include "Palettes/DaeExport.hpp"
+#include "Palettes/MainPalette.hpp"
 #include "SpDae/DaeExport.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -328,6 +330,42 @@ TEST_F(DaeExport, TheStandInRefusesMissingParameters) {
   EXPECT_EQ(Host().CallAddOnCommand({SpDae::kDeveloperId, SpDae::kLocalId}, SpDae::kSaveCommand, 1, params, true),
             APIERR_BADPARS);
   EXPECT_FALSE(fs::exists(Test().Root() + "x.dae"));
+}
+
+}  // namespace
+
+// The main palette runs the hand-off from its rendering button and multiply from
+// the selection page.
+namespace {
+
+struct MainPaletteTools : coretest::CoreFixture {
+  void SetUp() override {
+    coretest::CoreFixture::SetUp();
+    EnvOwn().InitLanguageRecord();
+    InstallPaletteSet();
+    ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
+    main = MainPalette();
+    ASSERT_NE(main, nullptr);
+  }
+  void TearDown() override {
+    SpSystem::ClearMessageBoxes();
+    coretest::CoreFixture::TearDown();
+  }
+  CFrameToolPaletteMain* main = nullptr;
+};
+
+TEST_F(MainPaletteTools, TheRenderingButtonAndMultiplyRun) {
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::User::Check(*main, DG::ItemRef(4), true);
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please switch to 3D window before Lumivar export.");
+  EXPECT_FALSE(main->Button(4).IsChecked());
+
+  DG::User::Check(*main, DG::ItemRef(2), true);
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, 11));
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), 2u);
+  EXPECT_EQ(SpSystem::MessageBoxLog()[1].text, "Please first select the objects to multiply.");
 }
 
 }  // namespace
