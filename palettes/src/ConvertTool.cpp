@@ -19,12 +19,15 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlHost/SelectionKeeper.hpp"
+#include "KlHost/UiServices.hpp"
 #include "ToolCommand.hpp"
 
 namespace {
 
 constexpr Int32 kStrCreatedPlanks = 39;  // "Created %d planks"
 constexpr Int32 kConvertSettingsVersion = 0;
+// The layer questions' string list: the language's base plus this offset.
+constexpr Int32 kLayerMessages = 2;
 // Relation of a plank to the element layer that owns it.
 constexpr Int32 kRelPlankToOwnerLayer = 1003;
 
@@ -211,6 +214,15 @@ GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, C
     return kFrameError;
   }
   WriteConvertSettings(settings);
+  // The chosen layer must take the planks: shown or unlocked when the user agrees.
+  Int32 target = 0;
+  if (settings.toLayer) {
+    target = layer;
+    GSErrCode err = NoError;
+    if (!EnsureLayerUsable(target, nullptr, EnvOwn().LangRecord().strBase + kLayerMessages, true, &err,
+                           kLayerMayShow | kLayerMayUnlock))
+      return err != NoError ? err : APIERR_CANCEL;
+  }
   kl::CElemListHolderNoDup selected;
   const GSErrCode listed = selected.FillFromSelection(0, false, true, false, true);
   if (listed != NoError) return listed;
@@ -219,5 +231,5 @@ GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, C
     HostElementRecord record{};
     if (selected.GetElem(i, record) == NoError) elements.push_back(record.header.guid);
   }
-  return ConvertElements(elements, settings, settings.toLayer ? layer : 0, result);
+  return ConvertElements(elements, settings, target, result);
 }

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Palettes/ConvertTool.hpp"
+#include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -257,6 +259,49 @@ TEST_F(Convert, TheSelectionIsConvertedAndTheNewPlanksSelected) {
   EXPECT_TRUE(Same(Record(result.planks[0]).header.groupGuid, Record(result.planks[1]).header.groupGuid));
 }
 
+TEST_F(Convert, OntoAHiddenLayerShownForThePlanks) {
+  SpHost::Attribute hidden;
+  std::strcpy(hidden.rec.header.name, "Planks");
+  hidden.rec.header.flags = HostLayerFlag::Hidden;
+  const Int32 layer = Host().MutableDb().AddAttribute(HostAttrType::Layer, hidden);
+  const API_Guid wall = Wall();
+  Host().UserSelect({wall});
+  settings.toLayer = true;
+  // The user is asked first; Cancel converts nothing.
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
+  CFrameConvertResult result;
+  EXPECT_NE(ConvertSelection(settings, layer, &result), NoError);
+  EXPECT_TRUE(Objects().empty());
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(SpSystem::MessageBoxLog()[0].text,
+            "Layer Planks is hidden.\n\nChange layer settings so that the layer will be visible and unlocked?");
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  ASSERT_EQ(ConvertSelection(settings, layer, &result), NoError) << LogText();
+  ASSERT_EQ(result.planks.size(), 1u);
+  EXPECT_EQ(Record(result.planks[0]).header.layer, layer);
+  HostAttributeRecord attr{};
+  attr.header.typeID = HostAttrType::Layer;
+  attr.header.index = layer;
+  ASSERT_EQ(HostAttributeGet(&attr), NoError);
+  EXPECT_EQ(attr.header.flags & HostLayerFlag::Hidden, 0) << "shown for the new planks";
+}
+
+TEST_F(Convert, ALegacyBlockWithoutWriterStillReplacesItsPlank) {
+  // Blocks written before writers were recorded have zeros there: taken as the
+  // element's own, as they always were.
+  const API_Guid wall = Wall();
+  const CFrameConvertResult first = Run({wall});
+  kl::CAcadChunkStore store;
+  ASSERT_EQ(store.ReadFromElem(Record(wall).header, false), NoError);
+  unsigned char block[32] = {};
+  std::memcpy(block, &first.planks[0], 16);
+  store.SetChunk("FRCO", 32, 0, block);
+  const HostElementRecord record = Record(wall);
+  ASSERT_EQ(kl::CallUndoableCommand("legacy", [&] { return store.WriteToElem(record.header, false); }), NoError);
+  Run({wall});
+  EXPECT_EQ(Objects().size(), 1u);
+}
+
 TEST_F(Convert, APlankAnElementLayerOwnsStays) {
   const API_Guid wall = Wall();
   const CFrameConvertResult first = Run({wall});
@@ -304,12 +349,10 @@ TEST_F(Convert, IsOneStepUnderEveryFault) {
   Run({wall});  // the second run replaces the first plank
   SpTest::SweepOptions options;
   options.undoable = false;  // the command makes its own undo step
-  const SpTest::SweepReport r = Sweep(
-      [&] {
-        return ConvertElements({wall, second}, settings, 0, nullptr, true);
-      },
-      options);
-  EXPECT_GT(r.failures, 0u);
+  const auto run = [&] { return ConvertElements({wall, second}, settings, 0, nullptr, true); };
+  EXPECT_GT(Sweep(run, options).failures, 0u);
+  settings.deleteSources = true;
+  EXPECT_GT(Sweep(run, options).failures, 0u);
 }
 
 }  // namespace
