@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "Palettes/Multiply.hpp"
 #include "Palettes/MultiplyDlg.hpp"
@@ -224,6 +225,20 @@ TEST_F(MultiplyCommand, TheDialogSetsTheValuesAndTheLineMakesTheCopies) {
   EXPECT_EQ(SpSystem::InputLog()[0].prompt, "Give multiply line.");
   EXPECT_GT(Recorded("DRLI", Host()), 0u) << "the floor plan shows the rubber band";
   EXPECT_EQ(InteractiveInputFlag(), 0);
+}
+
+TEST_F(MultiplyCommand, The3DWindowDrawsNoRubberBandButCopies) {
+  const API_Guid chairObject = Place(chair, {0, 0});
+  Int32 threeD = HostDatabaseType::ThreeD;
+  ASSERT_EQ(HostDoCommand(HostSel("CHWD"), &threeD, nullptr, nullptr), NoError);
+  Host().UserSelect({chairObject});
+  Dialog().Click(CFrameMultiplyDlg::kOk);  // Increment by 1.0
+  SpSystem::QueueClick(0, 0);
+  SpSystem::QueueClick(3, 0);
+  Host().ClearRecordings();
+  MultiplyObjects();
+  EXPECT_EQ(Recorded("DRLI", Host()), 0u);
+  EXPECT_EQ(Count(HostElemType::Object), 4u);
 }
 
 TEST_F(MultiplyCommand, ManyCopiesAskFirst) {
