@@ -38,6 +38,8 @@ constexpr std::size_t kMaxFeedbackItems = 500;
 constexpr Int32 kFloorPlanWindow = 1;
 constexpr Int32 kMsgOkCancel = 1;
 constexpr Int32 kAnswerOk = 1;
+// The question before many copies; %lld is the number of new elements.
+constexpr const char* kAskManyCopies = "Multiply makes %lld new elements. Continue?";
 
 // What the rubber-band callback reaches while the line input runs.
 struct FeedbackState {
@@ -48,7 +50,7 @@ FeedbackState* gFeedback = nullptr;
 
 // Sets the feedback state for one line input and clears it however the input ends.
 struct FeedbackScope {
-  FeedbackScope(FeedbackState& state) { gFeedback = &state; }
+  explicit FeedbackScope(FeedbackState& state) { gFeedback = &state; }
   ~FeedbackScope() { gFeedback = nullptr; }
   FeedbackScope(const FeedbackScope&) = delete;
   FeedbackScope& operator=(const FeedbackScope&) = delete;
@@ -219,6 +221,8 @@ void DrawMultiplyFeedback(const API_Coord3D& cursor) {
 }
 
 void MultiplyObjects() {
+  // Another tool waits for the user's input: no second input is started.
+  if (InteractiveInputFlag() != 0) return;
   CFrameSettings& settings = Settings();
   kl::CElemListHolderNoDup selected;
   selected.FillFromSelection(HostElemType::Object, false, false, false, true);
@@ -267,8 +271,9 @@ void MultiplyObjects() {
   const MultiplyLine planned = ProjectLine(line.startCoord, line.pos);
   const long long total = static_cast<long long>(planned.count) * static_cast<long long>(sources.size());
   if (total > kMultiplyAskAbove) {
-    const std::string question = "Multiply makes " + std::to_string(total) + " new elements. Continue?";
-    if (kl::MsgBox(kMsgOkCancel, question.c_str(), nullptr) != kAnswerOk) return;
+    char question[128];
+    StrPrintf(question, sizeof question, kAskManyCopies, total);
+    if (kl::MsgBox(kMsgOkCancel, question, nullptr) != kAnswerOk) return;
   }
   CreateMultiplyCopies(sources, line.startCoord, line.pos, nullptr, false);
   drawer.FreeItemMemos();

@@ -188,6 +188,11 @@ struct MultiplyCommand : Multiply {
 };
 
 TEST_F(MultiplyCommand, NothingSelectedAsksForASelection) {
+  // While another tool waits for input, multiply does not start at all.
+  InteractiveInputFlag() = 1;
+  MultiplyObjects();
+  InteractiveInputFlag() = 0;
+  EXPECT_TRUE(SpSystem::MessageBoxLog().empty());
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   MultiplyObjects();
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
