@@ -14,6 +14,7 @@
 #include "SpApp/DataLibrary.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpDae/DaeExport.hpp"
 
 #ifndef SPARVIK_VERSION
 #define SPARVIK_VERSION "unknown"
@@ -161,6 +162,11 @@ int Report(const spapp::Status& status, const std::vector<std::string>& log) {
   return kExitDone;
 }
 
+// The host's own add-ons, present before any module is loaded: the DAE export.
+void InstallHostAddOns(SpHost::Host& host) {
+  if (SpDae::Install(host) != NoError) std::fprintf(stderr, "sparvik-host: the DAE export add-on did not install\n");
+}
+
 int Demo(const CommandLine& line) {
   if (!line.arguments.empty()) return Usage("demo takes no arguments; the output folder is given with --out");
   spapp::DemoOptions options;
@@ -170,6 +176,7 @@ int Demo(const CommandLine& line) {
     std::fprintf(stderr, "sparvik-host: the add-on module %s was not found next to sparvik-host; the demo runs without it.\n",
                  kModuleName);
   SpHost::Host host;
+  InstallHostAddOns(host);
   const spapp::DemoResult result = spapp::RunDemo(options, host);
   const int exitStatus = Report(result.status, result.log);
   PrintFaultLog(host);
@@ -190,6 +197,7 @@ int Run(const CommandLine& line) {
   std::filesystem::create_directories(options.outputDir, ec);
   if (ec) return Report(spapp::Status::Fail("cannot create \"" + options.outputDir + "\": " + ec.message()), {});
   SpHost::Host host;
+  InstallHostAddOns(host);
   std::vector<std::string> libraryLog;
   spapp::LoadDataLibrary(host, libraryLog);
   spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
@@ -231,6 +239,7 @@ int AddOnCommand(const CommandLine& line) {
                                                         " is not next to sparvik-host and --addon was not given"),
                                     {});
   SpHost::Host host;
+  InstallHostAddOns(host);
   std::vector<std::string> log;
   spapp::LoadDataLibrary(host, log);
   spapp::AddOnSession session(host);

@@ -6,6 +6,8 @@
 #include "Core/PrefsDlg.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
+#include "Palettes/DaeExport.hpp"
+#include "Palettes/Multiply.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 CFrameToolPaletteMain* gMain = nullptr;
 
 enum MainButton { kBtnTools = 1, kBtnSelect = 2, kBtnSettings = 3, kBtnRender = 4, kBtnHelp = 5 };
+// The selection page's "Multiply..." button.
+constexpr Int32 kCmdMultiply = 11;
 constexpr short kSeparatorItem = 6;
 constexpr short kTabItem = 7;
 
@@ -110,7 +114,10 @@ void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev)
       case kBtnHelp:
         Settings().ShowHelp(nullptr);
         break;
-      default:  // the rendering hand-off joins with its part
+      case kBtnRender:
+        ExportDaeAndRender();
+        break;
+      default:
         break;
     }
     if (id >= kBtnSettings) buttons_[id - 1]->SetState(false);
@@ -159,13 +166,26 @@ void CFrameMainTools::DoCommand(Int32 itemId) {
               "Alt+0 pressed: Enables dumping internal information. Press Alt+0 again to stop dumping.\n");
         break;
       }
-      case kCmdFascia: ToggleToolPalette(kPalFascia, 1); break;
-      case 2: ToggleToolPalette(kPalPlank, 1); break;
-      case 3: ToggleToolPalette(kPalElement, 1); break;
-      case 4: ToggleToolPalette(kPalTruss, 1); break;
-      case 5: ToggleToolPalette(kPalWeatherboard, 1); break;
-      case 6: ToggleToolPalette(kPalFoundation, 1); break;
-      default: break;
+      case kCmdFascia:
+        ToggleToolPalette(kPalFascia, 1);
+        break;
+      case 2:
+        ToggleToolPalette(kPalPlank, 1);
+        break;
+      case 3:
+        ToggleToolPalette(kPalElement, 1);
+        break;
+      case 4:
+        ToggleToolPalette(kPalTruss, 1);
+        break;
+      case 5:
+        ToggleToolPalette(kPalWeatherboard, 1);
+        break;
+      case 6:
+        ToggleToolPalette(kPalFoundation, 1);
+        break;
+      default:
+        break;
     }
   });
 }
@@ -208,8 +228,10 @@ CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabContro
 
 CFrameMainSelect::~CFrameMainSelect() = default;
 
-// The selection commands come with the plank model; the page shows its items.
-void CFrameMainSelect::DoCommand(Int32) {}
+// The other selection commands come with the plank model; the page shows their items.
+void CFrameMainSelect::DoCommand(Int32 itemId) {
+  if (itemId == kCmdMultiply) MultiplyObjects();
+}
 void CFrameMainSelect::ShowPageHelp() { Settings().ShowHelp("sppalselect"); }
 void CFrameMainSelect::RefreshPage() {}
 void CFrameMainSelect::ButtonClicked(const DG::ButtonClickEvent& ev) {

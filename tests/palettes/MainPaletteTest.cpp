@@ -1,6 +1,6 @@
 // The main palette: its buttons, pages, page table and tools page.
-#include "CoreFixture.hpp"
 #include "Core/PrefsDlg.hpp"
+#include "CoreFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainPalette.hpp"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
+#include "CoreFixture.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -19,8 +19,8 @@ constexpr Int32 kTestPageRes = 9101;
 // A palette with one page of two buttons, whose keys run the buttons' commands.
 class TestPage : public CFrameToolChild {
  public:
-  static constexpr SHotKey kKeys[] = {{1, 'A', DG::Key::Alt, 0, 0}, {2, 'B', DG::Key::Alt, DG::Key::Shift, 0},
-                                      {0, 0, 0, 0, 0}};
+  static constexpr SHotKey kKeys[] = {
+      {1, 'A', DG::Key::Alt, 0, 0}, {2, 'B', DG::Key::Alt, DG::Key::Shift, 0}, {0, 0, 0, 0, 0}};
   TestPage(DG::Panel& palette, DG::TabControl& tab, bool throwOnRefresh)
       : CFrameToolChild(palette, tab, kTestPageRes, kKeys), one_(*this, 1), two_(*this, 2), throw_(throwOnRefresh) {}
   void DoCommand(Int32 id) override { commands.push_back(id); }
@@ -55,7 +55,9 @@ class TestPalette : public CFrameToolPaletteBase {
   TestPage& Page() { return static_cast<TestPage&>(*CurrentPage()); }
 
  private:
-  static CFrameToolChild* Build(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) { return new TestPage(p, tab, false); }
+  static CFrameToolChild* Build(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) {
+    return new TestPage(p, tab, false);
+  }
   static CFrameToolChild* BuildThrowing(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) {
     return new TestPage(p, tab, true);
   }
@@ -174,7 +176,9 @@ TEST_F(Framework, AnIdlePaletteTakesInTheChangedMaterialsFileAtMostOnceASecond) 
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     stamp = stamp == 0 ? Int32(st.st_mtime) + 60 : stamp + 60;
-    struct utimbuf later {stamp, stamp};
+    struct utimbuf later {
+      stamp, stamp
+    };
     ASSERT_EQ(::utime(path.c_str(), &later), 0);
   };
   write("first");

@@ -13,6 +13,7 @@ namespace {
 struct ProgramState {
   std::map<std::string, std::string> associations;  // lower-case extension -> program
   std::vector<std::vector<std::string>> started;
+  std::vector<std::string> folders;  // one per start
   bool result = true;
 };
 ProgramState& State() {
@@ -42,11 +43,14 @@ std::string FindAssociatedProgram(const std::string& file) {
   return it == State().associations.end() ? std::string() : it->second;
 }
 
-bool StartProgram(const std::vector<std::string>& argv) {
+bool StartProgram(const std::vector<std::string>& argv) { return StartProgramIn(argv, std::string()); }
+bool StartProgramIn(const std::vector<std::string>& argv, const std::string& workingFolder) {
   State().started.push_back(argv);
+  State().folders.push_back(workingFolder);
   return State().result && !argv.empty();
 }
 const std::vector<std::vector<std::string>>& StartedPrograms() { return State().started; }
+const std::vector<std::string>& StartedProgramFolders() { return State().folders; }
 void SetStartProgramResult(bool started) { State().result = started; }
 
 namespace Internal {

@@ -16,7 +16,13 @@ std::string FindAssociatedProgram(const std::string& file);
 
 // argv[0] is the program. Recorded in order.
 bool StartProgram(const std::vector<std::string>& argv);
+// The same with the working folder the program starts in (the caller's own folder
+// never changes); recorded with the start.
+bool StartProgramIn(const std::vector<std::string>& argv, const std::string& workingFolder);
 const std::vector<std::vector<std::string>>& StartedPrograms();
+// The working folder of each recorded start, in the same order; empty for a start
+// without one.
+const std::vector<std::string>& StartedProgramFolders();
 void SetStartProgramResult(bool started);
 
 }  // namespace SpSystem

@@ -1,0 +1,330 @@
+// The stand-in DAE export add-on: its command handler reads the 3D model through
+// the function table as any add-on does and writes it as COLLADA 1.4.1. Each body
+// becomes one geometry in model coordinates (the body's transformation applied),
+// with one normal per face and one <triangles> list bound to the material of its
+// element's kind; the scene holds one node per body. Faces marked invisible close
+// a body without being drawn and are left out, as the host's 3D window does.
+#include "SpDae/DaeExport.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GSRoot/Memory.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "HostAPI/FunctionTable.hpp"
+#include "SpSvg/FileOut.hpp"
+#include "SpSvg/NumberFormat.hpp"
+#include "Triangulate.hpp"
+
+namespace SpDae {
+
+namespace {
+
+struct ExporterState {
+  const HostAPI::FunctionTable* table = nullptr;
+  HostToken token = nullptr;
+  ExportStats last;
+};
+ExporterState& State() {
+  static ExporterState state;
+  return state;
+}
+
+template <HostAPI::Slot S, class... A>
+GSErrCode Call(A... args) {
+  const ExporterState& s = State();
+  if (s.table == nullptr) return APIERR_GENERAL;
+  auto fn = reinterpret_cast<HostAPI::SlotFn<S>>(s.table->slot[static_cast<int>(S)]);
+  if (fn == nullptr) return APIERR_MISSINGCODE;
+  return fn(s.token, args...);
+}
+
+// The names of the element kinds that have bodies; other kinds are "Element".
+const char* KindName(Int32 type) {
+  switch (type) {
+    case HostElemType::Wall:
+      return "Wall";
+    case HostElemType::Column:
+      return "Column";
+    case HostElemType::Beam:
+      return "Beam";
+    case HostElemType::Window:
+      return "Window";
+    case HostElemType::Door:
+      return "Door";
+    case HostElemType::Object:
+      return "Object";
+    case HostElemType::Lamp:
+      return "Lamp";
+    case HostElemType::Slab:
+      return "Slab";
+    case HostElemType::Roof:
+      return "Roof";
+    case HostElemType::Mesh:
+      return "Mesh";
+    case HostElemType::Zone:
+      return "Zone";
+    case HostElemType::Skylight:
+      return "Skylight";
+    default:
+      return "Element";
+  }
+}
+
+// A colour per kind, so that a viewer tells the kinds apart.
+const char* KindColour(Int32 type) {
+  switch (type) {
+    case HostElemType::Wall:
+      return "0.85 0.82 0.75 1";
+    case HostElemType::Column:
+      return "0.6 0.6 0.62 1";
+    case HostElemType::Beam:
+      return "0.55 0.55 0.6 1";
+    case HostElemType::Window:
+      return "0.55 0.75 0.9 1";
+    case HostElemType::Door:
+      return "0.6 0.45 0.3 1";
+    case HostElemType::Object:
+      return "0.8 0.65 0.4 1";
+    case HostElemType::Slab:
+      return "0.7 0.7 0.7 1";
+    case HostElemType::Roof:
+      return "0.65 0.3 0.25 1";
+    default:
+      return "0.75 0.75 0.75 1";
+  }
+}
+
+struct V3 {
+  double x = 0, y = 0, z = 0;
+};
+V3 Apply(const double m[3][4], const V3& p, bool translate) {
+  const double t = translate ? 1.0 : 0.0;
+  return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + t * m[0][3],
+          m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + t * m[1][3],
+          m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + t * m[2][3]};
+}
+V3 CrossV(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Unit(const V3& v) {
+  const double l = std::sqrt(Dot(v, v));
+  return l > 0 ? V3{v.x / l, v.y / l, v.z / l} : V3{0, 0, 1};
+}
+
+std::string N(double v) { return svg::FormatNumber(v); }
+
+// One body as read from the host, in model coordinates.
+struct BodyMesh {
+  Int32 kind = 0;
+  std::vector<V3> positions;
+  std::vector<V3> normals;               // one per drawn face
+  std::vector<std::array<int, 4>> tris;  // three positions and the normal
+};
+
+GSErrCode ReadComponent(Int32 type, Int32 body, Int32 index, Host3DComponent& c) {
+  std::memset(&c, 0, sizeof c);
+  c.header.typeID = type;
+  c.header.index = index;
+  c.header.bodyIndex = body;
+  return Call<HostAPI::Slot::Host3DGetComponent>(&c);
+}
+
+GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
+  HostElementRecord element{};
+  element.header.guid = head.elemGuid;
+  mesh.kind = Call<HostAPI::Slot::ACAPI_Element_Get>(&element, UInt32(0)) == NoError ? element.header.typeID : 0;
+  Host3DComponent c;
+  for (Int32 v = 1; v <= head.nVert; ++v) {
+    if (GSErrCode err = ReadComponent(Host3DKind::Vertex, index, v, c); err != NoError) return err;
+    mesh.positions.push_back(Apply(head.tranmat, {c.vert.x, c.vert.y, c.vert.z}, true));
+  }
+  std::vector<V3> vectors;
+  for (Int32 v = 1; v <= head.nVect; ++v) {
+    if (GSErrCode err = ReadComponent(Host3DKind::Vector, index, v, c); err != NoError) return err;
+    vectors.push_back(Unit(Apply(head.tranmat, {c.vect.x, c.vect.y, c.vect.z}, false)));
+  }
+  std::vector<std::array<Int32, 2>> edges;
+  for (Int32 e = 1; e <= head.nEdge; ++e) {
+    if (GSErrCode err = ReadComponent(Host3DKind::Edge, index, e, c); err != NoError) return err;
+    edges.push_back({c.edge.vert1, c.edge.vert2});
+  }
+  std::vector<Int32> pedgs;
+  for (Int32 e = 1; e <= head.nPedg; ++e) {
+    if (GSErrCode err = ReadComponent(Host3DKind::PolyEdge, index, e, c); err != NoError) return err;
+    pedgs.push_back(c.pedg.pedg);
+  }
+  const auto vertexOk = [&](Int32 v) { return v >= 1 && v <= Int32(mesh.positions.size()); };
+  for (Int32 f = 1; f <= head.nPgon; ++f) {
+    if (GSErrCode err = ReadComponent(Host3DKind::Polygon, index, f, c); err != NoError) return err;
+    if ((c.pgon.status & Host3DStatus::Invisible) != 0) continue;
+    const Int32 iv = c.pgon.ivect;
+    if (iv == 0 || std::abs(iv) > Int32(vectors.size())) return APIERR_BADINDEX;
+    V3 n = vectors[std::abs(iv) - 1];
+    if (iv < 0) n = {-n.x, -n.y, -n.z};
+    std::vector<std::vector<int>> contours(1);
+    for (Int32 k = c.pgon.fpedg; k <= c.pgon.lpedg; ++k) {
+      if (k < 1 || k > Int32(pedgs.size())) return APIERR_BADINDEX;
+      const Int32 e = pedgs[k - 1];
+      if (e == 0) {
+        if (!contours.back().empty()) contours.emplace_back();
+        continue;
+      }
+      if (std::abs(e) > Int32(edges.size())) return APIERR_BADINDEX;
+      const auto& edge = edges[std::abs(e) - 1];
+      const Int32 start = e > 0 ? edge[0] : edge[1];
+      if (!vertexOk(start)) return APIERR_BADINDEX;
+      contours.back().push_back(start - 1);
+    }
+    if (contours.back().empty()) contours.pop_back();
+    if (contours.empty() || contours[0].size() < 3) continue;
+    // The face's plane with axes u, v such that u × v = n: counter-clockwise in
+    // (u, v) is counter-clockwise seen from the normal's side.
+    const V3 helper = std::fabs(n.z) < 0.9 ? V3{0, 0, 1} : V3{1, 0, 0};
+    const V3 u = Unit(CrossV(helper, n));
+    const V3 v = CrossV(n, u);
+    std::vector<Pt2> flat(mesh.positions.size());
+    for (const std::vector<int>& contour : contours)
+      for (int p : contour) flat[p] = {Dot(mesh.positions[p], u), Dot(mesh.positions[p], v)};
+    const int normal = int(mesh.normals.size());
+    mesh.normals.push_back(n);
+    for (const std::array<int, 3>& t : Triangulate(flat, contours)) mesh.tris.push_back({t[0], t[1], t[2], normal});
+  }
+  return NoError;
+}
+
+std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
+  std::map<Int32, bool> kinds;
+  for (const BodyMesh& b : bodies) kinds[b.kind] = true;
+  std::string x;
+  x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  x += "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
+  // A fixed date: the same model always gives the same file.
+  x += "  <asset>\n    <contributor><authoring_tool>Stand-in DAE export</authoring_tool></contributor>\n"
+       "    <created>2000-01-01T00:00:00Z</created>\n    <modified>2000-01-01T00:00:00Z</modified>\n"
+       "    <unit name=\"meter\" meter=\"1\"/>\n    <up_axis>Z_UP</up_axis>\n  </asset>\n";
+  x += "  <library_effects>\n";
+  for (const auto& [kind, used] : kinds) {
+    (void)used;
+    const std::string id = std::string("kind-") + KindName(kind);
+    x += "    <effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>";
+    x += KindColour(kind);
+    x += "</color></diffuse></lambert></technique></profile_COMMON></effect>\n";
+  }
+  x += "  </library_effects>\n  <library_materials>\n";
+  for (const auto& [kind, used] : kinds) {
+    (void)used;
+    const std::string id = std::string("kind-") + KindName(kind);
+    x += "    <material id=\"" + id + "\" name=\"" + KindName(kind) + "\"><instance_effect url=\"#" + id +
+         "-effect\"/></material>\n";
+  }
+  x += "  </library_materials>\n  <library_geometries>\n";
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const BodyMesh& b = bodies[i];
+    const std::string g = "body-" + std::to_string(i + 1);
+    const std::string material = std::string("kind-") + KindName(b.kind);
+    x += "    <geometry id=\"" + g + "\" name=\"" + g + "\"><mesh>\n";
+    x += "      <source id=\"" + g + "-positions\"><float_array id=\"" + g + "-positions-array\" count=\"" +
+         std::to_string(b.positions.size() * 3) + "\">";
+    for (std::size_t k = 0; k < b.positions.size(); ++k)
+      x += (k ? " " : "") + N(b.positions[k].x) + " " + N(b.positions[k].y) + " " + N(b.positions[k].z);
+    x += "</float_array><technique_common><accessor source=\"#" + g + "-positions-array\" count=\"" +
+         std::to_string(b.positions.size()) +
+         "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+         "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n";
+    x += "      <source id=\"" + g + "-normals\"><float_array id=\"" + g + "-normals-array\" count=\"" +
+         std::to_string(b.normals.size() * 3) + "\">";
+    for (std::size_t k = 0; k < b.normals.size(); ++k)
+      x += (k ? " " : "") + N(b.normals[k].x) + " " + N(b.normals[k].y) + " " + N(b.normals[k].z);
+    x += "</float_array><technique_common><accessor source=\"#" + g + "-normals-array\" count=\"" +
+         std::to_string(b.normals.size()) +
+         "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+         "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n";
+    x += "      <vertices id=\"" + g + "-vertices\"><input semantic=\"POSITION\" source=\"#" + g +
+         "-positions\"/></vertices>\n";
+    x += "      <triangles material=\"" + material + "\" count=\"" + std::to_string(b.tris.size()) +
+         "\"><input semantic=\"VERTEX\" source=\"#" + g +
+         "-vertices\" offset=\"0\"/><input semantic=\"NORMAL\" "
+         "source=\"#" +
+         g + "-normals\" offset=\"1\"/><p>";
+    for (std::size_t k = 0; k < b.tris.size(); ++k) {
+      const auto& t = b.tris[k];
+      x += (k ? " " : "") + std::to_string(t[0]) + " " + std::to_string(t[3]) + " " + std::to_string(t[1]) + " " +
+           std::to_string(t[3]) + " " + std::to_string(t[2]) + " " + std::to_string(t[3]);
+    }
+    x += "</p></triangles>\n    </mesh></geometry>\n";
+    stats.triangles += int(b.tris.size());
+  }
+  x += "  </library_geometries>\n  <library_visual_scenes>\n    <visual_scene id=\"scene\" name=\"scene\">\n";
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const std::string g = "body-" + std::to_string(i + 1);
+    const std::string material = std::string("kind-") + KindName(bodies[i].kind);
+    x += "      <node id=\"node-" + std::to_string(i + 1) + "\"><instance_geometry url=\"#" + g +
+         "\"><bind_material><technique_common><instance_material symbol=\"" + material + "\" target=\"#" + material +
+         "\"/></technique_common></bind_material></instance_geometry></node>\n";
+  }
+  x += "    </visual_scene>\n  </library_visual_scenes>\n  <scene><instance_visual_scene url=\"#scene\"/></scene>\n";
+  x += "</COLLADA>\n";
+  stats.bodies = int(bodies.size());
+  stats.materials = int(kinds.size());
+  return x;
+}
+
+// The text parameter of that name; false when the list has none.
+bool TextParam(GSHandle params, const char* name, std::string& text) {
+  if (params == nullptr || *params == nullptr) return false;
+  const GSSize size = BMGetHandleSize(params);
+  const std::size_t count = size > 0 ? std::size_t(size) / sizeof(HostAddOnCommandParam) : 0;
+  const auto* list = reinterpret_cast<const HostAddOnCommandParam*>(*params);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::strncmp(list[i].name, name, sizeof list[i].name) != 0 || list[i].type != HostCmdParType::Text) continue;
+    text.assign(list[i].text, strnlen(list[i].text, sizeof list[i].text));
+    return true;
+  }
+  return false;
+}
+
+GSErrCode SaveHandler(GSHandle params, GSPtr, bool) {
+  std::string path, textureDir;
+  if (!TextParam(params, "path", path) || !TextParam(params, "textureDir", textureDir) || path.empty())
+    return APIERR_BADPARS;
+  std::error_code ec;
+  if (!textureDir.empty()) {
+    std::filesystem::create_directories(std::filesystem::u8path(textureDir), ec);
+    if (ec) return APIERR_GENERAL;
+  }
+  std::vector<BodyMesh> bodies;
+  for (Int32 index = 1;; ++index) {
+    Host3DComponent c;
+    const GSErrCode err = ReadComponent(Host3DKind::Body, index, index, c);
+    if (err == APIERR_BADINDEX) break;
+    if (err != NoError) return err;
+    BodyMesh mesh;
+    if (GSErrCode bodyErr = ReadBody(index, c.body, mesh); bodyErr != NoError) return bodyErr;
+    bodies.push_back(std::move(mesh));
+  }
+  ExportStats stats;
+  const std::string text = Document(bodies, stats);
+  if (!svg::WriteTextFile(path, text).ok) return APIERR_GENERAL;
+  State().last = stats;
+  return NoError;
+}
+
+}  // namespace
+
+GSErrCode Install(SpHost::Host& host) {
+  ExporterState& s = State();
+  s.table = &host.Table();
+  s.token = host.AttachAddOn("DAE export");
+  s.last = ExportStats();
+  const HostModulID id{kDeveloperId, kLocalId};
+  return Call<HostAPI::Slot::ACAPI_AddOnCommand_Register>(&id, kSaveCommand, kSaveVersion, &SaveHandler);
+}
+
+const ExportStats& LastExport() { return State().last; }
+
+}  // namespace SpDae
