@@ -28,8 +28,7 @@ struct Range {
 
 // Cuts `poly` (in the face's coordinates) by the six face planes of `other`,
 // keeping what lies behind each; false when nothing is left.
-bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other,
-                    bool parallelCounts) {
+bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other, bool parallelCounts) {
   for (const CPlanePoly& cut : other.faces) {
     if (!face.CutPolyByPlane(&poly, cut.plane, true, parallelCounts)) return false;
   }
@@ -66,12 +65,24 @@ int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double 
     CklgeoPoly whole = face.outline;
     if (!KeepBehindBody(face, whole, other, true)) continue;
     switch (i) {
-      case 0: height.Add(frame.H); break;
-      case 1: width.Add(0); break;
-      case 2: height.Add(0); break;
-      case 3: width.Add(frame.W); break;
-      case 4: length.Add(0); break;
-      default: length.Add(frame.L); break;
+      case 0:
+        height.Add(frame.H);
+        break;
+      case 1:
+        width.Add(0);
+        break;
+      case 2:
+        height.Add(0);
+        break;
+      case 3:
+        width.Add(frame.W);
+        break;
+      case 4:
+        length.Add(0);
+        break;
+      default:
+        length.Add(frame.L);
+        break;
     }
   }
   if (!overlap) return 0;
@@ -152,6 +163,43 @@ bool Intersect(const CFramePlankBody& body, const CFramePlankBody& other, CFrame
   return crossesWithin && out.touching > 0;
 }
 
+namespace {
+
+using Points2D = std::vector<std::pair<double, double>>;
+
+// The section as one closed contour, counter-clockwise: a convex outline given
+// that way is regular as it stands, while a clockwise one would be turned by the
+// polygon library's full regularisation, the bulk of a groove search's time.
+bool FinishSection(Points2D& points, CklgeoPoly& out) {
+  double area2 = 0;
+  for (std::size_t i = 0, n = points.size(); i < n; ++i) {
+    const auto& a = points[i];
+    const auto& b = points[(i + 1) % n];
+    area2 += a.first * b.second - b.first * a.second;
+  }
+  if (area2 < 0) std::reverse(points.begin(), points.end());
+  out.Clear();
+  for (const auto& p : points) out.AddPoint(p.first, p.second);
+  out.CloseContour();
+  return out.Finish();
+}
+
+// The face's first contour mapped into the plane vertex by vertex.
+bool ProjectFaceSection(const CPlanePoly& plane, const CPlanePoly& face, CklgeoPoly& out) {
+  Points2D points;
+  for (const CklgeoVertex& v : face.outline.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    double x = v.x, y = v.y;
+    if (!plane.MapPointFrom(face, &x, &y, false)) return false;
+    points.emplace_back(x, y);
+    if (v.status & PGEdgeContourEnd) break;
+  }
+  if (points.empty()) return false;
+  return FinishSection(points, out);
+}
+
+}  // namespace
+
 bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out) {
   struct Seg {
     double x1, y1, x2, y2;
@@ -164,7 +212,7 @@ bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, Cklg
     if (met == 0) {
       if (std::abs(plane.plane.SignedDistance(face.Origin())) < 0.0005) {
         CklgeoPoly section;
-        if (!plane.ProjectPolyFrom(face, &section, false, false)) return false;
+        if (!ProjectFaceSection(plane, face, section)) return false;
         out = section;
         return true;
       }
@@ -206,13 +254,11 @@ bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, Cklg
   if (!near(curX, curY, firstX, firstY)) return false;
   points.pop_back();
   if (points.size() < 3) return false;
-  for (const auto& p : points) out.AddPoint(p.first, p.second);
-  out.CloseContour();
-  return out.Finish();
+  return FinishSection(points, out);
 }
 
-int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2,
-                   const FrameVec& up, const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
+int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2, const FrameVec& up,
+                   const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
   FrameVec along = p2 - p1;
   const double length = along.Length();
   if (length < 0.0001) return 0;
@@ -612,7 +658,8 @@ bool FindBalkCutPlanes(const CFramePlankBody& givenTarget, CFramePlankBody& oper
       status = 1;
       return;
     }
-    const double x = atMin ? std::min(BoundsOf(pa).xMin, BoundsOf(pb).xMin) : std::max(BoundsOf(pa).xMax, BoundsOf(pb).xMax);
+    const double x =
+        atMin ? std::min(BoundsOf(pa).xMin, BoundsOf(pb).xMin) : std::max(BoundsOf(pa).xMax, BoundsOf(pb).xMax);
     eq = SquarePlane(tf, x, towardsEnd);
     if (ComparePlanes(eq, ownFace, 0.0001) == 1) return;
     status = 2;
@@ -724,8 +771,8 @@ bool IsBetterGroPlanes(CFrameGroPlanes& cand, const CFrameGroPlanes& best, const
   const double sumCand = DepthSum(cand), sumBest = DepthSum(best);
   // A flat candidate far shallower or deeper than the best is judged by its
   // angles and depth alone, not by which operator face lies in it.
-  const bool skipFaces = !cand.through && Flat(cand) && Flat(best) &&
-                         (sumCand > 10 * sumBest || sumBest > 10 * sumCand);
+  const bool skipFaces =
+      !cand.through && Flat(cand) && Flat(best) && (sumCand > 10 * sumBest || sumBest > 10 * sumCand);
   if (!skipFaces) {
     const bool candEnd = cand.operatorFace >= 4, bestEnd = best.operatorFace >= 4;
     if (candEnd && !bestEnd) return false;
