@@ -10,6 +10,7 @@
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 
@@ -198,6 +199,26 @@ bool ProjectFaceSection(const CPlanePoly& plane, const CPlanePoly& face, CklgeoP
   return FinishSection(points, out);
 }
 
+// Whether the face lies wholly on one side of the plane, farther than twice the
+// tolerance a crossing is looked for with: it neither crosses the plane nor
+// lies in it, and the crossing need not be computed.
+bool FaceMissesPlane(const CPlanePoly& face, const PlaneEq& plane) {
+  constexpr double kClear = 0.001;
+  bool above = false, below = false;
+  for (const CklgeoVertex& v : face.outline.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    const double d = plane.SignedDistance(face.PlaneToWorld(v.x, v.y));
+    if (d > kClear)
+      above = true;
+    else if (d < -kClear)
+      below = true;
+    else
+      return false;
+    if (above && below) return false;
+  }
+  return above != below;
+}
+
 }  // namespace
 
 bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out) {
@@ -205,19 +226,24 @@ bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, Cklg
     double x1, y1, x2, y2;
   };
   out.Clear();
+  // A face in the plane is the section: the first one, in the faces' order. A
+  // face parallel to the plane (as the crossing finds it) has no crossing.
+  const auto parallel = [&plane](const CPlanePoly& face) {
+    const Vec3D c = face.plane.Normal().Cross(plane.plane.Normal());
+    return std::abs(c.x) + std::abs(c.y) + std::abs(c.z) < kSpaceVectorEps;
+  };
+  for (const CPlanePoly& face : body.faces) {
+    if (!parallel(face) || std::abs(plane.plane.SignedDistance(face.Origin())) >= 0.0005) continue;
+    CklgeoPoly section;
+    if (!ProjectFaceSection(plane, face, section)) return false;
+    out = section;
+    return true;
+  }
   std::vector<Seg> segs;
   for (const CPlanePoly& face : body.faces) {
+    if (parallel(face) || FaceMissesPlane(face, plane.plane)) continue;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const int met = face.IntersectPlane(plane.plane, &x1, &y1, &x2, &y2);
-    if (met == 0) {
-      if (std::abs(plane.plane.SignedDistance(face.Origin())) < 0.0005) {
-        CklgeoPoly section;
-        if (!ProjectFaceSection(plane, face, section)) return false;
-        out = section;
-        return true;
-      }
-      continue;
-    }
     if (met != 2) continue;
     Seg s{};
     plane.WorldToPlane(face.PlaneToWorld(x1, y1), &s.x1, &s.y1);
