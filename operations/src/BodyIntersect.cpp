@@ -10,6 +10,7 @@
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 
@@ -28,8 +29,7 @@ struct Range {
 
 // Cuts `poly` (in the face's coordinates) by the six face planes of `other`,
 // keeping what lies behind each; false when nothing is left.
-bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other,
-                    bool parallelCounts) {
+bool KeepBehindBody(const CPlanePoly& face, CklgeoPoly& poly, const CFramePlankBody& other, bool parallelCounts) {
   for (const CPlanePoly& cut : other.faces) {
     if (!face.CutPolyByPlane(&poly, cut.plane, true, parallelCounts)) return false;
   }
@@ -66,12 +66,24 @@ int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double 
     CklgeoPoly whole = face.outline;
     if (!KeepBehindBody(face, whole, other, true)) continue;
     switch (i) {
-      case 0: height.Add(frame.H); break;
-      case 1: width.Add(0); break;
-      case 2: height.Add(0); break;
-      case 3: width.Add(frame.W); break;
-      case 4: length.Add(0); break;
-      default: length.Add(frame.L); break;
+      case 0:
+        height.Add(frame.H);
+        break;
+      case 1:
+        width.Add(0);
+        break;
+      case 2:
+        height.Add(0);
+        break;
+      case 3:
+        width.Add(frame.W);
+        break;
+      case 4:
+        length.Add(0);
+        break;
+      default:
+        length.Add(frame.L);
+        break;
     }
   }
   if (!overlap) return 0;
@@ -152,24 +164,86 @@ bool Intersect(const CFramePlankBody& body, const CFramePlankBody& other, CFrame
   return crossesWithin && out.touching > 0;
 }
 
+namespace {
+
+using Points2D = std::vector<std::pair<double, double>>;
+
+// The section as one closed contour, counter-clockwise: a convex outline given
+// that way is regular as it stands, while a clockwise one would be turned by the
+// polygon library's full regularisation, the bulk of a groove search's time.
+bool FinishSection(Points2D& points, CklgeoPoly& out) {
+  double area2 = 0;
+  for (std::size_t i = 0, n = points.size(); i < n; ++i) {
+    const auto& a = points[i];
+    const auto& b = points[(i + 1) % n];
+    area2 += a.first * b.second - b.first * a.second;
+  }
+  if (area2 < 0) std::reverse(points.begin(), points.end());
+  out.Clear();
+  for (const auto& p : points) out.AddPoint(p.first, p.second);
+  out.CloseContour();
+  return out.Finish();
+}
+
+// The face's first contour mapped into the plane vertex by vertex.
+bool ProjectFaceSection(const CPlanePoly& plane, const CPlanePoly& face, CklgeoPoly& out) {
+  Points2D points;
+  for (const CklgeoVertex& v : face.outline.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    double x = v.x, y = v.y;
+    if (!plane.MapPointFrom(face, &x, &y, false)) return false;
+    points.emplace_back(x, y);
+    if (v.status & PGEdgeContourEnd) break;
+  }
+  if (points.empty()) return false;
+  return FinishSection(points, out);
+}
+
+// Whether the face lies wholly on one side of the plane, farther than twice the
+// tolerance a crossing is looked for with: it neither crosses the plane nor
+// lies in it, and the crossing need not be computed.
+bool FaceMissesPlane(const CPlanePoly& face, const PlaneEq& plane) {
+  constexpr double kClear = 0.001;
+  bool above = false, below = false;
+  for (const CklgeoVertex& v : face.outline.vertices) {
+    if (v.status & PGEdgeSentinel) break;
+    const double d = plane.SignedDistance(face.PlaneToWorld(v.x, v.y));
+    if (d > kClear)
+      above = true;
+    else if (d < -kClear)
+      below = true;
+    else
+      return false;
+    if (above && below) return false;
+  }
+  return above != below;
+}
+
+}  // namespace
+
 bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, CklgeoPoly& out) {
   struct Seg {
     double x1, y1, x2, y2;
   };
   out.Clear();
+  // A face in the plane is the section: the first one, in the faces' order. A
+  // face parallel to the plane (as the crossing finds it) has no crossing.
+  const auto parallel = [&plane](const CPlanePoly& face) {
+    const Vec3D c = face.plane.Normal().Cross(plane.plane.Normal());
+    return std::abs(c.x) + std::abs(c.y) + std::abs(c.z) < kSpaceVectorEps;
+  };
+  for (const CPlanePoly& face : body.faces) {
+    if (!parallel(face) || std::abs(plane.plane.SignedDistance(face.Origin())) >= 0.0005) continue;
+    CklgeoPoly section;
+    if (!ProjectFaceSection(plane, face, section)) return false;
+    out = section;
+    return true;
+  }
   std::vector<Seg> segs;
   for (const CPlanePoly& face : body.faces) {
+    if (parallel(face) || FaceMissesPlane(face, plane.plane)) continue;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const int met = face.IntersectPlane(plane.plane, &x1, &y1, &x2, &y2);
-    if (met == 0) {
-      if (std::abs(plane.plane.SignedDistance(face.Origin())) < 0.0005) {
-        CklgeoPoly section;
-        if (!plane.ProjectPolyFrom(face, &section, false, false)) return false;
-        out = section;
-        return true;
-      }
-      continue;
-    }
     if (met != 2) continue;
     Seg s{};
     plane.WorldToPlane(face.PlaneToWorld(x1, y1), &s.x1, &s.y1);
@@ -206,13 +280,11 @@ bool GetSectionOnFace(const CFramePlankBody& body, const CPlanePoly& plane, Cklg
   if (!near(curX, curY, firstX, firstY)) return false;
   points.pop_back();
   if (points.size() < 3) return false;
-  for (const auto& p : points) out.AddPoint(p.first, p.second);
-  out.CloseContour();
-  return out.Finish();
+  return FinishSection(points, out);
 }
 
-int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2,
-                   const FrameVec& up, const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
+int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, const FrameVec& q2, const FrameVec& up,
+                   const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
   FrameVec along = p2 - p1;
   const double length = along.Length();
   if (length < 0.0001) return 0;
@@ -612,7 +684,8 @@ bool FindBalkCutPlanes(const CFramePlankBody& givenTarget, CFramePlankBody& oper
       status = 1;
       return;
     }
-    const double x = atMin ? std::min(BoundsOf(pa).xMin, BoundsOf(pb).xMin) : std::max(BoundsOf(pa).xMax, BoundsOf(pb).xMax);
+    const double x =
+        atMin ? std::min(BoundsOf(pa).xMin, BoundsOf(pb).xMin) : std::max(BoundsOf(pa).xMax, BoundsOf(pb).xMax);
     eq = SquarePlane(tf, x, towardsEnd);
     if (ComparePlanes(eq, ownFace, 0.0001) == 1) return;
     status = 2;
@@ -724,8 +797,8 @@ bool IsBetterGroPlanes(CFrameGroPlanes& cand, const CFrameGroPlanes& best, const
   const double sumCand = DepthSum(cand), sumBest = DepthSum(best);
   // A flat candidate far shallower or deeper than the best is judged by its
   // angles and depth alone, not by which operator face lies in it.
-  const bool skipFaces = !cand.through && Flat(cand) && Flat(best) &&
-                         (sumCand > 10 * sumBest || sumBest > 10 * sumCand);
+  const bool skipFaces =
+      !cand.through && Flat(cand) && Flat(best) && (sumCand > 10 * sumBest || sumBest > 10 * sumCand);
   if (!skipFaces) {
     const bool candEnd = cand.operatorFace >= 4, bestEnd = best.operatorFace >= 4;
     if (candEnd && !bestEnd) return false;

@@ -1,6 +1,7 @@
 // Fitting a target plank to its operators, and mitre joints of plank ends.
 #include "Operations/JointAdjust.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -99,7 +100,12 @@ class CTargetWalk {
  public:
   CTargetWalk(CFrameCandidateMap& map, IFramePlankHandler& target, UInt32 flags, CFrameAdjustSettings& settings,
               CFramePlankList& planks)
-      : map_(map), target_(target), flags_(flags), settings_(settings), joint_(settings.joint), planks_(planks),
+      : map_(map),
+        target_(target),
+        flags_(flags),
+        settings_(settings),
+        joint_(settings.joint),
+        planks_(planks),
         origin_(CFramePlankBody(&target).frame) {}
 
   void Run();
@@ -108,6 +114,10 @@ class CTargetWalk {
   using Iter = CFrameCandidateMap::Map::iterator;
 
   Iter StartingCandidate();
+  // The joint at the target's begin with the operator it runs into there: the
+  // candidate nearest the begin of those the walk starts after. Answers the end
+  // of that candidate, or 0 when no joint was made.
+  double BeginJointBefore(Iter start);
   bool JointAtBegin(const CFrameCandidate& c, const CFramePlankFrame& piece, double m);
   // Whether the joint goes to the piece's end, h the end of the last handled candidate.
   bool JointAtEnd(const CFrameCandidate& c, const CFramePlankFrame& piece, double m, double h);
@@ -218,19 +228,38 @@ CTargetWalk::Iter CTargetWalk::Joint(IFramePlankHandler& piece, Iter at, bool at
     for (Iter later = std::next(at); later != map_.Entries().end() && !Deleted(piece); ++later) {
       const PlaneEq& other = atBegin ? BeginPlane(later->second) : EndPlane(later->second);
       if (!PlanesMeetInBody(CFramePlankBody(&piece), plane, other)) continue;
-      PlainEndCut(settings_, Partners(later->second), piece, atBegin, joint_.jointgap, other,
-                  kCutEndAngledNoExtend);
+      PlainEndCut(settings_, Partners(later->second), piece, atBegin, joint_.jointgap, other, kCutEndAngledNoExtend);
     }
   }
   return at;
 }
 
+double CTargetWalk::BeginJointBefore(Iter start) {
+  // A re-application and a forced or positional end name the end themselves; a
+  // given cutting plane or a mitre has no operator running into the begin; a
+  // piece split off in this run was joined at its begin when it was made.
+  if (settings_.splitOff.count(&target_) != 0 || start == map_.Entries().begin() ||
+      (start != map_.Entries().end() && start->second.start < kPlace) || settings_.reapply != nullptr ||
+      settings_.forcedEnd != 0 || settings_.endByPosition || settings_.cutPlane != nullptr || joint_.joinends == 2)
+    return 0;
+  const Iter at = std::prev(start);
+  CFrameCandidate& c = at->second;
+  if (Partners(c).empty()) return 0;
+  for (CFrameCandidateContact& contact : c.contacts) contact.done = false;
+  settings_.chosenEnd = -1;
+  bool vcut = false;
+  Joint(target_, at, true, vcut);
+  return c.end;
+}
+
 void CTargetWalk::Run() {
   IFramePlankHandler* piece = &target_;
-  double h = 0;
   IFramePlankHandler* lastCopy = nullptr;  // the copy of the last split, while at its candidate
-  double splitFrom = 0;                   // where the piece of that split started
-  for (Iter at = StartingCandidate(); at != map_.Entries().end();) {
+  double splitFrom = 0;                    // where the piece of that split started
+  const Iter first = StartingCandidate();
+  // The begin first: the later candidates then find the piece as it will stay.
+  double h = std::max(0.0, BeginJointBefore(first));
+  for (Iter at = first; at != map_.Entries().end() && !Deleted(*piece);) {
     CFrameCandidate& c = at->second;
     const CFramePlankFrame frame = CFramePlankBody(piece).frame;
     const double m = Along(origin_, frame.S);
@@ -279,6 +308,7 @@ void CTargetWalk::Run() {
         beyond.d -= kHiddenCutStep;
         copy->GetMcList().RemoveCutAwayEndMachinings(true, beyond);
         planks_.Add(*copy, flags_);
+        settings_.splitOff.insert(copy);
         if (!keepFirst) piece->MarkDeleted(false);
         if (!keepSecond) {
           copy->MarkDeleted(false);
@@ -294,8 +324,7 @@ void CTargetWalk::Run() {
           std::fabs(Along(origin_, CFramePlankBody(piece).frame.S) - splitFrom) < kPlace) {
         // Neither joint moved the piece: the copy only doubles it, and the run
         // would take it for a new target and split it again.
-        Settings().LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was",
-                        c.start);
+        Settings().LogF(&target_.Guid(), "Adjusting stopped: the joints at %.4f left the plank where it was", c.start);
         piece->MarkDeleted(false);
         break;
       }

@@ -44,7 +44,9 @@ signed char EndSignOf(const CFrameOpBase* op, bool male) {
 
 // The planks' ends adjusted to each other before the grooves: the target to the
 // operator, its ends joined to the operator and adjusted again when that fails.
-void AdjustTo(IFramePlankHandler& target, IFramePlankHandler& op) {
+// The end is the one nearer to the operator unless the target's end sign of an
+// earlier run names it; answers the end the adjusting chose (0 when none).
+signed char AdjustTo(IFramePlankHandler& target, IFramePlankHandler& op, signed char endSign) {
   for (int round = 0; round < 2; ++round) {
     CFramePlankList list;
     list.Add(target, kPlankRole1 | kPlankChosen);
@@ -53,12 +55,16 @@ void AdjustTo(IFramePlankHandler& target, IFramePlankHandler& op) {
     adjust.joint.type = kJointCut;
     adjust.joint.endshape = 2;
     adjust.joint.toend = 1;
-    if (AdjustPlanksToOperators(list, adjust) > 0 || round == 1) return;
+    adjust.endByPosition = true;
+    adjust.forcedEnd = endSign;
+    const int made = AdjustPlanksToOperators(list, adjust);
+    if (made > 0 || round == 1) return static_cast<signed char>(adjust.chosenEnd);
     CFrameJoinEndsSettings join;
     join.mode = 1;
     join.maxExtension = kJoinMaxExtension;
     JoinPlankEnds(list, join);
   }
+  return 0;
 }
 
 std::unique_ptr<CFrameMcBase> GrooveFrom(const CFrameOperatorHit& hit, const CFramePlankBody& target) {
@@ -151,8 +157,8 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
 
   if (settings.adjusting == 1 || settings.adjusting == 2) {
     CFrameOpApplyLock lockMale(maleOp), lockFemale(femaleOp);
-    AdjustTo(male, female);
-    if (settings.adjusting == 1) AdjustTo(female, male);
+    maleEnd = AdjustTo(male, female, maleEnd);
+    if (settings.adjusting == 1) femaleEnd = AdjustTo(female, male, femaleEnd);
   }
 
   const CFramePlankBody maleBody(&male);

@@ -239,6 +239,13 @@ bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other
   if (std::fabs(nd) < kAxisDeadZone) {
     cross = PlaneEq{other.Z.x, other.Z.y, other.Z.z, -other.Z.Dot(other.S)};
     nd = cross.Normal().Dot(frame.X);
+  }
+  if (std::fabs(nd) < kAxisDeadZone) {
+    // Square to the other's axis in the other's own plane (two planks lying flat
+    // at a corner): where this axis passes the other's axis line, through its
+    // side plane.
+    cross = PlaneEq{other.Y.x, other.Y.y, other.Y.z, -other.Y.Dot(other.S)};
+    nd = cross.Normal().Dot(frame.X);
     if (std::fabs(nd) < kAxisDeadZone) return true;
   }
   const double position = -cross.SignedDistance(frame.S) / nd;
@@ -306,9 +313,7 @@ int JoinPlankEnds(CFramePlankList& planks, CFrameJoinEndsSettings& settings, con
 
 // --- targets and operators ----------------------------------------------------------------------
 
-CFrameAdjustSettings::CFrameAdjustSettings(bool drop) : joint(), dropRemnants(drop) {
-  joint.extendmaxlen = 50.0;
-}
+CFrameAdjustSettings::CFrameAdjustSettings(bool drop) : joint(), dropRemnants(drop) { joint.extendmaxlen = 50.0; }
 
 int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& settings, const CklgeoPoly* selection) {
   CFrameJoinExecutors& executors = JoinExecutors();
@@ -317,10 +322,18 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
   if (p.topgap > p.bordertop) {
     const double more = p.topgap - p.bordertop;
     switch (p.tenonanchor) {
-      case 1: targetOffsets.bottom = more; break;
-      case 2: targetOffsets.left = more; break;
-      case 4: targetOffsets.right = more; break;
-      default: targetOffsets.top = more; break;
+      case 1:
+        targetOffsets.bottom = more;
+        break;
+      case 2:
+        targetOffsets.left = more;
+        break;
+      case 4:
+        targetOffsets.right = more;
+        break;
+      default:
+        targetOffsets.top = more;
+        break;
     }
   }
   CFramePlankBodyOffsets operatorOffsets;
@@ -336,8 +349,8 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
   const bool mitre = p.joinends == 2 && p.type != kJointHiddenShoe;
   // Without markings and mitres only operators in contact count; the bodies are
   // grown by the target's offset or the operator's.
-  const double reach = std::max({0.0, targetOffsets.top, targetOffsets.bottom, targetOffsets.left,
-                                 targetOffsets.right, p.expandopfind});
+  const double reach =
+      std::max({0.0, targetOffsets.top, targetOffsets.bottom, targetOffsets.left, targetOffsets.right, p.expandopfind});
   CPairCandidates candidates(planks, reach, marking || mitre || settings.cutPlane != nullptr);
   CFrameCandidateMap map;
   for (std::size_t t = 0; t < planks.Count(); ++t) {

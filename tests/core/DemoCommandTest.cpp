@@ -527,7 +527,7 @@ TEST_F(DemoJoints, EveryJointStepIsOneStepUnderEveryFault) {
             0u);
 }
 
-// The rules file's wall rules on the panel: studs tenoned into the plates, the
+// The rules file's wall rules on the panel: studs tenoned into both plates, the
 // nogging housed in every stud, the bottom plates joined at the corner.
 TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
   std::array<API_Guid, kDemoPanelPlanks> panel{};
@@ -549,12 +549,14 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
   }
   ASSERT_EQ(codes.size(), std::size_t(kDemoPanelPlanks)) << "no plank added or lost";
   for (const char* stud : {"STUD-1", "STUD-2"}) {
-    EXPECT_EQ(codes[stud].count(112) + codes[stud].count(212), 1u) << stud << ": tenoned into the top plate";
+    EXPECT_EQ(codes[stud].count(112), 1u) << stud << ": tenoned into the bottom plate at its begin";
+    EXPECT_EQ(codes[stud].count(212), 1u) << stud << ": and into the top plate at its end";
     EXPECT_EQ(codes[stud].count(401), 1u) << stud << ": the nogging's balk cut";
   }
   for (const char* king : {"KING-1", "KING-2"})
     EXPECT_EQ(codes[king], (std::multiset<int>{401})) << king << ": nailed, only the nogging's balk cut";
   EXPECT_EQ(codes["PLATE-2"], (std::multiset<int>{400, 400})) << "a side mortise for each stud";
+  EXPECT_EQ(codes["PLATE-1"].count(400), 2u) << "the bottom plate mortised for each stud too";
   EXPECT_EQ(codes["NOGGING-1"], (std::multiset<int>{301, 301, 301, 301})) << "housed in every stud";
   EXPECT_EQ(codes["PLATE-1"].count(201), 1u) << "the bottom plates joined end to end";
   EXPECT_EQ(codes["PLATE-3"].count(201), 1u);

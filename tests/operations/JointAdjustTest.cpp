@@ -506,6 +506,31 @@ TEST_F(JointAdjust, JoinPlankEndsMitresAnLOnce) {
   EXPECT_NEAR(b.GetLength(), 2.0225, 1e-6);
 }
 
+// Without fixed points each plank of an L is cut at the end that lies at the
+// corner, whichever way the two planks run.
+TEST_F(JointAdjust, JoinPlankEndsCutsTheEndsAtTheCornerWhicheverWayThePlanksRun) {
+  struct Case {
+    bool aFromCorner, bFromCorner;  // the plank begins at the corner (2, 0)
+  };
+  const Case cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a from the corner " << c.aFromCorner << ", b " << c.bFromCorner);
+    // a: 2 m along x to the corner; b: 0.4 m along y from it.
+    IFramePlankHandler& a = c.aFromCorner ? NewPlank(2, 0, kPi, 2) : NewPlank(0, 0, 0, 2);
+    IFramePlankHandler& b = c.bFromCorner ? NewPlank(2, 0, kPi / 2, 0.4) : NewPlank(2, 0.4, -kPi / 2, 0.4);
+    CFramePlankList list;
+    list.Add(a, 0);
+    list.Add(b, 0);
+    CFrameJoinEndsSettings settings;
+    settings.maxExtension = 50;
+    EXPECT_EQ(JoinPlankEnds(list, settings), 1);
+    EXPECT_NEAR(a.GetLength(), 2.0225, 1e-6) << "to the outer corner";
+    EXPECT_NEAR(b.GetLength(), 0.4225, 1e-6) << "the short plank too, not cut at its far end";
+    EXPECT_EQ(Mcs(a, c.aFromCorner ? 101 : 201).size(), 1u) << "the mitre at a's corner end";
+    EXPECT_EQ(Mcs(b, c.bFromCorner ? 101 : 201).size(), 1u) << "the mitre at b's corner end";
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include "Machinings/McList.hpp"
 #include "Operations/LapJoint.hpp"
 #include "Operations/OpAppliers.hpp"
+#include "Operations/OpBlock.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpKinds.hpp"
 #include "Operations/PlankBody.hpp"
@@ -256,25 +257,50 @@ TEST_F(LapJoints, AReappliedLapWithABadCutSideOrNoContactAnswers1) {
 }
 
 // Adjusting hands the male (mode 2), then also the female (mode 1), to the adjust
-// tool as the target of a plain cut to the other plank's end.
-TEST_F(LapJoints, AdjustingHandsThePlanksToTheAdjustTool) {
+// tool as the target of a plain cut to the other plank's end, the end chosen by
+// position; the ends it chooses become the lap's end signs, and applying the lap
+// again forces those ends.
+TEST_F(LapJoints, AdjustingHandsThePlanksToTheAdjustToolAndKeepsTheEndsItChose) {
   for (unsigned char mode : {2, 1}) {
+    SCOPED_TRACE(int(mode));
     IFramePlankHandler& female = Female();
     IFramePlankHandler& male = Male();
     std::vector<const IFramePlankHandler*> targets;
+    std::vector<Int32> forced;
     JoinExecutors().adjustTargetToCandidates = [&](CFrameCandidateMap&, const CFramePlankBody& body, UInt32 flags,
                                                    CFrameAdjustSettings& adjust, CFramePlankList&) {
       EXPECT_EQ(flags, kPlankRole1 | kPlankChosen);
       EXPECT_EQ(adjust.joint.type, kJointCut);
       EXPECT_EQ(adjust.joint.endshape, 2);
       EXPECT_EQ(adjust.joint.toend, 1);
+      EXPECT_TRUE(adjust.endByPosition);
       targets.push_back(body.plank);
+      forced.push_back(adjust.forcedEnd);
+      adjust.chosenEnd = body.plank == &male ? 1 : -1;
+      ++adjust.adjustments;
     };
     settings.adjusting = mode;
     EXPECT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
     ASSERT_FALSE(targets.empty());
     EXPECT_EQ(targets.front(), &male);
     EXPECT_EQ(targets.back(), mode == 1 ? &female : &male);
+    EXPECT_EQ(forced, std::vector<Int32>(targets.size(), 0)) << "no end sign yet";
+    ASSERT_EQ(male.GetOps().Count(), 1u);
+    ASSERT_EQ(female.GetOps().Count(), 1u);
+    CFrameOpBase& m = male.GetOps().At(0);
+    const CFrameOpBase& f = female.GetOps().At(0);
+    EXPECT_EQ(static_cast<signed char>(m.record[oprec::kLapEndSign]), 1) << "the male's end";
+    EXPECT_EQ(static_cast<signed char>(f.endRecord[oprec::kLapEndEndSign]), mode == 1 ? -1 : 0)
+        << "the female's begin when it was adjusted too";
+
+    targets.clear();
+    forced.clear();
+    ASSERT_EQ(ReapplyLapOp(m, male, nullptr), 0) << "a groove of the pair remains";
+    ASSERT_FALSE(forced.empty());
+    EXPECT_EQ(forced.front(), 1) << "the male's end sign forces its end";
+    if (mode == 1) {
+      EXPECT_EQ(forced.back(), -1) << "the female's its begin";
+    }
   }
 }
 

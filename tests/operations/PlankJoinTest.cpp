@@ -48,8 +48,8 @@ TEST(CandidateMap, KeysApartOrEqualAsTheTolerantOrderHasThem) {
     bool shared;
   };
   const Case cases[] = {
-      {Key(1.0004, 1), true}, {Key(0.9996, 1), true}, {Key(1.0006, 1), false}, {Key(0.99949, 1), false},
-      {Key(1.0, 1, 0.01), false}, {Key(1.0002, 1, 0.0003), true},
+      {Key(1.0004, 1), true},   {Key(0.9996, 1), true},     {Key(1.0006, 1), false},
+      {Key(0.99949, 1), false}, {Key(1.0, 1, 0.01), false}, {Key(1.0002, 1, 0.0003), true},
   };
   for (const Case& c : cases) {
     CFrameCandidateMap map;
@@ -234,8 +234,8 @@ TEST_F(PlankJoin, AnAntiparallelPlankIsReversedWithItsMachinings) {
   ASSERT_NEAR(Frame(b).E.x, 3, 1e-6);
   AddMc(a, 101, 90, 0.11);
   AddMc(a, 201, 90, 0.12);
-  AddMc(b, 101, 90, 0.21);  // at x 5: the joined plank's end
-  AddMc(b, 201, 90, 0.22);  // at x 3: inside the joined plank
+  AddMc(b, 101, 90, 0.21);       // at x 5: the joined plank's end
+  AddMc(b, 201, 90, 0.22);       // at x 3: inside the joined plank
   AddMc(b, 302, 0.5, 0.016, 1);  // 0.5 from b's begin: x 4.5
   // A plank beginning before the first one lengthens it at its begin.
   IFramePlankHandler& c = NewPlank(0, 0);
@@ -362,6 +362,7 @@ TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
     return CFramePlankFrame::FromPlacement(x, 0, 0, 1, 0, 0, 0, 0, 0, 0.045, 0.095);
   };
   const CFramePlankFrame across = CFramePlankFrame::FromPlacement(0.3, -1, 0, 2, 0, 0, kPi / 2, 0, 0, 0.045, 0.095);
+  const CFramePlankFrame acrossLate = CFramePlankFrame::FromPlacement(1.7, 1, 0, 2, 0, 0, -kPi / 2, 0, 0, 0.045, 0.095);
   const CFramePlankFrame post = CFramePlankFrame::FromPlacement(0.3, 0, 0, 2, 0, 0, 0, kPi / 2, 0, 0.045, 0.095);
   CklgeoPoly aroundStart, aroundEnd;
   aroundStart.SetRect(-0.5, -0.5, 0.5, 0.5);
@@ -384,7 +385,8 @@ TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
       {"beyond the middle", along(1.5), {}, nullptr, false, {}, true},
       {"at the middle", along(1.0), {}, nullptr, false, {}, true},
       {"before the middle", along(0.5), {}, nullptr, false, {}, false},
-      {"parallel to both planes", across, {}, nullptr, false, {}, true},
+      {"across near the start: its side plane", across, {}, nullptr, false, {}, false},
+      {"across beyond the middle", acrossLate, {}, nullptr, false, {}, true},
       {"a post: its height plane", post, {}, nullptr, false, {}, false},
       {"reference behind", along(0.5), {}, nullptr, true, {-5, 0, 0}, true},
       {"reference ahead", along(1.5), {}, nullptr, true, {10, 0, 0}, false},

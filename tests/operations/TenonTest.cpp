@@ -619,3 +619,37 @@ TEST_F(Tenons, TheAdjustRunMakesTheJointThroughTheWalk) {
   EXPECT_EQ(joist.GetOps().Count(), 1u);
   EXPECT_EQ(beam.GetOps().Count(), 1u);
 }
+
+// A stud running from the middle of one plate into the middle of another is
+// tenoned at both ends, the begin before the end, each plate mortised once.
+TEST_F(Tenons, AStudBetweenTwoPlatesIsTenonedAtBothEnds) {
+  InstallJoinExecutors();
+  IFramePlankHandler& stud = Plank({0, 0, 0}, {2.4, 0, 0}, 0.1, 0.1);
+  IFramePlankHandler& bottom = Beam(-0.05);  // centred on the stud's begin
+  IFramePlankHandler& top = Beam(2.35);      // centred on its end
+  CFramePlankList list;
+  list.Add(stud, kPlankRole1);
+  list.Add(bottom, kPlankRole2);
+  list.Add(top, kPlankRole2);
+  Tenon();
+  settings.joint.borderside = 0.02;
+  AdjustPlanksToOperators(list, settings);
+  EXPECT_EQ(list.Count(), 3u) << "no piece split off";
+  EXPECT_EQ(Mcs(stud, 112).size(), 1u) << "the tenon at the begin";
+  EXPECT_EQ(Mcs(stud, 212).size(), 1u) << "the tenon at the end";
+  EXPECT_EQ(Mcs(bottom, 400).size(), 1u);
+  EXPECT_EQ(Mcs(top, 400).size(), 1u);
+  const CFramePlankFrame f = CFramePlankBody(&stud).frame;
+  EXPECT_NEAR(f.S.x, 0.0, 1e-6) << "the shoulder at the bottom plate's face, the tip 0.05 into it";
+  EXPECT_NEAR(f.E.x, 2.4, 1e-6);
+  EXPECT_EQ(stud.GetOps().Count(), 2u) << "one tenon pair at each end";
+  EXPECT_EQ(bottom.GetOps().Count(), 1u);
+  EXPECT_EQ(top.GetOps().Count(), 1u);
+  EXPECT_EQ(settings.chosenEnd, 1) << "the end joined last";
+
+  // Run again, the stud's begin already joined: each end keeps one tenon.
+  AdjustPlanksToOperators(list, settings);
+  EXPECT_EQ(Mcs(stud, 112).size(), 1u);
+  EXPECT_EQ(Mcs(stud, 212).size(), 1u);
+  EXPECT_NEAR(CFramePlankBody(&stud).frame.S.x, 0.0, 1e-6);
+}

@@ -10,6 +10,7 @@
 // of the walk over every pair.
 #pragma once
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "Core/PlankFrame.hpp"
@@ -50,12 +51,12 @@ struct CFrameAdjustSettings {
   kl::GuidSet guids;
   CFrameJointParams joint;
   CFrameJointMarkParams marks;
-  const PlaneEq* cutPlane = nullptr;              // a given cutting plane
-  const CFrameTenonReapply* reapply = nullptr;    // re-applying a tenon operation
-  bool dropRemnants = false;  // end cuts delete a plank whose remaining piece is a remnant
-  UInt32 skipOpSides = 0;     // bit i leaves out face i of the operator
-  Int32 adjustments = 0;      // made so far (the result)
-  Int32 mortises = 0;         // tenon joints' mortises made in partners
+  const PlaneEq* cutPlane = nullptr;            // a given cutting plane
+  const CFrameTenonReapply* reapply = nullptr;  // re-applying a tenon operation
+  bool dropRemnants = false;                    // end cuts delete a plank whose remaining piece is a remnant
+  UInt32 skipOpSides = 0;                       // bit i leaves out face i of the operator
+  Int32 adjustments = 0;                        // made so far (the result)
+  Int32 mortises = 0;                           // tenon joints' mortises made in partners
 
   // The walk over a target's candidates (AdjustTargetToCandidates).
   const FrameVec* secondDir = nullptr;  // chooses the piece kept after a split
@@ -65,6 +66,9 @@ struct CFrameAdjustSettings {
   bool reapplyAtBegin = false;          // the re-application record's end flag
   bool markClip = false;                // joint markings clipped to the face as cut
   Int32 markings = 0;                   // calls that added joint markings
+  // Pieces the walk split off in this run: joined at their begin as they were
+  // made, so that walked as targets of their own they are not joined there again.
+  std::set<const IFramePlankHandler*> splitOff;
 };
 
 // Joins the planks of the list that lie on one line into one plank each (the
@@ -104,12 +108,10 @@ void SetPairBroadPhase(bool on);
 // operator faces. An executor that is not installed does nothing (answers 0).
 struct CFrameJoinExecutors {
   // (joint point map, plank body, settings, list) -> plank ends cut (0 or 2)
-  std::function<int(CFrameJointPointMap&, const CFramePlankBody&, const CFrameJoinEndsSettings&,
-                    CFramePlankList&)>
+  std::function<int(CFrameJointPointMap&, const CFramePlankBody&, const CFrameJoinEndsSettings&, CFramePlankList&)>
       joinEndsAtPoints;
   // (candidate map, target body, target's entry flags, settings, list)
-  std::function<void(CFrameCandidateMap&, const CFramePlankBody&, UInt32, CFrameAdjustSettings&,
-                     CFramePlankList&)>
+  std::function<void(CFrameCandidateMap&, const CFramePlankBody&, UInt32, CFrameAdjustSettings&, CFramePlankList&)>
       adjustTargetToCandidates;
   // (meeting body, settings, plane of the marked face, marked plank)
   std::function<void(const CFramePlankBody&, CFrameAdjustSettings&, const PlaneEq&, IFramePlankHandler&)>

@@ -468,9 +468,15 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
         EXPECT_EQ(op, id) << lapped << ": the groove carries its lap operation's id";
       }
   }
-  EXPECT_EQ(count("PLATE-2", {400}), 2) << "the rules' mortises for the studs\n" << text;
+  // The studs run from the bottom plate's middle to the top plate's: tenoned at
+  // both ends, each plate mortised for both.
+  for (const char* plate : {"PLATE-1", "PLATE-2"})
+    EXPECT_EQ(count(plate, {400}), 2) << plate << ": the rules' mortises for the studs\n" << text;
   EXPECT_EQ(count("NOGGING-1", {301}), 4) << "the rules' balk cuts\n" << text;
-  for (const char* stud : {"STUD-1", "STUD-2"}) EXPECT_EQ(count(stud, {112, 212}), 1) << stud;
+  for (const char* stud : {"STUD-1", "STUD-2"}) {
+    EXPECT_EQ(count(stud, {112}), 1) << stud << ": the tenon into the bottom plate";
+    EXPECT_EQ(count(stud, {212}), 1) << stud << ": the tenon into the top plate";
+  }
 
   // The project read back holds the same operation blocks and machinings.
   SpHost::Host reread;
