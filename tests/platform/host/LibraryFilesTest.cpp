@@ -2,8 +2,8 @@
 // parameter its handler names with its kind and the values of a new plank; a
 // broken file is refused with its file, line and element while the others load;
 // a placed part's array and text parameters go through the project file.
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -39,12 +39,51 @@ TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
   enum Kind { Number, Text, NumberArray, TextArray };
   const std::vector<std::pair<Kind, std::vector<const char*>>> kinds = {
       {Number,
-       {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "iTiltAngle", "iTiltAngleConverted", "iRotAngle", "zzyzx",
-        "iLen", "iWidth", "iHeight", "A", "B", "iMatShape", "iMaxLen", "iMatFixLen", "iPriority", "iElemLocked", "iCnc",
-        "iCncFraming", "iIncludeDim", "iIncludeWeight", "iIncludeCutlist", "iFlags", "iProfBlock", "iProfY1", "iProfY2",
-        "iShowIn2D", "iForceShow2D", "iWire3D", "iUseCutPlane2D", "iUseCutPlaneProj", "iCutPlaneGlobZ", "iIsProjOnly",
-        "iProjBegX", "iProjBegY", "iProjEndX", "iProjEndY", "iForceUpdateProj", "iProjDelRelated", "iProjLevelOff",
-        "iDragHs", "iTiltAngleUI"}},
+       {"iBegX",
+        "iBegY",
+        "iBegZ",
+        "iEndX",
+        "iEndY",
+        "iEndZ",
+        "iTiltAngle",
+        "iTiltAngleConverted",
+        "iRotAngle",
+        "zzyzx",
+        "iLen",
+        "iWidth",
+        "iHeight",
+        "A",
+        "B",
+        "iMatShape",
+        "iMaxLen",
+        "iMatFixLen",
+        "iPriority",
+        "iElemLocked",
+        "iCnc",
+        "iCncFraming",
+        "iIncludeDim",
+        "iIncludeWeight",
+        "iIncludeCutlist",
+        "iFlags",
+        "iProfBlock",
+        "iProfY1",
+        "iProfY2",
+        "iShowIn2D",
+        "iForceShow2D",
+        "iWire3D",
+        "iUseCutPlane2D",
+        "iUseCutPlaneProj",
+        "iCutPlaneGlobZ",
+        "iIsProjOnly",
+        "iProjBegX",
+        "iProjBegY",
+        "iProjEndX",
+        "iProjEndY",
+        "iForceUpdateProj",
+        "iProjDelRelated",
+        "iProjLevelOff",
+        "iDragHs",
+        "iTiltAngleUI"}},
       {Text,
        {"iMatId", "iMatIdBase", "iUsageId", "iQuality", "iElemGroup", "iElemModule", "iCncPackage", "cnc_matindex",
         "cnc_matname", "iShow2dStrList"}},
@@ -63,9 +102,9 @@ TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
 
   // The new plank's arrays: one zero row of the machining table's 16 columns, one
   // empty option text, the profiles as (x, y, status) and the projection's 9 columns.
-  const std::vector<std::pair<const char*, Int32>> columns = {{"iMc", 16},          {"iMatProfileTbl", 3},
-                                                              {"iMatProfileXzBeg", 3}, {"iMatProfileXzMid", 3},
-                                                              {"iMatProfileXzEnd", 3}, {"iProjTbl", 9}};
+  const std::vector<std::pair<const char*, Int32>> columns = {
+      {"iMc", 16},    {"iMatProfileTbl", 3}, {"iMatProfileXzBeg", 3}, {"iMatProfileXzMid", 3}, {"iMatProfileXzEnd", 3},
+      {"iProjTbl", 9}};
   for (const auto& [name, width] : columns) {
     const Param* p = Find(part, name);
     EXPECT_EQ(p->rec.dim1, 1) << name;
@@ -74,7 +113,8 @@ TEST_F(LibraryFilesTest, TheTimberPlankPartCarriesEveryParameterWithItsKind) {
   }
   const Param* mcStr = Find(part, "iMcStr");
   EXPECT_EQ(mcStr->texts, std::vector<std::u16string>{u""});
-  for (const char* zero : {"iBegX", "iEndX", "iTiltAngle", "iRotAngle", "iProjDelRelated", "iIsProjOnly", "iElemLocked"})
+  for (const char* zero :
+       {"iBegX", "iEndX", "iTiltAngle", "iRotAngle", "iProjDelRelated", "iIsProjOnly", "iElemLocked"})
     EXPECT_EQ(Find(part, zero)->rec.value.real, 0.0) << zero;
   EXPECT_EQ(Find(part, "iShowIn2D")->rec.value.real, 1.0);
   EXPECT_EQ(Find(part, "iMatIdBase")->rec.value.uStr[0], u'\0');
@@ -102,52 +142,71 @@ TEST_F(LibraryFilesTest, TheLogPartsAndSteelSectionsCarryTheirParameters) {
       EXPECT_EQ(p->IsArray(), e.rows > 0) << e.name;
       if (e.rows > 0) {
         EXPECT_EQ(p->rec.dim1, e.rows) << e.name;
-        if (!e.text) EXPECT_EQ(p->rec.dim2, e.columns) << e.name;
+        if (!e.text) {
+          EXPECT_EQ(p->rec.dim2, e.columns) << e.name;
+        }
       }
     }
   };
-  const std::vector<Expect> logCommon = {
-      {"aptyyppi", true, 0, 0},      {"lptyyppi", true, 0, 0},  {"alkuextra", false, 0, 0}, {"loppuextra", false, 0, 0},
-      {"karap", false, 0, 0},        {"puolitus", true, 0, 0},  {"puolitusoff", false, 0, 0}, {"zzyzx", false, 0, 0},
-      {"iXoffObj", false, 0, 0},     {"iYoffObj", false, 0, 0}, {"A", false, 0, 0},         {"hirsityyppi", true, 0, 0},
-      {"iQuality", true, 0, 0},      {"usage", true, 0, 0},     {"iProjType", false, 0, 0}, {"iForceUpdateProj", false, 0, 0},
-      {"iFlags", false, 0, 0},       {"kaato", true, 0, 0},     {"naytaMuu", false, 0, 0},  {"XS", false, 0, 0},
-      {"YS", false, 0, 0},           {"kierto", false, 0, 0},   {"machining", false, 1, 10}, {"machiningstr", true, 1, 0},
-      {"sal", false, 1, 6},          {"auk", false, 1, 6}};
+  const std::vector<Expect> logCommon = {{"aptyyppi", true, 0, 0},     {"lptyyppi", true, 0, 0},
+                                         {"alkuextra", false, 0, 0},   {"loppuextra", false, 0, 0},
+                                         {"karap", false, 0, 0},       {"puolitus", true, 0, 0},
+                                         {"puolitusoff", false, 0, 0}, {"zzyzx", false, 0, 0},
+                                         {"iXoffObj", false, 0, 0},    {"iYoffObj", false, 0, 0},
+                                         {"A", false, 0, 0},           {"hirsityyppi", true, 0, 0},
+                                         {"iQuality", true, 0, 0},     {"usage", true, 0, 0},
+                                         {"iProjType", false, 0, 0},   {"iForceUpdateProj", false, 0, 0},
+                                         {"iFlags", false, 0, 0},      {"kaato", true, 0, 0},
+                                         {"naytaMuu", false, 0, 0},    {"XS", false, 0, 0},
+                                         {"YS", false, 0, 0},          {"kierto", false, 0, 0},
+                                         {"machining", false, 1, 10},  {"machiningstr", true, 1, 0},
+                                         {"sal", false, 1, 6},         {"auk", false, 1, 6}};
   const SpHost::LibPart& log = part("9277F2C2-B9EE-11D8-A788-000A9575B220");
   check(log, logCommon);
   check(log, {{"iMc", false, 1, 16}, {"iMcStr", true, 1, 0}});
   check(part("FDDF39BA-935A-4A61-B2EC-A0F9BAC3197A"),
-        {{"zzyzx", false, 0, 0},      {"iTilt", false, 0, 0},     {"ironHeight", false, 0, 0}, {"iFlags", false, 0, 0},
-         {"iIronBeg", false, 0, 0},   {"iIronEnd", false, 0, 0},  {"irontypeid", true, 0, 0},  {"colcode", true, 0, 0},
-         {"iBegType", false, 0, 0},   {"iBegAngle", false, 0, 0}, {"iBegDepth", false, 0, 0},  {"iBegRotate", false, 0, 0},
-         {"iEndType", false, 0, 0},   {"iEndAngle", false, 0, 0}, {"iEndDepth", false, 0, 0},  {"iEndRotate", false, 0, 0},
-         {"iRustic", false, 0, 0},    {"iDimBot", false, 0, 0},   {"ironheight", false, 0, 0}, {"drilltop", false, 0, 0},
-         {"drillbottom", false, 0, 0}, {"iMachining", false, 1, 10}, {"iMachiningstr", true, 1, 0}, {"iMc", false, 1, 16},
-         {"iMcStr", true, 1, 0},      {"iProjType", false, 0, 0}, {"iForceUpdateProj", false, 0, 0},
-         {"naytaMuu", false, 0, 0},   {"iShow2dProj", true, 0, 0}});
+        {{"zzyzx", false, 0, 0},       {"iTilt", false, 0, 0},        {"ironHeight", false, 0, 0},
+         {"iFlags", false, 0, 0},      {"iIronBeg", false, 0, 0},     {"iIronEnd", false, 0, 0},
+         {"irontypeid", true, 0, 0},   {"colcode", true, 0, 0},       {"iBegType", false, 0, 0},
+         {"iBegAngle", false, 0, 0},   {"iBegDepth", false, 0, 0},    {"iBegRotate", false, 0, 0},
+         {"iEndType", false, 0, 0},    {"iEndAngle", false, 0, 0},    {"iEndDepth", false, 0, 0},
+         {"iEndRotate", false, 0, 0},  {"iRustic", false, 0, 0},      {"iDimBot", false, 0, 0},
+         {"ironheight", false, 0, 0},  {"drilltop", false, 0, 0},     {"drillbottom", false, 0, 0},
+         {"iMachining", false, 1, 10}, {"iMachiningstr", true, 1, 0}, {"iMc", false, 1, 16},
+         {"iMcStr", true, 1, 0},       {"iProjType", false, 0, 0},    {"iForceUpdateProj", false, 0, 0},
+         {"naytaMuu", false, 0, 0},    {"iShow2dProj", true, 0, 0}});
   // The four sets of steel-section parameters: rotation axis, angle, insertion point, four sizes.
   const std::vector<std::pair<const char*, std::vector<Expect>>> steel = {
       {"5E7E0001-0000-4000-8000-000000000001",
        {{"iRotAxis", true, 0, 0}, {"rotationAngle", false, 0, 0}, {"iInsertPoint", true, 0, 0}}},
-      {"5E7E0001-0000-4000-8000-000000000002", {{"iRotAxis", true, 0, 0}, {"Angle", false, 0, 0}, {"iInsertPoint", true, 0, 0}}},
+      {"5E7E0001-0000-4000-8000-000000000002",
+       {{"iRotAxis", true, 0, 0}, {"Angle", false, 0, 0}, {"iInsertPoint", true, 0, 0}}},
       {"5E7E0001-0000-4000-8000-000000000003",
        {{"stRotAxis", false, 0, 0}, {"Angle", false, 0, 0}, {"stInsertPoint", false, 0, 0}}},
       {"5E7E0001-0000-4000-8000-000000000004",
-       {{"gs_rot_axis", false, 0, 0}, {"ang", false, 0, 0}, {"gs_stationary", false, 0, 0}, {"ws", false, 0, 0},
-        {"ds", false, 0, 0}, {"wt", false, 0, 0}, {"ft", false, 0, 0}}}};
+       {{"gs_rot_axis", false, 0, 0},
+        {"ang", false, 0, 0},
+        {"gs_stationary", false, 0, 0},
+        {"ws", false, 0, 0},
+        {"ds", false, 0, 0},
+        {"wt", false, 0, 0},
+        {"ft", false, 0, 0}}}};
   for (size_t i = 0; i < steel.size(); ++i) {
     const SpHost::LibPart& lp = part(steel[i].first);
     check(lp, steel[i].second);
     if (i < 3)
-      check(lp, {{"sectWidth", false, 0, 0}, {"sectDepth", false, 0, 0}, {"sectThick", false, 0, 0}, {"flangeThick", false, 0, 0}});
+      check(lp, {{"sectWidth", false, 0, 0},
+                 {"sectDepth", false, 0, 0},
+                 {"sectThick", false, 0, 0},
+                 {"flangeThick", false, 0, 0}});
   }
   EXPECT_EQ(Find(part("5E7E0001-0000-4000-8000-000000000001"), "iInsertPoint")->rec.value.uStr, std::u16string(u"Top"));
 
   EXPECT_EQ(Test().LogPart(), Host().Db().FindLibPartByGuid(log.Guid()));
   EXPECT_NE(Test().LogColumnPart(), 0);
   for (int set = 1; set <= 4; ++set)
-    EXPECT_EQ(Host().Db().FindLibPart(Test().SteelSectionPart(set))->Guid(), GS::Guid::Parse(steel[size_t(set - 1)].first));
+    EXPECT_EQ(Host().Db().FindLibPart(Test().SteelSectionPart(set))->Guid(),
+              GS::Guid::Parse(steel[size_t(set - 1)].first));
   EXPECT_THROW(Test().LogPartWithoutMc(), std::logic_error) << "never beside the log";
 }
 
@@ -172,7 +231,8 @@ TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
       "  <param name=\"n\" type=\"integer\" rows=\"2\" columns=\"2\"><row>1 2</row><row>3 4</row></param>\n"
       "  <param name=\"t\" type=\"text\" rows=\"1\" columns=\"2\"><item>a</item><item>b</item></param>\n"
       "</libpart>\n";
-  const std::string head = "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"Bad\" type=\"object\" a=\"1\" b=\"1\">\n";
+  const std::string head =
+      "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"Bad\" type=\"object\" a=\"1\" b=\"1\">\n";
   struct Case {
     const char* name;
     std::string text;
@@ -182,12 +242,14 @@ TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
   const std::vector<Case> cases = {
       {"not xml", "<libpart", ":1: "},
       {"wrong root", "<part/>\n", ":1: <part>: the document element must be <libpart>"},
-      {"bad guid", "<libpart guid=\"nope\" name=\"x\" type=\"object\" a=\"1\" b=\"1\"/>", "guid \"nope\" is not a GUID"},
+      {"bad guid", "<libpart guid=\"nope\" name=\"x\" type=\"object\" a=\"1\" b=\"1\"/>",
+       "guid \"nope\" is not a GUID"},
       {"missing size", "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"x\" type=\"object\" a=\"1\"/>",
        "missing attribute \"b\""},
       {"unknown type", head + "\n  <param name=\"p\" type=\"colour\" value=\"1\"/>\n</libpart>",
        ":3: <param>: unknown parameter type \"colour\""},
-      {"short row", head + "  <param name=\"m\" type=\"number\" rows=\"1\" columns=\"3\">\n<row>1 2</row></param>\n</libpart>",
+      {"short row",
+       head + "  <param name=\"m\" type=\"number\" rows=\"1\" columns=\"3\">\n<row>1 2</row></param>\n</libpart>",
        ":3: <row>: 2 values where 3 columns are declared"},
       {"missing row", head + "  <param name=\"m\" type=\"number\" rows=\"2\"><row>1</row></param>\n</libpart>",
        ":2: <param>: 1 rows where 2 are declared"},
@@ -197,7 +259,8 @@ TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
        "longer than 31 bytes"},
       {"twice", head + "  <param name=\"p\" type=\"number\"/>\n  <param name=\"p\" type=\"number\"/>\n</libpart>",
        ":3: <param>: parameter \"p\" given twice"},
-      {"not a number", head + "  <param name=\"p\" type=\"length\" value=\"1m\"/>\n</libpart>", "value \"1m\" is not a number"},
+      {"not a number", head + "  <param name=\"p\" type=\"length\" value=\"1m\"/>\n</libpart>",
+       "value \"1m\" is not a number"},
       {"unknown element", head + "  <material/>\n</libpart>", ":2: <material>: unknown element"},
   };
   const std::string folder = Test().Root() + "lib/";
@@ -232,7 +295,8 @@ TEST_F(LibraryFilesTest, APlacedPlanksArrayAndTextParametersGoThroughTheProjectF
   SpHost::Element plank = SpHost::MakeObject(part, {1, 2}, 0.0, 3.0, 0.095);
   plank.memo.params = Host().Db().FindLibPart(part)->params;
   for (Param& p : plank.memo.params) {
-    if (p.Name() == "iMc") p = SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, std::vector<double>(32, 1.5));
+    if (p.Name() == "iMc")
+      p = SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, std::vector<double>(32, 1.5));
     if (p.Name() == "iMcStr") p = SpHost::TextArrayParam("iMcStr", 2, 0, {u"", u"\u00e5 opt"});
     if (p.Name() == "iMatId") p = SpHost::TextParam("iMatId", u"C24-45x145");
   }

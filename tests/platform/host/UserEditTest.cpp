@@ -121,7 +121,9 @@ TEST_F(UserEditTest, AnEditOfTwoStepsGivesOneEventPerStepEachWithTheStateBeforeI
   const SpHost::Element& now = Get(a);
   EXPECT_DOUBLE_EQ(now.rec.object.xRatio, 1.4);
   for (const SpHost::Param& p : now.memo.params) {
-    if (p.Name() == "iEndX" || p.Name() == "A") EXPECT_DOUBLE_EQ(p.rec.value.real, 1.4) << p.Name();
+    if (p.Name() == "iEndX" || p.Name() == "A") {
+      EXPECT_DOUBLE_EQ(p.rec.value.real, 1.4) << p.Name();
+    }
   }
 
   ASSERT_EQ(Host().Undo(), NoError);
@@ -136,8 +138,12 @@ TEST_F(UserEditTest, ParameterEditsSetArraysAndTextsAndRefuseWhatThePartLacks) {
             NoError);
   EXPECT_EQ(gHeard[1].edit.typeID, HostSel("GENE"));
   for (const SpHost::Param& p : Get(a).memo.params) {
-    if (p.Name() == "iMc") EXPECT_EQ(p.numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
-    if (p.Name() == "iMatId") EXPECT_EQ(std::u16string(p.rec.value.uStr), u"GL30");
+    if (p.Name() == "iMc") {
+      EXPECT_EQ(p.numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    }
+    if (p.Name() == "iMatId") {
+      EXPECT_EQ(std::u16string(p.rec.value.uStr), u"GL30");
+    }
   }
   const size_t depth = Host().UndoDepth();
   gHeard.clear();
@@ -183,8 +189,8 @@ TEST_F(UserEditTest, DragCopyIsCopiedWithItsSourceAndPasteIsPlainlyNew) {
 
 TEST_F(UserEditTest, CopiesOfWallsTakeTheirOpeningsAndCopiesOfColumnsGetNewSegments) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
-  const Int32 win = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window",
-                                                          GS::Guid::Parse("5C3E0000-0000-4000-8000-000000000102"), 1, 1));
+  const Int32 win = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Window, u"Window", GS::Guid::Parse("5C3E0000-0000-4000-8000-000000000102"), 1, 1));
   const API_Guid window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, win, 2.0, 1.2, 1.4, 0.9));
   const API_Guid column = Test().Create(SpHost::MakeColumn({8, 0}, 0.2, 0.2, 2.7));
   gHeard.clear();
@@ -367,10 +373,11 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
   EXPECT_EQ(Host().Db().ElementGuids(HostElemType::Object).size(), 2u) << "no paste is left";
   EXPECT_TRUE(gHeard.empty());
   GSErrCode inside = NoError;
-  ASSERT_EQ(Host().Run("Outer", [&](SpHost::Model&) {
-              inside = Host().UserMove({a}, {1, 0, 0});
-              return NoError;
-            }),
+  ASSERT_EQ(Host().Run("Outer",
+                       [&](SpHost::Model&) {
+                         inside = Host().UserMove({a}, {1, 0, 0});
+                         return NoError;
+                       }),
             NoError);
   EXPECT_EQ(inside, APIERR_REFUSEDCMD) << "the user does not edit inside a command";
   EXPECT_EQ(Host().UndoDepth(), depth + 2) << "only the dimension and the outer command";
