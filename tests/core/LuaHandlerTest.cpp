@@ -1,0 +1,403 @@
+// The add-on's script host: the sp_request dispatch and its errors, plank
+// references, planks opened and closed by scripts, the options dialog's ids and the
+// plank and selection requests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Core/LuaHandler.hpp"
+#include "Core/PlankRefs.hpp"
+#include "GSRoot/Guid.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+using coretest::TimberFixture;
+
+// A host whose plank lookup throws what the test asks for.
+class ThrowingHost : public CFrameLuaHandler {
+ public:
+  ThrowingHost() : CFrameLuaHandler(false, false) {}
+  int what = 0;
+  IFramePlankHandler* FindPlank(const char* ref) override {
+    if (what == 1) throw std::out_of_range("index 7");
+    if (what == 2) throw 42;
+    return CFrameLuaHandler::FindPlank(ref);
+  }
+};
+
+struct Script : TimberFixture {
+  std::unique_ptr<CFrameLuaHandler> lua;
+
+  void SetUp() override {
+    TimberFixture::SetUp();
+    lua = std::make_unique<CFrameLuaHandler>(false, false);
+  }
+  void TearDown() override {
+    lua.reset();
+    TimberFixture::TearDown();
+  }
+  // The script's error text, empty when it ran.
+  static std::string Run(CLuaHandler& host, const std::string& script) {
+    char error[2048] = "";
+    return host.LoadString(false, "test", script.c_str(), error, sizeof error, true) ? std::string() : error;
+  }
+  std::string Run(const std::string& script) { return Run(*lua, script); }
+  std::string Str(const char* name) {
+    std::string s;
+    lua->GetGlobalString(name, s);
+    return s;
+  }
+  double Num(const char* name) {
+    double d = NAN;
+    lua->GetGlobalNumber(name, d);
+    return d;
+  }
+  static std::string Text(const API_Guid& g) { return GS::Guid(g).ToString(); }
+};
+
+#define EXPECT_RUNS(script) EXPECT_EQ(Run(script), "")
+#define EXPECT_FAILS_WITH(script, text)                                   \
+  do {                                                                    \
+    const std::string e_ = Run(script);                                   \
+    EXPECT_NE(e_.find(text), std::string::npos) << "error was: " << e_;   \
+  } while (0)
+
+// --- dispatch --------------------------------------------------------------------------
+
+TEST_F(Script, SelectorsAreMatchedInAnyCaseAndOthersAnswerNothing) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  const std::string ref = "'" + Text(g) + "'";
+  EXPECT_RUNS("a = sp_request('PLANKINFO', " + ref + ").len b = sp_request('plankinfo', " + ref +
+              ").len c = sp_request('PlankInfo', " + ref + ").len");
+  EXPECT_NEAR(Num("a"), 2.0, 1e-9);
+  EXPECT_EQ(Num("a"), Num("b"));
+  EXPECT_EQ(Num("a"), Num("c"));
+  EXPECT_RUNS("n1 = select('#', sp_request('nosuchrequest', 1, 2))"
+              "n2 = select('#', sp_request(string.rep('p', 600)))"
+              "n3 = select('#', sp_request('plankinfo' .. string.rep('x', 600), " + ref + "))");
+  EXPECT_EQ(Num("n1"), 0);
+  EXPECT_EQ(Num("n2"), 0);
+  EXPECT_EQ(Num("n3"), 0);
+  EXPECT_FAILS_WITH("sp_request()", "sp_request: missing selector");
+  EXPECT_FAILS_WITH("sp_request({})", "bad argument #1 to 'sp_request'");
+}
+
+// One table of the requests' own errors: each reaches the script with its text.
+TEST_F(Script, RequestErrorsReachTheScriptWithTheirTexts) {
+  const struct {
+    const char* script;
+    const char* error;
+    bool env;
+  } cases[] = {
+      {"sp_request('plankinfo')", "sp_request/plankinfo: ac_objectopen not called/not plank", true},
+      {"sp_request('getbegendplane')", "sp_request/GetBegEndPlane: missing parameter", true},
+      {"sp_request('getbegendplane', 'beg')", "sp_request/GetBegEndPlane: ac_objectopen/plank missing", true},
+      {"sp_request('cmpplanks', '@1')", "sp_request/CmpPlanks: missing parameter(s)", true},
+      {"sp_request('singlemat')", "sp_request/singlemat: missing mat id", true},
+      {"sp_request('mc_getnewmcid')", "sp_request/mc_getnewmcid: ac_objectopen not called/not plank", true},
+      {"sp_request('getselplanks')", "sp_request exception kl::CAcadException: CFrameSettings::GetOpEnvX: No environment",
+       false},
+      {"sp_request('getsellisting')",
+       "sp_request exception kl::CAcadException: CFrameSettings::GetOpEnvX: No environment", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::unique_ptr<CFrameOpEnv> env;
+    if (c.env) env = std::make_unique<CFrameOpEnv>();
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+}
+
+TEST_F(Script, ExceptionsBecomeScriptErrorsAndScriptErrorsPassUnchanged) {
+  ThrowingHost host;
+  CFrameOpEnv env;
+  host.what = 1;
+  std::string e = Run(host, "sp_request('cmpplanks', 'a', 'b')");
+  EXPECT_NE(e.find("sp_request exception std::out_of_range: index 7"), std::string::npos) << e;
+  host.what = 2;
+  e = Run(host, "sp_request('cmpplanks', 'a', 'b')");
+  EXPECT_NE(e.find("sp_request exception unknown: unknown"), std::string::npos) << e;
+  host.what = 0;
+  // A script error inside a request is the request's own text, not an exception's.
+  e = Run(host, "sp_request('plankinfo', nil, {begc = 1})");
+  EXPECT_EQ(e.find("sp_request exception"), std::string::npos) << e;
+  EXPECT_NE(e.find("sp_request/plankinfo"), std::string::npos) << e;
+  // The host goes on after each.
+  EXPECT_EQ(Run(host, "x = sp_request('splang')"), "");
+}
+
+TEST_F(Script, CncLimitsComeWithOrWithoutAnEnvironment) {
+  EXPECT_RUNS("t = sp_request('mc_getenv') d = t.gromaxdepth p = t.nailmindistplank b = t.nailmindistboard");
+  EXPECT_NEAR(Num("d"), 0.16, 1e-12);
+  EXPECT_NEAR(Num("p"), 0.024, 1e-12);
+  EXPECT_NEAR(Num("b"), 0.01, 1e-12);
+  EXPECT_EQ(CFrameOpEnv::Newest(), nullptr) << "the request's own environment is gone";
+  CFrameOpEnv env;
+  EXPECT_RUNS("d2 = sp_request('mc_getenv').gromaxdepth");
+  EXPECT_EQ(CFrameOpEnv::Newest(), &env);
+}
+
+// --- references ------------------------------------------------------------------------
+
+TEST_F(Script, HandedOutReferencesAreHandlesThatWorkInOtherRequests) {
+  const API_Guid a = Place(), b = Place(0, {0, 1});
+  CFrameOpEnv env;
+  EXPECT_RUNS("ia = sp_request('plankinfo', '" + Text(a) + "') ib = sp_request('plankinfo', '" + Text(b) +
+              "') ra = ia.ptr rb = ib.ptr again = sp_request('plankinfo', ra).ptr "
+              "cmp = sp_request('cmpplanks', ra, rb) self = sp_request('cmpplanks', ra, ra)");
+  const std::string ra = Str("ra"), rb = Str("rb");
+  ASSERT_GE(ra.size(), 2u);
+  EXPECT_EQ(ra[0], '@');
+  EXPECT_EQ(ra.find_first_not_of("0123456789", 1), std::string::npos) << ra;
+  EXPECT_NE(ra, rb);
+  EXPECT_EQ(Str("again"), ra) << "stable while registered";
+  EXPECT_EQ(Num("self"), 0);
+  EXPECT_FALSE(std::isnan(Num("cmp")));
+  // No text holds an address of a handler.
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<void*>(env.GetContainer().Find(a)));
+  EXPECT_EQ(ra.find(address + 2), std::string::npos);
+  EXPECT_EQ(FindPlankByRef(ra), env.GetContainer().Find(a)->ToPlank());
+}
+
+TEST_F(Script, ForgedStaleAndForeignReferencesFindNothing) {
+  const API_Guid a = Place(), b = Place(0, {0, 1});
+  std::string stale;
+  {
+    CFrameOpEnv env;
+    stale = MakePlankRef(*GetPlankX(a, true));
+    ASSERT_FALSE(stale.empty());
+    ASSERT_TRUE(env.Close());
+  }
+  CFrameOpEnv env;
+  IFramePlankHandler* pb = GetPlankX(b, true);
+  const std::string live = MakePlankRef(*pb);
+  char address[40];
+  std::snprintf(address, sizeof address, "@%p", static_cast<void*>(pb));
+  char decimal[40];
+  std::snprintf(decimal, sizeof decimal, "@%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pb)));
+  for (const std::string& bad : {stale, std::string(address), std::string(decimal), std::string("@999999"),
+                                 std::string("@"), std::string("@-1"), std::string("@1x"), live + "0"}) {
+    SCOPED_TRACE(bad);
+    if (bad == live) continue;
+    EXPECT_RUNS("c = sp_request('cmpplanks', '" + bad + "', '" + live + "') n = select('#', sp_request('plankinfo', '" +
+                bad + "'))");
+    EXPECT_TRUE(std::isnan(Num("c"))) << "cmpplanks gives nil";
+    EXPECT_EQ(Num("n"), 0);
+    EXPECT_FAILS_WITH("ac_objectopen('" + bad + "')", "ac_objectopen: ACAPI_Element_Get failed");
+  }
+  // A handler removed from the environment is no longer found by its handle.
+  EXPECT_NE(FindPlankByRef(live), nullptr);
+  env.GetContainer().Delete(pb);
+  EXPECT_EQ(FindPlankByRef(live), nullptr);
+  EXPECT_RUNS("c = sp_request('cmpplanks', '" + live + "', '" + live + "')");
+  EXPECT_TRUE(std::isnan(Num("c")));
+}
+
+// --- open and close ----------------------------------------------------------------------
+
+TEST_F(Script, AChangedPlankIsUpdatedAtCloseAndAnUnchangedOneKeepsItsFlag) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  const std::string ref = MakePlankRef(*plank);
+  Blocks().Observer()->LoadString(false, "t", "calls = 0", nullptr, 0, true);
+  // Unchanged: the flag as before the open, either way.
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before);
+    if (before) plank->GetParams().SetChanged();
+    EXPECT_RUNS("ac_objectopen('" + ref + "') w = ac_objectget('iWidth') ac_objectclose()");
+    EXPECT_EQ(plank->GetParams().Changed(), before);
+    EXPECT_NEAR(Num("w"), 0.045, 1e-9);
+  }
+  double calls = -1;
+  Blocks().Observer()->GetGlobalNumber("calls", calls);
+  EXPECT_EQ(calls, 0);
+  plank->GetParams().ClearChanged();
+  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') ac_objectset('iWidth', 0.06) ac_objectclose()");
+  EXPECT_TRUE(plank->GetParams().Changed());
+  Blocks().Observer()->GetGlobalNumber("calls", calls);
+  EXPECT_EQ(calls, 1) << "the update before save ran at close";
+  EXPECT_NEAR(plank->GetParams().GetNumX("iWidth"), 0.06, 1e-9);
+  ASSERT_TRUE(env.Close());
+  HostElementRecord rec = Record(g);
+  kl::CParamHandler saved;
+  ASSERT_TRUE(saved.OpenElem(rec, false, false));
+  EXPECT_NEAR(saved.GetNumX("iWidth"), 0.06, 1e-9) << "the environment saved the script's change";
+}
+
+TEST_F(Script, APlainWriteOfAnElementTheCommandHoldsIsRefused) {
+  const API_Guid g = Place(), free = Place(0, {0, 2});
+  CFrameOpEnv env;
+  GetPlankX(g, true);
+  EXPECT_FAILS_WITH("ac_objectopen('>" + Text(g) + "') ac_objectset('iWidth', 0.07) ac_objectclose()",
+                    "ac_objectclose: element");
+  // Reading the plain element is fine, and one the command does not hold may be written.
+  EXPECT_RUNS("ac_objectopen('>" + Text(g) + "') w = ac_objectget('iWidth') ac_objectclose()");
+  EXPECT_RUNS("ac_objectopen('>" + Text(free) + "') ac_objectset('iWidth', 0.07) ac_objectclose()");
+  ASSERT_TRUE(env.Close());
+  kl::CParamHandler held, other;
+  ASSERT_TRUE(held.OpenElem(Record(g), false, false));
+  ASSERT_TRUE(other.OpenElem(Record(free), false, false));
+  EXPECT_NEAR(held.GetNumX("iWidth"), 0.045, 1e-9) << "nothing written";
+  EXPECT_NEAR(other.GetNumX("iWidth"), 0.07, 1e-9);
+}
+
+TEST_F(Script, NewMachiningIdsFollowEachOther) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') a = sp_request('mc_getnewmcid') b = sp_request('mc_getnewmcid')");
+  EXPECT_EQ(Num("b"), Num("a") + 1);
+}
+
+TEST_F(Script, ACurrentPlankOfAClosedEnvironmentIsNoPlank) {
+  const API_Guid g = Place();
+  {
+    CFrameOpEnv env;
+    EXPECT_RUNS("ac_objectopen('" + Text(g) + "')");
+    ASSERT_NE(lua->CurrentPlank(), nullptr);
+    ASSERT_TRUE(env.Close());
+  }
+  CFrameOpEnv env;
+  EXPECT_EQ(lua->CurrentPlank(), nullptr);
+  EXPECT_FAILS_WITH("sp_request('plankinfo')", "sp_request/plankinfo: ac_objectopen not called/not plank");
+  EXPECT_RUNS("ac_objectclose()");
+}
+
+TEST_F(Script, SuspendingGroupsOffInsideACommandIsWarnedAndSuspendsAnyway) {
+  CFrameOpEnv env;
+  EXPECT_RUNS("r = ac_environment('suspendgroups', false)");
+  EXPECT_NE(LogText().find("LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups"),
+            std::string::npos);
+  bool on = false;
+  HostEnvironment_GetGroupsSuspended(&on);
+  EXPECT_TRUE(on);
+}
+
+// --- the options dialog ------------------------------------------------------------------
+
+TEST_F(Script, OptionIdsOfTheAddOnsOwnBlocksAreRefused) {
+  CFrameLuaHandler host(false, true);
+  const kl::CAcadChunk* header = nullptr;
+  const void* before = Settings().GetCfgBlock(kCfgTag, &header, 1);
+  const std::string copy = before != nullptr ? std::string(static_cast<const char*>(before), header->length) : "";
+  for (const char* id : {"FRS1", "FENA"}) {
+    SCOPED_TRACE(id);
+    const std::string e = Run(host, std::string("t = {{'w', 'Width', 3, 0.1}} ac_optiondlg('") + id +
+                                        "', 'Title', t, {show = false})");
+    EXPECT_NE(e.find("is reserved"), std::string::npos) << e;
+  }
+  const void* after = Settings().GetCfgBlock(kCfgTag, &header, 1);
+  const std::string copyAfter = after != nullptr ? std::string(static_cast<const char*>(after), header->length) : "";
+  EXPECT_EQ(copy, copyAfter);
+}
+
+TEST_F(Script, HelpAnchorsAreCheckedBeforeUse) {
+  for (const char* good : {"plank_options", "A-1"}) EXPECT_TRUE(IsHelpAnchorText(good)) << good;
+  for (const char* bad : {"", "a b", "x#y", "../etc", "a\"b", "q?x=1"}) EXPECT_FALSE(IsHelpAnchorText(bad)) << bad;
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+TEST_F(Script, PlankInformationHoldsItsInvariants) {
+  const API_Guid g = Place(0, {1, 2});
+  CFrameOpEnv env;
+  EXPECT_RUNS(R"(
+    local t = sp_request('plankinfo', ')" + Text(g) + R"(', nil, {quant = 1})
+    ok = 0
+    for k = 1, 3 do
+      local a = ({'x','y','z'})[k]
+      if math.abs(t.begc[a] + t.len * t.vecx[a] - t.endc[a]) < 1e-9 then ok = ok + 1 end
+    end
+    begoff = t.begoff
+    kg = t.kgpermeter
+    guid = t.guid
+    ty = t.type
+    del = t.del
+    sides = #t.tblSides
+    outward = 0
+    local c = {}
+    for _, a in ipairs({'x','y','z'}) do c[a] = t.begc[a] + t.len / 2 * t.vecx[a] + t.height / 2 * t.vecz[a] end
+    for i = 1, 6 do
+      local s = t.tblSides[i]
+      local n = s.vecz
+      local len = math.sqrt(n.x^2 + n.y^2 + n.z^2)
+      local d = (s.origc.x - c.x) * n.x + (s.origc.y - c.y) * n.y + (s.origc.z - c.z) * n.z
+      if math.abs(len - 1) < 1e-9 and d > 0 then outward = outward + 1 end
+    end
+  )");
+  EXPECT_EQ(Num("ok"), 3);
+  EXPECT_EQ(Num("begoff"), 0);
+  EXPECT_EQ(Num("sides"), 6);
+  EXPECT_EQ(Num("outward"), 6);
+  EXPECT_EQ(Num("ty"), kElemKindPlank);
+  EXPECT_EQ(Str("guid"), Text(g));
+  EXPECT_GE(Num("kg"), 0);
+  EXPECT_FALSE(lua->GetGlobalBool("del"));
+}
+
+TEST_F(Script, TheBeginPlaneIsTheAngledCutUnlessThePlainFaceIsAsked) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') p = sp_request('getbegendplane', 'BEG') pa0 = p.pa pb0 = p.pb");
+  EXPECT_NEAR(Num("pa0"), -1, 1e-9) << "the square begin face points back along the axis";
+  auto cut = CFrameMcBase::CreateByType(101);
+  cut->par[1] = 60;
+  cut->par[2] = 90;
+  plank->GetMcList().Add(std::move(cut), kMcStateNew);
+  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') p = sp_request('getbegendplane', 'beg') pa1 = p.pa "
+              "q = sp_request('getbegendplane', '5', 1) pa2 = q.pa e = sp_request('getbegendplane', 6).pa");
+  EXPECT_GT(std::fabs(Num("pa1") + 1), 0.01) << "the cut's plane";
+  EXPECT_NEAR(Num("pa2"), -1, 1e-9);
+  EXPECT_NEAR(Num("e"), 1, 1e-9);
+  for (const char* bad : {"0", "7", "'nan'", "1/0", "'x'", "0/0"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FAILS_WITH(std::string("sp_request('getbegendplane', ") + bad + ")", "sp_request/GetBegEndPlane: bad side");
+  }
+}
+
+TEST_F(Script, SelectedPlanksAreListedWithKeysFromZero) {
+  const API_Guid a = Place(), b = Place(0, {0, 1});
+  Place(0, {0, 2});
+  Host().UserSelect({a, b});
+  CFrameOpEnv env;
+  EXPECT_RUNS("t = sp_request('getselplanks') g0 = t[0] g1 = t[1] g2 = t[2]"
+              " l = sp_request('getsellisting') n = #l id = l[1].ptr ty = l[1].type");
+  EXPECT_EQ(Str("g0"), Text(a));
+  EXPECT_EQ(Str("g1"), Text(b));
+  EXPECT_EQ(Str("g2"), "");
+  EXPECT_EQ(Num("n"), 2);
+  EXPECT_EQ(Str("id")[0], '@');
+  EXPECT_EQ(Num("ty"), kElemKindPlank);
+  Host().UserSelect({});
+  EXPECT_RUNS("n0 = select('#', sp_request('getselplanks')) all = #sp_request('getsellisting')");
+  EXPECT_EQ(Num("n0"), 0);
+  EXPECT_EQ(Num("all"), 3) << "without a selection every plank of the model";
+}
+
+TEST_F(Script, MaterialsLanguageAndFolders) {
+  EXPECT_RUNS("t = sp_request('matlist') n = t['C24-45x145'].name i = t['C24-45x145'].index "
+              "s = sp_request('singlemat', 'C24-45x95').thickness none = sp_request('singlemat', 'nope') "
+              "lang = sp_request('splang') a, d, u = sp_request('sppaths')");
+  EXPECT_EQ(Str("n"), "C24 45x145");
+  EXPECT_EQ(Num("i"), 1);
+  EXPECT_NEAR(Num("s"), 0.045, 1e-12);
+  EXPECT_EQ(Str("none"), "");
+  EXPECT_FALSE(Str("lang").empty());
+  for (const char* folder : {"a", "d", "u"}) {
+    const std::string text = Str(folder);
+    if (text.empty() && std::strcmp(folder, "d") == 0) continue;  // no data folder chosen
+    ASSERT_FALSE(text.empty()) << folder;
+    EXPECT_EQ(text.back(), '/') << folder << ": " << text;
+  }
+}
+
+}  // namespace
