@@ -187,9 +187,9 @@ TEST_F(Script, ForgedStaleAndForeignReferencesFindNothing) {
                                  std::string("@"), std::string("@-1"), std::string("@1x"), live + "0"}) {
     SCOPED_TRACE(bad);
     if (bad == live) continue;
-    EXPECT_RUNS("c = sp_request('cmpplanks', '" + bad + "', '" + live + "') n = select('#', sp_request('plankinfo', '" +
+    EXPECT_RUNS("c = sp_request('cmpplanks', '" + bad + "', '" + live + "') == nil n = select('#', sp_request('plankinfo', '" +
                 bad + "'))");
-    EXPECT_TRUE(std::isnan(Num("c"))) << "cmpplanks gives nil";
+    EXPECT_TRUE(lua->GetGlobalBool("c")) << "cmpplanks gives nil";
     EXPECT_EQ(Num("n"), 0);
     EXPECT_FAILS_WITH("ac_objectopen('" + bad + "')", "ac_objectopen: ACAPI_Element_Get failed");
   }
@@ -197,8 +197,8 @@ TEST_F(Script, ForgedStaleAndForeignReferencesFindNothing) {
   EXPECT_NE(FindPlankByRef(live), nullptr);
   env.GetContainer().Delete(pb);
   EXPECT_EQ(FindPlankByRef(live), nullptr);
-  EXPECT_RUNS("c = sp_request('cmpplanks', '" + live + "', '" + live + "')");
-  EXPECT_TRUE(std::isnan(Num("c")));
+  EXPECT_RUNS("c = sp_request('cmpplanks', '" + live + "', '" + live + "') == nil");
+  EXPECT_TRUE(lua->GetGlobalBool("c"));
 }
 
 // --- open and close ----------------------------------------------------------------------
