@@ -197,6 +197,7 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"matlist", &CFrameLuaHandler::MatList},
     {"singlemat", &CFrameLuaHandler::SingleMat},
     {"plankinfo", &CFrameLuaHandler::PlankInfo},
+    {"plankx", &CFrameLuaHandler::PlankX},
     {"mc_getenv", &CFrameLuaHandler::McGetEnv},
     {"mc_getnewmcid", &CFrameLuaHandler::McGetNewMcId},
     {"getselplanks", &CFrameLuaHandler::GetSelPlanks},

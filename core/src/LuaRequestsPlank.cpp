@@ -23,6 +23,7 @@
 #include "KlLua/ParamValues.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/BodyIntersect.hpp"
 #include "Operations/PlankBody.hpp"
 
 namespace {
@@ -83,12 +84,16 @@ std::string WithSeparator(std::string folder) {
 
 // --- plank information ---------------------------------------------------------------------
 
-void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly* plane, int quant,
-                                     const char* idSep) {
+void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly* plane, int quant, const char* idSep,
+                                     const CFramePlankBody* body) {
   lua_State* L = State();
   std::string work;
-  CFramePlankFrame frame;
-  plank.GetBottomLine3D(frame);
+  CFramePlankBody own;
+  if (body == nullptr) {
+    own.SetPlank(&plank);
+    body = &own;
+  }
+  const CFramePlankFrame& frame = body->frame;
   lua_createtable(L, 0, 25);
   const std::string ref = MakePlankRef(plank);
   LuaSetFieldString(L, "ptr", ref.c_str(), -3);
@@ -134,10 +139,9 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
         LuaSetFieldString(L, "masterelemguid", GuidText(entry.second.guid).c_str(), -3);
   }
   // The six faces: index n + 1 is side n + 1 of the body.
-  CFramePlankBody body(&plank);
   lua_createtable(L, 6, 0);
   for (int n = 0; n < 6; ++n) {
-    const CPlanePoly& face = body.faces[n];
+    const CPlanePoly& face = body->faces[n];
     lua_createtable(L, 0, 6);
     SetVector(L, "origc", face.Origin());
     SetVector(L, "vecx", Unit(face.XDir()));
@@ -208,6 +212,51 @@ int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
     GetFieldString("idsep", idSep, 4);
   }
   PushPlankInfo(*plank, plane.get(), quant, idSep.c_str());
+  return 1;
+}
+
+namespace {
+
+// {bx1, bx2, by1, by2} of the outline into the table on top, under the key; nothing
+// for an outline without vertices.
+void SetBoxOf(lua_State* L, const char* key, const CklgeoPoly& poly) {
+  if (poly.vertices.empty()) return;
+  KlgeoBox box;
+  poly.GetVertexBounds(box);
+  lua_createtable(L, 0, 4);
+  LuaSetFieldNumber(L, "bx1", box.xMin, -3);
+  LuaSetFieldNumber(L, "bx2", box.xMax, -3);
+  LuaSetFieldNumber(L, "by1", box.yMin, -3);
+  LuaSetFieldNumber(L, "by2", box.yMax, -3);
+  lua_setfield(L, -2, key);
+}
+
+}  // namespace
+
+int CFrameLuaHandler::PlankX(lua_State* L, int) {
+  const char* targetRef = luaL_checkstring(L, 2);
+  luaL_checknumber(L, 3);
+  const char* checkRef = luaL_checkstring(L, 4);
+  IFramePlankHandler* target = FindPlank(targetRef);
+  if (target == nullptr) RaiseLuaError(L, "sp_request/plankx: cannot open target plank");
+  int side = 0;
+  if (!ReadIndex(L, 3, 1, 6, side)) RaiseLuaError(L, "sp_request/plankx: bad side");
+  IFramePlankHandler* check = FindPlank(checkRef);
+  if (check == nullptr) RaiseLuaError(L, "sp_request/plankx: cannot open check plank");
+  CFramePlankBody targetBody(target);
+  const CFramePlankBody checkBody(check);
+  const PlaneEq planes[4] = {checkBody.faces[0].plane, checkBody.faces[1].plane, checkBody.faces[2].plane,
+                             checkBody.faces[3].plane};
+  CklgeoPoly quad, clipped;
+  targetBody.faces[side - 1].QuadFromPlanes(planes, &quad, &clipped);
+  lua_createtable(L, 0, 3);
+  SetBoxOf(L, "poly", quad);
+  SetBoxOf(L, "polyclip", clipped);
+  CFramePlankBody overlap = targetBody;
+  if (ClassifyOverlap(overlap, checkBody, 0.0001) > 0) {
+    PushPlankInfo(*target, nullptr, 0, "", &overlap);
+    lua_setfield(L, -2, "plankinfox");
+  }
   return 1;
 }
 

@@ -62,10 +62,10 @@ struct Script : TimberFixture {
 };
 
 #define EXPECT_RUNS(script) EXPECT_EQ(Run(script), "")
-#define EXPECT_FAILS_WITH(script, text)                                   \
-  do {                                                                    \
-    const std::string e_ = Run(script);                                   \
-    EXPECT_NE(e_.find(text), std::string::npos) << "error was: " << e_;   \
+#define EXPECT_FAILS_WITH(script, text)                                 \
+  do {                                                                  \
+    const std::string e_ = Run(script);                                 \
+    EXPECT_NE(e_.find(text), std::string::npos) << "error was: " << e_; \
   } while (0)
 
 // --- dispatch --------------------------------------------------------------------------
@@ -79,9 +79,11 @@ TEST_F(Script, SelectorsAreMatchedInAnyCaseAndOthersAnswerNothing) {
   EXPECT_NEAR(Num("a"), 2.0, 1e-9);
   EXPECT_EQ(Num("a"), Num("b"));
   EXPECT_EQ(Num("a"), Num("c"));
-  EXPECT_RUNS("n1 = select('#', sp_request('nosuchrequest', 1, 2))"
-              "n2 = select('#', sp_request(string.rep('p', 600)))"
-              "n3 = select('#', sp_request('plankinfo' .. string.rep('x', 600), " + ref + "))");
+  EXPECT_RUNS(
+      "n1 = select('#', sp_request('nosuchrequest', 1, 2))"
+      "n2 = select('#', sp_request(string.rep('p', 600)))"
+      "n3 = select('#', sp_request('plankinfo' .. string.rep('x', 600), " +
+      ref + "))");
   EXPECT_EQ(Num("n1"), 0);
   EXPECT_EQ(Num("n2"), 0);
   EXPECT_EQ(Num("n3"), 0);
@@ -102,8 +104,8 @@ TEST_F(Script, RequestErrorsReachTheScriptWithTheirTexts) {
       {"sp_request('cmpplanks', '@1')", "sp_request/CmpPlanks: missing parameter(s)", true},
       {"sp_request('singlemat')", "sp_request/singlemat: missing mat id", true},
       {"sp_request('mc_getnewmcid')", "sp_request/mc_getnewmcid: ac_objectopen not called/not plank", true},
-      {"sp_request('getselplanks')", "sp_request exception kl::CAcadException: CFrameSettings::GetOpEnvX: No environment",
-       false},
+      {"sp_request('getselplanks')",
+       "sp_request exception kl::CAcadException: CFrameSettings::GetOpEnvX: No environment", false},
       {"sp_request('getsellisting')",
        "sp_request exception kl::CAcadException: CFrameSettings::GetOpEnvX: No environment", false},
   };
@@ -187,8 +189,8 @@ TEST_F(Script, ForgedStaleAndForeignReferencesFindNothing) {
                                  std::string("@"), std::string("@-1"), std::string("@1x"), live + "0"}) {
     SCOPED_TRACE(bad);
     if (bad == live) continue;
-    EXPECT_RUNS("c = sp_request('cmpplanks', '" + bad + "', '" + live + "') == nil n = select('#', sp_request('plankinfo', '" +
-                bad + "'))");
+    EXPECT_RUNS("c = sp_request('cmpplanks', '" + bad + "', '" + live +
+                "') == nil n = select('#', sp_request('plankinfo', '" + bad + "'))");
     EXPECT_TRUE(lua->GetGlobalBool("c")) << "cmpplanks gives nil";
     EXPECT_EQ(Num("n"), 0);
     EXPECT_FAILS_WITH("ac_objectopen('" + bad + "')", "ac_objectopen: ACAPI_Element_Get failed");
@@ -290,8 +292,8 @@ TEST_F(Script, OptionIdsOfTheAddOnsOwnBlocksAreRefused) {
   const std::string copy = before != nullptr ? std::string(static_cast<const char*>(before), header->length) : "";
   for (const char* id : {"FRS1", "FENA"}) {
     SCOPED_TRACE(id);
-    const std::string e = Run(host, std::string("t = {{'w', 'Width', 3, 0.1}} ac_optiondlg('") + id +
-                                        "', 'Title', t, {show = false})");
+    const std::string e =
+        Run(host, std::string("t = {{'w', 'Width', 3, 0.1}} ac_optiondlg('") + id + "', 'Title', t, {show = false})");
     EXPECT_NE(e.find("is reserved"), std::string::npos) << e;
   }
   const void* after = Settings().GetCfgBlock(kCfgTag, &header, 1);
@@ -310,7 +312,8 @@ TEST_F(Script, PlankInformationHoldsItsInvariants) {
   const API_Guid g = Place(0, {1, 2});
   CFrameOpEnv env;
   EXPECT_RUNS(R"(
-    local t = sp_request('plankinfo', ')" + Text(g) + R"(', nil, {quant = 1})
+    local t = sp_request('plankinfo', ')" +
+              Text(g) + R"(', nil, {quant = 1})
     ok = 0
     for k = 1, 3 do
       local a = ({'x','y','z'})[k]
@@ -353,7 +356,8 @@ TEST_F(Script, TheBeginPlaneIsTheAngledCutUnlessThePlainFaceIsAsked) {
   cut->par[1] = 60;
   cut->par[2] = 90;
   plank->GetMcList().Add(std::move(cut), kMcStateNew);
-  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') p = sp_request('getbegendplane', 'beg') pa1 = p.pa "
+  EXPECT_RUNS("ac_objectopen('" + Text(g) +
+              "') p = sp_request('getbegendplane', 'beg') pa1 = p.pa "
               "q = sp_request('getbegendplane', '5', 1) pa2 = q.pa e = sp_request('getbegendplane', 6).pa");
   EXPECT_GT(std::fabs(Num("pa1") + 1), 0.01) << "the cut's plane";
   EXPECT_NEAR(Num("pa2"), -1, 1e-9);
@@ -369,8 +373,9 @@ TEST_F(Script, SelectedPlanksAreListedWithKeysFromZero) {
   Place(0, {0, 2});
   Host().UserSelect({a, b});
   CFrameOpEnv env;
-  EXPECT_RUNS("t = sp_request('getselplanks') g0 = t[0] g1 = t[1] g2 = t[2]"
-              " l = sp_request('getsellisting') n = #l id = l[1].ptr ty = l[1].type");
+  EXPECT_RUNS(
+      "t = sp_request('getselplanks') g0 = t[0] g1 = t[1] g2 = t[2]"
+      " l = sp_request('getsellisting') n = #l id = l[1].ptr ty = l[1].type");
   EXPECT_EQ(Str("g0"), Text(a));
   EXPECT_EQ(Str("g1"), Text(b));
   EXPECT_EQ(Str("g2"), "");
@@ -384,9 +389,10 @@ TEST_F(Script, SelectedPlanksAreListedWithKeysFromZero) {
 }
 
 TEST_F(Script, MaterialsLanguageAndFolders) {
-  EXPECT_RUNS("t = sp_request('matlist') n = t['C24-45x145'].name i = t['C24-45x145'].index "
-              "s = sp_request('singlemat', 'C24-45x95').thickness none = sp_request('singlemat', 'nope') "
-              "lang = sp_request('splang') a, d, u = sp_request('sppaths')");
+  EXPECT_RUNS(
+      "t = sp_request('matlist') n = t['C24-45x145'].name i = t['C24-45x145'].index "
+      "s = sp_request('singlemat', 'C24-45x95').thickness none = sp_request('singlemat', 'nope') "
+      "lang = sp_request('splang') a, d, u = sp_request('sppaths')");
   EXPECT_EQ(Str("n"), "C24 45x145");
   EXPECT_EQ(Num("i"), 1);
   EXPECT_NEAR(Num("s"), 0.045, 1e-12);
@@ -398,6 +404,69 @@ TEST_F(Script, MaterialsLanguageAndFolders) {
     ASSERT_FALSE(text.empty()) << folder;
     EXPECT_EQ(text.back(), '/') << folder << ": " << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A plank across the target: from (1, -1) along Y, overlapping it at x = 1.
+TEST_F(Script, CrossingPlanksGiveTheirSectionOnTheTargetFace) {
+  const API_Guid target = Place();
+  const API_Guid cross = Test().Create(SpHost::MakeObject(timber, {1, -1}, M_PI / 2, 0.045, 0.095));
+  const API_Guid apart = Place(0, {0, 3});
+  CFrameOpEnv env;
+  EXPECT_RUNS("local t = sp_request('plankx', '" + Text(target) + "', 2, '" + Text(cross) +
+              "')"
+              " x1, x2, y1, y2 = t.poly.bx1, t.poly.bx2, t.poly.by1, t.poly.by2"
+              " clip = t.polyclip ~= nil len = t.plankinfox.len w = t.plankinfox.width h = t.plankinfox.height"
+              " local u = sp_request('plankx', '" +
+              Text(target) + "', 2, '" + Text(apart) +
+              "')"
+              " noinfo = u.plankinfox == nil");
+  EXPECT_NEAR(Num("x2") - Num("x1"), 0.045, 1e-6);
+  EXPECT_NEAR((Num("x2") + Num("x1")) / 2, 1.0, 1e-6);
+  EXPECT_NEAR(Num("y2") - Num("y1"), 0.095, 1e-6);
+  EXPECT_TRUE(lua->GetGlobalBool("clip"));
+  EXPECT_NEAR(Num("len"), 0.045, 1e-6) << "the overlapping part of the target";
+  EXPECT_NEAR(Num("w"), 0.045, 1e-6);
+  EXPECT_NEAR(Num("h"), 0.095, 1e-6);
+  EXPECT_TRUE(lua->GetGlobalBool("noinfo"));
+  const std::string t = "'" + Text(target) + "'", c = "'" + Text(cross) + "'";
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('plankx', '@77', 2, " + c + ")", "sp_request/plankx: cannot open target plank"},
+      {"sp_request('plankx', " + t + ", 7, " + c + ")", "sp_request/plankx: bad side"},
+      {"sp_request('plankx', " + t + ", 0/0, " + c + ")", "sp_request/plankx: bad side"},
+      {"sp_request('plankx', " + t + ", 1/0, " + c + ")", "sp_request/plankx: bad side"},
+      {"sp_request('plankx', " + t + ", 0.5, " + c + ")", "sp_request/plankx: bad side"},
+      {"sp_request('plankx', " + t + ", 2, 'nothing')", "sp_request/plankx: cannot open check plank"},
+      {"sp_request('plankx', " + t + ", 2)", "bad argument #4 to 'sp_request'"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.script);
+    EXPECT_FAILS_WITH(k.script, k.error);
+  }
+}
+
+// A script's table of references is read in a fixed order: 1..n, then the other keys.
+TEST_F(Script, ReferenceTablesAreReadInAFixedOrder) {
+  std::vector<API_Guid> g;
+  for (int i = 0; i < 5; ++i) g.push_back(Place(0, {0, double(i)}));
+  CFrameOpEnv env;
+  std::string refs;
+  for (int i = 0; i < 5; ++i) refs += "r" + std::to_string(i) + " = '" + MakePlankRef(*GetPlankX(g[i], true)) + "' ";
+  EXPECT_RUNS(refs + "t = {r3, r1, zeta = r0, alpha = r4, [10] = r2, [2.5] = 'not a plank'}");
+  lua_State* L = lua->State();
+  lua_getglobal(L, "t");
+  CFramePlankList list;
+  list.AddLuaTable(L, -1, 0);
+  lua_pop(L, 1);
+  ASSERT_EQ(list.Count(), 5u);
+  const int expected[] = {3, 1, 2, 4, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].plank->Guid(), g[expected[i]]) << i;
 }
 
 }  // namespace

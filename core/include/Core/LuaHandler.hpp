@@ -40,8 +40,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   // loadAutotext: the project's autotexts are read too; withOptionsDialog: the
   // script may call ac_optiondlg. libraries: Embedded for a script that came with a
   // project file or an element's stored data.
-  CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog,
-                   ScriptLibraries libraries = ScriptLibraries::Standard);
+  CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries = ScriptLibraries::Standard);
   ~CFrameLuaHandler() override;
 
   // Makes the plank the current plank as ac_objectopen does for a plank.
@@ -69,12 +68,15 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   HostElementRecord* GetObjElem() override;
   HostElementMask* GetObjMask() override;
 
-  // The plank information table of the plank onto the stack (see LuaRequests.cpp).
-  void PushPlankInfo(IFramePlankHandler& plank, const class CPlanePoly* plane, int quant, const char* idSep);
+  // The plank information table of the plank onto the stack; with a body, its
+  // frame and faces stand for the plank's own.
+  void PushPlankInfo(IFramePlankHandler& plank, const class CPlanePoly* plane, int quant, const char* idSep,
+                     const class CFramePlankBody* body = nullptr);
 
  private:
   // The requests.
   int PlankInfo(lua_State* L, int argc);
+  int PlankX(lua_State* L, int argc);
   int GetBegEndPlane(lua_State* L, int argc);
   int GetSelPlanks(lua_State* L, int argc);
   int GetSelListing(lua_State* L, int argc);
