@@ -470,3 +470,100 @@ TEST_F(Script, ReferenceTablesAreReadInAFixedOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CutInfo : Script {
+  API_Guid g{};
+  IFramePlankHandler* plank = nullptr;
+  std::unique_ptr<CFrameOpEnv> env;
+  void SetUp() override {
+    Script::SetUp();
+    g = Place();
+    env = std::make_unique<CFrameOpEnv>();
+    plank = GetPlankX(g, true);
+  }
+  void TearDown() override {
+    env.reset();
+    Script::TearDown();
+  }
+  void AddMc(int type, int state, std::initializer_list<std::pair<int, double>> pars) {
+    auto mc = CFrameMcBase::CreateByType(type);
+    for (const auto& p : pars) mc->par[p.first] = p.second;
+    plank->GetMcList().Add(std::move(mc), state);
+  }
+  std::string Info(const std::string& fields) {
+    return "t = sp_request('mc_getcutinfo', {guid = '" + Text(g) + "'" + fields + "})";
+  }
+};
+
+// A square cut 0.05 inside the end: it cuts the whole section, and of the four
+// sides the one seen with the smaller height (side 2, before side 4) is reported.
+TEST_F(CutInfo, ASquareCutReportsItsNarrowSideTrace) {
+  AddMc(302, kMcStateNew, {{1, 0.5}, {2, 0.05}, {5, 1}});  // newly added: not counted
+  AddMc(201, kMcStateRead, {{1, 90}, {2, 90}, {3, 0.05}});
+  EXPECT_RUNS(Info(", mcindex = 1") +
+              " f, s, x1, x2, y1, y2, p06, p11, p12 = t.fullcut, t.side1, t.x1, t.x2, t.y1, t.y2, t.btl_p06, "
+              "t.btl_p11, t.btl_p12");
+  EXPECT_EQ(Num("f"), 1);
+  EXPECT_EQ(Num("s"), 2);
+  EXPECT_NEAR(Num("x1"), 1.95, 1e-6);
+  EXPECT_NEAR(Num("x2"), 1.95, 1e-6);
+  EXPECT_LE(Num("y1"), Num("y2"));
+  EXPECT_NEAR(Num("p12"), 0.095, 1e-6) << "across the side's height";
+  EXPECT_NEAR(Num("p11"), 0.045, 1e-6);
+  EXPECT_NEAR(Num("p06"), M_PI / 2, 1e-6);
+  EXPECT_RUNS(Info(", mcindex = 1, cutlineside = 1") + " s1, len1 = t.side1, t.btl_p12");
+  EXPECT_EQ(Num("s1"), 1);
+  EXPECT_NEAR(Num("len1"), 0.045, 1e-6);
+}
+
+TEST_F(CutInfo, BadTablesAndIndexesGiveTheRequestsErrors) {
+  AddMc(302, kMcStateRead, {{1, 0.5}, {2, 0.05}, {5, 1}});
+  AddMc(201, kMcStateRead, {{1, 90}, {2, 90}, {3, 0.05}});
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('mc_getcutinfo')", "sp_request/mc_getcutinfo: missing tblParam"},
+      {"sp_request('mc_getcutinfo', {mcindex = 1})", "sp_request/mc_getcutinfo: missing paramtable.guid"},
+      {Info(""), "sp_request/mc_getcutinfo: missing paramtable.mcindex"},
+      {Info(", mcindex = 'x'"), "sp_request/mc_getcutinfo: missing paramtable.mcindex"},
+      {Info(", mcindex = 1"), "sp_request/mc_getcutinfo: given mc index is not a cut"},
+      {Info(", mcindex = 0/0"), "sp_request/mc_getcutinfo: given mc index is not a cut"},
+      {Info(", mcindex = 1/0"), "sp_request/mc_getcutinfo: given mc index is not a cut"},
+      {Info(", mcindex = 3"), "sp_request/mc_getcutinfo: given mc index is not a cut"},
+      {Info(", mcindex = -2^40"), "sp_request/mc_getcutinfo: given mc index is not a cut"},
+      {Info(", mcindex = 2, cutlineside = 0/0"), "sp_request/mc_getcutinfo: bad cutlineside"},
+      {Info(", mcindex = 2, cutlineside = 5"), "sp_request/mc_getcutinfo: bad cutlineside"},
+      {"t = sp_request('mc_getcutinfo', {guid = '@4242', mcindex = 2})", "sp_request/mc_getcutinfo: cannot open plank"},
+      {"sp_request('mc_gettenoninfo', {guid = 'x'})", "sp_request/mc_gettenoninfo: missing paramtable.isBeg"},
+      {"sp_request('mc_findtextpos', 1, 0, 0.2)", "sp_request/mc_findtextpos: ac_objectopen not called/not plank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+  EXPECT_RUNS(Info(", mcindex = 2") + " f = t.fullcut");
+  EXPECT_EQ(Num("f"), 1);
+  EXPECT_RUNS("ac_objectopen('" + Text(g) + "') p = sp_request('mc_findtextpos', 1, 0.1, 0.2)");
+  EXPECT_TRUE(std::isfinite(Num("p")));
+  EXPECT_FAILS_WITH("ac_objectopen('" + Text(g) + "') p = sp_request('mc_findtextpos', 0/0, 0.1, 0.2)",
+                    "sp_request/mc_findtextpos: bad side");
+}
+
+// A square tenon 0.1 inside either end: its base lies 0.1 from that end.
+TEST_F(CutInfo, ATenonsBaseIsMeasuredFromItsOwnEnd) {
+  for (int isBeg : {1, 0}) {
+    SCOPED_TRACE(isBeg);
+    EXPECT_RUNS("t = sp_request('mc_gettenoninfo', {guid = '" + Text(g) + "', isBeg = " + std::to_string(isBeg) +
+                ", angleTopDeg = 90, angleSideDeg = 90, x = 0.1, y = 0, z = 0, side = 3, type = 1,"
+                " rotAngleDeg = 0, tenonLen = 0.05, tenonWidth = 0.02, tenonHeight = 0.06})"
+                " xb, bc, rot = t.xBot, t.hunBackCut, t.hunRotDeg");
+    EXPECT_NEAR(Num("xb"), 0.1, 1e-6);
+    EXPECT_TRUE(std::isfinite(Num("bc")));
+    EXPECT_TRUE(std::isfinite(Num("rot")));
+  }
+}
+
+}  // namespace

@@ -85,6 +85,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int SingleMat(lua_State* L, int argc);
   int McGetEnv(lua_State* L, int argc);
   int McGetNewMcId(lua_State* L, int argc);
+  int McGetCutInfo(lua_State* L, int argc);
+  int McGetTenonInfo(lua_State* L, int argc);
+  int McFindTextPos(lua_State* L, int argc);
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
 
