@@ -88,6 +88,14 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int McGetCutInfo(lua_State* L, int argc);
   int McGetTenonInfo(lua_State* L, int argc);
   int McFindTextPos(lua_State* L, int argc);
+  int CutPlank(lua_State* L, int argc);
+  int AdjustBegEnd(lua_State* L, int argc);
+  int JoinPlanks(lua_State* L, int argc);
+  int DelPlank(lua_State* L, int argc);
+  int EditPlank(lua_State* L, int argc);
+  int BoardGap(lua_State* L, int argc);
+  int OpGet(lua_State* L, int argc);
+  int OpDel(lua_State* L, int argc);
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
 
