@@ -711,3 +711,70 @@ TEST_F(Editing, OperationsAreListedWithTheirLinksAndDeletedById) {
 }
 
 }  // namespace
+
+namespace {
+
+// What boards, nailing, saw cuts, accessories and listings check before saying they
+// are not in this build; nothing changes.
+TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  const std::string ref = "'" + Text(g) + "'";
+  const std::string reinforce = "{xmid = 0.5, ymid = 0, width = 0.2, height = 0.1, bothsides = 0, thickness = 0.02";
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('mc_reinforcecalcsupport')", "sp_request/McReinforceCalcSupport: reinforce tbl"},
+      {"sp_request('mc_reinforcecalcsupport', {xmid = 1})", "sp_request/McReinforceCalcSupport: missing paramtable.ymid"},
+      {"sp_request('mc_reinforcecalcsupport', " + reinforce + ", side = 5, begend = 1})",
+       "sp_request/McReinforceCalcSupport: side must be 1...4"},
+      {"sp_request('mc_reinforcecalcsupport', " + reinforce + ", side = 0/0, begend = 1})",
+       "sp_request/McReinforceCalcSupport: side must be 1...4"},
+      {"sp_request('mc_reinforcecalcsupport', " + reinforce + ", side = 2, begend = 0})",
+       "sp_request/McReinforceCalcSupport: begend must be -1 or 1"},
+      {"sp_request('mc_reinforcecalcsupport', " + reinforce + ", side = 2, begend = 1})",
+       "sp_request/McReinforceCalcSupport: no plank opened"},
+      {"sp_request('mc_reinforce2planks')", "sp_request/McReinforce2Planks: missing plank guid param"},
+      {"sp_request('mc_reinforce2planks', '@1')", "sp_request/McReinforce2Planks: cannot find given plank GUID"},
+      {"sp_request('mc_reinforce2tbl')", "sp_request/McReinforce2Tbl: missing plank ID base str"},
+      {"sp_request('mc_reinforce2tbl', 'R1')", "sp_request/McReinforce2Tbl: listings are not available"},
+      {"sp_request('mc_explodepanel')", "sp_request/McExplodePanel: missing board guid"},
+      {"sp_request('mc_explodepanel', " + ref + ")", "sp_request/mc_explodepanel: cannot open board"},
+      {"sp_request('mc_nailings', {}, {})", "sp_request/McNailings: missing parameters"},
+      {"sp_request('mc_nailings', 1, {}, {})", "sp_request/McNailings: excpected table of guids"},
+      {"sp_request('mc_nailings', {}, 1, {})", "AddLuaTable: expected table"},
+      {"sp_request('mc_nailings', {}, {}, {spacing_edge = 0})", "sp_request/McNailings: bad spacing_edge"},
+      {"sp_request('mc_nailings', {}, {}, {mindist_nails = 0/0})", "sp_request/McNailings: bad mindist_nails"},
+      {"sp_request('mc_nailings', {}, {}, {spacing_mid = -1/0})", "sp_request/McNailings: bad spacing_mid"},
+      {"sp_request('mc_nailings', {" + ref + "}, {}, {spacing_mid = 0.3})", "sp_request/McNailings: nailing is not available"},
+      {"sp_request('mc_sawcuts')", "sp_request/McSawcuts: missing element guid"},
+      {"sp_request('mc_sawcuts', " + ref + ")", "sp_request/McSawcuts: element layers are not available"},
+      {"sp_request('mc_getacc')", "sp_request/mc_getacc: missing element guid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+  EXPECT_RUNS("acc = sp_request('mc_getacc', " + ref + ") == nil sp_request('mc_reinforce2tbl', 'no number')");
+  EXPECT_TRUE(lua->GetGlobalBool("acc"));
+  EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): no number"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A script that came with a project file or an element's data gets no files, no
+// processes and no modules; the installation's own scripts keep them.
+TEST_F(Script, ScriptsFromProjectDataRunWithoutFilesOrProcesses) {
+  CFrameLuaHandler embedded(false, false, ScriptLibraries::Embedded);
+  EXPECT_EQ(Run(embedded, "ok = io == nil and os == nil and require == nil and dofile == nil and loadfile == nil"
+                          " and package == nil and debug == nil and sp_request('splang') ~= nil"),
+            "");
+  EXPECT_TRUE(embedded.GetGlobalBool("ok"));
+  EXPECT_RUNS("ok = io ~= nil and os ~= nil");
+  EXPECT_TRUE(lua->GetGlobalBool("ok"));
+}
+
+}  // namespace

@@ -77,6 +77,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   // The requests.
   int PlankInfo(lua_State* L, int argc);
   int PlankX(lua_State* L, int argc);
+  int GetPoly(lua_State* L, int argc);
   int GetBegEndPlane(lua_State* L, int argc);
   int GetSelPlanks(lua_State* L, int argc);
   int GetSelListing(lua_State* L, int argc);
@@ -96,6 +97,13 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int BoardGap(lua_State* L, int argc);
   int OpGet(lua_State* L, int argc);
   int OpDel(lua_State* L, int argc);
+  int McReinforceCalcSupport(lua_State* L, int argc);
+  int McReinforce2Planks(lua_State* L, int argc);
+  int McReinforce2Tbl(lua_State* L, int argc);
+  int McExplodePanel(lua_State* L, int argc);
+  int McNailings(lua_State* L, int argc);
+  int McSawcuts(lua_State* L, int argc);
+  int McGetAcc(lua_State* L, int argc);
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
 
