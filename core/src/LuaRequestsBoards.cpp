@@ -81,8 +81,9 @@ int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
   list.AddLuaTable(L, 2, 0xFFFF6005);
   list.AddLuaTable(L, 3, 0x16002);
   if (lua_istable(L, 4)) {
-    static const char* const kKeys[] = {"spacing_edge",  "spacing_mid",   "mindist_board",       "maxdist_board",
-                                        "mindist_plank", "mindist_nails", "spacing_plank_cross", "spacing_plank_parallel"};
+    static const char* const kKeys[] = {"spacing_edge",        "spacing_mid",           "mindist_board",
+                                        "maxdist_board",       "mindist_plank",         "mindist_nails",
+                                        "spacing_plank_cross", "spacing_plank_parallel"};
     for (const char* key : kKeys) {
       lua_getfield(L, 4, key);
       const bool present = !lua_isnil(L, -1);
