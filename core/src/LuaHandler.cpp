@@ -219,6 +219,7 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"adjustbegend", &CFrameLuaHandler::AdjustBegEnd},
     {"cutplank", &CFrameLuaHandler::CutPlank},
     {"joinplanks", &CFrameLuaHandler::JoinPlanks},
+    {"adjusttoside", &CFrameLuaHandler::AdjustToSide},
     {"delplank", &CFrameLuaHandler::DelPlank},
     {"editplank", &CFrameLuaHandler::EditPlank},
     {"boardgap", &CFrameLuaHandler::BoardGap},

@@ -15,8 +15,10 @@
 #include "Core/PlankRefs.hpp"
 #include "Core/PlankTimber.hpp"
 #include "GSRoot/Guid.hpp"
+#include "KlLua/ParamValues.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/CutJoin.hpp"
+#include "Operations/JointParams.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -202,4 +204,77 @@ int CFrameLuaHandler::OpDel(lua_State* L, int argc) {
   std::size_t index = 0;
   if (ops.FindOp(static_cast<Int32>(id), &index) != nullptr) ops.RemoveOp(index, kOpRmCounterparts | kOpRmMachinings);
   return 0;
+}
+
+namespace {
+
+// An integer field of the adjust settings: its default when absent; a value that is
+// not a finite number within the integer range is the request's error.
+Int32 AdjustInt(lua_State* L, const char* key, Int32 fallback) {
+  lua_getfield(L, 2, key);
+  const int type = lua_type(L, -1);
+  const double value = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  if (type == LUA_TNIL) return fallback;
+  if (type != LUA_TNUMBER || !std::isfinite(value) || value <= -2147483649.0 || value >= 2147483648.0)
+    RaiseLuaError(L, "sp_request/AdjustToSide: bad %s", key);
+  return static_cast<Int32>(value);
+}
+
+double AdjustNumber(lua_State* L, const char* key, double fallback) {
+  double value = fallback;
+  if (FieldNumber(L, 2, key, value) && !std::isfinite(value)) RaiseLuaError(L, "sp_request/AdjustToSide: bad %s", key);
+  return value;
+}
+
+}  // namespace
+
+int CFrameLuaHandler::AdjustToSide(lua_State* L, int argc) {
+  if (argc < 2) RaiseLuaError(L, "sp_request/AdjustToSide: missing parameter");
+  if (!lua_istable(L, 2)) RaiseLuaError(L, "sp_request/AdjustToSide: parameter 2 must be settings table");
+  const char* targetRef = lua_tostring(L, 3);
+  IFramePlankHandler* target = targetRef != nullptr ? FindPlank(targetRef) : nullptr;
+  if (target == nullptr) RaiseLuaError(L, "sp_request/AdjustToSide: parameter 3 is not valid adjustment target");
+  CFramePlankList list;
+  list.Add(*target, 0x76005);
+  if (argc >= 3) {
+    if (!lua_istable(L, 4)) RaiseLuaError(L, "sp_request/AdjustToSide: parameter 4 must be operator planks table");
+    list.AddLuaTable(L, 4, 0xFFFF6002);
+  }
+  CFrameAdjustSettings settings(false);
+  settings.joint.type = kJointCut;
+  settings.joint.extendmaxlen = 50.0;
+  settings.joint.flags120[0] = 1;
+  settings.joint.dontcuttarget = AdjustInt(L, "doadjust", 1) == 0 ? 1 : 0;
+  settings.joint.jointgap = AdjustNumber(L, "gap", 0);
+  settings.joint.removepart = AdjustInt(L, "cutop", 0);
+  settings.joint.endshape = AdjustInt(L, "endshape", 0);
+  settings.joint.expandopfind = AdjustNumber(L, "expandopfind", 0.001);
+  settings.joint.toend = AdjustInt(L, "cuttoendplane", 0) != 0 ? 1 : 0;
+  settings.skipOpSides = static_cast<UInt32>(AdjustInt(L, "skipopsides", 0));
+  PlaneEq plane;
+  if (ReadPlane(L, 2, plane)) settings.cutPlane = &plane;
+  lua_getfield(L, 2, "keeporig");
+  const bool keep = lua_istable(L, -1);
+  lua_pop(L, 1);
+  if (keep) GetVector3DX(*this, 2, "keeporig", settings.joint.refPoint);
+  settings.marks.domark = static_cast<unsigned char>(AdjustInt(L, "domark", 0) != 0 ? 1 : 0);
+  if (settings.marks.domark != 0) {
+    settings.marks.marklines = AdjustInt(L, "marklines", 0);
+    std::string text, work;
+    if (FieldText(L, 2, "marktext", text)) settings.marks.marktext = FromScriptStr(text.c_str(), work, true);
+    settings.marks.markposx = AdjustInt(L, "markposx", 0);
+    settings.marks.markposy = AdjustInt(L, "markposy", 0);
+    settings.marks.markfontsize = AdjustNumber(L, "markfontsize", 0);
+    settings.marks.markdir = AdjustInt(L, "markdir", 0) != 0 ? 1 : 0;
+  }
+  if (AdjustPlanksToOperators(list, settings) == 0) return 0;
+  lua_createtable(L, static_cast<int>(list.Count()), 0);
+  int key = 0;
+  for (const CFramePlankList::Entry& entry : list.Entries()) {
+    if ((entry.flags & 5) == 0) continue;
+    lua_pushstring(L, MakePlankRef(*entry.plank).c_str());
+    lua_rawseti(L, -2, ++key);
+  }
+  return 1;
 }

@@ -867,3 +867,38 @@ TEST_F(Outline, ListedPlanksAreUnitedInTheCameraPlane) {
 }
 
 }  // namespace
+
+namespace {
+
+// The adjust request's arguments and settings table.
+TEST_F(Editing, AdjustingToSideChecksItsArguments) {
+  const API_Guid target = Place();
+  const API_Guid op = Test().Create(SpHost::MakeObject(timber, {1.99, -1}, M_PI / 2, 0.045, 0.095));
+  env = std::make_unique<CFrameOpEnv>();
+  const std::string t = "'" + Text(target) + "'", o = "{'" + Text(op) + "'}";
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('adjusttoside', {})", "sp_request/AdjustToSide: missing parameter"},
+      {"sp_request('adjusttoside', 1, " + t + ")", "sp_request/AdjustToSide: parameter 2 must be settings table"},
+      {"sp_request('adjusttoside', {}, '@12345')",
+       "sp_request/AdjustToSide: parameter 3 is not valid adjustment target"},
+      {"sp_request('adjusttoside', {}, " + t + ", 'x')",
+       "sp_request/AdjustToSide: parameter 4 must be operator planks table"},
+      {"sp_request('adjusttoside', {cutop = 0/0}, " + t + ", " + o + ")", "sp_request/AdjustToSide: bad cutop"},
+      {"sp_request('adjusttoside', {keeporig = {x = 1}}, " + t + ", " + o + ")", "Lua table field"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+  // Whatever the adjustment makes of the pair, the answer is nothing or the
+  // references of the list's targets, the target first.
+  EXPECT_RUNS("r = sp_request('adjusttoside', {gap = 0, keeporig = {x = 0, y = 0, z = 0}}, " + t + ", " + o +
+              ") first = r and r[1] or ''");
+  const std::string first = Str("first");
+  EXPECT_TRUE(first.empty() || first == MakePlankRef(*GetPlankX(target, true))) << first;
+}
+
+}  // namespace

@@ -92,6 +92,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int CutPlank(lua_State* L, int argc);
   int AdjustBegEnd(lua_State* L, int argc);
   int JoinPlanks(lua_State* L, int argc);
+  int AdjustToSide(lua_State* L, int argc);
   int DelPlank(lua_State* L, int argc);
   int EditPlank(lua_State* L, int argc);
   int BoardGap(lua_State* L, int argc);
