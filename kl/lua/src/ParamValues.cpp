@@ -10,9 +10,9 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Guid.hpp"
-#include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "GSRoot/UniString.hpp"
+#include "GSRoot/Memory.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ResStrings.hpp"
@@ -75,7 +75,8 @@ bool PushHashField(CLuaHandler& host, HostElementRecord& e, CParamHandler& param
   if (Is(field, "angle")) return lua_pushnumber(L, obj ? e.object.angle : (e.opening.reflected ? kPi : 0.0)), true;
   if (Is(field, "mirroring")) return lua_pushnumber(L, obj ? e.object.reflected : e.opening.reflected), true;
   if (Is(field, "linetype")) return lua_pushnumber(L, obj ? e.object.ltypeInd : e.opening.ltypeInd), true;
-  if (Is(field, "useobjlinetype")) return lua_pushnumber(L, obj ? e.object.useOwnLtype : e.opening.useOwnLtype), true;
+  if (Is(field, "useobjlinetype"))
+    return lua_pushnumber(L, obj ? e.object.useOwnLtype : e.opening.useOwnLtype), true;
   const Int32 mat = obj ? e.object.mat : e.opening.mat;
   if (Is(field, "mat")) return lua_pushnumber(L, mat), true;
   if (Is(field, "levelglob")) {
@@ -115,20 +116,10 @@ bool PushHashField(CLuaHandler& host, HostElementRecord& e, CParamHandler& param
 bool GetElemLibPartRecord(const HostElementRecord& element, HostLibPartRecord& record) {
   record = HostLibPartRecord{};
   switch (element.header.typeID) {
-    case HostElemType::Window:
-      record.typeID = 2;
-      record.index = element.opening.libInd;
-      return true;
-    case HostElemType::Door:
-      record.typeID = 3;
-      record.index = element.opening.libInd;
-      return true;
-    case HostElemType::Object:
-      record.typeID = 4;
-      record.index = element.object.libInd;
-      return true;
-    default:
-      return false;
+    case HostElemType::Window: record.typeID = 2; record.index = element.opening.libInd; return true;
+    case HostElemType::Door: record.typeID = 3; record.index = element.opening.libInd; return true;
+    case HostElemType::Object: record.typeID = 4; record.index = element.object.libInd; return true;
+    default: return false;
   }
 }
 
@@ -155,10 +146,8 @@ std::string ReplaceAutotexts(const AutotextTable& table, const char* text) {
       p += 1 + used;
       continue;
     }
-    const struct {
-      const char* shortKey;
-      const char* longKey;
-    } aliases[] = {{"ARCHITECT>", "ARCHITECTNAME>"}, {"CLIENT>", "CLIENTCOMPANY>"}};
+    const struct { const char* shortKey; const char* longKey; } aliases[] = {
+        {"ARCHITECT>", "ARCHITECTNAME>"}, {"CLIENT>", "CLIENTCOMPANY>"}};
     bool replaced = false;
     for (const auto& alias : aliases) {
       const std::size_t n = std::strlen(alias.shortKey);
@@ -286,16 +275,13 @@ bool SetObjectField(CLuaHandler& host, HostElementRecord& e, kl::IParamHandlerBa
     return true;
   }
   if (kl::Is(name, "#layer")) return SetMarked(e.header.layer, Int32(luaL_checknumber(L, 2)), mask, e), true;
-  struct {
-    const char* name;
-    double* field;
-  } doubles[] = {{"#pos.x", &e.object.pos.x},
-                 {"#pos.y", &e.object.pos.y},
-                 {"#level", &e.object.level},
-                 {"#angle", &e.object.angle}};
+  struct { const char* name; double* field; } doubles[] = {
+      {"#pos.x", &e.object.pos.x}, {"#pos.y", &e.object.pos.y}, {"#level", &e.object.level},
+      {"#angle", &e.object.angle}};
   for (const auto& d : doubles)
     if (kl::Is(name, d.name)) return SetMarkedDouble(*d.field, luaL_checknumber(L, 2), mask, e), true;
-  if (kl::Is(name, "#pen")) return SetMarked(e.object.pen, Int16(Int32(luaL_checknumber(L, 2))), mask, e), true;
+  if (kl::Is(name, "#pen"))
+    return SetMarked(e.object.pen, Int16(Int32(luaL_checknumber(L, 2))), mask, e), true;
   if (kl::Is(name, "#linetype")) {
     Int32 index = lua_type(L, 2) == LUA_TNUMBER ? Int32(lua_tonumber(L, 2)) : 0;
     if (index == 0 && lua_type(L, 2) == LUA_TSTRING)
