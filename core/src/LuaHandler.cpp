@@ -200,6 +200,8 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"plankx", &CFrameLuaHandler::PlankX},
     {"getpoly", &CFrameLuaHandler::GetPoly},
     {"mc_getenv", &CFrameLuaHandler::McGetEnv},
+    {"mc_swapgroref", &CFrameLuaHandler::McSwapGroRefRequest},
+    {"mc_rotgro", &CFrameLuaHandler::McRotGro},
     {"mc_gettenoninfo", &CFrameLuaHandler::McGetTenonInfo},
     {"mc_getcutinfo", &CFrameLuaHandler::McGetCutInfo},
     {"mc_getnewmcid", &CFrameLuaHandler::McGetNewMcId},

@@ -1,5 +1,6 @@
 // The machining geometry requests of sp_request: an end cut's traces and angles,
 // an end tenon's base point and angles, and a free place for a text marking.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -261,3 +262,79 @@ int CFrameLuaHandler::McFindTextPos(lua_State* L, int) {
   lua_pushnumber(L, FindFreeMarkingPos(plank, side, wanted, length));
   return 1;
 }
+
+namespace {
+
+// The groove's reorientation: the line moves to the old end and runs along the
+// width, the old bottom length becomes the width; false, unchanged, for a groove
+// whose walls cannot reach the face.
+bool RotateGroove(CFrameMcGroove::SParams& g) {
+  FrameVec along, left, down;
+  const double bottom = g.GetAxes(along, left, down);
+  if (bottom == 0) return false;
+  PlaneEq face;
+  face.c = 1;
+  const FrameVec p = FrameVec{g.x1, g.y1, 0} + down * g.depth + along * bottom;
+  FrameVec q1, q2;
+  if (!IntersectSectorPlane(&q1, Sector3D{p, p - down}, face)) return false;
+  const FrameVec p2 = p + left * g.width;
+  if (!IntersectSectorPlane(&q2, Sector3D{p2, p2 - down}, face)) return false;
+  const double alpha = std::acos(std::max(-1.0, std::min(1.0, along.z))) - kPi / 2;
+  FrameVec u{q2.x - g.x2, q2.y - g.y2, 0};
+  const double un = std::sqrt(Dot(u, u));
+  u = un < 0.00001 ? FrameVec{0, 0, 0} : u * (1 / un);
+  // (0, 0, 1) turned by alpha about u (Rodrigues).
+  const FrameVec z{0, 0, 1};
+  const FrameVec r = z * std::cos(alpha) + Cross(u, z) * std::sin(alpha) + u * (Dot(u, z) * (1 - std::cos(alpha)));
+  const double beta = std::acos(std::max(-1.0, std::min(1.0, Dot(left, r)))) * kDeg - 90;
+  const double depth = Dot(q1 - p, down * -1.0);
+  g.x1 = g.x2;
+  g.y1 = g.y2;
+  g.x2 = q2.x;
+  g.y2 = q2.y;
+  g.depth = depth;
+  g.width = bottom;
+  g.crossAngle = alpha * kDeg;
+  g.lenAngle = beta;
+  return true;
+}
+
+}  // namespace
+
+int CFrameLuaHandler::McSwapGroRef(lua_State* L, int argc, int mode) {
+  if (argc < 1 || !lua_istable(L, 2)) RaiseLuaError(L, "sp_request/mc_swapgroref: missing paramtable.%s", "(table)");
+  std::string guid;
+  if (!FieldText(L, 2, "guid", guid)) RaiseLuaError(L, "sp_request/mc_swapgroref: missing paramtable.%s", "guid");
+  static const char* const kFields[] = {"x1",  "y1", "x2", "y2", "depth", "width", "groAngleRad", "groTiltAngleRad",
+                                        "face"};
+  double v[9] = {};
+  for (int i = 0; i < 9; ++i)
+    if (!FieldNumber(L, 2, kFields[i], v[i]))
+      RaiseLuaError(L, "sp_request/mc_swapgroref: missing paramtable.%s", kFields[i]);
+  int face = 0;
+  if (!AsIndex(v[8], 1, 6, face)) RaiseLuaError(L, "sp_request/mc_swapgroref: bad face");
+  const CFrameMcGroove groove(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], face);
+  CFrameMcGroove::SParams g = CFrameMcGroove::SParams::Of(groove);
+  if (mode == 0) {
+    // The swap of the reference line belongs to the groove information, which this
+    // build does not have.
+    RaiseLuaError(L, "sp_request/mc_swapgroref: groove information is not available");
+  }
+  if (!RotateGroove(g)) RaiseLuaError(L, "sp_request/mc_swapgroref: Bad groove, please edit it manually");
+  const struct {
+    const char* key;
+    double value;
+  } out[] = {{"x1", g.x1},
+             {"y1", g.y1},
+             {"x2", g.x2},
+             {"y2", g.y2},
+             {"width", g.width},
+             {"depth", g.depth},
+             {"groAngleRad", g.crossAngle * 0.017453292519943295},
+             {"groTiltAngleRad", g.lenAngle * 0.017453292519943295}};
+  for (const auto& f : out) LuaSetFieldNumber(L, f.key, f.value, 2);
+  return 0;
+}
+
+int CFrameLuaHandler::McSwapGroRefRequest(lua_State* L, int argc) { return McSwapGroRef(L, argc, 0); }
+int CFrameLuaHandler::McRotGro(lua_State* L, int argc) { return McSwapGroRef(L, argc, 1); }

@@ -902,3 +902,46 @@ TEST_F(Editing, AdjustingToSideChecksItsArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square groove turned: it runs from its old end across, as long as it was wide
+// and as wide as it was long, as deep as before.
+TEST_F(Script, AGrooveTurnsAndBadGroovesAreRefused) {
+  const std::string groove =
+      "g = {guid = 'x', x1 = 0.2, y1 = 0.01, x2 = 0.5, y2 = 0.01, depth = 0.02, width = 0.03, groAngleRad = 0,"
+      " groTiltAngleRad = 0, face = 1} ";
+  EXPECT_RUNS(groove +
+              "sp_request('mc_rotgro', g) x1, y1, x2, y2, w, d, a, f = g.x1, g.y1, g.x2, g.y2, g.width,"
+              " g.depth, g.groAngleRad, g.face");
+  EXPECT_NEAR(Num("x1"), 0.5, 1e-9);
+  EXPECT_NEAR(Num("y1"), 0.01, 1e-9);
+  EXPECT_NEAR(Num("x2"), 0.5, 1e-9);
+  EXPECT_NEAR(std::fabs(Num("y2") - 0.01), 0.03, 1e-9);
+  EXPECT_NEAR(Num("w"), 0.3, 1e-9);
+  EXPECT_NEAR(Num("d"), 0.02, 1e-9);
+  EXPECT_NEAR(Num("a"), 0, 1e-9);
+  EXPECT_EQ(Num("f"), 1) << "the face stays";
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('mc_rotgro')", "sp_request/mc_swapgroref: missing paramtable.(table)"},
+      {"sp_request('mc_swapgroref')", "sp_request/mc_swapgroref: missing paramtable.(table)"},
+      {groove + "g.depth = nil sp_request('mc_swapgroref', g)", "sp_request/mc_swapgroref: missing paramtable.depth"},
+      {groove + "g.depth = 'deep' sp_request('mc_rotgro', g)", "sp_request/mc_swapgroref: missing paramtable.depth"},
+      {groove + "g.face = 0/0 sp_request('mc_rotgro', g)", "sp_request/mc_swapgroref: bad face"},
+      {groove + "g.x2 = g.x1 sp_request('mc_rotgro', g)",
+       "sp_request/mc_swapgroref: Bad groove, please edit it manually"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+  // A refused turn leaves the table as it was.
+  EXPECT_NE(Run(groove + "g.x2 = g.x1 ok, e = pcall(sp_request, 'mc_rotgro', g) error(e)"), "");
+  EXPECT_RUNS(groove + "g.x2 = g.x1 pcall(sp_request, 'mc_rotgro', g) same = g.x1 == 0.2 and g.depth == 0.02");
+  EXPECT_TRUE(lua->GetGlobalBool("same"));
+}
+
+}  // namespace

@@ -87,6 +87,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int McGetEnv(lua_State* L, int argc);
   int McGetNewMcId(lua_State* L, int argc);
   int McGetCutInfo(lua_State* L, int argc);
+  int McSwapGroRef(lua_State* L, int argc, int mode);
+  int McSwapGroRefRequest(lua_State* L, int argc);
+  int McRotGro(lua_State* L, int argc);
   int McGetTenonInfo(lua_State* L, int argc);
   int McFindTextPos(lua_State* L, int argc);
   int CutPlank(lua_State* L, int argc);
