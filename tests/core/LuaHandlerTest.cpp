@@ -10,6 +10,7 @@
 
 #include "Core/LuaHandler.hpp"
 #include "Core/PlankRefs.hpp"
+#include "DG/ScriptedUser.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -942,6 +943,33 @@ TEST_F(Script, AGrooveTurnsAndBadGroovesAreRefused) {
   EXPECT_NE(Run(groove + "g.x2 = g.x1 ok, e = pcall(sp_request, 'mc_rotgro', g) error(e)"), "");
   EXPECT_RUNS(groove + "g.x2 = g.x1 pcall(sp_request, 'mc_rotgro', g) same = g.x1 == 0.2 and g.depth == 0.02");
   EXPECT_TRUE(lua->GetGlobalBool("same"));
+}
+
+}  // namespace
+
+namespace {
+
+// The options dialog keeps a script's values under its id in the configuration
+// file's store, takes a help anchor that passes the check and refuses any other.
+TEST_F(Script, TheOptionsDialogStoresUnderTheScriptsIdAndChecksItsHelpAnchor) {
+  CFrameLuaHandler host(false, true);
+  const char* rows =
+      " t = {{key='len', prompt='Length', type=3, value=1.5}} ok = ac_optiondlg('SPL1', 'My options', t)";
+  for (const auto& c : {std::make_pair(std::string("plank_options"), std::string("plank_options")),
+                        std::make_pair(std::string("a b\" onclick"), std::string())}) {
+    SCOPED_TRACE(c.first);
+    std::string anchor = "unset";
+    DG::ScriptedUser::Answer("My options")
+        .Do("read the help anchor",
+            [&](DG::ModalDialog& d) { anchor = dynamic_cast<CFrameLuaOptDlg&>(d).HelpAnchor(); })
+        .Click(kl::CAcadLuaOptDlg::kOk);
+    EXPECT_EQ(Run(host, "gHelpAnchor = '" + c.first + "'" + rows), "");
+    EXPECT_TRUE(host.GetGlobalBool("ok"));
+    EXPECT_EQ(anchor, c.second);
+  }
+  EXPECT_NE(LogText().find("help anchor"), std::string::npos) << "the refused anchor is logged";
+  const kl::CAcadChunk* header = nullptr;
+  EXPECT_NE(Settings().GetCfgBlock("SPL1", &header, 1), nullptr) << "the values are kept under the script's id";
 }
 
 }  // namespace
