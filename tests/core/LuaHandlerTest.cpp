@@ -15,6 +15,7 @@
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/OpBase.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -970,6 +971,59 @@ TEST_F(Script, TheOptionsDialogStoresUnderTheScriptsIdAndChecksItsHelpAnchor) {
   EXPECT_NE(LogText().find("help anchor"), std::string::npos) << "the refused anchor is logged";
   const kl::CAcadChunk* header = nullptr;
   EXPECT_NE(Settings().GetCfgBlock("SPL1", &header, 1), nullptr) << "the values are kept under the script's id";
+}
+
+}  // namespace
+
+namespace {
+
+// A script's changes are the running command's one step: a script error fails it
+// whole, and so does any failed host call.
+struct ScriptCommand : Script {
+  static GSErrCode RunScriptCommand(const std::string& script) {
+    CFrameLuaHandler host(false, false);
+    CFrameOpEnv env;
+    return RunEnvCommand(
+        env, false,
+        [&] {
+          char error[1024] = "";
+          if (!host.LoadString(false, "command", script.c_str(), error, sizeof error, true))
+            throw std::runtime_error(error);
+        },
+        true);
+  }
+  std::string CutAndWiden(const API_Guid& a, const API_Guid& b) {
+    return "ac_objectopen('" + Text(a) +
+           "') sp_request('cutplank', {pa = 1, pb = 0, pc = 0, pd = -0.8})"
+           " ac_objectclose() sp_request('editplank', {guid = '" +
+           Text(b) + "', thickness = 0.06})";
+  }
+};
+
+TEST_F(ScriptCommand, AScriptErrorFailsTheWholeStep) {
+  const API_Guid a = Place(), b = Place(0, {0, 1});
+  kl::CElemListHolder before;
+  before.Fill(HostElemType::Object, 0, true);
+  const std::size_t steps = Host().UndoDepth();
+  EXPECT_NE(RunScriptCommand(CutAndWiden(a, b) + " error('stop here')"), NoError);
+  kl::CElemListHolder after;
+  after.Fill(HostElemType::Object, 0, true);
+  EXPECT_EQ(after.Count(), before.Count()) << "no piece was created";
+  kl::CParamHandler params;
+  ASSERT_TRUE(params.OpenElem(Record(b), false, false));
+  EXPECT_NEAR(params.GetNumX("iWidth"), 0.045, 1e-9) << "no plank was changed";
+  EXPECT_EQ(Host().UndoDepth(), steps);
+  EXPECT_EQ(RunScriptCommand(CutAndWiden(a, b)), NoError) << LogText();
+  EXPECT_EQ(Host().UndoDepth(), steps + 1) << "one step";
+}
+
+TEST_F(ScriptCommand, AScriptsChangesAreOneStepUnderEveryFault) {
+  const API_Guid a = Place(), b = Place(0, {0, 1});
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RunScriptCommand(CutAndWiden(a, b)); }, options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace
