@@ -134,9 +134,19 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
   if (!plank.GetProp(kPropBeginExtension, begOff)) begOff = 0;
   LuaSetFieldNumber(L, "begoff", begOff, -3);
   if (!IsNullGuid(plank.Guid())) {
-    for (const auto& entry : plank.GetRelations().Relations())
-      if (entry.second.type == kRelMaster)
-        LuaSetFieldString(L, "masterelemguid", GuidText(entry.second.guid).c_str(), -3);
+    for (const auto& entry : plank.GetRelations().Relations()) {
+      const CFrameRelation& relation = entry.second;
+      if (relation.type == kRelMaster) LuaSetFieldString(L, "masterelemguid", GuidText(relation.guid).c_str(), -3);
+      if (relation.type != kRelMemberOf || (relation.flag1 & 3) != 0) continue;
+      // The owning element, when it reads as a library-part object.
+      HostElementRecord owner{};
+      if (kl::GetElemByGuid(0, relation.guid, owner) != NoError || owner.header.typeID != HostElemType::Object)
+        continue;
+      std::string id;
+      if (CFrameOpEnv* env = CFrameOpEnv::Newest()) id = env->GetElemIdCached(relation.guid);
+      LuaSetFieldString(L, "ownerelemid", ToScriptStr(id.c_str(), work), -3);
+      LuaSetFieldString(L, "ownerelemguid", GuidText(relation.guid).c_str(), -3);
+    }
   }
   // The six faces: index n + 1 is side n + 1 of the body.
   lua_createtable(L, 6, 0);

@@ -1027,3 +1027,25 @@ TEST_F(ScriptCommand, AScriptsChangesAreOneStepUnderEveryFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owning element of relation 1003 is named when the relation is plain and the
+// element is a library-part object; a master plank of relation 2000 always.
+TEST_F(Script, OwnersAndMastersOfAPlankAreNamed) {
+  const API_Guid plain = Place(), flagged = Place(0, {0, 1});
+  const API_Guid owner = Test().Create(SpHost::MakeObject(chair, {5, 5}, 0, 0.5, 0.5));
+  CFrameOpEnv env;
+  GetPlankX(plain, true)->GetRelations().Add(kRelMemberOf, owner);
+  GetPlankX(plain, true)->GetRelations().Add(kRelMaster, flagged);
+  GetPlankX(flagged, true)->GetRelations().Add(kRelMemberOf, owner, 1);
+  EXPECT_RUNS("a = sp_request('plankinfo', '" + Text(plain) +
+              "') og, oid, mg = a.ownerelemguid, a.ownerelemid,"
+              " a.masterelemguid b = sp_request('plankinfo', '" +
+              Text(flagged) + "') none = b.ownerelemguid == nil");
+  EXPECT_EQ(Str("og"), Text(owner));
+  EXPECT_EQ(Str("mg"), Text(flagged));
+  EXPECT_TRUE(lua->GetGlobalBool("none")) << "a flagged relation counts as other";
+}
+
+}  // namespace
