@@ -21,6 +21,8 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlLua/ParamValues.hpp"
+#include "KlLua/PolyPush.hpp"
+#include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/BodyIntersect.hpp"
@@ -173,6 +175,23 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
     LuaSetFieldNumber(L, "x2", x, -3);
     LuaSetFieldNumber(L, "y2", y, -3);
     LuaSetFieldNumber(L, "z2", plane->plane.SignedDistance(frame.E), -3);
+    CklgeoPoly outline;
+    double depthMin = 0, depthMax = 0;
+    if (body->GetFaceOutline(*plane, outline, true, nullptr, nullptr, &depthMin, &depthMax)) {
+      KlgeoBox box;
+      outline.GetVertexBounds(box);
+      LuaSetFieldNumber(L, "bx1", box.xMin, -3);
+      LuaSetFieldNumber(L, "bx2", box.xMax, -3);
+      LuaSetFieldNumber(L, "by1", box.yMin, -3);
+      LuaSetFieldNumber(L, "by2", box.yMax, -3);
+      LuaSetFieldNumber(L, "bz1", depthMin, -3);
+      LuaSetFieldNumber(L, "bz2", depthMax, -3);
+      LuaPushPoly(*this, outline, "poly", 0.01, nullptr, nullptr);
+    }
+    // The plank's turn about its own axis, when the axis lies in the plane.
+    const FrameVec normal = plane->Normal();
+    if (std::fabs(normal.x * frame.X.x + normal.y * frame.X.y + normal.z * frame.X.z) < 0.01745240643728351)
+      LuaSetFieldNumber(L, "rotangle", SignedAngle3D(normal, frame.Z, frame.X) * 57.29577951308232, -3);
     LuaSetFieldString(L, "ptr", ref.c_str(), -3);
     lua_setfield(L, -2, "elemdata");
   }

@@ -1049,3 +1049,29 @@ TEST_F(Script, OwnersAndMastersOfAPlankAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plank seen in a plane along its side: its ends, outline box and turn.
+TEST_F(Script, APlankIsPlacedInAGivenPlane) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  EXPECT_RUNS("local e = sp_request('plankinfo', '" + Text(g) +
+              "', {begc = {x = 0, y = 0, z = 0}, vecx = {x = 1, y = 0, z = 0}, vecy = {x = 0, y = 0, z = 1},"
+              " vecz = {x = 0, y = -1, z = 0}}).elemdata"
+              " x1, x2, y2, bx1, bx2, by1, by2, bz1, bz2, rot, np, ref = e.x1, e.x2, e.y2, e.bx1, e.bx2, e.by1, e.by2,"
+              " e.bz1, e.bz2, e.rotangle, #e.poly, e.ptr");
+  EXPECT_NEAR(Num("x1"), 0, 1e-9);
+  EXPECT_NEAR(Num("x2"), 2, 1e-9);
+  EXPECT_NEAR(Num("y2"), 0, 1e-9);
+  EXPECT_NEAR(Num("bx1"), 0, 1e-6);
+  EXPECT_NEAR(Num("bx2"), 2, 1e-6);
+  EXPECT_NEAR(Num("by1"), 0, 1e-6);
+  EXPECT_NEAR(Num("by2"), 0.095, 1e-6);
+  EXPECT_NEAR(Num("bz2") - Num("bz1"), 0.045, 1e-6);
+  EXPECT_NEAR(std::fabs(Num("rot")), 90, 1e-6);
+  EXPECT_GE(Num("np"), 4);
+  EXPECT_EQ(Str("ref"), MakePlankRef(*GetPlankX(g, true)));
+}
+
+}  // namespace
