@@ -1075,3 +1075,16 @@ TEST_F(Script, APlankIsPlacedInAGivenPlane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Script, AFolderWithoutItsSeparatorGetsOne) {
+  Settings().Block().SetText(Frs1::kDataFolder, "/srv/sparvik/data");
+  EXPECT_RUNS("a, d, u = sp_request('sppaths')");
+  EXPECT_EQ(Str("d"), "/srv/sparvik/data/");
+  Settings().Block().SetText(Frs1::kDataFolder, "/srv/sparvik/data/");
+  EXPECT_RUNS("a, d, u = sp_request('sppaths')");
+  EXPECT_EQ(Str("d"), "/srv/sparvik/data/");
+}
+
+}  // namespace
