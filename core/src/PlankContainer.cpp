@@ -1,13 +1,14 @@
 #include "Core/PlankContainer.hpp"
 
-#include "Core/PlankKinds.hpp"
-
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
+#include "Core/PlankKinds.hpp"
 #include "Core/PlankRefs.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -308,15 +309,60 @@ void CFramePlankList::AddSelectedObjects(UInt32 filterBits, UInt32 flags) {
 void CFramePlankList::AddLuaTable(lua_State* L, int index, UInt32 flags) {
   if (!lua_istable(L, index)) RaiseLuaError(L, "AddLuaTable: expected table");
   if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  // The sequence 1..n first, in order; every other key after it in a fixed order
+  // (numbers ascending, then texts, then keys of other types by their value), so
+  // the list never depends on Lua's traversal order.
+  struct Other {
+    int keyClass;
+    double number;
+    std::string key;
+    std::string value;
+  };
+  std::vector<std::string> values;
+  std::vector<Other> others;
+  int n = 0;
+  for (;; ++n) {
+    lua_rawgeti(L, index, n + 1);
+    const bool present = !lua_isnil(L, -1);
+    if (present && lua_type(L, -1) == LUA_TSTRING) {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, -1, &length);
+      values.emplace_back(text, length);
+    }
+    lua_pop(L, 1);
+    if (!present) break;
+  }
   lua_pushnil(L);
   while (lua_next(L, index) != 0) {
-    // Only the value is converted: a converted key would mislead the traversal.
-    std::size_t length = 0;
-    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-    if (text != nullptr)
-      if (IFramePlankHandler* plank = FindPlankByRef(std::string(text, length))) Add(*plank, flags);
+    // Neither key nor value is converted in place: that would mislead the traversal.
+    const int keyType = lua_type(L, -2);
+    const double number = keyType == LUA_TNUMBER ? lua_tonumber(L, -2) : 0;
+    const bool inSequence = keyType == LUA_TNUMBER && number >= 1 && number <= n && number == std::floor(number);
+    if (!inSequence && lua_type(L, -1) == LUA_TSTRING) {
+      Other o;
+      o.keyClass = keyType == LUA_TNUMBER ? 0 : keyType == LUA_TSTRING ? 1 : 2;
+      o.number = number;
+      if (keyType == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* key = lua_tolstring(L, -2, &length);  // a string key is not changed by this
+        o.key.assign(key, length);
+      }
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, -1, &length);
+      o.value.assign(text, length);
+      others.push_back(std::move(o));
+    }
     lua_pop(L, 1);
   }
+  std::sort(others.begin(), others.end(), [](const Other& a, const Other& b) {
+    if (a.keyClass != b.keyClass) return a.keyClass < b.keyClass;
+    if (a.number != b.number) return a.number < b.number;
+    if (a.key != b.key) return a.key < b.key;
+    return a.value < b.value;
+  });
+  for (Other& o : others) values.push_back(std::move(o.value));
+  for (const std::string& ref : values)
+    if (IFramePlankHandler* plank = FindPlankByRef(ref)) Add(*plank, flags);
 }
 
 int CFramePlankList::CountSaves(UInt32 flags) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -106,8 +107,9 @@ class CFrameContainerBase {
   // Membership by pointer, for lookups only (never walked: its order is the heap's).
   std::unordered_set<const CFrameElemBase*> members_;
   std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
-  std::map<const CFrameElemBase*, UInt64> refOf_;
-  std::map<UInt64, CFrameElemBase*> byRef_;
+  // The reference registry: handles resolve by hash lookup only (never walked).
+  std::unordered_map<const CFrameElemBase*, UInt64> refOf_;
+  std::unordered_map<UInt64, CFrameElemBase*> byRef_;
   UInt64 nextRef_ = 1;
 };
 
@@ -138,9 +140,11 @@ class CFramePlankList {
   void AddSelection(Int32 type, UInt32 flags);
   // All library-part objects passing the host filter bits.
   void AddSelectedObjects(UInt32 filterBits, UInt32 flags);
-  // Every value of the script's table at the stack index, as a plank reference
-  // (FindPlankByRef), in the table's traversal order; references that name no
-  // plank are passed over. Not a table: the script error "AddLuaTable: expected table".
+  // Every text value of the script's table at the stack index, as a plank
+  // reference (FindPlankByRef): the sequence 1..n in order, then the other keys in a
+  // fixed order (numbers ascending, texts, other keys by value), never Lua's
+  // traversal order; references that name no plank are passed over. Not a table:
+  // the script error "AddLuaTable: expected table".
   void AddLuaTable(lua_State* L, int index, UInt32 flags);
   // Listed planks a save would change, create or delete (a new one to be deleted
   // not counted); none and flag bit 1: "Operation did not affect any element.".

@@ -140,6 +140,9 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // plane systems.
   void GetBounds2D(const CPlanePoly& a, const CPlanePoly& b, API_Box& boxA, API_Box& boxB);
 
+  // The kind's update before a save, run now (a script changed the parameters).
+  int RunUpdateBeforeSave() { return UpdateBeforeSave(); }
+
   // Throws kErrReadOnlyKind naming the operation.
   [[noreturn]] static void ThrowReadOnly(const char* operation);
 

@@ -373,12 +373,14 @@ void GetVector3DX(CLuaHandler& host, int index, const char* name, double out[3])
     lua_settop(L, top);
     throw std::runtime_error("GetVector3DX: excpected table");
   }
-  try {
-    const char* axes[] = {"x", "y", "z"};
-    for (int i = 0; i < 3; ++i) out[i] = host.GetFieldNumberX(axes[i], -1);
-  } catch (...) {
-    lua_settop(L, top);
-    throw;
+  // The stack is set back before the error is raised: a script error travels with
+  // its message on the stack top, which a later settop would drop.
+  const char* axes[] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    if (!host.GetFieldNumber(axes[i], out[i], -1)) {
+      lua_settop(L, top);
+      RaiseLuaError(L, "Lua table field %s missing", axes[i]);
+    }
   }
   lua_settop(L, top);
 }

@@ -101,6 +101,7 @@ class CParamHandler : public IParamHandlerBase {
   // Close writes nothing): what the handler's users ask before saving.
   bool Changed() const { return changed_; }
   void SetChanged() { changed_ = true; }
+  void ClearChanged() { changed_ = false; }
   // SetNum may add rows to an array; off after construction.
   bool GrowArrays() const { return growArrays_; }
   void SetGrowArrays(bool grow) { growArrays_ = grow; }

@@ -1,0 +1,152 @@
+// CFrameLuaHandler: the script host in which every plank-aware script of the
+// add-on runs. It is the support library's host with the plank model added: an
+// object a script opens may be a plank handler of the command's environment, and
+// the global function sp_request answers the plank, selection and machining
+// requests. CFrameLuaOptDlg: the options dialog of such a script, its values kept
+// in the main configuration file under the script's own id.
+//
+// Invariants:
+//   - a script reaches a plank only through a plank reference ("@" and a handle of
+//     the outermost environment's registry) or a GUID; no address is ever printed
+//     for, or accepted from, a script;
+//   - the current plank is used only while the outermost environment still holds
+//     its handler: a plank removed or an environment closed meanwhile is no plank;
+//   - nothing thrown inside a request reaches the host: a standard exception
+//     becomes the script error "sp_request exception <type>: <text>", any other
+//     non-script exception "sp_request exception unknown: unknown"; script errors
+//     pass unchanged;
+//   - an element that the environment holds a handler for has one writer: a change
+//     of its parameters through the plain ">" + GUID route is refused at close;
+//   - an option set may not use a tag of the add-on's own configuration blocks.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Core/DialogHelp.hpp"
+#include "KlLua/AcadLuaHandler.hpp"
+#include "KlLua/LuaOptDlg.hpp"
+
+class CFrameElemBase;
+class IFramePlankHandler;
+class CFrameLuaOptDlg;
+
+// The dialog resource of the script options dialog, after the language base.
+constexpr Int32 kLuaOptDlgOffset = 11;
+// Selectors are compared on at most this many characters.
+constexpr std::size_t kSelectorMax = 511;
+
+class CFrameLuaHandler : public kl::CAcadLuaHandler {
+ public:
+  // loadAutotext: the project's autotexts are read too; withOptionsDialog: the
+  // script may call ac_optiondlg. libraries: Embedded for a script that came with a
+  // project file or an element's stored data.
+  CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries = ScriptLibraries::Standard);
+  ~CFrameLuaHandler() override;
+
+  // Makes the plank the current plank as ac_objectopen does for a plank.
+  void SetCurrentPlank(IFramePlankHandler& plank);
+  // The current plank while the outermost environment still holds it; else null.
+  IFramePlankHandler* CurrentPlank() const;
+  CFrameLuaOptDlg* OptionsDialog() const { return optDlg_.get(); }
+
+  // Runs the request of the lower-cased selector; the number of results it left.
+  int DispatchRequest(lua_State* L, const char* selector, int argc);
+  virtual int OnRequest(lua_State* L, const char* selector, int argc) { return DispatchRequest(L, selector, argc); }
+
+  // --- hooks of derived hosts -----------------------------------------------------
+  virtual IFramePlankHandler* FindPlank(const char* ref);
+  virtual void PlacePlankFromElemData(IFramePlankHandler& plank) {}
+  virtual void OnPlankChanged(IFramePlankHandler& plank) {}
+  virtual void OnPlankCreated(IFramePlankHandler& plank) {}
+
+  // --- the support library's host, with planks ----------------------------------------
+  bool OnSuspendGroups(bool want) override;
+  GSErrCode GetElemWithParams(const API_Guid& guid, HostElementRecord& record, kl::CParamHandler** handler) override;
+  int ObjectOpen(lua_State* L) override;
+  int ObjectClose(lua_State* L) override;
+  kl::CParamHandler* GetObjParams() override;
+  HostElementRecord* GetObjElem() override;
+  HostElementMask* GetObjMask() override;
+
+  // The plank information table of the plank onto the stack; with a body, its
+  // frame and faces stand for the plank's own.
+  void PushPlankInfo(IFramePlankHandler& plank, const class CPlanePoly* plane, int quant, const char* idSep,
+                     const class CFramePlankBody* body = nullptr);
+
+ private:
+  // The requests.
+  int PlankInfo(lua_State* L, int argc);
+  int PlankX(lua_State* L, int argc);
+  int GetPoly(lua_State* L, int argc);
+  int GetBegEndPlane(lua_State* L, int argc);
+  int GetSelPlanks(lua_State* L, int argc);
+  int GetSelListing(lua_State* L, int argc);
+  int CmpPlanks(lua_State* L, int argc);
+  int MatList(lua_State* L, int argc);
+  int SingleMat(lua_State* L, int argc);
+  int McGetEnv(lua_State* L, int argc);
+  int McGetNewMcId(lua_State* L, int argc);
+  int McGetCutInfo(lua_State* L, int argc);
+  int McSwapGroRef(lua_State* L, int argc, int mode);
+  int McSwapGroRefRequest(lua_State* L, int argc);
+  int McRotGro(lua_State* L, int argc);
+  int McGetTenonInfo(lua_State* L, int argc);
+  int McFindTextPos(lua_State* L, int argc);
+  int CutPlank(lua_State* L, int argc);
+  int AdjustBegEnd(lua_State* L, int argc);
+  int JoinPlanks(lua_State* L, int argc);
+  int AdjustToSide(lua_State* L, int argc);
+  int DelPlank(lua_State* L, int argc);
+  int EditPlank(lua_State* L, int argc);
+  int BoardGap(lua_State* L, int argc);
+  int OpGet(lua_State* L, int argc);
+  int OpDel(lua_State* L, int argc);
+  int McReinforceCalcSupport(lua_State* L, int argc);
+  int McReinforce2Planks(lua_State* L, int argc);
+  int McReinforce2Tbl(lua_State* L, int argc);
+  int McExplodePanel(lua_State* L, int argc);
+  int McNailings(lua_State* L, int argc);
+  int McSawcuts(lua_State* L, int argc);
+  int McGetAcc(lua_State* L, int argc);
+  int SpLang(lua_State* L, int argc);
+  int SpPaths(lua_State* L, int argc);
+
+  // The current plank, or the request's error naming the missing plank.
+  IFramePlankHandler& CurrentPlankX(lua_State* L, const char* error);
+  // Gives the current plank up: its changed flag back as it was when unchanged.
+  void ReleaseCurrentPlank();
+
+  using Request = int (CFrameLuaHandler::*)(lua_State*, int);
+  struct RequestEntry {
+    const char* selector;
+    Request run;
+  };
+  static const RequestEntry kRequests[];
+
+  std::unique_ptr<CFrameLuaOptDlg> optDlg_;
+  CFrameElemBase* currentPlank_ = nullptr;  // not owned: the outermost environment's
+  bool changedBeforeOpen_ = false;
+  API_Guid plainGuid_{};  // the element opened by ">" + GUID, null otherwise
+};
+
+// The options dialog of a script: values in the main configuration file's chunk
+// store under the script's four-character id; the add-on's own tags are refused.
+class CFrameLuaOptDlg : public kl::CAcadLuaOptDlg {
+ public:
+  explicit CFrameLuaOptDlg(Int32 resourceId);
+  ~CFrameLuaOptDlg() override;
+
+  void SaveValues(const kl::CAcadLuaOptSet& set, Int32 length, Int32 version, const char* packed) override;
+  const char* LoadValues(const kl::CAcadLuaOptSet& set, const kl::CAcadChunk** header, int which) override;
+  void PanelOpened(const DG::PanelOpenEvent& ev) override;
+
+  // The anchor the dialog's help opens; empty when it has none.
+  const std::string& HelpAnchor() const { return anchor_; }
+
+ private:
+  std::string anchor_;
+  std::unique_ptr<CFrameModalDlgHelp> help_;
+};
+
+// Whether a help anchor may be handed to the help: letters, digits, "_" and "-".
+bool IsHelpAnchorText(const char* text);
