@@ -1,0 +1,441 @@
+// The "Add and edit planks" page of the plank palette.
+#include "Palettes/AddEditTool.hpp"
+
+#include <cmath>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/Attributes.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "Palettes/PlankPalette.hpp"
+#include "SpText/TextFormat.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+constexpr Int32 kStrNoSelection = 24;
+constexpr Int32 kStrEditing = 25;
+constexpr Int32 kStrPresetSelect = 122;
+constexpr Int32 kStrPresetSave = 163;
+constexpr Int32 kLevelRefProjectZero = 1;
+constexpr Int32 kLevelRefStory = 4;
+
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
+    {1, '3', DG::Key::Alt, 0, 0}, {31, '4', DG::Key::Alt, 0, 0}, {0, 0, 0, 0, 0}};
+
+template <class F>
+void Guard(const char* where, F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}
+
+std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id : m.name + " (" + m.id + ")"; }
+
+}  // namespace
+
+CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+    : CFrameToolChild(palette, tab, LangResourceId(kAddEditRes), kKeys),
+      top_(*this, 30),
+      status_(*this, 32),
+      levelLabel_(*this, 16),
+      add_(*this, 1),
+      pick_(*this, 36),
+      reset_(*this, 39),
+      swap_(*this, 31),
+      giveIds_(*this, 33),
+      type_(*this, 3),
+      presets_(*this, 45),
+      usages_(*this, 26),
+      pickChoice_(*this, 37),
+      special_(*this, 41),
+      levelRef_(*this, 17),
+      forceId_(*this, 43),
+      typeId_(*this, 44),
+      usage_(*this, 28),
+      width_(*this, 5),
+      height_(*this, 7),
+      maxLength_(*this, 9),
+      level_(*this, 13),
+      length_(*this, 15),
+      tilt_(*this, 19),
+      rotation_(*this, 21),
+      anchor_(*this, 11),
+      levelPos_(*this, 42),
+      layer_(*this, 23, kLayerControlKind) {
+  for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
+    b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
+  for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
+    p->Attach(static_cast<DG::PopUpObserver&>(*this));
+  for (DG::RealEdit* e :
+       std::initializer_list<DG::RealEdit*>{&width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_})
+    e->Attach(static_cast<DG::RealEditObserver&>(*this));
+  typeId_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  usage_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  typeId_.SetMaxLength(255);
+  usage_.SetMaxLength(255);
+  forceId_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  anchor_.SetMin(1);
+  anchor_.SetMax(9);
+  levelPos_.SetMin(1);
+  levelPos_.SetMax(3);
+  for (DG::UserControl* c : {&anchor_, &levelPos_, &layer_}) c->Attach(static_cast<DG::UserControlObserver&>(*this));
+  width_.SetRange(0.001, 9999999);
+  height_.SetRange(0.001, 9999999);
+  maxLength_.SetRange(0, 9999999);
+  length_.SetRange(0.001, 9999999);
+  level_.SetRange(-9999999, 9999999);
+  tilt_.SetRange(-360, 360);
+  rotation_.SetRange(-360, 360);
+  HostInteraction_SetUpUserControl(&layer_);
+}
+
+CFrameAddEditTool::~CFrameAddEditTool() = default;
+
+bool CFrameAddEditTool::HasSelection() {
+  kl::CElemListHolder selection;
+  selection.FillFromSelection(0, false, false, false, true);
+  return selection.Count() > 0;
+}
+
+bool CFrameAddEditTool::GetNoSelectionText(char* buffer, std::size_t size) {
+  Settings().GetStrBuf(buffer, size, kStrNoSelection);
+  return true;
+}
+
+bool CFrameAddEditTool::GetSelectionText(char* buffer, std::size_t size) {
+  double length = 0;
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  kl::CElemListHolder selection;
+  selection.FillFromSelection(0, false, true, false, true);
+  for (std::size_t i = selection.Count(); i-- > 0;) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) != NoError) continue;
+    if (IFramePlankHandler* plank = GetPlankX(element.header.guid, false)) {
+      length = plank->GetLength();
+      break;
+    }
+  }
+  char text[64];
+  StrPrintf(text, sizeof text, "%.3f", length);
+  Settings().FormatStrBuf(buffer, size, kStrEditing, text);
+  return true;
+}
+
+void CFrameAddEditTool::FillPresets(const CFrameAddEditSettings& settings) {
+  presets_.DeleteAllItems();
+  presets_.AppendItem(Settings().GetStr(kStrPresetSelect));
+  for (int i = 0; i < settings.PresetCount(); ++i) presets_.AppendItem(settings.Preset(i).name);
+  presets_.AppendItem(Settings().GetStr(kStrPresetSave));
+  presets_.SelectItem(1);
+}
+
+void CFrameAddEditTool::RefreshPage() {
+  filling_ = true;
+  Blocks().ReloadIfChanged();
+  CFrameAddEditSettings s;
+  s.Read();
+  type_.DeleteAllItems();
+  materialIds_.clear();
+  for (const CFrameMaterialRef& m : Blocks().Materials()) {
+    type_.AppendItem(MaterialText(*m));
+    materialIds_.push_back(m->id);
+    if (m->id == s.Text(Tbae::kPlankType)) type_.SelectItem(type_.GetItemCount());
+  }
+  forceId_.SetState(s.Byte(Tbae::kForceTypeId) != 0);
+  typeId_.SetText(s.Text(Tbae::kTypeId));
+  FillPresets(s);
+  usages_.DeleteAllItems();
+  usageIds_.clear();
+  const XMLItem types = Blocks().Root().GetChildByPath("settings/usagetypes");
+  for (Int32 i = 0; i < types.CountChildren("usagetype"); ++i) {
+    const XMLItem t = types.GetChildNth("usagetype", i);
+    const char* id = t.GetAttr("id");
+    const char* name = t.GetAttr("name");
+    if (id == nullptr || name == nullptr) continue;
+    usages_.AppendItem(name);
+    usageIds_.push_back(id);
+  }
+  if (usages_.GetItemCount() == 0) {
+    usages_.AppendItem("");
+    usageIds_.push_back("");
+  }
+  usages_.SelectItem(1);
+  usage_.SetText(s.Text(Tbae::kUsage));
+  levelRef_.DeleteAllItems();
+  levelRef_.AppendItem(Settings().GetStr(20));
+  levelRef_.AppendItem(Settings().GetStr(21));
+  levelRef_.SelectItem(s.Int(Tbae::kLevelRef) == kLevelRefStory ? 2 : 1);
+  width_.SetValue(s.Real(Tbae::kWidth));
+  height_.SetValue(s.Real(Tbae::kHeight));
+  maxLength_.SetValue(s.Real(Tbae::kMaxLength) != 0 ? s.Real(Tbae::kMaxLength) : 15.0);
+  anchor_.SetValue(s.Byte(Tbae::kAnchor) != 0 ? s.Byte(Tbae::kAnchor) : 8);
+  levelPos_.SetValue(s.Byte(Tbae::kLevelPos) != 0 ? s.Byte(Tbae::kLevelPos) : 3);
+  level_.SetValue(s.Real(Tbae::kLevel));
+  length_.SetValue(s.Real(Tbae::kLength));
+  tilt_.SetValue(s.Real(Tbae::kTilt) / kDegree);
+  rotation_.SetValue(s.Real(Tbae::kRotation) / kDegree);
+  const Int32 layer = kl::AttrIndexByName(HostAttrType::Layer, s.Text(Tbae::kLayer));
+  layer_.SetValue(layer != 0 ? layer : 1);
+  pickChoice_.DeleteAllItems();
+  for (const char* e : {"Top", "Front", "Bottom", "Back", "Begin", "End", "Three click plane", "Click plane in 3D"})
+    pickChoice_.AppendItem(e);
+  pickChoice_.SelectItem(static_cast<short>(s.Byte(Tbae::kPickChoice) + 1));
+  filling_ = false;
+  UpdateState(true);
+}
+
+CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+  CFrameAddEditSettings s;
+  s.Read();
+  const short t = type_.GetSelectedItem();
+  if (t >= 1 && std::size_t(t) <= materialIds_.size()) s.SetText(Tbae::kPlankType, 32, materialIds_[t - 1]);
+  s.SetByte(Tbae::kForceTypeId, forceId_.IsChecked() ? 1 : 0);
+  s.SetText(Tbae::kTypeId, 32, typeId_.GetText());
+  s.SetReal(Tbae::kWidth, width_.GetValue());
+  s.SetReal(Tbae::kHeight, height_.GetValue());
+  s.SetReal(Tbae::kMaxLength, maxLength_.GetValue());
+  const std::string usage = usage_.GetText();
+  if (usage.size() >= 256) Settings().LogResF(nullptr, 285, int(usage.size()), 256);
+  s.SetText(Tbae::kUsage, 256, usage);
+  s.SetByte(Tbae::kAnchor, static_cast<unsigned char>(anchor_.GetValue()));
+  s.SetByte(Tbae::kLevelPos, static_cast<unsigned char>(levelPos_.GetValue()));
+  s.SetInt(Tbae::kLevelRef, levelRef_.GetSelectedItem() == 2 ? kLevelRefStory : kLevelRefProjectZero);
+  s.SetReal(Tbae::kLevel, level_.GetValue());
+  s.SetReal(Tbae::kLength, length_.GetValue());
+  s.SetReal(Tbae::kTilt, tilt_.GetValue() * kDegree);
+  s.SetReal(Tbae::kRotation, rotation_.GetValue() * kDegree);
+  if (pickChoice_.GetSelectedItem() >= 1)
+    s.SetByte(Tbae::kPickChoice, static_cast<unsigned char>(pickChoice_.GetSelectedItem() - 1));
+  char layerName[128] = {};
+  if (layer_.GetValue() > 0 &&
+      kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), layerName, sizeof layerName) == NoError)
+    s.SetText(Tbae::kLayer, 128, layerName);
+  s.Write();
+  return s;
+}
+
+CFrameNewPlankInput CFrameAddEditTool::PlankInput(const CFrameAddEditSettings& s) {
+  CFrameNewPlankInput in;
+  in.width = s.Real(Tbae::kWidth);
+  in.height = s.Real(Tbae::kHeight);
+  in.length = s.Real(Tbae::kLength);
+  in.tilt = s.Real(Tbae::kTilt);
+  in.rotation = s.Real(Tbae::kRotation);
+  in.level = level_.GetValue();
+  in.anchor = s.Byte(Tbae::kAnchor);
+  in.levelPos = s.Byte(Tbae::kLevelPos);
+  const CFrameSettings& settings = Settings();
+  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
+    in.plane = settings.DrawingPlane();
+  return in;
+}
+
+void CFrameAddEditTool::UpdateState(bool fill) {
+  const CFrameAddEditSettings s = StoreSettings();
+  const bool selected = HasSelection();
+  char text[256];
+  if (selected)
+    GetSelectionText(text, sizeof text);
+  else
+    GetNoSelectionText(text, sizeof text);
+  top_.SetText(text);
+  const bool forced = s.Byte(Tbae::kForceTypeId) != 0;
+  if (forced)
+    typeId_.Enable();
+  else
+    typeId_.Disable();
+  const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType));
+  if (m) {
+    if (!forced) typeId_.SetText(m->id);
+    if (m->thickness > 0.00001) {
+      if (forced)
+        width_.Enable();
+      else
+        width_.Disable();
+      if (fill && !forced) width_.SetValue(m->thickness);
+    } else {
+      width_.Enable();
+    }
+    if (m->height > 0.00001) {
+      if (forced)
+        height_.Enable();
+      else
+        height_.Disable();
+      if (fill && !forced) height_.SetValue(m->height);
+    } else {
+      height_.Enable();
+    }
+  }
+  const CFrameSettings& settings = Settings();
+  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
+    reset_.Enable();
+  else
+    reset_.Disable();
+  const short choice = pickChoice_.GetSelectedItem();
+  if (selected || choice == 7 || choice == 8)
+    pick_.Enable();
+  else
+    pick_.Disable();
+  if (selected)
+    add_.Disable();
+  else
+    add_.Enable();
+  if (fill && m) StoreSettings();
+}
+
+void CFrameAddEditTool::Apply(UInt32 changes) {
+  Guard("plank edit", [&] {
+    if (!HasSelection()) return;
+    const CFrameAddEditSettings s = StoreSettings();
+    EditSelectedPlanks(s, PlankInput(s), changes);
+  });
+}
+
+void CFrameAddEditTool::ChoosePreset(short v) {
+  CFrameAddEditSettings s = StoreSettings();
+  CFrameAddEditPreset current = s.CurrentPreset();
+  if (v <= 1) return;
+  if (v <= 21) {
+    const CFrameAddEditPreset chosen = s.Preset(v - 2);
+    if (!chosen.name.empty()) {
+      current = chosen;
+      forceId_.SetState(true);
+      typeId_.SetText(chosen.name);
+      width_.SetValue(chosen.width);
+      height_.SetValue(chosen.height);
+      maxLength_.SetValue(chosen.maxLength);
+      usage_.SetText(chosen.usage);
+      s = StoreSettings();
+      Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
+      UpdateState(true);
+      s.Read();
+    }
+  }
+  s.SavePresetFirst(current);
+  s.Write();
+  FillPresets(s);
+}
+
+void CFrameAddEditTool::DoCommand(Int32 itemId) {
+  Guard("add and edit planks", [&] {
+    const CFrameAddEditSettings s = StoreSettings();
+    status_.SetText("");
+    switch (itemId) {
+      case 1:
+        AddPlank(s, PlankInput(s));
+        break;
+      case 39:
+        Settings().SetDrawingPlane(nullptr);
+        status_.SetText(Settings().GetStr(91));
+        UpdateState(true);
+        break;
+      default:
+        break;  // the other commands join with their tools
+    }
+    UpdateState(false);
+  });
+}
+
+void CFrameAddEditTool::ShowPageHelp() { Settings().ShowHelp("sppalplankedit"); }
+
+void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+
+void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+  if (filling_) return;
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    const short id = ev.GetSource()->GetId();
+    if (id == 45) {
+      ChoosePreset(presets_.GetSelectedItem());
+      presets_.SelectItem(1);
+      return;
+    }
+    if (id == 41) {
+      special_.SelectItem(1);
+      return;
+    }
+    UpdateState(true);
+    if (id == 3) {
+      if (!HasSelection()) {
+        const CFrameAddEditSettings s = StoreSettings();
+        if (const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType)); m && m->maxLength > 0)
+          maxLength_.SetValue(m->maxLength);
+        StoreSettings();
+      } else {
+        Apply(kChangeType);
+      }
+    } else if (id == 26) {
+      const short u = usages_.GetSelectedItem();
+      if (u >= 1 && std::size_t(u) <= usageIds_.size()) usage_.SetText(usageIds_[u - 1]);
+      Apply(kChangeUsage);
+    }
+  });
+}
+
+void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    UpdateState(false);
+    switch (ev.GetSource()->GetId()) {
+      case 5:
+        if (width_.IsEnabled()) Apply(kChangeWidth);
+        break;
+      case 7:
+        if (height_.IsEnabled()) Apply(kChangeHeight);
+        break;
+      case 9:
+        Apply(kChangeMaxLength);
+        break;
+      case 15:
+        if (length_.IsEnabled()) Apply(kChangeLength);
+        break;
+      case 13:
+        Apply(kChangeLevel);
+        break;
+      case 19:
+        Apply(kChangeTilt);
+        break;
+      case 21:
+        Apply(kChangeRotation);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    Apply(ev.GetSource()->GetId() == 28 ? kChangeUsage : kChangeTypeId);
+  });
+}
+
+void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+  Guard("add and edit planks", [&] {
+    if (!forceId_.IsChecked()) {
+      UpdateState(true);
+      Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
+    }
+    UpdateState(false);
+  });
+}
+
+void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    UpdateState(true);
+    if (ev.GetSource()->GetId() == 23) Apply(kChangeLayer);
+  });
+}

@@ -1,0 +1,287 @@
+// Adding a plank from clicks and writing the page's values to the selected planks.
+#include "Palettes/PlankCommands.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHelpers.hpp"
+#include "Core/PlankTimber.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/Attributes.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/LibParts.hpp"
+#include "Palettes/PaletteFramework.hpp"
+#include "SpText/TextFormat.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kColumnTolerance = kPi / 180 - kPi / 1800;  // 0.9 degrees
+constexpr double kMinPlankLength = 0.0001;
+constexpr double kMinAxis = 0.00001;
+constexpr double kPlaneZ = 0.001;
+constexpr double kSignZ = 0.00001;
+constexpr Int32 kStrEnterLine = 22;
+constexpr Int32 kStrOnlyPlanksEdited = 26;
+
+FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
+}
+
+FrameVec Unit(const FrameVec& v) {
+  const double l = v.Length();
+  return l > 0 ? v * (1 / l) : v;
+}
+
+// z of the point (x, y) on the plane; false when a vertical line misses it.
+bool PlaneZ(const FrameVec& n, double d, double x, double y, double& z) {
+  if (std::fabs(n.z) < kSignZ) return false;
+  z = -(n.x * x + n.y * y + d) / n.z;
+  return true;
+}
+
+CFrameNewPlankPlace Moved(const CFrameNewPlankPlace& p, const FrameVec& by) { return {p.begin + by, p.end + by, p.up}; }
+
+}  // namespace
+
+bool IsColumnInput(const CFrameNewPlankInput& in) {
+  return in.plane == nullptr && std::fabs(std::fabs(in.tilt) - kPi / 2) <= kColumnTolerance;
+}
+
+CFramePlankFrame FrameOfPlacement(const CFrameNewPlankPlace& place, double width, double height) {
+  CFramePlankFrame f;
+  f.S = place.begin;
+  f.E = place.end;
+  f.L = (place.end - place.begin).Length();
+  f.X = Unit(place.end - place.begin);
+  f.Z = Unit(place.up);
+  f.Y = f.Z.Cross(f.X);
+  f.W = width;
+  f.H = height;
+  return f;
+}
+
+FrameVec AnchorPointAt(const CFramePlankFrame& frame, int anchor, int levelPos) {
+  FrameVec axis = frame.S;
+  if (levelPos == 2) axis = (frame.S + frame.E) * 0.5;
+  if (levelPos == 3) axis = frame.E;
+  FrameVec out;
+  frame.SideRefPoint(axis, anchor, out);
+  return out;
+}
+
+bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, CFrameNewPlankPlace& out) {
+  const bool column = IsColumnInput(in);
+  if (in.plane != nullptr) {
+    if ((end - begin).Length() < kMinPlankLength) return false;
+    const FrameVec n{in.plane[0], in.plane[1], in.plane[2]};
+    const double sign = std::fabs(n.z) < kSignZ ? 0 : (n.z > 0 ? 1 : -1);
+    const double d = in.plane[3] - in.level * sign;
+    if (!PlaneZ(n, d, begin.x, begin.y, begin.z) || !PlaneZ(n, d, end.x, end.y, end.z))
+      kl::ThrowAcadException(kErrBadDrawingPlane, "Bad drawing plane");
+    FrameVec axis = end - begin;
+    if (axis.Length() >= kMinAxis) axis = Unit(axis);
+    const FrameVec side = Unit(n.Cross(axis));
+    axis = Rotate(axis, side, -in.tilt);
+    const FrameVec tilted = Rotate(n, side, -in.tilt);
+    const double td = -tilted.Dot(begin);
+    if (!PlaneZ(tilted, td, end.x, end.y, end.z)) end = begin + FrameVec{0, 0, in.length};
+    out = {begin, end, Rotate(tilted, Unit(end - begin), -in.rotation)};
+    if (tilted.z > kPlaneZ) {
+      const FrameVec base = AnchorPointAt(FrameOfPlacement(out, in.width, in.height), 8, in.levelPos);
+      out = Moved(out, FrameVec{0, 0, -tilted.Dot(base - begin) / tilted.z});
+    }
+  } else {
+    begin.z = 0;
+    const double dx = end.x - begin.x, dy = end.y - begin.y;
+    const double horizontal = std::hypot(dx, dy);
+    if (column)
+      end = begin + FrameVec{0, 0, in.length};
+    else
+      end.z = std::tan(in.tilt) * horizontal;
+    if ((end - begin).Length() < kMinPlankLength) return false;
+    const FrameVec axis = Unit(end - begin);
+    const FrameVec side = column ? FrameVec{0, 1, 0} : FrameVec{-dy / horizontal, dx / horizontal, 0};
+    const FrameVec up = Rotate(Rotate(side, axis, kPi / 2), axis, -in.rotation);
+    out = {begin, end, up};
+    // The base point at the level position goes to the level above the reference plane.
+    const FrameVec base = AnchorPointAt(FrameOfPlacement(out, in.width, in.height), 8, in.levelPos);
+    out = Moved(out, FrameVec{0, 0, in.level - (base.z - in.refLevel)});
+  }
+  // The chosen anchor point takes the base point's place.
+  const CFramePlankFrame frame = FrameOfPlacement(out, in.width, in.height);
+  out = Moved(out, AnchorPointAt(frame, 8, 1) - AnchorPointAt(frame, in.anchor, 1));
+  return true;
+}
+
+namespace {
+
+GSErrCode AskPoint(const std::string& prompt, API_Coord3D& point) {
+  HostGetPointRecord record{};
+  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
+  const GSErrCode err = HostInteraction_GetPoint(&record);
+  if (err == NoError) point = record.pos;
+  return err;
+}
+
+GSErrCode AskLine(const std::string& prompt, const API_Coord3D& start, API_Coord3D& end) {
+  HostGetLineRecord record{};
+  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
+  record.startCoord = start;
+  const GSErrCode err = HostInteraction_GetLine(&record);
+  if (err == NoError) end = record.pos;
+  return err;
+}
+
+bool SelectionEmpty() {
+  kl::CElemListHolder selection;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+  return selection.Count() == 0;
+}
+
+// The layer of the settings, made usable: NoError, the host's error, or kFrameError
+// when the layer may not be written (locked or another member's).
+GSErrCode UsableLayer(CFrameOpEnv& env, const CFrameAddEditSettings& settings, Int32& layer) {
+  layer = 1;
+  const char* name = settings.Text(Tbae::kLayer);
+  if (name[0] != '\0')
+    if (const GSErrCode err = kl::GetOrCreateLayer(name, layer); err != NoError) return err;
+  return env.CheckLayer(layer, true, false) ? NoError : kFrameError;
+}
+
+// A cancelled input is no failure.
+GSErrCode InputError(GSErrCode err) { return err == APIERR_CANCEL ? NoError : err; }
+
+// The plank written with one change set; the anchor point kept in place.
+void WriteChanges(CFramePlankHandlerPlank& plank, const CFrameAddEditSettings& s, const CFrameNewPlankInput& in,
+                  UInt32 changes, Int32 layer) {
+  const int anchor = s.Byte(Tbae::kAnchor) != 0 ? s.Byte(Tbae::kAnchor) : 8;
+  const int levelPos = s.Byte(Tbae::kLevelPos) != 0 ? s.Byte(Tbae::kLevelPos) : 3;
+  CFramePlankFrame before;
+  plank.GetBottomLine3D(before);
+  const FrameVec anchorBefore = AnchorPointAt(before, anchor, 1);
+  if ((changes & kChangeLevel) != 0) {
+    const FrameVec p = AnchorPointAt(before, anchor, levelPos);
+    const double move = in.level - (p.z - in.refLevel);
+    plank.SetBegEnd(before.S + FrameVec{0, 0, move}, before.E + FrameVec{0, 0, move}, before.Z, false);
+  }
+  if ((changes & kChangeLayer) != 0 && plank.Elem().header.layer != layer) {
+    plank.Elem().header.layer = layer;
+    std::memset(&plank.Mask().header.layer, 0xFF, sizeof plank.Mask().header.layer);
+  }
+  if ((changes & kChangeType) != 0) plank.SetMaterialAll(s.Text(Tbae::kPlankType), nullptr);
+  if ((changes & kChangeTypeId) != 0)
+    plank.SetMatId(s.Text(Tbae::kPlankType), s.Byte(Tbae::kForceTypeId) != 0 ? s.Text(Tbae::kTypeId) : nullptr);
+  if ((changes & kChangeWidth) != 0) plank.SetWidth(s.Real(Tbae::kWidth));
+  if ((changes & kChangeHeight) != 0) plank.SetHeight(s.Real(Tbae::kHeight));
+  if ((changes & kChangeMaxLength) != 0) plank.GetParams().SetNumIfChanged("iMaxLen", s.Real(Tbae::kMaxLength));
+  if ((changes & kChangeUsage) != 0) plank.GetParams().SetStrIfChanged("iUsageId", s.Text(Tbae::kUsage));
+  if ((changes & kChangeLength) != 0) plank.SetFixLen(s.Real(Tbae::kLength));
+  if ((changes & (kChangeType | kChangeWidth | kChangeHeight | kChangeRotation)) != 0) {
+    CFramePlankFrame after;
+    plank.GetBottomLine3D(after);
+    const FrameVec by = anchorBefore - AnchorPointAt(after, anchor, 1);
+    plank.SetBegEnd(after.S + by, after.E + by, after.Z, false);
+  }
+}
+
+}  // namespace
+
+GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, API_Guid* added, bool silent) {
+  struct Busy {
+    int saved = InteractiveInputFlag();
+    Busy() { InteractiveInputFlag() = 1; }
+    ~Busy() { InteractiveInputFlag() = saved; }
+  };
+  if (InteractiveInputFlag() != 0) return NoError;
+  CFrameOpEnv env;
+  Int32 layer = 1;
+  if (const GSErrCode err = UsableLayer(env, settings, layer); err != NoError) return err;
+  const CFrameMaterialRef material = Blocks().FindMaterial(settings.Text(Tbae::kPlankType));
+  if (!material) return NoError;
+  CheckLibPartLoadedX(TimberPlankGuid());
+  if (!SelectionEmpty()) return NoError;
+
+  Busy busy;
+  const std::string prompt = Settings().GetStr(kStrEnterLine);
+  API_Coord3D first{}, second{};
+  if (const GSErrCode err = AskPoint(prompt, first); err != NoError) return InputError(err);
+  if (!IsColumnInput(in))
+    if (const GSErrCode err = AskLine(prompt, first, second); err != NoError) return InputError(err);
+  CFrameNewPlankPlace place;
+  if (!PlaceNewPlank(in, {first.x, first.y, first.z}, {second.x, second.y, second.z}, place)) return NoError;
+
+  IFramePlankHandler* handler = nullptr;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        handler = env.GetContainer().NewPlank();
+        if (handler == nullptr) kl::ThrowAcadException(kFrameError, "no timber plank kind");
+        auto& plank = dynamic_cast<CFramePlankHandlerPlank&>(*handler);
+        const Int16 story = env.Stories().StoryOfLevel(place.begin.z);
+        plank.InitNewPlank(story, layer, material.get());
+        plank.SetWidth(settings.Real(Tbae::kWidth));
+        material->ApplyToPlank(plank);
+        plank.SetWidth(settings.Real(Tbae::kWidth));
+        plank.SetHeight(settings.Real(Tbae::kHeight));
+        if (std::fabs(std::fabs(in.tilt) - kPi / 2) <= kColumnTolerance)
+          plank.GetParams().SetNumIfChanged("zzyzx", in.length);
+        plank.GetParams().SetNumIfChanged("iMaxLen", settings.Real(Tbae::kMaxLength));
+        plank.GetParams().SetStrIfChanged("iUsageId", settings.Text(Tbae::kUsage));
+        plank.SetBegEnd(place.begin, place.end, place.up, false);
+      },
+      silent);
+  // The close created the host element; its handler now carries the GUID.
+  if (err == NoError && added != nullptr && handler != nullptr) *added = handler->Guid();
+  return err;
+}
+
+GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, UInt32 changes,
+                             CFrameEditResult* result, bool silent) {
+  CFrameEditResult r;
+  CFrameOpEnv env;
+  const Int32 timberPart = CheckLibPartLoadedX(TimberPlankGuid());
+  Int32 layer = 1;
+  if (const GSErrCode err = UsableLayer(env, settings, layer); err != NoError) return err;
+  kl::CElemListHolder selection;
+  if (const GSErrCode err = selection.FillFromSelection(0, true, false, false, true);
+      err != NoError && err != APIERR_NOSEL)
+    kl::ThrowAcadException(err, "the selection cannot be read");
+  r.selected = int(selection.Count());
+  API_Guid skipped{};
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        for (std::size_t i = 0; i < selection.Count(); ++i) {
+          HostElementRecord element{};
+          selection.GetElemX(i, element);
+          // Only timber planks are edited; a timber plank that cannot be opened fails
+          // the command rather than being passed over as if it were something else.
+          if (element.header.typeID != HostElemType::Object || element.object.libInd != timberPart) {
+            skipped = element.header.guid;
+            continue;
+          }
+          auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(element.header.guid, true));
+          if (plank == nullptr)
+            kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "the timber plank cannot be opened");
+          WriteChanges(*plank, settings, in, changes, layer);
+          ++r.edited;
+          r.lastEdited = element.header.guid;
+        }
+      },
+      silent);
+  if (err != NoError) r.edited = 0;
+  if (r.selected != r.edited)
+    Settings().LogResF(r.edited < r.selected && r.edited < r.selected ? &skipped : nullptr, kStrOnlyPlanksEdited,
+                       r.selected, r.edited);
+  if (result != nullptr) *result = r;
+  return err;
+}
