@@ -15,6 +15,7 @@ constexpr Int32 kLevelRefProjectZero = 1;
 constexpr unsigned char kDefaultAnchor = 8;
 constexpr unsigned char kDefaultLevelPos = 3;
 constexpr std::size_t kShortText = 32;
+constexpr Int32 kStrIdTooLong = 285;
 }  // namespace
 
 void CFrameAddEditSettings::SetText(std::size_t offset, std::size_t width, const std::string& text) {
@@ -66,6 +67,12 @@ void CFrameAddEditSettings::Read() {
 
 void CFrameAddEditSettings::Write() const {
   Settings().SetCfgBlock(Tbae::kTag, Int32(Tbae::kSize), Tbae::kVersion, bytes_.data(), 1);
+}
+
+void CFrameAddEditSettings::SetUsage(const std::string& text) {
+  const std::size_t width = 256;
+  if (text.size() >= width) Settings().LogResF(nullptr, kStrIdTooLong, int(text.size()), int(width));
+  SetText(Tbae::kUsage, width, text);
 }
 
 int CFrameAddEditSettings::PresetCount() const {

@@ -1,16 +1,22 @@
 // The "Add and edit planks" page of the plank palette.
 #include "Palettes/AddEditTool.hpp"
 
+#include <strings.h>
+
 #include <cmath>
+#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/StoryInfo.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "SpText/TextFormat.hpp"
@@ -98,9 +104,152 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
   tilt_.SetRange(-360, 360);
   rotation_.SetRange(-360, 360);
   HostInteraction_SetUpUserControl(&layer_);
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
+    notify->AddListener(this);
+    listening_ = true;
+  }
 }
 
-CFrameAddEditTool::~CFrameAddEditTool() = default;
+CFrameAddEditTool::~CFrameAddEditTool() {
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
+    notify->RemoveListener(this);
+}
+
+double CFrameAddEditTool::RefLevel() {
+  if (levelRef_.GetSelectedItem() != 2) return 0;
+  kl::CAcadStoryInfo stories;
+  stories.Load();
+  const HostStoryRecord* story = stories.GetStory(stories.info.actStory);
+  return story != nullptr ? story->level : 0;
+}
+
+void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  Guard("add and edit planks", [&] { SelectionChanged(); });
+}
+
+void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
+  Guard("add and edit planks", [&] {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    UpdateState(true);
+  });
+}
+
+void CFrameAddEditTool::SelectionChanged() {
+  kl::CElemListHolder objects;
+  objects.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (objects.Count() == 0) {
+    UpdateState(true);
+    return;
+  }
+  LoadFromPlank(objects.GetItem(objects.Count() - 1)->guid);
+}
+
+void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  UpdateState(true);
+  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(guid, true));
+  if (plank == nullptr) return;
+  filling_ = true;
+  std::string base;
+  const bool hasBase = plank->GetMatIdBase(base);
+  for (std::size_t i = 0; i < materialIds_.size(); ++i)
+    if (strcasecmp(materialIds_[i].c_str(), base.c_str()) == 0) type_.SelectItem(static_cast<short>(i + 1));
+  forceId_.SetState(hasBase);
+  typeId_.SetText(plank->GetMatId());
+  width_.SetValue(plank->GetWidth());
+  height_.SetValue(plank->GetHeight());
+  double maxLength = 0;
+  if (plank->GetParams().GetNum("iMaxLen", maxLength)) maxLength_.SetValue(maxLength);
+  char usage[256] = "";
+  plank->GetParams().GetStr("iUsageId", usage, sizeof usage);
+  usages_.SelectItem(1);
+  for (std::size_t i = 0; i < usageIds_.size(); ++i)
+    if (strcasecmp(usageIds_[i].c_str(), usage) == 0) usages_.SelectItem(static_cast<short>(i + 1));
+  usage_.SetText(usage);
+  length_.SetValue(plank->GetLength());
+  CFramePlankFrame frame;
+  plank->GetBottomLine3D(frame);
+  const CFrameAddEditSettings s = StoreSettings();
+  const CFrameNewPlankInput in = PlankInput(s);
+  double tilt = 0, rotation = 0;
+  if (ReadTiltRotation(frame, ReferenceNormal(in), tilt, rotation)) {
+    tilt_.SetValue(tilt / kDegree);
+    rotation_.SetValue(rotation / kDegree);
+  }
+  layer_.SetValue(plank->Elem().header.layer);
+  // The level of the anchor point at the level position above the reference plane.
+  const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
+  const FrameVec n = ReferenceNormal(in);
+  level_.SetValue(in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel);
+  filling_ = false;
+  UpdateState(false);
+}
+
+void CFrameAddEditTool::PickPlane() {
+  CFrameSettings& settings = Settings();
+  const int c = pickChoice_.GetSelectedItem() - 1;
+  double plane[4] = {0, 0, 1, 0};
+  bool picked = false;
+  if (c == 6 || c == 7) {
+    CFrameInputPlane input;
+    picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
+    if (picked) {
+      plane[0] = input.normal.x;
+      plane[1] = input.normal.y;
+      plane[2] = input.normal.z;
+      plane[3] = -(input.normal.x * input.point.x + input.normal.y * input.point.y + input.normal.z * input.point.z);
+    }
+  } else if (c >= 0 && c <= 5) {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    kl::CElemListHolder selection;
+    selection.FillFromSelection(0, false, false, false, true);
+    if (selection.Count() == 0) {
+      settings.AlertResF(3);
+      return;
+    }
+    HostElementRecord element{};
+    selection.GetElemX(selection.Count() - 1, element);
+    IFramePlankHandler* plank = GetPlankX(element.header.guid, false);
+    if (plank == nullptr) {
+      settings.AlertResF(89);
+      return;
+    }
+    CFramePlankFrame f;
+    plank->GetBottomLine3D(f);
+    // Faces of the section box: top, front (right), bottom, back (left), begin, end.
+    const FrameVec normals[6] = {f.Z, -f.Y, -f.Z, f.Y, -f.X, f.X};
+    const FrameVec points[6] = {f.S + f.Z * f.H, f.S - f.Y * (f.W / 2), f.S, f.S + f.Y * (f.W / 2), f.S, f.E};
+    FrameVec n = normals[c];
+    FrameVec p = points[c];
+    if (n.z < 0) n = -n;
+    plane[0] = n.x;
+    plane[1] = n.y;
+    plane[2] = n.z;
+    plane[3] = -n.Dot(p);
+    picked = true;
+    if (selection.Count() == 1) HostSelectionClear();
+  } else {
+    throw std::out_of_range("PickPlane");
+  }
+  if (picked) {
+    if (plane[2] < 0)
+      for (double& v : plane) v = -v;
+    settings.SetDrawingPlane(plane);
+    char angle[64];
+    StrPrintf(angle, sizeof angle, "%.2f", std::atan2(std::hypot(plane[0], plane[1]), plane[2]) / kDegree);
+    char xyz[96];
+    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane[0], plane[1], plane[2]);
+    status_.SetText(settings.FormatStr(90, angle) + xyz);
+    level_.SetValue(0);
+    UpdateState(false);
+  } else {
+    status_.SetText(settings.GetStr(68));
+  }
+  SelectionChanged();
+}
 
 bool CFrameAddEditTool::HasSelection() {
   kl::CElemListHolder selection;
@@ -206,9 +355,7 @@ CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
   s.SetReal(Tbae::kWidth, width_.GetValue());
   s.SetReal(Tbae::kHeight, height_.GetValue());
   s.SetReal(Tbae::kMaxLength, maxLength_.GetValue());
-  const std::string usage = usage_.GetText();
-  if (usage.size() >= 256) Settings().LogResF(nullptr, 285, int(usage.size()), 256);
-  s.SetText(Tbae::kUsage, 256, usage);
+  s.SetUsage(usage_.GetText());
   s.SetByte(Tbae::kAnchor, static_cast<unsigned char>(anchor_.GetValue()));
   s.SetByte(Tbae::kLevelPos, static_cast<unsigned char>(levelPos_.GetValue()));
   s.SetInt(Tbae::kLevelRef, levelRef_.GetSelectedItem() == 2 ? kLevelRefStory : kLevelRefProjectZero);
@@ -236,6 +383,7 @@ CFrameNewPlankInput CFrameAddEditTool::PlankInput(const CFrameAddEditSettings& s
   in.level = level_.GetValue();
   in.anchor = s.Byte(Tbae::kAnchor);
   in.levelPos = s.Byte(Tbae::kLevelPos);
+  in.refLevel = RefLevel();
   const CFrameSettings& settings = Settings();
   if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
     in.plane = settings.DrawingPlane();
@@ -336,11 +484,23 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
       case 1:
         AddPlank(s, PlankInput(s));
         break;
-      case 39:
+      case 31: {
+        int swapped = 0, skipped = 0;
+        if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
+        break;
+      }
+      case 36:
+        PickPlane();
+        break;
+      case 39: {
         Settings().SetDrawingPlane(nullptr);
         status_.SetText(Settings().GetStr(91));
+        std::unique_ptr<CFrameOpEnv> env;
+        CFrameOpEnv::CreateIfNone(env, true);
         UpdateState(true);
+        SelectionChanged();
         break;
+      }
       default:
         break;  // the other commands join with their tools
     }

@@ -17,6 +17,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Palettes/PaletteFramework.hpp"
+#include "Palettes/PlankPalette.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
@@ -121,6 +122,46 @@ bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, 
   return true;
 }
 
+FrameVec ReferenceNormal(const CFrameNewPlankInput& in) {
+  return in.plane != nullptr ? Unit(FrameVec{in.plane[0], in.plane[1], in.plane[2]}) : FrameVec{0, 0, 1};
+}
+
+namespace {
+
+constexpr double kMinDirection = 0.0005;
+
+// The axis direction projected into the plane, or the x axis's; false when neither is left.
+bool InPlaneDirection(const FrameVec& x, const FrameVec& n, FrameVec& d) {
+  d = x - n * n.Dot(x);
+  if (d.Length() < kMinDirection) d = FrameVec{1, 0, 0} - n * n.x;
+  if (d.Length() < kMinDirection) return false;
+  d = Unit(d);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTiltRotation(const CFramePlankFrame& frame, const FrameVec& n, double& tilt, double& rotation) {
+  FrameVec d;
+  if (!InPlaneDirection(frame.X, n, d)) return false;
+  tilt = std::atan2(frame.X.Dot(n), frame.X.Dot(d));
+  const FrameVec side = Unit(n.Cross(d));
+  const FrameVec up0 = Unit(frame.X.Cross(side));
+  rotation = std::atan2(-frame.Z.Dot(frame.X.Cross(up0)), frame.Z.Dot(up0));
+  return true;
+}
+
+bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double tilt, double rotation,
+                       CFrameNewPlankPlace& out) {
+  FrameVec d;
+  if (!InPlaneDirection(frame.X, n, d)) return false;
+  const FrameVec side = Unit(n.Cross(d));
+  const FrameVec axis = Rotate(d, side, -tilt);
+  const FrameVec up = Rotate(Unit(axis.Cross(side)), axis, -rotation);
+  out = {frame.S, frame.S + axis * frame.L, up};
+  return true;
+}
+
 namespace {
 
 GSErrCode AskPoint(const std::string& prompt, API_Coord3D& point) {
@@ -185,6 +226,18 @@ void WriteChanges(CFramePlankHandlerPlank& plank, const CFrameAddEditSettings& s
   if ((changes & kChangeMaxLength) != 0) plank.GetParams().SetNumIfChanged("iMaxLen", s.Real(Tbae::kMaxLength));
   if ((changes & kChangeUsage) != 0) plank.GetParams().SetStrIfChanged("iUsageId", s.Text(Tbae::kUsage));
   if ((changes & kChangeLength) != 0) plank.SetFixLen(s.Real(Tbae::kLength));
+  if ((changes & (kChangeTilt | kChangeRotation)) != 0) {
+    CFramePlankFrame f;
+    plank.GetBottomLine3D(f);
+    const FrameVec n = ReferenceNormal(in);
+    double tilt = 0, rotation = 0;
+    CFrameNewPlankPlace place;
+    if (ReadTiltRotation(f, n, tilt, rotation)) {
+      if ((changes & kChangeTilt) != 0) tilt = s.Real(Tbae::kTilt);
+      if ((changes & kChangeRotation) != 0) rotation = s.Real(Tbae::kRotation);
+      if (TiltRotationPlace(f, n, tilt, rotation, place)) plank.SetBegEnd(place.begin, place.end, place.up, false);
+    }
+  }
   if ((changes & (kChangeType | kChangeWidth | kChangeHeight | kChangeRotation)) != 0) {
     CFramePlankFrame after;
     plank.GetBottomLine3D(after);
@@ -226,7 +279,8 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
         handler = env.GetContainer().NewPlank();
         if (handler == nullptr) kl::ThrowAcadException(kFrameError, "no timber plank kind");
         auto& plank = dynamic_cast<CFramePlankHandlerPlank&>(*handler);
-        const Int16 story = env.Stories().StoryOfLevel(place.begin.z);
+        env.Stories().GetStory(0);  // loads the stories
+        const Int16 story = env.Stories().info.actStory;
         plank.InitNewPlank(story, layer, material.get());
         plank.SetWidth(settings.Real(Tbae::kWidth));
         material->ApplyToPlank(plank);
@@ -284,4 +338,29 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
                        r.selected, r.edited);
   if (result != nullptr) *result = r;
   return err;
+}
+
+bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent) {
+  swapped = skipped = 0;
+  CFrameOpEnv env;
+  CFramePlankList list;
+  if (!CollectToolTargets(list, kToolTargets, false, targetsText, nullptr, 0, nullptr)) return false;
+  int done = 0, refused = 0;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        for (const CFramePlankList::Entry& e : list.Entries()) {
+          if (e.plank->Reverse())
+            ++done;
+          else
+            ++refused;
+        }
+        list.CountSaves(1);
+      },
+      silent);
+  if (err == NoError) {
+    swapped = done;
+    skipped = refused;
+  }
+  return true;
 }

@@ -6,6 +6,8 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/AddEditTool.hpp"
 
@@ -47,6 +49,13 @@ CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& 
   if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
     return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
   return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);
+}
+
+// The host selection; a selection that cannot be read is an error, not an empty one.
+void ReadSelection(kl::CElemListHolder& selection) {
+  selection.sectionToParent = true;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
 }
 
 template <class F>
@@ -164,8 +173,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
   CFrameSettings& settings = Settings();
   list.Clear();
   kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  selection.FillFromSelection(0, false, false, false, true);
+  ReadSelection(selection);
   int targets = 0;
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     HostElementRecord element{};
@@ -202,8 +210,7 @@ void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
   CFrameOpEnv::CreateIfNone(env, true);
   list.Clear();
   kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  selection.FillFromSelection(0, false, false, false, true);
+  ReadSelection(selection);
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     HostElementRecord element{};
     if (selection.GetElem(i, element) == NoError) list.AddElem(element, flags);

@@ -92,6 +92,9 @@ class CFrameAddEditSettings {
   // Copies the text into the field, cut to width − 1 bytes and terminated.
   void SetText(std::size_t offset, std::size_t width, const std::string& text);
 
+  // The usage text in the host's code page; 256 bytes or more are logged and cut to 255.
+  void SetUsage(const std::string& text);
+
   // Presets: slot 0..19; an empty name ends the list.
   int PresetCount() const;
   CFrameAddEditPreset Preset(int slot) const;

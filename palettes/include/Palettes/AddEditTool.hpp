@@ -11,6 +11,7 @@
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
+#include "KlHost/ElemNotify.hpp"
 #include "Palettes/AddEditSettings.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankCommands.hpp"
@@ -24,7 +25,8 @@ class CFrameAddEditTool : public CFrameToolChild,
                           public DG::RealEditObserver,
                           public DG::TextEditBaseObserver,
                           public DG::CheckItemObserver,
-                          public DG::UserControlObserver {
+                          public DG::UserControlObserver,
+                          public kl::IAcadElemNotifyEvents {
  public:
   CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameAddEditTool() override;
@@ -41,6 +43,16 @@ class CFrameAddEditTool : public CFrameToolChild,
   void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
   void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
   void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+  void OnProjectEvent(Int32 code, Int32 param) override;
+
+  // Without a selection the page keeps its values; else it shows the last selected plank's.
+  void SelectionChanged();
+  void LoadFromPlank(const API_Guid& guid);
+  // The level of the reference plane without a drawing plane.
+  double RefLevel();
+  // Picks the drawing plane by the pick choice (0..7); the result into the status line.
+  void PickPlane();
 
   // The settings as the controls show them, stored as block "TBAE".
   CFrameAddEditSettings StoreSettings();
@@ -67,4 +79,5 @@ class CFrameAddEditTool : public CFrameToolChild,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
+  bool listening_ = false;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/PlankFrame.hpp"
+#include "DG/Item.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Palettes/AddEditSettings.hpp"
 
@@ -45,6 +46,20 @@ bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, 
 // A silent command logs a failure of its undoable command instead of alerting it.
 GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, API_Guid* added = nullptr,
                    bool silent = false);
+
+// The reference plane's unit normal: the active drawing plane's, else vertical.
+FrameVec ReferenceNormal(const CFrameNewPlankInput& in);
+// Tilt of the axis out of the plane of normal n and rotation of the section about
+// the axis (radians); false when the axis stands on the plane and no direction is left.
+bool ReadTiltRotation(const CFramePlankFrame& frame, const FrameVec& n, double& tilt, double& rotation);
+// The placement of the plank turned to the tilt and rotation, from its begin and with
+// its length; false (the plank left alone) when no direction in the plane is left.
+bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double tilt, double rotation,
+                       CFrameNewPlankPlace& out);
+
+// Reverses the selected planks in one undoable command; the counts into swapped and
+// skipped. False when there were no targets (the user was told).
+bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent = false);
 
 // Change-set bits of EditSelectedPlanks.
 enum EditChange : UInt32 {
