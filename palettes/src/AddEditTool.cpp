@@ -14,11 +14,14 @@
 #include "Core/PaletteSet.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
+#include "Core/XmlBase.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
@@ -31,6 +34,25 @@ constexpr Int32 kStrPresetSelect = 122;
 constexpr Int32 kStrPresetSave = 163;
 constexpr Int32 kLevelRefProjectZero = 1;
 constexpr Int32 kLevelRefStory = 4;
+constexpr Int32 kStrPlaneLevel = 92;
+constexpr Int32 kStrPickFaces = 93;
+constexpr Int32 kStrRafterTools = 124;
+constexpr Int32 kStrSelectMcTool = 125;
+constexpr Int32 kStrPickInputs = 135;
+constexpr Int32 kStrShapes = 190;
+constexpr const char* kNotAvailable = "not available";
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
     {1, '3', DG::Key::Alt, 0, 0}, {31, '4', DG::Key::Alt, 0, 0}, {0, 0, 0, 0, 0}};
@@ -179,12 +201,31 @@ void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
     rotation_.SetValue(rotation / kDegree);
   }
   layer_.SetValue(plank->Elem().header.layer);
-  // The level of the anchor point at the level position above the reference plane.
+  ShowPlankLevel(guid);
+  filling_ = false;
+  UpdateState(false);
+}
+
+void CFrameAddEditTool::ShowPlankLevel(const API_Guid& guid) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  IFramePlankHandler* plank = GetPlankX(guid, true);
+  if (plank == nullptr) return;
+  const CFrameAddEditSettings s = StoreSettings();
+  const CFrameNewPlankInput in = PlankInput(s);
+  CFramePlankFrame frame;
+  plank->GetBottomLine3D(frame);
+  // The anchor point at the level position, measured from the reference plane.
   const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
   const FrameVec n = ReferenceNormal(in);
   level_.SetValue(in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel);
-  filling_ = false;
-  UpdateState(false);
+  StoreSettings();
+}
+
+void CFrameAddEditTool::ShowSelectedLevel() {
+  kl::CElemListHolder objects;
+  objects.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (objects.Count() > 0) ShowPlankLevel(objects.GetItem(objects.Count() - 1)->guid);
 }
 
 void CFrameAddEditTool::PickPlane() {
@@ -291,6 +332,11 @@ void CFrameAddEditTool::FillPresets(const CFrameAddEditSettings& settings) {
 }
 
 void CFrameAddEditTool::RefreshPage() {
+  if (!labelSaved_) {
+    labelText_ = levelLabel_.GetText();
+    labelHeight_ = levelLabel_.GetHeight();
+    labelSaved_ = true;
+  }
   filling_ = true;
   Blocks().ReloadIfChanged();
   CFrameAddEditSettings s;
@@ -302,6 +348,7 @@ void CFrameAddEditTool::RefreshPage() {
     materialIds_.push_back(m->id);
     if (m->id == s.Text(Tbae::kPlankType)) type_.SelectItem(type_.GetItemCount());
   }
+  if (type_.GetSelectedItem() == 0 && type_.GetItemCount() > 0) type_.SelectItem(1);
   forceId_.SetState(s.Byte(Tbae::kForceTypeId) != 0);
   typeId_.SetText(s.Text(Tbae::kTypeId));
   FillPresets(s);
@@ -338,9 +385,10 @@ void CFrameAddEditTool::RefreshPage() {
   const Int32 layer = kl::AttrIndexByName(HostAttrType::Layer, s.Text(Tbae::kLayer));
   layer_.SetValue(layer != 0 ? layer : 1);
   pickChoice_.DeleteAllItems();
-  for (const char* e : {"Top", "Front", "Bottom", "Back", "Begin", "End", "Three click plane", "Click plane in 3D"})
-    pickChoice_.AppendItem(e);
+  for (Int32 list : {kStrPickFaces, kStrPickInputs})
+    for (const std::string& e : SplitList(Settings().GetStr(list))) pickChoice_.AppendItem(e);
   pickChoice_.SelectItem(static_cast<short>(s.Byte(Tbae::kPickChoice) + 1));
+  FillSpecialOperations();
   filling_ = false;
   UpdateState(true);
 }
@@ -426,11 +474,22 @@ void CFrameAddEditTool::UpdateState(bool fill) {
       height_.Enable();
     }
   }
-  const CFrameSettings& settings = Settings();
-  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
+  CFrameSettings& settings = Settings();
+  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001) {
     reset_.Enable();
-  else
+    if (levelRef_.IsVisible()) {
+      levelRef_.Hide();
+      levelLabel_.SetText(settings.GetStr(kStrPlaneLevel));
+      levelLabel_.SetHeight(static_cast<short>(labelHeight_ * 2));
+    }
+  } else {
     reset_.Disable();
+    if (!levelRef_.IsVisible()) {
+      levelLabel_.SetText(labelText_);
+      levelLabel_.SetHeight(labelHeight_);
+      levelRef_.Show();
+    }
+  }
   const short choice = pickChoice_.GetSelectedItem();
   if (selected || choice == 7 || choice == 8)
     pick_.Enable();
@@ -476,14 +535,54 @@ void CFrameAddEditTool::ChoosePreset(short v) {
   FillPresets(s);
 }
 
+void CFrameAddEditTool::FillSpecialOperations() {
+  special_.DeleteAllItems();
+  special_.AppendItem(Settings().GetStr(kStrSelectMcTool));
+  for (const std::string& e : SplitList(Settings().GetStr(kStrRafterTools))) special_.AppendItem(e);
+  mcToolBase_ = static_cast<short>(special_.GetItemCount() + 1);
+  mcToolCount_ = 0;
+  const XMLItem tools = Blocks().Root().GetChildByPath("mctools");
+  for (Int32 i = 0; i < tools.CountChildren("mctool"); ++i) {
+    const XMLItem tool = tools.GetChildNth("mctool", i);
+    const char* name = GetXmlAttrLang(tool, "name");
+    if (name == nullptr) continue;
+    special_.AppendItem(name);
+    ++mcToolCount_;
+  }
+  special_.AppendSeparator();
+  shapeBase_ = static_cast<short>(special_.GetItemCount() + 1);
+  for (const std::string& e : SplitList(Settings().GetStr(kStrShapes))) special_.AppendItem(e);
+  special_.SelectItem(1);
+}
+
+void CFrameAddEditTool::RunSpecialOperation(short v) {
+  status_.SetText("");
+  // The rafter tools and the machining tools come with the machining palette; the
+  // lengthwise shapes with the plank profiles.
+  if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
+    status_.SetText(kNotAvailable);
+  else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
+    status_.SetText(kNotAvailable);
+}
+
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
   Guard("add and edit planks", [&] {
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
-      case 1:
-        AddPlank(s, PlankInput(s));
+      case 1: {
+        API_Guid added{};
+        if (AddPlank(s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
+            SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt)) {
+          // As with the hot key: the new plank selected and shown on the page.
+          kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase,
+                                     kl::CAcadElemSelect::kClearSelection | kl::CAcadElemSelect::kZoom);
+          select.AddElemByGuid(added);
+          select.Select();
+          LoadFromPlank(added);
+        }
         break;
+      }
       case 31: {
         int swapped = 0, skipped = 0;
         if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
@@ -523,6 +622,7 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
       return;
     }
     if (id == 41) {
+      RunSpecialOperation(special_.GetSelectedItem());
       special_.SelectItem(1);
       return;
     }
@@ -534,8 +634,11 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
           maxLength_.SetValue(m->maxLength);
         StoreSettings();
       } else {
+        ShowSelectedLevel();
         Apply(kChangeType);
       }
+    } else if (id == 17) {
+      ShowSelectedLevel();
     } else if (id == 26) {
       const short u = usages_.GetSelectedItem();
       if (u >= 1 && std::size_t(u) <= usageIds_.size()) usage_.SetText(usageIds_[u - 1]);
@@ -552,6 +655,7 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
         if (width_.IsEnabled()) Apply(kChangeWidth);
         break;
       case 7:
+        ShowSelectedLevel();
         if (height_.IsEnabled()) Apply(kChangeHeight);
         break;
       case 9:
@@ -564,6 +668,7 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
         Apply(kChangeLevel);
         break;
       case 19:
+        ShowSelectedLevel();
         Apply(kChangeTilt);
         break;
       case 21:
@@ -596,6 +701,8 @@ void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev)
   Guard("add and edit planks", [&] {
     StoreSettings();
     UpdateState(true);
-    if (ev.GetSource()->GetId() == 23) Apply(kChangeLayer);
+    const short id = ev.GetSource()->GetId();
+    if (id == 23) Apply(kChangeLayer);
+    if (id == 11 || id == 42) ShowSelectedLevel();
   });
 }

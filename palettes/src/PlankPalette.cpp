@@ -8,6 +8,7 @@
 #include "Core/PaletteSet.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/AddEditTool.hpp"
 
@@ -215,4 +216,11 @@ void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
     HostElementRecord element{};
     if (selection.GetElem(i, element) == NoError) list.AddElem(element, flags);
   }
+}
+
+void SelectElemList(const kl::CElemListHolder& list) {
+  constexpr Int32 kSelectOptions = 13;  // clear first, ask about hidden layers, zoom to them
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kSelectOptions);
+  for (std::size_t i = 0; i < list.Count(); ++i) select.AddElemByGuid(list.GetItem(i)->guid);
+  select.Select();
 }

@@ -57,6 +57,7 @@ TEST_F(AddEditPage, ASelectedPlankFillsThePageAndEditsApplyAtOnce) {
   EXPECT_NEAR(Value(19), 0, 1e-9);
 
   // The plank has no base type: the type id is not forced, the material's sizes hold.
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 2);  // C24-45x95
   DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 1);  // C24 45x145
   EXPECT_FALSE(Item(5).IsEnabled());
   EXPECT_THROW(Set(5, 0.2), DG::ScriptError) << "a disabled width cannot be edited";
@@ -110,9 +111,30 @@ TEST_F(AddEditPage, ThreeClickPlaneNeedsNoSelectionAndResetClearsIt) {
   Settings().SetDrawingPlane(std::array<double, 4>{0, -0.5, std::sqrt(0.75), 0}.data());
   page->UpdateState(false);
   EXPECT_TRUE(Item(39).IsEnabled());
+  EXPECT_FALSE(Item(17).IsVisible()) << "levels are relative to the plane";
+  EXPECT_EQ(Item(16).GetText().rfind("Level is perpendicular to drawing plane", 0), 0u);
   Click(39);
   EXPECT_FALSE(Settings().IsDrawingPlaneSet());
   EXPECT_EQ(Item(32).GetText(), "Drawing plane cleared");
+  EXPECT_TRUE(Item(17).IsVisible());
+  EXPECT_EQ(Item(16).GetText(), "Level relative to:");
+}
+
+TEST_F(AddEditPage, TheLevelFollowsTheAnchor) {
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});
+  EXPECT_NEAR(Value(13), 0, 1e-9) << "bottom centre at the end";
+  Set(11, 2);  // top centre
+  EXPECT_NEAR(Value(13), 0.095, 1e-9);
+  Set(13, 1.0);
+  Set(11, 8);
+  EXPECT_NEAR(Value(13), 1.0 - 0.095, 1e-9) << "the top went to 1.0";
+}
+
+TEST_F(AddEditPage, ToolsOfLaterPartsSayTheyAreNotAvailable) {
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 41), 2);  // Rafter endings
+  EXPECT_EQ(Item(32).GetText(), "not available");
+  EXPECT_EQ(static_cast<DG::PopUp&>(Item(41)).GetSelectedItem(), 1);
 }
 
 TEST_F(AddEditPage, SwapReversesTheSelectedPlanks) {

@@ -49,6 +49,9 @@ class CFrameAddEditTool : public CFrameToolChild,
   // Without a selection the page keeps its values; else it shows the last selected plank's.
   void SelectionChanged();
   void LoadFromPlank(const API_Guid& guid);
+  // The level edit shows the plank's anchor point above the reference plane.
+  void ShowPlankLevel(const API_Guid& guid);
+  void ShowSelectedLevel();
   // The level of the reference plane without a drawing plane.
   double RefLevel();
   // Picks the drawing plane by the pick choice (0..7); the result into the status line.
@@ -66,6 +69,8 @@ class CFrameAddEditTool : public CFrameToolChild,
 
  private:
   void FillPresets(const CFrameAddEditSettings& settings);
+  void FillSpecialOperations();
+  void RunSpecialOperation(short v);
   bool HasSelection();
 
   DG::LeftText top_, status_, levelLabel_;
@@ -80,4 +85,10 @@ class CFrameAddEditTool : public CFrameToolChild,
   std::vector<std::string> materialIds_;
   bool filling_ = false;
   bool listening_ = false;
+  // The level label as the resource has it, saved on the first refresh.
+  std::string labelText_;
+  short labelHeight_ = 0;
+  bool labelSaved_ = false;
+  // Entries of the special-operations menu: the first machining tool, and the shapes' header.
+  short mcToolBase_ = 0, mcToolCount_ = 0, shapeBase_ = 0;
 };
