@@ -224,3 +224,47 @@ void SelectElemList(const kl::CElemListHolder& list) {
   for (std::size_t i = 0; i < list.Count(); ++i) select.AddElemByGuid(list.GetItem(i)->guid);
   select.Select();
 }
+
+void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operatorsOptional,
+                       const kl::CElemListHolder* operators, DG::Item* operatorsText, DG::Item* operatorButton,
+                       bool hasMarquee, DG::Item* marqueeButton) {
+  constexpr Int32 kStrNoSelection = 52, kStrSelection = 53, kStrSearchAll = 54, kStrSelectOperators = 55, kStrShow = 37,
+                  kStrEmpty = 16;
+  try {
+    CFrameSettings& settings = Settings();
+    kl::CElemListHolder selection;
+    ReadSelection(selection);
+    const int count = int(selection.Count());
+    if (targetsText != nullptr) {
+      char text[256];
+      if (count > 0)
+        targetsText->SetText(page.GetSelectionText(text, sizeof text) ? std::string(text)
+                                                                      : settings.FormatStr(kStrSelection, count));
+      else
+        targetsText->SetText(page.GetNoSelectionText(text, sizeof text) ? std::string(text)
+                                                                        : settings.GetStr(kStrNoSelection));
+    }
+    if (operators != nullptr) {
+      const bool any = operators->Count() > 0;
+      if (operatorsText != nullptr)
+        operatorsText->SetText(any                 ? settings.FormatStr(kStrElements, int(operators->Count()))
+                               : operatorsOptional ? settings.GetStr(kStrSearchAll)
+                                                   : settings.GetStr(kStrSelectOperators));
+      if (operatorButton != nullptr) {
+        if (any)
+          operatorButton->Enable();
+        else
+          operatorButton->Disable();
+      }
+    }
+    if (marqueeButton != nullptr) {
+      marqueeButton->SetText(settings.GetStr(hasMarquee ? kStrShow : kStrEmpty));
+      if (hasMarquee)
+        marqueeButton->Enable();
+      else
+        marqueeButton->Disable();
+    }
+  } catch (const std::exception&) {
+    // The texts keep their last state.
+  }
+}

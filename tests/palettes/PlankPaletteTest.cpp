@@ -113,4 +113,33 @@ TEST_F(PlankPalette, SelectedPlanksAreCollectedWithTheirFlags) {
   EXPECT_EQ(list[0].flags & 3u, 2u);
 }
 
+TEST_F(PlankPalette, TargetsTextsFollowTheSelectionAndTheOperators) {
+  CFrameToolPalette* palette = Open();
+  CFrameToolChild& page = *palette->CurrentPage();
+  DG::Palette texts("t", "t", 100, 100);
+  DG::LeftText targets(texts, DG::Rect(0, 0, 10, 10)), operators(texts, DG::Rect(0, 0, 10, 10));
+  DG::Button select(texts, DG::Rect(0, 0, 10, 10)), marquee(texts, DG::Rect(0, 0, 10, 10));
+  kl::CElemListHolder none;
+  UpdateTargetsText(page, &targets, true, &none, &operators, &select, false, &marquee);
+  EXPECT_EQ(targets.GetText(), "No AC-selection - new plank will be added.") << "the page's own text";
+  EXPECT_EQ(operators.GetText(), "Not selected - searching all Frame planks intersecting targets");
+  EXPECT_FALSE(select.IsEnabled());
+  EXPECT_FALSE(marquee.IsEnabled());
+  EXPECT_EQ(marquee.GetText(), "Empty");
+  UpdateTargetsText(page, &targets, false, &none, &operators, &select, true, &marquee);
+  EXPECT_EQ(operators.GetText(), "Select operators.");
+  EXPECT_TRUE(marquee.IsEnabled());
+  EXPECT_EQ(marquee.GetText(), "Show");
+
+  const API_Guid a = Place(0, {0, 0});
+  Host().UserSelect({a});
+  kl::CElemListHolder some;
+  ASSERT_EQ(some.AddElemByGuid(HostElemType::Object, a), NoError);
+  palette->SelectPage(3);
+  UpdateTargetsText(*palette->CurrentPage(), &targets, true, &some, &operators, &select, false, nullptr);
+  EXPECT_EQ(targets.GetText(), "ArchiCAD selection(1 elements)") << "a page without texts of its own";
+  EXPECT_EQ(operators.GetText(), "1 elements");
+  EXPECT_TRUE(select.IsEnabled());
+}
+
 }  // namespace

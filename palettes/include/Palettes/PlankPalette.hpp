@@ -74,6 +74,15 @@ class CFramePlaceholderPage : public CFrameToolChild {
   const char* anchor_;
 };
 
+// The targets and operators texts of a tool page after a command or a selection
+// change: the page's own selection texts (else the selection count), the operator
+// count or what happens without operators, the operator button enabled only with
+// operators, and the marquee button by the page's stored marquee. Failures leave
+// the texts as they were.
+void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operatorsOptional,
+                       const kl::CElemListHolder* operators, DG::Item* operatorsText, DG::Item* operatorButton,
+                       bool hasMarquee, DG::Item* marqueeButton);
+
 // The open plank palette, or null.
 CFrameToolPalette* GetPlankPalette();
 bool TogglePlankPalette(int action);
