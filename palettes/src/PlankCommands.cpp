@@ -15,6 +15,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankPalette.hpp"
@@ -310,6 +311,8 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
       err != NoError && err != APIERR_NOSEL)
     kl::ThrowAcadException(err, "the selection cannot be read");
   r.selected = int(selection.Count());
+  const bool automation = Settings().Block().Byte(Frs1::kUpdateOff) == 0;
+  kl::GuidSet edited;
   API_Guid skipped{};
   const GSErrCode err = RunEnvCommand(
       env, true,
@@ -326,9 +329,17 @@ GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrame
           auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(element.header.guid, true));
           if (plank == nullptr)
             kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "the timber plank cannot be opened");
+          // With the update automation on, a projection copy is edited through its master.
+          if (automation && plank->IsProjection(nullptr) != 0) {
+            const API_Guid master = plank->ProjMasterGuid();
+            auto* masterPlank =
+                master != API_Guid{} ? dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(master, true)) : nullptr;
+            if (masterPlank != nullptr) plank = masterPlank;
+          }
+          if (!edited.insert(plank->Guid()).second) continue;
           WriteChanges(*plank, settings, in, changes, layer);
           ++r.edited;
-          r.lastEdited = element.header.guid;
+          r.lastEdited = plank->Guid();
         }
       },
       silent);
