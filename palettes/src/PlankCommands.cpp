@@ -1,6 +1,7 @@
 // Adding a plank from clicks and writing the page's values to the selected planks.
 #include "Palettes/PlankCommands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,6 +166,60 @@ bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double 
 
 namespace {
 
+// The box of the plank that the input would make, drawn as rubber lines: the four
+// corner lines of the section and the section's edges at both ends.
+// The feedback's state lives outside any stack frame: a host that keeps an armed
+// feedback past its input (a failed disarm) never calls into a frame that is gone.
+struct PlankFeedback {
+  CFrameNewPlankInput in;
+  bool haveFirst = false;
+  FrameVec first;
+};
+PlankFeedback gFeedback;
+
+void DrawPlankFeedback(const API_Coord3D* cursor, void* data) {
+  const auto& f = *static_cast<const PlankFeedback*>(data);
+  if (cursor == nullptr) return;
+  const FrameVec at{cursor->x, cursor->y, cursor->z};
+  try {
+    CFrameNewPlankPlace place;
+    if (!PlaceNewPlank(f.in, f.haveFirst ? f.first : at, at, place)) return;
+    const CFramePlankFrame frame = FrameOfPlacement(place, f.in.width, f.in.height);
+    FrameVec b[4], e[4];
+    for (int n = 0; n < 4; ++n) {
+      frame.CornerPoint(frame.S, n, b[n]);
+      frame.CornerPoint(frame.E, n, e[n]);
+    }
+    const auto line = [](const FrameVec& p, const FrameVec& q) {
+      HostRubberLine r{};
+      r.c1 = {p.x, p.y, p.z};
+      r.c2 = {q.x, q.y, q.z};
+      HostInteraction_DrawRubberLine(&r);
+    };
+    for (int n = 0; n < 4; ++n) {
+      line(b[n], e[n]);
+      line(b[n], b[(n + 1) % 4]);
+      line(e[n], e[(n + 1) % 4]);
+    }
+  } catch (const std::exception&) {
+    // No box where no plank can be placed.
+  }
+}
+
+// The feedback armed for one input and disarmed after it, however the input ends.
+struct FeedbackScope {
+  FeedbackScope(PlankFeedback& feedback, bool draw) {
+    const HostInputFeedback record{draw ? &DrawPlankFeedback : nullptr, &feedback};
+    HostInteraction_SetInputFeedback(&record);
+  }
+  ~FeedbackScope() {
+    const HostInputFeedback none{};
+    HostInteraction_SetInputFeedback(&none);
+  }
+  FeedbackScope(const FeedbackScope&) = delete;
+  FeedbackScope& operator=(const FeedbackScope&) = delete;
+};
+
 GSErrCode AskPoint(const std::string& prompt, API_Coord3D& point) {
   HostGetPointRecord record{};
   StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
@@ -267,9 +322,24 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
   Busy busy;
   const std::string prompt = Settings().GetStr(kStrEnterLine);
   API_Coord3D first{}, second{};
-  if (const GSErrCode err = AskPoint(prompt, first); err != NoError) return InputError(err);
-  if (!IsColumnInput(in))
+  // The plane is copied with the input: the settings' plane may change meanwhile.
+  static double plane[4];
+  PlankFeedback& feedback = gFeedback;
+  feedback = PlankFeedback{in, false, {}};
+  if (in.plane != nullptr) {
+    std::copy(in.plane, in.plane + 4, plane);
+    feedback.in.plane = plane;
+  }
+  {
+    FeedbackScope scope(feedback, IsColumnInput(in));
+    if (const GSErrCode err = AskPoint(prompt, first); err != NoError) return InputError(err);
+  }
+  feedback.haveFirst = true;
+  feedback.first = {first.x, first.y, first.z};
+  if (!IsColumnInput(in)) {
+    FeedbackScope scope(feedback, true);
     if (const GSErrCode err = AskLine(prompt, first, second); err != NoError) return InputError(err);
+  }
   CFrameNewPlankPlace place;
   if (!PlaceNewPlank(in, {first.x, first.y, first.z}, {second.x, second.y, second.z}, place)) return NoError;
 

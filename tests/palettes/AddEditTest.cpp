@@ -266,6 +266,8 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
   ASSERT_EQ(AddPlank(s, in, &column), NoError);
   ASSERT_NE(column, API_Guid{});
   EXPECT_EQ(SpSystem::PendingClicks(), 0u) << "one click for a column";
+  ASSERT_EQ(SpSystem::RubberLines().size(), 12u) << "the column's box at the click";
+  EXPECT_NEAR(SpSystem::RubberLines()[0].end.z - SpSystem::RubberLines()[0].begin.z, 2.4, 1e-9);
   EXPECT_NEAR(Num(column, "zzyzx"), 2.4, 1e-9);
   EXPECT_NEAR(FrameOf(column).L, 2.4, 1e-6);
 
@@ -276,6 +278,7 @@ TEST_F(AddEdit, AddPlankTakesItsPointsFromTheClicks) {
   ASSERT_EQ(AddPlank(s, in, &beam), NoError);
   ASSERT_NE(beam, API_Guid{});
   EXPECT_NEAR(FrameOf(beam).L, 3, 1e-6);
+  EXPECT_EQ(SpSystem::RubberLines().size(), 12u + 1u + 12u) << "the line's rubber band and the beam's box";
   ASSERT_EQ(SpSystem::InputLog().size(), 3u);
   EXPECT_EQ(SpSystem::InputLog()[2].kind, SpSystem::InputKind::Line);
   EXPECT_EQ(SpSystem::InputLog()[2].prompt, "Enter line for the object");
