@@ -54,8 +54,11 @@ std::vector<std::string> SplitList(const std::string& text) {
   return parts;
 }
 
-constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
-    {1, '3', DG::Key::Alt, 0, 0}, {31, '4', DG::Key::Alt, 0, 0}, {0, 0, 0, 0, 0}};
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
+                                                   {31, '4', DG::Key::Alt, 0, 0},
+                                                   {998, '7', DG::Key::Alt, 0, 0},
+                                                   {999, '8', DG::Key::Alt, 0, 0},
+                                                   {0, 0, 0, 0, 0}};
 
 template <class F>
 void Guard(const char* where, F&& body) noexcept {
@@ -591,6 +594,12 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
       case 36:
         PickPlane();
         break;
+      case 998:
+        DumpSelectedParams();
+        break;
+      case 999:
+        DumpSelectedRelations();
+        break;
       case 39: {
         Settings().SetDrawingPlane(nullptr);
         status_.SetText(Settings().GetStr(91));
@@ -683,7 +692,9 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   Guard("add and edit planks", [&] {
     StoreSettings();
-    Apply(ev.GetSource()->GetId() == 28 ? kChangeUsage : kChangeTypeId);
+    Apply(ev.GetSource()->GetId() == 28
+              ? kChangeUsage
+              : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
   });
 }
 

@@ -13,13 +13,17 @@
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHelpers.hpp"
 #include "Core/PlankTimber.hpp"
+#include "Core/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "SpText/CharCodes.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
@@ -444,4 +448,90 @@ bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silen
     skipped = refused;
   }
   return true;
+}
+
+namespace {
+
+bool FirstSelected(HostElementRecord& element) {
+  kl::CElemListHolder selection;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+  if (selection.Count() == 0) return false;
+  selection.GetElemX(0, element);
+  return true;
+}
+
+std::string Utf8(const GS::UniChar* text) {
+  if (text == nullptr) return std::string();
+  char out[1024];
+  Utf16ToUtf8(out, text, sizeof out);
+  return out;
+}
+
+}  // namespace
+
+void DumpSelectedParams() {
+  HostElementRecord element{};
+  if (!FirstSelected(element)) return;
+  kl::CParamHandlerDiscard params;
+  if (!params.OpenElem(element, false, false)) return;
+  CFrameSettings& settings = Settings();
+  for (Int32 i = 0; i < params.Count(); ++i) {
+    HostAddParType* p = params.Record(i);
+    if (p == nullptr) continue;
+    const bool text =
+        p->typeID == HostParType::CString || p->typeID == HostParType::Separator || p->typeID == HostParType::Title;
+    std::string line = p->name;
+    if (p->typeMod != HostParType::ArrayKind) {
+      char value[64];
+      StrPrintf(value, sizeof value, "=%.4f\n", p->value.real);
+      line += text ? "=" + Utf8(reinterpret_cast<const GS::UniChar*>(p->value.uStr)) + "\n" : std::string(value);
+      settings.Log(nullptr, line.c_str());
+      continue;
+    }
+    line += "\n";
+    kl::CParamArrayRef array;
+    array.Bind(p, &params);
+    const Int32 columns = std::max<Int32>(array.Columns(), 1);
+    for (Int32 r = 1; r <= array.Rows(); ++r) {
+      for (Int32 c = 1; c <= columns; ++c) {
+        char cell[1200];
+        if (columns == 1 && text)
+          StrPrintf(cell, sizeof cell, "  [%d]=%s\n", int(r), Utf8(array.GetStrW(r, c)).c_str());
+        else if (columns == 1)
+          StrPrintf(cell, sizeof cell, "  [%d]=%.4f\n", int(r), array.GetNum(r, c));
+        else if (text)
+          StrPrintf(cell, sizeof cell, "  [%d][%d]=%s\t", int(r), int(c), Utf8(array.GetStrW(r, c)).c_str());
+        else
+          StrPrintf(cell, sizeof cell, "  [%d][%d]=%.4f\t", int(r), int(c), array.GetNum(r, c));
+        line += cell;
+      }
+      if (columns > 1) line += "\n";
+    }
+    settings.Log(nullptr, line.c_str());
+  }
+}
+
+void DumpSelectedRelations() {
+  HostElementRecord element{};
+  if (!FirstSelected(element)) return;
+  CFrameOpEnv env;
+  CFrameSettings& settings = Settings();
+  std::string text = "**********************\nPlank guid=" + GS::Guid(element.header.guid).ToString() + "\n";
+  CFrameElemBase* handler = GetElemX(element.header.guid, 0xFFFFFFFF);
+  int count = 0;
+  if (handler != nullptr) {
+    for (const auto& entry : handler->GetRelations().Relations()) {
+      const CFrameRelation& r = entry.second;
+      char line[256];
+      StrPrintf(line, sizeof line, "%d:\t%s\tprojNum=%02X\tcElemFlags=%02X\n", int(r.type),
+                GS::Guid(r.guid).ToString().c_str(), unsigned(r.flag1), unsigned(r.flag2));
+      text += line;
+      ++count;
+    }
+  }
+  char total[64];
+  StrPrintf(total, sizeof total, "total %d pcs\n", count);
+  text += total;
+  settings.Log(&element.header.guid, text.c_str());
 }

@@ -137,6 +137,19 @@ TEST_F(AddEditPage, ToolsOfLaterPartsSayTheyAreNotAvailable) {
   EXPECT_EQ(static_cast<DG::PopUp&>(Item(41)).GetSelectedItem(), 1);
 }
 
+TEST_F(AddEditPage, HotKeysDumpTheFirstSelectedElement) {
+  const API_Guid a = Place(0, {0, 0});
+  Host().UserSelect({a});
+  EXPECT_TRUE(DG::User::PressHotKey(*palette, '7', DG::Key::Alt));
+  const std::string params = LogText();
+  EXPECT_NE(params.find("iWidth=0.0450"), std::string::npos);
+  EXPECT_NE(params.find("iUsageId="), std::string::npos);
+  EXPECT_NE(params.find("iMc\n  [1][1]=0.0000\t"), std::string::npos);
+  EXPECT_TRUE(DG::User::PressHotKey(*palette, '8', DG::Key::Alt));
+  EXPECT_NE(LogText().find("Plank guid=" + GS::Guid(a).ToString()), std::string::npos);
+  EXPECT_NE(LogText().find("total 0 pcs"), std::string::npos);
+}
+
 TEST_F(AddEditPage, SwapReversesTheSelectedPlanks) {
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   Click(31);

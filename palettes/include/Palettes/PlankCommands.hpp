@@ -61,6 +61,11 @@ bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double 
 // skipped. False when there were no targets (the user was told).
 bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent = false);
 
+// Diagnostic dumps of the first selected element into the log: its library-part
+// parameters (read only, never written back), and its relations.
+void DumpSelectedParams();
+void DumpSelectedRelations();
+
 // Change-set bits of EditSelectedPlanks.
 enum EditChange : UInt32 {
   kChangeType = 1,
