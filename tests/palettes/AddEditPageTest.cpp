@@ -11,6 +11,7 @@
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -118,6 +119,35 @@ TEST_F(AddEditPage, ThreeClickPlaneNeedsNoSelectionAndResetClearsIt) {
   EXPECT_EQ(Item(32).GetText(), "Drawing plane cleared");
   EXPECT_TRUE(Item(17).IsVisible());
   EXPECT_EQ(Item(16).GetText(), "Level relative to:");
+}
+
+TEST_F(AddEditPage, AThreeClickPlaneOnASlopeBecomesTheDrawingPlane) {
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 37), 7);
+  const double t = std::tan(kPi / 6);
+  SpSystem::QueueClick(0, 0, 0);
+  SpSystem::QueueClick(4, 0, 0);
+  SpSystem::QueueClick(0, 2, 2 * t);
+  Click(36);
+  ASSERT_TRUE(Settings().IsDrawingPlaneSet());
+  const double* plane = Settings().DrawingPlane();
+  EXPECT_NEAR(plane[2], std::cos(kPi / 6), 1e-9) << "normal up";
+  EXPECT_NEAR(plane[1], -std::sin(kPi / 6), 1e-9);
+  EXPECT_EQ(Item(32).GetText().rfind("Plane angle 30.00 xyz: 0.0 -0.5 0.9", 0), 0u) << Item(32).GetText();
+  EXPECT_TRUE(Item(39).IsEnabled());
+  EXPECT_FALSE(Item(17).IsVisible());
+  EXPECT_NE(palette->GetTitle().find("Drawing plane on"), std::string::npos);
+
+  // A rafter up the slope from two clicks, standing on the plane.
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 1);
+  SpSystem::QueueClick(1, 0);
+  SpSystem::QueueClick(1, 2);
+  Click(1);
+  const std::vector<API_Guid> objects = Host().Db().ElementGuids(HostElemType::Object);
+  ASSERT_EQ(objects.size(), 1u);
+  const CFramePlankFrame f = FrameOf(objects[0]);
+  EXPECT_NEAR(f.S.z, 0, 1e-6);
+  EXPECT_NEAR(f.E.z, 2 * t, 1e-6);
+  EXPECT_NEAR(f.Z.Dot({0, -std::sin(kPi / 6), std::cos(kPi / 6)}), 1, 1e-9);
 }
 
 TEST_F(AddEditPage, TheLevelFollowsTheAnchor) {
