@@ -6,6 +6,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Palettes/MainPalette.hpp"
+#include "Palettes/PlankPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
 namespace {
@@ -36,8 +37,7 @@ struct DoubleType {
   const char* title;
   CFramePaletteDouble* open;
 };
-DoubleType gDoubles[] = {{kPalPlank, PaletteId::Plank, "Plank tools", nullptr},
-                         {kPalElement, PaletteId::Element, "Element tools", nullptr},
+DoubleType gDoubles[] = {{kPalElement, PaletteId::Element, "Element tools", nullptr},
                          {kPalWeatherboard, PaletteId::Weatherboard, "Weatherboards", nullptr},
                          {kPalTruss, PaletteId::Truss, "Truss tools", nullptr},
                          {kPalFoundation, PaletteId::Sixth, "Foundation drawings", nullptr},
@@ -75,24 +75,28 @@ constexpr int kAllOrder[] = {kPalPlank, kPalElement, kPalWeatherboard, kPalTruss
 bool ToggleToolPaletteImpl(int type, int action) {
   if (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)) type = kPalMachining;
   if (type == kPalMain) return ToggleMainPalette(action);
+  if (type == kPalPlank) return TogglePlankPalette(action);
   DoubleType* d = FindDouble(type);
   return d != nullptr && ToggleDouble(*d, action);
 }
 
 void CloseAllToolPalettesImpl() {
   if (CFrameToolPaletteMain* main = MainPalette()) main->SendCloseRequest();
+  if (CFrameToolPalette* plank = GetPlankPalette()) plank->SendCloseRequest();
   for (int type : kAllOrder)
     if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->SendCloseRequest();
 }
 
 void RefreshAllToolPalettesImpl(const CFrameSettingsBlock* previous) {
   if (CFrameToolPaletteMain* main = MainPalette()) main->UpdateTitleAndPage(previous);
+  if (CFrameToolPalette* plank = GetPlankPalette()) plank->UpdateTitleAndPage(previous);
   for (int type : kAllOrder)
     if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->UpdateTitleAndPage(previous);
 }
 
 void UpdateAllToolPaletteTitlesImpl() {
   if (CFrameToolPaletteMain* main = MainPalette()) main->UpdateTitle();
+  if (CFrameToolPalette* plank = GetPlankPalette()) plank->UpdateTitle();
   for (int type : kAllOrder)
     if (DoubleType* d = FindDouble(type); d != nullptr && d->open != nullptr) d->open->UpdateTitle();
 }

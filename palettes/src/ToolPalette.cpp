@@ -34,6 +34,13 @@ CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 
   RegisterHotKeys(keys);
 }
 
+CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width,
+                                 short height)
+    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), width, height), palette_(&palette) {
+  SetTitle(title);
+  RegisterHotKeys(nullptr);
+}
+
 CFrameToolChild::~CFrameToolChild() = default;
 
 CFrameToolPaletteBase* CFrameToolChild::GetToolPalette() { return dynamic_cast<CFrameToolPaletteBase*>(palette_); }

@@ -31,6 +31,7 @@ constexpr std::size_t kWeatherboardPage = 280;
 constexpr std::size_t kMainPage = 284;
 constexpr std::size_t kTrussPage = 292;
 constexpr std::size_t kMachiningPage = 296;
+constexpr std::size_t kDimPageMode = 300;   // plank page 9: 1 dimension tool, else drawings
 constexpr std::size_t kLanguage = 308;      // 4-byte text: "Eng", "Fin", ... or empty
 constexpr std::size_t kRenderPath = 384;    // 256-byte text
 constexpr std::size_t kUserFolder = 640;    // 256-byte text, UTF-8; empty = default

@@ -30,6 +30,8 @@ class CFrameToolPaletteBase;
 class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
  public:
   CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
+  // A page without a dialog resource.
+  CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width, short height);
   ~CFrameToolChild() override;
 
   CFrameToolPaletteBase* GetToolPalette();

@@ -349,7 +349,10 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   Record(h, Sel("IPOI"));
   API_Coord3D p{};
   std::string prompt(point->prompt, strnlen(point->prompt, sizeof point->prompt));
+  const HostInputFeedback feedback = h.inputFeedback;
+  h.inputFeedback = HostInputFeedback{};
   if (!h.services.nextClick || !h.services.nextClick(false, prompt, p)) return APIERR_CANCEL;
+  if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   point->pos = p;
   std::memset(&point->neig, 0, sizeof point->neig);
   return NoError;
@@ -360,7 +363,10 @@ GSErrCode Impl_HostInteraction_GetLine(AddOn& a, HostGetLineRecord* line) {
   HostImpl& h = *a.host;
   API_Coord3D p{};
   std::string prompt(line->prompt, strnlen(line->prompt, sizeof line->prompt));
+  const HostInputFeedback feedback = h.inputFeedback;
+  h.inputFeedback = HostInputFeedback{};
   if (!h.services.nextClick || !h.services.nextClick(true, prompt, p)) return APIERR_CANCEL;
+  if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   line->pos = p;
   if (h.services.rubberLine) h.services.rubberLine(line->startCoord, p);
   Record(h, Sel("ILIN"), {line->startCoord.x, line->startCoord.y, line->startCoord.z, p.x, p.y, p.z});
@@ -372,6 +378,13 @@ GSErrCode Impl_HostInteraction_DrawRubberLine(AddOn& a, const HostRubberLine* li
   HostImpl& h = *a.host;
   if (h.services.rubberLine) h.services.rubberLine(line->c1, line->c2);
   Record(h, Sel("DRLI"), {line->c1.x, line->c1.y, line->c1.z, line->c2.x, line->c2.y, line->c2.z});
+  return NoError;
+}
+
+GSErrCode Impl_HostInteraction_SetInputFeedback(AddOn& a, const HostInputFeedback* feedback) {
+  if (feedback == nullptr) return APIERR_BADPARS;
+  a.host->inputFeedback = *feedback;
+  Record(*a.host, Sel("IFBK"));
   return NoError;
 }
 

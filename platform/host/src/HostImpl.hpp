@@ -245,6 +245,8 @@ class HostImpl {
   FaultPlan faults;
   Clock clock;
   Services services;
+  // The feedback of the next point or line input ('IFBK'), cleared by that input.
+  HostInputFeedback inputFeedback{};
   std::vector<Recorded> recordings;
   FaultLog faultLog;  // what the host's catch-alls caught
   HostAPI::FunctionTable table{};

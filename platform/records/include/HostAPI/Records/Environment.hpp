@@ -384,6 +384,13 @@ struct HostGetLineRecord {
   API_Coord3D pos;          // 280: out: end point
   UInt8 r0[8];
 };
+// Feedback of the next point or line input ('IFBK'): before the host answers that
+// input it calls rubber with the answered point and data, and the lines the callback
+// draws (DrawRubberLine) are the input's feedback. Used once; rubber may be null.
+struct HostInputFeedback {
+  void (*rubber)(const API_Coord3D* cursor, void* data);
+  void* data;
+};
 struct HostRubberLine {
   API_Coord3D c1;
   API_Coord3D c2;

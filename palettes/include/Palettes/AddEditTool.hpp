@@ -1,0 +1,94 @@
+// The plank palette's page "Add and edit planks": with nothing selected it describes
+// the next plank and adds it from clicks; with planks selected every change of a
+// control is written at once to all of them, as one undo step per change.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/Edit.hpp"
+#include "DG/PopUp.hpp"
+#include "DG/StaticText.hpp"
+#include "DG/UserControl.hpp"
+#include "KlHost/ElemNotify.hpp"
+#include "Palettes/AddEditSettings.hpp"
+#include "Palettes/PaletteFramework.hpp"
+#include "Palettes/PlankCommands.hpp"
+
+// Host user-control kind of a layer list (value: the layer's index).
+constexpr Int32 kLayerControlKind = 18;
+
+class CFrameAddEditTool : public CFrameToolChild,
+                          public DG::ButtonItemObserver,
+                          public DG::PopUpObserver,
+                          public DG::RealEditObserver,
+                          public DG::TextEditBaseObserver,
+                          public DG::CheckItemObserver,
+                          public DG::UserControlObserver,
+                          public kl::IAcadElemNotifyEvents {
+ public:
+  CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameAddEditTool() override;
+
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+  bool GetNoSelectionText(char* buffer, std::size_t size) override;
+  bool GetSelectionText(char* buffer, std::size_t size) override;
+
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
+  void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+  void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+  void OnProjectEvent(Int32 code, Int32 param) override;
+
+  // Without a selection the page keeps its values; else it shows the last selected plank's.
+  void SelectionChanged();
+  void LoadFromPlank(const API_Guid& guid);
+  // The level edit shows the plank's anchor point above the reference plane.
+  void ShowPlankLevel(const API_Guid& guid);
+  void ShowSelectedLevel();
+  // The level of the reference plane without a drawing plane.
+  double RefLevel();
+  // Picks the drawing plane by the pick choice (0..7); the result into the status line.
+  void PickPlane();
+
+  // The settings as the controls show them, stored as block "TBAE".
+  CFrameAddEditSettings StoreSettings();
+  // The placement input of the page's values.
+  CFrameNewPlankInput PlankInput(const CFrameAddEditSettings& settings);
+  void UpdateState(bool fill);
+  // The chosen preset entry v (1 "Select...", 2..21 the presets, then "Save as preset").
+  void ChoosePreset(short v);
+  // Edits the selected planks with the change set; failures are alerted.
+  void Apply(UInt32 changes);
+
+ private:
+  void FillPresets(const CFrameAddEditSettings& settings);
+  void FillSpecialOperations();
+  void RunSpecialOperation(short v);
+  bool HasSelection();
+
+  DG::LeftText top_, status_, levelLabel_;
+  DG::Button add_, pick_, reset_, swap_, giveIds_;
+  DG::PopUp type_, presets_, usages_, pickChoice_, special_, levelRef_;
+  DG::CheckBox forceId_;
+  DG::TextEdit typeId_, usage_;
+  DG::LengthEdit width_, height_, maxLength_, level_, length_;
+  DG::AngleEdit tilt_, rotation_;
+  DG::UserControl anchor_, levelPos_, layer_;
+  std::vector<std::string> usageIds_;
+  std::vector<std::string> materialIds_;
+  bool filling_ = false;
+  bool listening_ = false;
+  // The level label as the resource has it, saved on the first refresh.
+  std::string labelText_;
+  short labelHeight_ = 0;
+  bool labelSaved_ = false;
+  // Entries of the special-operations menu: the first machining tool, and the shapes' header.
+  short mcToolBase_ = 0, mcToolCount_ = 0, shapeBase_ = 0;
+};

@@ -1,0 +1,94 @@
+// The commands of the add-and-edit page that create and change planks. Each one that
+// changes the model runs as one undoable host command inside an operation
+// environment: a failure anywhere leaves every plank as it was.
+#pragma once
+#include <string>
+
+#include "Core/PlankFrame.hpp"
+#include "DG/Item.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "Palettes/AddEditSettings.hpp"
+
+// Host error of a drawing plane that a vertical line does not meet.
+constexpr GSErrCode kErrBadDrawingPlane = static_cast<GSErrCode>(0x81060387);
+
+// What the placement of a new plank reads from the page.
+struct CFrameNewPlankInput {
+  double width = 0.1, height = 0.05;
+  double length = 1.0;            // length or height of the page (a column's height)
+  double tilt = 0, rotation = 0;  // radians
+  double level = 0;               // the page's level value
+  double refLevel = 0;            // level of the reference plane without a drawing plane
+  int anchor = 8;                 // 1..9
+  int levelPos = 3;               // 1 begin, 2 middle, 3 end
+  const double* plane = nullptr;  // active drawing plane (a, b, c, d), normal up; null for none
+};
+
+struct CFrameNewPlankPlace {
+  FrameVec begin, end, up;
+};
+
+// A column: no drawing plane and a tilt within 0.9 degrees of ±90 degrees.
+bool IsColumnInput(const CFrameNewPlankInput& in);
+// The frame of a plank placed from begin, end and up with the section's sizes.
+CFramePlankFrame FrameOfPlacement(const CFrameNewPlankPlace& place, double width, double height);
+// The anchor point (1..9) of the section at the level position (1 begin, 2 middle, 3 end).
+FrameVec AnchorPointAt(const CFramePlankFrame& frame, int anchor, int levelPos);
+// The placement of a new plank from the clicked points in the floor plan (for a
+// column, end is ignored). False for degenerate input (no plank, no message);
+// throws kl::CAcadException kErrBadDrawingPlane "Bad drawing plane" when a vertical
+// line does not meet the drawing plane.
+bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, CFrameNewPlankPlace& out);
+
+// Adds one plank from point input with the settings (the layer made usable, the
+// material of the plank type found); nothing when something is selected, the input
+// is cancelled or degenerate. The new plank's GUID into added when given.
+// A silent command logs a failure of its undoable command instead of alerting it.
+GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, API_Guid* added = nullptr,
+                   bool silent = false);
+
+// The reference plane's unit normal: the active drawing plane's, else vertical.
+FrameVec ReferenceNormal(const CFrameNewPlankInput& in);
+// Tilt of the axis out of the plane of normal n and rotation of the section about
+// the axis (radians); false when the axis stands on the plane and no direction is left.
+bool ReadTiltRotation(const CFramePlankFrame& frame, const FrameVec& n, double& tilt, double& rotation);
+// The placement of the plank turned to the tilt and rotation, from its begin and with
+// its length; false (the plank left alone) when no direction in the plane is left.
+bool TiltRotationPlace(const CFramePlankFrame& frame, const FrameVec& n, double tilt, double rotation,
+                       CFrameNewPlankPlace& out);
+
+// Reverses the selected planks in one undoable command; the counts into swapped and
+// skipped. False when there were no targets (the user was told).
+bool SwapDirection(int& swapped, int& skipped, DG::Item* targetsText, bool silent = false);
+
+// Diagnostic dumps of the first selected element into the log: its library-part
+// parameters (read only, never written back), and its relations.
+void DumpSelectedParams();
+void DumpSelectedRelations();
+
+// Change-set bits of EditSelectedPlanks.
+enum EditChange : UInt32 {
+  kChangeType = 1,
+  kChangeTypeId = 2,
+  kChangeWidth = 4,
+  kChangeHeight = 8,
+  kChangeMaxLength = 16,
+  kChangeUsage = 32,
+  kChangeLength = 64,
+  kChangeLevel = 128,
+  kChangeTilt = 256,
+  kChangeRotation = 512,
+  kChangeLayer = 1024,
+};
+
+struct CFrameEditResult {
+  int selected = 0;  // selected elements
+  int edited = 0;    // planks written
+  API_Guid lastEdited{};
+};
+
+// Writes the change set's properties from the settings to every selected timber
+// plank in one undoable command; the anchor point of the section stays in place.
+// Elements that are not timber planks are skipped and counted in the log.
+GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, UInt32 changes,
+                             CFrameEditResult* result = nullptr, bool silent = false);

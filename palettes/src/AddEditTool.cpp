@@ -1,0 +1,719 @@
+// The "Add and edit planks" page of the plank palette.
+#include "Palettes/AddEditTool.hpp"
+
+#include <strings.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/DialogHelpers.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PaletteSet.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
+#include "Core/XmlBase.hpp"
+#include "KlHost/Attributes.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/SelectionKeeper.hpp"
+#include "KlHost/StoryInfo.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "Palettes/PlankPalette.hpp"
+#include "SpSystem/ModifierKeys.hpp"
+#include "SpText/TextFormat.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+constexpr Int32 kStrNoSelection = 24;
+constexpr Int32 kStrEditing = 25;
+constexpr Int32 kStrPresetSelect = 122;
+constexpr Int32 kStrPresetSave = 163;
+constexpr Int32 kLevelRefProjectZero = 1;
+constexpr Int32 kLevelRefStory = 4;
+constexpr Int32 kStrPlaneLevel = 92;
+constexpr Int32 kStrPickFaces = 93;
+constexpr Int32 kStrRafterTools = 124;
+constexpr Int32 kStrSelectMcTool = 125;
+constexpr Int32 kStrPickInputs = 135;
+constexpr Int32 kStrShapes = 190;
+constexpr const char* kNotAvailable = "not available";
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
+
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
+                                                   {31, '4', DG::Key::Alt, 0, 0},
+                                                   {998, '7', DG::Key::Alt, 0, 0},
+                                                   {999, '8', DG::Key::Alt, 0, 0},
+                                                   {0, 0, 0, 0, 0}};
+
+template <class F>
+void Guard(const char* where, F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}
+
+std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id : m.name + " (" + m.id + ")"; }
+
+}  // namespace
+
+CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+    : CFrameToolChild(palette, tab, LangResourceId(kAddEditRes), kKeys),
+      top_(*this, 30),
+      status_(*this, 32),
+      levelLabel_(*this, 16),
+      add_(*this, 1),
+      pick_(*this, 36),
+      reset_(*this, 39),
+      swap_(*this, 31),
+      giveIds_(*this, 33),
+      type_(*this, 3),
+      presets_(*this, 45),
+      usages_(*this, 26),
+      pickChoice_(*this, 37),
+      special_(*this, 41),
+      levelRef_(*this, 17),
+      forceId_(*this, 43),
+      typeId_(*this, 44),
+      usage_(*this, 28),
+      width_(*this, 5),
+      height_(*this, 7),
+      maxLength_(*this, 9),
+      level_(*this, 13),
+      length_(*this, 15),
+      tilt_(*this, 19),
+      rotation_(*this, 21),
+      anchor_(*this, 11),
+      levelPos_(*this, 42),
+      layer_(*this, 23, kLayerControlKind) {
+  for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
+    b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
+  for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
+    p->Attach(static_cast<DG::PopUpObserver&>(*this));
+  for (DG::RealEdit* e :
+       std::initializer_list<DG::RealEdit*>{&width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_})
+    e->Attach(static_cast<DG::RealEditObserver&>(*this));
+  typeId_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  usage_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  typeId_.SetMaxLength(255);
+  usage_.SetMaxLength(255);
+  forceId_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  anchor_.SetMin(1);
+  anchor_.SetMax(9);
+  levelPos_.SetMin(1);
+  levelPos_.SetMax(3);
+  for (DG::UserControl* c : {&anchor_, &levelPos_, &layer_}) c->Attach(static_cast<DG::UserControlObserver&>(*this));
+  width_.SetRange(0.001, 9999999);
+  height_.SetRange(0.001, 9999999);
+  maxLength_.SetRange(0, 9999999);
+  length_.SetRange(0.001, 9999999);
+  level_.SetRange(-9999999, 9999999);
+  tilt_.SetRange(-360, 360);
+  rotation_.SetRange(-360, 360);
+  HostInteraction_SetUpUserControl(&layer_);
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
+    notify->AddListener(this);
+    listening_ = true;
+  }
+}
+
+CFrameAddEditTool::~CFrameAddEditTool() {
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
+    notify->RemoveListener(this);
+}
+
+double CFrameAddEditTool::RefLevel() {
+  if (levelRef_.GetSelectedItem() != 2) return 0;
+  kl::CAcadStoryInfo stories;
+  stories.Load();
+  const HostStoryRecord* story = stories.GetStory(stories.info.actStory);
+  return story != nullptr ? story->level : 0;
+}
+
+void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  Guard("add and edit planks", [&] { SelectionChanged(); });
+}
+
+void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
+  Guard("add and edit planks", [&] {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    UpdateState(true);
+  });
+}
+
+void CFrameAddEditTool::SelectionChanged() {
+  kl::CElemListHolder objects;
+  objects.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (objects.Count() == 0) {
+    UpdateState(true);
+    return;
+  }
+  LoadFromPlank(objects.GetItem(objects.Count() - 1)->guid);
+}
+
+void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  UpdateState(true);
+  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(guid, true));
+  if (plank == nullptr) return;
+  filling_ = true;
+  std::string base;
+  const bool hasBase = plank->GetMatIdBase(base);
+  for (std::size_t i = 0; i < materialIds_.size(); ++i)
+    if (strcasecmp(materialIds_[i].c_str(), base.c_str()) == 0) type_.SelectItem(static_cast<short>(i + 1));
+  forceId_.SetState(hasBase);
+  typeId_.SetText(plank->GetMatId());
+  width_.SetValue(plank->GetWidth());
+  height_.SetValue(plank->GetHeight());
+  double maxLength = 0;
+  if (plank->GetParams().GetNum("iMaxLen", maxLength)) maxLength_.SetValue(maxLength);
+  char usage[256] = "";
+  plank->GetParams().GetStr("iUsageId", usage, sizeof usage);
+  usages_.SelectItem(1);
+  for (std::size_t i = 0; i < usageIds_.size(); ++i)
+    if (strcasecmp(usageIds_[i].c_str(), usage) == 0) usages_.SelectItem(static_cast<short>(i + 1));
+  usage_.SetText(usage);
+  length_.SetValue(plank->GetLength());
+  CFramePlankFrame frame;
+  plank->GetBottomLine3D(frame);
+  const CFrameAddEditSettings s = StoreSettings();
+  const CFrameNewPlankInput in = PlankInput(s);
+  double tilt = 0, rotation = 0;
+  if (ReadTiltRotation(frame, ReferenceNormal(in), tilt, rotation)) {
+    tilt_.SetValue(tilt / kDegree);
+    rotation_.SetValue(rotation / kDegree);
+  }
+  layer_.SetValue(plank->Elem().header.layer);
+  ShowPlankLevel(guid);
+  filling_ = false;
+  UpdateState(false);
+}
+
+void CFrameAddEditTool::ShowPlankLevel(const API_Guid& guid) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  IFramePlankHandler* plank = GetPlankX(guid, true);
+  if (plank == nullptr) return;
+  const CFrameAddEditSettings s = StoreSettings();
+  const CFrameNewPlankInput in = PlankInput(s);
+  CFramePlankFrame frame;
+  plank->GetBottomLine3D(frame);
+  // The anchor point at the level position, measured from the reference plane.
+  const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
+  const FrameVec n = ReferenceNormal(in);
+  level_.SetValue(in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel);
+  StoreSettings();
+}
+
+void CFrameAddEditTool::ShowSelectedLevel() {
+  kl::CElemListHolder objects;
+  objects.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (objects.Count() > 0) ShowPlankLevel(objects.GetItem(objects.Count() - 1)->guid);
+}
+
+void CFrameAddEditTool::PickPlane() {
+  CFrameSettings& settings = Settings();
+  const int c = pickChoice_.GetSelectedItem() - 1;
+  double plane[4] = {0, 0, 1, 0};
+  bool picked = false;
+  if (c == 6 || c == 7) {
+    CFrameInputPlane input;
+    picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
+    if (picked) {
+      plane[0] = input.normal.x;
+      plane[1] = input.normal.y;
+      plane[2] = input.normal.z;
+      plane[3] = -(input.normal.x * input.point.x + input.normal.y * input.point.y + input.normal.z * input.point.z);
+    }
+  } else if (c >= 0 && c <= 5) {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    kl::CElemListHolder selection;
+    selection.FillFromSelection(0, false, false, false, true);
+    if (selection.Count() == 0) {
+      settings.AlertResF(3);
+      return;
+    }
+    HostElementRecord element{};
+    selection.GetElemX(selection.Count() - 1, element);
+    IFramePlankHandler* plank = GetPlankX(element.header.guid, false);
+    if (plank == nullptr) {
+      settings.AlertResF(89);
+      return;
+    }
+    CFramePlankFrame f;
+    plank->GetBottomLine3D(f);
+    // Faces of the section box: top, front (right), bottom, back (left), begin, end.
+    const FrameVec normals[6] = {f.Z, -f.Y, -f.Z, f.Y, -f.X, f.X};
+    const FrameVec points[6] = {f.S + f.Z * f.H, f.S - f.Y * (f.W / 2), f.S, f.S + f.Y * (f.W / 2), f.S, f.E};
+    FrameVec n = normals[c];
+    FrameVec p = points[c];
+    if (n.z < 0) n = -n;
+    plane[0] = n.x;
+    plane[1] = n.y;
+    plane[2] = n.z;
+    plane[3] = -n.Dot(p);
+    picked = true;
+    if (selection.Count() == 1) HostSelectionClear();
+  } else {
+    throw std::out_of_range("PickPlane");
+  }
+  if (picked) {
+    if (plane[2] < 0)
+      for (double& v : plane) v = -v;
+    settings.SetDrawingPlane(plane);
+    char angle[64];
+    StrPrintf(angle, sizeof angle, "%.2f", std::atan2(std::hypot(plane[0], plane[1]), plane[2]) / kDegree);
+    char xyz[96];
+    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane[0], plane[1], plane[2]);
+    status_.SetText(settings.FormatStr(90, angle) + xyz);
+    level_.SetValue(0);
+    UpdateState(false);
+  } else {
+    status_.SetText(settings.GetStr(68));
+  }
+  SelectionChanged();
+}
+
+bool CFrameAddEditTool::HasSelection() {
+  kl::CElemListHolder selection;
+  selection.FillFromSelection(0, false, false, false, true);
+  return selection.Count() > 0;
+}
+
+bool CFrameAddEditTool::GetNoSelectionText(char* buffer, std::size_t size) {
+  Settings().GetStrBuf(buffer, size, kStrNoSelection);
+  return true;
+}
+
+bool CFrameAddEditTool::GetSelectionText(char* buffer, std::size_t size) {
+  double length = 0;
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  kl::CElemListHolder selection;
+  selection.FillFromSelection(0, false, true, false, true);
+  for (std::size_t i = selection.Count(); i-- > 0;) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) != NoError) continue;
+    if (IFramePlankHandler* plank = GetPlankX(element.header.guid, false)) {
+      length = plank->GetLength();
+      break;
+    }
+  }
+  char text[64];
+  StrPrintf(text, sizeof text, "%.3f", length);
+  Settings().FormatStrBuf(buffer, size, kStrEditing, text);
+  return true;
+}
+
+void CFrameAddEditTool::FillPresets(const CFrameAddEditSettings& settings) {
+  presets_.DeleteAllItems();
+  presets_.AppendItem(Settings().GetStr(kStrPresetSelect));
+  for (int i = 0; i < settings.PresetCount(); ++i) presets_.AppendItem(settings.Preset(i).name);
+  presets_.AppendItem(Settings().GetStr(kStrPresetSave));
+  presets_.SelectItem(1);
+}
+
+void CFrameAddEditTool::RefreshPage() {
+  if (!labelSaved_) {
+    labelText_ = levelLabel_.GetText();
+    labelHeight_ = levelLabel_.GetHeight();
+    labelSaved_ = true;
+  }
+  filling_ = true;
+  Blocks().ReloadIfChanged();
+  CFrameAddEditSettings s;
+  s.Read();
+  type_.DeleteAllItems();
+  materialIds_.clear();
+  for (const CFrameMaterialRef& m : Blocks().Materials()) {
+    type_.AppendItem(MaterialText(*m));
+    materialIds_.push_back(m->id);
+    if (m->id == s.Text(Tbae::kPlankType)) type_.SelectItem(type_.GetItemCount());
+  }
+  if (type_.GetSelectedItem() == 0 && type_.GetItemCount() > 0) type_.SelectItem(1);
+  forceId_.SetState(s.Byte(Tbae::kForceTypeId) != 0);
+  typeId_.SetText(s.Text(Tbae::kTypeId));
+  FillPresets(s);
+  usages_.DeleteAllItems();
+  usageIds_.clear();
+  const XMLItem types = Blocks().Root().GetChildByPath("settings/usagetypes");
+  for (Int32 i = 0; i < types.CountChildren("usagetype"); ++i) {
+    const XMLItem t = types.GetChildNth("usagetype", i);
+    const char* id = t.GetAttr("id");
+    const char* name = t.GetAttr("name");
+    if (id == nullptr || name == nullptr) continue;
+    usages_.AppendItem(name);
+    usageIds_.push_back(id);
+  }
+  if (usages_.GetItemCount() == 0) {
+    usages_.AppendItem("");
+    usageIds_.push_back("");
+  }
+  usages_.SelectItem(1);
+  usage_.SetText(s.Text(Tbae::kUsage));
+  levelRef_.DeleteAllItems();
+  levelRef_.AppendItem(Settings().GetStr(20));
+  levelRef_.AppendItem(Settings().GetStr(21));
+  levelRef_.SelectItem(s.Int(Tbae::kLevelRef) == kLevelRefStory ? 2 : 1);
+  width_.SetValue(s.Real(Tbae::kWidth));
+  height_.SetValue(s.Real(Tbae::kHeight));
+  maxLength_.SetValue(s.Real(Tbae::kMaxLength) != 0 ? s.Real(Tbae::kMaxLength) : 15.0);
+  anchor_.SetValue(s.Byte(Tbae::kAnchor) != 0 ? s.Byte(Tbae::kAnchor) : 8);
+  levelPos_.SetValue(s.Byte(Tbae::kLevelPos) != 0 ? s.Byte(Tbae::kLevelPos) : 3);
+  level_.SetValue(s.Real(Tbae::kLevel));
+  length_.SetValue(s.Real(Tbae::kLength));
+  tilt_.SetValue(s.Real(Tbae::kTilt) / kDegree);
+  rotation_.SetValue(s.Real(Tbae::kRotation) / kDegree);
+  const Int32 layer = kl::AttrIndexByName(HostAttrType::Layer, s.Text(Tbae::kLayer));
+  layer_.SetValue(layer != 0 ? layer : 1);
+  pickChoice_.DeleteAllItems();
+  for (Int32 list : {kStrPickFaces, kStrPickInputs})
+    for (const std::string& e : SplitList(Settings().GetStr(list))) pickChoice_.AppendItem(e);
+  pickChoice_.SelectItem(static_cast<short>(s.Byte(Tbae::kPickChoice) + 1));
+  FillSpecialOperations();
+  filling_ = false;
+  UpdateState(true);
+}
+
+CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+  CFrameAddEditSettings s;
+  s.Read();
+  const short t = type_.GetSelectedItem();
+  if (t >= 1 && std::size_t(t) <= materialIds_.size()) s.SetText(Tbae::kPlankType, 32, materialIds_[t - 1]);
+  s.SetByte(Tbae::kForceTypeId, forceId_.IsChecked() ? 1 : 0);
+  s.SetText(Tbae::kTypeId, 32, typeId_.GetText());
+  s.SetReal(Tbae::kWidth, width_.GetValue());
+  s.SetReal(Tbae::kHeight, height_.GetValue());
+  s.SetReal(Tbae::kMaxLength, maxLength_.GetValue());
+  s.SetUsage(usage_.GetText());
+  s.SetByte(Tbae::kAnchor, static_cast<unsigned char>(anchor_.GetValue()));
+  s.SetByte(Tbae::kLevelPos, static_cast<unsigned char>(levelPos_.GetValue()));
+  s.SetInt(Tbae::kLevelRef, levelRef_.GetSelectedItem() == 2 ? kLevelRefStory : kLevelRefProjectZero);
+  s.SetReal(Tbae::kLevel, level_.GetValue());
+  s.SetReal(Tbae::kLength, length_.GetValue());
+  s.SetReal(Tbae::kTilt, tilt_.GetValue() * kDegree);
+  s.SetReal(Tbae::kRotation, rotation_.GetValue() * kDegree);
+  if (pickChoice_.GetSelectedItem() >= 1)
+    s.SetByte(Tbae::kPickChoice, static_cast<unsigned char>(pickChoice_.GetSelectedItem() - 1));
+  char layerName[128] = {};
+  if (layer_.GetValue() > 0 &&
+      kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), layerName, sizeof layerName) == NoError)
+    s.SetText(Tbae::kLayer, 128, layerName);
+  s.Write();
+  return s;
+}
+
+CFrameNewPlankInput CFrameAddEditTool::PlankInput(const CFrameAddEditSettings& s) {
+  CFrameNewPlankInput in;
+  in.width = s.Real(Tbae::kWidth);
+  in.height = s.Real(Tbae::kHeight);
+  in.length = s.Real(Tbae::kLength);
+  in.tilt = s.Real(Tbae::kTilt);
+  in.rotation = s.Real(Tbae::kRotation);
+  in.level = level_.GetValue();
+  in.anchor = s.Byte(Tbae::kAnchor);
+  in.levelPos = s.Byte(Tbae::kLevelPos);
+  in.refLevel = RefLevel();
+  const CFrameSettings& settings = Settings();
+  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001)
+    in.plane = settings.DrawingPlane();
+  return in;
+}
+
+void CFrameAddEditTool::UpdateState(bool fill) {
+  const CFrameAddEditSettings s = StoreSettings();
+  const bool selected = HasSelection();
+  char text[256];
+  if (selected)
+    GetSelectionText(text, sizeof text);
+  else
+    GetNoSelectionText(text, sizeof text);
+  top_.SetText(text);
+  const bool forced = s.Byte(Tbae::kForceTypeId) != 0;
+  if (forced)
+    typeId_.Enable();
+  else
+    typeId_.Disable();
+  const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType));
+  if (m) {
+    if (!forced) typeId_.SetText(m->id);
+    if (m->thickness > 0.00001) {
+      if (forced)
+        width_.Enable();
+      else
+        width_.Disable();
+      if (fill && !forced) width_.SetValue(m->thickness);
+    } else {
+      width_.Enable();
+    }
+    if (m->height > 0.00001) {
+      if (forced)
+        height_.Enable();
+      else
+        height_.Disable();
+      if (fill && !forced) height_.SetValue(m->height);
+    } else {
+      height_.Enable();
+    }
+  }
+  CFrameSettings& settings = Settings();
+  if (settings.IsDrawingPlaneSet() && std::fabs(settings.DrawingPlane()[2]) >= 0.001) {
+    reset_.Enable();
+    if (levelRef_.IsVisible()) {
+      levelRef_.Hide();
+      levelLabel_.SetText(settings.GetStr(kStrPlaneLevel));
+      levelLabel_.SetHeight(static_cast<short>(labelHeight_ * 2));
+    }
+  } else {
+    reset_.Disable();
+    if (!levelRef_.IsVisible()) {
+      levelLabel_.SetText(labelText_);
+      levelLabel_.SetHeight(labelHeight_);
+      levelRef_.Show();
+    }
+  }
+  const short choice = pickChoice_.GetSelectedItem();
+  if (selected || choice == 7 || choice == 8)
+    pick_.Enable();
+  else
+    pick_.Disable();
+  if (selected)
+    add_.Disable();
+  else
+    add_.Enable();
+  if (fill && m) StoreSettings();
+}
+
+void CFrameAddEditTool::Apply(UInt32 changes) {
+  Guard("plank edit", [&] {
+    if (!HasSelection()) return;
+    const CFrameAddEditSettings s = StoreSettings();
+    EditSelectedPlanks(s, PlankInput(s), changes);
+  });
+}
+
+void CFrameAddEditTool::ChoosePreset(short v) {
+  CFrameAddEditSettings s = StoreSettings();
+  CFrameAddEditPreset current = s.CurrentPreset();
+  if (v <= 1) return;
+  if (v <= 21) {
+    const CFrameAddEditPreset chosen = s.Preset(v - 2);
+    if (!chosen.name.empty()) {
+      current = chosen;
+      forceId_.SetState(true);
+      typeId_.SetText(chosen.name);
+      width_.SetValue(chosen.width);
+      height_.SetValue(chosen.height);
+      maxLength_.SetValue(chosen.maxLength);
+      usage_.SetText(chosen.usage);
+      s = StoreSettings();
+      Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
+      UpdateState(true);
+      s.Read();
+    }
+  }
+  s.SavePresetFirst(current);
+  s.Write();
+  FillPresets(s);
+}
+
+void CFrameAddEditTool::FillSpecialOperations() {
+  special_.DeleteAllItems();
+  special_.AppendItem(Settings().GetStr(kStrSelectMcTool));
+  for (const std::string& e : SplitList(Settings().GetStr(kStrRafterTools))) special_.AppendItem(e);
+  mcToolBase_ = static_cast<short>(special_.GetItemCount() + 1);
+  mcToolCount_ = 0;
+  const XMLItem tools = Blocks().Root().GetChildByPath("mctools");
+  for (Int32 i = 0; i < tools.CountChildren("mctool"); ++i) {
+    const XMLItem tool = tools.GetChildNth("mctool", i);
+    const char* name = GetXmlAttrLang(tool, "name");
+    if (name == nullptr) continue;
+    special_.AppendItem(name);
+    ++mcToolCount_;
+  }
+  special_.AppendSeparator();
+  shapeBase_ = static_cast<short>(special_.GetItemCount() + 1);
+  for (const std::string& e : SplitList(Settings().GetStr(kStrShapes))) special_.AppendItem(e);
+  special_.SelectItem(1);
+}
+
+void CFrameAddEditTool::RunSpecialOperation(short v) {
+  status_.SetText("");
+  // The rafter tools and the machining tools come with the machining palette; the
+  // lengthwise shapes with the plank profiles.
+  if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
+    status_.SetText(kNotAvailable);
+  else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
+    status_.SetText(kNotAvailable);
+}
+
+void CFrameAddEditTool::DoCommand(Int32 itemId) {
+  Guard("add and edit planks", [&] {
+    const CFrameAddEditSettings s = StoreSettings();
+    status_.SetText("");
+    switch (itemId) {
+      case 1: {
+        API_Guid added{};
+        if (AddPlank(s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
+            SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt)) {
+          // As with the hot key: the new plank selected and shown on the page.
+          kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase,
+                                     kl::CAcadElemSelect::kClearSelection | kl::CAcadElemSelect::kZoom);
+          select.AddElemByGuid(added);
+          select.Select();
+          LoadFromPlank(added);
+        }
+        break;
+      }
+      case 31: {
+        int swapped = 0, skipped = 0;
+        if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
+        break;
+      }
+      case 36:
+        PickPlane();
+        break;
+      case 998:
+        DumpSelectedParams();
+        break;
+      case 999:
+        DumpSelectedRelations();
+        break;
+      case 39: {
+        Settings().SetDrawingPlane(nullptr);
+        status_.SetText(Settings().GetStr(91));
+        std::unique_ptr<CFrameOpEnv> env;
+        CFrameOpEnv::CreateIfNone(env, true);
+        UpdateState(true);
+        SelectionChanged();
+        break;
+      }
+      default:
+        break;  // the other commands join with their tools
+    }
+    UpdateState(false);
+  });
+}
+
+void CFrameAddEditTool::ShowPageHelp() { Settings().ShowHelp("sppalplankedit"); }
+
+void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+
+void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+  if (filling_) return;
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    const short id = ev.GetSource()->GetId();
+    if (id == 45) {
+      ChoosePreset(presets_.GetSelectedItem());
+      presets_.SelectItem(1);
+      return;
+    }
+    if (id == 41) {
+      RunSpecialOperation(special_.GetSelectedItem());
+      special_.SelectItem(1);
+      return;
+    }
+    UpdateState(true);
+    if (id == 3) {
+      if (!HasSelection()) {
+        const CFrameAddEditSettings s = StoreSettings();
+        if (const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType)); m && m->maxLength > 0)
+          maxLength_.SetValue(m->maxLength);
+        StoreSettings();
+      } else {
+        ShowSelectedLevel();
+        Apply(kChangeType);
+      }
+    } else if (id == 17) {
+      ShowSelectedLevel();
+    } else if (id == 26) {
+      const short u = usages_.GetSelectedItem();
+      if (u >= 1 && std::size_t(u) <= usageIds_.size()) usage_.SetText(usageIds_[u - 1]);
+      Apply(kChangeUsage);
+    }
+  });
+}
+
+void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    UpdateState(false);
+    switch (ev.GetSource()->GetId()) {
+      case 5:
+        if (width_.IsEnabled()) Apply(kChangeWidth);
+        break;
+      case 7:
+        ShowSelectedLevel();
+        if (height_.IsEnabled()) Apply(kChangeHeight);
+        break;
+      case 9:
+        Apply(kChangeMaxLength);
+        break;
+      case 15:
+        if (length_.IsEnabled()) Apply(kChangeLength);
+        break;
+      case 13:
+        Apply(kChangeLevel);
+        break;
+      case 19:
+        ShowSelectedLevel();
+        Apply(kChangeTilt);
+        break;
+      case 21:
+        Apply(kChangeRotation);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    Apply(ev.GetSource()->GetId() == 28
+              ? kChangeUsage
+              : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
+  });
+}
+
+void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+  Guard("add and edit planks", [&] {
+    if (!forceId_.IsChecked()) {
+      UpdateState(true);
+      Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
+    }
+    UpdateState(false);
+  });
+}
+
+void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
+  Guard("add and edit planks", [&] {
+    StoreSettings();
+    UpdateState(true);
+    const short id = ev.GetSource()->GetId();
+    if (id == 23) Apply(kChangeLayer);
+    if (id == 11 || id == 42) ShowSelectedLevel();
+  });
+}

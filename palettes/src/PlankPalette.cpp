@@ -1,0 +1,270 @@
+// The plank palette, its page table and the target helpers of the plank tools.
+#include "Palettes/PlankPalette.hpp"
+
+#include <new>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PaletteSet.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/SelectionKeeper.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "Palettes/AddEditTool.hpp"
+
+namespace {
+
+CFrameToolPalette* gPlank = nullptr;
+
+constexpr short kSeparatorItem = 11;
+constexpr short kTabItem = 12;
+constexpr int kDimPage = 9;
+constexpr Int32 kStrNoTargets = 3;
+constexpr Int32 kStrElements = 5;
+constexpr Int32 kStrPickedSelected = 6;
+constexpr Int32 kStrPickedAll = 7;
+// Host element filter bits of the elements offered as all operators.
+constexpr UInt32 kOperatorFilterBits = 2;
+
+// Pages of the later plank tools: title and help anchor.
+struct PlaceholderRow {
+  const char* title;
+  const char* anchor;
+};
+constexpr PlaceholderRow kPlaceholders[kPlankPageCount + 1] = {
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {"Convert ArchiCAD-elements into planks", "sppalplankconv"},
+    {"Cut and join", "sppalplankcut"},
+    {"Adjust plank ends together", "sppalplankjoin"},
+    {"Adjust plank to other piece's side and marking tools", "sppalplankside"},
+    {"Dove tail, tenon etc joints", "sppalplankdove"},
+    {"Balk joints", "sppalplankbalk"},
+    {"Grooves", "sppalplankgro"},
+    {"Dimension drawings", "sppalplankdimdrw"},
+    {"Quantity takeoffs (xls) and cnc-file", "sppalplanklist"}};
+
+CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
+  if (n < 1 || n > kPlankPageCount) n = 1;
+  if (n == 1) return new CFrameAddEditTool(palette, tab);
+  if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
+    return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
+  return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);
+}
+
+// The host selection; a selection that cannot be read is an error, not an empty one.
+void ReadSelection(kl::CElemListHolder& selection) {
+  selection.sectionToParent = true;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+}
+
+template <class F>
+void Guard(const char* where, F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}
+
+}  // namespace
+
+CFrameToolPalette* GetPlankPalette() { return gPlank; }
+
+CFrameToolPalette::CFrameToolPalette()
+    : CFrameToolPaletteBase(LangResourceId(kPlankPaletteRes),
+                            EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Plank)]),
+      separator_(*this, kSeparatorItem),
+      tab_(*this, kTabItem) {
+  for (int i = 0; i < kPlankPageCount; ++i) {
+    buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, static_cast<short>(i + 1));
+    buttons_[i]->Attach(*this);
+  }
+}
+
+CFrameToolPalette::~CFrameToolPalette() {
+  if (gPlank == this) gPlank = nullptr;
+  page_.reset();
+}
+
+void CFrameToolPalette::SelectPage(int n) {
+  SelectPageCommon(n, tab_, kPlankPaletteTop, Frs1::kPlankPage, &BuildPlankPage);
+}
+
+void CFrameToolPalette::ReselectPage(const CFrameSettingsBlock*) {
+  SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+}
+
+void CFrameToolPalette::SetPageButtons(int n) {
+  for (int i = 0; i < kPlankPageCount; ++i) buttons_[i]->SetState(i + 1 == n);
+}
+
+void CFrameToolPalette::DetachObservers() {
+  RemovePage(tab_);
+  for (auto& b : buttons_) b->Detach(*this);
+  CFrameToolPaletteBase::DetachObservers();
+}
+
+void CFrameToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
+  CFrameToolPaletteBase::PanelOpened(ev);
+  if (!page_) SetClientHeight(kPlankPaletteTop);
+}
+
+void CFrameToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
+  if (gPlank == this) gPlank = nullptr;
+  pendingDimMode_ = 0;
+  CFrameToolPaletteBase::PanelClosed(ev);
+}
+
+void CFrameToolPalette::PanelResized(const DG::PanelResizeEvent&) {
+  GuardPanelCall("palette resized", [&] { LayoutPage(tab_, kPlankPaletteTop); });
+}
+
+void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
+  CFrameToolPaletteBase::PanelIdle(ev);
+  if (pendingDimMode_ == 0) return;
+  GuardPanelCall("dimension page switch", [&] {
+    const int request = pendingDimMode_;
+    pendingDimMode_ = 0;
+    Settings().Block().SetInt(Frs1::kDimPageMode, request - 1);
+    SelectPage(kDimPage);
+  });
+}
+
+void CFrameToolPalette::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+  Guard("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
+}
+
+bool TogglePlankPalette(int action) {
+  if (action == 0) return gPlank == nullptr;
+  if (gPlank != nullptr) {
+    gPlank->SendCloseRequest();
+    return false;
+  }
+  auto* palette = new (std::nothrow) CFrameToolPalette();
+  if (palette == nullptr) return true;
+  gPlank = palette;
+  palette->StartEvents();
+  palette->SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+  palette->Show();
+  return true;
+}
+
+void RequestDimPageMode(int mode) {
+  if (gPlank != nullptr) gPlank->RequestDimPageMode(mode);
+}
+
+// --- placeholder pages ----------------------------------------------------------------
+
+CFramePlaceholderPage::CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title,
+                                             const char* anchor)
+    : CFrameToolChild(palette, tab, title, 250, 60), text_(*this, DG::Rect(6, 6, 238, 40)), anchor_(anchor) {
+  text_.SetText(title);
+}
+
+void CFramePlaceholderPage::ShowPageHelp() { Settings().ShowHelp(anchor_); }
+
+// --- targets and operators --------------------------------------------------------------
+
+bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCrossed, DG::Item* targetsText,
+                        kl::CElemListHolder* operators, UInt32 operatorFlags, DG::Item* operatorsText) {
+  CFrameSettings& settings = Settings();
+  list.Clear();
+  kl::CElemListHolder selection;
+  ReadSelection(selection);
+  int targets = 0;
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) != NoError) continue;
+    if (list.AddElem(element, targetFlags) != nullptr) ++targets;
+  }
+  // Passing-through detection belongs to the plank solids of the join tools; until
+  // then every listed plank stays a target.
+  (void)markCrossed;
+  if (targetsText != nullptr) targetsText->SetText(settings.FormatStr(kStrPickedSelected, targets));
+  if (operators != nullptr) {
+    const bool all = operators->Count() == 0;
+    if (all)
+      for (Int32 type : {HostElemType::Object, HostElemType::Wall, HostElemType::Column, HostElemType::Beam,
+                         HostElemType::Slab, HostElemType::Roof})
+        operators->Fill(type, kOperatorFilterBits, false);
+    int accepted = 0;
+    for (std::size_t i = 0; i < operators->Count(); ++i) {
+      HostElementRecord element{};
+      if (operators->GetElem(i, element) != NoError) continue;
+      if (all && element.header.typeID == HostElemType::Roof && element.roof.roofClass != 0) continue;
+      if (list.AddElem(element, operatorFlags) != nullptr) ++accepted;
+    }
+    if (operatorsText != nullptr)
+      operatorsText->SetText(settings.FormatStr(all ? kStrPickedAll : kStrElements, accepted));
+  }
+  if (list.Count() > 0) return true;
+  settings.AlertResF(kStrNoTargets);
+  return false;
+}
+
+void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  list.Clear();
+  kl::CElemListHolder selection;
+  ReadSelection(selection);
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) == NoError) list.AddElem(element, flags);
+  }
+}
+
+void SelectElemList(const kl::CElemListHolder& list) {
+  constexpr Int32 kSelectOptions = 13;  // clear first, ask about hidden layers, zoom to them
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kSelectOptions);
+  for (std::size_t i = 0; i < list.Count(); ++i) select.AddElemByGuid(list.GetItem(i)->guid);
+  select.Select();
+}
+
+void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operatorsOptional,
+                       const kl::CElemListHolder* operators, DG::Item* operatorsText, DG::Item* operatorButton,
+                       bool hasMarquee, DG::Item* marqueeButton) {
+  constexpr Int32 kStrNoSelection = 52, kStrSelection = 53, kStrSearchAll = 54, kStrSelectOperators = 55, kStrShow = 37,
+                  kStrEmpty = 16;
+  try {
+    CFrameSettings& settings = Settings();
+    kl::CElemListHolder selection;
+    ReadSelection(selection);
+    const int count = int(selection.Count());
+    if (targetsText != nullptr) {
+      char text[256];
+      if (count > 0)
+        targetsText->SetText(page.GetSelectionText(text, sizeof text) ? std::string(text)
+                                                                      : settings.FormatStr(kStrSelection, count));
+      else
+        targetsText->SetText(page.GetNoSelectionText(text, sizeof text) ? std::string(text)
+                                                                        : settings.GetStr(kStrNoSelection));
+    }
+    if (operators != nullptr) {
+      const bool any = operators->Count() > 0;
+      if (operatorsText != nullptr)
+        operatorsText->SetText(any                 ? settings.FormatStr(kStrElements, int(operators->Count()))
+                               : operatorsOptional ? settings.GetStr(kStrSearchAll)
+                                                   : settings.GetStr(kStrSelectOperators));
+      if (operatorButton != nullptr) {
+        if (any)
+          operatorButton->Enable();
+        else
+          operatorButton->Disable();
+      }
+    }
+    if (marqueeButton != nullptr) {
+      marqueeButton->SetText(settings.GetStr(hasMarquee ? kStrShow : kStrEmpty));
+      if (hasMarquee)
+        marqueeButton->Enable();
+      else
+        marqueeButton->Disable();
+    }
+  } catch (const std::exception&) {
+    // The texts keep their last state.
+  }
+}

@@ -1,0 +1,206 @@
+// The add-and-edit page driven by the scripted user: what it shows for a selected
+// plank, which controls it enables, and the commands of its buttons.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "Core/Lifecycle.hpp"
+#include "DG/ScriptError.hpp"
+#include "DG/User.hpp"
+#include "Palettes/AddEditTool.hpp"
+#include "Palettes/PlankPalette.hpp"
+#include "SpSystem/MessageBox.hpp"
+#include "SpSystem/PointInput.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr short kTab = 12;
+
+struct AddEditPage : coretest::TimberFixture {
+  void SetUp() override {
+    coretest::TimberFixture::SetUp();
+    InstallPaletteSet();
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    ASSERT_TRUE(ToggleToolPalette(kPalPlank, 1));
+    palette = GetPlankPalette();
+    page = dynamic_cast<CFrameAddEditTool*>(palette->CurrentPage());
+    ASSERT_NE(page, nullptr);
+  }
+  DG::Item& Item(short id) { return *page->GetItem(id); }
+  double Value(short id) { return static_cast<DG::RealEdit&>(Item(id)).GetValue(); }
+  void Set(short id, double v) { DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, id), v); }
+  void Click(short id) { DG::User::Click(*palette, DG::ItemRef::OnPage(kTab, 1, id)); }
+  void Select(const std::vector<API_Guid>& guids) {
+    Host().UserSelect(guids);
+    page->SelectionChanged();  // as the dispatcher does when the host tells it
+  }
+  static CFramePlankFrame FrameOf(const API_Guid& guid) {
+    CFrameOpEnv env;
+    CFramePlankFrame f;
+    GetPlankX(guid, true)->GetBottomLine3D(f);
+    return f;
+  }
+  CFrameToolPalette* palette = nullptr;
+  CFrameAddEditTool* page = nullptr;
+};
+
+TEST_F(AddEditPage, ASelectedPlankFillsThePageAndEditsApplyAtOnce) {
+  EXPECT_TRUE(Item(1).IsEnabled()) << "Add with nothing selected";
+  EXPECT_EQ(Item(30).GetText(), "No AC-selection - new plank will be added.");
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});
+  EXPECT_FALSE(Item(1).IsEnabled()) << "no Add while editing";
+  EXPECT_EQ(Item(30).GetText().rfind("Editing selected planks. L=", 0), 0u);
+  EXPECT_NEAR(Value(15), 2.0, 1e-9) << "the plank's length";
+  EXPECT_NEAR(Value(19), 0, 1e-9);
+
+  // The plank has no base type: the type id is not forced, the material's sizes hold.
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 2);  // C24-45x95
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 1);  // C24 45x145
+  EXPECT_FALSE(Item(5).IsEnabled());
+  EXPECT_THROW(Set(5, 0.2), DG::ScriptError) << "a disabled width cannot be edited";
+  EXPECT_NEAR(FrameOf(a).H, 0.145, 1e-9) << "the plank took the type";
+
+  DG::User::Check(*palette, DG::ItemRef::OnPage(kTab, 1, 43), true);
+  EXPECT_TRUE(Item(5).IsEnabled()) << "forced: the sizes are free";
+  Set(7, 0.3);
+  EXPECT_NEAR(FrameOf(a).H, 0.3, 1e-9);
+  Set(19, 30);
+  CFramePlankFrame f = FrameOf(a);
+  EXPECT_NEAR(f.X.z, std::sin(kPi / 6), 1e-9) << "tilt relative to the horizontal plane";
+  Set(21, 90);
+  f = FrameOf(a);
+  EXPECT_NEAR(f.X.z, std::sin(kPi / 6), 1e-9) << "rotation keeps the tilt";
+  double tilt = 0, rotation = 0;
+  ASSERT_TRUE(ReadTiltRotation(f, {0, 0, 1}, tilt, rotation));
+  EXPECT_NEAR(rotation, kPi / 2, 1e-9);
+}
+
+TEST_F(AddEditPage, ALongUsageIsCutAndLogged) {
+  DG::User::SetText(*palette, DG::ItemRef::OnPage(kTab, 1, 28), std::string(255, 'u'));
+  CFrameAddEditSettings s;
+  s.Read();
+  EXPECT_EQ(std::string(s.Text(Tbae::kUsage)), std::string(255, 'u'));
+  EXPECT_EQ(LogText().find("ID is too long"), std::string::npos);
+  s.SetUsage(std::string(256, 'v'));
+  EXPECT_EQ(std::string(s.Text(Tbae::kUsage)), std::string(255, 'v'));
+  EXPECT_NE(LogText().find("ID is too long after conversion to Unicode (is now 256, max is 256)"), std::string::npos);
+}
+
+TEST_F(AddEditPage, PickingBeginOfOnePlankSetsThePlaneAndClearsTheSelection) {
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});
+  EXPECT_FALSE(Item(39).IsEnabled());
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 37), 5);  // Begin
+  Click(36);
+  ASSERT_TRUE(Settings().IsDrawingPlaneSet());
+  EXPECT_NEAR(std::fabs(Settings().DrawingPlane()[0]), 1, 1e-9) << "the begin end's plane";
+  EXPECT_TRUE(Host().Db().selection.empty());
+  EXPECT_TRUE(Item(1).IsEnabled()) << "the next Add makes a new plank";
+  EXPECT_FALSE(Item(39).IsEnabled()) << "a vertical plane is no drawing plane";
+  EXPECT_TRUE(Item(17).IsShown());
+  EXPECT_EQ(Item(32).GetText().rfind("Plane angle 90.00", 0), 0u);
+}
+
+TEST_F(AddEditPage, ThreeClickPlaneNeedsNoSelectionAndResetClearsIt) {
+  EXPECT_FALSE(Item(36).IsEnabled());
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 37), 7);
+  EXPECT_TRUE(Item(36).IsEnabled());
+  Settings().SetDrawingPlane(std::array<double, 4>{0, -0.5, std::sqrt(0.75), 0}.data());
+  page->UpdateState(false);
+  EXPECT_TRUE(Item(39).IsEnabled());
+  EXPECT_FALSE(Item(17).IsVisible()) << "levels are relative to the plane";
+  EXPECT_EQ(Item(16).GetText().rfind("Level is perpendicular to drawing plane", 0), 0u);
+  Click(39);
+  EXPECT_FALSE(Settings().IsDrawingPlaneSet());
+  EXPECT_EQ(Item(32).GetText(), "Drawing plane cleared");
+  EXPECT_TRUE(Item(17).IsVisible());
+  EXPECT_EQ(Item(16).GetText(), "Level relative to:");
+}
+
+TEST_F(AddEditPage, AThreeClickPlaneOnASlopeBecomesTheDrawingPlane) {
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 37), 7);
+  const double t = std::tan(kPi / 6);
+  SpSystem::QueueClick(0, 0, 0);
+  SpSystem::QueueClick(4, 0, 0);
+  SpSystem::QueueClick(0, 2, 2 * t);
+  Click(36);
+  ASSERT_TRUE(Settings().IsDrawingPlaneSet());
+  const double* plane = Settings().DrawingPlane();
+  EXPECT_NEAR(plane[2], std::cos(kPi / 6), 1e-9) << "normal up";
+  EXPECT_NEAR(plane[1], -std::sin(kPi / 6), 1e-9);
+  EXPECT_EQ(Item(32).GetText().rfind("Plane angle 30.00 xyz: 0.0 -0.5 0.9", 0), 0u) << Item(32).GetText();
+  EXPECT_TRUE(Item(39).IsEnabled());
+  EXPECT_FALSE(Item(17).IsVisible());
+  EXPECT_NE(palette->GetTitle().find("Drawing plane on"), std::string::npos);
+
+  // A rafter up the slope from two clicks, standing on the plane.
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 3), 1);
+  SpSystem::QueueClick(1, 0);
+  SpSystem::QueueClick(1, 2);
+  Click(1);
+  const std::vector<API_Guid> objects = Host().Db().ElementGuids(HostElemType::Object);
+  ASSERT_EQ(objects.size(), 1u);
+  const CFramePlankFrame f = FrameOf(objects[0]);
+  EXPECT_NEAR(f.S.z, 0, 1e-6);
+  EXPECT_NEAR(f.E.z, 2 * t, 1e-6);
+  EXPECT_NEAR(f.Z.Dot({0, -std::sin(kPi / 6), std::cos(kPi / 6)}), 1, 1e-9);
+}
+
+TEST_F(AddEditPage, TheLevelFollowsTheAnchor) {
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});
+  EXPECT_NEAR(Value(13), 0, 1e-9) << "bottom centre at the end";
+  Set(11, 2);  // top centre
+  EXPECT_NEAR(Value(13), 0.095, 1e-9);
+  Set(13, 1.0);
+  Set(11, 8);
+  EXPECT_NEAR(Value(13), 1.0 - 0.095, 1e-9) << "the top went to 1.0";
+}
+
+TEST_F(AddEditPage, ToolsOfLaterPartsSayTheyAreNotAvailable) {
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 41), 2);  // Rafter endings
+  EXPECT_EQ(Item(32).GetText(), "not available");
+  EXPECT_EQ(static_cast<DG::PopUp&>(Item(41)).GetSelectedItem(), 1);
+}
+
+TEST_F(AddEditPage, HotKeysDumpTheFirstSelectedElement) {
+  const API_Guid a = Place(0, {0, 0});
+  Host().UserSelect({a});
+  EXPECT_TRUE(DG::User::PressHotKey(*palette, '7', DG::Key::Alt));
+  const std::string params = LogText();
+  EXPECT_NE(params.find("iWidth=0.0450"), std::string::npos);
+  EXPECT_NE(params.find("iUsageId="), std::string::npos);
+  EXPECT_NE(params.find("iMc\n  [1][1]=0.0000\t"), std::string::npos);
+  EXPECT_TRUE(DG::User::PressHotKey(*palette, '8', DG::Key::Alt));
+  EXPECT_NE(LogText().find("Plank guid=" + GS::Guid(a).ToString()), std::string::npos);
+  EXPECT_NE(LogText().find("total 0 pcs"), std::string::npos);
+}
+
+TEST_F(AddEditPage, SwapReversesTheSelectedPlanks) {
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  Click(31);
+  EXPECT_EQ(Item(32).GetText(), "") << "nothing selected: no counts";
+  const API_Guid a = Place(0, {0, 0}), b = Place(0, {0, 1});
+  const FrameVec beginA = FrameOf(a).S;
+  Select({a, b});
+  Click(31);
+  EXPECT_EQ(Item(32).GetText(), "Swapped 2, skipped 0");
+  EXPECT_NEAR((FrameOf(a).E - beginA).Length(), 0, 1e-6);
+}
+
+TEST_F(AddEditPage, SwapIsAllOrNothing) {
+  const API_Guid a = Place(0, {0, 0}), b = Place(0, {0, 1}), c = Place(0, {0, 2});
+  Host().UserSelect({a, b, c});
+  ASSERT_EQ(Host().Db().selection.size(), 3u);
+  Sweep([] {
+    int swapped = 0, skipped = 0;
+    SwapDirection(swapped, skipped, nullptr, true);
+    return swapped == 3;
+  });
+}
+
+}  // namespace
