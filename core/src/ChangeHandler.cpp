@@ -17,9 +17,10 @@
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankTimber.hpp"
 #include "Core/UpdatePlank.hpp"
-#include "GSRoot/Memory.hpp"
+#include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "KlUi/UiHelpers.hpp"
 
 namespace {
@@ -48,13 +49,16 @@ void ReadCurrentState(CFrameChangeRecord& change, const API_Guid& guid, Int32 ty
   if (HasParamsPart(rec.header.typeID)) HostElementGetMemo(&guid, &change.memo, HostMemoMask::AddPars);
 }
 
-// A copy of the handle's bytes; null for null or when memory runs out.
-GSHandle CopyHandle(GSConstHandle handle) {
-  if (handle == nullptr) return nullptr;
-  const GSSize size = BMGetHandleSize(handle);
-  GSHandle copy = BMAllocateHandle(size, 0, 0);
-  if (copy != nullptr && size > 0) std::memcpy(*copy, *handle, std::size_t(size));
-  return copy;
+// A full copy of a parameter list (array data too); null for null or when memory runs out.
+GSHandle CopyHandle(GSConstHandle params) {
+  return params == nullptr ? nullptr : kl::CopyParamList(params, nullptr, nullptr);
+}
+
+// Whether the element's data hold operations, read without loading them into a
+// handler (a handler that loaded its data writes them back at its save).
+bool HasOpsBlock(const HostElementRecord& element) {
+  kl::CAcadChunkStore store;
+  return store.ReadFromElem(element.header, true) == NoError && store.GetChunk("FROD") != nullptr;
 }
 
 }  // namespace
@@ -225,10 +229,10 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
       CFrameUpdateBase::CollectContext context;
       context.changeFlags = change.flags;
       planks.CollectChange(element, &change, context, deleteList);
-      // A plank the user changed that is no projection copy brings its operations
-      // up to date at the close, as a master the updater reached would.
-      if (summary != nullptr &&
-          (change.flags & (kChangeChanged | kChangeFromHost)) == (kChangeChanged | kChangeFromHost))
+      // A plank with operations that the user changed, and that is no projection
+      // copy, brings them up to date at the close, as a master the updater reached would.
+      const Int32 userChange = kChangeChanged | kChangeFromHost;
+      if (summary != nullptr && (change.flags & userChange) == userChange && HasOpsBlock(element))
         if (IFramePlankHandler* plank = GetPlankX(guid, true))
           if (plank->IsProjection(nullptr) == 0) summary->changedMasters.insert(guid);
     } else if (log) {
@@ -242,14 +246,20 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
 
 bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) {
   if (suspended != 0 || changes_.empty()) return true;
-  lastApplied_.clear();
   for (const auto& [guid, change] : changes_) {
-    AppliedRecord& r = lastApplied_[guid];
+    AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
     r.flags = change.flags;
     r.elemType = change.elemType;
     r.previous = change.previous.header.guid;
     r.hasPrevious = change.HasPrevious();
     r.hasParams = change.memo.params != nullptr;
+    r.previousElem = change.previous;
+    if (r.hasParams) {
+      HostElementMemo copy{};
+      copy.params = CopyHandle(change.memo.params);
+      auto params = std::make_shared<kl::CParamHandler>(true);
+      if (copy.params != nullptr && params->OpenMemo(copy, true, change.libIndex)) r.previousParams = params;
+    }
   }
   kl::GuidSet deleteList;
   const char* step = "FRAME_ElemApplyChanges";

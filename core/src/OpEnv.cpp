@@ -477,11 +477,27 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
     else
       Settings().AlertException(e, context);
   };
+  // The host reports the command's changes once its step is closed: they are the
+  // add-on's own, not the user's, whatever suspension the environment asked for.
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  struct OwnBatch {
+    CFrameChangeHandler& changes;
+    bool raised = false;
+    void Raise() {
+      ++changes.suspended;
+      raised = true;
+    }
+    ~OwnBatch() {
+      if (raised) --changes.suspended;
+    }
+  } ownBatch{changes};
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
       work();
-      return env.Close() ? NoError : APIERR_CANCEL;
+      const bool saved = env.Close();
+      ownBatch.Raise();
+      return saved ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;
     if (const std::exception* failure = env.CloseFailure()) report(*failure, "CFrameOpEnv::Close");

@@ -22,6 +22,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "KlHost/ParamHandler.hpp"
 
 class CFrameElemBase;
 class CFrameOpEnv;
@@ -65,14 +66,17 @@ class CFrameChangeHandler {
   // The summary BuildProjMap made last; null before the first.
   const CFrameChangeSummary* Summary() const { return summary_.get(); }
 
-  // What the last Apply worked on: the flags and the previous element's GUID of
-  // every record, by GUID (tests and diagnostics read it).
+  // What the applications since the last ClearLastApplied worked on, the latest
+  // record of each GUID: its flags and the state before the change (tests and
+  // diagnostics read it).
   struct AppliedRecord {
     Int32 flags = 0;
     Int32 elemType = 0;
     API_Guid previous{};
     bool hasPrevious = false;
     bool hasParams = false;
+    HostElementRecord previousElem{};
+    std::shared_ptr<kl::CParamHandler> previousParams;  // a copy of the memo's parameters; null without
   };
   using AppliedMap = std::map<API_Guid, AppliedRecord, kl::GuidLess>;
   const AppliedMap& LastApplied() const { return lastApplied_; }
