@@ -19,6 +19,7 @@
 #include "Operations/OpContainer.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -334,6 +335,57 @@ TEST_F(ChangeHandlerCut, AFollowUpThatCannotSaveFailsAsAWholeAndNamesWhatToUpdat
   EXPECT_NE(log.find(GS::Guid(first).ToString()), std::string::npos) << log;
   EXPECT_TRUE(Changes().Changes().empty());
   EXPECT_EQ(Changes().suspended, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Under every failed host call the follow-up is whole or absent: the user's move
+// alone stays when it is dropped (taken back here, so that the sweep compares the
+// model with the one before).
+TEST_F(ChangeHandlerCut, TheFollowUpIsWholeOrAbsentUnderEveryFault) {
+  SpTest::SweepOptions options;
+  options.undoable = false;  // a user's edit is a command of its own
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&]() -> bool {
+        const std::size_t steps = Host().UndoDepth();
+        const bool moved = Host().UserMove({first}, {0.3, 0, 0}) == NoError;
+        const bool followed = Host().UndoDepth() == steps + 2;
+        Changes().ClearLastApplied();
+        if (moved && followed) return true;
+        EXPECT_EQ(Host().UndoDepth(), moved ? steps + 1 : steps);
+        if (moved) Host().Undo();
+        return false;
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+  EXPECT_TRUE(Changes().Changes().empty());
+  EXPECT_EQ(Changes().suspended, 0);
+}
+
+// A pasted copy is attached by the follow-up: its own later edits reach the add-on.
+TEST_F(ChangeHandler, APastedPlankIsObservedFromThenOn) {
+  const API_Guid source = Place();
+  std::vector<API_Guid> created;
+  ASSERT_EQ(Host().UserPaste({source}, {0, 1, 0}, &created), NoError);
+  ASSERT_EQ(created.size(), 1u);
+  Changes().ClearLastApplied();
+  ASSERT_EQ(Host().UserMove({created[0]}, {1, 0, 0}), NoError);
+  ASSERT_EQ(Applied().count(created[0]), 1u);
+  EXPECT_EQ(Applied().at(created[0]).flags, kChangeFromHost | kChangeChanged);
+}
+
+TEST_F(ChangeHandler, TheLayerHookAsksTheNewestEnvironment) {
+  HostElementRecord rec = Record(Place());
+  EXPECT_FALSE(LayerCheckHook(rec)) << "no environment";
+  {
+    CFrameOpEnv env;
+    EXPECT_TRUE(LayerCheckHook(rec));
+    rec.header.layer = 9999;  // a layer that cannot be read
+    EXPECT_FALSE(LayerCheckHook(rec));
+  }
 }
 
 }  // namespace
