@@ -251,16 +251,13 @@ struct ChangeHandlerCut : ChangeHandler {
     ASSERT_EQ(PlaceWallPlates(0, true, nullptr), NoError) << LogText();
     ASSERT_EQ(CutFrontSill(true, nullptr), NoError) << LogText();
     CFrameOpEnv env;
-    double lowest[2] = {1e9, 1e9};
     for (const SpHost::Element& e : Host().Db().Elements()) {
       if (e.deleted || e.Type() != HostElemType::Object) continue;
       IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
       if (plank == nullptr || plank->GetOps().Count() == 0) continue;
       CFramePlankFrame f;
       plank->GetBottomLine3D(f);
-      const int i = f.S.x < 1 ? 0 : 1;
-      lowest[i] = f.S.x;
-      (i == 0 ? first : second) = e.rec.header.guid;
+      (f.S.x < 1 ? first : second) = e.rec.header.guid;
     }
     ASSERT_FALSE(IsNullGuid(first));
     ASSERT_FALSE(IsNullGuid(second));
