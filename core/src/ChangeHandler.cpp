@@ -17,6 +17,8 @@
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankTimber.hpp"
 #include "Core/UpdatePlank.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
@@ -203,7 +205,12 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
     const bool log = settings.IsLibPartOf(change.libIndex, FramePart::Log) ||
                      settings.IsLibPartOf(change.libIndex, FramePart::LogColumn);
     HostElementRecord element{};
-    const bool read = kl::GetElemByGuid(change.elemType, guid, element) == NoError;
+    // An element gone since the notification is passed over; a read that failed
+    // says nothing about the element and fails the step.
+    const GSErrCode readErr = kl::GetElemByGuid(change.elemType, guid, element);
+    if (readErr != NoError && readErr != APIERR_BADID && readErr != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(readErr, guid, "CFrameChangeHandler::Apply: the element cannot be read");
+    const bool read = readErr == NoError;
     if (!read || (change.flags & kChangeDeleted) != 0) {
       if ((change.flags & kChangeDeleted) == 0) continue;
       if (timber) {

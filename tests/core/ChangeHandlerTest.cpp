@@ -386,3 +386,36 @@ TEST_F(ChangeHandler, TheLayerHookAsksTheNewestEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The follow-up's read of the moved piece fails: the step is logged with its label,
+// the follow-up is dropped whole and the log names what to update.
+TEST_F(ChangeHandlerCut, AFailingStepIsLoggedWithItsLabelAndDropsTheFollowUp) {
+  const std::size_t steps = Host().UndoDepth();
+  // Traced twice: the first run also makes what the add-on keeps for later runs.
+  std::vector<int> trace;
+  for (int run = 0; run < 2; ++run) {
+    trace = SpTest::TraceCalls(Test(), [&] { ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError); });
+    ASSERT_EQ(Host().UndoDepth(), steps + 2);
+    ASSERT_EQ(Host().Undo(), NoError);
+    ASSERT_EQ(Host().Undo(), NoError);
+  }
+  // The first element read after the follow-up asked for the edit's record.
+  const UInt64 batchRecord = SpTest::NthCallOf(trace, HostAPI::Slot::HostNotifyGetBatchRecord);
+  ASSERT_GT(batchRecord, 0u);
+  UInt64 read = 0;
+  for (std::size_t i = batchRecord; i < trace.size() && read == 0; ++i)
+    if (trace[i] == static_cast<int>(HostAPI::Slot::ACAPI_Element_Get)) read = i + 1;
+  ASSERT_GT(read, 0u);
+
+  Host().FailNthCall(read, APIERR_GENERAL);
+  ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError);
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CFrameChangeHandler::Apply/internal"), std::string::npos) << log;
+  EXPECT_NE(log.find("Update manually (OBJ"), std::string::npos) << log;
+  EXPECT_TRUE(Changes().Changes().empty());
+}
+
+}  // namespace
