@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,59 @@ TEST_F(ChangeHandlerCut, AFailingStepIsLoggedWithItsLabelAndDropsTheFollowUp) {
   EXPECT_NE(log.find("CFrameChangeHandler::Apply/internal"), std::string::npos) << log;
   EXPECT_NE(log.find("Update manually (OBJ"), std::string::npos) << log;
   EXPECT_TRUE(Changes().Changes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A plank the add-on makes from another names it as its earlier state; the close
+// applies the creation it noted.
+TEST_F(ChangeHandler, AnAddOnCopyNamesItsSource) {
+  const API_Guid source = Place();
+  Changes().ClearLastApplied();
+  CFrameOpEnv env(false);
+  API_Guid made{};
+  ASSERT_EQ(RunEnvCommand(env, false,
+                          [&] {
+                            IFramePlankHandler* from = GetPlankX(source, true);
+                            IFramePlankHandler* copy = env.GetContainer().NewPlank();
+                            ASSERT_TRUE(from != nullptr && copy != nullptr);
+                            HostElementRecord rec = from->Elem();
+                            rec.header.guid = API_Guid{};
+                            copy->OpenElem(&rec, &from->GetParams().Memo());
+                            copy->createdFrom = source;
+                            copy->Move(0, 1, 0);
+                            ASSERT_EQ(copy->SaveElem(true, false), kSaveCreated);
+                            made = copy->Guid();
+                          }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Applied().count(made), 1u);
+  const CFrameChangeHandler::AppliedRecord& r = Applied().at(made);
+  EXPECT_EQ(r.flags, kChangeNotedByAddOn | kChangeNew);
+  EXPECT_EQ(r.previous, source);
+  EXPECT_TRUE(r.hasParams);
+  for (const auto& [guid, applied] : Applied())
+    EXPECT_EQ(applied.flags & kChangeFromHost, 0) << "the command's own batch is not recorded";
+}
+
+TEST_F(ChangeHandler, AnExceptionOfAnyKindIsLoggedAsAStandardOne) {
+  try {
+    throw 42;  // as a script's error that is no std::exception
+  } catch (...) {
+    LogCaughtException("OnElemNotifyEnd");
+  }
+  try {
+    throw std::runtime_error("bad plank");
+  } catch (...) {
+    LogCaughtException("CFrameChangeHandler::Apply/internal");
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Unknown exception"), std::string::npos) << log;
+  EXPECT_LT(log.find("Unknown exception"), log.find("OnElemNotifyEnd")) << log;
+  EXPECT_NE(log.find("bad plank"), std::string::npos) << log;
+  EXPECT_LT(log.find("bad plank"), log.find("CFrameChangeHandler::Apply/internal")) << log;
 }
 
 }  // namespace
