@@ -254,6 +254,7 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
 bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) {
   if (suspended != 0 || changes_.empty()) return true;
   for (const auto& [guid, change] : changes_) {
+    if (!keepApplied) break;
     AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
     r.flags = change.flags;
     r.elemType = change.elemType;

@@ -83,7 +83,8 @@ bool CFrameSettings::AcceptNotification(const HostElementRecord& element, Int32 
 
 void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (!AcceptNotification(element, context.eventCode) || changes_.suspended != 0) return;
+    // The batch of the add-on's own command first: nothing of it is the user's.
+    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
     std::unique_ptr<CFrameOpEnv> temporary;
     CFrameOpEnv::CreateIfNone(temporary, false);
     CFrameNotifyRecord notify;
@@ -105,7 +106,7 @@ void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemE
 
 void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (!AcceptNotification(element, context.eventCode)) return;
+    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -117,7 +118,7 @@ void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::E
 
 void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (!AcceptNotification(element, context.eventCode)) return;
+    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;

@@ -101,9 +101,7 @@ XMLItem GetPrintSettings(const XMLItem& root) {
   return XMLItem::Parse(kDefaultPrint, "print");
 }
 
-void SetXmlAttr(XMLItem& node, const char* name, const char* text) {
-  node.SetAttr(text, nullptr, name);
-}
+void SetXmlAttr(XMLItem& node, const char* name, const char* text) { node.SetAttr(text, nullptr, name); }
 
 void SetXmlAttrNum(XMLItem& node, const char* name, double value) {
   char text[64];

@@ -33,6 +33,7 @@ struct ChangeHandler : coretest::TimberFixture {
     LogsNotify().AddListener(&Settings(), 1);
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
+    Changes().keepApplied = true;
   }
   static CFrameChangeHandler& Changes() { return Settings().ChangeHandler(); }
   static const CFrameChangeHandler::AppliedMap& Applied() { return Changes().LastApplied(); }
@@ -470,6 +471,20 @@ TEST_F(ChangeHandler, AnExceptionOfAnyKindIsLoggedAsAStandardOne) {
   EXPECT_LT(log.find("Unknown exception"), log.find("OnElemNotifyEnd")) << log;
   EXPECT_NE(log.find("bad plank"), std::string::npos) << log;
   EXPECT_LT(log.find("bad plank"), log.find("CFrameChangeHandler::Apply/internal")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// With automation off the add-on's own commands are no reason for a reminder.
+TEST_F(ChangeHandler, AnAddOnCommandWithAutomationOffLogsNoReminder) {
+  const API_Guid plank = Place();
+  Settings().SetUpdateAutomationOff(true);
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] { GetPlankX(plank, true)->Move(0.5, 0, 0); }), NoError);
+  EXPECT_NEAR(Record(plank).object.pos.x, 0.5, kTol);
+  EXPECT_EQ(LogText().find("Reminder"), std::string::npos) << LogText();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ class CFrameChangeHandler {
   // The summary BuildProjMap made last; null before the first.
   const CFrameChangeSummary* Summary() const { return summary_.get(); }
 
-  // What the applications since the last ClearLastApplied worked on, the latest
+  // With keepApplied, what the applications since the last ClearLastApplied worked on, the latest
   // record of each GUID: its flags and the state before the change (tests and
   // diagnostics read it).
   struct AppliedRecord {
@@ -80,6 +80,7 @@ class CFrameChangeHandler {
   };
   using AppliedMap = std::map<API_Guid, AppliedRecord, kl::GuidLess>;
   const AppliedMap& LastApplied() const { return lastApplied_; }
+  bool keepApplied = false;  // whether Apply keeps them (off: nothing is copied)
   void ClearLastApplied() { lastApplied_.clear(); }
 
   Int32 suspended = 0;  // while not 0 nothing is recorded or applied
