@@ -59,9 +59,7 @@ CFrameMaterial::CFrameMaterial(const XMLItem& n) : node(n) {
     kind = strcasecmp(type, "log") == 0 ? kKindLog : strcasecmp(type, "column") == 0 ? kKindColumn : kKindOther;
   }
   const char* shapeText = node.GetAttrStrX("shape");
-  shape = std::strcmp(shapeText, "plane") == 0   ? kShapePlane
-          : std::strcmp(shapeText, "round") == 0 ? kShapeRound
-                                                 : kShapeRect;
+  shape = std::strcmp(shapeText, "plane") == 0 ? kShapePlane : std::strcmp(shapeText, "round") == 0 ? kShapeRound : kShapeRect;
   thickness = node.GetAttrDoubleX("thickness");
   height = node.GetAttrDoubleX("height");
   overlap = Number(node.GetAttr("overlap"));

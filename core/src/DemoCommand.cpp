@@ -94,40 +94,37 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
   }
   int count = 0;
   CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
-        kl::CElemListHolder walls;
-        if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
-          kl::ThrowAcadException(listed, "demo: the walls cannot be listed");
-        const HostStoryRecord* level = env.Stories().GetStory(story);
-        const double storyLevel = level != nullptr ? level->level : 0.0;
-        for (std::size_t i = 0; i < walls.Count(); ++i) {
-          HostElementRecord wall{};
-          walls.GetElemX(i, wall);
-          if (wall.header.floorInd != story) continue;
-          const char* id = PlateMaterialFor(std::fabs(wall.wall.thickness));
-          const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
-          CFrameWallPlates plates;
-          if (!material || !WallPlatesOf(wall.wall, storyLevel + wall.wall.bottomOffset, material->thickness,
-                                         material->height, plates))
-            continue;
-          for (double y : {plates.sillY, plates.topY}) {
-            IFramePlankHandler* plank = env.GetContainer().NewPlank();
-            if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
-            CFramePlankFromMaterial args;
-            args.story = story;
-            args.layer = wall.header.layer;
-            args.node = XMLItem::Parse(("<plate id=\"" + std::string(id) + "\"/>").c_str());
-            args.begin = {0.0, y};
-            args.end = {plates.length, y};
-            args.offset = plates.offset;
-            CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plates.plane, args);
-            ++count;
-          }
-        }
-      },
-      silent);
+  const GSErrCode err = RunEnvCommand(env, true, [&] {
+    kl::CElemListHolder walls;
+    if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
+      kl::ThrowAcadException(listed, "demo: the walls cannot be listed");
+    const HostStoryRecord* level = env.Stories().GetStory(story);
+    const double storyLevel = level != nullptr ? level->level : 0.0;
+    for (std::size_t i = 0; i < walls.Count(); ++i) {
+      HostElementRecord wall{};
+      walls.GetElemX(i, wall);
+      if (wall.header.floorInd != story) continue;
+      const char* id = PlateMaterialFor(std::fabs(wall.wall.thickness));
+      const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
+      CFrameWallPlates plates;
+      if (!material || !WallPlatesOf(wall.wall, storyLevel + wall.wall.bottomOffset, material->thickness,
+                                     material->height, plates))
+        continue;
+      for (double y : {plates.sillY, plates.topY}) {
+        IFramePlankHandler* plank = env.GetContainer().NewPlank();
+        if (plank == nullptr) kl::ThrowAcadException(kFrameError, "demo: no timber plank kind");
+        CFramePlankFromMaterial args;
+        args.story = story;
+        args.layer = wall.header.layer;
+        args.node = XMLItem::Parse(("<plate id=\"" + std::string(id) + "\"/>").c_str());
+        args.begin = {0.0, y};
+        args.end = {plates.length, y};
+        args.offset = plates.offset;
+        CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plates.plane, args);
+        ++count;
+      }
+    }
+  }, silent);
   if (err == NoError && placed != nullptr) *placed = count;
   return err;
 }
@@ -147,44 +144,41 @@ GSErrCode CutFrontSill(bool silent, int* cut) {
   if (cut != nullptr) *cut = 0;
   int count = 0;
   CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
-        kl::CElemListHolder objects;
-        if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-          kl::ThrowAcadException(listed, "democut: the objects cannot be listed");
-        // The sill is the lowest plank along the wall; the top plate lies above it. A
-        // plank that cannot be read fails the command: passing it over could cut the
-        // top plate in the sill's place.
-        const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
-        IFramePlankHandler* sill = nullptr;
-        double sillZ = 0;
-        for (std::size_t i = 0; i < objects.Count(); ++i) {
-          HostElementRecord element{};
-          objects.GetElemX(i, element);
-          if (element.header.floorInd != 0 || element.object.libInd != part) continue;
-          IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
-          if (plank == nullptr)
-            kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "democut: the plank cannot be read");
-          CFramePlankFrame frame;
-          plank->GetBottomLine3D(frame);
-          if (!AlongTheFrontWall(frame) || (sill != nullptr && frame.S.z >= sillZ)) continue;
-          sill = plank;
-          sillZ = frame.S.z;
-        }
-        CFramePlankList planks;
-        if (sill != nullptr) planks.Add(*sill, 0);
-        CFrameCutJoinData data;
-        data.settings.mode = kCutModeScarf;
-        data.settings.jointLength = kDemoScarfLength;
-        data.settings.drillDiameter = kDemoDrillDiameter;
-        data.settings.drillCount = kDemoDrillCount;
-        data.settings.autoUpdate = 1;
-        data.point1 = {kDemoCutX, kFrontThickness / 2, 0};
-        count = CutAndJoinPlanks(planks, data, true);
-        if (count == 0) kl::ThrowAcadException(kFrameError, "%s", CutAndJoinReport(count).c_str());
-      },
-      silent);
+  const GSErrCode err = RunEnvCommand(env, true, [&] {
+    kl::CElemListHolder objects;
+    if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
+      kl::ThrowAcadException(listed, "democut: the objects cannot be listed");
+    // The sill is the lowest plank along the wall; the top plate lies above it. A
+    // plank that cannot be read fails the command: passing it over could cut the
+    // top plate in the sill's place.
+    const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
+    IFramePlankHandler* sill = nullptr;
+    double sillZ = 0;
+    for (std::size_t i = 0; i < objects.Count(); ++i) {
+      HostElementRecord element{};
+      objects.GetElemX(i, element);
+      if (element.header.floorInd != 0 || element.object.libInd != part) continue;
+      IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
+      if (plank == nullptr)
+        kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "democut: the plank cannot be read");
+      CFramePlankFrame frame;
+      plank->GetBottomLine3D(frame);
+      if (!AlongTheFrontWall(frame) || (sill != nullptr && frame.S.z >= sillZ)) continue;
+      sill = plank;
+      sillZ = frame.S.z;
+    }
+    CFramePlankList planks;
+    if (sill != nullptr) planks.Add(*sill, 0);
+    CFrameCutJoinData data;
+    data.settings.mode = kCutModeScarf;
+    data.settings.jointLength = kDemoScarfLength;
+    data.settings.drillDiameter = kDemoDrillDiameter;
+    data.settings.drillCount = kDemoDrillCount;
+    data.settings.autoUpdate = 1;
+    data.point1 = {kDemoCutX, kFrontThickness / 2, 0};
+    count = CutAndJoinPlanks(planks, data, true);
+    if (count == 0) kl::ThrowAcadException(kFrameError, "%s", CutAndJoinReport(count).c_str());
+  }, silent);
   if (err == NoError && cut != nullptr) *cut = count;
   return err;
 }

@@ -1,9 +1,8 @@
 // Hot keys of pages and dialogs, the shared help key, and the modal dialogs' help.
-#include "Core/DialogHelp.hpp"
-
 #include <algorithm>
 #include <cstring>
 
+#include "Core/DialogHelp.hpp"
 #include "Core/FrameSettings.hpp"
 #include "DG/Item.hpp"
 #include "SpText/TextFormat.hpp"

@@ -9,10 +9,10 @@
 #include "Core/PaletteSet.hpp"
 #include "Core/XmlBase.hpp"
 #include "IO/PathSeparator.hpp"
+#include "SpSystem/Folders.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/ResStrings.hpp"
-#include "SpSystem/Folders.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
@@ -25,9 +25,10 @@ constexpr double kDownwardZ = -1e-4;
 
 // The tags of the add-on's own blocks in the configuration file.
 constexpr const char* kReservedTags[] = {
-    "FRS1", "TBJE", "TBAD", "TBSI", "TBAE", "TBCO", "TBGR", "TBBA", "TBCJ", "TBDT", "TBLI", "TBPR", "TBRE", "TBRT",
-    "TBRP", "FEAE", "FEBO", "FEPD", "FEPR", "FEWE", "FENA", "FECC", "FECO", "FEOO", "FEOE", "FEMR", "FESE", "FCAE",
-    "FADL", "FAPA", "FTAE", "TRDD", "TRED", "FOCS", "FODR", "FOGR", "FOJS", "FOLJ", "FOMT", "FORF", "PMXM", "PMBA"};
+    "FRS1", "TBJE", "TBAD", "TBSI", "TBAE", "TBCO", "TBGR", "TBBA", "TBCJ", "TBDT", "TBLI", "TBPR", "TBRE",
+    "TBRT", "TBRP", "FEAE", "FEBO", "FEPD", "FEPR", "FEWE", "FENA", "FECC", "FECO", "FEOO", "FEOE", "FEMR",
+    "FESE", "FCAE", "FADL", "FAPA", "FTAE", "TRDD", "TRED", "FOCS", "FODR", "FOGR", "FOJS", "FOLJ", "FOMT",
+    "FORF", "PMXM", "PMBA"};
 
 bool FileExists(const std::string& path) { return !path.empty() && kl::GetFileModTime(path.c_str()) != 0; }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
@@ -18,6 +17,7 @@
 #include "KlHost/HostFiles.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ResStrings.hpp"
+#include "ACAPI/HostCalls.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
@@ -212,7 +212,7 @@ void CFrameSettings::LogResF(const API_Guid* guid, Int32 index, ...) {
 
 // The head, and with a context its formatted line after the separator.
 std::string CFrameSettings::ReportText(const std::exception& e, const char* separator, const char* context,
-                                       va_list args) {
+                                      va_list args) {
   std::string text = ExceptionHead(e);
   if (context != nullptr) {
     char line[kResultSize];

@@ -1,14 +1,13 @@
 // Start-up, the deferred start at the project events, and the final save.
-#include "Core/Lifecycle.hpp"
-
 #include <algorithm>
+#include <stdexcept>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -35,7 +34,9 @@ constexpr Int32 kNotifyFlags = 1;  // element events only on the floor plan
 // The dispatcher's failures inside a notification handler go to the notices log.
 class CLogsNotify : public kl::CAcadElemNotify {
  public:
-  void ReportException(const std::exception& e) override { Settings().LogException(e, "kl::CAcadElemNotify"); }
+  void ReportException(const std::exception& e) override {
+    Settings().LogException(e, "kl::CAcadElemNotify");
+  }
 };
 
 std::unique_ptr<CLogsNotify>& NotifyHolder() {

@@ -144,8 +144,8 @@ bool CFramePlankFrame::EndPlaneAxes(const FrameVec& n, FrameVec& widthAxis, Fram
   return ok;
 }
 
-bool CFramePlankFrame::AxisDistToPlane(const PlaneEq& plane, const FrameVec& p, double d, double& min, double& centre,
-                                       double& max) const {
+bool CFramePlankFrame::AxisDistToPlane(const PlaneEq& plane, const FrameVec& p, double d, double& min,
+                                       double& centre, double& max) const {
   const FrameVec dir = X * d;
   double t = 0;
   if (!DistAlong(plane, p, dir, t)) return false;
@@ -177,7 +177,8 @@ double CFramePlankFrame::MaxCornerDistToPlane(const FrameVec& n, bool atBegin) c
   return best;
 }
 
-void CFramePlankFrame::EndPlaneFromAngles(PlaneEq& plane, double alpha, double beta, int s, const FrameVec& p) const {
+void CFramePlankFrame::EndPlaneFromAngles(PlaneEq& plane, double alpha, double beta, int s,
+                                          const FrameVec& p) const {
   const double sign = s < 0 ? -1.0 : 1.0;
   const FrameVec first = Rotate(X * sign, Z, alpha);
   const FrameVec turnedY = Rotate(Y, Z, alpha);
@@ -187,8 +188,8 @@ void CFramePlankFrame::EndPlaneFromAngles(PlaneEq& plane, double alpha, double b
   plane = PlaneAt(p - X * (m * sign), n);
 }
 
-unsigned char CFramePlankFrame::EndPlaneFromAnglesAt(bool begin, PlaneEq& plane, double alpha, double beta, double c,
-                                                     double dy, double dz) const {
+unsigned char CFramePlankFrame::EndPlaneFromAnglesAt(bool begin, PlaneEq& plane, double alpha, double beta,
+                                                     double c, double dy, double dz) const {
   const FrameVec dir = begin ? -X : X;
   const double a = begin ? alpha - kHalfPi : kHalfPi - alpha;
   const double b = begin ? beta - kHalfPi : kHalfPi - beta;

@@ -281,11 +281,11 @@ struct IntField {
 #define SP_OBJECT_INT(field, maskable) \
   IntField { int(offsetof(HostObjectPart, field)), int(sizeof(HostObjectPart::field)), maskable }
 // Object fields compared as first minus second, in this order.
-constexpr IntField kGroupIntFields[] = {SP_OBJECT_INT(pen, true),         SP_OBJECT_INT(ltypeInd, false),
-                                        SP_OBJECT_INT(mat, true),         SP_OBJECT_INT(cutFill, false),
-                                        SP_OBJECT_INT(cutFillPen, false), SP_OBJECT_INT(cutFillBgPen, false),
-                                        SP_OBJECT_INT(cutLinePen, false), SP_OBJECT_INT(useOwnPen, true),
-                                        SP_OBJECT_INT(useOwnLtype, true), SP_OBJECT_INT(useOwnMat, false)};
+constexpr IntField kGroupIntFields[] = {
+    SP_OBJECT_INT(pen, true),           SP_OBJECT_INT(ltypeInd, false),   SP_OBJECT_INT(mat, true),
+    SP_OBJECT_INT(cutFill, false),      SP_OBJECT_INT(cutFillPen, false), SP_OBJECT_INT(cutFillBgPen, false),
+    SP_OBJECT_INT(cutLinePen, false),   SP_OBJECT_INT(useOwnPen, true),   SP_OBJECT_INT(useOwnLtype, true),
+    SP_OBJECT_INT(useOwnMat, false)};
 #undef SP_OBJECT_INT
 
 long IntValue(const HostElementRecord& r, const IntField& f) {
@@ -320,9 +320,9 @@ int CompareObjects(IFramePlankHandler& first, IFramePlankHandler& second, const 
     if (Compared(ignore, offset, sizeof(double)))
       if (int c = Beyond(FieldAt<double>(a, offset), FieldAt<double>(b, offset), kGroupLengthTolerance)) return c;
   if (int c = first.GetId().compare(second.GetId())) return c < 0 ? -1 : 1;
-  for (const auto& [x, y] :
-       {std::make_pair(a.object.extra1, b.object.extra1), std::make_pair(a.object.extra2, b.object.extra2),
-        std::make_pair(a.object.extra3, b.object.extra3)})
+  for (const auto& [x, y] : {std::make_pair(a.object.extra1, b.object.extra1),
+                             std::make_pair(a.object.extra2, b.object.extra2),
+                             std::make_pair(a.object.extra3, b.object.extra3)})
     if (int c = Beyond(x, y, kGroupFineTolerance)) return c;
   if (int c = Beyond(a.object.pos.x, b.object.pos.x, kGroupLengthTolerance)) return c;
   return Beyond(a.object.pos.y, b.object.pos.y, kGroupLengthTolerance);

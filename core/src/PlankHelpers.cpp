@@ -15,10 +15,10 @@
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "KlUi/Messages.hpp"
-#include "KlgeoOps/PolyOffset.hpp"
-#include "KlgeoSpace/PlanePoly.hpp"
 #include "SpText/TextFormat.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
@@ -243,8 +243,8 @@ std::vector<ParamRow> PolyToParamRows(const CklgeoPoly& poly, bool explicitClosi
     rows.push_back({v[i].x, v[i].y, 0, 0});
     if ((v[i].status & PGEdgeContourEnd) == 0) continue;
     open = false;
-    const bool apart =
-        std::fabs(v[i].x - v[first].x) > kClosingTolerance || std::fabs(v[i].y - v[first].y) > kClosingTolerance;
+    const bool apart = std::fabs(v[i].x - v[first].x) > kClosingTolerance ||
+                       std::fabs(v[i].y - v[first].y) > kClosingTolerance;
     if (explicitClosing && apart)
       rows.push_back({v[first].x, v[first].y, -1, 0});
     else

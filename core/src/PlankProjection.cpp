@@ -50,26 +50,15 @@ constexpr int kColDepth = 8;
 constexpr int kColScale = 9;
 
 // The parameters a dependent takes from the plank it follows.
-const char* const kFollowedParams[] = {"iPenID",           "iPenErr",
-                                       "iPenNoCnc",        "iPenLocked",
-                                       "iShowID3D",        "iPenMatID3D",
-                                       "iRotAngle",        "zzyzx",
-                                       "iMaxLen",          "iMatFixLen",
-                                       "iUsageId",         "iQuality",
-                                       "iPriority",        "iElemLocked",
-                                       "iElemGroup",       "iElemModule",
-                                       "iMatId",           "iMatIdBase",
-                                       "iMatShape",        "iMc",
-                                       "iMcStr",           "iCnc",
-                                       "iCncFraming",      "iCncPackage",
-                                       "iIncludeDim",      "iIncludeWeight",
-                                       "iIncludeCutlist",  "cnc_matindex",
-                                       "cnc_matname",      "iFlags",
-                                       "iForceShow2D",     "iMatProfileTbl",
-                                       "iMatProfileXzBeg", "iMatProfileXzMid",
-                                       "iMatProfileXzEnd", "iFlagsCustom",
-                                       "iProfBlock",       "iProfY1",
-                                       "iProfY2",          "iWire3D"};
+const char* const kFollowedParams[] = {
+    "iPenID",          "iPenErr",          "iPenNoCnc",        "iPenLocked",      "iShowID3D",
+    "iPenMatID3D",     "iRotAngle",        "zzyzx",            "iMaxLen",         "iMatFixLen",
+    "iUsageId",        "iQuality",         "iPriority",        "iElemLocked",     "iElemGroup",
+    "iElemModule",     "iMatId",           "iMatIdBase",       "iMatShape",       "iMc",
+    "iMcStr",          "iCnc",             "iCncFraming",      "iCncPackage",     "iIncludeDim",
+    "iIncludeWeight",  "iIncludeCutlist",  "cnc_matindex",     "cnc_matname",     "iFlags",
+    "iForceShow2D",    "iMatProfileTbl",   "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd",
+    "iFlagsCustom",    "iProfBlock",       "iProfY1",          "iProfY2",         "iWire3D"};
 // Texts that always go from the model plank to its copy.
 const char* const kModelToCopyParams[] = {"iMachiningText", "iMatName", "iCalcCustom1"};
 
@@ -158,8 +147,8 @@ double CFramePlankHandlerPlank::ProjTblValue(int column) {
   if (cell == nullptr) {
     char part[256] = "";
     p.GetLibPartName(part, sizeof part);
-    kl::ThrowAcadExceptionGuid(APIERR_NOMORE, Guid(), "Library part [%s] parameter [iProjTbl] has no column %d", part,
-                               column);
+    kl::ThrowAcadExceptionGuid(APIERR_NOMORE, Guid(), "Library part [%s] parameter [iProjTbl] has no column %d",
+                               part, column);
   }
   return *cell;
 }
@@ -463,7 +452,8 @@ bool MirrorMasterFromProjection(IFramePlankHandler& masterHandler, IFramePlankHa
   const double s = before->GetProjScale();
   const API_Coord at = before->Elem().object.pos;
   const CFramePlankFrame frame = FrameOf(*master);
-  const FrameVec point = frame.S + (x * (operation.origin.x - at.x) + y * (operation.origin.y - at.y)) * (1.0 / s);
+  const FrameVec point =
+      frame.S + (x * (operation.origin.x - at.x) + y * (operation.origin.y - at.y)) * (1.0 / s);
   const FrameVec n = Unit(x * operation.direction.y - y * operation.direction.x);
   if (n.Length() == 0) return false;
   auto reflect = [&](const FrameVec& p) { return p - n * (2.0 * n.Dot(p - point)); };
@@ -545,8 +535,7 @@ void CreateIdCleanupItem(CFramePlankHandlerPlank& plank, Int64 owner, IFrameClea
   const double length = static_cast<double>(CharCount(plank.GetId())) * height * kCharWidthPerHeight;
 
   const double place = Num(p, "iIDPlace");
-  const API_Coord anchor = place == 0
-                               ? API_Coord{(box.corner1.x + box.corner2.x) / 2, (box.corner1.y + box.corner2.y) / 2}
+  const API_Coord anchor = place == 0 ? API_Coord{(box.corner1.x + box.corner2.x) / 2, (box.corner1.y + box.corner2.y) / 2}
                            : place > 0 ? box.corner2
                                        : box.corner1;
   double c = 1, s = 0, back = length / 2;

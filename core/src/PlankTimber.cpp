@@ -39,61 +39,25 @@ constexpr Int32 kNoProfileValues = 3;
 constexpr UInt32 kMcIdColumns = 0xC000;
 constexpr std::size_t kTextBuffer = 1024;
 
-const char* const kCopyIgnored[] = {"iForceUpdateProj",
-                                    "iShow2dStrList",
-                                    "A",
-                                    "B",
-                                    "iTiltAngleUI",
-                                    "uihelp_*",
-                                    "iBeg?m*",
-                                    "iBeg?lb*",
-                                    "iBeg?rb*",
-                                    "iBeg?rt*",
-                                    "iBeg?lt*",
-                                    "iBeg?r*",
-                                    "iEnd?m*",
-                                    "iEnd?lb*",
-                                    "iEnd?rb*",
-                                    "iEnd?rt*",
-                                    "iEnd?lt*",
-                                    "iEnd?r*",
-                                    "iDragHs",
-                                    "ui_*",
-                                    "iShowID",
-                                    "iIDPlace",
-                                    "iXoffID",
-                                    "iYoffID",
-                                    "iXoffID3D",
-                                    "iYoffID3D",
-                                    "iIDContent",
-                                    "iUseCutPlane2D",
-                                    "iUseCutPlaneProj",
-                                    "iCutPlaneGlobZ",
-                                    "iProjLevelOff",
-                                    "iShowIDSep",
-                                    "iShowIDStyle",
-                                    "iFillPenIDFrame",
-                                    "iLineID2D",
-                                    "iFill",
-                                    "iFillFrom3D",
-                                    "iFillPen",
-                                    "iFlagsNoCopy",
-                                    "iColLines",
-                                    "iSectX",
-                                    "iProfBlock",
-                                    nullptr};
+const char* const kCopyIgnored[] = {
+    "iForceUpdateProj", "iShow2dStrList", "A", "B", "iTiltAngleUI", "uihelp_*", "iBeg?m*", "iBeg?lb*", "iBeg?rb*",
+    "iBeg?rt*", "iBeg?lt*", "iBeg?r*", "iEnd?m*", "iEnd?lb*", "iEnd?rb*", "iEnd?rt*", "iEnd?lt*", "iEnd?r*",
+    "iDragHs", "ui_*", "iShowID", "iIDPlace", "iXoffID", "iYoffID", "iXoffID3D", "iYoffID3D", "iIDContent",
+    "iUseCutPlane2D", "iUseCutPlaneProj", "iCutPlaneGlobZ", "iProjLevelOff", "iShowIDSep", "iShowIDStyle",
+    "iFillPenIDFrame", "iLineID2D", "iFill", "iFillFrom3D", "iFillPen", "iFlagsNoCopy", "iColLines", "iSectX",
+    "iProfBlock", nullptr};
 
-const char* const kIdSettings[] = {
-    "iShowID",         "iIDPlace",  "iShowID3D",  "iPenMatID3D", "iShowLen",        "iFill",         "iFillPen",
-    "iFillFrom3D",     "iPenID",    "iPenErr",    "iPenNoCnc",   "iFontName",       "iFontSizeBase", "iPenMc",
-    "iPenLocked",      "iXoffID",   "iYoffID",    "iIncludeDim", "iIncludeCutlist", "iShowIDSep",    "iShowIDStyle",
-    "iFillPenIDFrame", "iLineID2D", "iIDContent", "iFlagsNoCopy"};
+const char* const kIdSettings[] = {"iShowID", "iIDPlace", "iShowID3D", "iPenMatID3D", "iShowLen", "iFill",
+                                   "iFillPen", "iFillFrom3D", "iPenID", "iPenErr", "iPenNoCnc", "iFontName",
+                                   "iFontSizeBase", "iPenMc", "iPenLocked", "iXoffID", "iYoffID", "iIncludeDim",
+                                   "iIncludeCutlist", "iShowIDSep", "iShowIDStyle", "iFillPenIDFrame",
+                                   "iLineID2D", "iIDContent", "iFlagsNoCopy"};
 
 // Parameters a material change compares the two scratch planks without.
 const char* const kMaterialSkip[] = {"iMatId", "iMatIdBase", "iWidth", "iHeight", "iEndX", "ZZYZX", nullptr};
 
-const char* const kPieceTexts[] = {"iUsageId",    "iQuality",     "iMatId",      "iMatIdBase",
-                                   "iElemModule", "cnc_matindex", "cnc_matname", "iCncPackage"};
+const char* const kPieceTexts[] = {"iUsageId",     "iQuality",    "iMatId",      "iMatIdBase",
+                                   "iElemModule",  "cnc_matindex", "cnc_matname", "iCncPackage"};
 const char* const kPieceNumbers[] = {"iMaxLen", "iMatFixLen", "iCnc", "iCncFraming"};
 const char* const kPieceArrays[] = {"iMcStr", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
 const char* const kProfileArrays[] = {"iMatProfileTbl", "iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
@@ -103,8 +67,9 @@ struct PropParam {
   double missing;
 };
 // GetProp kinds 0 .. 7 (kind 0 must exist).
-const PropParam kPropParams[] = {{"iPriority", 0}, {"iIsProjOnly", 0}, {"iForceUpdateProj", 0}, {"iProjDelRelated", 0},
-                                 {"iCnc", 1},      {"iIncludeDim", 1}, {"iIncludeWeight", 1},   {"iIncludeCutlist", 1}};
+const PropParam kPropParams[] = {{"iPriority", 0},      {"iIsProjOnly", 0},   {"iForceUpdateProj", 0},
+                                 {"iProjDelRelated", 0}, {"iCnc", 1},          {"iIncludeDim", 1},
+                                 {"iIncludeWeight", 1},  {"iIncludeCutlist", 1}};
 constexpr int kSettableProps = 5;
 
 bool g_mcDifference = false;
@@ -171,9 +136,9 @@ bool MachiningsAllowTurning(const CFrameMcList& list, const CFramePlankBody& bod
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
     const int cls = mc.GetSymmetryClass();
-    const bool classAllows =
-        cls == kMcClassTurnable || (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
-                                                          : cls != kMcClassFixed && mode == kModeTurnedAny);
+    const bool classAllows = cls == kMcClassTurnable ||
+                             (cls == kMcClassSingle ? list.Count() == 1 && mode == kModeTurnedAny
+                                                    : cls != kMcClassFixed && mode == kModeTurnedAny);
     if (!classAllows) return false;
     const int side = mc.GetSide();
     if (side == 5 || side == 6) continue;
@@ -574,7 +539,8 @@ void CFramePlankHandlerPlank::SetMaterialAll(const char* id, const char* variant
   for (const auto& entry : GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
-    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true))) copy->SetMaterial(id, variant);
+    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true)))
+      copy->SetMaterial(id, variant);
   }
 }
 

@@ -66,8 +66,7 @@ IFramePlankHandler& MakeProjectionCopy(IFramePlankHandler& masterHandler, const 
   object.pos = API_Coord{frame.S.Dot(x) * scale, frame.S.Dot(y) * scale};
   std::memset(&made->Mask().object.pos, 0xFF, sizeof made->Mask().object.pos);
 
-  CFramePlankHandlerPlank& copy =
-      dynamic_cast<CFramePlankHandlerPlank&>(*env.GetContainer().Add(std::move(made)).ToPlank());
+  CFramePlankHandlerPlank& copy = dynamic_cast<CFramePlankHandlerPlank&>(*env.GetContainer().Add(std::move(made)).ToPlank());
   copy.SaveElem(true, false);
   master->GetRelations().Add(inElementDrawing ? kRelDrawingCopy : kRelProjCopy, copy.Guid());
   copy.GetRelations().Add(kRelMaster, master->Guid());

@@ -93,8 +93,7 @@ void CFrameXmlPresets::Open(const char* fileName, const char* rootTag, UC::UC257
   int added = 0, replaced = 0;
   std::error_code ec;
   loadFailed_ = false;
-  if (std::filesystem::exists(std::filesystem::u8path(path_), ec) &&
-      !LoadFile(path_, added, replaced, presets_, false)) {
+  if (std::filesystem::exists(std::filesystem::u8path(path_), ec) && !LoadFile(path_, added, replaced, presets_, false)) {
     // Saving now would lose the user's presets: keep the file as it is.
     loadFailed_ = true;
     kl::MsgBox(kl::kMsgBoxIconError, Settings().FormatStr(kStrOpenFailed, path_.c_str()).c_str(), nullptr);
@@ -116,8 +115,7 @@ void CFrameXmlPresets::FillPopup() {
   for (const std::string& command : SplitCommas(Settings().GetStr(kStrCommands))) popupTexts_.push_back(command);
   if (popup_ == nullptr) return;
   kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(popupTexts_.size()));
-  for (std::size_t i = 0; i < popupTexts_.size(); ++i)
-    list.SetItem(static_cast<Int32>(i), popupTexts_[i].c_str(), 0, 0);
+  for (std::size_t i = 0; i < popupTexts_.size(); ++i) list.SetItem(static_cast<Int32>(i), popupTexts_[i].c_str(), 0, 0);
   list.SetToControl(*popup_);
   popup_->SetValue(1);
 }
@@ -186,12 +184,8 @@ XMLItem CFrameXmlPresets::OnPopup(DG::Item& textItem, DG::Item* messageItem) {
     return preset;
   }
   switch (value - n - 1) {
-    case kLoadReplacing:
-      Import(true, messageItem);
-      break;
-    case kAddFromFile:
-      Import(false, messageItem);
-      break;
+    case kLoadReplacing: Import(true, messageItem); break;
+    case kAddFromFile: Import(false, messageItem); break;
     case kSaveAs: {
       char path[kPathMax] = "";
       if (FileDialog(true, path, sizeof path, Settings().GetStr(kStrSaveAs).c_str(),
@@ -200,8 +194,7 @@ XMLItem CFrameXmlPresets::OnPopup(DG::Item& textItem, DG::Item* messageItem) {
         Message(messageItem, Settings().FormatStr(kStrWriteFailed, path));
       break;
     }
-    default:
-      break;  // the separator
+    default: break;  // the separator
   }
   return XMLItem();
 }

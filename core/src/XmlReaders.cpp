@@ -101,7 +101,9 @@ XMLItem GetPrintSettings(const XMLItem& root) {
   return XMLItem::Parse(kDefaultPrint, "print");
 }
 
-void SetXmlAttr(XMLItem& node, const char* name, const char* text) { node.SetAttr(text, nullptr, name); }
+void SetXmlAttr(XMLItem& node, const char* name, const char* text) {
+  node.SetAttr(text, nullptr, name);
+}
 
 void SetXmlAttrNum(XMLItem& node, const char* name, double value) {
   char text[64];
