@@ -7,8 +7,8 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "Core/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -25,23 +25,16 @@ constexpr UInt8 kDrawOrderFront = 14;
 // from its section fill to its sizes and position. Each is marked at its first byte
 // (a field the mask takes byte by byte is marked there alone), and the byte after
 // the size flag goes with it.
-constexpr std::size_t kCopyMarks[] = {offsetof(HostElementHeader, floorInd),
-                                      offsetof(HostElementHeader, layer),
-                                      offsetof(HostObjectPart, cutFill),
-                                      offsetof(HostObjectPart, cutFillPen),
-                                      offsetof(HostObjectPart, cutFillBgPen),
-                                      offsetof(HostObjectPart, cutLinePen),
-                                      offsetof(HostObjectPart, useOwnPen),
-                                      offsetof(HostObjectPart, useOwnLtype),
-                                      offsetof(HostObjectPart, useOwnMat),
-                                      offsetof(HostObjectPart, fixedSize),
-                                      offsetof(HostObjectPart, fixedSize) + 1,
-                                      offsetof(HostObjectPart, angle),
-                                      offsetof(HostObjectPart, level),
-                                      offsetof(HostObjectPart, xRatio),
-                                      offsetof(HostObjectPart, yRatio),
-                                      offsetof(HostObjectPart, sizeFlag),
-                                      offsetof(HostObjectPart, pos)};
+constexpr std::size_t kCopyMarks[] = {
+    offsetof(HostElementHeader, floorInd),      offsetof(HostElementHeader, layer),
+    offsetof(HostObjectPart, cutFill),          offsetof(HostObjectPart, cutFillPen),
+    offsetof(HostObjectPart, cutFillBgPen),     offsetof(HostObjectPart, cutLinePen),
+    offsetof(HostObjectPart, useOwnPen),        offsetof(HostObjectPart, useOwnLtype),
+    offsetof(HostObjectPart, useOwnMat),        offsetof(HostObjectPart, fixedSize),
+    offsetof(HostObjectPart, fixedSize) + 1,    offsetof(HostObjectPart, angle),
+    offsetof(HostObjectPart, level),            offsetof(HostObjectPart, xRatio),
+    offsetof(HostObjectPart, yRatio),           offsetof(HostObjectPart, sizeFlag),
+    offsetof(HostObjectPart, pos)};
 // Pen, line type and material: marked unless the keep mask marks them.
 constexpr std::size_t kCopyKeepable[] = {offsetof(HostObjectPart, pen), offsetof(HostObjectPart, ltypeInd),
                                          offsetof(HostObjectPart, mat)};

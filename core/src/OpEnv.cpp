@@ -1,6 +1,7 @@
 #include "Core/OpEnv.hpp"
 
 #include <algorithm>
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>

@@ -1,12 +1,13 @@
 #include "Core/PlankContainer.hpp"
 
+#include "Core/PlankKinds.hpp"
+
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
-#include "Core/PlankKinds.hpp"
 #include "Core/PlankRefs.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
