@@ -155,10 +155,11 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
     for (const auto& entry : changes_.Changes())
       if ((entry.second.flags & kChangeIgnore) == 0) changed.push_back(entry.first);
 
+    HostEditTransformation edit{};  // outlives the environment that points to it
+    const bool hasEdit = HostNotifyGetBatchRecord(&edit) == NoError;
     CFrameOpEnv env(false);
     CFrameChangeSummary summary;
-    HostEditTransformation edit{};
-    if (HostNotifyGetBatchRecord(&edit) == NoError) env.transformation = &edit;
+    if (hasEdit) env.transformation = &edit;
     std::string undoName;
     GetUndoName(undoName);
     bool applied = true;
