@@ -58,6 +58,7 @@ CFrameElemBase::CFrameElemBase() = default;
 CFrameElemBase::~CFrameElemBase() { params_.Discard(); }
 
 void CFrameElemBase::OpenElem(const HostElementRecord* element, const HostElementMemo* params) {
+  createdFrom = API_Guid{};
   own_.reset();
   params_.Discard();
   if (element != nullptr) {
@@ -257,6 +258,7 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
     if (checkDelete && UpdateBeforeSave() == kSaveDeleted) return kSaveDeleted;
     CreateX();
     result = kSaveCreated;
+    Settings().ChangeHandler().NoteCreated(*this, IsNullGuid(createdFrom) ? nullptr : &createdFrom);
   } else {
     CFrameOpEnv* newest = CFrameOpEnv::Newest();
     if (newest != nullptr && newest->GetOutermost().FailedSaves() != 0) {
@@ -272,6 +274,7 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
       MarkField(mask_, mask_.object.level);
       return kSaveChanged;
     }
+    if (changed) Settings().ChangeHandler().NoteChanged(*this);
     CheckLayerX();
     if (!params_.Close(&elem_, &mask_, false)) {
       const GSErrCode err = params_.GetErrCode();

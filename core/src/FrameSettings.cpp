@@ -66,6 +66,11 @@ void CFrameSettings::ResetForTest() {
   std::fill(std::begin(events_), std::end(events_), 0);
   lastHelpMs_ = 0;
   helpAsked_ = false;
+  changes_.Clear();
+  changes_.ClearLastApplied();
+  changes_.keepApplied = false;
+  changes_.suspended = 0;
+  reminder_ = false;
 }
 
 void CFrameSettings::ReadCfg(const std::string& path) {

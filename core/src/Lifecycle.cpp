@@ -49,10 +49,6 @@ LifecycleHooks& Hooks() {
   return hooks;
 }
 
-// Elements on hidden or locked layers: the notification issue decides; until then
-// every layer is accepted as the host reports it.
-bool LayerCheckHook(const HostElementRecord&) { return false; }
-
 }  // namespace
 
 kl::CAcadElemNotify& LogsNotify() {

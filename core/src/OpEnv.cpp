@@ -58,9 +58,12 @@ std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
 
 // --- environment ------------------------------------------------------------------
 
-CFrameOpEnv::CFrameOpEnv(bool /*suspendNotifications*/) : notify_(kl::CAcadElemNotify::Get()) {
+CFrameOpEnv::CFrameOpEnv(bool suspendNotifications) : notify_(kl::CAcadElemNotify::Get()) {
   // While an environment lives the dispatcher holds back selection changes.
   if (notify_ != nullptr) ++notify_->operationCounter;
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  savedSuspension_ = changes.suspended;
+  if (suspendNotifications) changes.suspended = 1;
   kl::ClearElemBodyCache();
   Open();
 }
@@ -79,6 +82,7 @@ CFrameOpEnv::~CFrameOpEnv() {
   kl::ClearElemBodyCache();
   layerStates_.Restore();
   if (notify_ != nullptr && notify_ == kl::CAcadElemNotify::Get()) --notify_->operationCounter;
+  Settings().ChangeHandler().suspended = savedSuspension_;
 }
 
 CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
@@ -154,7 +158,9 @@ void CFrameOpEnv::KeepFailure(const std::exception* e) {
     closeFailure_ = std::make_unique<std::runtime_error>("CFrameOpEnv::Close - unknown exception");
 }
 
-void CFrameOpEnv::DeleteListedElems() {
+void CFrameOpEnv::DeleteListedElems(bool noteDeletions) {
+  if (noteDeletions)
+    for (const API_Guid& guid : deleteList_) Settings().ChangeHandler().NoteDeleted(guid);
   for (CFrameOpEnv* env : {this, &GetOutermost()})
     for (const API_Guid& guid : deleteList_)
       if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
@@ -185,19 +191,25 @@ kl::GuidSet CFrameOpEnv::ChangedPlanks(const CFrameChangeSummary* summary) {
 }
 
 void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
   CFrameChangeSummary applied;
   if (applyChanges) {
-    // The change handler's collected changes are applied here once it exists;
-    // its summary then stands in for the given one.
+    // The changes collected so far first; their summary stands in for the given one.
+    changes.Apply(*this, &applied);
+    for (std::size_t i = 0; i < container_.Count(); ++i) container_.At(i)->flags &= ~kElemFlagsPerCommand;
     summary = &applied;
   }
   for (const API_Guid& guid : deleteList_)
     if (CFrameElemBase* h = container_.Find(guid)) h->MarkDeleted(false);
   UpdateDependentOps(ChangedPlanks(summary), summary);
   container_.SaveAll();
-  DeleteListedElems();
+  DeleteListedElems(true);
+  // What the saves and deletions noted: their dependent updates, saved and deleted
+  // in the same command.
+  changes.Apply(*this, nullptr);
   container_.SaveAll();
   DeleteListedElems();
+  changes.Clear();
 }
 
 bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
@@ -466,11 +478,27 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
     else
       Settings().AlertException(e, context);
   };
+  // The host reports the command's changes once its step is closed: they are the
+  // add-on's own, not the user's, whatever suspension the environment asked for.
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  struct OwnBatch {
+    CFrameChangeHandler& changes;
+    bool raised = false;
+    void Raise() {
+      ++changes.suspended;
+      raised = true;
+    }
+    ~OwnBatch() {
+      if (raised) --changes.suspended;
+    }
+  } ownBatch{changes};
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
       work();
-      return env.Close() ? NoError : APIERR_CANCEL;
+      const bool saved = env.Close();
+      ownBatch.Raise();
+      return saved ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;
     if (const std::exception* failure = env.CloseFailure()) report(*failure, "CFrameOpEnv::Close");

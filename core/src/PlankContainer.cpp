@@ -106,7 +106,11 @@ CFrameElemBase* CFrameContainerBase::GetElemByGuid(const API_Guid& guid, UInt32 
   if (isNew != nullptr) *isNew = true;
   HostElementRecord rec{};
   const GSErrCode err = kl::GetElemByGuid(0, guid, rec);
-  if (err != NoError && err != APIERR_DELETED) return nullptr;
+  // No such element answers null; a read that failed is no answer about the
+  // element, and taking it for absence would quietly drop what hangs on it.
+  if (err == APIERR_BADID) return nullptr;
+  if (err != NoError && err != APIERR_DELETED)
+    kl::ThrowAcadExceptionGuid(err, guid, "CFrameContainerBase::GetElemByGuid");
   return GetElem(rec, mask);
 }
 

@@ -95,6 +95,9 @@ class CFrameElemBase {
 
   // Plank kinds answer themselves; other handlers null.
   virtual IFramePlankHandler* ToPlank() { return nullptr; }
+  // The parameter names (patterns) a host copy's comparison with its source
+  // ignores; null when every parameter counts.
+  virtual const char* const* CopyIgnoredParams() { return nullptr; }
   // Throws std::runtime_error "CFrameElemBase::ToPlankX" for a handler that is no plank.
   IFramePlankHandler& ToPlankX();
 
@@ -141,6 +144,9 @@ class CFrameElemBase {
   UInt32 flags = 0;
   int saveResult = kSaveNothing;  // the largest answer of SaveElem so far
   bool registered = false;
+  // The element this one is made from (null when none): named to the change
+  // handler when the creation is noted.
+  API_Guid createdFrom{};
 
  protected:
   // Whether a save may go on.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/ChangeHandler.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -45,6 +46,9 @@ constexpr GSErrCode kFrameError = static_cast<GSErrCode>(0x81060001);
 
 class IFrameType;
 
+// The add-on's library parts, by their place in the settings' GUID list.
+enum class FramePart { Timber = 0, Log = 1, LogColumn = 2, Board = 3, Element = 4, BoardsObject = 8 };
+
 class CFrameSettings : public kl::IAcadElemNotifyEvents {
  public:
   CFrameSettings();
@@ -55,6 +59,22 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   void SaveAndClose();
   void RestorePalettes();
   void OnProjectEvent(Int32 code, Int32 param) override;
+
+  // --- element notifications -------------------------------------------------------
+  // Each slot catches everything it meets and logs it; nothing reaches the host.
+  void OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) override;
+  void OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) override;
+  void OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) override;
+  void OnElemNotifyBegin(const kl::ElemEventContext& context) override;
+  // Applies the batch's changes as one undoable command of the add-on; when the
+  // command cannot save everything it fails as a whole (the user's edit stays)
+  // and the log names the elements to update manually.
+  void OnElemNotifyEnd(const kl::ElemEventContext& context) override;
+  // Whether a notification of the element with the host's code is recorded.
+  bool AcceptNotification(const HostElementRecord& element, Int32 code);
+  CFrameChangeHandler& ChangeHandler() { return changes_; }
+  // Whether the library index is of the add-on's part.
+  bool IsLibPartOf(Int32 libInd, FramePart part) const;
   void ReloadTypes();
   bool ReloadBlocksIfChanged();
 
@@ -154,6 +174,8 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   int eventCount_ = 0;
   UInt64 lastHelpMs_ = 0;
   bool helpAsked_ = false;
+  CFrameChangeHandler changes_;
+  bool reminder_ = false;  // an own object changed while update automation is off
 };
 
 CFrameSettings& Settings();

@@ -18,6 +18,11 @@
 //   - the host groups collected during the command are made at its close; a
 //     group the host refuses fails the command like a refused save;
 //   - a second Close does nothing until Begin opens the environment again;
+//   - an environment made with suspendNotifications holds the change handler's
+//     suspension from its construction to its destruction (the saved value comes
+//     back then): the host reports a command's changes after the command's step
+//     is closed, while the environment that made them still lives, and they must
+//     not be recorded as the user's;
 //   - layers shown or unlocked for the command are restored at End (inside the
 //     command's undo step) and again by the destructor;
 //   - plank references handed out ("@" and a number) are opaque handles of the
@@ -105,8 +110,9 @@ class CFrameOpEnv {
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
-  // Marks the handlers of listed elements queued and deletes the elements in one call.
-  void DeleteListedElems();
+  // Marks the handlers of listed elements queued and deletes the elements in one
+  // call; with noteDeletions the change handler is told of each deletion first.
+  void DeleteListedElems(bool noteDeletions = false);
 
   // Counts a refused save (APIERR_NOTMINE); other codes are not counted.
   void NoteSaveError(GSErrCode code);
@@ -157,6 +163,10 @@ class CFrameOpEnv {
   const std::exception* CloseFailure() const { return closeFailure_.get(); }
   const std::string& GroupNote() const { return groupNote_; }
 
+  // The host's record of the user's edit the environment follows up (mirroring,
+  // rotation ...); null when there is none. Owned by the caller.
+  const HostEditTransformation* transformation = nullptr;
+
  private:
   void SaveChanges(CFrameChangeSummary* summary, bool applyChanges);
   // The planks whose operations the close brings up to date.
@@ -168,6 +178,7 @@ class CFrameOpEnv {
   void KeepFailure(const std::exception* e);
 
   kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
+  Int32 savedSuspension_ = 0;              // the change handler's suspension at construction
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;

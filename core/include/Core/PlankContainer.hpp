@@ -70,8 +70,9 @@ class CFrameContainerBase {
   // The registered handler of the record's GUID when its kind is in the mask (null
   // when not), else a new handler registered for it (null when no kind takes it).
   CFrameElemBase* GetElem(const HostElementRecord& element, UInt32 mask);
-  // The same from a GUID; `isNew` tells whether the handler was opened now. A read
-  // error other than APIERR_DELETED answers null: a deleted element still opens.
+  // The same from a GUID; `isNew` tells whether the handler was opened now. An
+  // unknown GUID (APIERR_BADID) answers null, a deleted element still opens, and
+  // any other read error throws kl::CAcadException with the code and the GUID.
   CFrameElemBase* GetElemByGuid(const API_Guid& guid, UInt32 mask, bool* isNew = nullptr);
   // As GetElem / GetElemByGuid with the own kinds (7) or all kinds (15), as planks.
   IFramePlankHandler* GetPlank(const HostElementRecord& element, bool ownKindsOnly);

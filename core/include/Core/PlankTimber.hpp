@@ -82,6 +82,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // The names a copy's comparison with its source ignores; marks the use-own-
   // material switch in the mask.
   static const char* const* GetCopyIgnoredParams(HostElementMask* mask);
+  const char* const* CopyIgnoredParams() override { return GetCopyIgnoredParams(nullptr); }
 
   // Placement edits (see CFramePlankPlacement).
   CFramePlankPlacement Placement() { return CFramePlankPlacement(*this, Stories()); }

@@ -1,0 +1,107 @@
+// CFrameChangeHandler: what the model must follow after elements changed. It keeps
+// one change record per element GUID, filled by the host's notifications of a
+// batch (through CFrameSettings, the notification receiver) and by the add-on's
+// own element saves and deletions, and applies the dependent updates in a fixed
+// order of steps.
+//
+// Guarantees:
+//   - one record per GUID, whatever the number of notifications; the state before
+//     the change is read once, at the first notification of the element;
+//   - undo and redo notifications are never recorded;
+//   - while `suspended` is not 0 nothing is recorded or applied (operation
+//     environments set it for their own saves);
+//   - Apply empties the change map after every run, also after a failure, and
+//     hands the elements to delete to the environment, so that they are deleted
+//     inside the environment's command.
+#pragma once
+#include <map>
+#include <memory>
+
+#include "Core/ChangeRecord.hpp"
+#include "Core/ChangeSummary.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlHost/ParamHandler.hpp"
+
+class CFrameElemBase;
+class CFrameOpEnv;
+
+// Codes of the change handler's records for host notifications.
+constexpr Int32 kChangeCodeNew = kChangeFromHost | kChangeNew;
+constexpr Int32 kChangeCodeChanged = kChangeFromHost | kChangeChanged;
+constexpr Int32 kChangeCodeDeleted = kChangeFromHost | kChangeDeleted;
+
+// One host notification as the change handler takes it.
+struct CFrameNotifyRecord {
+  Int32 code = 0;                               // the host's notification code
+  const HostElementRecord* previous = nullptr;  // the element before the change (a copy: its source)
+  HostElementMemo* memo = nullptr;              // parameters of `previous`, moved into the record when given
+};
+
+class CFrameChangeHandler {
+ public:
+  using ChangeMap = std::map<API_Guid, CFrameChangeRecord, kl::GuidLess>;
+
+  // Records one host notification with `code` (kChangeCode...); answers the
+  // record's memo, or null when nothing was recorded.
+  HostElementMemo* AddChange(const HostElementRecord& element, const CFrameNotifyRecord& notify, Int32 code);
+  // The add-on created the handler's element, from `source` when it is not null.
+  void NoteCreated(CFrameElemBase& handler, const API_Guid* source);
+  // The add-on is about to change the handler's element.
+  void NoteChanged(CFrameElemBase& handler);
+  // The add-on deletes the element.
+  void NoteDeleted(const API_Guid& guid);
+  // Rebuilds the change summary from the records: every copy of the batch and its source.
+  void BuildProjMap();
+  // Applies the collected changes in `env` (the element, weatherboard, fascia and
+  // the add-on's own steps); `summary` (may be null) receives what the plank
+  // updater found. Answers false when a step failed (logged with its label).
+  bool Apply(CFrameOpEnv& env, CFrameChangeSummary* summary);
+  void Clear() { changes_.clear(); }
+
+  const ChangeMap& Changes() const { return changes_; }
+  // Whether a record waits to be applied (neither ignored nor handled yet).
+  bool HasPending() const;
+  // The summary BuildProjMap made last; null before the first.
+  const CFrameChangeSummary* Summary() const { return summary_.get(); }
+
+  // With keepApplied, what the applications since the last ClearLastApplied worked on, the latest
+  // record of each GUID: its flags and the state before the change (tests and
+  // diagnostics read it).
+  struct AppliedRecord {
+    Int32 flags = 0;
+    Int32 elemType = 0;
+    API_Guid previous{};
+    bool hasPrevious = false;
+    bool hasParams = false;
+    HostElementRecord previousElem{};
+    std::shared_ptr<kl::CParamHandler> previousParams;  // a copy of the memo's parameters; null without
+  };
+  using AppliedMap = std::map<API_Guid, AppliedRecord, kl::GuidLess>;
+  const AppliedMap& LastApplied() const { return lastApplied_; }
+  bool keepApplied = false;  // whether Apply keeps them (off: nothing is copied)
+  void ClearLastApplied() { lastApplied_.clear(); }
+
+  Int32 suspended = 0;  // while not 0 nothing is recorded or applied
+
+ private:
+  CFrameChangeRecord& Find(const HostElementRecord& element);
+  void ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* summary, kl::GuidSet& deleteList);
+
+  ChangeMap changes_;
+  std::unique_ptr<CFrameChangeSummary> summary_;
+  AppliedMap lastApplied_;
+};
+
+// Attaches the host's element observer to the element, so that its later changes,
+// its deletion, undo and redo are notified.
+void AttachElemObserver(const HostElementRecord& element);
+// Whether the support library's deletion may delete an element on a locked, hidden
+// or another member's layer: with no open environment never; else as the newest
+// environment's layer check (reported) answers.
+bool LayerCheckHook(const HostElementRecord& element);
+// Logs the exception being handled with the context: a standard exception as
+// CFrameSettings::LogException does, any other (a script's error) as a standard
+// "Unknown exception". Call only inside a catch block.
+void LogCaughtException(const char* context) noexcept;

@@ -1,0 +1,490 @@
+// The user's edits in the host reaching the add-on: what the change handler
+// records of a batch and the follow-up it applies as one undoable command. Every
+// edit goes through the host's user calls; the add-on's slots are never called.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Core/ChangeHandler.hpp"
+#include "Core/DemoCommand.hpp"
+#include "Core/Lifecycle.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/ChunkStore.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/CutJoin.hpp"
+#include "Operations/OpAppliers.hpp"
+#include "Operations/OpContainer.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+struct ChangeHandler : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    Changes().keepApplied = true;
+  }
+  static CFrameChangeHandler& Changes() { return Settings().ChangeHandler(); }
+  static const CFrameChangeHandler::AppliedMap& Applied() { return Changes().LastApplied(); }
+  // A placed plank with an add-on data block written for it (as every plank the
+  // add-on saved has), so that a host copy can name its source.
+  API_Guid PlacePlankWithData(API_Coord pos = {0, 0}) {
+    const API_Guid guid = Place(0, pos);
+    const HostElementRecord rec = Record(guid);
+    EXPECT_EQ(Host().Run("data",
+                         [&](SpHost::Model&) {
+                           kl::CAcadChunkStore store;
+                           const Int32 value = 1;
+                           store.SetChunk("TEST", sizeof value, 1, &value);
+                           return store.WriteToElem(rec.header, false);
+                         }),
+              NoError);
+    Changes().ClearLastApplied();
+    return guid;
+  }
+  static SpHost::EditStep Step(SpHost::EditStep::Kind kind, const API_Guid& guid) {
+    SpHost::EditStep step;
+    step.kind = kind;
+    step.guids = {guid};
+    return step;
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(ChangeHandler, AMoveAndAStretchInOneEditLeaveOneRecordWithTheStateBeforeTheMove) {
+  const API_Guid plank = Place(0, {1, 2});
+  const API_Guid other = Place(0, {1, 4});
+  const auto previousReads = [&] { return Host().CallCount(HostAPI::Slot::HostNotifyGetPreviousElement); };
+  UInt64 reads = previousReads();
+  ASSERT_EQ(Host().UserMove({other}, {1, 0, 0}), NoError);
+  const UInt64 readsOfOneStep = previousReads() - reads;
+  Changes().ClearLastApplied();
+  reads = previousReads();
+  SpHost::EditStep move = Step(SpHost::EditStep::Move, plank);
+  move.offset = {1, 0, 0};
+  SpHost::EditStep stretch = Step(SpHost::EditStep::Edit, plank);
+  stretch.params = {SpHost::NumberParam("iEndX", HostParType::Length, 3)};
+  ASSERT_EQ(Host().UserEdit("Move and stretch", {move, stretch}), NoError);
+
+  ASSERT_EQ(Applied().size(), 1u) << LogText();
+  const CFrameChangeHandler::AppliedRecord& r = Applied().begin()->second;
+  EXPECT_EQ(Applied().begin()->first, plank);
+  EXPECT_EQ(r.flags, kChangeFromHost | kChangeChanged);
+  ASSERT_TRUE(r.hasPrevious);
+  EXPECT_EQ(r.previous, plank);
+  EXPECT_NEAR(r.previousElem.object.pos.x, 1, kTol) << "the state before the move";
+  ASSERT_NE(r.previousParams, nullptr);
+  double endX = 0;
+  ASSERT_TRUE(r.previousParams->GetNum("iEndX", endX));
+  EXPECT_NEAR(endX, 2, kTol) << "the parameters before the stretch";
+  EXPECT_NEAR(Record(plank).object.pos.x, 2, kTol);
+  // The second event costs the dispatcher's read of the earlier element, not another
+  // read by the handler.
+  EXPECT_EQ(previousReads() - reads, readsOfOneStep + 1);
+  EXPECT_TRUE(Changes().Changes().empty()) << "the map is empty between batches";
+}
+
+TEST_F(ChangeHandler, UndoAndRedoRecordAndUpdateNothing) {
+  const API_Guid plank = Place(0, {0, 0});
+  ASSERT_EQ(Host().UserMove({plank}, {1, 0, 0}), NoError);
+  ASSERT_EQ(Applied().size(), 1u);
+  Changes().ClearLastApplied();
+  const std::size_t steps = Host().UndoDepth();
+
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_NEAR(Record(plank).object.pos.x, 0, kTol);
+  EXPECT_TRUE(Applied().empty());
+  EXPECT_EQ(Host().UndoDepth(), steps - 1) << "no follow-up step";
+  ASSERT_EQ(Host().Redo(), NoError);
+  EXPECT_NEAR(Record(plank).object.pos.x, 1, kTol);
+  EXPECT_TRUE(Applied().empty());
+  EXPECT_EQ(Host().UndoDepth(), steps);
+  EXPECT_EQ(Host().RedoDepth(), 0u);
+}
+
+TEST_F(ChangeHandler, HostCopiesEqualToTheirSourceNameItAsTheEarlierElement) {
+  const API_Guid source = PlacePlankWithData({0, 0});
+  struct Case {
+    const char* name;
+    SpHost::EditStep::Kind kind;
+    bool changeSource;  // the source's iEndX changed in the same edit: the copy differs
+    bool copyOfSource;
+  } cases[] = {
+      {"drag copy", SpHost::EditStep::DragCopy, false, true},
+      {"paste", SpHost::EditStep::Paste, false, true},
+      {"paste, then the source's length changed", SpHost::EditStep::Paste, true, false},
+  };
+  double endX = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Changes().ClearLastApplied();
+    std::vector<SpHost::EditStep> steps{Step(c.kind, source)};
+    steps[0].offset = {0, 1, 0};
+    // Parameters a copy's comparison ignores differ in every case.
+    SpHost::EditStep ignored = Step(SpHost::EditStep::Edit, source);
+    ignored.params = {SpHost::NumberParam("iShowID", HostParType::Integer, 1)};
+    steps.push_back(ignored);
+    if (c.changeSource) {
+      SpHost::EditStep edit = Step(SpHost::EditStep::Edit, source);
+      edit.params = {SpHost::NumberParam("iEndX", HostParType::Length, endX += 1)};
+      steps.push_back(edit);
+    }
+    std::vector<API_Guid> created;
+    ASSERT_EQ(Host().UserEdit(c.name, steps, &created), NoError);
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_EQ(Applied().count(created[0]), 1u) << LogText();
+    const CFrameChangeHandler::AppliedRecord& r = Applied().at(created[0]);
+    EXPECT_EQ(r.flags, kChangeFromHost | kChangeNew);
+    EXPECT_EQ(r.hasPrevious, c.copyOfSource);
+    if (c.copyOfSource) {
+      EXPECT_EQ(r.previous, source);
+      EXPECT_TRUE(r.hasParams) << "the source's parameters";
+    }
+  }
+}
+
+TEST_F(ChangeHandler, ANewHotlinkedObjectIsIgnored) {
+  SpHost::Element hotlinked = SpHost::MakeObject(timber, {0, 0}, 0, 0.045, 0.095);
+  hotlinked.rec.header.hotlinkGuid = GS::Guid::Generate();
+  const API_Guid guid = Test().Create(hotlinked);
+  ASSERT_FALSE(IsNullGuid(Record(guid).header.hotlinkGuid)) << "the host keeps the hotlink";
+  EXPECT_TRUE(Applied().empty());
+  Place(0, {1, 0});
+  EXPECT_EQ(Applied().size(), 1u) << "an own new plank is recorded";
+}
+
+TEST_F(ChangeHandler, NothingIsRecordedWhileTheProjectSuspendsNotifications) {
+  const API_Guid plank = Place();
+  Changes().ClearLastApplied();
+  Host().SendProjectEvent(kEvSuspendNotify);
+  ASSERT_EQ(Host().UserMove({plank}, {1, 0, 0}), NoError);
+  Place(0, {3, 0});
+  EXPECT_TRUE(Applied().empty());
+  Host().SendProjectEvent(kEvResumeNotify);
+  ASSERT_EQ(Host().UserMove({plank}, {1, 0, 0}), NoError);
+  EXPECT_EQ(Applied().size(), 1u);
+}
+
+TEST_F(ChangeHandler, WithAutomationOffAChangedOwnObjectLogsOneReminder) {
+  const API_Guid first = Place(0, {0, 0});
+  const API_Guid second = Place(0, {0, 1});
+  Changes().ClearLastApplied();
+  Settings().SetUpdateAutomationOff(true);
+  const std::size_t steps = Host().UndoDepth();
+  ASSERT_EQ(Host().UserMove({first, second}, {1, 0, 0}), NoError);
+  EXPECT_EQ(Count(LogText(), "Reminder: Update automation is off"), 1u) << LogText();
+  EXPECT_TRUE(Applied().empty());
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  // A batch of foreign elements only: no reminder.
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 5}, {4, 5}, 0.3, 2.5));
+  ASSERT_EQ(Host().UserMove({wall}, {0, 1, 0}), NoError);
+  EXPECT_EQ(Count(LogText(), "Reminder: Update automation is off"), 1u) << LogText();
+}
+
+TEST_F(ChangeHandler, AnAddOnDeletionReplacesEarlierFlags) {
+  const API_Guid plank = Place();
+  Changes().ClearLastApplied();
+  CFrameOpEnv env(false);
+  ASSERT_EQ(RunEnvCommand(env, false,
+                          [&] {
+                            IFramePlankHandler* handler = GetPlankX(plank, true);
+                            ASSERT_NE(handler, nullptr);
+                            handler->Move(0.5, 0, 0);
+                            ASSERT_EQ(handler->SaveElem(true, false), kSaveChanged);
+                            ASSERT_EQ(Changes().Changes().at(plank).flags, kChangeNotedByAddOn | kChangeChanged);
+                            env.DeleteElem(plank);
+                          }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Applied().count(plank), 1u);
+  EXPECT_EQ(Applied().at(plank).flags, kChangeDeleted);
+  EXPECT_TRUE(Host().Db().Find(plank) == nullptr || Host().Db().Find(plank)->deleted);
+  EXPECT_TRUE(Changes().Changes().empty());
+}
+
+TEST_F(ChangeHandler, AnEnvironmentsOwnSavesAreNotRecordedAsTheUsers) {
+  const API_Guid plank = Place();
+  Changes().ClearLastApplied();
+  const std::size_t steps = Host().UndoDepth();
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(Changes().suspended, 1);
+    ASSERT_EQ(RunEnvCommand(env, false,
+                            [&] {
+                              {
+                                CFrameOpEnv nested(false);
+                                EXPECT_EQ(Changes().suspended, 1) << "a nested environment keeps it";
+                              }
+                              GetPlankX(plank, true)->Move(0.5, 0, 0);
+                            }),
+              NoError);
+    EXPECT_EQ(Changes().suspended, 1) << "still held while the host reports the command's changes";
+  }
+  EXPECT_EQ(Changes().suspended, 0);
+  EXPECT_NEAR(Record(plank).object.pos.x, 0.5, kTol);
+  EXPECT_TRUE(Applied().empty()) << "the add-on's own save reached its observer and was not recorded";
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+}
+
+// The demo's front sill cut into two pieces with a scarf: a cut pair.
+struct ChangeHandlerCut : ChangeHandler {
+  API_Guid first{}, second{};
+  void SetUp() override {
+    ChangeHandler::SetUp();
+    InstallCutApplier();  // as at the add-on's start
+    auto wall = [](API_Coord b, API_Coord e, double t) { return SpHost::MakeWall(b, e, t, 2.5); };
+    Test().Create(wall({0, 0}, {10, 0}, 0.3));
+    Test().Create(wall({6, 0.3}, {6, 3}, 0.12));
+    ASSERT_EQ(PlaceWallPlates(0, true, nullptr), NoError) << LogText();
+    ASSERT_EQ(CutFrontSill(true, nullptr), NoError) << LogText();
+    CFrameOpEnv env;
+    for (const SpHost::Element& e : Host().Db().Elements()) {
+      if (e.deleted || e.Type() != HostElemType::Object) continue;
+      IFramePlankHandler* plank = GetPlankX(e.rec.header.guid, true);
+      if (plank == nullptr || plank->GetOps().Count() == 0) continue;
+      CFramePlankFrame f;
+      plank->GetBottomLine3D(f);
+      (f.S.x < 1 ? first : second) = e.rec.header.guid;
+    }
+    ASSERT_FALSE(IsNullGuid(first));
+    ASSERT_FALSE(IsNullGuid(second));
+    Changes().ClearLastApplied();
+  }
+  void TearDown() override {
+    ResetOpAppliers();
+    ChangeHandler::TearDown();
+  }
+  struct State {
+    CFramePlankFrame frame;
+    std::string mcs;
+  };
+  State Read(const API_Guid& guid) {
+    CFrameOpEnv env;
+    IFramePlankHandler* plank = GetPlankX(guid, true);
+    State s;
+    plank->GetBottomLine3D(s.frame);
+    std::string text;
+    plank->GetParams().ToXml(text);
+    const std::size_t at = text.find("iMc");
+    s.mcs = at == std::string::npos ? text : text.substr(at);
+    return s;
+  }
+};
+
+TEST_F(ChangeHandlerCut, AMovedPieceReappliesThePairInOneStepOfItsOwn) {
+  const State before = Read(second);
+  const std::size_t steps = Host().UndoDepth();
+  ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError);
+  EXPECT_EQ(Host().UndoDepth(), steps + 2) << "the user's move and the add-on's follow-up" << LogText();
+  EXPECT_EQ(Host().UndoNames().back(), "Sparvik");
+  const State after = Read(second);
+  EXPECT_NEAR(after.frame.S.x - before.frame.S.x, 0.3, kTol) << "the partner's joint end follows the moved piece";
+  EXPECT_NEAR(after.frame.L, before.frame.L - 0.3, kTol);
+  ASSERT_EQ(Applied().count(first), 1u);
+  EXPECT_EQ(Applied().at(first).flags, kChangeFromHost | kChangeChanged);
+  ASSERT_EQ(Applied().count(second), 1u) << "the partner's save, noted and applied in the same close";
+  EXPECT_EQ(Applied().at(second).flags, kChangeNotedByAddOn | kChangeChanged);
+  EXPECT_EQ(Applied().size(), 2u) << "the follow-up's own batch is not recorded again";
+
+  // Undoing the follow-up takes the partner back and leaves the move.
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_NEAR(Read(second).frame.S.x, before.frame.S.x, kTol);
+  EXPECT_EQ(Read(second).mcs, before.mcs);
+  CFramePlankFrame moved;
+  {
+    CFrameOpEnv env;
+    GetPlankX(first, true)->GetBottomLine3D(moved);
+  }
+  EXPECT_NEAR(moved.S.x, 0.3, kTol);
+}
+
+TEST_F(ChangeHandlerCut, AFollowUpThatCannotSaveFailsAsAWholeAndNamesWhatToUpdate) {
+  const State before = Read(second);
+  const std::size_t steps = Host().UndoDepth();
+  Host().FailFunction(HostAPI::Slot::HostElementChange, APIERR_NOTMINE);
+  ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError);
+  Host().ClearFaults();
+  EXPECT_EQ(Host().UndoDepth(), steps + 1) << "the user's edit stays, the follow-up is dropped";
+  EXPECT_NEAR(Read(second).frame.S.x, before.frame.S.x, kTol);
+  EXPECT_EQ(Read(second).mcs, before.mcs);
+  CFramePlankFrame moved;
+  {
+    CFrameOpEnv env;
+    GetPlankX(first, true)->GetBottomLine3D(moved);
+  }
+  EXPECT_NEAR(moved.S.x, 0.3, kTol);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Update these elements manually"), std::string::npos) << log;
+  EXPECT_NE(log.find("Update manually (OBJ"), std::string::npos) << log;
+  EXPECT_NE(log.find(GS::Guid(first).ToString()), std::string::npos) << log;
+  EXPECT_TRUE(Changes().Changes().empty());
+  EXPECT_EQ(Changes().suspended, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Under every failed host call the follow-up is whole or absent: the user's move
+// alone stays when it is dropped (taken back here, so that the sweep compares the
+// model with the one before).
+TEST_F(ChangeHandlerCut, TheFollowUpIsWholeOrAbsentUnderEveryFault) {
+  SpTest::SweepOptions options;
+  options.undoable = false;  // a user's edit is a command of its own
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&]() -> bool {
+        const std::size_t steps = Host().UndoDepth();
+        const bool moved = Host().UserMove({first}, {0.3, 0, 0}) == NoError;
+        const bool followed = Host().UndoDepth() == steps + 2;
+        Changes().ClearLastApplied();
+        if (moved && followed) return true;
+        EXPECT_EQ(Host().UndoDepth(), moved ? steps + 1 : steps);
+        if (moved) Host().Undo();
+        return false;
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+  EXPECT_TRUE(Changes().Changes().empty());
+  EXPECT_EQ(Changes().suspended, 0);
+}
+
+// A pasted copy is attached by the follow-up: its own later edits reach the add-on.
+TEST_F(ChangeHandler, APastedPlankIsObservedFromThenOn) {
+  const API_Guid source = Place();
+  std::vector<API_Guid> created;
+  ASSERT_EQ(Host().UserPaste({source}, {0, 1, 0}, &created), NoError);
+  ASSERT_EQ(created.size(), 1u);
+  Changes().ClearLastApplied();
+  ASSERT_EQ(Host().UserMove({created[0]}, {1, 0, 0}), NoError);
+  ASSERT_EQ(Applied().count(created[0]), 1u);
+  EXPECT_EQ(Applied().at(created[0]).flags, kChangeFromHost | kChangeChanged);
+}
+
+TEST_F(ChangeHandler, TheLayerHookAsksTheNewestEnvironment) {
+  HostElementRecord rec = Record(Place());
+  EXPECT_FALSE(LayerCheckHook(rec)) << "no environment";
+  {
+    CFrameOpEnv env;
+    EXPECT_TRUE(LayerCheckHook(rec));
+    rec.header.layer = 9999;  // a layer that cannot be read
+    EXPECT_FALSE(LayerCheckHook(rec));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The follow-up's read of the moved piece fails: the step is logged with its label,
+// the follow-up is dropped whole and the log names what to update.
+TEST_F(ChangeHandlerCut, AFailingStepIsLoggedWithItsLabelAndDropsTheFollowUp) {
+  const std::size_t steps = Host().UndoDepth();
+  // Traced twice: the first run also makes what the add-on keeps for later runs.
+  std::vector<int> trace;
+  for (int run = 0; run < 2; ++run) {
+    trace = SpTest::TraceCalls(Test(), [&] { ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError); });
+    ASSERT_EQ(Host().UndoDepth(), steps + 2);
+    ASSERT_EQ(Host().Undo(), NoError);
+    ASSERT_EQ(Host().Undo(), NoError);
+  }
+  // The first element read after the follow-up asked for the edit's record.
+  const UInt64 batchRecord = SpTest::NthCallOf(trace, HostAPI::Slot::HostNotifyGetBatchRecord);
+  ASSERT_GT(batchRecord, 0u);
+  UInt64 read = 0;
+  for (std::size_t i = batchRecord; i < trace.size() && read == 0; ++i)
+    if (trace[i] == static_cast<int>(HostAPI::Slot::ACAPI_Element_Get)) read = i + 1;
+  ASSERT_GT(read, 0u);
+
+  Host().FailNthCall(read, APIERR_GENERAL);
+  ASSERT_EQ(Host().UserMove({first}, {0.3, 0, 0}), NoError);
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CFrameChangeHandler::Apply/internal"), std::string::npos) << log;
+  EXPECT_NE(log.find("Update manually (OBJ"), std::string::npos) << log;
+  EXPECT_TRUE(Changes().Changes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A plank the add-on makes from another names it as its earlier state; the close
+// applies the creation it noted.
+TEST_F(ChangeHandler, AnAddOnCopyNamesItsSource) {
+  const API_Guid source = Place();
+  Changes().ClearLastApplied();
+  CFrameOpEnv env(false);
+  API_Guid made{};
+  ASSERT_EQ(RunEnvCommand(env, false,
+                          [&] {
+                            IFramePlankHandler* from = GetPlankX(source, true);
+                            IFramePlankHandler* copy = env.GetContainer().NewPlank();
+                            ASSERT_TRUE(from != nullptr && copy != nullptr);
+                            HostElementRecord rec = from->Elem();
+                            rec.header.guid = API_Guid{};
+                            copy->OpenElem(&rec, &from->GetParams().Memo());
+                            copy->createdFrom = source;
+                            copy->Move(0, 1, 0);
+                            ASSERT_EQ(copy->SaveElem(true, false), kSaveCreated);
+                            made = copy->Guid();
+                          }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Applied().count(made), 1u);
+  const CFrameChangeHandler::AppliedRecord& r = Applied().at(made);
+  EXPECT_EQ(r.flags, kChangeNotedByAddOn | kChangeNew);
+  EXPECT_EQ(r.previous, source);
+  EXPECT_TRUE(r.hasParams);
+  for (const auto& [guid, applied] : Applied())
+    EXPECT_EQ(applied.flags & kChangeFromHost, 0) << "the command's own batch is not recorded";
+}
+
+TEST_F(ChangeHandler, AnExceptionOfAnyKindIsLoggedAsAStandardOne) {
+  try {
+    throw 42;  // as a script's error that is no std::exception
+  } catch (...) {
+    LogCaughtException("OnElemNotifyEnd");
+  }
+  try {
+    throw std::runtime_error("bad plank");
+  } catch (...) {
+    LogCaughtException("CFrameChangeHandler::Apply/internal");
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Unknown exception"), std::string::npos) << log;
+  EXPECT_LT(log.find("Unknown exception"), log.find("OnElemNotifyEnd")) << log;
+  EXPECT_NE(log.find("bad plank"), std::string::npos) << log;
+  EXPECT_LT(log.find("bad plank"), log.find("CFrameChangeHandler::Apply/internal")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// With automation off the add-on's own commands are no reason for a reminder.
+TEST_F(ChangeHandler, AnAddOnCommandWithAutomationOffLogsNoReminder) {
+  const API_Guid plank = Place();
+  Settings().SetUpdateAutomationOff(true);
+  CFrameOpEnv env;
+  ASSERT_EQ(RunEnvCommand(env, false, [&] { GetPlankX(plank, true)->Move(0.5, 0, 0); }), NoError);
+  EXPECT_NEAR(Record(plank).object.pos.x, 0.5, kTol);
+  EXPECT_EQ(LogText().find("Reminder"), std::string::npos) << LogText();
+}
+
+}  // namespace
