@@ -12,6 +12,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
@@ -385,6 +386,27 @@ CFrameJoinToSideItemStates JoinToSideItemStates(Int32 type, bool useDefaults) {
     states.enabled[item] = !(useDefaults && item <= 28);
   }
   return states;
+}
+
+bool ReadJoinToSideDefaults(Int32 type, const API_Guid* plank, CFrameJoinToSideItems& items) {
+  if (type == kJointHiddenShoe) return false;
+  const char* path = type == kJointDovetail ? "dovetail" : type == kJointBalkWedge ? "balkwedge" : "mortisetenon";
+  std::string material;
+  if (plank != nullptr) {
+    std::unique_ptr<CFrameOpEnv> owned;
+    CFrameOpEnv::CreateIfNone(owned, true);
+    if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*plank, true))) material = timber->GetMatId();
+  }
+  const XMLItem node = Blocks().GetSetting(path, false, material.empty() ? nullptr : material.c_str(), nullptr);
+  if (node.IsEmpty()) return false;
+  CFrameJointParams fresh{};
+  fresh.flags120[0] = 1;
+  CFrameJointParams::ReadXml(fresh, node, plank, nullptr);
+  const bool useDefaults = items.useDefaults;
+  items = JoinToSideItemsFrom(fresh);
+  items.type = type;
+  items.useDefaults = useDefaults;
+  return true;
 }
 
 std::vector<CFrameShoeEntry> ReadShoeEntries() {

@@ -15,6 +15,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankContainer.hpp"
+#include "KlHost/AcadException.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -314,6 +315,40 @@ TEST_F(JoinTools, TheShoeEntriesFromTheBlocksFile) {
   EXPECT_EQ(entries[1].name, "Shoe 140");
   EXPECT_EQ(ShoeEntryOf(entries, "S3"), 2);
   EXPECT_EQ(ShoeEntryOf(entries, "gone"), 1);
+}
+
+TEST_F(JoinTools, MaterialDefaultsFromTheBlocksFile) {
+  LoadBlocks(R"(<sparvik><materials>
+<material id="GL30c" shape="rect" thickness="0.09" height="0.27">
+  <settings><mortisetenon len="0.08" bordertop="0.03"/></settings>
+</material>
+</materials>
+<settings><mortisetenon len="0.05" bordertop="0.02"/><dovetail len="0.04" bordertop="0.01"/></settings></sparvik>)");
+  CFrameJoinToSideItems items;
+  items.useDefaults = true;
+  items.rounding = 0.7;
+  ASSERT_TRUE(ReadJoinToSideDefaults(kJointMortise, nullptr, items));
+  EXPECT_EQ(items.tenonLength, 0.05);
+  EXPECT_EQ(items.borderTop, 0.02);
+  EXPECT_TRUE(items.useDefaults) << "the box keeps its state";
+  EXPECT_NE(items.rounding, 0.7) << "every field from the preset";
+
+  // A plank of the material takes the material's own preset.
+  const API_Guid plank = Plank(0, 0);
+  {
+    CFrameOpEnv env;
+    Timber(GetPlankX(plank, true)).SetMatId("GL30c", nullptr);
+    ASSERT_EQ(kl::CallUndoableCommand("mat", [&] { return env.Close(nullptr, false) ? NoError : APIERR_CANCEL; }),
+              NoError);
+  }
+  ASSERT_TRUE(ReadJoinToSideDefaults(kJointMortise, &plank, items));
+  EXPECT_EQ(items.tenonLength, 0.08);
+  ASSERT_TRUE(ReadJoinToSideDefaults(kJointDovetail, &plank, items)) << "the file's, the material has none";
+  EXPECT_EQ(items.tenonLength, 0.04);
+  EXPECT_EQ(items.type, kJointDovetail);
+  EXPECT_FALSE(ReadJoinToSideDefaults(kJointBalkWedge, &plank, items)) << "no such preset";
+  EXPECT_FALSE(ReadJoinToSideDefaults(kJointHiddenShoe, &plank, items));
+  EXPECT_EQ(items.tenonLength, 0.04);
 }
 
 // --- picking the plane --------------------------------------------------------------------------

@@ -121,6 +121,13 @@ struct CFrameJoinToSideItemStates {
 };
 CFrameJoinToSideItemStates JoinToSideItemStates(Int32 type, bool useDefaults);
 
+// "Use material specific defaults": the joint preset of the type ("mortisetenon",
+// "dovetail", "balkwedge") from the Blocks file, the plank's material's own when
+// the plank (may be null) has one, read into a fresh record and shown in the
+// items; the box state and the page's type are kept. False (items unchanged) for
+// the hidden shoe and when the file holds no such preset.
+bool ReadJoinToSideDefaults(Int32 type, const API_Guid* plank, CFrameJoinToSideItems& items);
+
 // The shoe popup: the "balkhiddenjoints" children with an id and a name.
 struct CFrameShoeEntry {
   std::string id, name;
