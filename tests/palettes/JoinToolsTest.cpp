@@ -16,6 +16,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankContainer.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -590,6 +591,23 @@ TEST_F(JoinTools, JoinEndsMeetsTheEndsInOneStep) {
   EXPECT_LT(Length(a), 2.0);
   EXPECT_LT(Length(b), 2.0);
   EXPECT_EQ(result.text, "Adjusted " + std::to_string(result.first) + " pcs");
+}
+
+TEST_F(JoinTools, JoinEndsOnlyWhereTheCrossingLiesInTheMarquee) {
+  InstallJoinExecutors();
+  const API_Guid a = Plank(0, 0);
+  const API_Guid b = Plank(1.9, -0.5, kPi / 2);
+  CklgeoPoly away;
+  away.SetRect(-0.5, -0.5, 0.5, 0.5);
+  CFrameJoinToolResult result;
+  ASSERT_EQ(JoinEnds({a, b}, 0, &away, &result, true), NoError) << LogText();
+  EXPECT_EQ(result.first, 0);
+  EXPECT_NEAR(Length(a), 2.0, 1e-9);
+  CklgeoPoly around;
+  around.SetRect(1.5, -0.5, 2.5, 0.5);
+  ASSERT_EQ(JoinEnds({a, b}, 0, &around, &result, true), NoError) << LogText();
+  EXPECT_GT(result.first, 0);
+  EXPECT_LT(Length(a), 2.0);
 }
 
 TEST_F(JoinTools, EveryCommandIsOneStepUnderEveryFault) {
