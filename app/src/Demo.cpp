@@ -55,6 +55,7 @@ struct StorySpec {
   bool roof;
   bool groupFirstObjects;  // the story's first two objects form a group
   bool titleDrawing;       // a title drawing stands beside the house
+  bool porch;              // the porch on the south side and the stud at the inner wall
 };
 
 // Window and door sizes of the sample house.
@@ -74,6 +75,7 @@ const std::vector<StorySpec>& SampleStories() {
        {{u"Table", {2, 3.5}, 1.6, 0.9, 0}, {u"Sofa", {1, 6}, 2.0, 0.9, 0}, {u"Stove", {8.5, 6.5}, 0.6, 0.6, 90}},
        false,
        true,
+       true,
        true},
       {u"Upper floor",
        {{{0, 0}, {10, 0}, kOuterWall, {Window(3), Window(7)}},
@@ -84,9 +86,46 @@ const std::vector<StorySpec>& SampleStories() {
        {{u"Bed", {1, 1}, 1.6, 2.0, 0}, {u"Desk", {7, 1}, 1.2, 0.6, 0}},
        true,
        false,
+       false,
        false},
   };
   return stories;
+}
+
+// The porch in front of the south wall: two posts, a beam on them and three
+// joists from the front wall across the beam, resting 0.04 deep in it; and a stud
+// standing against the inner wall. Posts and the stud are columns, the beam and
+// the joists beams (a beam's level is its top).
+constexpr double kPostSize = 0.14;
+constexpr double kPostHeight = 2.4;
+constexpr double kPorchBeamWidth = 0.09;
+constexpr double kPorchBeamHeight = 0.27;
+constexpr double kPorchBeamY = -2.0;
+constexpr double kJoistWidth = 0.045;
+constexpr double kJoistHeight = 0.195;
+constexpr double kJoistRest = 0.04;  // how deep the joists sit in the beam
+constexpr double kJoistEndY = -2.2;  // past the beam's far face
+constexpr double kStudWidth = 0.095;
+constexpr double kStudDepth = 0.045;
+const API_Coord kPosts[] = {{3.2, kPorchBeamY}, {6.8, kPorchBeamY}};
+const double kJoistXs[] = {3.6, 5.0, 6.4};
+// East of the inner wall (its body lies west of x = 6), near the front wall.
+const API_Coord kStudPos = {6.0 + kStudWidth / 2.0, 1.0};
+constexpr int kPorchColumns = 3;  // two posts and the stud
+constexpr int kPorchBeams = 4;    // the beam and three joists
+
+std::vector<SpHost::Element> PorchElements(Int16 story) {
+  std::vector<SpHost::Element> out;
+  for (const API_Coord& post : kPosts)
+    out.push_back(SpHost::MakeColumn(post, kPostSize, kPostSize, kPostHeight, story));
+  const double beamTop = kPostHeight + kPorchBeamHeight;
+  out.push_back(SpHost::MakeBeam({kPosts[0].x - kPostSize, kPorchBeamY}, {kPosts[1].x + kPostSize, kPorchBeamY},
+                                 kPorchBeamWidth, kPorchBeamHeight, beamTop, story));
+  const double joistTop = beamTop - kJoistRest + kJoistHeight;
+  for (double x : kJoistXs)
+    out.push_back(SpHost::MakeBeam({x, 0.0}, {x, kJoistEndY}, kJoistWidth, kJoistHeight, joistTop, story));
+  out.push_back(SpHost::MakeColumn(kStudPos, kStudWidth, kStudDepth, kWallHeight, story));
+  return out;
 }
 
 GS::Guid PartGuid(int n) {
@@ -329,6 +368,8 @@ std::vector<DemoStoryCounts> SampleProjectCounts() {
     c.objects = int(s.objects.size());
     c.groups = s.groupFirstObjects ? 1 : 0;
     c.drawings = s.titleDrawing ? 1 : 0;
+    c.columns = s.porch ? kPorchColumns : 0;
+    c.beams = s.porch ? kPorchBeams : 0;
     out.push_back(c);
   }
   return out;
@@ -400,6 +441,10 @@ Status BuildSampleProject(SpHost::Host& host) {
       host.DetachAddOn(token);
       if (!st.ok) return st;
     }
+    if (s.porch)
+      for (SpHost::Element& e : PorchElements(story))
+        if (Status st = Created(host.Create(e), e.Type() == HostElemType::Column ? "column" : "beam"); !st.ok)
+          return st;
     if (s.roof) {
       SpHost::Element roof =
           SpHost::MakeMultiPlaneRoof(Rectangle(-0.5, -0.5, 10.5, 8.5), kWallHeight, 30.0 * kPi / 180.0, 0.3, story);

@@ -16,6 +16,7 @@ namespace spapp {
 struct DemoStoryCounts {
   int walls = 0, windows = 0, doors = 0, slabs = 0, roofs = 0, objects = 0;
   int groups = 0, drawings = 0;
+  int columns = 0, beams = 0;
 };
 
 // Builds the sample project into the host's model (each element one command; the

@@ -55,6 +55,8 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
     EXPECT_EQ(Count(svg, "class=\"object\""), size_t(c.objects));
     EXPECT_EQ(Count(svg, "class=\"group\""), size_t(c.groups));
     EXPECT_EQ(Count(svg, "class=\"drawing\""), size_t(c.drawings));
+    EXPECT_EQ(Count(svg, "class=\"column\""), size_t(c.columns));
+    EXPECT_EQ(Count(svg, "class=\"beam\""), size_t(c.beams));
     // Every opening of the sample lies inside its wall: each cuts one gap, so a wall
     // with k openings is drawn as k + 1 pieces.
     EXPECT_EQ(Count(svg, "class=\"wall-part\""), size_t(c.walls + c.windows + c.doors));
@@ -66,6 +68,8 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Roof, story), c.roofs);
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Object, story), c.objects);
     EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Drawing, story), c.drawings);
+    EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Column, story), c.columns);
+    EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Beam, story), c.beams);
     windows += c.windows, doors += c.doors, slabs += c.slabs, roofs += c.roofs, objects += c.objects;
     groups += c.groups, drawings += c.drawings;
   }
@@ -78,6 +82,9 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
   EXPECT_GE(objects, 3);
   EXPECT_EQ(groups, 1);
   EXPECT_EQ(drawings, 1);
+  // The porch: two posts and the stud, the beam and three joists on the ground floor.
+  EXPECT_EQ(counts[0].columns, 3);
+  EXPECT_EQ(counts[0].beams, 4);
 }
 
 TEST(Demo, TitleDrawingHoldsWhatWasCapturedAndPlansRepeat) {
