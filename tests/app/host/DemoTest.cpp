@@ -292,8 +292,11 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
   }
   ASSERT_EQ(guids.size(), 2u) << text;
   ASSERT_EQ(lengths.size(), 2u) << text;
-  EXPECT_NEAR(lengths[0] + lengths[1], 10 + 0.6, 1e-6) << "the pieces overlap by the scarf";
-  EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.3, 1e-6) << "cut at x = 6, the scarf's middle";
+  // Cut at x = 6 (the scarf's middle); then the user slid the first piece 0.3 east
+  // and the second piece's joint end followed it.
+  constexpr double kSlide = 0.3;
+  EXPECT_NEAR(lengths[0] + lengths[1], 10 - kSlide + 0.6, 1e-6) << "the pieces overlap by the scarf";
+  EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.3 - kSlide, 1e-6) << "the scarf's middle at x = 6.3";
   EXPECT_EQ(drillings, 4u) << "two drillings through each piece";
   EXPECT_EQ(scarfEnds, 2u) << "a scarf end on each piece";
   ASSERT_EQ(ops.size(), 2u) << text;
