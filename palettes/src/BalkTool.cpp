@@ -9,7 +9,6 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
-#include "SpXml/XMLItem.hpp"
 #include "ToolCommand.hpp"
 
 namespace {
