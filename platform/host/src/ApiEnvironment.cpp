@@ -355,6 +355,18 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   point->pos = p;
   std::memset(&point->neig, 0, sizeof point->neig);
+  // The element under the click: on the floor plan, the topmost (latest placed)
+  // element of the current story whose plan extent holds the point.
+  if (h.model.windowType == HostDatabaseType::FloorPlan) {
+    for (const Element& e : h.model.Elements()) {
+      if (e.deleted || e.rec.header.floorInd != h.model.currentStory) continue;
+      API_Box3D box{};
+      if (!ElementBounds(h.model, e, box)) continue;
+      if (p.x < box.xMin || p.x > box.xMax || p.y < box.yMin || p.y > box.yMax) continue;
+      point->neig.neigID = NeigIdOfType(e.rec.header.typeID);
+      point->neig.guid = e.rec.header.guid;
+    }
+  }
   return NoError;
 }
 

@@ -1,0 +1,181 @@
+// The groove tool: the settings block "TBGR", the groove parameters it hands on,
+// the I-beam split levels and the page's command.
+#include "Palettes/GrooveTool.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "KlHost/AcadException.hpp"
+#include "ToolCommand.hpp"
+
+namespace {
+
+constexpr Int32 kGrooveSettingsVersion = 0;
+constexpr Int32 kStrJoints = 38;  // "Male joints %d, female joints %d"
+constexpr UInt32 kCountSavesMessage = 1;
+// Profile levels closer than this are one.
+constexpr double kLevelTolerance = 0.0005;
+
+void PutDouble(unsigned char* at, double v) { std::memcpy(at, &v, sizeof v); }
+double GetDouble(const unsigned char* at) {
+  double v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::array<unsigned char, CFrameGroToolSettings::kSize> CFrameGroToolSettings::ToBytes() const {
+  std::array<unsigned char, kSize> b{};
+  b[grorec::kByOversize] = byOversize ? 1 : 0;
+  b[grorec::kSearch] = search ? 1 : 0;
+  b[grorec::kForce90] = perpendicular ? 1 : 0;
+  b[grorec::kAsymmetric] = separateRight ? 1 : 0;
+  b[grorec::kTargetSide] = targetSurface;
+  b[grorec::kGrooveType] = grooveType;
+  PutDouble(&b[grorec::kTop], top);
+  PutDouble(&b[grorec::kBottom], bottom);
+  PutDouble(&b[grorec::kLeft], left);
+  PutDouble(&b[grorec::kWidth], width);
+  PutDouble(&b[grorec::kHeight], height);
+  PutDouble(&b[grorec::kMoveZ], moveZ);
+  PutDouble(&b[grorec::kMoveY], moveY);
+  PutDouble(&b[grorec::kForcedDepth], depth);
+  PutDouble(&b[grorec::kEndOversize], ends);
+  PutDouble(&b[grorec::kRight], Right());
+  for (int i = 0; i < 3; ++i) {
+    unsigned char* p = &b[kIBeamOffset + i * kIBeamPartSize];
+    PutDouble(p, parts[i].top);
+    PutDouble(p + 8, parts[i].bottom);
+    PutDouble(p + 16, parts[i].left);
+    PutDouble(p + 24, parts[i].Right());
+    p[32] = parts[i].separateRight ? 1 : 0;
+  }
+  return b;
+}
+
+void CFrameGroToolSettings::FromBytes(const void* data, std::size_t size) {
+  std::array<unsigned char, kSize> b{};
+  if (data != nullptr) std::memcpy(b.data(), data, std::min(size, kSize));
+  byOversize = b[grorec::kByOversize] != 0;
+  search = b[grorec::kSearch] != 0;
+  perpendicular = b[grorec::kForce90] != 0;
+  separateRight = b[grorec::kAsymmetric] != 0;
+  targetSurface = b[grorec::kTargetSide];
+  grooveType = b[grorec::kGrooveType];
+  top = GetDouble(&b[grorec::kTop]);
+  bottom = GetDouble(&b[grorec::kBottom]);
+  left = GetDouble(&b[grorec::kLeft]);
+  width = GetDouble(&b[grorec::kWidth]);
+  height = GetDouble(&b[grorec::kHeight]);
+  moveZ = GetDouble(&b[grorec::kMoveZ]);
+  moveY = GetDouble(&b[grorec::kMoveY]);
+  depth = GetDouble(&b[grorec::kForcedDepth]);
+  ends = GetDouble(&b[grorec::kEndOversize]);
+  right = GetDouble(&b[grorec::kRight]);
+  for (int i = 0; i < 3; ++i) {
+    const unsigned char* p = &b[kIBeamOffset + i * kIBeamPartSize];
+    parts[i].top = GetDouble(p);
+    parts[i].bottom = GetDouble(p + 8);
+    parts[i].left = GetDouble(p + 16);
+    parts[i].right = GetDouble(p + 24);
+    parts[i].separateRight = p[32] != 0;
+  }
+}
+
+CFrameGroToolSettings ReadGrooveToolSettings() {
+  CFrameGroToolSettings settings;
+  const kl::CAcadChunk* header = nullptr;
+  const void* data = Settings().GetCfgBlock(kGrooveSettingsTag, &header, 1);
+  settings.FromBytes(header != nullptr ? data : nullptr, header != nullptr ? header->length : 0);
+  return settings;
+}
+
+void WriteGrooveToolSettings(const CFrameGroToolSettings& settings) {
+  const auto bytes = settings.ToBytes();
+  Settings().SetCfgBlock(kGrooveSettingsTag, static_cast<Int32>(bytes.size()), kGrooveSettingsVersion, bytes.data(), 1);
+}
+
+CFrameGroToolSettings RefreshGroovePage() {
+  CFrameGroToolSettings settings = ReadGrooveToolSettings();
+  settings.targetSurface = 0;
+  settings.grooveType = 0;
+  return settings;
+}
+
+void GrooveParamsFromTool(const CFrameGroToolSettings& s, CFrameGrooveParams& params,
+                          CFramePlankBodyOffsets& grooveOffsets, CFramePlankBodyOffsets& searchOffsets) {
+  params = CFrameGrooveParams();
+  params.kind = 2;
+  if (s.byOversize) {
+    params.overtop = s.top;
+    params.overbot = s.bottom;
+    params.overleft = s.left;
+    params.overright = s.Right();
+  }
+  params.overlen = s.ends;
+  params.search = s.search ? 1 : 0;
+  params.forcedDepth = s.depth;
+  params.force90 = s.perpendicular ? 1 : 0;
+  params.targetSide = s.targetSurface;
+  params.grooveType = static_cast<signed char>(s.grooveType);
+
+  grooveOffsets = CFramePlankBodyOffsets();
+  grooveOffsets.top = params.overtop;
+  grooveOffsets.bottom = params.overbot;
+  grooveOffsets.left = params.overleft;
+  grooveOffsets.right = params.overright;
+  grooveOffsets.beginExtension = s.ends;
+  grooveOffsets.endExtension = s.ends;
+  grooveOffsets.verticalShift = s.moveZ;
+  grooveOffsets.sideShift = s.moveY;
+  if (!s.byOversize) {
+    grooveOffsets.widthOverride = s.width;
+    grooveOffsets.heightOverride = s.height;
+  }
+  searchOffsets = CFramePlankBodyOffsets();
+  params.GetOversizes(searchOffsets, s.search);
+}
+
+std::vector<double> IBeamSplitLevels(const std::vector<double>& profileYs) {
+  std::vector<double> ys = profileYs;
+  std::sort(ys.begin(), ys.end());
+  std::vector<double> levels;
+  for (double y : ys)
+    if (levels.empty() || y - levels.back() >= kLevelTolerance) levels.push_back(y);
+  if (levels.size() > 4) {
+    const double middle = levels.front() + (levels.back() - levels.front()) / 2;
+    double below = levels.front(), above = levels.back();
+    for (std::size_t i = 1; i + 1 < levels.size(); ++i) {
+      if (levels[i] < middle) below = levels[i];
+    }
+    for (std::size_t i = levels.size() - 1; i-- > 1;) {
+      if (levels[i] >= middle) above = levels[i];
+    }
+    levels = {levels.front(), below, above, levels.back()};
+  }
+  if (levels.size() != 4) levels.clear();
+  return levels;
+}
+
+GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
+                       bool silent) {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameGrooveParams params;
+  const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>&) {
+    WriteGrooveToolSettings(settings);
+    CFramePlankBodyOffsets grooveOffsets, searchOffsets;
+    GrooveParamsFromTool(settings, params, grooveOffsets, searchOffsets);
+    GroovePlanksByOperators(planks, params, grooveOffsets, searchOffsets);
+    planks.CountSaves(kCountSavesMessage);
+  });
+  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
+  return err;
+}

@@ -1,0 +1,177 @@
+// The groove tool: the settings block "TBGR" byte by byte, what the page shows
+// after a refresh, the parameters handed to the grooving operation, the I-beam
+// split levels and the command in one undo step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/PlankContainer.hpp"
+#include "KlHost/ElemList.hpp"
+#include "Operations/OpAppliers.hpp"
+#include "Palettes/GrooveTool.hpp"
+#include "SpSystem/MessageBox.hpp"
+#include "TimberFixture.hpp"
+
+namespace {
+
+double DoubleAt(const unsigned char* b, std::size_t offset) {
+  double v;
+  std::memcpy(&v, b + offset, sizeof v);
+  return v;
+}
+
+CFrameGroToolSettings Sample() {
+  CFrameGroToolSettings s;
+  s.byOversize = true;
+  s.search = true;
+  s.perpendicular = true;
+  s.targetSurface = 3;
+  s.grooveType = 2;
+  s.top = 0.001;
+  s.bottom = 0.002;
+  s.left = 0.003;
+  s.right = 0.009;  // not in force: "R:" is off
+  s.width = 0.04;
+  s.height = 0.05;
+  s.moveZ = 0.06;
+  s.moveY = 0.07;
+  s.depth = 0.08;
+  s.ends = 0.01;
+  s.parts[CFrameGroToolSettings::kTopPart] = {0.1, 0.2, 0.3, 0.4, true};
+  s.parts[CFrameGroToolSettings::kBottomPart] = {0.5, 0.6, 0.7, 0.8, false};
+  return s;
+}
+
+TEST(GrooveSettings, TheBlockByteByByte) {
+  const CFrameGroToolSettings s = Sample();
+  const auto b = s.ToBytes();
+  ASSERT_EQ(b.size(), 272u);
+  const unsigned char flags[8] = {1, 1, 1, 0, 3, 2, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i], flags[i]) << "byte " << i;
+  const double doubles[] = {0.001, 0.002, 0.003, 0.04, 0.05, 0.06, 0.07, 0.08, 0.01, 0.003};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(DoubleAt(b.data(), 8 + 8 * i), doubles[i]) << "offset " << 8 + 8 * i;
+  for (std::size_t i = 88; i < 152; ++i) ASSERT_EQ(b[i], 0) << i;
+  EXPECT_EQ(DoubleAt(b.data(), 152 + 24), 0.4) << "top part: its own right";
+  EXPECT_EQ(b[152 + 32], 1);
+  EXPECT_EQ(DoubleAt(b.data(), 152 + 80 + 24), 0.7) << "bottom part: right follows left";
+  EXPECT_EQ(b[152 + 80 + 32], 0);
+
+  CFrameGroToolSettings back;
+  back.FromBytes(b.data(), b.size());
+  EXPECT_TRUE(back.byOversize);
+  EXPECT_EQ(back.Right(), 0.003);
+  EXPECT_EQ(back.parts[0].Right(), 0.4);
+  EXPECT_EQ(back.parts[2].bottom, 0.6);
+
+  // A short block: what it has, the rest zero.
+  back.FromBytes(b.data(), 16);
+  EXPECT_EQ(back.top, 0.001);
+  EXPECT_EQ(back.bottom, 0);
+  EXPECT_EQ(back.parts[0].top, 0);
+}
+
+struct GrooveTool : coretest::TimberFixture {
+  void SetUp() override {
+    TimberFixture::SetUp();
+    ResetOpAppliers();
+  }
+  void TearDown() override {
+    SpSystem::ClearMessageBoxes();
+    ResetOpAppliers();
+    TimberFixture::TearDown();
+  }
+};
+
+TEST_F(GrooveTool, ARefreshShowsAutomaticAndNormalWhateverWasStored) {
+  CFrameGroToolSettings fresh = RefreshGroovePage();
+  EXPECT_FALSE(fresh.byOversize) << "all zero when absent";
+  WriteGrooveToolSettings(Sample());
+  const CFrameGroToolSettings page = RefreshGroovePage();
+  EXPECT_EQ(page.targetSurface, 0);
+  EXPECT_EQ(page.grooveType, 0);
+  EXPECT_EQ(page.top, 0.001);
+  EXPECT_EQ(page.Right(), 0.003);
+  EXPECT_EQ(ReadGrooveToolSettings().grooveType, 2) << "the stored block keeps them";
+}
+
+TEST_F(GrooveTool, ForcedSizesOfZeroKeepTheMalePlanksOwnSize) {
+  CFrameGroToolSettings s = Sample();
+  s.byOversize = false;
+  s.width = 0;
+  s.height = 0;
+  s.search = false;
+  CFrameGrooveParams params;
+  CFramePlankBodyOffsets groove, search;
+  GrooveParamsFromTool(s, params, groove, search);
+  EXPECT_EQ(params.kind, 2);
+  EXPECT_EQ(groove.widthOverride, 0);
+  EXPECT_EQ(groove.heightOverride, 0);
+  EXPECT_EQ(groove.top + groove.bottom + groove.left + groove.right, 0) << "no side oversizes";
+  EXPECT_EQ(groove.beginExtension, 0.01);
+  EXPECT_EQ(groove.endExtension, 0.01);
+  EXPECT_EQ(groove.verticalShift, 0.06);
+  EXPECT_EQ(groove.sideShift, 0.07);
+  EXPECT_EQ(params.forcedDepth, 0.08);
+  EXPECT_EQ(params.targetSide, 3);
+  EXPECT_EQ(params.grooveType, 2);
+
+  s.width = 0.1;
+  GrooveParamsFromTool(s, params, groove, search);
+  EXPECT_EQ(groove.widthOverride, 0.1);
+
+  // By oversize: "R:" off gives the left oversize on the right.
+  s.byOversize = true;
+  GrooveParamsFromTool(s, params, groove, search);
+  EXPECT_EQ(groove.widthOverride, 0);
+  EXPECT_EQ(groove.left, 0.003);
+  EXPECT_EQ(groove.right, 0.003);
+  EXPECT_EQ(groove.top, 0.001);
+  s.separateRight = true;
+  GrooveParamsFromTool(s, params, groove, search);
+  EXPECT_EQ(groove.right, 0.009);
+}
+
+TEST(IBeamSplit, LevelsOfFourLevelChamferedAndRectangularProfiles) {
+  // HEA 200: flanges 0.01 thick, height 0.19.
+  const std::vector<double> ibeam = {0, 0, 0.01, 0.01, 0.01, 0.01, 0.18, 0.18, 0.18, 0.18, 0.19, 0.19};
+  EXPECT_EQ(IBeamSplitLevels(ibeam), (std::vector<double>{0, 0.01, 0.18, 0.19}));
+  // Fillets between web and flanges add levels: the two nearest to half height bound the web.
+  const std::vector<double> chamfered = {0, 0.01, 0.02, 0.03, 0.16, 0.17, 0.18, 0.19, 0.0002};
+  EXPECT_EQ(IBeamSplitLevels(chamfered), (std::vector<double>{0, 0.03, 0.16, 0.19}));
+  EXPECT_TRUE(IBeamSplitLevels({0, 0, 0.2, 0.2}).empty()) << "a rectangle stays whole";
+  EXPECT_TRUE(IBeamSplitLevels({0, 0.1, 0.2}).empty());
+}
+
+TEST_F(GrooveTool, TheCommandGroovesTheTargetByTheOperatorInOneStep) {
+  const API_Guid target = Place(0, {0, 0});
+  const API_Guid male = Test().Create(SpHost::MakeObject(timber, {1, -1}, M_PI / 2, 0.045, 0.095, 0));
+  const std::size_t steps = Host().UndoDepth();
+  CFrameGroToolSettings s;  // forced dimensions, the male plank's own size
+  const auto run = [&](std::string* status, bool silent) {
+    CFrameOpEnv env;
+    CFramePlankList list;
+    IFramePlankHandler* female = GetPlankX(target, true);
+    IFramePlankHandler* joist = GetPlankX(male, true);
+    if (female == nullptr || joist == nullptr) return APIERR_GENERAL;  // a refused read
+    list.Add(*female, kGroEntryTarget);
+    list.Add(*joist, kGroEntryOperator);
+    return GrooveToolDo(s, list, status, silent);
+  };
+  std::string status;
+  ASSERT_EQ(run(&status, false), NoError);
+  EXPECT_NE(status.find("Male joints"), std::string::npos) << status;
+  EXPECT_EQ(Host().UndoDepth(), steps + 1);
+  EXPECT_EQ(ReadGrooveToolSettings().ToBytes(), s.ToBytes());
+  ASSERT_EQ(Host().Undo(), NoError);
+
+  AllowUnansweredPrompts();
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  EXPECT_GT(Sweep([&] { return run(nullptr, true); }, options).failures, 0u);
+}
+
+}  // namespace
