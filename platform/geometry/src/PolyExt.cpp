@@ -62,6 +62,14 @@ bool WithinSweep(const pg::Edge& e, double px, double py) {
 
 Int16 PGPolyMakeRegularExt(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
   if (poly == nullptr || result == nullptr) return PGErrGeneral;
+  // A small convex counter-clockwise contour (a body's section, a plank's face) is
+  // regular as it stands: found on the records alone.
+  if (pg::PlainConvex(poly)) return PGNoError;
+  return pg::MakeRegularFull(poly, result);
+}
+
+Int16 pg::MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
+  if (poly == nullptr || result == nullptr) return PGErrGeneral;
   if (pg::KnownRegular(poly)) return PGNoError;  // an axis-parallel boolean's result, unchanged
   Outline in, unused;
   if (const Int16 err = ReadOperands(poly, nullptr, in, unused)) return err;
