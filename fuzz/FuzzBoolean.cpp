@@ -5,6 +5,7 @@
 // Axis-parallel walks step across, then up or down; slanted ones join their points
 // directly. The straight path (the overlay in doubles, or the segment overlay)
 // must give the circle-segment overlay's relation and pieces.
+// Each walk also goes to the convex shortcut of regularisation, held to the full path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,42 @@ pg::Outline Walk(const uint8_t* data, size_t size, bool slanted) {
   return o;
 }
 
+// The convex shortcut of regularisation against the full path: whatever the
+// shortcut takes as regular, the full path must leave unchanged.
+void CheckConvexShortcut(const pg::Outline& o) {
+  if (o.Empty()) return;
+  struct Records {
+    std::vector<PGEDGEEXT> edges;
+    PGPOLYEXT desc{};
+  } rec;
+  for (const pg::Edge& e : o.contours[0].edges) {
+    PGEDGEEXT r{};
+    r.x = e.x, r.y = e.y, r.invlen = -1;
+    rec.edges.push_back(r);
+  }
+  rec.edges.back().status = PGEdgeContourEnd;
+  rec.desc.nEdges = int32_t(rec.edges.size());
+  rec.desc.eps = kEps;
+  rec.desc.owner = &rec;
+  rec.desc.getEdge = [](const PGPOLYEXT* d, PGEDGEEXT* e, Int32 i) -> Int32 {
+    const auto* r = static_cast<const Records*>(d->owner);
+    if (i < 1 || size_t(i) > r->edges.size()) return 1;
+    *e = r->edges[size_t(i) - 1];
+    return 0;
+  };
+  if (!pg::PlainConvex(&rec.desc)) return;
+  int written = 0;
+  PGRESPOLYEXT res{&written, [](PGRESPOLYEXT* r, PGPOLYEXT** d) -> Int32 {
+                     ++*static_cast<int*>(r->list);
+                     static Records sink;
+                     sink.desc.addEdge = [](PGPOLYEXT*, const PGEDGEEXT*) {};
+                     *d = &sink.desc;
+                     return 0;
+                   }};
+  pg::ForgetRegular();
+  if (pg::MakeRegularFull(&rec.desc, &res) != 0 || written != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (split < size && data[split] != 0) ++split;
   pg::Outline a = Walk(data + 1, split - 1, slanted);
   pg::Outline b = split < size ? Walk(data + split + 1, size - split - 1, slanted) : pg::Outline();
+  CheckConvexShortcut(a);
+  CheckConvexShortcut(b);
   pg::SnapAndClean({&a, &b}, kEps);
   if (a.Empty() || b.Empty()) return 0;
   try {

@@ -169,6 +169,17 @@ void StudWall(int reps) {
 
 }  // namespace
 
+// Regularising one outline, as a body's section on a plane is finished (built from
+// its points and made regular), against Boost.Geometry building the same polygon,
+// correcting its orientation and checking it valid.
+void RegulariseRow(const char* name, const Outline& o, int reps) {
+  bool ok = true;
+  const auto f = TimePair([&] { ok = ToKlgeo(o).err == 0 && ok; }, [&] { ok = bg::is_valid(ToBoost(o)) && ok; },
+                          reps);
+  PrintPair(name, "reg", f, 1);
+  if (!ok) std::printf("  (an outline was refused)\n");
+}
+
 // The round-ended plank's figures before booleans ran on one overlay (microseconds:
 // union, intersection, difference), for the speed-up printed beside today's.
 constexpr double kArcBefore[3] = {650, 350, 300};
@@ -183,6 +194,9 @@ int main() {
   Row("wall minus a stud", Wall(), Rect(2950, 0, 2995, 2700), 100);
   Row("wall and a crossing wall", Wall(), Rect(5900, -200, 6100, 2900), 100);
   StudWall(20);
+  RegulariseRow("convex section (turned 45 x 195)", Turned(Rect(0, 0, 45, 195), 0.3), 2000);
+  RegulariseRow("L-shaped section (turned)",
+                Turned({{{{0, 0}, {195, 0}, {195, 45}, {45, 45}, {45, 195}, {0, 195}}}}, 0.3), 1000);
   // Not axis-parallel: the exact overlay (no target yet; printed for later work).
   Row("turned plank across plank (30 deg)", Turned(Rect(0, 0, 4800, 195), kPi / 6),
       Turned(Rect(2000, -100, 2045, 400), kPi / 6), 50);

@@ -94,6 +94,14 @@ bool KnownRegular(const PGPOLYEXT* poly);
 // Empties the memo (tests: the full regularisation path runs again).
 void ForgetRegular();
 
+// True when the polygon is one straight contour of a few edges, convex and
+// counter-clockwise, its corners clearly apart (see ConvexRegular.cpp): the full
+// regularisation would write nothing for it. False leaves it to the full path.
+bool PlainConvex(const PGPOLYEXT* poly);
+// Regularisation without the convex shortcut (the library's entry point asks
+// PlainConvex first; tests compare the two).
+Int16 MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result);
+
 // Splits outer contours that pass through one point twice (pieces touching at a
 // corner) into separate pieces; loops running clockwise become holes of the piece
 // that holds them.

@@ -62,34 +62,38 @@ bool WithinSweep(const pg::Edge& e, double px, double py) {
 
 Int16 PGPolyMakeRegularExt(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
   if (poly == nullptr || result == nullptr) return PGErrGeneral;
+  // A small convex counter-clockwise contour (a body's section, a plank's face) is
+  // regular as it stands: found on the records alone.
+  if (pg::PlainConvex(poly)) return PGNoError;
+  return pg::MakeRegularFull(poly, result);
+}
+
+Int16 pg::MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
+  if (poly == nullptr || result == nullptr) return PGErrGeneral;
   if (pg::KnownRegular(poly)) return PGNoError;  // an axis-parallel boolean's result, unchanged
-  Outline in, unused;
-  if (const Int16 err = ReadOperands(poly, nullptr, in, unused)) return err;
+  Outline in;
+  if (!pg::ReadOutline(poly, in)) return PGErrBadEdge;
+  // What the caller holds, before cleaning drops anything.
+  size_t rawEdges = 0;
+  for (const auto& c : in.contours) rawEdges += c.edges.size();
+  const size_t rawContours = in.contours.size();
+  pg::SnapAndClean({&in}, poly->eps);
+  size_t cleanEdges = 0;
+  for (const auto& c : in.contours) cleanEdges += c.edges.size();
+  const bool nothingDropped = rawEdges == cleanEdges && rawContours == in.contours.size();
   // A valid outline, oriented and without vanishing edges, is regular as it is.
   if (pg::IsPlainValid(in, kPlainMargin, poly->eps) && pg::ContourArea(in.contours[0]) > 0) {
     bool oriented = true;
     for (size_t i = 1; i < in.contours.size(); ++i) oriented = oriented && pg::ContourArea(in.contours[i]) < 0;
-    Outline raw;
-    pg::ReadOutline(poly, raw);
-    size_t rawEdges = 0, cleanEdges = 0;
-    for (const auto& c : raw.contours) rawEdges += c.edges.size();
-    for (const auto& c : in.contours) cleanEdges += c.edges.size();
-    if (oriented && rawEdges == cleanEdges && raw.contours.size() == in.contours.size()) return PGNoError;
+    if (oriented && nothingDropped) return PGNoError;
   }
   try {
     std::vector<Outline> pieces = pg::Regularise(in, poly->eps);
     if (pieces.empty()) return PGErrNoArea;
     Outline given = in;
     pg::Normalise(given, poly->eps);
-    if (pieces.size() == 1 && pg::SameOutline(given, pieces[0], poly->eps)) {
-      // Already regular, unless cleaning dropped edges the caller still holds.
-      Outline raw;
-      pg::ReadOutline(poly, raw);
-      size_t rawEdges = 0, cleanEdges = 0;
-      for (const auto& c : raw.contours) rawEdges += c.edges.size();
-      for (const auto& c : in.contours) cleanEdges += c.edges.size();
-      if (rawEdges == cleanEdges && raw.contours.size() == in.contours.size()) return PGNoError;
-    }
+    // Already regular, unless cleaning dropped edges the caller still holds.
+    if (pieces.size() == 1 && pg::SameOutline(given, pieces[0], poly->eps) && nothingDropped) return PGNoError;
     return pg::WriteOutlines(result, pieces);
   } catch (const std::bad_alloc&) {
     return PGErrMemFull;

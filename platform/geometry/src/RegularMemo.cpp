@@ -71,7 +71,10 @@ void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps) {
 
 bool KnownRegular(const PGPOLYEXT* poly) {
   if (poly->nEdges <= 0 || size_t(poly->nEdges) > kMaxEdges || poly->getEdge == nullptr) return false;
-  std::vector<PGEDGEEXT> edges(size_t(poly->nEdges));
+  // Read into a buffer kept per thread: no allocation per call.
+  thread_local std::vector<PGEDGEEXT> tRead;
+  std::vector<PGEDGEEXT>& edges = tRead;
+  edges.resize(size_t(poly->nEdges));
   for (Int32 i = 1; i <= poly->nEdges; ++i) {
     std::memset(&edges[size_t(i - 1)], 0, sizeof(PGEDGEEXT));
     if (poly->getEdge(poly, &edges[size_t(i - 1)], i) != 0) return false;
