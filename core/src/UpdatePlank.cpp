@@ -379,7 +379,13 @@ std::shared_ptr<CFrameElemBase> CFrameUpdatePlank::Clone(CFrameElemBase& handler
 }
 
 void CFrameUpdatePlank::MoveMachinings(CFrameElemBase& plank, double along) {
-  plank.ToPlankX().GetMcList().MoveAll(along, 0);
+  MoveAllMachinings(plank.ToPlankX(), along);
+}
+
+// Only a plank that has machinings is written again for them: taking the list for
+// changing marks it to be saved.
+void CFrameUpdatePlank::MoveAllMachinings(IFramePlankHandler& plank, double along) {
+  if (plank.ReadMcList().Count() != 0) plank.GetMcList().MoveAll(along, 0);
 }
 
 void CFrameUpdatePlank::ReconcileHostEdit(CFramePlankHandlerPlank& plank, CFramePlankHandlerPlank& previous) {
@@ -391,7 +397,7 @@ void CFrameUpdatePlank::ReconcileHostEdit(CFramePlankHandlerPlank& plank, CFrame
   kl::CParamHandler& p = plank.GetParams();
   if (p.FindParam("iBegZ") != nullptr) {
     const double grown = now.L - before.L;
-    if (beginMoved && std::fabs(grown) > kLengthTolerance) plank.GetMcList().MoveAll(grown, 0);
+    if (beginMoved && std::fabs(grown) > kLengthTolerance) MoveAllMachinings(plank, grown);
     return;
   }
   if (GetCurrWindowType() != kFloorPlanWindow) return;
@@ -410,7 +416,7 @@ void CFrameUpdatePlank::ReconcileHostEdit(CFramePlankHandlerPlank& plank, CFrame
   plank.Elem().object.level -= w;
   MarkField(plank, plank.Elem().object.level);
   p.SetNumIfChanged("iEndZ", Num(p, "iEndZ") + w);
-  plank.GetMcList().MoveAll(h, 0);
+  MoveAllMachinings(plank, h);
 }
 
 void CFrameUpdatePlank::OnNewElement(CFrameElemBase& element, CFrameElemBase* source,

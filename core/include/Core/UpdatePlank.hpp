@@ -25,6 +25,7 @@
 
 class CFrameElemBase;
 class CFrameOpEnv;
+class IFramePlankHandler;
 class CFramePlankHandlerPlank;
 
 // Handler marks of the update (the element step sets 4 and 8 on planks it
@@ -135,6 +136,7 @@ class CFrameUpdatePlank : public CFrameUpdateBase {
   void OnNewElement(CFrameElemBase& element, CFrameElemBase* source, const HostEditTransformation* operation) override;
   std::shared_ptr<CFrameElemBase> Clone(CFrameElemBase& handler) override;
   void MoveMachinings(CFrameElemBase& plank, double along) override;
+  static void MoveAllMachinings(IFramePlankHandler& plank, double along);
   // Attaches the plank to the element layers its source belongs to (relations
   // 1003 not flagged 2), with `projCopy` as its projection copy when given; the
   // element subsystem does this, so here nothing is attached (false).
