@@ -1,0 +1,280 @@
+// The machinings in the machining listing (detail texts) and on the plank (the
+// segments with which the palette marks a machining on the faces of its plank).
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Core/LangRecord.hpp"
+#include "KlHost/ResStrings.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McGeometry.hpp"
+#include "Operations/BodyIntersect.hpp"
+#include "Operations/PlankBody.hpp"
+
+namespace {
+
+// String 153 of the main list: the groove types, comma separated.
+constexpr Int32 kGrooveTypesString = 153;
+constexpr std::size_t kListTextMax = 63;
+// Markings and nail lines are drawn this far outside their face.
+constexpr double kMarkLift = 0.001;
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// Entry n (from 0) of the localised groove types; empty beyond the last one.
+std::string GrooveTypeText(int n) {
+  if (n < 0) return {};
+  char text[512];
+  if (kl::LoadResString(text, sizeof text, EnvOwn().LangRecord().strBase, kGrooveTypesString) == nullptr &&
+      kl::LoadResString(text, sizeof text, kStrBaseEnglish, kGrooveTypesString) == nullptr)
+    return {};
+  const std::string all = text;
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    start = all.find(',', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = all.find(',', start);
+  return Trimmed(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+const char* BeamTenonText(int floorJoint) {
+  switch (floorJoint) {
+    case 0:
+      return "takas";
+    case 1:
+      return "floor OLD";
+    case 2:
+      return "floor DT";
+    case 3:
+      return "floor end conn";
+    case 4:
+      return "floor center";
+    default:
+      return "male ?";
+  }
+}
+
+const char* BeamMortiseText(int floorJoint) {
+  switch (floorJoint) {
+    case 0:
+      return "takas";
+    case 1:
+      return "floor through";
+    case 2:
+      return "floor DT";
+    default:
+      return "?";
+  }
+}
+
+int OppositeSide(int side) {
+  static const int opposite[7] = {0, 3, 4, 1, 2, 6, 5};
+  return side >= 1 && side <= 6 ? opposite[side] : 0;
+}
+
+// The face moved along its outward normal.
+CPlanePoly MovedFace(const CPlanePoly& face, double distance) {
+  CPlanePoly moved = face;
+  const Vec3D shift = face.Normal() * distance;
+  PlaneEq plane = face.plane;
+  plane.d -= distance;
+  moved.SetFrame(plane, face.XDir(), face.YDir(), face.Origin() + shift);
+  return moved;
+}
+
+void DrawSegmentOnFace(double x1, double y1, double x2, double y2, const CPlanePoly& face, std::vector<Sector3D>& out) {
+  out.push_back({face.PlaneToWorld(x1, y1), face.PlaneToWorld(x2, y2)});
+}
+
+// Every straight edge of the polygon (closing edge included) on the face.
+void DrawPolyOnFace(const CklgeoPoly& poly, const CPlanePoly& face, std::vector<Sector3D>& out) {
+  std::vector<Seg2D> edges;
+  poly.GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
+  for (const Seg2D& e : edges) DrawSegmentOnFace(e.x1, e.y1, e.x2, e.y2, face, out);
+}
+
+// The band from x1 to x2 across the whole face.
+void DrawBand(double x1, double x2, const CPlanePoly& face, std::vector<Sector3D>& out) {
+  CklgeoPoly band;
+  if (band.SetRect(x1, 0, x2, face.height)) DrawPolyOnFace(band, face, out);
+}
+
+// A line shorter than 0.001 is shown as a cross.
+void DrawNailLine(double x1, double y1, double x2, double y2, const CPlanePoly& face, std::vector<Sector3D>& out) {
+  if ((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1) < 0.000001) {
+    DrawSegmentOnFace(x1 + 0.05, y1 - 0.05, x2 - 0.05, y2 + 0.05, face, out);
+    DrawSegmentOnFace(x1 - 0.05, y1 - 0.05, x2 + 0.05, y2 + 0.05, face, out);
+  } else {
+    DrawSegmentOnFace(x1, y1, x2, y2, face, out);
+  }
+}
+
+// The body's outline on the plane and, for a quadrilateral, its two diagonals.
+void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vector<Sector3D>& out) {
+  const Vec3D n = plane.Normal();
+  Vec3D x = n.Cross(body.frame.Z);
+  if (x.Length() < 0.001) x = n.Cross(body.frame.Y);
+  x = x * (1 / x.Length());
+  const Vec3D y = n.Cross(x);
+  CPlanePoly on;
+  on.SetFrame(plane, x, y, n * -plane.d);
+  CklgeoPoly section;
+  if (!GetSectionOnFace(body, on, section)) return;
+  std::vector<Seg2D> edges;
+  section.GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
+  for (const Seg2D& e : edges) DrawSegmentOnFace(e.x1, e.y1, e.x2, e.y2, on, out);
+  if (edges.size() == 4) {
+    DrawSegmentOnFace(edges[0].x1, edges[0].y1, edges[2].x1, edges[2].y1, on, out);
+    DrawSegmentOnFace(edges[1].x1, edges[1].y1, edges[3].x1, edges[3].y1, on, out);
+  }
+}
+
+}  // namespace
+
+void DrawBodyBox(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  FrameVec a[4], b[4];
+  for (int i = 0; i < 4; ++i) {
+    body.frame.CornerPoint(body.frame.S, i, a[i]);
+    body.frame.CornerPoint(body.frame.E, i, b[i]);
+  }
+  GetBoxEdges(a, b, out);
+}
+
+void CFrameMcBase::GetListInfo(CFrameListInfo& row) const {
+  row.name.clear();
+  row.detail.clear();
+  row.position = GetSortPos();
+  row.side = GetSide();
+  switch (TypeCode()) {
+    case 301:
+      if (McInt(par[10]) != 0) row.detail = GrooveTypeText(McInt(par[10]));
+      break;
+    case 900:
+      row.detail = BeamTenonText(McInt(par[4]));
+      break;
+    case 901:
+      row.detail = BeamMortiseText(McInt(par[7]));
+      break;
+    default:
+      break;
+  }
+  if (row.detail.size() > kListTextMax) row.detail.resize(kListTextMax);
+}
+
+void CFrameMcBase::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const int code = TypeCode();
+  const int side = GetSide();
+  const bool longOrBegin = side >= 1 && side <= 5;
+  const CPlanePoly* face = side >= 1 && side <= 6 ? &body.faces[side - 1] : nullptr;
+  switch (code) {
+    case 101:
+    case 201: {
+      PlaneEq plane;
+      if (GetEndCutPlane(body, plane, false) != 0) DrawCutOutline(body, plane, out);
+      break;
+    }
+    case 111:
+    case 211:
+    case 113:
+    case 213:
+    case 114:
+    case 214:
+    case 1000: {
+      auto square = CreateByType(side == 5 ? 101 : 201);
+      square->par[1] = 90;
+      square->par[2] = 90;
+      square->DrawOnSides(body, out);
+      break;
+    }
+    case 301: {
+      try {
+        CFramePlankBody solid;
+        if (CFrameMcGroove::SParams::Of(*this).BuildSolid(body, solid, 0, 0, 0)) DrawBodyBox(solid, out);
+      } catch (const std::out_of_range&) {
+        // A groove without a face shows nothing.
+      }
+      break;
+    }
+    case 302: {
+      if (!longOrBegin) break;
+      double depth = par[4];
+      if (depth == 0) depth = side == 5 ? body.frame.L : (side == 1 || side == 3) ? body.frame.H : body.frame.W;
+      const double h = par[3] / 2;
+      const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+      const Vec3D into = face->Normal() * -depth;
+      FrameVec a[4], b[4];
+      for (int i = 0; i < 4; ++i) {
+        a[i] = face->PlaneToWorld(par[1] + corners[i][0], par[2] + corners[i][1]);
+        b[i] = a[i] + into;
+      }
+      GetBoxEdges(a, b, out);
+      break;
+    }
+    case 303:
+      if (longOrBegin) DrawSegmentOnFace(par[1], par[2], par[3], par[4], MovedFace(*face, kMarkLift), out);
+      break;
+    case 304: {
+      const int sideOf = McInt(par[6]);
+      if (sideOf < 1 || sideOf > 6) break;
+      const auto& reinforce = static_cast<const CFrameMcReinforce&>(*this);
+      for (int s : {sideOf, McInt(par[7]) != 0 ? OppositeSide(sideOf) : 0}) {
+        CFramePlankFrame frame;
+        if (s == 0 || !reinforce.GetPlankFrame(body, s - 1, frame)) continue;
+        DrawBodyBox(CFramePlankBody(frame), out);
+      }
+      break;
+    }
+    case 306: {
+      if (!longOrBegin) break;
+      CklgeoPoly outline;
+      if (!static_cast<const CFrameMcNailGroup&>(*this).GetOutline(outline, 0.001)) break;
+      DrawPolyOnFace(outline, *face, out);
+      if ((McInt(par[9]) & 1) != 0) DrawPolyOnFace(outline, body.faces[OppositeSide(side) - 1], out);
+      break;
+    }
+    case 307:
+      if (!longOrBegin) break;
+      DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(*face, kMarkLift), out);
+      if ((McInt(par[6]) & 1) != 0)
+        DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[OppositeSide(side) - 1], kMarkLift), out);
+      break;
+    case 400: {
+      if (!longOrBegin) break;
+      CklgeoPoly outline;
+      if (static_cast<const CFrameMcTenonSide&>(*this).GetOutline(body, side - 1, outline))
+        DrawPolyOnFace(outline, *face, out);
+      break;
+    }
+    case 401:
+    case 900: {
+      const double width = code == 401 ? par[2] : par[3];
+      for (int i = 0; i < 4; ++i) DrawBand(par[1] - width / 2, par[1] + width / 2, body.faces[i], out);
+      break;
+    }
+    case 901: {
+      const int on = McInt(par[3]);
+      for (int s : {on == 0 ? 2 : on, on == 0 ? 4 : 0})
+        if (s >= 1 && s <= 6) DrawBand(par[1] - par[4] / 2, par[1] + par[4] / 2, body.faces[s - 1], out);
+      break;
+    }
+    case 902:
+      if (face != nullptr) DrawBand(par[3], par[4], *face, out);
+      break;
+    case 903:
+      if (face != nullptr) DrawBand(par[3], par[3] + 0.1, *face, out);
+      break;
+    default:
+      break;
+  }
+}
