@@ -1,0 +1,289 @@
+// Groove information, the machining listing's detail texts and the segments with
+// which a machining is drawn on its plank.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Machinings/McBase.hpp"
+#include "McFixture.hpp"
+#include "Operations/PlankBody.hpp"
+
+namespace {
+
+using Pars = std::vector<std::pair<int, double>>;
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& values) {
+  auto mc = CFrameMcBase::CreateByType(code);
+  for (const auto& [i, v] : values) mc->par[i] = v;
+  return mc;
+}
+
+// A plank 2 long, 0.2 wide and 0.1 high along +x from the origin.
+CFramePlankBody Body() {
+  return CFramePlankBody(CFramePlankFrame::FromPlacement(0, 0, 0, 2.0, 0, 0, 0, 0, 0, 0.2, 0.1));
+}
+
+CFrameMcGroInfo Info(const CFramePlankBody& body, const CFrameMcGroove& groove) {
+  CFrameMcGroInfo info;
+  groove.GetGroInfo(body, info);
+  return info;
+}
+
+double Rad(double degrees) { return degrees * kPi / 180; }
+
+// --- groove information --------------------------------------------------------------------------
+
+TEST(McGroInfo, OpeningsOfASquareGroove) {
+  const CFramePlankBody body = Body();
+  struct Case {
+    const char* what;
+    double x1, x2;
+    bool begIn, endIn;
+  } cases[] = {
+      {"in the middle", 0.3, 0.8, true, true},
+      {"from the begin face", 0.0, 0.8, false, true},
+      {"0.02 inside the begin", 0.02, 0.8, true, true},
+      {"to the end face", 1.3, 2.0, true, false},
+  };
+  for (const Case& c : cases) {
+    const CFrameMcGroInfo info = Info(body, CFrameMcGroove(c.x1, 0.075, c.x2, 0.075, 0.02, 0.05, 0, 0, 1));
+    EXPECT_EQ(info.begIn, c.begIn) << c.what;
+    EXPECT_EQ(info.endIn, c.endIn) << c.what;
+    EXPECT_TRUE(info.refIn) << c.what;
+    EXPECT_TRUE(info.leftIn) << c.what;
+    EXPECT_EQ(info.isBird, 0) << c.what;
+    EXPECT_EQ(info.vBeg + info.vEnd, 0) << c.what;
+    EXPECT_EQ(info.projside1.side, 2) << c.what;
+    EXPECT_EQ(info.projside2.side, 4) << c.what;
+  }
+  // Along the front edge the reference wall has no material beside it.
+  const CFrameMcGroInfo edge = Info(body, CFrameMcGroove(0.3, 0, 0.8, 0, 0.02, 0.05, 0, 0, 1));
+  EXPECT_FALSE(edge.refIn);
+  EXPECT_TRUE(edge.leftIn);
+  // A groove on the front projects on the bottom and the top.
+  const CFrameMcGroInfo front = Info(body, CFrameMcGroove(0.3, 0.03, 0.8, 0.03, 0.02, 0.04, 0, 0, 2));
+  EXPECT_EQ(front.projside1.side, 3);
+  EXPECT_EQ(front.projside2.side, 1);
+}
+
+TEST(McGroInfo, BadSideIsAnError) {
+  CFrameMcGroove groove(0.3, 0.075, 0.8, 0.075, 0.02, 0.05, 0, 0, 1);
+  for (double side : {0.0, 7.0, -1.0}) {
+    groove.par[8] = side;
+    CFrameMcGroInfo info;
+    try {
+      groove.GetGroInfo(Body(), info);
+      ADD_FAILURE() << "side " << side;
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), "CFrameMcGroove::GetGroInfo");
+    }
+  }
+}
+
+TEST(McGroInfo, TiltedGrooveAtTheEdgeIsABirdsMouthOneWayOnly) {
+  const CFramePlankBody body = Body();
+  // Along the front edge: tilted one way its reference wall leaves the plank.
+  const CFrameMcGroInfo out = Info(body, CFrameMcGroove(0.5, 0, 1.5, 0, 0.03, 0.05, Rad(-30), 0, 1));
+  const CFrameMcGroInfo in = Info(body, CFrameMcGroove(0.5, 0, 1.5, 0, 0.03, 0.05, Rad(30), 0, 1));
+  EXPECT_NE(out.isBird, in.isBird);
+  const CFrameMcGroInfo& bird = out.isBird != 0 ? out : in;
+  EXPECT_EQ(bird.birdBegCutFace + bird.birdEndCutFace, 5);  // the left wall (3) and the bottom (2)
+  // Both cut lines run along the plank, none square to it.
+  EXPECT_EQ(bird.isBirdBeg90, 0);
+  EXPECT_EQ(bird.isBirdEnd90, 0);
+  // Its replacement is a groove on the same side.
+  EXPECT_EQ(bird.birdAltGro[0], 301);
+  EXPECT_EQ(bird.birdAltGro[8], 1);
+  // The same groove square to its face is none.
+  EXPECT_EQ(Info(body, CFrameMcGroove(0.5, 0, 1.5, 0, 0.03, 0.05, 0, 0, 1)).isBird, 0);
+}
+
+TEST(McGroInfo, TiltedGrooveThroughTheEndIsAVCut) {
+  const CFramePlankBody body = Body();
+  // Across the plank at the end, its left wall beyond the end face.
+  CFrameMcGroove groove(1.95, 0.2, 1.95, 0, 0.02, 0.1, Rad(20), 0, 1);
+  const CFrameMcGroInfo info = Info(body, groove);
+  EXPECT_EQ(info.vBeg, 0);
+  EXPECT_TRUE(info.vEnd == 2 || info.vEnd == 4) << info.vEnd;
+  EXPECT_TRUE(std::isfinite(info.vAngleR) && std::isfinite(info.vBevelL));
+  // The V's edge lies on that side's face.
+  const CPlanePoly& face = body.faces[info.vEnd - 1];
+  EXPECT_TRUE(face.outline.IsPointInside(info.vFaceX, info.vFaceY, true)) << info.vFaceX << " " << info.vFaceY;
+  // Square to its face the same groove is no V-cut.
+  const CFrameMcGroInfo square = Info(body, CFrameMcGroove(1.95, 0.2, 1.95, 0, 0.02, 0.1, 0, 0, 1));
+  EXPECT_EQ(square.vEnd, 0);
+  EXPECT_FALSE(square.endIn && square.refIn && square.leftIn && square.begIn);
+}
+
+// --- listing ------------------------------------------------------------------------------------------
+
+struct McListing : mctest::McFixture {
+  void SetUp() override {
+    McFixture::SetUp();
+    EnvOwn().InitLanguageRecord();
+  }
+};
+
+TEST_F(McListing, DetailTexts) {
+  struct Case {
+    int code;
+    Pars pars;
+    const char* detail;
+  } cases[] = {
+      {301, {{10, 2}, {1, 0.5}, {3, 0.7}, {8, 1}}, "Drip groove"},
+      {301, {{10, 0}}, ""},
+      {301, {{10, 7}}, "Hun 1501 out"},
+      {301, {{10, 8}}, ""},
+      {900, {{4, 0}}, "takas"},
+      {900, {{4, 2}}, "floor DT"},
+      {900, {{4, 4}}, "floor center"},
+      {900, {{4, 9}}, "male ?"},
+      {901, {{7, 1}}, "floor through"},
+      {901, {{7, 3}}, "?"},
+      {302, {{1, 0.5}, {5, 1}}, ""},
+  };
+  for (const Case& c : cases) {
+    auto mc = Mc(c.code, c.pars);
+    CFrameListInfo row;
+    row.name = "old";
+    mc->GetListInfo(row);
+    EXPECT_EQ(row.detail, c.detail) << c.code;
+    EXPECT_EQ(row.name, "") << c.code;
+    EXPECT_EQ(row.position, mc->GetSortPos()) << c.code;
+    EXPECT_EQ(row.side, mc->GetSide()) << c.code;
+  }
+}
+
+// --- drawing -----------------------------------------------------------------------------------------
+
+std::vector<Sector3D> Draw(const CFramePlankBody& body, int code, const Pars& pars) {
+  std::vector<Sector3D> segments;
+  Mc(code, pars)->DrawOnSides(body, segments);
+  return segments;
+}
+
+double Length(const Sector3D& s) { return (s.c2 - s.c1).Length(); }
+
+// The sides (1..6) whose plane, moved out by `lift`, holds the point.
+bool OnSomeFace(const CFramePlankBody& body, const FrameVec& p, double lift = 0) {
+  for (const CPlanePoly& face : body.faces)
+    if (std::fabs(face.plane.SignedDistance(p) - lift) < 1e-9) return true;
+  return false;
+}
+
+TEST(McDraw, EveryEndLiesOnAFacePlane) {
+  const CFramePlankBody body = Body();
+  struct Case {
+    const char* what;
+    int code;
+    Pars pars;
+    std::size_t segments;
+  } cases[] = {
+      {"drilling through the top", 302, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {4, 0}, {5, 1}}, 16},
+      {"drilling through the begin", 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}, 16},
+      {"balk narrowing", 401, {{1, 1}, {2, 0.2}}, 16},
+      {"beam tenon", 900, {{1, 1}, {3, 0.2}}, 16},
+      {"beam mortise on the back", 901, {{1, 1}, {3, 4}, {4, 0.1}}, 4},
+      {"beam mortise on both", 901, {{1, 1}, {3, 0}, {4, 0.1}}, 8},
+      {"edge rounding on the end", 902, {{1, 6}, {3, 0.02}, {4, 0.08}}, 4},
+      {"cut shape on the front", 903, {{1, 2}, {3, 0.5}}, 4},
+      {"angled end, square", 201, {{1, 90}, {2, 90}}, 6},
+      {"balk shoe at the end", 1000, {{1, 1}}, 6},
+      {"groove across the top", 301, {{1, 1}, {2, 0}, {3, 1}, {4, 0.2}, {5, 0.02}, {6, 0.05}, {8, 1}}, 16},
+  };
+  for (const Case& c : cases) {
+    const auto segments = Draw(body, c.code, c.pars);
+    EXPECT_EQ(segments.size(), c.segments) << c.what;
+    for (const Sector3D& s : segments) {
+      EXPECT_TRUE(OnSomeFace(body, s.c1) || c.code == 301) << c.what;
+      EXPECT_TRUE(OnSomeFace(body, s.c2) || c.code == 301) << c.what;
+    }
+  }
+}
+
+TEST(McDraw, DrillingsOnTheEndsAndMarkings) {
+  const CFramePlankBody body = Body();
+  EXPECT_TRUE(Draw(body, 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {5, 6}}).empty());
+  // Through the plank from the begin face: the longest edges run its length.
+  double longest = 0;
+  for (const Sector3D& s : Draw(body, 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}))
+    longest = std::max(longest, std::fabs(s.c2.x - s.c1.x));
+  EXPECT_NEAR(longest, 2.0, 1e-9);
+  // A marking lies 0.001 outside its face.
+  const auto mark = Draw(body, 303, {{1, 0.2}, {2, 0.05}, {3, 0.8}, {4, 0.05}, {8, 1}});
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_NEAR(body.faces[0].plane.SignedDistance(mark[0].c1), 0.001, 1e-12);
+  EXPECT_NEAR(Length(mark[0]), 0.6, 1e-12);
+  EXPECT_TRUE(Draw(body, 303, {{1, 0.2}, {3, 0.8}, {8, 6}}).empty());
+}
+
+TEST(McDraw, NailLineOfNoLengthIsACross) {
+  const CFramePlankBody body = Body();
+  const auto cross = Draw(body, 307, {{1, 1}, {2, 0.1}, {3, 1}, {4, 0.1}, {7, 1}});
+  ASSERT_EQ(cross.size(), 2u);
+  for (const Sector3D& s : cross) {
+    EXPECT_NEAR(Length(s), 0.1 * std::sqrt(2.0), 1e-12);
+    EXPECT_TRUE(OnSomeFace(body, s.c1, 0.001));
+  }
+  // Crossing each other in the nail's place.
+  const FrameVec m0 = (cross[0].c1 + cross[0].c2) * 0.5, m1 = (cross[1].c1 + cross[1].c2) * 0.5;
+  EXPECT_NEAR((m0 - m1).Length(), 0, 1e-12);
+  // A line, and with bit 1 of par6 also on the opposite face.
+  const auto both = Draw(body, 307, {{1, 0.5}, {2, 0.1}, {3, 1}, {4, 0.1}, {6, 1}, {7, 2}});
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NEAR(body.faces[1].plane.SignedDistance(both[0].c1), 0.001, 1e-12);
+  EXPECT_NEAR(body.faces[3].plane.SignedDistance(both[1].c1), 0.001, 1e-12);
+}
+
+TEST(McDraw, BeamMortiseOnBothSidesIsTwoFullHeightBands) {
+  const CFramePlankBody body = Body();
+  const auto bands = Draw(body, 901, {{1, 1}, {3, 0}, {4, 0.1}});
+  ASSERT_EQ(bands.size(), 8u);
+  for (int band = 0; band < 2; ++band) {
+    const CPlanePoly& face = body.faces[band == 0 ? 1 : 3];
+    double zMin = 1, zMax = -1, xMin = 9, xMax = -9;
+    for (int i = 0; i < 4; ++i) {
+      const Sector3D& s = bands[band * 4 + i];
+      EXPECT_NEAR(face.plane.SignedDistance(s.c1), 0, 1e-12);
+      for (const FrameVec& p : {s.c1, s.c2}) {
+        zMin = std::min(zMin, p.z), zMax = std::max(zMax, p.z);
+        xMin = std::min(xMin, p.x), xMax = std::max(xMax, p.x);
+      }
+    }
+    EXPECT_NEAR(zMax - zMin, 0.1, 1e-12);
+    EXPECT_NEAR(xMin, 0.95, 1e-12);
+    EXPECT_NEAR(xMax, 1.05, 1e-12);
+  }
+}
+
+TEST(McDraw, ReinforcementIsOneBoxPerSideAndNeedsNoPlank) {
+  const CFramePlankBody body = Body();
+  const Pars pars = {{1, 1}, {2, 0.05}, {3, 1.2}, {4, 0.06}, {5, 0.03}, {6, 2}};
+  const auto one = Draw(body, 304, pars);
+  ASSERT_EQ(one.size(), 16u);
+  Pars twoPars = pars;
+  twoPars.push_back({7, 1});
+  const auto two = Draw(body, 304, twoPars);
+  ASSERT_EQ(two.size(), 32u);
+  // The first box lies against the front from outside, the second against the back.
+  for (int box = 0; box < 2; ++box) {
+    const CPlanePoly& face = body.faces[box == 0 ? 1 : 3];
+    double lo = 1, hi = -1;
+    for (int i = 0; i < 16; ++i)
+      for (const FrameVec& p : {two[box * 16 + i].c1, two[box * 16 + i].c2}) {
+        lo = std::min(lo, face.plane.SignedDistance(p));
+        hi = std::max(hi, face.plane.SignedDistance(p));
+        EXPECT_NEAR(std::fabs(p.x - 1), 0.6, 1e-12);
+      }
+    EXPECT_NEAR(lo, 0, 1e-12) << box;
+    EXPECT_NEAR(hi, 0.03, 1e-12) << box;
+  }
+  EXPECT_TRUE(Draw(body, 304, {{6, 0}}).empty());
+}
+
+}  // namespace
