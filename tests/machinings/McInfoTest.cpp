@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Machinings/McBase.hpp"
+#include "Machinings/McCncInfo.hpp"
+#include "Machinings/McList.hpp"
 #include "McFixture.hpp"
 #include "Operations/PlankBody.hpp"
 
@@ -118,6 +120,54 @@ TEST(McGroInfo, TiltedGrooveThroughTheEndIsAVCut) {
   const CFrameMcGroInfo square = Info(body, CFrameMcGroove(1.95, 0.2, 1.95, 0, 0.02, 0.1, 0, 0, 1));
   EXPECT_EQ(square.vEnd, 0);
   EXPECT_FALSE(square.endIn && square.refIn && square.leftIn && square.begIn);
+}
+
+// --- tenons and cuts for the CNC writers ------------------------------------------------------------
+
+TEST(McCncInfo, SquareTenonFromTheEndMatchesTheBegin) {
+  const CFramePlankBody body = Body();
+  const Pars pars = {{1, 90}, {2, 90}, {3, 0}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.04}, {11, 0.06}};
+  CFrameMcTenonInfo atBegin, atEnd;
+  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(112, pars)), atBegin);
+  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(212, pars)), atEnd);
+  // The base point lies on the shoulder at the plank's end, on the axis.
+  EXPECT_NEAR(atEnd.xBot, 0, 1e-9);
+  EXPECT_NEAR(atEnd.xBot, atBegin.xBot, 1e-9);
+  EXPECT_NEAR(atEnd.yBot, atBegin.yBot, 1e-9);
+  EXPECT_NEAR(atEnd.hunBackCut, atBegin.hunBackCut, 1e-9);
+  EXPECT_NEAR(atEnd.hunBevelDeg, 90, 1e-9);
+  EXPECT_NEAR(atEnd.hunAngleDeg, 90, 1e-9);
+}
+
+TEST(McCncInfo, CutInfoOfASquareCutSkipsNewRowsAndRefusesADrilling) {
+  const CFramePlankBody body = Body();
+  CFrameMcList list(nullptr);
+  list.Add(Mc(302, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateNew);
+  list.Add(Mc(201, {{1, 90}, {2, 90}}), kMcStateRead);
+  list.Add(Mc(302, {{1, 0.7}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
+  CFrameMcCutInfo info;
+  ASSERT_TRUE(GetCutInfo(body, list, 1, 0, info));
+  EXPECT_EQ(info.fullcut, 1);
+  EXPECT_EQ(info.side1, 1);
+  EXPECT_NEAR(info.x1, 2, 1e-9);
+  EXPECT_NEAR(info.x2, 2, 1e-9);
+  EXPECT_NEAR(info.y1, 0, 1e-9);
+  EXPECT_NEAR(info.y2, 0.2, 1e-9);
+  EXPECT_NEAR(info.p12, 0.2, 1e-9);
+  EXPECT_NEAR(info.p06, kPi / 2, 1e-9);
+  EXPECT_NEAR(info.p07, kPi / 2, 1e-9);
+  EXPECT_NEAR(info.p11, 0.1, 1e-9);
+  // On the front only: its trace runs up the plank's height.
+  ASSERT_TRUE(GetCutInfo(body, list, 1, 2, info));
+  EXPECT_EQ(info.side1, 2);
+  EXPECT_NEAR(info.p12, 0.1, 1e-9);
+  EXPECT_FALSE(GetCutInfo(body, list, 2, 0, info));  // the drilling
+  EXPECT_FALSE(GetCutInfo(body, list, 3, 0, info));  // beyond the rows counted
+  EXPECT_FALSE(GetCutInfo(body, list, 0, 0, info));
+  // A deeper cut at the same end makes this one no full cut.
+  list.Add(Mc(201, {{1, 90}, {2, 90}, {3, 0.1}}), kMcStateRead);
+  ASSERT_TRUE(GetCutInfo(body, list, 1, 0, info));
+  EXPECT_EQ(info.fullcut, 0);
 }
 
 // --- listing ------------------------------------------------------------------------------------------
