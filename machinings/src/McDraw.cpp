@@ -140,7 +140,42 @@ void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vect
   }
 }
 
+// The closed quadrilateral and its two diagonals.
+void DrawQuad(const FrameVec c[4], std::vector<Sector3D>& out) {
+  for (int i = 0; i < 4; ++i) out.push_back({c[i], c[(i + 1) % 4]});
+  out.push_back({c[0], c[2]});
+  out.push_back({c[1], c[3]});
+}
+
+bool IsMortiseType(int type) { return type == 3 || type == 4 || type == 6; }
+
 }  // namespace
+
+bool CFrameMcEndingTenonMort::GetSectionCorners(const CFramePlankBody& body, const PlaneEq& plane,
+                                                FrameVec corners[4]) const {
+  FrameVec origin, u, v;
+  if (!GetTenonFrame(body, plane, origin, u, v)) return false;
+  corners[0] = origin - u * (par[10] / 2);
+  corners[1] = origin + u * (par[10] / 2);
+  corners[2] = corners[1] + v * par[11];
+  corners[3] = corners[2] - u * par[10];
+  return true;
+}
+
+bool CFrameMcEndingTenonMort::GetSectionOutline(const CFramePlankBody& body, const CPlanePoly& target,
+                                                CklgeoPoly& poly) {
+  poly.Clear();
+  PlaneEq plane;
+  if (GetEndCutPlane(body, plane, !IsMortiseType(McInt(par[7]))) == 0) return false;
+  FrameVec corners[4];
+  if (!GetSectionCorners(body, plane, corners)) return false;
+  for (const FrameVec& c : corners) {
+    double x = 0, y = 0;
+    target.WorldToPlane(c, &x, &y);
+    poly.AddPoint(x, y);
+  }
+  return poly.Finish();
+}
 
 void DrawBodyBox(const CFramePlankBody& body, std::vector<Sector3D>& out) {
   FrameVec a[4], b[4];
@@ -195,6 +230,20 @@ void CFrameMcBase::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D
       square->par[1] = 90;
       square->par[2] = 90;
       square->DrawOnSides(body, out);
+      break;
+    }
+    case 112:
+    case 212: {
+      auto& tenon = static_cast<CFrameMcEndingTenonMort&>(*this);
+      FrameVec corners[2][4];
+      bool drawn[2] = {false, false};
+      for (int i = 0; i < 2; ++i) {
+        PlaneEq plane;
+        drawn[i] = GetEndCutPlane(body, plane, i == 1) != 0 && tenon.GetSectionCorners(body, plane, corners[i]);
+        if (drawn[i]) DrawQuad(corners[i], out);
+      }
+      if (drawn[0] && drawn[1])
+        for (int k = 0; k < 4; ++k) out.push_back({corners[0][k], corners[1][k]});
       break;
     }
     case 301: {

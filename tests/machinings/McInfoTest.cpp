@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "KlgeoPoly/Poly.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McCncInfo.hpp"
 #include "Machinings/McList.hpp"
@@ -270,6 +271,24 @@ TEST(McDraw, DrillingsOnTheEndsAndMarkings) {
   EXPECT_NEAR(body.faces[0].plane.SignedDistance(mark[0].c1), 0.001, 1e-12);
   EXPECT_NEAR(Length(mark[0]), 0.6, 1e-12);
   EXPECT_TRUE(Draw(body, 303, {{1, 0.2}, {3, 0.8}, {8, 6}}).empty());
+}
+
+TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
+  const CFramePlankBody body = Body();
+  const Pars pars = {{1, 90}, {2, 90}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.04}, {11, 0.06}};
+  const auto tenon = Draw(body, 212, pars);
+  ASSERT_EQ(tenon.size(), 16u);
+  // The tip 0.05 beyond the end, the shoulder on the end face; the joins run along the plank.
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(tenon[i].c1.x, 2.05, 1e-9);
+  for (int i = 6; i < 12; ++i) EXPECT_NEAR(tenon[i].c1.x, 2.0, 1e-9);
+  for (int i = 12; i < 16; ++i) EXPECT_NEAR(Length(tenon[i]), 0.05, 1e-9);
+  // A section 0.04 wide and 0.06 high: its diagonal.
+  EXPECT_NEAR(Length(tenon[4]), std::hypot(0.04, 0.06), 1e-9);
+  CklgeoPoly section;
+  ASSERT_TRUE(static_cast<CFrameMcEndingTenonMort&>(*Mc(212, pars)).GetSectionOutline(body, body.faces[5], section));
+  double area = 0;
+  ASSERT_TRUE(section.GetArea(area));
+  EXPECT_NEAR(std::fabs(area), 0.04 * 0.06, 1e-9);
 }
 
 TEST(McDraw, NailLineOfNoLengthIsACross) {

@@ -308,6 +308,11 @@ class CFrameMcEndingTenonMort : public CFrameMcBase {
   // height axes; false when the anchor line runs parallel to the plane.
   bool GetTenonFrame(const CFramePlankBody& body, const PlaneEq& shoulder, FrameVec& origin, FrameVec& widthAxis,
                      FrameVec& heightAxis) const;
+  // The tenon's (or mortise's) section on its end-cut plane (the shoulder of a
+  // tenon) in the target face's coordinates, closed; false, empty, without a plane.
+  bool GetSectionOutline(const CFramePlankBody& body, const CPlanePoly& target, CklgeoPoly& poly);
+  // The four corners of the section on the plane; false without a tenon frame.
+  bool GetSectionCorners(const CFramePlankBody& body, const PlaneEq& plane, FrameVec corners[4]) const;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcJointEnd : public CFrameMcBase {
