@@ -159,6 +159,58 @@ bool RunsOutAt(const CklgeoPoly& outline, double x, double y, double dx, double 
   return !outline.IsPointInside(bx, by, true) && outline.DistToPoint(bx, by, true) > kOnOutline;
 }
 
+// The range of t for which p + t·d lies in the convex polygon; false when none.
+bool ClipLineToPolygon(const Poly3& poly, const FrameVec& p, const FrameVec& d, double& t0, double& t1) {
+  if (poly.size() < 3) return false;
+  FrameVec centre{0, 0, 0};
+  for (const FrameVec& v : poly) centre += v;
+  centre *= 1.0 / poly.size();
+  const FrameVec normal = (poly[1] - poly[0]).Cross(poly[2] - poly[0]);
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const FrameVec& a = poly[i];
+    const FrameVec edge = poly[(i + 1) % poly.size()] - a;
+    FrameVec inward = normal.Cross(edge);
+    if (inward.Dot(centre - a) < 0) inward = -inward;
+    const double base = inward.Dot(p - a), rate = inward.Dot(d);
+    if (std::fabs(rate) < 1e-15) {
+      if (base < -1e-12) return false;
+      continue;
+    }
+    const double t = -base / rate;
+    if (rate > 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  return t0 <= t1;
+}
+
+// The common segment of the plank face and a face of the groove's solid, in the
+// plank face's coordinates, running along (orientation 1) or against (-1) the
+// solid face's y axis; length 0 when shorter than 0.0005 or none.
+void SectionOnFace(const CPlanePoly& face, const CPlanePoly& solidFace, int orientation, CFrameMcGroLine& line) {
+  line = CFrameMcGroLine();
+  const FrameVec n1 = face.Normal(), n2 = solidFace.Normal();
+  const FrameVec dir = n1.Cross(n2);
+  const double dd = dir.Dot(dir);
+  if (dd < 1e-18) return;
+  const FrameVec point = (n2.Cross(dir) * -face.plane.d + dir.Cross(n1) * -solidFace.plane.d) * (1 / dd);
+  double t0 = -1e30, t1 = 1e30;
+  if (!ClipLineToPolygon(FacePolygon(face), point, dir, t0, t1) ||
+      !ClipLineToPolygon(FacePolygon(solidFace), point, dir, t0, t1))
+    return;
+  FrameVec a = point + dir * t0, b = point + dir * t1;
+  const FrameVec along = b - a;
+  const double length = along.Length();
+  if (length > 0) {
+    const double c = along.Dot(solidFace.YDir()) / length * orientation;
+    if (c < 0 || std::fabs(c) < 0.00001) std::swap(a, b);
+  }
+  face.WorldToPlane(a, &line.x1, &line.y1);
+  face.WorldToPlane(b, &line.x2, &line.y2);
+  line.len = length < kProbeMin ? 0 : length;
+}
+
 struct SGroove {
   CFrameMcGroove::SParams p;
   const CPlanePoly* face = nullptr;
@@ -180,12 +232,39 @@ void CalcOpenings(const CFramePlankBody& body, const SGroove& g, CFrameMcGroInfo
   info.leftIn = ProbeMaterial(body, middle + g.left * w, g.left, g.along, -g.down, g.bottom);
   info.endIn = ProbeMaterial(body, g.start + g.along * g.bottom + g.left * (w / 2), g.along, g.left, -g.down, w);
   if (info.endIn && RunsOutAt(outline, g.p.x2, g.p.y2, dx, dy)) info.endIn = 0;
+  CFramePlankBody solid;
+  if (!g.p.BuildSolid(body, solid, 0.1, info.begIn ? 0 : 1.0, info.endIn ? 0 : 1.0)) return;
   if (g.p.side == 2 || g.p.side == 4) {
     info.projside1.side = 3;
     info.projside2.side = 1;
   } else {
     info.projside1.side = 2;
     info.projside2.side = 4;
+  }
+  // The solid's faces: 2 its bottom, 1 and 3 its walls (which is the reference
+  // wall depends on how its width axis turned).
+  const bool refIsRight = solid.faces[1].Normal().Dot(g.left) < 0;
+  const CPlanePoly& refWall = solid.faces[refIsRight ? 1 : 3];
+  const CPlanePoly& leftWall = solid.faces[refIsRight ? 3 : 1];
+  const auto project = [&](CFrameMcGroProj& proj) {
+    const CPlanePoly& face = body.faces[proj.side - 1];
+    SectionOnFace(face, refWall, 1, proj.lineref);
+    SectionOnFace(face, solid.faces[2], -1, proj.linebot);
+    SectionOnFace(face, leftWall, -1, proj.lineother);
+  };
+  project(info.projside1);
+  project(info.projside2);
+  if (g.p.side == 5 || g.p.side == 6) {
+    if (info.projside1.linebot.len < 0.0001) {
+      info.projside1 = CFrameMcGroProj();
+      info.projside1.side = 1;
+      project(info.projside1);
+      if (info.projside1.linebot.len < 0.0001) {
+        info.projside2 = CFrameMcGroProj();
+        info.projside2.side = 3;
+        project(info.projside2);
+      }
+    }
   }
 }
 

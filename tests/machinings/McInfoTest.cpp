@@ -74,6 +74,26 @@ TEST(McGroInfo, OpeningsOfASquareGroove) {
   EXPECT_EQ(front.projside2.side, 1);
 }
 
+TEST(McGroInfo, SectionsOnTheNeighbouringFaces) {
+  const CFramePlankBody body = Body();
+  // Across the top; its reference wall at x = 1, its left wall at x = 0.95.
+  const CFrameMcGroInfo info = Info(body, CFrameMcGroove(1.0, 0, 1.0, 0.2, 0.02, 0.05, 0, 0, 1));
+  for (const CFrameMcGroProj* proj : {&info.projside1, &info.projside2}) {
+    EXPECT_NEAR(proj->lineref.len, 0.02, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->lineref.x1, 1.0, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->lineref.x2, 1.0, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->lineother.len, 0.02, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->lineother.x1, 0.95, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->linebot.len, 0.05, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->linebot.y1, 0.08, 1e-9) << proj->side;
+    EXPECT_NEAR(proj->linebot.y2, 0.08, 1e-9) << proj->side;
+  }
+  // A groove inside the top's width meets neither side.
+  const CFrameMcGroInfo inside = Info(body, CFrameMcGroove(0.3, 0.075, 0.8, 0.075, 0.02, 0.05, 0, 0, 1));
+  EXPECT_EQ(inside.projside1.linebot.len, 0);
+  EXPECT_EQ(inside.projside2.lineref.len, 0);
+}
+
 TEST(McGroInfo, BadSideIsAnError) {
   CFrameMcGroove groove(0.3, 0.075, 0.8, 0.075, 0.02, 0.05, 0, 0, 1);
   for (double side : {0.0, 7.0, -1.0}) {
