@@ -12,6 +12,7 @@
 #include "KlgeoPoly/Seg2D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McGeometry.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/BodyIntersect.hpp"
 #include "Operations/PlankBody.hpp"
 
@@ -325,5 +326,33 @@ void CFrameMcBase::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D
       break;
     default:
       break;
+  }
+}
+
+void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
+                                      const CklgeoPoly& area) {
+  if (sideIndex < 0 || sideIndex > 5) return;
+  for (std::size_t i = Count(); i-- > 0;) {
+    CFrameMcBase& mc = At(i);
+    if (mc.GetSide() != sideIndex + 1) continue;
+    const int code = mc.TypeCode();
+    CklgeoPoly outline;
+    if ((code == 112 || code == 212) && (McInt(mc.par[7]) == 3 || McInt(mc.par[7]) == 4)) {
+      if (!static_cast<CFrameMcEndingTenonMort&>(mc).GetSectionOutline(body, target, outline)) continue;
+    } else if (code == 400) {
+      CklgeoPoly onSide;
+      if (!static_cast<const CFrameMcTenonSide&>(mc).GetOutline(body, sideIndex, onSide) ||
+          !target.ProjectPolyFrom(body.faces[sideIndex], &outline, false, false, &onSide))
+        continue;
+    } else {
+      continue;
+    }
+    CklgeoPolyResultList pieces;
+    Int16 error = 0;
+    if (!CklgeoPoly::Intersection(outline, target.outline, pieces, error, nullptr, true) || pieces.size() == 0)
+      continue;
+    bool inside = true;
+    for (std::size_t k = 0; k < pieces.size() && inside; ++k) inside = area.Contains(pieces[k]);
+    if (inside) RemoveAt(i, true);
   }
 }

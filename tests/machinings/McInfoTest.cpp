@@ -191,6 +191,28 @@ TEST(McCncInfo, CutInfoOfASquareCutSkipsNewRowsAndRefusesADrilling) {
   EXPECT_EQ(info.fullcut, 0);
 }
 
+TEST(McList, RemoveJointsInsideTheArea) {
+  const CFramePlankBody body = Body();
+  CklgeoPoly around, elsewhere;
+  ASSERT_TRUE(around.SetRect(0.9, 0, 1.1, 0.2));
+  ASSERT_TRUE(elsewhere.SetRect(1.5, 0, 1.7, 0.2));
+  const auto fill = [](CFrameMcList& list) {
+    list.Add(Mc(400, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 1}, {12, 1}}), kMcStateRead);
+    list.Add(Mc(302, {{1, 1}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
+    list.Add(Mc(400, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 2}, {12, 1}}), kMcStateRead);
+  };
+  CFrameMcList list(nullptr);
+  fill(list);
+  list.RemoveJointsInside(body, 0, body.faces[0], around);
+  ASSERT_EQ(list.Count(), 2u);  // the joint to side on the top only
+  EXPECT_EQ(list.At(0).TypeCode(), 302);
+  EXPECT_EQ(list.At(1).GetSide(), 2);
+  CFrameMcList kept(nullptr);
+  fill(kept);
+  kept.RemoveJointsInside(body, 0, body.faces[0], elsewhere);
+  EXPECT_EQ(kept.Count(), 3u);
+}
+
 // --- listing ------------------------------------------------------------------------------------------
 
 struct McListing : mctest::McFixture {
