@@ -121,8 +121,8 @@ void DrawNailLine(double x1, double y1, double x2, double y2, const CPlanePoly& 
   }
 }
 
-// The body's outline on the plane and, for a quadrilateral, its two diagonals.
-void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vector<Sector3D>& out) {
+// The plane with axes of its own.
+CPlanePoly PlaneOf(const CFramePlankBody& body, const PlaneEq& plane) {
   const Vec3D n = plane.Normal();
   Vec3D x = n.Cross(body.frame.Z);
   if (x.Length() < 0.001) x = n.Cross(body.frame.Y);
@@ -130,6 +130,27 @@ void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vect
   const Vec3D y = n.Cross(x);
   CPlanePoly on;
   on.SetFrame(plane, x, y, n * -plane.d);
+  return on;
+}
+
+// The body's section with the plane, limited to the part of the face from
+// (x1, y1) to (x2, y2) carried onto the plane.
+void DrawLimitedSection(const CFramePlankBody& body, const PlaneEq& plane, const CPlanePoly& face, double x1, double y1,
+                        double x2, double y2, std::vector<Sector3D>& out) {
+  const CPlanePoly on = PlaneOf(body, plane);
+  CklgeoPoly section, rect, limit;
+  if (!GetSectionOnFace(body, on, section) || !rect.SetRect(x1, y1, x2, y2) ||
+      !on.ProjectPolyFrom(face, &limit, false, false, &rect))
+    return;
+  CklgeoPolyResultList pieces;
+  Int16 error = 0;
+  if (!CklgeoPoly::Intersection(section, limit, pieces, error, nullptr, true)) return;
+  for (std::size_t i = 0; i < pieces.size(); ++i) DrawPolyOnFace(pieces[i], on, out);
+}
+
+// The body's outline on the plane and, for a quadrilateral, its two diagonals.
+void DrawCutOutline(const CFramePlankBody& body, const PlaneEq& plane, std::vector<Sector3D>& out) {
+  const CPlanePoly on = PlaneOf(body, plane);
   CklgeoPoly section;
   if (!GetSectionOnFace(body, on, section)) return;
   std::vector<Seg2D> edges;
@@ -283,6 +304,16 @@ void CFrameMcBase::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D
         if (s == 0 || !reinforce.GetPlankFrame(body, s - 1, frame)) continue;
         DrawBodyBox(CFramePlankBody(frame), out);
       }
+      break;
+    }
+    case 305: {
+      if (face == nullptr) break;
+      PlaneEq first, second;
+      static_cast<const CFrameMcSaw&>(*this).GetCutPlanes(body, first, second);
+      const double e = par[3] == 0 ? face->width : par[2] + par[3];
+      const double m = face->height / 2 + par[5];
+      DrawLimitedSection(body, first, *face, par[2], m, e, face->height, out);
+      DrawLimitedSection(body, second, *face, par[2], 0, e, m, out);
       break;
     }
     case 306: {

@@ -333,6 +333,20 @@ TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
   EXPECT_NEAR(std::fabs(area), 0.04 * 0.06, 1e-9);
 }
 
+TEST(McDraw, SawingIsTheBodysSectionWithinItsPartOfTheFace) {
+  const CFramePlankBody body = Body();
+  // Both planes 0.03 under the top, the first across the back half, the second the front half.
+  const auto saw = Draw(body, 305, {{1, 1}, {2, 0.5}, {3, 1}, {4, 0.03}});
+  ASSERT_EQ(saw.size(), 8u);
+  for (const Sector3D& s : saw)
+    for (const FrameVec& p : {s.c1, s.c2}) {
+      EXPECT_NEAR(p.z, 0.07, 1e-9);
+      EXPECT_GT(p.x, 0.5 - 1e-9);
+      EXPECT_LT(p.x, 1.5 + 1e-9);
+    }
+  EXPECT_TRUE(Draw(body, 305, {{1, 0}, {2, 0.5}, {3, 1}, {4, 0.03}}).empty());
+}
+
 TEST(McDraw, NailLineOfNoLengthIsACross) {
   const CFramePlankBody body = Body();
   const auto cross = Draw(body, 307, {{1, 1}, {2, 0.1}, {3, 1}, {4, 0.1}, {7, 1}});

@@ -257,12 +257,14 @@ struct CFrameMcGroInfo {
   unsigned char isBirdEnd90 = 0;  // its second cut line is square to the plank
   Int32 birdBegCutFace = 0;       // 1 reference wall, 2 bottom, 3 left wall
   Int32 birdEndCutFace = 0;
-  double birdAltGro[12] = {};     // the replacing groove's par0..par11 (par8 0: none)
-  Int32 vBeg = 0, vEnd = 0;       // long side where the V-cut's edge comes out
-  unsigned char vHun = 0;         // both V planes lean back from the end
-  double vAngleR = 0, vBevelR = 0, vAngleL = 0, vBevelL = 0;  // radians
+  double birdAltGro[12] = {};  // the replacing groove's par0..par11 (par8 0: none)
+  Int32 vBeg = 0, vEnd = 0;    // long side where the V-cut's edge comes out
+  unsigned char vHun = 0;      // both V planes lean back from the end
+  // Angle and bevel of the first and the second V plane (radians).
+  double vAngleR = 0, vBevelR = 0, vAngleL = 0, vBevelL = 0;
   double vFaceX = 0, vFaceY = 0;  // the edge's point on side vBeg / vEnd
-  unsigned char begIn = 0, refIn = 0, leftIn = 0, endIn = 0;  // material beyond
+  // Plank material lies beyond the begin, the reference wall, the left wall, the end.
+  unsigned char begIn = 0, refIn = 0, leftIn = 0, endIn = 0;
   CFrameMcGroProj projside1, projside2;
   unsigned char vCutToCurrent = 0;  // input: angles against side vBeg / vEnd itself
 };
