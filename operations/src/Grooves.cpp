@@ -59,6 +59,9 @@ bool SplitOffFarPart(const CFramePlankBody& operatorBody, IFramePlankHandler* op
   target.SaveMcList();
   std::unique_ptr<CFramePlankHandlerPlank> made = timber->Duplicate(0);
   if ((target.kindMask & kElemKindLog) == 0) made->ClearId();
+  // A piece of a plank that is never saved (a reinforcing plank, a scratch copy)
+  // is never saved either: the save below must not create it.
+  made->flags |= target.flags & kElemFlagNeverSave;
   IFramePlankHandler& copy = GetOpEnvX().GetContainer().Add(std::move(made)).ToPlankX();
   // The copy needs its element before the operations can name it.
   copy.SaveElem(true, false);

@@ -29,6 +29,8 @@ constexpr const char* kTimberPlankGuid = "{B42736C9-1A6B-4166-BC7C-6F3634E90C73}
 constexpr UInt32 kDuplicateKeepMirror = 0x8000;
 // The handler flag a duplicate takes over from its source.
 constexpr UInt32 kElemFlagCarriedToCopies = 0x20000000;
+// A reinforcing plank made from a reinforcement machining of its parent.
+constexpr UInt32 kElemFlagReinforcePlank = 0x40000;
 // Widths and heights are never written below this.
 constexpr double kMinPlankSize = 0.0001;
 
@@ -130,6 +132,10 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   API_Guid ProjMasterGuid();
   // Runs the master's update before saving (machinings recalculated).
   int RecalcBeforeSave() { return UpdateBeforeSave(); }
+
+  // A reinforcing plank's parent: its element and its handler (owned elsewhere).
+  API_Guid parentGuid{};
+  IFramePlankHandler* parentPlank = nullptr;
 
  protected:
   void PostOpen() override;

@@ -20,11 +20,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Core/PlankFrame.hpp"
 
 class CFrameMcFitContext;
 class CFramePlankBody;
+class CFramePlankHandlerPlank;
+struct CFrameListInfo;
+class IFramePlankHandler;
 class CklgeoPoly;
 class XMLItem;
 
@@ -132,6 +136,16 @@ class CFrameMcBase {
   virtual int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) { return 0; }
   // The kind's descriptor.
   virtual const SFrameMcKind& Kind() const = 0;
+  // The listing row: sort position, side and the kind's detail text (grooves by
+  // their groove type, beam tenons and mortises by their floor joint).
+  virtual void GetListInfo(CFrameListInfo& row) const;
+  // Appends the segments that show the machining on the faces of the body.
+  virtual void DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& segments);
+  // Shapes a plank made from the parent (a reinforcing plank) as this machining
+  // shapes the parent: 1 applied, -1 failed, 0 nothing to apply. Planks split
+  // off the target while applying are listed in `pieces` when given.
+  virtual int ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
+                           std::vector<IFramePlankHandler*>* pieces = nullptr);
 
   // --- the record ------------------------------------------------------------------------
   // A new machining of the code's class with par[0] = code (a joint to side also
@@ -216,6 +230,45 @@ class CFrameMcBase {
   int Compare(const CFrameMcBase& other) const override; \
   bool Absorbs(CFrameMcBase& other) override;
 
+// One row of a machining listing: what a machining fills in (the name stays empty
+// for the listing to show the type's name).
+struct CFrameListInfo {
+  std::string name;    // at most 63 bytes
+  std::string detail;  // at most 63 bytes
+  double position = 0;
+  Int32 side = 0;
+};
+
+// A section of a groove's wall or bottom on a plank face, in the face's
+// coordinates; len 0 when shorter than 0.0005.
+struct CFrameMcGroLine {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, len = 0;
+};
+// The groove's reference wall, bottom and left wall on one neighbouring face.
+struct CFrameMcGroProj {
+  Int32 side = 0;
+  CFrameMcGroLine lineref, linebot, lineother;
+};
+// What a groove is on its plank beyond its parameters (CFrameMcGroove::GetGroInfo):
+// where material closes it, its bird's mouth, its V-cut at a plank end.
+struct CFrameMcGroInfo {
+  unsigned char isBird = 0;       // the groove forms a bird's mouth
+  unsigned char isBirdBeg90 = 0;  // its first cut line is square to the plank
+  unsigned char isBirdEnd90 = 0;  // its second cut line is square to the plank
+  Int32 birdBegCutFace = 0;       // 1 reference wall, 2 bottom, 3 left wall
+  Int32 birdEndCutFace = 0;
+  double birdAltGro[12] = {};  // the replacing groove's par0..par11 (par8 0: none)
+  Int32 vBeg = 0, vEnd = 0;    // long side where the V-cut's edge comes out
+  unsigned char vHun = 0;      // both V planes lean back from the end
+  // Angle and bevel of the first and the second V plane (radians).
+  double vAngleR = 0, vBevelR = 0, vAngleL = 0, vBevelL = 0;
+  double vFaceX = 0, vFaceY = 0;  // the edge's point on side vBeg / vEnd
+  // Plank material lies beyond the begin, the reference wall, the left wall, the end.
+  unsigned char begIn = 0, refIn = 0, leftIn = 0, endIn = 0;
+  CFrameMcGroProj projside1, projside2;
+  unsigned char vCutToCurrent = 0;  // input: angles against side vBeg / vEnd itself
+};
+
 // The kinds, one class each (every one in Machinings/McKinds.def). End machinings
 // of one kind at the begin and at the end cover each other when their codes agree.
 class CFrameMcAngledEndingOld : public CFrameMcBase {
@@ -257,6 +310,11 @@ class CFrameMcEndingTenonMort : public CFrameMcBase {
   // height axes; false when the anchor line runs parallel to the plane.
   bool GetTenonFrame(const CFramePlankBody& body, const PlaneEq& shoulder, FrameVec& origin, FrameVec& widthAxis,
                      FrameVec& heightAxis) const;
+  // The tenon's (or mortise's) section on its end-cut plane (the shoulder of a
+  // tenon) in the target face's coordinates, closed; false, empty, without a plane.
+  bool GetSectionOutline(const CFramePlankBody& body, const CPlanePoly& target, CklgeoPoly& poly);
+  // The four corners of the section on the plane; false without a tenon frame.
+  bool GetSectionCorners(const CFramePlankBody& body, const PlaneEq& plane, FrameVec corners[4]) const;
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcJointEnd : public CFrameMcBase {
@@ -343,6 +401,10 @@ class CFrameMcGroove : public CFrameMcBase {
                     double endExtension) const;
     int side = 0;  // par8
   };
+  // Fills the information of the groove on the plank (the record zeroed by the
+  // caller but for vCutToCurrent). Throws std::out_of_range
+  // "CFrameMcGroove::GetGroInfo" for a side outside 1..6.
+  void GetGroInfo(const CFramePlankBody& body, CFrameMcGroInfo& info) const;
 };
 class CFrameMcDrill : public CFrameMcBase {
  public:
@@ -366,6 +428,19 @@ class CFrameMcReinforce : public CFrameMcBase {
   SP_MC_KIND_OPERATIONS
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
+  // Where the reinforcing plank on the parent's face (index 0..5) lies: along the
+  // face's x axis, its height up the face's y axis, its width along the face's
+  // normal outside the parent (par8 0) or inside it. False for a face outside 0..5.
+  bool GetPlankFrame(const CFramePlankBody& parent, int sideIndex, CFramePlankFrame& frame) const;
+  // Makes the empty handler the reinforcing plank on the face (index 0..5): a new
+  // plank on the parent's floor and layer, placed by GetPlankFrame, then shaped by
+  // every machining of the parent in list order. It and every piece a groove
+  // splits off it are flagged kElemFlagReinforcePlank and kElemFlagNeverSave, so
+  // none reaches the host unless a caller clears the flag; the pieces are listed
+  // in `pieces` when given. Throws "CFrameSettings::GetOpEnvX: No environment"
+  // without an environment.
+  void MakeReinforcePlank(const CFramePlankBody& parent, int sideIndex, CFramePlankHandlerPlank& plank,
+                          std::vector<IFramePlankHandler*>* pieces = nullptr) const;
 };
 class CFrameMcSaw : public CFrameMcBase {
  public:

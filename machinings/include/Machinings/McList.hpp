@@ -107,6 +107,10 @@ class CFrameMcList {
   // Marks the machinings of the operation for removal; the count.
   int MarkByOp(int opId);
   int RemoveMarked(bool tell);
+  // Removes (telling) every mortise, dovetail mortise and joint to side on side
+  // index + 1 whose outline, taken into the target face and cut to its outline,
+  // leaves something that the area (target face coordinates) wholly contains.
+  void RemoveJointsInside(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target, const CklgeoPoly& area);
   // Type codes lo..hi, both included; tells.
   int RemoveTypeRange(int lo, int hi);
   // The plank's own end shape reset, the machinings on that end face removed
