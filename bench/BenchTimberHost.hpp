@@ -42,9 +42,21 @@ inline Int32 StartWithTimberPart(SpTest::TestHost& test, double height, const ch
   ResetLifecycleForTest();
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
-  const Int32 part = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Timber plank",
-                                                         GS::Guid(TimberPlankGuid()), 0.045, height,
-                                                         TimberParams(height)));
+  const Int32 part = test.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Timber plank", GS::Guid(TimberPlankGuid()), 0.045, height, TimberParams(height)));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << blocks;
+  Blocks().Load(false);
+  return part;
+}
+
+// Starts the core as StartWithTimberPart does, with the data folder's own timber
+// plank part (every parameter the add-on knows, projection copies' included).
+inline Int32 StartWithDataTimberPart(SpTest::TestHost& test, const char* blocks) {
+  ResetLifecycleForTest();
+  XMLItem::SetGlobalOptions(true, false, true);
+  EnvOwn().InitLanguageRecord();
+  const Int32 part = test.TimberPlankPart();
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
   std::ofstream(GetUserSettingsPath(Settings().Block(), kBlocksFileName)) << blocks;
   Blocks().Load(false);

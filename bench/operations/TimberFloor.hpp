@@ -24,8 +24,12 @@ struct TimberFloor {
   std::vector<API_Guid> beams;
   int planks = 0;
 
-  explicit TimberFloor(int bays) {
-    StartWithTimberPart(test, 0.195, "<sparvik><materials/></sparvik>");
+  // `dataPart`: the data folder's timber plank part instead of the benchmarks' own.
+  explicit TimberFloor(int bays, bool dataPart = false) {
+    if (dataPart)
+      StartWithDataTimberPart(test, "<sparvik><materials/></sparvik>");
+    else
+      StartWithTimberPart(test, 0.195, "<sparvik><materials/></sparvik>");
     CFrameOpEnv env;
     std::vector<CFramePlankHandlerPlank*> joistHandlers, beamHandlers;
     const auto plank = [&](FrameVec begin, FrameVec end, double width, double height) {
