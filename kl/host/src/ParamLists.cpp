@@ -61,7 +61,9 @@ void DisposeParamList(GSHandle& list) {
 GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second) {
   if (list == nullptr) return nullptr;
   const Int32 count = CountOf(list), secondCount = CountOf(second);
-  GSHandle copy = BMAllocateHandle(GSSize(count) * GSSize(kRecSize), ALLOCATE_CLEAR, 0);
+  // Every record is written below, so the handle is not cleared first (a
+  // parameter list is about 1600 bytes a parameter).
+  GSHandle copy = BMAllocateHandle(GSSize(count) * GSSize(kRecSize), 0, 0);
   if (copy == nullptr) return nullptr;
   for (Int32 i = 0; i < count; ++i) {
     const auto* from = reinterpret_cast<const HostAddParType*>(*list) + i;
@@ -81,7 +83,9 @@ GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstH
       if (from->value.array != nullptr) {
         to->value.array = CopyHandle(from->value.array);
         if (to->value.array == nullptr) {
-          DisposeParamList(copy);  // records after i are still zero: they own nothing
+          // The records after i own nothing yet: zeroed, they are disposed as empty.
+          std::memset(to + 1, 0, std::size_t(count - i - 1) * kRecSize);
+          DisposeParamList(copy);
           return nullptr;
         }
       }
