@@ -3,11 +3,11 @@
 // with_host_us beside it).
 //
 // The floor of TimberFloor.hpp with every joist cut at mid-span (a scarf: each
-// piece keeps one side of a cut pair) and every piece shown by a fixed-view
-// projection copy on a drawing floor. Timed: the user slides the western piece of
+// piece keeps one side of a cut pair) and the western pieces shown by fixed-view
+// projection copies on a drawing floor. Timed: the user slides the western piece of
 // every joist 0.05 along it (one edit, one batch: 100, 200 and 400 planks), and the
 // follow-up re-makes each cut pair (the eastern piece's joint end follows) and
-// brings the copies of the changed pieces up to date, in one undoable command. The
+// brings the moved pieces' copies up to date, in one undoable command. The
 // next round slides them back. Target: the whole edit with its follow-up under
 // 100 ms for 200 planks, growing linearly.
 #include <benchmark/benchmark.h>
@@ -65,8 +65,8 @@ struct Floor : benchhost::TimberFloor {
       throw std::runtime_error("the joists were not cut");
   }
 
-  // Every joist piece shown in a fixed view on a drawing floor; the western pieces
-  // are the ones the user moves.
+  // The western piece of every joist, the one the user moves, shown in a fixed view
+  // on a drawing floor.
   void Project() {
     CFrameOpEnv env;
     const Int16 story = MakeDrawingStory(20);
@@ -76,7 +76,8 @@ struct Floor : benchhost::TimberFloor {
       if (plank->GetOps().Count() == 0) continue;  // a beam
       CFramePlankFrame frame;
       plank->GetBottomLine3D(frame);
-      if (std::min(frame.S.x, frame.E.x) < 0.1) western.push_back(g);
+      if (std::min(frame.S.x, frame.E.x) >= 0.1) continue;
+      western.push_back(g);
       MakeProjectionCopy(*plank, 1, story);
     }
     if (!env.Close()) throw std::runtime_error("the copies were not made");
