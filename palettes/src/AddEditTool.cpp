@@ -21,6 +21,7 @@
 #include "KlHost/StoryInfo.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "Palettes/RenumDlg.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/TextFormat.hpp"
 
@@ -591,6 +592,9 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
         break;
       }
+      case 33:
+        RenumberPlanks(&status_);
+        break;
       case 36:
         PickPlane();
         break;

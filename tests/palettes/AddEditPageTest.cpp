@@ -7,9 +7,12 @@
 
 #include "Core/Lifecycle.hpp"
 #include "DG/ScriptError.hpp"
+#include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "Palettes/RenumDlg.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "TimberFixture.hpp"
@@ -204,3 +207,17 @@ TEST_F(AddEditPage, SwapIsAllOrNothing) {
 }
 
 }  // namespace
+
+TEST_F(AddEditPage, GiveIdsNumbersTheStorysPlanksFromTheRenumberDialog) {
+  const API_Guid a = Place(0, {0, 0}), b = Place(0, {0, 1});
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes)
+      .SetText(CFrameRenumDlg::kStartId, "R-001")
+      .Click(CFrameRenumDlg::kOk);
+  Click(33);
+  std::string idA, idB;
+  kl::GetElemInfoString(Record(a).header, idA);
+  kl::GetElemInfoString(Record(b).header, idB);
+  EXPECT_EQ(idA, "R-001");
+  EXPECT_EQ(idB, "R-001") << "alike planks share their ID";
+  EXPECT_EQ(Item(32).GetText(), "Gave ID to 2 elements, 1 different");
+}

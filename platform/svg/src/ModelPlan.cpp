@@ -28,6 +28,7 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   item.cls = kind.cls;
   item.id = e.Guid().ToString();
   item.layer = kind.layer;
+  if (item.cls == "object" && e.memo.hasIdText) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
   into.items.push_back(std::move(item));
 }
 

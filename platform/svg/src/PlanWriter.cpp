@@ -20,6 +20,8 @@ constexpr double kPi = GS::Pi;
 constexpr double kArcStep = kPi / 16.0;
 // Picture size of a point (a hotspot), model units.
 constexpr double kPointRadius = 0.03;
+// Height of an object's ID label: 2.5 mm on paper.
+constexpr double kLabelHeight = 0.0025 * kPlanScale;
 
 const Style kThin{"#000000", "none", 0.01, "", 1.0};
 const Style kNone{"", "none", 0.0, "", 1.0};
@@ -180,9 +182,49 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
   }
 }
 
+// The middle of the extent of the primitives' points; false when they have none.
+bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  auto add = [&](const API_Coord& q) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+    if (!any) {
+      x0 = x1 = q.x;
+      y0 = y1 = q.y;
+      any = true;
+    }
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  };
+  for (const SpHost::Primitive& p : prims) {
+    switch (p.rec.header.typeID) {
+      case HostPrimKind::Line:
+        add(p.rec.line.c1), add(p.rec.line.c2);
+        break;
+      case HostPrimKind::Polygon:
+      case HostPrimKind::PolyLine:
+        for (size_t i = p.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < p.coords.size(); ++i)
+          add(p.coords[i]);
+        break;
+      default:
+        break;
+    }
+  }
+  at = {(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+  return any;
+}
+
 void DrawItem(Canvas& c, const PlanItem& item) {
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
   if (shapes == 0) return;
+  Point labelAt{};
+  if (!item.label.empty() && Middle(item.prims, labelAt)) {
+    c.BeginGroup({item.cls, item.id});
+    for (const SpHost::Primitive& p : item.prims)
+      if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
+    c.Text(labelAt, item.label, kLabelHeight, 0.0, TextAnchor::Middle, kTextStyle, {"id", ""});
+    c.EndGroup();
+    return;
+  }
   if (shapes == 1 && item.cls != "drawing") {
     for (const SpHost::Primitive& p : item.prims)
       if (Drawn(p)) DrawPrimitive(c, p, item.cls, {item.cls, item.id});

@@ -100,4 +100,36 @@ TEST(ModelPlan, ObjectSizeFromRatiosOfThePart) {
   EXPECT_NE(doc.find("d=\"M 3 -1 L 4 -1 L 4 -3 L 3 -3 Z\""), std::string::npos) << "0.5 x 2 of 2 x 1\n" << doc;
 }
 
+// An object with an ID text carries it as a label at the middle of its look; one
+// without, or another kind with one, has none.
+TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Rafter", GS::Guid::Parse("11111111-2222-4333-8444-555555555556"), 1.0, 1.0));
+  SpHost::Element named = SpHost::MakeObject(part, {1, 1}, 0.0, 4.0, 0.2, 0);
+  named.memo.hasIdText = true;
+  named.memo.idText = u"R-001";
+  m.Add(named);
+  SpHost::Element plain = SpHost::MakeObject(part, {1, 3}, 0.0, 4.0, 0.2, 0);
+  m.Add(plain);
+  SpHost::Element wall = SpHost::MakeWall({0, 5}, {4, 5}, 0.2, 2.5, 0);
+  wall.memo.hasIdText = true;
+  wall.memo.idText = u"W-1";
+  m.Add(wall);
+
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("object").size(), 2u);
+  EXPECT_EQ(plan.Of("object")[0]->label, "R-001");
+  EXPECT_EQ(plan.Of("object")[1]->label, "");
+  EXPECT_EQ(plan.Of("wall")[0]->label, "") << "only objects are labelled";
+  const std::string doc = svg::PlanToSvg(plan);
+  const size_t label = doc.find(">R-001</text>");
+  ASSERT_NE(label, std::string::npos) << doc;
+  const size_t start = doc.rfind("<text", label);
+  const std::string tag = doc.substr(start, label - start);
+  EXPECT_NE(tag.find("class=\"id\""), std::string::npos) << tag;
+  EXPECT_NE(tag.find("x=\"3\" y=\"-1.1\""), std::string::npos) << "the middle of 4 x 0.2 at (1, 1)\n" << tag;
+  EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
+}
+
 }  // namespace

@@ -10,8 +10,9 @@
 // that shape, one drawn with several is a group of them. Inside the group a wall's
 // pieces are class="wall-part" with their cut fills class="cut", a
 // door's swing is class="swing", and the shapes of a "drawing" carry the class of
-// their primitive ("line", "arc", "text", "polygon", "polyline", "point", "picture"). class="group" is one group per element group: its
-// members (and groups) inside, drawn after the elements of no group. Elements are
+// their primitive ("line", "arc", "text", "polygon", "polyline", "point", "picture"). class="group" is one group per
+// element group: its members (and groups) inside, drawn after the elements of no group. Elements are An object with an
+// ID text is labelled with it: its group ends with a text class="id" at the middle of its look's extent. Elements are
 // drawn in their kinds' layers (fills, areas, roofs, walls and columns, openings,
 // objects, drafting, texts, drawings) and inside a layer in the order given.
 #pragma once
@@ -31,7 +32,8 @@ constexpr double kPlanScale = 100.0;
 struct PlanItem {
   std::string cls;  // its kind's class
   std::string id;
-  int layer = 0;    // lower layers are drawn first
+  int layer = 0;      // lower layers are drawn first
+  std::string label;  // the object's ID text; none drawn when empty
   std::vector<SpHost::Primitive> prims;
 };
 
