@@ -13,6 +13,7 @@
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/ElemList.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Palettes/GrooveTool.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -288,6 +289,48 @@ TEST_F(GrooveTool, IBeamTargetsSplitIntoFlangesAndWebWithTheirOversizes) {
   }
 }
 
+TEST_F(GrooveTool, AHostBeamWithAnIProfileSplitsThroughAnUnsavedTemporaryPlank) {
+  SpHost::Attribute a;
+  std::strcpy(a.rec.header.name, "HEA");
+  const auto item = [](Int32 kind, Int32 first, Int32 count) {
+    HostImageItem it{};
+    it.kind = kind;
+    it.firstPoint = first;
+    it.nPoints = count;
+    it.pen = 1;
+    return it;
+  };
+  a.imageItems = {item(HostImageItemKind::Line, 0, 2), item(HostImageItemKind::Hatch, 2, Int32(kIProfile.size()))};
+  a.imagePoints = {{-9, -9}, {9, 9}};
+  for (const auto& [x, y] : kIProfile) a.imagePoints.push_back({x, y});
+  const Int32 profile = Host().MutableDb().AddAttribute(HostAttrType::Profile, a);
+  SpHost::Element e = SpHost::MakeBeam({0, 0}, {2, 0}, 0.2, 0.19, 0.19);
+  e.memo.beamSegments[0].seg.sectionKind = 1;
+  e.memo.beamSegments[0].seg.profileAttr = profile;
+  const API_Guid beam = Test().Create(e);
+  const std::size_t beams = Count(HostElemType::Beam);
+
+  CFrameOpEnv env;
+  IFramePlankHandler* host = env.GetContainer().GetPlankByGuid(beam, false);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(host->kindMask, kElemKindHost);
+  CFramePlankList in, out;
+  in.Add(*host, kGroEntryOperator);
+  std::vector<IFramePlankHandler*> made;
+  SplitIBeamTargets(in, out, IBeamSettings().parts, &made);
+  ASSERT_EQ(made.size(), 4u) << "the temporary plank and three parts";
+  ASSERT_EQ(out.Count(), 3u);
+  for (IFramePlankHandler* h : made) {
+    EXPECT_TRUE(IsNullGuid(h->Guid()));
+    EXPECT_NE(h->flags & kElemFlagNeverSave, 0u);
+    EXPECT_EQ(h->DeleteState(), kDeleteNone);
+  }
+  EXPECT_EQ(host->DeleteState(), kDeleteNone);
+  EXPECT_TRUE(env.Close());
+  EXPECT_EQ(Count(HostElemType::Beam), beams);
+  EXPECT_EQ(Count(HostElemType::Object), 0u) << "nothing saved";
+}
+
 TEST_F(GrooveTool, DoIBeamGroovesByThePartsInOneStepAndKeepsTheTarget) {
   const API_Guid beam = PlaceSection({0, 0}, 0, 0.2, 0.19, 0, kIProfile);
   const API_Guid female = PlaceSection({1, -1}, M_PI / 2, 0.045, 0.4, -0.1);
@@ -312,6 +355,10 @@ TEST_F(GrooveTool, DoIBeamGroovesByThePartsInOneStepAndKeepsTheTarget) {
   ASSERT_EQ(run(&status, false), NoError);
   EXPECT_NE(status.find("Male joints"), std::string::npos) << status;
   EXPECT_EQ(Host().UndoDepth(), steps + 1) << "one undo step";
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(GetPlankX(female, true)->GetMcList().Count(), 3u) << "a groove per part";
+  }
   EXPECT_EQ(Count(HostElemType::Object), objects) << "no part saved, nothing deleted";
   HostElementRecord rec{};
   EXPECT_EQ(kl::GetElemByGuid(0, beam, rec), NoError) << "the target survives";
