@@ -14,7 +14,6 @@
 #include "Core/PlankProfile.hpp"
 #include "Core/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
-#include "KlgeoPoly/Poly.hpp"
 #include "ToolCommand.hpp"
 
 namespace {
