@@ -9,7 +9,10 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
+#include "Core/PlankBox.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Core/PlankProfile.hpp"
+#include "Core/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
 #include "ToolCommand.hpp"
 
@@ -20,6 +23,8 @@ constexpr Int32 kStrJoints = 38;  // "Male joints %d, female joints %d"
 constexpr UInt32 kCountSavesMessage = 1;
 // Profile levels closer than this are one.
 constexpr double kLevelTolerance = 0.0005;
+// The plank list role of the tool's targets.
+constexpr UInt32 kToolTargetRole = 0x1;
 
 void PutDouble(unsigned char* at, double v) { std::memcpy(at, &v, sizeof v); }
 double GetDouble(const unsigned char* at) {
@@ -175,6 +180,149 @@ GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& p
     GrooveParamsFromTool(settings, params, grooveOffsets, searchOffsets);
     GroovePlanksByOperators(planks, params, grooveOffsets, searchOffsets);
     planks.CountSaves(kCountSavesMessage);
+  });
+  if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
+  return err;
+}
+
+namespace {
+
+// The profile's vertex y values, up to the polygon's end.
+std::vector<double> ProfileYs(const CklgeoPoly& profile) {
+  std::vector<double> ys;
+  for (const CklgeoVertex& v : profile.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    ys.push_back(v.y);
+  }
+  return ys;
+}
+
+// The bounds of the profile between two levels; false when nothing of it lies there.
+bool BandBounds(const CklgeoPoly& profile, const KlgeoBox& bounds, double lower, double upper, KlgeoBox& band) {
+  CklgeoPoly rect;
+  if (!rect.SetRect(bounds.xMin - 1, lower, bounds.xMax + 1, upper)) return false;
+  CklgeoPolyResultList pieces;
+  Int16 error = 0;
+  if (!CklgeoPoly::Intersection(profile, rect, pieces, error, nullptr, true) || pieces.empty()) return false;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    KlgeoBox b;
+    pieces[i].GetVertexBounds(b);
+    if (i == 0) {
+      band = b;
+    } else {
+      band.xMin = std::min(band.xMin, b.xMin);
+      band.yMin = std::min(band.yMin, b.yMin);
+      band.xMax = std::max(band.xMax, b.xMax);
+      band.yMax = std::max(band.yMax, b.yMax);
+    }
+  }
+  return band.xMax - band.xMin > 0 && band.yMax - band.yMin > 0;
+}
+
+// A plank along the target's axis over one band of its profile, grown by the
+// part's oversizes; registered unsaved. Null (nothing left registered) when its
+// width or height cannot be set.
+IFramePlankHandler* MakeIBeamPart(CFramePlankHandlerPlank& target, const KlgeoBox& band, const CFrameIBeamOversizes& o,
+                                  CFrameContainerBase& container) {
+  CFramePlankFrame f;
+  target.GetBottomLine3D(f);
+  std::unique_ptr<CFramePlankHandlerPlank> made = target.Duplicate(0);
+  made->flags |= kElemFlagNeverSave;
+  auto& part = static_cast<CFramePlankHandlerPlank&>(container.Add(std::move(made)));
+  const double height = band.yMax - band.yMin + o.bottom + o.top;
+  const double width = band.xMax - band.xMin + o.left + o.Right();
+  const double across = (band.xMin + band.xMax) / 2 + (o.left - o.Right()) / 2;
+  const double up = band.yMin - o.bottom;
+  const FrameVec shift = f.Y * across + f.Z * up;
+  part.SetBegEnd(f.S + shift, f.E + shift, f.Z, false);
+  const bool sized = part.SetWidth(width);
+  if (!part.SetHeight(height) || !sized) {
+    container.Delete(&part);
+    return nullptr;
+  }
+  return &part;
+}
+
+}  // namespace
+
+void SplitIBeamTargets(const CFramePlankList& in, CFramePlankList& out, const CFrameIBeamOversizes parts[3],
+                       std::vector<IFramePlankHandler*>* made) {
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  const auto note = [made](IFramePlankHandler* h) {
+    if (made != nullptr) made->push_back(h);
+  };
+  for (const CFramePlankList::Entry& entry : in.Entries()) {
+    IFramePlankHandler* plank = entry.plank;
+    if (plank->kindMask == kElemKindHost) {
+      // A column-like host element: a temporary plank of its geometry, if it has a profile.
+      std::unique_ptr<CFramePlankHandlerPlank> temp = ConvertHostElemToPlank(plank->Elem(), 0, nullptr, 0, false);
+      CklgeoPoly profile;
+      if (temp != nullptr && GetMatProfile(*temp, profile)) {
+        temp->flags |= kElemFlagNeverSave;
+        plank = &container.Add(std::move(temp)).ToPlankX();
+        note(plank);
+      }
+    }
+    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank);
+    CklgeoPoly profile;
+    std::vector<double> levels;
+    if ((entry.flags & kToolTargetRole) != 0 && timber != nullptr && (plank->kindMask & kElemKindPlank) != 0 &&
+        GetMatProfile(*timber, profile))
+      levels = IBeamSplitLevels(ProfileYs(profile));
+    if (levels.empty()) {
+      out.Add(*plank, entry.flags);
+      continue;
+    }
+    KlgeoBox bounds;
+    profile.GetVertexBounds(bounds);
+    // From the lowest band: bottom flange, web, top flange.
+    const int partOf[3] = {CFrameGroToolSettings::kBottomPart, CFrameGroToolSettings::kMiddlePart,
+                           CFrameGroToolSettings::kTopPart};
+    bool any = false;
+    for (int b = 0; b < 3; ++b) {
+      KlgeoBox band;
+      if (!BandBounds(profile, bounds, levels[std::size_t(b)], levels[std::size_t(b) + 1], band)) continue;
+      IFramePlankHandler* part = MakeIBeamPart(*timber, band, parts[partOf[b]], container);
+      if (part == nullptr) continue;
+      note(part);
+      out.Add(*part, entry.flags);
+      any = true;
+    }
+    if (!any) out.Add(*plank, entry.flags);
+  }
+}
+
+GSErrCode GrooveToolDoIBeam(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
+                            bool silent) {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = *CFrameOpEnv::Newest();
+  CFrameContainerBase& container = env.GetContainer();
+  CFrameGrooveParams params;
+  const GSErrCode err = tools::RunToolCommand(env, false, silent, [&](std::vector<API_Guid>&) {
+    // The parts, the temporary planks and what the grooving split off them are
+    // unsaved handlers registered from here on: dropped before the environment
+    // closes, whichever way the work ends.
+    const std::size_t mark = container.Count();
+    struct DropParts {
+      CFrameContainerBase& container;
+      std::size_t mark;
+      ~DropParts() {
+        std::vector<CFrameElemBase*> drop;
+        for (std::size_t i = mark; i < container.Count(); ++i) {
+          CFrameElemBase* h = container.At(i);
+          if ((h->flags & kElemFlagNeverSave) != 0 && IsNullGuid(h->Guid())) drop.push_back(h);
+        }
+        for (CFrameElemBase* h : drop) container.Delete(h);
+      }
+    } dropParts{container, mark};
+    WriteGrooveToolSettings(settings);
+    CFramePlankList split;
+    SplitIBeamTargets(planks, split, settings.parts);
+    CFramePlankBodyOffsets grooveOffsets, searchOffsets;
+    GrooveParamsFromTool(settings, params, grooveOffsets, searchOffsets);
+    GroovePlanksByOperators(split, params, grooveOffsets, searchOffsets);
+    split.CountSaves(kCountSavesMessage);
   });
   if (err == NoError && status != nullptr) *status = Settings().FormatStr(kStrJoints, params.balkJoints, params.pieces);
   return err;

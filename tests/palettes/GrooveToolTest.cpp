@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
 #include "KlHost/ElemList.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Palettes/GrooveTool.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -84,7 +87,53 @@ struct GrooveTool : coretest::TimberFixture {
     ResetOpAppliers();
     TimberFixture::TearDown();
   }
+  // A 2 m timber plank along x from `pos` (rotated by `angle`) of the section,
+  // with the profile rows (x, y) when given, its bottom at `level`.
+  API_Guid PlaceSection(API_Coord pos, double angle, double width, double height, double level,
+                        const std::vector<std::pair<double, double>>& profile = {}) {
+    SpHost::Element e = SpHost::MakeObject(timber, pos, angle, width, height, 0);
+    e.rec.object.level = level;
+    e.memo.params = Host().Db().FindLibPart(timber)->params;
+    for (SpHost::Param& p : e.memo.params) {
+      if (p.Name() == "iWidth") p.rec.value.real = width;
+      if (p.Name() == "iHeight") p.rec.value.real = height;
+      if (p.Name() == "iMatProfileTbl" && !profile.empty()) {
+        std::vector<double> rows;
+        for (const auto& [x, y] : profile) rows.insert(rows.end(), {x, y, 15});
+        p = SpHost::NumberArrayParam("iMatProfileTbl", HostParType::RealNum, Int32(profile.size()), 3, rows);
+      }
+    }
+    return Test().Create(e);
+  }
+  std::size_t Count(Int32 type) {
+    kl::CElemListHolder list;
+    list.Fill(type, 0, true);
+    return list.Count();
+  }
+  static CFramePlankFrame Frame(IFramePlankHandler& plank) {
+    CFramePlankFrame f;
+    plank.GetBottomLine3D(f);
+    return f;
+  }
 };
+
+// An HEA-like section 0.2 wide and 0.19 high: flanges 0.01 thick, web 0.007.
+const std::vector<std::pair<double, double>> kIProfile = {
+    {-0.1, 0},   {0.1, 0},     {0.1, 0.01},  {0.0035, 0.01},  {0.0035, 0.18},  {0.1, 0.18},
+    {0.1, 0.19}, {-0.1, 0.19}, {-0.1, 0.18}, {-0.0035, 0.18}, {-0.0035, 0.01}, {-0.1, 0.01}};
+// The same with 0.01 chamfers between the web and the flanges.
+const std::vector<std::pair<double, double>> kChamferedProfile = {
+    {-0.1, 0},       {0.1, 0},        {0.1, 0.01},     {0.0135, 0.01}, {0.0035, 0.02}, {0.0035, 0.17},
+    {0.0135, 0.18},  {0.1, 0.18},     {0.1, 0.19},     {-0.1, 0.19},   {-0.1, 0.18},   {-0.0135, 0.18},
+    {-0.0035, 0.17}, {-0.0035, 0.02}, {-0.0135, 0.01}, {-0.1, 0.01}};
+const std::vector<std::pair<double, double>> kRectProfile = {{-0.1, 0}, {0.1, 0}, {0.1, 0.19}, {-0.1, 0.19}};
+
+CFrameGroToolSettings IBeamSettings() {
+  CFrameGroToolSettings s;
+  s.parts[CFrameGroToolSettings::kBottomPart] = {0.001, 0.002, 0.003, 0.004, true};
+  s.parts[CFrameGroToolSettings::kMiddlePart] = {0.005, 0, 0.006, 0.5, false};  // right follows left
+  return s;
+}
 
 TEST_F(GrooveTool, ARefreshShowsAutomaticAndNormalWhateverWasStored) {
   CFrameGroToolSettings fresh = RefreshGroovePage();
@@ -172,6 +221,156 @@ TEST_F(GrooveTool, TheCommandGroovesTheTargetByTheOperatorInOneStep) {
   SpTest::SweepOptions options;
   options.undoable = false;
   EXPECT_GT(Sweep([&] { return run(nullptr, true); }, options).failures, 0u);
+}
+
+TEST_F(GrooveTool, IBeamTargetsSplitIntoFlangesAndWebWithTheirOversizes) {
+  struct Band {
+    double xMin, xMax, yMin, yMax;
+  };
+  struct Case {
+    const char* name;
+    const std::vector<std::pair<double, double>>* profile;
+    std::vector<Band> bands;  // from the lowest; none: the target stays whole
+  };
+  const Case cases[] = {
+      {"I profile", &kIProfile, {{-0.1, 0.1, 0, 0.01}, {-0.0035, 0.0035, 0.01, 0.18}, {-0.1, 0.1, 0.18, 0.19}}},
+      {"chamfered", &kChamferedProfile, {{-0.1, 0.1, 0, 0.02}, {-0.0035, 0.0035, 0.02, 0.17}, {-0.1, 0.1, 0.17, 0.19}}},
+      {"rectangle", &kRectProfile, {}},
+  };
+  const CFrameGroToolSettings s = IBeamSettings();
+  const int partOf[3] = {CFrameGroToolSettings::kBottomPart, CFrameGroToolSettings::kMiddlePart,
+                         CFrameGroToolSettings::kTopPart};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const API_Guid beam = PlaceSection({0, 0}, 0, 0.2, 0.19, 0, *c.profile);
+    const API_Guid female = PlaceSection({1, -1}, M_PI / 2, 0.045, 0.4, -0.1);
+    CFrameOpEnv env;
+    IFramePlankHandler* target = GetPlankX(beam, true);
+    IFramePlankHandler* other = GetPlankX(female, true);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(other, nullptr);
+    CFramePlankList in, out;
+    in.Add(*target, kGroEntryOperator);  // the tool's target
+    in.Add(*other, kGroEntryTarget);
+    std::vector<IFramePlankHandler*> made;
+    SplitIBeamTargets(in, out, s.parts, &made);
+    ASSERT_EQ(made.size(), c.bands.size());
+    ASSERT_EQ(out.Count(), std::max<std::size_t>(c.bands.size(), 1) + 1);
+    EXPECT_EQ(out[out.Count() - 1].plank, other) << "other entries as they are";
+    EXPECT_EQ(out[out.Count() - 1].flags, kGroEntryTarget);
+    if (c.bands.empty()) {
+      EXPECT_EQ(out[0].plank, target);
+      continue;
+    }
+    const CFramePlankFrame f = Frame(*target);
+    for (std::size_t b = 0; b < c.bands.size(); ++b) {
+      SCOPED_TRACE(b);
+      IFramePlankHandler& part = *out[b].plank;
+      EXPECT_EQ(&part, made[b]);
+      EXPECT_EQ(out[b].flags, kGroEntryOperator);
+      EXPECT_TRUE(IsNullGuid(part.Guid())) << "a new handler, never the target's GUID";
+      EXPECT_NE(part.flags & kElemFlagNeverSave, 0u);
+      EXPECT_EQ(part.DeleteState(), kDeleteNone) << "never on the delete list";
+      const CFrameIBeamOversizes& o = s.parts[partOf[b]];
+      const Band& band = c.bands[b];
+      const CFramePlankFrame p = Frame(part);
+      EXPECT_NEAR(p.H, band.yMax - band.yMin + o.top + o.bottom, 1e-6);
+      EXPECT_NEAR(p.W, band.xMax - band.xMin + o.left + o.Right(), 1e-6);
+      EXPECT_NEAR(p.L, f.L, 1e-6);
+      const FrameVec at =
+          f.S + f.Y * ((band.xMin + band.xMax) / 2 + (o.left - o.Right()) / 2) + f.Z * (band.yMin - o.bottom);
+      EXPECT_NEAR(p.S.x, at.x, 1e-6);
+      EXPECT_NEAR(p.S.y, at.y, 1e-6);
+      EXPECT_NEAR(p.S.z, at.z, 1e-6);
+      EXPECT_NEAR(p.X.x, f.X.x, 1e-6);
+    }
+    EXPECT_EQ(target->DeleteState(), kDeleteNone);
+    EXPECT_FALSE(IsNullGuid(target->Guid()));
+  }
+}
+
+TEST_F(GrooveTool, AHostBeamWithAnIProfileSplitsThroughAnUnsavedTemporaryPlank) {
+  SpHost::Attribute a;
+  std::strcpy(a.rec.header.name, "HEA");
+  const auto item = [](Int32 kind, Int32 first, Int32 count) {
+    HostImageItem it{};
+    it.kind = kind;
+    it.firstPoint = first;
+    it.nPoints = count;
+    it.pen = 1;
+    return it;
+  };
+  a.imageItems = {item(HostImageItemKind::Line, 0, 2), item(HostImageItemKind::Hatch, 2, Int32(kIProfile.size()))};
+  a.imagePoints = {{-9, -9}, {9, 9}};
+  for (const auto& [x, y] : kIProfile) a.imagePoints.push_back({x, y});
+  const Int32 profile = Host().MutableDb().AddAttribute(HostAttrType::Profile, a);
+  SpHost::Element e = SpHost::MakeBeam({0, 0}, {2, 0}, 0.2, 0.19, 0.19);
+  e.memo.beamSegments[0].seg.sectionKind = 1;
+  e.memo.beamSegments[0].seg.profileAttr = profile;
+  const API_Guid beam = Test().Create(e);
+  const std::size_t beams = Count(HostElemType::Beam);
+
+  CFrameOpEnv env;
+  IFramePlankHandler* host = env.GetContainer().GetPlankByGuid(beam, false);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(host->kindMask, kElemKindHost);
+  CFramePlankList in, out;
+  in.Add(*host, kGroEntryOperator);
+  std::vector<IFramePlankHandler*> made;
+  SplitIBeamTargets(in, out, IBeamSettings().parts, &made);
+  ASSERT_EQ(made.size(), 4u) << "the temporary plank and three parts";
+  ASSERT_EQ(out.Count(), 3u);
+  for (IFramePlankHandler* h : made) {
+    EXPECT_TRUE(IsNullGuid(h->Guid()));
+    EXPECT_NE(h->flags & kElemFlagNeverSave, 0u);
+    EXPECT_EQ(h->DeleteState(), kDeleteNone);
+  }
+  EXPECT_EQ(host->DeleteState(), kDeleteNone);
+  EXPECT_TRUE(env.Close());
+  EXPECT_EQ(Count(HostElemType::Beam), beams);
+  EXPECT_EQ(Count(HostElemType::Object), 0u) << "nothing saved";
+}
+
+TEST_F(GrooveTool, DoIBeamGroovesByThePartsInOneStepAndKeepsTheTarget) {
+  const API_Guid beam = PlaceSection({0, 0}, 0, 0.2, 0.19, 0, kIProfile);
+  const API_Guid female = PlaceSection({1, -1}, M_PI / 2, 0.045, 0.4, -0.1);
+  const std::size_t objects = Count(HostElemType::Object);
+  const std::size_t steps = Host().UndoDepth();
+  const CFrameGroToolSettings s = IBeamSettings();
+  const auto run = [&](std::string* status, bool silent) {
+    CFrameOpEnv env;
+    CFramePlankList list;
+    IFramePlankHandler* target = GetPlankX(beam, true);
+    IFramePlankHandler* other = GetPlankX(female, true);
+    if (target == nullptr || other == nullptr) return APIERR_GENERAL;  // a refused read
+    list.Add(*target, kGroEntryOperator);
+    list.Add(*other, kGroEntryTarget);
+    const GSErrCode err = GrooveToolDoIBeam(s, list, status, silent);
+    // The parts are gone before the environment closes: only the two planks remain.
+    for (std::size_t i = 0; i < env.GetContainer().Count(); ++i)
+      EXPECT_FALSE(IsNullGuid(env.GetContainer().At(i)->Guid()));
+    return err;
+  };
+  std::string status;
+  ASSERT_EQ(run(&status, false), NoError);
+  EXPECT_NE(status.find("Male joints"), std::string::npos) << status;
+  EXPECT_EQ(Host().UndoDepth(), steps + 1) << "one undo step";
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(GetPlankX(female, true)->GetMcList().Count(), 3u) << "a groove per part";
+  }
+  EXPECT_EQ(Count(HostElemType::Object), objects) << "no part saved, nothing deleted";
+  HostElementRecord rec{};
+  EXPECT_EQ(kl::GetElemByGuid(0, beam, rec), NoError) << "the target survives";
+  EXPECT_EQ(ReadGrooveToolSettings().ToBytes(), s.ToBytes());
+  ASSERT_EQ(Host().Undo(), NoError);
+
+  AllowUnansweredPrompts();
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  EXPECT_GT(Sweep([&] { return run(nullptr, true); }, options).failures, 0u);
+  EXPECT_EQ(Count(HostElemType::Object), objects);
+  EXPECT_EQ(kl::GetElemByGuid(0, beam, rec), NoError);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "Operations/Grooves.hpp"
 
 class CFramePlankList;
+class IFramePlankHandler;
 
 constexpr const char* kGrooveSettingsTag = "TBGR";
 
@@ -85,3 +86,23 @@ std::vector<double> IBeamSplitLevels(const std::vector<double>& profileYs);
 // one undo step. `status` becomes "Male joints %d, female joints %d".
 GSErrCode GrooveToolDo(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
                        bool silent = false);
+
+// The planks of an I-beam grooving: each tool target (entry role 0x1) that is a
+// timber plank with a section profile of four levels (IBeamSplitLevels) becomes
+// its bottom flange, web and top flange, each a new plank along the target's axis
+// sized to its band of the profile grown by that part's oversizes (parts[] in the
+// order top, middle, bottom part) and listed with the target's flags. A host
+// column-like element is first taken as a temporary plank of its geometry (used
+// when that has a profile). Every part and temporary plank is registered in the
+// current environment's container under no GUID and flagged never to be saved:
+// the target itself is neither changed nor deleted. Other entries, targets of
+// other profiles and targets none of whose bands can be sized go to `out` as
+// they are. `made` receives the handlers registered here.
+void SplitIBeamTargets(const CFramePlankList& in, CFramePlankList& out, const CFrameIBeamOversizes parts[3],
+                       std::vector<IFramePlankHandler*>* made = nullptr);
+
+// The page's "Do I-beam": as GrooveToolDo with the targets split into their parts
+// first (the part oversizes being those of the record). The parts are dropped
+// from the environment before it closes, on every way out.
+GSErrCode GrooveToolDoIBeam(const CFrameGroToolSettings& settings, CFramePlankList& planks, std::string* status,
+                            bool silent = false);
