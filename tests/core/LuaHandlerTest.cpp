@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "Machinings/McList.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/PlankBody.hpp"
+#include "SpSystem/FileDialogs.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
@@ -841,6 +845,50 @@ TEST_F(Script, ReinforcementSupportAtEitherEnd) {
     EXPECT_NEAR(std::fabs(Num("xe") - Num("xb")), 0.5, 1e-6);
     EXPECT_NEAR(Num("yb"), Num("ye"), 1e-6);
   }
+}
+
+// The "List planks (CSV)" script on two planks, one with a groove and one with a
+// tenon at its begin: a row per plank and per groove or tenon, in the file the save
+// dialog answered.
+TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
+  const API_Guid a = Place();
+  const API_Guid b = Place(0, {0, 1});
+  {
+    CFrameOpEnv env;
+    auto add = [&](const API_Guid& g, int type, std::initializer_list<std::pair<int, double>> pars) {
+      auto mc = CFrameMcBase::CreateByType(type);
+      for (const auto& p : pars) mc->par[p.first] = p.second;
+      GetPlankX(g, true)->GetMcList().Add(std::move(mc), kMcStateNew);
+    };
+    add(a, 301, {{1, 0.3}, {2, 0.01}, {3, 0.8}, {4, 0.01}, {5, 0.02}, {6, 0.02}, {8, 1}});
+    add(b, 112, {{1, 90}, {2, 90}, {3, 0.1}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.02}, {11, 0.06}});
+    ASSERT_TRUE(env.Close());
+  }
+  const std::string path = ::testing::TempDir() + "sparvik_planks.csv";
+  std::remove(path.c_str());
+  std::ifstream file(std::string(SPARVIK_SOURCE_DIR) + "/data/ListPlanksCsv.lua");
+  ASSERT_TRUE(file.good());
+  const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  SpSystem::QueueFileDialogAnswer(path);
+  {
+    CFrameOpEnv env;
+    EXPECT_RUNS(script);
+  }
+  std::ifstream csv(path);
+  ASSERT_TRUE(csv.good());
+  std::string line;
+  int planks = 0, grooves = 0, tenons = 0, lines = 0;
+  while (std::getline(csv, line)) {
+    ++lines;
+    if (line.find(Text(a)) != std::string::npos || line.find(Text(b)) != std::string::npos) ++planks;
+    if (line.find(";groove;1;") != std::string::npos) ++grooves;
+    if (line.find(";tenon begin;3;") != std::string::npos) ++tenons;
+  }
+  EXPECT_EQ(planks, 2);
+  EXPECT_EQ(grooves, 1);
+  EXPECT_EQ(tenons, 1);
+  EXPECT_EQ(lines, 5) << "a heading and nothing else";
+  std::remove(path.c_str());
 }
 
 // What boards, nailing, saw cuts, accessories and listings check before saying they
