@@ -847,7 +847,7 @@ TEST_F(Script, ReinforcementSupportAtEitherEnd) {
   }
 }
 
-// The "List planks (CSV)" script on two planks, one with a groove and one with a
+// The "List planks (CSV)" selection automation on two planks, one with a groove and one with a
 // tenon at its begin: a row per plank and per groove or tenon, in the file the save
 // dialog answered.
 TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
@@ -866,9 +866,15 @@ TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
   }
   const std::string path = ::testing::TempDir() + "sparvik_planks.csv";
   std::remove(path.c_str());
-  std::ifstream file(std::string(SPARVIK_SOURCE_DIR) + "/data/ListPlanksCsv.lua");
+  std::ifstream file(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikBlocks.xml");
   ASSERT_TRUE(file.good());
-  const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string blocks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t node = blocks.find("name=\"List planks (CSV)\"");
+  ASSERT_NE(node, std::string::npos);
+  const std::size_t begin = blocks.find("<![CDATA[", node) + 9;
+  const std::size_t end = blocks.find("]]>", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string script = blocks.substr(begin, end - begin);
   SpSystem::QueueFileDialogAnswer(path);
   {
     CFrameOpEnv env;
