@@ -405,6 +405,22 @@ bool RotateGroove(CFrameMcGroove::SParams& g) {
   return true;
 }
 
+// The groove described from its other wall: the line moves across the width to
+// the left wall and runs the other way, so the groove still lies to its left and
+// the walls keep their lean. Done twice it gives the groove back. A line too short
+// to have a direction is left as it is.
+void SwapGrooveReference(CFrameMcGroove::SParams& g) {
+  double line[4];
+  if (!g.GetOffsetLine(g.width, line)) return;
+  g.x1 = line[0];
+  g.y1 = line[1];
+  g.x2 = line[2];
+  g.y2 = line[3];
+  g.SwapEnds();
+  g.crossAngle = -g.crossAngle;
+  g.NormalizeAngles();
+}
+
 }  // namespace
 
 int CFrameLuaHandler::McSwapGroRef(lua_State* L, int argc, int mode) {
@@ -422,11 +438,10 @@ int CFrameLuaHandler::McSwapGroRef(lua_State* L, int argc, int mode) {
   const CFrameMcGroove groove(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], face);
   CFrameMcGroove::SParams g = CFrameMcGroove::SParams::Of(groove);
   if (mode == 0) {
-    // The swap of the reference line belongs to the groove information, which this
-    // build does not have.
-    RaiseLuaError(L, "sp_request/mc_swapgroref: groove information is not available");
+    SwapGrooveReference(g);
+  } else if (!RotateGroove(g)) {
+    RaiseLuaError(L, "sp_request/mc_swapgroref: Bad groove, please edit it manually");
   }
-  if (!RotateGroove(g)) RaiseLuaError(L, "sp_request/mc_swapgroref: Bad groove, please edit it manually");
   const struct {
     const char* key;
     double value;

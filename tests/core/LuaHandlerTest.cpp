@@ -627,6 +627,32 @@ TEST_F(CutInfo, GrooveInformationOfABirdsMouth) {
   EXPECT_EQ(birds, 1);
 }
 
+// The reference swap moves the line to the other wall, running the other way;
+// twice it gives the table back.
+TEST_F(CutInfo, SwappingAGroovesReferenceTwiceGivesItBack) {
+  EXPECT_RUNS(
+      "t = {guid = 'x', x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02,"
+      " groAngleRad = 0, groTiltAngleRad = 0, face = 1} sp_request('mc_swapgroref', t)"
+      " ax1, ay1, ax2, ay2, ad = t.x1, t.y1, t.x2, t.y2, t.depth");
+  EXPECT_NEAR(Num("ax1"), 0.8, 1e-9);
+  EXPECT_NEAR(Num("ay1"), 0.03, 1e-9);
+  EXPECT_NEAR(Num("ax2"), 0.3, 1e-9);
+  EXPECT_NEAR(Num("ay2"), 0.03, 1e-9);
+  EXPECT_NEAR(Num("ad"), 0.02, 1e-9);
+  for (const char* angles : {"groAngleRad = 0.3, groTiltAngleRad = 0", "groAngleRad = -0.2, groTiltAngleRad = 0.1"}) {
+    SCOPED_TRACE(angles);
+    EXPECT_RUNS(
+        std::string("t = {guid = 'x', x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.015, depth = 0.02, width = 0.02, ") +
+        angles +
+        ", face = 1} o = {} for k, v in pairs(t) do o[k] = v end"
+        " sp_request('mc_swapgroref', t) moved = math.abs(t.y1 - o.y1) + math.abs(t.x1 - o.x1)"
+        " sp_request('mc_swapgroref', t) d = 0 for k, v in pairs(o) do"
+        " if type(v) == 'number' then d = math.max(d, math.abs(t[k] - v)) end end");
+    EXPECT_GT(Num("moved"), 0.01);
+    EXPECT_LT(Num("d"), 1e-9);
+  }
+}
+
 TEST_F(CutInfo, GrooveInformationErrors) {
   const std::string rest =
       "x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02, "
