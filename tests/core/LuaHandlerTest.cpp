@@ -912,7 +912,10 @@ TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
   int planks = 0, grooves = 0, tenons = 0, lines = 0;
   while (std::getline(csv, line)) {
     ++lines;
-    if (line.find(Text(a)) != std::string::npos || line.find(Text(b)) != std::string::npos) ++planks;
+    if (line.find(Text(a)) != std::string::npos || line.find(Text(b)) != std::string::npos) {
+      ++planks;
+      EXPECT_NE(line.back(), ';') << "kg/m given: " << line;
+    }
     if (line.find(";groove;1;") != std::string::npos) ++grooves;
     if (line.find(";tenon begin;3;") != std::string::npos) ++tenons;
   }
