@@ -202,6 +202,7 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"mc_getenv", &CFrameLuaHandler::McGetEnv},
     {"mc_swapgroref", &CFrameLuaHandler::McSwapGroRefRequest},
     {"mc_rotgro", &CFrameLuaHandler::McRotGro},
+    {"mc_getgroinfo", &CFrameLuaHandler::McGetGroInfo},
     {"mc_gettenoninfo", &CFrameLuaHandler::McGetTenonInfo},
     {"mc_getcutinfo", &CFrameLuaHandler::McGetCutInfo},
     {"mc_getnewmcid", &CFrameLuaHandler::McGetNewMcId},

@@ -2,16 +2,25 @@
 // Board panels, element layers, nailing, listings and accessories are not part of
 // this build: their requests check what the script gave and then say so, changing
 // nothing.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/LuaHandler.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
+#include "Core/PlankTimber.hpp"
 #include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
+#include "Operations/PlankBody.hpp"
 
 namespace {
 
@@ -21,6 +30,49 @@ bool FieldNumber(lua_State* L, int index, const char* name, double& out) {
   if (ok) out = lua_tonumber(L, -1);
   lua_pop(L, 1);
   return ok;
+}
+
+// Where a reinforcing plank on the plank's side (index 0..3) rests: the lowest
+// vertex of its side outline at the chosen end, in the plank's face coordinates;
+// false when the piece has no outline on that side.
+bool SupportPoint(const CFrameMcReinforce& reinforce, IFramePlankHandler& plank, int sideIndex, int begEnd, double& x,
+                  double& y) {
+  const CFramePlankBody parent(&plank);
+  CFramePlankHandlerPlank piece;
+  reinforce.MakeReinforcePlank(parent, sideIndex, piece);
+  const CFramePlankBody body(&piece);
+  std::vector<CFrameSideOutline> sides;
+  body.GetSideOutlines(sides, true);
+  if (sideIndex >= static_cast<int>(sides.size()) || sides[sideIndex].pieces.empty()) return false;
+  const CklgeoPoly* chosen = nullptr;
+  double best = 0;
+  for (const CklgeoPoly& poly : sides[sideIndex].pieces) {
+    CklgeoPoly outer;
+    if (!poly.CopyOuterContour(outer) || outer.vertices.empty()) continue;
+    double lo = outer.vertices.front().x, hi = lo;
+    for (const CklgeoVertex& v : outer.vertices) {
+      lo = std::min(lo, v.x);
+      hi = std::max(hi, v.x);
+    }
+    const double key = begEnd < 0 ? lo : hi;
+    if (chosen == nullptr || (begEnd < 0 ? key < best : key > best)) {
+      chosen = &poly;
+      best = key;
+    }
+  }
+  if (chosen == nullptr) return false;
+  CklgeoPoly outer;
+  chosen->CopyOuterContour(outer);
+  const CklgeoVertex* low = nullptr;
+  for (const CklgeoVertex& v : outer.vertices) {
+    if (low == nullptr || v.y < low->y - 0.0001 ||
+        (std::fabs(v.y - low->y) <= 0.0001 && (begEnd < 0 ? v.x < low->x : v.x > low->x)))
+      low = &v;
+  }
+  x = low->x;
+  y = low->y;
+  parent.faces[sideIndex].MapPointFrom(sides[sideIndex].face, &x, &y, false);
+  return true;
 }
 
 }  // namespace
@@ -36,8 +88,31 @@ int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
     RaiseLuaError(L, "sp_request/McReinforceCalcSupport: side must be 1...4");
   if (!std::isfinite(v[7]) || std::fabs(v[7]) < 1 || std::fabs(v[7]) >= 2)
     RaiseLuaError(L, "sp_request/McReinforceCalcSupport: begend must be -1 or 1");
-  CurrentPlankX(L, "sp_request/McReinforceCalcSupport: no plank opened");
-  RaiseLuaError(L, "sp_request/McReinforceCalcSupport: reinforcing planks are not available");
+  IFramePlankHandler& plank = CurrentPlankX(L, "sp_request/McReinforceCalcSupport: no plank opened");
+  CFrameMcReinforce reinforce;
+  reinforce.par[0] = 304;
+  reinforce.par[1] = v[0];
+  reinforce.par[2] = v[1];
+  reinforce.par[3] = v[2];
+  reinforce.par[4] = v[3];
+  reinforce.par[5] = v[6];
+  reinforce.par[6] = v[4];
+  reinforce.par[7] = v[5];
+  const int side = static_cast<int>(v[4]);
+  const int begEnd = v[7] < 0 ? -1 : 1;
+  double x = 0, y = 0;
+  if (!SupportPoint(reinforce, plank, side - 1, begEnd, x, y)) return 0;
+  if (v[5] != 0 && (side == 2 || side == 4)) {
+    double x2 = 0, y2 = 0;
+    if (SupportPoint(reinforce, plank, (side + 1) % 4, begEnd, x2, y2) &&
+        (y2 < y - 0.0001 || (std::fabs(y2 - y) <= 0.0001 && (begEnd < 0 ? x2 < x : x2 > x)))) {
+      x = x2;
+      y = y2;
+    }
+  }
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  return 2;
 }
 
 int CFrameLuaHandler::McReinforce2Planks(lua_State* L, int argc) {
@@ -47,7 +122,34 @@ int CFrameLuaHandler::McReinforce2Planks(lua_State* L, int argc) {
   IFramePlankHandler* plank = nullptr;
   if (text != nullptr && guid.FromString(text) && !guid.IsNull()) plank = GetPlankX(guid, false);
   if (plank == nullptr) RaiseLuaError(L, "sp_request/McReinforce2Planks: cannot find given plank GUID");
-  RaiseLuaError(L, "sp_request/McReinforce2Planks: reinforcing planks are not available");
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  // Copies first: making the pieces must not walk a list it may change.
+  std::vector<std::unique_ptr<CFrameMcBase>> reinforcements;
+  const CFrameMcList& list = plank->GetMcList();
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    if (list.At(i).TypeCode() == 304) reinforcements.push_back(list.At(i).Clone());
+  for (const auto& mc : reinforcements) {
+    const auto* reinforce = dynamic_cast<const CFrameMcReinforce*>(mc.get());
+    if (reinforce == nullptr) continue;
+    int sideIndex = 0;
+    if (!std::isfinite(mc->par[6]) || mc->par[6] < 1 || mc->par[6] >= 5) continue;
+    sideIndex = static_cast<int>(mc->par[6]) - 1;
+    const int count = mc->par[7] != 0 ? 2 : 1;
+    for (int n = 0; n < count; ++n, sideIndex = (sideIndex + 2) % 4) {
+      auto made = std::make_unique<CFramePlankHandlerPlank>();
+      std::vector<IFramePlankHandler*> pieces;
+      reinforce->MakeReinforcePlank(CFramePlankBody(plank), sideIndex, *made, &pieces);
+      const GS::Guid guid = GS::Guid::Generate();
+      if (guid.IsNull()) kl::ThrowAcadException(APIERR_GENERAL, "GUID create");
+      made->Elem().header.guid = guid;
+      made->flags |= kElemFlagNeverSave;
+      CFrameElemBase& added = container.Add(std::move(made));
+      added.saveResult = std::max(added.saveResult, added.SaveElem(true, false));
+      // Pieces a groove split off carry the flag already; make sure of it.
+      for (IFramePlankHandler* piece : pieces) piece->flags |= kElemFlagNeverSave;
+    }
+  }
+  return 0;
 }
 
 int CFrameLuaHandler::McReinforce2Tbl(lua_State* L, int argc) {

@@ -166,6 +166,112 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
   return 1;
 }
 
+namespace {
+
+void SetVector(lua_State* L, const char* key, const FrameVec& v) {
+  lua_createtable(L, 0, 3);
+  LuaSetFieldNumber(L, "x", v.x, -3);
+  LuaSetFieldNumber(L, "y", v.y, -3);
+  LuaSetFieldNumber(L, "z", v.z, -3);
+  lua_setfield(L, -2, key);
+}
+
+void SetLine(lua_State* L, const char* key, const CFrameMcGroLine& line) {
+  lua_createtable(L, 0, 5);
+  LuaSetFieldNumber(L, "x1", line.x1, -3);
+  LuaSetFieldNumber(L, "y1", line.y1, -3);
+  LuaSetFieldNumber(L, "x2", line.x2, -3);
+  LuaSetFieldNumber(L, "y2", line.y2, -3);
+  LuaSetFieldNumber(L, "len", line.len, -3);
+  lua_setfield(L, -2, key);
+}
+
+void SetProjection(lua_State* L, const char* key, const CFrameMcGroProj& proj) {
+  lua_createtable(L, 0, 4);
+  SetLine(L, "lineref", proj.lineref);
+  SetLine(L, "linebot", proj.linebot);
+  SetLine(L, "lineother", proj.lineother);
+  LuaSetFieldNumber(L, "side", proj.side, -3);
+  lua_setfield(L, -2, key);
+}
+
+}  // namespace
+
+int CFrameLuaHandler::McGetGroInfo(lua_State* L, int argc) {
+  CheckParamTable(L, argc, "mc_getgroinfo");
+  std::string guid;
+  if (!FieldText(L, 2, "guid", guid)) RaiseLuaError(L, "sp_request/mc_getgroinfo: missing paramtable.%s", "guid");
+  static const char* const kFields[] = {"x1",  "y1", "x2", "y2", "depth", "width", "groAngleRad", "groTiltAngleRad",
+                                        "face"};
+  double v[9] = {};
+  for (int i = 0; i < 9; ++i)
+    if (!FieldNumber(L, 2, kFields[i], v[i]))
+      RaiseLuaError(L, "sp_request/mc_getgroinfo: missing paramtable.%s", kFields[i]);
+  double vCut = 0;
+  const bool vCutToCurrent = FieldNumber(L, 2, "vCutToCurrent", vCut) && vCut == 1;
+  IFramePlankHandler* plank = FindPlank(guid.c_str());
+  if (plank == nullptr) RaiseLuaError(L, "sp_request/mc_getgroinfo: cannot open plank");
+  int face = 0;
+  if (!AsIndex(v[8], 1, 6, face)) RaiseLuaError(L, "sp_request/mc_getgroinfo: bad face");
+  const CFrameMcGroove groove(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], face);
+  const CFramePlankBody body(plank);
+  CFrameMcGroInfo info;
+  info.vCutToCurrent = vCutToCurrent ? 1 : 0;
+  groove.GetGroInfo(body, info);
+
+  lua_createtable(L, 0, 11);
+  LuaSetFieldBool(L, "isBird", info.isBird != 0, -3);
+  LuaSetFieldBool(L, "isBirdBeg90", info.isBirdBeg90 != 0, -3);
+  LuaSetFieldBool(L, "isBirdEnd90", info.isBirdEnd90 != 0, -3);
+  LuaSetFieldNumber(L, "birdBegCutFace", info.birdBegCutFace, -3);
+  LuaSetFieldNumber(L, "birdEndCutFace", info.birdEndCutFace, -3);
+  if (info.birdAltGro[8] != 0) {
+    CFrameMcGroove alt;
+    for (int i = 0; i < 12; ++i) alt.par[i] = info.birdAltGro[i];
+    const CFrameMcGroove::SParams a = CFrameMcGroove::SParams::Of(alt);
+    lua_createtable(L, 0, 9);
+    LuaSetFieldNumber(L, "x1", a.x1, -3);
+    LuaSetFieldNumber(L, "y1", a.y1, -3);
+    LuaSetFieldNumber(L, "x2", a.x2, -3);
+    LuaSetFieldNumber(L, "y2", a.y2, -3);
+    LuaSetFieldNumber(L, "width", a.width, -3);
+    LuaSetFieldNumber(L, "depth", a.depth, -3);
+    LuaSetFieldNumber(L, "groAngleRad", a.crossAngle * 0.017453292519943295, -3);
+    LuaSetFieldNumber(L, "groTiltAngleRad", a.lenAngle * 0.017453292519943295, -3);
+    LuaSetFieldNumber(L, "face", a.side, -3);
+    lua_setfield(L, -2, "birdAltGro");
+  }
+  LuaSetFieldNumber(L, "vBeg", info.vBeg, -3);
+  LuaSetFieldNumber(L, "vEnd", info.vEnd, -3);
+  LuaSetFieldNumber(L, "vHun", info.vHun, -3);
+  LuaSetFieldNumber(L, "vAngleR", info.vAngleR, -3);
+  LuaSetFieldNumber(L, "vBevelR", info.vBevelR, -3);
+  LuaSetFieldNumber(L, "vAngleL", info.vAngleL, -3);
+  LuaSetFieldNumber(L, "vBevelL", info.vBevelL, -3);
+  LuaSetFieldNumber(L, "vFaceX", info.vFaceX, -3);
+  LuaSetFieldNumber(L, "vFaceY", info.vFaceY, -3);
+  LuaSetFieldNumber(L, "begIn", info.begIn, -3);
+  LuaSetFieldNumber(L, "refIn", info.refIn, -3);
+  LuaSetFieldNumber(L, "leftIn", info.leftIn, -3);
+  LuaSetFieldNumber(L, "endIn", info.endIn, -3);
+  const CFrameMcGroove::SParams g = CFrameMcGroove::SParams::Of(groove);
+  FrameVec along, left, down;
+  FrameVec world[3] = {};
+  const double lenBot = g.GetBodyAxes(body, along, left, down, world);
+  LuaSetFieldNumber(L, "lenBot", lenBot, -3);
+  SetVector(L, "vecLen", world[0]);
+  SetVector(L, "vecLeft", world[1]);
+  SetVector(L, "vecDown", world[2]);
+  FrameVec surf[3] = {};
+  g.GetAxes(surf[0], surf[1], surf[2]);
+  SetVector(L, "vecLenSurf", surf[0]);
+  SetVector(L, "vecLeftSurf", surf[1]);
+  SetVector(L, "vecDownSurf", surf[2]);
+  SetProjection(L, "projside1", info.projside1);
+  SetProjection(L, "projside2", info.projside2);
+  return 1;
+}
+
 int CFrameLuaHandler::McGetTenonInfo(lua_State* L, int argc) {
   CheckParamTable(L, argc, "mc_gettenoninfo");
   std::string guid;
@@ -299,6 +405,22 @@ bool RotateGroove(CFrameMcGroove::SParams& g) {
   return true;
 }
 
+// The groove described from its other wall: the line moves across the width to
+// the left wall and runs the other way, so the groove still lies to its left and
+// the walls keep their lean. Done twice it gives the groove back. A line too short
+// to have a direction is left as it is.
+void SwapGrooveReference(CFrameMcGroove::SParams& g) {
+  double line[4];
+  if (!g.GetOffsetLine(g.width, line)) return;
+  g.x1 = line[0];
+  g.y1 = line[1];
+  g.x2 = line[2];
+  g.y2 = line[3];
+  g.SwapEnds();
+  g.crossAngle = -g.crossAngle;
+  g.NormalizeAngles();
+}
+
 }  // namespace
 
 int CFrameLuaHandler::McSwapGroRef(lua_State* L, int argc, int mode) {
@@ -316,11 +438,10 @@ int CFrameLuaHandler::McSwapGroRef(lua_State* L, int argc, int mode) {
   const CFrameMcGroove groove(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], face);
   CFrameMcGroove::SParams g = CFrameMcGroove::SParams::Of(groove);
   if (mode == 0) {
-    // The swap of the reference line belongs to the groove information, which this
-    // build does not have.
-    RaiseLuaError(L, "sp_request/mc_swapgroref: groove information is not available");
+    SwapGrooveReference(g);
+  } else if (!RotateGroove(g)) {
+    RaiseLuaError(L, "sp_request/mc_swapgroref: Bad groove, please edit it manually");
   }
-  if (!RotateGroove(g)) RaiseLuaError(L, "sp_request/mc_swapgroref: Bad groove, please edit it manually");
   const struct {
     const char* key;
     double value;

@@ -4,17 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "Core/LuaHandler.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
 #include "Core/PlankRefs.hpp"
+#include "Core/PlankTimber.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/OpBase.hpp"
+#include "Operations/PlankBody.hpp"
+#include "SpSystem/FileDialogs.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
@@ -569,6 +577,107 @@ TEST_F(CutInfo, ATenonsBaseIsMeasuredFromItsOwnEnd) {
   }
 }
 
+// Groove information through the script: the fields of a groove on the top.
+std::string GroInfo(const API_Guid& g, const std::string& groove) {
+  return "t = sp_request('mc_getgroinfo', {guid = '" + Script::Text(g) + "', " + groove + "})";
+}
+
+TEST_F(CutInfo, GrooveInformationOfAMiddleAndAnOpenGroove) {
+  const char* middle =
+      "x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02, groAngleRad = 0, "
+      "groTiltAngleRad = 0, face = 1";
+  EXPECT_RUNS(GroInfo(g, middle) +
+              " b, r, l, e = t.begIn, t.refIn, t.leftIn, t.endIn bird = tostring(t.isBird) alt = tostring(t.birdAltGro)"
+              " vb, ve = t.vBeg, t.vEnd lb = t.lenBot s1, s2 = t.projside1.side, t.projside2.side"
+              " lx = t.vecLen.x ls = t.vecLenSurf.x dz = t.vecDown.z bl = t.projside1.linebot.len");
+  for (const char* in : {"b", "r", "l", "e"}) EXPECT_EQ(Num(in), 1) << in;
+  EXPECT_EQ(Str("bird"), "false");
+  EXPECT_EQ(Str("alt"), "nil") << "no replacement groove without a bird's mouth";
+  EXPECT_EQ(Num("vb") + Num("ve"), 0);
+  EXPECT_NEAR(Num("lb"), 0.5, 1e-6);
+  EXPECT_EQ(Num("s1"), 2);
+  EXPECT_EQ(Num("s2"), 4);
+  EXPECT_NEAR(std::fabs(Num("lx")), 1, 1e-6) << "along the plank";
+  EXPECT_NEAR(Num("ls"), 1, 1e-6);
+  EXPECT_NEAR(Num("dz"), -1, 1e-6) << "into the top face";
+  EXPECT_EQ(Num("bl"), 0) << "inside the top's width it meets no side";
+  // From the begin face the begin is open.
+  EXPECT_RUNS(GroInfo(g,
+                      "x1 = 0, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02, groAngleRad = 0, "
+                      "groTiltAngleRad = 0, face = 1") +
+              " b, e = t.begIn, t.endIn");
+  EXPECT_EQ(Num("b"), 0);
+  EXPECT_EQ(Num("e"), 1);
+}
+
+// Along the front edge and tilted, one way the groove is a bird's mouth with a
+// replacement groove on the same face.
+TEST_F(CutInfo, GrooveInformationOfABirdsMouth) {
+  int birds = 0;
+  for (const char* angle : {"0.5236", "-0.5236"}) {
+    SCOPED_TRACE(angle);
+    EXPECT_RUNS(GroInfo(g, "x1 = 0.5, y1 = 0, x2 = 1.5, y2 = 0, depth = 0.03, width = 0.02, groAngleRad = " +
+                               std::string(angle) + ", groTiltAngleRad = 0, face = 1") +
+                " bird = tostring(t.isBird) af = t.birdAltGro and t.birdAltGro.face");
+    if (Str("bird") == "true") {
+      ++birds;
+      EXPECT_EQ(Num("af"), 1);
+    }
+  }
+  EXPECT_EQ(birds, 1);
+}
+
+// The reference swap moves the line to the other wall, running the other way;
+// twice it gives the table back.
+TEST_F(CutInfo, SwappingAGroovesReferenceTwiceGivesItBack) {
+  EXPECT_RUNS(
+      "t = {guid = 'x', x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02,"
+      " groAngleRad = 0, groTiltAngleRad = 0, face = 1} sp_request('mc_swapgroref', t)"
+      " ax1, ay1, ax2, ay2, ad = t.x1, t.y1, t.x2, t.y2, t.depth");
+  EXPECT_NEAR(Num("ax1"), 0.8, 1e-9);
+  EXPECT_NEAR(Num("ay1"), 0.03, 1e-9);
+  EXPECT_NEAR(Num("ax2"), 0.3, 1e-9);
+  EXPECT_NEAR(Num("ay2"), 0.03, 1e-9);
+  EXPECT_NEAR(Num("ad"), 0.02, 1e-9);
+  for (const char* angles : {"groAngleRad = 0.3, groTiltAngleRad = 0", "groAngleRad = -0.2, groTiltAngleRad = 0.1"}) {
+    SCOPED_TRACE(angles);
+    EXPECT_RUNS(
+        std::string("t = {guid = 'x', x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.015, depth = 0.02, width = 0.02, ") +
+        angles +
+        ", face = 1} o = {} for k, v in pairs(t) do o[k] = v end"
+        " sp_request('mc_swapgroref', t) moved = math.abs(t.y1 - o.y1) + math.abs(t.x1 - o.x1)"
+        " sp_request('mc_swapgroref', t) d = 0 for k, v in pairs(o) do"
+        " if type(v) == 'number' then d = math.max(d, math.abs(t[k] - v)) end end");
+    EXPECT_GT(Num("moved"), 0.01);
+    EXPECT_LT(Num("d"), 1e-9);
+  }
+}
+
+TEST_F(CutInfo, GrooveInformationErrors) {
+  const std::string rest =
+      "x1 = 0.3, y1 = 0.01, x2 = 0.8, y2 = 0.01, depth = 0.02, width = 0.02, "
+      "groAngleRad = 0, groTiltAngleRad = 0";
+  const struct {
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"sp_request('mc_getgroinfo')", "sp_request/mc_getgroinfo: missing tblParam"},
+      {"sp_request('mc_getgroinfo', {x1 = 0})", "sp_request/mc_getgroinfo: missing paramtable.guid"},
+      {GroInfo(g, rest), "sp_request/mc_getgroinfo: missing paramtable.face"},
+      {GroInfo(g, "x1 = 0.3"), "sp_request/mc_getgroinfo: missing paramtable.y1"},
+      {GroInfo(g, rest + ", face = 7"), "sp_request/mc_getgroinfo: bad face"},
+      {GroInfo(g, rest + ", face = 0"), "sp_request/mc_getgroinfo: bad face"},
+      {GroInfo(g, rest + ", face = 0/0"), "sp_request/mc_getgroinfo: bad face"},
+      {GroInfo(g, rest + ", face = 2^40"), "sp_request/mc_getgroinfo: bad face"},
+      {"sp_request('mc_getgroinfo', {guid = '@4242', " + rest + ", face = 1})",
+       "sp_request/mc_getgroinfo: cannot open plank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_FAILS_WITH(c.script, c.error);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -715,6 +824,107 @@ TEST_F(Editing, OperationsAreListedWithTheirLinksAndDeletedById) {
 }  // namespace
 
 namespace {
+
+// A reinforcement of the plank's side 2 on both sides: one piece on side 2 and one
+// on side 4, registered in the command only; the host never receives them.
+TEST_F(Script, ReinforcementPiecesStayInTheCommand) {
+  const API_Guid g = Place();
+  const std::size_t before = Host().Db().Elements().size();
+  auto env = std::make_unique<CFrameOpEnv>();
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  ASSERT_NE(plank, nullptr);
+  auto mc = CFrameMcBase::CreateByType(304);
+  const std::pair<int, double> pars[] = {{1, 1.0}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}};
+  for (const auto& p : pars) mc->par[p.first] = p.second;
+  plank->GetMcList().Add(std::move(mc), kMcStateRead);
+  EXPECT_RUNS("sp_request('mc_reinforce2planks', '" + Text(g) + "')");
+  CFrameContainerBase& container = env->GetContainer();
+  int below = 0, above = 0;
+  for (std::size_t i = 0; i < container.Count(); ++i) {
+    IFramePlankHandler* piece = container.At(i)->ToPlank();
+    if (piece == nullptr || (piece->flags & kElemFlagReinforcePlank) == 0) continue;
+    EXPECT_NE(piece->flags & kElemFlagNeverSave, 0u);
+    EXPECT_FALSE(IsNullGuid(piece->Guid())) << "scripts can name the piece";
+    const API_Box3D box = CFramePlankBody(piece).GetBoundBox();
+    if (box.yMax <= -0.0225 + 1e-9) ++below;
+    if (box.yMin >= 0.0225 - 1e-9) ++above;
+  }
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(Host().Db().Elements().size(), before);
+  EXPECT_TRUE(env->Close());
+  EXPECT_EQ(Host().Db().Elements().size(), before);
+}
+
+// The support of a piece on side 2 is its lowest corner at the chosen end, 0.5
+// apart for a piece 0.5 long; on both sides the lower of the two is kept.
+TEST_F(Script, ReinforcementSupportAtEitherEnd) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  const std::string open = "ac_objectopen('" + Text(g) + "') ";
+  const std::string table =
+      "{xmid = 1, ymid = 0.0475, width = 0.5, height = 0.05, thickness = 0.02, side = 2, bothsides = ";
+  for (const char* both : {"0", "1"}) {
+    SCOPED_TRACE(both);
+    EXPECT_RUNS(open + "xb, yb = sp_request('mc_reinforcecalcsupport', " + table + both +
+                ", begend = -1}) xe, ye = sp_request('mc_reinforcecalcsupport', " + table + both + ", begend = 1})");
+    EXPECT_NEAR(std::fabs(Num("xe") - Num("xb")), 0.5, 1e-6);
+    EXPECT_NEAR(Num("yb"), Num("ye"), 1e-6);
+  }
+}
+
+// The "List planks (CSV)" selection automation on two planks, one with a groove and one with a
+// tenon at its begin: a row per plank and per groove or tenon, in the file the save
+// dialog answered.
+TEST_F(Script, ListPlanksCsvWritesAPlankRowAndAMachiningRowEach) {
+  const API_Guid a = Place();
+  const API_Guid b = Place(0, {0, 1});
+  {
+    CFrameOpEnv env;
+    auto add = [&](const API_Guid& g, int type, std::initializer_list<std::pair<int, double>> pars) {
+      auto mc = CFrameMcBase::CreateByType(type);
+      for (const auto& p : pars) mc->par[p.first] = p.second;
+      GetPlankX(g, true)->GetMcList().Add(std::move(mc), kMcStateNew);
+    };
+    add(a, 301, {{1, 0.3}, {2, 0.01}, {3, 0.8}, {4, 0.01}, {5, 0.02}, {6, 0.02}, {8, 1}});
+    add(b, 112, {{1, 90}, {2, 90}, {3, 0.1}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.02}, {11, 0.06}});
+    ASSERT_TRUE(env.Close());
+  }
+  const std::string path = ::testing::TempDir() + "sparvik_planks.csv";
+  std::remove(path.c_str());
+  std::ifstream file(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikBlocks.xml");
+  ASSERT_TRUE(file.good());
+  const std::string blocks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t node = blocks.find("name=\"List planks (CSV)\"");
+  ASSERT_NE(node, std::string::npos);
+  const std::size_t begin = blocks.find("<![CDATA[", node) + 9;
+  const std::size_t end = blocks.find("]]>", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string script = blocks.substr(begin, end - begin);
+  SpSystem::QueueFileDialogAnswer(path);
+  {
+    CFrameOpEnv env;
+    EXPECT_RUNS(script);
+  }
+  std::ifstream csv(path);
+  ASSERT_TRUE(csv.good());
+  std::string line;
+  int planks = 0, grooves = 0, tenons = 0, lines = 0;
+  while (std::getline(csv, line)) {
+    ++lines;
+    if (line.find(Text(a)) != std::string::npos || line.find(Text(b)) != std::string::npos) {
+      ++planks;
+      EXPECT_NE(line.back(), ';') << "kg/m given: " << line;
+    }
+    if (line.find(";groove;1;") != std::string::npos) ++grooves;
+    if (line.find(";tenon begin;3;") != std::string::npos) ++tenons;
+  }
+  EXPECT_EQ(planks, 2);
+  EXPECT_EQ(grooves, 1);
+  EXPECT_EQ(tenons, 1);
+  EXPECT_EQ(lines, 5) << "a heading and nothing else";
+  std::remove(path.c_str());
+}
 
 // What boards, nailing, saw cuts, accessories and listings check before saying they
 // are not in this build; nothing changes.

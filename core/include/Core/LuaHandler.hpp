@@ -90,6 +90,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int McSwapGroRef(lua_State* L, int argc, int mode);
   int McSwapGroRefRequest(lua_State* L, int argc);
   int McRotGro(lua_State* L, int argc);
+  int McGetGroInfo(lua_State* L, int argc);
   int McGetTenonInfo(lua_State* L, int argc);
   int McFindTextPos(lua_State* L, int argc);
   int CutPlank(lua_State* L, int argc);
