@@ -321,12 +321,7 @@ std::string UpperFloorMachiningsText() { return FloorMachiningsText(kDemoUpperSt
 
 std::string FloorMachiningsText(Int16 story) {
   std::ostringstream out;
-  CFrameOpEnv env;
-  env.Open();
-  struct Ender {
-    CFrameOpEnv& env;
-    ~Ender() { env.End(); }
-  } ender{env};
+  CFrameDemoReadEnv reading;
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
     kl::ThrowAcadException(listed, "dmcs: the objects cannot be listed");

@@ -116,12 +116,7 @@ GSErrCode ProjectSecondSillPiece(bool silent, API_Guid* copy) {
 
 std::string SillProjectionText() {
   std::ostringstream out;
-  CFrameOpEnv env;
-  env.Open();
-  struct Ender {
-    CFrameOpEnv& env;
-    ~Ender() { env.End(); }
-  } ender{env};
+  CFrameDemoReadEnv reading;
   out.setf(std::ios::fixed);
   out.precision(4);
   for (IFramePlankHandler* piece : FrontSillPieces()) {

@@ -61,17 +61,6 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
                                                    {999, '8', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-template <class F>
-void Guard(const char* where, F&& body) noexcept {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  } catch (...) {
-    LogPanelFailure(nullptr, where);
-  }
-}
-
 std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id : m.name + " (" + m.id + ")"; }
 
 }  // namespace
@@ -150,11 +139,11 @@ double CFrameAddEditTool::RefLevel() {
 }
 
 void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  Guard("add and edit planks", [&] { SelectionChanged(); });
+  GuardPaletteCommand("add and edit planks", [&] { SelectionChanged(); });
 }
 
 void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateState(true);
@@ -507,7 +496,7 @@ void CFrameAddEditTool::UpdateState(bool fill) {
 }
 
 void CFrameAddEditTool::Apply(UInt32 changes) {
-  Guard("plank edit", [&] {
+  GuardPaletteCommand("plank edit", [&] {
     if (!HasSelection()) return;
     const CFrameAddEditSettings s = StoreSettings();
     EditSelectedPlanks(s, PlankInput(s), changes);
@@ -570,7 +559,7 @@ void CFrameAddEditTool::RunSpecialOperation(short v) {
 }
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
@@ -626,7 +615,7 @@ void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoComman
 
 void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   if (filling_) return;
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     StoreSettings();
     const short id = ev.GetSource()->GetId();
     if (id == 45) {
@@ -661,7 +650,7 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
 }
 
 void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     UpdateState(false);
     switch (ev.GetSource()->GetId()) {
       case 5:
@@ -694,7 +683,7 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 }
 
 void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     StoreSettings();
     Apply(ev.GetSource()->GetId() == 28
               ? kChangeUsage
@@ -703,7 +692,7 @@ void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 }
 
 void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     if (!forceId_.IsChecked()) {
       UpdateState(true);
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
@@ -713,7 +702,7 @@ void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
 }
 
 void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  Guard("add and edit planks", [&] {
+  GuardPaletteCommand("add and edit planks", [&] {
     StoreSettings();
     UpdateState(true);
     const short id = ev.GetSource()->GetId();

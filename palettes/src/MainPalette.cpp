@@ -36,18 +36,6 @@ CFrameToolChild* BuildMainPage(CFrameToolPaletteBase& palette, DG::TabControl& t
   return new CFrameMainTools(palette, tab);
 }
 
-// Commands show their failures in an alert; anything else is logged.
-template <class F>
-void Guard(const char* where, F&& body) noexcept {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  } catch (...) {
-    LogPanelFailure(nullptr, where);
-  }
-}
-
 }  // namespace
 
 CFrameToolPaletteMain* MainPalette() { return gMain; }
@@ -101,7 +89,7 @@ void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) {
 }
 
 void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  Guard("main palette button", [&] {
+  GuardPaletteCommand("main palette button", [&] {
     const short id = ev.GetSource()->GetId();
     switch (id) {
       case kBtnTools:
@@ -155,7 +143,7 @@ CFrameMainTools::CFrameMainTools(CFrameToolPaletteBase& palette, DG::TabControl&
 CFrameMainTools::~CFrameMainTools() = default;
 
 void CFrameMainTools::DoCommand(Int32 itemId) {
-  Guard("main palette tools", [&] {
+  GuardPaletteCommand("main palette tools", [&] {
     ClearFocus();
     switch (itemId) {
       case kCmdDumpSwitch: {
@@ -197,7 +185,7 @@ void CFrameMainTools::RefreshPage() { automationOff_.SetState(Settings().Block()
 void CFrameMainTools::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
 
 void CFrameMainTools::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  Guard("update automation switch", [&] {
+  GuardPaletteCommand("update automation switch", [&] {
     CFrameSettings& settings = Settings();
     const bool wantOff = automationOff_.IsChecked();
     bool apply = true;
@@ -235,5 +223,5 @@ void CFrameMainSelect::DoCommand(Int32 itemId) {
 void CFrameMainSelect::ShowPageHelp() { Settings().ShowHelp("sppalselect"); }
 void CFrameMainSelect::RefreshPage() {}
 void CFrameMainSelect::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  Guard("main palette selection", [&] { DoCommand(ev.GetSource()->GetId()); });
+  GuardPaletteCommand("main palette selection", [&] { DoCommand(ev.GetSource()->GetId()); });
 }

@@ -59,17 +59,6 @@ void ReadSelection(kl::CElemListHolder& selection) {
   if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
 }
 
-template <class F>
-void Guard(const char* where, F&& body) noexcept {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  } catch (...) {
-    LogPanelFailure(nullptr, where);
-  }
-}
-
 }  // namespace
 
 CFrameToolPalette* GetPlankPalette() { return gPlank; }
@@ -135,7 +124,7 @@ void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
 }
 
 void CFrameToolPalette::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  Guard("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
+  GuardPaletteCommand("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
 }
 
 bool TogglePlankPalette(int action) {

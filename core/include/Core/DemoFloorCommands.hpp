@@ -29,10 +29,20 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
 class IFramePlankHandler;
+
+// An operation environment opened for reading planks and ended without saving.
+struct CFrameDemoReadEnv {
+  CFrameDemoReadEnv() { env.Open(); }
+  ~CFrameDemoReadEnv() { env.End(); }
+  CFrameDemoReadEnv(const CFrameDemoReadEnv&) = delete;
+  CFrameDemoReadEnv& operator=(const CFrameDemoReadEnv&) = delete;
+  CFrameOpEnv env;
+};
 
 // A demo command's work with nothing thrown out of it: an exception is logged with
 // the place and answers kFrameError.

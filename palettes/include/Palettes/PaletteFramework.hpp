@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Core/DialogHelp.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Panel.hpp"
@@ -103,3 +104,16 @@ void UpdateAllToolPaletteTitlesImpl();
 void InstallPaletteSet();
 // The dialog resource of a page or palette: the language's base plus the offset.
 Int32 LangResourceId(Int32 offset);
+
+// A palette command's work: a standard exception is shown in an alert, anything
+// else logged with the place.
+template <class F>
+void GuardPaletteCommand(const char* where, F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    Settings().AlertException(e);
+  } catch (...) {
+    LogPanelFailure(nullptr, where);
+  }
+}
