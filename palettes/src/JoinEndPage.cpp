@@ -1,11 +1,9 @@
 // The "Join ends" page of the plank palette.
 #include "Palettes/JoinEndPage.hpp"
 
-#include <memory>
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -81,8 +79,6 @@ void CFrameJoinEndTool::UpdateTexts() {
 
 void CFrameJoinEndTool::Join() {
   StoreSettings();
-  std::unique_ptr<CFrameOpEnv> env;
-  CFrameOpEnv::CreateIfNone(env, true);
   const std::vector<API_Guid> targets = SelectedElements();
   // The page's marquee, else the host's current one.
   kl::CAcadMarquee current;

@@ -19,6 +19,7 @@
 #include "Palettes/PlankPalette.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpSystem/Shell.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -69,12 +70,8 @@ struct PlankPages : coretest::TimberFixture {
   DG::ItemRef Ref(short id) { return DG::ItemRef::OnPage(kTab, 1, id); }
   void Click(short id) { DG::User::Click(*palette, Ref(id)); }
   void Set(short id, double v) { DG::User::SetValue(*palette, Ref(id), v); }
-  // Selects in the host; the page hears of it as from the host's notification.
-  void Select(const std::vector<API_Guid>& guids) {
-    Host().UserSelect(guids);
-    if (auto* listener = dynamic_cast<kl::IAcadElemNotifyEvents*>(palette->CurrentPage()))
-      listener->OnSelectionChanged(nullptr, nullptr);
-  }
+  // Selects in the host; the page hears of it through the host's notification.
+  void Select(const std::vector<API_Guid>& guids) { Host().UserSelect(guids); }
   std::size_t Count(Int32 type) {
     kl::CElemListHolder list;
     list.Fill(type, 0, true);
@@ -93,6 +90,30 @@ struct PlankPages : coretest::TimberFixture {
   }
   CFrameToolPalette* palette = nullptr;
 };
+
+TEST_F(PlankPages, EachPageHasItsResourceKeysAndHelp) {
+  struct Case {
+    int n;
+    const char* title;
+    const char* anchor;
+    int keys;  // the page's hot keys and Alt+Shift+F1
+  };
+  const Case cases[] = {{2, "Convert to planks", "#sppalplankconv", 2},
+                        {3, "Cut and join", "#sppalplankcut", 3},
+                        {4, "Join ends", "#sppalplankjoin", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Show(c.n);
+    EXPECT_EQ(palette->CurrentPage()->GetTitle(), c.title);
+    EXPECT_EQ(palette->GetHotKeyCount(), c.keys);
+    const std::size_t opened = SpSystem::ShellOpenLog().size();
+    Host().GetClock().Advance(5000);
+    DG::User::Idle(*palette);
+    EXPECT_TRUE(DG::User::PressHotKey(*palette, DG::Key::F1, DG::Key::Alt | DG::Key::Shift));
+    ASSERT_EQ(SpSystem::ShellOpenLog().size(), opened + 1);
+    EXPECT_NE(SpSystem::ShellOpenLog().back().find(c.anchor), std::string::npos) << SpSystem::ShellOpenLog().back();
+  }
+}
 
 // --- convert ------------------------------------------------------------------------------------
 
@@ -124,11 +145,23 @@ TEST_F(PlankPages, ConvertFreshPageAndItsStates) {
   EXPECT_FALSE(Item(CFrameConvertTool::kOwnLayer).IsEnabled());
   EXPECT_TRUE(Item(CFrameConvertTool::kLayer).IsEnabled());
 
-  // Without materials the type popup says so.
-  LoadBlocks("<sparvik><materials/></sparvik>");
+  // A stored plank type is found without regard to case.
+  CFrameConvertSettings stored;
+  stored.plankType = "c24-45X95";
+  WriteConvertSettings(stored);
+  palette->CurrentPage()->RefreshPage();
+  EXPECT_EQ(Entry(CFrameConvertTool::kType), 2);
+
+  // Without materials the type popup says so; the layer comes from the plank defaults.
+  SpHost::Attribute planks;
+  std::strcpy(planks.rec.header.name, "Planks");
+  const Int32 layer = Host().MutableDb().AddAttribute(HostAttrType::Layer, planks);
+  Settings().SetCfgBlock(kConvertSettingsTag, 0, 0, nullptr, 1);
+  LoadBlocks(R"(<sparvik><materials/><settings><plankdefaults defaultlayer="Planks"/></settings></sparvik>)");
   palette->CurrentPage()->RefreshPage();
   ASSERT_EQ(type.GetItemCount(), 1);
   EXPECT_EQ(type.GetItemText(1), "SparvikBlocks.xml missing");
+  EXPECT_EQ(static_cast<DG::UserControl&>(Item(CFrameConvertTool::kLayer)).GetValue(), layer);
 }
 
 TEST_F(PlankPages, ConvertSettingsSurviveAPageSwitchAndTheClose) {
