@@ -13,6 +13,7 @@
 #include "Core/PlankBox.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -225,7 +226,7 @@ GSErrCode ConvertSelection(const CFrameConvertSettings& settings, Int32 layer, C
   }
   kl::CElemListHolderNoDup selected;
   const GSErrCode listed = selected.FillFromSelection(0, false, true, false, true);
-  if (listed != NoError) return listed;
+  if (listed != NoError && listed != APIERR_NOSEL) return listed;  // nothing selected: nothing made
   std::vector<API_Guid> elements;
   for (std::size_t i = 0; i < selected.Count(); ++i) {
     HostElementRecord record{};

@@ -11,6 +11,9 @@
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/AddEditTool.hpp"
+#include "Palettes/ConvertPage.hpp"
+#include "Palettes/CutPage.hpp"
+#include "Palettes/JoinEndPage.hpp"
 
 namespace {
 
@@ -47,6 +50,9 @@ constexpr PlaceholderRow kPlaceholders[kPlankPageCount + 1] = {
 CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kPlankPageCount) n = 1;
   if (n == 1) return new CFrameAddEditTool(palette, tab);
+  if (n == 2) return new CFrameConvertTool(palette, tab);
+  if (n == 3) return new CFrameCutTool(palette, tab);
+  if (n == 4) return new CFrameJoinEndTool(palette, tab);
   if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
     return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
   return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);

@@ -135,7 +135,7 @@ TEST_F(PlankPalette, TargetsTextsFollowTheSelectionAndTheOperators) {
   Host().UserSelect({a});
   kl::CElemListHolder some;
   ASSERT_EQ(some.AddElemByGuid(HostElemType::Object, a), NoError);
-  palette->SelectPage(3);
+  palette->SelectPage(2);
   UpdateTargetsText(*palette->CurrentPage(), &targets, true, &some, &operators, &select, false, nullptr);
   EXPECT_EQ(targets.GetText(), "ArchiCAD selection(1 elements)") << "a page without texts of its own";
   EXPECT_EQ(operators.GetText(), "1 elements");

@@ -1,0 +1,80 @@
+// The plank palette's page "Convert to planks": the plank type, the height
+// alignment, what becomes of the source elements and the layer of the new planks;
+// "Do" converts the selected host elements (ConvertSelection).
+//
+// Invariants:
+//   - "Create onto original element's layer" is enabled only while "Delete original
+//     elements" is on; with it off "Create onto layer:" is selected;
+//   - the layer popup is enabled exactly while "Create onto layer:" is selected;
+//   - the block "TBCO" holds what the controls show after every change, before the
+//     command and when the page goes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/PopUp.hpp"
+#include "DG/StaticText.hpp"
+#include "DG/UserControl.hpp"
+#include "KlHost/ElemNotify.hpp"
+#include "Palettes/ConvertTool.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+// The page's dialog resource: the language's base plus this offset.
+constexpr Int32 kConvertPageRes = 4;
+
+class CFrameConvertTool : public CFrameToolChild,
+                          public DG::ButtonItemObserver,
+                          public DG::CheckItemObserver,
+                          public DG::RadioItemObserver,
+                          public DG::PopUpObserver,
+                          public DG::UserControlObserver,
+                          public kl::IAcadElemNotifyEvents {
+ public:
+  enum Items : short {
+    kDo = 1,
+    kTypeLabel = 2,
+    kType = 3,
+    kAdjustLabel = 4,
+    kAdjust = 5,
+    kDelete = 6,
+    kOwnLayer = 7,
+    kToLayer = 8,
+    kLayer = 9,
+    kSmaller = 10,
+    kGreater = 11,
+    kTargetsLabel = 12,
+    kTargets = 13,
+    kResult = 14
+  };
+
+  CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameConvertTool() override;
+
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) override;
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
+  void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+
+  // The settings as the controls show them, written as "TBCO".
+  CFrameConvertSettings StoreSettings();
+  void UpdateStates();
+
+ private:
+  DG::LeftText typeLabel_, adjustLabel_, targetsLabel_, targets_, result_;
+  DG::Button do_;
+  DG::PopUp type_, adjust_;
+  DG::CheckBox delete_;
+  DG::RadioButton ownLayer_, toLayer_, smaller_, greater_;
+  DG::UserControl layer_;
+  std::vector<std::string> materialIds_;
+  bool filled_ = false;
+  bool listening_ = false;
+};

@@ -1,0 +1,65 @@
+// The plank palette's page "Join ends": the gap between the ends and the page's
+// marquee; "Do" extends or trims the ends of crossing selected planks so that they
+// meet (JoinEnds), only where the axes cross inside the marquee when there is one.
+//
+// Invariants:
+//   - the block "TBJE" holds the gap after every change, before the command and
+//     when the page goes;
+//   - the "Show" button is enabled exactly while the page holds a marquee.
+#pragma once
+#include "DG/Button.hpp"
+#include "DG/Edit.hpp"
+#include "DG/StaticText.hpp"
+#include "KlHost/ElemNotify.hpp"
+#include "KlHost/Marquee.hpp"
+#include "Palettes/JoinTools.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+// The page's dialog resource: the language's base plus this offset.
+constexpr Int32 kJoinEndPageRes = 1;
+
+class CFrameJoinEndTool : public CFrameToolChild,
+                          public DG::ButtonItemObserver,
+                          public DG::RealEditObserver,
+                          public kl::IAcadElemNotifyEvents {
+ public:
+  enum Items : short {
+    kDo = 1,
+    kGapLabel = 2,
+    kGap = 3,
+    kTargets = 4,
+    kGetMarquee = 5,
+    kShow = 6,
+    kHint = 7,
+    kTargetsLabel = 8,
+    kSettingsLabel = 9,
+    kSeparator = 10,
+    kResult = 11
+  };
+
+  CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameJoinEndTool() override;
+
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+
+  void StoreSettings();
+  void UpdateTexts();
+  bool HasMarquee() const { return marquee_.polygon.IsFinished(); }
+
+ private:
+  void Join();
+
+  DG::LeftText gapLabel_, targets_, hint_, targetsLabel_, settingsLabel_, result_;
+  DG::Separator separator_;
+  DG::Button do_, getMarquee_, show_;
+  DG::LengthEdit gap_;
+  kl::CAcadMarquee marquee_;
+  bool filled_ = false;
+  bool listening_ = false;
+};

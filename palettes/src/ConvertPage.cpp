@@ -1,0 +1,209 @@
+// The "Convert to planks" page of the plank palette.
+#include "Palettes/ConvertPage.hpp"
+
+#include <strings.h>
+
+#include <memory>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "KlHost/Attributes.hpp"
+#include "Palettes/AddEditTool.hpp"
+#include "Palettes/PlankPalette.hpp"
+
+namespace {
+
+constexpr Int32 kStrHeights = 15;      // "Top,Middle,Bottom"
+constexpr Int32 kStrNoMaterials = 19;  // "SparvikBlocks.xml missing"
+
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameConvertTool::kDo, '3', DG::Key::Alt, 0, 0}, {0, 0, 0, 0, 0}};
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
+
+void Enable(DG::Item& item, bool on) {
+  if (on)
+    item.Enable();
+  else
+    item.Disable();
+}
+
+}  // namespace
+
+CFrameConvertTool::CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+    : CFrameToolChild(palette, tab, LangResourceId(kConvertPageRes), kKeys),
+      typeLabel_(*this, kTypeLabel),
+      adjustLabel_(*this, kAdjustLabel),
+      targetsLabel_(*this, kTargetsLabel),
+      targets_(*this, kTargets),
+      result_(*this, kResult),
+      do_(*this, kDo),
+      type_(*this, kType),
+      adjust_(*this, kAdjust),
+      delete_(*this, kDelete),
+      ownLayer_(*this, kOwnLayer, 1),
+      toLayer_(*this, kToLayer, 1),
+      smaller_(*this, kSmaller, 2),
+      greater_(*this, kGreater, 2),
+      layer_(*this, kLayer, kLayerControlKind) {
+  do_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
+  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  adjust_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  delete_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  ownLayer_.Attach(static_cast<DG::RadioItemObserver&>(*this));
+  toLayer_.Attach(static_cast<DG::RadioItemObserver&>(*this));
+  smaller_.Attach(static_cast<DG::RadioItemObserver&>(*this));
+  greater_.Attach(static_cast<DG::RadioItemObserver&>(*this));
+  layer_.Attach(static_cast<DG::UserControlObserver&>(*this));
+  HostInteraction_SetUpUserControl(&layer_);
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
+    notify->AddListener(this);
+    listening_ = true;
+  }
+}
+
+CFrameConvertTool::~CFrameConvertTool() {
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
+    notify->RemoveListener(this);
+  if (filled_) GuardPanelCall("convert page closed", [&] { StoreSettings(); });
+  do_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
+  type_.Detach(static_cast<DG::PopUpObserver&>(*this));
+  adjust_.Detach(static_cast<DG::PopUpObserver&>(*this));
+  delete_.Detach(static_cast<DG::CheckItemObserver&>(*this));
+  ownLayer_.Detach(static_cast<DG::RadioItemObserver&>(*this));
+  toLayer_.Detach(static_cast<DG::RadioItemObserver&>(*this));
+  smaller_.Detach(static_cast<DG::RadioItemObserver&>(*this));
+  greater_.Detach(static_cast<DG::RadioItemObserver&>(*this));
+  layer_.Detach(static_cast<DG::UserControlObserver&>(*this));
+}
+
+void CFrameConvertTool::RefreshPage() {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  CFrameSettings& settings = Settings();
+  CFrameConvertSettings stored;
+  const bool hasStored = ReadConvertSettings(stored);
+
+  type_.DeleteAllItems();
+  materialIds_.clear();
+  for (const CFrameMaterialRef& m : Blocks().Materials()) {
+    type_.AppendItem(m->id);
+    materialIds_.push_back(m->id);
+    if (hasStored && type_.GetSelectedItem() == 0 && strcasecmp(m->id.c_str(), stored.plankType.c_str()) == 0)
+      type_.SelectItem(type_.GetItemCount());
+  }
+  if (materialIds_.empty()) type_.AppendItem(settings.GetStr(kStrNoMaterials));
+  if (type_.GetSelectedItem() == 0) type_.SelectItem(1);
+
+  adjust_.DeleteAllItems();
+  for (const std::string& e : SplitList(settings.GetStr(kStrHeights))) adjust_.AppendItem(e);
+  adjust_.SelectItem(1);
+  toLayer_.Select();
+  smaller_.Select();
+
+  Int32 layer = 0;
+  int source = 0;
+  if (const char* name = Blocks().GetSetting("plankdefaults", false, nullptr, &source).GetAttr("defaultlayer"))
+    layer = kl::AttrIndexByName(HostAttrType::Layer, name);
+  layer_.SetValue(layer != 0 ? layer : 1);
+
+  if (hasStored) {
+    if (stored.toLayer)
+      toLayer_.Select();
+    else
+      ownLayer_.Select();
+    if (stored.greaterToWidth)
+      greater_.Select();
+    else
+      smaller_.Select();
+    if (stored.adjustHeight >= 1 && stored.adjustHeight <= adjust_.GetItemCount())
+      adjust_.SelectItem(static_cast<short>(stored.adjustHeight));
+    delete_.SetState(stored.deleteSources);
+    if (!stored.layerName.empty())
+      if (const Int32 named = kl::AttrIndexByName(HostAttrType::Layer, stored.layerName.c_str()); named != 0)
+        layer_.SetValue(named);
+  }
+  filled_ = true;
+  UpdateStates();
+}
+
+CFrameConvertSettings CFrameConvertTool::StoreSettings() {
+  CFrameConvertSettings s;
+  const short t = type_.GetSelectedItem();
+  if (t >= 1 && std::size_t(t) <= materialIds_.size()) s.plankType = materialIds_[std::size_t(t) - 1];
+  s.adjustHeight = adjust_.GetSelectedItem() >= 1 ? adjust_.GetSelectedItem() : 1;
+  s.deleteSources = delete_.IsChecked();
+  s.toLayer = toLayer_.IsSelected();
+  s.greaterToWidth = greater_.IsSelected();
+  char name[CFrameConvertSettings::kLayerNameSize] = {};
+  if (layer_.GetValue() > 0 && kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), name, sizeof name) == NoError)
+    s.layerName = name;
+  WriteConvertSettings(s);
+  return s;
+}
+
+void CFrameConvertTool::UpdateStates() {
+  UpdateTargetsText(*this, &targets_, false, nullptr, nullptr, nullptr, false, nullptr);
+  if (!delete_.IsChecked()) toLayer_.Select();
+  Enable(ownLayer_, delete_.IsChecked());
+  Enable(layer_, toLayer_.IsSelected());
+}
+
+void CFrameConvertTool::DoCommand(Int32 itemId) {
+  if (itemId != kDo) return;
+  GuardPaletteCommand("convert to planks", [&] {
+    const CFrameConvertSettings s = StoreSettings();
+    CFrameConvertResult result;
+    if (ConvertSelection(s, layer_.GetValue(), &result) == NoError && !result.text.empty())
+      result_.SetText(result.text);
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    UpdateStates();
+  });
+}
+
+void CFrameConvertTool::ShowPageHelp() { Settings().ShowHelp("sppalplankconv"); }
+
+void CFrameConvertTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+
+void CFrameConvertTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+  GuardPaletteCommand("convert to planks", [&] {
+    StoreSettings();
+    UpdateStates();
+    StoreSettings();
+  });
+}
+
+void CFrameConvertTool::RadioItemChanged(const DG::RadioItemChangeEvent&) {
+  GuardPaletteCommand("convert to planks", [&] {
+    StoreSettings();
+    UpdateStates();
+  });
+}
+
+void CFrameConvertTool::PopUpChanged(const DG::PopUpChangeEvent&) {
+  GuardPaletteCommand("convert to planks", [&] { StoreSettings(); });
+}
+
+void CFrameConvertTool::UserControlChanged(const DG::UserControlChangeEvent&) {
+  GuardPaletteCommand("convert to planks", [&] { StoreSettings(); });
+}
+
+void CFrameConvertTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  GuardPanelCall("convert to planks", [&] {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    UpdateTargetsText(*this, &targets_, false, nullptr, nullptr, nullptr, false, nullptr);
+  });
+}
