@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +28,15 @@ std::string MakeDocument(int types) {
     s += "\t<elemtype id=\"wall_" + std::to_string(t) + "\" name=\"Ulkosein&amp;\xE4 " + std::to_string(t) +
          "\" kind=\"wall\" thickness=\"198\">\n\t\t<layers>\n";
     for (int l = 0; l < 5; ++l) {
-      s += "\t\t\t<layer type=\"" + std::string(l == 2 ? "core" : "boarding") + "\" offset=\"" + std::to_string(l * 22) +
+      s += "\t\t\t<layer type=\"" + std::string(l == 2 ? "core" : "boarding") + "\" offset=\"" +
+           std::to_string(l * 22) +
            "\">\n\t\t\t\t<planks spacing=\"options.this.elemsettings.spacing\" width=\"45\" height=\"145\">\n";
       for (int p = 0; p < 4; ++p) {
         s += "\t\t\t\t\t<plank material=\"C24\" x=\"" + std::to_string(p * 600) +
              ".5\" rule=\"round(height/600)*600\"/>\n";
       }
-      s += "\t\t\t\t</planks>\n\t\t\t\t<!-- layer " + std::to_string(l) + " -->\n\t\t\t\t<note>Runko &lt;k600&gt;</note>\n\t\t\t</layer>\n";
+      s += "\t\t\t\t</planks>\n\t\t\t\t<!-- layer " + std::to_string(l) +
+           " -->\n\t\t\t\t<note>Runko &lt;k600&gt;</note>\n\t\t\t</layer>\n";
     }
     s += "\t\t</layers>\n\t</elemtype>\n";
   }
@@ -81,7 +83,7 @@ void BM_Parse_Sparvik(benchmark::State& state) {
   const std::string& doc = Document();
   for (auto _ : state) {
     XMLParseStatus st;
-    XMLItem root = XMLItem::Parse(doc.c_str(), nullptr, &st);
+    XMLItem root = XMLItem::ParseBuffer(doc.data(), doc.size(), nullptr, &st);
     benchmark::DoNotOptimize(root.GetChildCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
@@ -93,7 +95,7 @@ void BM_ParseKeep_Sparvik(benchmark::State& state) {
   XMLItem::SetGlobalOptions(true, false, true);
   const std::string& doc = Document();
   for (auto _ : state) {
-    XMLItem root = XMLItem::Parse(doc.c_str());
+    XMLItem root = XMLItem::ParseBuffer(doc.data(), doc.size());
     benchmark::DoNotOptimize(root.GetChildCount());
     state.PauseTiming();
     root.Release();
@@ -107,7 +109,8 @@ void BM_ParseKeep_Pugixml(benchmark::State& state) {
   const std::string& doc = Document();
   for (auto _ : state) {
     auto d = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result r = d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+    pugi::xml_parse_result r = d->load_buffer(
+        doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
     benchmark::DoNotOptimize(r.status);
     state.PauseTiming();
     d.reset();
@@ -121,7 +124,8 @@ void BM_Parse_Pugixml(benchmark::State& state) {
   for (auto _ : state) {
     pugi::xml_document d;
     // Comments kept and whitespace-only texts dropped, as this parser does.
-    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+    pugi::xml_parse_result r = d.load_buffer(
+        doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
     benchmark::DoNotOptimize(r.status);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
@@ -141,7 +145,8 @@ void BM_Write_Sparvik(benchmark::State& state) {
 
 void BM_Write_Pugixml(benchmark::State& state) {
   pugi::xml_document d;
-  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  d.load_buffer(Document().data(), Document().size(),
+                pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   for (auto _ : state) {
     struct Sink : pugi::xml_writer {
       std::string out;
@@ -257,7 +262,8 @@ std::size_t WrittenLength() {
 }
 std::size_t PugiWrittenLength() {
   pugi::xml_document d;
-  d.load_buffer(Document().data(), Document().size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  d.load_buffer(Document().data(), Document().size(),
+                pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
   std::ostringstream out;
   d.save(out, "\t");
   return out.str().size();
@@ -276,11 +282,12 @@ void PrintDocumentMemory() {
   root.Release();
   before = HeapInUse();
   auto d = std::make_unique<pugi::xml_document>();
-  d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  d->load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration,
+                 kPugiEncoding);
   std::size_t theirs = HeapInUse() - before;
   std::printf("Document memory for %.2f MB of text: this system %.2f MB, pugixml %.2f MB (ratio %.2f)\n",
-              static_cast<double>(doc.size()) / 1e6, static_cast<double>(ours) / 1e6,
-              static_cast<double>(theirs) / 1e6, static_cast<double>(ours) / static_cast<double>(theirs));
+              static_cast<double>(doc.size()) / 1e6, static_cast<double>(ours) / 1e6, static_cast<double>(theirs) / 1e6,
+              static_cast<double>(ours) / static_cast<double>(theirs));
 }
 
 // The parsed trees agree with pugixml's: the same elements in the same order with
@@ -301,7 +308,8 @@ bool SameTree(const XMLItem& a, pugi::xml_node b) {
     if (!c) return false;
     if ((e & 3) == 0 && (c.type() != pugi::node_element || !SameTree(a.GetChild(e >> 2), c))) return false;
     if ((e & 3) == 2 && (c.type() != pugi::node_pcdata || std::string(a.GetText(e >> 2)) != c.value())) return false;
-    if ((e & 3) == 3 && (c.type() != pugi::node_comment || std::string(a.GetClearValue(e >> 2)) != c.value())) return false;
+    if ((e & 3) == 3 && (c.type() != pugi::node_comment || std::string(a.GetClearValue(e >> 2)) != c.value()))
+      return false;
   }
   return !c;
 }
@@ -311,7 +319,8 @@ bool OutputsAgree() {
   XMLItem::SetGlobalOptions(true, false, true);
   XMLItem root = XMLItem::Parse(doc.c_str());
   pugi::xml_document d;
-  d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration, kPugiEncoding);
+  d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_declaration,
+                kPugiEncoding);
   // This model nests what follows a declaration inside it; pugixml makes it a sibling.
   XMLItem top = root.IsDeclaration() ? root.GetChildByName("elem") : root;
   if (top.IsEmpty() || !SameTree(top, d.child("elem"))) return false;
@@ -358,8 +367,8 @@ int main(int argc, char** argv) {
     auto x = reporter.times.find(name);
     auto m = reporter.medians.find(name);
     if (x == reporter.times.end() || m == reporter.medians.end() || x->second <= 0 || m->second <= 0) return;
-    std::printf("%-26s %8.0f MB/s (min time)  %8.0f MB/s (median time)\n", name.c_str(),
-                bytes / (x->second * 1e3), bytes / (m->second * 1e3));
+    std::printf("%-26s %8.0f MB/s (min time)  %8.0f MB/s (median time)\n", name.c_str(), bytes / (x->second * 1e3),
+                bytes / (m->second * 1e3));
   };
   const double text = static_cast<double>(Document().size());
   rate("BM_Parse_Sparvik", text);

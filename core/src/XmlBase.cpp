@@ -86,7 +86,7 @@ int CFrameXmlBase::Load(const std::string& path, std::string& error) {
     return finish(kUnreadable);
   }
   XMLParseStatus status;
-  XMLItem parsed = XMLItem::Parse(text.c_str(), kTopTag, &status);
+  XMLItem parsed = XMLItem::ParseBuffer(text.data(), text.size(), kTopTag, &status);
   if (status.error != kXmlOk || parsed.IsEmpty()) {
     error = Settings().FormatStr(kStrXmlFailed, path.c_str(), status.line, status.column);
     return finish(kMalformed);
@@ -96,7 +96,7 @@ int CFrameXmlBase::Load(const std::string& path, std::string& error) {
   const std::string changePath = GetUserSettingsPath(Settings().Block(), ChangeFileName(path).c_str());
   std::string changes;
   if (ReadText(changePath, changes)) {
-    XMLItem changeRoot = XMLItem::Parse(changes.c_str(), kTopTag, &status);
+    XMLItem changeRoot = XMLItem::ParseBuffer(changes.data(), changes.size(), kTopTag, &status);
     if (status.error != kXmlOk || changeRoot.IsEmpty())
       error = Settings().FormatStr(kStrXmlFailed, changePath.c_str(), status.line, status.column);
     else

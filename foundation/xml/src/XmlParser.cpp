@@ -7,6 +7,7 @@
 // line and column, never an exception. Character references never put a zero byte
 // into a text and never turn into another character: UTF-8 mode writes the code
 // point as UTF-8, single-byte mode accepts 1..255 only.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,6 @@ bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
   }
   return true;
 }
-
 
 // The scanner reads one table per byte. Each mode (single-byte, UTF-8) has its own
 // table: in UTF-8 mode the lead bytes of multi-byte characters stop the fast loops,
@@ -417,10 +417,10 @@ class Parser {
         std::size_t digits = 0;
         while (j < len && s[j] != ';') {
           char c = s[j];
-          int d = c >= '0' && c <= '9' ? c - '0'
+          int d = c >= '0' && c <= '9'                 ? c - '0'
                   : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                  : -1;
+                                                       : -1;
           if (d < 0) return nullptr;
           value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
           if (value > kMaxCodePoint) return nullptr;
@@ -445,11 +445,20 @@ class Parser {
       // The names differ by their first two letters: one candidate to compare.
       const NamedEntity* e = nullptr;
       switch (s[i + 1] | 0x20) {
-        case 'a': e = (s[i + 2] | 0x20) == 'p' ? &kNamedEntities[4] : &kNamedEntities[0]; break;
-        case 'l': e = &kNamedEntities[1]; break;
-        case 'g': e = &kNamedEntities[2]; break;
-        case 'q': e = &kNamedEntities[3]; break;
-        default: return nullptr;
+        case 'a':
+          e = (s[i + 2] | 0x20) == 'p' ? &kNamedEntities[4] : &kNamedEntities[0];
+          break;
+        case 'l':
+          e = &kNamedEntities[1];
+          break;
+        case 'g':
+          e = &kNamedEntities[2];
+          break;
+        case 'q':
+          e = &kNamedEntities[3];
+          break;
+        default:
+          return nullptr;
       }
       if (rest < e->len + 1 || !StartsNoCase(s + i + 1, e->name, e->len)) return nullptr;
       out[o++] = e->ch;
@@ -481,7 +490,7 @@ class Parser {
   XMLItemData* NewChild(XMLItemData* node, char* name, bool declaration) {
     XMLItemData* child = new (arena_.Alloc(sizeof(XMLItemData))) XMLItemData;
     child->doc = node->doc;  // no document merges while parsing
-    child->name = name;  // its terminator is written by ParseStartTag
+    child->name = name;      // its terminator is written by ParseStartTag
     child->hasName = true;
     child->declaration = declaration;
     child->parent = node;
@@ -525,8 +534,7 @@ class Parser {
   }
 
   // Whether an end tag's name closes node (whose name is nameLen bytes long).
-  static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node,
-                             std::size_t nameLen) {
+  static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node, std::size_t nameLen) {
     if (!node->hasName) return false;
     std::size_t n = nameLen;
     if (endLen < n) return false;
@@ -762,7 +770,9 @@ class Parser {
         if (*s == '<' && ClearMark(s) < 0) {
           char n = s[1];
           Token at{kEnd, s, 0, -1, false};
-          t = n == '/' ? Fixed(at, kEndTagOpen, 2, s) : n == '?' ? Fixed(at, kDeclOpen, 2, s) : Fixed(at, kTagOpen, 1, s);
+          t = n == '/'   ? Fixed(at, kEndTagOpen, 2, s)
+              : n == '?' ? Fixed(at, kDeclOpen, 2, s)
+                         : Fixed(at, kTagOpen, 1, s);
         } else {
           t = NextToken(s);
         }
@@ -878,8 +888,8 @@ class Parser {
   const bool utf8_;
   const bool drop_;
   const ClassTable& cls_;
-  char* pos_;                  // read position between elements
-  char* pending_ = nullptr;    // start of the text not yet stored
+  char* pos_;                // read position between elements
+  char* pending_ = nullptr;  // start of the text not yet stored
   bool hasPending_ = false;
   const char* mismatch_ = nullptr;  // the end tag's name in the text
   std::size_t mismatchLen_ = 0;
@@ -898,18 +908,23 @@ class Parser {
   Scratch<XMLItemAttr> attrs_;
 };
 
-void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
+// Line and column of byte pos of the caller's text, which need not end in a zero byte
+// after its length (a character is never read past it).
+void LineAndColumn(const char* text, std::size_t length, std::size_t pos, XMLParseStatus& status) {
   Int32 line = 1;
   Int32 column = 1;
   std::size_t i = 0;
-  while (i < pos && text[i] != '\0') {
+  const std::size_t end = std::min(pos, length);
+  while (i < end && text[i] != '\0') {
     if (text[i] == '\n') {
       ++line;
       column = 1;
       ++i;
       continue;
     }
-    std::size_t n = CharLen(text + i);
+    char ch[5] = {};
+    std::memcpy(ch, text + i, std::min<std::size_t>(4, length - i));
+    std::size_t n = CharLen(ch);
     i += n > 0 ? n : 1;
     ++column;
   }
@@ -920,6 +935,10 @@ void LineAndColumn(const char* text, std::size_t pos, XMLParseStatus& status) {
 }  // namespace
 
 XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* status) {
+  return ParseBuffer(text, text != nullptr ? std::strlen(text) : 0, topTag, status);
+}
+
+XMLItem XMLItem::ParseBuffer(const char* text, std::size_t length, const char* topTag, XMLParseStatus* status) {
   XMLParseStatus local;
   XMLParseStatus& st = status != nullptr ? *status : local;
   st = XMLParseStatus();
@@ -929,7 +948,6 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   }
   // The arena's first block fits most of the document: nodes and their arrays take
   // about as much again as the text, and fewer blocks mean fewer allocations.
-  std::size_t length = std::strlen(text);
   XMLItem root = Adopt(NewDocumentRoot(nullptr, false, length + length / 2));
   XmlArena& arena = ArenaOf(root.Data());
   char* copy = static_cast<char*>(arena.Alloc(length + kTextPadding));
@@ -946,8 +964,7 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   }
   if (st.error >= 2) result = XMLItem();
   bool topNotFound = false;
-  if (!result.IsEmpty() && topTag != nullptr && topTag[0] != '\0' &&
-      !NameEquals(result.GetName(), topTag)) {
+  if (!result.IsEmpty() && topTag != nullptr && topTag[0] != '\0' && !NameEquals(result.GetName(), topTag)) {
     XMLItem scope = result;
     XMLItem found;
     bool restart = true;
@@ -981,7 +998,7 @@ XMLItem XMLItem::Parse(const char* text, const char* topTag, XMLParseStatus* sta
   }
   if (st.error != kXmlOk) {
     std::size_t at = st.error == kXmlMissingEndTag ? parser.errorPos : parser.ReadIndex();
-    LineAndColumn(text, at, st);
+    LineAndColumn(text, length, at, st);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "XmlTestUtil.hpp"
@@ -45,6 +46,15 @@ TEST(XmlParser, ErrorsByNumberLineAndColumn) {
       EXPECT_EQ(st.column, c.column) << c.name;
     }
     EXPECT_EQ(TextOf(r), c.tree) << c.name;
+    // The same text as the first bytes of a longer buffer that is not zero-terminated
+    // there: nothing after the length is read, and errors point alike.
+    const std::string buffer = std::string(c.text) + "</a><b x='";
+    XMLParseStatus bst;
+    XMLItem b = XMLItem::ParseBuffer(buffer.data(), std::strlen(c.text), nullptr, &bst);
+    EXPECT_EQ(bst.error, st.error) << c.name;
+    EXPECT_EQ(bst.line, st.line) << c.name;
+    EXPECT_EQ(bst.column, st.column) << c.name;
+    EXPECT_EQ(TextOf(b), c.tree) << c.name;
   }
   XMLParseStatus st;
   EXPECT_TRUE(XMLItem::Parse(nullptr, nullptr, &st).IsEmpty());

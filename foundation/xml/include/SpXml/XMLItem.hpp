@@ -36,7 +36,7 @@ struct XMLParseStatus {
 // Error codes of XMLParseStatus.
 enum XMLParseError : Int32 {
   kXmlOk = 0,
-  kXmlMissingEndTag = 1,     // the tree is kept as far as it was read
+  kXmlMissingEndTag = 1,  // the tree is kept as far as it was read
   kXmlTagWithoutName = 4,
   kXmlBadEndTag = 5,
   kXmlStrayEndTag = 7,
@@ -45,7 +45,7 @@ enum XMLParseError : Int32 {
   kXmlNoText = 11,
   kXmlTopTagNotFound = 13,
   kXmlBadEntity = 14,
-  kXmlTooDeep = 15,          // elements nested deeper than XMLItem::kMaxDepth
+  kXmlTooDeep = 15,  // elements nested deeper than XMLItem::kMaxDepth
 };
 
 class XMLItem {
@@ -129,12 +129,15 @@ class XMLItem {
   Int32 GetAttrInt(const char* name, Int32 defaultValue) const;
   double GetAttrDouble(const char* name, double defaultValue) const;
   const char* GetAttrStr(const char* name) const;
-  double GetAttrDoubleX(const char* name) const;       // throws "XML-Attribute %s missing."
-  const char* GetAttrStrX(const char* name) const;     // throws "XML-Attribute %s missing."
+  double GetAttrDoubleX(const char* name) const;    // throws "XML-Attribute %s missing."
+  const char* GetAttrStrX(const char* name) const;  // throws "XML-Attribute %s missing."
 
   // Text form.
-  static XMLItem Parse(const char* text, const char* topTag = nullptr,
-                       XMLParseStatus* status = nullptr);
+  static XMLItem Parse(const char* text, const char* topTag = nullptr, XMLParseStatus* status = nullptr);
+  // The same for the first length bytes of text (a buffer read from a file, whose
+  // length is known): the text ends there or at its first zero byte, whichever is first.
+  static XMLItem ParseBuffer(const char* text, std::size_t length, const char* topTag = nullptr,
+                             XMLParseStatus* status = nullptr);
   // New C-heap text (free it) of node and its subtree; null and 0 for the empty node.
   // Indented with TABs only when formatted and the drop-whitespace option is on.
   static char* ToText(const XMLItem& node, bool formatted, Int32* length = nullptr);
