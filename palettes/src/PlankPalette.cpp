@@ -11,6 +11,10 @@
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/AddEditTool.hpp"
+#include "Palettes/AdjustPage.hpp"
+#include "Palettes/BalkPage.hpp"
+#include "Palettes/GroovePage.hpp"
+#include "Palettes/JoinToSidePage.hpp"
 
 namespace {
 
@@ -47,6 +51,10 @@ constexpr PlaceholderRow kPlaceholders[kPlankPageCount + 1] = {
 CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kPlankPageCount) n = 1;
   if (n == 1) return new CFrameAddEditTool(palette, tab);
+  if (n == 5) return new CFrameJoinSideTool(palette, tab);
+  if (n == 6) return new CFrameJoinToSideTool(palette, tab);
+  if (n == 7) return new CFrameJoinBalkTool(palette, tab);
+  if (n == 8) return new CFrameGroTool(palette, tab);
   if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
     return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
   return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);
