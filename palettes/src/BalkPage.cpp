@@ -22,15 +22,18 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
                                                    {CFrameJoinBalkTool::kDo, '3', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-// The material of the last selected plank, or empty.
-std::string SelectedMaterial() {
+// The material of the last selected plank (empty: none); false without a selected plank.
+bool SelectedMaterial(std::string& material) {
   const std::vector<API_Guid> selected = pageitems::SelectedGuids();
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, true);
-    if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*it, true))) return plank->GetMatId();
+    if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*it, true))) {
+      material = plank->GetMatId();
+      return true;
+    }
   }
-  return std::string();
+  return false;
 }
 
 }  // namespace
@@ -127,8 +130,9 @@ void CFrameJoinBalkTool::RefreshPage() {
 void CFrameJoinBalkTool::UpdateItems() {
   CFrameBalkToolPage page = ReadItems();
   if (page.materialDefaults) {
-    const std::string material = SelectedMaterial();
-    if (!material.empty() && ApplyBalkMaterialDefaults(page, material.c_str())) ShowItems(page);
+    std::string material;
+    if (SelectedMaterial(material) && ApplyBalkMaterialDefaults(page, material.empty() ? nullptr : material.c_str()))
+      ShowItems(page);
   }
   const CFrameBalkItemStates states = BalkItemStates(page);
   for (short id = 11; id <= 18; ++id) pageitems::SetEnabled(GetItem(id), states.cutFields);

@@ -131,7 +131,11 @@ void CFrameJoinToSideTool::UpdateItems(bool typeChanged) {
   }
   if ((items.useDefaults || typeChanged) && items.type != kJointHiddenShoe) {
     const std::vector<API_Guid> selected = pageitems::SelectedGuids();
-    if (ReadJoinToSideDefaults(items.type, selected.empty() ? nullptr : &selected.back(), items)) ShowItems(items);
+    const std::string shoe = items.shoeId;
+    if (ReadJoinToSideDefaults(items.type, selected.empty() ? nullptr : &selected.back(), items)) {
+      items.shoeId = shoe;  // the preset is the joint's; the chosen shoe stays
+      ShowItems(items);
+    }
   }
   WriteJoinToSideSettings(ReadItems());
   ops_.UpdateTexts(*this, true);

@@ -1,10 +1,16 @@
 // The shared target and operator items of the operator-taking plank tool pages.
 #include "Palettes/OperatorItems.hpp"
 
+#include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Palettes/PlankPalette.hpp"
+
+namespace {
+constexpr UInt32 kTargetRole = 0x1;
+constexpr Int32 kStrNoTargets = 3;  // "Please select targets with ArchiCAD selection tool"
+}  // namespace
 
 CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page)
     : targetsText(page, kTargetsText),
@@ -70,5 +76,11 @@ bool CFrameOperatorItems::Collect(CFramePlankList& list, UInt32 targetFlags, UIn
   // A copy: an empty list is filled with every structural element for this run only.
   kl::CElemListHolderNoDup operators;
   operators.AddGuidVector(OperatorGuids());
-  return CollectToolTargets(list, targetFlags, false, &targetsText, &operators, operatorFlags, &operatorsText);
+  if (!CollectToolTargets(list, targetFlags, false, &targetsText, &operators, operatorFlags, &operatorsText))
+    return false;
+  // Operators alone are no work: without a target nothing runs.
+  for (const CFramePlankList::Entry& e : list.Entries())
+    if ((e.flags & kTargetRole) != 0) return true;
+  Settings().AlertResF(kStrNoTargets);
+  return false;
 }
