@@ -1,11 +1,10 @@
 // The palette set: toggling each palette type, closing, refreshing and re-titling
 // every open palette. The palettes of parts not yet in this module are doubles: a
 // palette of the right identifier and title that opens and closes like the others.
-#include "Core/PaletteSet.hpp"
-
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PaletteSet.hpp"
 #include "Palettes/MainPalette.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -57,8 +56,8 @@ bool ToggleDouble(DoubleType& d, int action) {
     d.open->SendCloseRequest();
     return false;
   }
-  const std::string guid =
-      d.id == PaletteId::Count ? kMachiningPaletteGuid : EnvOwn().LangRecord().paletteGuids[static_cast<int>(d.id)];
+  const std::string guid = d.id == PaletteId::Count ? kMachiningPaletteGuid
+                                                    : EnvOwn().LangRecord().paletteGuids[static_cast<int>(d.id)];
   auto* palette = new (std::nothrow) CFramePaletteDouble(guid, d.title, &d.open);
   if (palette == nullptr) return true;
   d.open = palette;
@@ -68,7 +67,7 @@ bool ToggleDouble(DoubleType& d, int action) {
 }
 
 // The all-palette order: main, plank, element, weatherboard, truss, foundation, machining, fascia.
-constexpr int kAllOrder[] = {kPalPlank,      kPalElement,   kPalWeatherboard, kPalTruss,
+constexpr int kAllOrder[] = {kPalPlank, kPalElement, kPalWeatherboard, kPalTruss,
                              kPalFoundation, kPalMachining, kPalFascia};
 
 }  // namespace
