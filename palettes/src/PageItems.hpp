@@ -1,8 +1,6 @@
 // Small helpers of the plank tool pages: popups from comma-separated string
-// lists, item states by id, plain labels, and the selection's GUIDs.
+// lists, item states, and the selection's GUIDs.
 #pragma once
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,17 +46,6 @@ inline void SetEnabled(DG::Item* item, bool enabled) {
 inline void SetShown(DG::Item* item, bool shown) {
   if (item != nullptr) item->SetVisibility(shown);
 }
-
-// The page's plain texts (labels, separators drawn as text), created by id.
-class Labels {
- public:
-  Labels(DG::Panel& page, std::initializer_list<short> ids) {
-    for (short id : ids) labels_[id] = std::make_unique<DG::LeftText>(page, id);
-  }
-
- private:
-  std::map<short, std::unique_ptr<DG::LeftText>> labels_;
-};
 
 // The selected elements (section elements as what they show); a selection that
 // cannot be read is an error.
