@@ -171,6 +171,13 @@ TEST_F(JoinPages, AdjustItemStatesAndARunOnEveryStructuralElement) {
   for (short id : {18, 20, 23, 25, 27, 30, 33, 34}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
   EXPECT_EQ(Item(4).GetText(), "Not selected - searching all Frame planks intersecting targets");
 
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  Click(9);
+  ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please select targets with ArchiCAD selection tool")
+      << "every structural element as operator, but no target";
+  EXPECT_FALSE(adjust.has_value());
+
   Select({a});
   EXPECT_EQ(Item(1).GetText(), "ArchiCAD selection(1 elements)");
   EXPECT_TRUE(DG::User::PressHotKey(*palette, '3', DG::Key::Alt));
