@@ -229,6 +229,25 @@ TEST_F(JoinPages, APickedPlaneReplacesTheOperatorsUntilOperatorsArePickedAgain) 
   EXPECT_FALSE(cutPlane.has_value());
 }
 
+TEST_F(JoinPages, TheMarqueeIsKeptByThePageAndShownAgain) {
+  Open<CFrameGroTool>(8);
+  EXPECT_FALSE(Item(6).IsEnabled());
+  EXPECT_EQ(Item(6).GetText(), "Empty");
+  Click(5);
+  EXPECT_FALSE(Item(6).IsEnabled()) << "no marquee in the host";
+  Host().MutableDb().marqueeType = HostSelType::MarqueeHorBox;
+  Host().MutableDb().marquee = {{0, 0}, {1, 1}, {3, 1}, {3, 4}, {1, 4}, {1, 1}};
+  EXPECT_TRUE(DG::User::PressHotKey(*palette, '2', DG::Key::Alt));
+  EXPECT_TRUE(Item(6).IsEnabled());
+  EXPECT_EQ(Item(6).GetText(), "Show");
+  ASSERT_EQ(HostSelectionClear(), NoError);
+  Host().MutableDb().marqueeType = HostSelType::Empty;
+  Host().MutableDb().marquee.clear();
+  Click(6);
+  EXPECT_EQ(Host().Db().marqueeType, HostSelType::MarqueeHorBox);
+  EXPECT_EQ(Host().Db().marquee.size(), 6u);
+}
+
 // --- join to side -----------------------------------------------------------------------------------
 
 TEST_F(JoinPages, JoinToSideShowsTheTypesItemsAndPresetsAndKeepsItsValues) {
