@@ -11,6 +11,7 @@
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/OpAppliers.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -360,6 +361,17 @@ TEST_F(JoinPages, BalkJointsRunFromThePageInOneStep) {
   Click(8);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   EXPECT_EQ(Item(26).GetText().rfind("Male joints 1,", 0), 0u) << Item(26).GetText();
+  {
+    // The page's values reached the balk: a narrowing as long as the joint plus twice "Oversize length:".
+    CFrameOpEnv env;
+    CFrameMcList& mcs = GetPlankX(balk, true)->GetMcList();
+    const CFrameMcBase* narrowing = nullptr;
+    for (std::size_t i = 0; i < mcs.Count(); ++i)
+      if (mcs.At(i).TypeCode() == 401) narrowing = &mcs.At(i);
+    ASSERT_NE(narrowing, nullptr);
+    EXPECT_NEAR(narrowing->par[2], 0.045 + 2 * 0.05, 1e-6);
+    EXPECT_NEAR(narrowing->par[3], 0.01, 1e-9) << "cut top";
+  }
   EXPECT_EQ(Item(4).GetText(), "Not selected - searching all Frame planks intersecting targets")
       << "the page's operator list stays empty";
 
