@@ -180,8 +180,8 @@ GSErrCode RunJoinCommand(const std::vector<API_Guid>& targets, UInt32 targetFlag
   CFrameOpEnv::CreateIfNone(owned, true);
   CFrameOpEnv& env = *CFrameOpEnv::Newest();
   CFramePlankList list;
+  int taken = 0;
   try {
-    int taken = 0;
     for (const API_Guid& guid : targets) taken += Offer(list, guid, targetFlags) ? 1 : 0;
     result.targetsText = settings.FormatStr(kStrPickedSelected, taken);
     if (operators != nullptr) {
@@ -201,7 +201,8 @@ GSErrCode RunJoinCommand(const std::vector<API_Guid>& targets, UInt32 targetFlag
     const auto* host = dynamic_cast<const kl::CAcadException*>(&e);
     return host != nullptr && host->errorCode != NoError ? host->errorCode : kFrameError;
   }
-  if (list.Count() == 0) {
+  // Operators alone are no work: every structural element is one when none is picked.
+  if (taken == 0) {
     if (!silent) settings.AlertResF(kStrNoTargets);
     return NoError;
   }

@@ -14,6 +14,10 @@
 #include "Palettes/ConvertPage.hpp"
 #include "Palettes/CutPage.hpp"
 #include "Palettes/JoinEndPage.hpp"
+#include "Palettes/AdjustPage.hpp"
+#include "Palettes/BalkPage.hpp"
+#include "Palettes/GroovePage.hpp"
+#include "Palettes/JoinToSidePage.hpp"
 
 namespace {
 
@@ -53,6 +57,10 @@ CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& 
   if (n == 2) return new CFrameConvertTool(palette, tab);
   if (n == 3) return new CFrameCutTool(palette, tab);
   if (n == 4) return new CFrameJoinEndTool(palette, tab);
+  if (n == 5) return new CFrameJoinSideTool(palette, tab);
+  if (n == 6) return new CFrameJoinToSideTool(palette, tab);
+  if (n == 7) return new CFrameJoinBalkTool(palette, tab);
+  if (n == 8) return new CFrameGroTool(palette, tab);
   if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
     return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
   return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);

@@ -1,0 +1,93 @@
+// The plank palette's page "Adjust planks": cuts the selected planks to the side
+// of the picked operators (none picked: every structural element) or of a plane
+// picked in 3D, and marks the operators' outlines on the targets. The page shows
+// and stores the block "TBAD": before every run, on every change and when the
+// page goes.
+#pragma once
+#include <array>
+#include <functional>
+
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/Edit.hpp"
+#include "DG/PopUp.hpp"
+#include "DG/StaticText.hpp"
+#include "KlHost/ElemNotify.hpp"
+#include "Palettes/JoinTools.hpp"
+#include "Palettes/OperatorItems.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+constexpr Int32 kJoinSideRes = 2;
+
+class CFrameJoinSideTool : public CFrameToolChild,
+                           public DG::ButtonItemObserver,
+                           public DG::CheckItemObserver,
+                           public DG::PopUpObserver,
+                           public DG::RealEditObserver,
+                           public DG::TextEditBaseObserver,
+                           public kl::IAcadElemNotifyEvents {
+ public:
+  enum Item : short {
+    kSeparator = 7,
+    kDo = 9,
+    kResult = 10,
+    kAdjust = 11,
+    kGap = 13,
+    kCutMode = 15,
+    kMark = 16,
+    kLines = 18,
+    kText = 20,
+    kPosX = 23,
+    kPosY = 25,
+    kFontSize = 27,
+    kEndShape = 29,
+    kTextDir = 30,
+    kPickPlane = 31,
+    kSurface = 33,
+    kTrim = 34,
+  };
+
+  CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameJoinSideTool() override;
+
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+
+  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
+  void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+
+  // The settings as the items show them; StoreSettings also writes "TBAD".
+  CFrameJoinSideToolSettings ReadItems() const;
+  void StoreSettings();
+  // Item states (check boxes 11 and 16), the cut-mode texts and the targets texts.
+  void UpdateItems();
+  bool PlaneInUse() const;
+  const std::array<double, 4>& Plane() const { return plane_; }
+
+  // The plane input of item 31; the host's three clicks unless replaced.
+  std::function<bool(std::array<double, 4>& plane)> planePicker = &PickPlaneFromHost;
+
+ private:
+  void Run();
+  void PickPlane();
+
+  CFrameOperatorItems ops_;
+  DG::Button do_, pickPlane_;
+  DG::LeftText result_;
+  DG::CheckBox adjust_, mark_, textDir_, trim_;
+  DG::LengthEdit gap_;
+  DG::RealEdit fontSize_;
+  DG::PopUp cutMode_, lines_, posX_, posY_, endShape_, surface_;
+  DG::TextEdit text_;
+  DG::LeftText gapLabel_, cutModeLabel_, linesLabel_, textLabel_, textNote_, posXLabel_, posYLabel_, fontLabel_,
+      endShapeLabel_, surfaceLabel_, targetsLabel_;
+  DG::Separator separator_;
+  std::array<double, 4> plane_{};  // all zero: none
+  bool filling_ = false;
+  bool listening_ = false;
+};

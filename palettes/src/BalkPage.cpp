@@ -1,0 +1,183 @@
+// The "Balk joints" page of the plank palette.
+#include "Palettes/BalkPage.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankTimber.hpp"
+#include "PageItems.hpp"
+#include "Palettes/PlankPalette.hpp"
+
+namespace {
+
+constexpr Int32 kStrBalkTypes = 17;  // "Narrow the balk,Balk intact"
+constexpr Int32 kBlockVersion = 0;
+constexpr UInt32 kBalkTargets = 0x2001;
+constexpr UInt32 kBalkOperators = 0x2006;
+constexpr double kSizeMax = 100.0;
+constexpr double kOversizeLimit = 100.0;
+
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOperators, '1', DG::Key::Alt, 0, 0},
+                                                   {CFrameOperatorItems::kGetMarquee, '2', DG::Key::Alt, 0, 0},
+                                                   {CFrameJoinBalkTool::kDo, '3', DG::Key::Alt, 0, 0},
+                                                   {0, 0, 0, 0, 0}};
+
+// The material of the last selected plank (empty: none); false without a selected plank.
+bool SelectedMaterial(std::string& material) {
+  const std::vector<API_Guid> selected = pageitems::SelectedGuids();
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(*it, true))) {
+      material = plank->GetMatId();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+    : CFrameToolChild(palette, tab, LangResourceId(kBalkPageRes), kKeys),
+      ops_(*this),
+      do_(*this, kDo),
+      status_(*this, kStatus),
+      type_(*this, kType),
+      cutTop_(*this, kCutTop),
+      cutBottom_(*this, kCutBottom),
+      cutSides_(*this, kCutSides),
+      oversizeLength_(*this, kOversizeLength),
+      oversizeTop_(*this, kOversizeTop),
+      oversizeBottom_(*this, kOversizeBottom),
+      oversizeSides_(*this, kOversizeSides),
+      depth_(*this, kDepth),
+      materialDefaults_(*this, kMaterialDefaults),
+      search_(*this, kSearch),
+      separator_(*this, kSeparator),
+      separator2_(*this, 31) {
+  for (short id : {9, 11, 13, 15, 17, 19, 21, 23, 27, 29}) labels_[id] = std::make_unique<DG::LeftText>(*this, id);
+  ops_.Attach(*this);
+  do_.Attach(*this);
+  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  materialDefaults_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  search_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  for (DG::LengthEdit* e : {&cutTop_, &cutBottom_, &cutSides_, &depth_}) e->SetRange(0, kSizeMax);
+  for (DG::LengthEdit* e : {&oversizeLength_, &oversizeTop_, &oversizeBottom_, &oversizeSides_})
+    e->SetRange(-kOversizeLimit, kOversizeLimit);
+  for (DG::LengthEdit* e :
+       {&cutTop_, &cutBottom_, &cutSides_, &oversizeLength_, &oversizeTop_, &oversizeBottom_, &oversizeSides_, &depth_})
+    e->Attach(static_cast<DG::RealEditObserver&>(*this));
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
+    notify->AddListener(this);
+    listening_ = true;
+  }
+}
+
+CFrameJoinBalkTool::~CFrameJoinBalkTool() {
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
+    notify->RemoveListener(this);
+  GuardPaletteCommand("balk joints closed", [&] { Store(); });
+}
+
+void CFrameJoinBalkTool::ShowPageHelp() { Settings().ShowHelp("sppalplankbalk"); }
+
+CFrameBalkToolPage CFrameJoinBalkTool::ReadItems() const {
+  CFrameBalkToolPage page;
+  page.typeEntry = type_.GetSelectedItem() == 2 ? 2 : 1;
+  page.cutTop = cutTop_.GetValue();
+  page.cutBottom = cutBottom_.GetValue();
+  page.cutSides = cutSides_.GetValue();
+  page.oversizeLength = oversizeLength_.GetValue();
+  page.oversizeTop = oversizeTop_.GetValue();
+  page.oversizeBottom = oversizeBottom_.GetValue();
+  page.oversizeSides = oversizeSides_.GetValue();
+  page.materialDefaults = materialDefaults_.IsChecked();
+  page.search = search_.IsChecked();
+  page.depth = depth_.GetValue();
+  return page;
+}
+
+void CFrameJoinBalkTool::ShowItems(const CFrameBalkToolPage& page) {
+  filling_ = true;
+  type_.SelectItem(static_cast<short>(page.typeEntry == 2 ? 2 : 1));
+  cutTop_.SetValue(page.cutTop);
+  cutBottom_.SetValue(page.cutBottom);
+  cutSides_.SetValue(page.cutSides);
+  oversizeLength_.SetValue(page.oversizeLength);
+  oversizeTop_.SetValue(page.oversizeTop);
+  oversizeBottom_.SetValue(page.oversizeBottom);
+  oversizeSides_.SetValue(page.oversizeSides);
+  materialDefaults_.SetState(page.materialDefaults);
+  search_.SetState(page.search);
+  depth_.SetValue(page.depth);
+  filling_ = false;
+}
+
+void CFrameJoinBalkTool::Store() {
+  const auto bytes = BalkToolBytes(ReadItems());
+  Settings().SetCfgBlock(kBalkSettingsTag, static_cast<Int32>(bytes.size()), kBlockVersion, bytes.data(), 1);
+}
+
+void CFrameJoinBalkTool::RefreshPage() {
+  filling_ = true;
+  pageitems::FillPopup(type_, pageitems::SplitList(Settings().GetStr(kStrBalkTypes)));
+  filling_ = false;
+  ShowItems(RefreshBalkPage());
+  UpdateItems();
+}
+
+void CFrameJoinBalkTool::UpdateItems() {
+  CFrameBalkToolPage page = ReadItems();
+  if (page.materialDefaults) {
+    std::string material;
+    if (SelectedMaterial(material) && ApplyBalkMaterialDefaults(page, material.empty() ? nullptr : material.c_str()))
+      ShowItems(page);
+  }
+  const CFrameBalkItemStates states = BalkItemStates(page);
+  for (short id = 11; id <= 18; ++id) pageitems::SetEnabled(GetItem(id), states.cutFields);
+  for (short id = 19; id <= 24; ++id) pageitems::SetEnabled(GetItem(id), states.oversizeFields);
+  Store();
+  ops_.UpdateTexts(*this, true);
+}
+
+void CFrameJoinBalkTool::DoBalkJoints() {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  CFramePlankList list;
+  if (!ops_.Collect(list, kBalkTargets, kBalkOperators)) return;
+  std::string status;
+  if (BalkToolDo(ReadItems(), list, &status) == NoError) status_.SetText(status);
+}
+
+void CFrameJoinBalkTool::DoCommand(Int32 itemId) {
+  GuardPaletteCommand("balk joints", [&] {
+    if (!ops_.DoCommand(itemId) && itemId == kDo) DoBalkJoints();
+    ops_.UpdateTexts(*this, true);
+  });
+}
+
+void CFrameJoinBalkTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+
+void CFrameJoinBalkTool::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+  GuardPaletteCommand("balk joints", [&] {
+    if (ev.GetSource() == &materialDefaults_)
+      UpdateItems();
+    else
+      Store();
+  });
+}
+
+void CFrameJoinBalkTool::PopUpChanged(const DG::PopUpChangeEvent&) {
+  if (filling_) return;
+  GuardPaletteCommand("balk joints", [&] { UpdateItems(); });
+}
+
+void CFrameJoinBalkTool::RealEditChanged(const DG::RealEditChangeEvent&) {
+  if (filling_) return;
+  GuardPaletteCommand("balk joints", [&] { Store(); });
+}
+
+void CFrameJoinBalkTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  GuardPaletteCommand("balk joints", [&] { UpdateItems(); });
+}

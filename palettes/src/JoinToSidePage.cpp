@@ -1,0 +1,185 @@
+// The "Join to side" page of the plank palette.
+#include "Palettes/JoinToSidePage.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "PageItems.hpp"
+#include "Palettes/PlankPalette.hpp"
+
+namespace {
+
+constexpr Int32 kStrJointTypes = 8;  // "Tenon&Mortise,Dovetail,Hidden shoe,Balk wedge"
+constexpr Int32 kStrNoBlocks = 19;   // "SparvikBlocks.xml missing"
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+constexpr double kTenonMax = 100.0;
+constexpr double kBorderLimit = 100.0;
+constexpr double kRoundingMax = 1.0;
+constexpr short kFirstStateItem = 11;
+constexpr short kLastStateItem = 31;
+
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOperators, '1', DG::Key::Alt, 0, 0},
+                                                   {CFrameOperatorItems::kGetMarquee, '2', DG::Key::Alt, 0, 0},
+                                                   {CFrameJoinToSideTool::kDo, '3', DG::Key::Alt, 0, 0},
+                                                   {0, 0, 0, 0, 0}};
+
+}  // namespace
+
+CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
+    : CFrameToolChild(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
+      ops_(*this),
+      do_(*this, kDo),
+      result_(*this, kResult),
+      type_(*this, kType),
+      shoe_(*this, kShoe),
+      useDefaults_(*this, kUseDefaults),
+      tenonLength_(*this, kTenonLength),
+      borderTop_(*this, kBorderTop),
+      borderBottom_(*this, kBorderBottom),
+      sides_(*this, kSides),
+      rounding_(*this, kRounding),
+      bottomGap_(*this, kBottomGap),
+      sideGap_(*this, kSideGap),
+      topGap_(*this, kTopGap),
+      angle_(*this, kAngle),
+      separator_(*this, kSeparator) {
+  for (short id : {9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 30, 32, 33})
+    labels_[id] = std::make_unique<DG::LeftText>(*this, id);
+  ops_.Attach(*this);
+  do_.Attach(*this);
+  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  shoe_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  useDefaults_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+  for (DG::RealEdit* e : std::initializer_list<DG::RealEdit*>{&tenonLength_, &borderTop_, &borderBottom_, &sides_,
+                                                              &rounding_, &bottomGap_, &sideGap_, &topGap_, &angle_})
+    e->Attach(static_cast<DG::RealEditObserver&>(*this));
+  tenonLength_.SetRange(0, kTenonMax);
+  for (DG::RealEdit* e : std::initializer_list<DG::RealEdit*>{&borderTop_, &borderBottom_, &sides_})
+    e->SetRange(-kBorderLimit, kBorderLimit);
+  rounding_.SetRange(0, kRoundingMax);
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
+    notify->AddListener(this);
+    listening_ = true;
+  }
+}
+
+CFrameJoinToSideTool::~CFrameJoinToSideTool() {
+  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
+    notify->RemoveListener(this);
+  GuardPaletteCommand("join to side closed", [&] { WriteJoinToSideSettings(ReadItems()); });
+}
+
+void CFrameJoinToSideTool::ShowPageHelp() { Settings().ShowHelp("sppalplankdove"); }
+
+CFrameJoinToSideItems CFrameJoinToSideTool::ReadItems() const {
+  CFrameJoinToSideItems items;
+  items.type = type_.GetSelectedItem() >= 1 ? type_.GetSelectedItem() : kJointMortise;
+  items.tenonLength = tenonLength_.GetValue();
+  items.borderTop = borderTop_.GetValue();
+  items.borderBottom = borderBottom_.GetValue();
+  items.sidesOrWidth = sides_.GetValue();
+  items.rounding = rounding_.GetValue();
+  items.bottomGap = bottomGap_.GetValue();
+  items.sideGap = sideGap_.GetValue();
+  items.topGap = topGap_.GetValue();
+  items.angle = angle_.GetValue() * kDegree;
+  items.useDefaults = useDefaults_.IsChecked();
+  const short shoe = shoe_.GetSelectedItem();
+  items.shoeId = shoe >= 1 && std::size_t(shoe) <= shoes_.size() ? shoes_[std::size_t(shoe) - 1].id : storedShoe_;
+  return items;
+}
+
+void CFrameJoinToSideTool::ShowItems(const CFrameJoinToSideItems& items) {
+  filling_ = true;
+  pageitems::SelectValue(type_, items.type - 1);
+  tenonLength_.SetValue(items.tenonLength);
+  borderTop_.SetValue(items.borderTop);
+  borderBottom_.SetValue(items.borderBottom);
+  sides_.SetValue(items.sidesOrWidth);
+  rounding_.SetValue(items.rounding);
+  bottomGap_.SetValue(items.bottomGap);
+  sideGap_.SetValue(items.sideGap);
+  topGap_.SetValue(items.topGap);
+  angle_.SetValue(items.angle / kDegree);
+  useDefaults_.SetState(items.useDefaults);
+  storedShoe_ = items.shoeId;
+  shoe_.SelectItem(static_cast<short>(ShoeEntryOf(shoes_, items.shoeId)));
+  filling_ = false;
+}
+
+void CFrameJoinToSideTool::RefreshPage() {
+  CFrameSettings& settings = Settings();
+  filling_ = true;
+  pageitems::FillPopup(type_, pageitems::SplitList(settings.GetStr(kStrJointTypes)));
+  shoes_ = ReadShoeEntries();
+  std::vector<std::string> names;
+  for (const CFrameShoeEntry& e : shoes_) names.push_back(e.name);
+  if (names.empty()) names.push_back(settings.GetStr(kStrNoBlocks));
+  pageitems::FillPopup(shoe_, names);
+  filling_ = false;
+  ShowItems(JoinToSideItemsFrom(ReadJoinToSideShown()));
+  UpdateItems(false);
+}
+
+void CFrameJoinToSideTool::UpdateItems(bool typeChanged) {
+  CFrameJoinToSideItems items = ReadItems();
+  const CFrameJoinToSideItemStates states = JoinToSideItemStates(items.type, items.useDefaults);
+  labels_[kSidesLabel]->SetText(states.sidesLabel);
+  for (short id = kFirstStateItem; id <= kLastStateItem; ++id) {
+    DG::Item* item = GetItem(id);
+    pageitems::SetShown(item, states.shown[std::size_t(id)]);
+    pageitems::SetEnabled(item, states.enabled[std::size_t(id)]);
+  }
+  if ((items.useDefaults || typeChanged) && items.type != kJointHiddenShoe) {
+    const std::vector<API_Guid> selected = pageitems::SelectedGuids();
+    const std::string shoe = items.shoeId;
+    if (ReadJoinToSideDefaults(items.type, selected.empty() ? nullptr : &selected.back(), items)) {
+      items.shoeId = shoe;  // the preset is the joint's; the chosen shoe stays
+      ShowItems(items);
+    }
+  }
+  WriteJoinToSideSettings(ReadItems());
+  ops_.UpdateTexts(*this, true);
+}
+
+void CFrameJoinToSideTool::DoCommand(Int32 itemId) {
+  GuardPaletteCommand("join to side", [&] {
+    if (ops_.DoCommand(itemId)) {
+      ops_.UpdateTexts(*this, true);
+      return;
+    }
+    if (itemId != kDo) return;
+    kl::CAcadMarquee host;
+    CFrameJoinToolResult result;
+    JoinToSide(ReadItems(), pageitems::SelectedGuids(), ops_.OperatorGuids(), ops_.MarqueeFor(host), &result);
+    ops_.UpdateTexts(*this, true);
+    if (!result.ran) return;
+    result_.SetText(result.text);
+    ops_.targetsText.SetText(result.targetsText);
+    ops_.operatorsText.SetText(result.operatorsText);
+  });
+}
+
+void CFrameJoinToSideTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+
+void CFrameJoinToSideTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+  GuardPaletteCommand("join to side", [&] { UpdateItems(false); });
+}
+
+void CFrameJoinToSideTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+  if (filling_) return;
+  GuardPaletteCommand("join to side", [&] {
+    if (ev.GetSource() == &type_)
+      UpdateItems(true);
+    else
+      WriteJoinToSideSettings(ReadItems());
+  });
+}
+
+void CFrameJoinToSideTool::RealEditChanged(const DG::RealEditChangeEvent&) {
+  if (filling_) return;
+  GuardPaletteCommand("join to side", [&] { WriteJoinToSideSettings(ReadItems()); });
+}
+
+void CFrameJoinToSideTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  GuardPaletteCommand("join to side", [&] { UpdateItems(false); });
+}

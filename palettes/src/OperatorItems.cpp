@@ -1,0 +1,86 @@
+// The shared target and operator items of the operator-taking plank tool pages.
+#include "Palettes/OperatorItems.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "Core/OpEnv.hpp"
+#include "Core/PlankContainer.hpp"
+#include "Core/PlankHandler.hpp"
+#include "Palettes/PlankPalette.hpp"
+
+namespace {
+constexpr UInt32 kTargetRole = 0x1;
+constexpr Int32 kStrNoTargets = 3;  // "Please select targets with ArchiCAD selection tool"
+}  // namespace
+
+CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page)
+    : targetsText(page, kTargetsText),
+      getOperators(page, kGetOperators),
+      selectOperators(page, kSelectOperators),
+      operatorsText(page, kOperatorsText),
+      getMarquee(page, kGetMarquee),
+      showMarquee(page, kShowMarquee) {}
+
+void CFrameOperatorItems::Attach(DG::ButtonItemObserver& observer) {
+  for (DG::Button* b : {&getOperators, &selectOperators, &getMarquee, &showMarquee}) b->Attach(observer);
+}
+
+void CFrameOperatorItems::Detach(DG::ButtonItemObserver& observer) {
+  for (DG::Button* b : {&getOperators, &selectOperators, &getMarquee, &showMarquee}) b->Detach(observer);
+}
+
+bool CFrameOperatorItems::DoCommand(Int32 itemId) {
+  switch (itemId) {
+    case kGetOperators: {
+      std::unique_ptr<CFrameOpEnv> env;
+      CFrameOpEnv::CreateIfNone(env, true);
+      CFramePlankList picked;
+      CollectSelectedPlanks(picked, kToolPickedOperators);
+      std::vector<API_Guid> guids;
+      for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
+      operators_.Clear();
+      operators_.AddGuidVector(guids);
+      return true;
+    }
+    case kSelectOperators:
+      SelectElemList(operators_);
+      return true;
+    case kGetMarquee:
+      hasMarquee_ = marquee_.Read(false);
+      return true;
+    case kShowMarquee:
+      if (hasMarquee_) marquee_.Restore();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CFrameOperatorItems::UpdateTexts(CFrameToolChild& page, bool operatorsOptional) {
+  UpdateTargetsText(page, &targetsText, operatorsOptional, &operators_, &operatorsText, &selectOperators, hasMarquee_,
+                    &showMarquee);
+}
+
+std::vector<API_Guid> CFrameOperatorItems::OperatorGuids() const {
+  std::vector<API_Guid> guids;
+  for (std::size_t i = 0; i < operators_.Count(); ++i) guids.push_back(operators_.GetItem(i)->guid);
+  return guids;
+}
+
+const CklgeoPoly* CFrameOperatorItems::MarqueeFor(kl::CAcadMarquee& host) const {
+  if (hasMarquee_ && marquee_.polygon.IsFinished()) return &marquee_.polygon;
+  if (host.Read(false)) return &host.polygon;
+  return nullptr;
+}
+
+bool CFrameOperatorItems::Collect(CFramePlankList& list, UInt32 targetFlags, UInt32 operatorFlags) {
+  // A copy: an empty list is filled with every structural element for this run only.
+  kl::CElemListHolderNoDup operators;
+  operators.AddGuidVector(OperatorGuids());
+  if (!CollectToolTargets(list, targetFlags, false, &targetsText, &operators, operatorFlags, &operatorsText))
+    return false;
+  // Operators alone are no work: without a target nothing runs.
+  for (const CFramePlankList::Entry& e : list.Entries())
+    if ((e.flags & kTargetRole) != 0) return true;
+  Settings().AlertResF(kStrNoTargets);
+  return false;
+}
