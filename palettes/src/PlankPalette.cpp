@@ -11,12 +11,12 @@
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/ConvertPage.hpp"
-#include "Palettes/CutPage.hpp"
-#include "Palettes/JoinEndPage.hpp"
 #include "Palettes/AdjustPage.hpp"
 #include "Palettes/BalkPage.hpp"
+#include "Palettes/ConvertPage.hpp"
+#include "Palettes/CutPage.hpp"
 #include "Palettes/GroovePage.hpp"
+#include "Palettes/JoinEndPage.hpp"
 #include "Palettes/JoinToSidePage.hpp"
 
 namespace {
@@ -33,24 +33,6 @@ constexpr Int32 kStrPickedAll = 7;
 // Host element filter bits of the elements offered as all operators.
 constexpr UInt32 kOperatorFilterBits = 2;
 
-// Pages of the later plank tools: title and help anchor.
-struct PlaceholderRow {
-  const char* title;
-  const char* anchor;
-};
-constexpr PlaceholderRow kPlaceholders[kPlankPageCount + 1] = {
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {"Convert ArchiCAD-elements into planks", "sppalplankconv"},
-    {"Cut and join", "sppalplankcut"},
-    {"Adjust plank ends together", "sppalplankjoin"},
-    {"Adjust plank to other piece's side and marking tools", "sppalplankside"},
-    {"Dove tail, tenon etc joints", "sppalplankdove"},
-    {"Balk joints", "sppalplankbalk"},
-    {"Grooves", "sppalplankgro"},
-    {"Dimension drawings", "sppalplankdimdrw"},
-    {"Quantity takeoffs (xls) and cnc-file", "sppalplanklist"}};
-
 CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
   if (n < 1 || n > kPlankPageCount) n = 1;
   if (n == 1) return new CFrameAddEditTool(palette, tab);
@@ -61,9 +43,12 @@ CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& 
   if (n == 6) return new CFrameJoinToSideTool(palette, tab);
   if (n == 7) return new CFrameJoinBalkTool(palette, tab);
   if (n == 8) return new CFrameGroTool(palette, tab);
-  if (n == kDimPage && Settings().Block().GetInt(Frs1::kDimPageMode) == 1)
-    return new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim");
-  return new CFramePlaceholderPage(palette, tab, kPlaceholders[n].title, kPlaceholders[n].anchor);
+  // The dimension drawings and the listings come with the drawing subsystem.
+  if (n == kDimPage)
+    return Settings().Block().GetInt(Frs1::kDimPageMode) == 1
+               ? new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim")
+               : new CFramePlaceholderPage(palette, tab, "Dimension drawings", "sppalplankdimdrw");
+  return new CFramePlaceholderPage(palette, tab, "Quantity takeoffs (xls) and cnc-file", "sppalplanklist");
 }
 
 // The host selection; a selection that cannot be read is an error, not an empty one.
