@@ -2,6 +2,7 @@
 #include "Palettes/SelAutomation.hpp"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
@@ -11,7 +12,6 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "SpSystem/WaitCursor.hpp"
-#include "SpXml/XMLException.hpp"
 
 namespace {
 
@@ -66,18 +66,19 @@ bool RunSelAutomation(const XMLItem& node) {
   } ownBatch{changes};
   std::string undoName;
   Settings().GetUndoName(undoName);
-  kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
     if (begin) env.Begin(false);
     const char* script = node.GetTextByPath(nullptr);
     if (script == nullptr || *script == '\0') return NoError;
     ran = true;
     char error[kScriptErrorSize] = "";
     if (!lua.LoadString(false, kChunkName, script, error, sizeof error, true))
-      XMLException::Throw(node, "pScript failed:\n%s", error);
+      throw std::runtime_error(std::string("pScript failed:\n") + error);
     const bool saved = env.Close();
     ++changes.suspended;
     ownBatch.raised = true;
     return saved ? NoError : APIERR_CANCEL;
   });
-  return ran;
+  // A failed step (logged with the host's error) is taken back whole.
+  return ran && err == NoError;
 }

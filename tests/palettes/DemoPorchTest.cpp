@@ -137,6 +137,9 @@ TEST_F(DemoPorch, ConvertAndGrooveAreOneStepUnderEveryFault) {
   Host().UserSelect({beamPlank[0], joistPlank[0]});
   SCOPED_TRACE("groove");
   EXPECT_GT(Sweep([&] { return GrooveSelectedPlanks(true, nullptr); }, options).failures, 0u);
+  // The copy text reads only: a failure changes nothing and leaks nothing.
+  SCOPED_TRACE("copy text");
+  Sweep([] { return !PorchPlanksText().empty(); }, options);
 }
 
 // --- selection automations ---------------------------------------------------------------
@@ -173,6 +176,14 @@ TEST_F(DemoPorch, AnAutomationIsOneStepAndAFailingOneIsTakenBack) {
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
   EXPECT_EQ(Host().Undo(), NoError);
   EXPECT_TRUE(Exists(plank)) << "one step takes it back";
+}
+
+TEST_F(DemoPorch, AnAutomationIsOneStepUnderEveryFault) {
+  Convert(beam, "GL-90x270");
+  const XMLItem node = SelAutomationNodes().at(0);
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the automation makes its own undo step
+  EXPECT_GT(Sweep([&] { return RunSelAutomation(node); }, options).failures, 0u);
 }
 
 TEST_F(DemoPorch, ThePopupListsTheAutomationsAndTheDumpsAndRunsTheChosenOne) {

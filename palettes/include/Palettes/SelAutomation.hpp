@@ -7,13 +7,13 @@
 // Guarantees:
 //   - an automation runs as one undoable host command: a script error (or a
 //     refused save at the environment's close) takes back everything it changed;
-//   - a script error is raised after the command as the XML error
-//     "pScript failed:\n<script's message>", naming the automation's node.
+//   - a script error is raised after the command as the error
+//     "pScript failed:\n<script's message>".
 #pragma once
 #include <string>
 #include <vector>
 
-#include "SpXml/XMLItem.hpp"
+#include "Core/BlocksXml.hpp"
 
 // The automations in file order (children of "settings/selautomations" with a name).
 std::vector<XMLItem> SelAutomationNodes();
@@ -21,6 +21,7 @@ std::vector<XMLItem> SelAutomationNodes();
 std::string SelAutomationName(const XMLItem& node);
 
 // Runs the automation's script (chunk "DoAutomation") with the plank-aware script
-// host as one undoable command. False (nothing run) when the node has no text;
-// throws XMLException when the script fails to load or run.
+// host as one undoable command. False when the node has no text (nothing run) or
+// the host failed the step (logged, nothing of it kept); throws std::runtime_error
+// when the script fails to load or run.
 bool RunSelAutomation(const XMLItem& node);
