@@ -135,14 +135,14 @@ TEST_F(ScenarioRunner, AnswersReachTheStandIns) {
   DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
   DG::CheckBox check(palette, 2);
   palette.BeginEventProcessing();
-  const spapp::ScenarioResult r =
-      Run("answer yes\n"
-          "click 1 2\n"
-          "dialog \"Settings\" check 3 on text 4 \"a=b\" accept\n"
-          "palette Tools check 2 on\n"
-          "expect answers 1\n"
-          "expect clicks 1\n"
-          "expect palettes 1\n");
+  const spapp::ScenarioResult r = Run(
+      "answer yes\n"
+      "click 1 2\n"
+      "dialog \"Settings\" check 3 on text 4 \"a=b\" accept\n"
+      "palette Tools check 2 on\n"
+      "expect answers 1\n"
+      "expect clicks 1\n"
+      "expect palettes 1\n");
   EXPECT_TRUE(r.status.ok) << r.status.error;
   EXPECT_TRUE(check.IsChecked());
   EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 1u);
@@ -195,10 +195,10 @@ TEST_F(ScenarioRunner, KeysAndHeldModifiers) {
   const short help = palette.RegisterHotKey(DG::Key::F1, DG::Key::Alt, DG::Key::Shift);
   palette.EnableHotKeys();
   palette.BeginEventProcessing();
-  const spapp::ScenarioResult r =
-      Run("key 0 alt\n"
-          "key F1 alt shift palette=Tools\n"
-          "hold ctrl on\n");
+  const spapp::ScenarioResult r = Run(
+      "key 0 alt\n"
+      "key F1 alt shift palette=Tools\n"
+      "hold ctrl on\n");
   EXPECT_TRUE(r.status.ok) << r.status.error;
   EXPECT_EQ(counter.keys, (std::vector<short>{altZero, help}));
   EXPECT_TRUE(SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl));
@@ -209,15 +209,15 @@ TEST_F(ScenarioRunner, KeysAndHeldModifiers) {
 }
 
 TEST_F(ScenarioRunner, NamedElementsOpeningsAndSelection) {
-  const spapp::ScenarioResult r =
-      Run("wall 0 0 5 0 as=south\n"
-          "wall 5 0 5 4\n"
-          "window wall=south at=2 as=w1\n"
-          "door at=1 side=right hinge=end\n"
-          "select south w1\n"
-          "expect selected 2\n"
-          "expect windows 1\n"
-          "expect doors 1\n");
+  const spapp::ScenarioResult r = Run(
+      "wall 0 0 5 0 as=south\n"
+      "wall 5 0 5 4\n"
+      "window wall=south at=2 as=w1\n"
+      "door at=1 side=right hinge=end\n"
+      "select south w1\n"
+      "expect selected 2\n"
+      "expect windows 1\n"
+      "expect doors 1\n");
   ASSERT_TRUE(r.status.ok) << r.status.error;
   // The door went into the last wall drawn, the window into the named one.
   const SpHost::Model& db = host_.Db();
@@ -251,20 +251,20 @@ namespace {
 // The user's edits from a scenario: each line one undo step, copies named with as=,
 // parameters set as the element's own are, refusals named with their line.
 TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
-  const spapp::ScenarioResult r =
-      Run("object 1 1 a=2 b=0.5 angle=30 as=o\n"
-          "wall 0 0 5 0 as=w\n"
-          "move o dx=1 dy=2\n"
-          "rotate w x=0 y=0 angle=90\n"
-          "mirror o x=0 y=0\n"
-          "drag-copy o dx=0 dy=3 as=c\n"
-          "paste w dx=10 dy=0 as=p\n"
-          "set c a=3 b=0.4\n"
-          "delete p\n"
-          "stretch c dx=0.5 a=3.5\n"
-          "expect undo 10\n"
-          "expect objects 2\n"
-          "expect walls 1\n");
+  const spapp::ScenarioResult r = Run(
+      "object 1 1 a=2 b=0.5 angle=30 as=o\n"
+      "wall 0 0 5 0 as=w\n"
+      "move o dx=1 dy=2\n"
+      "rotate w x=0 y=0 angle=90\n"
+      "mirror o x=0 y=0\n"
+      "drag-copy o dx=0 dy=3 as=c\n"
+      "paste w dx=10 dy=0 as=p\n"
+      "set c a=3 b=0.4\n"
+      "delete p\n"
+      "stretch c dx=0.5 a=3.5\n"
+      "expect undo 10\n"
+      "expect objects 2\n"
+      "expect walls 1\n");
   ASSERT_TRUE(r.status.ok) << r.status.error;
   auto find = [&](double y) -> const SpHost::Element* {
     for (const SpHost::Element& e : host_.Db().Elements())
@@ -307,12 +307,12 @@ namespace {
 // A point of the plan names what a click there would find: the object over the wall
 // it stands on, the wall beside it, nothing in empty space.
 TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
-  const spapp::ScenarioResult r =
-      Run("wall 0 0 5 0 thickness=0.3 as=w\n"
-          "object 2 0 a=1 b=1 as=o\n"
-          "select at 2.5 0.5\n"
-          "move @4.5,0.1 dx=1\n"
-          "move @2.5,0.1,2.5 dy=1\n");  // above the object only the wall is hit
+  const spapp::ScenarioResult r = Run(
+      "wall 0 0 5 0 thickness=0.3 as=w\n"
+      "object 2 0 a=1 b=1 as=o\n"
+      "select at 2.5 0.5\n"
+      "move @4.5,0.1 dx=1\n"
+      "move @2.5,0.1,2.5 dy=1\n");  // above the object only the wall is hit
   ASSERT_TRUE(r.status.ok) << r.status.error;
   const auto walls = host_.Db().ElementGuids(HostElemType::Wall);
   const auto objects = host_.Db().ElementGuids(HostElemType::Object);
