@@ -620,6 +620,9 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
     if (guids.count(field) != 0) {
       ++plankRows;
       ids.insert(row.substr(0, first));
+      // Sections from 45 x 95 to 140 x 140 of timber about 0.4 to 0.5 kg/l.
+      const double kgPerMetre = std::atof(row.substr(row.rfind(';') + 1).c_str());
+      EXPECT_TRUE(kgPerMetre > 1.5 && kgPerMetre < 12) << row;
     } else if (field == "groove") {
       ++grooveRows;
     }
