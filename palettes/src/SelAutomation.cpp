@@ -48,8 +48,9 @@ std::string SelAutomationName(const XMLItem& node) {
 }
 
 bool RunSelAutomation(const XMLItem& node) {
-  CFrameLuaHandler lua(false, true);
+  // The script host goes before the environment whose planks it may hold.
   CFrameOpEnv env(true);
+  CFrameLuaHandler lua(false, true);
   WaitCursor cursor;
   const char* openUndo = node.GetAttr("openundo");
   const bool begin = openUndo != nullptr && std::strcmp(openUndo, "1") == 0;
