@@ -1,12 +1,17 @@
 // The demo's add-on steps: the module is loaded and plays a scenario (open the
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
-// "dgrv", "djon", "dmcs", "djnt", "djcs", "dren" and "dprj" when it registered them, the
-// user's move of the front sill's first piece, "dpdp", release), then the timber planks
-// the steps placed are counted, the machinings "dmcs" copied are written to
-// machinings.txt, those "djcs" copied to joints.txt and the sill's pieces "dpdp" copied
-// to projection.txt, and the configuration file the add-on wrote is read back and its
-// settings record shown.
+// "dgrv", "djon", "dmcs", "djnt" and "djcs" when it registered them; then the porch:
+// its posts, beam, joists and the stud selected and converted by "dcnv" into planks
+// of their sizes with the originals deleted, the stud plank multiplied along the
+// inner wall at 0.6 through the main palette's "Multiply..." (its dialog and line
+// answered), the beam grooved by the joists with "dpgr"; "dren", "dpcs", "dprj", the
+// user's move of the front sill's first piece, "dpdp", "List planks (CSV)" from the
+// selection page's popup with its save dialog answered, release), then the timber
+// planks the steps placed are counted, the machinings "dmcs" copied are written to
+// machinings.txt, those "djcs" copied to joints.txt, the porch "dpcs" copied to
+// porch.txt and the sill's pieces "dpdp" copied to projection.txt, and the
+// configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
 #include <algorithm>
@@ -42,11 +47,44 @@ constexpr const char* kAddOnScenario =
     "addon-command dmcs optional silent\n"
     "addon-command djnt optional silent\n"
     "addon-command djcs optional silent\n"
+    "# the porch: the posts, the beam, the joists and the stud become planks of their\n"
+    "# sizes on \"Convert ArchiCAD-elements into planks\" with \"Delete original elements\" on\n"
+    "select @3.2,-2.06 @6.8,-2.06\n"
+    "addon-command dcnv optional silent plank=GL30c-140x140\n"
+    "select @4.2,-2\n"
+    "addon-command dcnv optional silent plank=GL30c-90x270\n"
+    "select @3.6,-1 @5,-1 @6.4,-1\n"
+    "addon-command dcnv optional silent plank=C24-45x195\n"
+    "select @6.0475,1\n"
+    "addon-command dcnv optional silent plank=C24-45x95\n"
+    "expect columns 0\n"
+    "expect beams 0\n"
+    "# the stud plank multiplied north along the inner wall at 0.6 (\"Increment\") from the\n"
+    "# selection page's \"Multiply...\": its dialog, then the line from the stud 2.4 long\n"
+    "select @6.0475,1\n"
+    "menu\n"
+    "dialog 31214 click 10 set 8 0.6 click 1\n"
+    "click 6.0475 1\n"
+    "click 6.0475 3.4\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F click 7/1/11\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "expect clicks 0\n"
+    "# the porch beam grooved by the three joists resting 0.04 deep in it\n"
+    "select @4.2,-2 @3.6,-1 @5,-1 @6.4,-1\n"
+    "addon-command dpgr optional silent\n"
     "addon-command dren optional silent\n"
+    "addon-command dpcs optional silent\n"
     "addon-command dprj optional silent\n"
     "# the user slides the front sill's first piece (at the wall's foot) 0.3 east\n"
     "move @3,0.15,0.02 dx=0.3\n"
     "addon-command dpdp optional silent\n"
+    "# \"List planks (CSV)\" from the selection page's popup of automations, its save\n"
+    "# dialog answered with planks.csv in the output folder\n"
+    "select none\n"
+    "menu\n"
+    "file planks.csv\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F select 7/1/12 2\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -113,17 +151,24 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
                   " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
                   "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
                   "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
-                  "sill's second piece on a drawing floor)");
+                  "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
+                  "into planks, the stud multiplied along the inner wall)");
+  const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
+  if (std::ifstream(csv).good())
+    log.push_back("wrote " + csv +
+                  ": \"List planks (CSV)\" of the selection page, a row per plank and per groove or "
+                  "tenon");
   // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
-  // the ground floor's, "dpdp" the front sill's pieces and their projection copy
-  // after the user's move.
+  // the ground floor's, "dpcs" the porch's planks and the studs, "dpdp" the front
+  // sill's pieces and their projection copy after the user's move.
   const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  const char* const files[3][2] = {
+  const char* const files[][2] = {
       {kDemoMachiningsFile, "the upper floor's planks with their machinings and operations"},
       {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"},
+      {kDemoPorchFile, "the porch's planks with their sizes and the beam's grooves, the stud and its copies"},
       {kDemoProjectionFile,
        "the front sill's pieces after the user moved the first, and the second's projection copy"}};
-  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, 3);
+  const std::size_t copies = std::min<std::size_t>(SpSystem::ClipboardLog().size() - copiesBefore, std::size(files));
   for (std::size_t k = 0; k < copies; ++k) {
     const std::string path = dir + files[k][0];
     const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog()[copiesBefore + k].text);

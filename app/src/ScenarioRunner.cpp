@@ -19,6 +19,7 @@
 #include "SpApp/AddOnCommands.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpSystem/UnansweredPrompt.hpp"
@@ -224,10 +225,13 @@ std::string PathIn(const std::string& base, const std::string& name) {
 
 const std::map<std::string, Int32>& TypeWords() {
   static const std::map<std::string, Int32> types = {
-      {"walls", HostElemType::Wall}, {"windows", HostElemType::Window}, {"doors", HostElemType::Door},
-      {"slabs", HostElemType::Slab}, {"roofs", HostElemType::Roof},     {"objects", HostElemType::Object},
-      {"lines", HostElemType::Line}, {"arcs", HostElemType::Arc},       {"polylines", HostElemType::PolyLine},
-      {"texts", HostElemType::Text}, {"fills", HostElemType::Hatch},    {"elements", 0},
+      {"walls", HostElemType::Wall},         {"windows", HostElemType::Window},
+      {"doors", HostElemType::Door},         {"slabs", HostElemType::Slab},
+      {"roofs", HostElemType::Roof},         {"objects", HostElemType::Object},
+      {"lines", HostElemType::Line},         {"arcs", HostElemType::Arc},
+      {"polylines", HostElemType::PolyLine}, {"texts", HostElemType::Text},
+      {"fills", HostElemType::Hatch},        {"columns", HostElemType::Column},
+      {"beams", HostElemType::Beam},         {"elements", 0},
   };
   return types;
 }
@@ -244,11 +248,14 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
     NeedArgs(line, 3);
     guids.push_back(PickedAt(ctx, {Number(line.args[1], "x"), Number(line.args[2], "y")}));
   } else if (line.args[0] == "type") {
-    NeedArgs(line, 2);
-    auto it = TypeWords().find(line.args[1]);
-    if (it == TypeWords().end()) throw ScenarioFault("unknown element kind \"" + line.args[1] + "\"");
-    for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second))
-      if (ctx.host.Db().Find(g)->rec.header.floorInd == ctx.story) guids.push_back(g);
+    // "select type <kind> [<kind> ...]": every element of the kinds on the story.
+    NeedArgs(line, 2, true);
+    for (std::size_t k = 1; k < line.args.size(); ++k) {
+      auto it = TypeWords().find(line.args[k]);
+      if (it == TypeWords().end()) throw ScenarioFault("unknown element kind \"" + line.args[k] + "\"");
+      for (const API_Guid& g : ctx.host.Db().ElementGuids(it->second))
+        if (ctx.host.Db().Find(g)->rec.header.floorInd == ctx.story) guids.push_back(g);
+    }
   } else {
     for (const std::string& name : line.args) guids.push_back(Named(ctx, name));
   }
@@ -378,6 +385,16 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
       if (line.args.size() != 2 && line.args.size() != 3) throw ScenarioFault("needs x y [z] or cancel");
       SpSystem::QueueClick(Number(line.args[0], "x"), Number(line.args[1], "y"),
                            line.args.size() == 3 ? Number(line.args[2], "z") : 0.0);
+    }
+  } else if (v == "file") {
+    // "file <name>": the next file dialog answers the name in the output folder;
+    // "file cancel": the user cancels it.
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    if (line.args[0] == "cancel") {
+      SpSystem::QueueFileDialogCancel();
+    } else {
+      SpSystem::QueueFileDialogAnswer(PathIn(ctx.options.outputDir, line.args[0]));
     }
   } else if (v == "answer") {
     KnownOptions(line, {});

@@ -92,6 +92,8 @@ bool ColumnBox(const HostElementRecord& column, double thicknessHint, CFrameElem
   // A slanted column's axis leaves the vertical: no plank box describes it.
   if (c.isSlanted != 0) return false;
   const kl::CAcadElemMemo memo(column);
+  if (memo.ReadError() != NoError)
+    kl::ThrowAcadExceptionGuid(memo.ReadError(), column.header.guid, "Reading the column's segments failed");
   if (FirstSegment(memo.Memo(), true) == nullptr) return false;
   const double a = c.axisRotationAngle + c.ownRotation;
   box.planAngle = a;
@@ -122,6 +124,8 @@ bool ColumnBox(const HostElementRecord& column, double thicknessHint, CFrameElem
 bool BeamBox(const HostElementRecord& beam, CFrameElemBox& box) {
   const HostBeamPart& bm = beam.beam;
   const kl::CAcadElemMemo memo(beam);
+  if (memo.ReadError() != NoError)
+    kl::ThrowAcadExceptionGuid(memo.ReadError(), beam.header.guid, "Reading the beam's segments failed");
   if (FirstSegment(memo.Memo(), false) == nullptr) return false;
   box.length = Distance(bm.begC, bm.endC);
   box.begin = bm.begC;
@@ -483,12 +487,15 @@ Int32 SurfaceMaterial(const HostElementRecord& e) {
   }
 }
 
+// The element's ID; empty when it has none. A refused read throws (with the
+// element's GUID): the plank would otherwise lose the ID without a word.
 std::string ElemIdText(const HostElementRecord& e) {
   std::string text;
   HostElementMemo memo{};
-  if (HostElementGetMemo(&e.header.guid, &memo, HostMemoMask::ElemInfoString) == NoError)
-    kl::GetElemIdText(e.header, memo, text);
+  const GSErrCode err = HostElementGetMemo(&e.header.guid, &memo, HostMemoMask::ElemInfoString);
+  if (err == NoError) kl::GetElemIdText(e.header, memo, text);
   kl::DisposeElemMemo(memo);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, e.header.guid, "Reading the element's ID failed");
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include "Core/DemoCommand.hpp"
 #include "Core/DemoFloorCommands.hpp"
 #include "Core/DemoProjectionCommands.hpp"
+#include "Palettes/DemoPorchCommands.hpp"
 #include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
@@ -17,6 +18,7 @@ void InstallParts() {
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoRenumberCommand();
+  (void)RegisterDemoPorchCommands();
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The main palette and its two pages.
 #include "Palettes/MainPalette.hpp"
 
+#include <algorithm>
+
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/PrefsDlg.hpp"
@@ -8,6 +10,7 @@
 #include "KlUi/Messages.hpp"
 #include "Palettes/DaeExport.hpp"
 #include "Palettes/Multiply.hpp"
+#include "Palettes/SelAutomation.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
 namespace {
@@ -25,6 +28,12 @@ constexpr Int32 kCmdDumpSwitch = 1000;
 constexpr Int32 kCmdFascia = 1001;
 constexpr Int32 kStrAutomationWarning = 97;
 constexpr Int32 kMsgOkCancel = 1;
+// The selection page's popup of automations and dumps: its first entry and the
+// dumps after the automations.
+constexpr short kAutomationPopup = 12;
+constexpr Int32 kStrSelectEntry = 122;  // "Select..."
+constexpr Int32 kStrDumpEntries = 151;  // the four dumps, comma-separated
+constexpr int kDumpEntries = 4;
 constexpr Int32 kAnswerOk = 1;
 
 constexpr CFrameHotKeyObserver::SHotKey kToolsKeys[] = {
@@ -211,17 +220,54 @@ CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabContro
   items_.push_back(std::move(split));
   items_.push_back(std::make_unique<DG::TextEdit>(*this, 9));
   items_.push_back(std::make_unique<DG::LeftText>(*this, 10));
-  items_.push_back(std::make_unique<DG::PopUp>(*this, 12));
+  automations_ = std::make_unique<DG::PopUp>(*this, kAutomationPopup);
+  automations_->Attach(static_cast<DG::PopUpObserver&>(*this));
 }
 
-CFrameMainSelect::~CFrameMainSelect() = default;
+CFrameMainSelect::~CFrameMainSelect() { automations_->Detach(static_cast<DG::PopUpObserver&>(*this)); }
 
 // The other selection commands come with the plank model; the page shows their items.
 void CFrameMainSelect::DoCommand(Int32 itemId) {
   if (itemId == kCmdMultiply) MultiplyObjects();
 }
 void CFrameMainSelect::ShowPageHelp() { Settings().ShowHelp("sppalselect"); }
-void CFrameMainSelect::RefreshPage() {}
+void CFrameMainSelect::RefreshPage() { FillAutomations(); }
+
+void CFrameMainSelect::FillAutomations() {
+  DG::PopUp& popup = *automations_;
+  popup.DeleteAllItems();
+  CFrameSettings& settings = Settings();
+  popup.AppendItem(settings.GetStr(kStrSelectEntry));
+  for (const XMLItem& node : SelAutomationNodes()) popup.AppendItem(SelAutomationName(node));
+  popup.AppendSeparator();
+  const std::string dumps = settings.GetStr(kStrDumpEntries);
+  std::size_t from = 0;
+  for (int i = 0; i < kDumpEntries; ++i) {
+    const std::size_t comma = i + 1 < kDumpEntries ? dumps.find(',', from) : std::string::npos;
+    popup.AppendItem(
+        dumps.substr(std::min(from, dumps.size()), comma == std::string::npos ? std::string::npos : comma - from));
+    from = comma == std::string::npos ? dumps.size() : comma + 1;
+  }
+  popup.SelectItem(1);
+}
+
+void CFrameMainSelect::RunPopupEntry(short entry) {
+  const short count = automations_->GetItemCount();
+  // Entries: "Select...", the automations, a separator, the four dumps.
+  if (entry >= 2 && entry <= count - kDumpEntries - 1) {
+    const std::vector<XMLItem> nodes = SelAutomationNodes();
+    const std::size_t index = static_cast<std::size_t>(entry - 2);
+    if (index < nodes.size()) RunSelAutomation(nodes[index]);
+  }
+  // The dumps are not part of this build; the first entry and the separator do nothing.
+}
+
+void CFrameMainSelect::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+  if (ev.GetSource() != automations_.get()) return;
+  const short entry = automations_->GetSelectedItem();
+  GuardPaletteCommand("main palette automations", [&] { RunPopupEntry(entry); });
+  automations_->SelectItem(1);
+}
 void CFrameMainSelect::ButtonClicked(const DG::ButtonClickEvent& ev) {
   GuardPaletteCommand("main palette selection", [&] { DoCommand(ev.GetSource()->GetId()); });
 }

@@ -29,7 +29,7 @@ std::vector<DemoStoryCounts> SampleProjectCounts();
 
 struct DemoOptions {
   std::string outDir = "out/demo";
-  std::string addOnPath;   // empty: none; the program looks next to itself
+  std::string addOnPath;  // empty: none; the program looks next to itself
 };
 
 struct DemoResult {
@@ -87,6 +87,12 @@ constexpr const char* kDemoJointsFile = "joints.txt";
 // machinings, operations) and the second piece's projection copy (floor, view,
 // iEndX, relations).
 constexpr const char* kDemoProjectionFile = "projection.txt";
+// The porch converted into planks (posts, beam, joists, each with material, sizes
+// and ends) with the beam's grooves, and the stud at the inner wall with its copies.
+constexpr const char* kDemoPorchFile = "porch.txt";
+// "List planks (CSV)" run from the main palette's selection page: a row per plank
+// and per groove or tenon.
+constexpr const char* kDemoPlanksCsvFile = "planks.csv";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

@@ -52,7 +52,8 @@ constexpr int kSteelSectionSets = 4;
 // roof's is its read-only handler's frame and fails as that does). The thickness
 // hint (0 none) places a column without profile. False for other types and incomplete
 // data; the box may then be partly filled. A steel section whose parameters cannot
-// be opened throws kl::CAcadException (their error, the element's GUID).
+// be opened, or a column or beam whose memo the host refuses, throws
+// kl::CAcadException (the host's error, the element's GUID).
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box);
 // The box of a steel-section object read with parameter set 1 to 4; false when
 // the set's parameters are missing.

@@ -63,7 +63,8 @@ void DisposeElemMemo(HostElementMemo& memo) {
 }
 
 CAcadElemMemo::CAcadElemMemo(const HostElementRecord& element) : element_(element) {
-  if (HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All) != NoError) DisposeElemMemo(memo_);
+  readError_ = HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All);
+  if (readError_ != NoError) DisposeElemMemo(memo_);
 }
 
 CAcadElemMemo::~CAcadElemMemo() { DisposeElemMemo(memo_); }

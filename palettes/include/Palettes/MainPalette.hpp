@@ -62,7 +62,7 @@ class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, p
 };
 
 // Page 2: the selection tools; their commands join with the plank palette.
-class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver {
+class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver, public DG::PopUpObserver {
  public:
   CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameMainSelect() override;
@@ -70,9 +70,19 @@ class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver {
   void ShowPageHelp() override;
   void RefreshPage() override;
   void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+  // Item 12: the chosen automation runs; the popup goes back to its first entry.
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
+
+  // Fills item 12: "Select...", the selection automations in file order, a
+  // separator and the four dumps.
+  void FillAutomations();
+  // What entry n of item 12 runs: the automation it names, else nothing.
+  void RunPopupEntry(short entry);
+  DG::PopUp& Automations() { return *automations_; }
 
  private:
   std::vector<std::unique_ptr<DG::Item>> items_;
+  std::unique_ptr<DG::PopUp> automations_;
 };
 
 // The open main palette, or null.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "HostAPI/ErrorCodes.hpp"
@@ -173,12 +174,17 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 27 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 38 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 14)
+  std::string names;
+  for (const std::string& step : steps) names += step + "; ";
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 20)
+      << names << "\n"
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
          "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
-         "the wall panel, its rules, the ground floor's IDs, the projection copy, the follow-up of the user's move";
+         "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
+         "the ground floor's IDs, the projection copy, the follow-up of the user's move (the plank list changes "
+         "nothing and leaves no step)";
 
   SpHost::Host reread;
   std::string error;
@@ -194,6 +200,8 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   std::map<std::string, int> materials;
   std::map<const SpHost::Element*, int> perWall;
   int joints = 0;  // the joint demo's planks, inside the house clear of the walls
+  int porch = 0;   // the porch's planks, south of the front wall
+  int studs = 0;   // the stud and its copies, standing east of the inner wall
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
@@ -204,6 +212,15 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
         footprint.insert(footprint.end(), prim.coords.begin() + 1, prim.coords.end());
     ASSERT_GE(footprint.size(), 4u) << "the plan shows the plank";
     EXPECT_EQ(e.memo.idText.rfind(u"P-0", 0), 0u) << "the demo's renumbering gave every plank of the floor an ID";
+    if (std::all_of(footprint.begin(), footprint.end(), [](const API_Coord& p) { return p.y < 1e-6; })) {
+      ++porch;
+      continue;
+    }
+    if (std::all_of(footprint.begin(), footprint.end(),
+                    [](const API_Coord& p) { return p.x > 6.0 - 1e-6 && p.x < 6.1 && p.y > 0.9 && p.y < 3.5; })) {
+      ++studs;
+      continue;
+    }
     const SpHost::Element* holder = nullptr;
     for (const SpHost::Element* w : walls) {
       bool inside = true;
@@ -226,14 +243,19 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
     ++perWall[holder];
   }
   EXPECT_EQ(joints, 12) << "the post, the header, the two lapped planks and the wall panel's eight";
+  EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
+  EXPECT_EQ(studs, 5) << "the stud and four copies";
   EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
   for (const SpHost::Element* w : walls) {
     const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[0]), "class=\"object\""), 3u + 11u + 12u)
-      << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill and the "
-         "joint demo's planks";
+  const std::string plan = apptest::ReadFile(result.planFiles[0]);
+  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u)
+      << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
+         "joint demo's planks, the porch's planks and the studs";
+  EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
+  EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
@@ -506,6 +528,108 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
     for (const auto& [addOn, block] : e->userData)
       EXPECT_EQ(after[guid]->userData.at(addOn).bytes, block.bytes) << guid << ": its data block through the file";
   }
+}
+
+// The porch converted into planks of its sizes with the originals deleted, the stud
+// multiplied along the inner wall at 0.6, the beam grooved by the three joists
+// resting 0.04 deep in it; "List planks (CSV)" run from the main palette lists every
+// plank of the project with its grooves.
+TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-porch");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  for (const SpHost::LoggedFault& fault : host.LoggedFaults()) ADD_FAILURE() << SpHost::FormatFault(fault);
+  SpHost::Host reread;
+  std::string error;
+  ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
+  EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Column, 0), 0) << "the posts and the stud are gone";
+  EXPECT_EQ(ModelCount(reread.Db(), HostElemType::Beam, 0), 0) << "the beam and the joists are gone";
+
+  // porch.txt: a line per plank (kind, ID, material, sizes, ends), then its copy text.
+  struct Listed {
+    std::string kind, id, material;
+    double width = 0, height = 0, length = 0, x = 0, y = 0;
+  };
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoPorchFile);
+  std::vector<Listed> listed;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("porch ", 0) != 0 && line.rfind("stud ", 0) != 0) continue;
+    Listed l;
+    char id[64] = "", material[64] = "";
+    char kind[8] = "";
+    double z = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%7s \"%63[^\"]\" %63s width %lf height %lf length %lf from (%lf, %lf, %lf)",
+                          kind, id, material, &l.width, &l.height, &l.length, &l.x, &l.y, &z),
+              9)
+        << line;
+    l.kind = kind;
+    l.id = id;
+    l.material = material;
+    listed.push_back(l);
+  }
+  const std::vector<CopiedPlank> copied = ReadCopiedPlanks(text);
+  ASSERT_EQ(copied.size(), listed.size()) << text;
+  std::map<std::string, int> porchMaterials;
+  std::vector<double> studYs;
+  const CopiedPlank* beam = nullptr;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].id.rfind("P-0", 0), 0u) << "renumbered with the floor\n" << text;
+    EXPECT_EQ(copied[i].id, listed[i].id);
+    if (listed[i].kind == "porch") ++porchMaterials[listed[i].material];
+    if (listed[i].kind == "stud") studYs.push_back(listed[i].y);
+    if (listed[i].material == "GL30c-90x270") beam = &copied[i];
+  }
+  EXPECT_EQ(porchMaterials, (std::map<std::string, int>{{"C24-45x195", 3}, {"GL30c-140x140", 2}, {"GL30c-90x270", 1}}))
+      << text;
+  ASSERT_EQ(studYs.size(), 5u) << "the stud and four copies\n" << text;
+  std::sort(studYs.begin(), studYs.end());
+  for (std::size_t i = 1; i < studYs.size(); ++i) EXPECT_NEAR(studYs[i] - studYs[i - 1], 0.6, 1e-6) << text;
+  ASSERT_NE(beam, nullptr) << text;
+  int grooves = 0;
+  for (const std::array<double, 16>& par : beam->mcs)
+    if (par[0] == 301) {
+      ++grooves;
+      EXPECT_NEAR(par[5], 0.04, 1e-9) << "as deep as the joist rests";
+      EXPECT_NEAR(par[6], 0.045, 1e-9) << "as wide as the joist";
+    }
+  EXPECT_EQ(grooves, 3) << "one per joist\n" << text;
+
+  // planks.csv: the heading, a row per plank of the project, a row per groove.
+  const std::string csv = apptest::ReadFile(options.outDir + "/" + spapp::kDemoPlanksCsvFile);
+  std::istringstream rows(csv);
+  std::string heading;
+  ASSERT_TRUE(std::getline(rows, heading)) << "the automation wrote the file";
+  EXPECT_EQ(heading, "ID;GUID;material;length;width;height;kg/m");
+  const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  std::set<std::string> guids;
+  // The house's two floors; the drawing floor's projection copy is a drawing, no plank to list.
+  for (const SpHost::Element& e : reread.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
+      guids.insert(GS::Guid(e.rec.header.guid).ToString());
+  std::size_t plankRows = 0, grooveRows = 0;
+  std::set<std::string> ids;
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t first = row.find(';');
+    const std::size_t second = row.find(';', first + 1);
+    ASSERT_NE(second, std::string::npos) << row;
+    const std::string field = row.substr(first + 1, second - first - 1);
+    if (guids.count(field) != 0) {
+      ++plankRows;
+      ids.insert(row.substr(0, first));
+      // Sections from 45 x 95 to 140 x 140 of timber about 0.4 to 0.5 kg/l.
+      const double kgPerMetre = std::atof(row.substr(row.rfind(';') + 1).c_str());
+      EXPECT_TRUE(kgPerMetre > 1.5 && kgPerMetre < 12) << row;
+    } else if (field == "groove") {
+      ++grooveRows;
+    }
+  }
+  EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
+  for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
+  EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "DG/Dialog.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -148,6 +149,33 @@ TEST_F(ScenarioRunner, AnswersReachTheStandIns) {
   EXPECT_EQ(SpSystem::PendingClicks(), 1u);
   EXPECT_EQ(DG::ScriptedUser::GetPending(), (std::vector<std::string>{"dialog \"Settings\""}));
   palette.EndEventProcessing();
+}
+
+// "file" answers the next file dialogs with a file of the output folder, or cancels.
+TEST_F(ScenarioRunner, FileAnswersReachTheFileDialogs) {
+  const spapp::ScenarioResult r = Run("file planks.csv\nfile cancel\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  ASSERT_EQ(SpSystem::PendingFileDialogAnswers(), 2u);
+  const SpSystem::FileDialogRequest save{SpSystem::FileDialogKind::Save, "List planks", "", "csv", ""};
+  const std::optional<std::string> first = SpSystem::RunFileDialog(save);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(std::filesystem::path(*first), std::filesystem::path(options_.outputDir) / "planks.csv");
+  EXPECT_FALSE(SpSystem::RunFileDialog(save).has_value());
+  EXPECT_NE(ErrorOnFreshHost("file ../x.csv\n"), "<no error>") << "never outside the output folder";
+}
+
+// Columns and beams are kinds to select and count; "select type" takes several kinds.
+TEST_F(ScenarioRunner, ColumnsAndBeamsAreKindsToSelectAndCount) {
+  for (SpHost::Element e :
+       {SpHost::MakeColumn({1, 1}, 0.14, 0.14, 2.4, 0), SpHost::MakeBeam({0, 0}, {4, 0}, 0.09, 0.27, 2.67, 0),
+        SpHost::MakeWall({0, 2}, {4, 2}, 0.2, 2.5)})
+    ASSERT_EQ(host_.Create(e), NoError);
+  const spapp::ScenarioResult r =
+      Run("expect columns 1\n"
+          "expect beams 1\n"
+          "select type columns beams\n"
+          "expect selected 2\n");
+  EXPECT_TRUE(r.status.ok) << r.status.error;
 }
 
 // Keys pressed on a palette reach its observers; held modifiers reach the system.

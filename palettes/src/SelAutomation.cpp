@@ -1,0 +1,85 @@
+// The selection automations of the materials file and their run as one undo step.
+#include "Palettes/SelAutomation.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Core/LuaHandler.hpp"
+#include "Core/OpEnv.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "SpSystem/WaitCursor.hpp"
+
+namespace {
+
+constexpr const char* kAutomationsPath = "selautomations";
+constexpr const char* kChunkName = "DoAutomation";
+constexpr std::size_t kScriptErrorSize = 2048;
+
+// Shows the wait cursor for its lifetime.
+struct WaitCursor {
+  WaitCursor() { SpSystem::SetWaitCursor(true); }
+  ~WaitCursor() { SpSystem::SetWaitCursor(false); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+std::vector<XMLItem> SelAutomationNodes() {
+  std::vector<XMLItem> nodes;
+  const XMLItem automations = Blocks().GetSetting(kAutomationsPath, false, nullptr, nullptr);
+  if (automations.IsEmpty()) return nodes;
+  for (Int32 i = 0; i < automations.GetChildCount(); ++i) {
+    XMLItem child = automations.GetChild(i);
+    if (child.GetName() != nullptr && child.GetAttr("name") != nullptr) nodes.push_back(child);
+  }
+  return nodes;
+}
+
+std::string SelAutomationName(const XMLItem& node) {
+  const std::string local = std::string("name_") + EnvOwn().LangRecord().code;
+  if (const char* name = node.GetAttr(local.c_str())) return name;
+  const char* name = node.GetAttr("name");
+  return name != nullptr ? name : "";
+}
+
+bool RunSelAutomation(const XMLItem& node) {
+  // The script host goes before the environment whose planks it may hold.
+  CFrameOpEnv env(true);
+  CFrameLuaHandler lua(false, true);
+  WaitCursor cursor;
+  const char* openUndo = node.GetAttr("openundo");
+  const bool begin = openUndo != nullptr && std::strcmp(openUndo, "1") == 0;
+  bool ran = false;
+  // The host reports the command's changes once its step is closed: they are the
+  // automation's, not the user's.
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  struct OwnBatch {
+    CFrameChangeHandler& changes;
+    bool raised = false;
+    ~OwnBatch() {
+      if (raised) --changes.suspended;
+    }
+  } ownBatch{changes};
+  std::string undoName;
+  Settings().GetUndoName(undoName);
+  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+    if (begin) env.Begin(false);
+    const char* script = node.GetTextByPath(nullptr);
+    if (script == nullptr || *script == '\0') return NoError;
+    ran = true;
+    char error[kScriptErrorSize] = "";
+    if (!lua.LoadString(false, kChunkName, script, error, sizeof error, true))
+      throw std::runtime_error(std::string("pScript failed:\n") + error);
+    const bool saved = env.Close();
+    ++changes.suspended;
+    ownBatch.raised = true;
+    return saved ? NoError : APIERR_CANCEL;
+  });
+  // A failed step (logged with the host's error) is taken back whole.
+  return ran && err == NoError;
+}
