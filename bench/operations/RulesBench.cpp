@@ -18,9 +18,12 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
+#include "Machinings/McBase.hpp"
+#include "Machinings/McList.hpp"
 #include "Operations/Grooves.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/OpAppliers.hpp"
@@ -76,6 +79,26 @@ struct Floor : benchhost::TimberFloor {
     return env.Close() ? tenons + grooves : -1;
   }
 
+  // The machinings of every plank after a run, summed parameter by parameter
+  // (weighted by place): equal sums before and after a change to the code show
+  // that the rules made the same machinings.
+  double MachiningSum(int& count) {
+    CFrameOpEnv env;
+    double sum = 0;
+    count = 0;
+    for (const std::vector<API_Guid>* planks : {&joists, &beams}) {
+      for (const API_Guid& g : *planks) {
+        CFrameMcList& list = Open(g).GetMcList();
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+          ++count;
+          for (int k = 0; k < 16; ++k) sum += (k + 1) * list.At(i).par[k];
+        }
+      }
+    }
+    env.Close();
+    return sum;
+  }
+
   static IFramePlankHandler& Open(const API_Guid& guid) {
     IFramePlankHandler* plank = GetPlankX(guid, true);
     if (plank == nullptr) throw std::runtime_error("a plank of the floor cannot be read");
@@ -89,7 +112,8 @@ struct Floor : benchhost::TimberFloor {
 void BM_FloorRules(benchmark::State& state) {
   const int bays = int(state.range(0));
   double seconds = 0, host = 0;
-  int ops = 0, pairs = 0, planks = 0, tenons = 0, grooves = 0;
+  int ops = 0, pairs = 0, planks = 0, tenons = 0, grooves = 0, mcs = 0;
+  double mcSum = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A fresh floor each round: the rules split and cut the joists.
@@ -110,6 +134,7 @@ void BM_FloorRules(benchmark::State& state) {
     state.PauseTiming();
     tenons = floor->tenons;
     grooves = floor->grooves;
+    mcSum = floor->MachiningSum(mcs);
     floor.reset();
     if (ops < 0) {
       state.SkipWithError("the rules' changes were not saved");
@@ -122,6 +147,8 @@ void BM_FloorRules(benchmark::State& state) {
   state.counters["pairs"] = pairs;
   state.counters["tenons"] = tenons;
   state.counters["grooves"] = grooves;
+  state.counters["machinings"] = mcs;
+  state.counters["machining_sum"] = mcSum;
   state.counters["ms_per_run"] = 1e3 * (seconds - host) / runs;
   state.counters["with_host_ms"] = 1e3 * seconds / runs;
   state.counters["us_per_pair"] = 1e6 * (seconds - host) / (runs * pairs);

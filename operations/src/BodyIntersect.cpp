@@ -338,8 +338,18 @@ int EvalGrooveEdge(const FrameVec& p1, const FrameVec& p2, const FrameVec& q1, c
   return area < 1e-9 ? 2 : 0;
 }
 
-bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFramePlankBody& operatorBox,
-                    const CPlanePoly& opFace, CFrameGroPlanes& out) {
+namespace {
+
+// The edges of a groove candidate: the operator face's corners, their feet on
+// the target face and the directions towards the target from the two edges.
+struct GroEdges {
+  FrameVec pA, pB, pC, pD, qA, qB, qC, qD, upA, upC;
+};
+
+// A groove candidate's geometry, all but whether its edges lie in the target;
+// false when the faces do not face each other or a corner misses the target plane.
+bool GroPlanesGeometry(const CFramePlankBody& target, int targetFace, const CPlanePoly& opFace, CFrameGroPlanes& out,
+                       GroEdges& e) {
   if (targetFace < 0 || targetFace > 5) throw std::out_of_range("FindGroPlanesX");
   const CPlanePoly& face = target.faces[targetFace];
   const FrameVec nF = face.Normal(), nP = opFace.Normal();
@@ -358,23 +368,35 @@ bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFrameP
     face.WorldToPlane(foot, &fx, &fy);
     return true;
   };
-  FrameVec pA, pB, pC, pD, qA, qB, qC, qD;
-  if (!project(0, 0, pA, qA, out.depthA, out.ax, out.ay) || !project(w, 0, pB, qB, out.depthB, out.bx, out.by) ||
-      !project(0, h, pC, qC, out.depthC, out.cx, out.cy) || !project(w, h, pD, qD, out.depthD, out.dx, out.dy))
+  if (!project(0, 0, e.pA, e.qA, out.depthA, out.ax, out.ay) ||
+      !project(w, 0, e.pB, e.qB, out.depthB, out.bx, out.by) ||
+      !project(0, h, e.pC, e.qC, out.depthC, out.cx, out.cy) || !project(w, h, e.pD, e.qD, out.depthD, out.dx, out.dy))
     return false;
-  const FrameVec upA = out.depthA < 0 ? nP : nP * -1.0;
-  const FrameVec upC = out.depthC < 0 ? nP : nP * -1.0;
-  const int first = EvalGrooveEdge(pA, pB, qA, qB, upA, target, operatorBox);
-  // The pair needs one edge at 2 and the other above 0: without the first, the
-  // second cannot make it.
-  const int second = first > 0 ? EvalGrooveEdge(pC, pD, qC, qD, upC, target, operatorBox) : 0;
+  e.upA = out.depthA < 0 ? nP : nP * -1.0;
+  e.upC = out.depthC < 0 ? nP : nP * -1.0;
 
   FrameVec yDir = opFace.YDir();
   out.tilt = GS::HalfPi - std::acos(std::clamp(yDir.Dot(nF), -1.0, 1.0));
   face.DirToLocal(&yDir);
   const double ex = out.bx - out.ax, ey = out.by - out.ay;
   out.rightSide = ex * yDir.y - ey * yDir.x < 0;
+  return true;
+}
+
+// Whether a candidate's edges make a groove: one edge at 2 and the other above 0.
+bool GroEdgesInTarget(const GroEdges& e, const CFramePlankBody& target, const CFramePlankBody& operatorBox) {
+  const int first = EvalGrooveEdge(e.pA, e.pB, e.qA, e.qB, e.upA, target, operatorBox);
+  // Without the first, the second cannot make it.
+  const int second = first > 0 ? EvalGrooveEdge(e.pC, e.pD, e.qC, e.qD, e.upC, target, operatorBox) : 0;
   return (first == 2 && second > 0) || (second == 2 && first > 0);
+}
+
+}  // namespace
+
+bool FindGroPlanesX(const CFramePlankBody& target, int targetFace, const CFramePlankBody& operatorBox,
+                    const CPlanePoly& opFace, CFrameGroPlanes& out) {
+  GroEdges edges;
+  return GroPlanesGeometry(target, targetFace, opFace, out, edges) && GroEdgesInTarget(edges, target, operatorBox);
 }
 
 bool FillGrooveFromGroPlanes(const CFrameGroPlanes& g, const CFramePlankBody& target, CFrameMcGroove& groove) {
@@ -465,13 +487,16 @@ bool SearchGroovePlanes(const CFramePlankBody& target, const CFramePlankBody& op
         for (int turn = 0; turn < 2; ++turn) {
           if (turn == 1 && !face.Rotate90()) break;
           CFrameGroPlanes cand;
-          if (!FindGroPlanesX(target, i, operatorBox, face, cand)) continue;
+          GroEdges edges;
+          if (!GroPlanesGeometry(target, i, face, cand, edges)) continue;
           cand.operatorFace = j;
           cand.turned = turn == 1;
-          if (IsBetterGroPlanes(cand, best, target, targetFilter, maxDepth)) {
-            best = cand;
-            found = true;
-          }
+          // Judged on its geometry first: the costly look at its edges only for a
+          // candidate that would take the best's place.
+          if (!IsBetterGroPlanes(cand, best, target, targetFilter, maxDepth)) continue;
+          if (!GroEdgesInTarget(edges, target, operatorBox)) continue;
+          best = cand;
+          found = true;
         }
       }
     }

@@ -1,4 +1,6 @@
-// Groove parameters from the XML of the operation rules and the balk-joint page.
+// Groove parameters from the XML of the operation rules and the balk-joint page,
+// and from the groove tool's record.
+#include <algorithm>
 #include <cstring>
 
 #include "Operations/Grooves.hpp"
@@ -43,4 +45,44 @@ void CFrameGrooveParams::GetOversizes(CFramePlankBodyOffsets& offsets, bool over
     offsets.left = offsets.right = -side;
     offsets.beginExtension = offsets.endExtension = 0;
   }
+}
+
+namespace {
+
+double ToolDouble(const unsigned char* record, std::size_t at) {
+  double v = 0;
+  std::memcpy(&v, record + at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void CFrameGrooveParams::SetFromTool(const void* record, std::size_t size, CFramePlankBodyOffsets& offsets) {
+  unsigned char r[grorec::kDoublesEnd] = {};
+  if (record != nullptr) std::memcpy(r, record, std::min(size, sizeof r));
+  kind = 2;
+  overtop = ToolDouble(r, grorec::kTop);
+  overbot = ToolDouble(r, grorec::kBottom);
+  overleft = ToolDouble(r, grorec::kLeft);
+  overright = r[grorec::kAsymmetric] != 0 ? ToolDouble(r, grorec::kRight) : overleft;
+  overlen = ToolDouble(r, grorec::kEndOversize);
+  search = r[grorec::kSearch];
+  forcedDepth = ToolDouble(r, grorec::kForcedDepth);
+  force90 = r[grorec::kForce90];
+  targetSide = r[grorec::kTargetSide];
+  grooveType = static_cast<signed char>(r[grorec::kGrooveType]);
+
+  offsets = CFramePlankBodyOffsets();
+  if (r[grorec::kByOversize] != 0) {
+    offsets.top = overtop;
+    offsets.bottom = overbot;
+    offsets.left = overleft;
+    offsets.right = overright;
+  } else {
+    offsets.widthOverride = ToolDouble(r, grorec::kWidth);
+    offsets.heightOverride = ToolDouble(r, grorec::kHeight);
+  }
+  offsets.verticalShift = ToolDouble(r, grorec::kMoveZ);
+  offsets.sideShift = ToolDouble(r, grorec::kMoveY);
+  offsets.beginExtension = offsets.endExtension = overlen;
 }

@@ -279,32 +279,11 @@ int ReapplyGrooveOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpE
   job.masterPlank = plank.Guid();
   job.removePartnerFromCopies = 1;
   CFrameGrooveParams params;
-  params.kind = 2;
-  params.overtop = RecordDouble(record, grorec::kTop);
-  params.overbot = RecordDouble(record, grorec::kBottom);
-  params.overleft = RecordDouble(record, grorec::kLeft);
-  params.overright = record[grorec::kAsymmetric] != 0 ? RecordDouble(record, grorec::kRight) : params.overleft;
-  params.overlen = params.overlen2 = endOversize;
-  params.search = record[grorec::kSearch];
-  params.forcedDepth = RecordDouble(record, grorec::kForcedDepth);
-  params.force90 = record[grorec::kForce90];
-  params.targetSide = record[grorec::kTargetSide];
-  params.grooveType = static_cast<signed char>(record[grorec::kGrooveType]);
+  CFramePlankBodyOffsets offsets;
+  params.SetFromTool(record.data(), record.size(), offsets);
+  params.overlen2 = endOversize;
   params.job = &job;
 
-  CFramePlankBodyOffsets offsets;
-  if (record[grorec::kByOversize] != 0) {
-    offsets.top = params.overtop;
-    offsets.bottom = params.overbot;
-    offsets.left = params.overleft;
-    offsets.right = params.overright;
-  } else {
-    offsets.widthOverride = RecordDouble(record, grorec::kWidth);
-    offsets.heightOverride = RecordDouble(record, grorec::kHeight);
-  }
-  offsets.verticalShift = RecordDouble(record, grorec::kMoveZ);
-  offsets.sideShift = RecordDouble(record, grorec::kMoveY);
-  offsets.beginExtension = offsets.endExtension = endOversize;
   CFramePlankBodyOffsets search = offsets;
   if (params.search == 0) {
     search.top = search.bottom = search.left = search.right = 0;

@@ -242,10 +242,13 @@ void CFrameOpTenon::UndoEffect(CFrameMcList& list, int flags) {
   if (IsMaster() && (flags & 0x20) == 0 && list.Owner() != nullptr) {
     const CFrameJointParams p = GetParams();
     if (p.type == kJointMortise || p.type == kJointDovetail) {
+      // The tenon's tip lies "len" beyond the shoulder, which a housing moved out
+      // of the joint plane by its depth.
+      const double added = p.len + p.housing;
       if (record[oprec::kTenonEndFlag] != 0)
-        list.Owner()->MoveBegEnd(nullptr, -p.len, 0);
+        list.Owner()->MoveBegEnd(nullptr, -added, 0);
       else
-        list.Owner()->MoveBegEnd(nullptr, 0, -p.len);
+        list.Owner()->MoveBegEnd(nullptr, 0, -added);
     }
   }
   CFrameOpBase::UndoEffect(list, flags);

@@ -116,33 +116,11 @@ CFrameGroToolSettings RefreshGroovePage() {
 void GrooveParamsFromTool(const CFrameGroToolSettings& s, CFrameGrooveParams& params,
                           CFramePlankBodyOffsets& grooveOffsets, CFramePlankBodyOffsets& searchOffsets) {
   params = CFrameGrooveParams();
-  params.kind = 2;
-  if (s.byOversize) {
-    params.overtop = s.top;
-    params.overbot = s.bottom;
-    params.overleft = s.left;
-    params.overright = s.Right();
-  }
-  params.overlen = s.ends;
-  params.search = s.search ? 1 : 0;
-  params.forcedDepth = s.depth;
-  params.force90 = s.perpendicular ? 1 : 0;
-  params.targetSide = s.targetSurface;
-  params.grooveType = static_cast<signed char>(s.grooveType);
-
-  grooveOffsets = CFramePlankBodyOffsets();
-  grooveOffsets.top = params.overtop;
-  grooveOffsets.bottom = params.overbot;
-  grooveOffsets.left = params.overleft;
-  grooveOffsets.right = params.overright;
-  grooveOffsets.beginExtension = s.ends;
-  grooveOffsets.endExtension = s.ends;
-  grooveOffsets.verticalShift = s.moveZ;
-  grooveOffsets.sideShift = s.moveY;
-  if (!s.byOversize) {
-    grooveOffsets.widthOverride = s.width;
-    grooveOffsets.heightOverride = s.height;
-  }
+  const auto bytes = s.ToBytes();
+  params.SetFromTool(bytes.data(), bytes.size(), grooveOffsets);
+  // With forced dimensions the page's oversizes are not in force: the female
+  // parts are searched without them.
+  if (!s.byOversize) params.overtop = params.overbot = params.overleft = params.overright = 0;
   searchOffsets = CFramePlankBodyOffsets();
   params.GetOversizes(searchOffsets, s.search);
 }

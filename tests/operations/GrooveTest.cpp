@@ -483,3 +483,82 @@ TEST_F(Grooves, AGrooveRunIsAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The groove tool's record read into groove parameters and the groove body's
+// offsets: by oversize (the right one the left's unless set apart), by forced
+// dimensions, and a short record whose missing bytes read as zero.
+TEST(GrooveParams, SetFromToolReadsTheToolRecord) {
+  unsigned char r[grorec::kDoublesEnd] = {};
+  const auto put = [&](std::size_t at, double v) { std::memcpy(r + at, &v, sizeof v); };
+  r[grorec::kByOversize] = 1;
+  r[grorec::kSearch] = 1;
+  r[grorec::kForce90] = 1;
+  r[grorec::kTargetSide] = 3;
+  r[grorec::kGrooveType] = 2;
+  put(grorec::kTop, 0.001);
+  put(grorec::kBottom, 0.002);
+  put(grorec::kLeft, 0.003);
+  put(grorec::kWidth, 0.1);
+  put(grorec::kHeight, 0.2);
+  put(grorec::kMoveZ, 0.06);
+  put(grorec::kMoveY, 0.07);
+  put(grorec::kForcedDepth, 0.08);
+  put(grorec::kEndOversize, 0.01);
+  put(grorec::kRight, 0.009);
+
+  CFrameGrooveParams params;
+  params.kind = 1;
+  params.bordertop = 0.5;
+  CFramePlankBodyOffsets offsets;
+  offsets.refPoint = {1, 2, 3};
+  params.SetFromTool(r, sizeof r, offsets);
+  EXPECT_EQ(params.kind, 2);
+  EXPECT_EQ(params.bordertop, 0.5) << "not in the record";
+  EXPECT_EQ(params.overtop, 0.001);
+  EXPECT_EQ(params.overbot, 0.002);
+  EXPECT_EQ(params.overleft, 0.003);
+  EXPECT_EQ(params.overright, 0.003) << "the left oversize while not set apart";
+  EXPECT_EQ(params.overlen, 0.01);
+  EXPECT_EQ(params.search, 1);
+  EXPECT_EQ(params.force90, 1);
+  EXPECT_EQ(params.targetSide, 3);
+  EXPECT_EQ(params.grooveType, 2);
+  EXPECT_EQ(params.forcedDepth, 0.08);
+  EXPECT_EQ(offsets.refPoint.x, 0) << "the offsets start afresh";
+  EXPECT_EQ(offsets.top, 0.001);
+  EXPECT_EQ(offsets.bottom, 0.002);
+  EXPECT_EQ(offsets.left, 0.003);
+  EXPECT_EQ(offsets.right, 0.003);
+  EXPECT_EQ(offsets.widthOverride, 0);
+  EXPECT_EQ(offsets.heightOverride, 0);
+  EXPECT_EQ(offsets.verticalShift, 0.06);
+  EXPECT_EQ(offsets.sideShift, 0.07);
+  EXPECT_EQ(offsets.beginExtension, 0.01);
+  EXPECT_EQ(offsets.endExtension, 0.01);
+
+  r[grorec::kAsymmetric] = 1;
+  params.SetFromTool(r, sizeof r, offsets);
+  EXPECT_EQ(params.overright, 0.009);
+  EXPECT_EQ(offsets.right, 0.009);
+
+  r[grorec::kByOversize] = 0;
+  params.SetFromTool(r, sizeof r, offsets);
+  EXPECT_EQ(params.overtop, 0.001) << "the parameters keep the oversizes";
+  EXPECT_EQ(offsets.top + offsets.bottom + offsets.left + offsets.right, 0) << "the body has the forced sizes";
+  EXPECT_EQ(offsets.widthOverride, 0.1);
+  EXPECT_EQ(offsets.heightOverride, 0.2);
+  EXPECT_EQ(offsets.beginExtension, 0.01);
+
+  params.SetFromTool(r, grorec::kEndOversize, offsets);
+  EXPECT_EQ(params.overlen, 0) << "beyond the record's size";
+  EXPECT_EQ(params.overright, 0);
+  EXPECT_EQ(offsets.beginExtension, 0);
+  EXPECT_EQ(offsets.verticalShift, 0.06);
+  params.SetFromTool(nullptr, 0, offsets);
+  EXPECT_EQ(params.overtop, 0);
+  EXPECT_EQ(offsets.verticalShift, 0);
+}
+
+}  // namespace

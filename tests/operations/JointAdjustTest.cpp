@@ -2,6 +2,7 @@
 // ends, joint markings and marking places, on timber planks of the stand-in host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -460,8 +461,8 @@ TEST(SegmentBoxList, OverlappingCollinearLinesReportTheShorter) {
 namespace {
 
 // An edge along the plank with outline material on both sides bounds nothing; one
-// with material on its right alone asks for a side cut; an edge across the plank
-// cuts the end its right normal points to.
+// with material on its left alone (the outline's inside) asks for a side cut; an
+// edge across the plank cuts the end its right normal points to.
 TEST_F(JointAdjust, OutlineEdgesAlongThePlankCutOnlyWhereTheyBound) {
   IFramePlankHandler& plank = NewPlank(0, 0);
   const auto rect = [](double x1, double y1, double x2, double y2) {
@@ -473,14 +474,79 @@ TEST_F(JointAdjust, OutlineEdgesAlongThePlankCutOnlyWhereTheyBound) {
   const int before = SideCutRunsAsked();
   EXPECT_FALSE(CutAlongOutlineEdge(plank, 0, s, t, rect(0, -0.1, 2, 0.2))) << "material on both sides";
   EXPECT_EQ(SideCutRunsAsked(), before);
-  EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, s, t, rect(0, -0.1, 2, 0.02)));
+  EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, s, t, rect(0, 0.02, 2, 0.2)));
   EXPECT_EQ(SideCutRunsAsked(), before + 1);
-  EXPECT_FALSE(CutAlongOutlineEdge(plank, 4, s, t, rect(0, -0.1, 2, 0.02))) << "no end face";
+  EXPECT_FALSE(CutAlongOutlineEdge(plank, 4, s, t, rect(0, 0.02, 2, 0.2))) << "no end face";
   // Across the plank at x 1.5, right normal +x: the end is cut there (end type 1).
   const double a[2] = {1.5, 0.0}, b[2] = {1.5, 0.045};
   EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, a, b, rect(0, 0, 1.5, 0.045)));
   ASSERT_EQ(Mcs(plank, 201).size(), 1u);
   EXPECT_TRUE(Mcs(plank, 101).empty());
+}
+
+// Fitting a plank to outlines on its top face (x along the plank 0..2, y across
+// 0..0.045), each given in both orders of its points. A V-cut notch that moves the
+// begin leaves the square cut where the outline has it in the world.
+TEST_F(JointAdjust, FitPlankToOutlineCutsWhereTheOutlineBounds) {
+  const auto poly = [](std::vector<std::vector<double>> points, bool reversed) {
+    if (reversed) std::reverse(points.begin(), points.end());
+    CklgeoPoly p;
+    for (const auto& q : points) p.AddPoint(q[0], q[1]);
+    p.CloseContour();
+    p.Finish();
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<double>> points;
+    int cuts, endCuts, vCuts, slabs, sideCuts;
+    double length = 2;
+  };
+  const Case cases[] = {
+      {"square across at 1.5, reaching beyond the plank", {{-1, -1}, {1.5, -1}, {1.5, 1}, {-1, 1}}, 1, 1, 0, 0, 0},
+      {"square across at 1.5, drawn on the face's edges", {{0, 0}, {1.5, 0}, {1.5, 0.045}, {0, 0.045}}, 1, 1, 0, 0, 0},
+      {"the whole face: nothing to cut", {{0, 0}, {2, 0}, {2, 0.045}, {0, 0.045}}, 0, 0, 0, 0, 0},
+      {"beside the plank", {{0, 0.1}, {2, 0.1}, {2, 0.2}, {0, 0.2}}, 0, 0, 0, 0, 0},
+      {"ripped along at 0.02", {{-1, 0.02}, {3, 0.02}, {3, 1}, {-1, 1}}, 1, 0, 0, 0, 1},
+      {"a rebate at the end, on the face",
+       {{0, 0}, {2, 0}, {2, 0.02}, {1.5, 0.02}, {1.5, 0.045}, {0, 0.045}},
+       1,
+       0,
+       0,
+       1,
+       0},
+      {"a rebate at the end, the outline beyond the plank",
+       {{-1, -1}, {1.5, -1}, {1.5, 0.02}, {3, 0.02}, {3, 1}, {-1, 1}},
+       1,
+       0,
+       0,
+       1,
+       0},
+      {"a fishtail notch into the end", {{-1, -1}, {2.5, -1}, {1.9, 0.0225}, {2.5, 1}, {-1, 1}}, 1, 0, 1, 0, 0, 1.9},
+      {"a fishtail notch into the begin, square across at 1.5",
+       {{-0.5, -1}, {1.5, -1}, {1.5, 1}, {-0.5, 1}, {0.1, 0.0225}},
+       2,
+       1,
+       1,
+       0,
+       0,
+       1.9},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      IFramePlankHandler& plank = NewPlank(0, 0);
+      const std::size_t before = plank.GetMcList().Count();
+      const int sideCuts = SideCutRunsAsked();
+      EXPECT_EQ(FitPlankToOutline(plank, 0, poly(c.points, reversed)), c.cuts) << c.what << " " << reversed;
+      EXPECT_EQ(int(Mcs(plank, 201).size()), c.endCuts) << c.what << " " << reversed;
+      EXPECT_EQ(int(Mcs(plank, 114).size() + Mcs(plank, 214).size()), c.vCuts) << c.what << " " << reversed;
+      EXPECT_EQ(SideCutRunsAsked() - sideCuts, c.sideCuts) << c.what << " " << reversed;
+      EXPECT_EQ(int(plank.GetMcList().Count() - before) - c.endCuts - c.vCuts, c.slabs) << c.what << " " << reversed;
+      EXPECT_NEAR(plank.GetLength(), c.length, 1e-9) << c.what << " " << reversed;
+      for (const CFrameMcBase* m : Mcs(plank, 201))
+        EXPECT_NEAR(m->par[3], 0.5, 1e-9) << c.what << " " << reversed << ": the end cut at 1.5 in the world";
+    }
+  }
 }
 
 }  // namespace

@@ -478,6 +478,20 @@ TEST_F(Tenons, ReapplyingAfterThePartnerMovedAwayRemovesThePair) {
   EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6) << "undoing the tenon gives its length back";
 }
 
+// A housed tenon reaches its length beyond the housing: undoing it takes both off.
+TEST_F(Tenons, UndoingAHousedTenonGivesBackItsLengthAndTheHousing) {
+  IFramePlankHandler& joist = Joist();
+  IFramePlankHandler& beam = Beam();
+  Tenon();
+  settings.joint.borderside = 0.02;
+  settings.joint.housing = 0.01;
+  ASSERT_TRUE(Run(joist, {&beam}));
+  ASSERT_EQ(joist.GetOps().Count(), 1u);
+  EXPECT_NEAR(joist.GetLength(), 1.06, 1e-6);
+  joist.GetOps().RemoveOp(0, kOpRmCounterparts | kOpRmUndo);
+  EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6);
+}
+
 TEST_F(Tenons, APartnerReappliedAfterTheMoveTakesTheMasterWithIt) {
   IFramePlankHandler& joist = Joist();
   IFramePlankHandler& beam = Beam();

@@ -32,14 +32,31 @@ struct SegCrossing {
 
 using EdgeLists = std::vector<std::vector<CLine2D>>;
 
-int CollectLineEdges(KlgeoEdgeCallbackRec* rec) {
-  auto* lists = static_cast<EdgeLists*>(rec->context);
-  if (rec->elem.header.typeID != KLGEO_ELEM_LINE) return 0;
-  if (size_t(rec->contour) >= lists->size()) lists->resize(size_t(rec->contour) + 1);
-  CLine2D line;
-  line.Set(rec->elem.line.begC.x, rec->elem.line.begC.y, rec->elem.line.endC.x, rec->elem.line.endC.y);
-  (*lists)[size_t(rec->contour)].push_back(line);
-  return 0;
+// The edges of every contour as lines (arcs as their chords), in the order and
+// contour numbering of the edge walk (ForEachEdgeElem with lines forced), read
+// straight from the vertices: the walk's host records cost more than the lines.
+EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices) {
+  EdgeLists lists;
+  size_t contour = 0;
+  const CklgeoVertex* first = nullptr;
+  const auto add = [&](double x1, double y1, double x2, double y2) {
+    if (contour >= lists.size()) lists.resize(contour + 1);
+    CLine2D line;
+    line.Set(x1, y1, x2, y2);
+    lists[contour].push_back(line);
+  };
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const CklgeoVertex& q = vertices[i];
+    if (q.status & PGEdgeSentinel) break;
+    if (i == 0 || (q.status & PGEdgeHoleBegin)) {
+      if (i > 0) ++contour;
+      first = &q;
+    } else {
+      add(vertices[i - 1].x, vertices[i - 1].y, q.x, q.y);
+    }
+    if (q.status & PGEdgeContourEnd) add(q.x, q.y, first->x, first->y);
+  }
+  return lists;
 }
 
 int Side(const CLine2D& l, double x, double y) {
@@ -186,8 +203,7 @@ int CrossingCallbackAdapter(KlgeoWalkContext* ctx, double x, double y, bool insi
 
 int CklgeoPoly::WalkSegmentCrossings(double ax, double ay, double bx, double by, void* data, KlgeoWalkCallback cb,
                                      bool includeBoundary) const {
-  EdgeLists lists;
-  if (const int r = ForEachEdgeElem(&lists, &CollectLineEdges, true)) return r;
+  const EdgeLists lists = LineEdges(vertices);
   CLine2D l;
   l.Set(ax, ay, bx, by);
   std::vector<SegCrossing> raw;

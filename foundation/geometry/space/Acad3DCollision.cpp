@@ -9,6 +9,9 @@
 
 namespace {
 
+// Pool sizes of a world (contact manifolds, pair algorithms).
+constexpr int kPoolSize = 64;
+
 // The all-pairs query of the world that is running now. The near callback of
 // the dispatcher is a plain function, so it finds its query through this; it is
 // saved and restored around each query so that queries may nest.
@@ -76,7 +79,14 @@ struct CklgeoAcad3DCollisionContact : public btCollisionWorld::ContactResultCall
 };
 
 CklgeoAcad3DCollision::CklgeoAcad3DCollision(double gap) : gap_(gap) {
-  configuration_ = new btDefaultCollisionConfiguration();
+  // Worlds live for one run or query: the library's default pools (4096 contact
+  // manifolds and 4096 pair algorithms, some megabytes cleared at construction)
+  // cost more than the runs using them. What a small pool cannot hold is taken
+  // from the heap, so the pools' size changes no answer.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
+  configuration_ = new btDefaultCollisionConfiguration(pools);
   dispatcher_ = new btCollisionDispatcher(configuration_);
   broadphase_ = new btDbvtBroadphase();
   world_ = new btCollisionWorld(dispatcher_, broadphase_, configuration_);

@@ -92,6 +92,15 @@ struct CFrameGrooveParams {
   // borders (kind 1 only) and the length oversize at both ends, else the borders
   // alone inwards. Other fields of the offsets are left as they are.
   void GetOversizes(CFramePlankBodyOffsets& offsets, bool oversizesOn) const;
+  // Groove parameters of kind 2 from the groove tool's record (its settings block
+  // or a groove operation's record, laid out as grorec; bytes beyond `size` read
+  // as zero): the oversizes (on the right the left one unless set apart), the end
+  // oversize, forced depth, search, perpendicular, target side and groove type.
+  // `offsets` is set to the groove body's: the four oversizes, or with forced
+  // dimensions none and the forced width and height (0 the male plank's own); the
+  // moves in Z and Y; the end oversize at both ends. Fields the record does not
+  // hold (borders, the job, the filter, the counts) are left as they are.
+  void SetFromTool(const void* record, std::size_t size, CFramePlankBodyOffsets& offsets);
 
   Int32 kind = 2;  // 1 bordered balk cut, 2 groove or cut
   double bordertop = 0, borderbot = 0, borderside = 0;  // the balk narrowing's sizes

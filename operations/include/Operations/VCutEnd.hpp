@@ -39,10 +39,11 @@ bool MakeVCutFromCorner(IFramePlankHandler& plank, bool atBegin, int face, doubl
 class CklgeoPoly;
 
 // Cuts the plank along the edge S -> T of an outline on long face 0..3 (face
-// coordinates): an edge along the plank is a side cut by the plane through the
-// edge square to the face, unless outline material lies on its left too (then it
-// bounds nothing: false); any other edge cuts the plank end its right normal
-// points to. False for faces 4 and 5.
+// coordinates, the outline's inside on the edge's left): an edge along the plank
+// is a side cut by the plane through the edge square to the face, taking off what
+// lies on its right, unless outline material lies on its right too (a cut along
+// the whole line would take that off: false); any other edge cuts the plank end
+// its right normal points to. False for faces 4 and 5.
 bool CutAlongOutlineEdge(IFramePlankHandler& plank, int face, const double s[2], const double t[2],
                          const CklgeoPoly& outline);
 
@@ -50,6 +51,18 @@ bool CutAlongOutlineEdge(IFramePlankHandler& plank, int face, const double s[2],
 // the edge's right, reaching 1 both ways through the face) through the groove
 // engine; its answer.
 bool CutWithEdgeSlab(IFramePlankHandler& plank, int face, const double s[2], const double t[2]);
+
+// Cuts the plank to the outline drawn on its face 0..5 (face coordinates, the
+// outer contour's straight edges; walked with the outline's inside on the left
+// whatever order they are stored in). Edges lying outside the face or along its
+// border cut nothing. An edge lying wholly on the face is a cut along its line
+// where both its corners are convex and its line bounds the outline, else a slab
+// standing on it; an edge running in from beyond the face is a cut along its line
+// at convex corners, a V-cut at an inside corner it makes with the next edge
+// beyond a plank end, or, where the next edge turns square against the material,
+// a slab along the flatter of the two reaching 1 beyond their corner. The number
+// of cuts made.
+int FitPlankToOutline(IFramePlankHandler& plank, int face, const CklgeoPoly& outline);
 
 // The side cut of a plank by planes (the side-cut tool); until it is installed,
 // one that cuts nothing and counts how often it was asked (SideCutRunsAsked).

@@ -147,3 +147,23 @@ TEST(Acad3DCollision, NestedAllPairsQueriesKeepTheirOwnCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+// More overlapping pairs than a world keeps in its pools: every one is still found.
+TEST(Acad3DCollision, PairsBeyondThePoolsAreAllReported) {
+  constexpr int kBoxes = 40;  // 780 pairs
+  CklgeoAcad3DCollision world(kGap);
+  std::vector<int> users(kBoxes);
+  for (int i = 0; i < kBoxes; ++i) world.AddBox(Box(0.01 * i, 0, 0, 1 + 0.01 * i, 1, 1), &users[i]);
+  Pairs pairs;
+  world.TestAllPairs(RecordPair, &pairs);
+  std::set<std::pair<void*, void*>> distinct;
+  for (auto [a, b] : pairs.seen) distinct.insert(std::minmax(a, b));
+  EXPECT_EQ(distinct.size(), std::size_t(kBoxes * (kBoxes - 1) / 2));
+  Pairs touching;
+  world.ContactTest(Box(0.5, 0.5, 0.5, 0.6, 0.6, 0.6), RecordPair, &touching);
+  EXPECT_EQ(touching.seen.size(), std::size_t(kBoxes));
+}
+
+}  // namespace
