@@ -2,7 +2,9 @@
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
 // "dgrv", "djon", "dmcs", "djnt", "djcs", "dren" and "dprj" when it registered them, the
-// user's move of the front sill's first piece, "dpdp", release), then the timber planks
+// user's move of the front sill's first piece, "dpdp", rafters under the roof's south
+// slope added and numbered through the plank palette's "Add and edit planks" page,
+// release), then the timber planks
 // the steps placed are counted, the machinings "dmcs" copied are written to
 // machinings.txt, those "djcs" copied to joints.txt and the sill's pieces "dpdp" copied
 // to projection.txt, and the configuration file the add-on wrote is read back and its
@@ -47,6 +49,33 @@ constexpr const char* kAddOnScenario =
     "# the user slides the front sill's first piece (at the wall's foot) 0.3 east\n"
     "move @3,0.15,0.02 dx=0.3\n"
     "addon-command dpdp optional silent\n"
+    "# rafters on the roof's south slope: the plank palette from the main palette's tools page\n"
+    "story 1\n"
+    "menu\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/2 check 2 on\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "# Add and edit planks: a drawing plane from three clicks on the slope's underside\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 check 1 on set 12/1/37 7\n"
+    "click 0 -0.5 5.8\n"
+    "click 10 -0.5 5.8\n"
+    "click 5 3 7.820726\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/36\n"
+    "# C24-45x195, hanging from the plane by its top, from the eave up the slope\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 5 set 12/1/11 2\n"
+    "click 3.8 -0.5\nclick 3.8 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 4.4 -0.5\nclick 4.4 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 5.0 -0.5\nclick 5.0 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 5.6 -0.5\nclick 5.6 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 6.2 -0.5\nclick 6.2 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "# the middle rafter becomes C24-45x220\n"
+    "select at 5.0 1.5\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 6\n"
+    "select none\n"
+    "# Give IDs: every plank of the story, each its own, from R-001\n"
+    "dialog 31213 text 6 R-001 check 7 on click 1\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/33\n"
+    "expect answers 0\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 close\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -109,11 +138,13 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
   if (planksBefore >= 0)
-    log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
-                  " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
-                  "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
-                  "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
-                  "sill's second piece on a drawing floor)");
+    log.push_back(
+        "demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
+        " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
+        "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
+        "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
+        "sill's second piece on a drawing floor; five rafters under the roof's south slope added through the plank "
+        "palette)");
   // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
   // the ground floor's, "dpdp" the front sill's pieces and their projection copy
   // after the user's move.
