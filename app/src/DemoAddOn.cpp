@@ -7,11 +7,13 @@
 // inner wall at 0.6 through the main palette's "Multiply..." (its dialog and line
 // answered), the beam grooved by the joists with "dpgr"; "dren", "dpcs", "dprj", the
 // user's move of the front sill's first piece, "dpdp", "List planks (CSV)" from the
-// selection page's popup with its save dialog answered, release), then the timber
-// planks the steps placed are counted, the machinings "dmcs" copied are written to
-// machinings.txt, those "djcs" copied to joints.txt, the porch "dpcs" copied to
-// porch.txt and the sill's pieces "dpdp" copied to projection.txt, and the
-// configuration file the add-on wrote is read back and its settings record shown.
+// selection page's popup with its save dialog answered, rafters under the roof's
+// south slope added and numbered through the plank palette's "Add and edit planks"
+// page, release), then the timber planks the steps placed are counted, the
+// machinings "dmcs" copied are written to machinings.txt, those "djcs" copied to
+// joints.txt, the porch "dpcs" copied to porch.txt and the sill's pieces "dpdp"
+// copied to projection.txt, and the configuration file the add-on wrote is read back
+// and its settings record shown.
 #include "DemoAddOn.hpp"
 
 #include <algorithm>
@@ -85,6 +87,33 @@ constexpr const char* kAddOnScenario =
     "file planks.csv\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F select 7/1/12 2\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "# rafters on the roof's south slope: the plank palette from the main palette's tools page\n"
+    "story 1\n"
+    "menu\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/2 check 2 on\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "# Add and edit planks: a drawing plane from three clicks on the slope's underside\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 check 1 on set 12/1/37 7\n"
+    "click 0 -0.5 5.8\n"
+    "click 10 -0.5 5.8\n"
+    "click 5 3 7.820726\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/36\n"
+    "# C24-45x195, hanging from the plane by its top, from the eave up the slope\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 5 set 12/1/11 2\n"
+    "click 3.8 -0.5\nclick 3.8 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 4.4 -0.5\nclick 4.4 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 5.0 -0.5\nclick 5.0 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 5.6 -0.5\nclick 5.6 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "click 6.2 -0.5\nclick 6.2 3.5\npalette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/1\n"
+    "# the middle rafter becomes C24-45x220\n"
+    "select at 5.0 1.5\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 6\n"
+    "select none\n"
+    "# Give IDs: every plank of the story, each its own, from R-001\n"
+    "dialog 31213 text 6 R-001 check 7 on click 1\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/33\n"
+    "expect answers 0\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 close\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -152,7 +181,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
                   "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
                   "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
                   "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
-                  "into planks, the stud multiplied along the inner wall)");
+                  "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
+                  "added through "
+                  "the plank palette)");
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +

@@ -378,13 +378,31 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     if (!st.ok) throw ScenarioFault(st.error);
     ctx.log->push_back("released the add-on");
   } else if (v == "click") {
-    KnownOptions(line, {});
+    KnownOptions(line, {"normal"});
     if (line.args.size() == 1 && line.args[0] == "cancel") {
+      if (line.options.count("normal")) throw ScenarioFault("a cancel has no surface");
       SpSystem::QueueInputCancel();
     } else {
       if (line.args.size() != 2 && line.args.size() != 3) throw ScenarioFault("needs x y [z] or cancel");
-      SpSystem::QueueClick(Number(line.args[0], "x"), Number(line.args[1], "y"),
-                           line.args.size() == 3 ? Number(line.args[2], "z") : 0.0);
+      const double x = Number(line.args[0], "x"), y = Number(line.args[1], "y");
+      const double z = line.args.size() == 3 ? Number(line.args[2], "z") : 0.0;
+      auto normal = line.options.find("normal");
+      if (normal == line.options.end()) {
+        SpSystem::QueueClick(x, y, z);
+      } else {
+        // A click on a surface: normal=nx,ny,nz, scaled to unit length.
+        double n[3];
+        std::size_t from = 0;
+        for (int k = 0; k < 3; ++k) {
+          const std::size_t comma = normal->second.find(',', from);
+          if ((k < 2) != (comma != std::string::npos)) throw ScenarioFault("normal= needs nx,ny,nz");
+          n[k] = Number(normal->second.substr(from, comma - from), "normal");
+          from = comma + 1;
+        }
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length < 1e-9) throw ScenarioFault("normal= must not be zero");
+        SpSystem::QueueSurfaceClick({x, y, z, n[0] / length, n[1] / length, n[2] / length});
+      }
     }
   } else if (v == "file") {
     // "file <name>": the next file dialog answers the name in the output folder;

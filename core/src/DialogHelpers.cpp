@@ -25,6 +25,7 @@ constexpr std::size_t kSplitTextMax = 1023;
 constexpr Int32 kLayerAttr = 2;
 constexpr short kLengthKind = 0;
 constexpr Int32 kFloorPlanWindow = 1;
+constexpr int kCtrlKey = 2;            // IsModifierKeyDown: Ctrl
 constexpr Int32 kPlankSidesPlain = 4;  // top, front, bottom, back
 constexpr Int32 kPlankSidesWithEnds = 6;
 
@@ -38,6 +39,17 @@ constexpr double kHorizontalZ = 0.0005;
 constexpr double kSignificant = 0.001;
 
 bool gPlaneInputRunning = false;
+
+// The state of the running plane input: the points picked so far and the surface
+// under the cursor as the host last reported it.
+struct PlaneInputState {
+  API_Coord3D points[3]{};
+  int count = 0;
+  API_Coord3D surfacePoint{};
+  API_Coord3D surfaceNormal{0, 0, 1};
+  bool surfaceHit = false;
+};
+PlaneInputState gPlaneInput;
 
 double Length(const API_Coord3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 API_Coord3D Sub(const API_Coord3D& a, const API_Coord3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -60,8 +72,14 @@ bool AskPoint(const std::string& prompt, HostGetPointRecord& record) {
 
 // Clears the plane input state however the input ends.
 struct PlaneInputScope {
-  PlaneInputScope() { gPlaneInputRunning = true; }
-  ~PlaneInputScope() { gPlaneInputRunning = false; }
+  PlaneInputScope() {
+    gPlaneInput = PlaneInputState{};
+    gPlaneInputRunning = true;
+  }
+  ~PlaneInputScope() {
+    gPlaneInput = PlaneInputState{};
+    gPlaneInputRunning = false;
+  }
   PlaneInputScope(const PlaneInputScope&) = delete;
   PlaneInputScope& operator=(const PlaneInputScope&) = delete;
 };
@@ -156,23 +174,91 @@ bool PlaneFromThreePoints(const API_Coord3D& p1, const API_Coord3D& p2, const AP
   return true;
 }
 
+namespace {
+
+void DrawRubberLine(const API_Coord3D& from, const API_Coord3D& to) {
+  HostRubberLine line{};
+  line.c1 = from;
+  line.c2 = to;
+  HostInteraction_DrawRubberLine(&line);
+}
+
+// The cursor callback of the one-click input: the surface under the cursor, its
+// normal reversed while Ctrl is held.
+void StorePlaneSurface(const HostCursorSurface* surface, void*) {
+  if (surface == nullptr || surface->hit == 0) return;
+  const double length = Length(surface->normal);
+  if (length < kMinPointDistance) return;
+  const bool reversed = IsModifierKeyDown(kCtrlKey);
+  gPlaneInput.surfacePoint = surface->point;
+  gPlaneInput.surfaceNormal = Scale(surface->normal, (reversed ? -1.0 : 1.0) / length);
+  gPlaneInput.surfaceHit = true;
+}
+
+// The feedback of the one-click input at the surface point: two perpendicular lines
+// of length 1 in the surface (the first level, across the normal's plan direction)
+// and a line of length 0.5 along the normal.
+void DrawPlaneSurfaceFeedback(const API_Coord3D*, void*) {
+  if (!gPlaneInput.surfaceHit) return;
+  const API_Coord3D& p = gPlaneInput.surfacePoint;
+  const API_Coord3D& n = gPlaneInput.surfaceNormal;
+  const double plan = std::hypot(n.x, n.y);
+  const API_Coord3D across = plan < kMinPointDistance ? API_Coord3D{1, 0, 0} : API_Coord3D{-n.y / plan, n.x / plan, 0};
+  const API_Coord3D up = Cross(n, across);
+  const auto add = [](const API_Coord3D& a, const API_Coord3D& v, double f) {
+    return API_Coord3D{a.x + v.x * f, a.y + v.y * f, a.z + v.z * f};
+  };
+  DrawRubberLine(add(p, across, -0.5), add(p, across, 0.5));
+  DrawRubberLine(add(p, up, -0.5), add(p, up, 0.5));
+  DrawRubberLine(p, add(p, n, 0.5));
+}
+
+// The feedback of the three-point input: lines between the points picked so far
+// and the cursor.
+void DrawPlanePointsFeedback(const API_Coord3D* cursor, void*) {
+  if (cursor == nullptr) return;
+  for (int i = 0; i < gPlaneInput.count; ++i) DrawRubberLine(gPlaneInput.points[i], *cursor);
+}
+
+// Asks for one point with the callbacks armed for this input only.
+bool AskPointWithFeedback(const std::string& prompt, HostGetPointRecord& record,
+                          void (*rubber)(const API_Coord3D*, void*), void (*cursor)(const HostCursorSurface*, void*)) {
+  const HostInputFeedback feedback{rubber, nullptr, cursor};
+  HostInteraction_SetInputFeedback(&feedback);
+  struct Disarm {
+    ~Disarm() {
+      const HostInputFeedback none{};
+      HostInteraction_SetInputFeedback(&none);
+    }
+  } disarm;
+  return AskPoint(prompt, record);
+}
+
+}  // namespace
+
 bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem, HostGetPointRecord* picked) {
   if (gPlaneInputRunning) return false;
   PlaneInputScope scope;
   CFrameInputPlane result;
-  if (oneClick) {
-    // The plane under the cursor needs the host's surface report, which its point
-    // input does not give: no plane.
-    return false;
-  }
-  API_Coord3D points[3];
   HostGetPointRecord record{};
-  for (int b = 1; b <= 3; ++b) {
-    if (!AskPoint(Settings().FormatStr(kStrPlanePoint, b), record)) return false;
-    points[b - 1] = record.pos;
+  if (oneClick) {
+    const std::string prompt = Settings().GetStr(kStrClickPlane);
+    if (textItem != nullptr) textItem->SetText(prompt);
+    const bool answered = AskPointWithFeedback(prompt, record, &DrawPlaneSurfaceFeedback, &StorePlaneSurface);
+    if (textItem != nullptr) textItem->SetText("");
+    if (!answered || !gPlaneInput.surfaceHit) return false;
+    result.point = gPlaneInput.surfacePoint;
+    result.normal = gPlaneInput.surfaceNormal;
+  } else {
+    for (int b = 1; b <= 3; ++b) {
+      if (!AskPointWithFeedback(Settings().FormatStr(kStrPlanePoint, b), record, &DrawPlanePointsFeedback, nullptr))
+        return false;
+      gPlaneInput.points[gPlaneInput.count++] = record.pos;
+    }
+    const API_Coord3D* points = gPlaneInput.points;
+    if (!PlaneFromThreePoints(points[0], points[1], points[2], GetCurrWindowType() == kFloorPlanWindow, result))
+      return false;
   }
-  if (!PlaneFromThreePoints(points[0], points[1], points[2], GetCurrWindowType() == kFloorPlanWindow, result))
-    return false;
   if (picked != nullptr) *picked = record;
   plane = result;
   if (textItem != nullptr) {

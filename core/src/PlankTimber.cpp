@@ -492,17 +492,18 @@ void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFram
 namespace {
 
 // What a change from one material to another implies: the parameters in which new
-// planks of the two materials differ, a new plank of the new material to take them
-// from, and the attribute fields of both new planks. Two scratch planks cost far
-// more than the change itself, so each step is kept while both materials (and with
-// them the materials file they came from) and the library part stay the same.
+// planks of the two materials differ and the attribute fields of both new planks.
+// The comparison needs a scratch plank of each material, so each step is kept while
+// both materials (and with them the materials file they came from) and the library
+// part stay the same. Only names and fields are kept: the scratch planks' parameters
+// live in the host's memory, which a command gives back before it ends.
 struct CMaterialStep {
   std::weak_ptr<const CFrameMaterial> from, to;
   bool fromNone = false;
   Int32 libInd = 0;
   std::vector<std::string> differing;
-  std::unique_ptr<CFramePlankHandlerPlank> after;
   HostObjectPart fromObject{};
+  HostObjectPart toObject{};
 
   bool Matches(const CFrameMaterialRef& present, const CFrameMaterialRef& next, Int32 part) const {
     if (libInd != part || to.expired() || to.lock() != next) return false;
@@ -513,22 +514,25 @@ struct CMaterialStep {
 
 constexpr std::size_t kMaterialSteps = 16;
 
-const CMaterialStep& MaterialStep(const CFrameMaterialRef& present, const CFrameMaterialRef& next) {
+// The step from the present material to the next one; `after` becomes a new plank
+// of the next material, whose parameters the step's differing ones are taken from.
+const CMaterialStep& MaterialStep(const CFrameMaterialRef& present, const CFrameMaterialRef& next,
+                                  CFramePlankHandlerPlank& after) {
   static std::vector<std::unique_ptr<CMaterialStep>> steps;
   const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
+  after.InitNewPlank(0, 1, next.get());
   for (const std::unique_ptr<CMaterialStep>& s : steps)
     if (s->Matches(present, next, part)) return *s;
   auto step = std::make_unique<CMaterialStep>();
   CFramePlankHandlerPlank before;
   before.InitNewPlank(0, 1, present.get());
-  step->after = std::make_unique<CFramePlankHandlerPlank>();
-  step->after->InitNewPlank(0, 1, next.get());
-  before.GetParams().CompareParams(step->after->GetParams(), kMaterialSkip, &step->differing);
+  before.GetParams().CompareParams(after.GetParams(), kMaterialSkip, &step->differing);
   step->from = present;
   step->fromNone = !present;
   step->to = next;
   step->libInd = part;
   step->fromObject = before.Elem().object;
+  step->toObject = after.Elem().object;
   if (steps.size() >= kMaterialSteps) steps.erase(steps.begin());
   steps.push_back(std::move(step));
   return *steps.back();
@@ -543,15 +547,21 @@ void CFramePlankHandlerPlank::SetMaterial(const char* id, const char* variant) {
   if (!next) return;
   std::string presentId;
   GetMatIdBase(presentId);
-  const CMaterialStep& step = MaterialStep(Blocks().FindMaterial(presentId.c_str()), next);
+  CFramePlankHandlerPlank after;
+  const CMaterialStep& step = MaterialStep(Blocks().FindMaterial(presentId.c_str()), next, after);
 
   next->ApplyToPlank(*this);
   const bool sameAsBase = variant != nullptr && strcasecmp(variant, id) == 0;
   SetMatId(next->id.c_str(), sameAsBase ? nullptr : variant);
   kl::CParamHandler& p = GetParams();
-  for (const std::string& name : step.differing) p.Copy(name.c_str(), step.after->GetParams(), true);
+  for (const std::string& name : step.differing) {
+    if (p.FindParam(name.c_str()) == nullptr || after.GetParams().FindParam(name.c_str()) == nullptr) continue;
+    if (!p.Copy(name.c_str(), after.GetParams(), true))
+      kl::ThrowAcadExceptionGuid(p.GetErrCode() != NoError ? p.GetErrCode() : APIERR_GENERAL, Guid(),
+                                 "the material's parameter %s cannot be set", name.c_str());
+  }
   HostObjectPart& mine = Elem().object;
-  const HostObjectPart &from = step.fromObject, &to = step.after->Elem().object;
+  const HostObjectPart &from = step.fromObject, &to = step.toObject;
   if (from.pen != to.pen) TakeElemField(*this, mine.pen, to.pen);
   if (from.mat != to.mat) TakeElemField(*this, mine.mat, to.mat);
   if (from.ltypeInd != to.ltypeInd) TakeElemField(*this, mine.ltypeInd, to.ltypeInd);

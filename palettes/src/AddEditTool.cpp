@@ -19,6 +19,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/StoryInfo.hpp"
+#include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
@@ -40,6 +41,7 @@ constexpr Int32 kStrPickFaces = 93;
 constexpr Int32 kStrRafterTools = 124;
 constexpr Int32 kStrSelectMcTool = 125;
 constexpr Int32 kStrPickInputs = 135;
+constexpr Int32 kStrOnly3DWindow = 157;
 constexpr Int32 kStrShapes = 190;
 constexpr const char* kNotAvailable = "not available";
 
@@ -193,6 +195,7 @@ void CFrameAddEditTool::LoadFromPlank(const API_Guid& guid) {
     tilt_.SetValue(tilt / kDegree);
     rotation_.SetValue(rotation / kDegree);
   }
+  HostInteraction_SetUpUserControl(&layer_);
   layer_.SetValue(plank->Elem().header.layer);
   ShowPlankLevel(guid);
   filling_ = false;
@@ -226,6 +229,10 @@ void CFrameAddEditTool::PickPlane() {
   const int c = pickChoice_.GetSelectedItem() - 1;
   double plane[4] = {0, 0, 1, 0};
   bool picked = false;
+  if (c == 7 && GetCurrWindowType() != HostDatabaseType::ThreeD) {
+    status_.SetText(settings.GetStr(kStrOnly3DWindow));  // a surface is clicked in 3D only
+    return;
+  }
   if (c == 6 || c == 7) {
     CFrameInputPlane input;
     picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
@@ -376,6 +383,7 @@ void CFrameAddEditTool::RefreshPage() {
   tilt_.SetValue(s.Real(Tbae::kTilt) / kDegree);
   rotation_.SetValue(s.Real(Tbae::kRotation) / kDegree);
   const Int32 layer = kl::AttrIndexByName(HostAttrType::Layer, s.Text(Tbae::kLayer));
+  HostInteraction_SetUpUserControl(&layer_);  // the layers as they are now
   layer_.SetValue(layer != 0 ? layer : 1);
   pickChoice_.DeleteAllItems();
   for (Int32 list : {kStrPickFaces, kStrPickInputs})

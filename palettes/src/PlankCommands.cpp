@@ -213,7 +213,7 @@ void DrawPlankFeedback(const API_Coord3D* cursor, void* data) {
 // The feedback armed for one input and disarmed after it, however the input ends.
 struct FeedbackScope {
   FeedbackScope(PlankFeedback& feedback, bool draw) {
-    const HostInputFeedback record{draw ? &DrawPlankFeedback : nullptr, &feedback};
+    const HostInputFeedback record{draw ? &DrawPlankFeedback : nullptr, &feedback, nullptr};
     HostInteraction_SetInputFeedback(&record);
   }
   ~FeedbackScope() {

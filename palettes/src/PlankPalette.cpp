@@ -2,6 +2,8 @@
 #include "Palettes/PlankPalette.hpp"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
@@ -10,6 +12,8 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
+#include "Operations/BodyIntersect.hpp"
+#include "Operations/PlankBody.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/AdjustPage.hpp"
 #include "Palettes/BalkPage.hpp"
@@ -157,6 +161,41 @@ void CFramePlaceholderPage::ShowPageHelp() { Settings().ShowHelp(anchor_); }
 
 // --- targets and operators --------------------------------------------------------------
 
+namespace {
+
+// Positions along an axis within this of its ends still lie on it.
+constexpr double kAxisTolerance = 0.001;
+constexpr UInt32 kPassedThroughFlags = 2;  // the plank acts as operator
+
+// Plank j passes through plank i when their solids touch each other and plank i's
+// axis crosses a pair of j's opposite faces (both long-side pairs, or the ends) with
+// both crossings on i's axis segment.
+bool PassesThrough(const CFramePlankBody& j, const CFramePlankBody& i) {
+  CFrameBodyIntersection onJ, onI;
+  if (!Intersect(i, j, onJ) || !Intersect(j, i, onI)) return false;
+  const auto onAxis = [&](const CFrameFaceIntersection& f) {
+    return f.crossing && f.distance >= -kAxisTolerance && f.distance <= i.frame.L + kAxisTolerance;
+  };
+  for (const auto& [a, b] : {std::pair<int, int>{0, 2}, {1, 3}, {4, 5}})
+    if (onAxis(onJ.faces[a]) && onAxis(onJ.faces[b])) return true;
+  return false;
+}
+
+// Every listed plank another listed plank passes through becomes an operator.
+void MarkPassedThrough(CFramePlankList& list) {
+  std::vector<CFramePlankBody> bodies;
+  bodies.reserve(list.Count());
+  for (const CFramePlankList::Entry& e : list.Entries()) bodies.emplace_back(e.plank);
+  std::vector<bool> passed(bodies.size(), false);
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    for (std::size_t j = 0; j < bodies.size() && !passed[i]; ++j)
+      if (j != i && PassesThrough(bodies[j], bodies[i])) passed[i] = true;
+  for (std::size_t i = 0; i < passed.size(); ++i)
+    if (passed[i]) list.SetFlags(i, kPassedThroughFlags);
+}
+
+}  // namespace
+
 bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCrossed, DG::Item* targetsText,
                         kl::CElemListHolder* operators, UInt32 operatorFlags, DG::Item* operatorsText) {
   CFrameSettings& settings = Settings();
@@ -169,9 +208,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
     if (selection.GetElem(i, element) != NoError) continue;
     if (list.AddElem(element, targetFlags) != nullptr) ++targets;
   }
-  // Passing-through detection belongs to the plank solids of the join tools; until
-  // then every listed plank stays a target.
-  (void)markCrossed;
+  if (markCrossed && operators == nullptr) MarkPassedThrough(list);
   if (targetsText != nullptr) targetsText->SetText(settings.FormatStr(kStrPickedSelected, targets));
   if (operators != nullptr) {
     const bool all = operators->Count() == 0;

@@ -2,13 +2,14 @@
 // dimension-line boxes, line and plane input, point texts and the last selection.
 #include <cmath>
 
-#include "CoreFixture.hpp"
 #include "Core/DialogHelpers.hpp"
+#include "CoreFixture.hpp"
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/StaticText.hpp"
 #include "KlHost/ElemNotify.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpXml/XMLItem.hpp"
 #include "UC/UC.hpp"
@@ -31,8 +32,7 @@ struct DlgHelpers : coretest::CoreFixture {
 TEST_F(DlgHelpers, PlankSidePopups) {
   UC::UC257 popup(panel, 1);
   FillPlankSidePopup(popup, true, true);
-  EXPECT_EQ(Items(popup),
-            (std::vector<std::string>{"Automatic", "Top", "Front", "Bottom", "Back", "Begin", "End"}));
+  EXPECT_EQ(Items(popup), (std::vector<std::string>{"Automatic", "Top", "Front", "Bottom", "Back", "Begin", "End"}));
   EXPECT_EQ(popup.GetValue(), 1);
   EXPECT_EQ(popup.GetMax(), 7);
   FillPlankSidePopup(popup, false, false);
@@ -117,9 +117,12 @@ TEST_F(DlgHelpers, PlanesFromThreePoints) {
 
 TEST_F(DlgHelpers, DrawingPlaneInput) {
   DG::LeftText text(panel, 7);
-  for (const auto& p : {API_Coord3D{0, 0, 3}, API_Coord3D{2, 0, 3}, API_Coord3D{0, 2, 5}}) SpSystem::QueueClick(p.x, p.y, p.z);
+  for (const auto& p : {API_Coord3D{0, 0, 3}, API_Coord3D{2, 0, 3}, API_Coord3D{0, 2, 5}})
+    SpSystem::QueueClick(p.x, p.y, p.z);
   CFrameInputPlane plane;
+  const std::size_t linesBefore = SpSystem::RubberLines().size();
   ASSERT_TRUE(GetDrawingPlane(plane, false, &text, nullptr));
+  EXPECT_EQ(SpSystem::RubberLines().size() - linesBefore, 0u + 1u + 2u) << "from each point picked to the cursor";
   EXPECT_EQ(plane.point.z, 3);
   EXPECT_NEAR(plane.normal.y, -std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(plane.normal.z, std::sqrt(0.5), 1e-12);
@@ -135,6 +138,55 @@ TEST_F(DlgHelpers, DrawingPlaneInput) {
   untouched.point.x = 9;
   EXPECT_FALSE(GetDrawingPlane(untouched, false, nullptr, nullptr));
   EXPECT_EQ(untouched.point.x, 9);
+  EXPECT_FALSE(IsPlaneInputRunning());
+}
+
+// One click on a surface: the plane is the surface the host reports under the
+// cursor, its normal reversed with Ctrl; the feedback marks the surface there.
+TEST_F(DlgHelpers, OneClickPlaneIsTheSurfaceUnderTheCursor) {
+  DG::LeftText text(panel, 7);
+  const double s = std::sqrt(0.5);
+  SpSystem::QueueSurfaceClick({1, 2, 3, 0, -s, s});
+  CFrameInputPlane plane;
+  HostGetPointRecord picked{};
+  const std::size_t linesBefore = SpSystem::RubberLines().size();
+  ASSERT_TRUE(GetDrawingPlane(plane, true, &text, &picked));
+  EXPECT_EQ(SpSystem::InputLog().back().prompt, "Click the plane, Ctrl/Cmd swaps the plane direction");
+  EXPECT_EQ(plane.point.y, 2);
+  EXPECT_EQ(plane.point.z, 3);
+  EXPECT_NEAR(plane.normal.y, -s, 1e-12);
+  EXPECT_NEAR(plane.normal.z, s, 1e-12);
+  EXPECT_EQ(picked.pos.x, 1) << "the host's answer for the caller";
+  EXPECT_EQ(text.GetText().rfind("Plane angle 45", 0), 0u) << text.GetText();
+  const std::vector<SpSystem::RubberLine>& lines = SpSystem::RubberLines();
+  ASSERT_EQ(lines.size() - linesBefore, 3u);
+  const SpSystem::RubberLine& level = lines[linesBefore];
+  EXPECT_NEAR(level.begin.x, 0.5, 1e-12) << "a level line across the slope, centred on the point";
+  EXPECT_NEAR(level.end.x, 1.5, 1e-12);
+  EXPECT_NEAR(level.end.z, 3, 1e-12);
+  const SpSystem::RubberLine& along = lines[linesBefore + 1];
+  EXPECT_NEAR(std::hypot(along.end.x - along.begin.x, along.end.y - along.begin.y, along.end.z - along.begin.z), 1,
+              1e-12);
+  EXPECT_NEAR(along.end.z - along.begin.z, s, 1e-12) << "up the slope, in the surface";
+  const SpSystem::RubberLine& normal = lines[linesBefore + 2];
+  EXPECT_NEAR(normal.end.z - normal.begin.z, 0.5 * s, 1e-12) << "half a metre along the normal";
+
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);
+  SpSystem::QueueSurfaceClick({1, 2, 3, 0, -s, s});
+  ASSERT_TRUE(GetDrawingPlane(plane, true, nullptr, nullptr));
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
+  EXPECT_NEAR(plane.normal.z, -s, 1e-12) << "Ctrl swaps the direction";
+
+  // A click on no surface, or a cancel, gives no plane.
+  SpSystem::QueueClick(1, 2, 3);
+  SpSystem::QueueInputCancel();
+  for (int i = 0; i < 2; ++i) {
+    CFrameInputPlane untouched;
+    untouched.point.x = 9;
+    EXPECT_FALSE(GetDrawingPlane(untouched, true, &text, nullptr)) << i;
+    EXPECT_EQ(untouched.point.x, 9);
+    EXPECT_EQ(text.GetText(), "") << "the prompt goes when the input ends";
+  }
   EXPECT_FALSE(IsPlaneInputRunning());
 }
 

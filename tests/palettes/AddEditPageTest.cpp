@@ -2,18 +2,25 @@
 // plank, which controls it enables, and the commands of its buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/Lifecycle.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
+#include "DG/UserControl.hpp"
+#include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "TimberFixture.hpp"
 
@@ -151,6 +158,47 @@ TEST_F(AddEditPage, AThreeClickPlaneOnASlopeBecomesTheDrawingPlane) {
   EXPECT_NEAR(f.S.z, 0, 1e-6);
   EXPECT_NEAR(f.E.z, 2 * t, 1e-6);
   EXPECT_NEAR(f.Z.Dot({0, -std::sin(kPi / 6), std::cos(kPi / 6)}), 1, 1e-9);
+}
+
+TEST_F(AddEditPage, TheHostFillsTheLayerControlAndALayerChosenMovesTheSelectedPlank) {
+  Int32 rafters = 0;
+  ASSERT_EQ(kl::GetOrCreateLayer("Rafters", rafters), NoError);
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});  // the page sets the control up again with the plank's layer
+  auto& layers = static_cast<DG::UserControl&>(Item(23));
+  std::vector<std::pair<Int32, std::string>> listed, expected;
+  for (const DG::UserControl::Entry& e : layers.GetEntries()) listed.emplace_back(e.value, e.text);
+  for (const SpHost::Attribute& l : Host().Db().Attributes(HostAttrType::Layer))
+    expected.emplace_back(l.rec.header.index, l.rec.header.name);
+  EXPECT_EQ(listed, expected) << "every layer of the project, value = its index";
+  ASSERT_NE(std::find(listed.begin(), listed.end(), std::make_pair(rafters, std::string("Rafters"))), listed.end());
+
+  Set(23, rafters);
+  EXPECT_EQ(Host().Db().Find(a)->rec.header.layer, rafters);
+  CFrameAddEditSettings s;
+  s.Read();
+  EXPECT_STREQ(s.Text(Tbae::kLayer), "Rafters") << "the next plank goes there too";
+  EXPECT_THROW(Set(23, Int32(expected.size()) + 5), DG::ScriptError) << "no such layer to choose";
+}
+
+TEST_F(AddEditPage, AClickedSurfaceIsTheDrawingPlaneIn3DOnly) {
+  DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 37), 8);  // Click plane in 3D
+  Click(36);
+  EXPECT_EQ(Item(32).GetText(), "Only 3D-window supported");
+  EXPECT_FALSE(Settings().IsDrawingPlaneSet());
+  EXPECT_EQ(SpSystem::InputLog().size(), 0u) << "not asked in the floor plan";
+
+  Host().MutableDb().windowType = HostDatabaseType::ThreeD;
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);  // the normal swapped points down...
+  SpSystem::QueueSurfaceClick({2, 1, 1.5, 0, -0.5, std::sqrt(0.75)});
+  Click(36);
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
+  ASSERT_TRUE(Settings().IsDrawingPlaneSet());
+  const double* plane = Settings().DrawingPlane();
+  EXPECT_NEAR(plane[2], std::sqrt(0.75), 1e-9) << "...and the drawing plane's normal points up";
+  EXPECT_NEAR(plane[1], -0.5, 1e-9);
+  EXPECT_NEAR(plane[1] * 1 + plane[2] * 1.5 + plane[3], 0, 1e-9) << "through the clicked point";
+  EXPECT_EQ(Item(32).GetText().rfind("Plane angle 30.00", 0), 0u) << Item(32).GetText();
 }
 
 TEST_F(AddEditPage, TheLevelFollowsTheAnchor) {

@@ -328,7 +328,7 @@ TEST_F(AddEdit, EachChangeSetIsAllOrNothing) {
   Host().UserSelect({a, b, c});
   const CFrameAddEditSettings s = Plank("C24-45x145", 0.06, 0.2);
   for (UInt32 changes : {UInt32(kChangeWidth), UInt32(kChangeHeight | kChangeMaxLength | kChangeUsage),
-                         UInt32(kChangeLength | kChangeLayer)})
+                         UInt32(kChangeLength | kChangeLayer), UInt32(kChangeType)})
     Sweep([&] { return EditSelectedPlanks(s, CFrameNewPlankInput{}, changes, nullptr, true); });
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kHalfTurn = 1.57079632679489661923;
+
 struct PlankPalette : coretest::TimberFixture {
   void SetUp() override {
     coretest::TimberFixture::SetUp();
@@ -99,6 +101,56 @@ TEST_F(PlankPalette, TargetsAndAllOperatorsAreCountedInTheirTexts) {
   EXPECT_EQ(list[0].flags & 3u, 1u);
   EXPECT_EQ(list[1].plank->Guid(), b);
   EXPECT_EQ(list[1].flags & 3u, 2u);
+}
+
+// A beam along x (0.2 x 0.2, x from 0 to 2 at y = y0) and a joist along y from
+// y0 + joistStart at x = 1, 0.045 x 0.1 standing 0.05 above the beam's bottom.
+TEST_F(PlankPalette, APlankAnotherPassesThroughBecomesAnOperator) {
+  const auto place = [&](API_Coord pos, double angle, double width, double height, double level) {
+    SpHost::Element e = SpHost::MakeObject(timber, pos, angle, width, height, 0);
+    e.rec.object.level = level;
+    e.memo.params = Host().Db().FindLibPart(timber)->params;
+    for (SpHost::Param& p : e.memo.params) {
+      if (p.Name() == "iWidth") p.rec.value.real = width;
+      if (p.Name() == "iHeight") p.rec.value.real = height;
+    }
+    return Test().Create(e);
+  };
+  const struct {
+    const char* what;
+    double joistStart;
+    bool beamPassed;
+  } cases[] = {
+      {"the joist's end inside the beam", -0.05, true},
+      {"the joist right through the beam and on", -0.5, true},
+      {"the joist against the beam's side", 0.1, false},
+      {"apart", 0.5, false},
+  };
+  double y0 = 0;
+  for (const auto& c : cases) {
+    const API_Guid beam = place({0, y0}, 0, 0.2, 0.2, 0);
+    const API_Guid joist = place({1, y0 + c.joistStart}, kHalfTurn, 0.045, 0.1, 0.05);
+    y0 += 10;
+    Host().UserSelect({beam, joist});
+    CFrameOpEnv env;
+    CFramePlankList list;
+    ASSERT_TRUE(CollectToolTargets(list, kToolTargets, true, nullptr, nullptr, 0, nullptr)) << c.what;
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0].plank->Guid(), beam);
+    EXPECT_EQ(list[0].flags, c.beamPassed ? 2u : list[0].flags & ~2u) << c.what << ": 2 makes an operator";
+    EXPECT_EQ(list[0].flags & 3u, c.beamPassed ? 2u : 1u) << c.what;
+    const bool mutual = c.joistStart < -0.1;  // the beam passes through the joist as well
+    EXPECT_EQ(list[1].flags & 3u, mutual ? 2u : 1u) << c.what;
+
+    // Not asked for, or with operators of their own: the targets stay targets.
+    for (bool withOperators : {false, true}) {
+      kl::CElemListHolder operators;
+      operators.AddElemByGuid(HostElemType::Object, beam);
+      ASSERT_TRUE(CollectToolTargets(list, kToolTargets, withOperators, nullptr, withOperators ? &operators : nullptr,
+                                     kToolOperators, nullptr));
+      EXPECT_EQ(list[0].flags & 3u, 1u) << c.what;
+    }
+  }
 }
 
 TEST_F(PlankPalette, SelectedPlanksAreCollectedWithTheirFlags) {

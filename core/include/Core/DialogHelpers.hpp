@@ -69,9 +69,11 @@ struct CFrameInputPlane {
   API_Coord3D normal{0, 0, 1};
 };
 // Plane input. Three-point mode: the plane through three clicks (see the source for
-// the rules). One-click mode needs the surface under the cursor, which the host's
-// point input does not report: it answers false. With a text item, the prompt is
-// shown while picking and the plane's slope and normal afterwards.
+// the rules), rubber lines from the points picked to the cursor. One-click mode: the
+// surface the host reports under the clicked point (its normal reversed with Ctrl
+// held), false when the click hit no surface; its feedback marks the surface at the
+// point. With a text item, the one-click prompt is shown while picking, and the
+// plane's slope and normal afterwards.
 bool GetDrawingPlane(CFrameInputPlane& plane, bool oneClick, DG::Item* textItem, HostGetPointRecord* picked);
 // The plane through three points as the three-point input makes it; false when
 // two points are closer than 0.001 to the first. floorPlan: the view is the floor plan.

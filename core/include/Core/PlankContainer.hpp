@@ -156,6 +156,7 @@ class CFramePlankList {
   std::size_t Count() const { return entries_.size(); }
   const Entry& operator[](std::size_t i) const { return entries_[i]; }
   const std::vector<Entry>& Entries() const { return entries_; }
+  void SetFlags(std::size_t i, UInt32 flags) { entries_[i].flags = flags; }
   // Master GUID → the projection copies resolved to it.
   const std::map<API_Guid, kl::GuidSet, kl::GuidLess>& Copies() const { return copies_; }
 

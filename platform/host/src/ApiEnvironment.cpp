@@ -351,7 +351,9 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   std::string prompt(point->prompt, strnlen(point->prompt, sizeof point->prompt));
   const HostInputFeedback feedback = h.inputFeedback;
   h.inputFeedback = HostInputFeedback{};
-  if (!h.services.nextClick || !h.services.nextClick(false, prompt, p)) return APIERR_CANCEL;
+  HostCursorSurface surface{};
+  if (!h.services.nextClick || !h.services.nextClick(false, prompt, p, surface)) return APIERR_CANCEL;
+  if (feedback.cursor != nullptr) feedback.cursor(&surface, feedback.data);
   if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   point->pos = p;
   std::memset(&point->neig, 0, sizeof point->neig);
@@ -377,7 +379,8 @@ GSErrCode Impl_HostInteraction_GetLine(AddOn& a, HostGetLineRecord* line) {
   std::string prompt(line->prompt, strnlen(line->prompt, sizeof line->prompt));
   const HostInputFeedback feedback = h.inputFeedback;
   h.inputFeedback = HostInputFeedback{};
-  if (!h.services.nextClick || !h.services.nextClick(true, prompt, p)) return APIERR_CANCEL;
+  HostCursorSurface surface{};
+  if (!h.services.nextClick || !h.services.nextClick(true, prompt, p, surface)) return APIERR_CANCEL;
   if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   line->pos = p;
   if (h.services.rubberLine) h.services.rubberLine(line->startCoord, p);
@@ -404,8 +407,22 @@ GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
   return RecordOnly(a, "INCA");
 }
 
-GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void*) {
-  return RecordOnly(a, "SUCC");
+// A layer control (kind 18) lists the project's layers, value = layer index; other
+// kinds are the add-on's to fill.
+GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
+  constexpr Int32 kLayerControl = 18;
+  if (control == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  Record(h, Sel("SUCC"));
+  if (!h.services.userControlKind || !h.services.fillUserControl ||
+      h.services.userControlKind(control) != kLayerControl)
+    return NoError;
+  std::vector<UserControlEntry> entries;
+  for (const Attribute& layer : h.model.Attributes(HostAttrType::Layer))
+    entries.push_back({layer.rec.header.index,
+                       std::string(layer.rec.header.name, strnlen(layer.rec.header.name, sizeof layer.rec.header.name))});
+  h.services.fillUserControl(control, std::move(entries));
+  return NoError;
 }
 
 GSErrCode Impl_HostUtility_NeigToElemType(AddOn&, const Int32* neigID, Int32* typeID) {

@@ -20,7 +20,10 @@ InputState& State() {
 }
 }  // namespace
 
-void QueueClick(double x, double y, double z) { State().clicks.emplace_back(InputPoint{x, y, z}); }
+void QueueClick(double x, double y, double z) { State().clicks.emplace_back(InputPoint{x, y, z, std::nullopt}); }
+void QueueSurfaceClick(const InputSurface& surface) {
+  State().clicks.emplace_back(InputPoint{surface.px, surface.py, surface.pz, surface});
+}
 void QueueInputCancel() { State().clicks.emplace_back(std::nullopt); }
 std::size_t PendingClicks() { return State().clicks.size(); }
 

@@ -28,6 +28,33 @@ int ModelCount(const SpHost::Model& db, Int32 type, Int16 story) {
   return n;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+const SpHost::Param* FindParam(const SpHost::Element& e, const char* name) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+double Number(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = FindParam(e, name);
+  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::string Text(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = FindParam(e, name);
+  return p != nullptr && p->IsText() && !p->IsArray() ? Utf8(std::u16string(p->rec.value.uStr)) : std::string();
+}
+
+// The demo's rafters: the tilted planks (the floors' other planks lie level).
+bool IsRafter(const SpHost::Element& e) { return std::fabs(Number(e, "iTiltAngle")) > 0.1; }
+
 TEST(Demo, PlansShowWhatTheProjectHolds) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo");
@@ -174,17 +201,18 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 38 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 43 timber planks placed"), std::string::npos) << log;
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 20)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 27)
       << names << "\n"
       << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
          "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
          "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
-         "the ground floor's IDs, the projection copy, the follow-up of the user's move (the plank list changes "
-         "nothing and leaves no step)";
+         "the ground floor's IDs, the projection copy, the follow-up of the user's move, "
+         "the five rafters, the rafter's new type and the upper floor's IDs (the plank list changes nothing and "
+         "leaves no step)";
 
   SpHost::Host reread;
   std::string error;
@@ -450,12 +478,60 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::vector<double> lengths;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1)
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1 &&
+        !IsRafter(e))
       lengths.push_back(e.rec.object.xRatio);
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 3u);
   EXPECT_NEAR(lengths[2], 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 3u);
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 3u + 5u)
+      << "the bed, the desk, the beam, the joist, the sill and the five rafters";
+}
+
+// On the upper floor the user adds rafters through the plank palette: a drawing
+// plane from three clicks on the underside of the roof's south slope, five
+// C24-45x195 planks from the eave up the slope hanging from it by their top, the
+// middle one changed to C24-45x220, then IDs from R-001 for the floor's planks.
+TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-rafters");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+
+  SpHost::Host reread;
+  std::string error;
+  ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
+  const SpHost::Model& db = reread.Db();
+  const SpHost::Story* upper = db.FindStory(1);
+  ASSERT_NE(upper, nullptr);
+  // The underside of the south slope: 2.8 above the floor at the eave (y = -0.5),
+  // rising at 30 degrees; n is its upward normal.
+  const double slope = kPi / 6, ny = -std::sin(slope), nz = std::cos(slope);
+  const double d = -(ny * -0.5 + nz * (upper->level + 2.8));
+  std::map<double, const SpHost::Element*> byX;
+  for (const SpHost::Element& e : db.Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsRafter(e))
+      byX[e.rec.object.pos.x] = &e;
+  ASSERT_EQ(byX.size(), 5u);
+  int n = 0;
+  for (const auto& [x, e] : byX) {
+    ++n;
+    const std::string id = Utf8(e->memo.idText);
+    EXPECT_EQ(id, "R-00" + std::to_string(n)) << "numbered from the west, each its own";
+    EXPECT_EQ(Text(*e, "iMatId"), n == 3 ? "C24-45x220" : "C24-45x195") << id;
+    EXPECT_NEAR(Number(*e, "iTiltAngle"), slope, 1e-4) << id << ": up the slope";
+    EXPECT_NEAR(std::fabs(std::remainder(e->rec.object.angle - kPi / 2, 2 * kPi)), 0, 1e-4) << id << ": northwards";
+    const double height = Number(*e, "iHeight");
+    EXPECT_NEAR(e->rec.object.pos.y, -0.5 + height * std::sin(slope), 1e-4) << id << ": its top from the eave";
+    EXPECT_NEAR(e->rec.object.xRatio, 4, 1e-4) << id << ": 4 m up the slope in plan";
+    // Its bottom line lies its height below the plane: the top touches the roof.
+    const double z = upper->level + e->rec.object.level;
+    EXPECT_NEAR(ny * e->rec.object.pos.y + nz * z + d, -height, 1e-4) << id;
+  }
+  const std::string plan = apptest::ReadFile(result.planFiles[1]);
+  for (const char* id : {">R-001<", ">R-002<", ">R-003<", ">R-004<", ">R-005<"})
+    EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
 }
 
 // On the ground floor a post is tenoned into a header and two crossing planks

@@ -78,6 +78,8 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"key 0 palette=Nope", "s.scn:1: key: no open palette \"Nope\""},
       {"hold meta on", "s.scn:1: hold: hold takes shift, ctrl or alt, not \"meta\""},
       {"hold shift up", "s.scn:1: hold: hold takes on or off, not \"up\""},
+      {"click 1 2 3 normal=0,1", "s.scn:1: click: normal= needs nx,ny,nz"},
+      {"click 1 2 3 normal=0,0,0", "s.scn:1: click: normal= must not be zero"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);
@@ -138,15 +140,21 @@ TEST_F(ScenarioRunner, AnswersReachTheStandIns) {
   const spapp::ScenarioResult r = Run(
       "answer yes\n"
       "click 1 2\n"
+      "click 1 2 3 normal=0,-1,1\n"
       "dialog \"Settings\" check 3 on text 4 \"a=b\" accept\n"
       "palette Tools check 2 on\n"
       "expect answers 1\n"
-      "expect clicks 1\n"
+      "expect clicks 2\n"
       "expect palettes 1\n");
   EXPECT_TRUE(r.status.ok) << r.status.error;
   EXPECT_TRUE(check.IsChecked());
   EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 1u);
-  EXPECT_EQ(SpSystem::PendingClicks(), 1u);
+  EXPECT_EQ(SpSystem::PendingClicks(), 2u);
+  EXPECT_FALSE(SpSystem::TakeClick(SpSystem::InputKind::Point, "p")->surface.has_value());
+  const auto onSurface = SpSystem::TakeClick(SpSystem::InputKind::Point, "p")->surface;
+  ASSERT_TRUE(onSurface.has_value());
+  EXPECT_EQ(onSurface->pz, 3);
+  EXPECT_NEAR(onSurface->ny, -std::sqrt(0.5), 1e-12) << "the normal made unit length";
   EXPECT_EQ(DG::ScriptedUser::GetPending(), (std::vector<std::string>{"dialog \"Settings\""}));
   palette.EndEventProcessing();
 }

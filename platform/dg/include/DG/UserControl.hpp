@@ -3,10 +3,12 @@
 // that its kind interprets. The user either sets the value (a popup choice) or
 // clicks the control (a header that folds); both send UserControlChanged.
 #pragma once
-#include "DG/Item.hpp"
-
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "DG/Item.hpp"
 
 namespace DG {
 
@@ -23,8 +25,7 @@ class UserControlObserver : public virtual ItemObserver {
 class UserControl : public Item {
  public:
   UserControl(Panel& panel, short id, Int32 type = 0) : Item(panel, id, Kind::UserControl), type_(type) {}
-  UserControl(Panel& panel, const Rect& rect, Int32 type = 0)
-      : Item(panel, rect, Kind::UserControl), type_(type) {}
+  UserControl(Panel& panel, const Rect& rect, Int32 type = 0) : Item(panel, rect, Kind::UserControl), type_(type) {}
 
   Int32 GetType() const { return type_; }
   // From code: the value is stored as given, like the host's controls, which
@@ -40,7 +41,17 @@ class UserControl : public Item {
   virtual void SetData(const void* data, size_t size);
   const std::vector<unsigned char>& GetData() const { return data_; }
 
-  // The user chose a value (must lie in the range) or clicked the control.
+  // The entries the host filled a list control with (a layer control: the project's
+  // layers, value = layer index). With entries, the user may choose only their values.
+  struct Entry {
+    Int32 value = 0;
+    std::string text;
+  };
+  void SetEntries(std::vector<Entry> entries) { entries_ = std::move(entries); }
+  const std::vector<Entry>& GetEntries() const { return entries_; }
+
+  // The user chose a value (must lie in the range, and be an entry's when there are
+  // entries) or clicked the control.
   void UserSetValue(Int32 value);
   void UserClick();
 
@@ -53,6 +64,7 @@ class UserControl : public Item {
   Int32 min_ = std::numeric_limits<Int32>::min();
   Int32 max_ = std::numeric_limits<Int32>::max();
   std::vector<unsigned char> data_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace DG

@@ -42,16 +42,26 @@ class Clock {
 // system stand-in (SpSystem: resource strings, the click queue, the add-on's
 // folder); tests may replace them. An empty hook answers as when the resource or
 // input is missing.
+// An entry of a list user control the host fills.
+struct UserControlEntry {
+  Int32 value = 0;
+  std::string text;
+};
+
 struct Services {
   // Text of string `index` of list `listId` in the host language, UTF-8.
   std::function<bool(Int32 listId, Int32 index, std::string& text)> loadString;
-  // The next click for point (line = false) or line input with the prompt shown;
-  // false when the user cancels.
-  std::function<bool(bool line, const std::string& prompt, API_Coord3D& point)> nextClick;
+  // The next click for point (line = false) or line input with the prompt shown and
+  // the surface under it (hit 0: none); false when the user cancels.
+  std::function<bool(bool line, const std::string& prompt, API_Coord3D& point, HostCursorSurface& surface)> nextClick;
   // Feedback lines drawn during input.
   std::function<void(const API_Coord3D& begin, const API_Coord3D& end)> rubberLine;
   // The add-on module's file path (UTF-8, "/" separated).
   std::function<std::string()> addOnLocation;
+  // A user control of the dialog library an add-on hands over to be set up: its kind,
+  // and filling it with entries (a value and its text each).
+  std::function<Int32(const void* control)> userControlKind;
+  std::function<void(const void* control, std::vector<UserControlEntry> entries)> fillUserControl;
 };
 
 // A menu an add-on registered; `text` is the first item of its string list.

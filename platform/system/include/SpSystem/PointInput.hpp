@@ -1,7 +1,8 @@
 // Point and line input from the user ('IPOI', 'ILIN'): answered from a queue of
-// clicks (a point or a cancel). Each request is recorded with its prompt; rubber
-// lines drawn as feedback are recorded. A request with no queued click throws
-// UnansweredPrompt.
+// clicks (a point or a cancel). A click may carry the surface under the cursor (a
+// point on it and its normal), as a 3D window reports it to a point input's cursor
+// callback. Each request is recorded with its prompt; rubber lines drawn as feedback
+// are recorded. A request with no queued click throws UnansweredPrompt.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -10,15 +11,21 @@
 
 namespace SpSystem {
 
+struct InputSurface {
+  double px = 0, py = 0, pz = 0;  // the point on the surface
+  double nx = 0, ny = 0, nz = 1;  // its normal, unit length
+};
+
 struct InputPoint {
   double x = 0, y = 0, z = 0;
+  std::optional<InputSurface> surface;  // the surface under the cursor, when there is one
 };
 
 enum class InputKind { Point, Line };
 
 struct InputRecord {
   InputKind kind = InputKind::Point;
-  std::string prompt;  // UTF-8
+  std::string prompt;                // UTF-8
   std::optional<InputPoint> answer;  // no value: cancelled
 };
 
@@ -27,6 +34,8 @@ struct RubberLine {
 };
 
 void QueueClick(double x, double y, double z = 0);
+// A click on a surface: the clicked point is the surface point.
+void QueueSurfaceClick(const InputSurface& surface);
 void QueueInputCancel();
 std::size_t PendingClicks();
 // The next click, or no value when the user cancelled.

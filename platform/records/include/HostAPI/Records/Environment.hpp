@@ -384,12 +384,22 @@ struct HostGetLineRecord {
   API_Coord3D pos;          // 280: out: end point
   UInt8 r0[8];
 };
+// The surface under the cursor as a point input reports it: a point on it and its
+// unit normal; hit = 0 when the cursor is over no surface (point and normal zero).
+struct HostCursorSurface {
+  API_Coord3D point;   // 0
+  API_Coord3D normal;  // 24
+  Int32 hit;           // 48
+  UInt8 r0[4];
+};
 // Feedback of the next point or line input ('IFBK'): before the host answers that
-// input it calls rubber with the answered point and data, and the lines the callback
-// draws (DrawRubberLine) are the input's feedback. Used once; rubber may be null.
+// input it calls, for a point input, cursor with the surface under the answered point
+// and data, then rubber with the answered point and data; the lines rubber draws
+// (DrawRubberLine) are the input's feedback. Used once; either callback may be null.
 struct HostInputFeedback {
   void (*rubber)(const API_Coord3D* cursor, void* data);
   void* data;
+  void (*cursor)(const HostCursorSurface* surface, void* data);
 };
 struct HostRubberLine {
   API_Coord3D c1;
