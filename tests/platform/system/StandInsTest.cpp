@@ -44,7 +44,7 @@ TEST_F(StandIns, ClicksAnswerPointAndLineInput) {
   }
   ASSERT_EQ(InputLog().size(), 3u);
   EXPECT_EQ(InputLog()[1].kind, InputKind::Line);
-  RecordRubberLine({0, 0, 0}, {1, 1, 0});
+  RecordRubberLine({0, 0, 0, std::nullopt}, {1, 1, 0, std::nullopt});
   EXPECT_EQ(RubberLines().size(), 1u);
 }
 
