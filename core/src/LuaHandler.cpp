@@ -139,10 +139,10 @@ bool CFrameLuaHandler::OnSuspendGroups(bool want) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   if (env == nullptr) return kl::CAcadLuaHandler::OnSuspendGroups(want);
   if (!want) Settings().Log(nullptr, "LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups");
-  bool before = false;
-  HostEnvironment_GetGroupsSuspended(&before);
   env->SuspendGroups();
-  return before;
+  // The script asked for suspended groups: they stay so after the command.
+  env->KeepGroupsSuspended();
+  return !env->TurnedGroupsSuspensionOn();
 }
 
 int CFrameLuaHandler::ObjectOpen(lua_State* L) {

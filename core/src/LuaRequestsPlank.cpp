@@ -17,6 +17,8 @@
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/HostFiles.hpp"
@@ -330,8 +332,10 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
   if (argc >= 1 && lua_type(L, 2) == LUA_TSTRING) mode = lua_tostring(L, 2);
   const bool boards = mode.find("board") != std::string::npos;
   const bool projOk = mode.find("projok") != std::string::npos;
-  GetOpEnvX();
+  CFrameOpEnv& env = GetOpEnvX();
   const UInt32 kind = boards ? kElemKindBoard : kElemKindPlank;
+  // The selection is the one of the view in which the command started.
+  CFrameStartViewScope view(env);
   CFramePlankList list;
   list.AddSelection(HostElemType::Object, 0x4005 + kind * 0x10000 + (projOk ? kListAcceptCopies : kListResolveCopies));
   if (list.Count() == 0) return 0;
@@ -346,8 +350,12 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
 
 int CFrameLuaHandler::GetSelListing(lua_State* L, int) {
   CFrameOpEnv& env = GetOpEnvX();
+  CFrameStartViewScope view(env);
   kl::CElemListHolder selection;
-  selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  selection.sectionToParent = true;  // an object selected in a section is listed as itself
+  // A failed read is no empty selection: it would list the whole model instead.
+  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "sp_request/getsellisting: selection");
   CFramePlankList list;
   if (selection.Count() != 0) {
     list.AddFromList(selection, true, nullptr, nullptr, 0x76005);

@@ -17,6 +17,7 @@
 #include "Core/PlankRefs.hpp"
 #include "Core/PlankTimber.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "EnvTestSupport.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -1295,6 +1296,102 @@ TEST_F(Script, AFolderWithoutItsSeparatorGetsOne) {
   Settings().Block().SetText(Frs1::kDataFolder, "/srv/sparvik/data/");
   EXPECT_RUNS("a, d, u = sp_request('sppaths')");
   EXPECT_EQ(Str("d"), "/srv/sparvik/data/");
+}
+
+}  // namespace
+
+namespace {
+
+// --- scripts inside a command: the starting view's selection, suspended groups ------------
+
+struct InCommand : Script {
+  // The script as the work of one undoable command; its error fails the command.
+  GSErrCode RunInCommand(const std::string& script, bool toFloorPlan = true) {
+    CFrameOpEnv env;
+    return RunEnvCommand(
+        env, toFloorPlan,
+        [&] {
+          const std::string error = Run(script);
+          if (!error.empty()) throw std::runtime_error(error);
+        },
+        true);
+  }
+};
+
+// A command started in a section works on the floor plan; the selection requests read
+// the section's selection (a section element stands for the plank it shows) and give
+// the floor plan back.
+TEST_F(InCommand, SelectionRequestsReadTheViewTheCommandStartedIn) {
+  const API_Guid a = Place();
+  Place(0, {0, 1});
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), a)});
+  EXPECT_EQ(RunInCommand("t = sp_request('getselplanks') g0 = t[0] w1 = ac_environment('getcurrwindow')"
+                         " l = sp_request('getsellisting') n = #l g = l[1].guid"
+                         " w2 = ac_environment('getcurrwindow')"),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Str("g0"), Text(a));
+  EXPECT_EQ(Num("n"), 1) << "the selected plank, not the whole model";
+  EXPECT_EQ(Str("g"), Text(a));
+  EXPECT_EQ(Num("w1"), HostDatabaseType::FloorPlan) << "back where the command works";
+  EXPECT_EQ(Num("w2"), HostDatabaseType::FloorPlan);
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section);
+}
+
+// Whatever host call fails, the command is whole or nothing, and the view is the
+// section again.
+TEST_F(InCommand, ASelectionScriptFromASectionIsOneStepUnderEveryFault) {
+  const API_Guid a = Place();
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), a)});
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&] {
+        return RunInCommand(
+            "local t = sp_request('getselplanks') local l = sp_request('getsellisting')"
+            " sp_request('editplank', {guid = t[0], thickness = 0.06})"
+            " sp_request('editplank', {guid = l[1].ptr, height = 0.2})");
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+// A selection that cannot be read is an error, not an empty selection (which would
+// list every plank of the model).
+TEST_F(InCommand, AFailedSelectionReadIsNoEmptySelection) {
+  const API_Guid a = Place();
+  Place(0, {0, 1});
+  Host().UserSelect({a});
+  std::vector<int> trace;
+  {
+    CFrameOpEnv env;
+    trace = SpTest::TraceCalls(Test(), [&] { EXPECT_RUNS("sp_request('getsellisting')"); });
+  }
+  CFrameOpEnv env;
+  Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostSelectionGet), APIERR_GENERAL);
+  EXPECT_FAILS_WITH("l = sp_request('getsellisting')", "getsellisting: selection");
+}
+
+// Suspended groups asked by a script stay suspended after the command, when it
+// succeeds; a failed command gives the mode back.
+TEST_F(InCommand, GroupsSuspendedByAScriptStaySoAfterASuccessfulCommand) {
+  const auto suspended = [] {
+    bool on = false;
+    HostEnvironment_GetGroupsSuspended(&on);
+    return on;
+  };
+  ASSERT_FALSE(suspended());
+  EXPECT_EQ(RunInCommand("r = 1"), NoError);
+  EXPECT_FALSE(suspended()) << "the command's own suspension ends with it";
+  EXPECT_NE(RunInCommand("ac_environment('suspendgroups', true) error('stop')"), NoError);
+  EXPECT_FALSE(suspended()) << "a failed command keeps nothing";
+  EXPECT_EQ(RunInCommand("r = ac_environment('suspendgroups', true)"), NoError);
+  EXPECT_TRUE(suspended());
+  EXPECT_FALSE(lua->GetGlobalBool("r")) << "the command had turned the groups' suspension on";
+  EXPECT_EQ(RunInCommand("r = ac_environment('suspendgroups', true)"), NoError);
+  EXPECT_TRUE(suspended());
+  EXPECT_TRUE(lua->GetGlobalBool("r")) << "already suspended before the command";
 }
 
 }  // namespace
