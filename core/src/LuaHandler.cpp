@@ -56,6 +56,11 @@ int LuaSpRequest(lua_State* L) {
 
 }  // namespace
 
+CFrameLuaHooks& LuaHooks() {
+  static CFrameLuaHooks hooks;
+  return hooks;
+}
+
 // --- the host --------------------------------------------------------------------------
 
 CFrameLuaHandler::CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries) {

@@ -47,6 +47,10 @@ FrameVec Unit(const FrameVec& v) {
   return n > 0 ? FrameVec{v.x / n, v.y / n, v.z / n} : v;
 }
 
+FrameVec Cross(const FrameVec& a, const FrameVec& b) {
+  return FrameVec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 std::string GuidText(const API_Guid& guid) { return GS::Guid(guid).ToString(); }
 
 void PushPlane(lua_State* L, const PlaneEq& plane) {
@@ -108,10 +112,15 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
   LuaSetFieldNumber(L, "len", frame.L, -3);
   LuaSetFieldNumber(L, "width", frame.W, -3);
   LuaSetFieldNumber(L, "height", frame.H, -3);
-  if (quant >= 1 && plank.kindMask != kElemKindBoard) {
+  if (quant >= 1) {
+    // A board's weight is per litre of its layer; element layers are not opened in
+    // this build, so it is asked without one.
     CFrameWeightInfo weight;
     plank.GetWeightInfo(weight);
-    LuaSetFieldNumber(L, "kgpermeter", weight.density * 1000 * weight.area, -3);
+    if (plank.kindMask == kElemKindBoard)
+      LuaSetFieldNumber(L, "kgperliter", weight.density, -3);
+    else
+      LuaSetFieldNumber(L, "kgpermeter", weight.density * 1000 * weight.area, -3);
   }
   double volume = 0;
   if (quant >= 2 && !IsNullGuid(plank.Guid()) && GetElemVolume(plank.Guid(), volume))
@@ -151,6 +160,19 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
       LuaSetFieldString(L, "ownerelemid", ToScriptStr(id.c_str(), work), -3);
       LuaSetFieldString(L, "ownerelemguid", GuidText(relation.guid).c_str(), -3);
     }
+  }
+  CFrameCoverData cover;
+  if (LuaHooks().coverData && LuaHooks().coverData(plank, cover)) {
+    lua_createtable(L, 0, 7);
+    LuaSetFieldString(L, "wbguid", GuidText(cover.guid).c_str(), -3);
+    LuaSetFieldNumber(L, "pa", cover.a, -3);
+    LuaSetFieldNumber(L, "pb", cover.b, -3);
+    LuaSetFieldNumber(L, "pc", cover.c, -3);
+    LuaSetFieldNumber(L, "pd", cover.d, -3);
+    const FrameVec dir{cover.dir[0], cover.dir[1], cover.dir[2]};
+    SetVector(L, "vecy", dir);
+    SetVector(L, "vecx", Unit(Cross(FrameVec{cover.a, cover.b, cover.c}, dir)));
+    lua_setfield(L, -2, "tblWeather");
   }
   // The six faces: index n + 1 is side n + 1 of the body.
   lua_createtable(L, 6, 0);
@@ -197,7 +219,9 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
     LuaSetFieldString(L, "ptr", ref.c_str(), -3);
     lua_setfield(L, -2, "elemdata");
   }
-  (void)idSep;
+  std::string displayId;
+  if (plank.HasParams() && plank.GetDisplayId(displayId, idSep))
+    LuaSetFieldString(L, "idgenerated", ToScriptStr(displayId.c_str(), work), -3);
 }
 
 int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
@@ -237,12 +261,13 @@ int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
   }
   int quant = 0;
   std::string idSep;
+  bool hasIdSep = false;
   if (argc >= 3 && lua_istable(L, 4)) {
     double q = 0;
     if (LuaGetFieldNumber(L, "quant", q, 4) && std::isfinite(q) && std::fabs(q) < 1e9) quant = static_cast<int>(q);
-    GetFieldString("idsep", idSep, 4);
+    hasIdSep = GetFieldString("idsep", idSep, 4);
   }
-  PushPlankInfo(*plank, plane.get(), quant, idSep.c_str());
+  PushPlankInfo(*plank, plane.get(), quant, hasIdSep ? idSep.c_str() : nullptr);
   return 1;
 }
 

@@ -1395,3 +1395,98 @@ TEST_F(InCommand, GroupsSuspendedByAScriptStaySoAfterASuccessfulCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- generated IDs, board weights and weatherboard data in the plank information ----------
+
+struct PlankInfoFields : Script {
+  Int32 idPart = 0;
+  void SetUp() override {
+    Script::SetUp();
+    std::vector<SpHost::Param> params = coretest::TimberParams();
+    for (const char* n : {"iIDContent", "iShowIDSep", "iLengthFormat"}) params.push_back(SpHost::TextParam(n, u""));
+    params.push_back(SpHost::NumberParam("iShowLen", HostParType::Integer, 0));
+    idPart = AddPart(params);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  }
+};
+
+TEST_F(PlankInfoFields, AnIdTemplateGivesTheGeneratedId) {
+  const struct {
+    const char* id;
+    const char* content;
+    const char* sepParam;
+    const char* options;    // the plankinfo options table
+    const char* generated;  // null: no "idgenerated"
+  } cases[] = {
+      {"W1.P7", "", ".", "{}", nullptr},
+      {"W1.P7", "[elemid]-[id]/[matid] [length]x[width] [quality][:hotmasterid] [other]", ".", "{}",
+       "W1.-P7/C24-45x95 2000x45 T3 [other]"},
+      {"A/B/C", "[id]|[elemid]|[orgid]", ".", "{idsep = '/'}", "C|A/B/|A/B/C"},
+      {"A/B/C", "[id]|[elemid]", "", "{}", "A/B/C|"},
+      {"P1", "[id", "", "{}", "[id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const API_Guid g = Place(idPart);
+    CFrameOpEnv env;
+    IFramePlankHandler* plank = GetPlankX(g, true);
+    ASSERT_NE(plank, nullptr);
+    plank->SetId(c.id);
+    kl::CParamHandler& params = plank->GetParams();
+    params.SetStr("iIDContent", c.content);
+    params.SetStr("iShowIDSep", c.sepParam);
+    params.SetStr("iLengthFormat", "mm");
+    params.SetStr("iMatId", "C24-45x95");
+    params.SetStr("iQuality", "T3");
+    EXPECT_RUNS("local t = sp_request('plankinfo', '" + Text(g) + "', nil, " + c.options +
+                ") has = t.idgenerated ~= nil gen = t.idgenerated or ''");
+    EXPECT_EQ(lua->GetGlobalBool("has"), c.generated != nullptr);
+    if (c.generated != nullptr) {
+      EXPECT_EQ(Str("gen"), c.generated);
+    }
+  }
+}
+
+// A board's weight is per litre; weatherboard data, when a plank has it, comes with
+// its plane and axes.
+TEST_F(PlankInfoFields, BoardsWeighPerLitreAndWeatherboardDataIsHandedOn) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  ASSERT_NE(plank, nullptr);
+  const std::string ref = "'" + Text(g) + "'";
+  const std::string weights = "local t = sp_request('plankinfo', " + ref +
+                              ", nil, {quant = 1}) m = t.kgpermeter ~= nil l = t.kgperliter ~= nil"
+                              " w = t.tblWeather ~= nil";
+  EXPECT_RUNS(weights);
+  EXPECT_TRUE(lua->GetGlobalBool("m"));
+  EXPECT_FALSE(lua->GetGlobalBool("l"));
+  EXPECT_FALSE(lua->GetGlobalBool("w")) << "no weatherboard data without its subsystem";
+  plank->kindMask = kElemKindBoard;
+  EXPECT_RUNS(weights);
+  plank->kindMask = kElemKindPlank;
+  EXPECT_FALSE(lua->GetGlobalBool("m"));
+  EXPECT_TRUE(lua->GetGlobalBool("l"));
+
+  const API_Guid board = GS::Guid::Generate();
+  LuaHooks().coverData = [&](IFramePlankHandler& p, CFrameCoverData& out) {
+    if (&p != plank) return false;
+    out.guid = board;
+    out.a = 0, out.b = 0, out.c = 1, out.d = -3;
+    out.dir[0] = 1;
+    return true;
+  };
+  EXPECT_RUNS("local w = sp_request('plankinfo', " + ref +
+              ").tblWeather wb = w.wbguid pd = w.pd"
+              " x = string.format('%g %g %g', w.vecx.x, w.vecx.y, w.vecx.z)"
+              " y = string.format('%g %g %g', w.vecy.x, w.vecy.y, w.vecy.z)");
+  LuaHooks().coverData = nullptr;
+  EXPECT_EQ(Str("wb"), Text(board));
+  EXPECT_EQ(Num("pd"), -3);
+  EXPECT_EQ(Str("y"), "1 0 0");
+  EXPECT_EQ(Str("x"), "0 1 0") << "the plane's normal across the direction";
+}
+
+}  // namespace

@@ -19,8 +19,10 @@
 //     of its parameters through the plain ">" + GUID route is refused at close;
 //   - an option set may not use a tag of the add-on's own configuration blocks.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/DialogHelp.hpp"
 #include "KlLua/AcadLuaHandler.hpp"
@@ -129,6 +131,26 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   bool changedBeforeOpen_ = false;
   API_Guid plainGuid_{};  // the element opened by ">" + GUID, null otherwise
 };
+
+// A plank's weatherboard record as the script requests hand it on: the record's
+// GUID, its plane a·x + b·y + c·z + d = 0 and its direction.
+struct CFrameCoverData {
+  API_Guid guid{};
+  double a = 0, b = 0, c = 0, d = 0;
+  double dir[3] = {0, 0, 0};
+};
+
+// What other parts of the add-on lend the script requests. Unset, a plank has no
+// weatherboard data and reinforcement planks are not renumbered.
+struct CFrameLuaHooks {
+  // The plank's own weatherboard record, else that of the element related to it.
+  std::function<bool(IFramePlankHandler& plank, CFrameCoverData& out)> coverData;
+  // Numbers the planks in their order from the ID base; false with the reason
+  // when the base is no ID format (nothing is numbered then).
+  std::function<bool(const std::string& base, std::vector<IFramePlankHandler*>& planks, std::string& error)>
+      renumberPlanks;
+};
+CFrameLuaHooks& LuaHooks();
 
 // The options dialog of a script: values in the main configuration file's chunk
 // store under the script's four-character id; the add-on's own tags are refused.
