@@ -3,6 +3,7 @@
 // plank and selection requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "Machinings/McList.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/PlankBody.hpp"
+#include "Palettes/RenumElems.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
@@ -49,8 +51,11 @@ struct Script : TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     lua = std::make_unique<CFrameLuaHandler>(false, false);
+    InstallPlankRenumbering();
   }
   void TearDown() override {
+    LuaHooks() = CFrameLuaHooks();
+    RenumHooks() = CFrameRenumHooks();
     lua.reset();
     TimberFixture::TearDown();
   }
@@ -952,7 +957,6 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
       {"sp_request('mc_reinforce2planks')", "sp_request/McReinforce2Planks: missing plank guid param"},
       {"sp_request('mc_reinforce2planks', '@1')", "sp_request/McReinforce2Planks: cannot find given plank GUID"},
       {"sp_request('mc_reinforce2tbl')", "sp_request/McReinforce2Tbl: missing plank ID base str"},
-      {"sp_request('mc_reinforce2tbl', 'R1')", "sp_request/McReinforce2Tbl: listings are not available"},
       {"sp_request('mc_explodepanel')", "sp_request/McExplodePanel: missing board guid"},
       {"sp_request('mc_explodepanel', " + ref + ")", "sp_request/mc_explodepanel: cannot open board"},
       {"sp_request('mc_nailings', {}, {})", "sp_request/McNailings: missing parameters"},
@@ -1487,6 +1491,56 @@ TEST_F(PlankInfoFields, BoardsWeighPerLitreAndWeatherboardDataIsHandedOn) {
   EXPECT_EQ(Num("pd"), -3);
   EXPECT_EQ(Str("y"), "1 0 0");
   EXPECT_EQ(Str("x"), "0 1 0") << "the plane's normal across the direction";
+}
+
+}  // namespace
+
+namespace {
+
+// The reinforcement planks of the command are numbered from the ID base (alike
+// pieces share their ID) and handed to the script as a listing's plank table; a base
+// without a counting part numbers nothing.
+TEST_F(Script, ReinforcementPlanksAreNumberedAndListed) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  ASSERT_NE(plank, nullptr);
+  const std::pair<int, double> pieces[][7] = {
+      {{1, 0.5}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}},
+      {{1, 1.5}, {2, 0.0475}, {3, 0.3}, {4, 0.05}, {5, 0.02}, {6, 1}, {7, 0}},
+  };
+  for (const auto& pars : pieces) {
+    auto mc = CFrameMcBase::CreateByType(304);
+    for (const auto& p : pars) mc->par[p.first] = p.second;
+    plank->GetMcList().Add(std::move(mc), kMcStateRead);
+  }
+  plank->SetId("P1");
+  EXPECT_RUNS("sp_request('mc_reinforce2planks', '" + Text(g) +
+              "') sp_request('mc_reinforce2tbl', 'R-')"
+              " before = gTblPlanks == nil");
+  EXPECT_TRUE(lua->GetGlobalBool("before")) << "a bad base publishes nothing";
+  EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): R-"), std::string::npos);
+  std::vector<std::string> idsBefore;
+  CFrameContainerBase& container = env.GetContainer();
+  for (std::size_t i = 0; i < container.Count(); ++i)
+    if ((container.At(i)->flags & kElemFlagReinforcePlank) != 0) idsBefore.push_back(container.At(i)->GetId());
+  ASSERT_EQ(idsBefore.size(), 3u);
+  for (const std::string& id : idsBefore) EXPECT_EQ(id, "") << "no ID changed";
+
+  EXPECT_RUNS(
+      "sp_request('mc_reinforce2tbl', 'R-01') n = #gTblPlanks"
+      " mats = gtblFrameMat['C24-45x95'] ~= nil sel = gbPlanksSel");
+  EXPECT_EQ(Num("n"), 3);
+  EXPECT_TRUE(lua->GetGlobalBool("mats"));
+  EXPECT_FALSE(lua->GetGlobalBool("sel"));
+  std::vector<std::string> given;
+  for (std::size_t i = 0; i < container.Count(); ++i)
+    if ((container.At(i)->flags & kElemFlagReinforcePlank) != 0) given.push_back(container.At(i)->GetId());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, (std::vector<std::string>{"R-01", "R-01", "R-02"})) << "the two alike pieces share an ID";
+  EXPECT_EQ(plank->GetId(), "P1") << "only reinforcement planks are numbered";
+  EXPECT_RUNS("last = sp_request('plankinfo', gTblPlanks[3]).len");
+  EXPECT_NEAR(Num("last"), 0.3, 1e-9) << "in ID order: R-02 last";
 }
 
 }  // namespace

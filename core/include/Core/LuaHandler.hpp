@@ -114,6 +114,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
 
+  // The listing globals of a plank table (gTblPlanks and the others a listing script
+  // reads), the planks in the listing's ID order.
+  void PublishPlankTable(std::vector<IFramePlankHandler*> planks);
   // The current plank, or the request's error naming the missing plank.
   IFramePlankHandler& CurrentPlankX(lua_State* L, const char* error);
   // Gives the current plank up: its changed flag back as it was when unchanged.
