@@ -22,6 +22,7 @@
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Palettes/RenumElems.hpp"
@@ -1541,6 +1542,76 @@ TEST_F(Script, ReinforcementPlanksAreNumberedAndListed) {
   EXPECT_EQ(plank->GetId(), "P1") << "only reinforcement planks are numbered";
   EXPECT_RUNS("last = sp_request('plankinfo', gTblPlanks[3]).len");
   EXPECT_NEAR(Num("last"), 0.3, 1e-9) << "in ID order: R-02 last";
+}
+
+}  // namespace
+
+namespace {
+
+// --- adjusting to the side of operator planks -----------------------------------------------
+
+struct AdjustToSide : InCommand {
+  void SetUp() override {
+    InCommand::SetUp();
+    JoinExecutors() = CFrameJoinExecutors();
+    InstallJoinExecutors();
+  }
+  void TearDown() override {
+    JoinExecutors() = CFrameJoinExecutors();
+    InCommand::TearDown();
+  }
+  // An operator across the x axis at x (its faces at x -/+ 0.0225).
+  API_Guid Operator(double x) { return Test().Create(SpHost::MakeObject(timber, {x, -1}, M_PI / 2, 0.045, 0.095)); }
+};
+
+// A target along x from 0 to 2 meets an operator: met mid-length it becomes two
+// planks, one on each side; met at its end the end goes to the operator's near face.
+// With cuttoendplane each piece reaches through to the operator's far face. The
+// answer names the target and its new piece.
+TEST_F(AdjustToSide, TheTargetIsCutToTheOperatorsSides) {
+  const struct {
+    double x;
+    const char* settings;
+    int refs;
+    double end;
+    double copyBegin;  // of the second piece, when there is one
+  } cases[] = {
+      {1.0, "{}", 2, 0.9775, 1.0225},
+      {1.99, "{}", 1, 1.9675, 0},
+      {1.0, "{cuttoendplane = 1}", 2, 1.0225, 0.9775},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + c.settings);
+    const API_Guid target = Place(), op = Operator(c.x);
+    CFrameOpEnv env;
+    EXPECT_RUNS(std::string("r = sp_request('adjusttoside', ") + c.settings + ", '" + Text(target) + "', {'" +
+                Text(op) +
+                "'}) n = #r local a = sp_request('plankinfo', r[1]) self = r[1] end1 = a.endc.x"
+                " beg1 = a.begc.x if r[2] then b = sp_request('plankinfo', r[2]).begc.x end");
+    EXPECT_EQ(Num("n"), c.refs);
+    EXPECT_EQ(Str("self"), MakePlankRef(*GetPlankX(target, true))) << "the target first";
+    EXPECT_NEAR(Num("beg1"), 0, 1e-6);
+    EXPECT_NEAR(Num("end1"), c.end, 1e-6);
+    if (c.refs == 2) {
+      EXPECT_NEAR(Num("b"), c.copyBegin, 1e-6);
+    }
+    Host().UserDelete({target, op});
+  }
+}
+
+// The adjustment and its new piece are the command's one step, whatever host call fails.
+TEST_F(AdjustToSide, AnAdjustmentIsOneStepUnderEveryFault) {
+  const API_Guid target = Place(), op = Operator(1.0);
+  const std::string script =
+      "local r = sp_request('adjusttoside', {}, '" + Text(target) + "', {'" + Text(op) + "'}) assert(#r == 2)";
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RunInCommand(script, false); }, options);
+  EXPECT_GT(r.failures, 0u);
+  const std::size_t before = Host().Db().Elements().size();
+  EXPECT_EQ(RunInCommand(script, false), NoError) << LogText();
+  EXPECT_EQ(Host().Db().Elements().size(), before + 1) << "the target's second piece is saved";
 }
 
 }  // namespace
