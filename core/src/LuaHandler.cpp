@@ -145,6 +145,11 @@ bool CFrameLuaHandler::OnSuspendGroups(bool want) {
   if (env == nullptr) return kl::CAcadLuaHandler::OnSuspendGroups(want);
   if (!want) Settings().Log(nullptr, "LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups");
   env->SuspendGroups();
+  // A refused suspension fails the script's command rather than end it with the
+  // groups not suspended as asked.
+  bool on = false;
+  if (HostEnvironment_GetGroupsSuspended(&on) != NoError || !on)
+    RaiseLuaError(State(), "ac_environment: groups could not be suspended");
   // The script asked for suspended groups: they stay so after the command.
   env->KeepGroupsSuspended();
   return !env->TurnedGroupsSuspensionOn();

@@ -1615,3 +1615,33 @@ TEST_F(AdjustToSide, AnAdjustmentIsOneStepUnderEveryFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// Groups a script keeps suspended and numbered reinforcement planks: the command is
+// whole or nothing under every fault, the suspension included.
+TEST_F(InCommand, KeptSuspensionAndNumberedReinforcementsAreOneStepUnderEveryFault) {
+  const API_Guid g = Place();
+  {
+    CFrameOpEnv env;
+    IFramePlankHandler* plank = GetPlankX(g, true);
+    ASSERT_NE(plank, nullptr);
+    auto mc = CFrameMcBase::CreateByType(304);
+    const std::pair<int, double> pars[] = {{1, 1.0}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}};
+    for (const auto& p : pars) mc->par[p.first] = p.second;
+    plank->GetMcList().Add(std::move(mc), kMcStateRead);
+    plank->GetParams().SetChanged();
+    ASSERT_TRUE(env.Close());
+  }
+  const std::string script = "ac_environment('suspendgroups', true) sp_request('mc_reinforce2planks', '" + Text(g) +
+                             "') sp_request('mc_reinforce2tbl', 'R1') assert(#gTblPlanks == 2)"
+                             " sp_request('editplank', {guid = '" +
+                             Text(g) + "', thickness = 0.06})";
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RunInCommand(script, false); }, options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
