@@ -354,10 +354,12 @@ bool CFrameOpEnv::StartedInSectionView() const {
 void CFrameOpEnv::NoteSavedInSection(bool /*created*/, const API_Guid& guid) {
   if (!StartedInSectionView()) return;
   if (!sectionMapBuilt_) {
-    sectionMapBuilt_ = true;
     ViewScope view(database_.Saved());
     kl::CElemListHolder sections;
-    sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    // Without the view's section elements a saved plank's one would not be refreshed.
+    const GSErrCode err = sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv: section elements of the starting view");
+    sectionMapBuilt_ = true;
     for (std::size_t i = 0; i < sections.Count(); ++i) {
       HostElementRecord rec{};
       if (sections.GetElem(i, rec) == NoError) sectionMap_.emplace(rec.sectElem.parentGuid, rec.header.guid);

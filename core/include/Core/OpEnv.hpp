@@ -251,4 +251,5 @@ IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly);
 // discards the step), is alerted to the user, and answers an error code.
 // A silent command (one called by another add-on without user interface) logs its
 // failure instead of alerting.
-GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work, bool silent = false);
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work,
+                        bool silent = false);
