@@ -155,6 +155,12 @@ bool CFrameLuaHandler::OnSuspendGroups(bool want) {
   return !env->TurnedGroupsSuspensionOn();
 }
 
+Int32 CFrameLuaHandler::GetCurrWindow() {
+  // A command may have switched to the floor plan; the script sees where the user was.
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return env->OwnStartDatabase().typeID;
+  return kl::CAcadLuaHandler::GetCurrWindow();
+}
+
 int CFrameLuaHandler::ObjectOpen(lua_State* L) {
   CheckObjectOpenArgs(L);
   ReleaseCurrentPlank();

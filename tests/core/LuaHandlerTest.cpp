@@ -1330,16 +1330,22 @@ TEST_F(InCommand, SelectionRequestsReadTheViewTheCommandStartedIn) {
   const API_Guid a = Place();
   Place(0, {0, 1});
   Host().UserSelect({coretest::EnterSectionShowing(Test(), a)});
-  EXPECT_EQ(RunInCommand("t = sp_request('getselplanks') g0 = t[0] w1 = ac_environment('getcurrwindow')"
-                         " l = sp_request('getsellisting') n = #l g = l[1].guid"
-                         " w2 = ac_environment('getcurrwindow')"),
+  Int32 after = 0;
+  CFrameOpEnv env;
+  EXPECT_EQ(RunEnvCommand(env, true,
+                          [&] {
+                            EXPECT_RUNS(
+                                "t = sp_request('getselplanks') g0 = t[0] l = sp_request('getsellisting') n = #l"
+                                " g = l[1].guid w = ac_environment('getcurrwindow')");
+                            after = coretest::CurrentView();
+                          }),
             NoError)
       << LogText();
   EXPECT_EQ(Str("g0"), Text(a));
   EXPECT_EQ(Num("n"), 1) << "the selected plank, not the whole model";
   EXPECT_EQ(Str("g"), Text(a));
-  EXPECT_EQ(Num("w1"), HostDatabaseType::FloorPlan) << "back where the command works";
-  EXPECT_EQ(Num("w2"), HostDatabaseType::FloorPlan);
+  EXPECT_EQ(after, HostDatabaseType::FloorPlan) << "back where the command works";
+  EXPECT_EQ(Num("w"), HostDatabaseType::Section) << "the script sees the view the user was in";
   EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section);
 }
 

@@ -63,6 +63,8 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
 
   // --- the support library's host, with planks ----------------------------------------
   bool OnSuspendGroups(bool want) override;
+  // Inside a command: the kind of view the newest environment started in.
+  Int32 GetCurrWindow() override;
   GSErrCode GetElemWithParams(const API_Guid& guid, HostElementRecord& record, kl::CParamHandler** handler) override;
   int ObjectOpen(lua_State* L) override;
   int ObjectClose(lua_State* L) override;

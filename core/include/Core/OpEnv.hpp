@@ -118,6 +118,8 @@ class CFrameOpEnv {
   // The database that was current when the outermost environment was made (type 0
   // when the host could not tell).
   const HostDatabaseInfo& StartDatabase() { return GetOutermost().database_.Saved(); }
+  // The same for this environment.
+  const HostDatabaseInfo& OwnStartDatabase() const { return database_.Saved(); }
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
