@@ -56,6 +56,11 @@ int LuaSpRequest(lua_State* L) {
 
 }  // namespace
 
+CFrameLuaHooks& LuaHooks() {
+  static CFrameLuaHooks hooks;
+  return hooks;
+}
+
 // --- the host --------------------------------------------------------------------------
 
 CFrameLuaHandler::CFrameLuaHandler(bool loadAutotext, bool withOptionsDialog, ScriptLibraries libraries) {
@@ -139,10 +144,21 @@ bool CFrameLuaHandler::OnSuspendGroups(bool want) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   if (env == nullptr) return kl::CAcadLuaHandler::OnSuspendGroups(want);
   if (!want) Settings().Log(nullptr, "LUA-WARNING: CFrameLuaHandler::OnSuspendGroups: Can only suspend groups");
-  bool before = false;
-  HostEnvironment_GetGroupsSuspended(&before);
   env->SuspendGroups();
-  return before;
+  // A refused suspension fails the script's command rather than end it with the
+  // groups not suspended as asked.
+  bool on = false;
+  if (HostEnvironment_GetGroupsSuspended(&on) != NoError || !on)
+    RaiseLuaError(State(), "ac_environment: groups could not be suspended");
+  // The script asked for suspended groups: they stay so after the command.
+  env->KeepGroupsSuspended();
+  return !env->TurnedGroupsSuspensionOn();
+}
+
+Int32 CFrameLuaHandler::GetCurrWindow() {
+  // A command may have switched to the floor plan; the script sees where the user was.
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return env->OwnStartDatabase().typeID;
+  return kl::CAcadLuaHandler::GetCurrWindow();
 }
 
 int CFrameLuaHandler::ObjectOpen(lua_State* L) {

@@ -1,14 +1,18 @@
 // The reinforcement, board, nailing, saw-cut and accessory requests of sp_request.
-// Board panels, element layers, nailing, listings and accessories are not part of
+// Board panels, element layers, nailing and accessories are not part of
 // this build: their requests check what the script gave and then say so, changing
 // nothing.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LuaHandler.hpp"
 #include "Core/OpEnv.hpp"
@@ -157,15 +161,62 @@ int CFrameLuaHandler::McReinforce2Tbl(lua_State* L, int argc) {
   std::string work;
   const char* given = lua_tostring(L, 2);
   const std::string base = given != nullptr ? FromScriptStr(given, work, true) : "";
-  // An ID base numbers its planks: without a number part there is nothing to count.
-  bool hasNumber = false;
-  for (char c : base) hasNumber = hasNumber || std::isdigit(static_cast<unsigned char>(c)) != 0;
-  if (!hasNumber) {
+  const auto& renumber = LuaHooks().renumberPlanks;
+  if (!renumber) RaiseLuaError(L, "sp_request/McReinforce2Tbl: renumbering is not available");
+  // An empty list only reads the ID base.
+  std::vector<IFramePlankHandler*> planks;
+  std::string error;
+  if (!renumber(base, planks, error)) {
     Settings().LogF(nullptr, "RenumReinforcePlanks - bad id base (no renumbering): %s", base.c_str());
     return 0;
   }
-  GetOpEnvX();
-  RaiseLuaError(L, "sp_request/McReinforce2Tbl: listings are not available");
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  for (std::size_t i = 0; i < container.Count(); ++i) {
+    IFramePlankHandler* plank = container.At(i)->ToPlank();
+    if (plank != nullptr && (plank->flags & kElemFlagReinforcePlank) != 0) planks.push_back(plank);
+  }
+  if (!planks.empty() && !renumber(base, planks, error))
+    RaiseLuaError(L, "sp_request/McReinforce2Tbl: %s", error.c_str());
+  PublishPlankTable(planks);
+  return 0;
+}
+
+void CFrameLuaHandler::PublishPlankTable(std::vector<IFramePlankHandler*> planks) {
+  // The listing's plank table in ID order (numbers when every ID is one), then by CNC
+  // package, as a listing script receives it.
+  bool numeric = true;
+  for (IFramePlankHandler* plank : planks)
+    for (char c : plank->GetId()) numeric = numeric && std::isdigit(static_cast<unsigned char>(c)) != 0;
+  const auto package = [](IFramePlankHandler* plank) {
+    char text[256] = {};
+    if (plank->HasParams()) plank->GetParams().GetStr("iCncPackage", text, sizeof text);
+    return std::string(text);
+  };
+  const auto idOrder = [numeric](const std::string& a, const std::string& b) {
+    if (numeric) {
+      const long long x = a.empty() ? 0 : std::atoll(a.c_str()), y = b.empty() ? 0 : std::atoll(b.c_str());
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return strcasecmp(a.c_str(), b.c_str());
+  };
+  std::stable_sort(planks.begin(), planks.end(), [&](IFramePlankHandler* a, IFramePlankHandler* b) {
+    if (const int c = idOrder(a->GetId(), b->GetId())) return c < 0;
+    return package(a) < package(b);
+  });
+  lua_State* L = State();
+  lua_pushboolean(L, 0);
+  lua_setglobal(L, "gbPlanksSel");
+  lua_createtable(L, static_cast<int>(planks.size()), 0);
+  for (std::size_t i = 0; i < planks.size(); ++i) {
+    lua_pushstring(L, GS::Guid(planks[i]->Guid()).ToString().c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  lua_setglobal(L, "gTblPlanks");
+  Blocks().PushMaterialsToLua(*this, true);
+  lua_pushstring(L, "");
+  lua_setglobal(L, "gsScriptPath");
+  lua_pushnumber(L, 0);
+  lua_setglobal(L, "gnListingAll");
 }
 
 int CFrameLuaHandler::McExplodePanel(lua_State* L, int argc) {

@@ -17,6 +17,8 @@
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/HostFiles.hpp"
@@ -43,6 +45,10 @@ void SetVector(lua_State* L, const char* key, const FrameVec& v) {
 FrameVec Unit(const FrameVec& v) {
   const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return n > 0 ? FrameVec{v.x / n, v.y / n, v.z / n} : v;
+}
+
+FrameVec Cross(const FrameVec& a, const FrameVec& b) {
+  return FrameVec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 std::string GuidText(const API_Guid& guid) { return GS::Guid(guid).ToString(); }
@@ -106,10 +112,15 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
   LuaSetFieldNumber(L, "len", frame.L, -3);
   LuaSetFieldNumber(L, "width", frame.W, -3);
   LuaSetFieldNumber(L, "height", frame.H, -3);
-  if (quant >= 1 && plank.kindMask != kElemKindBoard) {
+  if (quant >= 1) {
+    // A board's weight is per litre of its layer; element layers are not opened in
+    // this build, so it is asked without one.
     CFrameWeightInfo weight;
     plank.GetWeightInfo(weight);
-    LuaSetFieldNumber(L, "kgpermeter", weight.density * 1000 * weight.area, -3);
+    if (plank.kindMask == kElemKindBoard)
+      LuaSetFieldNumber(L, "kgperliter", weight.density, -3);
+    else
+      LuaSetFieldNumber(L, "kgpermeter", weight.density * 1000 * weight.area, -3);
   }
   double volume = 0;
   if (quant >= 2 && !IsNullGuid(plank.Guid()) && GetElemVolume(plank.Guid(), volume))
@@ -149,6 +160,19 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
       LuaSetFieldString(L, "ownerelemid", ToScriptStr(id.c_str(), work), -3);
       LuaSetFieldString(L, "ownerelemguid", GuidText(relation.guid).c_str(), -3);
     }
+  }
+  CFrameCoverData cover;
+  if (LuaHooks().coverData && LuaHooks().coverData(plank, cover)) {
+    lua_createtable(L, 0, 7);
+    LuaSetFieldString(L, "wbguid", GuidText(cover.guid).c_str(), -3);
+    LuaSetFieldNumber(L, "pa", cover.a, -3);
+    LuaSetFieldNumber(L, "pb", cover.b, -3);
+    LuaSetFieldNumber(L, "pc", cover.c, -3);
+    LuaSetFieldNumber(L, "pd", cover.d, -3);
+    const FrameVec dir{cover.dir[0], cover.dir[1], cover.dir[2]};
+    SetVector(L, "vecy", dir);
+    SetVector(L, "vecx", Unit(Cross(FrameVec{cover.a, cover.b, cover.c}, dir)));
+    lua_setfield(L, -2, "tblWeather");
   }
   // The six faces: index n + 1 is side n + 1 of the body.
   lua_createtable(L, 6, 0);
@@ -195,7 +219,9 @@ void CFrameLuaHandler::PushPlankInfo(IFramePlankHandler& plank, const CPlanePoly
     LuaSetFieldString(L, "ptr", ref.c_str(), -3);
     lua_setfield(L, -2, "elemdata");
   }
-  (void)idSep;
+  std::string displayId;
+  if (plank.HasParams() && plank.GetDisplayId(displayId, idSep))
+    LuaSetFieldString(L, "idgenerated", ToScriptStr(displayId.c_str(), work), -3);
 }
 
 int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
@@ -235,12 +261,13 @@ int CFrameLuaHandler::PlankInfo(lua_State* L, int argc) {
   }
   int quant = 0;
   std::string idSep;
+  bool hasIdSep = false;
   if (argc >= 3 && lua_istable(L, 4)) {
     double q = 0;
     if (LuaGetFieldNumber(L, "quant", q, 4) && std::isfinite(q) && std::fabs(q) < 1e9) quant = static_cast<int>(q);
-    GetFieldString("idsep", idSep, 4);
+    hasIdSep = GetFieldString("idsep", idSep, 4);
   }
-  PushPlankInfo(*plank, plane.get(), quant, idSep.c_str());
+  PushPlankInfo(*plank, plane.get(), quant, hasIdSep ? idSep.c_str() : nullptr);
   return 1;
 }
 
@@ -330,8 +357,10 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
   if (argc >= 1 && lua_type(L, 2) == LUA_TSTRING) mode = lua_tostring(L, 2);
   const bool boards = mode.find("board") != std::string::npos;
   const bool projOk = mode.find("projok") != std::string::npos;
-  GetOpEnvX();
+  CFrameOpEnv& env = GetOpEnvX();
   const UInt32 kind = boards ? kElemKindBoard : kElemKindPlank;
+  // The selection is the one of the view in which the command started.
+  CFrameStartViewScope view(env);
   CFramePlankList list;
   list.AddSelection(HostElemType::Object, 0x4005 + kind * 0x10000 + (projOk ? kListAcceptCopies : kListResolveCopies));
   if (list.Count() == 0) return 0;
@@ -346,8 +375,12 @@ int CFrameLuaHandler::GetSelPlanks(lua_State* L, int argc) {
 
 int CFrameLuaHandler::GetSelListing(lua_State* L, int) {
   CFrameOpEnv& env = GetOpEnvX();
+  CFrameStartViewScope view(env);
   kl::CElemListHolder selection;
-  selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  selection.sectionToParent = true;  // an object selected in a section is listed as itself
+  // A failed read is no empty selection: it would list the whole model instead.
+  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "sp_request/getsellisting: selection");
   CFramePlankList list;
   if (selection.Count() != 0) {
     list.AddFromList(selection, true, nullptr, nullptr, 0x76005);

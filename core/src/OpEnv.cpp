@@ -1,7 +1,6 @@
 #include "Core/OpEnv.hpp"
 
 #include <algorithm>
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -34,7 +33,11 @@ constexpr UInt64 kAllMemoParts = 0x3fffffffbfffffffULL;
 // The given view is current for the scope's duration; the one before comes back after.
 class ViewScope {
  public:
-  explicit ViewScope(const HostDatabaseInfo& view) { SetCurrentDatabase(view.typeID, &view.databaseUnId); }
+  // A refused switch throws: the work would reach the wrong view's elements.
+  explicit ViewScope(const HostDatabaseInfo& view) {
+    const GSErrCode err = SetCurrentDatabase(view.typeID, &view.databaseUnId);
+    if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv: switch to the starting view");
+  }
 
  private:
   kl::CAcadDatabaseKeeper keeper_;  // declared first: saves the view before the switch
@@ -126,6 +129,14 @@ void CFrameOpEnv::SwitchToFloorPlan() {
   constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation
   if (start >= 0 && start <= 11 && ((kNotFloorPlanViews >> start) & 1) != 0)
     SetCurrentDatabase(HostDatabaseType::FloorPlan);
+}
+
+CFrameStartViewScope::CFrameStartViewScope(CFrameOpEnv& env) {
+  if (keeper_.Error() != NoError) kl::ThrowAcadException(keeper_.Error(), "CFrameStartViewScope: current database");
+  const HostDatabaseInfo& start = env.StartDatabase();
+  if (start.typeID == 0) return;
+  const GSErrCode err = SetCurrentDatabase(start.typeID, &start.databaseUnId);
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameStartViewScope: switch to the starting database");
 }
 
 void CFrameOpEnv::SuspendGroups() {
@@ -241,6 +252,8 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
   if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
+  if (keepGroupsSuspended_ && !unwinding && closeFailure_ == nullptr) suspendGroups_.keep = true;
+  keepGroupsSuspended_ = false;
   End();
   return closeFailure_ == nullptr;
 }
@@ -341,10 +354,12 @@ bool CFrameOpEnv::StartedInSectionView() const {
 void CFrameOpEnv::NoteSavedInSection(bool /*created*/, const API_Guid& guid) {
   if (!StartedInSectionView()) return;
   if (!sectionMapBuilt_) {
-    sectionMapBuilt_ = true;
     ViewScope view(database_.Saved());
     kl::CElemListHolder sections;
-    sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    // Without the view's section elements a saved plank's one would not be refreshed.
+    const GSErrCode err = sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv: section elements of the starting view");
+    sectionMapBuilt_ = true;
     for (std::size_t i = 0; i < sections.Count(); ++i) {
       HostElementRecord rec{};
       if (sections.GetElem(i, rec) == NoError) sectionMap_.emplace(rec.sectElem.parentGuid, rec.header.guid);
@@ -357,18 +372,24 @@ void CFrameOpEnv::NoteSavedInSection(bool /*created*/, const API_Guid& guid) {
 void CFrameOpEnv::ResaveSectionElems() {
   if (resave_.empty()) return;
   ViewScope view(database_.Saved());
-  for (const API_Guid& guid : resave_) {
+  // A section element that cannot be refreshed fails the command: its view would
+  // go on showing the plank as it was.
+  std::set<API_Guid, kl::GuidLess> resave;
+  resave.swap(resave_);
+  for (const API_Guid& guid : resave) {
     HostElementRecord rec{};
-    if (kl::GetElemByGuid(0, guid, rec) != NoError) continue;
+    GSErrCode err = kl::GetElemByGuid(0, guid, rec);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;  // gone with the command
     HostElementMemo memo{};
-    if (HostElementGetMemo(&guid, &memo, kAllMemoParts) == NoError) {
+    if (err == NoError) err = HostElementGetMemo(&guid, &memo, kAllMemoParts);
+    if (err == NoError) {
       HostElementMask mask{};
       mask.bytes[offsetof(HostElementHeader, layer)] = 0xFF;
-      HostElementChange(&rec, &mask, &memo, kAllMemoParts, true);
+      err = HostElementChange(&rec, &mask, &memo, kAllMemoParts, true);
     }
     kl::DisposeElemMemo(memo);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFrameOpEnv: refreshing a section element");
   }
-  resave_.clear();
 }
 
 Int32 CFrameOpEnv::GetTempLayer() {

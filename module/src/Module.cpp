@@ -8,11 +8,13 @@
 #include "Palettes/DemoPorchCommands.hpp"
 #include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
+#include "Palettes/RenumElems.hpp"
 
 namespace {
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
   InstallPaletteSet();
+  InstallPlankRenumbering();
   (void)RegisterDemoCommand();
   (void)RegisterDemoCutCommand();
   (void)RegisterDemoFloorCommands();

@@ -3,6 +3,7 @@
 // plank and selection requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +18,14 @@
 #include "Core/PlankRefs.hpp"
 #include "Core/PlankTimber.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "EnvTestSupport.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Operations/OpBase.hpp"
 #include "Operations/PlankBody.hpp"
+#include "Palettes/RenumElems.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
@@ -48,8 +52,11 @@ struct Script : TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
     lua = std::make_unique<CFrameLuaHandler>(false, false);
+    InstallPlankRenumbering();
   }
   void TearDown() override {
+    LuaHooks() = CFrameLuaHooks();
+    RenumHooks() = CFrameRenumHooks();
     lua.reset();
     TimberFixture::TearDown();
   }
@@ -951,7 +958,6 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
       {"sp_request('mc_reinforce2planks')", "sp_request/McReinforce2Planks: missing plank guid param"},
       {"sp_request('mc_reinforce2planks', '@1')", "sp_request/McReinforce2Planks: cannot find given plank GUID"},
       {"sp_request('mc_reinforce2tbl')", "sp_request/McReinforce2Tbl: missing plank ID base str"},
-      {"sp_request('mc_reinforce2tbl', 'R1')", "sp_request/McReinforce2Tbl: listings are not available"},
       {"sp_request('mc_explodepanel')", "sp_request/McExplodePanel: missing board guid"},
       {"sp_request('mc_explodepanel', " + ref + ")", "sp_request/mc_explodepanel: cannot open board"},
       {"sp_request('mc_nailings', {}, {})", "sp_request/McNailings: missing parameters"},
@@ -1295,6 +1301,353 @@ TEST_F(Script, AFolderWithoutItsSeparatorGetsOne) {
   Settings().Block().SetText(Frs1::kDataFolder, "/srv/sparvik/data/");
   EXPECT_RUNS("a, d, u = sp_request('sppaths')");
   EXPECT_EQ(Str("d"), "/srv/sparvik/data/");
+}
+
+}  // namespace
+
+namespace {
+
+// --- scripts inside a command: the starting view's selection, suspended groups ------------
+
+struct InCommand : Script {
+  // The script as the work of one undoable command; its error fails the command.
+  GSErrCode RunInCommand(const std::string& script, bool toFloorPlan = true) {
+    CFrameOpEnv env;
+    return RunEnvCommand(
+        env, toFloorPlan,
+        [&] {
+          const std::string error = Run(script);
+          if (!error.empty()) throw std::runtime_error(error);
+        },
+        true);
+  }
+};
+
+// A command started in a section works on the floor plan; the selection requests read
+// the section's selection (a section element stands for the plank it shows) and give
+// the floor plan back.
+TEST_F(InCommand, SelectionRequestsReadTheViewTheCommandStartedIn) {
+  const API_Guid a = Place();
+  Place(0, {0, 1});
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), a)});
+  Int32 after = 0;
+  CFrameOpEnv env;
+  EXPECT_EQ(RunEnvCommand(env, true,
+                          [&] {
+                            EXPECT_RUNS(
+                                "t = sp_request('getselplanks') g0 = t[0] l = sp_request('getsellisting') n = #l"
+                                " g = l[1].guid w = ac_environment('getcurrwindow')");
+                            after = coretest::CurrentView();
+                          }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Str("g0"), Text(a));
+  EXPECT_EQ(Num("n"), 1) << "the selected plank, not the whole model";
+  EXPECT_EQ(Str("g"), Text(a));
+  EXPECT_EQ(after, HostDatabaseType::FloorPlan) << "back where the command works";
+  EXPECT_EQ(Num("w"), HostDatabaseType::Section) << "the script sees the view the user was in";
+  EXPECT_EQ(coretest::CurrentView(), HostDatabaseType::Section);
+}
+
+// Whatever host call fails, the command is whole or nothing, and the view is the
+// section again.
+TEST_F(InCommand, ASelectionScriptFromASectionIsOneStepUnderEveryFault) {
+  const API_Guid a = Place();
+  Host().UserSelect({coretest::EnterSectionShowing(Test(), a)});
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(),
+      [&] {
+        return RunInCommand(
+            "local t = sp_request('getselplanks') local l = sp_request('getsellisting')"
+            " sp_request('editplank', {guid = t[0], thickness = 0.06})"
+            " sp_request('editplank', {guid = l[1].ptr, height = 0.2})");
+      },
+      options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+// A selection that cannot be read is an error, not an empty selection (which would
+// list every plank of the model).
+TEST_F(InCommand, AFailedSelectionReadIsNoEmptySelection) {
+  const API_Guid a = Place();
+  Place(0, {0, 1});
+  Host().UserSelect({a});
+  std::vector<int> trace;
+  {
+    CFrameOpEnv env;
+    trace = SpTest::TraceCalls(Test(), [&] { EXPECT_RUNS("sp_request('getsellisting')"); });
+  }
+  CFrameOpEnv env;
+  Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostSelectionGet), APIERR_GENERAL);
+  EXPECT_FAILS_WITH("l = sp_request('getsellisting')", "getsellisting: selection");
+}
+
+// Suspended groups asked by a script stay suspended after the command, when it
+// succeeds; a failed command gives the mode back.
+TEST_F(InCommand, GroupsSuspendedByAScriptStaySoAfterASuccessfulCommand) {
+  const auto suspended = [] {
+    bool on = false;
+    HostEnvironment_GetGroupsSuspended(&on);
+    return on;
+  };
+  ASSERT_FALSE(suspended());
+  EXPECT_EQ(RunInCommand("r = 1"), NoError);
+  EXPECT_FALSE(suspended()) << "the command's own suspension ends with it";
+  EXPECT_NE(RunInCommand("ac_environment('suspendgroups', true) error('stop')"), NoError);
+  EXPECT_FALSE(suspended()) << "a failed command keeps nothing";
+  EXPECT_EQ(RunInCommand("r = ac_environment('suspendgroups', true)"), NoError);
+  EXPECT_TRUE(suspended());
+  EXPECT_FALSE(lua->GetGlobalBool("r")) << "the command had turned the groups' suspension on";
+  EXPECT_EQ(RunInCommand("r = ac_environment('suspendgroups', true)"), NoError);
+  EXPECT_TRUE(suspended());
+  EXPECT_TRUE(lua->GetGlobalBool("r")) << "already suspended before the command";
+}
+
+}  // namespace
+
+namespace {
+
+// --- generated IDs, board weights and weatherboard data in the plank information ----------
+
+struct PlankInfoFields : Script {
+  Int32 idPart = 0;
+  void SetUp() override {
+    Script::SetUp();
+    std::vector<SpHost::Param> params = coretest::TimberParams();
+    for (const char* n : {"iIDContent", "iShowIDSep", "iLengthFormat"}) params.push_back(SpHost::TextParam(n, u""));
+    params.push_back(SpHost::NumberParam("iShowLen", HostParType::Integer, 0));
+    idPart = AddPart(params);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  }
+};
+
+TEST_F(PlankInfoFields, AnIdTemplateGivesTheGeneratedId) {
+  const struct {
+    const char* id;
+    const char* content;
+    const char* sepParam;
+    const char* options;    // the plankinfo options table
+    const char* generated;  // null: no "idgenerated"
+  } cases[] = {
+      {"W1.P7", "", ".", "{}", nullptr},
+      {"W1.P7", "[elemid]-[id]/[matid] [length]x[width] [quality][:hotmasterid] [other]", ".", "{}",
+       "W1.-P7/C24-45x95 2000x45 T3 [other]"},
+      {"A/B/C", "[id]|[elemid]|[orgid]", ".", "{idsep = '/'}", "C|A/B/|A/B/C"},
+      {"A/B/C", "[id]|[elemid]", "", "{}", "A/B/C|"},
+      {"P1", "[id", "", "{}", "[id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const API_Guid g = Place(idPart);
+    CFrameOpEnv env;
+    IFramePlankHandler* plank = GetPlankX(g, true);
+    ASSERT_NE(plank, nullptr);
+    plank->SetId(c.id);
+    kl::CParamHandler& params = plank->GetParams();
+    params.SetStr("iIDContent", c.content);
+    params.SetStr("iShowIDSep", c.sepParam);
+    params.SetStr("iLengthFormat", "mm");
+    params.SetStr("iMatId", "C24-45x95");
+    params.SetStr("iQuality", "T3");
+    EXPECT_RUNS("local t = sp_request('plankinfo', '" + Text(g) + "', nil, " + c.options +
+                ") has = t.idgenerated ~= nil gen = t.idgenerated or ''");
+    EXPECT_EQ(lua->GetGlobalBool("has"), c.generated != nullptr);
+    if (c.generated != nullptr) {
+      EXPECT_EQ(Str("gen"), c.generated);
+    }
+  }
+}
+
+// A board's weight is per litre; weatherboard data, when a plank has it, comes with
+// its plane and axes.
+TEST_F(PlankInfoFields, BoardsWeighPerLitreAndWeatherboardDataIsHandedOn) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  ASSERT_NE(plank, nullptr);
+  const std::string ref = "'" + Text(g) + "'";
+  const std::string weights = "local t = sp_request('plankinfo', " + ref +
+                              ", nil, {quant = 1}) m = t.kgpermeter ~= nil l = t.kgperliter ~= nil"
+                              " w = t.tblWeather ~= nil";
+  EXPECT_RUNS(weights);
+  EXPECT_TRUE(lua->GetGlobalBool("m"));
+  EXPECT_FALSE(lua->GetGlobalBool("l"));
+  EXPECT_FALSE(lua->GetGlobalBool("w")) << "no weatherboard data without its subsystem";
+  plank->kindMask = kElemKindBoard;
+  EXPECT_RUNS(weights);
+  plank->kindMask = kElemKindPlank;
+  EXPECT_FALSE(lua->GetGlobalBool("m"));
+  EXPECT_TRUE(lua->GetGlobalBool("l"));
+
+  const API_Guid board = GS::Guid::Generate();
+  LuaHooks().coverData = [&](IFramePlankHandler& p, CFrameCoverData& out) {
+    if (&p != plank) return false;
+    out.guid = board;
+    out.a = 0, out.b = 0, out.c = 1, out.d = -3;
+    out.dir[0] = 1;
+    return true;
+  };
+  EXPECT_RUNS("local w = sp_request('plankinfo', " + ref +
+              ").tblWeather wb = w.wbguid pd = w.pd"
+              " x = string.format('%g %g %g', w.vecx.x, w.vecx.y, w.vecx.z)"
+              " y = string.format('%g %g %g', w.vecy.x, w.vecy.y, w.vecy.z)");
+  LuaHooks().coverData = nullptr;
+  EXPECT_EQ(Str("wb"), Text(board));
+  EXPECT_EQ(Num("pd"), -3);
+  EXPECT_EQ(Str("y"), "1 0 0");
+  EXPECT_EQ(Str("x"), "0 1 0") << "the plane's normal across the direction";
+}
+
+}  // namespace
+
+namespace {
+
+// The reinforcement planks of the command are numbered from the ID base (alike
+// pieces share their ID) and handed to the script as a listing's plank table; a base
+// without a counting part numbers nothing.
+TEST_F(Script, ReinforcementPlanksAreNumberedAndListed) {
+  const API_Guid g = Place();
+  CFrameOpEnv env;
+  IFramePlankHandler* plank = GetPlankX(g, true);
+  ASSERT_NE(plank, nullptr);
+  const std::pair<int, double> pieces[][7] = {
+      {{1, 0.5}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}},
+      {{1, 1.5}, {2, 0.0475}, {3, 0.3}, {4, 0.05}, {5, 0.02}, {6, 1}, {7, 0}},
+  };
+  for (const auto& pars : pieces) {
+    auto mc = CFrameMcBase::CreateByType(304);
+    for (const auto& p : pars) mc->par[p.first] = p.second;
+    plank->GetMcList().Add(std::move(mc), kMcStateRead);
+  }
+  plank->SetId("P1");
+  EXPECT_RUNS("sp_request('mc_reinforce2planks', '" + Text(g) +
+              "') sp_request('mc_reinforce2tbl', 'R-')"
+              " before = gTblPlanks == nil");
+  EXPECT_TRUE(lua->GetGlobalBool("before")) << "a bad base publishes nothing";
+  EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): R-"), std::string::npos);
+  std::vector<std::string> idsBefore;
+  CFrameContainerBase& container = env.GetContainer();
+  for (std::size_t i = 0; i < container.Count(); ++i)
+    if ((container.At(i)->flags & kElemFlagReinforcePlank) != 0) idsBefore.push_back(container.At(i)->GetId());
+  ASSERT_EQ(idsBefore.size(), 3u);
+  for (const std::string& id : idsBefore) EXPECT_EQ(id, "") << "no ID changed";
+
+  EXPECT_RUNS(
+      "sp_request('mc_reinforce2tbl', 'R-01') n = #gTblPlanks"
+      " mats = gtblFrameMat['C24-45x95'] ~= nil sel = gbPlanksSel");
+  EXPECT_EQ(Num("n"), 3);
+  EXPECT_TRUE(lua->GetGlobalBool("mats"));
+  EXPECT_FALSE(lua->GetGlobalBool("sel"));
+  std::vector<std::string> given;
+  for (std::size_t i = 0; i < container.Count(); ++i)
+    if ((container.At(i)->flags & kElemFlagReinforcePlank) != 0) given.push_back(container.At(i)->GetId());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, (std::vector<std::string>{"R-01", "R-01", "R-02"})) << "the two alike pieces share an ID";
+  EXPECT_EQ(plank->GetId(), "P1") << "only reinforcement planks are numbered";
+  EXPECT_RUNS("last = sp_request('plankinfo', gTblPlanks[3]).len");
+  EXPECT_NEAR(Num("last"), 0.3, 1e-9) << "in ID order: R-02 last";
+}
+
+}  // namespace
+
+namespace {
+
+// --- adjusting to the side of operator planks -----------------------------------------------
+
+struct AdjustToSide : InCommand {
+  void SetUp() override {
+    InCommand::SetUp();
+    JoinExecutors() = CFrameJoinExecutors();
+    InstallJoinExecutors();
+  }
+  void TearDown() override {
+    JoinExecutors() = CFrameJoinExecutors();
+    InCommand::TearDown();
+  }
+  // An operator across the x axis at x (its faces at x -/+ 0.0225).
+  API_Guid Operator(double x) { return Test().Create(SpHost::MakeObject(timber, {x, -1}, M_PI / 2, 0.045, 0.095)); }
+};
+
+// A target along x from 0 to 2 meets an operator: met mid-length it becomes two
+// planks, one on each side; met at its end the end goes to the operator's near face.
+// With cuttoendplane each piece reaches through to the operator's far face. The
+// answer names the target and its new piece.
+TEST_F(AdjustToSide, TheTargetIsCutToTheOperatorsSides) {
+  const struct {
+    double x;
+    const char* settings;
+    int refs;
+    double end;
+    double copyBegin;  // of the second piece, when there is one
+  } cases[] = {
+      {1.0, "{}", 2, 0.9775, 1.0225},
+      {1.99, "{}", 1, 1.9675, 0},
+      {1.0, "{cuttoendplane = 1}", 2, 1.0225, 0.9775},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + c.settings);
+    const API_Guid target = Place(), op = Operator(c.x);
+    CFrameOpEnv env;
+    EXPECT_RUNS(std::string("r = sp_request('adjusttoside', ") + c.settings + ", '" + Text(target) + "', {'" +
+                Text(op) +
+                "'}) n = #r local a = sp_request('plankinfo', r[1]) self = r[1] end1 = a.endc.x"
+                " beg1 = a.begc.x if r[2] then b = sp_request('plankinfo', r[2]).begc.x end");
+    EXPECT_EQ(Num("n"), c.refs);
+    EXPECT_EQ(Str("self"), MakePlankRef(*GetPlankX(target, true))) << "the target first";
+    EXPECT_NEAR(Num("beg1"), 0, 1e-6);
+    EXPECT_NEAR(Num("end1"), c.end, 1e-6);
+    if (c.refs == 2) {
+      EXPECT_NEAR(Num("b"), c.copyBegin, 1e-6);
+    }
+    Host().UserDelete({target, op});
+  }
+}
+
+// The adjustment and its new piece are the command's one step, whatever host call fails.
+TEST_F(AdjustToSide, AnAdjustmentIsOneStepUnderEveryFault) {
+  const API_Guid target = Place(), op = Operator(1.0);
+  const std::string script =
+      "local r = sp_request('adjusttoside', {}, '" + Text(target) + "', {'" + Text(op) + "'}) assert(#r == 2)";
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RunInCommand(script, false); }, options);
+  EXPECT_GT(r.failures, 0u);
+  const std::size_t before = Host().Db().Elements().size();
+  EXPECT_EQ(RunInCommand(script, false), NoError) << LogText();
+  EXPECT_EQ(Host().Db().Elements().size(), before + 1) << "the target's second piece is saved";
+}
+
+}  // namespace
+
+namespace {
+
+// Groups a script keeps suspended and numbered reinforcement planks: the command is
+// whole or nothing under every fault, the suspension included.
+TEST_F(InCommand, KeptSuspensionAndNumberedReinforcementsAreOneStepUnderEveryFault) {
+  const API_Guid g = Place();
+  {
+    CFrameOpEnv env;
+    IFramePlankHandler* plank = GetPlankX(g, true);
+    ASSERT_NE(plank, nullptr);
+    auto mc = CFrameMcBase::CreateByType(304);
+    const std::pair<int, double> pars[] = {{1, 1.0}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}};
+    for (const auto& p : pars) mc->par[p.first] = p.second;
+    plank->GetMcList().Add(std::move(mc), kMcStateRead);
+    plank->GetParams().SetChanged();
+    ASSERT_TRUE(env.Close());
+  }
+  const std::string script = "ac_environment('suspendgroups', true) sp_request('mc_reinforce2planks', '" + Text(g) +
+                             "') sp_request('mc_reinforce2tbl', 'R1') assert(#gTblPlanks == 2)"
+                             " sp_request('editplank', {guid = '" +
+                             Text(g) + "', thickness = 0.06})";
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RunInCommand(script, false); }, options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 //     of its parameters through the plain ">" + GUID route is refused at close;
 //   - an option set may not use a tag of the add-on's own configuration blocks.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/DialogHelp.hpp"
 #include "KlLua/AcadLuaHandler.hpp"
@@ -61,6 +63,8 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
 
   // --- the support library's host, with planks ----------------------------------------
   bool OnSuspendGroups(bool want) override;
+  // Inside a command: the kind of view the newest environment started in.
+  Int32 GetCurrWindow() override;
   GSErrCode GetElemWithParams(const API_Guid& guid, HostElementRecord& record, kl::CParamHandler** handler) override;
   int ObjectOpen(lua_State* L) override;
   int ObjectClose(lua_State* L) override;
@@ -112,6 +116,9 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
 
+  // The listing globals of a plank table (gTblPlanks and the others a listing script
+  // reads), the planks in the listing's ID order.
+  void PublishPlankTable(std::vector<IFramePlankHandler*> planks);
   // The current plank, or the request's error naming the missing plank.
   IFramePlankHandler& CurrentPlankX(lua_State* L, const char* error);
   // Gives the current plank up: its changed flag back as it was when unchanged.
@@ -129,6 +136,26 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   bool changedBeforeOpen_ = false;
   API_Guid plainGuid_{};  // the element opened by ">" + GUID, null otherwise
 };
+
+// A plank's weatherboard record as the script requests hand it on: the record's
+// GUID, its plane a·x + b·y + c·z + d = 0 and its direction.
+struct CFrameCoverData {
+  API_Guid guid{};
+  double a = 0, b = 0, c = 0, d = 0;
+  double dir[3] = {0, 0, 0};
+};
+
+// What other parts of the add-on lend the script requests. Unset, a plank has no
+// weatherboard data and reinforcement planks are not renumbered.
+struct CFrameLuaHooks {
+  // The plank's own weatherboard record, else that of the element related to it.
+  std::function<bool(IFramePlankHandler& plank, CFrameCoverData& out)> coverData;
+  // Numbers the planks in their order from the ID base; false with the reason
+  // when the base is no ID format (nothing is numbered then).
+  std::function<bool(const std::string& base, std::vector<IFramePlankHandler*>& planks, std::string& error)>
+      renumberPlanks;
+};
+CFrameLuaHooks& LuaHooks();
 
 // The options dialog of a script: values in the main configuration file's chunk
 // store under the script's four-character id; the add-on's own tags are refused.

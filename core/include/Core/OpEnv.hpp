@@ -107,6 +107,19 @@ class CFrameOpEnv {
   // The host's suspend-groups mode on through the outermost environment; a refusal
   // is kept as this environment's group note, not thrown.
   void SuspendGroups();
+  // Whether this environment's own guard switched suspend-groups on (only the
+  // outermost one's ever does).
+  bool TurnedGroupsSuspensionOn() const { return suspendGroups_.turnedOn; }
+  // This environment's guard is to leave suspend-groups on when it ends: it does
+  // once Close saved the command whole (a failed or abandoned command gives the
+  // mode back as it found it).
+  void KeepGroupsSuspended() { keepGroupsSuspended_ = true; }
+
+  // The database that was current when the outermost environment was made (type 0
+  // when the host could not tell).
+  const HostDatabaseInfo& StartDatabase() { return GetOutermost().database_.Saved(); }
+  // The same for this environment.
+  const HostDatabaseInfo& OwnStartDatabase() const { return database_.Saved(); }
 
   // Elements to delete at the close.
   void DeleteElem(const API_Guid& guid) { deleteList_.insert(guid); }
@@ -186,6 +199,7 @@ class CFrameOpEnv {
   std::set<API_Guid, kl::GuidLess> deleteList_;
   std::string groupNote_;
   kl::CAcadSuspendGroups suspendGroups_;
+  bool keepGroupsSuspended_ = false;
   kl::CAcadForceOverSize overSize_;
   std::set<Int32> reportedLayers_;
   CFrameContainerBase container_;
@@ -206,6 +220,20 @@ class CFrameOpEnv {
   std::unique_ptr<std::exception> closeFailure_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
   std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
+};
+
+// For its scope the host shows the database in which the outermost environment
+// started; the database current before comes back when the scope ends, on every
+// path. Throws kl::CAcadException when the current database cannot be read or the
+// switch is refused (the caller would read another view's selection).
+class CFrameStartViewScope {
+ public:
+  explicit CFrameStartViewScope(CFrameOpEnv& env);
+  CFrameStartViewScope(const CFrameStartViewScope&) = delete;
+  CFrameStartViewScope& operator=(const CFrameStartViewScope&) = delete;
+
+ private:
+  kl::CAcadDatabaseKeeper keeper_;  // saves the current database before the switch
 };
 
 // The outermost open environment; throws kl::CAcadException 0x81060001

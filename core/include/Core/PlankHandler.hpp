@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Core/ElemBase.hpp"
-#include "KlHost/GuidSet.hpp"
 #include "Core/PlankFrame.hpp"
 #include "Core/RenumElem.hpp"
+#include "KlHost/GuidSet.hpp"
 
 class CFrameMcList;
 class CFramePlankBody;
@@ -116,6 +116,14 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
 
   // The length of the plank frame.
   double GetLength();
+  // A length as the plank shows it: "iLengthFormat" "mm" gives whole millimetres,
+  // anything else the host's working length unit.
+  std::string FormatLength(double value);
+  // The ID shown in drawings and lists. With the ID template "iIDContent" it is built
+  // from the template's [tokens] (the ID cut after the last separator - the given
+  // one, else "iShowIDSep" - into element part and plank ID) and the answer is
+  // true; without one, the ID (with the length when "iShowLen" is 1) and false.
+  bool GetDisplayId(std::string& text, const char* separator);
   // The machining list for editing: read on the first call; every call marks it
   // modified.
   CFrameMcList& GetMcList();

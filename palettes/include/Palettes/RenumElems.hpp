@@ -152,6 +152,10 @@ class CFrameRenumElems {
 // [selStart, selEnd) of the sample (after every "%" is left out), or is found from
 // the end when there is no selection (-1, -1). On failure the message is in error.
 bool ParseIdFormat(CFrameRenumElems& renumberer, const char* sample, std::string& error, Int32 selStart, Int32 selEnd);
+// Lends the renumbering to the script requests (reinforcement planks numbered from
+// an ID base, by length) and to ID placeholders ([parentid]: the plank a
+// reinforcement plank was made from, while the command holds it).
+void InstallPlankRenumbering();
 // Replaces the [name] placeholders of an ID with the plank's texts: [parentid] by the
 // ID of the plank's parent, any other name by the plank's string parameter of that
 // name; a placeholder that cannot be filled stays as it is. Nothing without a plank.
