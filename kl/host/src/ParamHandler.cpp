@@ -95,7 +95,7 @@ void CParamHandler::Reset() {
   ReleaseMemo();
   index_.clear();
   count_ = 0;
-  owned_ = edit_ = editOnDemand_ = false;
+  owned_ = view_ = edit_ = editOnDemand_ = false;
   libInd_ = elemType_ = 0;
   guid_ = API_Guid{};
   openKind_ = Closed;
@@ -107,6 +107,7 @@ void CParamHandler::Reset() {
 }
 
 void CParamHandler::SetIdText(const char* text) {
+  if (!OwnList()) return;
   SetMemoIdText(memo_, text);
   idTextChanged_ = true;
   changed_ = true;
@@ -229,6 +230,48 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
   openKind_ = OnMemo;
   changed_ = false;
   libInd_ = libInd;
+  return true;
+}
+
+bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
+  Close(nullptr, nullptr, true);
+  if (source.params == nullptr) {
+    SetError(APIERR_BADPARS, nullptr);
+    return false;
+  }
+  memo_.params = source.params;
+  memo_.elemInfoString = source.elemInfoString;
+  owned_ = false;
+  view_ = true;
+  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed_ = false;
+  libInd_ = libInd;
+  return true;
+}
+
+bool CParamHandler::OwnList() {
+  if (!view_) return true;
+  GSHandle copy = CopyParamList(memo_.params, nullptr, nullptr);
+  if (copy == nullptr) {
+    SetError(APIERR_MEMFULL, "OwnList");
+    return false;
+  }
+  GS::UniString* idText = nullptr;
+  try {
+    if (memo_.elemInfoString != nullptr) idText = new GS::UniString(*memo_.elemInfoString);
+  } catch (const std::bad_alloc&) {
+    DisposeParamList(copy);
+    SetError(APIERR_MEMFULL, "OwnList");
+    return false;
+  }
+  memo_.params = copy;
+  memo_.elemInfoString = idText;
+  owned_ = true;
+  view_ = false;
+  BuildIndex();
   return true;
 }
 
