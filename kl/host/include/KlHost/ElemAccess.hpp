@@ -61,10 +61,13 @@ class CAcadElemMemo {
   Int32 BeamSegAttrIndex() const;
   Int32 BeamSegSectionKind() const;
   const HostElementMemo& Memo() const { return memo_; }
+  // The host's answer to the memo read (the memo is empty after an error).
+  GSErrCode Error() const { return error_; }
 
  private:
   const HostElementRecord& element_;
   HostElementMemo memo_{};
+  GSErrCode error_ = NoError;
 };
 
 // Surface materials (material attribute indices, 0 for none).
