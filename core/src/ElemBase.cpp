@@ -47,9 +47,8 @@ void MarkField(HostElementMask& mask, const T& field) {
 }
 
 bool AnyMarked(const HostElementMask& mask) {
-  for (UInt8 b : mask.bytes)
-    if (b != 0) return true;
-  return false;
+  static const HostElementMask kNone{};
+  return std::memcmp(mask.bytes, kNone.bytes, sizeof mask.bytes) != 0;
 }
 
 }  // namespace

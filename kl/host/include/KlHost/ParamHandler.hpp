@@ -2,17 +2,16 @@
 //
 // A handler is opened on an element's parameter list, on a memo, on a copy of
 // another list or on a library part's defaults. Parameters are found by name
-// through an index sorted once per open (ASCII letters folded, other bytes as they
+// through a hash index built once per open (ASCII letters folded, other bytes as they
 // stand), values are read and written in place in the parameter list, and the list
 // is written back to the element in one host call when the handler is closed in
 // edit mode.
 //
 // Invariants while open: count x 1600 == size of the memo's parameter handle; the
-// name index, when present, holds exactly the count's record pointers; every byte
-// read from a record (names, texts, array cells) is read within the record or the
-// array data's handle. The name index is in a stable order, so that of several
-// records whose folded names are equal the first in the list is found, as by
-// FindAddPar.
+// name index, when present, is at most half full and holds one record pointer per
+// folded name, the first in the list, so that of several records whose folded names
+// are equal the first is found, as by FindAddPar; every byte read from a record
+// (names, texts, array cells) is read within the record or the array data's handle.
 #pragma once
 #include <cstddef>
 #include <string>
