@@ -47,9 +47,8 @@ void MarkField(HostElementMask& mask, const T& field) {
 }
 
 bool AnyMarked(const HostElementMask& mask) {
-  for (UInt8 b : mask.bytes)
-    if (b != 0) return true;
-  return false;
+  static const HostElementMask kNone{};
+  return std::memcmp(mask.bytes, kNone.bytes, sizeof mask.bytes) != 0;
 }
 
 }  // namespace
@@ -58,6 +57,14 @@ CFrameElemBase::CFrameElemBase() = default;
 CFrameElemBase::~CFrameElemBase() { params_.Discard(); }
 
 void CFrameElemBase::OpenElem(const HostElementRecord* element, const HostElementMemo* params) {
+  Open(element, params, false);
+}
+
+void CFrameElemBase::OpenElemView(const HostElementRecord& element, const HostElementMemo& params) {
+  Open(&element, &params, true);
+}
+
+void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMemo* params, bool view) {
   createdFrom = API_Guid{};
   own_.reset();
   params_.Discard();
@@ -65,7 +72,8 @@ void CFrameElemBase::OpenElem(const HostElementRecord* element, const HostElemen
     elem_ = *element;
     bool ok = true;
     if (params != nullptr)
-      ok = params_.OpenMemoCopy(*params, elem_.object.libInd);
+      ok = view ? params_.OpenMemoView(*params, elem_.object.libInd)
+                : params_.OpenMemoCopy(*params, elem_.object.libInd);
     else if (IsObject())
       ok = params_.OpenElem(elem_, true, false);
     if (!ok) kl::ThrowAcadExceptionGuid(params_.GetErrCode(), elem_.header.guid, "%s", params_.GetErrContext());

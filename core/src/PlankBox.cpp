@@ -70,10 +70,19 @@ bool WallBox(const HostElementRecord& wall, CFrameElemBox& box) {
   return true;
 }
 
+// A read the host refused is no answer about the element: it fails the box
+// instead of reading as "no box".
+void ThrowReadError(GSErrCode err, const API_Guid& guid, const char* what) {
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "GetElemPlankBox: %s", what);
+}
+
 bool OpeningBox(const HostElementRecord& opening, CFrameElemBox& box) {
   HostElementRecord wall{};
   wall.header.guid = opening.opening.owner;
-  if (ACAPI_Element_Get(&wall, 0) != NoError || wall.header.typeID != HostElemType::Wall) return false;
+  const GSErrCode err = ACAPI_Element_Get(&wall, 0);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;  // no wall to stand in
+  ThrowReadError(err, opening.header.guid, "the owner wall cannot be read");
+  if (wall.header.typeID != HostElemType::Wall) return false;
   WallBox(wall, box);
   const HostOpeningPart& o = opening.opening;
   const API_Coord begin = box.begin, end = box.end;
@@ -92,8 +101,7 @@ bool ColumnBox(const HostElementRecord& column, double thicknessHint, CFrameElem
   // A slanted column's axis leaves the vertical: no plank box describes it.
   if (c.isSlanted != 0) return false;
   const kl::CAcadElemMemo memo(column);
-  if (memo.ReadError() != NoError)
-    kl::ThrowAcadExceptionGuid(memo.ReadError(), column.header.guid, "Reading the column's segments failed");
+  ThrowReadError(memo.Error(), column.header.guid, "the column's memo cannot be read");
   if (FirstSegment(memo.Memo(), true) == nullptr) return false;
   const double a = c.axisRotationAngle + c.ownRotation;
   box.planAngle = a;
@@ -124,8 +132,7 @@ bool ColumnBox(const HostElementRecord& column, double thicknessHint, CFrameElem
 bool BeamBox(const HostElementRecord& beam, CFrameElemBox& box) {
   const HostBeamPart& bm = beam.beam;
   const kl::CAcadElemMemo memo(beam);
-  if (memo.ReadError() != NoError)
-    kl::ThrowAcadExceptionGuid(memo.ReadError(), beam.header.guid, "Reading the beam's segments failed");
+  ThrowReadError(memo.Error(), beam.header.guid, "the beam's memo cannot be read");
   if (FirstSegment(memo.Memo(), false) == nullptr) return false;
   box.length = Distance(bm.begC, bm.endC);
   box.begin = bm.begC;
@@ -181,7 +188,10 @@ bool BeamBox(const HostElementRecord& beam, CFrameElemBox& box) {
 
 bool SlabBox(const HostElementRecord& slab, CFrameElemBox& box) {
   CklgeoPoly outline;
-  if (!kl::FromElemMemo(outline, &slab, false, false)) return false;
+  if (!kl::FromElemMemo(outline, &slab, false, false)) {
+    ThrowReadError(outline.hostErr, slab.header.guid, "the slab's memo cannot be read");
+    return false;
+  }
   KlgeoBox b;
   outline.GetVertexBounds(b);
   const double midY = (b.yMin + b.yMax) / 2;

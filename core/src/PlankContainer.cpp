@@ -289,7 +289,11 @@ void CFramePlankList::AddFromList(const kl::CElemListHolder& list, bool clearFir
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   for (std::size_t i = 0; i < list.Count(); ++i) {
     HostElementRecord rec{};
-    if (list.GetElem(i, rec) != NoError) continue;
+    // An element gone since the list was made is passed over; a read that failed
+    // is no answer about the element and fails the fill.
+    const GSErrCode err = list.GetElem(i, rec);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, list.GetItem(i)->guid, "CFramePlankList::AddFromList");
     if (filter != nullptr && !filter(rec, filterData)) continue;
     AddElem(rec, flags);
     const kl::CElemListHolder::CElem* item = list.GetItem(i);

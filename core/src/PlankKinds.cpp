@@ -6,6 +6,7 @@
 #include "Core/PlankLog.hpp"
 #include "Core/PlankReadOnly.hpp"
 #include "Core/PlankTimber.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
 
@@ -31,11 +32,13 @@ std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecor
   if (element.header.typeID == HostElemType::Roof) return std::make_unique<CFramePlankHandlerRoof>(element);
   if (element.header.typeID == HostElemType::Object) {
     if (FindPlankType(element.object.libInd) != nullptr) return nullptr;
-    // An object whose parameters cannot be read is no steel section.
+    // An object without a parameter list is no steel section; a read of its
+    // parameters the host refused is no answer and fails the open.
     try {
       if (!CanOpenAsAcElem(element)) return nullptr;
-    } catch (const kl::CAcadException&) {
-      return nullptr;
+    } catch (const kl::CAcadException& e) {
+      if (e.errorCode == APIERR_BADPARS) return nullptr;
+      throw;
     }
   } else if (!CanOpenAsAcElem(element)) {
     return nullptr;

@@ -338,7 +338,12 @@ std::shared_ptr<CFrameElemBase> CFrameUpdatePlank::MakeSnapshot(const CFrameChan
   try {
     auto snapshot = std::make_shared<CFramePlankHandlerPlank>();
     snapshot->flags |= kElemFlagNeverSave;
-    snapshot->OpenElem(&change.previous, change.memo.params != nullptr ? &change.memo : nullptr);
+    // The record keeps its memo until the application of changes ends, after the
+    // updater: the snapshot reads it in place.
+    if (change.memo.params != nullptr)
+      snapshot->OpenElemView(change.previous, change.memo);
+    else
+      snapshot->OpenElem(&change.previous, nullptr);
     return snapshot;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -56,19 +56,6 @@ struct PickScope {
   PickScope& operator=(const PickScope&) = delete;
 };
 
-// The element's plank into the list. The plank lookup answers no plank also when
-// the host refused a read: an element of the add-on's kinds that gives a plank on
-// a second look was not read the first time, and fails the pick instead of being
-// left out of the cut.
-void AddPlankChecked(CFramePlankList& planks, HostElementRecord& record, UInt32 flags) {
-  const API_Guid guid = record.header.guid;
-  if (planks.AddElem(record, flags) != nullptr) return;
-  for (const CFramePlankList::Entry& entry : planks.Entries())
-    if (entry.plank->Guid() == guid) return;  // listed already
-  if (record.header.typeID == HostElemType::Object && GetPlankX(guid, (flags & kListOwnKindsOnly) != 0) != nullptr)
-    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, guid, "Reading the plank to cut failed");
-}
-
 // The plank of every element of the list, each element read on the floor plan.
 // Unlike a plain fill of the plank list, an element that cannot be read fails
 // the pick (kl::CAcadException) instead of being left out of the cut.
@@ -85,7 +72,7 @@ void AddListChecked(CFramePlankList& planks, const kl::CElemListHolder& list, UI
     const kl::CElemListHolder::CElem* item = list.GetItem(i);
     const GSErrCode read = list.GetElem(i, record);
     if (read != NoError) kl::ThrowAcadExceptionGuid(read, item->guid, "Reading the plank to cut failed");
-    AddPlankChecked(planks, record, flags);
+    planks.AddElem(record, flags);  // a refused read throws: the pick fails
     if (item->viaSectElem && env != nullptr) env->SetSectionElem(item->guid, item->sectElem);
   }
 }
@@ -286,7 +273,7 @@ bool PickCuttingPlace(CFramePlankList& planks, CFrameCutJoinData& data, UInt32 f
         HostElementRecord clicked{};
         const GSErrCode read = kl::GetElemByGuid(0, point.neig.guid, clicked);
         if (read != NoError) kl::ThrowAcadExceptionGuid(read, point.neig.guid, "Reading the clicked plank failed");
-        AddPlankChecked(planks, clicked, flags);
+        planks.AddElem(clicked, flags);
       }
       if (planks.Count() == 0) {
         settings.AlertResF(kStrNoPlankObject);

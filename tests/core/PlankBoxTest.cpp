@@ -6,12 +6,18 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
+#include "Core/OpEnv.hpp"
 #include "Core/PlankBox.hpp"
+#include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "TimberFixture.hpp"
 
@@ -413,6 +419,63 @@ TEST_F(PlankBoxTest, WallsAndRoofsConvertAlongTheirAxes) {
   EXPECT_NEAR(f.S.x, 1, kEps);
   EXPECT_NEAR(f.S.z, 3 + std::tan(Pi / 6), kEps);
   EXPECT_NEAR(f.E.z, 3 + 5 * std::tan(Pi / 6), kEps);
+}
+
+// Filling a plank list from host elements: an element of no plank kind is left
+// out, but a host read that fails on the way (the element's parameters or memo,
+// an opening's wall) fails the fill: taken for "no plank", it would quietly
+// shorten the list. The sweep compares every run's list with the clean run's.
+TEST_F(PlankBoxTest, AFailedReadFailsAListFillThatOnlyLeavesOutElementsOfNoKind) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7));
+  const Int32 window =
+      Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1, 1));
+  const Int32 chair = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Chair", GS::Guid::Generate(), 1, 1,
+                                                            {SpHost::NumberParam("seat", HostParType::Length, 0.45)}));
+  const std::vector<API_Guid> planks = {
+      wall,
+      Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, window, 2.0, 1.2, 1.4, 0.9)),
+      Steel(1, {}),
+      Test().Create(SpHost::MakeColumn({1, 2}, 0.3, 0.2, 2.7)),
+      Test().Create(SpHost::MakeBeam({0, 0}, {4, 0}, 0.1, 0.2, 2.5)),
+      Test().Create(SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 3.0, 0.25))};
+  std::vector<API_Guid> all = planks;
+  all.push_back(Test().Create(SpHost::MakeObject(chair, {0, 0}, 0, 1, 1)));
+  all.push_back(Test().Create(SpHost::MakeText({0, 0}, "Hall", 1)));
+  kl::CElemListHolder list;
+  ASSERT_EQ(list.AddGuidVector(all), NoError);
+
+  const auto fill = [&](std::string& listed) {
+    CFrameOpEnv env;
+    CFramePlankList found;
+    found.AddFromList(list, true, nullptr, nullptr, 0);
+    std::set<std::string> guids;
+    for (const CFramePlankList::Entry& e : found.Entries()) guids.insert(GS::Guid(e.plank->Guid()).ToString());
+    for (const std::string& g : guids) listed += g + " ";
+    return true;
+  };
+  std::string listed, expected;
+  ASSERT_TRUE(fill(listed));
+  std::set<std::string> guids;
+  for (const API_Guid& g : planks) guids.insert(GS::Guid(g).ToString());
+  for (const std::string& g : guids) expected += g + " ";
+  EXPECT_EQ(listed, expected) << "every element with a box, not the chair or the text";
+
+  EXPECT_GT(Sweep(fill).failures, 0u);
+
+  // One element at a time: its failed read throws with the host's code.
+  for (const API_Guid& g : {planks[2], planks[3], planks[5]}) {
+    CFrameOpEnv env;
+    CFramePlankList found;
+    HostElementRecord record = Record(g);
+    Host().FailFunction(HostAPI::Slot::HostElementGetMemo, APIERR_MEMFULL, 1);
+    try {
+      found.AddElem(record, 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const kl::CAcadException& e) {
+      EXPECT_EQ(e.errorCode, APIERR_MEMFULL);
+    }
+    Host().ClearFaults();
+  }
 }
 
 }  // namespace

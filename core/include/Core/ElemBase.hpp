@@ -76,6 +76,11 @@ class CFrameElemBase {
   // kl::CAcadException (the parameters' error code, the element's GUID) when the
   // parameters cannot be opened.
   void OpenElem(const HostElementRecord* element, const HostElementMemo* params = nullptr);
+  // The same with `params` read in place instead of copied, for a state that is
+  // mostly only read (the state before a change): the memo must outlive the
+  // handler unchanged. The first write takes the handler's own copy
+  // (kl::CParamHandler::OpenMemoView).
+  void OpenElemView(const HostElementRecord& element, const HostElementMemo& params);
 
   HostElementRecord& Elem() { return elem_; }
   const HostElementRecord& Elem() const { return elem_; }
@@ -158,6 +163,7 @@ class CFrameElemBase {
   virtual void PostOpen() {}
 
  private:
+  void Open(const HostElementRecord* element, const HostElementMemo* params, bool view);
   void StoreOriginal();
   bool Changed();
   void CheckLayerX();

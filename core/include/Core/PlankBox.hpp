@@ -51,9 +51,9 @@ constexpr int kSteelSectionSets = 4;
 // The plank box of a wall, window, door, column, beam, object, slab or roof (a
 // roof's is its read-only handler's frame and fails as that does). The thickness
 // hint (0 none) places a column without profile. False for other types and incomplete
-// data; the box may then be partly filled. A steel section whose parameters cannot
-// be opened, or a column or beam whose memo the host refuses, throws
-// kl::CAcadException (the host's error, the element's GUID).
+// data; the box may then be partly filled. A read the host refuses (a steel
+// section's parameters, a column's, beam's or slab's memo, an opening's wall other
+// than a missing one) throws kl::CAcadException (the host's error, the element's GUID).
 bool GetElemPlankBox(const HostElementRecord& element, double thicknessHint, CFrameElemBox& box);
 // The box of a steel-section object read with parameter set 1 to 4; false when
 // the set's parameters are missing.

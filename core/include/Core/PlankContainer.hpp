@@ -41,7 +41,9 @@ std::vector<std::unique_ptr<IFrameType>>& FrameTypes();
 
 // A new handler for a host element, or null: host elements read as planks (mask
 // bit 8) first, then library-part objects through the kind factories; a kind the
-// mask excludes answers null.
+// mask excludes answers null. Null means "no handler of these kinds": a host read
+// that the decision or the open needs and that fails throws kl::CAcadException
+// (the host's error, the element's GUID) instead.
 std::unique_ptr<CFrameElemBase> CreateElemHandler(const HostElementRecord& element, UInt32 mask);
 // The same for plank handlers (own kinds only, or with host elements), unregistered.
 std::unique_ptr<IFramePlankHandler> CreatePlankHandler(const HostElementRecord& element, bool ownKindsOnly);
@@ -68,7 +70,8 @@ class CFrameContainerBase {
   void OnPlankCreatedAc(CFrameElemBase& handler);
 
   // The registered handler of the record's GUID when its kind is in the mask (null
-  // when not), else a new handler registered for it (null when no kind takes it).
+  // when not), else a new handler registered for it (null when no kind takes it;
+  // a failed host read throws, as CreateElemHandler).
   CFrameElemBase* GetElem(const HostElementRecord& element, UInt32 mask);
   // The same from a GUID; `isNew` tells whether the handler was opened now. An
   // unknown GUID (APIERR_BADID) answers null, a deleted element still opens, and
@@ -132,10 +135,14 @@ class CFramePlankList {
   // False when the plank's GUID is listed already.
   bool Add(IFramePlankHandler& plank, UInt32 flags);
   // The plank of the record (a projection copy resolved or accepted as the flags
-  // say) appended; null when there is none or it is listed already. With a copy
+  // say) appended; null when the element is no plank of the kinds asked, a copy
+  // is not accepted, its master is gone, or the plank is listed already. A host
+  // read that fails throws kl::CAcadException (never a quiet null). With a copy
   // resolved, `element` becomes the master's record.
   IFramePlankHandler* AddElem(HostElementRecord& element, UInt32 flags);
-  // Every readable element of the list that the filter accepts, on the floor plan.
+  // Every element of the list that the filter accepts, on the floor plan; one gone
+  // meanwhile (APIERR_BADID, APIERR_DELETED) is passed over, any other failed read
+  // throws kl::CAcadException with the element's GUID.
   void AddFromList(const kl::CElemListHolder& list, bool clearFirst, Filter filter, void* filterData, UInt32 flags);
   // The host selection of the element type (section elements as what they show).
   void AddSelection(Int32 type, UInt32 flags);

@@ -93,7 +93,8 @@ class CFrameUpdateBase {
   // Moves all machinings of the plank along it.
   virtual void MoveMachinings(CFrameElemBase& plank, double along) {}
 
-  // The state before the change as MakeSnapshot builds it, built once per record.
+  // The state before the change as MakeSnapshot builds it, built once per record
+  // (it may read the record's memo in place: the record outlives the updater).
   std::shared_ptr<CFrameElemBase> SnapshotOf(const CFrameChangeRecord& change);
 
   CFrameChangeSummary* summary_;

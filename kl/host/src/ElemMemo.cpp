@@ -63,8 +63,8 @@ void DisposeElemMemo(HostElementMemo& memo) {
 }
 
 CAcadElemMemo::CAcadElemMemo(const HostElementRecord& element) : element_(element) {
-  readError_ = HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All);
-  if (readError_ != NoError) DisposeElemMemo(memo_);
+  error_ = HostElementGetMemo(&element.header.guid, &memo_, HostMemoMask::All);
+  if (error_ != NoError) DisposeElemMemo(memo_);
 }
 
 CAcadElemMemo::~CAcadElemMemo() { DisposeElemMemo(memo_); }

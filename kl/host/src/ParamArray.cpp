@@ -33,6 +33,14 @@ Int32 CParamArrayRef::Columns() const {
   return param_->dim2 > 0 ? param_->dim2 : 1;
 }
 
+bool CParamArrayRef::Detach() {
+  if (param_ == nullptr || handler_ == nullptr || !handler_->IsView()) return param_ != nullptr;
+  const Int32 index = Int32(param_ - handler_->Record(0));
+  if (!handler_->OwnList()) return false;
+  param_ = handler_->Record(index);
+  return param_ != nullptr;
+}
+
 bool CParamArrayRef::IsTextArray() const { return param_ != nullptr && param_->typeID == HostParType::CString; }
 
 bool CParamArrayRef::BuildStrOffsets() {
@@ -86,6 +94,7 @@ double* CParamArrayRef::NumCell(Int32 row, Int32 column, bool forWriting) {
   if (param_ == nullptr || HasNoNumbers(param_->typeID) || row < 0 || column < 0) return nullptr;
   const Int32 k = Columns();
   if (column >= k) return nullptr;
+  if ((forWriting || (growOnRead && row >= Rows())) && !Detach()) return nullptr;
   if (row >= Rows()) {
     if (!growOnRead && !forWriting) return nullptr;
     const GSSize size = GSSize(row + 1) * k * GSSize(sizeof(double));
@@ -138,6 +147,7 @@ const GS::UniChar* CParamArrayRef::GetStrW(Int32 row, Int32 column) const {
 bool CParamArrayRef::SetStrW(Int32 row, Int32 column, const GS::UniChar* text) {
   if (!IsTextArray() || handler_ == nullptr || !handler_->IsEdit() || row < 0 || column < 0 || column >= Columns())
     return false;
+  if (!Detach()) return false;
   const std::u16string value(text != nullptr ? text : u"");
   std::vector<std::u16string> texts = ReadTexts();
   if (row >= Rows()) {
@@ -171,6 +181,7 @@ bool CParamArrayRef::Resize(Int32 rows) {
   const Int32 type = param_->typeID;
   if (type == 0 || IsValueless(type)) return false;
   if (rows == Rows()) return true;
+  if (!Detach()) return false;
   if (IsTextArray()) {
     std::vector<std::u16string> texts = ReadTexts();
     texts.resize(std::size_t(rows) * std::size_t(Columns()));
@@ -194,7 +205,7 @@ bool CParamArrayRef::Resize(Int32 rows) {
 }
 
 void CParamArrayRef::ClearNums() {
-  if (param_ == nullptr || HasNoNumbers(param_->typeID) || param_->value.array == nullptr) return;
+  if (param_ == nullptr || HasNoNumbers(param_->typeID) || param_->value.array == nullptr || !Detach()) return;
   const GSSize want = GSSize(std::max(Rows(), 0)) * Columns() * GSSize(sizeof(double));
   std::memset(*param_->value.array, 0, std::size_t(std::min(want, BMGetHandleSize(param_->value.array))));
   if (handler_ != nullptr) handler_->SetChanged();

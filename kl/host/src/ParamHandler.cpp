@@ -2,6 +2,7 @@
 #include "KlHost/ParamHandler.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,6 +31,18 @@ int CompareNames(const char* a, const char* b) {
   return 0;
 }
 
+// FNV-1a over the bytes CompareNames compares (folded, up to the first zero
+// within the name field): names it finds equal hash alike.
+std::size_t NameHash(const char* name) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < kNameSize && name[i] != 0; ++i) {
+    unsigned char x = static_cast<unsigned char>(name[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    h = (h ^ x) * 16777619u;
+  }
+  return h;
+}
+
 }  // namespace
 
 HostAddParType* CParamHandler::Record(Int32 i) const {
@@ -47,29 +60,45 @@ void CParamHandler::SetError(GSErrCode code, const char* context) {
 
 void CParamHandler::BuildIndex() {
   index_.clear();
+  if (count_ <= 0) return;
+  // Open addressing, at most half full.
+  std::size_t slots = 16;
+  while (slots < 2 * std::size_t(count_)) slots *= 2;
   try {
-    index_.reserve(std::size_t(count_));
+    index_.assign(slots, nullptr);
   } catch (const std::bad_alloc&) {
     return;  // lookups fall back to a linear scan
   }
-  for (Int32 i = 0; i < count_; ++i) index_.push_back(Record(i));
-  // Stable: of records with equal folded names the first in the list stays first,
-  // so FindParam and FindAddPar (a linear first match) answer the same record.
-  std::stable_sort(index_.begin(), index_.end(),
-            [](const HostAddParType* a, const HostAddParType* b) { return CompareNames(a->name, b->name) < 0; });
+  const std::size_t mask = slots - 1;
+  for (Int32 i = 0; i < count_; ++i) {
+    HostAddParType* rec = Record(i);
+    // Of records with equal folded names the first in the list keeps the slot, so
+    // FindParam and FindAddPar (a linear first match) answer the same record.
+    for (std::size_t s = NameHash(rec->name) & mask;; s = (s + 1) & mask) {
+      if (index_[s] == nullptr) {
+        index_[s] = rec;
+        break;
+      }
+      if (CompareNames(index_[s]->name, rec->name) == 0) break;
+    }
+  }
 }
 
 HostAddParType* CParamHandler::FindParam(const char* name) {
   const char* wanted = name != nullptr ? name : "";
-  char key[kNameSize + 1] = {};
-  std::strncpy(key, wanted, kNameSize);
   HostAddParType* found = nullptr;
-  if (std::strlen(wanted) < kNameSize) {
-    if (!index_.empty() || count_ == 0) {
-      auto it = std::lower_bound(index_.begin(), index_.end(), key,
-                                 [](const HostAddParType* r, const char* k) { return CompareNames(r->name, k) < 0; });
-      if (it != index_.end() && CompareNames((*it)->name, key) == 0) found = *it;
-    } else {
+  if (strnlen(wanted, kNameSize) < kNameSize) {
+    // `wanted` ends within the name field: CompareNames reads no further than its end.
+    if (!index_.empty()) {
+      const std::size_t mask = index_.size() - 1;
+      for (std::size_t s = NameHash(wanted) & mask; index_[s] != nullptr; s = (s + 1) & mask)
+        if (CompareNames(index_[s]->name, wanted) == 0) {
+          found = index_[s];
+          break;
+        }
+    } else if (count_ > 0) {
+      char key[kNameSize + 1] = {};
+      std::strncpy(key, wanted, kNameSize);
       for (Int32 i = 0; i < count_ && found == nullptr; ++i)
         if (StrCmpNoCase(std::string(Record(i)->name, strnlen(Record(i)->name, kNameSize)).c_str(), key) == 0)
           found = Record(i);
@@ -95,7 +124,7 @@ void CParamHandler::Reset() {
   ReleaseMemo();
   index_.clear();
   count_ = 0;
-  owned_ = edit_ = editOnDemand_ = false;
+  owned_ = view_ = edit_ = editOnDemand_ = false;
   libInd_ = elemType_ = 0;
   guid_ = API_Guid{};
   openKind_ = Closed;
@@ -107,6 +136,7 @@ void CParamHandler::Reset() {
 }
 
 void CParamHandler::SetIdText(const char* text) {
+  if (!OwnList()) return;
   SetMemoIdText(memo_, text);
   idTextChanged_ = true;
   changed_ = true;
@@ -229,6 +259,48 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
   openKind_ = OnMemo;
   changed_ = false;
   libInd_ = libInd;
+  return true;
+}
+
+bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
+  Close(nullptr, nullptr, true);
+  if (source.params == nullptr) {
+    SetError(APIERR_BADPARS, nullptr);
+    return false;
+  }
+  memo_.params = source.params;
+  memo_.elemInfoString = source.elemInfoString;
+  owned_ = false;
+  view_ = true;
+  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed_ = false;
+  libInd_ = libInd;
+  return true;
+}
+
+bool CParamHandler::OwnList() {
+  if (!view_) return true;
+  GSHandle copy = CopyParamList(memo_.params, nullptr, nullptr);
+  if (copy == nullptr) {
+    SetError(APIERR_MEMFULL, "OwnList");
+    return false;
+  }
+  GS::UniString* idText = nullptr;
+  try {
+    if (memo_.elemInfoString != nullptr) idText = new GS::UniString(*memo_.elemInfoString);
+  } catch (const std::bad_alloc&) {
+    DisposeParamList(copy);
+    SetError(APIERR_MEMFULL, "OwnList");
+    return false;
+  }
+  memo_.params = copy;
+  memo_.elemInfoString = idText;
+  owned_ = true;
+  view_ = false;
+  BuildIndex();
   return true;
 }
 

@@ -75,7 +75,12 @@ double CParamHandler::GetNumX(const char* name) {
 const GS::UniChar* CParamHandler::StrValueW(const char* name) {
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || !IsText(*rec) || IsArray(*rec)) return nullptr;
-  rec->value.uStr[kTextUnits - 1] = 0;  // the value is read as a terminated text
+  if (rec->value.uStr[kTextUnits - 1] != 0) {
+    // The value is read as a terminated text (a view's source stays as it is).
+    if (!OwnList()) return nullptr;
+    rec = FindParam(name);
+    rec->value.uStr[kTextUnits - 1] = 0;
+  }
   return rec->value.uStr;
 }
 
@@ -138,6 +143,7 @@ bool CParamHandler::NeedEdit() {
 }
 
 bool CParamHandler::SetNum(const char* name, double value, Int32 row, Int32 column) {
+  if (!OwnList()) return false;
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || IsText(*rec)) return false;
   if (row == 0) {
@@ -181,6 +187,7 @@ bool CParamHandler::SetNumIfChanged(const char* name, double value, bool* change
 }
 
 bool CParamHandler::SetStr(const char* name, const char* text) {
+  if (!OwnList()) return false;
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || !IsText(*rec) || IsArray(*rec)) return false;
   SetText(*rec, GS::ToUtf16(text != nullptr ? text : "", CC_Default));
@@ -189,6 +196,7 @@ bool CParamHandler::SetStr(const char* name, const char* text) {
 }
 
 bool CParamHandler::SetStrW(const char* name, const GS::UniChar* text) {
+  if (!OwnList()) return false;
   HostAddParType* rec = FindParam(name);
   if (rec == nullptr || !IsText(*rec) || IsArray(*rec)) return false;
   SetText(*rec, text != nullptr ? std::u16string(text) : std::u16string());
@@ -215,6 +223,11 @@ bool CParamHandler::Copy(const char* name, CParamHandler& other, bool onlyIfDiff
   }
   if (onlyIfDifferent && CompareParamRecords(name, *this, other, to, from) == 0) return true;
   if (!NeedEdit()) return false;
+  if (IsView()) {
+    if (!OwnList()) return false;
+    to = FindParam(name);
+    if (&other == this) from = to;
+  }
   if (IsArray(*to) != IsArray(*from) || to->typeID != from->typeID) {
     SetError(kErrCopyKinds, "Copy");
     return false;

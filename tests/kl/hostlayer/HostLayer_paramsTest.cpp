@@ -8,6 +8,7 @@
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "ParamFixture.hpp"
 
@@ -181,6 +182,94 @@ TEST_F(Params, MemoCopyKeepsPatternedValues) {
   HostElementMemo empty{};
   EXPECT_FALSE(h.OpenMemoCopy(empty, 0));
   EXPECT_EQ(h.GetErrCode(), APIERR_BADPARS);
+}
+
+// A view reads its source's list in place; every kind of write first gives it a
+// copy of its own, so the source keeps its values and the view sees its write.
+TEST_F(Params, AViewSharesItsSourceUntilItsFirstWrite) {
+  const GS::UniChar text[] = {'x', 0};
+  CParamHandler other;
+  ASSERT_TRUE(other.OpenLibPart(libInd));
+  ASSERT_TRUE(other.SetNum("iLength", 5.0));
+  const struct {
+    const char* name;
+    std::function<bool(CParamHandler&)> write;
+    std::function<bool(CParamHandler&)> written;  // the write as the handler reads it
+  } cases[] = {
+      {"SetNum", [](CParamHandler& h) { return h.SetNum("iLength", 7.0); },
+       [](CParamHandler& h) { return h.GetNumX("iLength") == 7.0; }},
+      {"SetNumIfChanged", [](CParamHandler& h) { return h.SetNumIfChanged("iLength", 7.0); },
+       [](CParamHandler& h) { return h.GetNumX("iLength") == 7.0; }},
+      {"SetStrW", [&](CParamHandler& h) { return h.SetStrW("iName", text); },
+       [](CParamHandler& h) { return std::u16string(h.StrValueW("iName")) == u"x"; }},
+      {"Copy", [&](CParamHandler& h) { return h.Copy("iLength", other, true); },
+       [](CParamHandler& h) { return h.GetNumX("iLength") == 5.0; }},
+      {"array cell",
+       [](CParamHandler& h) {
+         kl::CParamArrayRef ref;
+         return h.GetArrayParam("iMc", ref) && ref.GetNum(0, 0) == 1.0 && h.IsView() && ref.SetNum(0, 0, 8.0);
+       },
+       [](CParamHandler& h) {
+         double cell = 0;
+         return h.GetNum("iMc", cell, 1, 1) && cell == 8.0;
+       }},
+      {"text array",
+       [&](CParamHandler& h) {
+         kl::CParamArrayRef ref;
+         return h.GetArrayParam("iStrs", ref) && ref.SetStrW(0, 1, text);
+       },
+       [](CParamHandler& h) {
+         kl::CParamArrayRef ref;
+         return h.GetArrayParam("iStrs", ref) && std::u16string(ref.GetStrW(0, 1)) == u"x";
+       }},
+      {"array size",
+       [](CParamHandler& h) {
+         kl::CParamArrayRef ref;
+         return h.GetArrayParam("iCol", ref) && ref.Resize(1);
+       },
+       [](CParamHandler& h) {
+         kl::CParamArrayRef ref;
+         return h.GetArrayParam("iCol", ref) && ref.Rows() == 1;
+       }},
+  };
+  CParamHandler source;
+  ASSERT_TRUE(source.OpenElem(Record(), false, false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParamHandler view;
+    ASSERT_TRUE(view.OpenMemoView(source.Memo(), libInd));
+    EXPECT_TRUE(view.IsView());
+    EXPECT_EQ(view.Record(0), source.Record(0)) << "read in place, not copied";
+    EXPECT_EQ(view.GetNumX("iLength"), 2.0);
+    EXPECT_TRUE(c.write(view));
+    EXPECT_FALSE(view.IsView());
+    EXPECT_NE(view.Record(0), source.Record(0));
+    EXPECT_TRUE(c.written(view));
+    // The source as it was.
+    double cell = 0;
+    EXPECT_EQ(source.GetNumX("iLength"), 2.0);
+    EXPECT_EQ(std::u16string(source.StrValueW("iName")), u"Plank 1");
+    EXPECT_TRUE(source.GetNum("iMc", cell, 1, 1));
+    EXPECT_EQ(cell, 1.0);
+    kl::CParamArrayRef strs, col;
+    ASSERT_TRUE(source.GetArrayParam("iStrs", strs) && source.GetArrayParam("iCol", col));
+    EXPECT_EQ(std::u16string(strs.GetStrW(0, 1)), u"ab");
+    EXPECT_EQ(col.Rows(), 3);
+  }
+
+  // The ID text goes the same way; a list the handler never wrote stays shared.
+  CParamHandler view;
+  ASSERT_TRUE(view.OpenMemoView(source.Memo(), libInd));
+  kl::CParamArrayRef ref;
+  ASSERT_TRUE(view.GetArrayParam("iMc", ref));
+  EXPECT_EQ(ref.GetNum(2, 1), 6.0);
+  EXPECT_TRUE(view.IsView()) << "reading an array copies nothing";
+  view.SetIdText("P-1");
+  EXPECT_FALSE(view.IsView());
+  EXPECT_TRUE(view.Close()) << "a view writes nothing back";
+  HostElementMemo empty{};
+  EXPECT_FALSE(view.OpenMemoView(empty, 0));
+  EXPECT_EQ(view.GetErrCode(), APIERR_BADPARS);
 }
 
 TEST_F(Params, LibPartDefaultsAndMemoCopy) {

@@ -43,8 +43,7 @@ inline void SetElemGroupGuid(const API_Guid& guid, HostElementRecord& record) { 
 // Database IDs of the list request ('GMDI', 'GLDI') sorted by database name.
 GSErrCode GetSortedDatabaseIds(std::vector<API_Guid>& ids, UInt32 listRequest);
 
-// An element's complete memo, read at construction and disposed at destruction;
-// a refused read leaves it empty with the host's error in ReadError().
+// An element's complete memo, read at construction and disposed at destruction.
 class CAcadElemMemo {
  public:
   explicit CAcadElemMemo(const HostElementRecord& element);
@@ -62,12 +61,13 @@ class CAcadElemMemo {
   Int32 BeamSegAttrIndex() const;
   Int32 BeamSegSectionKind() const;
   const HostElementMemo& Memo() const { return memo_; }
-  GSErrCode ReadError() const { return readError_; }
+  // The host's answer to the memo read (the memo is empty after an error).
+  GSErrCode Error() const { return error_; }
 
  private:
   const HostElementRecord& element_;
   HostElementMemo memo_{};
-  GSErrCode readError_ = NoError;
+  GSErrCode error_ = NoError;
 };
 
 // Surface materials (material attribute indices, 0 for none).

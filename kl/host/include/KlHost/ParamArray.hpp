@@ -46,6 +46,9 @@ class CParamArrayRef {
 
  private:
   bool IsTextArray() const;
+  // Before a write: a view's handler takes its private copy and the reference
+  // follows its record there (the source list is never written).
+  bool Detach();
   bool EditForIfChanged();
   bool StoreTexts(const std::vector<std::u16string>& texts);
   std::vector<std::u16string> ReadTexts() const;

@@ -2,17 +2,16 @@
 //
 // A handler is opened on an element's parameter list, on a memo, on a copy of
 // another list or on a library part's defaults. Parameters are found by name
-// through an index sorted once per open (ASCII letters folded, other bytes as they
+// through a hash index built once per open (ASCII letters folded, other bytes as they
 // stand), values are read and written in place in the parameter list, and the list
 // is written back to the element in one host call when the handler is closed in
 // edit mode.
 //
 // Invariants while open: count x 1600 == size of the memo's parameter handle; the
-// name index, when present, holds exactly the count's record pointers; every byte
-// read from a record (names, texts, array cells) is read within the record or the
-// array data's handle. The name index is in a stable order, so that of several
-// records whose folded names are equal the first in the list is found, as by
-// FindAddPar.
+// name index, when present, is at most half full and holds one record pointer per
+// folded name, the first in the list, so that of several records whose folded names
+// are equal the first is found, as by FindAddPar; every byte read from a record
+// (names, texts, array cells) is read within the record or the array data's handle.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -66,6 +65,18 @@ class CParamHandler : public IParamHandlerBase {
   // A private copy of source's list; parameters whose names match a pattern keep
   // this handler's current values (same library part, matched by position).
   bool OpenMemoCopy(const HostElementMemo& source, Int32 libInd, const char* const* patterns = nullptr);
+  // Source's list read in place instead of copied, for a state that is mostly
+  // only read: the caller keeps the memo alive and unchanged while the handler is
+  // open on it. The first write (a setter, SetIdText, an array reference's write, FindParamV)
+  // takes a private copy first, so the source never changes; records reached
+  // through FindParam or Record are only to be read meanwhile.
+  bool OpenMemoView(const HostElementMemo& source, Int32 libInd);
+  // Open on a list it does not own and has not copied yet.
+  bool IsView() const { return view_; }
+  // A view becomes a private copy of its list (the index rebuilt: record pointers
+  // taken before are stale); false, with APIERR_MEMFULL, when memory runs out.
+  // Nothing to do for any other handler.
+  bool OwnList();
   bool AssignFrom(const CParamHandler& other);
   bool OpenLibPart(Int32 libInd);
   bool OpenLibPartX(Int32 libInd);
@@ -139,7 +150,7 @@ class CParamHandler : public IParamHandlerBase {
     return SetNum(name, value, row, column);
   }
   bool SetStrV(const char* name, const char* text) override { return SetStr(name, text); }
-  HostAddParType* FindParamV(const char* name) override { return FindParam(name); }
+  HostAddParType* FindParamV(const char* name) override { return OwnList() ? FindParam(name) : nullptr; }
   GSErrCode GetMemoCopyV(HostElementMemo* memo, double* a, double* b) override { return GetMemoCopy(memo, a, b); }
 
  private:
@@ -154,6 +165,7 @@ class CParamHandler : public IParamHandlerBase {
   std::vector<HostAddParType*> index_;
   HostElementMemo memo_{};
   bool owned_ = false;
+  bool view_ = false;  // memo_ is the caller's (OpenMemoView): copied before a write
   bool edit_ = false;
   bool editOnDemand_ = false;
   GSErrCode error_ = 0;
