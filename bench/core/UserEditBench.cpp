@@ -1,6 +1,7 @@
 // A user's move in the host and the add-on's follow-up, per plank, the stand-in
-// host's time inside its function-table calls taken out (us_per_plank;
-// with_host_us beside it).
+// host's time taken out: its function-table calls and its own work on the user's
+// edit (the change, the undo step, delivering the batch), but not the handlers it
+// runs (us_per_plank, ms_per_edit; with_host_ms beside them).
 //
 // The floor of TimberFloor.hpp with every joist cut at mid-span (a scarf: each
 // piece keeps one side of a cut pair) and the western pieces shown by fixed-view

@@ -85,6 +85,9 @@ GSErrCode HostImpl::Run(const std::string& name, const std::function<GSErrCode(M
 
 GSErrCode HostImpl::RunUserEdit(const std::string& name, const std::function<GSErrCode(Model&, Batch&)>& fn) {
   if (depth_ > 0) return APIERR_REFUSEDCMD;
+  // The edit, its undo step and the delivery of its batch are the host's time; the
+  // handlers the batch reaches are not.
+  HostTime::HostCode hostWork(hostTime);
   Batch batch;
   userBatch_ = &batch;
   return Run(name, [&](Model& m) { return fn(m, batch); }, true);

@@ -54,6 +54,19 @@ class HostTime {
     on_ = true;
   }
 
+  // The host's own work outside a table call (a user's edit): host time, but for
+  // the add-on code it runs.
+  class HostCode {
+   public:
+    explicit HostCode(HostTime& t) : t_(t) { t_.Enter(); }
+    ~HostCode() { t_.Leave(); }
+    HostCode(const HostCode&) = delete;
+    HostCode& operator=(const HostCode&) = delete;
+
+   private:
+    HostTime& t_;
+  };
+
   // Add-on code run from inside a table call: not host time.
   class AddOnCode {
    public:

@@ -1,6 +1,6 @@
 // Host time: counted from the first reset, the wall time inside function-table
-// calls grows with the calls, leaves out add-on code the host runs from inside a
-// call, and starts again from zero.
+// calls and the host's own work on a user's edit grows with them, leaves out add-on
+// code the host runs from inside either, and starts again from zero.
 #include <chrono>
 #include <thread>
 
@@ -33,6 +33,29 @@ TEST_F(HostTimeTest, CountsTableCallsButNotTheAddOnsCodeInsideThem) {
 
   Host().ResetHostTime();
   EXPECT_EQ(Host().HostTimeNs(), 0u);
+}
+
+// A user's edit is the host's work (the change, its undo step, the batch's
+// delivery), but the element handlers its batch reaches are add-on code.
+constexpr auto kHandlerNap = std::chrono::milliseconds(40);
+GSErrCode NappingHandler(const HostElementEvent*) {
+  std::this_thread::sleep_for(kHandlerNap);
+  return NoError;
+}
+
+TEST_F(HostTimeTest, CountsAUsersEditButNotTheHandlersItsBatchReaches) {
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  ASSERT_EQ(HostNotifyElementObserver(&NappingHandler), NoError);
+  ASSERT_EQ(HostElementAttachObserver(&line, 0), NoError);
+  Host().ResetHostTime();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Host().UserMove({line}, {1, 0, 0}), NoError);
+  const UInt64 wall =
+      UInt64(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+  const UInt64 host = Host().HostTimeNs();
+  EXPECT_GT(host, 0u) << "the edit itself is host time";
+  EXPECT_GE(wall - host, UInt64(std::chrono::nanoseconds(kHandlerNap).count())) << "the handler's nap is not";
+  HostNotifyElementObserver(nullptr);
 }
 
 }  // namespace
