@@ -2,7 +2,7 @@
 # (fuzz_projectfile) and library-part files (fuzz_libpart); the host library built
 # with the fuzz flags, and its internal headers.
 if(SPARVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  foreach(dir platform/records platform/api platform/host)
+  foreach(dir platform/records platform/api platform/dg platform/host)
     add_subdirectory(${SPARVIK_ROOT}/${dir} ${dir})
   endforeach()
   add_executable(fuzz_projectfile FuzzProjectFile.cpp)
