@@ -1,8 +1,8 @@
 // The list's end-cut operations: the depths of the end cuts at fixed points of the
 // end section, the outline the cuts of one end leave on the plank (each segment
 // kept only where no other cut hides it), resolving an end to that outline, the
-// end-face machinings a new cut takes away, how far an end's outline reaches and
-// whether two planes meet inside the plank.
+// end-face machinings a new cut takes away, the end cuts a new cut hides, how far
+// an end's outline reaches and whether two planes meet inside the plank.
 #include <algorithm>
 #include <cmath>
 
@@ -327,6 +327,61 @@ void CFrameMcList::RemoveCutAwayEndMachinings(bool begin, const PlaneEq& plane) 
   }
 }
 
+namespace {
+
+// The plane with its normal turned out of that end of the plank; false when it
+// runs along the plank.
+bool OutOfEnd(const PlaneEq& plane, const CFramePlankFrame& f, bool begin, PlaneEq& out) {
+  const double along = plane.Normal().Dot(begin ? -f.X : f.X);
+  if (std::fabs(along) < kParallel) return false;
+  out = along > 0 ? plane : PlaneEq{-plane.a, -plane.b, -plane.c, -plane.d};
+  return true;
+}
+
+// Where the cut meets the plank's four long edge lines: the corners of its cut
+// across the plank. False when it runs along them.
+bool CutCorners(const CFramePlankFrame& f, const PlaneEq& cut, FrameVec corners[4]) {
+  const double along = cut.Normal().Dot(f.X);
+  if (std::fabs(along) < kParallel) return false;
+  for (int n = 0; n < 4; ++n) {
+    FrameVec edge;
+    f.CornerPoint(f.S, n, edge);
+    corners[n] = edge + f.X * (-cut.SignedDistance(edge) / along);
+  }
+  return true;
+}
+
+}  // namespace
+
+int CFrameMcList::RemoveHiddenEndCuts(const CFramePlankBody& body, bool begin, const PlaneEq& plane,
+                                      const PlaneEq* limit) {
+  const CFramePlankFrame& f = body.frame;
+  PlaneEq beyond, bound;
+  if (!OutOfEnd(plane, f, begin, beyond)) return 0;
+  if (limit != nullptr && !OutOfEnd(*limit, f, begin, bound)) bound = *limit;
+  std::vector<SEndCut> cuts;
+  EndCuts(*this, body, begin, cuts);
+  std::vector<const CFrameMcBase*> hidden;
+  for (const SEndCut& cut : cuts) {
+    FrameVec corners[4];
+    if (!CutCorners(f, cut.plane, corners)) continue;
+    bool beyondAll = true;
+    for (int n = 0; n < 4 && beyondAll; ++n)
+      beyondAll = beyond.SignedDistance(corners[n]) >= -kHiddenTolerance &&
+                  (limit == nullptr || bound.SignedDistance(corners[n]) <= kHiddenTolerance);
+    if (beyondAll) hidden.push_back(cut.mc);
+  }
+  // Telling may release an operation that takes others of them along.
+  int removed = 0;
+  for (const CFrameMcBase* mc : hidden) {
+    const auto at = std::find_if(machinings_.begin(), machinings_.end(), [&](const auto& m) { return m.get() == mc; });
+    if (at == machinings_.end()) continue;
+    RemoveAt(std::size_t(at - machinings_.begin()), true);
+    ++removed;
+  }
+  return removed;
+}
+
 double CFrameMcList::GetEndReach(bool begin, const PlaneEq& plane) const {
   if (owner_ == nullptr) return -1e100;
   const CFramePlankBody body(owner_);
@@ -343,9 +398,7 @@ double CFrameMcList::GetEndReach(bool begin, const PlaneEq& plane) const {
   return reach;
 }
 
-double CFrameMcList::MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const {
-  return GetEndReach(atBegin, plane);
-}
+double CFrameMcList::MaxEndDistToPlane(bool atBegin, const PlaneEq& plane) const { return GetEndReach(atBegin, plane); }
 
 bool PlanesMeetInBody(const PlaneEq& first, const PlaneEq& second, const CFramePlankBody& body) {
   Sector3D line;

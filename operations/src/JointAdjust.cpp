@@ -302,11 +302,12 @@ void CTargetWalk::Run() {
           keepFirst = (frame.S - ref).Length() < (frame.E - ref).Length();
           keepSecond = !keepFirst;
         }
-        // The copy's old begin cuts that the joint plane hides go.
+        // The copy's old begin cuts lie on the first piece's side of the joint
+        // plane: they go, so that they do not cut the copy's new begin.
         PlaneEq beyond = EndPlane(c);
         if (beyond.Normal().Dot(frame.X) < 0) beyond = PlaneEq{-beyond.a, -beyond.b, -beyond.c, -beyond.d};
         beyond.d -= kHiddenCutStep;
-        copy->GetMcList().RemoveCutAwayEndMachinings(true, beyond);
+        copy->GetMcList().RemoveHiddenEndCuts(CFramePlankBody(copy), true, beyond);
         planks_.Add(*copy, flags_);
         settings_.splitOff.insert(copy);
         if (!keepFirst) piece->MarkDeleted(false);

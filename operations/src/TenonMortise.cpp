@@ -361,6 +361,11 @@ bool MakeTenonEnd(CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBe
   bool hasSecond = false;
   if (p.dontcuttarget == 0) {
     if (p.type != kJointBalkWedge) ++settings.adjustments;
+    // Old end cuts beyond the shoulder would cut into the tenon or the new end.
+    PlaneEq hiding = g.shoulder;
+    if (hiding.Normal().Dot(atBegin ? -body.frame.X : body.frame.X) < 0)
+      hiding = PlaneEq{-hiding.a, -hiding.b, -hiding.c, -hiding.d};
+    plank.GetMcList().RemoveHiddenEndCuts(body, atBegin, Moved(hiding, kRemovalMargin));
     const FrameVec n = g.shoulder.Normal();
     if (p.type == kJointMortise || p.type == kJointDovetail) {
       PlaneEq tip = Moved(g.shoulder, p.len);

@@ -145,6 +145,56 @@ TEST_F(McEndCuts, ANewCutTakesAwayTheEndFaceMachiningsItReachesBehind) {
   }
 }
 
+// A new cut at a plane hides the old cuts of its end lying wholly beyond it; a
+// cut crossing it or short of it stays, and so does one beyond the limit.
+TEST_F(McEndCuts, ANewCutHidesTheOldCutsWhollyBeyondIt) {
+  const struct {
+    const char* what;
+    bool begin;
+    double inside;  // the old cut's anchor inside its end
+    double angle;
+    double limit;  // the limit 0 ... inside the end; none at 0
+    bool removed;
+  } cases[] = {
+      {"square, beyond, at the end", false, 0.05, 90, 0, true},
+      {"square, beyond, at the begin", true, 0.05, 90, 0, true},
+      {"square, short of it", false, 0.15, 90, 0, false},
+      {"square, short of it, at the begin", true, 0.15, 90, 0, false},
+      {"leaning across it", false, 0.1, 80, 0, false},
+      {"leaning across it, at the begin", true, 0.1, 80, 0, false},
+      {"leaning, its inner corner on it", false, 0.1 - kLean, 80, 0, true},
+      {"square, 5e-5 short of it still counts", false, 0.10005, 90, 0, true},
+      {"square, 2e-4 short of it stays", false, 0.1002, 90, 0, false},
+      {"between the plane and the limit", false, 0.05, 90, 0.03, true},
+      {"beyond the limit", false, 0.01, 90, 0.03, false},
+      {"leaning across the limit", true, 0.03, 80, 0.03, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plank = Plank(Part());
+    Add(Drill(1.0));
+    Add(Angled(c.begin ? 101 : 201, c.inside, c.angle));
+    Add(Angled(c.begin ? 201 : 101, 0.05, 90));  // the other end's: never touched
+    const CFramePlankBody body(plank.get());
+    // Across the plank 0.1 inside the end; its normal along the plank, out of the
+    // end only at the end: which way it points does not matter.
+    PlaneEq plane, limit;
+    body.frame.CrossPlaneAt(plane, c.begin ? 0.1 : kLength - 0.1);
+    body.frame.CrossPlaneAt(limit, c.begin ? c.limit : kLength - c.limit);
+    const int removed = List().RemoveHiddenEndCuts(body, c.begin, plane, c.limit > 0 ? &limit : nullptr);
+    EXPECT_EQ(removed, c.removed ? 1 : 0);
+    const int code = c.begin ? 101 : 201, other = c.begin ? 201 : 101;
+    EXPECT_EQ(Codes(), c.removed ? (std::vector<int>{302, other}) : (std::vector<int>{302, code, other}));
+  }
+  // A plane along the plank hides nothing.
+  plank = Plank(Part());
+  Add(Angled(201, 0.05, 90));
+  const CFramePlankBody body(plank.get());
+  const PlaneEq along{0, 1, 0, 0};
+  EXPECT_EQ(List().RemoveHiddenEndCuts(body, false, along), 0);
+  EXPECT_EQ(Codes(), (std::vector<int>{201}));
+}
+
 TEST_F(McEndCuts, DepthsAtTheEndSectionAndAnEndsReach) {
   const CFramePlankBody body(plank.get());
   double begin[kMcEndDepthPoints], end[kMcEndDepthPoints];

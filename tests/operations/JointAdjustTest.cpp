@@ -108,6 +108,33 @@ TEST_F(JointAdjust, ATargetMetMidLengthBecomesTwoPlanksJoinedToBothFaces) {
   EXPECT_EQ(Live(list).size(), 3u);
 }
 
+// The copy starts as the whole target: its begin cuts stay with the first piece,
+// its end cuts with the copy.
+TEST_F(JointAdjust, ASplitLeavesTheTargetsBeginCutsToTheFirstPiece) {
+  IFramePlankHandler& target = NewPlank(0, 0);
+  for (const int code : {101, 201}) {
+    auto mc = CFrameMcBase::CreateByType(code);
+    mc->par[1] = 80;
+    mc->par[2] = 90;
+    mc->par[3] = 0.1;
+    target.GetMcList().Add(std::move(mc), kMcStateNew);
+  }
+  CFramePlankList list = TargetAndOperator(target, 1.0);
+  CFrameAdjustSettings settings(true);
+  settings.joint.type = kJointCut;
+  AdjustPlanksToOperators(list, settings);
+  ASSERT_EQ(list.Count(), 3u);
+  IFramePlankHandler& copy = *list[2].plank;
+  EXPECT_EQ(Mcs(target, 101).size(), 1u);
+  const auto oldCuts = [](IFramePlankHandler& plank, int code) {
+    int n = 0;
+    for (const CFrameMcBase* mc : Mcs(plank, code)) n += mc->par[1] == 80 ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(oldCuts(copy, 101), 0) << "hidden behind the joint";
+  EXPECT_EQ(oldCuts(copy, 201), 1);
+}
+
 // A candidate that reaches beyond the piece's end makes the end joint without a
 // split; with "toend" the end goes to the operator's second face.
 TEST_F(JointAdjust, BeyondTheEndNoSplitAndToendTakesTheSecondPlane) {

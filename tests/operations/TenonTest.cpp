@@ -3,6 +3,7 @@
 // its re-application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -271,6 +272,33 @@ TEST_F(Tenons, MortiseDepthsAndSizes) {
       EXPECT_NEAR(joist.GetLength(), 1 + 0.05 + c.housing, 1e-6) << "the plank reaches the tenon's tip";
     }
   }
+}
+
+// An old end cut beyond the shoulder would cut into the tenon: it goes; one that
+// crosses the shoulder, and the begin's, stay.
+TEST_F(Tenons, OldEndCutsBeyondTheShoulderGo) {
+  IFramePlankHandler& joist = Plank({0, 0, 0}, {1.2, 0, 0}, 0.1, 0.1);
+  IFramePlankHandler& beam = Beam();
+  const auto angled = [&](int code, double inside, double angle) {
+    auto mc = CFrameMcBase::CreateByType(code);
+    mc->par[1] = angle;
+    mc->par[2] = 90;
+    mc->par[3] = inside;
+    joist.GetMcList().Add(std::move(mc), kMcStateNew);
+  };
+  angled(201, 0.17, 89.5);  // across the tenon, 0.03 beyond the shoulder
+  angled(201, 0.2, 45);     // across the shoulder
+  angled(101, 0.1, 90);
+  Tenon();
+  settings.joint.tenonusewidth = 1;
+  settings.joint.bottomwidth = 0.04;
+  ASSERT_TRUE(Run(joist, {&beam}));
+  std::vector<double> angles;
+  for (const CFrameMcBase* mc : Mcs(joist, 201)) angles.push_back(mc->par[1]);
+  EXPECT_EQ(std::count(angles.begin(), angles.end(), 89.5), 0);
+  EXPECT_EQ(std::count(angles.begin(), angles.end(), 45), 1);
+  EXPECT_EQ(Mcs(joist, 101).size(), 1u);
+  EXPECT_EQ(Mcs(joist, 212).size(), 1u);
 }
 
 TEST_F(Tenons, ADovetailIntoAPartnersEndMakesAnEndMortise) {

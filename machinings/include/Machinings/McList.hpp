@@ -142,6 +142,16 @@ class CFrameMcList {
   // Removes the machinings on that end face that the new cut plane takes away
   // whole, telling their operations.
   void RemoveCutAwayEndMachinings(bool begin, const PlaneEq& plane);
+  // Removes (telling) the end cuts of that end that a new cut at the plane hides:
+  // those whose cut across the plank (where the plane meets the four long edge
+  // lines) lies wholly beyond the plane, 1e-4 short of it still counting. Beyond
+  // is away from the plank, whichever way the plane's normal points; a cut that
+  // crosses the plane stays. With a limit, only cuts that also stay wholly short
+  // of the limit (the same tolerance) count: a cut reaching beyond the limit
+  // belongs to what lies further out and stays. A plane along the plank removes
+  // nothing; a cut along the plank never counts as hidden. The count removed.
+  int RemoveHiddenEndCuts(const CFramePlankBody& body, bool begin, const PlaneEq& plane,
+                          const PlaneEq* limit = nullptr);
   // The largest value of the plane's equation over the end's cut outline; -1e100
   // when it has none.
   double GetEndReach(bool begin, const PlaneEq& plane) const;
