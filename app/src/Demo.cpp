@@ -12,10 +12,10 @@
 #include <map>
 #include <sstream>
 
-#include "DemoAddOn.hpp"
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "DemoAddOn.hpp"
 #include "SpApp/DataLibrary.hpp"
 #include "SpDae/DaeExport.hpp"
 #include "SpSvg/FileOut.hpp"
@@ -170,10 +170,10 @@ GSErrCode CreateCaptured(SpHost::Host& host, HostToken token, HostElementRecord 
 GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
   double scale = 0.0;
   GSErrCode err = Call<HostAPI::Slot::HostDatabase>(host, token, HostSel("GSCL"), static_cast<void*>(&scale),
-                                                    static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+                                                     static_cast<void*>(nullptr), static_cast<void*>(nullptr));
   if (err == NoError)
     err = Call<HostAPI::Slot::HostDatabase>(host, token, HostSel("BIDF"), static_cast<void*>(&scale),
-                                            static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+                                             static_cast<void*>(nullptr), static_cast<void*>(nullptr));
   if (err != NoError) return err;
   const std::vector<API_Coord> frame = {{11, 0}, {15, 0}, {15, 2.5}, {11, 2.5}};
   for (size_t i = 0; i < frame.size() && err == NoError; ++i)
@@ -183,16 +183,16 @@ GSErrCode AddTitleDrawing(SpHost::Host& host, HostToken token, Int16 story) {
     err = CreateCaptured(host, token,
                          SpHost::MakeArc({14.2, 1.7}, 0.35, kPi / 2.0 + 0.4, kPi / 2.0 + 2.0 * kPi - 0.4, story).rec);
   if (err == NoError)
-    err =
-        CreateCaptured(host, token, SpHost::MakeText({11.3, 1.0}, "Sample house", 3.5, 0.0, story).rec, "Sample house");
+    err = CreateCaptured(host, token, SpHost::MakeText({11.3, 1.0}, "Sample house", 3.5, 0.0, story).rec,
+                         "Sample house");
   // The capture ends whatever happened inside it.
   HostElementRecord drawing{};
   drawing.header.typeID = HostElemType::Drawing;
   HostElementMemo memo{};
   GSErrCode defaults = Call<HostAPI::Slot::HostElementGetDefaults>(host, token, &drawing, &memo);
-  const GSErrCode ended =
-      Call<HostAPI::Slot::HostDatabase>(host, token, HostSel("EIDF"), static_cast<void*>(&memo.drawingData),
-                                        static_cast<void*>(&drawing.drawing.bounds), static_cast<void*>(nullptr));
+  const GSErrCode ended = Call<HostAPI::Slot::HostDatabase>(
+      host, token, HostSel("EIDF"), static_cast<void*>(&memo.drawingData),
+      static_cast<void*>(&drawing.drawing.bounds), static_cast<void*>(nullptr));
   if (err == NoError) err = defaults != NoError ? defaults : ended;
   if (err == NoError) {
     drawing.header.floorInd = story;
@@ -220,8 +220,8 @@ struct OpKindText {
   const char* name;
   UInt32 masterSize;  // the size of a master's record; a partner's differs
 };
-constexpr OpKindText kOpKinds[] = {
-    {1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160}, {7, "groove", 152}};
+constexpr OpKindText kOpKinds[] = {{1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160},
+                                   {7, "groove", 152}};
 
 const OpKindText* FindKind(Int32 type) {
   for (const OpKindText& k : kOpKinds)
@@ -328,8 +328,7 @@ Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
     piece.guid = GS::Guid(e.rec.header.guid).ToString();
     if (Status st = DecodeFrod(piece.frod, piece.ops); !st.ok) return Status::Fail(piece.guid + ": " + st.error);
     // The cut pieces only: the joint planks keep tenons, laps and grooves.
-    if (std::none_of(piece.ops.begin(), piece.ops.end(),
-                     [](const DemoPieceOp& op) { return op.type == kOpKinds[0].type; }))
+    if (std::none_of(piece.ops.begin(), piece.ops.end(), [](const DemoPieceOp& op) { return op.type == kOpKinds[0].type; }))
       continue;
     piece.length = std::hypot(Number(e, "iEndX") - Number(e, "iBegX"), Number(e, "iEndY") - Number(e, "iBegY"),
                               Number(e, "iEndZ") - Number(e, "iBegZ"));
@@ -415,16 +414,17 @@ Status BuildSampleProject(SpHost::Host& host) {
       if (Status st = Created(host.Create(wall), "wall"); !st.ok) return st;
       for (const OpeningSpec& o : w.openings) {
         SpHost::Element opening =
-            o.door
-                ? SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, doorPart, o.at, o.width, 2.1, 0.0)
-                : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2, 0.9);
+            o.door ? SpHost::MakeOpening(HostElemType::Door, wall.rec.header.guid, doorPart, o.at, o.width, 2.1, 0.0)
+                   : SpHost::MakeOpening(HostElemType::Window, wall.rec.header.guid, windowPart, o.at, o.width, 1.2,
+                                         0.9);
         opening.rec.header.floorInd = story;
         if (Status st = Created(host.Create(opening), o.door ? "door" : "window"); !st.ok) return st;
       }
     }
     std::vector<API_Guid> objects;
     for (const ObjectSpec& o : s.objects) {
-      SpHost::Element obj = SpHost::MakeObject(objectParts[o.part], o.pos, o.angleDeg * kPi / 180.0, o.a, o.b, story);
+      SpHost::Element obj =
+          SpHost::MakeObject(objectParts[o.part], o.pos, o.angleDeg * kPi / 180.0, o.a, o.b, story);
       if (Status st = Created(host.Create(obj), "object"); !st.ok) return st;
       objects.push_back(obj.rec.header.guid);
     }
@@ -504,11 +504,9 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     if (!addOnStatus.ok) result.log.push_back("add-on: " + addOnStatus.error);
   }
 
-  const std::string dir =
-      options.outDir.empty() || options.outDir.back() == '/' ? options.outDir : options.outDir + "/";
+  const std::string dir = options.outDir.empty() || options.outDir.back() == '/' ? options.outDir : options.outDir + "/";
   result.projectFile = dir + kDemoProjectFile;
-  if (host.SaveProject(result.projectFile) != NoError)
-    return fail("cannot write the project file \"" + result.projectFile + "\"");
+  if (host.SaveProject(result.projectFile) != NoError) return fail("cannot write the project file \"" + result.projectFile + "\"");
   result.log.push_back("wrote " + result.projectFile);
   if (addOnStatus.ok && !options.addOnPath.empty()) {
     // The pieces as the saved project holds them, read back into a host of their own.
