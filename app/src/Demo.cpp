@@ -17,6 +17,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "DemoAddOn.hpp"
 #include "SpApp/DataLibrary.hpp"
+#include "SpDae/DaeExport.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
 #include "SpSystem/Reset.hpp"
@@ -486,6 +487,14 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");
   LoadDataLibrary(host, result.log);
+
+  // The host's own DAE export add-on, unless the host program installed it already.
+  const std::vector<SpHost::AddOnCommandInfo> commands = host.AddOnCommands();
+  const bool hasDae = std::any_of(commands.begin(), commands.end(), [](const SpHost::AddOnCommandInfo& c) {
+    return c.owner.developerID == SpDae::kDeveloperId && c.owner.localID == SpDae::kLocalId &&
+           c.command == SpDae::kSaveCommand;
+  });
+  if (!hasDae && SpDae::Install(host) != NoError) return fail("the DAE export add-on did not install");
 
   Status addOnStatus;
   if (options.addOnPath.empty()) {

@@ -2,18 +2,19 @@
 // project, the menu command, page 2 of the main palette, the settings dialog from its
 // settings button answered with OK, close the palette, its add-on commands "demo", "dcut",
 // "dgrv", "djon", "dmcs", "djnt" and "djcs" when it registered them; then the porch:
-// its posts, beam, joists and the stud selected and converted by "dcnv" into planks
-// of their sizes with the originals deleted, the stud plank multiplied along the
-// inner wall at 0.6 through the main palette's "Multiply..." (its dialog and line
-// answered), the beam grooved by the joists with "dpgr"; "dren", "dpcs", "dprj", the
-// user's move of the front sill's first piece, "dpdp", "List planks (CSV)" from the
-// selection page's popup with its save dialog answered, rafters under the roof's
-// south slope added and numbered through the plank palette's "Add and edit planks"
-// page, release), then the timber planks the steps placed are counted, the
-// machinings "dmcs" copied are written to machinings.txt, those "djcs" copied to
-// joints.txt, the porch "dpcs" copied to porch.txt and the sill's pieces "dpdp"
-// copied to projection.txt, and the configuration file the add-on wrote is read back
-// and its settings record shown.
+// its posts, beam, joists and the stud selected and converted into planks of their
+// sizes on the plank palette's "Convert to planks" page with the originals deleted,
+// the stud plank multiplied along the inner wall at 0.6 through the main palette's
+// "Multiply..." (its dialog and line answered), the beam grooved by the joists on the
+// "Grooves" page; "dren", "dpcs", "dprj", the user's move of the front sill's first
+// piece, "dpdp", "List planks (CSV)" from the selection page's popup with its save
+// dialog answered, rafters under the roof's south slope added and numbered through
+// the plank palette's "Add and edit planks" page, the whole model saved as a DAE file
+// from the 3D window by the main palette's rendering button with Shift held, release),
+// then the timber planks the steps placed are counted, the machinings "dmcs" copied
+// are written to machinings.txt, those "djcs" copied to joints.txt, the porch "dpcs"
+// copied to porch.txt and the sill's pieces "dpdp" copied to projection.txt, and the
+// configuration file the add-on wrote is read back and its settings record shown.
 #include "DemoAddOn.hpp"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpDae/DaeExport.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSystem/Clipboard.hpp"
@@ -50,15 +52,22 @@ constexpr const char* kAddOnScenario =
     "addon-command djnt optional silent\n"
     "addon-command djcs optional silent\n"
     "# the porch: the posts, the beam, the joists and the stud become planks of their\n"
-    "# sizes on \"Convert ArchiCAD-elements into planks\" with \"Delete original elements\" on\n"
+    "# sizes on \"Convert ArchiCAD-elements into planks\" (the plank palette's page 2, opened\n"
+    "# from the main palette's tools page) with \"Delete original elements\" on and the new\n"
+    "# planks on their originals' layers: a run per plank type\n"
+    "menu\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/2 check 2 on\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 check 2 on check 12/1/6 on click 12/1/7\n"
     "select @3.2,-2.06 @6.8,-2.06\n"
-    "addon-command dcnv optional silent plank=GL30c-140x140\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 10 click 12/1/1\n"
     "select @4.2,-2\n"
-    "addon-command dcnv optional silent plank=GL30c-90x270\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 9 click 12/1/1\n"
     "select @3.6,-1 @5,-1 @6.4,-1\n"
-    "addon-command dcnv optional silent plank=C24-45x195\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 5 click 12/1/1\n"
     "select @6.0475,1\n"
-    "addon-command dcnv optional silent plank=C24-45x95\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 set 12/1/3 1 click 12/1/1\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 close\n"
     "expect columns 0\n"
     "expect beams 0\n"
     "# the stud plank multiplied north along the inner wall at 0.6 (\"Increment\") from the\n"
@@ -71,9 +80,16 @@ constexpr const char* kAddOnScenario =
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F click 7/1/11\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
     "expect clicks 0\n"
-    "# the porch beam grooved by the three joists resting 0.04 deep in it\n"
-    "select @4.2,-2 @3.6,-1 @5,-1 @6.4,-1\n"
-    "addon-command dpgr optional silent\n"
+    "# the porch beam grooved on \"Grooves\" (page 8) by the three joists resting 0.04 deep\n"
+    "# in it: the beam, which takes the grooves, picked as the operator (\"Get operators\"),\n"
+    "# then the joists selected as the male parts that pass through it\n"
+    "menu\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/2 check 2 on\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "select @4.2,-2\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 check 8 on click 12/1/2\n"
+    "select @3.6,-1 @5,-1 @6.4,-1\n"
+    "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 click 12/1/25 close\n"
     "addon-command dren optional silent\n"
     "addon-command dpcs optional silent\n"
     "addon-command dprj optional silent\n"
@@ -115,6 +131,18 @@ constexpr const char* kAddOnScenario =
     "file planks.csv\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F select 7/1/12 2\n"
     "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "# the whole model in 3D from the main palette's \"Lumivar Click N’ Go\" button with\n"
+    "# Shift held: the DAE file only saved, its save dialog answered with sample.dae\n"
+    "view 3d\n"
+    "menu\n"
+    "hold shift on\n"
+    "file sample.dae\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 4 on\n"
+    "hold shift off\n"
+    "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+    "view plan\n"
+    "expect answers 0\n"
+    "expect messages 0\n"
     "release\n";
 
 constexpr const char* kCfgName = "SparvikMain.cfg";
@@ -190,6 +218,13 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     log.push_back("wrote " + csv +
                   ": \"List planks (CSV)\" of the selection page, a row per plank and per groove or "
                   "tenon");
+  const std::string dae = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoDaeFile;
+  if (std::ifstream(dae).good()) {
+    const SpDae::ExportStats& exported = SpDae::LastExport();
+    log.push_back("wrote " + dae + ": the 3D model as COLLADA from the main palette's rendering button, " +
+                  std::to_string(exported.bodies) + " bodies, " + std::to_string(exported.triangles) + " triangles, " +
+                  std::to_string(exported.materials) + " materials");
+  }
   // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
   // the ground floor's, "dpcs" the porch's planks and the studs, "dpdp" the front
   // sill's pieces and their projection copy after the user's move.

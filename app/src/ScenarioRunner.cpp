@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "DG/Dialog.hpp"
@@ -414,6 +415,27 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     } else {
       SpSystem::QueueFileDialogAnswer(PathIn(ctx.options.outputDir, line.args[0]));
     }
+  } else if (v == "view") {
+    // "view 3d" / "view plan": the user brings the 3D window or the floor plan to the front.
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    SpHost::Model& db = ctx.host.MutableDb();
+    if (line.args[0] == "3d") {
+      HostDatabaseInfo threeD{};
+      threeD.typeID = HostDatabaseType::ThreeD;
+      const char16_t name[] = u"3D";
+      std::memcpy(threeD.name, name, sizeof name);
+      db.currentDatabase = threeD;
+    } else if (line.args[0] == "plan") {
+      auto plan = std::find_if(db.databases.begin(), db.databases.end(),
+                               [](const HostDatabaseInfo& d) { return d.typeID == HostDatabaseType::FloorPlan; });
+      if (plan == db.databases.end()) throw ScenarioFault("the project has no floor plan");
+      db.currentDatabase = *plan;
+    } else {
+      throw ScenarioFault("view takes 3d or plan, not \"" + line.args[0] + "\"");
+    }
+    db.windowType = db.currentDatabase.typeID;
+    ctx.log->push_back("the " + line.args[0] + " window in front");
   } else if (v == "answer") {
     KnownOptions(line, {});
     NeedArgs(line, 1);

@@ -1,5 +1,5 @@
-// The porch's demo commands (convert the selection, groove the selected planks, the
-// porch's copy text) and the selection automations the main palette's popup runs.
+// The porch's copy text of its converted and grooved planks, and the selection
+// automations the main palette's popup runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,11 +9,14 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/PlankContainer.hpp"
 #include "DG/User.hpp"
 #include "GSRoot/Memory.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "Palettes/DemoPorchCommands.hpp"
+#include "Palettes/GrooveTool.hpp"
 #include "Palettes/MainPalette.hpp"
 #include "Palettes/SelAutomation.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -56,11 +59,24 @@ struct DemoPorch : coretest::TimberFixture {
     beam = Test().Create(made);
     joist = Test().Create(SpHost::MakeBeam({5, 0}, {5, -2.2}, 0.045, 0.195, beamTop - 0.04 + 0.195, 0));
   }
+  // As the convert page with "Delete original elements" on and the sources' layers.
   std::vector<API_Guid> Convert(const API_Guid& element, const char* type) {
     Host().UserSelect({element});
-    std::vector<API_Guid> made;
-    EXPECT_EQ(ConvertSelectionToPlanks(type, true, &made), NoError) << LogText();
-    return made;
+    CFrameConvertSettings settings;
+    settings.plankType = type;
+    settings.deleteSources = true;
+    settings.toLayer = false;
+    CFrameConvertResult result;
+    EXPECT_EQ(ConvertSelection(settings, 0, &result), NoError) << LogText();
+    return result.planks;
+  }
+  // As the grooves page: the target grooved where the operator passes through it.
+  GSErrCode Groove(const API_Guid& target, const API_Guid& op, std::string* status) {
+    CFrameOpEnv env;
+    CFramePlankList list;
+    list.Add(*GetPlankX(target, true), kGroEntryTarget);
+    list.Add(*GetPlankX(op, true), kGroEntryOperator);
+    return GrooveToolDo(CFrameGroToolSettings(), list, status, true);
   }
   bool Exists(const API_Guid& g) {
     const SpHost::Element* e = Host().Db().Find(g);
@@ -80,10 +96,8 @@ TEST_F(DemoPorch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
   EXPECT_EQ(stored.plankType, "C24-45x195");
   EXPECT_TRUE(stored.deleteSources);
 
-  // The selection's order does not choose the target: the greater section does.
-  Host().UserSelect({joistPlank[0], beamPlank[0]});
   std::string status;
-  ASSERT_EQ(GrooveSelectedPlanks(true, &status), NoError) << LogText();
+  ASSERT_EQ(Groove(beamPlank[0], joistPlank[0], &status), NoError) << LogText();
   EXPECT_EQ(status, "Male joints 0, female joints 1");
 
   const std::string text = PorchPlanksText();
@@ -95,50 +109,14 @@ TEST_F(DemoPorch, TheBeamAndJoistBecomePlanksAndTheBeamIsGroovedByTheJoist) {
   EXPECT_NE(beamBlock.find("<mc par0=\"301\""), std::string::npos) << "a groove in the beam\n" << text;
 }
 
-TEST_F(DemoPorch, BadCallsChangeNothing) {
-  const std::size_t steps = Host().UndoDepth();
-  Host().UserSelect({beam});
-  EXPECT_NE(ConvertSelectionToPlanks("", true, nullptr), NoError) << "no plank type";
-  EXPECT_NE(ConvertSelectionToPlanks("Unknown", true, nullptr), NoError);
-  Host().UserSelect({});
-  EXPECT_NE(ConvertSelectionToPlanks("GL-90x270", true, nullptr), NoError) << "nothing selected";
-  const std::vector<API_Guid> plank = Convert(beam, "GL-90x270");
-  ASSERT_EQ(plank.size(), 1u);
-  Host().UserSelect({plank[0]});
-  EXPECT_NE(GrooveSelectedPlanks(true, nullptr), NoError) << "one plank has nothing to groove it";
-  EXPECT_EQ(Host().UndoDepth(), steps + 1) << "only the good conversion made a step";
-  EXPECT_TRUE(Exists(joist));
-}
-
-TEST_F(DemoPorch, TheCommandsTextParameterIsReadFromTheHostsList) {
-  GSHandle params = nullptr;
-  ASSERT_EQ(ACAPI_AddOnCommand_InitParams(&params), NoError);
-  HostAddOnCommandParam p{};
-  p.type = HostCmdParType::Text;
-  std::strcpy(p.name, "plank");
-  std::strcpy(p.text, "GL-90x270");
-  ASSERT_EQ(ACAPI_AddOnCommand_AddParam(params, &p), NoError);
-  EXPECT_EQ(DemoCommandTextParam(params, "plank"), "GL-90x270");
-  EXPECT_EQ(DemoCommandTextParam(params, "other"), "");
-  EXPECT_EQ(DemoCommandTextParam(nullptr, "plank"), "");
-  ACAPI_AddOnCommand_FreeParams(&params);
-  if (params != nullptr) BMKillHandle(&params);
-}
-
-TEST_F(DemoPorch, ConvertAndGrooveAreOneStepUnderEveryFault) {
+TEST_F(DemoPorch, ThePorchsCopyTextReadsOnlyUnderEveryFault) {
   SpTest::SweepOptions options;
-  options.undoable = false;  // the commands make their own undo steps
-  Host().UserSelect({beam, joist});
-  SCOPED_TRACE("convert");
-  EXPECT_GT(Sweep([&] { return ConvertSelectionToPlanks("GL-90x270", true, nullptr); }, options).failures, 0u);
+  options.undoable = false;
   const std::vector<API_Guid> beamPlank = Convert(beam, "GL-90x270");
   const std::vector<API_Guid> joistPlank = Convert(joist, "C24-45x195");
   ASSERT_EQ(beamPlank.size() + joistPlank.size(), 2u);
-  Host().UserSelect({beamPlank[0], joistPlank[0]});
-  SCOPED_TRACE("groove");
-  EXPECT_GT(Sweep([&] { return GrooveSelectedPlanks(true, nullptr); }, options).failures, 0u);
+  ASSERT_EQ(Groove(beamPlank[0], joistPlank[0], nullptr), NoError) << LogText();
   // The copy text reads only: a failure changes nothing and leaks nothing.
-  SCOPED_TRACE("copy text");
   Sweep([] { return !PorchPlanksText().empty(); }, options);
 }
 

@@ -93,6 +93,9 @@ constexpr const char* kDemoPorchFile = "porch.txt";
 // "List planks (CSV)" run from the main palette's selection page: a row per plank
 // and per groove or tenon.
 constexpr const char* kDemoPlanksCsvFile = "planks.csv";
+// The whole model in 3D with its planks, saved as COLLADA from the main palette's
+// rendering button (Shift held: only saved), named after the project.
+constexpr const char* kDemoDaeFile = "sample.dae";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
 
 }  // namespace spapp

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 #include "SpApp/Demo.hpp"
 #include "SpHost/DrawingData.hpp"
 #include "SpHost/PlanLook.hpp"
+#include "SpXml/XMLItem.hpp"
 #include "TestFiles.hpp"
 
 namespace {
@@ -706,6 +708,54 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   EXPECT_EQ(plankRows, guids.size()) << "a row per plank of the saved project\n" << csv;
   for (const Listed& l : listed) EXPECT_EQ(ids.count(l.id), 1u) << l.id << " in planks.csv";
   EXPECT_GE(grooveRows, 4u) << "the porch beam's three and the upper floor's beam's one\n" << csv;
+}
+
+// The main palette's rendering button, Shift held, saved the whole model in 3D as
+// COLLADA named after the project: every body in triangles, the planks among them.
+TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-dae");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  EXPECT_EQ(std::filesystem::path(spapp::kDemoDaeFile).stem(), std::filesystem::path(result.projectFile).stem());
+  const std::string dae = options.outDir + "/" + spapp::kDemoDaeFile;
+  ASSERT_TRUE(std::filesystem::is_regular_file(dae));
+  EXPECT_TRUE(std::filesystem::is_directory(options.outDir + "/sample_dae_textures"));
+
+  const XMLItem root = XMLItem::Parse(apptest::ReadFile(dae).c_str(), "COLLADA");
+  ASSERT_FALSE(root.IsEmpty()) << "a well-formed COLLADA document";
+  EXPECT_STREQ(root.GetAttr("version"), "1.4.1");
+  const XMLItem geometries = root.GetChildByName("library_geometries");
+  std::map<std::string, int> bodies;  // per material (element kind)
+  int triangles = 0;
+  for (Int32 i = 0; i < geometries.GetChildCount(); ++i) {
+    const XMLItem list = geometries.GetChild(i).GetChildByName("mesh").GetChildByName("triangles");
+    ASSERT_FALSE(list.IsEmpty()) << "geometry " << i;
+    const int count = std::atoi(list.GetAttr("count"));
+    const char* p = list.GetChildByName("p").GetText(0);
+    std::istringstream in(p != nullptr ? p : "");
+    int values = 0, v = 0;
+    while (in >> v) ++values;
+    EXPECT_EQ(values, count * 6) << "three corners of two indices each, geometry " << i;
+    EXPECT_GT(count, 0);
+    triangles += count;
+    ++bodies[list.GetAttr("material")];
+  }
+  EXPECT_GT(triangles, 0);
+  for (const char* kind : {"kind-Wall", "kind-Slab", "kind-Roof", "kind-Object"})
+    EXPECT_GT(bodies[kind], 0) << kind << " in the file";
+  EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
+
+  // Every timber plank of the house's two floors is a body of its own.
+  const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  int planks = 0;
+  for (const SpHost::Element& e : host.Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
+      ++planks;
+  EXPECT_GT(planks, 40);
+  EXPECT_GE(bodies["kind-Object"], planks);
 }
 
 }  // namespace

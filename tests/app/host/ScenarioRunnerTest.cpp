@@ -186,6 +186,19 @@ TEST_F(ScenarioRunner, ColumnsAndBeamsAreKindsToSelectAndCount) {
   EXPECT_TRUE(r.status.ok) << r.status.error;
 }
 
+// "view" brings the 3D window or the floor plan to the front: the window and the
+// database the add-on sees.
+TEST_F(ScenarioRunner, ViewSwitchesBetweenThe3DWindowAndThePlan) {
+  const HostDatabaseInfo plan = host_.Db().currentDatabase;
+  ASSERT_TRUE(Run("view 3d\n").status.ok);
+  EXPECT_EQ(host_.Db().windowType, HostDatabaseType::ThreeD);
+  EXPECT_EQ(host_.Db().currentDatabase.typeID, HostDatabaseType::ThreeD);
+  ASSERT_TRUE(Run("view plan\n").status.ok);
+  EXPECT_EQ(host_.Db().windowType, HostDatabaseType::FloorPlan);
+  EXPECT_EQ(host_.Db().currentDatabase.databaseUnId, plan.databaseUnId) << "the plan it left";
+  EXPECT_EQ(Run("view section\n").status.error, "s.scn:1: view: view takes 3d or plan, not \"section\"");
+}
+
 // Keys pressed on a palette reach its observers; held modifiers reach the system.
 struct KeyCounter : DG::PanelObserver {
   void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool& handled) override {
