@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Core/PlankFrame.hpp"
+#include "Core/PlankProfile.hpp"
 #include "DG/Item.hpp"
 #include "GSRoot/Definitions.hpp"
-#include "KlgeoPoly/Poly.hpp"
 #include "Palettes/AddEditSettings.hpp"
 
 // Host error of a drawing plane that a vertical line does not meet.
