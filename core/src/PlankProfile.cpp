@@ -9,6 +9,8 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoOps/PolyShape.hpp"
@@ -226,7 +228,8 @@ void PutGdlPolyParam(CFrameElemBase& plank, const CklgeoPoly& poly, double yOffs
   const Int32 columns = array.Columns();
   const auto values = std::max<std::size_t>(1, out.size());
   const auto rows = static_cast<Int32>((values + std::size_t(columns) - 1) / std::size_t(columns));
-  if (!array.Resize(rows)) return;
+  // The array is bound and the row count positive: only a lack of memory refuses it.
+  if (!array.Resize(rows)) kl::ThrowAcadException(APIERR_MEMFULL, "the profile %s cannot be written", name);
   for (std::size_t k = 0; k < std::size_t(rows) * std::size_t(columns); ++k)
     array.SetNumIfChanged(static_cast<Int32>(k / std::size_t(columns)), static_cast<Int32>(k % std::size_t(columns)),
                           k < out.size() ? out[k] : 0.0);

@@ -558,12 +558,32 @@ void CFrameAddEditTool::FillSpecialOperations() {
 
 void CFrameAddEditTool::RunSpecialOperation(short v) {
   status_.SetText("");
-  // The rafter tools and the machining tools come with the machining palette; the
-  // lengthwise shapes with the plank profiles.
+  // The rafter tools and the machining tools come with the machining palette.
   if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
     status_.SetText(kNotAvailable);
   else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
-    status_.SetText(kNotAvailable);
+    RunShapeOperation(static_cast<short>(v - shapeBase_));
+}
+
+void CFrameAddEditTool::RunShapeOperation(short k) {
+  // 1 pick from fill; then for begin, middle and end in turn: set, clear, pick and to fill.
+  static const UInt32 kChanges[] = {kChangeShapeBegin, kChangeShapeMid, kChangeShapeEnd};
+  static const char* const kParams[] = {"iMatProfileXzBeg", "iMatProfileXzMid", "iMatProfileXzEnd"};
+  GuardPaletteCommand("lengthwise shape", [&] {
+    std::string status;
+    if (k == 1) {
+      PickShapeFromFill(shape_, status);
+    } else {
+      const int part = (k - 2) / 3, op = (k - 2) % 3;
+      if (op == 2) {
+        ShapeToFill(shape_, kParams[part], status, &top_);
+      } else {
+        const CFrameAddEditSettings s = StoreSettings();
+        ApplyShape(s, PlankInput(s), shape_, kChanges[part], op == 1, status);
+      }
+    }
+    status_.SetText(status);
+  });
 }
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {

@@ -12,15 +12,18 @@
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHelpers.hpp"
+#include "Core/PlankProfile.hpp"
 #include "Core/PlankTimber.hpp"
 #include "Core/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlHost/PolyElemReaders.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "SpText/CharCodes.hpp"
@@ -36,6 +39,15 @@ constexpr double kPlaneZ = 0.001;
 constexpr double kSignZ = 0.00001;
 constexpr Int32 kStrEnterLine = 22;
 constexpr Int32 kStrOnlyPlanksEdited = 26;
+constexpr Int32 kStrPickFill = 191;
+constexpr Int32 kStrPickShapeFirst = 192;
+constexpr Int32 kStrShowPosition = 193;
+
+// The lengthwise profiles that the shape change sets write.
+constexpr struct {
+  UInt32 bit;
+  const char* param;
+} kShapeParams[] = {{2048, "iMatProfileXzBeg"}, {4096, "iMatProfileXzMid"}, {8192, "iMatProfileXzEnd"}};
 
 FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
@@ -216,6 +228,10 @@ struct FeedbackScope {
     const HostInputFeedback record{draw ? &DrawPlankFeedback : nullptr, &feedback, nullptr};
     HostInteraction_SetInputFeedback(&record);
   }
+  FeedbackScope(void (*draw)(const API_Coord3D*, void*), void* data) {
+    const HostInputFeedback record{draw, data, nullptr};
+    HostInteraction_SetInputFeedback(&record);
+  }
   ~FeedbackScope() {
     const HostInputFeedback none{};
     HostInteraction_SetInputFeedback(&none);
@@ -298,6 +314,9 @@ void WriteChanges(CFramePlankHandlerPlank& plank, const CFrameAddEditSettings& s
       if (TiltRotationPlace(f, n, tilt, rotation, place)) plank.SetBegEnd(place.begin, place.end, place.up, false);
     }
   }
+  for (const auto& shape : kShapeParams)
+    if ((changes & shape.bit) != 0 && in.shape != nullptr && (in.shape->clear || in.shape->stored))
+      SetProfilePoly(plank, in.shape->clear ? nullptr : &in.shape->poly, shape.param);
   if ((changes & (kChangeType | kChangeWidth | kChangeHeight | kChangeRotation)) != 0) {
     CFramePlankFrame after;
     plank.GetBottomLine3D(after);
@@ -534,4 +553,149 @@ void DumpSelectedRelations() {
   StrPrintf(total, sizeof total, "total %d pcs\n", count);
   text += total;
   settings.Log(&element.header.guid, text.c_str());
+}
+
+namespace {
+
+std::size_t VertexCount(const CklgeoPoly& poly) {
+  std::size_t n = 0;
+  for (const CklgeoVertex& v : poly.vertices)
+    if ((v.status & PGEdgeSentinel) == 0) ++n;
+  return n;
+}
+
+// The stored shape's straight edges, moved by the cursor, drawn as rubber lines. Like
+// the plank's box, the state lives outside any stack frame.
+struct ShapeFeedback {
+  CklgeoPoly poly;
+  API_Coord3D at{};
+};
+ShapeFeedback gShapeFeedback;
+
+int DrawShapeEdge(KlgeoEdgeCallbackRec* edge) {
+  if (edge->elem.header.typeID != KLGEO_ELEM_LINE) return 0;
+  const auto& f = *static_cast<const ShapeFeedback*>(edge->context);
+  HostRubberLine r{};
+  r.c1 = {edge->elem.line.begC.x + f.at.x, edge->elem.line.begC.y + f.at.y, f.at.z};
+  r.c2 = {edge->elem.line.endC.x + f.at.x, edge->elem.line.endC.y + f.at.y, f.at.z};
+  HostInteraction_DrawRubberLine(&r);
+  return 0;
+}
+
+void DrawShapeFeedback(const API_Coord3D* cursor, void* data) {
+  auto& f = *static_cast<ShapeFeedback*>(data);
+  if (cursor == nullptr) return;
+  f.at = *cursor;
+  f.poly.ForEachEdgeElem(&f, &DrawShapeEdge, false);
+}
+
+// The new fill's memo, freed whatever happens.
+struct FillMemo {
+  HostElementMemo memo{};
+  ~FillMemo() { kl::DisposeElemMemo(memo); }
+};
+
+// A fill with the host's default settings whose outline is the polygon moved by (dx, dy).
+API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy, Int32 layer, Int16 story) {
+  HostElementRecord fill{};
+  fill.header.typeID = HostElemType::Hatch;
+  if (const GSErrCode err = HostElementGetDefaults(&fill, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "the fill's defaults cannot be read");
+  FillMemo outline;
+  KlgeoPolySize size;
+  CklgeoPoly copy(poly);
+  if (!copy.ToElemMemo(outline.memo, true, &size)) kl::ThrowAcadException(APIERR_MEMFULL, "the fill's outline");
+  auto* coords = reinterpret_cast<API_Coord*>(*outline.memo.coords);
+  for (Int32 i = 1; i <= size.nCoords; ++i) {
+    coords[i].x += dx;
+    coords[i].y += dy;
+  }
+  fill.header.layer = layer;
+  fill.header.floorInd = story;
+  fill.hatch.nCoords = size.nCoords;
+  fill.hatch.nSubPolys = size.nSubPolys;
+  fill.hatch.nArcs = size.nArcs;
+  if (const GSErrCode err = HostElementCreate(&fill, &outline.memo); err != NoError)
+    kl::ThrowAcadException(err, "the fill cannot be created");
+  return fill.header.guid;
+}
+
+}  // namespace
+
+bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status) {
+  status.clear();
+  kl::CElemListHolder selection;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+  if (selection.Count() == 1) {
+    HostElementRecord element{};
+    selection.GetElemX(0, element);
+    CklgeoPoly poly;
+    if (kl::FromElemMemo(poly, &element, false, false) && VertexCount(poly) > 1) {
+      shape.poly = std::move(poly);
+      shape.stored = true;
+      return true;
+    }
+  }
+  status = Settings().GetStr(kStrPickFill);
+  return false;
+}
+
+GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
+                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result, bool silent) {
+  status.clear();
+  if (!shape.stored) {
+    status = Settings().GetStr(kStrPickShapeFirst);
+    if (!clear) return NoError;
+  }
+  struct ClearFlag {
+    CFrameLengthShape& shape;
+    ~ClearFlag() { shape.clear = false; }
+  } reset{shape};
+  shape.clear = clear;
+  CFrameNewPlankInput withShape = in;
+  withShape.shape = &shape;
+  return EditSelectedPlanks(settings, withShape, changes, result, silent);
+}
+
+GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
+                      API_Guid* created, bool silent) {
+  static bool asking = false;
+  status.clear();
+  if (asking) return NoError;
+  CFrameOpEnv env;
+  CFramePlankList list;
+  if (!CollectToolTargets(list, kToolTargets, false, targetsText, nullptr, 0, nullptr)) return NoError;
+  if (list.Entries().empty()) return NoError;
+  CklgeoPoly poly;
+  if (!GetGdlPolyParam(*list.Entries().back().plank, poly, paramName)) {
+    status = "Getting polygon failed";
+    return NoError;
+  }
+  shape.poly = poly;
+  shape.stored = true;
+
+  API_Coord3D at{};
+  {
+    struct Asking {
+      Asking() { asking = true; }
+      ~Asking() { asking = false; }
+    } busy;
+    gShapeFeedback.poly = poly;
+    FeedbackScope scope(&DrawShapeFeedback, &gShapeFeedback);
+    if (const GSErrCode err = AskPoint(Settings().GetStr(kStrShowPosition), at); err != NoError) return InputError(err);
+  }
+  constexpr Int32 kFirstLayer = 1;
+  // A layer that cannot be made usable (the user was told) creates nothing.
+  if (!env.CheckLayer(kFirstLayer, true, false)) return kFrameError;
+  API_Guid fill{};
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        env.Stories().GetStory(0);  // loads the stories
+        fill = CreateFill(poly, at.x, at.y, kFirstLayer, env.Stories().info.actStory);
+      },
+      silent);
+  if (err == NoError && created != nullptr) *created = fill;
+  return err;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Lifecycle.hpp"
+#include "Core/PlankProfile.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
@@ -216,6 +217,38 @@ TEST_F(AddEditPage, ToolsOfLaterPartsSayTheyAreNotAvailable) {
   DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 41), 2);  // Rafter endings
   EXPECT_EQ(Item(32).GetText(), "not available");
   EXPECT_EQ(static_cast<DG::PopUp&>(Item(41)).GetSelectedItem(), 1);
+}
+
+TEST_F(AddEditPage, TheShapeEntriesPickSetAndClearTheProfiles) {
+  auto& special = static_cast<DG::PopUp&>(Item(41));
+  short pick = 0;
+  for (short i = 1; i <= special.GetItemCount(); ++i)
+    if (special.GetItemText(i) == "Pick from fill") pick = i;
+  ASSERT_GT(pick, 0);
+  const auto run = [&](short k) { DG::User::SetValue(*palette, DG::ItemRef::OnPage(kTab, 1, 41), pick + k - 1); };
+  const auto profile = [](const API_Guid& g, const char* name) {
+    CFrameOpEnv env;
+    CklgeoPoly poly;
+    return GetGdlPolyParam(*GetPlankX(g, true), poly, name) && !poly.vertices.empty();
+  };
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{1, 1}, {1.3, 1}, {1.3, 1.05}}, 1));
+  const API_Guid a = Place(0, {0, 0});
+  Select({a});
+  run(5);  // Mid set
+  EXPECT_EQ(Item(32).GetText(), "Please pick the shape first.");
+  EXPECT_FALSE(profile(a, "iMatProfileXzMid"));
+  run(1);
+  EXPECT_EQ(Item(32).GetText(), "Please select a fill or other polygon based element from floor plan.");
+  Select({fill});
+  run(1);
+  EXPECT_EQ(Item(32).GetText(), "");
+  Select({a});
+  run(5);
+  EXPECT_TRUE(profile(a, "iMatProfileXzMid"));
+  EXPECT_FALSE(profile(a, "iMatProfileXzBeg"));
+  run(6);  // Mid clear
+  EXPECT_FALSE(profile(a, "iMatProfileXzMid"));
+  EXPECT_EQ(special.GetSelectedItem(), 1);
 }
 
 TEST_F(AddEditPage, HotKeysDumpTheFirstSelectedElement) {

@@ -71,6 +71,8 @@ class CFrameAddEditTool : public CFrameToolChild,
   void FillPresets(const CFrameAddEditSettings& settings);
   void FillSpecialOperations();
   void RunSpecialOperation(short v);
+  // The lengthwise shape commands, k = 1..10 counted from the shapes' header.
+  void RunShapeOperation(short k);
   bool HasSelection();
 
   DG::LeftText top_, status_, levelLabel_;
@@ -91,4 +93,6 @@ class CFrameAddEditTool : public CFrameToolChild,
   bool labelSaved_ = false;
   // Entries of the special-operations menu: the first machining tool, and the shapes' header.
   short mcToolBase_ = 0, mcToolCount_ = 0, shapeBase_ = 0;
+  // The stored lengthwise shape and its clear flag.
+  CFrameLengthShape shape_;
 };

@@ -5,12 +5,21 @@
 #include <string>
 
 #include "Core/PlankFrame.hpp"
+#include "Core/PlankProfile.hpp"
 #include "DG/Item.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Palettes/AddEditSettings.hpp"
 
 // Host error of a drawing plane that a vertical line does not meet.
 constexpr GSErrCode kErrBadDrawingPlane = static_cast<GSErrCode>(0x81060387);
+
+// The page's lengthwise shape: the polygon that the shape commands write into the
+// planks' profiles, and the flag that makes them clear the profiles instead.
+struct CFrameLengthShape {
+  CklgeoPoly poly;
+  bool stored = false;
+  bool clear = false;
+};
 
 // What the placement of a new plank reads from the page.
 struct CFrameNewPlankInput {
@@ -22,6 +31,8 @@ struct CFrameNewPlankInput {
   int anchor = 8;                 // 1..9
   int levelPos = 3;               // 1 begin, 2 middle, 3 end
   const double* plane = nullptr;  // active drawing plane (a, b, c, d), normal up; null for none
+  // The page's lengthwise shape, written by the shape change sets; null for none.
+  const CFrameLengthShape* shape = nullptr;
 };
 
 struct CFrameNewPlankPlace {
@@ -79,6 +90,9 @@ enum EditChange : UInt32 {
   kChangeTilt = 256,
   kChangeRotation = 512,
   kChangeLayer = 1024,
+  kChangeShapeBegin = 2048,
+  kChangeShapeMid = 4096,
+  kChangeShapeEnd = 8192,
 };
 
 struct CFrameEditResult {
@@ -92,3 +106,21 @@ struct CFrameEditResult {
 // Elements that are not timber planks are skipped and counted in the log.
 GSErrCode EditSelectedPlanks(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, UInt32 changes,
                              CFrameEditResult* result = nullptr, bool silent = false);
+
+// "Pick from fill": the outline of the one selected polygon-based element (a fill, a
+// slab...) becomes the stored shape when it has more than one vertex; else false
+// with string 191 in status.
+bool PickShapeFromFill(CFrameLengthShape& shape, std::string& status);
+// Sets (or, with clear, empties) the begin, middle or end profile of the selected
+// planks from the stored shape: changes is one of kChangeShapeBegin, kChangeShapeMid
+// or kChangeShapeEnd. Without a stored shape string 192 goes into status and only a
+// clear goes on. The shape's clear flag is off again afterwards.
+GSErrCode ApplyShape(const CFrameAddEditSettings& settings, const CFrameNewPlankInput& in, CFrameLengthShape& shape,
+                     UInt32 changes, bool clear, std::string& status, CFrameEditResult* result = nullptr,
+                     bool silent = false);
+// "Pick and to fill": the named profile parameter of the last target plank becomes
+// the stored shape, and after a click in the floor plan a fill of that shape, moved
+// by the clicked point, is created in one undoable command. Nothing without targets
+// or when the click is cancelled; the new fill's GUID into created when given.
+GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::string& status, DG::Item* targetsText,
+                      API_Guid* created = nullptr, bool silent = false);
