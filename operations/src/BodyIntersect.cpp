@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -62,9 +63,12 @@ int ClassifyOverlap(CFramePlankBody& body, const CFramePlankBody& other, double 
       height.Add(box.yMin), height.Add(box.yMax);
     }
     // The face's own level belongs to the overlap only when the face survives
-    // with the planes parallel to it counting.
-    CklgeoPoly whole = face.outline;
-    if (!KeepBehindBody(face, whole, other, true)) continue;
+    // with the planes parallel to it counting. Those cuts are the ones just made
+    // save that a parallel plane with the face in front of it empties the face:
+    // only that is asked.
+    if (std::any_of(std::begin(other.faces), std::end(other.faces),
+                    [&](const CPlanePoly& cut) { return face.ParallelCutClears(cut.plane, true); }))
+      continue;
     switch (i) {
       case 0:
         height.Add(frame.H);

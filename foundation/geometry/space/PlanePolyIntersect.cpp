@@ -19,6 +19,13 @@ constexpr double kMinCrossingPiece = 1e-4;
 // Stretches closer than this to an end of a segment do not overlap it.
 constexpr double kOverlapEps = 1e-4;
 
+// For e parallel to the face's plane: the side of e the face lies on, -1 or 1,
+// 0 when the two planes coincide.
+double ParallelSide(const CPlanePoly& face, const PlaneEq& e) {
+  const double dist = e.SignedDistance(face.Origin());
+  return std::abs(dist) < kSpaceLengthEps ? 0.0 : (dist < 0 ? -1.0 : 1.0);
+}
+
 // Raises the polygon tolerance for one computation and puts it back on every path.
 class ToleranceScope {
 public:
@@ -84,6 +91,11 @@ int CPlanePoly::IntersectPlanePoly(const CPlanePoly& other, double* x1, double* 
   return 2;
 }
 
+bool CPlanePoly::ParallelCutClears(const PlaneEq& e, bool cutPositive) const {
+  Sector3D line;
+  return !IntersectPlanes(plane, e, &line) && ParallelSide(*this, e) == (cutPositive ? 1.0 : -1.0);
+}
+
 bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPositive, bool clearWhenParallel,
                                 bool* crossed) const {
   if (crossed != nullptr) *crossed = false;
@@ -91,9 +103,7 @@ bool CPlanePoly::CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPosi
   const double c = cutPositive ? 1.0 : -1.0;
   Sector3D line;
   if (!IntersectPlanes(plane, e, &line)) {
-    const double dist = e.SignedDistance(Origin());
-    const double side = std::abs(dist) < kSpaceLengthEps ? 0.0 : (dist < 0 ? -1.0 : 1.0);
-    if (clearWhenParallel && side == c) {
+    if (clearWhenParallel && ParallelSide(*this, e) == c) {
       poly->Clear();
       return false;
     }

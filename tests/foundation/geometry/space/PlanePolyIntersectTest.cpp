@@ -132,6 +132,37 @@ TEST(CutPolyByPlane, ParallelPlane) {
   EXPECT_FALSE(crossed);
 }
 
+// ParallelCutClears says exactly when asking for clearing by parallel planes
+// changes the cut's answer.
+TEST(CutPolyByPlane, ParallelCutClearsMatchesTheCut) {
+  const CPlanePoly floor = FloorFace();
+  struct Case {
+    const char* name;
+    PlaneEq e;
+    bool cutPositive;
+    bool clears;
+  } cases[] = {
+      {"parallel below, positive side removed", Plane(0, 0, 1, 3), true, true},
+      {"parallel below, negative side removed", Plane(0, 0, 1, 3), false, false},
+      {"parallel above, negative side removed", Plane(0, 0, 1, -3), false, true},
+      {"the floor's own plane", Plane(0, 0, 1, 0), true, false},
+      {"reversed normal below", Plane(0, 0, -1, -3), false, true},
+      {"a wall missing the floor on the removed side", Plane(1, 0, 0, -20), false, false},
+      {"a wall across the floor", Plane(1, 0, 0, -4), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(floor.ParallelCutClears(c.e, c.cutPositive), c.clears);
+    CklgeoPoly without = floor.outline, with = floor.outline;
+    const bool keptWithout = floor.CutPolyByPlane(&without, c.e, c.cutPositive, false);
+    const bool keptWith = floor.CutPolyByPlane(&with, c.e, c.cutPositive, true);
+    EXPECT_EQ(keptWith, keptWithout && !c.clears);
+    if (keptWith) {
+      EXPECT_EQ(with.vertices.size(), without.vertices.size());
+    }
+  }
+}
+
 TEST(ClipToPrism, PartOfTheFloorUnderAFace) {
   const CPlanePoly floor = FloorFace();
   struct Case {

@@ -86,6 +86,10 @@ public:
   // with cutPositive); true when something remains.
   bool CutPolyByPlane(CklgeoPoly* poly, const PlaneEq& e, bool cutPositive, bool clearWhenParallel,
                       bool* crossed = nullptr) const;
+  // Whether e is parallel to this plane with this plane on the side that
+  // CutPolyByPlane removes: the one case where clearWhenParallel changes its
+  // answer (it then clears the polygon).
+  bool ParallelCutClears(const PlaneEq& e, bool cutPositive) const;
   // The part of this outline inside the prism standing on b's outline.
   bool ClipToPrism(const CPlanePoly& b, CklgeoPoly* result) const;
   // The quadrilateral cut out of this plane by four planes (corner i where the
