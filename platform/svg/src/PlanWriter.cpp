@@ -101,14 +101,22 @@ Contour EllipsePoints(const HostPrimArc& a) {
 
 const char* PrimitiveClass(Int32 kind) {
   switch (kind) {
-    case HostPrimKind::Line: return "line";
-    case HostPrimKind::Arc: return "arc";
-    case HostPrimKind::Text: return "text";
-    case HostPrimKind::Polygon: return "polygon";
-    case HostPrimKind::PolyLine: return "polyline";
-    case HostPrimKind::Point: return "point";
-    case HostPrimKind::PictureBeg: return "picture";
-    default: return "";
+    case HostPrimKind::Line:
+      return "line";
+    case HostPrimKind::Arc:
+      return "arc";
+    case HostPrimKind::Text:
+      return "text";
+    case HostPrimKind::Polygon:
+      return "polygon";
+    case HostPrimKind::PolyLine:
+      return "polyline";
+    case HostPrimKind::Point:
+      return "point";
+    case HostPrimKind::PictureBeg:
+      return "picture";
+    default:
+      return "";
   }
 }
 
@@ -182,8 +190,10 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
   }
 }
 
-// The middle of the extent of the primitives' points; false when they have none.
-bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at) {
+// The middle of the extent of the primitives' points and, as a draughtsman writes
+// a label along a long narrow part, the label's angle: a quarter turn when the
+// extent is more than twice as tall as wide; false when they have no points.
+bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at, double& angle) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool any = false;
   auto add = [&](const API_Coord& q) {
@@ -210,6 +220,7 @@ bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at) {
     }
   }
   at = {(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+  angle = y1 - y0 > 2.0 * (x1 - x0) ? kPi / 2.0 : 0.0;
   return any;
 }
 
@@ -217,11 +228,12 @@ void DrawItem(Canvas& c, const PlanItem& item) {
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
   if (shapes == 0) return;
   Point labelAt{};
-  if (!item.label.empty() && Middle(item.prims, labelAt)) {
+  double labelAngle = 0.0;
+  if (!item.label.empty() && Middle(item.prims, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
       if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
-    c.Text(labelAt, item.label, kLabelHeight, 0.0, TextAnchor::Middle, kTextStyle, {"id", ""});
+    c.Text(labelAt, item.label, kLabelHeight, labelAngle, TextAnchor::Middle, kTextStyle, {"id", ""});
     c.EndGroup();
     return;
   }
@@ -239,7 +251,8 @@ void DrawItem(Canvas& c, const PlanItem& item) {
 void DrawContent(Canvas& c, const PlanStory& story) {
   std::vector<const PlanItem*> order;
   for (const PlanItem& item : story.items) order.push_back(&item);
-  std::stable_sort(order.begin(), order.end(), [](const PlanItem* a, const PlanItem* b) { return a->layer < b->layer; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const PlanItem* a, const PlanItem* b) { return a->layer < b->layer; });
   for (const PlanItem* item : order) DrawItem(c, *item);
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});

@@ -88,8 +88,8 @@ TEST(ModelPlan, WallBodySide) {
 
 TEST(ModelPlan, ObjectSizeFromRatiosOfThePart) {
   SpHost::Model m = SpHost::Model::Fresh();
-  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"Bench",
-                                                      GS::Guid::Parse("11111111-2222-4333-8444-555555555555"), 2.0, 1.0));
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Bench", GS::Guid::Parse("11111111-2222-4333-8444-555555555555"), 2.0, 1.0));
   SpHost::Element fixed = SpHost::MakeObject(part, {1, 1}, 0.0, 1.5, 0.4, 0);
   m.Add(fixed);
   SpHost::Element ratio = SpHost::MakeObject(part, {3, 1}, 0.0, 0.5, 2.0, 0);
@@ -100,8 +100,9 @@ TEST(ModelPlan, ObjectSizeFromRatiosOfThePart) {
   EXPECT_NE(doc.find("d=\"M 3 -1 L 4 -1 L 4 -3 L 3 -3 Z\""), std::string::npos) << "0.5 x 2 of 2 x 1\n" << doc;
 }
 
-// An object with an ID text carries it as a label at the middle of its look; one
-// without, or another kind with one, has none.
+// An object with an ID text carries it as a label at the middle of its look, along
+// it when the look is long and narrow north-south; one without, or another kind
+// with one, has none.
 TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   SpHost::Model m = SpHost::Model::Fresh();
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
@@ -112,13 +113,18 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   m.Add(named);
   SpHost::Element plain = SpHost::MakeObject(part, {1, 3}, 0.0, 4.0, 0.2, 0);
   m.Add(plain);
+  SpHost::Element standing =
+      SpHost::MakeObject(part, {6, 0}, 1.5707963267948966, 4.0, 0.2, 0);  // turned a quarter north
+  standing.memo.hasIdText = true;
+  standing.memo.idText = u"R-002";
+  m.Add(standing);
   SpHost::Element wall = SpHost::MakeWall({0, 5}, {4, 5}, 0.2, 2.5, 0);
   wall.memo.hasIdText = true;
   wall.memo.idText = u"W-1";
   m.Add(wall);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  ASSERT_EQ(plan.Of("object").size(), 2u);
+  ASSERT_EQ(plan.Of("object").size(), 3u);
   EXPECT_EQ(plan.Of("object")[0]->label, "R-001");
   EXPECT_EQ(plan.Of("object")[1]->label, "");
   EXPECT_EQ(plan.Of("wall")[0]->label, "") << "only objects are labelled";
@@ -129,6 +135,11 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   const std::string tag = doc.substr(start, label - start);
   EXPECT_NE(tag.find("class=\"id\""), std::string::npos) << tag;
   EXPECT_NE(tag.find("x=\"3\" y=\"-1.1\""), std::string::npos) << "the middle of 4 x 0.2 at (1, 1)\n" << tag;
+  EXPECT_EQ(tag.find("rotate"), std::string::npos) << tag;
+  const size_t along = doc.find(">R-002</text>");
+  ASSERT_NE(along, std::string::npos) << doc;
+  const std::string alongTag = doc.substr(doc.rfind("<text", along), along - doc.rfind("<text", along));
+  EXPECT_NE(alongTag.find("rotate(-90 "), std::string::npos) << "written along the north-south look\n" << alongTag;
   EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
 }
 
