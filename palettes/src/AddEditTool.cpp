@@ -21,6 +21,7 @@
 #include "KlHost/StoryInfo.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
+#include "PageItems.hpp"
 #include "Palettes/PlankPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -45,17 +46,7 @@ constexpr Int32 kStrOnly3DWindow = 157;
 constexpr Int32 kStrShapes = 190;
 constexpr const char* kNotAvailable = "not available";
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return parts;
-}
+using pageitems::SplitList;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
                                                    {31, '4', DG::Key::Alt, 0, 0},

@@ -10,6 +10,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "KlHost/Attributes.hpp"
+#include "PageItems.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/PlankPalette.hpp"
 
@@ -20,17 +21,7 @@ constexpr Int32 kStrNoMaterials = 19;  // "SparvikBlocks.xml missing"
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameConvertTool::kDo, '3', DG::Key::Alt, 0, 0}, {0, 0, 0, 0, 0}};
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return parts;
-}
+using pageitems::SplitList;
 
 void Enable(DG::Item& item, bool on) {
   if (on)
