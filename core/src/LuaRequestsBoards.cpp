@@ -22,19 +22,14 @@
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "LuaRequestFields.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/PlankBody.hpp"
 
 namespace {
 
-bool FieldNumber(lua_State* L, int index, const char* name, double& out) {
-  lua_getfield(L, index, name);
-  const bool ok = lua_type(L, -1) == LUA_TNUMBER;
-  if (ok) out = lua_tonumber(L, -1);
-  lua_pop(L, 1);
-  return ok;
-}
+using luarequests::FieldNumber;
 
 // Where a reinforcing plank on the plank's side (index 0..3) rests: the lowest
 // vertex of its side outline at the chosen end, in the plank's face coordinates;

@@ -16,6 +16,7 @@
 #include "Core/PlankTimber.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlLua/ParamValues.hpp"
+#include "LuaRequestFields.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/JointParams.hpp"
@@ -25,22 +26,8 @@
 
 namespace {
 
-bool FieldNumber(lua_State* L, int index, const char* name, double& out) {
-  lua_getfield(L, index, name);
-  const bool ok = lua_type(L, -1) == LUA_TNUMBER;
-  if (ok) out = lua_tonumber(L, -1);
-  lua_pop(L, 1);
-  return ok;
-}
-
-bool FieldText(lua_State* L, int index, const char* name, std::string& out) {
-  lua_getfield(L, index, name);
-  const int type = lua_type(L, -1);
-  const bool ok = type == LUA_TSTRING || type == LUA_TNUMBER;
-  if (ok) out = lua_tostring(L, -1);
-  lua_pop(L, 1);
-  return ok;
-}
+using luarequests::FieldNumber;
+using luarequests::FieldText;
 
 // The plane {pa, pb, pc, pd} of the table at index; false when it is no table, a
 // field is missing or not a finite number.

@@ -11,6 +11,7 @@
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
+#include "LuaRequestFields.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/MarkingPlace.hpp"
@@ -18,28 +19,12 @@
 
 namespace {
 
+using luarequests::FieldNumber;
+using luarequests::FieldText;
+using luarequests::SetVector;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 57.29577951308232;
-
-// The number field of the table at index; false for a missing field or one that
-// is not a number.
-bool FieldNumber(lua_State* L, int index, const char* name, double& out) {
-  lua_getfield(L, index, name);
-  const bool ok = lua_type(L, -1) == LUA_TNUMBER;
-  if (ok) out = lua_tonumber(L, -1);
-  lua_pop(L, 1);
-  return ok;
-}
-
-// The text field (a text or a number) of the table at index, or empty.
-bool FieldText(lua_State* L, int index, const char* name, std::string& out) {
-  lua_getfield(L, index, name);
-  const int type = lua_type(L, -1);
-  const bool ok = type == LUA_TSTRING || type == LUA_TNUMBER;
-  if (ok) out = lua_tostring(L, -1);
-  lua_pop(L, 1);
-  return ok;
-}
 
 // The request's table (argument 1) or its "missing tblParam" error.
 void CheckParamTable(lua_State* L, int argc, const char* request) {
@@ -167,14 +152,6 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
 }
 
 namespace {
-
-void SetVector(lua_State* L, const char* key, const FrameVec& v) {
-  lua_createtable(L, 0, 3);
-  LuaSetFieldNumber(L, "x", v.x, -3);
-  LuaSetFieldNumber(L, "y", v.y, -3);
-  LuaSetFieldNumber(L, "z", v.z, -3);
-  lua_setfield(L, -2, key);
-}
 
 void SetLine(lua_State* L, const char* key, const CFrameMcGroLine& line) {
   lua_createtable(L, 0, 5);

@@ -25,6 +25,7 @@
 #include "KlLua/ParamValues.hpp"
 #include "KlLua/PolyPush.hpp"
 #include "KlgeoSpace/Space3D.hpp"
+#include "LuaRequestFields.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/BodyIntersect.hpp"
@@ -32,15 +33,9 @@
 
 namespace {
 
-constexpr char kSeparator = '/';
+using luarequests::SetVector;
 
-void SetVector(lua_State* L, const char* key, const FrameVec& v) {
-  lua_createtable(L, 0, 3);
-  LuaSetFieldNumber(L, "x", v.x, -3);
-  LuaSetFieldNumber(L, "y", v.y, -3);
-  LuaSetFieldNumber(L, "z", v.z, -3);
-  lua_setfield(L, -2, key);
-}
+constexpr char kSeparator = '/';
 
 FrameVec Unit(const FrameVec& v) {
   const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
