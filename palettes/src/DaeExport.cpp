@@ -14,9 +14,9 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/Messages.hpp"
+#include "KlUi/UiHelpers.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/Programs.hpp"
-#include "SpSystem/WaitCursor.hpp"
 #include "SpText/TextFormat.hpp"
 
 namespace {
@@ -90,14 +90,6 @@ GSErrCode CallDaeSave(const std::string& path, const std::string& textureDir) {
   return err;
 }
 
-// Shows the wait cursor for its lifetime.
-struct WaitCursor {
-  WaitCursor() { SpSystem::SetWaitCursor(true); }
-  ~WaitCursor() { SpSystem::SetWaitCursor(false); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 std::string ReplaceLastExtension(const std::string& path, const char* extension) {
@@ -161,7 +153,7 @@ void ExportDaeAndRender() {
   std::filesystem::create_directories(std::filesystem::u8path(textureDir), ec);
   GSErrCode err = NoError;
   {
-    WaitCursor wait;
+    kl::CAcadWaitCursor wait;
     err = CallDaeSave(path, textureDir);
   }
   if (err != NoError) {

@@ -11,21 +11,13 @@
 #include "Core/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
-#include "SpSystem/WaitCursor.hpp"
+#include "KlUi/UiHelpers.hpp"
 
 namespace {
 
 constexpr const char* kAutomationsPath = "selautomations";
 constexpr const char* kChunkName = "DoAutomation";
 constexpr std::size_t kScriptErrorSize = 2048;
-
-// Shows the wait cursor for its lifetime.
-struct WaitCursor {
-  WaitCursor() { SpSystem::SetWaitCursor(true); }
-  ~WaitCursor() { SpSystem::SetWaitCursor(false); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -51,7 +43,7 @@ bool RunSelAutomation(const XMLItem& node) {
   // The script host goes before the environment whose planks it may hold.
   CFrameOpEnv env(true);
   CFrameLuaHandler lua(false, true);
-  WaitCursor cursor;
+  kl::CAcadWaitCursor cursor;
   const char* openUndo = node.GetAttr("openundo");
   const bool begin = openUndo != nullptr && std::strcmp(openUndo, "1") == 0;
   bool ran = false;
