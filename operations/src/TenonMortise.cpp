@@ -30,6 +30,8 @@ constexpr double kMinFurtherDepth = 0.0001;
 constexpr double kSameDirection = 0.00002;
 constexpr double kHorizontal = 0.00001;
 constexpr double kMinHousing = 0.00001;
+constexpr double kSectionMargin = 0.001;
+constexpr double kEndCoverage = 0.9;
 const double kCos1 = std::cos(GS::DegreesToRadians(1.0));
 const double kSin1 = std::sin(GS::DegreesToRadians(1.0));
 
@@ -171,6 +173,40 @@ void MakeHousing(const CFramePlankBody& body, bool atBegin, CFrameAdjustSettings
   AddGroove(*partner.plank, t3, depth, between, GS::Pi / 2 - tilt, faceIndex + 1, partnerId);
 }
 
+// The tenon plank's section on the partner face: its four long faces, each moved
+// 0.001 out (the one the tenon rises towards further when the tenon stands above
+// the plank), cut the face; when they miss it, their section on the tenon's face is
+// projected onto it. False when neither gives a section on the face.
+bool TenonPlankSection(const CFrameTenonGeometry& g, const CFramePlankBody& tenon, const CPlanePoly& face,
+                       const CFrameJointParams& p, CklgeoPoly& section) {
+  int top = 0;
+  for (int i = 1; i < 4; ++i)
+    if (tenon.faces[i].Normal().Dot(g.heightAxis) > tenon.faces[top].Normal().Dot(g.heightAxis)) top = i;
+  // The plank's height as the tenon stands: from the face opposite up to that face.
+  const double plankHeight = std::fabs(tenon.faces[top].plane.SignedDistance(tenon.faces[(top + 2) % 4].Origin()));
+  const double above = p.borderbot + g.height + p.topgap - plankHeight;
+  PlaneEq sides[4];
+  for (int i = 0; i < 4; ++i)
+    sides[i] = Moved(tenon.faces[i].plane, kSectionMargin + (i == top && above > 0 ? above : 0));
+  CklgeoPoly quad;
+  if (face.QuadFromPlanes(sides, &quad, &section) && section.IsFinished()) return true;
+  const PlaneEq& n = g.face.plane;
+  if (std::fabs(n.a) + std::fabs(n.b) + std::fabs(n.c) <= 0.5) return false;
+  CklgeoPoly onTenon;
+  if (!g.face.QuadFromPlanes(sides, &quad, &onTenon) || !onTenon.IsFinished()) return false;
+  return face.ProjectPolyFrom(g.face, &section, true, false, &onTenon);
+}
+
+// How much of the face's bounding rectangle the section covers, by area.
+double CoveredShare(const CklgeoPoly& section, const CPlanePoly& face) {
+  KlgeoBox box;
+  face.outline.GetVertexBounds(box);
+  const double rect = (box.xMax - box.xMin) * (box.yMax - box.yMin);
+  double area = 0;
+  if (rect <= 0 || !section.GetArea(area)) return 0;
+  return std::fabs(area) / rect;
+}
+
 // The view side of an end mortise: the tenon's anchor when the partner stands
 // like the tenon plank, else the partner's long face turned most against the
 // tenon's height axis.
@@ -260,15 +296,28 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
     }
   }
   IFramePlankHandler& other = *partner.plank;
+  bool coversEnd = false;
   if (!partner.processed) {
     partner.processed = true;
-    if (faceIndex == 4 || faceIndex == 5)
-      other.GetMcList().RemoveTypeRange(kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset),
-                                        kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset));
+    CklgeoPoly section;
+    if (TenonPlankSection(g, body, face, p, section)) {
+      if (faceIndex == 4 || faceIndex == 5)
+        other.GetMcList().RemoveTypeRange(kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset),
+                                          kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset));
+      coversEnd = end && CoveredShare(section, face) > kEndCoverage;
+    }
   }
   CklgeoPoly faceRect;
   faceRect.SetRect(0, 0, face.width, face.height);
   if (mc != nullptr && !CklgeoPoly::Overlaps(MortiseOutline(g, face, p), faceRect)) return false;
+  // The tenon plank fills the partner's end: old end cuts out beyond the joint would
+  // cut into the tenon plank's place.
+  if (coversEnd && (partner.face == 5 || partner.face == 6)) {
+    const bool begin = partner.face == 5;
+    PlaneEq out = g.joint;
+    if (out.Normal().Dot(begin ? -pb.frame.X : pb.frame.X) < 0) out = PlaneEq{-out.a, -out.b, -out.c, -out.d};
+    other.GetMcList().RemoveHiddenEndCuts(pb, begin, Moved(out, kRemovalMargin));
+  }
   if (depth < kMinDepth && p.type != kJointHiddenShoe) return false;
   if (mc == nullptr && p.type != kJointHiddenShoe) return false;
   const Int32 partnerId = CreateTenonOpPair(partner, other, settings, *body.plank, opId, atBegin);

@@ -335,6 +335,30 @@ TEST_F(Tenons, AnEndMortiseUnderAHousingIsMeasuredFromItsBottom) {
   EXPECT_EQ(mortise[0]->par[7], 3);
 }
 
+TEST_F(Tenons, AnEndMortiseFillingThePartnersEndDropsItsOldCutsBeyondTheJoint) {
+  // The partner begins where the joist ends (x = 1); an old begin cut lies 0.05 out
+  // beyond that end. A joist of the partner's section fills its end: the cut beyond
+  // goes even when the tenon is too short for a mortise (which would otherwise cut
+  // the partner's end anew). One of half the width leaves it.
+  for (const double width : {0.1, 0.05}) {
+    SCOPED_TRACE(width);
+    IFramePlankHandler& joist = Plank({0, 0, 0}, {1, 0, 0}, width, 0.1);
+    IFramePlankHandler& next = Plank({1, 0, 0}, {2, 0, 0}, 0.1, 0.1);
+    auto mc = CFrameMcBase::CreateByType(101);
+    mc->par[1] = 90;
+    mc->par[2] = 90;
+    mc->par[3] = -0.05;
+    next.GetMcList().Add(std::move(mc), kMcStateNew);
+    Tenon();
+    settings.joint.len = 0.0005;
+    settings.joint.tenonusewidth = 1;
+    settings.joint.bottomwidth = 0.02;
+    Run(joist, {&next});
+    EXPECT_EQ(Mcs(next, 112).size(), 0u);
+    EXPECT_EQ(Mcs(next, 101).size(), width == 0.1 ? 0u : 1u);
+  }
+}
+
 #define SP_SHOE_SIZES                                                                         \
   "grodepth=\"0.1\" growidth=\"0.01\" drilly1=\"0.1\" drilldist=\"0.05\" drillsize=\"0.01\" " \
   "drillspace=\"0.05\" drillcount=\"2\""
