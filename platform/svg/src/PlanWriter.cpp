@@ -190,11 +190,8 @@ void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls
   }
 }
 
-// The middle of the extent of the primitives' points and, as a draughtsman writes
-// a label along a long narrow part, the label's angle: a quarter turn when the
-// extent is more than twice as tall as wide; false when they have no points.
-bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at, double& angle) {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+// The extent of the primitives' points; false when they have none.
+bool Extent(const std::vector<SpHost::Primitive>& prims, double& x0, double& y0, double& x1, double& y1) {
   bool any = false;
   auto add = [&](const API_Coord& q) {
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
@@ -219,17 +216,71 @@ bool Middle(const std::vector<SpHost::Primitive>& prims, Point& at, double& angl
         break;
     }
   }
-  at = {(x0 + x1) / 2.0, (y0 + y1) / 2.0};
-  angle = y1 - y0 > 2.0 * (x1 - x0) ? kPi / 2.0 : 0.0;
   return any;
 }
 
-void DrawItem(Canvas& c, const PlanItem& item) {
+// Where the ID labels of a plan go. A label sits in the middle of its part's extent
+// and, as a draughtsman writes one along a long narrow part, turned a quarter when
+// the extent is more than twice as tall as wide. Where it would cover a label
+// already placed (parts crossing at their middles), it slides along the part, to
+// the nearest free place within the part's length, else beside the part; with
+// none free it stays.
+class LabelPlacer {
+ public:
+  bool Place(const std::vector<SpHost::Primitive>& prims, const std::string& label, Point& at, double& angle) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!Extent(prims, x0, y0, x1, y1)) return false;
+    const bool upright = y1 - y0 > 2.0 * (x1 - x0);
+    angle = upright ? kPi / 2.0 : 0.0;
+    // The label's box, roughly: a character about 0.6 of the text height wide; the
+    // text stands on its base line through the point (left of it when turned).
+    const double length = kCharWidth * kLabelHeight * static_cast<double>(label.size());
+    const Point middle{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+    const double room = ((upright ? y1 - y0 : x1 - x0) - length) / 2;
+    const double step = length + kLabelGap;
+    // Candidates: the middle, then along the part both ways as far as it reaches,
+    // then beside it on either side.
+    std::vector<Point> candidates{middle};
+    for (int k = 1; k * step <= room; ++k)
+      for (const int sign : {1, -1})
+        candidates.push_back(upright ? Point{middle.x, middle.y + sign * k * step}
+                                     : Point{middle.x + sign * k * step, middle.y});
+    const double aside = kLabelHeight + kLabelGap;
+    for (int k = 1; k <= kAsideSteps; ++k)
+      for (const int sign : {1, -1})
+        candidates.push_back(upright ? Point{middle.x + sign * k * aside, middle.y}
+                                     : Point{middle.x, middle.y + sign * k * aside});
+    const auto free = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](const Point& p) { return !Covers(BoxAt(p, upright, length)); });
+    at = free != candidates.end() ? *free : middle;
+    boxes_.push_back(BoxAt(at, upright, length));
+    return true;
+  }
+
+ private:
+  static constexpr double kCharWidth = 0.6;
+  static constexpr double kLabelGap = 0.25 * kLabelHeight;
+  static constexpr int kAsideSteps = 3;
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  static Box BoxAt(const Point& at, bool upright, double length) {
+    if (upright) return {at.x - kLabelHeight, at.y - length / 2, at.x, at.y + length / 2};
+    return {at.x - length / 2, at.y, at.x + length / 2, at.y + kLabelHeight};
+  }
+  bool Covers(const Box& box) const {
+    return std::any_of(boxes_.begin(), boxes_.end(),
+                       [&](const Box& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; });
+  }
+  std::vector<Box> boxes_;
+};
+
+void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
   if (shapes == 0) return;
   Point labelAt{};
   double labelAngle = 0.0;
-  if (!item.label.empty() && Middle(item.prims, labelAt, labelAngle)) {
+  if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
       if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
@@ -248,15 +299,15 @@ void DrawItem(Canvas& c, const PlanItem& item) {
   c.EndGroup();
 }
 
-void DrawContent(Canvas& c, const PlanStory& story) {
+void DrawContent(Canvas& c, const PlanStory& story, LabelPlacer& labels) {
   std::vector<const PlanItem*> order;
   for (const PlanItem& item : story.items) order.push_back(&item);
   std::stable_sort(order.begin(), order.end(),
                    [](const PlanItem* a, const PlanItem* b) { return a->layer < b->layer; });
-  for (const PlanItem* item : order) DrawItem(c, *item);
+  for (const PlanItem* item : order) DrawItem(c, *item, labels);
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});
-    DrawContent(c, g.members);
+    DrawContent(c, g.members, labels);
     c.EndGroup();
   }
 }
@@ -274,7 +325,8 @@ std::vector<const PlanItem*> PlanStory::Of(const std::string& cls) const {
 
 void DrawPlan(Canvas& c, const PlanStory& story) {
   c.BeginGroup({"story", ""});
-  DrawContent(c, story);
+  LabelPlacer labels;
+  DrawContent(c, story, labels);
   c.EndGroup();
 }
 

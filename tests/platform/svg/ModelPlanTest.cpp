@@ -143,4 +143,32 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
 }
 
+TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Rafter", GS::Guid::Parse("11111111-2222-4333-8444-555555555557"), 1.0, 1.0));
+  const auto add = [&](API_Coord at, double angle, const char16_t* id) {
+    SpHost::Element e = SpHost::MakeObject(part, at, angle, 4.0, 0.2, 0);
+    e.memo.hasIdText = true;
+    e.memo.idText = id;
+    m.Add(e);
+  };
+  add({1, 1}, 0.0, u"R-001");                    // along x, its middle at (3, 1.1)
+  add({3.1, -1}, 1.5707963267948966, u"R-002");  // along y through that middle
+  add({1, 6}, 0.0, u"R-003");                    // apart: stays in its middle
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+  const auto tag = [&](const char* id) {
+    const size_t at = doc.find(std::string(">") + id + "</text>");
+    EXPECT_NE(at, std::string::npos) << doc;
+    const size_t start = doc.rfind("<text", at);
+    return doc.substr(start, at - start);
+  };
+  EXPECT_NE(tag("R-001").find("x=\"3\" y=\"-1.1\""), std::string::npos) << tag("R-001");
+  const std::string crossing = tag("R-002");
+  EXPECT_NE(crossing.find("rotate(-90 "), std::string::npos) << crossing;
+  EXPECT_EQ(crossing.find("y=\"-1\""), std::string::npos) << "slid off the other label\n" << crossing;
+  EXPECT_NE(crossing.find("y=\"-1.8125\""), std::string::npos) << "one label length and a gap along\n" << crossing;
+  EXPECT_NE(tag("R-003").find("x=\"3\" y=\"-6.1\""), std::string::npos) << tag("R-003");
+}
+
 }  // namespace
