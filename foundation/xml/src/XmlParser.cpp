@@ -29,9 +29,10 @@ struct ClearRow {
   const char* open;
   std::size_t openLen;
   const char* close;
+  std::size_t closeLen;
 };
 const ClearRow kClearRows[] = {
-    {"<![CDATA[", 9, "]]>"}, {"<!DOCTYPE", 9, ">"}, {"<PRE>", 5, "</PRE>"}, {"<!--", 4, "-->"}};
+    {"<![CDATA[", 9, "]]>", 3}, {"<!DOCTYPE", 9, ">", 1}, {"<PRE>", 5, "</PRE>", 6}, {"<!--", 4, "-->", 3}};
 const char* const kDoctypeSubsetClose = "]>";
 
 struct NamedEntity {
@@ -242,15 +243,13 @@ class Parser {
     }
   }
 
-  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second or
-  // third byte, so at most one can match.
+  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second and
+  // third byte, which are read as one pair without regard to letter case ("[" reads
+  // as "{"), so the usual tag costs one compare that fails.
   static SP_XML_INLINE int ClearMark(const char* p) {
-    int r = -1;
-    if (p[1] == '!') {
-      r = p[2] == '[' ? 0 : p[2] == 'D' || p[2] == 'd' ? 1 : p[2] == '-' ? 3 : -1;
-    } else if ((p[1] == 'p' || p[1] == 'P') && (p[2] == 'r' || p[2] == 'R')) {
-      r = 2;
-    }
+    auto pair = [](unsigned a, unsigned b) { return (a | 0x20u) << 8 | (b | 0x20u); };
+    unsigned w = pair(static_cast<unsigned char>(p[1]), static_cast<unsigned char>(p[2]));
+    int r = w == pair('!', '[') ? 0 : w == pair('!', 'd') ? 1 : w == pair('p', 'r') ? 2 : w == pair('!', '-') ? 3 : -1;
     return r >= 0 && StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen) ? r : -1;
   }
 
@@ -261,27 +260,9 @@ class Parser {
     char* q = p + 1;
     bool plain = true;
     for (;;) {
-#if defined(__SSE2__)
-      // Sixteen bytes a round to the next byte that may end the value (in UTF-8
-      // mode every byte from 0x80 on; the table decides below).
-      for (;;) {
-        __m128i x = Load(q);
-        __m128i stop = _mm_or_si128(_mm_or_si128(Eq(x, '"'), Eq(x, '\'')),
-                                    _mm_or_si128(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')), Eq(x, '&')));
-        if (utf8_) stop = _mm_or_si128(stop, x);  // the high bit: bytes from 0x80 on
-        unsigned m = Bits(stop);
-        if (m != 0) {
-          q += __builtin_ctz(m);
-          break;
-        }
-        q += 16;
-      }
-      if (utf8_ && !cls_.Is(*q, kClassQuoteStop)) {
-        ++q;  // a byte from 0x80 on that starts no character
-        continue;
-      }
-#else
-      // Four bytes a round: values are mostly longer than that.
+      // Four bytes a round from the table: values are mostly short, and a loop whose
+      // end the branch predictor learns lets the processor run ahead, where a 16-byte
+      // compare would make every next step wait for its result.
       if (cls_.Is(q[0], kClassQuoteStop)) {
       } else if (cls_.Is(q[1], kClassQuoteStop)) {
         q += 1;
@@ -293,7 +274,6 @@ class Parser {
         q += 4;
         continue;
       }
-#endif
       char b = *q;
       if (b == c || b == '<' || b == '\0') break;
       if (cls_.Is(b, kClassLead)) {
@@ -518,7 +498,7 @@ class Parser {
         if (attr.value == nullptr) return false;
       }
     }
-    attrs_.push(attr);
+    node->attrs.PushTight(arena_, attr);
     return true;
   }
 
@@ -566,17 +546,10 @@ class Parser {
   }
 
   // Inside the start tag at s, right after the element's name; nameLen is its length.
-  // The attributes gather on the scratch stack and go to the node, in one array of
-  // their number, however the element ends.
+  // No terminator waits on entry (every earlier one is before s). The attributes go
+  // straight to the node's array, which grows in place in the arena: nothing else is
+  // allocated while one start tag is read.
   Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
-    std::size_t mark = attrs_.size();
-    Result r = StartTag(node, depth, nameLen, s);
-    Take(node->attrs, attrs_, mark);
-    return r;
-  }
-
-  // No terminator waits on entry (every earlier one is before s).
-  Result StartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
@@ -610,7 +583,7 @@ class Parser {
         if (value.plain) {
           pendingName[pendingLen] = '\0';
           v[n] = '\0';
-          attrs_.push(XMLItemAttr{pendingName, v});
+          node->attrs.PushTight(arena_, XMLItemAttr{pendingName, v});
         } else if (!AddAttribute(node, pendingName, pendingLen, v, n, true, false, s)) {
           return Fail(kXmlBadEntity, s);
         }
@@ -701,33 +674,13 @@ class Parser {
 
   // In single-byte mode the next "<" or the terminator: content other than tags is
   // only pending text, and no token of it reaches past a "<".
-  static SP_XML_INLINE char* NextTagOrEnd(char* s) {
-#if defined(__SSE2__)
-    for (;;) {
-      __m128i x = Load(s);
-      unsigned m = Bits(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')));
-      if (m != 0) return s + __builtin_ctz(m);
-      s += 16;
-    }
-#else
-    char* lt = std::strchr(s, '<');
-    return lt != nullptr ? lt : s + std::strlen(s);
-#endif
-  }
+  static SP_XML_INLINE char* NextTagOrEnd(char* s) { return NextOf(s, '<'); }
 
-  // Past the white space at s.
+  // Past the white space at s: mostly a line break and a little indentation, read a
+  // byte at a time for the same reason as quoted values.
   SP_XML_INLINE char* SkipWs(char* s) const {
-#if defined(__SSE2__)
-    for (;;) {
-      __m128i x = Load(s);
-      unsigned ws = Bits(_mm_or_si128(_mm_or_si128(Eq(x, ' '), Eq(x, '\t')), _mm_or_si128(Eq(x, '\n'), Eq(x, '\r'))));
-      if (ws != 0xFFFF) return s + __builtin_ctz(~ws);
-      s += 16;
-    }
-#else
     while (cls_.Is(*s, kClassWs)) ++s;
     return s;
-#endif
   }
 
   // The content of node from s; nameLen is the length of node's name.
@@ -849,7 +802,7 @@ class Parser {
       end = SubsetEnd(start, after);
     } else {
       end = Find(start, close);
-      if (end != nullptr) after = end + std::strlen(close);
+      if (end != nullptr) after = end + kClearRows[row].closeLen;
     }
     if (end == nullptr) return false;
     pos_ = after;
@@ -859,14 +812,32 @@ class Parser {
     return true;
   }
 
-  // The first occurrence of mark in text, or null; marks are short and mostly found
-  // soon after their first byte.
+  // The first occurrence of mark in text, or null. Marks are short and their first
+  // byte is rare inside a section, so the scan looks for that byte.
   static char* Find(char* text, const char* mark) {
-    std::size_t n = std::strlen(mark);
-    for (char* p = std::strchr(text, mark[0]); p != nullptr; p = std::strchr(p + 1, mark[0])) {
-      if (std::strncmp(p, mark, n) == 0) return p;
+    for (char* p = text;; ++p) {
+      p = NextOf(p, mark[0]);
+      if (*p == '\0') return nullptr;
+      std::size_t i = 1;
+      while (mark[i] != '\0' && p[i] == mark[i]) ++i;
+      if (mark[i] == '\0') return p;
     }
-    return nullptr;
+  }
+
+  // The next byte c (not zero) or the terminator from s, sixteen bytes a round where
+  // SSE2 is there (texts and sections may be long).
+  static SP_XML_INLINE char* NextOf(char* s, char c) {
+#if defined(__SSE2__)
+    for (;;) {
+      __m128i x = Load(s);
+      unsigned m = Bits(_mm_or_si128(Eq(x, c), Eq(x, '\0')));
+      if (m != 0) return s + __builtin_ctz(m);
+      s += 16;
+    }
+#else
+    char* at = std::strchr(s, c);
+    return at != nullptr ? at : s + std::strlen(s);
+#endif
   }
 
   // The "]" that closes an internal subset (null when there is none); `after` is set
@@ -895,8 +866,7 @@ class Parser {
   std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
   char* zeroAt_ = nullptr;  // a terminator still to write
-  // Scratch stacks: the entries of every open element's content, innermost on top,
-  // and the attributes of the open start tags.
+  // Scratch stacks: the entries of every open element's content, innermost on top.
   struct Marks {
     std::size_t kids, order, texts, clears;
   };
@@ -905,7 +875,6 @@ class Parser {
   Scratch<Int32> order_;
   Scratch<const char*> texts_;
   Scratch<XMLItemClear> clears_;
-  Scratch<XMLItemAttr> attrs_;
 };
 
 // Line and column of byte pos of the caller's text, which need not end in a zero byte
