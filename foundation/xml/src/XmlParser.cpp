@@ -49,14 +49,21 @@ enum Tok { kEnd, kClear, kQuoted, kShortClose, kEndTagOpen, kDeclOpen, kTagOpen,
 
 bool IsWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Bytes with ASCII letters in lower case.
+struct LowerTable {
+  unsigned char c[256];
+  LowerTable() {
+    for (int b = 0; b < 256; ++b) c[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+  }
+  unsigned char operator()(char b) const { return c[static_cast<unsigned char>(b)]; }
+};
+const LowerTable kLower;
+
+// Whether p starts with the n bytes of mark (none of them zero) without regard to
+// letter case; a terminator in p differs from every byte of mark.
 bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char a = static_cast<unsigned char>(p[i]);
-    unsigned char b = static_cast<unsigned char>(mark[i]);
-    if (a == 0) return false;
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
-    if (a != b) return false;
+    if (kLower(p[i]) != kLower(mark[i])) return false;
   }
   return true;
 }
@@ -243,12 +250,14 @@ class Parser {
     }
   }
 
-  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second and
-  // third byte, which are read as one pair without regard to letter case ("[" reads
-  // as "{"), so the usual tag costs one compare that fails.
+  // Row of the clear mark at p (a "<"), or -1. Every mark goes on with "!" or "p", so
+  // the usual tag is told by its second byte; the marks differ in their second and
+  // third byte, read as one pair without regard to letter case ("[" reads as "{").
   static SP_XML_INLINE int ClearMark(const char* p) {
+    unsigned first = static_cast<unsigned char>(p[1]) | 0x20u;
+    if (first != '!' && first != 'p') return -1;  // the usual tag
     auto pair = [](unsigned a, unsigned b) { return (a | 0x20u) << 8 | (b | 0x20u); };
-    unsigned w = pair(static_cast<unsigned char>(p[1]), static_cast<unsigned char>(p[2]));
+    unsigned w = pair(first, static_cast<unsigned char>(p[2]));
     int r = w == pair('!', '[') ? 0 : w == pair('!', 'd') ? 1 : w == pair('p', 'r') ? 2 : w == pair('!', '-') ? 3 : -1;
     return r >= 0 && StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen) ? r : -1;
   }
@@ -365,6 +374,13 @@ class Parser {
     std::size_t o = utf8_ ? 0 : static_cast<std::size_t>(static_cast<const char*>(firstAmp) - s);
     std::size_t i = o;
     while (i < len) {
+      if (s[i] != '&' && !utf8_) {
+        // Runs between references are short: a byte at a time.
+        do {
+          out[o++] = s[i++];
+        } while (i < len && s[i] != '&');
+        continue;
+      }
       if (s[i] != '&') {
         // A run up to the next '&' is copied whole. In UTF-8 mode a multi-byte
         // character is never split: its bytes continue the run, and one that would
