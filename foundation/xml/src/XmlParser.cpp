@@ -564,8 +564,9 @@ class Parser {
   // Inside the start tag at s, right after the element's name; nameLen is its length.
   // No terminator waits on entry (every earlier one is before s). The attributes go
   // straight to the node's array, which grows in place in the arena: nothing else is
-  // allocated while one start tag is read.
-  Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
+  // allocated while one start tag is read. Inline in the content loop, so an element
+  // without content costs no call and the recursion has one frame per level.
+  SP_XML_INLINE Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
