@@ -529,32 +529,35 @@ class Parser {
     return kStop;
   }
 
+  // How many of the first n bytes of a and b are the same. Both lie in the document's
+  // copy of the text, whose zero padding lets a read run past their ends.
+  static SP_XML_INLINE std::size_t CommonPrefix(const char* a, const char* b, std::size_t n) {
+    std::size_t same = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a round.
+    while (same < n) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a + same, 8);
+      std::memcpy(&y, b + same, 8);
+      std::uint64_t diff = x ^ y;
+      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
+      if (diff != 0) return same + static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
+      same += 8;
+    }
+    return n;
+#else
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+#endif
+  }
+
   // Whether an end tag's name closes node (whose name is nameLen bytes long).
   static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node, std::size_t nameLen) {
     if (!node->hasName) return false;
     std::size_t n = nameLen;
     if (endLen < n) return false;
-    std::size_t same = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes a round: both names lie in the document's copy of the text, whose
-    // zero padding lets a read run past their ends.
-    while (same < n) {
-      std::uint64_t a = 0;
-      std::uint64_t b = 0;
-      std::memcpy(&a, endName + same, 8);
-      std::memcpy(&b, node->name + same, 8);
-      std::uint64_t diff = a ^ b;
-      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
-      if (diff != 0) {
-        same += static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
-        break;
-      }
-      same += 8;
-    }
-    if (same > n) same = n;
-#else
-    while (same < n && endName[same] == node->name[same]) ++same;
-#endif
+    std::size_t same = CommonPrefix(endName, node->name, n);
     if (same < n && !StartsNoCase(endName + same, node->name + same, n - same)) return false;
     if (endLen == n) return true;
     char c = endName[n];
@@ -774,6 +777,15 @@ class Parser {
         }
         case kEndTagOpen: {
           if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          // The usual end tag: the element's name byte for byte, then ">". (A name
+          // ending in "/" would read shorter before ">", so it takes the long way.)
+          if (nameLen > 0 && cls_.Is(*s, kClassWord) && CommonPrefix(s, node->name, nameLen) == nameLen &&
+              s[nameLen] == '>' && node->name[nameLen - 1] != '/') {
+            s += nameLen + 1;
+            StartPending(s);
+            pos_ = s;
+            return kDone;
+          }
           Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
           if (name.kind != kText) return Fail(kXmlBadEndTag, s);
           if (*s == '>') {
