@@ -108,6 +108,12 @@ const ClassTable kUtf8Classes(true);
 #define SP_XML_INLINE inline
 #endif
 
+// Tests whose answer is mostly no (or yes): the scanning loops are laid out for
+// running on, with their exits out of the way; the layout alone is worth several
+// per cent of the parse.
+#define SP_XML_UNLIKELY(x) __builtin_expect(static_cast<bool>(x), 0)
+#define SP_XML_LIKELY(x) __builtin_expect(static_cast<bool>(x), 1)
+
 // The document's copy of the text ends in this many zero bytes, so the scanner may
 // read a whole 16-byte block from any position up to the terminator.
 constexpr std::size_t kTextPadding = 16;
@@ -272,19 +278,19 @@ class Parser {
       // Four bytes a round from the table: values are mostly short, and a loop whose
       // end the branch predictor learns lets the processor run ahead, where a 16-byte
       // compare would make every next step wait for its result.
-      if (cls_.Is(q[0], kClassQuoteStop)) {
-      } else if (cls_.Is(q[1], kClassQuoteStop)) {
+      if (SP_XML_UNLIKELY(cls_.Is(q[0], kClassQuoteStop))) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[1], kClassQuoteStop))) {
         q += 1;
-      } else if (cls_.Is(q[2], kClassQuoteStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[2], kClassQuoteStop))) {
         q += 2;
-      } else if (cls_.Is(q[3], kClassQuoteStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[3], kClassQuoteStop))) {
         q += 3;
       } else {
         q += 4;
         continue;
       }
       char b = *q;
-      if (b == c || b == '<' || b == '\0') break;
+      if (SP_XML_LIKELY(b == c || b == '<' || b == '\0')) break;
       if (cls_.Is(b, kClassLead)) {
         // A multi-byte character may reach over an "&": let the decoder look.
         plain = false;
@@ -322,12 +328,12 @@ class Parser {
     char* q = t.start;
     for (;;) {
       // Four bytes a round, as for quoted values.
-      if (cls_.Is(q[0], kClassTextStop)) {
-      } else if (cls_.Is(q[1], kClassTextStop)) {
+      if (SP_XML_UNLIKELY(cls_.Is(q[0], kClassTextStop))) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[1], kClassTextStop))) {
         q += 1;
-      } else if (cls_.Is(q[2], kClassTextStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[2], kClassTextStop))) {
         q += 2;
-      } else if (cls_.Is(q[3], kClassTextStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[3], kClassTextStop))) {
         q += 3;
       } else {
         q += 4;
