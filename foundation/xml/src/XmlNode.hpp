@@ -44,6 +44,14 @@ class XmlArena {
     return p;
   }
   char* CopyString(const char* s) { return CopyString(s, std::strlen(s)); }
+  // Lengthens the allocation that ends at end by n bytes, when it is the latest one
+  // and its block has room; false otherwise.
+  bool Extend(const void* end, std::size_t n) {
+    if (end != cur_ || n > left_) return false;
+    cur_ += n;
+    left_ -= n;
+    return true;
+  }
   // Takes over other's blocks; other keeps none.
   void Absorb(XmlArena& other);
   // Frees every block; the arena (which may live in one of them) is gone afterwards.
@@ -83,6 +91,22 @@ class ArenaVec {
   T& back() { return data_[size_ - 1]; }
   void push_back(XmlArena& a, const T& v) {
     if (size_ == cap_) Grow(a);
+    data_[size_++] = v;
+  }
+  // Appends v without spare capacity: the array grows in place while it is the
+  // arena's latest allocation (as while the parser reads one start tag), else it
+  // moves as push_back would.
+  void PushTight(XmlArena& a, const T& v) {
+    if (size_ == cap_) {
+      if (size_ == 0) {
+        data_ = static_cast<T*>(a.Alloc(sizeof(T)));
+        cap_ = 1;
+      } else if (a.Extend(data_ + size_, sizeof(T))) {
+        ++cap_;
+      } else {
+        Grow(a);
+      }
+    }
     data_[size_++] = v;
   }
   void insert(XmlArena& a, std::size_t at, const T& v) {
@@ -139,10 +163,12 @@ struct XMLItemClear {
   const char* close;  // the close mark that ended the section
 };
 
+// The fields are ordered so that the record has no holes (112 bytes).
 struct XMLItemData {
   const char* name = "";
   bool hasName = false;
   bool declaration = false;
+  Int32 refs = 1;
   XMLItemData* parent = nullptr;
   xmldetail::XmlDocument* doc = nullptr;  // follow mergedInto for the owner
   xmldetail::ArenaVec<XMLItemData*> children;
@@ -150,7 +176,6 @@ struct XMLItemData {
   xmldetail::ArenaVec<XMLItemClear> clears;
   xmldetail::ArenaVec<XMLItemAttr> attrs;
   xmldetail::ArenaVec<Int32> order;
-  Int32 refs = 1;
 };
 
 namespace xmldetail {

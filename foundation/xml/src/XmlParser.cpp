@@ -29,9 +29,10 @@ struct ClearRow {
   const char* open;
   std::size_t openLen;
   const char* close;
+  std::size_t closeLen;
 };
 const ClearRow kClearRows[] = {
-    {"<![CDATA[", 9, "]]>"}, {"<!DOCTYPE", 9, ">"}, {"<PRE>", 5, "</PRE>"}, {"<!--", 4, "-->"}};
+    {"<![CDATA[", 9, "]]>", 3}, {"<!DOCTYPE", 9, ">", 1}, {"<PRE>", 5, "</PRE>", 6}, {"<!--", 4, "-->", 3}};
 const char* const kDoctypeSubsetClose = "]>";
 
 struct NamedEntity {
@@ -48,14 +49,21 @@ enum Tok { kEnd, kClear, kQuoted, kShortClose, kEndTagOpen, kDeclOpen, kTagOpen,
 
 bool IsWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Bytes with ASCII letters in lower case.
+struct LowerTable {
+  unsigned char c[256];
+  LowerTable() {
+    for (int b = 0; b < 256; ++b) c[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+  }
+  unsigned char operator()(char b) const { return c[static_cast<unsigned char>(b)]; }
+};
+const LowerTable kLower;
+
+// Whether p starts with the n bytes of mark (none of them zero) without regard to
+// letter case; a terminator in p differs from every byte of mark.
 bool StartsNoCase(const char* p, const char* mark, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char a = static_cast<unsigned char>(p[i]);
-    unsigned char b = static_cast<unsigned char>(mark[i]);
-    if (a == 0) return false;
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
-    if (a != b) return false;
+    if (kLower(p[i]) != kLower(mark[i])) return false;
   }
   return true;
 }
@@ -99,6 +107,12 @@ const ClassTable kUtf8Classes(true);
 #else
 #define SP_XML_INLINE inline
 #endif
+
+// Tests whose answer is mostly no (or yes): the scanning loops are laid out for
+// running on, with their exits out of the way; the layout alone is worth several
+// per cent of the parse.
+#define SP_XML_UNLIKELY(x) __builtin_expect(static_cast<bool>(x), 0)
+#define SP_XML_LIKELY(x) __builtin_expect(static_cast<bool>(x), 1)
 
 // The document's copy of the text ends in this many zero bytes, so the scanner may
 // read a whole 16-byte block from any position up to the terminator.
@@ -242,15 +256,15 @@ class Parser {
     }
   }
 
-  // Row of the clear mark at p (a "<"), or -1. The marks differ in their second or
-  // third byte, so at most one can match.
+  // Row of the clear mark at p (a "<"), or -1. Every mark goes on with "!" or "p", so
+  // the usual tag is told by its second byte; the marks differ in their second and
+  // third byte, read as one pair without regard to letter case ("[" reads as "{").
   static SP_XML_INLINE int ClearMark(const char* p) {
-    int r = -1;
-    if (p[1] == '!') {
-      r = p[2] == '[' ? 0 : p[2] == 'D' || p[2] == 'd' ? 1 : p[2] == '-' ? 3 : -1;
-    } else if ((p[1] == 'p' || p[1] == 'P') && (p[2] == 'r' || p[2] == 'R')) {
-      r = 2;
-    }
+    unsigned first = static_cast<unsigned char>(p[1]) | 0x20u;
+    if (first != '!' && first != 'p') return -1;  // the usual tag
+    auto pair = [](unsigned a, unsigned b) { return (a | 0x20u) << 8 | (b | 0x20u); };
+    unsigned w = pair(first, static_cast<unsigned char>(p[2]));
+    int r = w == pair('!', '[') ? 0 : w == pair('!', 'd') ? 1 : w == pair('p', 'r') ? 2 : w == pair('!', '-') ? 3 : -1;
     return r >= 0 && StartsNoCase(p, kClearRows[r].open, kClearRows[r].openLen) ? r : -1;
   }
 
@@ -261,41 +275,22 @@ class Parser {
     char* q = p + 1;
     bool plain = true;
     for (;;) {
-#if defined(__SSE2__)
-      // Sixteen bytes a round to the next byte that may end the value (in UTF-8
-      // mode every byte from 0x80 on; the table decides below).
-      for (;;) {
-        __m128i x = Load(q);
-        __m128i stop = _mm_or_si128(_mm_or_si128(Eq(x, '"'), Eq(x, '\'')),
-                                    _mm_or_si128(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')), Eq(x, '&')));
-        if (utf8_) stop = _mm_or_si128(stop, x);  // the high bit: bytes from 0x80 on
-        unsigned m = Bits(stop);
-        if (m != 0) {
-          q += __builtin_ctz(m);
-          break;
-        }
-        q += 16;
-      }
-      if (utf8_ && !cls_.Is(*q, kClassQuoteStop)) {
-        ++q;  // a byte from 0x80 on that starts no character
-        continue;
-      }
-#else
-      // Four bytes a round: values are mostly longer than that.
-      if (cls_.Is(q[0], kClassQuoteStop)) {
-      } else if (cls_.Is(q[1], kClassQuoteStop)) {
+      // Four bytes a round from the table: values are mostly short, and a loop whose
+      // end the branch predictor learns lets the processor run ahead, where a 16-byte
+      // compare would make every next step wait for its result.
+      if (SP_XML_UNLIKELY(cls_.Is(q[0], kClassQuoteStop))) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[1], kClassQuoteStop))) {
         q += 1;
-      } else if (cls_.Is(q[2], kClassQuoteStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[2], kClassQuoteStop))) {
         q += 2;
-      } else if (cls_.Is(q[3], kClassQuoteStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[3], kClassQuoteStop))) {
         q += 3;
       } else {
         q += 4;
         continue;
       }
-#endif
       char b = *q;
-      if (b == c || b == '<' || b == '\0') break;
+      if (SP_XML_LIKELY(b == c || b == '<' || b == '\0')) break;
       if (cls_.Is(b, kClassLead)) {
         // A multi-byte character may reach over an "&": let the decoder look.
         plain = false;
@@ -333,12 +328,12 @@ class Parser {
     char* q = t.start;
     for (;;) {
       // Four bytes a round, as for quoted values.
-      if (cls_.Is(q[0], kClassTextStop)) {
-      } else if (cls_.Is(q[1], kClassTextStop)) {
+      if (SP_XML_UNLIKELY(cls_.Is(q[0], kClassTextStop))) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[1], kClassTextStop))) {
         q += 1;
-      } else if (cls_.Is(q[2], kClassTextStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[2], kClassTextStop))) {
         q += 2;
-      } else if (cls_.Is(q[3], kClassTextStop)) {
+      } else if (SP_XML_UNLIKELY(cls_.Is(q[3], kClassTextStop))) {
         q += 3;
       } else {
         q += 4;
@@ -385,6 +380,13 @@ class Parser {
     std::size_t o = utf8_ ? 0 : static_cast<std::size_t>(static_cast<const char*>(firstAmp) - s);
     std::size_t i = o;
     while (i < len) {
+      if (s[i] != '&' && !utf8_) {
+        // Runs between references are short: a byte at a time.
+        do {
+          out[o++] = s[i++];
+        } while (i < len && s[i] != '&');
+        continue;
+      }
       if (s[i] != '&') {
         // A run up to the next '&' is copied whole. In UTF-8 mode a multi-byte
         // character is never split: its bytes continue the run, and one that would
@@ -518,7 +520,7 @@ class Parser {
         if (attr.value == nullptr) return false;
       }
     }
-    attrs_.push(attr);
+    node->attrs.PushTight(arena_, attr);
     return true;
   }
 
@@ -533,32 +535,35 @@ class Parser {
     return kStop;
   }
 
+  // How many of the first n bytes of a and b are the same. Both lie in the document's
+  // copy of the text, whose zero padding lets a read run past their ends.
+  static SP_XML_INLINE std::size_t CommonPrefix(const char* a, const char* b, std::size_t n) {
+    std::size_t same = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a round.
+    while (same < n) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a + same, 8);
+      std::memcpy(&y, b + same, 8);
+      std::uint64_t diff = x ^ y;
+      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
+      if (diff != 0) return same + static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
+      same += 8;
+    }
+    return n;
+#else
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+#endif
+  }
+
   // Whether an end tag's name closes node (whose name is nameLen bytes long).
   static bool EndNameMatches(const char* endName, std::size_t endLen, const XMLItemData* node, std::size_t nameLen) {
     if (!node->hasName) return false;
     std::size_t n = nameLen;
     if (endLen < n) return false;
-    std::size_t same = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes a round: both names lie in the document's copy of the text, whose
-    // zero padding lets a read run past their ends.
-    while (same < n) {
-      std::uint64_t a = 0;
-      std::uint64_t b = 0;
-      std::memcpy(&a, endName + same, 8);
-      std::memcpy(&b, node->name + same, 8);
-      std::uint64_t diff = a ^ b;
-      if (n - same < 8) diff &= (std::uint64_t(1) << (8 * (n - same))) - 1;
-      if (diff != 0) {
-        same += static_cast<std::size_t>(__builtin_ctzll(diff)) / 8;
-        break;
-      }
-      same += 8;
-    }
-    if (same > n) same = n;
-#else
-    while (same < n && endName[same] == node->name[same]) ++same;
-#endif
+    std::size_t same = CommonPrefix(endName, node->name, n);
     if (same < n && !StartsNoCase(endName + same, node->name + same, n - same)) return false;
     if (endLen == n) return true;
     char c = endName[n];
@@ -566,17 +571,11 @@ class Parser {
   }
 
   // Inside the start tag at s, right after the element's name; nameLen is its length.
-  // The attributes gather on the scratch stack and go to the node, in one array of
-  // their number, however the element ends.
-  Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
-    std::size_t mark = attrs_.size();
-    Result r = StartTag(node, depth, nameLen, s);
-    Take(node->attrs, attrs_, mark);
-    return r;
-  }
-
-  // No terminator waits on entry (every earlier one is before s).
-  Result StartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
+  // No terminator waits on entry (every earlier one is before s). The attributes go
+  // straight to the node's array, which grows in place in the arena: nothing else is
+  // allocated while one start tag is read. Inline in the content loop, so an element
+  // without content costs no call and the recursion has one frame per level.
+  SP_XML_INLINE Result ParseStartTag(XMLItemData* node, int depth, std::size_t nameLen, char* s) {
     enum { kName, kEq, kValue } state = kName;
     char* pendingName = nullptr;  // in the text
     std::size_t pendingLen = 0;
@@ -610,7 +609,7 @@ class Parser {
         if (value.plain) {
           pendingName[pendingLen] = '\0';
           v[n] = '\0';
-          attrs_.push(XMLItemAttr{pendingName, v});
+          node->attrs.PushTight(arena_, XMLItemAttr{pendingName, v});
         } else if (!AddAttribute(node, pendingName, pendingLen, v, n, true, false, s)) {
           return Fail(kXmlBadEntity, s);
         }
@@ -701,33 +700,13 @@ class Parser {
 
   // In single-byte mode the next "<" or the terminator: content other than tags is
   // only pending text, and no token of it reaches past a "<".
-  static SP_XML_INLINE char* NextTagOrEnd(char* s) {
-#if defined(__SSE2__)
-    for (;;) {
-      __m128i x = Load(s);
-      unsigned m = Bits(_mm_or_si128(Eq(x, '<'), Eq(x, '\0')));
-      if (m != 0) return s + __builtin_ctz(m);
-      s += 16;
-    }
-#else
-    char* lt = std::strchr(s, '<');
-    return lt != nullptr ? lt : s + std::strlen(s);
-#endif
-  }
+  static SP_XML_INLINE char* NextTagOrEnd(char* s) { return NextOf(s, '<'); }
 
-  // Past the white space at s.
+  // Past the white space at s: mostly a line break and a little indentation, read a
+  // byte at a time for the same reason as quoted values.
   SP_XML_INLINE char* SkipWs(char* s) const {
-#if defined(__SSE2__)
-    for (;;) {
-      __m128i x = Load(s);
-      unsigned ws = Bits(_mm_or_si128(_mm_or_si128(Eq(x, ' '), Eq(x, '\t')), _mm_or_si128(Eq(x, '\n'), Eq(x, '\r'))));
-      if (ws != 0xFFFF) return s + __builtin_ctz(~ws);
-      s += 16;
-    }
-#else
     while (cls_.Is(*s, kClassWs)) ++s;
     return s;
-#endif
   }
 
   // The content of node from s; nameLen is the length of node's name.
@@ -804,6 +783,15 @@ class Parser {
         }
         case kEndTagOpen: {
           if (!Flush(node, t.start, s)) return Fail(kXmlBadEntity, s);
+          // The usual end tag: the element's name byte for byte, then ">". (A name
+          // ending in "/" would read shorter before ">", so it takes the long way.)
+          if (nameLen > 0 && cls_.Is(*s, kClassWord) && CommonPrefix(s, node->name, nameLen) == nameLen &&
+              s[nameLen] == '>' && node->name[nameLen - 1] != '/') {
+            s += nameLen + 1;
+            StartPending(s);
+            pos_ = s;
+            return kDone;
+          }
           Token name = cls_.Is(*s, kClassWord) ? Word(s) : NextToken(s);
           if (name.kind != kText) return Fail(kXmlBadEndTag, s);
           if (*s == '>') {
@@ -849,7 +837,7 @@ class Parser {
       end = SubsetEnd(start, after);
     } else {
       end = Find(start, close);
-      if (end != nullptr) after = end + std::strlen(close);
+      if (end != nullptr) after = end + kClearRows[row].closeLen;
     }
     if (end == nullptr) return false;
     pos_ = after;
@@ -859,14 +847,32 @@ class Parser {
     return true;
   }
 
-  // The first occurrence of mark in text, or null; marks are short and mostly found
-  // soon after their first byte.
+  // The first occurrence of mark in text, or null. Marks are short and their first
+  // byte is rare inside a section, so the scan looks for that byte.
   static char* Find(char* text, const char* mark) {
-    std::size_t n = std::strlen(mark);
-    for (char* p = std::strchr(text, mark[0]); p != nullptr; p = std::strchr(p + 1, mark[0])) {
-      if (std::strncmp(p, mark, n) == 0) return p;
+    for (char* p = text;; ++p) {
+      p = NextOf(p, mark[0]);
+      if (*p == '\0') return nullptr;
+      std::size_t i = 1;
+      while (mark[i] != '\0' && p[i] == mark[i]) ++i;
+      if (mark[i] == '\0') return p;
     }
-    return nullptr;
+  }
+
+  // The next byte c (not zero) or the terminator from s, sixteen bytes a round where
+  // SSE2 is there (texts and sections may be long).
+  static SP_XML_INLINE char* NextOf(char* s, char c) {
+#if defined(__SSE2__)
+    for (;;) {
+      __m128i x = Load(s);
+      unsigned m = Bits(_mm_or_si128(Eq(x, c), Eq(x, '\0')));
+      if (m != 0) return s + __builtin_ctz(m);
+      s += 16;
+    }
+#else
+    char* at = std::strchr(s, c);
+    return at != nullptr ? at : s + std::strlen(s);
+#endif
   }
 
   // The "]" that closes an internal subset (null when there is none); `after` is set
@@ -895,8 +901,7 @@ class Parser {
   std::size_t mismatchLen_ = 0;
   bool hasMismatch_ = false;
   char* zeroAt_ = nullptr;  // a terminator still to write
-  // Scratch stacks: the entries of every open element's content, innermost on top,
-  // and the attributes of the open start tags.
+  // Scratch stacks: the entries of every open element's content, innermost on top.
   struct Marks {
     std::size_t kids, order, texts, clears;
   };
@@ -905,7 +910,6 @@ class Parser {
   Scratch<Int32> order_;
   Scratch<const char*> texts_;
   Scratch<XMLItemClear> clears_;
-  Scratch<XMLItemAttr> attrs_;
 };
 
 // Line and column of byte pos of the caller's text, which need not end in a zero byte

@@ -63,6 +63,32 @@ TEST(XmlParser, ErrorsByNumberLineAndColumn) {
   EXPECT_EQ(st.column, 0);
 }
 
+TEST(XmlParser, EndTagsCloseTheirElementWithoutRegardToCase) {
+  const ErrorCase cases[] = {
+      {"same bytes", "<note>x</note>", 0, 0, 0, "<note>x</note>"},
+      {"other case", "<Note>x</NOTE>", 0, 0, 0, "<Note>x</Note>"},
+      {"white space before >", "<a>x</A\t>", 0, 0, 0, "<a>x</a>"},
+      {"name with /", "<a/b>x</a/b>", 0, 0, 0, "<a/b>x</a/b>"},
+      {"name ending in / before >", "<a/ >x</a/>", 5, 1, 12, "<empty>"},
+      {"name ending in / before white space", "<a/ >x</a/ >", 0, 0, 0, "<a/>x</a/>"},
+      {"long name, other case in its last byte", "<abcdefghijklmnopq>x</abcdefghijklmnopQ>", 0, 0, 0,
+       "<abcdefghijklmnopq>x</abcdefghijklmnopq>"},
+      {"start of the name only", "<abcdefghijklmnopq>x</abcdefghijklmnop>", 7, 1, 40, "<empty>"},
+      {"the parent's end tag", "<ab><a>x</ab>", 1, 1, 14, "<ab><a>x</a></ab>"},
+  };
+  for (bool utf8 : {false, true}) {
+    XmlOptionsScope options(utf8);
+    for (const ErrorCase& c : cases) {
+      XMLParseStatus st;
+      XMLItem r = XMLItem::Parse(c.text, nullptr, &st);
+      EXPECT_EQ(st.error, c.error) << c.name;
+      EXPECT_EQ(st.line, c.line) << c.name;
+      EXPECT_EQ(st.column, c.column) << c.name;
+      EXPECT_EQ(TextOf(r), c.tree) << c.name;
+    }
+  }
+}
+
 TEST(XmlParser, CharacterReferencesAndEntities) {
   {
     XmlOptionsScope singleByte(false);
