@@ -8,17 +8,17 @@
 // (even-odd rule, so self-crossing and self-touching outlines are accepted). The
 // inside faces are joined into a polygon set. Boolean operations run on those sets
 // exactly; results go back to doubles only at the end.
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Gps_circle_segment_traits_2.h>
-#include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
-#include <CGAL/Arrangement_2.h>
 #include <CGAL/Arr_extended_dcel.h>
 #include <CGAL/Arr_segment_traits_2.h>
-#include <boost/variant.hpp>
+#include <CGAL/Arrangement_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/General_polygon_set_2.h>
+#include <CGAL/Gps_circle_segment_traits_2.h>
 
 #include <algorithm>
+#include <boost/variant.hpp>
 #include <cmath>
 #include <deque>
 #include <iterator>
@@ -79,9 +79,7 @@ struct Seg {
   double ax, ay, bx, by;
 };
 
-KPoint OnCircle(const Edge& e, double angle) {
-  return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
-}
+KPoint OnCircle(const Edge& e, double angle) { return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle)); }
 
 // Exact curves of one contour, in contour order; with `segments` given, straight
 // edges go there instead.
@@ -356,10 +354,12 @@ namespace {
 // Input points are doubles and every cut is an input point, so the splitting runs
 // on doubles; whether a point lies on a segment is decided by the filtered exact
 // orientation of the inexact-constructions kernel.
-std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
-  using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+using PiecePts = std::pair<Pt, Pt>;    // a straight piece, its smaller end first
+
+std::vector<std::pair<PiecePts, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
   using FPoint = CGAL::Exact_predicates_inexact_constructions_kernel::Point_2;
-  std::vector<std::pair<Pt, Pt>> pieces;  // smaller end first
+  std::vector<PiecePts> pieces;
   std::vector<int> owner;
   std::vector<Pt> cuts;
   for (const auto& [seg, operand] : segs) {
@@ -387,28 +387,15 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
     if (owner[i] != owner[j]) return owner[i] < owner[j];
     return pieces[i] < pieces[j];
   });
-  std::vector<std::pair<Kernel::Segment_2, int>> out;
+  std::vector<std::pair<PiecePts, int>> out;
   for (size_t k = 0; k < order.size();) {
     size_t end = k;
     while (end < order.size() && owner[order[end]] == owner[order[k]] && pieces[order[end]] == pieces[order[k]]) ++end;
-    if ((end - k) % 2 == 1) {
-      const auto& [p, q] = pieces[order[k]];
-      out.emplace_back(Kernel::Segment_2(ToK(p.first, p.second), ToK(q.first, q.second)), owner[order[k]]);
-    }
+    if ((end - k) % 2 == 1) out.emplace_back(pieces[order[k]], owner[order[k]]);
     k = end;
   }
   return out;
 }
-
-// What an overlay takes from its curve traits: CGAL's circle-segment traits for
-// outlines with arcs, its segment traits (on the same filtered exact kernel) for
-// straight ones, whose arithmetic needs no square roots.
-struct ArcKit {
-  using Traits = ArcTraits;
-  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
-  template <class Halfedge>
-  static Edge EdgeAlong(const Halfedge& he) { return EdgeOf(Oriented(he)); }
-};
 
 // CGAL's segment traits, but a point compared with itself (one exact number shared
 // by two records, as the sweep passes a crossing on) is equal at once, without the
@@ -429,9 +416,40 @@ class SegmentTraits : public CGAL::Arr_segment_traits_2<Kernel> {
   Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
 };
 
+}  // namespace
+
+// An operand's edges as exact curves, made once for a prepared operand: its arcs
+// (as ContourCurves makes them) and its straight edges in doubles, and the straight
+// edges as curves of each traits, made on first use, ordered by their ends.
+struct ExactParts {
+  std::vector<Curve> arcs;
+  std::vector<Seg> segs;
+  bool haveArcCurves = false, haveSegmentCurves = false;
+  std::vector<std::pair<PiecePts, ArcTraits::Curve_2>> arcCurves;
+  std::vector<std::pair<PiecePts, SegmentTraits::Curve_2>> segmentCurves;
+};
+
+namespace {
+
+// What an overlay takes from its curve traits: CGAL's circle-segment traits for
+// outlines with arcs, its segment traits (on the same filtered exact kernel) for
+// straight ones, whose arithmetic needs no square roots.
+struct ArcKit {
+  using Traits = ArcTraits;
+  static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  static auto& Made(ExactParts& parts) { return parts.arcCurves; }
+  static bool& Have(ExactParts& parts) { return parts.haveArcCurves; }
+  template <class Halfedge>
+  static Edge EdgeAlong(const Halfedge& he) {
+    return EdgeOf(Oriented(he));
+  }
+};
+
 struct SegmentKit {
   using Traits = SegmentTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  static auto& Made(ExactParts& parts) { return parts.segmentCurves; }
+  static bool& Have(ExactParts& parts) { return parts.haveSegmentCurves; }
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     Edge e;
@@ -453,14 +471,27 @@ class LabelledOverlay final : public Overlay {
   using DataCurve = typename Data::Curve_2;
 
   // Arcs (circle-segment traits only) come as curves of the first `firstCount`
-  // belonging to the first operand; straight edges of both come in `segs`.
+  // belonging to the first operand; straight edges of both come in `segs`. With
+  // `first` given (the first operand's curves made before), its straight edges that
+  // no other edge cuts are taken from there.
   LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
-                  const std::vector<std::pair<Seg, int>>& segs) {
+                  const std::vector<std::pair<Seg, int>>& segs, ExactParts* first) {
     std::vector<DataCurve> curves;
     curves.reserve(arcs.size() + segs.size());
     for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
-    for (const auto& [seg, operand] : SplitSegments(segs))
-      curves.emplace_back(Kit::FromSegment(seg), int(2 * curves.size() + size_t(operand)));
+    const auto* made = first != nullptr ? &MadeCurves(*first) : nullptr;
+    for (const auto& [piece, operand] : SplitSegments(segs)) {
+      const int data = int(2 * curves.size() + size_t(operand));
+      if (made != nullptr && operand == 0) {
+        const auto it = std::lower_bound(made->begin(), made->end(), piece,
+                                         [](const auto& m, const PiecePts& p) { return m.first < p; });
+        if (it != made->end() && it->first == piece) {
+          curves.emplace_back(it->second, data);
+          continue;
+        }
+      }
+      curves.emplace_back(Kit::FromSegment(Exact(piece)), data);
+    }
     CGAL::insert(arr_, curves.begin(), curves.end());
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
     std::deque<typename LabelArr::Face_handle> queue;
@@ -521,15 +552,40 @@ class LabelledOverlay final : public Overlay {
     return In(set, he->face()) && !In(set, he->twin()->face());
   }
 
+  static Kernel::Segment_2 Exact(const PiecePts& piece) {
+    return Kernel::Segment_2(ToK(piece.first.first, piece.first.second), ToK(piece.second.first, piece.second.second));
+  }
+
+  // The first operand's straight edges as curves of this overlay's traits, by their
+  // ends (smaller first), made on first use.
+  static const std::vector<std::pair<PiecePts, typename Kit::Traits::Curve_2>>& MadeCurves(ExactParts& parts) {
+    auto& made = Kit::Made(parts);
+    if (!Kit::Have(parts)) {
+      for (const Seg& seg : parts.segs) {
+        PiecePts piece{{seg.ax, seg.ay}, {seg.bx, seg.by}};
+        if (piece.second < piece.first) std::swap(piece.first, piece.second);
+        made.emplace_back(piece, Kit::FromSegment(Exact(piece)));
+      }
+      std::sort(made.begin(), made.end(), [](const auto& m, const auto& n) { return m.first < n.first; });
+      Kit::Have(parts) = true;
+    }
+    return made;
+  }
+
   LabelArr arr_;
 };
 
 // Both operands' edges: arcs as curves (the first operand's first), straight edges
 // as segments with their operand.
 size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
-                     std::vector<std::pair<Seg, int>>& segs) {
+                     std::vector<std::pair<Seg, int>>& segs, const ExactParts* first) {
   std::vector<Seg> straight;
-  for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  if (first != nullptr) {
+    arcs = first->arcs;
+    straight = first->segs;
+  } else {
+    for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  }
   const size_t firstCount = arcs.size();
   for (const Seg& seg : straight) segs.emplace_back(seg, 0);
   straight.clear();
@@ -540,30 +596,45 @@ size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arc
 
 using ExactOverlay = LabelledOverlay<ArcKit>;
 
-std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
+// The prepared operand's curves, made on first use.
+ExactParts* PartsOf(const PreparedOperand* first) {
+  if (first == nullptr) return nullptr;
+  if (!first->exact) {
+    auto parts = std::make_shared<ExactParts>();
+    for (const Contour& c : first->cleaned.contours) ContourCurves(c, parts->arcs, &parts->segs);
+    first->exact = std::move(parts);
+  }
+  return first->exact.get();
+}
+
+std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
-  const size_t firstCount = CollectCurves(a, b, arcs, segs);
-  return std::make_unique<ExactOverlay>(arcs, firstCount, segs);
+  ExactParts* parts = PartsOf(first);
+  const size_t firstCount = CollectCurves(a, b, arcs, segs, parts);
+  return std::make_unique<ExactOverlay>(arcs, firstCount, segs, parts);
 }
 
 }  // namespace
 
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
+  return MakeArcOverlay(a, b, first);
+}
 
-std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b) {
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
-  CollectCurves(a, b, arcs, segs);
+  ExactParts* parts = PartsOf(first);
+  CollectCurves(a, b, arcs, segs, parts);
   if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
-  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs);
+  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs, parts);
 }
 
 // A certified outline is its region as it stands; any other is read from an overlay
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
   if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
-  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
+  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline(), nullptr);
   if (!overlay->Has(kOnlyFirst)) return {};
   std::vector<Contour> rings = overlay->Rings(kOnlyFirst);
   return AssembleRings(rings, eps);
