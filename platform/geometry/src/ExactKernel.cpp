@@ -23,6 +23,7 @@
 #include <deque>
 #include <iterator>
 #include <list>
+#include <memory_resource>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,6 +62,20 @@ double Rounded(const Kernel::FT& v) {
   if (i.inf() == i.sup()) return i.inf();
   v.exact();  // refines the interval to the exact value's
   return CGAL::to_double(v.approx());
+}
+
+// Both coordinates of an exact point, each as Rounded gives it, without making a
+// lazy number of each: a coordinate whose interval is not one double is rounded
+// from the interval of its exact value, which is the one Rounded reads.
+void RoundedPoint(const KPoint& p, double& x, double& y) {
+  const auto& a = p.approx();
+  const bool xOne = a.x().inf() == a.x().sup(), yOne = a.y().inf() == a.y().sup();
+  x = a.x().inf();
+  y = a.y().inf();
+  if (xOne && yOne) return;
+  const auto& e = CGAL::exact(p);
+  if (!xOne) x = CGAL::to_double(CGAL::Interval_nt<false>(CGAL::to_interval(e.x())));
+  if (!yOne) y = CGAL::to_double(CGAL::Interval_nt<false>(CGAL::to_interval(e.y())));
 }
 
 // A coordinate of the circle-segment traits: rational ones rounded as above.
@@ -453,11 +468,65 @@ struct SegmentKit {
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     Edge e;
-    e.x = Rounded(he->source()->point().x());
-    e.y = Rounded(he->source()->point().y());
+    RoundedPoint(he->source()->point(), e.x, e.y);
     return e;
   }
 };
+
+// The arena the next arrangement's records come from (see ArenaAllocator); set only
+// while an overlay constructs its arrangement.
+thread_local std::pmr::memory_resource* tNextArena = nullptr;
+
+// An allocator of arrangement records from an overlay's arena: it takes the arena
+// set when it is made (the arrangement makes its allocators as it is constructed),
+// or the heap outside an overlay. An arena releases nothing before it goes: an
+// overlay's arrangement only grows while it is built, then goes as a whole.
+template <class T>
+struct ArenaAllocator {
+  using value_type = T;
+  std::pmr::memory_resource* resource;
+  ArenaAllocator() : resource(tNextArena != nullptr ? tNextArena : std::pmr::new_delete_resource()) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : resource(other.resource) {}
+  T* allocate(size_t n) { return static_cast<T*>(resource->allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, size_t n) { resource->deallocate(p, n * sizeof(T), alignof(T)); }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const {
+    return resource == other.resource;
+  }
+  template <class U>
+  bool operator!=(const ArenaAllocator<U>& other) const {
+    return resource != other.resource;
+  }
+};
+
+// CGAL's face-extended DCEL (an int per face), its records from an arena.
+template <class Traits>
+class ArenaDcel : public CGAL::Arr_dcel_base<CGAL::Arr_vertex_base<typename Traits::Point_2>,
+                                             CGAL::Arr_halfedge_base<typename Traits::X_monotone_curve_2>,
+                                             CGAL::Arr_extended_face<CGAL::Arr_face_base, int>, ArenaAllocator<int>> {
+ public:
+  using Face_data = int;
+  template <class T>
+  struct rebind {
+    using other = ArenaDcel<T>;
+  };
+};
+
+// Sets the arena for the arrangement constructed next, until the overlay's
+// constructor runs (or the arrangement's constructor throws).
+struct NextArena {
+  explicit NextArena(std::pmr::memory_resource* arena) { tNextArena = arena; }
+  ~NextArena() { tNextArena = nullptr; }
+  NextArena(const NextArena&) = delete;
+  NextArena& operator=(const NextArena&) = delete;
+};
+
+// Bytes of arrangement records an overlay holds in itself before its arena asks the
+// heap for more: a plank's or a wall's overlay fits.
+constexpr size_t kOverlayArenaBytes = 16384;
+// Bytes on the stack for reading one result's rings.
+constexpr size_t kRingScratchBytes = 4096;
 
 // Both operands' curves in one arrangement. Curve data: 2 i for the first
 // operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
@@ -467,7 +536,7 @@ template <class Kit>
 class LabelledOverlay final : public Overlay {
  public:
   using Data = CGAL::Arr_consolidated_curve_data_traits_2<typename Kit::Traits, int>;
-  using LabelArr = CGAL::Arrangement_2<Data, CGAL::Arr_face_extended_dcel<Data, int>>;
+  using LabelArr = CGAL::Arrangement_2<Data, ArenaDcel<Data>>;
   using DataCurve = typename Data::Curve_2;
 
   // Arcs (circle-segment traits only) come as curves of the first `firstCount`
@@ -475,8 +544,10 @@ class LabelledOverlay final : public Overlay {
   // `first` given (the first operand's curves made before), its straight edges that
   // no other edge cuts are taken from there.
   LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
-                  const std::vector<std::pair<Seg, int>>& segs, ExactParts* first) {
-    std::vector<DataCurve> curves;
+                  const std::vector<std::pair<Seg, int>>& segs, ExactParts* first)
+      : arena_(buffer_, sizeof buffer_), next_(&arena_) {
+    tNextArena = nullptr;  // arr_ has its allocators
+    std::pmr::vector<DataCurve> curves(&arena_);
     curves.reserve(arcs.size() + segs.size());
     for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
     const auto* made = first != nullptr ? &MadeCurves(*first) : nullptr;
@@ -494,7 +565,7 @@ class LabelledOverlay final : public Overlay {
     }
     CGAL::insert(arr_, curves.begin(), curves.end());
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
-    std::deque<typename LabelArr::Face_handle> queue;
+    std::pmr::vector<typename LabelArr::Face_handle> queue(&arena_);  // faces labelled, in order
     arr_.unbounded_face()->set_data(0);
     queue.push_back(arr_.unbounded_face());
     auto visit = [&](typename LabelArr::Ccb_halfedge_circulator first, int label) {
@@ -509,9 +580,8 @@ class LabelledOverlay final : public Overlay {
         }
       } while (++he != first);
     };
-    while (!queue.empty()) {
-      typename LabelArr::Face_handle f = queue.front();
-      queue.pop_front();
+    for (size_t next = 0; next < queue.size(); ++next) {
+      const typename LabelArr::Face_handle f = queue[next];
       if (!f->is_unbounded()) visit(f->outer_ccb(), f->data());
       for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visit(*h, f->data());
     }
@@ -526,7 +596,9 @@ class LabelledOverlay final : public Overlay {
   std::vector<Contour> Rings(unsigned set) const override {
     using Halfedge = typename LabelArr::Halfedge_const_handle;
     std::vector<Contour> rings;
-    std::unordered_set<const void*> done;
+    alignas(std::max_align_t) std::byte scratch[kRingScratchBytes];
+    std::pmr::monotonic_buffer_resource local(scratch, sizeof scratch);
+    std::pmr::unordered_set<const void*> done(&local);
     for (auto he = arr_.halfedges_begin(); he != arr_.halfedges_end(); ++he) {
       if (!Bounds(set, he) || done.count(&*he) != 0) continue;
       Contour ring;
@@ -572,6 +644,9 @@ class LabelledOverlay final : public Overlay {
     return made;
   }
 
+  alignas(std::max_align_t) std::byte buffer_[kOverlayArenaBytes];
+  std::pmr::monotonic_buffer_resource arena_;  // the arrangement's records and the overlay's lists
+  NextArena next_;
   LabelArr arr_;
 };
 
