@@ -596,6 +596,7 @@ class LabelledOverlay final : public Overlay {
   std::vector<Contour> Rings(unsigned set) const override {
     using Halfedge = typename LabelArr::Halfedge_const_handle;
     std::vector<Contour> rings;
+    rings.reserve(kFewRings);
     alignas(std::max_align_t) std::byte scratch[kRingScratchBytes];
     std::pmr::monotonic_buffer_resource local(scratch, sizeof scratch);
     std::pmr::unordered_set<const void*> done(&local);

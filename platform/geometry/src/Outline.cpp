@@ -151,6 +151,7 @@ double ArcSweep(double fi1, double fi2, bool cw) {
 
 bool ReadRecords(const PGPOLYEXT* poly, std::vector<PGEDGEEXT>& records) {
   records.clear();
+  if (poly->nEdges > 0) records.reserve(size_t(poly->nEdges) + 1);
   for (Int32 i = 1; i <= poly->nEdges; ++i) {
     records.emplace_back();
     PGEDGEEXT& rec = records.back();
@@ -475,7 +476,7 @@ double ContourLength(const Contour& contour) {
 }
 
 void DropSlivers(std::vector<Outline>& pieces, double eps) {
-  std::vector<Outline> kept;
+  size_t kept = 0;  // pieces kept so far, compacted in place
   for (Outline& o : pieces) {
     if (o.Empty()) continue;
     for (size_t i = 1; i < o.contours.size();) {
@@ -488,13 +489,21 @@ void DropSlivers(std::vector<Outline>& pieces, double eps) {
     const double len = ContourLength(o.contours[0]);
     double area = 0;
     for (const Contour& c : o.contours) area += ContourArea(c);
-    if (len > 0 && 2 * std::fabs(area) / len >= eps) kept.push_back(std::move(o));
+    if (len > 0 && 2 * std::fabs(area) / len >= eps) {
+      if (&o != &pieces[kept]) pieces[kept] = std::move(o);
+      ++kept;
+    }
   }
-  pieces = std::move(kept);
+  pieces.erase(pieces.begin() + long(kept), pieces.end());
 }
 
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps, bool regular) {
-  std::vector<PGEDGEEXT> written;
+  std::vector<PGEDGEEXT> written;  // one buffer for every piece remembered
+  if (regular) {
+    size_t most = 0;
+    for (const Outline& o : pieces) most = std::max(most, EdgeCount(o));
+    written.reserve(most);
+  }
   for (const Outline& o : pieces) {
     written.clear();
     PGPOLYEXT* desc = nullptr;
@@ -524,7 +533,7 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, do
         if (regular) written.push_back(rec);
       }
     }
-    if (regular) RememberRegular(std::move(written), eps);
+    if (regular) RememberRegular(written, eps);
     PGEDGEEXT end;
     std::memset(&end, 0, sizeof end);
     end.status = PGEdgeSentinel;

@@ -150,7 +150,7 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, do
 
 // Boolean results known to be regular written lately, remembered by content (per thread, bounded), so that regularising
 // one of them again is one read and a comparison.
-void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
+void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
 // the same eps.
 bool KnownRegular(const PGPOLYEXT* poly);
@@ -246,6 +246,10 @@ class Overlay {
   // with that region on its left (outer rings counter-clockwise, holes clockwise).
   virtual std::vector<Contour> Rings(unsigned set) const = 0;
 };
+
+// Rings a result usually has at most (an outline, a hole or two): room for them
+// is made at once.
+constexpr size_t kFewRings = 4;
 
 // Rings grouped into pieces (every clockwise ring a hole of the smallest
 // counter-clockwise ring around it), then cleaned as every result is: vanishing

@@ -27,6 +27,8 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
   std::vector<Outline> pieces;
   std::vector<double> areas;
   std::vector<Contour*> holes;
+  pieces.reserve(rings.size());
+  areas.reserve(rings.size());
   for (Contour& ring : rings) {
     if (ring.edges.empty()) continue;
     // Every ring begins at its lowest point (by x, then y): the clean-up below keeps

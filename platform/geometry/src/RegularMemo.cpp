@@ -38,13 +38,13 @@ thread_local Memo tMemo;
 
 }  // namespace
 
-void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps) {
+void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps) {
   if (edges.empty() || edges.size() > kMaxEdges) return;
   Entry& slot = tMemo.entries[tMemo.next];
   tMemo.next = (tMemo.next + 1) % kEntries;
   slot.hash = HashRecords(edges);
   slot.eps = eps;
-  slot.edges = std::move(edges);
+  slot.edges.assign(edges.begin(), edges.end());  // into the slot's own memory, kept from its last use
 }
 
 bool KnownRegular(const PGPOLYEXT* poly) {
