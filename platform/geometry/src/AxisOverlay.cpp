@@ -45,7 +45,9 @@ enum Heading : int { kEast = 0, kNorth = 1, kWest = 2, kSouth = 3 };
 struct Bound {
   double sx, sy, ex, ey;
   int heading;
-  bool operator<(const Bound& o) const { return std::tie(sx, sy, heading) < std::tie(o.sx, o.sy, o.heading); }
+  bool operator<(const Bound& o) const {
+    return std::tie(sx, sy, heading) < std::tie(o.sx, o.sy, o.heading);
+  }
 };
 
 using SpanList = std::pmr::vector<Span>;
@@ -161,7 +163,8 @@ class AxisOverlay final : public Overlay {
 
   // Cuts every span of `own` at the spans of `cross` through or ending on it and at
   // the ends of collinear spans of `own`; keeps each resulting piece once.
-  void Split(const std::array<SpanList, 2>& own, const std::array<SpanList, 2>& cross, std::pmr::vector<Piece>& out) {
+  void Split(const std::array<SpanList, 2>& own, const std::array<SpanList, 2>& cross,
+             std::pmr::vector<Piece>& out) {
     std::pmr::vector<double> cuts(&arena_);
     for (const SpanList& list : own)
       for (const Span& s : list) {

@@ -17,7 +17,7 @@ using pg::Outline;
 struct Carrier {
   bool arc = false;
   double px = 0, py = 0, dx = 0, dy = 0;  // line: point and unit direction
-  double cx = 0, cy = 0, r = 0;           // circle
+  double cx = 0, cy = 0, r = 0;          // circle
   bool cw = false;
   double sx = 0, sy = 0, ex = 0, ey = 0;  // offset end points, unjoined
 };
@@ -65,8 +65,7 @@ bool Meet(const Carrier& a, const Carrier& b, double vx, double vy, double& x, d
   if (n == 0) return false;
   int best = 0;
   for (int i = 1; i < n; ++i)
-    if (std::hypot(cand[2 * i] - vx, cand[2 * i + 1] - vy) <
-        std::hypot(cand[0 + 2 * best] - vx, cand[1 + 2 * best] - vy))
+    if (std::hypot(cand[2 * i] - vx, cand[2 * i + 1] - vy) < std::hypot(cand[0 + 2 * best] - vx, cand[1 + 2 * best] - vy))
       best = i;
   x = cand[2 * best];
   y = cand[2 * best + 1];
@@ -278,7 +277,8 @@ Int16 PGPolyResizeContourExt(const PGPOLYEXT* poly, Int32 contour, double distan
   std::vector<Contour> strips;
   for (size_t i = 0; i < c.edges.size(); ++i) EdgeStrips(c, i, distance, strips);
   try {
-    return pg::WriteOutlines(result, pg::ResizeByStrips(o, size_t(contour) - 1, c, strips, distance > 0, poly->eps));
+    return pg::WriteOutlines(
+        result, pg::ResizeByStrips(o, size_t(contour) - 1, c, strips, distance > 0, poly->eps));
   } catch (const std::bad_alloc&) {
     return PGErrMemFull;
   } catch (const std::exception&) {

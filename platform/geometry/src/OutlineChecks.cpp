@@ -57,8 +57,7 @@ bool IsPlainValid(const Outline& outline, double margin, double eps) {
     for (size_t j = i + 1; j < segs.size(); ++j) {
       const Seg& a = segs[i];
       const Seg& b = segs[j];
-      const bool adjacent =
-          a.contour == b.contour && (b.index == a.index + 1 || (a.index == 0 && b.index + 1 == b.count));
+      const bool adjacent = a.contour == b.contour && (b.index == a.index + 1 || (a.index == 0 && b.index + 1 == b.count));
       if (adjacent) {
         // Neighbours share one point only: they must not fold back onto each other.
         const double ux = a.bx - a.ax, uy = a.by - a.ay, vx = b.bx - b.ax, vy = b.by - b.ay;
@@ -160,8 +159,9 @@ std::vector<Contour> SplitLoops(const Contour& c) {
 
 void SplitPinched(std::vector<Outline>& pieces) {
   // Nothing to split (the usual case): the pieces stay where they are.
-  const bool pinched = std::any_of(pieces.begin(), pieces.end(),
-                                   [](const Outline& o) { return o.Empty() || RepeatsPoint(o.contours[0]); });
+  const bool pinched = std::any_of(pieces.begin(), pieces.end(), [](const Outline& o) {
+    return o.Empty() || RepeatsPoint(o.contours[0]);
+  });
   if (!pinched) return;
   std::vector<Outline> out;
   for (Outline& o : pieces) {
@@ -310,9 +310,9 @@ void Approaches(const Curve& p, const Curve& q, std::vector<Approach>& out) {
     // One centre: the circles' gap where the arcs' ranges overlap. Arcs of one
     // circle meet at their ends (measured above) unless their insides overlap.
     const double gap = std::fabs(p.r - q.r);
-    const bool overlap = gap >= kAtCorner
-                             ? WithinArc(p, q.ax, q.ay) || WithinArc(p, q.bx, q.by) || WithinArc(q, p.ax, p.ay)
-                             : Inside(p, q) || Inside(q, p);
+    const bool overlap = gap >= kAtCorner ? WithinArc(p, q.ax, q.ay) || WithinArc(p, q.bx, q.by) ||
+                                                WithinArc(q, p.ax, p.ay)
+                                          : Inside(p, q) || Inside(q, p);
     if (overlap) out.push_back({NAN, NAN, gap});
     return;
   }
