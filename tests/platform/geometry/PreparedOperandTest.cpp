@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,47 @@ TEST(PreparedOperand, RepeatedOperationsEqualFreshOnes) {
   cuts.push_back(std::move(drill));
   cuts.push_back(Rect(0, 0, 4800, 195, turn));  // straight, crossing it at a slant
   ExpectSameAsFresh("round-ended plank", rounded, cuts);
+}
+
+// Random outlines on a coarse grid (shared edges, touching corners and collinear
+// overlaps are common), some with a hole, some turned, some points moved by less
+// than eps; each first operand against several second ones.
+TEST(PreparedOperand, RandomSequencesEqualFreshOnes) {
+  std::mt19937 rng(20261213);
+  std::uniform_int_distribution<int> grid(0, 16);
+  std::uniform_int_distribution<int> coin(0, 3);
+  auto at = [&] { return 0.5 * grid(rng) + (coin(rng) == 0 ? 4e-6 : 0.0); };
+  auto shape = [&](double angle) {
+    auto p = std::make_unique<Poly>();
+    if (coin(rng) == 0) {  // a random quadrilateral, possibly self-crossing
+      p->Contour({{at(), at()}, {at(), at()}, {at(), at()}, {at(), at()}}, angle);
+    } else {
+      double x1 = at(), y1 = at(), x2 = at(), y2 = at();
+      if (x1 > x2) std::swap(x1, x2);
+      if (y1 > y2) std::swap(y1, y2);
+      if (x2 - x1 < 1) x2 = x1 + 1;
+      if (y2 - y1 < 1) y2 = y1 + 1;
+      p->Contour({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, angle);
+      if (coin(rng) == 0) p->Contour({{x1 + 0.25, y1 + 0.25}, {x1 + 0.25, y2 - 0.25}, {x2 - 0.25, y2 - 0.25}}, angle);
+    }
+    return p;
+  };
+  int compared = 0;
+  pg::ForgetPrepared();
+  for (int round = 0; round < 200; ++round) {
+    const double angle = coin(rng) == 0 ? 0.5 : 0.0;
+    const auto first = shape(angle);
+    std::vector<std::unique_ptr<Poly>> seconds;
+    for (int k = 0; k < 4; ++k) seconds.push_back(shape(coin(rng) == 0 ? 0.3 : angle));
+    for (pg::BoolKind kind : {pg::BoolKind::Union, pg::BoolKind::Intersection, pg::BoolKind::Difference})
+      for (const auto& b : seconds) {
+        const Outcome fresh = Fresh(kind, *first, *b);
+        EXPECT_TRUE(Operate(kind, *first, *b) == fresh) << "round " << round << ", kind " << int(kind);
+        ++compared;
+      }
+  }
+  EXPECT_GT(pg::PreparedStats().found, 1000u);
+  EXPECT_EQ(compared, 200 * 3 * 4);
 }
 
 TEST(PreparedOperand, FormsPushedOutAreMadeAgainAlike) {
