@@ -412,39 +412,103 @@ std::vector<std::pair<PiecePts, int>> SplitSegments(const std::vector<std::pair<
   return out;
 }
 
-// CGAL's segment traits, but a point compared with itself (one exact number shared
-// by two records, as the sweep passes a crossing on) is equal at once, without the
-// exact evaluation the filter would fall back on.
-class SegmentTraits : public CGAL::Arr_segment_traits_2<Kernel> {
- public:
-  struct Compare_xy_2 {
+// The filtered exact kernel, but a point compared with itself (one exact number
+// shared by two records, as the sweep passes a crossing on and as the segment
+// traits test two pieces ending there for an intersection) is equal at once,
+// without the exact evaluation the filter would fall back on. The segment traits
+// ask their kernel for these comparisons, so they take it from here.
+struct SegmentKernel : Kernel {
+  struct Compare_xy_2 : Kernel::Compare_xy_2 {
+    using Kernel::Compare_xy_2::operator();
     CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
-      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_xy_2_object()(p, q);
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel::Compare_xy_2::operator()(p, q);
     }
   };
-  struct Compare_x_2 {
+  struct Compare_x_2 : Kernel::Compare_x_2 {
+    using Kernel::Compare_x_2::operator();
     CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
-      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_x_2_object()(p, q);
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel::Compare_x_2::operator()(p, q);
+    }
+  };
+  struct Equal_2 : Kernel::Equal_2 {
+    using Kernel::Equal_2::operator();
+    bool operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) || Kernel::Equal_2::operator()(p, q);
     }
   };
   Compare_xy_2 compare_xy_2_object() const { return Compare_xy_2(); }
   Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+  Equal_2 equal_2_object() const { return Equal_2(); }
+};
+
+// CGAL's segment traits on that kernel, but two pieces that share an end (one
+// exact point, or two points that are the same pair of doubles) and do not run on
+// one line meet only there: that end is their intersection, as it is, instead of
+// a point constructed anew from their lines. The sweep compares each intersection
+// with the event it stands at; a new point there has no interval apart from the
+// event's, and the comparison would evaluate both exactly.
+class SegmentTraits : public CGAL::Arr_segment_traits_2<SegmentKernel> {
+  using Base = CGAL::Arr_segment_traits_2<SegmentKernel>;
+
+ public:
+  class Intersect_2 {
+   public:
+    explicit Intersect_2(const SegmentTraits& traits) : traits_(traits) {}
+    template <class OutputIterator>
+    OutputIterator operator()(const X_monotone_curve_2& cv1, const X_monotone_curve_2& cv2, OutputIterator oi) const {
+      const Point_2* shared = SharedEnd(cv1, cv2);
+      if (shared != nullptr) {
+        const Point_2& p = Other(cv1, *shared);
+        const Point_2& q = Other(cv2, *shared);
+        if (CGAL::orientation(*shared, p, q) != CGAL::COLLINEAR) {
+          using Intersection_point = std::pair<Point_2, Multiplicity>;
+          *oi++ = boost::variant<Intersection_point, X_monotone_curve_2>(Intersection_point(*shared, 1));
+          return oi;
+        }
+      }
+      return static_cast<const Base&>(traits_).intersect_2_object()(cv1, cv2, oi);
+    }
+
+   private:
+    // The same point without exact evaluation: one record, or one pair of doubles.
+    static bool Same(const Point_2& p, const Point_2& q) {
+      if (CGAL::identical(p, q)) return true;
+      const auto& a = p.approx();
+      const auto& b = q.approx();
+      return a.x().is_point() && a.y().is_point() && b.x().is_point() && b.y().is_point() &&
+             a.x().inf() == b.x().inf() && a.y().inf() == b.y().inf();
+    }
+    static const Point_2* SharedEnd(const X_monotone_curve_2& cv1, const X_monotone_curve_2& cv2) {
+      for (const Point_2* p : {&cv1.left(), &cv1.right()})
+        for (const Point_2* q : {&cv2.left(), &cv2.right()})
+          if (Same(*p, *q)) return p;
+      return nullptr;
+    }
+    static const Point_2& Other(const X_monotone_curve_2& cv, const Point_2& end) {
+      return &end == &cv.left() || Same(end, cv.left()) ? cv.right() : cv.left();
+    }
+
+    const SegmentTraits& traits_;
+  };
+  Intersect_2 intersect_2_object() const { return Intersect_2(*this); }
 };
 
 }  // namespace
 
-// An operand's edges as exact curves, made once for a prepared operand: its arcs
-// (as ContourCurves makes them) and its straight edges in doubles, and the straight
-// edges as curves of each traits, made on first use, ordered by their ends.
+// A straight operand's edges made once for a prepared operand: in doubles, and as
+// curves of the segment traits, made on first use, ordered by their ends.
 struct ExactParts {
-  std::vector<Curve> arcs;
   std::vector<Seg> segs;
-  bool haveArcCurves = false, haveSegmentCurves = false;
-  std::vector<std::pair<PiecePts, ArcTraits::Curve_2>> arcCurves;
-  std::vector<std::pair<PiecePts, SegmentTraits::Curve_2>> segmentCurves;
+  bool haveCurves = false;
+  std::vector<std::pair<PiecePts, SegmentTraits::Curve_2>> curves;
 };
 
 namespace {
+
+// A vertex of an overlay in doubles (straight overlays: see SegmentKit).
+struct RoundedXY {
+  double x = 0, y = 0;
+};
 
 // What an overlay takes from its curve traits: CGAL's circle-segment traits for
 // outlines with arcs, its segment traits (on the same filtered exact kernel) for
@@ -452,8 +516,12 @@ namespace {
 struct ArcKit {
   using Traits = ArcTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
-  static auto& Made(ExactParts& parts) { return parts.arcCurves; }
-  static bool& Have(ExactParts& parts) { return parts.haveArcCurves; }
+  // Every operand is converted afresh: curves kept from an earlier overlay carry
+  // the intervals its exact evaluations narrowed, and arcs go to doubles from
+  // intervals (see EdgeOf), so a result would depend on the operations before it.
+  static constexpr bool kKeepsCurves = false;
+  template <class Arrangement>
+  static void RoundVertices(Arrangement&) {}  // edges are read from their curves
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     return EdgeOf(Oriented(he));
@@ -463,12 +531,25 @@ struct ArcKit {
 struct SegmentKit {
   using Traits = SegmentTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
-  static auto& Made(ExactParts& parts) { return parts.segmentCurves; }
-  static bool& Have(ExactParts& parts) { return parts.haveSegmentCurves; }
+  // A straight overlay's doubles depend on exact values alone (see RoundedPoint),
+  // never on how far an interval was narrowed: a prepared operand's curves serve
+  // every overlay against it.
+  static constexpr bool kKeepsCurves = true;
+  // Every vertex's point in doubles, once: rings read a vertex for each result set
+  // it bounds, and a crossing's exact value goes to doubles through a slow conversion.
+  template <class Arrangement>
+  static void RoundVertices(Arrangement& arr) {
+    for (auto v = arr.vertices_begin(); v != arr.vertices_end(); ++v) {
+      RoundedXY xy;
+      RoundedPoint(v->point(), xy.x, xy.y);
+      v->set_data(xy);
+    }
+  }
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     Edge e;
-    RoundedPoint(he->source()->point(), e.x, e.y);
+    e.x = he->source()->data().x;
+    e.y = he->source()->data().y;
     return e;
   }
 };
@@ -500,11 +581,13 @@ struct ArenaAllocator {
   }
 };
 
-// CGAL's face-extended DCEL (an int per face), its records from an arena.
+// CGAL's DCEL extended by an int per face and a point in doubles per vertex, its
+// records from an arena.
 template <class Traits>
-class ArenaDcel : public CGAL::Arr_dcel_base<CGAL::Arr_vertex_base<typename Traits::Point_2>,
-                                             CGAL::Arr_halfedge_base<typename Traits::X_monotone_curve_2>,
-                                             CGAL::Arr_extended_face<CGAL::Arr_face_base, int>, ArenaAllocator<int>> {
+class ArenaDcel
+    : public CGAL::Arr_dcel_base<CGAL::Arr_extended_vertex<CGAL::Arr_vertex_base<typename Traits::Point_2>, RoundedXY>,
+                                 CGAL::Arr_halfedge_base<typename Traits::X_monotone_curve_2>,
+                                 CGAL::Arr_extended_face<CGAL::Arr_face_base, int>, ArenaAllocator<int>> {
  public:
   using Face_data = int;
   template <class T>
@@ -550,7 +633,9 @@ class LabelledOverlay final : public Overlay {
     std::pmr::vector<DataCurve> curves(&arena_);
     curves.reserve(arcs.size() + segs.size());
     for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
-    const auto* made = first != nullptr ? &MadeCurves(*first) : nullptr;
+    const std::vector<std::pair<PiecePts, typename Kit::Traits::Curve_2>>* made = nullptr;
+    if constexpr (Kit::kKeepsCurves)
+      if (first != nullptr) made = &MadeCurves(*first);
     for (const auto& [piece, operand] : SplitSegments(segs)) {
       const int data = int(2 * curves.size() + size_t(operand));
       if (made != nullptr && operand == 0) {
@@ -564,6 +649,7 @@ class LabelledOverlay final : public Overlay {
       curves.emplace_back(Kit::FromSegment(Exact(piece)), data);
     }
     CGAL::insert(arr_, curves.begin(), curves.end());
+    Kit::RoundVertices(arr_);
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
     std::pmr::vector<typename LabelArr::Face_handle> queue(&arena_);  // faces labelled, in order
     arr_.unbounded_face()->set_data(0);
@@ -632,15 +718,15 @@ class LabelledOverlay final : public Overlay {
   // The first operand's straight edges as curves of this overlay's traits, by their
   // ends (smaller first), made on first use.
   static const std::vector<std::pair<PiecePts, typename Kit::Traits::Curve_2>>& MadeCurves(ExactParts& parts) {
-    auto& made = Kit::Made(parts);
-    if (!Kit::Have(parts)) {
+    auto& made = parts.curves;
+    if (!parts.haveCurves) {
       for (const Seg& seg : parts.segs) {
         PiecePts piece{{seg.ax, seg.ay}, {seg.bx, seg.by}};
         if (piece.second < piece.first) std::swap(piece.first, piece.second);
         made.emplace_back(piece, Kit::FromSegment(Exact(piece)));
       }
       std::sort(made.begin(), made.end(), [](const auto& m, const auto& n) { return m.first < n.first; });
-      Kit::Have(parts) = true;
+      parts.haveCurves = true;
     }
     return made;
   }
@@ -652,12 +738,12 @@ class LabelledOverlay final : public Overlay {
 };
 
 // Both operands' edges: arcs as curves (the first operand's first), straight edges
-// as segments with their operand.
+// as segments with their operand. `first`: the first operand's edges made before
+// (a straight operand's).
 size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
                      std::vector<std::pair<Seg, int>>& segs, const ExactParts* first) {
   std::vector<Seg> straight;
   if (first != nullptr) {
-    arcs = first->arcs;
     straight = first->segs;
   } else {
     for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
@@ -672,30 +758,29 @@ size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arc
 
 using ExactOverlay = LabelledOverlay<ArcKit>;
 
-// The prepared operand's curves, made on first use.
+// A straight prepared operand's edges, made on first use.
 ExactParts* PartsOf(const PreparedOperand* first) {
   if (first == nullptr) return nullptr;
   if (!first->exact) {
     auto parts = std::make_shared<ExactParts>();
-    for (const Contour& c : first->cleaned.contours) ContourCurves(c, parts->arcs, &parts->segs);
+    std::vector<Curve> arcs;  // none: the operand is straight
+    for (const Contour& c : first->cleaned.contours) ContourCurves(c, arcs, &parts->segs);
+    if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
     first->exact = std::move(parts);
   }
   return first->exact.get();
 }
 
-std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
+std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
-  ExactParts* parts = PartsOf(first);
-  const size_t firstCount = CollectCurves(a, b, arcs, segs, parts);
-  return std::make_unique<ExactOverlay>(arcs, firstCount, segs, parts);
+  const size_t firstCount = CollectCurves(a, b, arcs, segs, nullptr);
+  return std::make_unique<ExactOverlay>(arcs, firstCount, segs, nullptr);
 }
 
 }  // namespace
 
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
-  return MakeArcOverlay(a, b, first);
-}
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
 
 std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
   std::vector<Curve> arcs;
@@ -710,7 +795,7 @@ std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
 // of its edges alone (the second operand empty), like a boolean's result.
 std::vector<Outline> Regularise(const Outline& outline, double eps) {
   if (IsPlainValid(outline, kPlainMargin, 0)) return Pieces(Region(outline), eps);
-  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline(), nullptr);
+  const std::unique_ptr<ExactOverlay> overlay = MakeArcOverlay(outline, Outline());
   if (!overlay->Has(kOnlyFirst)) return {};
   std::vector<Contour> rings = overlay->Rings(kOnlyFirst);
   return AssembleRings(rings, eps);

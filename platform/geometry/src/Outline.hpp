@@ -201,7 +201,7 @@ struct PreparedOperand {
   Outline cleaned;                 // snapped and cleaned alone (see SnapSecond)
   bool axis = false;               // AxisParallel(cleaned)
   bool arcs = false;               // HasArcs(cleaned)
-  // The exact curves of `cleaned`, made by the first exact overlay that needs them.
+  // The edges of `cleaned` for the straight overlay, made by the first one needing them.
   mutable std::shared_ptr<ExactParts> exact;
 };
 
@@ -269,7 +269,7 @@ bool AxisParallel(const Outline& outline);
 // crossing is an input coordinate, every comparison is between input coordinates).
 BoolAnswer AxisBoolean(const Outline& a, const Outline& b, BoolKind kind, double eps);
 // The overlay in exact arithmetic (CGAL's circle-segment arrangement): any outlines.
-std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b, const PreparedOperand* first = nullptr);
+std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
 // The overlay of two outlines without arcs in exact arithmetic on CGAL's segment
 // traits (filtered: exact numbers only where intervals cannot decide). Its pieces
 // are the circle-segment overlay's: the same arrangement, the same labelling.
@@ -292,8 +292,9 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
 // A boolean operation on one overlay: axis-parallel operands in doubles, other
 // straight ones on the segment overlay, operands with arcs on the circle-segment
 // overlay; `exact` forces the circle-segment overlay (all of them must agree).
-// With `first` given, `a` is its cleaned outline and the overlays take what they
-// made of it before.
+// With `first` given, `a` is its cleaned outline and the straight overlays take what
+// they made of it before (the arc overlay converts every operand afresh: see
+// ExactKernel.cpp).
 BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false,
                    const PreparedOperand* first = nullptr);
 

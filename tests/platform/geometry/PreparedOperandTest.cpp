@@ -54,14 +54,14 @@ struct Poly {
       e.x = c * pts[i].first - s * pts[i].second;
       e.y = s * pts[i].first + c * pts[i].second;
       e.status = UInt8((hole && i == 0 ? PGEdgeHoleBegin : 0) | (i + 1 == pts.size() ? PGEdgeContourEnd : 0));
-      if (int(i) == arcAt) {
+      if (int(i) == arcAt) {  // turned with the points
         const auto& next = pts[(i + 1) % pts.size()];
         e.status |= PGEdgeArc;
-        e.cx = cx;
-        e.cy = cy;
+        e.cx = c * cx - s * cy;
+        e.cy = s * cx + c * cy;
         e.r = std::hypot(pts[i].first - cx, pts[i].second - cy);
-        e.fi1 = std::atan2(pts[i].second - cy, pts[i].first - cx);
-        e.fi2 = std::atan2(next.second - cy, next.first - cx);
+        e.fi1 = std::atan2(pts[i].second - cy, pts[i].first - cx) + angle;
+        e.fi2 = std::atan2(next.second - cy, next.first - cx) + angle;
       }
       records.push_back(e);
     }
@@ -204,8 +204,9 @@ TEST(PreparedOperand, RepeatedOperationsEqualFreshOnes) {
 }
 
 // Random outlines on a coarse grid (shared edges, touching corners and collinear
-// overlaps are common), some with a hole, some turned, some points moved by less
-// than eps; each first operand against several second ones.
+// overlaps are common), some with a hole, some with a half-round end, some turned,
+// some points moved by less than eps; each first operand against several second
+// ones, so that what a prepared operand keeps has served earlier operations.
 TEST(PreparedOperand, RandomSequencesEqualFreshOnes) {
   std::mt19937 rng(20261213);
   std::uniform_int_distribution<int> grid(0, 16);
@@ -221,7 +222,8 @@ TEST(PreparedOperand, RandomSequencesEqualFreshOnes) {
       if (y1 > y2) std::swap(y1, y2);
       if (x2 - x1 < 1) x2 = x1 + 1;
       if (y2 - y1 < 1) y2 = y1 + 1;
-      p->Contour({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, angle);
+      const bool rounded = coin(rng) == 0;
+      p->Contour({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, angle, rounded ? 1 : -1, x2, (y1 + y2) / 2);
       if (coin(rng) == 0) p->Contour({{x1 + 0.25, y1 + 0.25}, {x1 + 0.25, y2 - 0.25}, {x2 - 0.25, y2 - 0.25}}, angle);
     }
     return p;
