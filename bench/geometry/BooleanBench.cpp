@@ -1,19 +1,34 @@
 // Times union, intersection and difference of plank- and wall-sized outlines
 // through the polygon library and, for the straight-edged ones, through
 // Boost.Geometry (doubles, straight edges only), in one run, and prints
-// microseconds per operation, the ratio to Boost.Geometry and operations per second.
+// microseconds per operation, the ratio to Boost.Geometry, operations per second
+// and the polygon library's heap allocations per operation (counted by the global
+// operator new below, on one operation after the timed runs).
+#include <algorithm>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
-
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "KlgeoPoly/Poly.hpp"
+
+// Heap allocations so far (the benchmark runs on one thread).
+static size_t gAllocations = 0;
+
+[[gnu::noinline]] void* operator new(size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// Kept out of line: inlined, the compiler would see free() of a pointer from new.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
@@ -54,9 +69,7 @@ BPoly ToBoost(const Outline& o) {
   return p;
 }
 
-Outline Rect(double x1, double y1, double x2, double y2) {
-  return {{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}};
-}
+Outline Rect(double x1, double y1, double x2, double y2) { return {{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}}; }
 
 // The outline turned by `angle` about the origin: straight edges, none axis-parallel.
 Outline Turned(Outline o, double angle) {
@@ -104,10 +117,19 @@ std::pair<Figure, Figure> TimePair(const std::function<void()>& ours, const std:
   return {figure(a), figure(b)};
 }
 
-void PrintPair(const char* name, const char* op, const std::pair<Figure, Figure>& f, int opsPerCall) {
+// Heap allocations of one call of `fn`.
+size_t Allocations(const std::function<void()>& fn) {
+  const size_t before = gAllocations;
+  fn();
+  return gAllocations - before;
+}
+
+void PrintPair(const char* name, const char* op, const std::pair<Figure, Figure>& f, int opsPerCall,
+               size_t allocations) {
   const double ours = f.first.median, ref = f.second.median;
-  std::printf("%-34s %-5s %9.2f %9.2f   %9.2f %9.2f   %6.2f  %6.2f   %10.0f\n", name, op, f.first.min, ours,
-              f.second.min, ref, f.first.min / f.second.min, ours / ref, 1e6 * opsPerCall / ours);
+  std::printf("%-34s %-5s %9.2f %9.2f   %9.2f %9.2f   %6.2f  %6.2f   %10.0f %8.1f\n", name, op, f.first.min, ours,
+              f.second.min, ref, f.first.min / f.second.min, ours / ref, 1e6 * opsPerCall / ours,
+              double(allocations) / opsPerCall);
 }
 
 using BoolFn = bool (*)(const CklgeoPoly&, const CklgeoPoly&, CklgeoPolyResultList&, Int16&, Int32*, bool);
@@ -119,15 +141,23 @@ void Row(const char* name, const Outline& a, const Outline& b, int reps) {
   const BoolFn ours[] = {&CklgeoPoly::Union, &CklgeoPoly::Intersection, &CklgeoPoly::Difference};
   const char* names[] = {"union", "inter", "diff"};
   for (int op = 0; op < 3; ++op) {
-    const auto f = TimePair([&] { CklgeoPolyResultList l; ours[op](ka, kb, l, err, nullptr, true); },
-                            [&] {
-                              BMulti m;
-                              if (op == 0) bg::union_(ba, bb, m);
-                              else if (op == 1) bg::intersection(ba, bb, m);
-                              else bg::difference(ba, bb, m);
-                            },
-                            reps);
-    PrintPair(name, names[op], f, 1);
+    const auto run = [&] {
+      CklgeoPolyResultList l;
+      ours[op](ka, kb, l, err, nullptr, true);
+    };
+    const auto f = TimePair(
+        run,
+        [&] {
+          BMulti m;
+          if (op == 0)
+            bg::union_(ba, bb, m);
+          else if (op == 1)
+            bg::intersection(ba, bb, m);
+          else
+            bg::difference(ba, bb, m);
+        },
+        reps);
+    PrintPair(name, names[op], f, 1, Allocations(run));
   }
 }
 
@@ -147,23 +177,27 @@ void StudWall(int reps) {
   const BoolFn ours[] = {&CklgeoPoly::Union, &CklgeoPoly::Intersection, &CklgeoPoly::Difference};
   const char* names[] = {"union", "inter", "diff"};
   for (int op = 0; op < 3; ++op) {
+    const auto run = [&] {
+      for (const CklgeoPoly& s : kstuds) {
+        CklgeoPolyResultList l;
+        ours[op](ks, s, l, err, nullptr, true);
+      }
+    };
     const auto f = TimePair(
-        [&] {
-          for (const CklgeoPoly& s : kstuds) {
-            CklgeoPolyResultList l;
-            ours[op](ks, s, l, err, nullptr, true);
-          }
-        },
+        run,
         [&] {
           for (const BPoly& s : bstuds) {
             BMulti m;
-            if (op == 0) bg::union_(bs, s, m);
-            else if (op == 1) bg::intersection(bs, s, m);
-            else bg::difference(bs, s, m);
+            if (op == 0)
+              bg::union_(bs, s, m);
+            else if (op == 1)
+              bg::intersection(bs, s, m);
+            else
+              bg::difference(bs, s, m);
           }
         },
         reps);
-    PrintPair("twenty studs against a wall (x20)", names[op], f, 20);
+    PrintPair("twenty studs against a wall (x20)", names[op], f, 20, Allocations(run));
   }
 }
 
@@ -174,9 +208,10 @@ void StudWall(int reps) {
 // correcting its orientation and checking it valid.
 void RegulariseRow(const char* name, const Outline& o, int reps) {
   bool ok = true;
-  const auto f = TimePair([&] { ok = ToKlgeo(o).err == 0 && ok; }, [&] { ok = bg::is_valid(ToBoost(o)) && ok; },
-                          reps);
-  PrintPair(name, "reg", f, 1);
+  const auto run = [&] { ok = ToKlgeo(o).err == 0 && ok; };
+  const auto f = TimePair(
+      run, [&] { ok = bg::is_valid(ToBoost(o)) && ok; }, reps);
+  PrintPair(name, "reg", f, 1, Allocations(run));
   if (!ok) std::printf("  (an outline was refused)\n");
 }
 
@@ -187,8 +222,8 @@ constexpr double kArcBefore[3] = {650, 350, 300};
 int main() {
   std::printf("microseconds per operation (min and median of %d runs); ratio = polygon library / Boost.Geometry\n",
               kRuns);
-  std::printf("%-34s %-5s %9s %9s   %9s %9s   %6s  %6s   %10s\n", "case", "op", "ours min", "ours med", "boost min",
-              "boost med", "r min", "r med", "ops/s");
+  std::printf("%-34s %-5s %9s %9s   %9s %9s   %6s  %6s   %10s %8s\n", "case", "op", "ours min", "ours med", "boost min",
+              "boost med", "r min", "r med", "ops/s", "allocs");
   Row("plank across plank (45 x 195)", Rect(0, 0, 4800, 195), Rect(2000, -100, 2045, 400), 200);
   Row("overlapping planks, end to end", Rect(0, 0, 4800, 195), Rect(4700, 0, 9500, 195), 200);
   Row("wall minus a stud", Wall(), Rect(2950, 0, 2995, 2700), 100);
@@ -216,13 +251,17 @@ int main() {
   const char* names[] = {"union", "inter", "diff"};
   std::printf("\nround-ended plank and a round cut (no arcs in Boost.Geometry): speed-up = before / now\n");
   for (int op = 0; op < 3; ++op) {
+    const auto run = [&] {
+      CklgeoPolyResultList l;
+      ours[op](rounded, drill, l, err, nullptr, true);
+    };
     std::vector<double> runs;
-    for (int r = 0; r < kRuns; ++r)
-      runs.push_back(Time([&] { CklgeoPolyResultList l; ours[op](rounded, drill, l, err, nullptr, true); }, 50));
+    for (int r = 0; r < kRuns; ++r) runs.push_back(Time(run, 50));
     std::sort(runs.begin(), runs.end());
     const double median = runs[runs.size() / 2];
-    std::printf("%-34s %-5s %9.1f %9.1f   before %6.0f   speed-up %5.2f   %10.0f ops/s\n", "round-ended plank",
-                names[op], runs.front(), median, kArcBefore[op], kArcBefore[op] / median, 1e6 / median);
+    std::printf("%-34s %-5s %9.1f %9.1f   before %6.0f   speed-up %5.2f   %10.0f ops/s %8zu allocs\n",
+                "round-ended plank", names[op], runs.front(), median, kArcBefore[op], kArcBefore[op] / median,
+                1e6 / median, Allocations(run));
   }
   return 0;
 }

@@ -115,6 +115,7 @@ class AxisOverlay final : public Overlay {
     };
     std::pmr::vector<bool> used(bounds.size(), false, &local);
     std::vector<Contour> rings;
+    rings.reserve(kFewRings);
     for (size_t first = 0; first < bounds.size(); ++first) {
       if (used[first]) continue;
       Contour ring;

@@ -8,21 +8,22 @@
 // (even-odd rule, so self-crossing and self-touching outlines are accepted). The
 // inside faces are joined into a polygon set. Boolean operations run on those sets
 // exactly; results go back to doubles only at the end.
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Gps_circle_segment_traits_2.h>
-#include <CGAL/General_polygon_set_2.h>
 #include <CGAL/Arr_consolidated_curve_data_traits_2.h>
-#include <CGAL/Arrangement_2.h>
 #include <CGAL/Arr_extended_dcel.h>
 #include <CGAL/Arr_segment_traits_2.h>
-#include <boost/variant.hpp>
+#include <CGAL/Arrangement_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/General_polygon_set_2.h>
+#include <CGAL/Gps_circle_segment_traits_2.h>
 
 #include <algorithm>
+#include <boost/variant.hpp>
 #include <cmath>
 #include <deque>
 #include <iterator>
 #include <list>
+#include <memory_resource>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,20 @@ double Rounded(const Kernel::FT& v) {
   return CGAL::to_double(v.approx());
 }
 
+// Both coordinates of an exact point, each as Rounded gives it, without making a
+// lazy number of each: a coordinate whose interval is not one double is rounded
+// from the interval of its exact value, which is the one Rounded reads.
+void RoundedPoint(const KPoint& p, double& x, double& y) {
+  const auto& a = p.approx();
+  const bool xOne = a.x().inf() == a.x().sup(), yOne = a.y().inf() == a.y().sup();
+  x = a.x().inf();
+  y = a.y().inf();
+  if (xOne && yOne) return;
+  const auto& e = CGAL::exact(p);
+  if (!xOne) x = CGAL::to_double(CGAL::Interval_nt<false>(CGAL::to_interval(e.x())));
+  if (!yOne) y = CGAL::to_double(CGAL::Interval_nt<false>(CGAL::to_interval(e.y())));
+}
+
 // A coordinate of the circle-segment traits: rational ones rounded as above.
 template <class Coord>
 double RoundedCoord(const Coord& c) {
@@ -79,9 +94,7 @@ struct Seg {
   double ax, ay, bx, by;
 };
 
-KPoint OnCircle(const Edge& e, double angle) {
-  return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle));
-}
+KPoint OnCircle(const Edge& e, double angle) { return ToK(e.cx + e.r * std::cos(angle), e.cy + e.r * std::sin(angle)); }
 
 // Exact curves of one contour, in contour order; with `segments` given, straight
 // edges go there instead.
@@ -356,10 +369,12 @@ namespace {
 // Input points are doubles and every cut is an input point, so the splitting runs
 // on doubles; whether a point lies on a segment is decided by the filtered exact
 // orientation of the inexact-constructions kernel.
-std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
-  using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+using Pt = std::pair<double, double>;  // ordered by x, then y, as exact points are
+using PiecePts = std::pair<Pt, Pt>;    // a straight piece, its smaller end first
+
+std::vector<std::pair<PiecePts, int>> SplitSegments(const std::vector<std::pair<Seg, int>>& segs) {
   using FPoint = CGAL::Exact_predicates_inexact_constructions_kernel::Point_2;
-  std::vector<std::pair<Pt, Pt>> pieces;  // smaller end first
+  std::vector<PiecePts> pieces;
   std::vector<int> owner;
   std::vector<Pt> cuts;
   for (const auto& [seg, operand] : segs) {
@@ -387,18 +402,113 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
     if (owner[i] != owner[j]) return owner[i] < owner[j];
     return pieces[i] < pieces[j];
   });
-  std::vector<std::pair<Kernel::Segment_2, int>> out;
+  std::vector<std::pair<PiecePts, int>> out;
   for (size_t k = 0; k < order.size();) {
     size_t end = k;
     while (end < order.size() && owner[order[end]] == owner[order[k]] && pieces[order[end]] == pieces[order[k]]) ++end;
-    if ((end - k) % 2 == 1) {
-      const auto& [p, q] = pieces[order[k]];
-      out.emplace_back(Kernel::Segment_2(ToK(p.first, p.second), ToK(q.first, q.second)), owner[order[k]]);
-    }
+    if ((end - k) % 2 == 1) out.emplace_back(pieces[order[k]], owner[order[k]]);
     k = end;
   }
   return out;
 }
+
+// The filtered exact kernel, but a point compared with itself (one exact number
+// shared by two records, as the sweep passes a crossing on and as the segment
+// traits test two pieces ending there for an intersection) is equal at once,
+// without the exact evaluation the filter would fall back on. The segment traits
+// ask their kernel for these comparisons, so they take it from here.
+struct SegmentKernel : Kernel {
+  struct Compare_xy_2 : Kernel::Compare_xy_2 {
+    using Kernel::Compare_xy_2::operator();
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel::Compare_xy_2::operator()(p, q);
+    }
+  };
+  struct Compare_x_2 : Kernel::Compare_x_2 {
+    using Kernel::Compare_x_2::operator();
+    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel::Compare_x_2::operator()(p, q);
+    }
+  };
+  struct Equal_2 : Kernel::Equal_2 {
+    using Kernel::Equal_2::operator();
+    bool operator()(const Point_2& p, const Point_2& q) const {
+      return CGAL::identical(p, q) || Kernel::Equal_2::operator()(p, q);
+    }
+  };
+  Compare_xy_2 compare_xy_2_object() const { return Compare_xy_2(); }
+  Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+  Equal_2 equal_2_object() const { return Equal_2(); }
+};
+
+// CGAL's segment traits on that kernel, but two pieces that share an end (one
+// exact point, or two points that are the same pair of doubles) and do not run on
+// one line meet only there: that end is their intersection, as it is, instead of
+// a point constructed anew from their lines. The sweep compares each intersection
+// with the event it stands at; a new point there has no interval apart from the
+// event's, and the comparison would evaluate both exactly.
+class SegmentTraits : public CGAL::Arr_segment_traits_2<SegmentKernel> {
+  using Base = CGAL::Arr_segment_traits_2<SegmentKernel>;
+
+ public:
+  class Intersect_2 {
+   public:
+    explicit Intersect_2(const SegmentTraits& traits) : traits_(traits) {}
+    template <class OutputIterator>
+    OutputIterator operator()(const X_monotone_curve_2& cv1, const X_monotone_curve_2& cv2, OutputIterator oi) const {
+      const Point_2* shared = SharedEnd(cv1, cv2);
+      if (shared != nullptr) {
+        const Point_2& p = Other(cv1, *shared);
+        const Point_2& q = Other(cv2, *shared);
+        if (CGAL::orientation(*shared, p, q) != CGAL::COLLINEAR) {
+          using Intersection_point = std::pair<Point_2, Multiplicity>;
+          *oi++ = boost::variant<Intersection_point, X_monotone_curve_2>(Intersection_point(*shared, 1));
+          return oi;
+        }
+      }
+      return static_cast<const Base&>(traits_).intersect_2_object()(cv1, cv2, oi);
+    }
+
+   private:
+    // The same point without exact evaluation: one record, or one pair of doubles.
+    static bool Same(const Point_2& p, const Point_2& q) {
+      if (CGAL::identical(p, q)) return true;
+      const auto& a = p.approx();
+      const auto& b = q.approx();
+      return a.x().is_point() && a.y().is_point() && b.x().is_point() && b.y().is_point() &&
+             a.x().inf() == b.x().inf() && a.y().inf() == b.y().inf();
+    }
+    static const Point_2* SharedEnd(const X_monotone_curve_2& cv1, const X_monotone_curve_2& cv2) {
+      for (const Point_2* p : {&cv1.left(), &cv1.right()})
+        for (const Point_2* q : {&cv2.left(), &cv2.right()})
+          if (Same(*p, *q)) return p;
+      return nullptr;
+    }
+    static const Point_2& Other(const X_monotone_curve_2& cv, const Point_2& end) {
+      return &end == &cv.left() || Same(end, cv.left()) ? cv.right() : cv.left();
+    }
+
+    const SegmentTraits& traits_;
+  };
+  Intersect_2 intersect_2_object() const { return Intersect_2(*this); }
+};
+
+}  // namespace
+
+// A straight operand's edges made once for a prepared operand: in doubles, and as
+// curves of the segment traits, made on first use, ordered by their ends.
+struct ExactParts {
+  std::vector<Seg> segs;
+  bool haveCurves = false;
+  std::vector<std::pair<PiecePts, SegmentTraits::Curve_2>> curves;
+};
+
+namespace {
+
+// A vertex of an overlay in doubles (straight overlays: see SegmentKit).
+struct RoundedXY {
+  double x = 0, y = 0;
+};
 
 // What an overlay takes from its curve traits: CGAL's circle-segment traits for
 // outlines with arcs, its segment traits (on the same filtered exact kernel) for
@@ -406,40 +516,100 @@ std::vector<std::pair<Kernel::Segment_2, int>> SplitSegments(const std::vector<s
 struct ArcKit {
   using Traits = ArcTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  // Every operand is converted afresh: curves kept from an earlier overlay carry
+  // the intervals its exact evaluations narrowed, and arcs go to doubles from
+  // intervals (see EdgeOf), so a result would depend on the operations before it.
+  static constexpr bool kKeepsCurves = false;
+  template <class Arrangement>
+  static void RoundVertices(Arrangement&) {}  // edges are read from their curves
   template <class Halfedge>
-  static Edge EdgeAlong(const Halfedge& he) { return EdgeOf(Oriented(he)); }
-};
-
-// CGAL's segment traits, but a point compared with itself (one exact number shared
-// by two records, as the sweep passes a crossing on) is equal at once, without the
-// exact evaluation the filter would fall back on.
-class SegmentTraits : public CGAL::Arr_segment_traits_2<Kernel> {
- public:
-  struct Compare_xy_2 {
-    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
-      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_xy_2_object()(p, q);
-    }
-  };
-  struct Compare_x_2 {
-    CGAL::Comparison_result operator()(const Point_2& p, const Point_2& q) const {
-      return CGAL::identical(p, q) ? CGAL::EQUAL : Kernel().compare_x_2_object()(p, q);
-    }
-  };
-  Compare_xy_2 compare_xy_2_object() const { return Compare_xy_2(); }
-  Compare_x_2 compare_x_2_object() const { return Compare_x_2(); }
+  static Edge EdgeAlong(const Halfedge& he) {
+    return EdgeOf(Oriented(he));
+  }
 };
 
 struct SegmentKit {
   using Traits = SegmentTraits;
   static Traits::Curve_2 FromSegment(const Kernel::Segment_2& seg) { return Traits::Curve_2(seg); }
+  // A straight overlay's doubles depend on exact values alone (see RoundedPoint),
+  // never on how far an interval was narrowed: a prepared operand's curves serve
+  // every overlay against it.
+  static constexpr bool kKeepsCurves = true;
+  // Every vertex's point in doubles, once: rings read a vertex for each result set
+  // it bounds, and a crossing's exact value goes to doubles through a slow conversion.
+  template <class Arrangement>
+  static void RoundVertices(Arrangement& arr) {
+    for (auto v = arr.vertices_begin(); v != arr.vertices_end(); ++v) {
+      RoundedXY xy;
+      RoundedPoint(v->point(), xy.x, xy.y);
+      v->set_data(xy);
+    }
+  }
   template <class Halfedge>
   static Edge EdgeAlong(const Halfedge& he) {
     Edge e;
-    e.x = Rounded(he->source()->point().x());
-    e.y = Rounded(he->source()->point().y());
+    e.x = he->source()->data().x;
+    e.y = he->source()->data().y;
     return e;
   }
 };
+
+// The arena the next arrangement's records come from (see ArenaAllocator); set only
+// while an overlay constructs its arrangement.
+thread_local std::pmr::memory_resource* tNextArena = nullptr;
+
+// An allocator of arrangement records from an overlay's arena: it takes the arena
+// set when it is made (the arrangement makes its allocators as it is constructed),
+// or the heap outside an overlay. An arena releases nothing before it goes: an
+// overlay's arrangement only grows while it is built, then goes as a whole.
+template <class T>
+struct ArenaAllocator {
+  using value_type = T;
+  std::pmr::memory_resource* resource;
+  ArenaAllocator() : resource(tNextArena != nullptr ? tNextArena : std::pmr::new_delete_resource()) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : resource(other.resource) {}
+  T* allocate(size_t n) { return static_cast<T*>(resource->allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, size_t n) { resource->deallocate(p, n * sizeof(T), alignof(T)); }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const {
+    return resource == other.resource;
+  }
+  template <class U>
+  bool operator!=(const ArenaAllocator<U>& other) const {
+    return resource != other.resource;
+  }
+};
+
+// CGAL's DCEL extended by an int per face and a point in doubles per vertex, its
+// records from an arena.
+template <class Traits>
+class ArenaDcel
+    : public CGAL::Arr_dcel_base<CGAL::Arr_extended_vertex<CGAL::Arr_vertex_base<typename Traits::Point_2>, RoundedXY>,
+                                 CGAL::Arr_halfedge_base<typename Traits::X_monotone_curve_2>,
+                                 CGAL::Arr_extended_face<CGAL::Arr_face_base, int>, ArenaAllocator<int>> {
+ public:
+  using Face_data = int;
+  template <class T>
+  struct rebind {
+    using other = ArenaDcel<T>;
+  };
+};
+
+// Sets the arena for the arrangement constructed next, until the overlay's
+// constructor runs (or the arrangement's constructor throws).
+struct NextArena {
+  explicit NextArena(std::pmr::memory_resource* arena) { tNextArena = arena; }
+  ~NextArena() { tNextArena = nullptr; }
+  NextArena(const NextArena&) = delete;
+  NextArena& operator=(const NextArena&) = delete;
+};
+
+// Bytes of arrangement records an overlay holds in itself before its arena asks the
+// heap for more: a plank's or a wall's overlay fits.
+constexpr size_t kOverlayArenaBytes = 16384;
+// Bytes on the stack for reading one result's rings.
+constexpr size_t kRingScratchBytes = 4096;
 
 // Both operands' curves in one arrangement. Curve data: 2 i for the first
 // operand's curve i, 2 i + 1 for the second's, so overlapping curves stay counted
@@ -449,21 +619,39 @@ template <class Kit>
 class LabelledOverlay final : public Overlay {
  public:
   using Data = CGAL::Arr_consolidated_curve_data_traits_2<typename Kit::Traits, int>;
-  using LabelArr = CGAL::Arrangement_2<Data, CGAL::Arr_face_extended_dcel<Data, int>>;
+  using LabelArr = CGAL::Arrangement_2<Data, ArenaDcel<Data>>;
   using DataCurve = typename Data::Curve_2;
 
   // Arcs (circle-segment traits only) come as curves of the first `firstCount`
-  // belonging to the first operand; straight edges of both come in `segs`.
+  // belonging to the first operand; straight edges of both come in `segs`. With
+  // `first` given (the first operand's curves made before), its straight edges that
+  // no other edge cuts are taken from there.
   LabelledOverlay(const std::vector<typename Kit::Traits::Curve_2>& arcs, size_t firstCount,
-                  const std::vector<std::pair<Seg, int>>& segs) {
-    std::vector<DataCurve> curves;
+                  const std::vector<std::pair<Seg, int>>& segs, ExactParts* first)
+      : arena_(buffer_, sizeof buffer_), next_(&arena_) {
+    tNextArena = nullptr;  // arr_ has its allocators
+    std::pmr::vector<DataCurve> curves(&arena_);
     curves.reserve(arcs.size() + segs.size());
     for (size_t i = 0; i < arcs.size(); ++i) curves.emplace_back(arcs[i], int(2 * i + (i < firstCount ? 0 : 1)));
-    for (const auto& [seg, operand] : SplitSegments(segs))
-      curves.emplace_back(Kit::FromSegment(seg), int(2 * curves.size() + size_t(operand)));
+    const std::vector<std::pair<PiecePts, typename Kit::Traits::Curve_2>>* made = nullptr;
+    if constexpr (Kit::kKeepsCurves)
+      if (first != nullptr) made = &MadeCurves(*first);
+    for (const auto& [piece, operand] : SplitSegments(segs)) {
+      const int data = int(2 * curves.size() + size_t(operand));
+      if (made != nullptr && operand == 0) {
+        const auto it = std::lower_bound(made->begin(), made->end(), piece,
+                                         [](const auto& m, const PiecePts& p) { return m.first < p; });
+        if (it != made->end() && it->first == piece) {
+          curves.emplace_back(it->second, data);
+          continue;
+        }
+      }
+      curves.emplace_back(Kit::FromSegment(Exact(piece)), data);
+    }
     CGAL::insert(arr_, curves.begin(), curves.end());
+    Kit::RoundVertices(arr_);
     for (auto f = arr_.faces_begin(); f != arr_.faces_end(); ++f) f->set_data(-1);
-    std::deque<typename LabelArr::Face_handle> queue;
+    std::pmr::vector<typename LabelArr::Face_handle> queue(&arena_);  // faces labelled, in order
     arr_.unbounded_face()->set_data(0);
     queue.push_back(arr_.unbounded_face());
     auto visit = [&](typename LabelArr::Ccb_halfedge_circulator first, int label) {
@@ -478,9 +666,8 @@ class LabelledOverlay final : public Overlay {
         }
       } while (++he != first);
     };
-    while (!queue.empty()) {
-      typename LabelArr::Face_handle f = queue.front();
-      queue.pop_front();
+    for (size_t next = 0; next < queue.size(); ++next) {
+      const typename LabelArr::Face_handle f = queue[next];
       if (!f->is_unbounded()) visit(f->outer_ccb(), f->data());
       for (auto h = f->inner_ccbs_begin(); h != f->inner_ccbs_end(); ++h) visit(*h, f->data());
     }
@@ -495,7 +682,10 @@ class LabelledOverlay final : public Overlay {
   std::vector<Contour> Rings(unsigned set) const override {
     using Halfedge = typename LabelArr::Halfedge_const_handle;
     std::vector<Contour> rings;
-    std::unordered_set<const void*> done;
+    rings.reserve(kFewRings);
+    alignas(std::max_align_t) std::byte scratch[kRingScratchBytes];
+    std::pmr::monotonic_buffer_resource local(scratch, sizeof scratch);
+    std::pmr::unordered_set<const void*> done(&local);
     for (auto he = arr_.halfedges_begin(); he != arr_.halfedges_end(); ++he) {
       if (!Bounds(set, he) || done.count(&*he) != 0) continue;
       Contour ring;
@@ -521,15 +711,43 @@ class LabelledOverlay final : public Overlay {
     return In(set, he->face()) && !In(set, he->twin()->face());
   }
 
+  static Kernel::Segment_2 Exact(const PiecePts& piece) {
+    return Kernel::Segment_2(ToK(piece.first.first, piece.first.second), ToK(piece.second.first, piece.second.second));
+  }
+
+  // The first operand's straight edges as curves of this overlay's traits, by their
+  // ends (smaller first), made on first use.
+  static const std::vector<std::pair<PiecePts, typename Kit::Traits::Curve_2>>& MadeCurves(ExactParts& parts) {
+    auto& made = parts.curves;
+    if (!parts.haveCurves) {
+      for (const Seg& seg : parts.segs) {
+        PiecePts piece{{seg.ax, seg.ay}, {seg.bx, seg.by}};
+        if (piece.second < piece.first) std::swap(piece.first, piece.second);
+        made.emplace_back(piece, Kit::FromSegment(Exact(piece)));
+      }
+      std::sort(made.begin(), made.end(), [](const auto& m, const auto& n) { return m.first < n.first; });
+      parts.haveCurves = true;
+    }
+    return made;
+  }
+
+  alignas(std::max_align_t) std::byte buffer_[kOverlayArenaBytes];
+  std::pmr::monotonic_buffer_resource arena_;  // the arrangement's records and the overlay's lists
+  NextArena next_;
   LabelArr arr_;
 };
 
 // Both operands' edges: arcs as curves (the first operand's first), straight edges
-// as segments with their operand.
+// as segments with their operand. `first`: the first operand's edges made before
+// (a straight operand's).
 size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arcs,
-                     std::vector<std::pair<Seg, int>>& segs) {
+                     std::vector<std::pair<Seg, int>>& segs, const ExactParts* first) {
   std::vector<Seg> straight;
-  for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  if (first != nullptr) {
+    straight = first->segs;
+  } else {
+    for (const Contour& c : a.contours) ContourCurves(c, arcs, &straight);
+  }
   const size_t firstCount = arcs.size();
   for (const Seg& seg : straight) segs.emplace_back(seg, 0);
   straight.clear();
@@ -540,23 +758,37 @@ size_t CollectCurves(const Outline& a, const Outline& b, std::vector<Curve>& arc
 
 using ExactOverlay = LabelledOverlay<ArcKit>;
 
+// A straight prepared operand's edges, made on first use.
+ExactParts* PartsOf(const PreparedOperand* first) {
+  if (first == nullptr) return nullptr;
+  if (!first->exact) {
+    auto parts = std::make_shared<ExactParts>();
+    std::vector<Curve> arcs;  // none: the operand is straight
+    for (const Contour& c : first->cleaned.contours) ContourCurves(c, arcs, &parts->segs);
+    if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
+    first->exact = std::move(parts);
+  }
+  return first->exact.get();
+}
+
 std::unique_ptr<ExactOverlay> MakeArcOverlay(const Outline& a, const Outline& b) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
-  const size_t firstCount = CollectCurves(a, b, arcs, segs);
-  return std::make_unique<ExactOverlay>(arcs, firstCount, segs);
+  const size_t firstCount = CollectCurves(a, b, arcs, segs, nullptr);
+  return std::make_unique<ExactOverlay>(arcs, firstCount, segs, nullptr);
 }
 
 }  // namespace
 
 std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b) { return MakeArcOverlay(a, b); }
 
-std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b) {
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b, const PreparedOperand* first) {
   std::vector<Curve> arcs;
   std::vector<std::pair<Seg, int>> segs;
-  CollectCurves(a, b, arcs, segs);
+  ExactParts* parts = PartsOf(first);
+  CollectCurves(a, b, arcs, segs, parts);
   if (!arcs.empty()) throw std::logic_error("straight overlay: an operand has arcs");
-  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs);
+  return std::make_unique<LabelledOverlay<SegmentKit>>(std::vector<SegmentKit::Traits::Curve_2>(), 0, segs, parts);
 }
 
 // A certified outline is its region as it stands; any other is read from an overlay

@@ -3,6 +3,7 @@
 #include "Outline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -18,6 +19,9 @@ constexpr double kSplitSlack = 1e-7;
 // Up to this many points, snapping searches a list instead of a hashed grid: no
 // allocation per point, and faster than hashing for plank- and wall-sized outlines.
 constexpr size_t kFewPoints = 256;
+// Up to this many points, snapping lines first looks for close values on a sorted
+// copy on the stack.
+constexpr size_t kFewValues = 128;
 // Arcs sweeping less than this are written as chords: their angles could not tell
 // them from a full circle.
 constexpr double kMinSweep = 1e-9;
@@ -68,20 +72,6 @@ bool MergeOnce(std::vector<Edge>& edges, double eps) {
   return false;
 }
 
-// Whether every edge is straight and runs within eps of an axis.
-bool NearlyAxisParallel(const std::vector<Outline*>& outlines, double eps) {
-  for (const Outline* o : outlines)
-    for (const Contour& c : o->contours) {
-      const size_t n = c.edges.size();
-      for (size_t i = 0; i < n; ++i) {
-        const Edge& e = c.edges[i];
-        const Edge& next = c.edges[(i + 1) % n];
-        if (e.arc || (std::fabs(e.x - next.x) >= eps && std::fabs(e.y - next.y) >= eps)) return false;
-      }
-    }
-  return true;
-}
-
 // Coordinates of one axis within eps of each other become one value: lines of
 // edges closer than eps are one line. Values are grouped in ascending order, a
 // group holding those less than eps above its smallest; the group takes the value
@@ -89,9 +79,8 @@ bool NearlyAxisParallel(const std::vector<Outline*>& outlines, double eps) {
 void SnapCoordinates(const std::vector<double*>& values, double eps) {
   std::vector<size_t> order(values.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
-    return *values[i] != *values[j] ? *values[i] < *values[j] : i < j;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](size_t i, size_t j) { return *values[i] != *values[j] ? *values[i] < *values[j] : i < j; });
   for (size_t k = 0; k < order.size();) {
     const double low = *values[order[k]];
     size_t end = k, first = order[k];
@@ -109,30 +98,36 @@ void SnapCoordinates(const std::vector<double*>& values, double eps) {
   }
 }
 
+// True when the outlines have at most kFewValues points and no two of their x (or y)
+// values lie closer than eps without being equal: snapping lines would move nothing.
+template <class OutlinePtrs>
+bool LinesApart(const OutlinePtrs& outlines, double eps) {
+  double x[kFewValues], y[kFewValues];
+  size_t n = 0;
+  for (const Outline* o : outlines)
+    for (const Contour& c : o->contours)
+      for (const Edge& e : c.edges) {
+        if (n == kFewValues) return false;
+        x[n] = e.x;
+        y[n] = e.y;
+        ++n;
+      }
+  auto close = [n, eps](double* v) {
+    std::sort(v, v + n);
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (v[i + 1] != v[i] && v[i + 1] - v[i] < eps) return true;
+    return false;
+  };
+  return !close(x) && !close(y);
+}
+
 // Axis-parallel outlines (within eps): x and y values snapped apart, so that no
 // two distinct lines of edges lie closer than eps and every edge runs exactly
 // along an axis. The overlay then has no vertex within eps of another, and its
 // clean-up drops nothing that depends on where a ring was begun.
 void SnapLines(const std::vector<Outline*>& outlines, double eps) {
   // Usually no two values lie that close: found on a sorted copy on the stack.
-  constexpr size_t kFew = 128;
-  double x[kFew], y[kFew];
-  size_t n = 0;
-  for (const Outline* o : outlines)
-    for (const Contour& c : o->contours)
-      for (const Edge& e : c.edges) {
-        if (n < kFew) x[n] = e.x, y[n] = e.y;
-        ++n;
-      }
-  if (n <= kFew) {
-    auto close = [n, eps](double* v) {
-      std::sort(v, v + n);
-      for (size_t i = 0; i + 1 < n; ++i)
-        if (v[i + 1] != v[i] && v[i + 1] - v[i] < eps) return true;
-      return false;
-    };
-    if (!close(x) && !close(y)) return;
-  }
+  if (LinesApart(outlines, eps)) return;
   std::vector<double*> xs, ys;
   for (Outline* o : outlines)
     for (Contour& c : o->contours)
@@ -152,6 +147,53 @@ double ArcSweep(double fi1, double fi2, bool cw) {
   if (std::fabs(d - e) < kAngleSnap && std::fabs(fi1 - fi2) > kAngleSnap) return kTwoPi;
   if (cw) return d > e ? d - e : kTwoPi - e + d;
   return d < e ? e - d : kTwoPi - d + e;
+}
+
+bool ReadRecords(const PGPOLYEXT* poly, std::vector<PGEDGEEXT>& records) {
+  records.clear();
+  if (poly->nEdges > 0) records.reserve(size_t(poly->nEdges) + 1);
+  for (Int32 i = 1; i <= poly->nEdges; ++i) {
+    records.emplace_back();
+    PGEDGEEXT& rec = records.back();
+    std::memset(&rec, 0, sizeof rec);
+    if (poly->getEdge == nullptr || poly->getEdge(poly, &rec, i) != 0) return false;
+    if (rec.status & PGEdgeSentinel) break;
+  }
+  return true;
+}
+
+bool OutlineOfRecords(const std::vector<PGEDGEEXT>& records, Outline& out) {
+  out.contours.clear();
+  bool newContour = true;
+  for (const PGEDGEEXT& rec : records) {
+    if (rec.status & PGEdgeSentinel) break;
+    if (newContour || (rec.status & PGEdgeHoleBegin)) out.contours.emplace_back();
+    Edge e;
+    e.x = rec.x;
+    e.y = rec.y;
+    if (rec.status & PGEdgeArc) {
+      e.arc = true;
+      e.cw = (rec.status & PGEdgeClockwise) != 0;
+      e.cx = rec.cx;
+      e.cy = rec.cy;
+      e.r = rec.r;
+      e.fi1 = rec.fi1;
+      e.fi2 = rec.fi2;
+      e.sweep = ArcSweep(rec.fi1, rec.fi2, e.cw);
+      if (!(e.r > 0) || !std::isfinite(e.r)) e.arc = false;  // no circle: take the chord
+    }
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+    out.contours.back().edges.push_back(e);
+    newContour = (rec.status & PGEdgeContourEnd) != 0;
+  }
+  return true;
+}
+
+bool SameRecord(const PGEDGEEXT& a, const PGEDGEEXT& b) {
+  constexpr UInt8 kRead = PGEdgeArc | PGEdgeClockwise | PGEdgeHoleBegin | PGEdgeContourEnd | PGEdgeSentinel;
+  if ((a.status & kRead) != (b.status & kRead) || a.x != b.x || a.y != b.y) return false;
+  if ((a.status & PGEdgeArc) == 0) return true;
+  return a.cx == b.cx && a.cy == b.cy && a.r == b.r && a.fi1 == b.fi1 && a.fi2 == b.fi2;
 }
 
 bool ReadOutline(const PGPOLYEXT* poly, Outline& out) {
@@ -184,88 +226,140 @@ bool ReadOutline(const PGPOLYEXT* poly, Outline& out) {
   return true;
 }
 
-void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
-  struct Key {
-    long long i, j;
-    bool operator==(const Key& o) const { return i == o.i && j == o.j; }
+UInt64 HashRecords(const std::vector<PGEDGEEXT>& records) {
+  UInt64 h = 1469598103934665603ull;  // FNV-1a over the points
+  auto mix = [&h](double v) {
+    UInt64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const { return size_t(k.i) * 1000003u ^ size_t(k.j); }
-  };
-  const double cell = eps > 0 ? eps : 1e-12;
-  std::unordered_map<Key, std::vector<std::pair<double, double>>, KeyHash> grid;
-  // Few points (the usual operands) are kept in one list instead of the grid; the
-  // search picks the same point the grid would: the first cell in the order below
-  // that holds one within eps, and in that cell the one kept first.
-  struct Kept {
-    long long ci, cj;
-    double x, y;
-  };
-  std::vector<Kept> few;
-  size_t points = 0;
-  for (const Outline* o : outlines)
-    for (const Contour& c : o->contours) points += c.edges.size();
-  const bool useList = points <= kFewPoints;
-  if (useList) few.reserve(points);
-  auto snap = [&](double& x, double& y) {
-    // Cell numbers stay within long long however far out a point lies.
-    auto cellOf = [&](double v) { return (long long)std::fmax(-4e18, std::fmin(4e18, std::floor(v / cell))); };
-    const long long ci = cellOf(x), cj = cellOf(y);
-    if (useList) {
-      const Kept* best = nullptr;
-      long long bestOrder = 9;  // (di + 1) * 3 + (dj + 1) of the best so far
-      for (const Kept& k : few) {
-        const long long di = k.ci - ci, dj = k.cj - cj;
-        if (di < -1 || di > 1 || dj < -1 || dj > 1) continue;
-        const long long order = (di + 1) * 3 + (dj + 1);
-        if (order < bestOrder && Closer(x, y, k.x, k.y, eps)) {
-          best = &k;
-          bestOrder = order;
-        }
-      }
-      if (best != nullptr) {
-        x = best->x;
-        y = best->y;
-      } else {
-        few.push_back(Kept{ci, cj, x, y});
-      }
-      return;
-    }
-    for (long long di = -1; di <= 1; ++di)
-      for (long long dj = -1; dj <= 1; ++dj) {
-        auto it = grid.find(Key{ci + di, cj + dj});
-        if (it == grid.end()) continue;
-        for (const auto& p : it->second)
-          if (Closer(x, y, p.first, p.second, eps)) {
-            x = p.first;
-            y = p.second;
-            return;
-          }
-      }
-    grid[Key{ci, cj}].emplace_back(x, y);
-  };
-  for (Outline* o : outlines)
-    for (Contour& c : o->contours)
-      for (Edge& e : c.edges) snap(e.x, e.y);
-  if (NearlyAxisParallel(outlines, eps)) SnapLines(outlines, eps);
-  for (Outline* o : outlines) {
-    for (Contour& c : o->contours) {
-      // Drop edges that end where they start, except full circles.
-      for (size_t i = 0; i < c.edges.size();) {
-        const Edge& e = c.edges[i];
-        const Edge& next = c.edges[(i + 1) % c.edges.size()];
-        const bool circle = e.arc && e.sweep > kPi;
-        if (e.x == next.x && e.y == next.y && !circle)
-          c.edges.erase(c.edges.begin() + long(i));
-        else
-          ++i;
-      }
-    }
-    std::vector<Contour> kept;
-    for (Contour& c : o->contours)
-      if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc)) kept.push_back(std::move(c));
-    o->contours = std::move(kept);
+  for (const PGEDGEEXT& e : records) {
+    mix(e.x);
+    mix(e.y);
   }
+  return h;
+}
+
+PointSnapper::PointSnapper(double eps, size_t points)
+    : eps_(eps), cell_(eps > 0 ? eps : 1e-12), useList_(points <= kFewPoints) {
+  if (useList_) kept_.reserve(points);
+}
+
+void PointSnapper::Seed(const std::vector<KeptPoint>& kept) {
+  if (useList_) {
+    kept_.insert(kept_.end(), kept.begin(), kept.end());
+    return;
+  }
+  // Cells hold their points in the order kept, as when snapped here.
+  for (const KeptPoint& k : kept) grid_[Key{k.ci, k.cj}].emplace_back(k.x, k.y);
+}
+
+void PointSnapper::Snap(double& x, double& y) {
+  // Cell numbers stay within long long however far out a point lies.
+  auto cellOf = [this](double v) { return (long long)std::fmax(-4e18, std::fmin(4e18, std::floor(v / cell_))); };
+  const long long ci = cellOf(x), cj = cellOf(y);
+  if (useList_) {
+    const KeptPoint* best = nullptr;
+    long long bestOrder = 9;  // (di + 1) * 3 + (dj + 1) of the best so far
+    for (const KeptPoint& k : kept_) {
+      const long long di = k.ci - ci, dj = k.cj - cj;
+      if (di < -1 || di > 1 || dj < -1 || dj > 1) continue;
+      const long long order = (di + 1) * 3 + (dj + 1);
+      if (order < bestOrder && Closer(x, y, k.x, k.y, eps_)) {
+        best = &k;
+        bestOrder = order;
+      }
+    }
+    if (best != nullptr) {
+      x = best->x;
+      y = best->y;
+    } else {
+      kept_.push_back(KeptPoint{ci, cj, x, y});
+    }
+    return;
+  }
+  for (long long di = -1; di <= 1; ++di)
+    for (long long dj = -1; dj <= 1; ++dj) {
+      auto it = grid_.find(Key{ci + di, cj + dj});
+      if (it == grid_.end()) continue;
+      for (const auto& p : it->second)
+        if (Closer(x, y, p.first, p.second, eps_)) {
+          x = p.first;
+          y = p.second;
+          return;
+        }
+    }
+  grid_[Key{ci, cj}].emplace_back(x, y);
+  kept_.push_back(KeptPoint{ci, cj, x, y});
+}
+
+void PointSnapper::Snap(Outline& outline) {
+  for (Contour& c : outline.contours)
+    for (Edge& e : c.edges) Snap(e.x, e.y);
+}
+
+size_t EdgeCount(const Outline& outline) {
+  size_t n = 0;
+  for (const Contour& c : outline.contours) n += c.edges.size();
+  return n;
+}
+
+bool NearlyAxisParallel(const Outline& outline, double eps) {
+  for (const Contour& c : outline.contours) {
+    const size_t n = c.edges.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Edge& e = c.edges[i];
+      const Edge& next = c.edges[(i + 1) % n];
+      if (e.arc || (std::fabs(e.x - next.x) >= eps && std::fabs(e.y - next.y) >= eps)) return false;
+    }
+  }
+  return true;
+}
+
+void DropClosedEdges(Outline& outline) {
+  for (Contour& c : outline.contours) {
+    // Drop edges that end where they start, except full circles.
+    for (size_t i = 0; i < c.edges.size();) {
+      const Edge& e = c.edges[i];
+      const Edge& next = c.edges[(i + 1) % c.edges.size()];
+      const bool circle = e.arc && e.sweep > kPi;
+      if (e.x == next.x && e.y == next.y && !circle)
+        c.edges.erase(c.edges.begin() + long(i));
+      else
+        ++i;
+    }
+  }
+  std::vector<Contour> kept;
+  for (Contour& c : outline.contours)
+    if (c.edges.size() >= 2 || (c.edges.size() == 1 && c.edges[0].arc)) kept.push_back(std::move(c));
+  outline.contours = std::move(kept);
+}
+
+void SnapAndClean(const std::vector<Outline*>& outlines, double eps) {
+  size_t points = 0;
+  for (const Outline* o : outlines) points += EdgeCount(*o);
+  PointSnapper snapper(eps, points);
+  for (Outline* o : outlines) snapper.Snap(*o);
+  if (std::all_of(outlines.begin(), outlines.end(), [eps](const Outline* o) { return NearlyAxisParallel(*o, eps); }))
+    SnapLines(outlines, eps);
+  for (Outline* o : outlines) DropClosedEdges(*o);
+}
+
+bool SnapSecond(const std::vector<KeptPoint>& firstKept, const Outline& firstSnapped, bool firstNearlyAxis,
+                Outline& second, Outline& firstOut, double eps) {
+  PointSnapper snapper(eps, EdgeCount(firstSnapped) + EdgeCount(second));
+  snapper.Seed(firstKept);
+  snapper.Snap(second);
+  if (firstNearlyAxis && NearlyAxisParallel(second, eps) &&
+      !LinesApart(std::array<const Outline*, 2>{&firstSnapped, &second}, eps)) {
+    firstOut = firstSnapped;
+    SnapLines({&firstOut, &second}, eps);
+    DropClosedEdges(firstOut);
+    DropClosedEdges(second);
+    return false;
+  }
+  DropClosedEdges(second);
+  return true;
 }
 
 void DropVanishing(Outline& outline, double eps) {
@@ -294,8 +388,8 @@ void Normalise(Outline& outline, double eps) {
   for (Contour& c : outline.contours) {
     while (MergeOnce(c.edges, eps)) {
     }
-    const bool longArc = std::any_of(c.edges.begin(), c.edges.end(),
-                                     [](const Edge& e) { return e.arc && e.sweep > kPi + kSplitSlack; });
+    const bool longArc =
+        std::any_of(c.edges.begin(), c.edges.end(), [](const Edge& e) { return e.arc && e.sweep > kPi + kSplitSlack; });
     if (!longArc) continue;
     std::vector<Edge> split;
     split.reserve(c.edges.size() + 2);
@@ -382,7 +476,7 @@ double ContourLength(const Contour& contour) {
 }
 
 void DropSlivers(std::vector<Outline>& pieces, double eps) {
-  std::vector<Outline> kept;
+  size_t kept = 0;  // pieces kept so far, compacted in place
   for (Outline& o : pieces) {
     if (o.Empty()) continue;
     for (size_t i = 1; i < o.contours.size();) {
@@ -395,13 +489,21 @@ void DropSlivers(std::vector<Outline>& pieces, double eps) {
     const double len = ContourLength(o.contours[0]);
     double area = 0;
     for (const Contour& c : o.contours) area += ContourArea(c);
-    if (len > 0 && 2 * std::fabs(area) / len >= eps) kept.push_back(std::move(o));
+    if (len > 0 && 2 * std::fabs(area) / len >= eps) {
+      if (&o != &pieces[kept]) pieces[kept] = std::move(o);
+      ++kept;
+    }
   }
-  pieces = std::move(kept);
+  pieces.erase(pieces.begin() + long(kept), pieces.end());
 }
 
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps, bool regular) {
-  std::vector<PGEDGEEXT> written;
+  std::vector<PGEDGEEXT> written;  // one buffer for every piece remembered
+  if (regular) {
+    size_t most = 0;
+    for (const Outline& o : pieces) most = std::max(most, EdgeCount(o));
+    written.reserve(most);
+  }
   for (const Outline& o : pieces) {
     written.clear();
     PGPOLYEXT* desc = nullptr;
@@ -415,8 +517,7 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, do
         PGEDGEEXT rec;
         std::memset(&rec, 0, sizeof rec);
         rec.status = UInt8((e.arc ? PGEdgeArc : 0) | (e.arc && e.cw ? PGEdgeClockwise : 0) |
-                           (ci > 0 && k == 0 ? PGEdgeHoleBegin : 0) |
-                           (k + 1 == edges.size() ? PGEdgeContourEnd : 0));
+                           (ci > 0 && k == 0 ? PGEdgeHoleBegin : 0) | (k + 1 == edges.size() ? PGEdgeContourEnd : 0));
         const double len = Dist(e.x, e.y, next.x, next.y);
         rec.invlen = (!e.arc && len > 0) ? 1.0 / len : -1.0;
         rec.x = e.x;
@@ -432,7 +533,7 @@ Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, do
         if (regular) written.push_back(rec);
       }
     }
-    if (regular) RememberRegular(std::move(written), eps);
+    if (regular) RememberRegular(written, eps);
     PGEDGEEXT end;
     std::memset(&end, 0, sizeof end);
     end.status = PGEdgeSentinel;

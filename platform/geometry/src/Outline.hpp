@@ -7,9 +7,12 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
-#include "Geometry/PolyExt.hpp"
+
 #include "GSRoot/RealMath.hpp"
+#include "Geometry/PolyExt.hpp"
 
 namespace pg {
 
@@ -42,12 +45,72 @@ double ArcSweep(double fi1, double fi2, bool cw);
 // cannot be read.
 bool ReadOutline(const PGPOLYEXT* poly, Outline& out);
 
+// Reads the caller's edge records up to the sentinel through its get-edge callback
+// (each record zeroed first); false when one cannot be read.
+bool ReadRecords(const PGPOLYEXT* poly, std::vector<PGEDGEEXT>& records);
+// The outline of records read so; false when a point is not finite.
+bool OutlineOfRecords(const std::vector<PGEDGEEXT>& records, Outline& out);
+// Whether two records agree in every field the library reads.
+bool SameRecord(const PGEDGEEXT& a, const PGEDGEEXT& b);
+// A hash of the records' points (a first sieve before SameRecord).
+UInt64 HashRecords(const std::vector<PGEDGEEXT>& records);
+
+// A point kept by snapping, with its grid cell (of size eps).
+struct KeptPoint {
+  long long ci, cj;
+  double x, y;
+};
+
+// Snapping of points: a point within eps of a point kept earlier becomes that
+// point (the nearest cell first, in it the point kept first), any other is kept.
+// Few points are searched in a list, more in a hashed grid; both pick alike.
+class PointSnapper {
+ public:
+  // `points`: how many points will be snapped or seeded in all.
+  PointSnapper(double eps, size_t points);
+  // Points kept by an earlier snapping, in their order, as if snapped here.
+  void Seed(const std::vector<KeptPoint>& kept);
+  void Snap(double& x, double& y);
+  void Snap(Outline& outline);
+  // The points kept so far, in order (seeds included only in list mode).
+  const std::vector<KeptPoint>& Kept() const { return kept_; }
+
+ private:
+  struct Key {
+    long long i, j;
+    bool operator==(const Key& o) const { return i == o.i && j == o.j; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return size_t(k.i) * 1000003u ^ size_t(k.j); }
+  };
+  double eps_, cell_;
+  bool useList_;
+  std::vector<KeptPoint> kept_;
+  std::unordered_map<Key, std::vector<std::pair<double, double>>, KeyHash> grid_;
+};
+
+size_t EdgeCount(const Outline& outline);
+// Whether every edge is straight and runs within eps of an axis.
+bool NearlyAxisParallel(const Outline& outline, double eps);
+// Drops edges that end where they start (but full circles) and contours left
+// without two edges or an arc.
+void DropClosedEdges(Outline& outline);
+
 // Points of all outlines within eps of an earlier point become that point; when
 // every edge runs within eps of an axis, x and y values within eps of each other
 // also become one, so lines of edges closer than eps are one line. Then edges that
 // end where they start are dropped and empty contours removed. An outline left
 // without an outer contour becomes empty.
 void SnapAndClean(const std::vector<Outline*>& outlines, double eps);
+
+// SnapAndClean of a first operand whose points were snapped alone (`firstSnapped`,
+// keeping `firstKept`, not yet cleaned) and a second one: the second's points snap
+// onto the first's kept points, then onto its own. True when that leaves the first
+// operand as it was snapped alone (cleaned as it is alone); false when lines of
+// both had to be snapped together: `firstOut` then holds the first one as
+// SnapAndClean leaves it. The second is left snapped and cleaned either way.
+bool SnapSecond(const std::vector<KeptPoint>& firstKept, const Outline& firstSnapped, bool firstNearlyAxis,
+                Outline& second, Outline& firstOut, double eps);
 
 // Drops edges shorter than eps (but not full circles), turns arcs too flat to
 // measure into chords, and drops contours that no longer enclose anything.
@@ -85,9 +148,9 @@ double ContourLength(const Contour& contour);
 // simple) each piece is remembered as regular.
 Int16 WriteOutlines(PGRESPOLYEXT* result, const std::vector<Outline>& pieces, double eps = 0, bool regular = false);
 
-// Boolean results known to be regular written lately, remembered by content (per thread, bounded), so that regularising one of them again is one
-// read and a comparison.
-void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps);
+// Boolean results known to be regular written lately, remembered by content (per thread, bounded), so that regularising
+// one of them again is one read and a comparison.
+void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
 // the same eps.
 bool KnownRegular(const PGPOLYEXT* poly);
@@ -124,6 +187,40 @@ void ProbePoint(const Contour& contour, double& x, double& y);
 // Total boundary length of pieces.
 double Perimeter(const std::vector<Outline>& pieces);
 
+// What the exact overlays make of an operand once (ExactKernel.cpp).
+struct ExactParts;
+
+// An operand as every boolean against it begins, kept by content (see
+// PreparedMemo.cpp): nothing here depends on the other operand.
+struct PreparedOperand {
+  double eps = 0;
+  std::vector<PGEDGEEXT> records;  // as read, up to the sentinel: what it is recognised by
+  Outline snapped;                 // its points snapped among themselves, not yet cleaned
+  std::vector<KeptPoint> kept;     // the points that snapping kept, in order
+  bool nearlyAxis = false;         // NearlyAxisParallel(snapped)
+  Outline cleaned;                 // snapped and cleaned alone (see SnapSecond)
+  bool axis = false;               // AxisParallel(cleaned)
+  bool arcs = false;               // HasArcs(cleaned)
+  // The edges of `cleaned` for the straight overlay, made by the first one needing them.
+  mutable std::shared_ptr<ExactParts> exact;
+};
+
+// How many prepared operands each thread keeps (the last ones used).
+constexpr size_t kPreparedEntries = 16;
+// Larger operands are prepared for one operation only, never kept.
+constexpr size_t kMaxPreparedEdges = 512;
+
+// Reads the operand and finds its prepared form among those kept, or makes it (and
+// keeps it unless it is large). Null when an edge cannot be read or a point is not
+// finite. The form stays valid until the next call on this thread.
+const PreparedOperand* PrepareOperand(const PGPOLYEXT* poly, double eps);
+// Forgets every prepared operand; counts of finds and makings since.
+void ForgetPrepared();
+struct PreparedCounts {
+  size_t found = 0, made = 0;
+};
+PreparedCounts PreparedStats();
+
 enum class BoolKind { Union, Intersection, Difference };
 struct BoolAnswer {
   Int32 relation = PGRelApart;
@@ -150,6 +247,10 @@ class Overlay {
   virtual std::vector<Contour> Rings(unsigned set) const = 0;
 };
 
+// Rings a result usually has at most (an outline, a hole or two): room for them
+// is made at once.
+constexpr size_t kFewRings = 4;
+
 // Rings grouped into pieces (every clockwise ring a hole of the smallest
 // counter-clockwise ring around it), then cleaned as every result is: vanishing
 // edges dropped, pinched contours split, runs merged, slivers dropped.
@@ -172,7 +273,8 @@ std::unique_ptr<Overlay> MakeExactOverlay(const Outline& a, const Outline& b);
 // The overlay of two outlines without arcs in exact arithmetic on CGAL's segment
 // traits (filtered: exact numbers only where intervals cannot decide). Its pieces
 // are the circle-segment overlay's: the same arrangement, the same labelling.
-std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b);
+std::unique_ptr<Overlay> MakeStraightOverlay(const Outline& a, const Outline& b,
+                                             const PreparedOperand* first = nullptr);
 // Whether some edge of the outline is an arc.
 bool HasArcs(const Outline& outline);
 
@@ -190,6 +292,10 @@ std::vector<Outline> ResizeByStrips(const Outline& base, size_t index, const Con
 // A boolean operation on one overlay: axis-parallel operands in doubles, other
 // straight ones on the segment overlay, operands with arcs on the circle-segment
 // overlay; `exact` forces the circle-segment overlay (all of them must agree).
-BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false);
+// With `first` given, `a` is its cleaned outline and the straight overlays take what
+// they made of it before (the arc overlay converts every operand afresh: see
+// ExactKernel.cpp).
+BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact = false,
+                   const PreparedOperand* first = nullptr);
 
 }  // namespace pg

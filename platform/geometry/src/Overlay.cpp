@@ -27,6 +27,8 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
   std::vector<Outline> pieces;
   std::vector<double> areas;
   std::vector<Contour*> holes;
+  pieces.reserve(rings.size());
+  areas.reserve(rings.size());
   for (Contour& ring : rings) {
     if (ring.edges.empty()) continue;
     // Every ring begins at its lowest point (by x, then y): the clean-up below keeps
@@ -50,8 +52,7 @@ std::vector<Outline> AssembleRings(std::vector<Contour>& rings, double eps) {
     ProbePoint(*hole, x, y);
     size_t best = pieces.size();
     for (size_t i = 0; i < pieces.size(); ++i)
-      if ((best == pieces.size() || areas[i] < areas[best]) && PointInContour(pieces[i].contours[0], x, y))
-        best = i;
+      if ((best == pieces.size() || areas[i] < areas[best]) && PointInContour(pieces[i].contours[0], x, y)) best = i;
     if (best < pieces.size()) pieces[best].contours.push_back(std::move(*hole));
   }
   for (Outline& o : pieces) DropVanishing(o, eps);
@@ -100,9 +101,10 @@ BoolAnswer Decide(const Overlay& overlay, BoolKind kind, double eps) {
       answer.pieces = std::move(restA);
       break;
     case BoolKind::Union:
-      answer.pieces = PiecesOf(overlay, bIn   ? kOnlyFirst | kBoth
-                                        : aIn ? kOnlySecond | kBoth
-                                              : kOnlyFirst | kOnlySecond | kBoth,
+      answer.pieces = PiecesOf(overlay,
+                               bIn   ? kOnlyFirst | kBoth
+                               : aIn ? kOnlySecond | kBoth
+                                     : kOnlyFirst | kOnlySecond | kBoth,
                                eps);
       break;
   }
@@ -128,14 +130,17 @@ bool AxisParallel(const Outline& outline) {
   return true;
 }
 
-BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact) {
-  if (!exact && AxisParallel(a) && AxisParallel(b)) {
+BoolAnswer Boolean(const Outline& a, const Outline& b, BoolKind kind, double eps, bool exact,
+                   const PreparedOperand* first) {
+  const bool axisA = first != nullptr ? first->axis : AxisParallel(a);
+  if (!exact && axisA && AxisParallel(b)) {
     BoolAnswer answer = AxisBoolean(a, b, kind, eps);
     answer.regular = true;
     return answer;
   }
-  const bool straight = !exact && !HasArcs(a) && !HasArcs(b);
-  BoolAnswer answer = Decide(straight ? *MakeStraightOverlay(a, b) : *MakeExactOverlay(a, b), kind, eps);
+  const bool arcsA = first != nullptr ? first->arcs : HasArcs(a);
+  const bool straight = !exact && !arcsA && !HasArcs(b);
+  BoolAnswer answer = Decide(straight ? *MakeStraightOverlay(a, b, first) : *MakeExactOverlay(a, b), kind, eps);
   // Rounded to doubles, nearly coinciding edges of an exact result can touch or
   // leave a spike; a result clear of that is regular as it stands.
   answer.regular = std::all_of(answer.pieces.begin(), answer.pieces.end(),

@@ -14,27 +14,21 @@ using pg::Outline;
 // Straight outlines whose edges keep at least this apart are certified valid.
 constexpr double kPlainMargin = 1e-9;
 
-// Reads one or two operands and snaps their points together (points of the second
-// operand within eps of the first's become the first's).
-Int16 ReadOperands(const PGPOLYEXT* a, const PGPOLYEXT* b, Outline& oa, Outline& ob) {
-  if (!pg::ReadOutline(a, oa)) return PGErrBadEdge;
-  if (b != nullptr && !pg::ReadOutline(b, ob)) return PGErrBadEdge;
-  std::vector<Outline*> all{&oa};
-  if (b != nullptr) all.push_back(&ob);
-  pg::SnapAndClean(all, a->eps);
-  return PGNoError;
-}
-
-Int16 RunBoolean(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation,
-                 pg::BoolKind kind, const PGAbortExt* abort) {
+Int16 RunBoolean(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation, pg::BoolKind kind,
+                 const PGAbortExt* abort) {
   if (relation != nullptr) *relation = PGRelApart;
   if (a == nullptr || b == nullptr || result == nullptr) return PGErrGeneral;
-  if (abort != nullptr && abort->shouldAbort != nullptr && abort->shouldAbort(abort->data) != 0)
-    return PGErrCancelled;
-  Outline oa, ob;
-  if (const Int16 err = ReadOperands(a, b, oa, ob)) return err;
+  if (abort != nullptr && abort->shouldAbort != nullptr && abort->shouldAbort(abort->data) != 0) return PGErrCancelled;
+  // The first operand comes prepared (kept from an earlier operation against it, or
+  // made now); the second is read, snapped onto it and cleaned.
+  const pg::PreparedOperand* first = pg::PrepareOperand(a, a->eps);
+  if (first == nullptr) return PGErrBadEdge;
+  Outline ob, oa;
+  if (!pg::ReadOutline(b, ob)) return PGErrBadEdge;
   try {
-    pg::BoolAnswer answer = pg::Boolean(oa, ob, kind, a->eps);
+    const bool asPrepared = pg::SnapSecond(first->kept, first->snapped, first->nearlyAxis, ob, oa, a->eps);
+    pg::BoolAnswer answer =
+        asPrepared ? pg::Boolean(first->cleaned, ob, kind, a->eps, false, first) : pg::Boolean(oa, ob, kind, a->eps);
     if (relation != nullptr) *relation = answer.relation;
     return pg::WriteOutlines(result, answer.pieces, a->eps, answer.regular);
   } catch (const std::bad_alloc&) {
@@ -106,8 +100,7 @@ Int16 PGPolyUnionExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* resul
   return RunBoolean(a, b, result, relation, pg::BoolKind::Union, nullptr);
 }
 
-Int16 PGPolyIntersectionExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result,
-                            Int32* relation) {
+Int16 PGPolyIntersectionExt(const PGPOLYEXT* a, const PGPOLYEXT* b, PGRESPOLYEXT* result, Int32* relation) {
   return RunBoolean(a, b, result, relation, pg::BoolKind::Intersection, nullptr);
 }
 
@@ -152,8 +145,8 @@ double PGPolyAreaExt(const PGPOLYEXT* poly, double* holes) {
   return area;
 }
 
-void PGCircleArcBoundsExt(double cx, double cy, double r, double fiBeg, double fiEnd, double* xMin,
-                          double* yMin, double* xMax, double* yMax) {
+void PGCircleArcBoundsExt(double cx, double cy, double r, double fiBeg, double fiEnd, double* xMin, double* yMin,
+                          double* xMax, double* yMax) {
   const double sweep = pg::ArcSweep(fiBeg, fiEnd, false);
   double x0 = cx + r * std::cos(fiBeg), y0 = cy + r * std::sin(fiBeg);
   double x1 = cx + r * std::cos(fiBeg + sweep), y1 = cy + r * std::sin(fiBeg + sweep);
@@ -164,10 +157,18 @@ void PGCircleArcBoundsExt(double cx, double cy, double r, double fiBeg, double f
   for (int k = 0; k < 4; ++k) {
     if (GS::ReduceAngle(k * pg::kPi / 2 - fiBeg) > sweep) continue;
     switch (k) {
-      case 0: *xMax = cx + r; break;
-      case 1: *yMax = cy + r; break;
-      case 2: *xMin = cx - r; break;
-      default: *yMin = cy - r; break;
+      case 0:
+        *xMax = cx + r;
+        break;
+      case 1:
+        *yMax = cy + r;
+        break;
+      case 2:
+        *xMin = cx - r;
+        break;
+      default:
+        *yMin = cy - r;
+        break;
     }
   }
 }

@@ -36,37 +36,15 @@ struct Memo {
 
 thread_local Memo tMemo;
 
-// The fields the library reads from an edge record; the others are the caller's.
-bool SameRecord(const PGEDGEEXT& a, const PGEDGEEXT& b) {
-  constexpr UInt8 kRead = PGEdgeArc | PGEdgeClockwise | PGEdgeHoleBegin | PGEdgeContourEnd | PGEdgeSentinel;
-  if ((a.status & kRead) != (b.status & kRead) || a.x != b.x || a.y != b.y) return false;
-  if ((a.status & PGEdgeArc) == 0) return true;
-  return a.cx == b.cx && a.cy == b.cy && a.r == b.r && a.fi1 == b.fi1 && a.fi2 == b.fi2;
-}
-
-UInt64 Hash(const std::vector<PGEDGEEXT>& edges) {
-  UInt64 h = 1469598103934665603ull;  // FNV-1a
-  auto mix = [&h](double v) {
-    UInt64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    h = (h ^ bits) * 1099511628211ull;
-  };
-  for (const PGEDGEEXT& e : edges) {
-    mix(e.x);
-    mix(e.y);
-  }
-  return h;
-}
-
 }  // namespace
 
-void RememberRegular(std::vector<PGEDGEEXT>&& edges, double eps) {
+void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps) {
   if (edges.empty() || edges.size() > kMaxEdges) return;
   Entry& slot = tMemo.entries[tMemo.next];
   tMemo.next = (tMemo.next + 1) % kEntries;
-  slot.hash = Hash(edges);
+  slot.hash = HashRecords(edges);
   slot.eps = eps;
-  slot.edges = std::move(edges);
+  slot.edges.assign(edges.begin(), edges.end());  // into the slot's own memory, kept from its last use
 }
 
 bool KnownRegular(const PGPOLYEXT* poly) {
@@ -79,7 +57,7 @@ bool KnownRegular(const PGPOLYEXT* poly) {
     std::memset(&edges[size_t(i - 1)], 0, sizeof(PGEDGEEXT));
     if (poly->getEdge(poly, &edges[size_t(i - 1)], i) != 0) return false;
   }
-  const UInt64 h = Hash(edges);
+  const UInt64 h = HashRecords(edges);
   for (const Entry& entry : tMemo.entries) {
     if (entry.hash != h || entry.eps != poly->eps || entry.edges.size() != edges.size()) continue;
     bool same = true;
