@@ -5,11 +5,15 @@
 // Axis-parallel walks step across, then up or down; slanted ones join their points
 // directly. The straight path (the overlay in doubles, or the segment overlay)
 // must give the circle-segment overlay's relation and pieces.
-// Each walk also goes to the convex shortcut of regularisation, held to the full path.
+// Each walk also goes to the convex shortcut of regularisation, held to the full path,
+// and the operation through the library's entry point, its first operand kept
+// prepared from a first run, must write what it wrote with nothing kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "Outline.hpp"
@@ -86,6 +90,90 @@ void CheckConvexShortcut(const pg::Outline& o) {
   if (pg::MakeRegularFull(&rec.desc, &res) != 0 || written != 0) std::abort();
 }
 
+// A caller's polygon: edge records behind a descriptor.
+struct Poly {
+  std::vector<PGEDGEEXT> records;
+  PGPOLYEXT desc{};
+
+  explicit Poly(const pg::Outline& o) : Poly() {
+    for (const pg::Contour& c : o.contours) {
+      for (const pg::Edge& e : c.edges) {
+        PGEDGEEXT r;
+        std::memset(&r, 0, sizeof r);
+        r.x = e.x, r.y = e.y, r.invlen = -1;
+        records.push_back(r);
+      }
+      if (!records.empty()) records.back().status = PGEdgeContourEnd;
+    }
+    desc.nEdges = Int32(records.size());
+  }
+  Poly() {
+    desc.eps = kEps;
+    desc.owner = this;
+    desc.getEdge = [](const PGPOLYEXT* d, PGEDGEEXT* e, Int32 i) -> Int32 {
+      const auto* p = static_cast<const Poly*>(d->owner);
+      if (i < 1 || size_t(i) > p->records.size()) return 1;
+      *e = p->records[size_t(i) - 1];
+      return 0;
+    };
+    desc.addEdge = [](PGPOLYEXT* d, const PGEDGEEXT* e) {
+      auto* p = static_cast<Poly*>(d->owner);
+      p->records.push_back(*e);
+      if (!(e->status & PGEdgeSentinel)) p->desc.nEdges = Int32(p->records.size());
+    };
+  }
+  Poly(const Poly&) = delete;
+};
+
+// Error, relation and the records of every piece written.
+struct Outcome {
+  Int16 err = 0;
+  Int32 relation = -1;
+  std::vector<std::unique_ptr<Poly>> pieces;
+
+  bool operator==(const Outcome& o) const {
+    if (err != o.err || relation != o.relation || pieces.size() != o.pieces.size()) return false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const auto& a = pieces[i]->records;
+      const auto& b = o.pieces[i]->records;
+      if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PGEDGEEXT)) != 0) return false;
+    }
+    return true;
+  }
+};
+
+Outcome Operate(pg::BoolKind kind, const Poly& a, const Poly& b) {
+  Outcome out;
+  PGRESPOLYEXT res{&out.pieces, [](PGRESPOLYEXT* r, PGPOLYEXT** d) -> Int32 {
+                     auto* list = static_cast<std::vector<std::unique_ptr<Poly>>*>(r->list);
+                     list->push_back(std::make_unique<Poly>());
+                     *d = &list->back()->desc;
+                     return 0;
+                   }};
+  switch (kind) {
+    case pg::BoolKind::Union:
+      out.err = PGPolyUnionExt(&a.desc, &b.desc, &res, &out.relation);
+      break;
+    case pg::BoolKind::Intersection:
+      out.err = PGPolyIntersectionExt(&a.desc, &b.desc, &res, &out.relation);
+      break;
+    case pg::BoolKind::Difference:
+      out.err = PGPolyDifferenceExt(&a.desc, &b.desc, &res, &out.relation, nullptr);
+      break;
+  }
+  return out;
+}
+
+// The operation with its first operand prepared afresh, then kept from that run.
+void CheckPreparedOperand(pg::BoolKind kind, const pg::Outline& a, const pg::Outline& b) {
+  if (a.Empty() || b.Empty()) return;
+  const Poly pa(a), pb(b);
+  pg::ForgetPrepared();
+  const Outcome fresh = Operate(kind, pa, pb);
+  const Outcome kept = Operate(kind, pa, pb);
+  if (!(fresh == kept)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pg::Outline b = split < size ? Walk(data + split + 1, size - split - 1, slanted) : pg::Outline();
   CheckConvexShortcut(a);
   CheckConvexShortcut(b);
+  CheckPreparedOperand(kind, a, b);
   pg::SnapAndClean({&a, &b}, kEps);
   if (a.Empty() || b.Empty()) return 0;
   try {
