@@ -30,7 +30,10 @@ TEST(Array, IndicesOutsideThrowInsteadOfReadingPastTheEnd) {
   GS::Array<int> a{1, 2};
   EXPECT_THROW(a[2], std::out_of_range);
   EXPECT_THROW(a.Delete(2), std::out_of_range);
-  EXPECT_THROW(a.Insert(3, 0), std::out_of_range);
+  // Through a volatile index: with a constant one, GCC 12's Release build warns about
+  // the insertion that the check throws before.
+  volatile UIndex past = 3;
+  EXPECT_THROW(a.Insert(past, 0), std::out_of_range);
   GS::Array<int> empty;
   EXPECT_THROW(empty.GetLast(), std::out_of_range);
   EXPECT_THROW(empty.Pop(), std::out_of_range);
