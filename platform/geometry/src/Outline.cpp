@@ -197,33 +197,9 @@ bool SameRecord(const PGEDGEEXT& a, const PGEDGEEXT& b) {
 }
 
 bool ReadOutline(const PGPOLYEXT* poly, Outline& out) {
+  thread_local std::vector<PGEDGEEXT> records;  // kept for its room between reads
   out.contours.clear();
-  bool newContour = true;
-  for (Int32 i = 1; i <= poly->nEdges; ++i) {
-    PGEDGEEXT rec;
-    std::memset(&rec, 0, sizeof rec);
-    if (poly->getEdge == nullptr || poly->getEdge(poly, &rec, i) != 0) return false;
-    if (rec.status & PGEdgeSentinel) break;
-    if (newContour || (rec.status & PGEdgeHoleBegin)) out.contours.emplace_back();
-    Edge e;
-    e.x = rec.x;
-    e.y = rec.y;
-    if (rec.status & PGEdgeArc) {
-      e.arc = true;
-      e.cw = (rec.status & PGEdgeClockwise) != 0;
-      e.cx = rec.cx;
-      e.cy = rec.cy;
-      e.r = rec.r;
-      e.fi1 = rec.fi1;
-      e.fi2 = rec.fi2;
-      e.sweep = ArcSweep(rec.fi1, rec.fi2, e.cw);
-      if (!(e.r > 0) || !std::isfinite(e.r)) e.arc = false;  // no circle: take the chord
-    }
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
-    out.contours.back().edges.push_back(e);
-    newContour = (rec.status & PGEdgeContourEnd) != 0;
-  }
-  return true;
+  return ReadRecords(poly, records) && OutlineOfRecords(records, out);
 }
 
 UInt64 HashRecords(const std::vector<PGEDGEEXT>& records) {
