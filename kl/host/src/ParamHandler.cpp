@@ -155,17 +155,23 @@ void CParamHandler::CloseOrDiscard() {
     Close(nullptr, nullptr, true);
 }
 
+// The list in memo_ opened for reading and editing on demand.
+void CParamHandler::StartOnMemo(Int32 libInd) {
+  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
+  BuildIndex();
+  edit_ = editOnDemand_ = true;
+  openKind_ = OnMemo;
+  changed_ = false;
+  libInd_ = libInd;
+}
+
 bool CParamHandler::OpenMemo(const HostElementMemo& memo, bool owned, Int32 libInd) {
   Close(nullptr, nullptr, true);
   libInd_ = libInd;
   memo_ = memo;
   owned_ = owned;
   if (memo_.params == nullptr) return false;
-  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
-  BuildIndex();
-  edit_ = editOnDemand_ = true;
-  openKind_ = OnMemo;
-  changed_ = false;
+  StartOnMemo(libInd);
   return true;
 }
 
@@ -253,12 +259,7 @@ bool CParamHandler::OpenMemoCopy(const HostElementMemo& source, Int32 libInd, co
   memo_.params = copy;
   memo_.elemInfoString = idText;
   owned_ = true;
-  count_ = Int32(BMGetHandleSize(copy) / GSSize(sizeof(HostAddParType)));
-  BuildIndex();
-  edit_ = editOnDemand_ = true;
-  openKind_ = OnMemo;
-  changed_ = false;
-  libInd_ = libInd;
+  StartOnMemo(libInd);
   return true;
 }
 
@@ -272,12 +273,7 @@ bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
   memo_.elemInfoString = source.elemInfoString;
   owned_ = false;
   view_ = true;
-  count_ = Int32(BMGetHandleSize(memo_.params) / GSSize(sizeof(HostAddParType)));
-  BuildIndex();
-  edit_ = editOnDemand_ = true;
-  openKind_ = OnMemo;
-  changed_ = false;
-  libInd_ = libInd;
+  StartOnMemo(libInd);
   return true;
 }
 

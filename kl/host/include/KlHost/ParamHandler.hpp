@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "GSRoot/CharConv.hpp"
-#include "GSRoot/Memory.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/Records.hpp"
 
 namespace kl {
@@ -157,6 +157,7 @@ class CParamHandler : public IParamHandlerBase {
   void Reset();
   void ReleaseMemo();
   void BuildIndex();
+  void StartOnMemo(Int32 libInd);
   bool OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand);
   [[noreturn]] void ThrowMissing(const char* name);
 
