@@ -112,16 +112,9 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
   tilt_.SetRange(-360, 360);
   rotation_.SetRange(-360, 360);
   HostInteraction_SetUpUserControl(&layer_);
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
-CFrameAddEditTool::~CFrameAddEditTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
-}
+CFrameAddEditTool::~CFrameAddEditTool() = default;
 
 double CFrameAddEditTool::RefLevel() {
   if (levelRef_.GetSelectedItem() != 2) return 0;

@@ -72,15 +72,9 @@ CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabCo
   const CFrameSettings& settings = Settings();
   if (settings.IsDrawingPlaneSet())
     for (int i = 0; i < 4; ++i) plane_[std::size_t(i)] = settings.DrawingPlane()[i];
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameJoinSideTool::~CFrameJoinSideTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   GuardPaletteCommand("adjust planks closed", [&] { StoreSettings(); });
 }
 

@@ -68,15 +68,9 @@ CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabCo
   for (DG::LengthEdit* e :
        {&cutTop_, &cutBottom_, &cutSides_, &oversizeLength_, &oversizeTop_, &oversizeBottom_, &oversizeSides_, &depth_})
     e->Attach(static_cast<DG::RealEditObserver&>(*this));
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameJoinBalkTool::~CFrameJoinBalkTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   GuardPaletteCommand("balk joints closed", [&] { Store(); });
 }
 

@@ -58,15 +58,9 @@ CFrameConvertTool::CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabCont
   greater_.Attach(static_cast<DG::RadioItemObserver&>(*this));
   layer_.Attach(static_cast<DG::UserControlObserver&>(*this));
   HostInteraction_SetUpUserControl(&layer_);
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameConvertTool::~CFrameConvertTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   if (filled_) GuardPanelCall("convert page closed", [&] { StoreSettings(); });
   do_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
   type_.Detach(static_cast<DG::PopUpObserver&>(*this));

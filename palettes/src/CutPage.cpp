@@ -45,15 +45,9 @@ CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab
   drawLine_.Attach(static_cast<DG::RadioItemObserver&>(*this));
   gap_.Attach(static_cast<DG::RealEditObserver&>(*this));
   gap_.SetRange(-9999.0, 9999.0);
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameCutTool::~CFrameCutTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   // Only a value the block does not hold yet is written: looking at the page does
   // not clear the operation cut dialog's fields.
   if (filled_)

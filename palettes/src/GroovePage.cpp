@@ -66,15 +66,9 @@ CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab
   for (DG::LengthEdit* e : {&width_, &height_, &depth_}) e->SetRange(0, kSizeMax);
   for (DG::LengthEdit* e : {&top_, &bottom_, &left_, &right_, &ends_, &width_, &height_, &moveZ_, &moveY_, &depth_})
     e->Attach(static_cast<DG::RealEditObserver&>(*this));
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameGroTool::~CFrameGroTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   GuardPaletteCommand("grooves closed", [&] { Store(); });
 }
 

@@ -44,15 +44,9 @@ CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabCont
   for (DG::Button* b : {&do_, &getMarquee_, &show_}) b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
   gap_.Attach(static_cast<DG::RealEditObserver&>(*this));
   gap_.SetRange(-9999.0, 9999.0);
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameJoinEndTool::~CFrameJoinEndTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   if (filled_) GuardPanelCall("join ends page closed", [&] { StoreSettings(); });
   for (DG::Button* b : {&do_, &getMarquee_, &show_}) b->Detach(static_cast<DG::ButtonItemObserver&>(*this));
   gap_.Detach(static_cast<DG::RealEditObserver&>(*this));

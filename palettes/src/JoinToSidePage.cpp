@@ -56,15 +56,9 @@ CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::T
   for (DG::RealEdit* e : std::initializer_list<DG::RealEdit*>{&borderTop_, &borderBottom_, &sides_})
     e->SetRange(-kBorderLimit, kBorderLimit);
   rounding_.SetRange(0, kRoundingMax);
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) {
-    notify->AddListener(this);
-    listening_ = true;
-  }
 }
 
 CFrameJoinToSideTool::~CFrameJoinToSideTool() {
-  if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get(); notify != nullptr && listening_)
-    notify->RemoveListener(this);
   GuardPaletteCommand("join to side closed", [&] { WriteJoinToSideSettings(ReadItems()); });
 }
 

@@ -86,7 +86,7 @@ class CFrameAddEditTool : public CFrameToolChild,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

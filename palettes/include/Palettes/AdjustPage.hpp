@@ -89,5 +89,5 @@ class CFrameJoinSideTool : public CFrameToolChild,
   DG::Separator separator_;
   std::array<double, 4> plane_{};  // all zero: none
   bool filling_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -75,5 +75,5 @@ class CFrameJoinBalkTool : public CFrameToolChild,
   std::map<short, std::unique_ptr<DG::LeftText>> labels_;
   DG::Separator separator_, separator2_;
   bool filling_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

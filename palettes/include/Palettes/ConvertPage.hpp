@@ -76,5 +76,5 @@ class CFrameConvertTool : public CFrameToolChild,
   DG::UserControl layer_;
   std::vector<std::string> materialIds_;
   bool filled_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -70,5 +70,5 @@ class CFrameCutTool : public CFrameToolChild,
   DG::RadioButton click_, drawLine_;
   DG::LengthEdit gap_;
   bool filled_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

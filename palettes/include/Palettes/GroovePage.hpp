@@ -86,5 +86,5 @@ class CFrameGroTool : public CFrameToolChild,
   DG::Separator separator_, separator2_;
   CFrameGroToolSettings settings_;
   bool filling_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

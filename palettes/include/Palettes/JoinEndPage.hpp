@@ -61,5 +61,5 @@ class CFrameJoinEndTool : public CFrameToolChild,
   DG::LengthEdit gap_;
   kl::CAcadMarquee marquee_;
   bool filled_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -80,5 +80,5 @@ class CFrameJoinToSideTool : public CFrameToolChild,
   std::vector<CFrameShoeEntry> shoes_;
   std::string storedShoe_;
   bool filling_ = false;
-  bool listening_ = false;
+  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

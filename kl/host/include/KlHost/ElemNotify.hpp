@@ -21,7 +21,7 @@
 namespace kl {
 
 struct ElemEventContext {
-  Int32 eventCode = 0;                         // the host's element event code (-1 begin, -2 end)
+  Int32 eventCode = 0;                          // the host's element event code (-1 begin, -2 end)
   const HostElementRecord* previous = nullptr;  // the element before the change, when known
 };
 
@@ -97,6 +97,29 @@ class CAcadElemNotify {
   std::vector<Selected> lastSelection_;
   Int32 lastDbType_ = 0;
   API_Guid lastDbGuid_{};
+};
+
+// Keeps a listener registered with the process's dispatcher while it lives: a
+// member of a panel or page that listens while it is open. Nothing when there is no
+// dispatcher; at the end it leaves the dispatcher there is then, if any.
+class CAcadElemNotifyListening {
+ public:
+  explicit CAcadElemNotifyListening(IAcadElemNotifyEvents* listener) : listener_(listener) {
+    if (CAcadElemNotify* notify = CAcadElemNotify::Get()) {
+      notify->AddListener(listener_);
+      listening_ = true;
+    }
+  }
+  ~CAcadElemNotifyListening() {
+    if (CAcadElemNotify* notify = CAcadElemNotify::Get(); notify != nullptr && listening_)
+      notify->RemoveListener(listener_);
+  }
+  CAcadElemNotifyListening(const CAcadElemNotifyListening&) = delete;
+  CAcadElemNotifyListening& operator=(const CAcadElemNotifyListening&) = delete;
+
+ private:
+  IAcadElemNotifyEvents* listener_;
+  bool listening_ = false;
 };
 
 }  // namespace kl
