@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "Core/FrameSettings.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "HostAPI/Records/Basics.hpp"
@@ -38,6 +39,9 @@ constexpr double kPointTolerance = 0.0001;
 constexpr double kRefPointStep = 0.001;
 // An axis turned less than this (cosine) from a plane counts as parallel to it.
 constexpr double kAxisDeadZone = 1e-5;
+// Two axes whose angle has a squared sine below this (about 0.06 degrees) run
+// parallel: their nearest points are not defined well enough to meet at.
+constexpr double kAxesParallel = 1e-6;
 
 bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kDeleteNone; }
 
@@ -233,22 +237,23 @@ bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other
     if (Inside(*selection, frame.S)) return true;
     if (Inside(*selection, frame.E)) return false;
   }
-  PlaneEq cross;
-  other.CrossPlaneAt(cross, 0);
-  double nd = cross.Normal().Dot(frame.X);
-  if (std::fabs(nd) < kAxisDeadZone) {
-    cross = PlaneEq{other.Z.x, other.Z.y, other.Z.z, -other.Z.Dot(other.S)};
-    nd = cross.Normal().Dot(frame.X);
-  }
-  if (std::fabs(nd) < kAxisDeadZone) {
-    // Square to the other's axis in the other's own plane (two planks lying flat
-    // at a corner): where this axis passes the other's axis line, through its
-    // side plane.
-    cross = PlaneEq{other.Y.x, other.Y.y, other.Y.z, -other.Y.Dot(other.S)};
-    nd = cross.Normal().Dot(frame.X);
+  // The meeting point: where this axis passes the other's axis line (the point of
+  // this axis nearest to it), so that the end at a corner or a T is the one joined
+  // whichever of its ends the other plank begins at and at whatever angle the two
+  // meet. Planks on parallel lines meet where this axis crosses the other's begin.
+  double position = 0;
+  const double turn = frame.X.Dot(other.X);
+  const double apart = 1 - turn * turn;  // the squared sine of the angle between the axes
+  if (apart > kAxesParallel) {
+    const FrameVec w = frame.S - other.S;
+    position = (turn * other.X.Dot(w) - frame.X.Dot(w)) / apart;
+  } else {
+    PlaneEq cross;
+    other.CrossPlaneAt(cross, 0);
+    const double nd = cross.Normal().Dot(frame.X);
     if (std::fabs(nd) < kAxisDeadZone) return true;
+    position = -cross.SignedDistance(frame.S) / nd;
   }
-  const double position = -cross.SignedDistance(frame.S) / nd;
   const FrameVec meeting = frame.S + frame.X * position;
   if (settings.useRefPoint) {
     const double here = (meeting - settings.refPoint).Length();
@@ -260,12 +265,27 @@ bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other
 
 namespace {
 
-// Records where J meets I in I's joint point map.
+// Whether the two axes run on one line.
+bool OnOneLine(const CFramePlankFrame& a, const CFramePlankFrame& b) {
+  if (kl::DirParallelSign(a.X, b.X, kParallelTolerance) == 0) return false;
+  const FrameVec d = b.S - a.S;
+  return (d - a.X * d.Dot(a.X)).Length() <= kOnLine;
+}
+
+// Records where J meets I in I's joint point map. Planks meeting on one line have
+// no mitre plane and no joint of plank ends: with `report` the run logs the pair
+// instead of passing it over in silence.
 void AddEndJointCandidate(CFrameJointPointMap& map, const CFramePlankBody& bi, const CFramePlankBody& bj,
-                          const CFrameJoinEndsSettings& settings, const CklgeoPoly* selection) {
+                          const CFrameJoinEndsSettings& settings, const CklgeoPoly* selection, bool report) {
   PlaneEq mitre;
   FrameVec point;
-  if (!bi.frame.CalcMitrePlane(bj.frame, mitre, point)) return;
+  if (!bi.frame.CalcMitrePlane(bj.frame, mitre, point)) {
+    if (report && OnOneLine(bi.frame, bj.frame))
+      Settings().LogF(&bi.plank->Guid(),
+                      "Join ends: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: not joined",
+                      bi.plank->GetId().c_str(), bj.plank->GetId().c_str());
+    return;
+  }
   if (HasPolygon(selection) && !Inside(*selection, point)) return;
   FrameVec start, end;
   bi.frame.SideRefPoint(bi.frame.S, 5, start);
@@ -297,7 +317,7 @@ int JoinPlankEnds(CFramePlankList& planks, CFrameJoinEndsSettings& settings, con
       const CFramePlankBody bj(planks[j].plank);
       CFrameBodyIntersection records;
       if (!settings.filter.Matches(bi, bj) || !Intersect(bi, bj, records)) continue;
-      AddEndJointCandidate(map, bi, bj, settings, selection);
+      AddEndJointCandidate(map, bi, bj, settings, selection, i < j);
     }
     map.Trim(bi.frame.L);
     if (executors.joinEndsAtPoints) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Core/PlankContainer.hpp"
@@ -622,6 +623,69 @@ TEST_F(JointAdjust, JoinPlankEndsCutsTheEndsAtTheCornerWhicheverWayThePlanksRun)
     EXPECT_EQ(Mcs(a, c.aFromCorner ? 101 : 201).size(), 1u) << "the mitre at a's corner end";
     EXPECT_EQ(Mcs(b, c.bFromCorner ? 101 : 201).size(), 1u) << "the mitre at b's corner end";
   }
+}
+
+// Each plank of a corner is joined at its end at the corner and only there: the
+// corner at either end of the first plank, the second turning either way from it,
+// square or at an angle, each of the two beginning or ending at the corner.
+TEST_F(JointAdjust, JoinPlankEndsJoinsTheEndsAtTheCornerAtEitherEndTurningEitherWay) {
+  const FrameVec corner{1, 1, 0};
+  int cases = 0;
+  for (const double aAway : {0.0, kPi})  // the direction a runs away from the corner
+    for (const bool aBegins : {true, false})
+      for (const double turn : {kPi / 2, -kPi / 2, kPi / 3, -kPi / 3, 2 * kPi / 3, -2 * kPi / 3})
+        for (const bool bBegins : {true, false}) {
+          const double bAway = aAway + turn;
+          SCOPED_TRACE(testing::Message() << "a away " << aAway << (aBegins ? " from" : " to") << " the corner, b turned "
+                                          << turn << (bBegins ? " from" : " to") << " it");
+          const FrameVec aFar = corner + FrameVec{std::cos(aAway), std::sin(aAway), 0} * 2;
+          const FrameVec bFar = corner + FrameVec{std::cos(bAway), std::sin(bAway), 0} * 0.4;
+          IFramePlankHandler& a =
+              aBegins ? NewPlank(corner.x, corner.y, aAway, 2) : NewPlank(aFar.x, aFar.y, aAway + kPi, 2);
+          IFramePlankHandler& b =
+              bBegins ? NewPlank(corner.x, corner.y, bAway, 0.4) : NewPlank(bFar.x, bFar.y, bAway + kPi, 0.4);
+          CFramePlankList list;
+          list.Add(a, 0);
+          list.Add(b, 0);
+          CFrameJoinEndsSettings settings;
+          settings.maxExtension = 50;
+          EXPECT_EQ(JoinPlankEnds(list, settings), 1);
+          for (auto [plank, begins, length] : {std::tuple{&a, aBegins, 2.0}, std::tuple{&b, bBegins, 0.4}}) {
+            ASSERT_EQ(plank->DeleteState(), kDeleteNone);
+            EXPECT_GE(plank->GetLength(), length) << "reaches the outer corner";
+            EXPECT_LT(plank->GetLength(), length + 0.05) << "and no farther";
+            EXPECT_EQ(Mcs(*plank, begins ? 101 : 201).size(), 1u) << "the mitre at the corner end";
+            EXPECT_TRUE(Mcs(*plank, begins ? 201 : 101).empty()) << "the far end uncut";
+            const CFramePlankFrame f = Frame(*plank);
+            EXPECT_NEAR(((begins ? f.E : f.S) - corner).Length(), length, 1e-6) << "the far end where it was";
+          }
+          ++cases;
+        }
+  EXPECT_EQ(cases, 48);
+}
+
+// Plates meeting end to end on one line have no mitre: the run joins nothing and
+// says so once for the pair, the plates as they were.
+TEST_F(JointAdjust, JoinPlankEndsLogsPlanksMeetingOnOneLine) {
+  IFramePlankHandler& a = NewPlank(0, 0, 0, 1.2);
+  IFramePlankHandler& b = NewPlank(1.2, 0, 0, 0.8);
+  a.SetId("PLATE-1");
+  b.SetId("PLATE-2");
+  CFramePlankList list;
+  list.Add(a, 0);
+  list.Add(b, 0);
+  CFrameJoinEndsSettings settings;
+  settings.maxExtension = 50;
+  settings.filter.conntype = kConnEndToEnd;
+  const std::size_t mark = LogText().size();
+  EXPECT_EQ(JoinPlankEnds(list, settings), 0);
+  const std::string logged = LogText().substr(mark);
+  const std::string line = "planks \"PLATE-1\" and \"PLATE-2\" meet on one line";
+  EXPECT_NE(logged.find(line), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(line, logged.find(line) + 1), std::string::npos) << "once for the pair\n" << logged;
+  EXPECT_NEAR(a.GetLength(), 1.2, 1e-9);
+  EXPECT_NEAR(b.GetLength(), 0.8, 1e-9);
+  EXPECT_EQ(a.GetMcList().Count() + b.GetMcList().Count(), 0u);
 }
 
 }  // namespace

@@ -364,6 +364,12 @@ TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
   const CFramePlankFrame across = CFramePlankFrame::FromPlacement(0.3, -1, 0, 2, 0, 0, kPi / 2, 0, 0, 0.045, 0.095);
   const CFramePlankFrame acrossLate = CFramePlankFrame::FromPlacement(1.7, 1, 0, 2, 0, 0, -kPi / 2, 0, 0, 0.045, 0.095);
   const CFramePlankFrame post = CFramePlankFrame::FromPlacement(0.3, 0, 0, 2, 0, 0, 0, kPi / 2, 0, 0.045, 0.095);
+  // At 60 degrees to F: ending at F's end, ending at F's begin, and crossing F's end
+  // at its own middle (F a brace into the side of a beam).
+  const CFramePlankFrame slantToEnd = CFramePlankFrame::FromPlacement(1, 1.732, 0, 2, 0, 0, -kPi / 3, 0, 0, 0.045, 0.095);
+  const CFramePlankFrame slantToStart =
+      CFramePlankFrame::FromPlacement(1, 1.732, 0, 2, 0, 0, -2 * kPi / 3, 0, 0, 0.045, 0.095);
+  const CFramePlankFrame slantBeam = CFramePlankFrame::FromPlacement(1.5, -0.866, 0, 2, 0, 0, kPi / 3, 0, 0, 0.045, 0.095);
   CklgeoPoly aroundStart, aroundEnd;
   aroundStart.SetRect(-0.5, -0.5, 0.5, 0.5);
   aroundEnd.SetRect(1.5, -0.5, 2.5, 0.5);
@@ -388,6 +394,9 @@ TEST_F(PlankJoin, ChooseJointEndByFixedPointsPolygonReferencePointAndMiddle) {
       {"across near the start: its side plane", across, {}, nullptr, false, {}, false},
       {"across beyond the middle", acrossLate, {}, nullptr, false, {}, true},
       {"a post: its height plane", post, {}, nullptr, false, {}, false},
+      {"an L at an angle, the other ending at the end", slantToEnd, {}, nullptr, false, {}, true},
+      {"an L at an angle, the other ending at the start", slantToStart, {}, nullptr, false, {}, false},
+      {"a T at an angle: into the other's middle", slantBeam, {}, nullptr, false, {}, true},
       {"reference behind", along(0.5), {}, nullptr, true, {-5, 0, 0}, true},
       {"reference ahead", along(1.5), {}, nullptr, true, {10, 0, 0}, false},
       {"reference aside", along(1.5), {}, nullptr, true, {1.5, 100, 0}, true},
