@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+#include "Core/FrameSettings.hpp"
 #include "Core/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"
@@ -82,6 +86,22 @@ std::unique_ptr<CFrameMcBase> TenonMc(const CFrameTenonGeometry& g, const CFrame
   mc->par[13] = Deg(p.angle);
   mc->par[15] = opId;
   return mc;
+}
+
+// The hidden shoe of the joint, sized from the data file's preset. Made before the
+// joint changes anything: a preset the file cannot size fails the joint, and so the
+// command, with a message naming the preset and nothing of the joint made.
+std::unique_ptr<CFrameMcHiddenShoeEnding> HiddenShoe(const CFrameJointParams& p, bool atBegin,
+                                                     IFramePlankHandler& plank) {
+  const std::string id = JointShoeId(p);
+  try {
+    return std::make_unique<CFrameMcHiddenShoeEnding>(kMcHiddenShoeBegin + (atBegin ? 0 : kEndOffset), id.c_str(),
+                                                      p.shoedrilly1, p.shoeside);
+  } catch (const std::runtime_error& e) {  // a size missing from the preset, or a formula that does not read
+    kl::ThrowAcadExceptionGuid(kFrameError, plank.Guid(),
+                               "Hidden balk joint \"%s\": the data file does not size the preset (%s)", id.c_str(),
+                               e.what());
+  }
 }
 
 // The rectangle of the mortise in the face's coordinates.
@@ -402,6 +422,8 @@ bool MakeTenonEnd(CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBe
   if (!SetupTenonGeometry(g, body, atBegin, settings, jointPlane, partners)) return false;
   const CFrameJointParams& p = settings.joint;
   IFramePlankHandler& plank = *body.plank;
+  std::unique_ptr<CFrameMcHiddenShoeEnding> shoe;
+  if (p.type == kJointHiddenShoe && p.dontcuttarget == 0) shoe = HiddenShoe(p, atBegin, plank);
   const double h = p.doubletenon != 0 ? p.doublelen : 0;
   if (settings.reapply != nullptr) settings.reapply->madeEnd = atBegin ? -1 : 1;
   plank.GetMcList().RemoveEndJoints(atBegin);
@@ -445,9 +467,7 @@ bool MakeTenonEnd(CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBe
       }
     } else {
       CutPlankEnd(plank, opId, atBegin, 0, g.joint, kCutEndAngled, 0, settings.dropRemnants, nullptr);
-      if (p.type == kJointHiddenShoe) {
-        auto shoe = std::make_unique<CFrameMcHiddenShoeEnding>(kMcHiddenShoeBegin + (atBegin ? 0 : kEndOffset),
-                                                               JointShoeId(p).c_str(), p.shoedrilly1, p.shoeside);
+      if (shoe != nullptr) {
         shoe->par[15] = opId;
         plank.GetMcList().AddOrMerge(std::move(shoe), 3);
       }

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Core/PlankContainer.hpp"
+#include "KlHost/AcadException.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/OpAppliers.hpp"
@@ -382,6 +384,34 @@ TEST_F(Tenons, AHiddenShoeReadsItsIdWithinTheStoredBytes) {
   EXPECT_TRUE(Mcs(beam, 400).empty());
   EXPECT_EQ(settings.mortises, 1);
   EXPECT_EQ(beam.GetOps().Count(), 1u) << "the pair without a mortise";
+}
+
+// A hidden shoe whose preset the data file does not size fails the joint with a
+// message naming the preset, before anything of the joint is made: the plank keeps
+// its length and its old joint, neither plank gets an operation.
+TEST_F(Tenons, AHiddenShoeTheDataFileDoesNotSizeFailsNamingThePresetWithNothingMade) {
+  LoadBlocks(
+      "<sparvik><settings><balkhiddenjoints>"
+      "<joint id=\"HS-45x95\" cutwidth=\"0.01\"/>"
+      "</balkhiddenjoints></settings></sparvik>");
+  IFramePlankHandler& joist = Plank({0, 0, 0}, {1.02, 0, 0}, 0.1, 0.1);
+  IFramePlankHandler& beam = Beam();
+  joist.GetMcList().Add(CFrameMcBase::CreateByType(212), kMcStateNew);  // an old joint at the end
+  Tenon(kJointHiddenShoe);
+  std::strcpy(settings.joint.shoeid, "HS-45x95");
+  std::string message;
+  try {
+    Run(joist, {&beam});
+  } catch (const kl::CAcadException& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("\"HS-45x95\""), std::string::npos) << message;
+  EXPECT_NE(message.find("cutheight"), std::string::npos) << "the size missing: " << message;
+  EXPECT_NEAR(joist.GetLength(), 1.02, 1e-9);
+  EXPECT_EQ(Mcs(joist, 212).size(), 1u);
+  EXPECT_TRUE(Mcs(joist, 211).empty());
+  EXPECT_EQ(joist.GetOps().Count() + beam.GetOps().Count(), 0u);
+  EXPECT_EQ(settings.adjustments, 0);
 }
 
 TEST_F(Tenons, ADoubleTenonAsLongAsTheFirstMakesNoSecond) {
