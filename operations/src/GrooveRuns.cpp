@@ -217,6 +217,7 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
     crossing.maxExtension = before + after;
     crossing.positionOffset = -before;
     CFrameCandidateMap map;
+    if (params.filter != nullptr) params.filter->connections.clear();
     const std::vector<std::size_t> near =
         phase != nullptr ? phase->Near(grown.GetBoundBox()) : std::vector<std::size_t>{};
     std::vector<std::size_t> touched;
@@ -224,6 +225,8 @@ void GroovePlanksByOperators(CFramePlankList& list, CFrameGrooveParams& params,
       const CFramePlankList::Entry other = list[c];
       if (!OtherPlank(entry, b, other, c) || Deleted(*other.plank)) return;
       const CFramePlankBody otherBody(other.plank);
+      // The crossing plank is cut, as the pair loop's target: the filter sees it first.
+      if (params.filter != nullptr && !params.filter->Matches(otherBody, body)) return;
       CFrameBodyIntersection records;
       Intersect(grown, otherBody, records);
       if (records.touching == 0) return;

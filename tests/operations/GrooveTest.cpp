@@ -265,6 +265,33 @@ TEST_F(Grooves, BalkCandidatesWithin0001MakeOneNarrowing) {
   EXPECT_NEAR(narrowings[1]->par[1], 2.0, 1e-5);
 }
 
+// The bordered balk cut asks the run's connection filter about each crossing plank
+// and the balk, as the groove run does: planks crossing the balk share no axis end
+// with it, and the collected connections are emptied for every balk.
+TEST_F(Grooves, TheBalkCutConsultsTheConnectionFilter) {
+  const struct {
+    Int32 conntype;
+    std::size_t narrowings;
+  } cases[] = {{0, 2}, {kConnEndToEnd, 0}, {kConnHasX, 2}, {kConnEndToEnd | kConnLineX, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.conntype);
+    IFramePlankHandler& balk = Plank({0, 0, 0}, {3, 0, 0}, 0.045, 0.095);
+    CFramePlankList run;
+    run.Add(balk, kGroEntryOperator);
+    for (double x : {1.0, 2.0}) run.Add(Plank({x, -0.5, -0.05}, {x, 0.5, -0.05}, 0.045, 0.3), kGroEntryTarget);
+    CFrameConnFilter filter;
+    filter.conntype = c.conntype;
+    filter.connections.push_back({});
+    CFrameGrooveParams balkCut;
+    balkCut.kind = 1;
+    balkCut.bordertop = 0.01;
+    balkCut.filter = &filter;
+    GroovePlanksByOperators(run, balkCut, {}, {});
+    EXPECT_EQ(Mcs(balk, 401).size(), c.narrowings);
+    EXPECT_TRUE(filter.connections.empty());
+  }
+}
+
 TEST(GrooveCandidates, TrimKeepsTheLastChosenBeforeTheLowerLimitAndDropsWithTheMark) {
   const auto make = [](std::vector<std::pair<double, double>> ranges) {
     CFrameCandidateMap map;
