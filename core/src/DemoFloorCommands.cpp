@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iomanip>
 #include <sstream>
 #include <vector>
 
@@ -298,10 +299,11 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
   return err;
 }
 
-std::string PlankMachiningsText(IFramePlankHandler& plank) {
+std::string PlankMachiningsText(IFramePlankHandler& plank, bool withLength) {
   std::ostringstream out;
   // The joined plank's ID was cleared for renumbering: an empty ID shows as "".
   out << "plank \"" << plank.GetId() << "\" " << GS::Guid(plank.Guid()).ToString() << "\n";
+  if (withLength) out << "length " << std::fixed << std::setprecision(4) << plank.GetLength() << std::defaultfloat << "\n";
   const CFrameMcList& list = plank.ReadMcList();
   std::vector<const CFrameMcBase*> machinings;
   for (std::size_t m = 0; m < list.Count(); ++m) machinings.push_back(&list.At(m));
@@ -319,7 +321,7 @@ std::string PlankMachiningsText(IFramePlankHandler& plank) {
 
 std::string UpperFloorMachiningsText() { return FloorMachiningsText(kDemoUpperStory); }
 
-std::string FloorMachiningsText(Int16 story) {
+std::string FloorMachiningsText(Int16 story, bool withLengths) {
   std::ostringstream out;
   CFrameDemoReadEnv reading;
   kl::CElemListHolder objects;
@@ -330,7 +332,7 @@ std::string FloorMachiningsText(Int16 story) {
     HostElementRecord element{};
     objects.GetElemX(i, element);
     if (element.header.floorInd != story || element.object.libInd != part) continue;
-    out << PlankMachiningsText(OpenPlank(element.header.guid)) << "\n";
+    out << PlankMachiningsText(OpenPlank(element.header.guid), withLengths) << "\n";
   }
   return out.str();
 }
@@ -530,7 +532,7 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
 GSErrCode DemoJointCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoJointCopyCommandHandler", [&] {
     try {
-      const std::string text = FloorMachiningsText(kDemoGroundStory);
+      const std::string text = FloorMachiningsText(kDemoGroundStory, true);
       if (!CopyTextToClipboard(text.c_str(), true))
         kl::ThrowAcadException(kFrameError, "djcs: the clipboard refused the text");
     } catch (const kl::CAcadException& e) {

@@ -122,11 +122,12 @@ GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* plan
 // Runs the wall rules on the panel's planks (one command).
 GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks, bool silent);
 
-// The copy text of a story's timber planks, in the model's order.
-std::string FloorMachiningsText(Int16 story);
-// One plank as the copy texts list it: its ID and GUID, its machinings as they are
-// copied, its operations with their partners.
-std::string PlankMachiningsText(IFramePlankHandler& plank);
+// The copy text of a story's timber planks, in the model's order; with lengths
+// each plank's length follows its ID.
+std::string FloorMachiningsText(Int16 story, bool withLengths = false);
+// One plank as the copy texts list it: its ID and GUID (then its length, when
+// asked), its machinings as they are copied, its operations with their partners.
+std::string PlankMachiningsText(IFramePlankHandler& plank, bool withLength = false);
 // The copy text of the upper floor's timber planks, in the model's order.
 std::string UpperFloorMachiningsText();
 

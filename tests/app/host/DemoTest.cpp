@@ -587,6 +587,31 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
     EXPECT_EQ(count(stud, {112}), 1) << stud << ": the tenon into the bottom plate";
     EXPECT_EQ(count(stud, {212}), 1) << stud << ": the tenon into the top plate";
   }
+  // The bottom plates both end at the corner: each is mitred there, out to the
+  // corner's outer side (the panel's planks are 45 wide), and not cut at its far end.
+  std::map<std::string, double> lengths;
+  {
+    std::istringstream lines(text);
+    std::string id;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("plank \"", 0) == 0) id = line.substr(7, line.find('"', 7) - 7);
+      double length = 0;
+      if (std::sscanf(line.c_str(), "length %lf", &length) == 1) lengths[id] = length;
+    }
+  }
+  const struct {
+    const char* id;
+    double laid;
+  } plates[] = {{"PLATE-1", 1.2}, {"PLATE-3", 0.4}};
+  for (const auto& plate : plates) {
+    EXPECT_EQ(count(plate.id, {201}), 1) << plate.id << ": the mitre at the corner\n" << text;
+    EXPECT_EQ(count(plate.id, {101}), 0) << plate.id << ": its far end uncut\n" << text;
+    ASSERT_EQ(lengths.count(plate.id), 1u) << text;
+    // The 2 mm joint gap: 1 mm off each plate square to the mitre, 45 degrees to the plate.
+    EXPECT_NEAR(lengths[plate.id], plate.laid + 0.0225 - 0.001 * std::sqrt(2.0), 1e-4)
+        << plate.id << ": to the corner, not shrunk\n" << text;
+  }
+  EXPECT_NEAR(lengths["STUD-1"], 1.2 + 0.05 + 0.05 - 0.045, 1e-4) << "between the plates, a tenon into each\n" << text;
 
   // The project read back holds the same operation blocks and machinings.
   SpHost::Host reread;
