@@ -574,6 +574,36 @@ TEST_F(Tenons, UndoingAHousedTenonGivesBackItsLengthAndTheHousing) {
   EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6);
 }
 
+// Undoing a tenon at either end of the plank, housed or not, gives the plank back
+// its frame as it was before the joint.
+TEST_F(Tenons, UndoingATenonAtEitherEndGivesThePlankItsFrameBack) {
+  for (const bool atBegin : {false, true})
+    for (const double housing : {0.0, 0.01}) {
+      SCOPED_TRACE(testing::Message() << (atBegin ? "begin" : "end") << ", housing " << housing);
+      // Along x to the beam's face at x = 1, or from it back to x = 0.
+      IFramePlankHandler& joist = atBegin ? Plank({1, 0, 0}, {0, 0, 0}, 0.1, 0.1) : Joist();
+      IFramePlankHandler& beam = Beam();
+      settings = CFrameAdjustSettings(false);
+      Tenon();
+      settings.joint.borderside = 0.02;
+      settings.joint.housing = housing;
+      const CFramePlankFrame before = CFramePlankBody(&joist).frame;
+      CFrameJointPartners partners{Partner(&beam)};
+      CFrameCandidateMap none;
+      ASSERT_TRUE(RunTenonJointEnd(CFramePlankBody(&joist), atBegin, settings, CrossPlane(1), partners, &none,
+                                   none.Entries().cend()));
+      ASSERT_EQ(joist.GetOps().Count(), 1u);
+      EXPECT_NEAR(joist.GetLength(), 1 + 0.05 + housing, 1e-6) << "the tenon and the housing added";
+      joist.GetOps().RemoveOp(0, kOpRmCounterparts | kOpRmUndo);
+      const CFramePlankFrame after = CFramePlankBody(&joist).frame;
+      EXPECT_NEAR((after.S - before.S).Length(), 0, 1e-9);
+      EXPECT_NEAR((after.E - before.E).Length(), 0, 1e-9);
+      EXPECT_NEAR(after.L, before.L, 1e-9);
+      EXPECT_TRUE(Mcs(joist, atBegin ? 112 : 212).empty());
+      EXPECT_TRUE(Mcs(beam, 400).empty());
+    }
+}
+
 TEST_F(Tenons, APartnerReappliedAfterTheMoveTakesTheMasterWithIt) {
   IFramePlankHandler& joist = Joist();
   IFramePlankHandler& beam = Beam();
