@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Core/DemoCommand.hpp"
 #include "Core/Lifecycle.hpp"
+#include "Demo/DemoCommand.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Machinings/McList.hpp"

@@ -9,8 +9,8 @@
 
 #include "Core/OpEnv.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "Demo/DemoRenumberCommand.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "SpHost/Model.hpp"

@@ -1,4 +1,4 @@
-// The add-on's commands for the demo's projection copy, after "dcut" has cut the
+// The demo's commands for its projection copy, after "dcut" has cut the
 // front wall's sill in two (the second piece from x = kDemoCutX minus half the
 // scarf to the wall's end):
 //   "dprj": a floor for drawings above the house and, on it, a copy of the
@@ -11,6 +11,9 @@
 // When the user moves the first piece, the follow-up of that edit re-makes the
 // cut pair, so the second piece's joint end follows, and the projection copy
 // follows the second piece.
+// "dprj" waits for the drawing floors' user path; "dpdp" is replaced by a
+// data-folder script writing the text through the add-on's script requests, or
+// by the host program from the saved project.
 //
 // Guarantees:
 //   - "dprj" either makes the floor and the copy or leaves the model as it found

@@ -3,7 +3,7 @@
 // A wall's body lies left of its reference line from `offset` to `offset` plus its
 // thickness (right of it when the wall is flipped), as the host draws and builds
 // it; the plates are centred between those two faces.
-#include "Core/DemoCommand.hpp"
+#include "Demo/DemoCommand.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,9 @@
-// The add-on's command "demo": the sill and top plates of a story's walls, placed
+// The demo's command "demo": the sill and top plates of a story's walls, placed
 // as timber planks from materials in one operation environment and one undo step.
+// Replaced by the plates placed from clicks on the plank palette's "Add and edit
+// planks" page, on a drawing plane along each wall. The demo's command "dcut"
+// (below) cuts the front wall's sill with a scarf; replaced by the operation cut
+// dialog's scarf (the "Cut and join" page offers the perpendicular cuts only).
 //
 // Guarantees:
 //   - every plate lies in its wall's vertical plane, flat (its section's short side

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
-#include "Core/DemoProjectionCommands.hpp"
+#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoFloorCommands.hpp"
+#include "Demo/DemoProjectionCommands.hpp"
 #include "FrameChecks.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Machinings/McList.hpp"
@@ -26,6 +27,7 @@
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
+#include "Palettes/CutJoinTool.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
@@ -317,6 +319,17 @@ struct DemoFloor : DemoCommand {
     Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
     Test().Create(MakeCaseWall({"back", {10, 8}, {0, 8}, 0.3, 0, false, 0, "C24-45x145"}, 1));
   }
+  // The two planks as the targets of the "Cut and join" page's "Join".
+  static std::function<bool(CFramePlankList&)> JoinBoth(const API_Guid& first, const API_Guid& second) {
+    return [first, second](CFramePlankList& list) {
+      IFramePlankHandler* a = GetPlankX(first, true);
+      IFramePlankHandler* b = GetPlankX(second, true);
+      if (a == nullptr || b == nullptr) return false;
+      list.Add(*a, 0);
+      list.Add(*b, 0);
+      return true;
+    };
+  }
   // The timber planks of the upper floor.
   std::vector<IFramePlankHandler*> UpperPlanks(CFrameOpEnv&) {
     std::vector<IFramePlankHandler*> out;
@@ -359,9 +372,9 @@ TEST_F(DemoFloor, TheBackSillsPiecesAreJoinedIntoOne) {
     CFrameOpEnv env;
     ASSERT_EQ(UpperPlanks(env).size(), 2u);
   }
-  int joined = 0;
-  ASSERT_EQ(JoinSillPieces(first, second, true, &joined), NoError) << LogText();
-  EXPECT_EQ(joined, 1);
+  std::string status;
+  ASSERT_EQ(CutToolDoJoin(CFrameCutToolPage(), &status, JoinBoth(first, second), true), NoError) << LogText();
+  EXPECT_EQ(status, "Joined 1 pcs");
   CFrameOpEnv env;
   const std::vector<IFramePlankHandler*> planks = UpperPlanks(env);
   ASSERT_EQ(planks.size(), 1u);
@@ -392,7 +405,8 @@ TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
   API_Guid first{}, second{};
   ASSERT_EQ(LayBackSillPieces(true, &first, &second), NoError) << LogText();
   EXPECT_GT(SpTest::Sweep(
-                Test(), [&] { return JoinSillPieces(first, second, true, nullptr); }, options)
+                Test(), [&] { return CutToolDoJoin(CFrameCutToolPage(), nullptr, JoinBoth(first, second), true); },
+                options)
                 .failures,
             0u);
 }

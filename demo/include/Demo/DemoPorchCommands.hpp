@@ -1,9 +1,11 @@
-// The add-on's demo command for the porch of the demo's house:
+// The demo's command for the porch of the demo's house:
 //   "dpcs": the copy text of the porch's planks (those south of the front wall)
 //           and the studs standing at the inner wall: each with its material, its
 //           sizes and ends, then its machinings and operations as "dmcs" copies
 //           them, put on the clipboard as Unicode text.
-// (The demo converts and grooves the porch on the plank palette's pages.)
+// (The demo converts and grooves the porch on the plank palette's pages.) Replaced
+// by a data-folder script writing the text through the add-on's script requests,
+// or by the host program from the saved project.
 //
 // Guarantees:
 //   - the command reads only; a failure is answered as the command's error (logged

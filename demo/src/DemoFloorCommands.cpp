@@ -1,5 +1,5 @@
 // The upper floor's demo commands (DemoFloorCommands.hpp).
-#include "Core/DemoFloorCommands.hpp"
+#include "Demo/DemoFloorCommands.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,6 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/DemoCommand.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
@@ -22,6 +21,7 @@
 #include "Core/PlankTimber.hpp"
 #include "Core/XmlBase.hpp"
 #include "Core/XmlPresets.hpp"
+#include "Demo/DemoCommand.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -32,7 +32,6 @@
 #include "Operations/LapJoint.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpXml.hpp"
-#include "Operations/PlankJoin.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -255,11 +254,11 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
 GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
   std::vector<API_Guid> laid;
   const GSErrCode err = LayPlanks(
-      "djon", silent,
+      "dsil", silent,
       [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
         kl::CElemListHolder walls;
         if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
-          kl::ThrowAcadException(listed, "djon: the walls cannot be listed");
+          kl::ThrowAcadException(listed, "dsil: the walls cannot be listed");
         const double level = StoryLevel(env, kDemoUpperStory);
         for (std::size_t i = 0; i < walls.Count(); ++i) {
           HostElementRecord wall{};
@@ -273,11 +272,11 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
           const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
           CFrameWallPlates plates;
           if (!material || !WallPlatesOf(w, level + w.bottomOffset, material->thickness, material->height, plates))
-            kl::ThrowAcadException(kFrameError, "djon: the back wall takes no plates");
+            kl::ThrowAcadException(kFrameError, "dsil: the back wall takes no plates");
           const double from[2] = {0.0, kDemoPlateSplit}, to[2] = {kDemoPlateSplit, plates.length};
           for (int k = 0; k < 2; ++k) {
             IFramePlankHandler* plank = env.GetContainer().NewPlank();
-            if (plank == nullptr) kl::ThrowAcadException(kFrameError, "djon: no timber plank kind");
+            if (plank == nullptr) kl::ThrowAcadException(kFrameError, "dsil: no timber plank kind");
             CFramePlankFromMaterial args;
             args.story = kDemoUpperStory;
             args.layer = wall.header.layer;
@@ -291,7 +290,7 @@ GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
           }
           return;
         }
-        kl::ThrowAcadException(kFrameError, "djon: the upper floor has no back wall");
+        kl::ThrowAcadException(kFrameError, "dsil: the upper floor has no back wall");
       },
       laid);
   AnswerGuids(laid, {first, second});
@@ -359,23 +358,6 @@ GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool 
       },
       silent);
   if (err == NoError && grooves != nullptr) *grooves = count;
-  return err;
-}
-
-GSErrCode JoinSillPieces(const API_Guid& first, const API_Guid& second, bool silent, int* joined) {
-  int count = 0;
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
-        CFramePlankList planks;
-        planks.Add(OpenPlank(first), 0);
-        planks.Add(OpenPlank(second), 0);
-        count = JoinCollinearPlanks(planks);
-        if (count == 0) kl::ThrowAcadException(kFrameError, "djon: the sill's pieces do not lie on one line");
-      },
-      silent);
-  if (err == NoError && joined != nullptr) *joined = count;
   return err;
 }
 
@@ -492,13 +474,9 @@ GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
   });
 }
 
-GSErrCode DemoJoinCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return GuardedDemoStep("DemoJoinCommandHandler", [&] {
-    API_Guid first{}, second{};
-    GSErrCode err = LayBackSillPieces(silentMode, &first, &second);
-    if (err == NoError) err = JoinSillPieces(first, second, silentMode, nullptr);
-    return err;
-  });
+GSErrCode DemoSillCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return GuardedDemoStep("DemoSillCommandHandler",
+                         [&] { return LayBackSillPieces(silentMode, nullptr, nullptr); });
 }
 
 GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
@@ -544,8 +522,8 @@ GSErrCode RegisterDemoFloorCommands() {
   GSErrCode err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoGrooveCommandCode, kDemoFloorCommandVersion,
                                               &DemoGrooveCommandHandler);
   if (err == NoError)
-    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoJoinCommandCode, kDemoFloorCommandVersion,
-                                      &DemoJoinCommandHandler);
+    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoSillCommandCode, kDemoFloorCommandVersion,
+                                      &DemoSillCommandHandler);
   if (err == NoError)
     err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCopyCommandCode, kDemoFloorCommandVersion,
                                       &DemoCopyCommandHandler);

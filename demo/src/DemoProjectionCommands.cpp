@@ -1,5 +1,5 @@
 // The commands "dprj" and "dpdp" (DemoProjectionCommands.hpp).
-#include "Core/DemoProjectionCommands.hpp"
+#include "Demo/DemoProjectionCommands.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankHandler.hpp"
@@ -17,6 +15,8 @@
 #include "Core/PlankTimber.hpp"
 #include "Core/ProjectionCopy.hpp"
 #include "Core/Relations.hpp"
+#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoFloorCommands.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"

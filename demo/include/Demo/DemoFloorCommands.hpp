@@ -1,26 +1,32 @@
-// The add-on's commands for the upper floor of the demo's house, each step one
-// undoable command:
-//   "dgrv": a 90 × 270 beam laid across the floor with a 45 × 195 joist sunk
-//   0.04
-//           into its top (one command), then the joist grooved into the beam
-//           (another);
-//   "djon": the sill plate under the back wall laid as two 45 × 145 pieces end
-//   to
-//           end (one command), then the pieces joined into one plank (another);
+// The demo's commands for the upper floor and the ground floor's joints, each step
+// one undoable command, and the copy texts the demo writes out. Each names the
+// user path that will replace it:
+//   "dgrv": a 90 × 270 beam laid across the upper floor with a 45 × 195 joist
+//           sunk 0.04 into its top (one command), then the joist grooved into the
+//           beam, kept by a groove operation pair (another). Replaced by the
+//           machining palette's groove with automatic update: the plank
+//           palette's "Grooves" page makes grooves without operations;
+//   "dsil": the sill plate under the back wall laid as two 45 × 145 pieces end to
+//           end (one command), which the demo then joins on the plank palette's
+//           "Cut and join" page. Replaced by the pieces placed from clicks on
+//           "Add and edit planks" on a drawing plane along the wall;
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
 //           the post tenoned into the header with the joint preset "Tenon 45x50
-//           post" (another), the crossing planks lapped (a third); then a
-//           small wall panel laid flat (a fourth) and the wall rules of the
-//           data folder's rules/DemoRules.xml run on it (a fifth);
-//   "djcs": the copy text of the ground floor's timber planks, as "dmcs";
+//           post" (another), the crossing planks lapped (a third); then a small
+//           wall panel laid flat (a fourth) and the wall rules of the data
+//           folder's rules/DemoRules.xml run on it (a fifth). The preset tenon
+//           and the lap will be made on the machining palette; the wall rules on
+//           a loose panel have no user path yet;
 //   "dmcs": the copy text of every timber plank of the upper floor (its element
 //           ID and GUID, its machinings as they are copied, its operations) put
-//           on the clipboard as Unicode text.
+//           on the clipboard as Unicode text;
+//   "djcs": the same copy text of the ground floor's timber planks.
+//           Both replaced by a data-folder script that writes the text through the
+//           add-on's script requests, or by the host program from the saved project.
 //
 // Guarantees:
-//   - a step that fails leaves the model as its command found it and answers
-//   the
+//   - a step that fails leaves the model as its command found it and answers the
 //     command's error (logged when silent, alerted otherwise);
 //   - without the timber plank library part nothing changes.
 #pragma once
@@ -59,7 +65,7 @@ GSErrCode GuardedDemoStep(const char* where, Work work) {
 }
 
 constexpr UInt32 kDemoGrooveCommandCode = 0x64677276;     // 'dgrv'
-constexpr UInt32 kDemoJoinCommandCode = 0x646A6F6E;       // 'djon'
+constexpr UInt32 kDemoSillCommandCode = 0x6473696C;       // 'dsil'
 constexpr UInt32 kDemoCopyCommandCode = 0x646D6373;       // 'dmcs'
 constexpr UInt32 kDemoJointCommandCode = 0x646A6E74;      // 'djnt'
 constexpr UInt32 kDemoJointCopyCommandCode = 0x646A6373;  // 'djcs'
@@ -100,9 +106,6 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist);
 GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool silent, int* grooves);
 // Lays the back wall's sill in two pieces (one command).
 GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second);
-// Joins the two pieces into one as one command; `joined` receives the joins
-// made.
-GSErrCode JoinSillPieces(const API_Guid& first, const API_Guid& second, bool silent, int* joined);
 
 // The planks the joint step lays.
 struct CFrameDemoJointPlanks {
@@ -131,7 +134,7 @@ std::string PlankMachiningsText(IFramePlankHandler& plank);
 std::string UpperFloorMachiningsText();
 
 GSErrCode DemoGrooveCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
-GSErrCode DemoJoinCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode DemoSillCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoCopyCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoJointCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoJointCopyCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);

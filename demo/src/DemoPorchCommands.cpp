@@ -1,5 +1,5 @@
 // The porch's demo command (DemoPorchCommands.hpp).
-#include "Palettes/DemoPorchCommands.hpp"
+#include "Demo/DemoPorchCommands.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankTimber.hpp"
+#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoFloorCommands.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
