@@ -9,7 +9,6 @@
 
 #include "Core/OpEnv.hpp"
 #include "DG/ScriptedUser.hpp"
-#include "Demo/DemoRenumberCommand.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
