@@ -5,13 +5,11 @@
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
-#include "Demo/DemoRenumberCommand.hpp"
 
 void InstallDemoCommands() {
   (void)RegisterDemoCommand();
   (void)RegisterDemoCutCommand();
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
-  (void)RegisterDemoRenumberCommand();
   (void)RegisterDemoPorchCommands();
 }

@@ -32,6 +32,7 @@
 #include "Operations/LapJoint.hpp"
 #include "Operations/OpContainer.hpp"
 #include "Operations/OpXml.hpp"
+#include "Operations/PlankJoin.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"
