@@ -44,9 +44,6 @@ constexpr const char* kJoistMaterial = "C24-45x195";
 constexpr const char* kPostMaterial = "C24-45x145";
 constexpr const char* kPostPreset = "Tenon 45x50 post";
 
-// The back wall of the demo's house runs from (10, 8) to (0, 8).
-constexpr double kLineTolerance = 0.001;
-
 // Logs or alerts a failure outside an environment's command, as RunEnvCommand
 // does inside one.
 GSErrCode Refused(const kl::CAcadException& e, bool silent, const char* where) {
@@ -252,52 +249,6 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
   return err;
 }
 
-GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second) {
-  std::vector<API_Guid> laid;
-  const GSErrCode err = LayPlanks(
-      "dsil", silent,
-      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& made) {
-        kl::CElemListHolder walls;
-        if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
-          kl::ThrowAcadException(listed, "dsil: the walls cannot be listed");
-        const double level = StoryLevel(env, kDemoUpperStory);
-        for (std::size_t i = 0; i < walls.Count(); ++i) {
-          HostElementRecord wall{};
-          walls.GetElemX(i, wall);
-          const HostWallPart& w = wall.wall;
-          if (wall.header.floorInd != kDemoUpperStory || std::fabs(w.begC.x - 10.0) > kLineTolerance ||
-              std::fabs(w.begC.y - 8.0) > kLineTolerance || std::fabs(w.endC.x) > kLineTolerance ||
-              std::fabs(w.endC.y - 8.0) > kLineTolerance)
-            continue;
-          const char* id = PlateMaterialFor(std::fabs(w.thickness));
-          const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
-          CFrameWallPlates plates;
-          if (!material || !WallPlatesOf(w, level + w.bottomOffset, material->thickness, material->height, plates))
-            kl::ThrowAcadException(kFrameError, "dsil: the back wall takes no plates");
-          const double from[2] = {0.0, kDemoPlateSplit}, to[2] = {kDemoPlateSplit, plates.length};
-          for (int k = 0; k < 2; ++k) {
-            IFramePlankHandler* plank = env.GetContainer().NewPlank();
-            if (plank == nullptr) kl::ThrowAcadException(kFrameError, "dsil: no timber plank kind");
-            CFramePlankFromMaterial args;
-            args.story = kDemoUpperStory;
-            args.layer = wall.header.layer;
-            args.node = XMLItem::Parse(("<plate id=\"" + std::string(id) + "\"/>").c_str());
-            args.begin = {from[k], plates.sillY};
-            args.end = {to[k], plates.sillY};
-            args.offset = plates.offset;
-            CreatePlankFromMaterial(dynamic_cast<CFramePlankHandlerPlank&>(*plank), plates.plane, args);
-            plank->SetId(k == 0 ? "SILL-1" : "SILL-2");
-            made.push_back(plank);
-          }
-          return;
-        }
-        kl::ThrowAcadException(kFrameError, "dsil: the upper floor has no back wall");
-      },
-      laid);
-  AnswerGuids(laid, {first, second});
-  return err;
-}
-
 std::string PlankMachiningsText(IFramePlankHandler& plank) {
   std::ostringstream out;
   // The joined plank's ID was cleared for renumbering: an empty ID shows as "".
@@ -475,11 +426,6 @@ GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
   });
 }
 
-GSErrCode DemoSillCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return GuardedDemoStep("DemoSillCommandHandler",
-                         [&] { return LayBackSillPieces(silentMode, nullptr, nullptr); });
-}
-
 GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoCopyCommandHandler", [&] {
     try {
@@ -522,9 +468,6 @@ GSErrCode DemoJointCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
 GSErrCode RegisterDemoFloorCommands() {
   GSErrCode err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoGrooveCommandCode, kDemoFloorCommandVersion,
                                               &DemoGrooveCommandHandler);
-  if (err == NoError)
-    err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoSillCommandCode, kDemoFloorCommandVersion,
-                                      &DemoSillCommandHandler);
   if (err == NoError)
     err = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCopyCommandCode, kDemoFloorCommandVersion,
                                       &DemoCopyCommandHandler);

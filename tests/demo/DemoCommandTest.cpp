@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,7 +26,6 @@
 #include "Operations/OpContainer.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
-#include "Palettes/CutJoinTool.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
@@ -319,25 +317,6 @@ struct DemoFloor : DemoCommand {
     Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
     Test().Create(MakeCaseWall({"back", {10, 8}, {0, 8}, 0.3, 0, false, 0, "C24-45x145"}, 1));
   }
-  // The two planks as the targets of the "Cut and join" page's "Join".
-  static std::function<bool(CFramePlankList&)> JoinBoth(const API_Guid& first, const API_Guid& second) {
-    return [first, second](CFramePlankList& list) {
-      IFramePlankHandler* a = GetPlankX(first, true);
-      IFramePlankHandler* b = GetPlankX(second, true);
-      if (a == nullptr || b == nullptr) return false;
-      list.Add(*a, 0);
-      list.Add(*b, 0);
-      return true;
-    };
-  }
-  // The timber planks of the upper floor.
-  std::vector<IFramePlankHandler*> UpperPlanks(CFrameOpEnv&) {
-    std::vector<IFramePlankHandler*> out;
-    for (const SpHost::Element& e : Host().Db().Elements())
-      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1)
-        out.push_back(GetPlankX(e.rec.header.guid, true));
-    return out;
-  }
 };
 
 TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
@@ -365,26 +344,6 @@ TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
   EXPECT_EQ(GetPlankX(joist, true)->GetOps().Count(), 1u);
 }
 
-TEST_F(DemoFloor, TheBackSillsPiecesAreJoinedIntoOne) {
-  API_Guid first{}, second{};
-  ASSERT_EQ(LayBackSillPieces(true, &first, &second), NoError) << LogText();
-  {
-    CFrameOpEnv env;
-    ASSERT_EQ(UpperPlanks(env).size(), 2u);
-  }
-  std::string status;
-  ASSERT_EQ(CutToolDoJoin(CFrameCutToolPage(), &status, JoinBoth(first, second), true), NoError) << LogText();
-  EXPECT_EQ(status, "Joined 1 pcs");
-  CFrameOpEnv env;
-  const std::vector<IFramePlankHandler*> planks = UpperPlanks(env);
-  ASSERT_EQ(planks.size(), 1u);
-  CFramePlankFrame f;
-  planks[0]->GetBottomLine3D(f);
-  EXPECT_NEAR(f.L, 10, kTol);
-  EXPECT_NEAR(std::fabs(f.S.y - (8 - 0.15)), 0.145 / 2, kTol)
-      << "the bottom line runs along an edge of the plate, which is centred in the back wall";
-}
-
 TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
   SpTest::SweepOptions options;
   options.undoable = false;  // the commands make their own undo steps
@@ -396,17 +355,6 @@ TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
   ASSERT_EQ(LayBeamAndJoist(true, &beam, &joist), NoError) << LogText();
   EXPECT_GT(SpTest::Sweep(
                 Test(), [&] { return GrooveJoistIntoBeam(beam, joist, true, nullptr); }, options)
-                .failures,
-            0u);
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [] { return LayBackSillPieces(true, nullptr, nullptr); }, options)
-                .failures,
-            0u);
-  API_Guid first{}, second{};
-  ASSERT_EQ(LayBackSillPieces(true, &first, &second), NoError) << LogText();
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [&] { return CutToolDoJoin(CFrameCutToolPage(), nullptr, JoinBoth(first, second), true); },
-                options)
                 .failures,
             0u);
 }

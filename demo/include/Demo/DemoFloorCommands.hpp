@@ -6,10 +6,6 @@
 //           beam, kept by a groove operation pair (another). Replaced by the
 //           machining palette's groove with automatic update: the plank
 //           palette's "Grooves" page makes grooves without operations;
-//   "dsil": the sill plate under the back wall laid as two 45 × 145 pieces end to
-//           end (one command), which the demo then joins on the plank palette's
-//           "Cut and join" page. Replaced by the pieces placed from clicks on
-//           "Add and edit planks" on a drawing plane along the wall;
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
 //           the post tenoned into the header with the joint preset "Tenon 45x50
@@ -65,7 +61,6 @@ GSErrCode GuardedDemoStep(const char* where, Work work) {
 }
 
 constexpr UInt32 kDemoGrooveCommandCode = 0x64677276;     // 'dgrv'
-constexpr UInt32 kDemoSillCommandCode = 0x6473696C;       // 'dsil'
 constexpr UInt32 kDemoCopyCommandCode = 0x646D6373;       // 'dmcs'
 constexpr UInt32 kDemoJointCommandCode = 0x646A6E74;      // 'djnt'
 constexpr UInt32 kDemoJointCopyCommandCode = 0x646A6373;  // 'djcs'
@@ -95,8 +90,6 @@ constexpr double kDemoLapX = 8.2, kDemoLapY0 = 3.0, kDemoLapY1 = 5.0;
 // (4.2, 5): plates 1.2 long, three of them, four studs and a nogging.
 constexpr double kDemoPanelX = 4.2, kDemoPanelY = 5.0;
 constexpr int kDemoPanelPlanks = 8;
-// The back wall's sill is laid in two pieces meeting this far along the wall.
-constexpr double kDemoPlateSplit = 5.0;
 
 // Lays the beam and the joist (one command); `beam` and `joist` receive their
 // GUIDs.
@@ -104,8 +97,6 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist);
 // Grooves the joist (operator) into the beam (target) as one command; `grooves`
 // receives the count of grooves made.
 GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool silent, int* grooves);
-// Lays the back wall's sill in two pieces (one command).
-GSErrCode LayBackSillPieces(bool silent, API_Guid* first, API_Guid* second);
 
 // The planks the joint step lays.
 struct CFrameDemoJointPlanks {
@@ -134,9 +125,8 @@ std::string PlankMachiningsText(IFramePlankHandler& plank);
 std::string UpperFloorMachiningsText();
 
 GSErrCode DemoGrooveCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
-GSErrCode DemoSillCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoCopyCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoJointCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 GSErrCode DemoJointCopyCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
-// Registers the five commands with the host (at the add-on's start).
+// Registers the four commands with the host (at the add-on's start).
 GSErrCode RegisterDemoFloorCommands();
