@@ -21,7 +21,7 @@
 #include "Core/PlankTimber.hpp"
 #include "Core/XmlBase.hpp"
 #include "Core/XmlPresets.hpp"
-#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"

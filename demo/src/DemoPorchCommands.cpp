@@ -12,7 +12,7 @@
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankHandler.hpp"
 #include "Core/PlankTimber.hpp"
-#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "GSRoot/Memory.hpp"
 #include "KlHost/AcadException.hpp"

@@ -15,7 +15,7 @@
 #include "Core/PlankTimber.hpp"
 #include "Core/ProjectionCopy.hpp"
 #include "Core/Relations.hpp"
-#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"

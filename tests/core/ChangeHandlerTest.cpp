@@ -11,7 +11,7 @@
 
 #include "Core/ChangeHandler.hpp"
 #include "Core/Lifecycle.hpp"
-#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Machinings/McList.hpp"
@@ -22,6 +22,7 @@
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
+#include "WallPlates.hpp"
 
 namespace {
 

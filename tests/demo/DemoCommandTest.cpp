@@ -1,6 +1,7 @@
-// The command "demo": the plates of a story's walls lie flat along each wall,
-// centred in its thickness, in one undo step; without the plank part nothing
-// changes.
+// The demo's commands: the wall plates the tests lay as the demo does lie flat
+// along each wall, centred in its thickness, in one undo step (without the plank
+// part nothing changes); the front sill's cut, the upper floor's groove and the
+// ground floor's joints, each a step of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 #include "FrameChecks.hpp"
@@ -29,6 +30,7 @@
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
+#include "WallPlates.hpp"
 
 namespace {
 

@@ -1,15 +1,12 @@
-// The command "demo": sill and top plates along a story's walls (DemoCommand.hpp).
+// The plates of a story's walls for the tests (WallPlates.hpp).
 //
 // A wall's body lies left of its reference line from `offset` to `offset` plus its
 // thickness (right of it when the wall is flipped), as the host draws and builds
 // it; the plates are centred between those two faces.
-#include "Demo/DemoCommand.hpp"
+#include "WallPlates.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <exception>
 
-#include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
@@ -18,7 +15,6 @@
 #include "Core/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Operations/CutJoin.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -35,19 +31,6 @@ constexpr PlateRule kPlateRules[] = {{0.2, "C24-45x145"}, {0.095, "C24-45x95"}};
 
 // Thickness and length differences below this are the same wall size.
 constexpr double kSizeTolerance = 0.0001;
-
-// The front wall of the demo's house runs from (0, 0) to (10, 0), 0.3 thick.
-constexpr double kFrontLength = 10.0;
-constexpr double kFrontThickness = 0.3;
-constexpr double kLineTolerance = 0.001;
-
-// True for a plank lying along the front wall from its begin to its end, inside its
-// thickness.
-bool AlongTheFrontWall(const CFramePlankFrame& f) {
-  const double y0 = std::min(f.S.y, f.E.y), y1 = std::max(f.S.y, f.E.y);
-  return std::fabs(f.S.x) < kLineTolerance && std::fabs(f.E.x - kFrontLength) < kLineTolerance &&
-         y0 > -kLineTolerance && y1 < kFrontThickness + kLineTolerance && std::fabs(f.S.z - f.E.z) < kLineTolerance;
-}
 
 }  // namespace
 
@@ -127,78 +110,4 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
   }, silent);
   if (err == NoError && placed != nullptr) *placed = count;
   return err;
-}
-
-GSErrCode DemoCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  try {
-    return PlaceWallPlates(0, silentMode, nullptr);
-  } catch (const std::exception& e) {
-    Settings().LogException(e, "DemoCommandHandler");
-  } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", "DemoCommandHandler");
-  }
-  return kFrameError;
-}
-
-GSErrCode CutFrontSill(bool silent, int* cut) {
-  if (cut != nullptr) *cut = 0;
-  int count = 0;
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(env, true, [&] {
-    kl::CElemListHolder objects;
-    if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-      kl::ThrowAcadException(listed, "democut: the objects cannot be listed");
-    // The sill is the lowest plank along the wall; the top plate lies above it. A
-    // plank that cannot be read fails the command: passing it over could cut the
-    // top plate in the sill's place.
-    const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
-    IFramePlankHandler* sill = nullptr;
-    double sillZ = 0;
-    for (std::size_t i = 0; i < objects.Count(); ++i) {
-      HostElementRecord element{};
-      objects.GetElemX(i, element);
-      if (element.header.floorInd != 0 || element.object.libInd != part) continue;
-      IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
-      if (plank == nullptr)
-        kl::ThrowAcadExceptionGuid(kFrameError, element.header.guid, "democut: the plank cannot be read");
-      CFramePlankFrame frame;
-      plank->GetBottomLine3D(frame);
-      if (!AlongTheFrontWall(frame) || (sill != nullptr && frame.S.z >= sillZ)) continue;
-      sill = plank;
-      sillZ = frame.S.z;
-    }
-    CFramePlankList planks;
-    if (sill != nullptr) planks.Add(*sill, 0);
-    CFrameCutJoinData data;
-    data.settings.mode = kCutModeScarf;
-    data.settings.jointLength = kDemoScarfLength;
-    data.settings.drillDiameter = kDemoDrillDiameter;
-    data.settings.drillCount = kDemoDrillCount;
-    data.settings.autoUpdate = 1;
-    data.point1 = {kDemoCutX, kFrontThickness / 2, 0};
-    count = CutAndJoinPlanks(planks, data, true);
-    if (count == 0) kl::ThrowAcadException(kFrameError, "%s", CutAndJoinReport(count).c_str());
-  }, silent);
-  if (err == NoError && cut != nullptr) *cut = count;
-  return err;
-}
-
-GSErrCode DemoCutCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  try {
-    return CutFrontSill(silentMode, nullptr);
-  } catch (const std::exception& e) {
-    Settings().LogException(e, "DemoCutCommandHandler");
-  } catch (...) {
-    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", "DemoCutCommandHandler");
-  }
-  return kFrameError;
-}
-
-GSErrCode RegisterDemoCutCommand() {
-  return ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCutCommandCode, kDemoCutCommandVersion,
-                                     &DemoCutCommandHandler);
-}
-
-GSErrCode RegisterDemoCommand() {
-  return ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoCommandCode, kDemoCommandVersion, &DemoCommandHandler);
 }
