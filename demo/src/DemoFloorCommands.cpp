@@ -237,10 +237,10 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist) {
         const CFrameMaterialRef joistMaterial = Blocks().FindMaterial(kJoistMaterial);
         if (!beamMaterial || !joistMaterial)
           kl::ThrowAcadException(kFrameError, "dgrv: the beam's or joist's material is missing");
-        made.push_back(&LayPlank(env, "BEAM-1", kBeamMaterial, LyingPlane({kDemoBeamX, kDemoBeamY0}, level, {0.0, 1.0}),
+        made.push_back(&LayPlank(env, kDemoBeamId, kBeamMaterial, LyingPlane({kDemoBeamX, kDemoBeamY0}, level, {0.0, 1.0}),
                                  kDemoBeamY1 - kDemoBeamY0, 0.0, 1));
         const double joistZ = level + beamMaterial->height - kDemoJoistSink;
-        made.push_back(&LayPlank(env, "JOIST-1", kJoistMaterial,
+        made.push_back(&LayPlank(env, kDemoJoistId, kJoistMaterial,
                                  LyingPlane({kDemoJoistX0, kDemoJoistY}, joistZ, {1.0, 0.0}),
                                  kDemoJoistX1 - kDemoJoistX0, 0.0, 1));
       },
@@ -417,12 +417,34 @@ GSErrCode RunWallPanelRules(const std::array<API_Guid, kDemoPanelPlanks>& planks
       silent);
 }
 
+API_Guid UpperFloorPlankById(const char* id) {
+  CFrameDemoReadEnv reading;
+  kl::CElemListHolder objects;
+  if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
+    kl::ThrowAcadException(listed, "dgrv: the objects cannot be listed");
+  const Int32 part = CheckLibPartLoadedX(TimberPlankGuid());
+  for (std::size_t i = 0; i < objects.Count(); ++i) {
+    HostElementRecord element{};
+    objects.GetElemX(i, element);
+    if (element.header.floorInd != kDemoUpperStory || element.object.libInd != part) continue;
+    if (OpenPlank(element.header.guid).GetId() == id) return element.header.guid;
+  }
+  return API_Guid{};
+}
+
 GSErrCode DemoGrooveCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoGrooveCommandHandler", [&] {
     API_Guid beam{}, joist{};
-    GSErrCode err = LayBeamAndJoist(silentMode, &beam, &joist);
-    if (err == NoError) err = GrooveJoistIntoBeam(beam, joist, silentMode, nullptr);
-    return err;
+    try {
+      beam = UpperFloorPlankById(kDemoBeamId);
+      joist = UpperFloorPlankById(kDemoJoistId);
+      if (beam == API_Guid{} || joist == API_Guid{})
+        kl::ThrowAcadException(kFrameError, "dgrv: the upper floor has no planks \"%s\" and \"%s\"", kDemoBeamId,
+                               kDemoJoistId);
+    } catch (const kl::CAcadException& e) {
+      return Refused(e, silentMode, "dgrv");
+    }
+    return GrooveJoistIntoBeam(beam, joist, silentMode, nullptr);
   });
 }
 

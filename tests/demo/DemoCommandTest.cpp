@@ -327,6 +327,9 @@ TEST_F(DemoFloor, TheJoistIsGroovedIntoTheBeamInASecondStep) {
   ASSERT_EQ(LayBeamAndJoist(true, &beam, &joist), NoError) << LogText();
   EXPECT_FALSE(IsNullGuid(beam));
   EXPECT_FALSE(IsNullGuid(joist));
+  EXPECT_TRUE(UpperFloorPlankById(kDemoBeamId) == beam) << "the groove command finds the planks by their IDs";
+  EXPECT_TRUE(UpperFloorPlankById(kDemoJoistId) == joist);
+  EXPECT_TRUE(IsNullGuid(UpperFloorPlankById("RAFTER-1")));
   int grooves = 0;
   ASSERT_EQ(GrooveJoistIntoBeam(beam, joist, true, &grooves), NoError) << LogText();
   EXPECT_EQ(grooves, 1);

@@ -1,11 +1,12 @@
 // The demo's commands for the upper floor and the ground floor's joints, each step
 // one undoable command, and the copy texts the demo writes out. Each names the
 // user path that will replace it:
-//   "dgrv": a 90 × 270 beam laid across the upper floor with a 45 × 195 joist
-//           sunk 0.04 into its top (one command), then the joist grooved into the
-//           beam, kept by a groove operation pair (another). Replaced by the
-//           machining palette's groove with automatic update: the plank
-//           palette's "Grooves" page makes grooves without operations;
+//   "dgrv": the upper floor's joist "JOIST-1", sunk 0.04 into the top of its
+//           beam "BEAM-1" (the demo places both from clicks on the plank
+//           palette's "Add and edit planks" page and names them with "Give
+//           IDs..."), grooved into the beam and kept by a groove operation pair.
+//           Replaced by the machining palette's groove with automatic update: the
+//           plank palette's "Grooves" page makes grooves without operations;
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
 //           the post tenoned into the header with the joint preset "Tenon 45x50
@@ -66,6 +67,9 @@ constexpr UInt32 kDemoJointCommandCode = 0x646A6E74;      // 'djnt'
 constexpr UInt32 kDemoJointCopyCommandCode = 0x646A6373;  // 'djcs'
 constexpr Int32 kDemoFloorCommandVersion = 1;
 
+// The IDs the demo gives the upper floor's beam and joist, by which "dgrv" finds them.
+constexpr const char* kDemoBeamId = "BEAM-1";
+constexpr const char* kDemoJoistId = "JOIST-1";
 // The story of the demo's upper floor.
 constexpr Int16 kDemoUpperStory = 1;
 // The beam runs along y at x = 7 from y = 2 to y = 7, standing on the floor;
@@ -91,12 +95,15 @@ constexpr double kDemoLapX = 8.2, kDemoLapY0 = 3.0, kDemoLapY1 = 5.0;
 constexpr double kDemoPanelX = 4.2, kDemoPanelY = 5.0;
 constexpr int kDemoPanelPlanks = 8;
 
-// Lays the beam and the joist (one command); `beam` and `joist` receive their
-// GUIDs.
+// Lays the beam and the joist as the demo places them from clicks, named as the
+// demo names them (one command; the fixture of the groove's tests); `beam` and
+// `joist` receive their GUIDs.
 GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist);
 // Grooves the joist (operator) into the beam (target) as one command; `grooves`
 // receives the count of grooves made.
 GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool silent, int* grooves);
+// The upper floor's timber plank with that ID; the null GUID when there is none.
+API_Guid UpperFloorPlankById(const char* id);
 
 // The planks the joint step lays.
 struct CFrameDemoJointPlanks {

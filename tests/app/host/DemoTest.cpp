@@ -207,10 +207,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 37)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 40)
       << names << "\n"
-      << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam and joist, "
-         "the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
+      << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
+         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
          "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, "
          "the five rafters, the rafter's new type and the upper floor's IDs (the plank list changes nothing and "
