@@ -128,8 +128,8 @@ endfunction()
 function(sparvik_check_layering)
   _sparvik_read_layer_table(listed)
   set(checked)
-  foreach(dir platform foundation kl core operations machinings palettes module elements elementtools
-              boards mcdialogs cladding drawings trusses foundationdrawings app)
+  foreach(dir platform foundation kl core plank operations elements boards script palettes elementtools mcdialogs
+              demo module cladding drawings trusses foundationdrawings app)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       _sparvik_targets_below(${PROJECT_SOURCE_DIR}/${dir} targets)
       list(APPEND checked ${targets})

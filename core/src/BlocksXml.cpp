@@ -11,9 +11,9 @@
 #include <set>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankRefs.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankRefs.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "SpXml/XMLException.hpp"

@@ -11,12 +11,12 @@
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/ElemBase.hpp"
+#include "Plank/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankTimber.hpp"
-#include "Core/UpdatePlank.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/UpdatePlank.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "GSRoot/Guid.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/AcadException.hpp"

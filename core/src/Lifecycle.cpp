@@ -9,7 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"

@@ -2,11 +2,11 @@
 // the module (the version script exports nothing more); the palette library joins
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
-#include "Core/DemoProjectionCommands.hpp"
-#include "Palettes/DemoPorchCommands.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
+#include "Demo/DemoCommand.hpp"
+#include "Demo/DemoFloorCommands.hpp"
+#include "Demo/DemoProjectionCommands.hpp"
+#include "Demo/DemoPorchCommands.hpp"
+#include "Demo/DemoRenumberCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"

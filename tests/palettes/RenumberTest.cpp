@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
+#include "Demo/DemoRenumberCommand.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "SpHost/Model.hpp"
