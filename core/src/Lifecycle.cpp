@@ -18,12 +18,6 @@
 #include "KlHost/UiServices.hpp"
 #include "KlLua/XlLibrary.hpp"
 #include "KlUi/LogWnd.hpp"
-#include "Operations/CutJoin.hpp"
-#include "Operations/Grooves.hpp"
-#include "Operations/JointAdjust.hpp"
-#include "Operations/LapJoint.hpp"
-#include "Operations/SideCut.hpp"
-#include "Operations/Tenons.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -75,12 +69,6 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   }
   Blocks().Load(true);
   kl::RegisterLayerHook(&LayerCheckHook);
-  InstallCutApplier();
-  InstallGrooveApplier();
-  InstallTenonApplier();
-  InstallSideCutApplier();
-  InstallLapApplier();
-  InstallJoinExecutors();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {

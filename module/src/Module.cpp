@@ -7,12 +7,14 @@
 #include "Demo/DemoProjectionCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoRenumberCommand.hpp"
+#include "Operations/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 
 namespace {
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
+  InstallOperations();
   InstallPaletteSet();
   InstallPlankRenumbering();
   (void)RegisterDemoCommand();

@@ -11,9 +11,8 @@
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
-#include "Operations/CutJoin.hpp"
-#include "Operations/Grooves.hpp"
 #include "Plank/PlankBody.hpp"
+#include "Plank/ReinforceRuns.hpp"
 
 namespace {
 
@@ -28,7 +27,8 @@ int CutEndByParent(CFrameMcBase& mc, const CFramePlankBody& parent, CFramePlankB
   PlaneEq plane;
   const int end = mc.GetEndCutPlane(parent, plane, false);
   if (end == 0 || target.plank == nullptr) return -1;
-  return CutPlankEnd(*target.plank, 0, end < 0, 0, plane, kCutEndAngled, 0, false, nullptr) ? 1 : -1;
+  const auto& cutEnd = ReinforceRuns().cutEnd;
+  return cutEnd && cutEnd(*target.plank, end < 0, plane) ? 1 : -1;
 }
 
 int GrooveByParent(CFrameMcBase& mc, const CFramePlankBody& parent, CFramePlankBody& target,
@@ -40,21 +40,8 @@ int GrooveByParent(CFrameMcBase& mc, const CFramePlankBody& parent, CFramePlankB
   } catch (const std::out_of_range&) {
     return -1;
   }
-  IFramePlankHandler& plank = *target.plank;
-  CFrameGrooveParams params;
-  params.kind = 2;
-  CFramePlankList changed;
-  CFrameHandledPairs handled;
-  const bool done = CutTargetByOperator(solid, nullptr, plank.flags, params, CFramePlankBodyOffsets(), changed, plank,
-                                        handled, 0, 0, false);
-  // Every plank the cut made carries the target's flags: a piece of a plank that
-  // is never saved is never saved either.
-  for (const CFramePlankList::Entry& entry : changed.Entries()) {
-    if (entry.plank == nullptr || entry.plank == &plank) continue;
-    entry.plank->flags |= plank.flags;
-    if (pieces != nullptr) pieces->push_back(entry.plank);
-  }
-  return done ? 1 : -1;
+  const auto& groove = ReinforceRuns().groove;
+  return groove && groove(solid, *target.plank, pieces) ? 1 : -1;
 }
 
 }  // namespace
