@@ -20,7 +20,8 @@ set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 # The add-on's layers, lowest first: each entry is a layer's name and the folders
 # that make it. A folder of the add-on missing here is a configure error.
 set(SPARVIK_ADDON_LAYERS
-  "core:core plank"                                              # base services and the plank model
+  "core:core"                                                    # the base services
+  "plank:plank"                                                  # the plank model
   "operations:operations elements boards cladding drawings trusses foundationdrawings"
   "script:script"                                                # the script host and its requests
   "palettes:palettes elementtools mcdialogs"

@@ -9,7 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
-#include "Plank/PlankHandler.hpp"
+#include "Core/PlankSteps.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
@@ -68,7 +68,6 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
     listening_ = true;
   }
   Blocks().Load(true);
-  kl::RegisterLayerHook(&LayerCheckHook);
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {
@@ -149,8 +148,7 @@ void CFrameSettings::ReloadTypes() {
   kl::BuildLibPartGuidMap(map);
   // The plank kinds' library parts, in the kinds' order; a module with further
   // kinds completes them through its hook.
-  const std::vector<std::unique_ptr<IFrameType>>& kinds = GetTypes();
-  for (std::size_t i = 0; i < kinds.size() && i < 4; ++i) libPartGuids_[i] = GS::Guid(kinds[i]->GetLibPartGuid().first);
+  if (PlankSteps().kindGuids) PlankSteps().kindGuids(libPartGuids_);
   if (Hooks().plankKindGuids) Hooks().plankKindGuids(libPartGuids_);
   ownLibInd_.clear();
   // The four plank kinds, the element layer object and the last fixed part.

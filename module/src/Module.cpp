@@ -8,12 +8,14 @@
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoRenumberCommand.hpp"
 #include "Operations/Install.hpp"
+#include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 
 namespace {
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
+  InstallPlankModel();
   InstallOperations();
   InstallPaletteSet();
   InstallPlankRenumbering();

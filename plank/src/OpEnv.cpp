@@ -1,4 +1,5 @@
 #include "Plank/OpEnv.hpp"
+#include "Plank/Install.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,11 @@
 #include "Plank/Propagation.hpp"
 
 namespace {
+
+// The base services reach the plank model through its steps (Core/PlankSteps.hpp),
+// filled wherever the plank model is linked in: every program that opens an
+// environment has them.
+const bool kPlankStepsInstalled = (InstallPlankSteps(), true);
 
 CFrameOpEnv* g_newest = nullptr;
 
