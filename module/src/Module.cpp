@@ -3,12 +3,16 @@
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
+#include "Operations/Install.hpp"
+#include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 
 namespace {
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
+  InstallPlankModel();
+  InstallOperations();
   InstallPaletteSet();
   InstallPlankRenumbering();
   InstallDemoCommands();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Palettes/RenumDlg.hpp"

@@ -32,7 +32,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 
