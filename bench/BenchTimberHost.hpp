@@ -9,7 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "Core/Lifecycle.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/TestHost.hpp"

@@ -6,14 +6,27 @@
 # - a library links (PUBLIC, PRIVATE or INTERFACE) only libraries of ours that the
 #   table allows it;
 # - the table itself runs one way: an allowed dependency lies in the same layer or a
-#   lower one (platform < foundation < kl < add-on subsystems), and app/ uses
-#   platform/ only.
+#   lower one (platform < foundation < kl < the add-on's layers, SPARVIK_ADDON_LAYERS
+#   below), and app/ uses platform/ only; within one layer a library may be allowed
+#   only libraries listed above it in the table, so no circle of dependencies forms.
 # At test time (the ctest test "layering", cmake/LayeringCheck.cmake): every
 # #include of a library's sources and headers that names a header of one of our
 # libraries names its own or one of a library it links itself: a header reached only
-# through another library's links is an undeclared use.
+# through another library's links is an undeclared use. A header of a library in a
+# higher layer is refused even where a link would allow it.
 
 set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
+
+# The add-on's layers, lowest first: each entry is a layer's name and the folders
+# that make it. A folder of the add-on missing here is a configure error.
+set(SPARVIK_ADDON_LAYERS
+  "core:core"                                                    # the base services
+  "plank:plank"                                                  # the plank model
+  "operations:operations elements boards cladding drawings trusses foundationdrawings"
+  "script:script"                                                # the script host and its requests
+  "palettes:palettes elementtools mcdialogs"
+  "demo:demo"
+  "module:module")
 
 # The table: lines "    <library>: <dependency> ..." between the markers
 # "<!-- layering table -->" and "<!-- end of layering table -->"; a line of names
@@ -62,11 +75,14 @@ function(_sparvik_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# 0 platform, 1 foundation, 2 kl, 3 add-on subsystems, 4 app.
+# The rank of a target's layer: 0 platform, 1 foundation, 2 kl, 10 and up the
+# add-on's layers in SPARVIK_ADDON_LAYERS' order, 100 app. Also the layer's name.
+set(_SPARVIK_APP_RANK 100)
 function(_sparvik_layer target out)
   get_target_property(dir ${target} SOURCE_DIR)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "/.*" "" top "${rel}")
+  set(name ${top})
   if(top STREQUAL "platform")
     set(rank 0)
   elseif(top STREQUAL "foundation")
@@ -74,11 +90,51 @@ function(_sparvik_layer target out)
   elseif(top STREQUAL "kl")
     set(rank 2)
   elseif(top STREQUAL "app")
-    set(rank 4)
+    set(rank ${_SPARVIK_APP_RANK})
   else()
-    set(rank 3)
+    set(rank "")
+    set(i 10)
+    foreach(layer IN LISTS SPARVIK_ADDON_LAYERS)
+      string(REGEX REPLACE ":.*" "" layerName "${layer}")
+      string(REGEX REPLACE "^[^:]*:" "" folders "${layer}")
+      separate_arguments(folders UNIX_COMMAND "${folders}")
+      if(top IN_LIST folders)
+        set(rank ${i})
+        set(name ${layerName})
+        break()
+      endif()
+      math(EXPR i "${i} + 1")
+    endforeach()
+    if(rank STREQUAL "")
+      message(FATAL_ERROR "layering: ${target}'s folder ${top}/ is in no layer of SPARVIK_ADDON_LAYERS (cmake/Layering.cmake)")
+    endif()
   endif()
   set(${out} ${rank} PARENT_SCOPE)
+  set(${out}_NAME ${name} PARENT_SCOPE)
+endfunction()
+
+# The configure step's list of the add-on's layers, lowest first, with the libraries
+# each holds.
+function(_sparvik_report_addon_layers targets)
+  set(lines)
+  set(i 10)
+  foreach(layer IN LISTS SPARVIK_ADDON_LAYERS)
+    string(REGEX REPLACE ":.*" "" layerName "${layer}")
+    set(held)
+    foreach(t IN LISTS targets)
+      _sparvik_layer(${t} rank)
+      if(rank EQUAL i)
+        list(APPEND held ${t})
+      endif()
+    endforeach()
+    if(held)
+      list(JOIN held " " heldText)
+      list(APPEND lines "${layerName}: ${heldText}")
+    endif()
+    math(EXPR i "${i} + 1")
+  endforeach()
+  list(JOIN lines "  <-  " text)
+  message(STATUS "Add-on layers, lowest first: ${text}")
 endfunction()
 
 # Absolute include folders a target names as its own (PUBLIC, PRIVATE or INTERFACE).
@@ -128,8 +184,8 @@ endfunction()
 function(sparvik_check_layering)
   _sparvik_read_layer_table(listed)
   set(checked)
-  foreach(dir platform foundation kl core operations machinings palettes module elements elementtools
-              boards mcdialogs cladding drawings trusses foundationdrawings app)
+  foreach(dir platform foundation kl core plank operations elements boards script palettes elementtools mcdialogs
+              demo module cladding drawings trusses foundationdrawings app)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       _sparvik_targets_below(${PROJECT_SOURCE_DIR}/${dir} targets)
       list(APPEND checked ${targets})
@@ -147,14 +203,18 @@ function(sparvik_check_layering)
       continue()  # a library of a subsystem not built yet
     endif()
     _sparvik_layer(${t} rank)
+    list(FIND listed ${t} position)
     foreach(dep IN LISTS SPARVIK_ALLOWED_${t})
       if(NOT dep IN_LIST listed)
         list(APPEND errors "${t} is allowed ${dep}, which the table does not list")
       elseif(TARGET ${dep})
         _sparvik_layer(${dep} depRank)
-        if((rank EQUAL 4 AND NOT (depRank EQUAL 0 OR depRank EQUAL 4)) OR
-           (NOT rank EQUAL 4 AND depRank GREATER rank))
+        list(FIND listed ${dep} depPosition)
+        if((rank EQUAL _SPARVIK_APP_RANK AND NOT (depRank EQUAL 0 OR depRank EQUAL _SPARVIK_APP_RANK)) OR
+           (NOT rank EQUAL _SPARVIK_APP_RANK AND depRank GREATER rank))
           list(APPEND errors "${t} is allowed ${dep} of a higher layer")
+        elseif(rank GREATER_EQUAL 10 AND depRank EQUAL rank AND NOT depPosition LESS position)
+          list(APPEND errors "${t} is allowed ${dep} of its own layer listed after it (a circle could form)")
         endif()
       endif()
     endforeach()
@@ -188,10 +248,14 @@ function(sparvik_check_layering)
   foreach(t IN LISTS checked)
     _sparvik_own_includes(${t} includes)
     _sparvik_checked_files(${t} "${includes}" files)
+    _sparvik_layer(${t} rank)
     string(APPEND manifest "set(LAYER_${t}_INCLUDES \"${includes}\")\n"
                            "set(LAYER_${t}_LINKS \"${SPARVIK_DECLARED_${t}}\")\n"
+                           "set(LAYER_${t}_RANK ${rank})\n"
+                           "set(LAYER_${t}_LAYER ${rank_NAME})\n"
                            "set(LAYER_${t}_FILES \"${files}\")\n")
   endforeach()
+  _sparvik_report_addon_layers("${checked}")
   file(WRITE ${PROJECT_BINARY_DIR}/layering/manifest.cmake "${manifest}")
   add_test(NAME layering
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/layering/manifest.cmake

@@ -2,8 +2,9 @@
 #   cmake -DMANIFEST=<manifest.cmake> -P LayeringCheck.cmake
 # For every #include "x" or <x> in a library's files: a header found beside the
 # including file is the library's own; otherwise the library whose include folder
-# holds x owns it, and that must be the library itself or one it links. A header no
-# library of ours holds (the C++ library, Lua, CGAL, ...) is not ours to check.
+# holds x owns it, and that must be the library itself or one it links, and never
+# one of a higher layer (LAYER_<lib>_RANK, where the manifest gives ranks). A header
+# no library of ours holds (the C++ library, Lua, CGAL, ...) is not ours to check.
 # Prints one line per stray include and fails when there is any.
 cmake_minimum_required(VERSION 3.20)
 if(NOT MANIFEST)
@@ -46,6 +47,12 @@ foreach(lib IN LISTS LAYER_LIBRARIES)
       if(owner AND NOT owner IN_LIST own_and_linked)
         file(RELATIVE_PATH rel ${LAYER_ROOT} ${file})
         string(APPEND report "  ${rel}: ${header} belongs to ${owner}, which ${lib} does not link\n")
+        math(EXPR strays "${strays} + 1")
+      elseif(owner AND NOT owner STREQUAL lib AND DEFINED LAYER_${lib}_RANK AND DEFINED LAYER_${owner}_RANK
+             AND LAYER_${owner}_RANK GREATER LAYER_${lib}_RANK)
+        file(RELATIVE_PATH rel ${LAYER_ROOT} ${file})
+        string(APPEND report "  ${rel}: ${header} belongs to ${owner} of the higher layer ${LAYER_${owner}_LAYER}, "
+                             "above ${lib}'s layer ${LAYER_${lib}_LAYER}\n")
         math(EXPR strays "${strays} + 1")
       endif()
     endforeach()

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Operations/OpBlock.hpp"
+#include "Plank/OpBlock.hpp"
 
 namespace {
 

@@ -39,7 +39,7 @@ constexpr const char* kHelp =
     "  demo                 build the sample project (two stories, walls, openings, slabs,\n"
     "                       a roof, objects, a group and a title drawing) and write\n"
     "                       sample.spproj and plan-story-<n>.svg per story; with an add-on\n"
-    "                       module, load it and run its menu command first\n"
+    "                       module, load it and play app/scenarios/demo.scn first\n"
     "  run <scenario>       play a scenario file line by line (see docs/scenarios.md);\n"
     "                       stops at the first failing line\n"
     "  load <module>        load an add-on module, open the project and release it:\n"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Core/Relations.hpp"
+#include "Plank/Relations.hpp"
 #include "GSRoot/Guid.hpp"
 
 namespace {

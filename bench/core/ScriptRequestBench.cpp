@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
-#include "Core/LuaHandler.hpp"
-#include "Core/OpEnv.hpp"
+#include "Script/LuaHandler.hpp"
+#include "Plank/OpEnv.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {

@@ -21,12 +21,12 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
-#include "Core/ProjectionCopy.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFloor.hpp"
 

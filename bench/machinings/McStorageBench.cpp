@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "SpHost/Host.hpp"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FramePlank.hpp"
-#include "Operations/BodySource.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/BodySource.hpp"
+#include "Plank/PlankBody.hpp"
 #include "PolyBoolCount.hpp"
 
 using polycount::gBooleans;

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "TimberFloor.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpBase.hpp"
-#include "Operations/OpContainer.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/TestHost.hpp"
 

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Operations/Grooves.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpBase.hpp"
-#include "Operations/OpContainer.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
 #include "PolyBoolCount.hpp"
 #include "TimberFloor.hpp"
 

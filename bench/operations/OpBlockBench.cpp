@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "KlHost/ChunkStore.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "TimberFloor.hpp"
 

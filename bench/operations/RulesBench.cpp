@@ -20,14 +20,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/Grooves.hpp"
 #include "Operations/JointAdjust.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
 #include "Operations/OpXml.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
-#include "Operations/OpBase.hpp"
-#include "Operations/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace benchhost {

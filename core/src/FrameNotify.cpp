@@ -14,9 +14,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/Relations.hpp"
+#include "Core/PlankSteps.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -26,35 +24,20 @@
 
 namespace {
 
-constexpr Int32 kRelCoverLink = 5101;    // a wall, window or door → its weatherboard
 constexpr Int32 kLastRecordedCode = 10;  // host codes above are undo, redo and the like
 
-// Whether the element's relations block holds a weatherboard link.
+// Whether the element's relations block holds a weatherboard link; the plank model
+// reads relations.
 bool HasCoverLink(const HostElementRecord& element) {
-  kl::CAcadChunkStore store;
-  if (store.ReadFromElem(element.header, true) != NoError || store.GetCount() == 0) return false;
-  CFrameRelationSet relations;
-  if (!relations.ReadChunks(store, &element.header.guid)) return false;
-  for (const auto& entry : relations.Relations())
-    if (entry.second.type == kRelCoverLink) return true;
-  return false;
+  const auto& step = PlankSteps().hasCoverLink;
+  return step && step(element);
 }
 
-// The source of a new object whose add-on data were written for another element
-// and whose parameters equal that element's but for those its kind ignores in a
-// copy: its record into `source` and its parameters into `memo`.
+// The source of a new object copied from another one (its record into `source`, its
+// parameters into `memo`); the plank model opens the source's handler.
 bool FindCopySource(const HostElementRecord& element, HostElementRecord& source, HostElementMemo& memo) {
-  kl::CAcadChunkStore store;
-  API_Guid written{};
-  if (store.ReadFromElem(element.header, false, &written) != NoError || store.GetCount() == 0) return false;
-  if (IsNullGuid(written) || written == element.header.guid) return false;
-  if (kl::GetElemByGuid(HostElemType::Object, written, source) != NoError) return false;
-  std::unique_ptr<CFrameElemBase> handler = CreateElemHandler(source, kElemKindsAll);
-  if (handler == nullptr || !handler->HasParams()) return false;
-  kl::CParamHandler params(true);
-  if (!params.OpenElem(element, false, false)) return false;
-  if (params.CompareParams(handler->GetParams(), handler->CopyIgnoredParams()) != 0) return false;
-  return HostElementGetMemo(&source.header.guid, &memo, HostMemoMask::AddPars) == NoError;
+  const auto& step = PlankSteps().findCopySource;
+  return step && step(element, source, memo);
 }
 
 }  // namespace
@@ -85,8 +68,6 @@ void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemE
   try {
     // The batch of the add-on's own command first: nothing of it is the user's.
     if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
-    std::unique_ptr<CFrameOpEnv> temporary;
-    CFrameOpEnv::CreateIfNone(temporary, false);
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -155,40 +136,10 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
     for (const auto& entry : changes_.Changes())
       if ((entry.second.flags & kChangeIgnore) == 0) changed.push_back(entry.first);
 
-    HostEditTransformation edit{};  // outlives the environment that points to it
-    const bool hasEdit = HostNotifyGetBatchRecord(&edit) == NoError;
-    CFrameOpEnv env(false);
-    CFrameChangeSummary summary;
-    if (hasEdit) env.transformation = &edit;
-    std::string undoName;
-    GetUndoName(undoName);
-    bool applied = true;
-    bool raised = false;
-    GSErrCode err = NoError;
-    try {
-      err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
-        env.SuspendGroups();
-        applied = changes_.Apply(env, &summary);
-        CFrameContainerBase& container = env.GetContainer();
-        for (std::size_t i = 0; i < container.Count(); ++i) container.At(i)->flags &= ~kElemFlagsPerCommand;
-        const bool saved = env.Close(&summary, false);
-        // The host reports this command's own changes once its step is closed.
-        ++changes_.suspended;
-        raised = true;
-        return saved && applied ? NoError : APIERR_CANCEL;
-      });
-    } catch (...) {
-      LogCaughtException("OnElemNotifyEnd");
-      err = APIERR_CANCEL;
-    }
-    if (raised) --changes_.suspended;
-    changes_.Clear();
-    if (err == NoError) return;
-    if (const std::exception* failure = env.CloseFailure()) LogException(*failure, "OnElemNotifyEnd");
-    Log(nullptr,
-        "The update after the edit could not be saved and was undone; the edit itself is kept. Update these "
-        "elements manually:");
-    for (const API_Guid& guid : changed) Log(&guid, "Update manually");
+    if (PlankSteps().applyBatch)
+      PlankSteps().applyBatch(changes_, changed);
+    else
+      changes_.Clear();
   } catch (...) {
     changes_.Clear();
     LogCaughtException("OnElemNotifyEnd");

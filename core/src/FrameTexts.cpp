@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Core/PlankSteps.hpp"
 #include "GSRoot/Guid.hpp"
 #include "IO/PathSeparator.hpp"
 #include "KlHost/AcadException.hpp"
@@ -135,22 +134,6 @@ char* CFrameSettings::GetHelpKeySuffix(char* buffer, std::size_t size) {
 
 // --- log ----------------------------------------------------------------------------
 
-namespace {
-// The bottom line of the element's plank handler in the open environment; false
-// outside one, for elements that are no planks and when the frame cannot be read.
-bool PlankFrameInEnv(const API_Guid& guid, CFramePlankFrame& frame) {
-  if (CFrameOpEnv::Newest() == nullptr) return false;
-  try {
-    IFramePlankHandler* plank = GetPlankX(guid, false);
-    if (plank == nullptr) return false;
-    plank->GetBottomLine3D(frame);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-}  // namespace
-
 std::string CFrameSettings::DescribeElement(const API_Guid& guid) const {
   HostElementRecord element{};
   element.header.guid = guid;
@@ -167,10 +150,11 @@ std::string CFrameSettings::DescribeElement(const API_Guid& guid) const {
     int n = StrPrintf(text, sizeof text, "OBJ TYPE=%s FLOOR=%d GUID=%s", part.c_str(), element.header.floorInd,
                       GS::Guid(guid).ToString().c_str());
     n = std::max(0, std::min(n, static_cast<int>(sizeof text) - 1));
-    CFramePlankFrame frame;
-    if (PlankFrameInEnv(guid, frame))
-      StrPrintf(text + n, sizeof text - n, " X1=%.3f Y1=%.3f X2=%.3f Y2=%.3f", frame.S.x, frame.S.y, frame.E.x,
-                frame.E.y);
+    // The plank's bottom line in the open environment, when it is a plank there.
+    double line[4] = {};
+    const auto& plankLine = PlankSteps().plankLine;
+    if (plankLine && plankLine(guid, line))
+      StrPrintf(text + n, sizeof text - n, " X1=%.3f Y1=%.3f X2=%.3f Y2=%.3f", line[0], line[1], line[2], line[3]);
     else
       StrPrintf(text + n, sizeof text - n, " ID=%s POSX=%.3f POSY=%.3f", id.c_str(), element.object.pos.x,
                 element.object.pos.y);

@@ -9,7 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Core/PlankSteps.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
@@ -18,12 +18,6 @@
 #include "KlHost/UiServices.hpp"
 #include "KlLua/XlLibrary.hpp"
 #include "KlUi/LogWnd.hpp"
-#include "Operations/CutJoin.hpp"
-#include "Operations/Grooves.hpp"
-#include "Operations/JointAdjust.hpp"
-#include "Operations/LapJoint.hpp"
-#include "Operations/SideCut.hpp"
-#include "Operations/Tenons.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -74,13 +68,6 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
     listening_ = true;
   }
   Blocks().Load(true);
-  kl::RegisterLayerHook(&LayerCheckHook);
-  InstallCutApplier();
-  InstallGrooveApplier();
-  InstallTenonApplier();
-  InstallSideCutApplier();
-  InstallLapApplier();
-  InstallJoinExecutors();
   try {
     LoadLibXL();
   } catch (const std::runtime_error& e) {
@@ -161,8 +148,7 @@ void CFrameSettings::ReloadTypes() {
   kl::BuildLibPartGuidMap(map);
   // The plank kinds' library parts, in the kinds' order; a module with further
   // kinds completes them through its hook.
-  const std::vector<std::unique_ptr<IFrameType>>& kinds = GetTypes();
-  for (std::size_t i = 0; i < kinds.size() && i < 4; ++i) libPartGuids_[i] = GS::Guid(kinds[i]->GetLibPartGuid().first);
+  if (PlankSteps().kindGuids) PlankSteps().kindGuids(libPartGuids_);
   if (Hooks().plankKindGuids) Hooks().plankKindGuids(libPartGuids_);
   ownLibInd_.clear();
   // The four plank kinds, the element layer object and the last fixed part.

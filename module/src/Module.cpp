@@ -2,25 +2,20 @@
 // the module (the version script exports nothing more); the palette library joins
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
-#include "Core/DemoProjectionCommands.hpp"
-#include "Palettes/DemoPorchCommands.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
+#include "Demo/DemoCommands.hpp"
+#include "Operations/Install.hpp"
+#include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/RenumElems.hpp"
 
 namespace {
 // A command the host refuses leaves the add-on without it; the start goes on.
 void InstallParts() {
+  InstallPlankModel();
+  InstallOperations();
   InstallPaletteSet();
   InstallPlankRenumbering();
-  (void)RegisterDemoCommand();
-  (void)RegisterDemoCutCommand();
-  (void)RegisterDemoFloorCommands();
-  (void)RegisterDemoProjectionCommands();
-  (void)RegisterDemoRenumberCommand();
-  (void)RegisterDemoPorchCommands();
+  InstallDemoCommands();
 }
 }  // namespace
 

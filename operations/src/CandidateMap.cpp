@@ -7,9 +7,9 @@
 
 #include "KlHost/ViewPlane.hpp"
 #include "KlgeoPoly/Poly.hpp"
-#include "Operations/BodyIntersect.hpp"
-#include "Operations/JointParams.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "KlgeoSpace/Space3D.hpp"
-#include "Operations/BodyIntersect.hpp"
-#include "Operations/PlankBody.hpp"
-#include "Operations/XmlNumbers.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/XmlNumbers.hpp"
 #include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"
 

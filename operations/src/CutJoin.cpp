@@ -9,18 +9,18 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpSystem/WaitCursor.hpp"
 
 namespace {

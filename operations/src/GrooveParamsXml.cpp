@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Operations/Grooves.hpp"
-#include "Operations/XmlNumbers.hpp"
+#include "Plank/XmlNumbers.hpp"
 #include "SpXml/XMLItem.hpp"
 
 void CFrameGrooveParams::ReadXml(const XMLItem& node) {

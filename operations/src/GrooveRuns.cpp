@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/BodyIntersect.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/BodyIntersect.hpp"
 #include "Operations/ConnFilter.hpp"
 #include "Operations/Grooves.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 
 namespace {

@@ -8,19 +8,19 @@
 #include <memory>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/BodyIntersect.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/BodyIntersect.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
 namespace {

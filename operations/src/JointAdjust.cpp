@@ -7,15 +7,15 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankTimber.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/JointMarking.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/VCutEnd.hpp"
 
 namespace {

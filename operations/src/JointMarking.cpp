@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <set>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/BodyIntersect.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpText/IntervalSet.hpp"
 
 namespace {

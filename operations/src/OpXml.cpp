@@ -8,15 +8,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankHelpers.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankHelpers.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Operations/ConnFilter.hpp"
-#include "Operations/JointParams.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
-#include "Operations/XmlNumbers.hpp"
+#include "Plank/XmlNumbers.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"

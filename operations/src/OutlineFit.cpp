@@ -3,15 +3,15 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoOps/PolyTransform.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Grooves.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/VCutEnd.hpp"
 
 namespace {

@@ -10,17 +10,17 @@
 #include <unordered_map>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "HostAPI/Records/Basics.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "KlgeoPoly/Poly.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/BodyIntersect.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
 

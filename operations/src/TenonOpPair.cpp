@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Operations/OpBlock.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
+#include "Plank/OpBlock.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
 

@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/JointAdjust.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
 

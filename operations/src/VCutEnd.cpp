@@ -5,15 +5,15 @@
 #include <iterator>
 #include <memory>
 
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlgeoSpace/Space3D.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/JointParams.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

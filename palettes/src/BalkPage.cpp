@@ -2,9 +2,9 @@
 #include "Palettes/BalkPage.hpp"
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "PageItems.hpp"
 #include "Palettes/PlankPalette.hpp"
 

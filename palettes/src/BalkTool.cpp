@@ -7,8 +7,8 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "ToolCommand.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "KlHost/Attributes.hpp"
 #include "PageItems.hpp"
 #include "Palettes/AddEditTool.hpp"

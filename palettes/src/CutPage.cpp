@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Palettes/PlankPalette.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "Palettes/GroovePage.hpp"
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "PageItems.hpp"
 #include "Palettes/IBeamDlg.hpp"
 #include "Palettes/PlankPalette.hpp"

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankBox.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankProfile.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBox.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankProfile.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/AcadException.hpp"
 #include "ToolCommand.hpp"
 

@@ -11,7 +11,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemDrawer.hpp"

@@ -2,9 +2,9 @@
 #include "Palettes/OperatorItems.hpp"
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Palettes/PlankPalette.hpp"
 
 namespace {

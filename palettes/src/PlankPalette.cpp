@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
-#include "Operations/BodyIntersect.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/AdjustPage.hpp"
 #include "Palettes/BalkPage.hpp"

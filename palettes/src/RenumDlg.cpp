@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankKinds.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankKinds.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/Messages.hpp"

@@ -12,10 +12,10 @@
 #include <typeinfo>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Core/PlankKinds.hpp"
-#include "Core/Relations.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankKinds.hpp"
+#include "Plank/Relations.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Palettes/RenumElems.hpp"
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/LuaHandler.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Script/LuaHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "Palettes/RenumElems.hpp"
 
 void InstallPlankRenumbering() {

@@ -10,7 +10,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"

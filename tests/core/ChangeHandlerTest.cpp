@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Core/DemoCommand.hpp"
 #include "Core/Lifecycle.hpp"
+#include "Demo/DemoCutCommand.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ChunkStore.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
+#include "WallPlates.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/ElemBase.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Plank/OpEnv.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
 #include "KlHost/ElemAccess.hpp"

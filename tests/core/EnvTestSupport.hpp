@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/TestHost.hpp"

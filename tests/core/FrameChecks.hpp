@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/RealMath.hpp"
 
 namespace framechecks {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankKinds.hpp"
-#include "Core/PlankLog.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankKinds.hpp"
+#include "Plank/PlankLog.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

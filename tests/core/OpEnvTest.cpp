@@ -1,5 +1,5 @@
-#include "Core/OpEnv.hpp"
-#include "Core/Relations.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/Relations.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankBox.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBox.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "GSRoot/Memory.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"

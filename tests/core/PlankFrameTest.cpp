@@ -1,4 +1,4 @@
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 
 #include "KlHost/AcadException.hpp"
 #include "KlLua/LuaHandler.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/OpBase.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpBase.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "CoreFixture.hpp"
-#include "Core/PlankHelpers.hpp"
+#include "Plank/PlankHelpers.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
@@ -198,7 +198,7 @@ TEST_F(Helpers, PatternLists) {
 
 }  // namespace
 
-#include "Core/PlankTimber.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "SpXml/XMLException.hpp"

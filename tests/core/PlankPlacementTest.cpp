@@ -1,4 +1,4 @@
-#include "Core/PlankPlacement.hpp"
+#include "Plank/PlankPlacement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {

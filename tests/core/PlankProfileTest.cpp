@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/PlankProfile.hpp"
+#include "Plank/PlankProfile.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "TimberFixture.hpp"
 

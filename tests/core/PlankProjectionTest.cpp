@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "Core/PlankProjection.hpp"
-#include "Core/ProjectionCopy.hpp"
+#include "Plank/PlankProjection.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlgeoPoly/Poly.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

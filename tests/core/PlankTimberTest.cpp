@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "Core/PlankKinds.hpp"
+#include "Plank/PlankKinds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"

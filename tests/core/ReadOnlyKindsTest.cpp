@@ -8,10 +8,10 @@
 #include <string>
 #include <tuple>
 
-#include "Core/PlankBox.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankKinds.hpp"
-#include "Core/PlankReadOnly.hpp"
+#include "Plank/PlankBox.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankKinds.hpp"
+#include "Plank/PlankReadOnly.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/Relations.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/Relations.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
 #include "HostAPI/ErrorCodes.hpp"

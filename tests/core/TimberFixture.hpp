@@ -7,8 +7,9 @@
 
 #include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Operations/Install.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"
@@ -84,6 +85,7 @@ struct TimberFixture : CoreFixture {
                                                       {SpHost::NumberParam("seat", HostParType::Length, 0.45)}));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     LoadBlocks(kTimberBlocks);
+    InstallReinforceRuns();  // as at the add-on's start
   }
   void TearDown() override {
     ResetBlocksForTest();

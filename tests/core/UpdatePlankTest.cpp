@@ -18,11 +18,11 @@
 #include <string>
 
 #include "Core/ChangeRecord.hpp"
-#include "Core/PlankProjection.hpp"
-#include "Core/ProjectionCopy.hpp"
-#include "Core/UpdatePlank.hpp"
+#include "Plank/PlankProjection.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "Plank/UpdatePlank.hpp"
 #include "HostAPI/ErrorCodes.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "Machinings/McCopyText.hpp"
+#include "Plank/McCopyText.hpp"
 #include "McFixture.hpp"
 #include "SpXml/XMLException.hpp"
 #include "SpXml/XMLItem.hpp"

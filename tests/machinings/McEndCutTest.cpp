@@ -11,7 +11,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "McFixture.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

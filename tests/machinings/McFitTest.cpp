@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Machinings/McGeometry.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McGeometry.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

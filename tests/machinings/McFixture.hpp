@@ -7,10 +7,10 @@
 
 #include "CoreFixture.hpp"
 #include "Core/BlocksXml.hpp"
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamArray.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "SpHost/Model.hpp"
 
 namespace mctest {

@@ -9,8 +9,8 @@
 
 #include "CoreFixture.hpp"
 #include "McFixture.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

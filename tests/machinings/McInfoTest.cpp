@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "KlgeoPoly/Poly.hpp"
-#include "Machinings/McBase.hpp"
-#include "Machinings/McCncInfo.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McCncInfo.hpp"
+#include "Plank/McList.hpp"
 #include "McFixture.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

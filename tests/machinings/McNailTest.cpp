@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Core/XmlBase.hpp"
 #include "McFixture.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

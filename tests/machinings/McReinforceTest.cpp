@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFixture.hpp"
 

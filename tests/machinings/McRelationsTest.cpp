@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Machinings/McBase.hpp"
+#include "Plank/McBase.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Machinings/McBase.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FramePlank.hpp"
-#include "Operations/BodySource.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/BodySource.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace optest {
 

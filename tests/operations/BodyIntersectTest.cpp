@@ -1,6 +1,6 @@
 // Two plank bodies at once: overlap class and box, body intersection, sections
 // on a plane and the choice between groove candidates.
-#include "Operations/BodyIntersect.hpp"
+#include "Plank/BodyIntersect.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "BodyFixture.hpp"
-#include "Machinings/McBase.hpp"
+#include "Plank/McBase.hpp"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
 #include "Geometry3D/Geometry3D.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "Core/PlankHandler.hpp"
+#include "Plank/PlankHandler.hpp"
 
 namespace optest {
 

@@ -16,9 +16,9 @@
 #include "GSRoot/RealMath.hpp"
 #include "OpFixture.hpp"
 #include "SpSystem/MessageBox.hpp"
-#include "Operations/JointParams.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/XmlNumbers.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/XmlNumbers.hpp"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/LapJoint.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpBlock.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpBlock.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "TimberFixture.hpp"
 

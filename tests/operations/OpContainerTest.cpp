@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "OpFixture.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

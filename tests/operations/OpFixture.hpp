@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "McFixture.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 
 namespace optest {
 

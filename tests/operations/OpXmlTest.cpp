@@ -12,14 +12,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "GSRoot/Guid.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/ConnFilter.hpp"
-#include "Operations/JointParams.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "Operations/OpXml.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "SpXml/XMLException.hpp"
 #include "TimberFixture.hpp"

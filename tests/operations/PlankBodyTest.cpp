@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "BodyFixture.hpp"
-#include "Core/PlankHandler.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
 #include "KlgeoPoly/Poly.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/McList.hpp"
 #include "McFixture.hpp"
 #include "Operations/CandidateMap.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "TimberFixture.hpp"
 

@@ -10,7 +10,7 @@
 #include "KlHost/LibParts.hpp"
 #include "OpFixture.hpp"
 #include "Operations/PlankJoin.hpp"
-#include "Operations/Propagation.hpp"
+#include "Plank/Propagation.hpp"
 #include "Operations/Tenons.hpp"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "EnvTestSupport.hpp"
 #include "KlHost/AcadException.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/SideCut.hpp"
 #include "TimberFixture.hpp"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/PlankContainer.hpp"
 #include "KlHost/AcadException.hpp"
-#include "Machinings/McList.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/JointAdjust.hpp"
-#include "Operations/OpAppliers.hpp"
-#include "Operations/OpContainer.hpp"
-#include "Operations/OpKinds.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpAppliers.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
 #include "TimberFixture.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/Lifecycle.hpp"
-#include "Core/PlankProfile.hpp"
+#include "Plank/PlankProfile.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "Palettes/BalkTool.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"

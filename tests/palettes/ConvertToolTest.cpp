@@ -8,7 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/Relations.hpp"
+#include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Palettes/ConvertTool.hpp"

@@ -10,10 +10,10 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "Palettes/CutJoinTool.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpSystem/MessageBox.hpp"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
-#include "Core/OpEnv.hpp"
-#include "Core/PlankContainer.hpp"
-#include "Core/PlankTimber.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Machinings/McList.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "Palettes/GrooveTool.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"

@@ -14,11 +14,11 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Operations/JointAdjust.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Palettes/JoinTools.hpp"
 #include "Palettes/PaletteFramework.hpp"

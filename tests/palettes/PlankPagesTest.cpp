@@ -12,7 +12,7 @@
 #include "DG/User.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/JointAdjust.hpp"
-#include "Operations/OpAppliers.hpp"
+#include "Plank/OpAppliers.hpp"
 #include "Palettes/ConvertPage.hpp"
 #include "Palettes/CutPage.hpp"
 #include "Palettes/JoinEndPage.hpp"

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/OpEnv.hpp"
+#include "Plank/OpEnv.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "SpHost/Model.hpp"
@@ -524,24 +523,6 @@ TEST_F(RenumberRun, TheOwningElementsIdOrdersFirst) {
   RenumHooks() = CFrameRenumHooks();
   EXPECT_EQ(Ids({a, b}), (std::vector<std::string>{"2", "1"}));
   EXPECT_EQ(lookups, 2);
-}
-
-TEST_F(RenumberRun, TheDemoNumbersTheGroundFloorsPlanksInOneStep) {
-  Host().MutableDb().stories.push_back(SpHost::Story{1, 3.0, 3.0, u"Upper floor"});
-  const API_Guid a = Place(timber, {0, 0}), b = Wide({0, 1}), c = Place(timber, {0, 2});
-  const API_Guid upper = Place(timber, {0, 0}, 1);
-  Int32 given = 0, different = 0;
-  ASSERT_EQ(RenumberGroundFloorPlanks(true, &given, &different), NoError);
-  EXPECT_EQ(Ids({a, b, c, upper}), (std::vector<std::string>{"P-001", "P-002", "P-001", ""}));
-  EXPECT_EQ(given, 3);
-  EXPECT_EQ(different, 2);
-  SetIds({{a, ""}, {b, ""}, {c, ""}});
-  SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [] { return RenumberGroundFloorPlanks(true, nullptr, nullptr); }, options)
-                .failures,
-            0u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // from a plank's profile at a click.
 #include <gtest/gtest.h>
 
-#include "Core/PlankProfile.hpp"
+#include "Plank/PlankProfile.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 #include "Palettes/PlankCommands.hpp"
 #include "Palettes/PlankPalette.hpp"

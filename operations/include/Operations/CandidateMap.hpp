@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlHost/GuidSet.hpp"
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 
 class CFramePlankBody;

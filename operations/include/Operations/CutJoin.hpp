@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Geometry3D/Records3D.hpp"
 

@@ -23,13 +23,13 @@
 #include <set>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Operations/CandidateMap.hpp"
-#include "Operations/OpBlock.hpp"
-#include "Operations/PlankBody.hpp"
+#include "Plank/OpBlock.hpp"
+#include "Plank/PlankBody.hpp"
 
 class CFrameMcGroove;
 class CFrameOpBase;

@@ -13,12 +13,12 @@
 #include <set>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Operations/ConnFilter.hpp"
-#include "Operations/JointParams.hpp"
+#include "Plank/JointParams.hpp"
 
 class CFramePlankBody;
 class CFramePlankList;

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Operations/CandidateMap.hpp"
-#include "Operations/JointParams.hpp"
+#include "Plank/JointParams.hpp"
 
 class CFrameMcBase;
 class CFrameOpBase;

@@ -3,7 +3,7 @@
 // between two partner planks or follows an inside corner of an outline drawn on
 // one of its long faces.
 #pragma once
-#include "Core/PlankFrame.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "Operations/CandidateMap.hpp"
 
 class IFramePlankHandler;

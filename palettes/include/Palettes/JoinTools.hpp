@@ -29,7 +29,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
-#include "Operations/JointParams.hpp"
+#include "Plank/JointParams.hpp"
 
 class CklgeoPoly;
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "Core/PlankFrame.hpp"
-#include "Core/PlankProfile.hpp"
+#include "Plank/PlankFrame.hpp"
+#include "Plank/PlankProfile.hpp"
 #include "DG/Item.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "Palettes/AddEditSettings.hpp"

@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "Core/PlankContainer.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/StaticText.hpp"
 #include "KlHost/ElemList.hpp"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/RenumElem.hpp"
+#include "Plank/RenumElem.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 

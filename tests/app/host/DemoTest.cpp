@@ -159,8 +159,8 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
       {"the data folder's library", "", true, "library: 7 part(s) from"},
-      // The module's demo command when it registered one; the demo says either way.
-      {"the add-on's demo command", SPARVIK_MODULE, true, "add-on command demo"},
+      // The demo's own commands when the module registered them; the demo says either way.
+      {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
       // The demo's steps are the add-on's: another module loads but has no main palette.
       {"with the test add-on", TEST_ADDON, false, "loaded add-on \"Handshake test\""},
@@ -194,7 +194,7 @@ bool InsideWall(const HostWallPart& w, API_Coord p) {
   return along > -kTol && along < length + kTol && across > w.offset - kTol && across < w.offset + w.thickness + kTol;
 }
 
-TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
+TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-plates");
   options.addOnPath = SPARVIK_MODULE;
@@ -207,10 +207,10 @@ TEST(Demo, TheAddOnsDemoCommandPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 27)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 40)
       << names << "\n"
-      << "one undo step named after the add-on for each step: the plates, the sill's cut, the beam and joist, "
-         "the groove, the back sill's pieces, their join, the post and crossing planks, the tenon, the lap, "
+      << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
+         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
          "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, "
          "the five rafters, the rafter's new type and the upper floor's IDs (the plank list changes nothing and "

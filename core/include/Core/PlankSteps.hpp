@@ -1,0 +1,42 @@
+// What the base services ask of the plank model, which lies above them: the parts
+// of CFrameSettings' element notifications and of the change step that read or
+// write planks, the plank line the log names an element by, and the plank kinds'
+// library parts. The base reaches the plank model only through these entries; the
+// plank model fills them wherever it is linked in (InstallPlankSteps,
+// Plank/Install.hpp, run as the environment's code is loaded) and again at the
+// add-on's start. An empty entry answers as if there were no planks: no weatherboard link
+// and no copy source is found, a batch's changes are dropped unapplied, the log
+// names no plank line and no plank kind has a library part.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/Guid.hpp"
+#include "HostAPI/Records.hpp"
+
+class CFrameChangeHandler;
+
+struct CFramePlankSteps {
+  // Whether the relations block of the wall, window or door holds a weatherboard link.
+  std::function<bool(const HostElementRecord& element)> hasCoverLink;
+  // The source of a new object whose add-on data were written for another element
+  // and whose parameters equal that element's but for those its kind ignores in a
+  // copy: its record into `source` and its parameters into `memo`.
+  std::function<bool(const HostElementRecord& element, HostElementRecord& source, HostElementMemo& memo)>
+      findCopySource;
+  // The follow-up of a batch with pending changes as one undoable command of the
+  // add-on; the changes are cleared, and when the command fails the log names the
+  // `changed` elements to update manually.
+  std::function<void(CFrameChangeHandler& changes, const std::vector<API_Guid>& changed)> applyBatch;
+  // The bottom line of the element's plank in the open environment, start x and y
+  // and end x and y into `line`; false outside one and for elements that are no planks.
+  std::function<bool(const API_Guid& guid, double line[4])> plankLine;
+  // The library parts of the plank kinds this module has, in the kinds' order, into
+  // at most four places of `kinds`.
+  std::function<void(GS::Guid* kinds)> kindGuids;
+};
+
+// The entries in use.
+CFramePlankSteps& PlankSteps();

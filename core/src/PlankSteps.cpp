@@ -1,0 +1,6 @@
+#include "Core/PlankSteps.hpp"
+
+CFramePlankSteps& PlankSteps() {
+  static CFramePlankSteps steps;
+  return steps;
+}

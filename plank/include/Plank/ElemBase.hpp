@@ -1,0 +1,198 @@
+// CFrameElemBase: the handler through which the add-on reads and writes one host
+// element. It holds a private copy of the element record, a change mask, the
+// element's library-part parameters and, loaded on first use, the element's own
+// data blocks. Edits go to the copies; SaveElem turns them into one host create
+// or change call and writes the data blocks.
+//
+// Guarantees:
+//   - a save writes nothing for an element that never saves, lies in a hotlink,
+//     is not a library-part object or did not change (answers 0);
+//   - a save is refused as a whole on a layer the environment refuses (the
+//     command fails; see CFrameOpEnv::CheckLayer), never half-written;
+//   - after one refused save (APIERR_NOTMINE) in an environment chain every later
+//     change-save is skipped and counted, so the command fails as one step;
+//   - a failed change or data write throws before the mask is zeroed.
+#pragma once
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Plank/Relations.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/ChunkStore.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Plank/OpContainer.hpp"
+
+// Kinds of handler (kind mask).
+constexpr UInt32 kElemKindPlank = 1;
+constexpr UInt32 kElemKindLog = 2;
+constexpr UInt32 kElemKindBoard = 4;
+constexpr UInt32 kElemKindHost = 8;
+
+// Handler flags used across the model.
+constexpr UInt32 kElemFlagNeverSave = 0x2000000;
+constexpr UInt32 kElemFlagReadOnly = 0x4000000;
+constexpr UInt32 kElemFlagBringToFront = 0x10000000;
+// Operations handed on: a copy that received its source's operations carries both,
+// a duplicated source 0x800000 (later copy runs skip a handler carrying it).
+constexpr UInt32 kElemFlagOpsReceived = 0x400000;
+constexpr UInt32 kElemFlagOpsHandedOn = 0x800000;
+constexpr UInt32 kElemFlagsPerCommand = 0xFFF;
+
+// Answers of SaveElem.
+constexpr int kSaveNothing = 0;
+constexpr int kSaveChanged = 1;
+constexpr int kSaveCreated = 2;
+constexpr int kSaveDeleted = 3;
+
+// Delete states.
+constexpr int kDeleteNone = 0;
+constexpr int kDeleteRequested = 1;
+constexpr int kDeleteQueued = 2;
+
+// The element's data blocks as read, its operations (block "FROD", read with the
+// store) and its relations (block "FRRE", read on first use); every save writes
+// both back into the store before the store goes to the element.
+struct CFrameElemOwnData {
+  explicit CFrameElemOwnData(CFrameElemBase* owner) : ops(owner) {}
+  kl::CAcadChunkStore store;
+  CFrameOpContainer ops;
+  CFrameRelationSet relations;
+  bool relationsRead = false;
+};
+
+class IFramePlankHandler;
+
+class CFrameElemBase {
+ public:
+  CFrameElemBase();
+  virtual ~CFrameElemBase();
+  CFrameElemBase(const CFrameElemBase&) = delete;
+  CFrameElemBase& operator=(const CFrameElemBase&) = delete;
+
+  // Opens on a copy of the record (null: an empty element) with its parameters
+  // from `params` or, for a library-part object, from the element itself. Throws
+  // kl::CAcadException (the parameters' error code, the element's GUID) when the
+  // parameters cannot be opened.
+  void OpenElem(const HostElementRecord* element, const HostElementMemo* params = nullptr);
+  // The same with `params` read in place instead of copied, for a state that is
+  // mostly only read (the state before a change): the memo must outlive the
+  // handler unchanged. The first write takes the handler's own copy
+  // (kl::CParamHandler::OpenMemoView).
+  void OpenElemView(const HostElementRecord& element, const HostElementMemo& params);
+
+  HostElementRecord& Elem() { return elem_; }
+  const HostElementRecord& Elem() const { return elem_; }
+  HostElementMask& Mask() { return mask_; }
+  const API_Guid& Guid() const { return elem_.header.guid; }
+  bool IsObject() const { return elem_.header.typeID == HostElemType::Object; }
+  // Throws std::runtime_error "CFrameElemBase::GetParams()" without parameters.
+  kl::CParamHandler& GetParams();
+  bool HasParams() const { return params_.OpenedKind() != kl::CParamHandler::Closed; }
+  // The data blocks, read from the element on first use.
+  CFrameElemOwnData& GetOwnData();
+  bool OwnDataLoaded() const { return own_ != nullptr; }
+  // The element's relations, read from its data blocks on first use.
+  CFrameRelationSet& GetRelations();
+  // The element's operations and id counters, read with its data blocks.
+  CFrameOpContainer& GetOps() { return GetOwnData().ops; }
+
+  // Plank kinds answer themselves; other handlers null.
+  virtual IFramePlankHandler* ToPlank() { return nullptr; }
+  // The parameter names (patterns) a host copy's comparison with its source
+  // ignores; null when every parameter counts.
+  virtual const char* const* CopyIgnoredParams() { return nullptr; }
+  // Throws std::runtime_error "CFrameElemBase::ToPlankX" for a handler that is no plank.
+  IFramePlankHandler& ToPlankX();
+
+  // Delete state 1 (requested) or, with queue, 2 (queued); 2 is kept.
+  void MarkDeleted(bool queue);
+  int DeleteState() const { return deleteState_; }
+
+  // The ID text, as the parameters' memo holds it or as last set.
+  std::string GetId();
+  void SetId(const char* text);
+  void ClearId() { SetId(""); }
+
+  // Moves a library-part object; moves below 0.00001 in sum change nothing.
+  void Move(double dx, double dy, double dz);
+
+  // Takes the source's element (this element's header kept, the source's story
+  // and layer taken) and its parameters, and marks what a placement copy changes;
+  // pen, line type and material only where `keep` (a mask) does not mark them.
+  // Throws "CFrameElemBase::GetParams()" when either handler has no parameters.
+  void CopyElemFrom(CFrameElemBase& source, const HostElementMask* keep);
+
+  // The ID shown for an element of a hotlink: the hotlink instance's ID and the
+  // element's own; the instance's alone into `instanceId` when given.
+  std::string GetHotIdText(std::string* instanceId = nullptr);
+
+  // Cut plane of the drawings: use, force and height of the settings.
+  struct CutPlane {
+    bool use = false;
+    bool force = false;
+    double height = 0;
+  };
+  void SetCutPlane(const CutPlane& settings, bool projection);
+  // The cut plane's global height; false when the element uses none.
+  bool GetCutPlaneZ(double& z, bool projection);
+
+  // 0 nothing to do, 1 changed, 2 created, 3 deleted; doSave false only answers
+  // what a save would do. A saved element flagged kElemFlagBringToFront is brought
+  // to the front in the same step (drawing order 14) and the flag cleared. Throws
+  // kl::CAcadException when the host refuses the create, the change, the layer, the
+  // data write or the bring-to-front.
+  int SaveElem(bool doSave, bool checkDelete);
+
+  UInt32 kindMask = kElemKindHost;
+  UInt32 flags = 0;
+  int saveResult = kSaveNothing;  // the largest answer of SaveElem so far
+  bool registered = false;
+  // The element this one is made from (null when none): named to the change
+  // handler when the creation is noted.
+  API_Guid createdFrom{};
+
+ protected:
+  // Whether a save may go on.
+  virtual bool PrepareSave(bool doSave, bool checkDelete) = 0;
+  // After every saving call, with its answer.
+  virtual void AfterSave(int result) = 0;
+  // kSaveDeleted when the element turned out to be deleted.
+  virtual int UpdateBeforeSave() = 0;
+  virtual void PostOpen() {}
+
+ private:
+  void Open(const HostElementRecord* element, const HostElementMemo* params, bool view);
+  void StoreOriginal();
+  bool Changed();
+  void CheckLayerX();
+  void CreateX();
+  void WriteOwnDataX(int result);
+  void BringToFrontX();
+
+  HostElementRecord elem_{};
+  HostElementMask mask_{};
+  kl::CParamHandler params_{true};
+  std::string storedId_;
+  std::string pendingId_;
+  bool hasPendingId_ = false;
+  std::unique_ptr<CFrameElemOwnData> own_;
+  int deleteState_ = kDeleteNone;
+};
+
+// Marks a field of the handler's element record as changed (every byte of it in
+// the change mask).
+template <class T>
+void MarkElemField(CFrameElemBase& h, const T& recordField) {
+  const auto offset = reinterpret_cast<const unsigned char*>(&recordField) - h.Elem().bytes;
+  std::memset(h.Mask().bytes + offset, 0xFF, sizeof(T));
+}
+
+// Sets a field of the handler's element record and marks it, when it changes.
+template <class T>
+void TakeElemField(CFrameElemBase& h, T& recordField, const T& value) {
+  if (std::memcmp(&recordField, &value, sizeof(T)) == 0) return;
+  recordField = value;
+  MarkElemField(h, recordField);
+}

@@ -1,0 +1,128 @@
+// CFrameOpContainer: the operations of one plank and its two id counters, kept in
+// the element's data block "FROD" (layout in OpBlock.hpp).
+//
+// Guarantees:
+//   - loading is all or nothing: a block that cannot be read whole (truncated, a
+//     count or size beyond its bytes, a type or record size no kind accepts) leaves
+//     the container empty, logged once, and the plank's machinings alone;
+//   - an unchanged plank writes an unchanged block: machining ids drawn since
+//     loading by machinings that did not survive are given back at save;
+//   - operation ids are unique on the plank: after 0x40000000 they start at 1 again
+//     and skip the ids still in use;
+//   - an operation being applied (apply lock) is never removed.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "GSRoot/Definitions.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "Plank/OpBase.hpp"
+
+namespace kl {
+class CAcadChunkStore;
+}
+class CFrameElemBase;
+class CFrameMcList;
+class CFrameMcBase;
+
+// Flags of RemoveOp.
+constexpr int kOpRmCounterparts = 0x01;    // also the relation's counterparts on the target planks
+constexpr int kOpRmMachinings = 0x02;      // remove the machinings the operation generated here
+constexpr int kOpRmUndo = 0x04;            // undo the operation's effect
+constexpr int kOpRmKeepMachinings = 0x08;  // neither 0x02 nor 0x04 acts
+constexpr int kOpRmWhileMachined = 0x10;   // keep it while one of its machinings exists
+constexpr int kOpRmKeepLength = 0x20;      // a tenon does not give back the plank length
+
+class CFrameOpContainer {
+ public:
+  explicit CFrameOpContainer(CFrameElemBase* owner = nullptr) : owner_(owner) {}
+  ~CFrameOpContainer() = default;
+  CFrameOpContainer(const CFrameOpContainer&) = delete;
+  CFrameOpContainer& operator=(const CFrameOpContainer&) = delete;
+
+  // Replaces the content by the store's "FROD" block (version 0; none or another
+  // version: empty). A block that cannot be read is logged and discarded; answers
+  // true (the failure is handled here).
+  bool Load(const kl::CAcadChunkStore& store);
+  // Writes the block, or removes it when there are no operations and both
+  // counters are 0.
+  void Save(kl::CAcadChunkStore& store);
+  // Deletes every operation and zeroes the counters.
+  void Clear();
+
+  std::size_t Count() const { return ops_.size(); }
+  CFrameOpBase& At(std::size_t i) const { return *ops_[i]; }
+  // The first operation with the id; `index` receives its position or Count().
+  CFrameOpBase* FindOp(Int32 id, std::size_t* index = nullptr) const;
+  CFrameOpBase* AddOp(std::unique_ptr<CFrameOpBase> op);
+  // Deletes the operation at the index, nothing else.
+  void EraseAt(std::size_t index);
+  // Removes an operation with the effects of the flags (kOpRm...).
+  void RemoveOp(std::size_t index, int flags);
+  bool RemoveOpById(Int32 id, int flags);
+  // The operations at one end go, with their counterparts and effects, the length
+  // kept (and, with keepWhileMachined, while one of their machinings is left).
+  void RemoveEndOps(bool atBegin, bool keepWhileMachined = false);
+  // The plank was reversed / mirrored across: every operation reacts.
+  void Reverse(IFramePlankHandler& plank);
+  void MirrorAcross(IFramePlankHandler& plank);
+  // A generated machining leaves the list (it is still in it). The operation ends,
+  // with its counterparts and effect, unless another of its machinings is left
+  // that it does not accept beside the change: an operation goes when its last
+  // machining goes, or when a machining goes that the others depend on (a joint
+  // end with its drillings); a drilling removed alone leaves a cut pair in place.
+  // The list is in the middle of a removal, so the operation's own machinings on
+  // this plank are marked for removal (CFrameMcList::RemoveMarked), not removed.
+  void ReleaseMachiningOp(CFrameMcList& list, CFrameMcBase& machining);
+  // A generated machining was edited by hand: its operations stop updating.
+  void OnMachiningChanged(const CFrameMcBase& machining);
+  // A copy of the other container for a duplicated element; every relation gets
+  // its own counterpart on the partner planks.
+  void CopyFrom(const CFrameOpContainer& other);
+  // Takes over one operation of another plank (mode 1: a new id, the partners
+  // pointed at this plank; mode 0: the partners get counterparts of their own).
+  // Answers the operation's id here.
+  Int32 MoveOpFrom(CFrameOpContainer& other, std::size_t index, int mode);
+  // The other container's four counters (operation id, machining id, machining id
+  // at load, largest machining id at load), for a copy of its plank.
+  void CopyCountersFrom(const CFrameOpContainer& other);
+  void RelinkPartners(const CFrameElemBase* sourceOwner, CFrameOpBase& op, Int32 oldId, bool move);
+  void CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const;
+
+  // A new operation id: counter + 1 while the counter lies in 0..0x3FFFFFFF, else
+  // 1, skipping ids in use.
+  Int32 NewOpId();
+  // The next machining id of the plank (the first is 1), above every id its list
+  // held when it was read: a plank whose counter lags behind its stored ids (no
+  // block, or a block older than the list) never hands out an id twice.
+  Int32 NewMachiningId() {
+    if (mcCounter_ < largestMcIdAtLoad_) mcCounter_ = largestMcIdAtLoad_;
+    return ++mcCounter_;
+  }
+  Int32 OpCounter() const { return opCounter_; }
+  void SetOpCounter(Int32 counter) { opCounter_ = counter; }
+  Int32 MachiningCounter() const { return mcCounter_; }
+  Int32 MachiningCounterAtLoad() const { return mcCounterAtLoad_; }
+  // The largest machining id of the plank's list right after it was read.
+  Int32 LargestMachiningIdAtLoad() const { return largestMcIdAtLoad_; }
+  void SetLargestMachiningIdAtLoad(Int32 id) { largestMcIdAtLoad_ = id; }
+  // Generating operation ids of the machinings released, in order (for checks).
+  const std::vector<Int32>& ReleasedOps() const { return released_; }
+
+  CFrameElemBase* Owner() const { return owner_; }
+
+ private:
+  IFramePlankHandler* OwnerPlank() const;
+  void ReadBlock(const void* data, UInt32 size);
+
+  CFrameElemBase* owner_;
+  std::vector<std::unique_ptr<CFrameOpBase>> ops_;
+  Int32 opCounter_ = 0;
+  Int32 mcCounter_ = 0;
+  Int32 mcCounterAtLoad_ = 0;
+  Int32 largestMcIdAtLoad_ = 0;
+  bool releasing_ = false;  // inside ReleaseMachiningOp: the own list is mid-removal
+  std::vector<Int32> released_;
+};

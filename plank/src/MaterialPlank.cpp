@@ -1,0 +1,89 @@
+// Materials on planks: a material's sizes, shape and profiles written into a
+// timber plank, and the materials file's observer called for a plank.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlLua/LuaHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankRefs.hpp"
+#include "Plank/PlankTimber.hpp"
+
+namespace {
+constexpr std::size_t kScriptErrorSize = 512;
+}  // namespace
+
+namespace {
+
+constexpr double kMinFixedLength = 1e-4;
+
+// The "point" children's "xym" triples into a number array, cell after cell in row
+// order; a point with fewer than three numbers is skipped. The array keeps the
+// rows the values fill, at least one.
+void WriteProfile(kl::CParamHandler& params, const char* name, const XMLItem& profile) {
+  kl::CParamArrayRef table;
+  if (!params.GetArrayParam(name, table)) return;
+  std::vector<double> values;
+  for (Int32 i = 0; i < profile.GetChildCount(); ++i) {
+    const XMLItem point = profile.GetChild(i);
+    if (point.GetName() == nullptr || std::strcmp(point.GetName(), "point") != 0) continue;
+    const char* xym = point.GetAttr("xym");
+    double x = 0, y = 0, m = 0;
+    if (xym == nullptr || std::sscanf(xym, "%lf %lf %lf", &x, &y, &m) != 3) continue;
+    values.insert(values.end(), {x, y, m});
+  }
+  const Int32 columns = std::max<Int32>(1, table.Columns());
+  const Int32 rows = std::max<Int32>(1, static_cast<Int32>((values.size() + columns - 1) / columns));
+  if (!table.Resize(rows)) return;
+  for (std::size_t k = 0; k < std::size_t(rows) * std::size_t(columns); ++k)
+    table.SetNumIfChanged(static_cast<Int32>(k / columns), static_cast<Int32>(k % columns),
+                          k < values.size() ? values[k] : 0.0);
+}
+
+}  // namespace
+
+void CFrameMaterial::ApplyToPlank(CFramePlankHandlerPlank& plank) const {
+  kl::CParamHandler& p = plank.GetParams();
+  p.SetStrIfChanged("iMatId", id.c_str());
+  p.SetStrIfChanged("iMatIdBase", "");
+  p.SetNumIfChanged("iMatShape", shape);
+  if (thickness != 0) plank.SetWidth(thickness);
+  if (height != 0) plank.SetHeight(height);
+  p.SetNumIfChanged("iMaxLen", maxLength);
+  plank.SetFixLen(fixedLength < kMinFixedLength ? 0.0 : fixedLength);
+  WriteProfile(p, "iMatProfileTbl", node.GetChildByPath("profile"));
+  const struct {
+    const char* path;
+    const char* param;
+  } lengthwise[] = {{"profile_xz/beg", "iMatProfileXzBeg"},
+                    {"profile_xz/mid", "iMatProfileXzMid"},
+                    {"profile_xz/end", "iMatProfileXzEnd"}};
+  for (const auto& l : lengthwise) {
+    const XMLItem profile = node.GetChildByPath(l.path);
+    if (!profile.IsEmpty()) WriteProfile(p, l.param, profile);
+  }
+}
+
+int CFrameBlocksXml::CallObserver(CFrameElemBase& element, int reason) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (observer_ == nullptr || env == nullptr || observerRunning_) return 0;
+  if (IFramePlankHandler* plank = element.ToPlank()) {
+    double projOnly = 0;
+    if (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0) return 0;
+  }
+  const std::string ref = MakePlankRef(element);
+  observerRunning_ = true;
+  char error[kScriptErrorSize] = "";
+  Int32 answer = 0;
+  const bool called = observer_->CallFunction(true, nullptr, error, sizeof error, "OnPostClean", "si>i", ref.c_str(),
+                                              static_cast<Int32>(reason), &answer);
+  observerRunning_ = false;
+  if (called) return answer;
+  if (env->SetWarned()) Settings().LogF(nullptr, "Calling SparvikBlocks.xml/observer/OnPreSave() failed: %s", error);
+  return 0;
+}
+

@@ -1,0 +1,131 @@
+// The machining list read from and written into the plank's "iMc" and "iMcStr".
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
+
+namespace {
+
+constexpr const char* kNumbersParam = "iMc";
+constexpr const char* kTextsParam = "iMcStr";
+// A plank shorter than this (without a "plankminlen" setting) is deleted at save.
+constexpr double kDefaultMinLength = 0.001;
+
+std::set<std::string>& LoggedKinds() {
+  static std::set<std::string> kinds;
+  return kinds;
+}
+
+// Binds both arrays; a plank kind without them is logged the first time only.
+bool BindArrays(IFramePlankHandler& owner, kl::CParamArrayRef& numbers, kl::CParamArrayRef& texts) {
+  kl::CParamHandler& params = owner.GetParams();
+  if (params.GetArrayParam(kNumbersParam, numbers) && params.GetArrayParam(kTextsParam, texts)) return true;
+  if (LoggedKinds().insert(owner.TypeName()).second)
+    Settings().LogF(&owner.Guid(), "Plank kind %s has no array parameters %s and %s: its machinings are not kept",
+                    owner.TypeName(), kNumbersParam, kTextsParam);
+  return false;
+}
+
+// "plankminlen" of the plank's material or of the data file.
+double MinPlankLength(IFramePlankHandler& owner) {
+  char matId[256] = "";
+  const bool hasMaterial = owner.GetParams().GetStr("iMatId", matId, sizeof matId) && matId[0] != '\0';
+  const XMLItem node = Blocks().GetSetting("plankdefaults", false, hasMaterial ? matId : nullptr, nullptr);
+  return node.IsEmpty() ? kDefaultMinLength : node.GetAttrDouble("plankminlen", kDefaultMinLength);
+}
+
+bool OnLongSide(const CFrameMcBase& mc) {
+  const int side = mc.GetSide();
+  return side >= 1 && side <= 4;
+}
+
+}  // namespace
+
+void CFrameMcList::ResetMissingArraysLog() { LoggedKinds().clear(); }
+
+void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
+  Clear();
+  owner_ = owner;
+  kl::CParamArrayRef numbers, texts;
+  if (!BindArrays(*owner, numbers, texts)) return;
+  const Int32 rows = numbers.Rows();
+  machinings_.reserve(std::size_t(std::max(rows, 0)));
+  for (Int32 row = 0; row < rows; ++row) {
+    std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateFromParamRow(numbers, texts, row);
+    if (mc == nullptr) continue;
+    if (offset != 0 && OnLongSide(*mc)) mc->Move(offset, 0, true);
+    mc->stateCode = kMcStateRead;
+    machinings_.push_back(std::move(mc));
+  }
+  owner->GetOps().SetLargestMachiningIdAtLoad(GetMaxId());
+}
+
+bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
+  owner_ = owner;
+  // Machinings an operation's removal marked while the list was in the middle of
+  // a removal of its own go now: their operation is gone and was told already.
+  RemoveMarked(false);
+  const CFramePlankBody body(owner);
+  Sort();
+  if ((body.frame.E - body.frame.S).Length() < MinPlankLength(*owner)) {
+    owner->MarkDeleted(false);
+    return false;
+  }
+  kl::CParamArrayRef numbers, texts;
+  if (!BindArrays(*owner, numbers, texts)) return true;
+
+  // Plain machinings another one absorbs go; the pass goes on with the one that
+  // took the removed one's place.
+  for (std::size_t i = 0; i < machinings_.size();) {
+    const CFrameMcBase& mc = *machinings_[i];
+    if (mc.stateCode == kMcStateRead && mc.OpId() == 0 && RemoveIfAbsorbed(i, false) != nullptr) continue;
+    ++i;
+  }
+
+  // Every machining is fitted to the plank once. Pieces the fits split off are
+  // appended to this list; a piece was cut to the plank when it was split off, and
+  // fitted again it could be split again, without end.
+  CFrameMcFitContext fit(*this);
+  for (std::size_t i = 0; i < machinings_.size();) {
+    CFrameMcBase& mc = *machinings_[i];
+    if (mc.notStored == 0 && !fit.IsPiece(&mc) && !mc.FitsInPlank(body, fit)) {
+      // Its operation hears of it like of every other removal.
+      RemoveAt(i, true);
+      continue;
+    }
+    ++i;
+  }
+  // The pieces take their places: rows are stored in sort order.
+  Sort();
+
+  Int32 stored = 0;
+  for (const auto& mc : machinings_)
+    if (mc->notStored == 0) ++stored;
+  numbers.Resize(stored + 1);
+  texts.Resize(stored + 1);
+  Int32 row = 0;
+  for (const auto& mc : machinings_) {
+    if (mc->notStored != 0) continue;
+    if (offset != 0 && OnLongSide(*mc)) {
+      std::unique_ptr<CFrameMcBase> shifted = mc->Clone();
+      shifted->usesId = mc->usesId;
+      shifted->Move(-offset, 0, true);
+      shifted->WriteParamRow(numbers, texts, row);
+    } else {
+      mc->WriteParamRow(numbers, texts, row);
+    }
+    ++row;
+  }
+
+  numbers.Resize(row + 1);
+  texts.Resize(row + 1);
+  for (Int32 k = 0; k < numbers.Columns(); ++k) numbers.SetNumIfChanged(row, k, 0.0);
+  texts.SetStrIfChanged(row, 0, u"");
+  return true;
+}

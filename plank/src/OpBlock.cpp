@@ -1,0 +1,141 @@
+#include "Plank/OpBlock.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "Plank/JointParams.hpp"
+
+namespace {
+
+// Every kind of operation; adding one is one row here and its class.
+constexpr SFrameOpKind kKinds[] = {
+    {kOpCut, "CFrameOpCut", 112, 8},         {kOpTenon, "CFrameOpTenon", 288, 0}, {kOpLap, "CFrameOpLap", 72, 16},
+    {kOpSideCut, "CFrameOpSideCut", 160, 0}, {kOpGroove, "CFrameOpGro", 152, 0},
+};
+
+// The smallest stored operation and target: a head or a target, 24 bytes each.
+constexpr Int64 kMinItemSize = 24;
+
+[[noreturn]] void Refuse(const char* field, Int64 value, UInt32 offset, UInt32 left) {
+  throw std::runtime_error("FROD block: " + std::string(field) + " " + std::to_string(value) + " at offset " +
+                           std::to_string(offset) + " does not fit the " + std::to_string(left) + " bytes left");
+}
+
+// A count read at `offset` of items of at least kMinItemSize bytes each.
+void CheckCount(const char* field, Int32 count, UInt32 offset, UInt32 left) {
+  if (count < 0 || Int64(count) > Int64(left) / kMinItemSize) Refuse(field, count, offset, left);
+}
+
+void LoadTenonRecord(CMemReader& reader, UInt32 d, OpBytes& record) {
+  using namespace oprec;
+  record.assign(288, 0);
+  constexpr std::size_t kWidthFlag = kTenonParams + offsetof(CFrameJointParams, tenonusewidth);
+  if (d == kOlderTenonSize) {
+    OpBytes older(kOlderTenonSize);
+    reader.Read(older.data(), kOlderTenonSize);
+    std::copy(older.begin(), older.begin() + kOlderTenonParams, record.begin() + kTenonParams);
+    record[kTenonEndFlag] = older[kOlderTenonParams];
+    const Int32 type = GetAt<Int32>(older, offsetof(CFrameJointParams, type));
+    if (type == kJointDovetail || type == kJointBalkWedge) {
+      record[kWidthFlag] = 1;
+      SetAt(record, kTenonParams + offsetof(CFrameJointParams, bottomwidth),
+            GetAt<double>(older, offsetof(CFrameJointParams, borderside)));
+    }
+    return;
+  }
+  reader.Read(record.data(), std::min<UInt32>(d, 288));
+  if (record[kTenonFormat] == 0)
+    record[kWidthFlag] = record[kTenonParams + offsetof(CFrameJointParams, tenonuseheight)];
+}
+
+}  // namespace
+
+const SFrameOpKind* FindOpKind(Int32 type) {
+  for (const SFrameOpKind& k : kKinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+void LoadOpRecord(const SFrameOpKind& kind, CMemReader& reader, UInt32 d, OpBytes& record, OpBytes& end) {
+  record.clear();
+  end.clear();
+  if (kind.type == kOpTenon) {
+    if (d == 0) return;
+    if (d >= oprec::kOlderTenonSize) return LoadTenonRecord(reader, d, record);
+  } else if (d == kind.masterSize) {
+    record.resize(d);
+    return reader.Read(record.data(), d);
+  } else if (kind.partnerSize != 0 && d == kind.partnerSize) {
+    end.resize(d);
+    return reader.Read(end.data(), d);
+  } else if (d == 0 && kind.type != kOpCut) {
+    return;  // a partner without a record
+  }
+  throw std::runtime_error(std::string(kind.className) + "::LoadOpData");
+}
+
+void StampOpRecord(Int32 type, OpBytes& record) {
+  if (record.empty()) return;
+  if (type == kOpTenon) {
+    record[oprec::kTenonFormat] = 1;
+    SetAt<Int32>(record, oprec::kTenonSize, Int32(sizeof(CFrameJointParams)));
+  } else if (type == kOpLap) {
+    record[oprec::kLapFormat] = 0;
+    SetAt<Int32>(record, oprec::kLapSize, 56);
+  }
+}
+
+SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader) {
+  reader.Skip(4);
+  SFrameOpBlockHeader h;
+  h.opCounter = reader.ReadValue<Int32>();
+  const UInt32 at = reader.GetPosition();
+  h.count = reader.ReadValue<Int32>();
+  h.mcCounter = reader.ReadValue<Int32>();
+  CheckCount("operation count", h.count, at, reader.GetRemaining());
+  return h;
+}
+
+SFrameOpHead ReadOpHead(CMemReader& reader) {
+  const UInt32 at = reader.GetPosition();
+  SFrameOpHead h;
+  h.type = reader.ReadValue<Int32>();
+  h.id = reader.ReadValue<Int32>();
+  h.targetCount = reader.ReadValue<Int32>();
+  h.dataSize = reader.ReadValue<Int32>();
+  reader.Read(h.reserved, sizeof h.reserved);
+  const UInt32 left = reader.GetRemaining();
+  CheckCount("target count", h.targetCount, at + 8, left);
+  if (h.dataSize < 0 || UInt32(h.dataSize) > left) Refuse("record size", h.dataSize, at + 12, left);
+  return h;
+}
+
+void ReadOpTargets(CMemReader& reader, Int32 count, std::vector<CFrameOpTarget>& targets) {
+  CheckCount("target count", count, reader.GetPosition(), reader.GetRemaining());
+  targets.resize(std::size_t(count));
+  for (CFrameOpTarget& t : targets) reader.Read(&t, sizeof t);
+}
+
+void WriteOpBlockHeader(CMemWriter& writer, const SFrameOpBlockHeader& header) {
+  writer.WriteValue(Int32(0));
+  writer.WriteValue(header.opCounter);
+  writer.WriteValue(header.count);
+  writer.WriteValue(header.mcCounter);
+}
+
+void WriteOpHead(CMemWriter& writer, const SFrameOpHead& head) {
+  writer.WriteValue(head.type);
+  writer.WriteValue(head.id);
+  writer.WriteValue(head.targetCount);
+  writer.WriteValue(head.dataSize);
+  writer.Write(head.reserved, sizeof head.reserved);
+}
+
+void WriteOpTargets(CMemWriter& writer, const std::vector<CFrameOpTarget>& targets) {
+  for (const CFrameOpTarget& t : targets) {
+    writer.WriteValue(t.plank);
+    writer.WriteValue(t.id);
+    writer.WriteValue(Int32(0));
+  }
+}

@@ -1,0 +1,540 @@
+#include "Plank/OpEnv.hpp"
+#include "Plank/Install.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/LangRecord.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/ResStrings.hpp"
+#include "KlHost/Sections.hpp"
+#include "KlHost/SelectionKeeper.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "Plank/Propagation.hpp"
+
+namespace {
+
+// The base services reach the plank model through its steps (Core/PlankSteps.hpp),
+// filled wherever the plank model is linked in: every program that opens an
+// environment has them.
+const bool kPlankStepsInstalled = (InstallPlankSteps(), true);
+
+CFrameOpEnv* g_newest = nullptr;
+
+constexpr Int32 kLayerMsgOffset = 2;   // the layer messages follow the main list
+constexpr Int32 kLayerNotMineMsg = 1;  // "You may not edit the selected layer - please select another."
+constexpr Int32 kLayerLockedMsg = 3;   // "Layer %s is locked."
+// Every part of an element's memo: what a refreshed section element is rewritten with.
+constexpr UInt64 kAllMemoParts = 0x3fffffffbfffffffULL;
+
+// The given view is current for the scope's duration; the one before comes back after.
+class ViewScope {
+ public:
+  // A refused switch throws: the work would reach the wrong view's elements.
+  explicit ViewScope(const HostDatabaseInfo& view) {
+    const GSErrCode err = SetCurrentDatabase(view.typeID, &view.databaseUnId);
+    if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv: switch to the starting view");
+  }
+
+ private:
+  kl::CAcadDatabaseKeeper keeper_;  // declared first: saves the view before the switch
+};
+
+std::string LayerMessage(Int32 index) {
+  char text[256] = {};
+  const Int32 base = EnvOwn().LangRecord().strBase;
+  if (kl::LoadResString(text, sizeof text, base + kLayerMsgOffset, index) == nullptr)
+    kl::LoadResString(text, sizeof text, kStrBaseEnglish + kLayerMsgOffset, index);
+  return text;
+}
+
+std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
+  if (const auto* acad = dynamic_cast<const kl::CAcadException*>(&e))
+    return std::make_unique<kl::CAcadException>(*acad);
+  return std::make_unique<std::runtime_error>(e.what());
+}
+
+}  // namespace
+
+// --- environment ------------------------------------------------------------------
+
+CFrameOpEnv::CFrameOpEnv(bool suspendNotifications) : notify_(kl::CAcadElemNotify::Get()) {
+  // While an environment lives the dispatcher holds back selection changes.
+  if (notify_ != nullptr) ++notify_->operationCounter;
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  savedSuspension_ = changes.suspended;
+  if (suspendNotifications) changes.suspended = 1;
+  kl::ClearElemBodyCache();
+  Open();
+}
+
+CFrameOpEnv::~CFrameOpEnv() {
+  if (failedSaves_ != 0) {
+    Settings().Log(nullptr, "APIERR_NOTMINE OCCURED IN OPERATION, ADDITIONAL INFORMATION --->");
+    Settings().LogF(nullptr, "Number of failed/skipped element saves=%d\nProj events:", int(failedSaves_));
+    const int count = Settings().EventCount() < kEventRingSize ? Settings().EventCount() : kEventRingSize;
+    for (int i = 0; i < count; ++i) Settings().LogF(nullptr, "%08x", unsigned(Settings().Events()[i]));
+    Settings().Log(nullptr, ("<" + std::string(73, '-')).c_str());
+  }
+  if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
+  End();
+  container_.Clear();
+  kl::ClearElemBodyCache();
+  layerStates_.Restore();
+  if (notify_ != nullptr && notify_ == kl::CAcadElemNotify::Get()) --notify_->operationCounter;
+  Settings().ChangeHandler().suspended = savedSuspension_;
+}
+
+CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
+
+void CFrameOpEnv::CreateIfNone(std::unique_ptr<CFrameOpEnv>& owner, bool suspendNotifications) {
+  owner.reset();
+  if (g_newest == nullptr) owner = std::make_unique<CFrameOpEnv>(suspendNotifications);
+}
+
+void CFrameOpEnv::Open() {
+  if (open_) Close();
+  container_.Clear();
+  stories_.Load();
+  logCountAtOpen_ = Settings().LogLineCount();
+  failedSaves_ = 0;
+  closeFailure_.reset();
+  open_ = true;
+  previous_ = g_newest;
+  g_newest = this;
+}
+
+void CFrameOpEnv::Begin(bool toFloorPlan) {
+  if (!open_) Open();
+  if (toFloorPlan) SwitchToFloorPlan();
+  SuspendGroups();
+}
+
+void CFrameOpEnv::RefreshStoriesAll() {
+  for (CFrameOpEnv* env = this; env != nullptr; env = env->previous_) env->stories_.Load();
+}
+
+void CFrameOpEnv::SwitchToFloorPlan() {
+  CFrameOpEnv& outer = GetOutermost();
+  if (outer.StartedInSectionView()) {
+    // Selections made in the view resolve to their floor-plan elements now, while
+    // the view is still current.
+    CFramePlankList selected;
+    selected.AddSelection(HostElemType::Object, kElemKindsOwn);
+  }
+  const Int32 start = database_.Saved().typeID;
+  constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation
+  if (start >= 0 && start <= 11 && ((kNotFloorPlanViews >> start) & 1) != 0)
+    SetCurrentDatabase(HostDatabaseType::FloorPlan);
+}
+
+CFrameStartViewScope::CFrameStartViewScope(CFrameOpEnv& env) {
+  if (keeper_.Error() != NoError) kl::ThrowAcadException(keeper_.Error(), "CFrameStartViewScope: current database");
+  const HostDatabaseInfo& start = env.StartDatabase();
+  if (start.typeID == 0) return;
+  const GSErrCode err = SetCurrentDatabase(start.typeID, &start.databaseUnId);
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameStartViewScope: switch to the starting database");
+}
+
+void CFrameOpEnv::SuspendGroups() {
+  const GSErrCode err = GetOutermost().suspendGroups_.Suspend();
+  if (err != NoError) {
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "*** NOTE *** Failed to suspend groups (err=%s), please undo and suspend groups manually before "
+                  "trying again.",
+                  kl::AcadErrName(err));
+    groupNote_ = note;
+  }
+}
+
+CFrameOpEnv& CFrameOpEnv::GetOutermost() {
+  CFrameOpEnv* env = this;
+  while (env->previous_ != nullptr) env = env->previous_;
+  return *env;
+}
+
+void CFrameOpEnv::NoteSaveError(GSErrCode code) {
+  if (code == APIERR_NOTMINE) ++failedSaves_;
+}
+
+void CFrameOpEnv::KeepFailure(const std::exception* e) {
+  if (closeFailure_ != nullptr) return;
+  if (e != nullptr)
+    closeFailure_ = CopyOf(*e);
+  else
+    closeFailure_ = std::make_unique<std::runtime_error>("CFrameOpEnv::Close - unknown exception");
+}
+
+void CFrameOpEnv::DeleteListedElems(bool noteDeletions) {
+  if (noteDeletions)
+    for (const API_Guid& guid : deleteList_) Settings().ChangeHandler().NoteDeleted(guid);
+  for (CFrameOpEnv* env : {this, &GetOutermost()})
+    for (const API_Guid& guid : deleteList_)
+      if (CFrameElemBase* h = env->container_.Find(guid)) h->MarkDeleted(true);
+  if (deleteList_.empty()) return;
+  // One host call for all; elements gone already are passed over, and one that
+  // cannot be deleted (a refused layer) fails the command.
+  kl::CElemListHolder list;
+  GSErrCode err = list.AddGuidSet(deleteList_);
+  deleteList_.clear();
+  if (err == NoError) err = list.DeleteElems();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::DeleteListedElems");
+}
+
+kl::GuidSet CFrameOpEnv::ChangedPlanks(const CFrameChangeSummary* summary) {
+  kl::GuidSet changed;
+  if (summary != nullptr) changed = summary->changedMasters;
+  for (std::size_t i = 0; i < container_.Count(); ++i) {
+    CFrameElemBase* handler = container_.At(i);
+    IFramePlankHandler* plank = handler->ToPlank();
+    if (plank == nullptr || (handler->flags & kElemFlagReadOnly) != 0) continue;
+    const int result = std::max(handler->SaveElem(false, false), handler->saveResult);
+    double projOnly = 0;
+    if (result == kSaveNothing || (plank->GetProp(kPropProjOnly, projOnly) && projOnly != 0.0)) continue;
+    if (IsNullGuid(handler->Guid())) continue;
+    changed.insert(handler->Guid());
+  }
+  return changed;
+}
+
+void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  CFrameChangeSummary applied;
+  if (applyChanges) {
+    // The changes collected so far first; their summary stands in for the given one.
+    changes.Apply(*this, &applied);
+    for (std::size_t i = 0; i < container_.Count(); ++i) container_.At(i)->flags &= ~kElemFlagsPerCommand;
+    summary = &applied;
+  }
+  for (const API_Guid& guid : deleteList_)
+    if (CFrameElemBase* h = container_.Find(guid)) h->MarkDeleted(false);
+  UpdateDependentOps(ChangedPlanks(summary), summary);
+  container_.SaveAll();
+  DeleteListedElems(true);
+  // What the saves and deletions noted: their dependent updates, saved and deleted
+  // in the same command.
+  changes.Apply(*this, nullptr);
+  container_.SaveAll();
+  DeleteListedElems();
+  changes.Clear();
+}
+
+bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
+  if (!open_) return closeFailure_ == nullptr;
+  const bool outermost = previous_ == nullptr;
+  const bool unwinding = std::uncaught_exceptions() > 0;
+  try {
+    if (outermost && !unwinding)
+      SaveChanges(summary, applyChanges);
+    else if (outermost)
+      DeleteListedElems();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
+  }
+  try {
+    ResaveSectionElems();
+    FinishClose();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameOpEnv::Close");
+    KeepFailure(&e);
+  } catch (...) {
+    Settings().Log(nullptr, "CFrameOpEnv::Close - unknown exception");
+    KeepFailure(nullptr);
+  }
+  // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
+  // command incomplete: it fails as a whole rather than commit a part.
+  if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
+  if (keepGroupsSuspended_ && !unwinding && closeFailure_ == nullptr) suspendGroups_.keep = true;
+  keepGroupsSuspended_ = false;
+  End();
+  return closeFailure_ == nullptr;
+}
+
+void CFrameOpEnv::End() {
+  if (!open_) return;
+  if (g_newest == this) g_newest = previous_;
+  elemOpData_.reset();  // lifted roofs go back, inside the command's step
+  open_ = false;
+  previous_ = nullptr;
+  if (!select_.empty()) {
+    suspendGroups_.keep = true;
+    suspendGroups_.Suspend();
+    Settings().LogF(nullptr,
+                    "WARNING: FOUND %d ITEMS FROM SAME POSITION. CHECK FOR DOUBLES (OR OTHER ERRORS REPORTED EARLIER)!",
+                    int(select_.size()));
+    constexpr Int32 kSelectOptions = 141;
+    kl::CAcadElemSelect selection(EnvOwn().LangRecord().msgBase, kSelectOptions);
+    for (const API_Guid& guid : select_) selection.AddElemByGuid(guid);
+    select_.clear();
+    selection.Select();
+  }
+  allObjects_.reset();
+  layerStates_.Restore();
+  database_.Restore();
+}
+
+CFrameElemOpEnvData& CFrameOpEnv::GetElemOpEnvData() {
+  if (elemOpData_ == nullptr) elemOpData_ = std::make_unique<CFrameElemOpEnvData>();
+  return *elemOpData_;
+}
+
+const kl::CElemListHolder& CFrameOpEnv::GetAllObjects() {
+  if (allObjects_ == nullptr) {
+    auto all = std::make_unique<kl::CElemListHolderNoDup>();
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    all->Fill(HostElemType::Object, 0, true);
+    allObjects_ = std::move(all);
+  }
+  return *allObjects_;
+}
+
+bool CFrameOpEnv::CheckLayer(Int32 layer, bool report, bool alsoClearApart) {
+  HostAttributeRecord rec{};
+  rec.header.typeID = HostAttrType::Layer;
+  rec.header.index = layer;
+  if (HostAttributeGet(&rec) != NoError) {
+    // A layer that cannot be read cannot be judged: no write goes onto it.
+    if (reportedLayers_.insert(layer).second) Settings().LogF(nullptr, "Layer %d cannot be read.", int(layer));
+    return false;
+  }
+  const Int16 f = rec.header.flags;
+  if (report && (f & HostLayerFlag::NotMine) != 0) {
+    if (reportedLayers_.insert(layer).second)
+      Settings().LogF(nullptr, "%s %s", LayerMessage(kLayerNotMineMsg).c_str(), rec.header.name);
+    return false;
+  }
+  if (report && (f & HostLayerFlag::Locked) != 0) {
+    if (reportedLayers_.insert(layer).second) {
+      char text[512];
+      std::snprintf(text, sizeof text, LayerMessage(kLayerLockedMsg).c_str(), rec.header.name);
+      Settings().Log(nullptr, text);
+    }
+    return false;
+  }
+  Int16 clear = 0;
+  if ((f & HostLayerFlag::Hidden) != 0)
+    clear = Int16(HostLayerFlag::Hidden | (alsoClearApart ? HostLayerFlag::HiddenApart : 0));
+  else if ((f & HostLayerFlag::HiddenApart) != 0 && alsoClearApart)
+    clear = HostLayerFlag::HiddenApart;
+  if ((f & clear) != 0) {
+    layerStates_.Save(rec, true);
+    rec.header.flags = Int16(f & ~clear);
+    HostAttributeModify(&rec, nullptr);
+  }
+  return true;
+}
+
+void CFrameOpEnv::FinishClose() {
+  if (!overSize_.Names().empty()) {
+    std::string names;
+    for (const std::string& name : overSize_.Names()) names += name + "\n";
+    Settings().LogF(nullptr, "Failed to set oversizes for library parts:\n%s\n", names.c_str());
+    overSize_ = kl::CAcadForceOverSize();
+  }
+  // A group the host refuses fails the command: the step would lack it.
+  const GSErrCode err = kl::CreateElemGroups(groups_);
+  groups_.clear();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv::Close: groups");
+}
+
+bool CFrameOpEnv::StartedInSectionView() const {
+  const Int32 start = database_.Saved().typeID;
+  return start == HostDatabaseType::Section || start == HostDatabaseType::Elevation ||
+         start == HostDatabaseType::InteriorElevation;
+}
+
+void CFrameOpEnv::NoteSavedInSection(bool /*created*/, const API_Guid& guid) {
+  if (!StartedInSectionView()) return;
+  if (!sectionMapBuilt_) {
+    ViewScope view(database_.Saved());
+    kl::CElemListHolder sections;
+    // Without the view's section elements a saved plank's one would not be refreshed.
+    const GSErrCode err = sections.FillInCurrentDb(HostElemType::SectElem, 0, true);
+    if (err != NoError) kl::ThrowAcadException(err, "CFrameOpEnv: section elements of the starting view");
+    sectionMapBuilt_ = true;
+    for (std::size_t i = 0; i < sections.Count(); ++i) {
+      HostElementRecord rec{};
+      if (sections.GetElem(i, rec) == NoError) sectionMap_.emplace(rec.sectElem.parentGuid, rec.header.guid);
+    }
+  }
+  const auto it = sectionMap_.find(guid);
+  if (it != sectionMap_.end()) resave_.insert(it->second);
+}
+
+void CFrameOpEnv::ResaveSectionElems() {
+  if (resave_.empty()) return;
+  ViewScope view(database_.Saved());
+  // A section element that cannot be refreshed fails the command: its view would
+  // go on showing the plank as it was.
+  std::set<API_Guid, kl::GuidLess> resave;
+  resave.swap(resave_);
+  for (const API_Guid& guid : resave) {
+    HostElementRecord rec{};
+    GSErrCode err = kl::GetElemByGuid(0, guid, rec);
+    if (err == APIERR_BADID || err == APIERR_DELETED) continue;  // gone with the command
+    HostElementMemo memo{};
+    if (err == NoError) err = HostElementGetMemo(&guid, &memo, kAllMemoParts);
+    if (err == NoError) {
+      HostElementMask mask{};
+      mask.bytes[offsetof(HostElementHeader, layer)] = 0xFF;
+      err = HostElementChange(&rec, &mask, &memo, kAllMemoParts, true);
+    }
+    kl::DisposeElemMemo(memo);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "CFrameOpEnv: refreshing a section element");
+  }
+}
+
+Int32 CFrameOpEnv::GetTempLayer() {
+  if (tempLayer_ != 0) return tempLayer_;
+  const char* name = EnvOwn().LangRecord().tempLayerName;
+  HostAttributeRecord rec{};
+  rec.header.typeID = HostAttrType::Layer;
+  std::snprintf(rec.header.name, sizeof rec.header.name, "%s", name);
+  if (HostAttributeSearch(&rec) != NoError) {
+    rec = HostAttributeRecord{};
+    rec.header.typeID = HostAttrType::Layer;
+    std::snprintf(rec.header.name, sizeof rec.header.name, "%s", name);
+    const GSErrCode err = HostAttributeCreate(&rec, nullptr);
+    if (err != NoError) kl::ThrowAcadException(err, "Creating temp layer %s failed", name);
+  } else if ((rec.header.flags & HostLayerFlag::Hidden) != 0 || rec.layer.setting != 0) {
+    rec.header.flags = Int16(rec.header.flags & ~HostLayerFlag::Hidden);
+    rec.layer.setting = 0;
+    const GSErrCode err = HostAttributeModify(&rec, nullptr);
+    if (err != NoError) kl::ThrowAcadException(err, "Editing temp layer %s failed", name);
+  }
+  tempLayer_ = rec.header.index;
+  return tempLayer_;
+}
+
+const CFrameCncLimits& CFrameOpEnv::GetCncLimits() {
+  if (cnc_.loaded) return cnc_;
+  cnc_ = CFrameCncLimits{};
+  cnc_.loaded = true;
+  const XMLItem node = Blocks().GetSetting("cnclimits", false, nullptr, nullptr);
+  if (node.IsEmpty()) return cnc_;
+  cnc_.grooveMaxDepth = node.GetAttrDouble("gromaxdepth", cnc_.grooveMaxDepth);
+  cnc_.nailMinDistPlank = node.GetAttrDouble("nailmindistplank", cnc_.nailMinDistPlank);
+  cnc_.nailMinDistBoard = node.GetAttrDouble("nailmindistboard", cnc_.nailMinDistBoard);
+  if (node.GetAttr("elemgeo") != nullptr) {
+    const Int32 mode = node.GetAttrInt("elemgeo", 0);
+    cnc_.elemGeo = mode == 0 ? 1 : mode == 2 ? 2 : 0;
+  }
+  return cnc_;
+}
+
+double CFrameOpEnv::GetFloorCutPlaneHeight(Int16 floor) {
+  const auto it = cutPlanes_.find(floor);
+  if (it != cutPlanes_.end()) return it->second;
+  HostPrefs prefs{};
+  Int32 kind = HostPrefsKind::FloorPlanCut;
+  const double height =
+      HostEnvironment(HostSel("GPRF"), &prefs, &kind, nullptr) == NoError ? prefs.floorPlanCut.cutPlaneHeight : 0.0;
+  cutPlanes_[floor] = height;
+  return height;
+}
+
+void CFrameOpEnv::WarnRotatingProjection() {
+  if (!SetWarned()) return;
+  Settings().Log(nullptr,
+                 "Rotating projection is not supported.\nPlease undo and do the operation in floor plan or use "
+                 "hotspots to perform the operation in projection.\n");
+}
+
+std::string CFrameOpEnv::GetElemIdCached(const API_Guid& guid) {
+  const auto it = idCache_.find(guid);
+  if (it != idCache_.end()) return it->second;
+  std::string text;
+  HostElementRecord rec{};
+  HostElementMemo memo{};
+  if (kl::GetElemByGuid(0, guid, rec) == NoError &&
+      HostElementGetMemo(&rec.header.guid, &memo, HostMemoMask::ElemInfoString) == NoError)
+    kl::GetElemIdText(rec.header, memo, text);
+  kl::DisposeElemMemo(memo);
+  idCache_[guid] = text;
+  return text;
+}
+
+// --- lookups and commands -------------------------------------------------------------
+
+CFrameOpEnv& GetOpEnvX() {
+  if (g_newest == nullptr) {
+    kl::CAcadException none("CFrameSettings::GetOpEnvX: No environment");
+    none.errorCode = kFrameError;
+    throw none;
+  }
+  return g_newest->GetOutermost();
+}
+
+CFrameElemBase* GetElemX(const API_Guid& guid, UInt32 mask) {
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  if (CFrameElemBase* h = container.Find(guid)) return (h->kindMask & mask) != 0 ? h : nullptr;
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return container.GetElemByGuid(guid, mask);
+}
+
+IFramePlankHandler* GetPlankX(const API_Guid& guid, bool ownKindsOnly) {
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  if (CFrameElemBase* h = container.Find(guid)) {
+    if (ownKindsOnly && (h->kindMask & kElemKindsOwn) == 0) return nullptr;
+    return h->ToPlank();
+  }
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return container.GetPlankByGuid(guid, ownKindsOnly);
+}
+
+GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<void()>& work, bool silent) {
+  std::string undoName;
+  Settings().GetUndoName(undoName);
+  const auto report = [silent](const std::exception& e, const char* context) {
+    if (silent)
+      Settings().LogException(e, context);
+    else
+      Settings().AlertException(e, context);
+  };
+  // The host reports the command's changes once its step is closed: they are the
+  // add-on's own, not the user's, whatever suspension the environment asked for.
+  CFrameChangeHandler& changes = Settings().ChangeHandler();
+  struct OwnBatch {
+    CFrameChangeHandler& changes;
+    bool raised = false;
+    void Raise() {
+      ++changes.suspended;
+      raised = true;
+    }
+    ~OwnBatch() {
+      if (raised) --changes.suspended;
+    }
+  } ownBatch{changes};
+  try {
+    const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+      env.Begin(toFloorPlan);
+      work();
+      const bool saved = env.Close();
+      ownBatch.Raise();
+      return saved ? NoError : APIERR_CANCEL;
+    });
+    if (err == NoError) return NoError;
+    if (const std::exception* failure = env.CloseFailure()) report(*failure, "CFrameOpEnv::Close");
+    return err;
+  } catch (const kl::CAcadException& e) {
+    report(e, nullptr);
+    return e.errorCode != NoError ? e.errorCode : kFrameError;
+  } catch (const std::exception& e) {
+    report(e, nullptr);
+    return kFrameError;
+  }
+}

@@ -1,0 +1,47 @@
+// The registry of plank kinds.
+#include "Plank/PlankKinds.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankLog.hpp"
+#include "Plank/PlankReadOnly.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/LibParts.hpp"
+
+void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
+  types.push_back(std::make_unique<CFrameTypePlank>());
+  types.push_back(std::make_unique<CFrameTypeLog>());
+  types.push_back(std::make_unique<CFrameTypeLogCol>());
+}
+
+const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }
+
+IFrameType* FindPlankType(Int32 libInd) {
+  if (libInd <= 0) return nullptr;
+  const kl::LibPartGuidMap& map = kl::GetLibPartGuidMap();
+  for (const std::unique_ptr<IFrameType>& type : Settings().GetTypes())
+    if (kl::IsLibPartIndexOfGuid(map, libInd, GS::Guid(type->GetLibPartGuid().first))) return type.get();
+  return nullptr;
+}
+
+// Host elements read as planks: a roof always, another element when it has a plank
+// box; objects of the plank kinds' library parts are left to their kinds.
+std::unique_ptr<IFramePlankHandler> CreateHostElemHandler(const HostElementRecord& element) {
+  if (element.header.typeID == HostElemType::Roof) return std::make_unique<CFramePlankHandlerRoof>(element);
+  if (element.header.typeID == HostElemType::Object) {
+    if (FindPlankType(element.object.libInd) != nullptr) return nullptr;
+    // An object without a parameter list is no steel section; a read of its
+    // parameters the host refused is no answer and fails the open.
+    try {
+      if (!CanOpenAsAcElem(element)) return nullptr;
+    } catch (const kl::CAcadException& e) {
+      if (e.errorCode == APIERR_BADPARS) return nullptr;
+      throw;
+    }
+  } else if (!CanOpenAsAcElem(element)) {
+    return nullptr;
+  }
+  return std::make_unique<CFramePlankHandlerAcElem>(element);
+}

@@ -1,0 +1,6 @@
+#include "Plank/ReinforceRuns.hpp"
+
+CFrameReinforceRuns& ReinforceRuns() {
+  static CFrameReinforceRuns runs;
+  return runs;
+}

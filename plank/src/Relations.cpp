@@ -1,0 +1,364 @@
+#include "Plank/Relations.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+
+namespace {
+
+bool IsCoverType(Int32 type) { return type >= kRelCoverFirst && type <= kRelCoverLast; }
+
+UInt32 ReadU32(const unsigned char* p) {
+  return UInt32(p[0]) | (UInt32(p[1]) << 8) | (UInt32(p[2]) << 16) | (UInt32(p[3]) << 24);
+}
+UInt64 ReadU64(const unsigned char* p) { return UInt64(ReadU32(p)) | (UInt64(ReadU32(p + 4)) << 32); }
+void WriteU32(unsigned char* p, UInt32 v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void WriteU64(unsigned char* p, UInt64 v) {
+  WriteU32(p, static_cast<UInt32>(v));
+  WriteU32(p + 4, static_cast<UInt32>(v >> 32));
+}
+
+// The common head of both record layouts: type, three flags, a pad byte, GUID.
+CFrameRelation ReadHead(const unsigned char* p) {
+  CFrameRelation r;
+  r.type = static_cast<Int32>(ReadU32(p));
+  r.flag1 = p[4];
+  r.flag2 = p[5];
+  r.flag3 = p[6];
+  std::memcpy(&r.guid, p + 8, sizeof r.guid);
+  return r;
+}
+
+bool IsFollowedTreeType(Int32 type) {
+  return type == kRelProjCopy || type == kRelDrawingCopy || type == kRelDrawingCopyLink ||
+         (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast);
+}
+
+}  // namespace
+
+bool CFrameRelationSet::KeyLess::operator()(const Key& a, const Key& b) const {
+  const int c = GS::Guid(a.first).Compare(GS::Guid(b.first));
+  if (c != 0) return c < 0;
+  return a.second < b.second;
+}
+
+CFrameRelationSet::Key CFrameRelationSet::KeyOf(const CFrameRelation& r) {
+  return Key(r.guid, IsCoverType(r.type) ? r.type : 0);
+}
+
+const CFrameRelation& CFrameRelationSet::Add(Int32 type, const API_Guid& guid, UInt8 flag1, UInt8 flag2, UInt8 flag3) {
+  CFrameRelation r;
+  r.type = type;
+  r.guid = guid;
+  r.flag1 = flag1;
+  r.flag2 = flag2;
+  r.flag3 = flag3;
+  Changed();
+  CFrameRelation& stored = relations_[KeyOf(r)];
+  stored = r;
+  return stored;
+}
+
+const CFrameRelation& CFrameRelationSet::AddPacked(Int32 type, const API_Guid& guid, UInt32 packedFlags) {
+  return Add(type, guid, static_cast<UInt8>(packedFlags & 0xFF), 0, static_cast<UInt8>((packedFlags >> 8) & 0xFF));
+}
+
+void CFrameRelationSet::Insert(const CFrameRelation& relation) {
+  Changed();
+  relations_[KeyOf(relation)] = relation;
+}
+
+std::size_t CFrameRelationSet::Count(const CFrameRelation& relation) const { return relations_.count(KeyOf(relation)); }
+
+const CFrameRelation* CFrameRelationSet::Find(const CFrameRelation& relation) const {
+  const auto it = relations_.find(KeyOf(relation));
+  return it == relations_.end() ? nullptr : &it->second;
+}
+
+void CFrameRelationSet::RemoveGuid(const API_Guid& guid) {
+  Changed();
+  auto it = relations_.lower_bound(Key(guid, INT32_MIN));
+  while (it != relations_.end() && GS::Guid(it->first.first) == GS::Guid(guid)) it = relations_.erase(it);
+}
+
+void CFrameRelationSet::RemoveType(Int32 type) {
+  Changed();
+  for (auto it = relations_.begin(); it != relations_.end();)
+    it = it->second.type == type ? relations_.erase(it) : std::next(it);
+}
+
+void CFrameRelationSet::EraseAll(const CFrameRelationSet& other) {
+  Changed();
+  for (const auto& entry : other.relations_) relations_.erase(entry.first);
+}
+
+void CFrameRelationSet::Clear() {
+  Changed();
+  relations_.clear();
+  texts_.clear();
+}
+
+void CFrameRelationSet::Prune() {
+  if (keep) return;
+  for (auto it = relations_.begin(); it != relations_.end();) {
+    // The host's filter with no conditions answers 0 for an element it no longer has.
+    if (HostElementFilter(&it->second.guid, 0, 0, nullptr) == 0)
+      it = relations_.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool CFrameRelationSet::Parse(const void* data, UInt32 length, UInt32 version) {
+  relations_.clear();
+  texts_.clear();
+  if (version > kRelationsVersion) return false;
+  const UInt64 recordSize = version == 0 ? kRelationRecordSizeV0 : kRelationRecordSize;
+  // Length and count are outside input: check in 64 bits, before reading anything.
+  if (data == nullptr || length < kRelationsHeaderSize) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const UInt64 count = ReadU32(bytes);
+  if (count > (UInt64(length) - kRelationsHeaderSize) / recordSize) return false;
+  const unsigned char* p = bytes + kRelationsHeaderSize;
+  for (UInt64 i = 0; i < count; ++i, p += recordSize) {
+    CFrameRelation r = ReadHead(p);
+    if (version != 0) {
+      r.reserved1 = ReadU64(p + 24);
+      r.reserved2 = ReadU32(p + 32);
+    }
+    relations_[KeyOf(r)] = r;
+  }
+  const UInt32 rest = static_cast<UInt32>(bytes + length - p);
+  if (rest != 0) kl::StringArrayFromBuffer(texts_, p, rest);
+  Prune();
+  return true;
+}
+
+std::vector<unsigned char> CFrameRelationSet::Serialize() const {
+  const UInt32 textSize = kl::StringArrayToBuffer(texts_, nullptr, 0);
+  std::vector<unsigned char> out(kRelationsHeaderSize + kRelationRecordSize * relations_.size() + textSize, 0);
+  WriteU32(out.data(), static_cast<UInt32>(relations_.size()));
+  out[4] = static_cast<unsigned char>(kRelationsVersion);
+  unsigned char* p = out.data() + kRelationsHeaderSize;
+  for (const auto& entry : relations_) {
+    const CFrameRelation& r = entry.second;
+    WriteU32(p, static_cast<UInt32>(r.type));
+    p[4] = r.flag1;
+    p[5] = r.flag2;
+    p[6] = r.flag3;
+    std::memcpy(p + 8, &r.guid, sizeof r.guid);
+    WriteU64(p + 24, r.reserved1);
+    WriteU32(p + 32, r.reserved2);
+    p += kRelationRecordSize;
+  }
+  if (textSize != 0) kl::StringArrayToBuffer(texts_, p, textSize);
+  return out;
+}
+
+bool CFrameRelationSet::ReadChunks(const kl::CAcadChunkStore& store, const API_Guid* element) {
+  relations_.clear();
+  texts_.clear();
+  keepRefused_ = false;
+  const kl::CAcadChunk* header = nullptr;
+  const void* data = store.GetChunk(kRelationsTag, &header);
+  if (data == nullptr || header == nullptr) return false;
+  if (Parse(data, header->length, header->version)) return true;
+  keepRefused_ = true;
+  Settings().LogF(element, "Relations block FRRE refused (version %u, length %u): kept unchanged",
+                  static_cast<unsigned>(header->version), static_cast<unsigned>(header->length));
+  return false;
+}
+
+void CFrameRelationSet::WriteChunks(kl::CAcadChunkStore& store) {
+  if (keepRefused_) return;
+  Prune();
+  if (relations_.empty()) {
+    store.SetChunk(kRelationsTag, 0, 0, nullptr);
+    return;
+  }
+  const std::vector<unsigned char> block = Serialize();
+  store.SetChunk(kRelationsTag, static_cast<Int32>(block.size()), static_cast<Int32>(kRelationsVersion), block.data());
+}
+
+bool CFrameElemRelations::OpenElem(const HostElementRecord& element, bool storeOnly) {
+  elem = element;
+  relations.Clear();
+  store.Clear();
+  error = store.ReadFromElem(elem.header, false);
+  if (error != NoError) return false;
+  if (!storeOnly) relations.ReadChunks(store, &elem.header.guid);
+  return !relations.Empty();
+}
+
+bool CFrameElemRelations::OpenGuid(const API_Guid& guid, bool storeOnly) {
+  HostElementRecord record{};
+  const GSErrCode err = kl::GetElemByGuid(0, guid, record);
+  if (err != NoError && err != APIERR_DELETED) {
+    relations.Clear();
+    store.Clear();
+    error = err;
+    return false;
+  }
+  return OpenElem(record, storeOnly);
+}
+
+GSErrCode CFrameElemRelations::Save(bool touch, const HostElementRecord* element) {
+  relations.WriteChunks(store);
+  return store.WriteToElem(element != nullptr ? element->header : elem.header, touch);
+}
+
+void CollectRelationTree(const CFrameRelationSet& relations, const CFrameRelation& self, bool addSelf,
+                         CFrameRelationSet& out, const API_Guid* filter, const std::vector<Int32>& stopTypes) {
+  if (addSelf && out.Count(self) == 0) out.Insert(self);
+  kl::GuidSet visited;
+  visited.insert(self.guid);
+  // Elements whose relations wait to be followed; each enters once.
+  std::vector<CFrameRelationSet> pending;
+  pending.push_back(relations);
+  while (!pending.empty()) {
+    const CFrameRelationSet current = std::move(pending.back());
+    pending.pop_back();
+    for (const auto& entry : current.Relations()) {
+      const CFrameRelation& r = entry.second;
+      if (!IsFollowedTreeType(r.type)) continue;
+      if (std::find(stopTypes.begin(), stopTypes.end(), r.type) != stopTypes.end()) continue;
+      if (kl::GuidSetContains(visited, r.guid)) {
+        if (out.Count(r) == 0) out.Insert(r);
+        continue;
+      }
+      CFrameElemRelations related;
+      const bool hasRelations = related.OpenGuid(r.guid, false);
+      if (hasRelations && filter != nullptr && r.type == kRelDrawingCopy) {
+        const auto first = std::find_if(related.relations.Relations().begin(), related.relations.Relations().end(),
+                                        [](const auto& e) { return e.second.type == kRelInDrawing; });
+        if (first != related.relations.Relations().end() && GS::Guid(first->second.guid) != GS::Guid(*filter)) continue;
+      }
+      visited.insert(r.guid);
+      out.Insert(r);
+      if (hasRelations) pending.push_back(std::move(related.relations));
+    }
+  }
+}
+
+namespace {
+
+bool IsFollowedRecursiveType(Int32 type) {
+  return type == kRelMemberOf || type == kRelMaster || type == kRelDrawingCopyLink || type == kRelInDrawing ||
+         type == kRelDrawingSource || (type >= kRelLayerPlank && type <= kRelLayerBoard);
+}
+
+// The element's relations: its handler's in the outermost environment when it
+// has one there, else as read from the element.
+CFrameRelationSet RelationsOf(const API_Guid& guid) {
+  if (CFrameOpEnv::Newest() != nullptr)
+    if (CFrameElemBase* handler = GetOpEnvX().GetContainer().Find(guid)) return handler->GetRelations();
+  CFrameElemRelations holder;
+  holder.OpenGuid(guid, false);
+  return std::move(holder.relations);
+}
+
+}  // namespace
+
+namespace {
+
+// A projection copy is deleted with its master (and the master's other copies)
+// when it is no plank, or when the plank asks for it and the relation does not
+// keep the master.
+bool FollowsMaster(IFramePlankHandler* plank, const CFrameRelation& r) {
+  if (plank == nullptr) return true;
+  double deleteRelated = 0;
+  return plank->GetProp(kPropProjDelRelated, deleteRelated) && deleteRelated != 0 && (r.flag2 & kRelKeepMaster) == 0;
+}
+
+// CollectRelated over an element's relations; `plank` null for an element that is none.
+void CollectRelatedOfRelations(const CFrameRelationSet& relations, IFramePlankHandler* plank, kl::GuidSet& out) {
+  for (const auto& entry : relations.Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (r.type == kRelDrawingCopy) {
+      out.insert(r.guid);
+    } else if (r.type == kRelMaster && FollowsMaster(plank, r)) {
+      CFrameElemRelations master;
+      if (!master.OpenGuid(r.guid, false) && master.error != NoError && master.error != APIERR_BADID)
+        kl::ThrowAcadExceptionGuid(master.error, r.guid, "CollectRelated");
+      for (const auto& m : master.relations.Relations())
+        if (m.second.type == kRelProjCopy || m.second.type == kRelDrawingCopy) out.insert(m.second.guid);
+      out.insert(r.guid);
+    }
+  }
+}
+
+}  // namespace
+
+void CollectRelated(CFrameElemBase& handler, kl::GuidSet& out) {
+  CollectRelatedOfRelations(handler.GetRelations(), handler.ToPlank(), out);
+}
+
+void CollectRelatedOfGuid(const API_Guid& guid, kl::GuidSet& out) {
+  if (CFrameOpEnv::Newest() == nullptr) return;
+  if (CFrameElemBase* handler = GetElemX(guid, kElemKindsAll)) CollectRelated(*handler, out);
+}
+
+void CollectRelatedOfSet(kl::GuidSet& set) {
+  kl::GuidSet found;
+  for (const API_Guid& guid : set) CollectRelatedOfGuid(guid, found);
+  kl::InsertGuidSet(set, found);
+}
+
+void CollectRelatedRecursive(const API_Guid& guid, kl::GuidSet& out) {
+  out.insert(guid);
+  std::vector<API_Guid> pending{guid};
+  while (!pending.empty()) {
+    const API_Guid current = pending.back();
+    pending.pop_back();
+    const CFrameRelationSet relations = RelationsOf(current);
+    for (const auto& entry : relations.Relations()) {
+      const CFrameRelation& r = entry.second;
+      if (r.type == kRelCoverLast) continue;
+      if (out.insert(r.guid).second && IsFollowedRecursiveType(r.type)) pending.push_back(r.guid);
+    }
+  }
+}
+
+GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRelated) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (includeRelated) {
+    kl::GuidSet related;
+    try {
+      for (std::size_t i = 0; i < list.Count(); ++i) {
+        const API_Guid guid = list.GetItem(i)->guid;
+        if (CFrameElemBase* handler = env != nullptr ? env->GetContainer().Find(guid) : nullptr) {
+          CollectRelated(*handler, related);
+          continue;
+        }
+        // Through a handler of its own, never registered; an element no kind
+        // opens is taken as no plank.
+        CFrameElemRelations holder;
+        if (!holder.OpenGuid(guid, false) && holder.error != NoError && holder.error != APIERR_BADID)
+          return holder.error;
+        if (std::unique_ptr<CFrameElemBase> own = CreateElemHandler(holder.elem, kElemKindsAll))
+          CollectRelated(*own, related);
+        else
+          CollectRelatedOfRelations(holder.relations, nullptr, related);
+      }
+    } catch (const kl::CAcadException& e) {
+      return e.errorCode != NoError ? e.errorCode : GSErrCode(APIERR_GENERAL);
+    }
+    const GSErrCode err = list.AddGuidSet(related);
+    if (err != NoError) return err;
+  }
+  if (env != nullptr) env->GetContainer().MarkDeleted(list, true);
+  return list.DeleteElems();
+}

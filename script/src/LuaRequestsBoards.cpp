@@ -1,0 +1,260 @@
+// The reinforcement, board, nailing, saw-cut and accessory requests of sp_request.
+// Board panels, element layers, nailing and accessories are not part of
+// this build: their requests check what the script gave and then say so, changing
+// nothing.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Script/LuaHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "GSRoot/Guid.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "LuaRequestFields.hpp"
+#include "Plank/McBase.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
+
+namespace {
+
+using luarequests::FieldNumber;
+
+// Where a reinforcing plank on the plank's side (index 0..3) rests: the lowest
+// vertex of its side outline at the chosen end, in the plank's face coordinates;
+// false when the piece has no outline on that side.
+bool SupportPoint(const CFrameMcReinforce& reinforce, IFramePlankHandler& plank, int sideIndex, int begEnd, double& x,
+                  double& y) {
+  const CFramePlankBody parent(&plank);
+  CFramePlankHandlerPlank piece;
+  reinforce.MakeReinforcePlank(parent, sideIndex, piece);
+  const CFramePlankBody body(&piece);
+  std::vector<CFrameSideOutline> sides;
+  body.GetSideOutlines(sides, true);
+  if (sideIndex >= static_cast<int>(sides.size()) || sides[sideIndex].pieces.empty()) return false;
+  const CklgeoPoly* chosen = nullptr;
+  double best = 0;
+  for (const CklgeoPoly& poly : sides[sideIndex].pieces) {
+    CklgeoPoly outer;
+    if (!poly.CopyOuterContour(outer) || outer.vertices.empty()) continue;
+    double lo = outer.vertices.front().x, hi = lo;
+    for (const CklgeoVertex& v : outer.vertices) {
+      lo = std::min(lo, v.x);
+      hi = std::max(hi, v.x);
+    }
+    const double key = begEnd < 0 ? lo : hi;
+    if (chosen == nullptr || (begEnd < 0 ? key < best : key > best)) {
+      chosen = &poly;
+      best = key;
+    }
+  }
+  if (chosen == nullptr) return false;
+  CklgeoPoly outer;
+  chosen->CopyOuterContour(outer);
+  const CklgeoVertex* low = nullptr;
+  for (const CklgeoVertex& v : outer.vertices) {
+    if (low == nullptr || v.y < low->y - 0.0001 ||
+        (std::fabs(v.y - low->y) <= 0.0001 && (begEnd < 0 ? v.x < low->x : v.x > low->x)))
+      low = &v;
+  }
+  x = low->x;
+  y = low->y;
+  parent.faces[sideIndex].MapPointFrom(sides[sideIndex].face, &x, &y, false);
+  return true;
+}
+
+}  // namespace
+
+int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
+  if (argc < 1 || !lua_istable(L, 2)) RaiseLuaError(L, "sp_request/McReinforceCalcSupport: reinforce tbl");
+  static const char* const kFields[] = {"xmid", "ymid", "width", "height", "side", "bothsides", "thickness", "begend"};
+  double v[8] = {};
+  for (int i = 0; i < 8; ++i)
+    if (!FieldNumber(L, 2, kFields[i], v[i]))
+      RaiseLuaError(L, "sp_request/McReinforceCalcSupport: missing paramtable.%s", kFields[i]);
+  if (!std::isfinite(v[4]) || v[4] < 1 || v[4] >= 5)
+    RaiseLuaError(L, "sp_request/McReinforceCalcSupport: side must be 1...4");
+  if (!std::isfinite(v[7]) || std::fabs(v[7]) < 1 || std::fabs(v[7]) >= 2)
+    RaiseLuaError(L, "sp_request/McReinforceCalcSupport: begend must be -1 or 1");
+  IFramePlankHandler& plank = CurrentPlankX(L, "sp_request/McReinforceCalcSupport: no plank opened");
+  CFrameMcReinforce reinforce;
+  reinforce.par[0] = 304;
+  reinforce.par[1] = v[0];
+  reinforce.par[2] = v[1];
+  reinforce.par[3] = v[2];
+  reinforce.par[4] = v[3];
+  reinforce.par[5] = v[6];
+  reinforce.par[6] = v[4];
+  reinforce.par[7] = v[5];
+  const int side = static_cast<int>(v[4]);
+  const int begEnd = v[7] < 0 ? -1 : 1;
+  double x = 0, y = 0;
+  if (!SupportPoint(reinforce, plank, side - 1, begEnd, x, y)) return 0;
+  if (v[5] != 0 && (side == 2 || side == 4)) {
+    double x2 = 0, y2 = 0;
+    if (SupportPoint(reinforce, plank, (side + 1) % 4, begEnd, x2, y2) &&
+        (y2 < y - 0.0001 || (std::fabs(y2 - y) <= 0.0001 && (begEnd < 0 ? x2 < x : x2 > x)))) {
+      x = x2;
+      y = y2;
+    }
+  }
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  return 2;
+}
+
+int CFrameLuaHandler::McReinforce2Planks(lua_State* L, int argc) {
+  if (argc < 1) RaiseLuaError(L, "sp_request/McReinforce2Planks: missing plank guid param");
+  const char* text = lua_tostring(L, 2);
+  GS::Guid guid;
+  IFramePlankHandler* plank = nullptr;
+  if (text != nullptr && guid.FromString(text) && !guid.IsNull()) plank = GetPlankX(guid, false);
+  if (plank == nullptr) RaiseLuaError(L, "sp_request/McReinforce2Planks: cannot find given plank GUID");
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  // Copies first: making the pieces must not walk a list it may change.
+  std::vector<std::unique_ptr<CFrameMcBase>> reinforcements;
+  const CFrameMcList& list = plank->GetMcList();
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    if (list.At(i).TypeCode() == 304) reinforcements.push_back(list.At(i).Clone());
+  for (const auto& mc : reinforcements) {
+    const auto* reinforce = dynamic_cast<const CFrameMcReinforce*>(mc.get());
+    if (reinforce == nullptr) continue;
+    int sideIndex = 0;
+    if (!std::isfinite(mc->par[6]) || mc->par[6] < 1 || mc->par[6] >= 5) continue;
+    sideIndex = static_cast<int>(mc->par[6]) - 1;
+    const int count = mc->par[7] != 0 ? 2 : 1;
+    for (int n = 0; n < count; ++n, sideIndex = (sideIndex + 2) % 4) {
+      auto made = std::make_unique<CFramePlankHandlerPlank>();
+      std::vector<IFramePlankHandler*> pieces;
+      reinforce->MakeReinforcePlank(CFramePlankBody(plank), sideIndex, *made, &pieces);
+      const GS::Guid guid = GS::Guid::Generate();
+      if (guid.IsNull()) kl::ThrowAcadException(APIERR_GENERAL, "GUID create");
+      made->Elem().header.guid = guid;
+      made->flags |= kElemFlagNeverSave;
+      CFrameElemBase& added = container.Add(std::move(made));
+      added.saveResult = std::max(added.saveResult, added.SaveElem(true, false));
+      // Pieces a groove split off carry the flag already; make sure of it.
+      for (IFramePlankHandler* piece : pieces) piece->flags |= kElemFlagNeverSave;
+    }
+  }
+  return 0;
+}
+
+int CFrameLuaHandler::McReinforce2Tbl(lua_State* L, int argc) {
+  if (argc < 1) RaiseLuaError(L, "sp_request/McReinforce2Tbl: missing plank ID base str");
+  std::string work;
+  const char* given = lua_tostring(L, 2);
+  const std::string base = given != nullptr ? FromScriptStr(given, work, true) : "";
+  const auto& renumber = LuaHooks().renumberPlanks;
+  if (!renumber) RaiseLuaError(L, "sp_request/McReinforce2Tbl: renumbering is not available");
+  // An empty list only reads the ID base.
+  std::vector<IFramePlankHandler*> planks;
+  std::string error;
+  if (!renumber(base, planks, error)) {
+    Settings().LogF(nullptr, "RenumReinforcePlanks - bad id base (no renumbering): %s", base.c_str());
+    return 0;
+  }
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  for (std::size_t i = 0; i < container.Count(); ++i) {
+    IFramePlankHandler* plank = container.At(i)->ToPlank();
+    if (plank != nullptr && (plank->flags & kElemFlagReinforcePlank) != 0) planks.push_back(plank);
+  }
+  if (!planks.empty() && !renumber(base, planks, error))
+    RaiseLuaError(L, "sp_request/McReinforce2Tbl: %s", error.c_str());
+  PublishPlankTable(planks);
+  return 0;
+}
+
+void CFrameLuaHandler::PublishPlankTable(std::vector<IFramePlankHandler*> planks) {
+  // The listing's plank table in ID order (numbers when every ID is one), then by CNC
+  // package, as a listing script receives it.
+  bool numeric = true;
+  for (IFramePlankHandler* plank : planks)
+    for (char c : plank->GetId()) numeric = numeric && std::isdigit(static_cast<unsigned char>(c)) != 0;
+  const auto package = [](IFramePlankHandler* plank) {
+    char text[256] = {};
+    if (plank->HasParams()) plank->GetParams().GetStr("iCncPackage", text, sizeof text);
+    return std::string(text);
+  };
+  const auto idOrder = [numeric](const std::string& a, const std::string& b) {
+    if (numeric) {
+      const long long x = a.empty() ? 0 : std::atoll(a.c_str()), y = b.empty() ? 0 : std::atoll(b.c_str());
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return strcasecmp(a.c_str(), b.c_str());
+  };
+  std::stable_sort(planks.begin(), planks.end(), [&](IFramePlankHandler* a, IFramePlankHandler* b) {
+    if (const int c = idOrder(a->GetId(), b->GetId())) return c < 0;
+    return package(a) < package(b);
+  });
+  lua_State* L = State();
+  lua_pushboolean(L, 0);
+  lua_setglobal(L, "gbPlanksSel");
+  lua_createtable(L, static_cast<int>(planks.size()), 0);
+  for (std::size_t i = 0; i < planks.size(); ++i) {
+    lua_pushstring(L, GS::Guid(planks[i]->Guid()).ToString().c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  lua_setglobal(L, "gTblPlanks");
+  Blocks().PushMaterialsToLua(*this, true);
+  lua_pushstring(L, "");
+  lua_setglobal(L, "gsScriptPath");
+  lua_pushnumber(L, 0);
+  lua_setglobal(L, "gnListingAll");
+}
+
+int CFrameLuaHandler::McExplodePanel(lua_State* L, int argc) {
+  if (argc < 1) RaiseLuaError(L, "sp_request/McExplodePanel: missing board guid");
+  const char* text = lua_tostring(L, 2);
+  if (text != nullptr) FindPlank(text);
+  // No board panel opens in this build: whatever the text names is no board.
+  RaiseLuaError(L, "sp_request/mc_explodepanel: cannot open board");
+}
+
+int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
+  if (argc < 3) RaiseLuaError(L, "sp_request/McNailings: missing parameters");
+  if (!lua_istable(L, 2)) RaiseLuaError(L, "sp_request/McNailings: excpected table of guids");
+  CFramePlankList list;
+  list.AddLuaTable(L, 2, 0xFFFF6005);
+  list.AddLuaTable(L, 3, 0x16002);
+  if (lua_istable(L, 4)) {
+    static const char* const kKeys[] = {"spacing_edge",        "spacing_mid",           "mindist_board",
+                                        "maxdist_board",       "mindist_plank",         "mindist_nails",
+                                        "spacing_plank_cross", "spacing_plank_parallel"};
+    for (const char* key : kKeys) {
+      lua_getfield(L, 4, key);
+      const bool present = !lua_isnil(L, -1);
+      const bool number = lua_type(L, -1) == LUA_TNUMBER;
+      const double value = number ? lua_tonumber(L, -1) : 0;
+      lua_pop(L, 1);
+      // A spacing or distance must be a positive length: zero would nail forever.
+      if (present && (!number || !std::isfinite(value) || value <= 0))
+        RaiseLuaError(L, "sp_request/McNailings: bad %s", key);
+    }
+  }
+  RaiseLuaError(L, "sp_request/McNailings: nailing is not available");
+}
+
+int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
+  if (argc < 1) RaiseLuaError(L, "sp_request/McSawcuts: missing element guid");
+  GetOpEnvX();
+  RaiseLuaError(L, "sp_request/McSawcuts: element layers are not available");
+}
+
+int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {
+  if (argc < 1) RaiseLuaError(L, "sp_request/mc_getacc: missing element guid");
+  GetOpEnvX();
+  lua_pushnil(L);  // the accessory index is empty in this build
+  return 1;
+}
