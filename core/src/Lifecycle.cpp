@@ -22,6 +22,7 @@
 #include "Operations/Grooves.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Operations/LapJoint.hpp"
+#include "Operations/OpAppliers.hpp"
 #include "Operations/SideCut.hpp"
 #include "Operations/Tenons.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -75,11 +76,7 @@ void CFrameSettings::Startup(const std::string& cfgPath) {
   }
   Blocks().Load(true);
   kl::RegisterLayerHook(&LayerCheckHook);
-  InstallCutApplier();
-  InstallGrooveApplier();
-  InstallTenonApplier();
-  InstallSideCutApplier();
-  InstallLapApplier();
+  InstallOpAppliers();
   InstallJoinExecutors();
   try {
     LoadLibXL();

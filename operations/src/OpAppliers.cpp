@@ -29,3 +29,13 @@ CFrameOpAppliers& OpAppliers() {
 }
 
 void ResetOpAppliers() { OpAppliers() = MakeDefaults(); }
+
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) void installer();
+#include "Operations/OpKinds.def"
+#undef SP_OP_KIND
+
+void InstallOpAppliers() {
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) installer();
+#include "Operations/OpKinds.def"
+#undef SP_OP_KIND
+}

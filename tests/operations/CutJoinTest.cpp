@@ -120,7 +120,7 @@ TEST_F(CutJoin, EndTypesAgainstSquareOffSquareAndParallelPlanes) {
 
 TEST_F(CutJoin, ABeginCutMovesEveryMachiningAnEndCutNone) {
   IFramePlankHandler& plank = NewPlank();
-  auto drill = CFrameMcBase::CreateByType(302);
+  auto drill = CFrameMcBase::CreateByType(McCode::Drill);
   drill->par[1] = 1.0;
   drill->par[5] = 1;
   plank.GetMcList().Add(std::move(drill), kMcStateNew);

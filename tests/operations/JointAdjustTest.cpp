@@ -450,7 +450,7 @@ TEST_F(JointAdjust, FreeMarkingPositionsAvoidGroovesAndDrillsThatComeThrough) {
   };
   for (const Case& c : {Case{0.02, false}, Case{0.0, true}}) {
     IFramePlankHandler& other = NewPlank(0, 1 + c.depth * 100);
-    auto drill = CFrameMcBase::CreateByType(302);
+    auto drill = CFrameMcBase::CreateByType(McCode::Drill);
     drill->par[1] = 1.2;
     drill->par[3] = 0.02;
     drill->par[4] = c.depth;

@@ -344,7 +344,7 @@ TEST_F(Tenons, AnEndMortiseFillingThePartnersEndDropsItsOldCutsBeyondTheJoint) {
     SCOPED_TRACE(width);
     IFramePlankHandler& joist = Plank({0, 0, 0}, {1, 0, 0}, width, 0.1);
     IFramePlankHandler& next = Plank({1, 0, 0}, {2, 0, 0}, 0.1, 0.1);
-    auto mc = CFrameMcBase::CreateByType(101);
+    auto mc = CFrameMcBase::CreateByType(McCode::AngledEndingBegin);
     mc->par[1] = 90;
     mc->par[2] = 90;
     mc->par[3] = -0.05;

@@ -24,3 +24,5 @@ struct CFrameOpAppliers {
 CFrameOpAppliers& OpAppliers();
 // Back to the counting defaults with the counts at 0.
 void ResetOpAppliers();
+// Puts in every kind's real applier (the installers of Operations/OpKinds.def).
+void InstallOpAppliers();
