@@ -1,13 +1,14 @@
 // Start-up, the deferred start at the project events, and the final save.
+#include "Core/Lifecycle.hpp"
+
 #include <algorithm>
-#include <stdexcept>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
-#include "Core/Lifecycle.hpp"
 #include "Core/PaletteSet.hpp"
 #include "Core/PlankHandler.hpp"
 #include "KlHost/ElemAccess.hpp"

@@ -13,21 +13,21 @@
 // The built-in plank kinds, one row each in the order they are asked (the order of
 // FramePart's first places): the factory, the handler it opens, its library part
 // and its kind bit. Adding a kind is one row here and its two classes.
-#define SP_PLANK_KINDS(X)                                                      \
+#define SP_PLANK_KINDS(X)                                                       \
   X(CFrameTypePlank, CFramePlankHandlerPlank, kTimberPlankGuid, kElemKindPlank) \
   X(CFrameTypeLog, CFramePlankHandlerLog, kLogGuid, kElemKindLog)               \
   X(CFrameTypeLogCol, CFramePlankHandlerLogCol, kLogColumnGuid, kElemKindLog)
 
-#define SP_PLANK_KIND_FACTORY(Type, Handler, guidText, kindBit)                           \
-  std::pair<API_Guid, UInt32> Type::GetLibPartGuid() const {                              \
-    static const API_Guid guid = GS::Guid::Parse(guidText);                               \
-    return {guid, kindBit};                                                               \
-  }                                                                                       \
+#define SP_PLANK_KIND_FACTORY(Type, Handler, guidText, kindBit)                               \
+  std::pair<API_Guid, UInt32> Type::GetLibPartGuid() const {                                  \
+    static const API_Guid guid = GS::Guid::Parse(guidText);                                   \
+    return {guid, kindBit};                                                                   \
+  }                                                                                           \
   std::unique_ptr<IFramePlankHandler> Type::CreateHandler(const HostElementRecord* element) { \
-    auto handler = std::make_unique<Handler>();                                           \
-    handler->kindMask = kindBit;                                                          \
-    handler->OpenElem(element);                                                           \
-    return handler;                                                                       \
+    auto handler = std::make_unique<Handler>();                                               \
+    handler->kindMask = kindBit;                                                              \
+    handler->OpenElem(element);                                                               \
+    return handler;                                                                           \
   }
 SP_PLANK_KINDS(SP_PLANK_KIND_FACTORY)
 #undef SP_PLANK_KIND_FACTORY

@@ -184,7 +184,6 @@ const API_Guid& TimberPlankGuid() {
   return guid;
 }
 
-
 // --- opening and saving ------------------------------------------------------------------
 
 CFramePlankHandlerPlank::CFramePlankHandlerPlank() { kindMask = kElemKindPlank; }

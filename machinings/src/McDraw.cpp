@@ -335,7 +335,8 @@ void CFrameMcNailLine::DrawOnSides(const CFramePlankBody& body, std::vector<Sect
   if (!OnLongOrBegin(*this)) return;
   DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(*FaceOf(*this, body), kMarkLift), out);
   if ((McInt(par[6]) & 1) != 0)
-    DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[SideToIndex(OppositeSide(GetSide()))], kMarkLift), out);
+    DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[SideToIndex(OppositeSide(GetSide()))], kMarkLift),
+                 out);
 }
 
 void CFrameMcTenonSide::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {

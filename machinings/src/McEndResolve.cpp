@@ -135,8 +135,8 @@ void EndCuts(const CFrameMcList& list, const CFramePlankBody& body, bool begin, 
 
 // An angled end square to the plank at its own end point: the plank's end itself.
 bool IsSquareEnd(const CFrameMcBase& mc) {
-  return (mc.Is(McCode::AngledEndingBegin) || mc.Is(McCode::AngledEndingEnd)) && Near(mc.par[1], 90, 0.1) && Near(mc.par[2], 90, 0.1) &&
-         std::fabs(mc.par[3]) < 0.0001;
+  return (mc.Is(McCode::AngledEndingBegin) || mc.Is(McCode::AngledEndingEnd)) && Near(mc.par[1], 90, 0.1) &&
+         Near(mc.par[2], 90, 0.1) && std::fabs(mc.par[3]) < 0.0001;
 }
 
 // Some segment (apart from those on the skipped cut) starts outside the plane by

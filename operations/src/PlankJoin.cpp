@@ -374,7 +374,8 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
         opGrown.SetPlankOffset(op.plank, operatorOffsets);
         if (!settings.filter.Matches(plain, opPlain)) continue;
         if (marking && executors.addJointMarking)
-          executors.addJointMarking(plain, settings, opPlain.faces[SideToIndex(settings.marks.markside)].plane, *op.plank);
+          executors.addJointMarking(plain, settings, opPlain.faces[SideToIndex(settings.marks.markside)].plane,
+                                    *op.plank);
         if (mitre) {
           PlaneEq plane;
           FrameVec point;

@@ -7,8 +7,8 @@
 
 #include "Core/PlankFace.hpp"
 #include "Core/PlankHandler.hpp"
-#include "Geometry3D/Geometry3D.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Machinings/McBase.hpp"
 #include "Machinings/McList.hpp"

@@ -223,7 +223,8 @@ TEST_F(McEndCuts, DepthsAtTheEndSectionAndAnEndsReach) {
 }
 
 TEST_F(McEndCuts, ATenonsClearanceIsHowFarItsTipStaysInsideTheEnd) {
-  Add(Mc(McCode::TenonMortEnd, {{1, 90}, {2, 90}, {3, 0.2}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.15}, {10, 0.02}, {11, 0.1}}));
+  Add(Mc(McCode::TenonMortEnd,
+         {{1, 90}, {2, 90}, {3, 0.2}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.15}, {10, 0.02}, {11, 0.1}}));
   const CFramePlankBody body(plank.get());
   double begin[kMcEndDepthPoints], end[kMcEndDepthPoints];
   CFrameMcEndProfile profile;

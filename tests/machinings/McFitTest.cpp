@@ -80,13 +80,18 @@ TEST_F(McFit, KindsAreTrimmedToThePlankOrDropped) {
       {"beam tenon beyond the end", McCode::BeamMale, {{1, kL + 0.2}, {3, 0.4}}, false, {}},
       {"beam mortise before the begin", McCode::BeamFemale, {{1, -0.2}, {4, 0.4}}, false, {}},
       // Edge roundings run out a radius and 0.1 beyond the plank's ends.
-      {"rounding held near the plank", McCode::LogRounding, {{1, 2}, {3, -0.5}, {4, 3}, {6, 0.01}}, true, {{3, -0.11}, {4, 2.11}}},
+      {"rounding held near the plank", McCode::LogRounding, {{1, 2}, {3, -0.5}, {4, 3}, {6, 0.01}}, true,
+       {{3, -0.11}, {4, 2.11}}},
       {"rounding beyond the end", McCode::LogRounding, {{1, 2}, {3, kL}, {4, 3}, {6, 0.01}}, false, {}},
       // Joints to side: compared with the side's box.
-      {"joint beyond the end", McCode::TenonSide, {{1, kL + 0.022}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, false, {}},
-      {"joint at the end", McCode::TenonSide, {{1, kL + 0.018}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
-      {"joint just above the top", McCode::TenonSide, {{1, 1}, {2, kH + 0.0005}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
-      {"joint above the top", McCode::TenonSide, {{1, 1}, {2, kH + 0.002}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, false, {}},
+      {"joint beyond the end", McCode::TenonSide, {{1, kL + 0.022}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       false, {}},
+      {"joint at the end", McCode::TenonSide, {{1, kL + 0.018}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       true, {}},
+      {"joint just above the top", McCode::TenonSide,
+       {{1, 1}, {2, kH + 0.0005}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
+      {"joint above the top", McCode::TenonSide, {{1, 1}, {2, kH + 0.002}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       false, {}},
       {"joint on the end face", McCode::TenonSide, {{1, 5}, {2, 5}, {4, 0.04}, {5, 0.03}, {9, 6}, {12, 1}}, true, {}},
   };
   for (const auto& c : cases) {

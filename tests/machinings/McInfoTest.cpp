@@ -328,7 +328,8 @@ TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
   // A section 0.04 wide and 0.06 high: its diagonal.
   EXPECT_NEAR(Length(tenon[4]), std::hypot(0.04, 0.06), 1e-9);
   CklgeoPoly section;
-  ASSERT_TRUE(static_cast<CFrameMcEndingTenonMort&>(*Mc(McCode::TenonMortEnd, pars)).GetSectionOutline(body, body.faces[5], section));
+  ASSERT_TRUE(static_cast<CFrameMcEndingTenonMort&>(*Mc(McCode::TenonMortEnd, pars))
+                  .GetSectionOutline(body, body.faces[5], section));
   double area = 0;
   ASSERT_TRUE(section.GetArea(area));
   EXPECT_NEAR(std::fabs(area), 0.04 * 0.06, 1e-9);

@@ -70,12 +70,9 @@ TEST_F(McList_, AddOrMergeMergesByModeAndKeepsTheExistingId) {
     int oldCompare;  // and the existing one's against it
     bool merges;
   } cases[] = {
-      {"mode 1, overlapping", kMcMergeOverlapping, 1, 0, true},
-      {"mode 1, unrelated", kMcMergeOverlapping, 0, 2, false},
-      {"mode 2, overlapping", kMcMergeCovered, 1, 0, false},
-      {"mode 2, covering", kMcMergeCovered, 2, 0, true},
-      {"mode 3, covered", kMcMergeEither, 0, 2, true},
-      {"mode 3, overlapping", kMcMergeEither, 1, 1, false},
+      {"mode 1, overlapping", kMcMergeOverlapping, 1, 0, true}, {"mode 1, unrelated", kMcMergeOverlapping, 0, 2, false},
+      {"mode 2, overlapping", kMcMergeCovered, 1, 0, false},    {"mode 2, covering", kMcMergeCovered, 2, 0, true},
+      {"mode 3, covered", kMcMergeEither, 0, 2, true},          {"mode 3, overlapping", kMcMergeEither, 1, 1, false},
       {"mode 4, covering", kMcMergeDuplicate, 2, 2, false},
   };
   for (const auto& c : cases) {

@@ -46,7 +46,8 @@ std::unique_ptr<CFrameMcBase> NailLine(double x1, double y1, double x2, double y
 // A nail group on side 2 of the columns up the height (0.03 apart from y0) and the
 // rows along the plank (0.25 apart from x0).
 std::unique_ptr<CFrameMcBase> NailGroup(double x0, double y0, double columns, double rows) {
-  return Mc(McCode::NailGroup, {{1, x0}, {2, y0}, {3, columns}, {4, rows}, {5, 90}, {6, 0}, {7, 0.03}, {8, 0.25}, {10, 2}});
+  return Mc(McCode::NailGroup,
+            {{1, x0}, {2, y0}, {3, columns}, {4, rows}, {5, 90}, {6, 0}, {7, 0.03}, {8, 0.25}, {10, 2}});
 }
 
 struct McNails : mctest::McFixture {

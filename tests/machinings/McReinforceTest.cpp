@@ -124,7 +124,8 @@ TEST_F(Reinforce, DrillingLeavesThePieceAlone) {
 TEST_F(Reinforce, PiecesAGrooveSplitsOffAreNeverSaved) {
   IFramePlankHandler& parent = Parent();
   // A groove up the whole front, deeper than the reinforcement inside it is thick.
-  parent.GetMcList().Add(Mc(McCode::Groove, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, 0.2}, {5, 0.03}, {6, 0.1}, {8, 2}}), kMcStateNew);
+  parent.GetMcList().Add(Mc(McCode::Groove, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, 0.2}, {5, 0.03}, {6, 0.1}, {8, 2}}),
+                         kMcStateNew);
   const std::size_t before = HostElements();
   std::vector<IFramePlankHandler*> pieces;
   CFramePlankHandlerPlank& plank = Make(parent, {{2, 0.1}, {4, 0.2}, {5, 0.02}, {6, 2}, {8, 1}}, 1, &pieces);

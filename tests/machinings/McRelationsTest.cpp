@@ -53,7 +53,8 @@ TEST(McRelations, CompareOfEachKind) {
       {"end joint", McCode::JointEndBegin, {}, {}, 2},
       {"V-cut", McCode::VCutEnd, {}, {}, 2},
       {"old angled end", McCode::AngledEndingOldBegin, {}, {}, 2},
-      {"the begin's code against the end's", McCode::AngledEndingTenonOldBegin, {}, {}, 0, McCode::AngledEndingTenonOldEnd},
+      {"the begin's code against the end's", McCode::AngledEndingTenonOldBegin, {}, {}, 0,
+       McCode::AngledEndingTenonOldEnd},
       {"angled ends never relate", McCode::AngledEndingBegin, {}, {}, 0},
       {"nor do unknown codes", McCode(999), {}, {}, 0},
       {"another kind", McCode::Drill, drill, drill, 0, McCode::Reinforce},
@@ -79,7 +80,8 @@ TEST(McRelations, CompareOfEachKind) {
       {"shoes at the same end", McCode::BalkShoe, {{1, 3}}, {{1, 1}}, 2},
 
       {"beam tenon within", McCode::BeamMale, {{1, 1}, {2, 0.1}, {3, 0.2}}, {{1, 1.02}, {2, 0.1}, {3, 0.1}}, 2},
-      {"beam tenon within, another y", McCode::BeamMale, {{1, 1}, {2, 0.1}, {3, 0.2}}, {{1, 1.02}, {2, 0.2}, {3, 0.1}}, 0},
+      {"beam tenon within, another y", McCode::BeamMale, {{1, 1}, {2, 0.1}, {3, 0.2}}, {{1, 1.02}, {2, 0.2}, {3, 0.1}},
+       0},
       {"beam tenons overlapping", McCode::BeamMale, {{1, 1}, {2, 0.1}, {3, 0.2}}, {{1, 1.15}, {2, 0.1}, {3, 0.2}}, 1},
       {"beam tenon of another type", McCode::BeamMale, {{1, 1}, {3, 0.2}}, {{1, 1}, {3, 0.1}, {4, 1}}, 0},
       {"beam mortise within", McCode::BeamFemale, {{1, 1}, {3, 2}, {4, 0.2}}, {{1, 1}, {3, 2}, {4, 0.1}}, 2},
@@ -98,8 +100,10 @@ TEST(McRelations, CompareOfEachKind) {
       {"grooves overlapping with area left on both", McCode::Groove, Groove(0.2, 0.6), Groove(0.4, 0.8), 0},
       {"grooves apart", McCode::Groove, Groove(0.2, 0.6), Groove(1.0, 1.2), 0},
       {"grooves end to end", McCode::Groove, Groove(0.2, 0.6), Groove(0.6, 0.8), 0},
-      {"groove drawn the other way, same outline", McCode::Groove, Groove(0.2, 0.8), Groove(0.8, 0.2, 0.01, 0.03, 0.05), 2},
-      {"groove across", McCode::Groove, Groove(0.2, 0.8), {{1, 0.5}, {2, 0.01}, {3, 0.5}, {4, 0.04}, {6, 0.03}, {8, 1}}, 0},
+      {"groove drawn the other way, same outline", McCode::Groove, Groove(0.2, 0.8),
+       Groove(0.8, 0.2, 0.01, 0.03, 0.05), 2},
+      {"groove across", McCode::Groove, Groove(0.2, 0.8),
+       {{1, 0.5}, {2, 0.01}, {3, 0.5}, {4, 0.04}, {6, 0.03}, {8, 1}}, 0},
       {"groove on another side", McCode::Groove, Groove(0.2, 0.8), With(Groove(0.2, 0.8), {{8, 3}}), 0},
 
       {"marking within, same text", McCode::Marking, marking, With(marking, {{1, 0.3}, {3, 0.5}}), 2},
@@ -127,7 +131,8 @@ TEST(McRelations, CompareOfEachKind) {
       {"single nails at one place", McCode::NailLine, {{1, 0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {7, 1}},
        {{1, 0.5005}, {2, 0.02}, {3, 0.5005}, {4, 0.02}, {7, 1}}, 2},
       {"a single nail on a line", McCode::NailLine, {{1, 0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {7, 1}}, nailLine, 1},
-      {"a line through a single nail", McCode::NailLine, nailLine, {{1, 0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {7, 1}}, 2},
+      {"a line through a single nail", McCode::NailLine, nailLine, {{1, 0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {7, 1}},
+       2},
       {"nail line within, drawn back", McCode::NailLine, nailLine, With(nailLine, {{1, 0.6}, {3, 0.3}}), 2},
       {"nail lines overlapping", McCode::NailLine, nailLine, With(nailLine, {{1, 0.6}, {3, 1.2}}), 1},
       {"nail lines parallel", McCode::NailLine, nailLine, With(nailLine, {{2, 0.03}, {4, 0.03}}), 0},
@@ -164,17 +169,20 @@ TEST(McRelations, AbsorptionOfEachKind) {
   const Pars side{{1, 0.5}, {2, 0.02}, {3, 0.03}, {4, 0.04}, {5, 0.08}, {9, 2}, {12, 1}};
   const Pars saw{{1, 1}, {2, 1.0}, {3, 0}, {4, 0.01}, {6, 45}, {7, 45}};
   const std::vector<AbsorbCase> cases = {
-      {"a covered drilling", McCode::Drill, {{1, 0.5}, {3, 0.012}, {5, 2}}, {{1, 0.5}, {3, 0.01}, {4, 0.02}, {5, 2}}, true, {}},
-      {"a wider drilling stays", McCode::Drill, {{1, 0.5}, {3, 0.012}, {5, 2}}, {{1, 0.5}, {3, 0.02}, {5, 2}}, false, {}},
+      {"a covered drilling", McCode::Drill, {{1, 0.5}, {3, 0.012}, {5, 2}}, {{1, 0.5}, {3, 0.01}, {4, 0.02}, {5, 2}},
+       true, {}},
+      {"a wider drilling stays", McCode::Drill, {{1, 0.5}, {3, 0.012}, {5, 2}}, {{1, 0.5}, {3, 0.02}, {5, 2}}, false,
+       {}},
       {"a beam tenon within", McCode::BeamMale, {{1, 1}, {3, 0.2}}, {{1, 1}, {3, 0.1}}, true, {}},
       {"a cut shape at the same place", McCode::CutShape, {{1, 1}, {3, 0.5}}, {{1, 1}, {3, 0.5}}, true, {}},
 
       {"balk narrowings 0.3 long centred 0.2 apart", McCode::BalkJoint, {{1, 1.0}, {2, 0.3}, {3, 0.01}},
        {{1, 1.2}, {2, 0.3}, {3, 0.01}}, true, {{1, 1.1}, {2, 0.5}}},
-      {"balk narrowings of other cuts", McCode::BalkJoint, {{1, 1.0}, {2, 0.3}, {3, 0.01}}, {{1, 1.2}, {2, 0.3}, {3, 0.02}}, false,
-       {}},
+      {"balk narrowings of other cuts", McCode::BalkJoint, {{1, 1.0}, {2, 0.3}, {3, 0.01}},
+       {{1, 1.2}, {2, 0.3}, {3, 0.02}}, false, {}},
 
-      {"reinforcements overlapping: the union along the plank", McCode::Reinforce, {{1, 0.5}, {2, 0.1}, {3, 0.4}, {4, 0.1}, {6, 2}},
+      {"reinforcements overlapping: the union along the plank", McCode::Reinforce,
+       {{1, 0.5}, {2, 0.1}, {3, 0.4}, {4, 0.1}, {6, 2}},
        {{1, 0.8}, {2, 0.1}, {3, 0.4}, {4, 0.1}, {6, 2}}, true, {{1, 0.65}, {3, 0.7}}},
 
       {"rounding taking a shallower overlapping one", McCode::LogRounding, {{1, 1}, {3, 0.2}, {4, 0.8}, {5, 0.01}},
@@ -186,7 +194,8 @@ TEST(McRelations, AbsorptionOfEachKind) {
        With(saw, {{2, 0.5}, {3, 0.5}}), true, {{2, 0.5}, {3, 0}}},
       {"sawings 0.1 apart", McCode::Saw, With(saw, {{3, 0.3}}), With(saw, {{2, 0.5}, {3, 0.4}}), false, {}},
 
-      {"grooves on one line end to end", McCode::Groove, Groove(0.2, 0.6), Groove(0.6, 0.9), true, {{1, 0.2}, {3, 0.9}}},
+      {"grooves on one line end to end", McCode::Groove, Groove(0.2, 0.6), Groove(0.6, 0.9), true,
+       {{1, 0.2}, {3, 0.9}}},
       {"a groove on the line behind its start", McCode::Groove, Groove(0.4, 0.6), Groove(0.1, 0.45), true,
        {{1, 0.1}, {3, 0.6}}},
       {"a groove on the line, drawn the other way (the line's other side)", McCode::Groove, Groove(0.2, 0.6),
@@ -199,7 +208,8 @@ TEST(McRelations, AbsorptionOfEachKind) {
       {"joints to side alike but for a rotation below 0.1: equal, kept as they are", McCode::TenonSide, side,
        With(side, {{6, 0.05}}), true, {}},
 
-      {"a beam mortise on the back", McCode::BeamFemale, {{1, 1}, {3, 2}, {4, 0.1}}, {{1, 1}, {3, 4}, {4, 0.1}}, true, {{3, 0}}},
+      {"a beam mortise on the back", McCode::BeamFemale, {{1, 1}, {3, 2}, {4, 0.1}}, {{1, 1}, {3, 4}, {4, 0.1}}, true,
+       {{3, 0}}},
       {"a beam mortise of type 2 on the back", McCode::BeamFemale, {{1, 1}, {3, 2}, {4, 0.1}, {7, 2}},
        {{1, 1}, {3, 4}, {4, 0.1}, {7, 2}}, false, {}},
   };

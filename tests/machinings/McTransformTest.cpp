@@ -43,8 +43,10 @@ TEST(McTransform, MoveAlongAndUpPerKind) {
       {"old end joint", McCode::AngledEndingTenonOldBegin, {{1, 0.5}}, false, {}},
       {"groove on the front", McCode::Groove, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {8, 2}}, false,
        {{1, 1.2}, {2, 0.06}, {3, 2.2}, {4, 0.07}}},
-      {"groove on the top", McCode::Groove, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {8, 1}}, false, {{1, 1.2}, {3, 2.2}}},
-      {"groove on the begin", McCode::Groove, {{1, 0.1}, {2, 0.01}, {3, 0.1}, {4, 0.02}, {8, 5}}, false, {{2, 0.06}, {4, 0.07}}},
+      {"groove on the top", McCode::Groove, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {8, 1}}, false,
+       {{1, 1.2}, {3, 2.2}}},
+      {"groove on the begin", McCode::Groove, {{1, 0.1}, {2, 0.01}, {3, 0.1}, {4, 0.02}, {8, 5}}, false,
+       {{2, 0.06}, {4, 0.07}}},
       {"drilling on the top", McCode::Drill, {{1, 1}, {2, 0.1}, {5, 1}}, false, {{1, 1.2}}},
       {"marking on the back", McCode::Marking, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {8, 4}}, false,
        {{1, 1.2}, {2, 0.06}, {3, 2.2}, {4, 0.07}}},
@@ -52,10 +54,12 @@ TEST(McTransform, MoveAlongAndUpPerKind) {
       {"sawing from the begin stays there and keeps its end", McCode::Saw, {{1, 1}, {2, 0}, {3, 1}}, false, {{3, 1.2}}},
       {"sawing from the begin, exact", McCode::Saw, {{1, 1}, {2, 0}, {3, 1}}, true, {{2, 0.2}}},
       {"sawing to the end", McCode::Saw, {{1, 1}, {2, 0.5}, {3, 0}}, false, {{2, 0.7}}},
-      {"sawing elsewhere: start and length follow", McCode::Saw, {{1, 1}, {2, 0.5}, {3, 1}}, false, {{2, 0.7}, {3, 1.2}}},
+      {"sawing elsewhere: start and length follow", McCode::Saw, {{1, 1}, {2, 0.5}, {3, 1}}, false,
+       {{2, 0.7}, {3, 1.2}}},
       {"sawing on an end face", McCode::Saw, {{1, 5}, {2, 0.5}, {3, 1}}, false, {}},
       {"nail group on the front", McCode::NailGroup, {{1, 1}, {2, 0.01}, {10, 2}}, false, {{1, 1.2}, {2, 0.06}}},
-      {"nail line on the bottom", McCode::NailLine, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {7, 3}}, false, {{1, 1.2}, {3, 2.2}}},
+      {"nail line on the bottom", McCode::NailLine, {{1, 1}, {2, 0.01}, {3, 2}, {4, 0.02}, {7, 3}}, false,
+       {{1, 1.2}, {3, 2.2}}},
       {"joint to side on the back", McCode::TenonSide, {{1, 1}, {2, 0.01}, {9, 4}}, false, {{1, 1.2}, {2, 0.06}}},
       {"balk narrowing", McCode::BalkJoint, {{1, 1}}, false, {{1, 1.2}}},
       {"beam tenon", McCode::BeamMale, {{1, 1}}, false, {{1, 1.2}}},
@@ -176,7 +180,8 @@ TEST(McTransform, ReversingAndMirroringTwiceGiveEveryKindBack) {
 TEST(McTransform, JointToSideWithoutRotationKeepsItsSizeInTheRotationForm) {
   const CFramePlankBody body = Body(3);
   for (int side : {1, 2, 5}) {
-    auto joint = Mc(McCode::TenonSide, {{1, 1}, {2, 0.02}, {3, 0.03}, {4, 0.04}, {5, 0.08}, {6, 0.01}, {7, 0.005}, {9, side}});
+    auto joint =
+        Mc(McCode::TenonSide, {{1, 1}, {2, 0.02}, {3, 0.03}, {4, 0.04}, {5, 0.08}, {6, 0.01}, {7, 0.005}, {9, side}});
     joint->par[12] = 0;
     joint->Reverse(body);
     joint->Reverse(body);
