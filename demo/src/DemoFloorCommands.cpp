@@ -52,7 +52,7 @@ GSErrCode Refused(const kl::CAcadException& e, bool silent, const char* where) {
     Settings().LogException(e, where);
   else
     Settings().AlertException(e, where);
-  return e.errorCode != NoError ? e.errorCode : kFrameError;
+  return kl::ErrorCodeOr(e, kFrameError);
 }
 
 double StoryLevel(CFrameOpEnv& env, Int16 story) {
@@ -106,20 +106,8 @@ IFramePlankHandler& OpenPlank(const API_Guid& guid) {
 
 // An operation kind's name in the text, as the cut-and-join listing names them.
 const char* OpKindName(Int32 type) {
-  switch (type) {
-    case kOpCut:
-      return "cut";
-    case kOpTenon:
-      return "tenon";
-    case kOpLap:
-      return "lap";
-    case kOpSideCut:
-      return "side cut";
-    case kOpGroove:
-      return "groove";
-    default:
-      return "operation";
-  }
+  const SFrameOpKind* kind = FindOpKind(type);
+  return kind != nullptr ? kind->name : "operation";
 }
 
 // A laying step as one undoable command; without the timber plank part nothing

@@ -27,7 +27,7 @@ GSErrCode Refused(const kl::CAcadException& e, bool silent, const char* where) {
     Settings().LogException(e, where);
   else
     Settings().AlertException(e, where);
-  return e.errorCode != NoError ? e.errorCode : kFrameError;
+  return kl::ErrorCodeOr(e, kFrameError);
 }
 
 std::string Point(const FrameVec& p) {

@@ -96,7 +96,7 @@ GSErrCode ProjectSecondSillPiece(bool silent, API_Guid* copy) {
       Settings().LogException(e, "dprj");
     else
       Settings().AlertException(e, "dprj");
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   }
   IFramePlankHandler* made = nullptr;
   CFrameOpEnv env;
@@ -165,7 +165,7 @@ GSErrCode DemoProjectDumpCommandHandler(GSHandle, GSPtr, bool silentMode) {
         Settings().LogException(e, "dpdp");
       else
         Settings().AlertException(e, "dpdp");
-      return e.errorCode != NoError ? e.errorCode : kFrameError;
+      return kl::ErrorCodeOr(e, kFrameError);
     }
     return GSErrCode(NoError);
   });

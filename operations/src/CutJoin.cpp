@@ -13,6 +13,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "Plank/McBase.hpp"
@@ -32,12 +33,6 @@ constexpr double kRemnantLength = 0.05;
 constexpr double kSquareTolerance = GS::Pi / 1800;  // 0.1 degree
 constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kPickTolerance = 0.001;
-
-// End machining codes: the begin's, the end's is 100 more.
-constexpr int kMcAngledEndingBegin = 101;
-constexpr int kMcJointEndBegin = 113;
-constexpr int kMcOldJointBegin = 110;
-constexpr int kMcDrill = 302;
 
 PlaneEq PlaneThrough(const FrameVec& point, const FrameVec& normal) {
   PlaneEq plane;
@@ -151,7 +146,7 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
     plank.MoveBegEnd(&body, atBegin ? m : 0, atBegin ? 0 : m);
     if (atBegin) list.MoveAll(m, 0);
     if (std::fabs(m) > kLengthTolerance) {
-      const int joint = kMcOldJointBegin + (atBegin ? 0 : 100);
+      const int joint = int(McAtEnd(McCode::AngledEndingTenonOldBegin, atBegin));
       list.RemoveTypeRange(joint, joint);
     }
     const int endSide = atBegin ? 5 : 6;
@@ -163,12 +158,12 @@ bool CutPlankEnd(IFramePlankHandler& plank, Int32 opId, bool atBegin, double off
 
   if (std::fabs(alpha - GS::Pi / 2) > kSquareTolerance || std::fabs(beta - GS::Pi / 2) > kSquareTolerance ||
       (flags & kCutKeepEnd) != 0) {
-    auto ending = CFrameMcBase::CreateByType(kMcAngledEndingBegin + (atBegin ? 0 : 100));
+    auto ending = CFrameMcBase::CreateByType(McAtEnd(McCode::AngledEndingBegin, atBegin));
     ending->par[1] = GS::RadiansToDegrees(alpha);
     ending->par[2] = GS::RadiansToDegrees(beta);
     ending->par[3] = endingOffset;
     ending->par[kMcOpPar] = opId;
-    list.AddOrMerge(std::move(ending), 3);
+    list.AddOrMerge(std::move(ending), kMcMergeEither);
   }
 
   if (plank.GetLength() < kMinPieceLength) {
@@ -203,12 +198,12 @@ void AddJointDrills(const CFrameCutSettings& settings, IFramePlankHandler& plank
   const double faceHeight = (sideIndex % 2 == 0) ? body.frame.W : body.frame.H;
   CFrameMcList& list = plank.GetMcList();
   auto add = [&](double at) {
-    auto drill = CFrameMcBase::CreateByType(kMcDrill);
+    auto drill = CFrameMcBase::CreateByType(McCode::Drill);
     drill->par[1] = at;
     drill->par[2] = faceHeight / 2;
     drill->par[3] = settings.drillDiameter;
     drill->par[4] = 0;
-    drill->par[5] = sideIndex + 1;
+    drill->par[5] = IndexToSide(sideIndex);
     drill->par[kMcOpPar] = opId;
     list.Add(std::move(drill), kMcStateNew);
   };
@@ -224,7 +219,7 @@ namespace {
 
 void AddJointEnd(const CFrameCutSettings& settings, IFramePlankHandler& plank, Int32 side, Int32 opId,
                  bool atBegin) {
-  auto end = CFrameMcBase::CreateByType(kMcJointEndBegin + (atBegin ? 0 : 100));
+  auto end = CFrameMcBase::CreateByType(McAtEnd(McCode::JointEndBegin, atBegin));
   end->par[1] = side;
   end->par[2] = 0;
   end->par[3] = settings.jointLength;
@@ -236,7 +231,7 @@ void AddJointEnd(const CFrameCutSettings& settings, IFramePlankHandler& plank, I
   end->par[kMcOpPar] = opId;
   plank.GetMcList().Add(std::move(end), kMcStateNew);
   if (settings.drillCount != 0 && settings.drillDiameter > 1e-4)
-    AddJointDrills(settings, plank, side - 1, opId, atBegin);
+    AddJointDrills(settings, plank, SideToIndex(side), opId, atBegin);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kMcBalkJoint = 401;
 constexpr double kEdge = 1e-4;
 constexpr double kBalkGap = 0.001;
 
@@ -78,13 +77,13 @@ void BalkCutAlongOperator(CFrameCandidateMap& map, const CFramePlankBody& operat
   for (auto& [key, c] : map.Entries()) {
     if (balk && c.start < skipBelow) continue;
     if (balk && op != nullptr && c.end > kEdge && c.start < length - kEdge && bordered) {
-      std::unique_ptr<CFrameMcBase> narrowing = CFrameMcBase::CreateByType(kMcBalkJoint);
+      std::unique_ptr<CFrameMcBase> narrowing = CFrameMcBase::CreateByType(McCode::BalkJoint);
       narrowing->par[1] = (c.start + c.end) / 2;
       narrowing->par[2] = 2 * params.overlen2 + (c.end - c.start);
       narrowing->par[3] = params.bordertop;
       narrowing->par[4] = params.borderbot;
       narrowing->par[5] = params.borderside;
-      op->GetMcList().AddOrMerge(std::move(narrowing), 1);
+      op->GetMcList().AddOrMerge(std::move(narrowing), kMcMergeOverlapping);
       ++params.balkJoints;
     }
     for (const CFrameCandidateContact& contact : c.contacts) {

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kMcGroove = 301;
 constexpr double kForcedDepthMin = 1e-5;
 constexpr double kEndReachMin = 1e-4;
 constexpr int kBeginFace = 5, kEndFace = 6;
@@ -189,11 +188,11 @@ bool ReplaceCoveredGrooves(CFrameMcList& list, const CFrameMcGroove& groove) {
   for (std::size_t i = list.Count(); i-- > 0;) {
     if (i >= list.Count()) continue;  // a removal took others along
     const CFrameMcBase& existing = list.At(i);
-    if (existing.TypeCode() == kMcGroove && groove.Compare(existing) == 2) list.RemoveAt(i, true);
+    if (existing.Is(McCode::Groove) && groove.Compare(existing) == 2) list.RemoveAt(i, true);
   }
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& existing = list.At(i);
-    if (existing.TypeCode() == kMcGroove && existing.Compare(groove) == 2) return false;
+    if (existing.Is(McCode::Groove) && existing.Compare(groove) == 2) return false;
   }
   return true;
 }
@@ -364,7 +363,7 @@ bool CutTargetByOperator(const CFramePlankBody& givenBody, IFramePlankHandler* o
   const Int32 type = params.grooveType >= 0 && params.grooveType <= 7 ? params.grooveType : 0;
   for (int g = 0; g < grooves; ++g) {
     auto groove = std::make_unique<CFrameMcGroove>();
-    groove->par[0] = kMcGroove;
+    groove->par[0] = int(McCode::Groove);
     if (!FillGrooveFromGroPlanes(hit.groove, targetBody, *groove)) continue;
     if (params.force90 != 0) {
       if (forced)
@@ -379,7 +378,7 @@ bool CutTargetByOperator(const CFramePlankBody& givenBody, IFramePlankHandler* o
     groove->par[kMcOpPar] = CreateGrooveOpPair(job, target, operatorPlank);
     groove->par[10] = type;
     const std::size_t before = mcs.Count();
-    mcs.AddOrMerge(std::move(groove), 1);
+    mcs.AddOrMerge(std::move(groove), kMcMergeOverlapping);
     if (mcs.Count() > before) ++params.pieces;
     result = true;
   }

@@ -43,12 +43,14 @@ void InstallReinforceRuns() {
   ReinforceRuns().groove = GrooveReinforce;
 }
 
+void InstallOpAppliers() {
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) installer();
+#include "Plank/OpKinds.def"
+#undef SP_OP_KIND
+}
+
 void InstallOperations() {
-  InstallCutApplier();
-  InstallGrooveApplier();
-  InstallTenonApplier();
-  InstallSideCutApplier();
-  InstallLapApplier();
+  InstallOpAppliers();
   InstallJoinExecutors();
   InstallReinforceRuns();
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -18,17 +20,12 @@
 
 namespace {
 
-constexpr int kMcMarking = 303;
-// The plane of the call and a face's plane are one plane within this.
-constexpr double kSamePlane = 0.001;
 // A trace shorter than this has no direction.
 constexpr double kShortTrace = 1e-5;
 // Pieces of a clipped line shorter than this are dropped.
 constexpr double kClipTolerance = 0.0001;
 // No face pair was taken while the best value stays above this (it starts at 1e100).
 constexpr double kNoneTaken = 10;
-// Merge mode of the markings: one that covers or that is covered.
-constexpr int kMergeCovering = 3;
 
 struct Line {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -45,7 +42,7 @@ bool ClipFirst(const CklgeoPoly& outline, Line& line) {
 
 void AddMarking(IFramePlankHandler& plank, const CFrameJointMarkParams& marks, const Line& line, int face,
                 const std::string& text, double textOffset) {
-  std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(kMcMarking);
+  std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(McCode::Marking);
   mc->par[1] = line.x1;
   mc->par[2] = line.y1;
   mc->par[3] = line.x2;
@@ -53,7 +50,7 @@ void AddMarking(IFramePlankHandler& plank, const CFrameJointMarkParams& marks, c
   mc->par[5] = marks.markposx + 1;
   mc->par[6] = marks.markposy + 1;
   mc->par[7] = marks.markfontsize;
-  mc->par[8] = face + 1;
+  mc->par[8] = IndexToSide(face);
   mc->par[9] = textOffset;
   int flags = 0;
   if (marks.markauto != 0) flags |= 1;
@@ -61,7 +58,7 @@ void AddMarking(IFramePlankHandler& plank, const CFrameJointMarkParams& marks, c
   if (marks.marklines == -1) flags |= 4;
   mc->par[10] = flags;
   mc->options = GS::ToUtf16(text, CC_UTF8);
-  plank.GetMcList().AddOrMerge(std::move(mc), kMergeCovering);
+  plank.GetMcList().AddOrMerge(std::move(mc), kMcMergeEither);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMcGroove = 301;
 constexpr double kCos1Deg = 0.9998476951563913;
 constexpr double kAxisParallel = 0.001;
 constexpr double kOverlapTolerance = 1e-4;
@@ -69,7 +68,7 @@ signed char AdjustTo(IFramePlankHandler& target, IFramePlankHandler& op, signed 
 
 std::unique_ptr<CFrameMcBase> GrooveFrom(const CFrameOperatorHit& hit, const CFramePlankBody& target) {
   auto groove = std::make_unique<CFrameMcGroove>();
-  groove->par[0] = kMcGroove;
+  groove->par[0] = int(McCode::Groove);
   if (!FillGrooveFromGroPlanes(hit.groove, target, *groove)) return nullptr;
   return groove;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Plank/PlankHandler.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
 #include "Plank/McBase.hpp"
@@ -17,11 +18,6 @@
 
 namespace {
 
-constexpr int kMcGroove = 301;
-constexpr int kMcDrill = 302;
-constexpr int kMcMarking = 303;
-// Lengths closer than this are equal along the plank.
-constexpr double kLengthTolerance = 0.00001;
 // A drill deeper than this that still leaves more than kDrillThrough of the plank
 // does not come through to the other side.
 constexpr double kDrillThrough = 0.001;
@@ -77,31 +73,23 @@ double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, do
   const int opposite = OppositeSide(side);
   // Thickness across the side: the height under sides 1 and 3, the width under 2 and 4.
   const double thickness = side == 1 || side == 3 ? body.frame.H : body.frame.W;
-  CIntervalSet used(kLengthTolerance);
+  CIntervalSet used(kSameLength);
   std::vector<const CFrameMcBase*> marks;
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const CFrameMcBase& mc = list.At(i);
     const double* p = mc.par;
-    switch (mc.TypeCode()) {
-      case kMcGroove: {
-        if (McInt(p[8]) != side) break;
-        CklgeoPoly poly;
-        if (!CFrameMcGroove::SParams::Of(mc).GetPolygon(poly)) break;
-        KlgeoBox box;
-        poly.GetVertexBounds(box);
-        used.Add(box.xMin, box.xMax);
-        break;
-      }
-      case kMcDrill: {
-        const int at = McInt(p[5]);
-        const bool blind = p[4] > kLengthTolerance && thickness > p[4] + kDrillThrough;
-        if (at == side || (at == opposite && !blind)) used.Add(p[1] - p[3] / 2, p[1] + p[3] / 2);
-        break;
-      }
-      case kMcMarking:
-        if (McInt(p[8]) == side) marks.push_back(&mc);
-        break;
-      default: break;
+    if (mc.Is(McCode::Groove)) {
+      CklgeoPoly poly;
+      if (McInt(p[8]) != side || !CFrameMcGroove::SParams::Of(mc).GetPolygon(poly)) continue;
+      KlgeoBox box;
+      poly.GetVertexBounds(box);
+      used.Add(box.xMin, box.xMax);
+    } else if (mc.Is(McCode::Drill)) {
+      const int at = McInt(p[5]);
+      const bool blind = p[4] > kSameLength && thickness > p[4] + kDrillThrough;
+      if (at == side || (at == opposite && !blind)) used.Add(p[1] - p[3] / 2, p[1] + p[3] / 2);
+    } else if (mc.Is(McCode::Marking) && McInt(p[8]) == side) {
+      marks.push_back(&mc);
     }
   }
   std::stable_sort(marks.begin(), marks.end(),
@@ -113,8 +101,8 @@ double FindFreeMarkingPos(IFramePlankHandler& plank, int side, double wanted, do
   if (!meets) return wanted;
   const double below = used.FindFreePlace(wanted, wanted + length, -1);
   const double above = used.FindFreePlace(wanted, wanted + length, 1);
-  const bool overruns = above + length >= body.frame.L + kLengthTolerance;
-  if (below > -kLengthTolerance && (overruns || std::fabs(below - wanted) < std::fabs(above - wanted))) return below;
+  const bool overruns = above + length >= body.frame.L + kSameLength;
+  if (below > -kSameLength && (overruns || std::fabs(below - wanted) < std::fabs(above - wanted))) return below;
   if (!overruns) return above;
   return wanted;
 }

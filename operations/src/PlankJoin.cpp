@@ -12,6 +12,8 @@
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "HostAPI/Records/Basics.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "KlUi/UiHelpers.hpp"
@@ -32,9 +34,6 @@ constexpr double kParallelTolerance = 0.003;
 constexpr double kOnLine = 0.001;
 // A plank reaching less than this beyond the other's end adds nothing there.
 constexpr double kBeyondEnd = 0.001;
-// Points closer than this are the same point (fixed ends, the middle of a plank,
-// distances to the reference point).
-constexpr double kPointTolerance = 0.0001;
 // How far the meeting point is moved back to see whether the reference point lies behind it.
 constexpr double kRefPointStep = 0.001;
 // An axis turned less than this (cosine) from a plane counts as parallel to it.
@@ -211,7 +210,7 @@ void MoveMcsAndOpsToPlank(IFramePlankHandler& kept, IFramePlankHandler& absorbed
       }
       moved->par[kMcOpPar] = known->second;
     }
-    to.AddOrMerge(std::move(moved), 4);
+    to.AddOrMerge(std::move(moved), kMcMergeDuplicate);
     from.RemoveAt(i, false);
   }
   // Operations without machinings go along too.
@@ -230,8 +229,8 @@ void MoveMcsAndOpsToPlank(IFramePlankHandler& kept, IFramePlankHandler& absorbed
 bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other,
                     const CFrameJoinEndsSettings& settings, const CklgeoPoly* selection) {
   for (const FrameVec& fixed : settings.fixedPoints) {
-    if ((fixed - frame.S).Length() <= kPointTolerance) return true;
-    if ((fixed - frame.E).Length() <= kPointTolerance) return false;
+    if ((fixed - frame.S).Length() <= kSamePoint) return true;
+    if ((fixed - frame.E).Length() <= kSamePoint) return false;
   }
   if (HasPolygon(selection)) {
     if (Inside(*selection, frame.S)) return true;
@@ -258,9 +257,9 @@ bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other
   if (settings.useRefPoint) {
     const double here = (meeting - settings.refPoint).Length();
     const double back = (meeting - frame.X * kRefPointStep - settings.refPoint).Length();
-    if (std::fabs(here - back) > kPointTolerance) return back < here;
+    if (std::fabs(here - back) > kSamePoint) return back < here;
   }
-  return position + kPointTolerance > frame.L / 2;
+  return position + kSamePoint > frame.L / 2;
 }
 
 namespace {
@@ -395,7 +394,8 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
         opGrown.SetPlankOffset(op.plank, operatorOffsets);
         if (!settings.filter.Matches(plain, opPlain)) continue;
         if (marking && executors.addJointMarking)
-          executors.addJointMarking(plain, settings, opPlain.faces[settings.marks.markside - 1].plane, *op.plank);
+          executors.addJointMarking(plain, settings, opPlain.faces[SideToIndex(settings.marks.markside)].plane,
+                                    *op.plank);
         if (mitre) {
           PlaneEq plane;
           FrameVec point;

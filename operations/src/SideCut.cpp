@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMcSaw = 305;
 constexpr double kSin1Deg = 0.01745240643728351;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kEdgeTolerance = 1e-4;
@@ -137,9 +136,9 @@ double Deg(double y, double x) { return std::atan2(y, x) * kRadToDeg; }
 
 void AddSawMachining(IFramePlankHandler* plank, Int32 opId, const double par[9]) {
   if (plank == nullptr) return;
-  std::unique_ptr<CFrameMcBase> saw = CFrameMcBase::CreateByType(kMcSaw);
+  std::unique_ptr<CFrameMcBase> saw = CFrameMcBase::CreateByType(McCode::Saw);
   for (int i = 0; i < 9; ++i) saw->par[i] = par[i];
-  saw->par[0] = kMcSaw;
+  saw->par[0] = int(McCode::Saw);
   saw->par[kMcOpPar] = opId;
   plank->GetMcList().Add(std::move(saw), kMcStateNew);
 }
@@ -245,7 +244,7 @@ int AddSawCut(const CFramePlankBody& body, Int32 opId, const PlaneEq& plane1In, 
   }
 
   double par[9] = {};
-  par[0] = kMcSaw;
+  par[0] = int(McCode::Saw);
   par[1] = v;
   par[2] = par2;
   par[3] = par3;

@@ -9,6 +9,8 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlgeoSpace/Space3D.hpp"
@@ -21,13 +23,6 @@
 
 namespace {
 
-constexpr int kMcHiddenShoeBegin = 111;
-constexpr int kMcTenonBegin = 112;
-constexpr int kMcGroove = 301;
-constexpr int kMcTenonSide = 400;
-constexpr int kEndOffset = 100;  // end codes: begin code + 100
-
-constexpr double kSamePlane = 0.001;
 constexpr double kRemovalMargin = 0.0005;
 constexpr double kMinDepth = 0.001;
 constexpr double kMinFurtherDepth = 0.0001;
@@ -67,7 +62,7 @@ CFramePlankFrame OnSide(const CFramePlankFrame& frame, int side) {
 // The tenon plank's machining for one tenon geometry.
 std::unique_ptr<CFrameMcBase> TenonMc(const CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBegin,
                                       const CFrameJointParams& p, Int32 opId) {
-  auto mc = CFrameMcBase::CreateByType(kMcTenonBegin + (atBegin ? 0 : kEndOffset));
+  auto mc = CFrameMcBase::CreateByType(McAtEnd(McCode::TenonMortBegin, atBegin));
   const CFramePlankFrame side = OnSide(body.frame, g.anchorSide);
   double a1 = 0, a2 = 0;
   EndPlaneAnglesForEnd(side, g.shoulder.Normal(), a1, a2, atBegin);
@@ -95,7 +90,7 @@ std::unique_ptr<CFrameMcHiddenShoeEnding> HiddenShoe(const CFrameJointParams& p,
                                                      IFramePlankHandler& plank) {
   const std::string id = JointShoeId(p);
   try {
-    return std::make_unique<CFrameMcHiddenShoeEnding>(kMcHiddenShoeBegin + (atBegin ? 0 : kEndOffset), id.c_str(),
+    return std::make_unique<CFrameMcHiddenShoeEnding>(int(McAtEnd(McCode::HiddenShoeBegin, atBegin)), id.c_str(),
                                                       p.shoedrilly1, p.shoeside);
   } catch (const std::runtime_error& e) {  // a size missing from the preset, or a formula that does not read
     kl::ThrowAcadExceptionGuid(kFrameError, plank.Guid(),
@@ -143,7 +138,7 @@ void AddGroove(IFramePlankHandler& plank, const double t[4], double depth, doubl
                Int32 opId) {
   auto groove = std::make_unique<CFrameMcGroove>(t[0], t[1], t[2], t[3], depth, width, crossAngle, 0.0, side);
   groove->par[15] = opId;
-  plank.GetMcList().AddOrMerge(std::move(groove), 3);
+  plank.GetMcList().AddOrMerge(std::move(groove), kMcMergeEither);
 }
 
 // The housing of the tenon plank's section sunk into the partner's face.
@@ -181,16 +176,16 @@ void MakeHousing(const CFramePlankBody& body, bool atBegin, CFrameAdjustSettings
   const Int32 partnerId = CreateTenonOpPair(partner, *partner.plank, settings, tenonPlank, opId, atBegin);
   double width = std::fabs(LeftOf(t1, t2[0], t2[1]));
   if (LeftOf(t1, t2[0], t2[1]) < 0)
-    AddGroove(*partner.plank, t2, p.housing, width, 0, faceIndex + 1, partnerId);
+    AddGroove(*partner.plank, t2, p.housing, width, 0, IndexToSide(faceIndex), partnerId);
   else
-    AddGroove(*partner.plank, t1, p.housing, width, 0, faceIndex + 1, partnerId);
+    AddGroove(*partner.plank, t1, p.housing, width, 0, IndexToSide(faceIndex), partnerId);
   if (!slanted) return;
   double t3[4];
   if (!Trace(strip1, other, t3)) return;
   const double tilt = std::acos(std::clamp(d, -1.0, 1.0));
   const double depth = std::sin(tilt) > 0.01 ? p.housing / std::sin(tilt) : p.housing;
   const double between = std::fabs(tenon.faces[o].plane.SignedDistance(tenon.faces[i].Origin()));
-  AddGroove(*partner.plank, t3, depth, between, GS::Pi / 2 - tilt, faceIndex + 1, partnerId);
+  AddGroove(*partner.plank, t3, depth, between, GS::Pi / 2 - tilt, IndexToSide(faceIndex), partnerId);
 }
 
 // The tenon plank's section on the partner face: its four long faces, each moved
@@ -259,8 +254,8 @@ std::unique_ptr<CFrameMcBase> MakeEndMortise(const CFrameTenonGeometry& g, const
   const CFramePlankBody pb(partner.plank);
   const int view = EndMortiseSide(g, body, pb, p);
   const CFramePlankFrame side = OnSide(pb.frame, view);
-  const CPlanePoly& endFace = pb.faces[partner.face - 1];
-  auto mc = CFrameMcBase::CreateByType(kMcTenonBegin + (begin ? 0 : kEndOffset));
+  const CPlanePoly& endFace = pb.faces[SideToIndex(partner.face)];
+  auto mc = CFrameMcBase::CreateByType(McAtEnd(McCode::TenonMortBegin, begin));
   double a1 = 0, a2 = 0;
   EndPlaneAnglesForEnd(side, g.shoulder.Normal(), a1, a2, begin);
   mc->par[1] = Deg(a1);
@@ -294,11 +289,11 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
   const bool end = ComparePlanes(g.joint, face.plane, kSamePlane) == 0 || partner.face != 0 || faceIndex >= 4;
   if (p.type == kJointMortise || p.type == kJointDovetail || p.type == kJointBalkWedge) {
     if (end) {
-      partner.face = faceIndex + 1;
+      partner.face = IndexToSide(faceIndex);
       mc = MakeEndMortise(g, body, partner, settings, depth);
     } else if (y < face.height - 0.001 + 0.00001 && y + g.height + p.topgap > 0.00099) {
       mc = std::make_unique<CFrameMcTenonSide>();
-      mc->par[0] = kMcTenonSide;
+      mc->par[0] = int(McCode::TenonSide);
       mc->par[1] = x;
       mc->par[2] = y;
       mc->par[3] = depth - p.housing;
@@ -309,7 +304,7 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
       mc->par[6] = Deg(std::atan2(-axis.x, axis.y));
       mc->par[7] = p.housing;
       mc->par[8] = p.roundingr;
-      mc->par[9] = faceIndex + 1;
+      mc->par[9] = IndexToSide(faceIndex);
       mc->par[10] = p.type == kJointBalkWedge ? 1 : p.type;
       mc->par[11] = Deg(p.angle);
       mc->par[12] = 1;
@@ -322,8 +317,8 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
     CklgeoPoly section;
     if (TenonPlankSection(g, body, face, p, section)) {
       if (faceIndex == 4 || faceIndex == 5)
-        other.GetMcList().RemoveTypeRange(kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset),
-                                          kMcHiddenShoeBegin + (faceIndex == 4 ? 0 : kEndOffset));
+        other.GetMcList().RemoveTypeRange(int(McAtEnd(McCode::HiddenShoeBegin, faceIndex == 4)),
+                                          int(McAtEnd(McCode::HiddenShoeBegin, faceIndex == 4)));
       coversEnd = end && CoveredShare(section, face) > kEndCoverage;
     }
   }
@@ -348,7 +343,7 @@ bool MakeMortise(const CFrameTenonGeometry& g, const CFramePlankBody& body, Int3
       mc->ShiftCut(moved);
     }
     mc->par[15] = partnerId;
-    other.GetMcList().AddOrMerge(std::move(mc), 3);
+    other.GetMcList().AddOrMerge(std::move(mc), kMcMergeEither);
   }
   ++settings.mortises;
   return true;
@@ -447,7 +442,7 @@ bool MakeTenonEnd(CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBe
         if (std::fabs(p.tenonrot) <= GS::DegreesToRadians(0.1)) TenonTipEndPlane(g, body, atBegin, settings, tip);
         CutPlankEnd(plank, 0, atBegin, 0, tip, kCutEndStraightLongKeep, 0, settings.dropRemnants, nullptr);
         const CFramePlankBody cut(&plank);
-        plank.GetMcList().AddOrMerge(TenonMc(g, cut, atBegin, p, opId), 3);
+        plank.GetMcList().AddOrMerge(TenonMc(g, cut, atBegin, p, opId), kMcMergeEither);
         const double w2 = g.width - p.doubleleft - p.doubleright;
         const double h2 = g.height - p.doublebot - p.doubletop;
         if (p.doubletenon != 0 && w2 > 0.001 && h2 > 0.001 && p.len > p.doublelen + 0.001) {
@@ -462,14 +457,14 @@ bool MakeTenonEnd(CFrameTenonGeometry& g, const CFramePlankBody& body, bool atBe
           hasSecond = true;
           auto mc = TenonMc(second, cut, atBegin, p, opId);
           mc->par[9] = p.doublelen;
-          plank.GetMcList().AddOrMerge(std::move(mc), 2);
+          plank.GetMcList().AddOrMerge(std::move(mc), kMcMergeCovered);
         }
       }
     } else {
       CutPlankEnd(plank, opId, atBegin, 0, g.joint, kCutEndAngled, 0, settings.dropRemnants, nullptr);
       if (shoe != nullptr) {
         shoe->par[15] = opId;
-        plank.GetMcList().AddOrMerge(std::move(shoe), 3);
+        plank.GetMcList().AddOrMerge(std::move(shoe), kMcMergeEither);
       }
     }
   }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
+#include "Core/Tolerances.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Plank/OpBlock.hpp"
 #include "Plank/OpContainer.hpp"
@@ -11,15 +13,11 @@
 #include "Operations/PlankJoin.hpp"
 #include "Operations/Tenons.hpp"
 
-namespace {
-constexpr double kSamePlane = 0.001;
-}  // namespace
-
 const CPlanePoly* CFrameJointPartner::FindPartnerFace(const CPlanePoly faces[6], const PlaneEq& plane,
                                                       int& index) const {
   if (face != 0) {
-    index = face - 1;
-    return face >= 1 && face <= 6 ? &faces[index] : nullptr;
+    index = SideToIndex(face);
+    return IsSide(face) ? &faces[index] : nullptr;
   }
   for (int i = 0; i < 6; ++i) {
     if (ComparePlanes(faces[i].plane, plane, kSamePlane) != 0) {

@@ -8,6 +8,7 @@
 
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/Tolerances.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlgeoSpace/Space3D.hpp"
@@ -25,7 +26,6 @@ namespace {
 constexpr double kAxisDeadZone = 1e-5;
 constexpr double kMinTenonSize = 0.001;
 constexpr double kFillTolerance = 0.001;
-constexpr double kSamePlane = 0.001;
 // A plain tenon's tip follows the plank's end face when its dovetail angle is this small.
 const double kSquareTip = GS::DegreesToRadians(0.1);
 // Anchor sides chosen by the direction up (10) or down (11).
@@ -292,7 +292,7 @@ bool RunTenonJointEnd(const CFramePlankBody& body, bool atBegin, CFrameAdjustSet
 
 // --- re-application ----------------------------------------------------------------------------
 
-int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
+EFrameOpOutcome ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
   if (!op.IsMaster() || op.type != kOpTenon) return kOpRemoveKeepMachinings;
   auto& tenon = static_cast<CFrameOpTenon&>(op);
   CFrameJointParams params = tenon.GetParams();

@@ -7,6 +7,7 @@
 
 #include "Plank/PlankHandler.hpp"
 #include "Geometry3D/Geometry3D.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Plank/McBase.hpp"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kMcVCutBegin = 114;
-constexpr int kMcVCutEnd = 214;
 constexpr double kDegrees = 57.29577951308232;  // 180 / pi
 // The apex must cross a face at least this far inside its edges.
 constexpr double kFaceMargin = 0.0001;
@@ -65,7 +64,7 @@ void AddVCutEnd(IFramePlankHandler& plank, bool atBegin, int side, double apexDi
   const CFramePlankFrame frame = CFramePlankBody(&plank).frame;
   CFramePlankFrame r;
   r.ToSide(side, frame);
-  std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(atBegin ? kMcVCutBegin : kMcVCutEnd);
+  std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(atBegin ? McCode::VCutBegin : McCode::VCutEnd);
   mc->par[1] = side;
   mc->par[2] = apexDist;
   mc->par[3] = apexOffset;
@@ -147,7 +146,7 @@ bool MakeVCutEndFromJoint(IFramePlankHandler& plank, const CFrameJointParams& jo
   const double g = std::max(OutwardDist(f, planes[0], atBegin), OutwardDist(f, planes[1], atBegin));
   if (!(joint.endshape == kEndShapeNoExtend && g >= 0)) MoveEnd(plank, atBegin, g);
 
-  const int side = face + 1;
+  const int side = IndexToSide(face);
   CFramePlankFrame turned;
   turned.ToSide(side, CFramePlankBody(&plank).frame);
   const CFramePlankBody seen(turned);
@@ -181,7 +180,7 @@ bool MakeVCutFromCorner(IFramePlankHandler& plank, bool atBegin, int face, doubl
   if (n1.Dot(toB) < 0) return false;
 
   CFramePlankFrame turned;
-  turned.ToSide(face + 1, body.frame);
+  turned.ToSide(IndexToSide(face), body.frame);
   const int sa = Sign(turned.Y.Dot(toA)), sb = Sign(turned.Y.Dot(toB));
   if (sa == 0 || sb == 0) return false;
   if (sa < 0) std::swap(p1, p2);
@@ -196,10 +195,10 @@ bool MakeVCutFromCorner(IFramePlankHandler& plank, bool atBegin, int face, doubl
       c[0] += g;
     }
     body = CFramePlankBody(&plank);
-    turned.ToSide(face + 1, body.frame);
+    turned.ToSide(IndexToSide(face), body.frame);
   }
   const double dist = atBegin ? c[0] : body.frame.L - c[0];
   const double offset = atBegin ? -(c[1] - turned.W / 2) : c[1] - turned.W / 2;
-  AddVCutEnd(plank, atBegin, face + 1, dist, offset, q1, q2);
+  AddVCutEnd(plank, atBegin, IndexToSide(face), dist, offset, q1, q2);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Core/XmlBase.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/SelectionKeeper.hpp"
@@ -29,8 +30,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
+constexpr double kDegree = GS::Pi / 180;
 constexpr Int32 kStrNoSelection = 24;
 constexpr Int32 kStrEditing = 25;
 constexpr Int32 kStrPresetSelect = 122;

@@ -157,7 +157,7 @@ GSErrCode RunCountingCommand(CFrameOpEnv& env, Int32 nothing, bool silent, const
     return err;
   } catch (const kl::CAcadException& e) {
     report(e, nullptr);
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   } catch (const std::exception& e) {
     report(e, nullptr);
     return kFrameError;
@@ -346,7 +346,7 @@ GSErrCode CutToolDoCut(const CFrameCutToolPage& page, std::string* status, bool 
     if (!PickCuttingPlace(planks, data, kCutToolPlankFlags, nullptr)) return APIERR_CANCEL;
   } catch (const kl::CAcadException& e) {
     Report(e, silent);
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   }
   // Shift held keeps the pieces a cut leaves too short.
   const bool dropRemnants = !SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift);
@@ -381,7 +381,7 @@ GSErrCode CutToolDoJoin(const CFrameCutToolPage& page, std::string* status,
     }
   } catch (const kl::CAcadException& e) {
     Report(e, silent);
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   }
   WriteCutToolSettings(CutToolSettingsFromPage(page));
   int count = 0;

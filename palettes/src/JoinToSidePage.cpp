@@ -2,6 +2,7 @@
 #include "Palettes/JoinToSidePage.hpp"
 
 #include "Core/FrameSettings.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "PageItems.hpp"
 #include "Palettes/PlankPalette.hpp"
 
@@ -9,8 +10,7 @@ namespace {
 
 constexpr Int32 kStrJointTypes = 8;  // "Tenon&Mortise,Dovetail,Hidden shoe,Balk wedge"
 constexpr Int32 kStrNoBlocks = 19;   // "SparvikBlocks.xml missing"
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
+constexpr double kDegree = GS::Pi / 180;
 constexpr double kTenonMax = 100.0;
 constexpr double kBorderLimit = 100.0;
 constexpr double kRoundingMax = 1.0;

@@ -199,7 +199,7 @@ GSErrCode RunJoinCommand(const std::vector<API_Guid>& targets, UInt32 targetFlag
     else
       settings.AlertException(e, nullptr);
     const auto* host = dynamic_cast<const kl::CAcadException*>(&e);
-    return host != nullptr && host->errorCode != NoError ? host->errorCode : kFrameError;
+    return host != nullptr ? kl::ErrorCodeOr(*host, kFrameError) : kFrameError;
   }
   // Operators alone are no work: every structural element is one when none is picked.
   if (taken == 0) {

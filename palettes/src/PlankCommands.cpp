@@ -15,6 +15,7 @@
 #include "Plank/PlankProfile.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -31,8 +32,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kColumnTolerance = kPi / 180 - kPi / 1800;  // 0.9 degrees
+constexpr double kColumnTolerance = GS::Pi / 180 - GS::Pi / 1800;  // 0.9 degrees
 constexpr double kMinPlankLength = 0.0001;
 constexpr double kMinAxis = 0.00001;
 constexpr double kPlaneZ = 0.001;
@@ -71,7 +71,7 @@ CFrameNewPlankPlace Moved(const CFrameNewPlankPlace& p, const FrameVec& by) { re
 }  // namespace
 
 bool IsColumnInput(const CFrameNewPlankInput& in) {
-  return in.plane == nullptr && std::fabs(std::fabs(in.tilt) - kPi / 2) <= kColumnTolerance;
+  return in.plane == nullptr && std::fabs(std::fabs(in.tilt) - GS::Pi / 2) <= kColumnTolerance;
 }
 
 CFramePlankFrame FrameOfPlacement(const CFrameNewPlankPlace& place, double width, double height) {
@@ -128,7 +128,7 @@ bool PlaceNewPlank(const CFrameNewPlankInput& in, FrameVec begin, FrameVec end, 
     if ((end - begin).Length() < kMinPlankLength) return false;
     const FrameVec axis = Unit(end - begin);
     const FrameVec side = column ? FrameVec{0, 1, 0} : FrameVec{-dy / horizontal, dx / horizontal, 0};
-    const FrameVec up = Rotate(Rotate(side, axis, kPi / 2), axis, -in.rotation);
+    const FrameVec up = Rotate(Rotate(side, axis, GS::Pi / 2), axis, -in.rotation);
     out = {begin, end, up};
     // The base point at the level position goes to the level above the reference plane.
     const FrameVec base = AnchorPointAt(FrameOfPlacement(out, in.width, in.height), 8, in.levelPos);
@@ -380,7 +380,7 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
         material->ApplyToPlank(plank);
         plank.SetWidth(settings.Real(Tbae::kWidth));
         plank.SetHeight(settings.Real(Tbae::kHeight));
-        if (std::fabs(std::fabs(in.tilt) - kPi / 2) <= kColumnTolerance)
+        if (std::fabs(std::fabs(in.tilt) - GS::Pi / 2) <= kColumnTolerance)
           plank.GetParams().SetNumIfChanged("zzyzx", in.length);
         plank.GetParams().SetNumIfChanged("iMaxLen", settings.Real(Tbae::kMaxLength));
         plank.GetParams().SetStrIfChanged("iUsageId", settings.Text(Tbae::kUsage));

@@ -16,6 +16,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankKinds.hpp"
 #include "Plank/Relations.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 2 * 3.14159265358979323846;
 // The owner element's ID is kept to this many characters.
 constexpr std::size_t kOwnerIdMax = 31;
 
@@ -206,11 +206,11 @@ void CFrameRenumElems::CalcClockwiseAngles(std::vector<SItem>& items, bool aroun
   for (SItem& item : items) {
     const double dx = (item.data.box.xMin + item.data.box.xMax) / 2 - cx;
     const double dy = (item.data.box.yMin + item.data.box.yMax) / 2 - cy;
-    item.data.angle = PosFmod(std::atan2(dy, dx), kTwoPi);
+    item.data.angle = PosFmod(std::atan2(dy, dx), GS::TwoPi);
     item.data.dist2 = dx * dx + dy * dy;
   }
   const double startAngle = items.back().data.angle;
-  for (SItem& item : items) item.data.angle = PosFmod(item.data.angle - startAngle, kTwoPi);
+  for (SItem& item : items) item.data.angle = PosFmod(item.data.angle - startAngle, GS::TwoPi);
 }
 
 void CFrameRenumElems::SortItems(std::vector<SItem>& items, Int32 flags) {

@@ -59,7 +59,7 @@ inline GSErrCode RunToolCommand(CFrameOpEnv& env, bool applyChanges, bool silent
     return err;
   } catch (const kl::CAcadException& e) {
     report(e, nullptr);
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   } catch (const std::exception& e) {
     report(e, nullptr);
     return kFrameError;

@@ -27,7 +27,7 @@ class CFrameListBodySource final : public IFrameBodySource {
     if (body.plank == nullptr) return;
     const CFrameMcList& list = body.plank->ReadMcList();
     for (std::size_t i = 0; i < list.Count(); ++i) {
-      if (list.At(i).TypeCode() != 301) continue;
+      if (!list.At(i).Is(McCode::Groove)) continue;
       const CFrameMcGroove::SParams groove = CFrameMcGroove::SParams::Of(list.At(i));
       if (groove.side < 1 || groove.side > 6) continue;  // a groove on no side cuts nothing
       CFramePlankBody solid;

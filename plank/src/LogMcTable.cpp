@@ -17,14 +17,16 @@
 
 namespace {
 
+// The table's row codes: a groove has a code of its own, the other kinds it keeps
+// are stored under their machining codes.
 constexpr int kCodeGroove = 4;
-constexpr int kTypeGroove = 301;
-constexpr int kCodeTenonOldBegin = 110;
-constexpr int kCodeTenonOldEnd = 210;
-constexpr int kCodeHiddenShoeBegin = 111;
-constexpr int kCodeHiddenShoeEnd = 211;
-constexpr int kCodeTenonSide = 400;
-constexpr int kCodeBalkJoint = 401;
+constexpr int kTypeGroove = int(McCode::Groove);
+constexpr int kCodeTenonOldBegin = int(McCode::AngledEndingTenonOldBegin);
+constexpr int kCodeTenonOldEnd = int(McCode::AngledEndingTenonOldEnd);
+constexpr int kCodeHiddenShoeBegin = int(McCode::HiddenShoeBegin);
+constexpr int kCodeHiddenShoeEnd = int(McCode::HiddenShoeEnd);
+constexpr int kCodeTenonSide = int(McCode::TenonSide);
+constexpr int kCodeBalkJoint = int(McCode::BalkJoint);
 constexpr double kRounded = 0.0225;  // the rounding of an old joint or a side joint
 constexpr double kFlagTolerance = 0.001;
 constexpr int kSalColumns = 6;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
 #include "Plank/McList.hpp"
@@ -11,8 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = 180 / kPi;
+constexpr double kDeg = 180 / GS::Pi;
 
 CFramePlankFrame Turned(const CFramePlankFrame& frame, int side) {
   CFramePlankFrame view;
@@ -54,7 +55,7 @@ bool CutAlong(const PlaneEq& plane, const FrameVec& p, const FrameVec& o, double
 }  // namespace
 
 void GetTenonInfo(const CFramePlankBody& body, CFrameMcEndingTenonMort& tenon, CFrameMcTenonInfo& info) {
-  const bool atEnd = tenon.TypeCode() == 212;
+  const bool atEnd = tenon.Is(McCode::TenonMortEnd);
   info.xBot = tenon.par[3];
   info.yBot = tenon.par[4];
   PlaneEq end;
@@ -88,10 +89,10 @@ void GetTenonInfo(const CFramePlankBody& body, CFrameMcEndingTenonMort& tenon, C
   info.hunRotDeg = -std::atan2(-tx, ty) * kDeg;
   double a1 = 0, a2 = 0;
   Turned(body.frame, s % 4 + 1).EndPlaneAngles(end.Normal(), a1, a2);
-  double b1 = a1 + kPi / 2, b2 = a2 + kPi / 2;
-  if (atEnd) b1 = kPi - b1, b2 = kPi - b2;
+  double b1 = a1 + GS::Pi / 2, b2 = a2 + GS::Pi / 2;
+  if (atEnd) b1 = GS::Pi - b1, b2 = GS::Pi - b2;
   info.hunBevelDeg = b1 * kDeg;
-  info.hunAngleDeg = (kPi - b2) * kDeg;
+  info.hunAngleDeg = (GS::Pi - b2) * kDeg;
 }
 
 bool GetCutInfo(const CFramePlankBody& body, const CFrameMcList& list, int mcIndex, int cutLineSide,
@@ -126,7 +127,7 @@ bool GetCutInfo(const CFramePlankBody& body, const CFrameMcList& list, int mcInd
   bool found = false;
   for (int n = 1; n <= 4; ++n) {
     if (cutLineSide != 0 && n != cutLineSide) continue;
-    const CPlanePoly& face = body.faces[n - 1];
+    const CPlanePoly& face = body.faces[SideToIndex(n)];
     Sector3D meet;
     if (!IntersectPlanes(plane, face.plane, &meet)) continue;
     double ax = 0, ay = 0, bx = 0, by = 0;
@@ -148,8 +149,8 @@ bool GetCutInfo(const CFramePlankBody& body, const CFrameMcList& list, int mcInd
     info.side1 = n;
     info.x1 = seg[0], info.y1 = seg[1], info.x2 = seg[2], info.y2 = seg[3];
     info.p12 = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
-    info.p06 = kPi - (a1 + kPi / 2);
-    info.p07 = kPi - (a2 + kPi / 2);
+    info.p06 = GS::Pi - (a1 + GS::Pi / 2);
+    info.p07 = GS::Pi - (a2 + GS::Pi / 2);
     info.p08 = 0;
     info.p11 = view.H;
   }

@@ -104,7 +104,6 @@ std::vector<std::unique_ptr<CFrameMcBase>> McReadClipText(const char* text) {
 int McPasteClipText(CFrameMcList& list, const char* text) {
   std::vector<std::unique_ptr<CFrameMcBase>> machinings = McReadClipText(text);
   // A pasted machining merges into one it covers or one that covers it.
-  constexpr int kMergeCoveringEither = 3;
-  for (std::unique_ptr<CFrameMcBase>& mc : machinings) list.AddOrMerge(std::move(mc), kMergeCoveringEither);
+  for (std::unique_ptr<CFrameMcBase>& mc : machinings) list.AddOrMerge(std::move(mc), kMcMergeEither);
   return int(machinings.size());
 }

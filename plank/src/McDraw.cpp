@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/LangRecord.hpp"
+#include "Core/PlankFace.hpp"
 #include "KlHost/ResStrings.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
@@ -79,10 +80,7 @@ const char* BeamMortiseText(int floorJoint) {
   }
 }
 
-int OppositeSide(int side) {
-  static const int opposite[7] = {0, 3, 4, 1, 2, 6, 5};
-  return side >= 1 && side <= 6 ? opposite[side] : 0;
-}
+int OppositeSide(int side) { return IsSide(side) ? SideOf(Opposite(FaceOfSide(side))) : 0; }
 
 // The face moved along its outward normal.
 CPlanePoly MovedFace(const CPlanePoly& face, double distance) {
@@ -210,154 +208,165 @@ void DrawBodyBox(const CFramePlankBody& body, std::vector<Sector3D>& out) {
 
 void CFrameMcBase::GetListInfo(CFrameListInfo& row) const {
   row.name.clear();
-  row.detail.clear();
+  row.detail = ListDetail();
   row.position = GetSortPos();
   row.side = GetSide();
-  switch (TypeCode()) {
-    case 301:
-      if (McInt(par[10]) != 0) row.detail = GrooveTypeText(McInt(par[10]));
-      break;
-    case 900:
-      row.detail = BeamTenonText(McInt(par[4]));
-      break;
-    case 901:
-      row.detail = BeamMortiseText(McInt(par[7]));
-      break;
-    default:
-      break;
-  }
   if (row.detail.size() > kListTextMax) row.detail.resize(kListTextMax);
 }
 
-void CFrameMcBase::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
-  const int code = TypeCode();
-  const int side = GetSide();
-  const bool longOrBegin = side >= 1 && side <= 5;
-  const CPlanePoly* face = side >= 1 && side <= 6 ? &body.faces[side - 1] : nullptr;
-  switch (code) {
-    case 101:
-    case 201: {
-      PlaneEq plane;
-      if (GetEndCutPlane(body, plane, false) != 0) DrawCutOutline(body, plane, out);
-      break;
-    }
-    case 111:
-    case 211:
-    case 113:
-    case 213:
-    case 114:
-    case 214:
-    case 1000: {
-      auto square = CreateByType(side == 5 ? 101 : 201);
-      square->par[1] = 90;
-      square->par[2] = 90;
-      square->DrawOnSides(body, out);
-      break;
-    }
-    case 112:
-    case 212: {
-      auto& tenon = static_cast<CFrameMcEndingTenonMort&>(*this);
-      FrameVec corners[2][4];
-      bool drawn[2] = {false, false};
-      for (int i = 0; i < 2; ++i) {
-        PlaneEq plane;
-        drawn[i] = GetEndCutPlane(body, plane, i == 1) != 0 && tenon.GetSectionCorners(body, plane, corners[i]);
-        if (drawn[i]) DrawQuad(corners[i], out);
-      }
-      if (drawn[0] && drawn[1])
-        for (int k = 0; k < 4; ++k) out.push_back({corners[0][k], corners[1][k]});
-      break;
-    }
-    case 301: {
-      try {
-        CFramePlankBody solid;
-        if (CFrameMcGroove::SParams::Of(*this).BuildSolid(body, solid, 0, 0, 0)) DrawBodyBox(solid, out);
-      } catch (const std::out_of_range&) {
-        // A groove without a face shows nothing.
-      }
-      break;
-    }
-    case 302: {
-      if (!longOrBegin) break;
-      double depth = par[4];
-      if (depth == 0) depth = side == 5 ? body.frame.L : (side == 1 || side == 3) ? body.frame.H : body.frame.W;
-      const double h = par[3] / 2;
-      const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
-      const Vec3D into = face->Normal() * -depth;
-      FrameVec a[4], b[4];
-      for (int i = 0; i < 4; ++i) {
-        a[i] = face->PlaneToWorld(par[1] + corners[i][0], par[2] + corners[i][1]);
-        b[i] = a[i] + into;
-      }
-      GetBoxEdges(a, b, out);
-      break;
-    }
-    case 303:
-      if (longOrBegin) DrawSegmentOnFace(par[1], par[2], par[3], par[4], MovedFace(*face, kMarkLift), out);
-      break;
-    case 304: {
-      const int sideOf = McInt(par[6]);
-      if (sideOf < 1 || sideOf > 6) break;
-      const auto& reinforce = static_cast<const CFrameMcReinforce&>(*this);
-      for (int s : {sideOf, McInt(par[7]) != 0 ? OppositeSide(sideOf) : 0}) {
-        CFramePlankFrame frame;
-        if (s == 0 || !reinforce.GetPlankFrame(body, s - 1, frame)) continue;
-        DrawBodyBox(CFramePlankBody(frame), out);
-      }
-      break;
-    }
-    case 305: {
-      if (face == nullptr) break;
-      PlaneEq first, second;
-      static_cast<const CFrameMcSaw&>(*this).GetCutPlanes(body, first, second);
-      const double e = par[3] == 0 ? face->width : par[2] + par[3];
-      const double m = face->height / 2 + par[5];
-      DrawLimitedSection(body, first, *face, par[2], m, e, face->height, out);
-      DrawLimitedSection(body, second, *face, par[2], 0, e, m, out);
-      break;
-    }
-    case 306: {
-      if (!longOrBegin) break;
-      CklgeoPoly outline;
-      if (!static_cast<const CFrameMcNailGroup&>(*this).GetOutline(outline, 0.001)) break;
-      DrawPolyOnFace(outline, *face, out);
-      if ((McInt(par[9]) & 1) != 0) DrawPolyOnFace(outline, body.faces[OppositeSide(side) - 1], out);
-      break;
-    }
-    case 307:
-      if (!longOrBegin) break;
-      DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(*face, kMarkLift), out);
-      if ((McInt(par[6]) & 1) != 0)
-        DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[OppositeSide(side) - 1], kMarkLift), out);
-      break;
-    case 400: {
-      if (!longOrBegin) break;
-      CklgeoPoly outline;
-      if (static_cast<const CFrameMcTenonSide&>(*this).GetOutline(body, side - 1, outline))
-        DrawPolyOnFace(outline, *face, out);
-      break;
-    }
-    case 401:
-    case 900: {
-      const double width = code == 401 ? par[2] : par[3];
-      for (int i = 0; i < 4; ++i) DrawBand(par[1] - width / 2, par[1] + width / 2, body.faces[i], out);
-      break;
-    }
-    case 901: {
-      const int on = McInt(par[3]);
-      for (int s : {on == 0 ? 2 : on, on == 0 ? 4 : 0})
-        if (s >= 1 && s <= 6) DrawBand(par[1] - par[4] / 2, par[1] + par[4] / 2, body.faces[s - 1], out);
-      break;
-    }
-    case 902:
-      if (face != nullptr) DrawBand(par[3], par[4], *face, out);
-      break;
-    case 903:
-      if (face != nullptr) DrawBand(par[3], par[3] + 0.1, *face, out);
-      break;
-    default:
-      break;
+std::string CFrameMcGroove::ListDetail() const {
+  return McInt(par[10]) != 0 ? GrooveTypeText(McInt(par[10])) : std::string();
+}
+std::string CFrameMcBeamMale::ListDetail() const { return BeamTenonText(McInt(par[4])); }
+std::string CFrameMcBeamFemale::ListDetail() const { return BeamMortiseText(McInt(par[7])); }
+
+namespace {
+
+// The face of the machining's side 1..6, null for another side.
+const CPlanePoly* FaceOf(const CFrameMcBase& mc, const CFramePlankBody& body) {
+  const int side = mc.GetSide();
+  return side >= 1 && side <= 6 ? &body.faces[SideToIndex(side)] : nullptr;
+}
+
+// Marks on a long side or the begin face (sides 1..5).
+bool OnLongOrBegin(const CFrameMcBase& mc) { return mc.GetSide() >= 1 && mc.GetSide() <= 5; }
+
+// An end machining drawn as the square end of its side.
+void DrawSquareEnd(const CFrameMcBase& mc, const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  auto square = CFrameMcBase::CreateByType(mc.GetSide() == 5 ? McCode::AngledEndingBegin : McCode::AngledEndingEnd);
+  square->par[1] = 90;
+  square->par[2] = 90;
+  square->DrawOnSides(body, out);
+}
+
+}  // namespace
+
+void CFrameMcAngledEnding::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  PlaneEq plane;
+  if (GetEndCutPlane(body, plane, false) != 0) DrawCutOutline(body, plane, out);
+}
+
+void CFrameMcHiddenShoeEnding::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  DrawSquareEnd(*this, body, out);
+}
+void CFrameMcJointEnd::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  DrawSquareEnd(*this, body, out);
+}
+void CFrameMcVCutEnd::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  DrawSquareEnd(*this, body, out);
+}
+void CFrameMcBalkShoe::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  DrawSquareEnd(*this, body, out);
+}
+
+void CFrameMcEndingTenonMort::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  FrameVec corners[2][4];
+  bool drawn[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    PlaneEq plane;
+    drawn[i] = GetEndCutPlane(body, plane, i == 1) != 0 && GetSectionCorners(body, plane, corners[i]);
+    if (drawn[i]) DrawQuad(corners[i], out);
   }
+  if (drawn[0] && drawn[1])
+    for (int k = 0; k < 4; ++k) out.push_back({corners[0][k], corners[1][k]});
+}
+
+void CFrameMcGroove::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  try {
+    CFramePlankBody solid;
+    if (SParams::Of(*this).BuildSolid(body, solid, 0, 0, 0)) DrawBodyBox(solid, out);
+  } catch (const std::out_of_range&) {
+    // A groove without a face shows nothing.
+  }
+}
+
+void CFrameMcDrill::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (!OnLongOrBegin(*this)) return;
+  const int side = GetSide();
+  const CPlanePoly* face = FaceOf(*this, body);
+  double depth = par[4];
+  if (depth == 0) depth = side == 5 ? body.frame.L : (side == 1 || side == 3) ? body.frame.H : body.frame.W;
+  const double h = par[3] / 2;
+  const double corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+  const Vec3D into = face->Normal() * -depth;
+  FrameVec a[4], b[4];
+  for (int i = 0; i < 4; ++i) {
+    a[i] = face->PlaneToWorld(par[1] + corners[i][0], par[2] + corners[i][1]);
+    b[i] = a[i] + into;
+  }
+  GetBoxEdges(a, b, out);
+}
+
+void CFrameMcMarking::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (OnLongOrBegin(*this))
+    DrawSegmentOnFace(par[1], par[2], par[3], par[4], MovedFace(*FaceOf(*this, body), kMarkLift), out);
+}
+
+void CFrameMcReinforce::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const int sideOf = McInt(par[6]);
+  if (sideOf < 1 || sideOf > 6) return;
+  for (int s : {sideOf, McInt(par[7]) != 0 ? OppositeSide(sideOf) : 0}) {
+    CFramePlankFrame frame;
+    if (s == 0 || !GetPlankFrame(body, s - 1, frame)) continue;
+    DrawBodyBox(CFramePlankBody(frame), out);
+  }
+}
+
+void CFrameMcSaw::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const CPlanePoly* face = FaceOf(*this, body);
+  if (face == nullptr) return;
+  PlaneEq first, second;
+  GetCutPlanes(body, first, second);
+  const double e = par[3] == 0 ? face->width : par[2] + par[3];
+  const double m = face->height / 2 + par[5];
+  DrawLimitedSection(body, first, *face, par[2], m, e, face->height, out);
+  DrawLimitedSection(body, second, *face, par[2], 0, e, m, out);
+}
+
+void CFrameMcNailGroup::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (!OnLongOrBegin(*this)) return;
+  CklgeoPoly outline;
+  if (!GetOutline(outline, 0.001)) return;
+  DrawPolyOnFace(outline, *FaceOf(*this, body), out);
+  if ((McInt(par[9]) & 1) != 0) DrawPolyOnFace(outline, body.faces[SideToIndex(OppositeSide(GetSide()))], out);
+}
+
+void CFrameMcNailLine::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (!OnLongOrBegin(*this)) return;
+  DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(*FaceOf(*this, body), kMarkLift), out);
+  if ((McInt(par[6]) & 1) != 0)
+    DrawNailLine(par[1], par[2], par[3], par[4], MovedFace(body.faces[SideToIndex(OppositeSide(GetSide()))], kMarkLift),
+                 out);
+}
+
+void CFrameMcTenonSide::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (!OnLongOrBegin(*this)) return;
+  CklgeoPoly outline;
+  if (GetOutline(body, SideToIndex(GetSide()), outline)) DrawPolyOnFace(outline, *FaceOf(*this, body), out);
+}
+
+void CFrameMcBalkJoint::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const double width = par[2];
+  for (int i = 0; i < 4; ++i) DrawBand(par[1] - width / 2, par[1] + width / 2, body.faces[i], out);
+}
+
+void CFrameMcBeamMale::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const double width = par[3];
+  for (int i = 0; i < 4; ++i) DrawBand(par[1] - width / 2, par[1] + width / 2, body.faces[i], out);
+}
+
+void CFrameMcBeamFemale::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  const int on = McInt(par[3]);
+  for (int s : {on == 0 ? 2 : on, on == 0 ? 4 : 0})
+    if (s >= 1 && s <= 6) DrawBand(par[1] - par[4] / 2, par[1] + par[4] / 2, body.faces[SideToIndex(s)], out);
+}
+
+void CFrameMcLogRounding::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (const CPlanePoly* face = FaceOf(*this, body)) DrawBand(par[3], par[4], *face, out);
+}
+
+void CFrameMcCutShape::DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& out) {
+  if (const CPlanePoly* face = FaceOf(*this, body)) DrawBand(par[3], par[3] + 0.1, *face, out);
 }
 
 void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex, const CPlanePoly& target,
@@ -365,12 +374,12 @@ void CFrameMcList::RemoveJointsInside(const CFramePlankBody& body, int sideIndex
   if (sideIndex < 0 || sideIndex > 5) return;
   for (std::size_t i = Count(); i-- > 0;) {
     CFrameMcBase& mc = At(i);
-    if (mc.GetSide() != sideIndex + 1) continue;
-    const int code = mc.TypeCode();
+    if (mc.GetSide() != IndexToSide(sideIndex)) continue;
     CklgeoPoly outline;
-    if ((code == 112 || code == 212) && (McInt(mc.par[7]) == 3 || McInt(mc.par[7]) == 4)) {
+    if ((mc.Is(McCode::TenonMortBegin) || mc.Is(McCode::TenonMortEnd)) &&
+        (McInt(mc.par[7]) == 3 || McInt(mc.par[7]) == 4)) {
       if (!static_cast<CFrameMcEndingTenonMort&>(mc).GetSectionOutline(body, target, outline)) continue;
-    } else if (code == 400) {
+    } else if (mc.Is(McCode::TenonSide)) {
       CklgeoPoly onSide;
       if (!static_cast<const CFrameMcTenonSide&>(mc).GetOutline(body, sideIndex, onSide) ||
           !target.ProjectPolyFrom(body.faces[sideIndex], &outline, false, false, &onSide))

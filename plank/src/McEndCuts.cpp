@@ -164,7 +164,7 @@ bool CFrameMcEndingTenonMort::GetTenonFrame(const CFramePlankBody& body, const P
   const double along = shoulder.Normal().Dot(frame.X);
   if (std::fabs(along) < 1e-9) return false;
   origin = from + frame.X * (-shoulder.SignedDistance(from) / along);
-  if (!frame.EndPlaneAxes(shoulder.Normal(), widthAxis, heightAxis, TypeCode() != 112)) return false;
+  if (!frame.EndPlaneAxes(shoulder.Normal(), widthAxis, heightAxis, !Is(McCode::TenonMortBegin))) return false;
   widthAxis = Turn(widthAxis, shoulder.Normal(), -par[8]);
   heightAxis = Turn(heightAxis, shoulder.Normal(), -par[8]);
   return true;

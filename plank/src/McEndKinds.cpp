@@ -110,7 +110,7 @@ void CFrameMcJointEnd::MirrorAcross(const CFramePlankBody&) { SwapFrontBack(*thi
 int CFrameMcVCutEnd::Compare(const CFrameMcBase& other) const { return SameCode(*this, other) ? 2 : 0; }
 void CFrameMcVCutEnd::Move(double, double, bool) {}
 void CFrameMcVCutEnd::Reverse(const CFramePlankBody& body) {
-  par[0] = TypeCode() == 114 ? 214 : 114;
+  par[0] = int(Is(McCode::VCutBegin) ? McCode::VCutEnd : McCode::VCutBegin);
   SwapFrontBack(*this, 1);
   if (IntPar(*this, 1) >= 0 && IntPar(*this, 1) <= 4) CalcDerived(body);
 }

@@ -125,7 +125,7 @@ bool IsEndOf(int answer, bool begin) { return begin ? answer < 0 : answer > 0; }
 void EndCuts(const CFrameMcList& list, const CFramePlankBody& body, bool begin, std::vector<SEndCut>& cuts) {
   for (std::size_t i = 0; i < list.Count(); ++i) {
     CFrameMcBase& mc = list.At(i);
-    if (mc.TypeCode() == 100 || mc.TypeCode() == 200) continue;
+    if (mc.Is(McCode::AngledEndingOldBegin) || mc.Is(McCode::AngledEndingOldEnd)) continue;
     SEndCut cut;
     if (!IsEndOf(mc.GetEndCutPlane(body, cut.plane, false), begin)) continue;
     cut.mc = &mc;
@@ -135,9 +135,8 @@ void EndCuts(const CFrameMcList& list, const CFramePlankBody& body, bool begin, 
 
 // An angled end square to the plank at its own end point: the plank's end itself.
 bool IsSquareEnd(const CFrameMcBase& mc) {
-  const int code = mc.TypeCode();
-  return (code == 101 || code == 201) && Near(mc.par[1], 90, 0.1) && Near(mc.par[2], 90, 0.1) &&
-         std::fabs(mc.par[3]) < 0.0001;
+  return (mc.Is(McCode::AngledEndingBegin) || mc.Is(McCode::AngledEndingEnd)) && Near(mc.par[1], 90, 0.1) &&
+         Near(mc.par[2], 90, 0.1) && std::fabs(mc.par[3]) < 0.0001;
 }
 
 // Some segment (apart from those on the skipped cut) starts outside the plane by
@@ -162,11 +161,10 @@ bool DepthAt(const CFramePlankFrame& f, bool begin, double u, double v, const Pl
 // How far the tenon of an end joint stays inside the end face (2e10 for a kind
 // without one).
 double TenonClearance(const CFramePlankBody& body, CFrameMcBase& mc, const PlaneEq& shoulder, bool begin) {
-  const int code = mc.TypeCode();
   const CFramePlankFrame& f = body.frame;
   FrameVec origin, across, up;
   double width = 0, height = 0, length = 0;
-  if ((code == 110 || code == 210) && McInt(mc.par[8]) == 1) {
+  if ((mc.Is(McCode::AngledEndingTenonOldBegin) || mc.Is(McCode::AngledEndingTenonOldEnd)) && McInt(mc.par[8]) == 1) {
     const double along = shoulder.Normal().Dot(f.X);
     if (std::fabs(along) < kParallel) return 2e10;
     const FrameVec n = shoulder.Normal();
@@ -179,7 +177,7 @@ double TenonClearance(const CFramePlankBody& body, CFrameMcBase& mc, const Plane
     width = f.W - 2 * mc.par[4];
     height = f.H - mc.par[2] - mc.par[3];
     length = mc.par[1];
-  } else if ((code == 112 || code == 212) && McInt(mc.par[7]) == 1) {
+  } else if ((mc.Is(McCode::TenonMortBegin) || mc.Is(McCode::TenonMortEnd)) && McInt(mc.par[7]) == 1) {
     if (!static_cast<CFrameMcEndingTenonMort&>(mc).GetTenonFrame(body, shoulder, origin, across, up)) return 2e10;
     width = mc.par[10];
     height = mc.par[11];

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Plank/McGeometry.hpp"
 #include "Plank/McList.hpp"
@@ -64,7 +65,7 @@ bool SpanOnPlank(double start, double length, double L) {
 bool CFrameMcDrill::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext&) {
   const int side = IntPar(*this, 5);
   if (side < 1 || side > 6) return false;
-  const CPlanePoly& face = body.faces[side - 1];
+  const CPlanePoly& face = body.faces[SideToIndex(side)];
   const double r = par[3] / 2;
   return par[1] + r - kDrillOverlap >= 0 && par[1] - r + kDrillOverlap <= face.width &&
          par[2] + r - kDrillOverlap >= 0 && par[2] - r + kDrillOverlap <= face.height;
@@ -135,7 +136,7 @@ void CFrameMcSaw::GetCutPlanes(const CFramePlankBody& body, PlaneEq& first, Plan
   first = second = PlaneEq{};
   const int side = IntPar(*this, 1);
   if (side < 1 || side > 6) return;
-  const CPlanePoly& face = body.faces[side - 1];
+  const CPlanePoly& face = body.faces[SideToIndex(side)];
   const FrameVec n = face.Normal(), x = face.XDir(), y = face.YDir();
   const FrameVec q = face.Origin() - n * par[4] + y * (face.height / 2 + par[5]);
   const double c = side == 1 || side == 2 ? -1 : 1;
@@ -154,11 +155,11 @@ bool CFrameMcTenonSide::GetOutline(const CFramePlankBody& body, int face, Cklgeo
   const double angle = Rad(turns ? par[6] : 0);
   const double c = std::cos(angle), s = std::sin(angle);
   const double corners[4][2] = {{-w, 0}, {w, 0}, {w, h}, {-w, h}};
-  const CPlanePoly& own = body.faces[side - 1];
+  const CPlanePoly& own = body.faces[SideToIndex(side)];
   const CPlanePoly& into = body.faces[face];
   for (const auto& k : corners) {
     double x = par[1] + k[0] * c - k[1] * s, y = par[2] + k[0] * s + k[1] * c;
-    if (face != side - 1) into.MapPointFrom(own, &x, &y, false);
+    if (face != SideToIndex(side)) into.MapPointFrom(own, &x, &y, false);
     poly.AddPoint(x, y);
   }
   return poly.Finish();
@@ -168,10 +169,10 @@ bool CFrameMcTenonSide::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCont
   const int side = IntPar(*this, 9);
   if (side < 1 || side > 4) return true;
   CklgeoPoly outline;
-  if (!GetOutline(body, side - 1, outline)) return false;
+  if (!GetOutline(body, SideToIndex(side), outline)) return false;
   KlgeoBox joint, face;
   outline.GetVertexBounds(joint);
-  body.faces[side - 1].outline.GetVertexBounds(face);
+  body.faces[SideToIndex(side)].outline.GetVertexBounds(face);
   return !(joint.xMin + kAlong > face.xMax - kChanged || face.xMin + kChanged > joint.xMax - kAlong ||
            joint.yMin - kAlong > face.yMax - kChanged || face.yMin + kChanged > joint.yMax + kAlong);
 }
@@ -204,7 +205,7 @@ bool CFrameMcMarking::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContex
   CLine2D line;
   line.Set(piece.x1, piece.y1, piece.x2, piece.y2);
   std::vector<Seg2D> edges;
-  for (const CklgeoPoly& groove : fit.GetSideGrooves(body, side - 1)) {
+  for (const CklgeoPoly& groove : fit.GetSideGrooves(body, SideToIndex(side))) {
     groove.GetEdgeSegments(edges, true, true, nullptr, nullptr, false);
     double first = 1e100;
     for (const Seg2D& edge : edges) {

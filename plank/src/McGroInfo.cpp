@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Core/PlankFace.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "Plank/McBase.hpp"
@@ -16,7 +18,6 @@ namespace {
 
 using Poly3 = std::vector<FrameVec>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kClipTolerance = 1e-9;
 // A probe finds material when its clipped box exceeds this in every direction.
 constexpr double kProbeMin = 0.0005;
@@ -247,7 +248,7 @@ void CalcOpenings(const CFramePlankBody& body, const SGroove& g, CFrameMcGroInfo
   const CPlanePoly& refWall = solid.faces[refIsRight ? 1 : 3];
   const CPlanePoly& leftWall = solid.faces[refIsRight ? 3 : 1];
   const auto project = [&](CFrameMcGroProj& proj) {
-    const CPlanePoly& face = body.faces[proj.side - 1];
+    const CPlanePoly& face = body.faces[SideToIndex(proj.side)];
     SectionOnFace(face, refWall, 1, proj.lineref);
     SectionOnFace(face, solid.faces[2], -1, proj.linebot);
     SectionOnFace(face, leftWall, -1, proj.lineother);
@@ -308,9 +309,9 @@ void CalcBirdMouth(const CFramePlankBody& body, const SGroove& g, const SCutPlan
   if (!g.p.BuildSolid(body, solid, 0.1, 0, 0)) return;
   for (const CPlanePoly& opFace : solid.faces) {
     CFrameGroPlanes planes;
-    if (!FindGroPlanesX(body, g.p.side - 1, solid, opFace, planes)) continue;
+    if (!FindGroPlanesX(body, SideToIndex(g.p.side), solid, opFace, planes)) continue;
     CFrameMcGroove replacement;
-    replacement.par[0] = 301;
+    replacement.par[0] = int(McCode::Groove);
     FillGrooveFromGroPlanes(planes, body, replacement);
     if (McInt(replacement.par[8]) == 0) continue;
     for (int i = 0; i < 12; ++i) info.birdAltGro[i] = replacement.par[i];
@@ -375,14 +376,14 @@ void CalcVCut(const CFramePlankBody& body, const SGroove& g, const SCutPlanes& c
   for (int i = 0; i < 2; ++i) {
     double alpha = 0, beta = 0;
     frame.EndPlaneAngles(normals[i], alpha, beta);
-    angles[i][0] = alpha + kPi / 2;
-    angles[i][1] = beta + kPi / 2;
+    angles[i][0] = alpha + GS::Pi / 2;
+    angles[i][1] = beta + GS::Pi / 2;
     if (!atBegin) {
-      angles[i][0] = kPi - angles[i][0];
-      angles[i][1] = kPi - angles[i][1];
+      angles[i][0] = GS::Pi - angles[i][0];
+      angles[i][1] = GS::Pi - angles[i][1];
     }
   }
-  angles[1][1] = kPi - angles[1][1];
+  angles[1][1] = GS::Pi - angles[1][1];
   info.vAngleR = angles[0][0];
   info.vBevelR = angles[0][1];
   info.vAngleL = angles[1][0];
@@ -397,7 +398,7 @@ void CFrameMcGroove::GetGroInfo(const CFramePlankBody& body, CFrameMcGroInfo& in
   SGroove g;
   g.p = SParams::Of(*this);
   if (g.p.side < 1 || g.p.side > 6) throw std::out_of_range("CFrameMcGroove::GetGroInfo");
-  g.face = &body.faces[g.p.side - 1];
+  g.face = &body.faces[SideToIndex(g.p.side)];
   g.bottom = g.p.GetAxes(g.fAlong, g.fLeft, g.fDown);
   if (g.bottom <= 0) return;
   g.along = FaceDir(*g.face, g.fAlong);

@@ -7,6 +7,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Plank/McList.hpp"
@@ -274,7 +275,7 @@ double CFrameMcGroove::SParams::GetBodyAxes(const CFramePlankBody& body, FrameVe
                                             FrameVec& down, FrameVec* world) const {
   const double bottom = GetAxes(along, left, down);
   if (side < 1 || side > 6) return bottom;
-  const SFaceAxes face(body.faces[side - 1]);
+  const SFaceAxes face(body.faces[SideToIndex(side)]);
   along = face.Dir(along);
   left = face.Dir(left);
   down = face.Dir(down);
@@ -337,7 +338,7 @@ bool CFrameMcGroove::SParams::BuildSolid(const CFramePlankBody& body, CFramePlan
 
 CFrameMcGroove::CFrameMcGroove(double x1, double y1, double x2, double y2, double depth, double width,
                                double crossAngle, double lenAngle, int face) {
-  par[0] = 301;
+  par[0] = int(McCode::Groove);
   SParams p;
   p.x1 = x1;
   p.y1 = y1;
@@ -359,7 +360,7 @@ void CFrameMcGroove::SParams::NormalizeAngles() {
 
 int CFrameMcGroove::SParams::GetSideZeroBasedX() const {
   if (side < 1 || side > 6) throw std::out_of_range("CFrameMcGroove::SParams::GetSideZeroBasedX");
-  return side - 1;
+  return SideToIndex(side);
 }
 
 bool CFrameMcGroove::SParams::TurnRound() {
@@ -400,7 +401,7 @@ bool CFrameMcGroove::FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext
 
   FrameVec along, left, down;
   if (p.GetAxes(along, left, down) <= 0) return false;
-  const SFaceAxes face(body.faces[p.side - 1]);
+  const SFaceAxes face(body.faces[SideToIndex(p.side)]);
   const FrameVec worldAlong = face.Dir(along), worldLeft = face.Dir(left), worldDown = face.Dir(down);
   FrameVec inFaceLeft{left.x, left.y, 0};
   const double inFaceLength = inFaceLeft.Length();
@@ -468,7 +469,7 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&,
     sideGrooves_.resize(6);
     for (std::size_t i = 0; i < list_.Count(); ++i) {
       const CFrameMcBase& mc = list_.At(i);
-      if (mc.TypeCode() != 301) continue;
+      if (!mc.Is(McCode::Groove)) continue;
       const CFrameMcGroove::SParams p = CFrameMcGroove::SParams::Of(mc);
       if (p.side < 1 || p.side > 6) {
         // A corrupt row must not stop the fits of the other machinings; the
@@ -479,7 +480,7 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&,
         continue;
       }
       CklgeoPoly outline;
-      if (p.GetPolygon(outline)) sideGrooves_[std::size_t(p.side - 1)].push_back(outline);
+      if (p.GetPolygon(outline)) sideGrooves_[std::size_t(SideToIndex(p.side))].push_back(outline);
     }
   }
   return side >= 0 && side < 6 ? sideGrooves_[std::size_t(side)] : kNone;

@@ -11,7 +11,7 @@
 
 bool CFrameMcGroove::SParams::ClipToBody(const CFramePlankBody& body) {
   CFrameMcGroove groove;
-  groove.par[0] = 301;
+  groove.par[0] = int(McCode::Groove);
   WriteTo(groove);
   groove.par[8] = side;
   CFrameMcList none(nullptr);

@@ -15,8 +15,8 @@ constexpr Int32 kTypeNameListOffset = 1;
 
 Int32 TypeEntry(int code) {
   switch (code) {
-#define SP_MC_CODE(code, Class, entry) \
-  case code:                           \
+#define SP_MC_CODE(code, Name, Class, entry) \
+  case code:                                 \
     return entry;
 #include "Plank/McKinds.def"
 #undef SP_MC_CODE
@@ -41,9 +41,9 @@ std::unique_ptr<CFrameMcBase> CFrameMcBase::CreateByType(int code) {
   switch (code) {
     case 0:
       return nullptr;
-#define SP_MC_CODE(code, Class, entry) \
-  case code:                           \
-    mc = std::make_unique<Class>();    \
+#define SP_MC_CODE(code, Name, Class, entry) \
+  case code:                                 \
+    mc = std::make_unique<Class>();          \
     break;
 #include "Plank/McKinds.def"
 #undef SP_MC_CODE
@@ -52,7 +52,7 @@ std::unique_ptr<CFrameMcBase> CFrameMcBase::CreateByType(int code) {
       break;
   }
   mc->par[0] = code;
-  if (code == 400) mc->par[12] = 1;  // a joint to side is made with its rotation bit set
+  if (code == int(McCode::TenonSide)) mc->par[12] = 1;  // a joint to side is made with its rotation bit set
   return mc;
 }
 

@@ -43,7 +43,7 @@ void CFrameMcList::Tell(CFrameMcBase& mc) {
 
 int CFrameMcList::NewId() { return owner_ != nullptr ? owner_->GetOps().NewMachiningId() : ++ownIds_; }
 
-CFrameMcBase* CFrameMcList::Add(std::unique_ptr<CFrameMcBase> mc, int state) {
+CFrameMcBase* CFrameMcList::Add(std::unique_ptr<CFrameMcBase> mc, EFrameMcState state) {
   if (mc->usesId != 0 && state != kMcStateRead) mc->par[kMcIdPar] = NewId();
   mc->stateCode = state;
   CFrameMcBase* added = mc.get();
@@ -54,7 +54,7 @@ CFrameMcBase* CFrameMcList::Add(std::unique_ptr<CFrameMcBase> mc, int state) {
   return added;
 }
 
-CFrameMcBase* CFrameMcList::AddOrMerge(std::unique_ptr<CFrameMcBase> mc, int mode) {
+CFrameMcBase* CFrameMcList::AddOrMerge(std::unique_ptr<CFrameMcBase> mc, EFrameMcMerge mode) {
   // An exact duplicate of a generated machining: the existing one stays.
   if (mc->OpId() != 0) {
     const int last = mc->usesId != 0 ? kMcIdPar - 1 : kMcIdPar;
@@ -69,7 +69,7 @@ CFrameMcBase* CFrameMcList::AddOrMerge(std::unique_ptr<CFrameMcBase> mc, int mod
     CFrameMcBase& e = *candidate;
     if (e.TypeCode() != mc->TypeCode() || e.OpId() != mc->OpId()) continue;
     const int c = mc->Compare(e);
-    const bool merges = mode == 3 ? (c == 2 || e.Compare(*mc) == 2) : c >= mode;
+    const bool merges = mode == kMcMergeEither ? (c == 2 || e.Compare(*mc) == 2) : c >= mode;
     if (!merges) continue;
     // The existing machining takes the added one's content but keeps its id: rows
     // and operations that refer to it by id still find it.

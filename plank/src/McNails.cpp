@@ -16,6 +16,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "Plank/McList.hpp"
 #include "McKindRules.hpp"
@@ -141,7 +142,7 @@ bool CFrameMcNailGroup::FitsInPlank(const CFramePlankBody& body, CFrameMcFitCont
     }
   if (!OverlapsLength(xMin, xMax, body)) return false;
 
-  const CklgeoPolyList* faces[2] = {&fit.GetSideRegion(body, side - 1), nullptr};
+  const CklgeoPolyList* faces[2] = {&fit.GetSideRegion(body, SideToIndex(side)), nullptr};
   if ((IntPar(*this, 9) & 1) != 0) faces[1] = &fit.GetSideRegion(body, (side + 1) % 4);
   const double limit = NailLimit(body);
   const int columns = int(par[3]), rows = int(par[4]);
@@ -204,7 +205,7 @@ bool CFrameMcNailLine::FitsInPlank(const CFramePlankBody& body, CFrameMcFitConte
   const double spread = kMargin * std::fabs(uy);  // the rectangle's half width along x
   if (!OverlapsLength(std::min(x1, x2) - spread, std::max(x1, x2) + spread, body)) return false;
 
-  const CklgeoPolyList& region = fit.GetSideRegion(body, side - 1);
+  const CklgeoPolyList& region = fit.GetSideRegion(body, SideToIndex(side));
   if (body.plank != nullptr && (body.plank->flags & kElemFlagNailEndsOnSide) != 0 &&
       (!region.IsPointInside(x1, y1, true) || !region.IsPointInside(x2, y2, true)))
     return false;

@@ -98,15 +98,12 @@ void CFrameMcReinforce::MakeReinforcePlank(const CFramePlankBody& parent, int si
   }
 }
 
-int CFrameMcBase::ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
-                               std::vector<IFramePlankHandler*>* pieces) {
-  switch (TypeCode()) {
-    case 101:
-    case 201:
-      return CutEndByParent(*this, parent, target);
-    case 301:
-      return GrooveByParent(*this, parent, target, pieces);
-    default:
-      return 0;
-  }
+int CFrameMcAngledEnding::ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
+                                       std::vector<IFramePlankHandler*>*) {
+  return CutEndByParent(*this, parent, target);
+}
+
+int CFrameMcGroove::ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
+                                 std::vector<IFramePlankHandler*>* pieces) {
+  return GrooveByParent(*this, parent, target, pieces);
 }

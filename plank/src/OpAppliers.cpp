@@ -29,3 +29,4 @@ CFrameOpAppliers& OpAppliers() {
 }
 
 void ResetOpAppliers() { OpAppliers() = MakeDefaults(); }
+

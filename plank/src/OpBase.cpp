@@ -12,16 +12,11 @@ bool CFrameOpApplyCtx::InsertApplied(const API_Guid& plank, Int32 id) { return a
 
 std::unique_ptr<CFrameOpBase> CFrameOpBase::CreateInstance(Int32 type) {
   switch (type) {
-    case kOpCut:
-      return std::make_unique<CFrameOpCut>();
-    case kOpTenon:
-      return std::make_unique<CFrameOpTenon>();
-    case kOpLap:
-      return std::make_unique<CFrameOpLap>();
-    case kOpSideCut:
-      return std::make_unique<CFrameOpSideCut>();
-    case kOpGroove:
-      return std::make_unique<CFrameOpGro>();
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) \
+  case kOp##Name:                                                               \
+    return std::make_unique<Class>();
+#include "Plank/OpKinds.def"
+#undef SP_OP_KIND
     default:
       throw std::runtime_error("CFrameOpBase::CreateInstance - bad type");
   }

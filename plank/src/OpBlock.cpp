@@ -8,10 +8,12 @@
 
 namespace {
 
-// Every kind of operation; adding one is one row here and its class.
+// Every kind of operation.
 constexpr SFrameOpKind kKinds[] = {
-    {kOpCut, "CFrameOpCut", 112, 8},         {kOpTenon, "CFrameOpTenon", 288, 0}, {kOpLap, "CFrameOpLap", 72, 16},
-    {kOpSideCut, "CFrameOpSideCut", 160, 0}, {kOpGroove, "CFrameOpGro", 152, 0},
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) \
+  {kOp##Name, #Class, name, masterSize, partnerSize},
+#include "Plank/OpKinds.def"
+#undef SP_OP_KIND
 };
 
 // The smallest stored operation and target: a head or a target, 24 bytes each.

@@ -532,7 +532,7 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
     return err;
   } catch (const kl::CAcadException& e) {
     report(e, nullptr);
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   } catch (const std::exception& e) {
     report(e, nullptr);
     return kFrameError;

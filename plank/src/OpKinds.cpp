@@ -20,13 +20,6 @@ constexpr Int32 kStrLap = 101;
 constexpr Int32 kStrSideCut = 102;
 constexpr Int32 kStrGroove = 103;  // "Groove (%d links)"
 
-// Machining kinds the operations look at.
-constexpr int kMcJointEndBegin = 113;
-constexpr int kMcJointEndEnd = 213;
-constexpr int kMcDrill = 302;
-constexpr int kMcGroove = 301;
-constexpr int kMcSaw = 305;
-
 // Ends sort before (-1000) and after (+1000) everything along the plank.
 constexpr double kSortBegin = -1000.0;
 constexpr double kSortEnd = 1000.0;
@@ -47,8 +40,7 @@ CFrameMcBase* FirstMc(CFrameMcList& list, Int32 opId, int typeCode, std::size_t*
 
 // The cut, side cut and groove accept a changed joint end beside a drilling only.
 bool JointEndKeepsDrill(const CFrameMcBase& changed, const CFrameMcBase& other) {
-  const int code = changed.TypeCode();
-  return (code == kMcJointEndBegin || code == kMcJointEndEnd) && other.TypeCode() == kMcDrill;
+  return (changed.Is(McCode::JointEndBegin) || changed.Is(McCode::JointEndEnd)) && other.Is(McCode::Drill);
 }
 
 void Toggle(OpBytes& bytes, std::size_t offset) {
@@ -336,7 +328,7 @@ void CFrameOpSideCut::GetListInfo(IFramePlankHandler& plank, CFrameOpListRow& ro
   if (master == nullptr) return;
   if (masterPlank == nullptr) masterPlank = &plank;
   std::size_t index = 0;
-  const CFrameMcBase* saw = FirstMc(masterPlank->GetMcList(), master->id, kMcSaw, &index);
+  const CFrameMcBase* saw = FirstMc(masterPlank->GetMcList(), master->id, int(McCode::Saw), &index);
   if (saw == nullptr) return;
   row.row = Int32(index);
   row.sortPos = saw->par[3] < kMinSawLength ? plank.GetLength() / 2 : saw->par[2] + saw->par[3] / 2;
@@ -371,7 +363,7 @@ void CFrameOpGro::GetListInfo(IFramePlankHandler& plank, CFrameOpListRow& row) {
   NamePartner(*this, row, false);
   row.sortPos = kSortGroove;
   std::size_t index = 0;
-  const CFrameMcBase* groove = FirstMc(plank.GetMcList(), id, kMcGroove, &index);
+  const CFrameMcBase* groove = FirstMc(plank.GetMcList(), id, int(McCode::Groove), &index);
   if (groove == nullptr) return;
   row.sortPos = groove->GetSortPos();
   row.row = Int32(index);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Core/FrameSettings.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "Geometry3D/Geometry3D.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/UiServices.hpp"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 // A line along the axis meets a plane only when it is not parallel to it.
 constexpr double kParallelEps = 1e-5;
 constexpr double kVerticalPlaneEps = 0.001;
@@ -191,8 +191,8 @@ void CFramePlankFrame::EndPlaneFromAngles(PlaneEq& plane, double alpha, double b
 unsigned char CFramePlankFrame::EndPlaneFromAnglesAt(bool begin, PlaneEq& plane, double alpha, double beta,
                                                      double c, double dy, double dz) const {
   const FrameVec dir = begin ? -X : X;
-  const double a = begin ? alpha - kHalfPi : kHalfPi - alpha;
-  const double b = begin ? beta - kHalfPi : kHalfPi - beta;
+  const double a = begin ? alpha - GS::HalfPi : GS::HalfPi - alpha;
+  const double b = begin ? beta - GS::HalfPi : GS::HalfPi - beta;
   const FrameVec first = Rotate(dir, Z, a);
   const FrameVec n = Rotate(first, Rotate(Y, Z, a), -b);
   const FrameVec point = (begin ? S : E) - dir * c + Y * dy + Z * dz;

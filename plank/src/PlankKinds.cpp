@@ -10,10 +10,32 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
 
+// The built-in plank kinds, one row each in the order they are asked (the order of
+// FramePart's first places): the factory, the handler it opens, its library part
+// and its kind bit. Adding a kind is one row here and its two classes.
+#define SP_PLANK_KINDS(X)                                                       \
+  X(CFrameTypePlank, CFramePlankHandlerPlank, kTimberPlankGuid, kElemKindPlank) \
+  X(CFrameTypeLog, CFramePlankHandlerLog, kLogGuid, kElemKindLog)               \
+  X(CFrameTypeLogCol, CFramePlankHandlerLogCol, kLogColumnGuid, kElemKindLog)
+
+#define SP_PLANK_KIND_FACTORY(Type, Handler, guidText, kindBit)                               \
+  std::pair<API_Guid, UInt32> Type::GetLibPartGuid() const {                                  \
+    static const API_Guid guid = GS::Guid::Parse(guidText);                                   \
+    return {guid, kindBit};                                                                   \
+  }                                                                                           \
+  std::unique_ptr<IFramePlankHandler> Type::CreateHandler(const HostElementRecord* element) { \
+    auto handler = std::make_unique<Handler>();                                               \
+    handler->kindMask = kindBit;                                                              \
+    handler->OpenElem(element);                                                               \
+    return handler;                                                                           \
+  }
+SP_PLANK_KINDS(SP_PLANK_KIND_FACTORY)
+#undef SP_PLANK_KIND_FACTORY
+
 void AddBuiltInPlankTypes(std::vector<std::unique_ptr<IFrameType>>& types) {
-  types.push_back(std::make_unique<CFrameTypePlank>());
-  types.push_back(std::make_unique<CFrameTypeLog>());
-  types.push_back(std::make_unique<CFrameTypeLogCol>());
+#define SP_PLANK_KIND_ADD(Type, Handler, guidText, kindBit) types.push_back(std::make_unique<Type>());
+  SP_PLANK_KINDS(SP_PLANK_KIND_ADD)
+#undef SP_PLANK_KIND_ADD
 }
 
 const std::vector<std::unique_ptr<IFrameType>>& CFrameSettings::GetTypes() { return FrameTypes(); }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Plank/OpEnv.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSizeTolerance = 0.0005;
 constexpr double kNumberTolerance = 0.0001;
 constexpr double kMoveTolerance = 0.0001;
@@ -102,30 +102,6 @@ bool EqualNoCaseW(const char16_t* a, const char16_t* b) {
   for (; *a != 0 && *b != 0; ++a, ++b)
     if (Fold(*a) != Fold(*b)) return false;
   return *a == *b;
-}
-
-// --- factories ----------------------------------------------------------------------------
-
-std::pair<API_Guid, UInt32> CFrameTypeLog::GetLibPartGuid() const {
-  static const API_Guid guid = GS::Guid::Parse(kLogGuid);
-  return {guid, kElemKindLog};
-}
-
-std::unique_ptr<IFramePlankHandler> CFrameTypeLog::CreateHandler(const HostElementRecord* element) {
-  auto handler = std::make_unique<CFramePlankHandlerLog>();
-  handler->OpenElem(element);
-  return handler;
-}
-
-std::pair<API_Guid, UInt32> CFrameTypeLogCol::GetLibPartGuid() const {
-  static const API_Guid guid = GS::Guid::Parse(kLogColumnGuid);
-  return {guid, kElemKindLog};
-}
-
-std::unique_ptr<IFramePlankHandler> CFrameTypeLogCol::CreateHandler(const HostElementRecord* element) {
-  auto handler = std::make_unique<CFramePlankHandlerLogCol>();
-  handler->OpenElem(element);
-  return handler;
 }
 
 // --- shared -------------------------------------------------------------------------------
@@ -335,7 +311,7 @@ void CFramePlankHandlerLogCol::GetBottomLine3D(CFramePlankFrame& frame) {
   const char16_t* ironType = TextW(p, "irontypeid");
   if (ironType == nullptr || *ironType == 0) top = bottom = 0;
   const double length = std::max(kMinWoodLength, NumOr(p, "zzyzx", 0) - bottom - top);
-  const double tilt = kPi / 2 - NumOr(p, "iTilt", 0);
+  const double tilt = GS::Pi / 2 - NumOr(p, "iTilt", 0);
   const HostObjectPart& o = Elem().object;
   const double half = o.xRatio / 2, phi = o.angle;
   const double w = half * std::sin(tilt) + bottom * std::cos(tilt);

@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -18,8 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
+constexpr double kDegree = GS::Pi / 180;
 constexpr int kTriple = 3;
 constexpr std::size_t kMinSectionValues = 3;
 constexpr std::size_t kMinLengthwiseValues = 9;
@@ -70,8 +70,8 @@ void TurnLastIntoArc(CklgeoPoly& poly, double cx, double cy, double r, double fi
 }
 
 double ReduceAngle(double a) {
-  a = std::fmod(a, 2 * kPi);
-  return a < 0 ? a + 2 * kPi : a;
+  a = std::fmod(a, 2 * GS::Pi);
+  return a < 0 ? a + 2 * GS::Pi : a;
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ bool GetGdlPolyParam(CFrameElemBase& plank, CklgeoPoly& poly, const char* name) 
         const double r = x;
         const bool cw = closedBefore;
         for (int q = 0; q < 4; ++q) {
-          const double a = (cw ? -q : q) * kPi / 2;
-          const double b = (cw ? -(q + 1) : q + 1) * kPi / 2;
+          const double a = (cw ? -q : q) * GS::Pi / 2;
+          const double b = (cw ? -(q + 1) : q + 1) * GS::Pi / 2;
           poly.AddArcVertex(ox + r * std::cos(a), oy + r * std::sin(a), ox, oy, r, a, b, cw);
         }
         poly.CloseContour();
@@ -213,8 +213,8 @@ void PutGdlPolyParam(CFrameElemBase& plank, const CklgeoPoly& poly, double yOffs
       } else {
         const bool cw = (p.status & PGEdgeClockwise) != 0;
         double end = p.fi2;
-        if (cw && p.fi1 < end) end -= 2 * kPi;
-        if (!cw && p.fi1 > end) end += 2 * kPi;
+        if (cw && p.fi1 < end) end -= 2 * GS::Pi;
+        if (!cw && p.fi1 > end) end += 2 * GS::Pi;
         put(p.x, p.y + yOffset, kWriteVertex);
         put(p.cx, p.cy + yOffset, kWriteCentre);
         put(0, (end - p.fi1) / kDegree, kWriteArc);

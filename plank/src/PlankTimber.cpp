@@ -184,15 +184,6 @@ const API_Guid& TimberPlankGuid() {
   return guid;
 }
 
-std::pair<API_Guid, UInt32> CFrameTypePlank::GetLibPartGuid() const { return {TimberPlankGuid(), kElemKindPlank}; }
-
-std::unique_ptr<IFramePlankHandler> CFrameTypePlank::CreateHandler(const HostElementRecord* element) {
-  auto handler = std::make_unique<CFramePlankHandlerPlank>();
-  handler->kindMask = kElemKindPlank;
-  handler->OpenElem(element);
-  return handler;
-}
-
 // --- opening and saving ------------------------------------------------------------------
 
 CFramePlankHandlerPlank::CFramePlankHandlerPlank() { kindMask = kElemKindPlank; }

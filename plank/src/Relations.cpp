@@ -354,7 +354,7 @@ GSErrCode CollectElemRelationsForList(kl::CElemListHolder& list, bool includeRel
           CollectRelatedOfRelations(holder.relations, nullptr, related);
       }
     } catch (const kl::CAcadException& e) {
-      return e.errorCode != NoError ? e.errorCode : GSErrCode(APIERR_GENERAL);
+      return kl::ErrorCodeOr(e, GSErrCode(APIERR_GENERAL));
     }
     const GSErrCode err = list.AddGuidSet(related);
     if (err != NoError) return err;

@@ -19,6 +19,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Core/PlankFace.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -89,7 +90,7 @@ int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
     RaiseLuaError(L, "sp_request/McReinforceCalcSupport: begend must be -1 or 1");
   IFramePlankHandler& plank = CurrentPlankX(L, "sp_request/McReinforceCalcSupport: no plank opened");
   CFrameMcReinforce reinforce;
-  reinforce.par[0] = 304;
+  reinforce.par[0] = int(McCode::Reinforce);
   reinforce.par[1] = v[0];
   reinforce.par[2] = v[1];
   reinforce.par[3] = v[2];
@@ -100,7 +101,7 @@ int CFrameLuaHandler::McReinforceCalcSupport(lua_State* L, int argc) {
   const int side = static_cast<int>(v[4]);
   const int begEnd = v[7] < 0 ? -1 : 1;
   double x = 0, y = 0;
-  if (!SupportPoint(reinforce, plank, side - 1, begEnd, x, y)) return 0;
+  if (!SupportPoint(reinforce, plank, SideToIndex(side), begEnd, x, y)) return 0;
   if (v[5] != 0 && (side == 2 || side == 4)) {
     double x2 = 0, y2 = 0;
     if (SupportPoint(reinforce, plank, (side + 1) % 4, begEnd, x2, y2) &&
@@ -126,7 +127,7 @@ int CFrameLuaHandler::McReinforce2Planks(lua_State* L, int argc) {
   std::vector<std::unique_ptr<CFrameMcBase>> reinforcements;
   const CFrameMcList& list = plank->GetMcList();
   for (std::size_t i = 0; i < list.Count(); ++i)
-    if (list.At(i).TypeCode() == 304) reinforcements.push_back(list.At(i).Clone());
+    if (list.At(i).Is(McCode::Reinforce)) reinforcements.push_back(list.At(i).Clone());
   for (const auto& mc : reinforcements) {
     const auto* reinforce = dynamic_cast<const CFrameMcReinforce*>(mc.get());
     if (reinforce == nullptr) continue;

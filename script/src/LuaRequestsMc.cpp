@@ -8,6 +8,8 @@
 
 #include "Script/LuaHandler.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Core/PlankFace.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "KlgeoSpace/Space3D.hpp"
@@ -23,7 +25,6 @@ using luarequests::FieldNumber;
 using luarequests::FieldText;
 using luarequests::SetVector;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 57.29577951308232;
 
 // The request's table (argument 1) or its "missing tblParam" error.
@@ -113,7 +114,7 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
   bool found = false;
   for (int n = 1; n <= 4; ++n) {
     if (lineSide != 0 && n != lineSide) continue;
-    const CPlanePoly& face = body.faces[n - 1];
+    const CPlanePoly& face = body.faces[SideToIndex(n)];
     Sector3D line;
     if (!IntersectPlanes(plane, face.plane, &line)) continue;
     Candidate c;
@@ -130,8 +131,8 @@ int CFrameLuaHandler::McGetCutInfo(lua_State* L, int argc) {
     view.ToSide(n, frame);
     double a1 = 0, a2 = 0;
     view.EndPlaneAngles(plane.Normal(), a1, a2);
-    c.p06 = kPi - (a1 + kPi / 2);
-    c.p07 = kPi - (a2 + kPi / 2);
+    c.p06 = GS::Pi - (a1 + GS::Pi / 2);
+    c.p07 = GS::Pi - (a2 + GS::Pi / 2);
     c.p11 = view.H;
     if (!found || c.p11 < kept.p11) kept = c;
     found = true;
@@ -318,10 +319,10 @@ int CFrameLuaHandler::McGetTenonInfo(lua_State* L, int argc) {
   next.ToSide(side % 4 + 1, frame);
   double a1 = 0, a2 = 0;
   next.EndPlaneAngles(shoulder.Normal(), a1, a2);
-  double b1 = a1 + kPi / 2, b2 = a2 + kPi / 2;
+  double b1 = a1 + GS::Pi / 2, b2 = a2 + GS::Pi / 2;
   if (!begin) {
-    b1 = kPi - b1;
-    b2 = kPi - b2;
+    b1 = GS::Pi - b1;
+    b2 = GS::Pi - b2;
   }
   lua_createtable(L, 0, 6);
   LuaSetFieldNumber(L, "xBot", xBot, -3);
@@ -329,7 +330,7 @@ int CFrameLuaHandler::McGetTenonInfo(lua_State* L, int argc) {
   LuaSetFieldNumber(L, "hunBackCut", backCut, -3);
   LuaSetFieldNumber(L, "hunRotDeg", rotDeg, -3);
   LuaSetFieldNumber(L, "hunBevelDeg", b1 * kDeg, -3);
-  LuaSetFieldNumber(L, "hunAngleDeg", (kPi - b2) * kDeg, -3);
+  LuaSetFieldNumber(L, "hunAngleDeg", (GS::Pi - b2) * kDeg, -3);
   return 1;
 }
 
@@ -362,7 +363,7 @@ bool RotateGroove(CFrameMcGroove::SParams& g) {
   if (!IntersectSectorPlane(&q1, Sector3D{p, p - down}, face)) return false;
   const FrameVec p2 = p + left * g.width;
   if (!IntersectSectorPlane(&q2, Sector3D{p2, p2 - down}, face)) return false;
-  const double alpha = std::acos(std::max(-1.0, std::min(1.0, along.z))) - kPi / 2;
+  const double alpha = std::acos(std::max(-1.0, std::min(1.0, along.z))) - GS::Pi / 2;
   FrameVec u{q2.x - g.x2, q2.y - g.y2, 0};
   const double un = std::sqrt(Dot(u, u));
   u = un < 0.00001 ? FrameVec{0, 0, 0} : u * (1 / un);

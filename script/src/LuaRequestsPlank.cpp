@@ -14,6 +14,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankRefs.hpp"
+#include "Core/PlankFace.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/Guid.hpp"
@@ -299,7 +300,7 @@ int CFrameLuaHandler::PlankX(lua_State* L, int) {
   const PlaneEq planes[4] = {checkBody.faces[0].plane, checkBody.faces[1].plane, checkBody.faces[2].plane,
                              checkBody.faces[3].plane};
   CklgeoPoly quad, clipped;
-  targetBody.faces[side - 1].QuadFromPlanes(planes, &quad, &clipped);
+  targetBody.faces[SideToIndex(side)].QuadFromPlanes(planes, &quad, &clipped);
   lua_createtable(L, 0, 3);
   SetBoxOf(L, "poly", quad);
   SetBoxOf(L, "polyclip", clipped);
@@ -325,7 +326,7 @@ int CFrameLuaHandler::GetBegEndPlane(lua_State* L, int argc) {
   } else {
     int side = 0;
     if (!ReadIndex(L, 2, 1, 6, side)) RaiseLuaError(L, "sp_request/GetBegEndPlane: bad side");
-    face = side - 1;
+    face = SideToIndex(side);
   }
   CFramePlankBody body(&plank);
   PlaneEq plane = body.faces[face].plane;

@@ -87,7 +87,7 @@ struct LogFixture : TimberFixture {
   }
   // A straight groove across face 2 or 4 at par1 (E included), 0.1 wide.
   static std::unique_ptr<CFrameMcBase> Groove(double at, double depth, int face) {
-    std::unique_ptr<CFrameMcBase> g = CFrameMcBase::CreateByType(301);
+    std::unique_ptr<CFrameMcBase> g = CFrameMcBase::CreateByType(McCode::Groove);
     const double values[] = {301, at, 0, at, 0.1, depth, 0.1, 0, double(face), 0};
     for (int k = 0; k < 10; ++k) g->par[k] = values[k];
     return g;
@@ -271,7 +271,7 @@ TEST_F(LogFixture, NewSideJointsSnapToTheLogAndOtherFacesAreSkipped) {
   CFrameMcList list(log.get());
   log->GetMcTbl(list);
   auto side = [](int face, double y, double height) {
-    std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(400);
+    std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(McCode::TenonSide);
     mc->par[1] = 1;
     mc->par[2] = y;
     mc->par[5] = height;
@@ -416,7 +416,7 @@ TEST_F(LogFixture, ALogWithoutCommonStorageRefusesWhatItsTableCannotHold) {
   SetRows(*log, "machining", {{401, 1.0, 0.1, 0, 0, 0.05}, {}});
   CFrameMcList list(log.get());
   log->GetMcTbl(list);
-  std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+  std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(McCode::Drill);
   drill->par[1] = 1.0;
   drill->par[5] = 1;
   list.Add(std::move(drill), kMcStateNew);
@@ -554,7 +554,7 @@ TEST_F(LogSave, ALogThatWouldLoseADrillFailsItsSave) {
     CFrameOpEnv env;
     auto* log = dynamic_cast<CFramePlankHandlerLog*>(GetPlankX(guid, true));
     ASSERT_NE(log, nullptr);
-    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(McCode::Drill);
     drill->par[1] = 1;
     log->GetMcList().Add(std::move(drill), kMcStateNew);
     log->GetParams().SetNum("alkuextra", 0.3);

@@ -370,7 +370,7 @@ TEST_F(Script, TheBeginPlaneIsTheAngledCutUnlessThePlainFaceIsAsked) {
   IFramePlankHandler* plank = GetPlankX(g, true);
   EXPECT_RUNS("ac_objectopen('" + Text(g) + "') p = sp_request('getbegendplane', 'BEG') pa0 = p.pa pb0 = p.pb");
   EXPECT_NEAR(Num("pa0"), -1, 1e-9) << "the square begin face points back along the axis";
-  auto cut = CFrameMcBase::CreateByType(101);
+  auto cut = CFrameMcBase::CreateByType(McCode::AngledEndingBegin);
   cut->par[1] = 60;
   cut->par[2] = 90;
   plank->GetMcList().Add(std::move(cut), kMcStateNew);
@@ -505,7 +505,7 @@ struct CutInfo : Script {
     env.reset();
     Script::TearDown();
   }
-  void AddMc(int type, int state, std::initializer_list<std::pair<int, double>> pars) {
+  void AddMc(int type, EFrameMcState state, std::initializer_list<std::pair<int, double>> pars) {
     auto mc = CFrameMcBase::CreateByType(type);
     for (const auto& p : pars) mc->par[p.first] = p.second;
     plank->GetMcList().Add(std::move(mc), state);
@@ -840,7 +840,7 @@ TEST_F(Script, ReinforcementPiecesStayInTheCommand) {
   auto env = std::make_unique<CFrameOpEnv>();
   IFramePlankHandler* plank = GetPlankX(g, true);
   ASSERT_NE(plank, nullptr);
-  auto mc = CFrameMcBase::CreateByType(304);
+  auto mc = CFrameMcBase::CreateByType(McCode::Reinforce);
   const std::pair<int, double> pars[] = {{1, 1.0}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}};
   for (const auto& p : pars) mc->par[p.first] = p.second;
   plank->GetMcList().Add(std::move(mc), kMcStateRead);
@@ -1010,7 +1010,7 @@ struct Outline : Script {
   }
   // A groove on the top face (side 1) of the plank.
   static void AddGroove(IFramePlankHandler& plank, double x1, double y1, double x2, double y2, double width) {
-    auto groove = CFrameMcBase::CreateByType(301);
+    auto groove = CFrameMcBase::CreateByType(McCode::Groove);
     const double p[] = {0, x1, y1, x2, y2, 0.01, width, 0, 1, 0};
     for (int i = 1; i <= 9; ++i) groove->par[i] = p[i];
     plank.GetMcList().Add(std::move(groove), kMcStateNew);
@@ -1517,7 +1517,7 @@ TEST_F(Script, ReinforcementPlanksAreNumberedAndListed) {
       {{1, 1.5}, {2, 0.0475}, {3, 0.3}, {4, 0.05}, {5, 0.02}, {6, 1}, {7, 0}},
   };
   for (const auto& pars : pieces) {
-    auto mc = CFrameMcBase::CreateByType(304);
+    auto mc = CFrameMcBase::CreateByType(McCode::Reinforce);
     for (const auto& p : pars) mc->par[p.first] = p.second;
     plank->GetMcList().Add(std::move(mc), kMcStateRead);
   }
@@ -1632,7 +1632,7 @@ TEST_F(InCommand, KeptSuspensionAndNumberedReinforcementsAreOneStepUnderEveryFau
     CFrameOpEnv env;
     IFramePlankHandler* plank = GetPlankX(g, true);
     ASSERT_NE(plank, nullptr);
-    auto mc = CFrameMcBase::CreateByType(304);
+    auto mc = CFrameMcBase::CreateByType(McCode::Reinforce);
     const std::pair<int, double> pars[] = {{1, 1.0}, {2, 0.0475}, {3, 0.5}, {4, 0.05}, {5, 0.02}, {6, 2}, {7, 1}};
     for (const auto& p : pars) mc->par[p.first] = p.second;
     plank->GetMcList().Add(std::move(mc), kMcStateRead);

@@ -78,7 +78,7 @@ TEST_F(PlankHandler, ASaveResolvesTheEndCuts) {
   const API_Guid g = Place();
   {
     CFrameOpEnv env;
-    auto cut = CFrameMcBase::CreateByType(201);
+    auto cut = CFrameMcBase::CreateByType(McCode::AngledEndingEnd);
     cut->par[1] = 90;
     cut->par[2] = 90;
     cut->par[3] = 0.05;

@@ -198,12 +198,12 @@ struct UpdatePlank : coretest::CoreFixture {
     plank.InitNewPlank(0, 1, nullptr);
     plank.SetBegEnd(begin, end, FrameVec{0, 0, 1}, false);
     if (drilled) {
-      std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+      std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(McCode::Drill);
       drill->par[1] = 0.5;
       drill->par[2] = 0.02;
       drill->par[3] = 0.01;
       drill->par[5] = 1;
-      plank.GetMcList().Add(std::move(drill), 1);
+      plank.GetMcList().Add(std::move(drill), kMcStateNew);
     }
     EXPECT_TRUE(env.Close());
     return plank.Guid();
@@ -450,12 +450,12 @@ TEST_F(UpdatePlank, AnOlderTiltedPlankStretchedAtItsBeginInThePlanKeepsItsSlope)
   ASSERT_EQ(HostElementAttachObserver(&plank, 0), NoError);
   {
     CFrameOpEnv env;
-    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(302);
+    std::unique_ptr<CFrameMcBase> drill = CFrameMcBase::CreateByType(McCode::Drill);
     drill->par[1] = 0.5;
     drill->par[2] = 0.02;
     drill->par[3] = 0.01;
     drill->par[5] = 1;
-    Timber(GetPlankX(plank, true)).GetMcList().Add(std::move(drill), 1);
+    Timber(GetPlankX(plank, true)).GetMcList().Add(std::move(drill), kMcStateNew);
     ASSERT_TRUE(env.Close());
   }
   Edit([&] { return Host().UserSetParams(plank, {SpHost::NumberParam("iBegX", HostParType::Length, -0.5)}); });

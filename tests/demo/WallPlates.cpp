@@ -73,7 +73,7 @@ GSErrCode PlaceWallPlates(Int16 story, bool silent, int* placed) {
       Settings().LogException(e, "demo");
     else
       Settings().AlertException(e, "demo");
-    return e.errorCode != NoError ? e.errorCode : kFrameError;
+    return kl::ErrorCodeOr(e, kFrameError);
   }
   int count = 0;
   CFrameOpEnv env;

@@ -50,6 +50,7 @@ std::unique_ptr<CFrameMcBase> Mc(int code, std::u16string options = u"") {
   mc->options = std::move(options);
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, std::u16string options = u"") { return Mc(int(code), options); }
 
 std::string Clip(const CFrameMcBase& mc) {
   std::string text;
@@ -68,7 +69,7 @@ std::string Element(const std::string& par0, const std::string& extra = "", cons
 }
 
 TEST_F(McCopyText, HousingIsWrittenFirstWithTenDecimals) {
-  auto tenon = Mc(112, u"a=1\nhousing=0.01\nb=2");
+  auto tenon = Mc(McCode::TenonMortBegin, u"a=1\nhousing=0.01\nb=2");
   EXPECT_TRUE(tenon->SetHousing(0.02));
   EXPECT_EQ(tenon->options, u"housing=0.0200000000\na=1\nb=2");
   EXPECT_FALSE(tenon->SetHousing(0.02)) << "the same value changes nothing";
@@ -76,14 +77,14 @@ TEST_F(McCopyText, HousingIsWrittenFirstWithTenDecimals) {
   EXPECT_DOUBLE_EQ(tenon->GetHousing(), 0.02);
 
   // Lines without a key, empty lines and characters the 8-bit code lacks stay.
-  auto mortise = Mc(212, u"note\n\nhousing\nt=\u0142\nhousing=1");
+  auto mortise = Mc(McCode::TenonMortEnd, u"note\n\nhousing\nt=\u0142\nhousing=1");
   EXPECT_TRUE(mortise->SetHousing(2));
   EXPECT_EQ(mortise->options, u"housing=2.0000000000\nnote\n\nhousing\nt=\u0142");
 
-  auto only = Mc(212, u"housing=1");
+  auto only = Mc(McCode::TenonMortEnd, u"housing=1");
   EXPECT_TRUE(only->SetOption("housing", nullptr));
   EXPECT_EQ(only->options, u"");
-  auto other = Mc(212, u"xhousing=5");
+  auto other = Mc(McCode::TenonMortEnd, u"xhousing=5");
   std::string value;
   EXPECT_FALSE(other->GetOption("housing", value)) << "xhousing is another key";
   EXPECT_EQ(other->GetHousing(), 0.0);
@@ -98,7 +99,7 @@ TEST_F(McCopyText, HousingIsWrittenFirstWithTenDecimals) {
 }
 
 TEST_F(McCopyText, HousingAndCopyTextKeepThePointUnderACommaLocale) {
-  auto tenon = Mc(112, u"housing=0.25");
+  auto tenon = Mc(McCode::TenonMortBegin, u"housing=0.25");
   auto drill = Mc(302);
   drill->par[1] = 0.1;
   CommaLocale comma;
@@ -149,7 +150,7 @@ TEST_F(McCopyText, CopiedMachiningsPasteWithTheirNumbersAndOptions) {
   auto drill = mctest::Drill(0.1, 7);
   drill->options = u"a<b & c=\"d\"\n";
   source.Add(std::move(drill), kMcStateNew);
-  source.Add(Mc(303, u" Ä 12 "), kMcStateNew);
+  source.Add(Mc(McCode::Marking, u" Ä 12 "), kMcStateNew);
   const std::string text = McWriteClipText({&source.At(0), &source.At(1)});
   EXPECT_EQ(text.rfind("<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.10000000000000001\" par2=\"0\"", 0), 0u) << text;
   EXPECT_NE(text.find(">a&lt;b &amp; c=&quot;d&quot;&#10;</mc>\n"), std::string::npos) << text;
@@ -171,7 +172,7 @@ TEST_F(McCopyText, CopiedMachiningsPasteWithTheirNumbersAndOptions) {
 
 TEST_F(McCopyText, LongOptionsAreCutOnACharacterBoundary) {
   // 1022 ASCII bytes and a two-byte character: the character does not fit whole.
-  auto mc = Mc(303, std::u16string(1022, u'a') + u"é" + u"tail");
+  auto mc = Mc(McCode::Marking, std::u16string(1022, u'a') + u"é" + u"tail");
   auto back = McReadClipText(("<sp_opmcclip>" + Clip(*mc) + "</sp_opmcclip>").c_str());
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0]->options, std::u16string(1022, u'a'));

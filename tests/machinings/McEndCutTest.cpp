@@ -27,6 +27,7 @@ std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& values) {
   for (const auto& [i, v] : values) mc->par[i] = v;
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& values) { return Mc(int(code), values); }
 
 // An angled end anchored `inside` from its end, square or leaning 10° across the width.
 std::unique_ptr<CFrameMcBase> Angled(int code, double inside, double angle = 80) {
@@ -100,7 +101,7 @@ TEST_F(McEndCuts, ATenonReachingBeyondTheCutKeepsItsPlaceAMortiseGoes) {
     SCOPED_TRACE(type);
     plank = Plank(Part());
     Add(Angled(201, 0.1));
-    Add(Mc(212, {{1, 90}, {2, 90}, {3, type == 1 ? 0.2 : 0.05}, {6, 3}, {7, type}, {9, 0.15}}));
+    Add(Mc(McCode::TenonMortEnd, {{1, 90}, {2, 90}, {3, type == 1 ? 0.2 : 0.05}, {6, 3}, {7, type}, {9, 0.15}}));
     List().ResolveEndCuts(false);
     EXPECT_EQ(Codes(), kept ? (std::vector<int>{201, 212}) : (std::vector<int>{201}));
   }
@@ -119,7 +120,7 @@ TEST_F(McEndCuts, AnOldEndJointHoldsTheEndWhileACutReachesBeyondItsShoulder) {
     SCOPED_TRACE(c.inside);
     plank = Plank(Part());
     Add(Angled(201, c.inside + kLean));
-    Add(Mc(210, {{1, 0.1}, {8, 1}}));  // square at the end, its shoulder 0.1 inside
+    Add(Mc(McCode::AngledEndingTenonOldEnd, {{1, 0.1}, {8, 1}}));  // square at the end, its shoulder 0.1 inside
     List().ResolveEndCuts(false);
     EXPECT_NEAR(plank->frame.L, c.length, 1e-9);
     EXPECT_EQ(Codes(), c.left);
@@ -222,7 +223,8 @@ TEST_F(McEndCuts, DepthsAtTheEndSectionAndAnEndsReach) {
 }
 
 TEST_F(McEndCuts, ATenonsClearanceIsHowFarItsTipStaysInsideTheEnd) {
-  Add(Mc(212, {{1, 90}, {2, 90}, {3, 0.2}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.15}, {10, 0.02}, {11, 0.1}}));
+  Add(Mc(McCode::TenonMortEnd,
+         {{1, 90}, {2, 90}, {3, 0.2}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.15}, {10, 0.02}, {11, 0.1}}));
   const CFramePlankBody body(plank.get());
   double begin[kMcEndDepthPoints], end[kMcEndDepthPoints];
   CFrameMcEndProfile profile;
@@ -236,13 +238,13 @@ TEST_F(McEndCuts, ATenonsClearanceIsHowFarItsTipStaysInsideTheEnd) {
 TEST_F(McEndCuts, AVCutsDepthAndDerivedValues) {
   const CFramePlankBody body(plank.get());
   // Both planes square to the plank: the V is a square cut at its anchor.
-  auto square = Mc(114, {{1, 1}, {2, 0.1}, {4, 90}, {5, 90}, {6, 90}, {7, 90}});
+  auto square = Mc(McCode::VCutBegin, {{1, 1}, {2, 0.1}, {4, 90}, {5, 90}, {6, 90}, {7, 90}});
   PlaneEq plane;
   ASSERT_EQ(square->GetEndCutPlane(body, plane, false), -2);
   EXPECT_NEAR(plane.SignedDistance(body.frame.S + body.frame.X * 0.1), 0, 1e-9);
-  EXPECT_EQ(Mc(114, {{1, 7}})->GetEndCutPlane(body, plane, false), 0) << "no side";
+  EXPECT_EQ(Mc(McCode::VCutBegin, {{1, 7}})->GetEndCutPlane(body, plane, false), 0) << "no side";
 
-  auto v = Mc(214, {{1, 2}, {2, 0.1}, {4, 60}, {5, 90}, {6, 120}, {7, 90}, {8, 5}});
+  auto v = Mc(McCode::VCutEnd, {{1, 2}, {2, 0.1}, {4, 60}, {5, 90}, {6, 120}, {7, 90}, {8, 5}});
   auto& vcut = static_cast<CFrameMcVCutEnd&>(*v);
   vcut.CalcDerived(body);
   EXPECT_NEAR(std::hypot(std::hypot(v->par[8], v->par[9]), v->par[10]), 1, 1e-9) << "a unit ridge direction";

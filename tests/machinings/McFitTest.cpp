@@ -28,10 +28,11 @@ std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& pars) {
   for (const auto& [i, v] : pars) mc->par[i] = v;
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& pars) { return Mc(int(code), pars); }
 
 // A groove on the side from (x1, y1) to (x2, y2), 0.01 deep and w wide to the left.
 std::unique_ptr<CFrameMcBase> Groove(int side, double x1, double y1, double x2, double y2, double w) {
-  return Mc(301, {{1, x1}, {2, y1}, {3, x2}, {4, y2}, {5, 0.01}, {6, w}, {8, side}});
+  return Mc(McCode::Groove, {{1, x1}, {2, y1}, {3, x2}, {4, y2}, {5, 0.01}, {6, w}, {8, side}});
 }
 
 struct McFit : ::testing::Test {
@@ -47,46 +48,51 @@ struct McFit : ::testing::Test {
 TEST_F(McFit, KindsAreTrimmedToThePlankOrDropped) {
   const struct {
     const char* what;
-    int code;
+    McCode code;
     Pars in;
     bool fits;
     Pars out;  // parameters after the fit
   } cases[] = {
       // Drillings: the circle of diameter 0.02 must overlap the side by 0.0005.
-      {"drilling just on the side", 302, {{1, -0.009}, {2, 0.05}, {3, 0.02}, {5, 2}}, true, {{1, -0.009}}},
-      {"drilling just off the side", 302, {{1, -0.0096}, {2, 0.05}, {3, 0.02}, {5, 2}}, false, {}},
-      {"drilling beyond the end", 302, {{1, kL + 0.0096}, {2, 0.05}, {3, 0.02}, {5, 2}}, false, {}},
-      {"drilling above the top side", 302, {{1, 1}, {2, kW + 0.0096}, {3, 0.02}, {5, 1}}, false, {}},
-      {"drilling on the begin face", 302, {{1, 0.02}, {2, 0.1}, {3, 0.02}, {5, 5}}, true, {}},
-      {"drilling on no side", 302, {{1, 1}, {2, 0.05}, {3, 0.02}, {5, 7}}, false, {}},
+      {"drilling just on the side", McCode::Drill, {{1, -0.009}, {2, 0.05}, {3, 0.02}, {5, 2}}, true, {{1, -0.009}}},
+      {"drilling just off the side", McCode::Drill, {{1, -0.0096}, {2, 0.05}, {3, 0.02}, {5, 2}}, false, {}},
+      {"drilling beyond the end", McCode::Drill, {{1, kL + 0.0096}, {2, 0.05}, {3, 0.02}, {5, 2}}, false, {}},
+      {"drilling above the top side", McCode::Drill, {{1, 1}, {2, kW + 0.0096}, {3, 0.02}, {5, 1}}, false, {}},
+      {"drilling on the begin face", McCode::Drill, {{1, 0.02}, {2, 0.1}, {3, 0.02}, {5, 5}}, true, {}},
+      {"drilling on no side", McCode::Drill, {{1, 1}, {2, 0.05}, {3, 0.02}, {5, 7}}, false, {}},
       // Balk narrowings: clipped to the plank, rewritten only when that changes them.
-      {"balk narrowing over the begin", 401, {{1, 0.1}, {2, 0.4}}, true, {{1, 0.15}, {2, 0.3}}},
-      {"balk narrowing over the end", 401, {{1, 1.9}, {2, 0.4}}, true, {{1, 1.85}, {2, 0.3}}},
-      {"balk narrowing on the plank", 401, {{1, 1.0}, {2, 0.4}}, true, {{1, 1.0}, {2, 0.4}}},
-      {"balk narrowing before the begin", 401, {{1, -0.25}, {2, 0.4}}, false, {}},
+      {"balk narrowing over the begin", McCode::BalkJoint, {{1, 0.1}, {2, 0.4}}, true, {{1, 0.15}, {2, 0.3}}},
+      {"balk narrowing over the end", McCode::BalkJoint, {{1, 1.9}, {2, 0.4}}, true, {{1, 1.85}, {2, 0.3}}},
+      {"balk narrowing on the plank", McCode::BalkJoint, {{1, 1.0}, {2, 0.4}}, true, {{1, 1.0}, {2, 0.4}}},
+      {"balk narrowing before the begin", McCode::BalkJoint, {{1, -0.25}, {2, 0.4}}, false, {}},
       // Sawings: a start before the begin is moved to it, length 0 runs to the end.
-      {"sawing from before the begin", 305, {{1, 1}, {2, -0.1}, {3, 0.5}}, true, {{2, 0}, {3, 0.4}}},
-      {"sawing to the end from before the begin", 305, {{1, 1}, {2, -0.1}, {3, 0}}, true, {{2, 0}, {3, 0}}},
-      {"sawing past the end", 305, {{1, 1}, {2, 1.8}, {3, 0.5}}, true, {{2, 1.8}, {3, 0.2}}},
-      {"sawing starting at the end", 305, {{1, 1}, {2, kL - 0.0005}, {3, 0}}, false, {}},
-      {"sawing ending before the begin", 305, {{1, 1}, {2, -0.5}, {3, 0.4}}, false, {}},
+      {"sawing from before the begin", McCode::Saw, {{1, 1}, {2, -0.1}, {3, 0.5}}, true, {{2, 0}, {3, 0.4}}},
+      {"sawing to the end from before the begin", McCode::Saw, {{1, 1}, {2, -0.1}, {3, 0}}, true, {{2, 0}, {3, 0}}},
+      {"sawing past the end", McCode::Saw, {{1, 1}, {2, 1.8}, {3, 0.5}}, true, {{2, 1.8}, {3, 0.2}}},
+      {"sawing starting at the end", McCode::Saw, {{1, 1}, {2, kL - 0.0005}, {3, 0}}, false, {}},
+      {"sawing ending before the begin", McCode::Saw, {{1, 1}, {2, -0.5}, {3, 0.4}}, false, {}},
       // Reinforcements: side 5 is never trimmed.
-      {"reinforcement on the begin face", 304, {{1, -3}, {3, 0.4}, {6, 5}}, true, {{1, -3}, {3, 0.4}}},
-      {"reinforcement on the end face", 304, {{1, -3}, {3, 0.4}, {6, 6}}, false, {}},
-      {"reinforcement over the begin", 304, {{1, 0.1}, {3, 0.4}, {6, 1}}, true, {{1, 0.15}, {3, 0.3}}},
+      {"reinforcement on the begin face", McCode::Reinforce, {{1, -3}, {3, 0.4}, {6, 5}}, true, {{1, -3}, {3, 0.4}}},
+      {"reinforcement on the end face", McCode::Reinforce, {{1, -3}, {3, 0.4}, {6, 6}}, false, {}},
+      {"reinforcement over the begin", McCode::Reinforce, {{1, 0.1}, {3, 0.4}, {6, 1}}, true, {{1, 0.15}, {3, 0.3}}},
       // Beam tenons and mortises must keep 0.001 on the plank.
-      {"beam tenon reaching the end", 900, {{1, kL + 0.198}, {3, 0.4}}, true, {}},
-      {"beam tenon beyond the end", 900, {{1, kL + 0.2}, {3, 0.4}}, false, {}},
-      {"beam mortise before the begin", 901, {{1, -0.2}, {4, 0.4}}, false, {}},
+      {"beam tenon reaching the end", McCode::BeamMale, {{1, kL + 0.198}, {3, 0.4}}, true, {}},
+      {"beam tenon beyond the end", McCode::BeamMale, {{1, kL + 0.2}, {3, 0.4}}, false, {}},
+      {"beam mortise before the begin", McCode::BeamFemale, {{1, -0.2}, {4, 0.4}}, false, {}},
       // Edge roundings run out a radius and 0.1 beyond the plank's ends.
-      {"rounding held near the plank", 902, {{1, 2}, {3, -0.5}, {4, 3}, {6, 0.01}}, true, {{3, -0.11}, {4, 2.11}}},
-      {"rounding beyond the end", 902, {{1, 2}, {3, kL}, {4, 3}, {6, 0.01}}, false, {}},
+      {"rounding held near the plank", McCode::LogRounding, {{1, 2}, {3, -0.5}, {4, 3}, {6, 0.01}}, true,
+       {{3, -0.11}, {4, 2.11}}},
+      {"rounding beyond the end", McCode::LogRounding, {{1, 2}, {3, kL}, {4, 3}, {6, 0.01}}, false, {}},
       // Joints to side: compared with the side's box.
-      {"joint beyond the end", 400, {{1, kL + 0.022}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, false, {}},
-      {"joint at the end", 400, {{1, kL + 0.018}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
-      {"joint just above the top", 400, {{1, 1}, {2, kH + 0.0005}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
-      {"joint above the top", 400, {{1, 1}, {2, kH + 0.002}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, false, {}},
-      {"joint on the end face", 400, {{1, 5}, {2, 5}, {4, 0.04}, {5, 0.03}, {9, 6}, {12, 1}}, true, {}},
+      {"joint beyond the end", McCode::TenonSide, {{1, kL + 0.022}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       false, {}},
+      {"joint at the end", McCode::TenonSide, {{1, kL + 0.018}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       true, {}},
+      {"joint just above the top", McCode::TenonSide,
+       {{1, 1}, {2, kH + 0.0005}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}}, true, {}},
+      {"joint above the top", McCode::TenonSide, {{1, 1}, {2, kH + 0.002}, {4, 0.04}, {5, 0.03}, {9, 2}, {12, 1}},
+       false, {}},
+      {"joint on the end face", McCode::TenonSide, {{1, 5}, {2, 5}, {4, 0.04}, {5, 0.03}, {9, 6}, {12, 1}}, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,7 +104,7 @@ TEST_F(McFit, KindsAreTrimmedToThePlankOrDropped) {
 
 TEST_F(McFit, AJointsWidthAddsItsExtraUnlessItTurns) {
   // Without the turn bit the half width is (par7 + par4) / 2: 0.03 reaches the end.
-  auto joint = Mc(400, {{1, kL + 0.025}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {7, 0.02}, {9, 2}, {12, 0}});
+  auto joint = Mc(McCode::TenonSide, {{1, kL + 0.025}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {7, 0.02}, {9, 2}, {12, 0}});
   EXPECT_TRUE(Fits(*joint));
   CklgeoPoly outline;
   ASSERT_TRUE(static_cast<CFrameMcTenonSide&>(*joint).GetOutline(body, 1, outline));
@@ -108,7 +114,7 @@ TEST_F(McFit, AJointsWidthAddsItsExtraUnlessItTurns) {
   EXPECT_NEAR(box.xMax, kL + 0.055, 1e-12);
 
   // Turned a quarter about its anchor, the rectangle stands to the left of it.
-  auto turned = Mc(400, {{1, 1}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {6, 90}, {9, 2}, {12, 1}});
+  auto turned = Mc(McCode::TenonSide, {{1, 1}, {2, 0.02}, {4, 0.04}, {5, 0.03}, {6, 90}, {9, 2}, {12, 1}});
   ASSERT_TRUE(static_cast<CFrameMcTenonSide&>(*turned).GetOutline(body, 1, outline));
   outline.GetVertexBounds(box);
   EXPECT_NEAR(box.xMin, 0.97, 1e-12);
@@ -120,33 +126,33 @@ TEST_F(McFit, AJointsWidthAddsItsExtraUnlessItTurns) {
   outline.GetVertexBounds(box);
   EXPECT_NEAR(box.xMin, 0.97, 1e-9);
   EXPECT_NEAR(box.yMax, 0.04, 1e-9);
-  auto nowhere = Mc(400, {{1, 1}, {4, 0.04}, {5, 0.03}, {9, 0}});
+  auto nowhere = Mc(McCode::TenonSide, {{1, 1}, {4, 0.04}, {5, 0.03}, {9, 0}});
   EXPECT_FALSE(static_cast<CFrameMcTenonSide&>(*nowhere).GetOutline(body, 1, outline));
   EXPECT_TRUE(Fits(*nowhere)) << "a joint on no side is kept as it is";
 }
 
 TEST_F(McFit, AMarkingIsStoredLeftToRightAndClippedToItsSide) {
-  auto reversed = Mc(303, {{1, 0.9}, {2, 0.02}, {3, 0.3}, {4, 0.02}, {8, 1}, {9, 2}});
+  auto reversed = Mc(McCode::Marking, {{1, 0.9}, {2, 0.02}, {3, 0.3}, {4, 0.02}, {8, 1}, {9, 2}});
   EXPECT_TRUE(Fits(*reversed));
   EXPECT_EQ(reversed->par[1], 0.3);
   EXPECT_EQ(reversed->par[3], 0.9);
   EXPECT_EQ(reversed->par[9], -2);
 
-  auto upright = Mc(303, {{1, 0.5}, {2, 0.1}, {3, 0.5}, {4, 0.02}, {8, 2}, {9, 1}});
+  auto upright = Mc(McCode::Marking, {{1, 0.5}, {2, 0.1}, {3, 0.5}, {4, 0.02}, {8, 2}, {9, 1}});
   EXPECT_TRUE(Fits(*upright));
   EXPECT_EQ(upright->par[2], 0.02) << "bottom to top";
   EXPECT_EQ(upright->par[9], -1);
 
-  auto over = Mc(303, {{1, -0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {8, 1}});
+  auto over = Mc(McCode::Marking, {{1, -0.5}, {2, 0.02}, {3, 0.5}, {4, 0.02}, {8, 1}});
   EXPECT_TRUE(Fits(*over));
   EXPECT_NEAR(over->par[1], 0.001, 1e-9) << "the side starts 0.001 after the begin";
   EXPECT_NEAR(over->par[3], 0.5, 1e-9);
 
-  auto beyond = Mc(303, {{1, 2.5}, {2, 0.02}, {3, 3}, {4, 0.02}, {8, 1}});
+  auto beyond = Mc(McCode::Marking, {{1, 2.5}, {2, 0.02}, {3, 3}, {4, 0.02}, {8, 1}});
   EXPECT_FALSE(Fits(*beyond));
-  auto above = Mc(303, {{1, 0.5}, {2, 0.1}, {3, 0.9}, {4, 0.1}, {8, 1}});
+  auto above = Mc(McCode::Marking, {{1, 0.5}, {2, 0.1}, {3, 0.9}, {4, 0.1}, {8, 1}});
   EXPECT_FALSE(Fits(*above)) << "the top side is as wide as the plank";
-  EXPECT_TRUE(Fits(*Mc(303, {{1, 0.5}, {2, 0.1}, {3, 0.9}, {4, 0.1}, {8, 2}}))) << "the front is as high";
+  EXPECT_TRUE(Fits(*Mc(McCode::Marking, {{1, 0.5}, {2, 0.1}, {3, 0.9}, {4, 0.1}, {8, 2}}))) << "the front is as high";
 }
 
 TEST_F(McFit, AMarkingMustNotEndInAGroove) {
@@ -166,10 +172,10 @@ TEST_F(McFit, AMarkingMustNotEndInAGroove) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x2);
-    auto marking = Mc(303, {{1, c.x1}, {2, 0.02}, {3, c.x2}, {4, 0.02}, {8, 1}});
+    auto marking = Mc(McCode::Marking, {{1, c.x1}, {2, 0.02}, {3, c.x2}, {4, 0.02}, {8, 1}});
     EXPECT_EQ(Fits(*marking), c.fits);
   }
-  auto front = Mc(303, {{1, 0.2}, {2, 0.02}, {3, 0.45}, {4, 0.02}, {8, 2}});
+  auto front = Mc(McCode::Marking, {{1, 0.2}, {2, 0.02}, {3, 0.45}, {4, 0.02}, {8, 2}});
   EXPECT_TRUE(Fits(*front)) << "grooves of another side do not count";
 }
 
@@ -189,7 +195,7 @@ TEST_F(McFit, ASawingsCutPlanesPassThroughItsPointTurnedAboutTheSidesAxis) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.side);
-    auto saw = Mc(305, {{1, c.side}, {4, 0.01}, {5, 0.005}, {6, 30}, {7, 0}});
+    auto saw = Mc(McCode::Saw, {{1, c.side}, {4, 0.01}, {5, 0.005}, {6, 30}, {7, 0}});
     PlaneEq first, second;
     static_cast<CFrameMcSaw&>(*saw).GetCutPlanes(body, first, second);
     EXPECT_NEAR(first.SignedDistance(c.point), 0, 1e-12);
@@ -197,11 +203,11 @@ TEST_F(McFit, ASawingsCutPlanesPassThroughItsPointTurnedAboutTheSidesAxis) {
     EXPECT_NEAR((first.Normal() - c.first).Length(), 0, 1e-12);
     EXPECT_NEAR((second.Normal() - c.second).Length(), 0, 1e-12);
   }
-  auto second = Mc(305, {{1, 1}, {4, 0.01}, {6, 0}, {7, 30}});
+  auto second = Mc(McCode::Saw, {{1, 1}, {4, 0.01}, {6, 0}, {7, 30}});
   PlaneEq a, b;
   static_cast<CFrameMcSaw&>(*second).GetCutPlanes(body, a, b);
   EXPECT_NEAR((b.Normal() - FrameVec{0, -s30, c30}).Length(), 0, 1e-12) << "the second turns the other way";
-  auto nowhere = Mc(305, {{1, 0}, {6, 30}});
+  auto nowhere = Mc(McCode::Saw, {{1, 0}, {6, 30}});
   static_cast<CFrameMcSaw&>(*nowhere).GetCutPlanes(body, a, b);
   EXPECT_EQ(a.a + a.b + a.c + a.d, 0);
   EXPECT_EQ(b.a + b.b + b.c + b.d, 0);

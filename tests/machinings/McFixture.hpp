@@ -81,7 +81,7 @@ class TestMc : public CFrameMcBase {
 
 // A drilling at x on side 2 (of operation op).
 inline std::unique_ptr<CFrameMcBase> Drill(double x, int op = 0, int side = 2) {
-  auto mc = CFrameMcBase::CreateByType(302);
+  auto mc = CFrameMcBase::CreateByType(McCode::Drill);
   mc->par[1] = x;
   mc->par[3] = 0.012;
   mc->par[5] = side;

@@ -23,7 +23,7 @@ CFramePlankBody Body() {
 
 // A groove on the side from (x1, y1) to (x2, y2), 0.01 deep and 0.02 wide.
 std::unique_ptr<CFrameMcBase> Groove(int side, double x1, double y1, double x2, double y2, const Pars& more = {}) {
-  auto mc = CFrameMcBase::CreateByType(301);
+  auto mc = CFrameMcBase::CreateByType(McCode::Groove);
   const double values[] = {x1, y1, x2, y2, 0.01, 0.02};
   for (int i = 0; i < 6; ++i) mc->par[i + 1] = values[i];
   mc->par[8] = side;

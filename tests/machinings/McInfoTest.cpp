@@ -25,6 +25,7 @@ std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& values) {
   for (const auto& [i, v] : values) mc->par[i] = v;
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& values) { return Mc(int(code), values); }
 
 // A plank 2 long, 0.2 wide and 0.1 high along +x from the origin.
 CFramePlankBody Body() {
@@ -149,8 +150,8 @@ TEST(McCncInfo, SquareTenonFromTheEndMatchesTheBegin) {
   const CFramePlankBody body = Body();
   const Pars pars = {{1, 90}, {2, 90}, {3, 0}, {4, 0}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.04}, {11, 0.06}};
   CFrameMcTenonInfo atBegin, atEnd;
-  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(112, pars)), atBegin);
-  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(212, pars)), atEnd);
+  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(McCode::TenonMortBegin, pars)), atBegin);
+  GetTenonInfo(body, static_cast<CFrameMcEndingTenonMort&>(*Mc(McCode::TenonMortEnd, pars)), atEnd);
   // The base point lies on the shoulder at the plank's end, on the axis.
   EXPECT_NEAR(atEnd.xBot, 0, 1e-9);
   EXPECT_NEAR(atEnd.xBot, atBegin.xBot, 1e-9);
@@ -163,9 +164,9 @@ TEST(McCncInfo, SquareTenonFromTheEndMatchesTheBegin) {
 TEST(McCncInfo, CutInfoOfASquareCutSkipsNewRowsAndRefusesADrilling) {
   const CFramePlankBody body = Body();
   CFrameMcList list(nullptr);
-  list.Add(Mc(302, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateNew);
-  list.Add(Mc(201, {{1, 90}, {2, 90}}), kMcStateRead);
-  list.Add(Mc(302, {{1, 0.7}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
+  list.Add(Mc(McCode::Drill, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateNew);
+  list.Add(Mc(McCode::AngledEndingEnd, {{1, 90}, {2, 90}}), kMcStateRead);
+  list.Add(Mc(McCode::Drill, {{1, 0.7}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
   CFrameMcCutInfo info;
   ASSERT_TRUE(GetCutInfo(body, list, 1, 0, info));
   EXPECT_EQ(info.fullcut, 1);
@@ -186,7 +187,7 @@ TEST(McCncInfo, CutInfoOfASquareCutSkipsNewRowsAndRefusesADrilling) {
   EXPECT_FALSE(GetCutInfo(body, list, 3, 0, info));  // beyond the rows counted
   EXPECT_FALSE(GetCutInfo(body, list, 0, 0, info));
   // A deeper cut at the same end makes this one no full cut.
-  list.Add(Mc(201, {{1, 90}, {2, 90}, {3, 0.1}}), kMcStateRead);
+  list.Add(Mc(McCode::AngledEndingEnd, {{1, 90}, {2, 90}, {3, 0.1}}), kMcStateRead);
   ASSERT_TRUE(GetCutInfo(body, list, 1, 0, info));
   EXPECT_EQ(info.fullcut, 0);
 }
@@ -197,9 +198,9 @@ TEST(McList, RemoveJointsInsideTheArea) {
   ASSERT_TRUE(around.SetRect(0.9, 0, 1.1, 0.2));
   ASSERT_TRUE(elsewhere.SetRect(1.5, 0, 1.7, 0.2));
   const auto fill = [](CFrameMcList& list) {
-    list.Add(Mc(400, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 1}, {12, 1}}), kMcStateRead);
-    list.Add(Mc(302, {{1, 1}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
-    list.Add(Mc(400, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 2}, {12, 1}}), kMcStateRead);
+    list.Add(Mc(McCode::TenonSide, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 1}, {12, 1}}), kMcStateRead);
+    list.Add(Mc(McCode::Drill, {{1, 1}, {2, 0.1}, {3, 0.02}, {5, 1}}), kMcStateRead);
+    list.Add(Mc(McCode::TenonSide, {{1, 1}, {2, 0.05}, {4, 0.04}, {5, 0.05}, {9, 2}, {12, 1}}), kMcStateRead);
   };
   CFrameMcList list(nullptr);
   fill(list);
@@ -254,7 +255,7 @@ TEST_F(McListing, DetailTexts) {
 
 // --- drawing -----------------------------------------------------------------------------------------
 
-std::vector<Sector3D> Draw(const CFramePlankBody& body, int code, const Pars& pars) {
+std::vector<Sector3D> Draw(const CFramePlankBody& body, McCode code, const Pars& pars) {
   std::vector<Sector3D> segments;
   Mc(code, pars)->DrawOnSides(body, segments);
   return segments;
@@ -273,52 +274,52 @@ TEST(McDraw, EveryEndLiesOnAFacePlane) {
   const CFramePlankBody body = Body();
   struct Case {
     const char* what;
-    int code;
+    McCode code;
     Pars pars;
     std::size_t segments;
   } cases[] = {
-      {"drilling through the top", 302, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {4, 0}, {5, 1}}, 16},
-      {"drilling through the begin", 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}, 16},
-      {"balk narrowing", 401, {{1, 1}, {2, 0.2}}, 16},
-      {"beam tenon", 900, {{1, 1}, {3, 0.2}}, 16},
-      {"beam mortise on the back", 901, {{1, 1}, {3, 4}, {4, 0.1}}, 4},
-      {"beam mortise on both", 901, {{1, 1}, {3, 0}, {4, 0.1}}, 8},
-      {"edge rounding on the end", 902, {{1, 6}, {3, 0.02}, {4, 0.08}}, 4},
-      {"cut shape on the front", 903, {{1, 2}, {3, 0.5}}, 4},
-      {"angled end, square", 201, {{1, 90}, {2, 90}}, 6},
-      {"balk shoe at the end", 1000, {{1, 1}}, 6},
-      {"groove across the top", 301, {{1, 1}, {2, 0}, {3, 1}, {4, 0.2}, {5, 0.02}, {6, 0.05}, {8, 1}}, 16},
+      {"drilling through the top", McCode::Drill, {{1, 0.5}, {2, 0.1}, {3, 0.02}, {4, 0}, {5, 1}}, 16},
+      {"drilling through the begin", McCode::Drill, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}, 16},
+      {"balk narrowing", McCode::BalkJoint, {{1, 1}, {2, 0.2}}, 16},
+      {"beam tenon", McCode::BeamMale, {{1, 1}, {3, 0.2}}, 16},
+      {"beam mortise on the back", McCode::BeamFemale, {{1, 1}, {3, 4}, {4, 0.1}}, 4},
+      {"beam mortise on both", McCode::BeamFemale, {{1, 1}, {3, 0}, {4, 0.1}}, 8},
+      {"edge rounding on the end", McCode::LogRounding, {{1, 6}, {3, 0.02}, {4, 0.08}}, 4},
+      {"cut shape on the front", McCode::CutShape, {{1, 2}, {3, 0.5}}, 4},
+      {"angled end, square", McCode::AngledEndingEnd, {{1, 90}, {2, 90}}, 6},
+      {"balk shoe at the end", McCode::BalkShoe, {{1, 1}}, 6},
+      {"groove across the top", McCode::Groove, {{1, 1}, {2, 0}, {3, 1}, {4, 0.2}, {5, 0.02}, {6, 0.05}, {8, 1}}, 16},
   };
   for (const Case& c : cases) {
     const auto segments = Draw(body, c.code, c.pars);
     EXPECT_EQ(segments.size(), c.segments) << c.what;
     for (const Sector3D& s : segments) {
-      EXPECT_TRUE(OnSomeFace(body, s.c1) || c.code == 301) << c.what;
-      EXPECT_TRUE(OnSomeFace(body, s.c2) || c.code == 301) << c.what;
+      EXPECT_TRUE(OnSomeFace(body, s.c1) || c.code == McCode::Groove) << c.what;
+      EXPECT_TRUE(OnSomeFace(body, s.c2) || c.code == McCode::Groove) << c.what;
     }
   }
 }
 
 TEST(McDraw, DrillingsOnTheEndsAndMarkings) {
   const CFramePlankBody body = Body();
-  EXPECT_TRUE(Draw(body, 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {5, 6}}).empty());
+  EXPECT_TRUE(Draw(body, McCode::Drill, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {5, 6}}).empty());
   // Through the plank from the begin face: the longest edges run its length.
   double longest = 0;
-  for (const Sector3D& s : Draw(body, 302, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}))
+  for (const Sector3D& s : Draw(body, McCode::Drill, {{1, 0.1}, {2, 0.05}, {3, 0.02}, {4, 0}, {5, 5}}))
     longest = std::max(longest, std::fabs(s.c2.x - s.c1.x));
   EXPECT_NEAR(longest, 2.0, 1e-9);
   // A marking lies 0.001 outside its face.
-  const auto mark = Draw(body, 303, {{1, 0.2}, {2, 0.05}, {3, 0.8}, {4, 0.05}, {8, 1}});
+  const auto mark = Draw(body, McCode::Marking, {{1, 0.2}, {2, 0.05}, {3, 0.8}, {4, 0.05}, {8, 1}});
   ASSERT_EQ(mark.size(), 1u);
   EXPECT_NEAR(body.faces[0].plane.SignedDistance(mark[0].c1), 0.001, 1e-12);
   EXPECT_NEAR(Length(mark[0]), 0.6, 1e-12);
-  EXPECT_TRUE(Draw(body, 303, {{1, 0.2}, {3, 0.8}, {8, 6}}).empty());
+  EXPECT_TRUE(Draw(body, McCode::Marking, {{1, 0.2}, {3, 0.8}, {8, 6}}).empty());
 }
 
 TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
   const CFramePlankBody body = Body();
   const Pars pars = {{1, 90}, {2, 90}, {5, 0.02}, {6, 3}, {7, 1}, {9, 0.05}, {10, 0.04}, {11, 0.06}};
-  const auto tenon = Draw(body, 212, pars);
+  const auto tenon = Draw(body, McCode::TenonMortEnd, pars);
   ASSERT_EQ(tenon.size(), 16u);
   // The tip 0.05 beyond the end, the shoulder on the end face; the joins run along the plank.
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(tenon[i].c1.x, 2.05, 1e-9);
@@ -327,7 +328,8 @@ TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
   // A section 0.04 wide and 0.06 high: its diagonal.
   EXPECT_NEAR(Length(tenon[4]), std::hypot(0.04, 0.06), 1e-9);
   CklgeoPoly section;
-  ASSERT_TRUE(static_cast<CFrameMcEndingTenonMort&>(*Mc(212, pars)).GetSectionOutline(body, body.faces[5], section));
+  ASSERT_TRUE(static_cast<CFrameMcEndingTenonMort&>(*Mc(McCode::TenonMortEnd, pars))
+                  .GetSectionOutline(body, body.faces[5], section));
   double area = 0;
   ASSERT_TRUE(section.GetArea(area));
   EXPECT_NEAR(std::fabs(area), 0.04 * 0.06, 1e-9);
@@ -336,7 +338,7 @@ TEST(McDraw, TenonIsItsSectionOnBothPlanesJoined) {
 TEST(McDraw, SawingIsTheBodysSectionWithinItsPartOfTheFace) {
   const CFramePlankBody body = Body();
   // Both planes 0.03 under the top, the first across the back half, the second the front half.
-  const auto saw = Draw(body, 305, {{1, 1}, {2, 0.5}, {3, 1}, {4, 0.03}});
+  const auto saw = Draw(body, McCode::Saw, {{1, 1}, {2, 0.5}, {3, 1}, {4, 0.03}});
   ASSERT_EQ(saw.size(), 8u);
   for (const Sector3D& s : saw)
     for (const FrameVec& p : {s.c1, s.c2}) {
@@ -344,12 +346,12 @@ TEST(McDraw, SawingIsTheBodysSectionWithinItsPartOfTheFace) {
       EXPECT_GT(p.x, 0.5 - 1e-9);
       EXPECT_LT(p.x, 1.5 + 1e-9);
     }
-  EXPECT_TRUE(Draw(body, 305, {{1, 0}, {2, 0.5}, {3, 1}, {4, 0.03}}).empty());
+  EXPECT_TRUE(Draw(body, McCode::Saw, {{1, 0}, {2, 0.5}, {3, 1}, {4, 0.03}}).empty());
 }
 
 TEST(McDraw, NailLineOfNoLengthIsACross) {
   const CFramePlankBody body = Body();
-  const auto cross = Draw(body, 307, {{1, 1}, {2, 0.1}, {3, 1}, {4, 0.1}, {7, 1}});
+  const auto cross = Draw(body, McCode::NailLine, {{1, 1}, {2, 0.1}, {3, 1}, {4, 0.1}, {7, 1}});
   ASSERT_EQ(cross.size(), 2u);
   for (const Sector3D& s : cross) {
     EXPECT_NEAR(Length(s), 0.1 * std::sqrt(2.0), 1e-12);
@@ -359,7 +361,7 @@ TEST(McDraw, NailLineOfNoLengthIsACross) {
   const FrameVec m0 = (cross[0].c1 + cross[0].c2) * 0.5, m1 = (cross[1].c1 + cross[1].c2) * 0.5;
   EXPECT_NEAR((m0 - m1).Length(), 0, 1e-12);
   // A line, and with bit 1 of par6 also on the opposite face.
-  const auto both = Draw(body, 307, {{1, 0.5}, {2, 0.1}, {3, 1}, {4, 0.1}, {6, 1}, {7, 2}});
+  const auto both = Draw(body, McCode::NailLine, {{1, 0.5}, {2, 0.1}, {3, 1}, {4, 0.1}, {6, 1}, {7, 2}});
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NEAR(body.faces[1].plane.SignedDistance(both[0].c1), 0.001, 1e-12);
   EXPECT_NEAR(body.faces[3].plane.SignedDistance(both[1].c1), 0.001, 1e-12);
@@ -367,7 +369,7 @@ TEST(McDraw, NailLineOfNoLengthIsACross) {
 
 TEST(McDraw, BeamMortiseOnBothSidesIsTwoFullHeightBands) {
   const CFramePlankBody body = Body();
-  const auto bands = Draw(body, 901, {{1, 1}, {3, 0}, {4, 0.1}});
+  const auto bands = Draw(body, McCode::BeamFemale, {{1, 1}, {3, 0}, {4, 0.1}});
   ASSERT_EQ(bands.size(), 8u);
   for (int band = 0; band < 2; ++band) {
     const CPlanePoly& face = body.faces[band == 0 ? 1 : 3];
@@ -389,11 +391,11 @@ TEST(McDraw, BeamMortiseOnBothSidesIsTwoFullHeightBands) {
 TEST(McDraw, ReinforcementIsOneBoxPerSideAndNeedsNoPlank) {
   const CFramePlankBody body = Body();
   const Pars pars = {{1, 1}, {2, 0.05}, {3, 1.2}, {4, 0.06}, {5, 0.03}, {6, 2}};
-  const auto one = Draw(body, 304, pars);
+  const auto one = Draw(body, McCode::Reinforce, pars);
   ASSERT_EQ(one.size(), 16u);
   Pars twoPars = pars;
   twoPars.push_back({7, 1});
-  const auto two = Draw(body, 304, twoPars);
+  const auto two = Draw(body, McCode::Reinforce, twoPars);
   ASSERT_EQ(two.size(), 32u);
   // The first box lies against the front from outside, the second against the back.
   for (int box = 0; box < 2; ++box) {
@@ -408,7 +410,7 @@ TEST(McDraw, ReinforcementIsOneBoxPerSideAndNeedsNoPlank) {
     EXPECT_NEAR(lo, 0, 1e-12) << box;
     EXPECT_NEAR(hi, 0.03, 1e-12) << box;
   }
-  EXPECT_TRUE(Draw(body, 304, {{6, 0}}).empty());
+  EXPECT_TRUE(Draw(body, McCode::Reinforce, {{6, 0}}).empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(McList_, NewMachiningsTakeTheNextIdsOfThePlank) {
 TEST_F(McList_, AddOrMergeKeepsOneOfExactDuplicates) {
   CFrameMcList& list = List();
   CFrameMcBase* old = list.Add(Drill(0.5, 7), kMcStateNew);
-  CFrameMcBase* same = list.AddOrMerge(Drill(0.50005, 7), 1);
+  CFrameMcBase* same = list.AddOrMerge(Drill(0.50005, 7), kMcMergeOverlapping);
   EXPECT_EQ(same, old);
   EXPECT_EQ(list.Count(), 1u);
   EXPECT_EQ(old->stateCode, kMcStateKept);
@@ -50,14 +50,14 @@ TEST_F(McList_, AddOrMergeKeepsOneOfExactDuplicates) {
 
   auto withText = Drill(0.5, 7);
   withText->options = u"a=1";
-  EXPECT_NE(list.AddOrMerge(std::move(withText), 4), old) << "another options text is no duplicate";
+  EXPECT_NE(list.AddOrMerge(std::move(withText), kMcMergeDuplicate), old) << "another options text is no duplicate";
   EXPECT_EQ(list.Count(), 2u);
   EXPECT_EQ(list.At(1).par[14], 2.0);
 
   // A plain copy is no duplicate (only generated machinings are matched): it is
   // added, and the drilling that covers it absorbs it again.
   old->stateCode = kMcStateNew;
-  EXPECT_EQ(list.AddOrMerge(Drill(0.5, 0), 4), old);
+  EXPECT_EQ(list.AddOrMerge(Drill(0.5, 0), kMcMergeDuplicate), old);
   EXPECT_EQ(old->stateCode, kMcStateNew) << "not kept as a duplicate";
   EXPECT_EQ(list.Count(), 2u);
 }
@@ -65,15 +65,15 @@ TEST_F(McList_, AddOrMergeKeepsOneOfExactDuplicates) {
 TEST_F(McList_, AddOrMergeMergesByModeAndKeepsTheExistingId) {
   const struct {
     const char* name;
-    int mode;
+    EFrameMcMerge mode;
     int newCompare;  // the added machining's Compare against the existing one
     int oldCompare;  // and the existing one's against it
     bool merges;
   } cases[] = {
-      {"mode 1, overlapping", 1, 1, 0, true},   {"mode 1, unrelated", 1, 0, 2, false},
-      {"mode 2, overlapping", 2, 1, 0, false},  {"mode 2, covering", 2, 2, 0, true},
-      {"mode 3, covered", 3, 0, 2, true},       {"mode 3, overlapping", 3, 1, 1, false},
-      {"mode 4, covering", 4, 2, 2, false},
+      {"mode 1, overlapping", kMcMergeOverlapping, 1, 0, true}, {"mode 1, unrelated", kMcMergeOverlapping, 0, 2, false},
+      {"mode 2, overlapping", kMcMergeCovered, 1, 0, false},    {"mode 2, covering", kMcMergeCovered, 2, 0, true},
+      {"mode 3, covered", kMcMergeEither, 0, 2, true},          {"mode 3, overlapping", kMcMergeEither, 1, 1, false},
+      {"mode 4, covering", kMcMergeDuplicate, 2, 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,11 +111,11 @@ TEST_F(McList_, AddOrMergeMergesByModeAndKeepsTheExistingId) {
   list.Add(std::move(merged), kMcStateNew);
   auto other = Probe(0.55, 8);
   other->compareAnswer = 2;
-  EXPECT_EQ(list.AddOrMerge(std::move(other), 1)->OpId(), 8) << "different operation: added";
+  EXPECT_EQ(list.AddOrMerge(std::move(other), kMcMergeOverlapping)->OpId(), 8) << "different operation: added";
   ASSERT_EQ(list.Count(), 3u);
   auto covering = Probe(0.6, 7);
   covering->compareAnswer = 2;
-  EXPECT_EQ(list.AddOrMerge(std::move(covering), 1), keeper);
+  EXPECT_EQ(list.AddOrMerge(std::move(covering), kMcMergeOverlapping), keeper);
   EXPECT_EQ(list.Count(), 2u);
   EXPECT_EQ(Released(), std::vector<Int32>{7});
 }

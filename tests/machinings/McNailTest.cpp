@@ -31,21 +31,23 @@ std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& pars) {
   for (const auto& [i, v] : pars) mc->par[i] = v;
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& pars) { return Mc(int(code), pars); }
 
 // A groove up side 2 at x, its footprint from x - w to x over the whole height.
 std::unique_ptr<CFrameMcBase> GrooveUp(double x, double w) {
-  return Mc(301, {{1, x}, {2, 0}, {3, x}, {4, kH}, {5, 0.01}, {6, w}, {8, 2}});
+  return Mc(McCode::Groove, {{1, x}, {2, 0}, {3, x}, {4, kH}, {5, 0.01}, {6, w}, {8, 2}});
 }
 
 // A nail line on side 2.
 std::unique_ptr<CFrameMcBase> NailLine(double x1, double y1, double x2, double y2) {
-  return Mc(307, {{1, x1}, {2, y1}, {3, x2}, {4, y2}, {5, 0.05}, {7, 2}});
+  return Mc(McCode::NailLine, {{1, x1}, {2, y1}, {3, x2}, {4, y2}, {5, 0.05}, {7, 2}});
 }
 
 // A nail group on side 2 of the columns up the height (0.03 apart from y0) and the
 // rows along the plank (0.25 apart from x0).
 std::unique_ptr<CFrameMcBase> NailGroup(double x0, double y0, double columns, double rows) {
-  return Mc(306, {{1, x0}, {2, y0}, {3, columns}, {4, rows}, {5, 90}, {6, 0}, {7, 0.03}, {8, 0.25}, {10, 2}});
+  return Mc(McCode::NailGroup,
+            {{1, x0}, {2, y0}, {3, columns}, {4, rows}, {5, 90}, {6, 0}, {7, 0.03}, {8, 0.25}, {10, 2}});
 }
 
 struct McNails : mctest::McFixture {
@@ -108,7 +110,7 @@ TEST_F(McNails, AGroupWithARowInAGrooveSplitsIntoItsRunsOfRows) {
 
 TEST_F(McNails, BothSidesTestsTheOppositeSideToo) {
   // A groove on the back (side 4) only, seen from the front at the same x.
-  List().Add(Mc(301, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, kH}, {5, 0.01}, {6, 0.05}, {8, 4}}), kMcStateNew);
+  List().Add(Mc(McCode::Groove, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, kH}, {5, 0.01}, {6, 0.05}, {8, 4}}), kMcStateNew);
   auto one = NailGroup(0.975, 0.04, 1, 1);
   EXPECT_TRUE(Fits(*one));
   auto both = NailGroup(0.975, 0.04, 1, 1);

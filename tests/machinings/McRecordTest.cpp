@@ -100,14 +100,14 @@ TEST_F(McRecord, SortPositionAndSideOfEachKind) {
     EXPECT_NEAR(mc->GetSortPos(), c.sortPos, 1e-12);
     EXPECT_EQ(mc->GetSide(), c.side);
   }
-  auto groove = CFrameMcBase::CreateByType(301);
+  auto groove = CFrameMcBase::CreateByType(McCode::Groove);
   groove->par[1] = 0.9;
   groove->par[3] = 0.4;
   EXPECT_EQ(groove->GetSortPos(), 0.4) << "a groove sorts by the nearer end of its axis";
 }
 
 TEST_F(McRecord, CloneAndCopyKeepTheRecordNotItsListMarks) {
-  auto marking = CFrameMcBase::CreateByType(303);
+  auto marking = CFrameMcBase::CreateByType(McCode::Marking);
   for (int k = 1; k < 16; ++k) marking->par[k] = k * 1.5;
   marking->options = u"Wall A";
   marking->stateCode = 3;
@@ -124,7 +124,7 @@ TEST_F(McRecord, CloneAndCopyKeepTheRecordNotItsListMarks) {
   EXPECT_EQ(clone->options, u"Wall A");
   for (int k = 0; k < 16; ++k) EXPECT_EQ(clone->par[k], marking->par[k]) << k;
 
-  auto drill = CFrameMcBase::CreateByType(302);
+  auto drill = CFrameMcBase::CreateByType(McCode::Drill);
   drill->usesId = 0;
   drill->CopyFrom(*marking);
   EXPECT_EQ(drill->usesId, 0) << "CopyFrom leaves usesId and removeMark alone";
@@ -164,8 +164,8 @@ TEST_F(McRecord, MaskedCopyMergesBitFieldsOnlyWhereTheMaskSaysSo) {
   }
 
   // The options text: whole with entry 16, only the listed keys with a key set.
-  auto mine = CFrameMcBase::CreateByType(212);
-  auto other = CFrameMcBase::CreateByType(212);
+  auto mine = CFrameMcBase::CreateByType(McCode::TenonMortEnd);
+  auto other = CFrameMcBase::CreateByType(McCode::TenonMortEnd);
   mine->options = u"a=1\nhousing=0.01\nb=2";
   other->options = u"housing=0.03\nc=9";
   CFrameMcMask mask;
@@ -179,7 +179,7 @@ TEST_F(McRecord, MaskedCopyMergesBitFieldsOnlyWhereTheMaskSaysSo) {
 }
 
 TEST_F(McRecord, OptionKeysAreWholeLines) {
-  auto mc = CFrameMcBase::CreateByType(112);
+  auto mc = CFrameMcBase::CreateByType(McCode::TenonMortBegin);
   mc->options = u"xhousing=5\nhousing=0.5x\nhousing=7";
   std::string value;
   ASSERT_TRUE(mc->GetOption("housing", value));

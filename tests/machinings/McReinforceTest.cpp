@@ -27,6 +27,7 @@ std::unique_ptr<CFrameMcBase> Mc(int code, const Pars& values) {
   for (const auto& [i, v] : values) mc->par[i] = v;
   return mc;
 }
+std::unique_ptr<CFrameMcBase> Mc(McCode code, const Pars& values) { return Mc(int(code), values); }
 
 struct Reinforce : coretest::TimberFixture {
   void SetUp() override {
@@ -49,7 +50,7 @@ struct Reinforce : coretest::TimberFixture {
   // The reinforcing plank of the reinforcement on the side index.
   CFramePlankHandlerPlank& Make(IFramePlankHandler& parent, const Pars& pars, int sideIndex,
                                 std::vector<IFramePlankHandler*>* pieces = nullptr) {
-    auto mc = Mc(304, pars);
+    auto mc = Mc(McCode::Reinforce, pars);
     made = std::make_unique<CFramePlankHandlerPlank>();
     static_cast<CFrameMcReinforce&>(*mc).MakeReinforcePlank(CFramePlankBody(&parent), sideIndex, *made, pieces);
     return *made;
@@ -95,9 +96,9 @@ TEST_F(Reinforce, GivenLengthOnTheTop) {
 
 TEST_F(Reinforce, AngledBeginOfTheParentCutsThePiece) {
   IFramePlankHandler& parent = Parent();
-  parent.GetMcList().Add(Mc(101, {{1, 60}, {2, 90}}), kMcStateNew);
+  parent.GetMcList().Add(Mc(McCode::AngledEndingBegin, {{1, 60}, {2, 90}}), kMcStateNew);
   PlaneEq cut;
-  ASSERT_LT(Mc(101, {{1, 60}, {2, 90}})->GetEndCutPlane(CFramePlankBody(&parent), cut, false), 0);
+  ASSERT_LT(Mc(McCode::AngledEndingBegin, {{1, 60}, {2, 90}})->GetEndCutPlane(CFramePlankBody(&parent), cut, false), 0);
   CFramePlankHandlerPlank& plank = Make(parent, {{2, 0.1}, {4, 0.12}, {5, 0.03}, {6, 2}}, 1);
   CPlanePoly begin;
   ASSERT_TRUE(CFramePlankBody(&plank).GetEndCutFace(true, begin));
@@ -111,19 +112,20 @@ TEST_F(Reinforce, AngledBeginOfTheParentCutsThePiece) {
 
 TEST_F(Reinforce, DrillingLeavesThePieceAlone) {
   IFramePlankHandler& parent = Parent();
-  parent.GetMcList().Add(Mc(302, {{1, 1}, {2, 0.05}, {3, 0.02}, {5, 2}}), kMcStateNew);
+  parent.GetMcList().Add(Mc(McCode::Drill, {{1, 1}, {2, 0.05}, {3, 0.02}, {5, 2}}), kMcStateNew);
   CFramePlankHandlerPlank& plank = Make(parent, {{2, 0.1}, {4, 0.12}, {5, 0.03}, {6, 2}}, 1);
   EXPECT_EQ(plank.ReadMcList().Count(), 0u);
   const API_Box3D box = CFramePlankBody(&plank).GetBoundBox();
   EXPECT_NEAR(box.xMax - box.xMin, 2, 1e-9);
   CFramePlankBody body(&plank);
-  EXPECT_EQ(Mc(302, {{1, 1}, {5, 2}})->ApplyToPlank(CFramePlankBody(&parent), body), 0);
+  EXPECT_EQ(Mc(McCode::Drill, {{1, 1}, {5, 2}})->ApplyToPlank(CFramePlankBody(&parent), body), 0);
 }
 
 TEST_F(Reinforce, PiecesAGrooveSplitsOffAreNeverSaved) {
   IFramePlankHandler& parent = Parent();
   // A groove up the whole front, deeper than the reinforcement inside it is thick.
-  parent.GetMcList().Add(Mc(301, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, 0.2}, {5, 0.03}, {6, 0.1}, {8, 2}}), kMcStateNew);
+  parent.GetMcList().Add(Mc(McCode::Groove, {{1, 1.0}, {2, 0}, {3, 1.0}, {4, 0.2}, {5, 0.03}, {6, 0.1}, {8, 2}}),
+                         kMcStateNew);
   const std::size_t before = HostElements();
   std::vector<IFramePlankHandler*> pieces;
   CFramePlankHandlerPlank& plank = Make(parent, {{2, 0.1}, {4, 0.2}, {5, 0.02}, {6, 2}, {8, 1}}, 1, &pieces);
@@ -145,7 +147,7 @@ TEST_F(Reinforce, NeedsAnEnvironment) {
   CFramePlankBody body(&Parent());
   EXPECT_TRUE(env->Close());
   env.reset();
-  auto mc = Mc(304, {{2, 0.1}, {4, 0.12}, {5, 0.03}, {6, 2}});
+  auto mc = Mc(McCode::Reinforce, {{2, 0.1}, {4, 0.12}, {5, 0.03}, {6, 2}});
   CFramePlankHandlerPlank plank;
   try {
     static_cast<CFrameMcReinforce&>(*mc).MakeReinforcePlank(body, 1, plank);

@@ -45,17 +45,17 @@ struct CutJoin : coretest::TimberFixture {
   }
   // A 2 m plank of 0.045 × 0.095 along +x from the origin.
   IFramePlankHandler& NewPlank(API_Coord pos = {0, 0}) { return *GetPlankX(Place(0, pos), true); }
-  static CFrameMcBase* FindMc(IFramePlankHandler& plank, int code) {
+  static CFrameMcBase* FindMc(IFramePlankHandler& plank, McCode code) {
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code) return &list.At(i);
+      if (list.At(i).Is(code)) return &list.At(i);
     return nullptr;
   }
-  static std::vector<double> Positions(IFramePlankHandler& plank, int code, int side) {
+  static std::vector<double> Positions(IFramePlankHandler& plank, McCode code, int side) {
     std::vector<double> at;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code && list.At(i).par[5] == side) at.push_back(list.At(i).par[1]);
+      if (list.At(i).Is(code) && list.At(i).par[5] == side) at.push_back(list.At(i).par[1]);
     return at;
   }
   static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
@@ -104,7 +104,7 @@ TEST_F(CutJoin, EndTypesAgainstSquareOffSquareAndParallelPlanes) {
     ASSERT_TRUE(CutPlankEnd(plank, 0, false, 0, PlaneAt(at, Turned(c.turn)), c.type, 0, false, &moved));
     EXPECT_NEAR(plank.GetLength(), c.length, 2e-5) << "type " << c.type << " turn " << c.turn;
     EXPECT_NEAR(moved, c.length - 2, 2e-5);
-    CFrameMcBase* ending = FindMc(plank, 201);
+    CFrameMcBase* ending = FindMc(plank, McCode::AngledEndingEnd);
     EXPECT_EQ(ending != nullptr, c.ending) << "type " << c.type << " turn " << c.turn;
     if (c.type == 1) {
       EXPECT_NEAR(ending->par[3], 0.5, 1e-5) << "minus the centre distance";
@@ -120,14 +120,14 @@ TEST_F(CutJoin, EndTypesAgainstSquareOffSquareAndParallelPlanes) {
 
 TEST_F(CutJoin, ABeginCutMovesEveryMachiningAnEndCutNone) {
   IFramePlankHandler& plank = NewPlank();
-  auto drill = CFrameMcBase::CreateByType(302);
+  auto drill = CFrameMcBase::CreateByType(McCode::Drill);
   drill->par[1] = 1.0;
   drill->par[5] = 1;
   plank.GetMcList().Add(std::move(drill), kMcStateNew);
   ASSERT_TRUE(CutPlankEnd(plank, 0, false, 0, PlaneAt({1.8, 0, 0}, {1, 0, 0}), kCutEndStraightLong, 0, false, nullptr));
-  EXPECT_DOUBLE_EQ(Positions(plank, 302, 1)[0], 1.0);
+  EXPECT_DOUBLE_EQ(Positions(plank, McCode::Drill, 1)[0], 1.0);
   ASSERT_TRUE(CutPlankEnd(plank, 0, true, 0, PlaneAt({0.5, 0, 0}, {1, 0, 0}), kCutEndStraightLong, 0, false, nullptr));
-  EXPECT_NEAR(Positions(plank, 302, 1)[0], 0.5, 1e-9);
+  EXPECT_NEAR(Positions(plank, McCode::Drill, 1)[0], 0.5, 1e-9);
   EXPECT_NEAR(plank.GetLength(), 1.3, 1e-5);
   EXPECT_NEAR(Frame(plank).S.x, 0.5, 1e-5);
 }
@@ -159,8 +159,8 @@ TEST_F(CutJoin, AGapLeavesEachPieceHalfTheGapShort) {
   ASSERT_EQ(list.Count(), 2u);
   IFramePlankHandler& copy = *list[1].plank;
   EXPECT_NEAR(plank.GetLength(), 2, 1e-9);
-  ASSERT_NE(FindMc(plank, 201), nullptr);
-  EXPECT_NEAR(FindMc(plank, 201)->par[3], 0.81, 1e-9);
+  ASSERT_NE(FindMc(plank, McCode::AngledEndingEnd), nullptr);
+  EXPECT_NEAR(FindMc(plank, McCode::AngledEndingEnd)->par[3], 0.81, 1e-9);
   // The copy is saved at once, and a save stores a plank ending where its cuts begin.
   EXPECT_NEAR(Frame(copy).S.x, 1.21, 1e-5);
   EXPECT_NEAR(Frame(copy).E.x, 2, 1e-5);
@@ -278,16 +278,16 @@ TEST_F(CutJoin, AScarfOverlapsThePiecesWithJointEndsAndDrillings) {
     IFramePlankHandler& copy = *list[1].plank;
     EXPECT_NEAR(Frame(plank).E.x, 1.4, 1e-5);
     EXPECT_NEAR(Frame(copy).S.x, 1.0, 1e-5);
-    ASSERT_NE(FindMc(plank, 213), nullptr);
-    ASSERT_NE(FindMc(copy, 113), nullptr);
-    EXPECT_EQ(FindMc(plank, 213)->par[1], 2);
-    EXPECT_EQ(FindMc(copy, 113)->par[1], 4) << "the opposite side";
+    ASSERT_NE(FindMc(plank, McCode::JointEndEnd), nullptr);
+    ASSERT_NE(FindMc(copy, McCode::JointEndBegin), nullptr);
+    EXPECT_EQ(FindMc(plank, McCode::JointEndEnd)->par[1], 2);
+    EXPECT_EQ(FindMc(copy, McCode::JointEndBegin)->par[1], 4) << "the opposite side";
     for (IFramePlankHandler* p : {&plank, &copy}) {
       const bool first = p == &plank;
       const double e = first ? 1.2 : 0.2;
       std::vector<double> want;
       for (double o : c.offsets) want.push_back(e + o);
-      std::vector<double> got = Positions(*p, 302, first ? 2 : 4);
+      std::vector<double> got = Positions(*p, McCode::Drill, first ? 2 : 4);
       std::sort(want.begin(), want.end());
       std::sort(got.begin(), got.end());
       ASSERT_EQ(got.size(), want.size());
@@ -297,7 +297,7 @@ TEST_F(CutJoin, AScarfOverlapsThePiecesWithJointEndsAndDrillings) {
     EXPECT_EQ(ApplyOps(plank), 0);
     EXPECT_NEAR(Frame(plank).E.x, 1.4, 1e-5);
     EXPECT_NEAR(Frame(copy).S.x, 1.0, 1e-5);
-    EXPECT_EQ(Positions(copy, 302, 4).size(), std::size_t(c.count));
+    EXPECT_EQ(Positions(copy, McCode::Drill, 4).size(), std::size_t(c.count));
   }
 }
 
@@ -330,7 +330,7 @@ TEST_F(CutJoin, ADrawnLineCutsOnlyWhereItCrossesThePlank) {
   ASSERT_EQ(CutAndJoinPlanks(list, data, true), 1);
   // Upright along the drawn line: the long corner 0.0225 × 0.4 beyond the crossing.
   EXPECT_NEAR(Frame(plank).E.x, 1.209, 1e-5);
-  EXPECT_NE(FindMc(plank, 201), nullptr) << "an oblique cut leaves an angled ending";
+  EXPECT_NE(FindMc(plank, McCode::AngledEndingEnd), nullptr) << "an oblique cut leaves an angled ending";
 }
 
 // A projection copy is cut through its master, and only for a pick in the floor
@@ -345,8 +345,8 @@ TEST_F(CutJoin, ProjectionsCutTheirMasterAndPanelsCutThemselves) {
   EXPECT_EQ(Run(projection, data, list), 0);
   data.pickedInFloorPlan = true;
   EXPECT_EQ(CutAndJoinPlanks(list, data, true), 1);
-  EXPECT_NE(FindMc(master, 201), nullptr);
-  EXPECT_EQ(FindMc(projection, 201), nullptr);
+  EXPECT_NE(FindMc(master, McCode::AngledEndingEnd), nullptr);
+  EXPECT_EQ(FindMc(projection, McCode::AngledEndingEnd), nullptr);
 
   IFramePlankHandler& panel = NewPlank({0, 9});
   panel.kindMask = kElemKindBoard;

@@ -61,11 +61,11 @@ struct Grooves : coretest::TimberFixture {
     if (withJob) params.job = &job;
     GroovePlanksByOperators(list, params, CFramePlankBodyOffsets{}, CFramePlankBodyOffsets{});
   }
-  static std::vector<CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+  static std::vector<CFrameMcBase*> Mcs(IFramePlankHandler& plank, McCode code) {
     std::vector<CFrameMcBase*> out;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code) out.push_back(&list.At(i));
+      if (list.At(i).Is(code)) out.push_back(&list.At(i));
     return out;
   }
   static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
@@ -83,7 +83,7 @@ TEST_F(Grooves, AJoistSunkIntoABeamGroovesItWithAnOperationPair) {
   params.grooveType = 3;
   Run({&joist}, {&beam});
 
-  const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+  const std::vector<CFrameMcBase*> grooves = Mcs(beam, McCode::Groove);
   ASSERT_EQ(grooves.size(), 1u);
   const CFrameMcBase& g = *grooves[0];
   EXPECT_EQ(g.par[8], 1) << "on the top";
@@ -91,7 +91,7 @@ TEST_F(Grooves, AJoistSunkIntoABeamGroovesItWithAnOperationPair) {
   EXPECT_NEAR(g.par[6], 0.045, 1e-6);
   EXPECT_NEAR(g.par[7], 0, 1e-6);
   EXPECT_EQ(g.par[10], 3);
-  EXPECT_TRUE(Mcs(joist, 301).empty());
+  EXPECT_TRUE(Mcs(joist, McCode::Groove).empty());
   EXPECT_EQ(params.pieces, 1);
 
   ASSERT_EQ(joist.GetOps().Count(), 1u);
@@ -119,11 +119,11 @@ TEST_F(Grooves, AJoistSunkIntoABeamGroovesItWithAnOperationPair) {
   again.Add(joist, kGroEntryOperator);
   again.Add(beam, kGroEntryTarget);
   GroovePlanksByOperators(again, params, {}, {});
-  ASSERT_EQ(Mcs(beam, 301).size(), 1u);
+  ASSERT_EQ(Mcs(beam, McCode::Groove).size(), 1u);
   EXPECT_EQ(params.pieces, 1);
   ASSERT_EQ(joist.GetOps().Count(), 1u);
   ASSERT_EQ(beam.GetOps().Count(), 1u);
-  EXPECT_EQ(Mcs(beam, 301)[0]->par[15], beam.GetOps().At(0).id);
+  EXPECT_EQ(Mcs(beam, McCode::Groove)[0]->par[15], beam.GetOps().At(0).id);
   EXPECT_EQ(joist.GetOps().At(0).targets.size(), 1u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(Grooves, GrooveTypesOutsideTheListAreStoredAsNormal) {
     params.grooveType = type;
     list.Clear();
     Run({&joist}, {&beam}, false);
-    const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+    const std::vector<CFrameMcBase*> grooves = Mcs(beam, McCode::Groove);
     ASSERT_EQ(grooves.size(), 1u);
     EXPECT_EQ(grooves[0]->par[10], type == 7 ? 7 : 0);
     EXPECT_EQ(grooves[0]->par[15], 0) << "no job, no operation";
@@ -153,7 +153,7 @@ TEST_F(Grooves, AlwaysPerpendicularSquaresAGrooveAcrossTheFootprint) {
   IFramePlankHandler& joist = Plank(mid - dir * 0.5, mid + dir * 2.5, 0.045, 0.195);
   params.force90 = 1;
   Run({&joist}, {&beam});
-  const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+  const std::vector<CFrameMcBase*> grooves = Mcs(beam, McCode::Groove);
   ASSERT_EQ(grooves.size(), 1u);
   const CFrameMcBase& g = *grooves[0];
   EXPECT_NEAR(g.par[1], g.par[3], 1e-9) << "square across the beam";
@@ -170,7 +170,7 @@ TEST_F(Grooves, AlwaysPerpendicularSquaresAGrooveAcrossTheFootprint) {
   params.forcedDepth = 0.02;
   list.Clear();
   Run({&joist2}, {&beam2}, false);
-  const std::vector<CFrameMcBase*> forced = Mcs(beam2, 301);
+  const std::vector<CFrameMcBase*> forced = Mcs(beam2, McCode::Groove);
   ASSERT_FALSE(forced.empty());
   for (const CFrameMcBase* f : forced) EXPECT_NEAR(f->par[5], 0.02, 1e-9);
 }
@@ -191,7 +191,7 @@ TEST_F(Grooves, ACoveredGrooveIsReplacedACoveringOneKept) {
                          kMcStateNew);
     list.Clear();
     Run({&joist}, {&beam});
-    const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+    const std::vector<CFrameMcBase*> grooves = Mcs(beam, McCode::Groove);
     ASSERT_EQ(grooves.size(), 1u);
     EXPECT_NEAR(grooves[0]->par[5], covering ? 0.06 : 0.04, 1e-6);
     EXPECT_EQ(grooves[0]->par[15] != 0, !covering);
@@ -210,7 +210,7 @@ TEST_F(Grooves, TheConnectionFilterKeepsPairsOut) {
   params.filter = &filter;
   Run({&joist}, {&beam});
   EXPECT_TRUE(filter.connections.empty());
-  EXPECT_TRUE(Mcs(beam, 301).empty());
+  EXPECT_TRUE(Mcs(beam, McCode::Groove).empty());
   EXPECT_EQ(joist.GetOps().Count(), 0u);
 }
 
@@ -231,7 +231,7 @@ TEST_F(Grooves, ABalkCutThroughTheMiddleLeavesTwoPieces) {
   EXPECT_EQ(joist.DeleteState(), kDeleteNone);
   EXPECT_EQ(copy.DeleteState(), kDeleteNone);
   EXPECT_EQ(beam.GetOps().Count(), 0u) << "after a split no operation is made";
-  EXPECT_TRUE(Mcs(joist, 301).empty());
+  EXPECT_TRUE(Mcs(joist, McCode::Groove).empty());
 }
 
 TEST_F(Grooves, ATargetInsideTheOperatorIsDeleted) {
@@ -256,7 +256,7 @@ TEST_F(Grooves, BalkCandidatesWithin0001MakeOneNarrowing) {
   list.Add(balk, kGroEntryOperator);
   for (IFramePlankHandler* c : crossing) list.Add(*c, kGroEntryTarget);
   GroovePlanksByOperators(list, params, {}, {});
-  const std::vector<CFrameMcBase*> narrowings = Mcs(balk, 401);
+  const std::vector<CFrameMcBase*> narrowings = Mcs(balk, McCode::BalkJoint);
   ASSERT_EQ(narrowings.size(), 2u);
   EXPECT_EQ(params.balkJoints, 2);
   EXPECT_NEAR(narrowings[0]->par[1], (0.9775 + 1.0225) / 2, 1e-5);
@@ -371,7 +371,7 @@ TEST_F(Grooves, ReapplyingAfterASplitDropsThePartnerAndKeepsTheMachinings) {
   IFramePlankHandler& target = Plank({1, -1, 0}, {1, 1, 0}, 0.045, 0.095);
   CFramePlankHandlerPlank& op = Timber(&Plank({0, 0, 0.055}, {3, 0, 0.055}, 0.09, 0.3));
   Run({&op}, {&target});
-  ASSERT_EQ(Mcs(target, 301).size(), 1u);
+  ASSERT_EQ(Mcs(target, McCode::Groove).size(), 1u);
   ASSERT_EQ(op.GetOps().Count(), 1u);
   CFrameOpBase& master = op.GetOps().At(0);
 
@@ -379,14 +379,14 @@ TEST_F(Grooves, ReapplyingAfterASplitDropsThePartnerAndKeepsTheMachinings) {
   CFrameOpApplyCtx ctx;
   ctx.plank = &op;
   EXPECT_EQ(master.Apply(ctx), kOpKeep);
-  ASSERT_EQ(Mcs(target, 301).size(), 1u);
-  EXPECT_EQ(Mcs(target, 301)[0]->par[15], target.GetOps().At(0).id);
+  ASSERT_EQ(Mcs(target, McCode::Groove).size(), 1u);
+  EXPECT_EQ(Mcs(target, McCode::Groove)[0]->par[15], target.GetOps().At(0).id);
 
   op.SetBegEnd({0, 0, -0.1}, {3, 0, -0.1}, {0, 0, 1}, false);
   EXPECT_EQ(ReapplyGrooveOp(master, op, nullptr), kOpRemoveKeepMachinings);
   EXPECT_TRUE(master.targets.empty());
   EXPECT_EQ(target.GetOps().Count(), 0u);
-  EXPECT_TRUE(Mcs(target, 301).empty()) << "the old groove was taken back before the run";
+  EXPECT_TRUE(Mcs(target, McCode::Groove).empty()) << "the old groove was taken back before the run";
   EXPECT_NEAR(Frame(target).E.y, -0.045, 1e-5);
 }
 
@@ -419,7 +419,7 @@ TEST_F(Grooves, TheBroadPhaseGivesTheAllPairsResult) {
     GroovePlanksByOperators(floor, p, {}, {});
     std::vector<double> seen{double(p.pieces), double(floor.Count())};
     for (IFramePlankHandler* b : beams)
-      for (CFrameMcBase* g : Mcs(*b, 301))
+      for (CFrameMcBase* g : Mcs(*b, McCode::Groove))
         for (int k = 1; k <= 6; ++k) seen.push_back(g->par[k]);
     results.push_back(seen);
   }
@@ -442,7 +442,7 @@ TEST_F(Grooves, TheBroadPhaseGivesTheAllPairsResult) {
     p.bordertop = 0.01;
     GroovePlanksByOperators(row, p, {}, {});
     std::vector<double> seen{double(p.balkJoints), double(row.Count())};
-    for (CFrameMcBase* n : Mcs(balk, 401)) seen.push_back(n->par[1]), seen.push_back(n->par[2]);
+    for (CFrameMcBase* n : Mcs(balk, McCode::BalkJoint)) seen.push_back(n->par[1]), seen.push_back(n->par[2]);
     balks.push_back(seen);
   }
   EXPECT_EQ(balks[0][0], 6) << "two pairs of touching posts make one narrowing each";
@@ -458,7 +458,7 @@ TEST_F(Grooves, ReapplyingEveryGrooveOfAFloorRegeneratesIt) {
   Run(joists, beams);
   ASSERT_EQ(params.pieces, 6);
   for (IFramePlankHandler* b : beams)
-    for (CFrameMcBase* g : Mcs(*b, 301)) g->par[5] = 0.01;
+    for (CFrameMcBase* g : Mcs(*b, McCode::Groove)) g->par[5] = 0.01;
   int masters = 0;
   for (IFramePlankHandler* j : joists) {
     CFrameOpApplyCtx ctx;
@@ -471,7 +471,7 @@ TEST_F(Grooves, ReapplyingEveryGrooveOfAFloorRegeneratesIt) {
   EXPECT_EQ(masters, 3) << "one master per joist";
   for (IFramePlankHandler* j : joists) EXPECT_EQ(j->GetOps().At(0).targets.size(), 2u) << "a partner per beam";
   for (IFramePlankHandler* b : beams) {
-    const std::vector<CFrameMcBase*> grooves = Mcs(*b, 301);
+    const std::vector<CFrameMcBase*> grooves = Mcs(*b, McCode::Groove);
     EXPECT_EQ(grooves.size(), 3u);
     for (CFrameMcBase* g : grooves) EXPECT_NEAR(g->par[5], 0.04, 1e-6);
   }

@@ -62,11 +62,11 @@ struct JointAdjust : coretest::TimberFixture {
     return plank;
   }
   static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
-  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, McCode code) {
     std::vector<const CFrameMcBase*> found;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code) found.push_back(&list.At(i));
+      if (list.At(i).Is(code)) found.push_back(&list.At(i));
     return found;
   }
   // The planks of the list that are not deleted.
@@ -113,7 +113,7 @@ TEST_F(JointAdjust, ATargetMetMidLengthBecomesTwoPlanksJoinedToBothFaces) {
 // its end cuts with the copy.
 TEST_F(JointAdjust, ASplitLeavesTheTargetsBeginCutsToTheFirstPiece) {
   IFramePlankHandler& target = NewPlank(0, 0);
-  for (const int code : {101, 201}) {
+  for (const McCode code : {McCode::AngledEndingBegin, McCode::AngledEndingEnd}) {
     auto mc = CFrameMcBase::CreateByType(code);
     mc->par[1] = 80;
     mc->par[2] = 90;
@@ -126,14 +126,14 @@ TEST_F(JointAdjust, ASplitLeavesTheTargetsBeginCutsToTheFirstPiece) {
   AdjustPlanksToOperators(list, settings);
   ASSERT_EQ(list.Count(), 3u);
   IFramePlankHandler& copy = *list[2].plank;
-  EXPECT_EQ(Mcs(target, 101).size(), 1u);
-  const auto oldCuts = [](IFramePlankHandler& plank, int code) {
+  EXPECT_EQ(Mcs(target, McCode::AngledEndingBegin).size(), 1u);
+  const auto oldCuts = [](IFramePlankHandler& plank, McCode code) {
     int n = 0;
     for (const CFrameMcBase* mc : Mcs(plank, code)) n += mc->par[1] == 80 ? 1 : 0;
     return n;
   };
-  EXPECT_EQ(oldCuts(copy, 101), 0) << "hidden behind the joint";
-  EXPECT_EQ(oldCuts(copy, 201), 1);
+  EXPECT_EQ(oldCuts(copy, McCode::AngledEndingBegin), 0) << "hidden behind the joint";
+  EXPECT_EQ(oldCuts(copy, McCode::AngledEndingEnd), 1);
 }
 
 // A candidate that reaches beyond the piece's end makes the end joint without a
@@ -251,7 +251,8 @@ TEST_F(JointAdjust, JoinEndsTwiceOverOnePairCutsOnce) {
   map.FindOrAdd(2.0, {2, 0, 0}).planks.push_back(&b);
   EXPECT_EQ(JoinEndsAtPoints(map, CFramePlankBody(&a), settings, list), 2);
   const double lengthA = a.GetLength(), lengthB = b.GetLength();
-  EXPECT_EQ(Mcs(a, 201).size() + Mcs(b, 101).size(), 2u) << "both ends mitred";
+  EXPECT_EQ(Mcs(a, McCode::AngledEndingEnd).size() + Mcs(b, McCode::AngledEndingBegin).size(), 2u)
+      << "both ends mitred";
   EXPECT_EQ(JoinEndsAtPoints(map, CFramePlankBody(&a), settings, list), 0);
   EXPECT_DOUBLE_EQ(a.GetLength(), lengthA);
   EXPECT_DOUBLE_EQ(b.GetLength(), lengthB);
@@ -314,7 +315,7 @@ TEST_F(VCut, AnInsideCornerMakesTheVAndLengthensTheEndUnlessAnglednoext) {
     CFrameCandidateMap::Map::iterator next;
     ASSERT_TRUE(MakeVCutEndFromJoint(*target, joint, map, map.Entries().begin(), false, 0, &next)) << endshape;
     EXPECT_EQ(next, std::next(map.Entries().begin()));
-    const std::vector<const CFrameMcBase*> v = Mcs(*target, 214);
+    const std::vector<const CFrameMcBase*> v = Mcs(*target, McCode::VCutEnd);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(target->GetLength() > 2.05, endshape == 0) << endshape << " " << target->GetLength();
     if (endshape == 0) {
@@ -334,7 +335,7 @@ TEST_F(VCut, PartnersOnOneSideGiveNone) {
   CFrameJointParams joint{};
   joint.type = kJointCut;
   EXPECT_FALSE(MakeVCutEndFromJoint(*target, joint, map, map.Entries().begin(), false, 0, nullptr));
-  EXPECT_TRUE(Mcs(*target, 214).empty());
+  EXPECT_TRUE(Mcs(*target, McCode::VCutEnd).empty());
   EXPECT_NEAR(target->GetLength(), 2, 1e-9);
 }
 
@@ -348,7 +349,7 @@ TEST_F(JointAdjust, OutlineCornersFacingAwayMakeNothing) {
   EXPECT_FALSE(MakeVCutFromCorner(plank, false, 0, a, c, b)) << "the previous edge's plane faces away from B";
   double a2[2] = {1.9, 0.045}, c2[2] = {1.95, 0.0225}, b2[2] = {1.9, 0.0};
   EXPECT_TRUE(MakeVCutFromCorner(plank, false, 0, a2, c2, b2));
-  EXPECT_EQ(Mcs(plank, 214).size(), 1u);
+  EXPECT_EQ(Mcs(plank, McCode::VCutEnd).size(), 1u);
   EXPECT_FALSE(MakeVCutFromCorner(plank, false, 4, a2, c2, b2)) << "end faces have no outline corners";
 }
 
@@ -404,7 +405,7 @@ TEST_F(Marking, ACrossingAtAnAnglePicksTheFacePairAlongTheFaceYAxis) {
     settings.marks.marktext = "x";
     settings.marks.marklines = 0;
     AddJointMarking(CFramePlankBody(meeting), settings, TopOf(beam), beam);
-    const std::vector<const CFrameMcBase*> lines = Mcs(beam, 303);
+    const std::vector<const CFrameMcBase*> lines = Mcs(beam, McCode::Marking);
     ASSERT_EQ(lines.size(), 2u) << across;
     for (const CFrameMcBase* line : lines) {
       EXPECT_NEAR(line->par[1], line->par[3], 1e-6) << "along y, across " << across;
@@ -426,9 +427,9 @@ TEST_F(Marking, CentreLineFlagsAndPlanesThatAreNoFace) {
   PlaneEq off = TopOf(beam);
   off.d -= 0.002;
   AddJointMarking(CFramePlankBody(meeting), settings, off, beam);
-  EXPECT_TRUE(Mcs(beam, 303).empty()) << "0.002 off the face";
+  EXPECT_TRUE(Mcs(beam, McCode::Marking).empty()) << "0.002 off the face";
   AddJointMarking(CFramePlankBody(meeting), settings, TopOf(beam), beam);
-  const std::vector<const CFrameMcBase*> line = Mcs(beam, 303);
+  const std::vector<const CFrameMcBase*> line = Mcs(beam, McCode::Marking);
   ASSERT_EQ(line.size(), 1u);
   EXPECT_NEAR(line[0]->par[1], 1.0, 1e-3) << "the centre line";
   EXPECT_EQ(line[0]->par[10], 6.0) << "bit 1 markdir, bit 2 marklines -1";
@@ -451,7 +452,7 @@ TEST_F(JointAdjust, FreeMarkingPositionsAvoidGroovesAndDrillsThatComeThrough) {
   };
   for (const Case& c : {Case{0.02, false}, Case{0.0, true}}) {
     IFramePlankHandler& other = NewPlank(0, 1 + c.depth * 100);
-    auto drill = CFrameMcBase::CreateByType(302);
+    auto drill = CFrameMcBase::CreateByType(McCode::Drill);
     drill->par[1] = 1.2;
     drill->par[3] = 0.02;
     drill->par[4] = c.depth;
@@ -508,8 +509,8 @@ TEST_F(JointAdjust, OutlineEdgesAlongThePlankCutOnlyWhereTheyBound) {
   // Across the plank at x 1.5, right normal +x: the end is cut there (end type 1).
   const double a[2] = {1.5, 0.0}, b[2] = {1.5, 0.045};
   EXPECT_TRUE(CutAlongOutlineEdge(plank, 0, a, b, rect(0, 0, 1.5, 0.045)));
-  ASSERT_EQ(Mcs(plank, 201).size(), 1u);
-  EXPECT_TRUE(Mcs(plank, 101).empty());
+  ASSERT_EQ(Mcs(plank, McCode::AngledEndingEnd).size(), 1u);
+  EXPECT_TRUE(Mcs(plank, McCode::AngledEndingBegin).empty());
 }
 
 // Fitting a plank to outlines on its top face (x along the plank 0..2, y across
@@ -566,12 +567,13 @@ TEST_F(JointAdjust, FitPlankToOutlineCutsWhereTheOutlineBounds) {
       const std::size_t before = plank.GetMcList().Count();
       const int sideCuts = SideCutRunsAsked();
       EXPECT_EQ(FitPlankToOutline(plank, 0, poly(c.points, reversed)), c.cuts) << c.what << " " << reversed;
-      EXPECT_EQ(int(Mcs(plank, 201).size()), c.endCuts) << c.what << " " << reversed;
-      EXPECT_EQ(int(Mcs(plank, 114).size() + Mcs(plank, 214).size()), c.vCuts) << c.what << " " << reversed;
+      EXPECT_EQ(int(Mcs(plank, McCode::AngledEndingEnd).size()), c.endCuts) << c.what << " " << reversed;
+      EXPECT_EQ(int(Mcs(plank, McCode::VCutBegin).size() + Mcs(plank, McCode::VCutEnd).size()), c.vCuts)
+          << c.what << " " << reversed;
       EXPECT_EQ(SideCutRunsAsked() - sideCuts, c.sideCuts) << c.what << " " << reversed;
       EXPECT_EQ(int(plank.GetMcList().Count() - before) - c.endCuts - c.vCuts, c.slabs) << c.what << " " << reversed;
       EXPECT_NEAR(plank.GetLength(), c.length, 1e-9) << c.what << " " << reversed;
-      for (const CFrameMcBase* m : Mcs(plank, 201))
+      for (const CFrameMcBase* m : Mcs(plank, McCode::AngledEndingEnd))
         EXPECT_NEAR(m->par[3], 0.5, 1e-9) << c.what << " " << reversed << ": the end cut at 1.5 in the world";
     }
   }
@@ -594,8 +596,8 @@ TEST_F(JointAdjust, JoinPlankEndsMitresAnLOnce) {
   settings.maxExtension = 50;
   settings.fixedPoints = {Frame(a).S, Frame(b).E};
   EXPECT_EQ(JoinPlankEnds(list, settings), 1);
-  EXPECT_EQ(Mcs(a, 201).size(), 1u);
-  EXPECT_EQ(Mcs(b, 101).size(), 1u);
+  EXPECT_EQ(Mcs(a, McCode::AngledEndingEnd).size(), 1u);
+  EXPECT_EQ(Mcs(b, McCode::AngledEndingBegin).size(), 1u);
   EXPECT_NEAR(a.GetLength(), 2.0225, 1e-6) << "to the outer corner";
   EXPECT_NEAR(b.GetLength(), 2.0225, 1e-6);
 }
@@ -620,8 +622,10 @@ TEST_F(JointAdjust, JoinPlankEndsCutsTheEndsAtTheCornerWhicheverWayThePlanksRun)
     EXPECT_EQ(JoinPlankEnds(list, settings), 1);
     EXPECT_NEAR(a.GetLength(), 2.0225, 1e-6) << "to the outer corner";
     EXPECT_NEAR(b.GetLength(), 0.4225, 1e-6) << "the short plank too, not cut at its far end";
-    EXPECT_EQ(Mcs(a, c.aFromCorner ? 101 : 201).size(), 1u) << "the mitre at a's corner end";
-    EXPECT_EQ(Mcs(b, c.bFromCorner ? 101 : 201).size(), 1u) << "the mitre at b's corner end";
+    EXPECT_EQ(Mcs(a, c.aFromCorner ? McCode::AngledEndingBegin : McCode::AngledEndingEnd).size(), 1u)
+        << "the mitre at a's corner end";
+    EXPECT_EQ(Mcs(b, c.bFromCorner ? McCode::AngledEndingBegin : McCode::AngledEndingEnd).size(), 1u)
+        << "the mitre at b's corner end";
   }
 }
 
@@ -703,8 +707,8 @@ TEST_F(VCut, TheWalkMakesTheVCutForAPlainJoint) {
   AdjustTargetToCandidates(map, CFramePlankBody(target), 5, settings, list);
   EXPECT_EQ(settings.adjustments, 1);
   EXPECT_EQ(list.Count(), 1u);
-  EXPECT_EQ(Mcs(*target, 214).size(), 1u);
-  EXPECT_TRUE(Mcs(*target, 201).empty()) << "no plain cut besides";
+  EXPECT_EQ(Mcs(*target, McCode::VCutEnd).size(), 1u);
+  EXPECT_TRUE(Mcs(*target, McCode::AngledEndingEnd).empty()) << "no plain cut besides";
 }
 
 }  // namespace

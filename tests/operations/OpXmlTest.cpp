@@ -334,10 +334,10 @@ struct OpRules : coretest::TimberFixture {
     return Node(s.str()).GetChildByPath("sparvikrules");
   }
 
-  static std::size_t Count(IFramePlankHandler& plank, int code) {
+  static std::size_t Count(IFramePlankHandler& plank, McCode code) {
     std::size_t n = 0;
     CFrameMcList& list = plank.GetMcList();
-    for (std::size_t i = 0; i < list.Count(); ++i) n += list.At(i).TypeCode() == code ? 1 : 0;
+    for (std::size_t i = 0; i < list.Count(); ++i) n += list.At(i).Is(code) ? 1 : 0;
     return n;
   }
 
@@ -513,9 +513,9 @@ TEST_F(WallRules, RunningTheWallRules) {
 
   // groove: the nogging is housed in every stud it crosses (the borders keep it
   // whole), each stud holding the groove operation's master.
-  EXPECT_EQ(Count(*nogging, 301), 4u);
+  EXPECT_EQ(Count(*nogging, McCode::Groove), 4u);
   for (IFramePlankHandler* stud : {kingL, stud1, stud2, kingR}) {
-    EXPECT_EQ(Count(*stud, 401), 1u);
+    EXPECT_EQ(Count(*stud, McCode::BalkJoint), 1u);
     EXPECT_EQ(stud->GetOps().Count(), 1u);
   }
   EXPECT_EQ(nogging->GetOps().Count(), 4u);

@@ -116,7 +116,7 @@ struct PlankJoin : coretest::TimberFixture {
     return *GetPlankX(Test().Create(SpHost::MakeObject(timber, {x, y}, angle, 0.045, 0.095)), true);
   }
   static CFramePlankFrame Frame(IFramePlankHandler& plank) { return CFramePlankBody(&plank).frame; }
-  static CFrameMcBase& AddMc(IFramePlankHandler& plank, int code, double par1, double par3, int side = 0,
+  static CFrameMcBase& AddMc(IFramePlankHandler& plank, McCode code, double par1, double par3, int side = 0,
                              Int32 opId = 0) {
     auto mc = CFrameMcBase::CreateByType(code);
     mc->par[1] = par1;
@@ -125,11 +125,11 @@ struct PlankJoin : coretest::TimberFixture {
     mc->par[kMcOpPar] = opId;
     return *plank.GetMcList().Add(std::move(mc), kMcStateNew);
   }
-  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, McCode code) {
     std::vector<const CFrameMcBase*> found;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code) found.push_back(&list.At(i));
+      if (list.At(i).Is(code)) found.push_back(&list.At(i));
     return found;
   }
   // A side cut pair (along the planks, at neither end): the master on `master`,
@@ -232,21 +232,22 @@ TEST_F(PlankJoin, AnAntiparallelPlankIsReversedWithItsMachinings) {
   IFramePlankHandler& a = NewPlank(1, 0);
   IFramePlankHandler& b = NewPlank(5, 0, kPi);  // from x 5 back to x 3
   ASSERT_NEAR(Frame(b).E.x, 3, 1e-6);
-  AddMc(a, 101, 90, 0.11);
-  AddMc(a, 201, 90, 0.12);
-  AddMc(b, 101, 90, 0.21);       // at x 5: the joined plank's end
-  AddMc(b, 201, 90, 0.22);       // at x 3: inside the joined plank
-  AddMc(b, 302, 0.5, 0.016, 1);  // 0.5 from b's begin: x 4.5
+  AddMc(a, McCode::AngledEndingBegin, 90, 0.11);
+  AddMc(a, McCode::AngledEndingEnd, 90, 0.12);
+  AddMc(b, McCode::AngledEndingBegin, 90, 0.21);  // at x 5: the joined plank's end
+  AddMc(b, McCode::AngledEndingEnd, 90, 0.22);    // at x 3: inside the joined plank
+  AddMc(b, McCode::Drill, 0.5, 0.016, 1);         // 0.5 from b's begin: x 4.5
   // A plank beginning before the first one lengthens it at its begin.
   IFramePlankHandler& c = NewPlank(0, 0);
-  AddMc(c, 101, 90, 0.31);
-  AddMc(a, 302, 1.0, 0.016, 1);  // x 2
+  AddMc(c, McCode::AngledEndingBegin, 90, 0.31);
+  AddMc(a, McCode::Drill, 1.0, 0.016, 1);  // x 2
   CFramePlankList list;
   for (IFramePlankHandler* p : {&a, &b, &c}) list.Add(*p, 0);
   EXPECT_EQ(JoinCollinearPlanks(list), 2);
   EXPECT_NEAR(Frame(a).S.x, 0, 1e-6);
   EXPECT_NEAR(Frame(a).E.x, 5, 1e-6);
-  const auto begins = Mcs(a, 101), ends = Mcs(a, 201), drills = Mcs(a, 302);
+  const auto begins = Mcs(a, McCode::AngledEndingBegin), ends = Mcs(a, McCode::AngledEndingEnd),
+             drills = Mcs(a, McCode::Drill);
   ASSERT_EQ(begins.size(), 1u);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(begins[0]->par[3], 0.31);
@@ -270,9 +271,9 @@ TEST_F(PlankJoin, MachiningsAndOperationsMoveWithNewIdsAndRelinkedPartners) {
   SidePair(a, other);  // a's own: keeps its id
   const auto machined = SidePair(b, other);
   const auto bare = SidePair(other, b);  // no machining on b
-  AddMc(b, 302, 0.5, 0.016, 1, machined.first);
-  AddMc(b, 302, 0.7, 0.016, 1, machined.first);
-  AddMc(b, 302, 0.9, 0.016, 1, 77);  // names no operation
+  AddMc(b, McCode::Drill, 0.5, 0.016, 1, machined.first);
+  AddMc(b, McCode::Drill, 0.7, 0.016, 1, machined.first);
+  AddMc(b, McCode::Drill, 0.9, 0.016, 1, 77);  // names no operation
   const Int32 aCounter = a.GetOps().OpCounter();
   CFramePlankList list;
   list.Add(a, 0);
@@ -298,7 +299,7 @@ TEST_F(PlankJoin, MachiningsAndOperationsMoveWithNewIdsAndRelinkedPartners) {
   EXPECT_EQ(master->targets[0].id, movedPartner);
   // Machinings: both of the operation with its one new id, the stray one with none.
   std::vector<std::pair<double, Int32>> drills;
-  for (const CFrameMcBase* d : Mcs(a, 302)) drills.push_back({d->par[1], d->OpId()});
+  for (const CFrameMcBase* d : Mcs(a, McCode::Drill)) drills.push_back({d->par[1], d->OpId()});
   std::sort(drills.begin(), drills.end());
   EXPECT_EQ(drills, (std::vector<std::pair<double, Int32>>{{3.5, movedMaster}, {3.7, movedMaster}, {3.9, 0}}));
   EXPECT_EQ(b.GetMcList().Count(), 0u);
@@ -313,19 +314,19 @@ TEST_F(PlankJoin, APlankThatCannotTurnIsNotJoinedAndCoveredMachiningsStay) {
   made->OpenElem(&rec);
   made->frame = CFramePlankFrame::FromPlacement(5, 0, 0, 2, 0, 0, kPi, 0, 0, 0.045, 0.095);
   auto& turned = static_cast<mctest::TestPlank&>(env->GetContainer().Add(std::move(made)));
-  AddMc(turned, 302, 0.5, 0.016, 1);
+  AddMc(turned, McCode::Drill, 0.5, 0.016, 1);
   CFramePlankList list;
   list.Add(a, 0);
   list.Add(turned, 0);
   EXPECT_EQ(JoinCollinearPlanks(list), 0);
   EXPECT_EQ(turned.DeleteState(), kDeleteNone);
-  ASSERT_EQ(Mcs(turned, 302).size(), 1u);
-  EXPECT_EQ(Mcs(turned, 302)[0]->par[1], 0.5);
+  ASSERT_EQ(Mcs(turned, McCode::Drill).size(), 1u);
+  EXPECT_EQ(Mcs(turned, McCode::Drill)[0]->par[1], 0.5);
   EXPECT_NEAR(Frame(a).E.x, 2, 1e-9);
 
   IFramePlankHandler& b = NewPlank(3, 0);
-  AddMc(b, 302, 0.5, 0.016, 1);
-  AddMc(b, 302, 0.6, 0.016, 2);
+  AddMc(b, McCode::Drill, 0.5, 0.016, 1);
+  AddMc(b, McCode::Drill, 0.6, 0.016, 2);
   auto covering = std::make_unique<mctest::TestMc>();
   covering->absorbs = true;
   covering->par[5] = 3;

@@ -86,11 +86,11 @@ struct Tenons : coretest::TimberFixture {
   IFramePlankHandler& Beam(double at = 1, double width = 0.1) {
     return Plank({at + width / 2, -1, 0}, {at + width / 2, 1, 0}, width, 0.2);
   }
-  static std::vector<CFrameMcBase*> Mcs(IFramePlankHandler& plank, int code) {
+  static std::vector<CFrameMcBase*> Mcs(IFramePlankHandler& plank, McCode code) {
     std::vector<CFrameMcBase*> out;
     CFrameMcList& list = plank.GetMcList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      if (list.At(i).TypeCode() == code) out.push_back(&list.At(i));
+      if (list.At(i).Is(code)) out.push_back(&list.At(i));
     return out;
   }
   // The tenon joint at the joist's end into the partners, the joint plane at x = at.
@@ -225,10 +225,10 @@ TEST_F(Tenons, AFullSquareTenonOnlyCutsTheEndOneOffSquareIsMachined) {
     settings = CFrameAdjustSettings(false);
     Tenon();
     ASSERT_TRUE(Run(joist, {&beam}, CrossPlane(1, degrees)));
-    EXPECT_EQ(Mcs(joist, 212).size(), degrees == 0 ? 0u : 1u);
+    EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd).size(), degrees == 0 ? 0u : 1u);
     if (degrees == 0) {
       EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6) << "cut at the tenon's tip";
-      EXPECT_EQ(Mcs(beam, 400).size(), 1u);
+      EXPECT_EQ(Mcs(beam, McCode::TenonSide).size(), 1u);
     }
   }
 }
@@ -253,7 +253,7 @@ TEST_F(Tenons, MortiseDepthsAndSizes) {
     settings.joint.sidegap = 0.001;
     settings.joint.topgap = 0.002;
     ASSERT_TRUE(Run(joist, {&beam}));
-    const std::vector<CFrameMcBase*> side = Mcs(beam, 400);
+    const std::vector<CFrameMcBase*> side = Mcs(beam, McCode::TenonSide);
     ASSERT_EQ(side.size(), 1u);
     const CFrameMcBase& m = *side[0];
     EXPECT_NEAR(m.par[3], c.depth, 1e-9);
@@ -265,7 +265,7 @@ TEST_F(Tenons, MortiseDepthsAndSizes) {
     EXPECT_NEAR(m.par[2], 0.02, 1e-9) << "up by the bottom border";
     EXPECT_EQ(settings.mortises, 1);
     if (c.type == kJointMortise) {
-      const std::vector<CFrameMcBase*> tenon = Mcs(joist, 212);
+      const std::vector<CFrameMcBase*> tenon = Mcs(joist, McCode::TenonMortEnd);
       ASSERT_EQ(tenon.size(), 1u);
       EXPECT_NEAR(tenon[0]->par[9], 0.05, 1e-9);
       EXPECT_NEAR(tenon[0]->par[10], 0.04, 1e-9);
@@ -296,11 +296,11 @@ TEST_F(Tenons, OldEndCutsBeyondTheShoulderGo) {
   settings.joint.bottomwidth = 0.04;
   ASSERT_TRUE(Run(joist, {&beam}));
   std::vector<double> angles;
-  for (const CFrameMcBase* mc : Mcs(joist, 201)) angles.push_back(mc->par[1]);
+  for (const CFrameMcBase* mc : Mcs(joist, McCode::AngledEndingEnd)) angles.push_back(mc->par[1]);
   EXPECT_EQ(std::count(angles.begin(), angles.end(), 89.5), 0);
   EXPECT_EQ(std::count(angles.begin(), angles.end(), 45), 1);
-  EXPECT_EQ(Mcs(joist, 101).size(), 1u);
-  EXPECT_EQ(Mcs(joist, 212).size(), 1u);
+  EXPECT_EQ(Mcs(joist, McCode::AngledEndingBegin).size(), 1u);
+  EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd).size(), 1u);
 }
 
 TEST_F(Tenons, ADovetailIntoAPartnersEndMakesAnEndMortise) {
@@ -311,11 +311,11 @@ TEST_F(Tenons, ADovetailIntoAPartnersEndMakesAnEndMortise) {
   settings.joint.tenonusewidth = 1;
   settings.joint.bottomwidth = 0.04;
   ASSERT_TRUE(Run(joist, {&next}));
-  const std::vector<CFrameMcBase*> tenon = Mcs(joist, 212);
+  const std::vector<CFrameMcBase*> tenon = Mcs(joist, McCode::TenonMortEnd);
   ASSERT_EQ(tenon.size(), 1u);
   EXPECT_EQ(tenon[0]->par[7], 2);
   EXPECT_NEAR(tenon[0]->par[13], 15, 1e-9);
-  const std::vector<CFrameMcBase*> mortise = Mcs(next, 112);
+  const std::vector<CFrameMcBase*> mortise = Mcs(next, McCode::TenonMortBegin);
   ASSERT_EQ(mortise.size(), 1u) << "at the partner's begin";
   EXPECT_EQ(mortise[0]->par[7], 4);
   EXPECT_NEAR(mortise[0]->par[9], 0.05, 1e-9);
@@ -330,7 +330,7 @@ TEST_F(Tenons, AnEndMortiseUnderAHousingIsMeasuredFromItsBottom) {
   settings.joint.endgap = 0.003;
   settings.joint.housing = 0.01;
   ASSERT_TRUE(Run(joist, {&next}));
-  const std::vector<CFrameMcBase*> mortise = Mcs(next, 112);
+  const std::vector<CFrameMcBase*> mortise = Mcs(next, McCode::TenonMortBegin);
   ASSERT_EQ(mortise.size(), 1u);
   EXPECT_NEAR(mortise[0]->par[9], 0.053, 1e-9) << "0.063 given, less the housing";
   EXPECT_NEAR(mortise[0]->GetHousing(), 0.01, 1e-12);
@@ -346,7 +346,7 @@ TEST_F(Tenons, AnEndMortiseFillingThePartnersEndDropsItsOldCutsBeyondTheJoint) {
     SCOPED_TRACE(width);
     IFramePlankHandler& joist = Plank({0, 0, 0}, {1, 0, 0}, width, 0.1);
     IFramePlankHandler& next = Plank({1, 0, 0}, {2, 0, 0}, 0.1, 0.1);
-    auto mc = CFrameMcBase::CreateByType(101);
+    auto mc = CFrameMcBase::CreateByType(McCode::AngledEndingBegin);
     mc->par[1] = 90;
     mc->par[2] = 90;
     mc->par[3] = -0.05;
@@ -356,8 +356,8 @@ TEST_F(Tenons, AnEndMortiseFillingThePartnersEndDropsItsOldCutsBeyondTheJoint) {
     settings.joint.tenonusewidth = 1;
     settings.joint.bottomwidth = 0.02;
     Run(joist, {&next});
-    EXPECT_EQ(Mcs(next, 112).size(), 0u);
-    EXPECT_EQ(Mcs(next, 101).size(), width == 0.1 ? 0u : 1u);
+    EXPECT_EQ(Mcs(next, McCode::TenonMortBegin).size(), 0u);
+    EXPECT_EQ(Mcs(next, McCode::AngledEndingBegin).size(), width == 0.1 ? 0u : 1u);
   }
 }
 
@@ -377,11 +377,11 @@ TEST_F(Tenons, AHiddenShoeReadsItsIdWithinTheStoredBytes) {
   Tenon(kJointHiddenShoe);
   std::memset(settings.joint.shoeid, 'x', sizeof settings.joint.shoeid);  // 24 bytes, no terminator
   ASSERT_TRUE(Run(joist, {&beam}));
-  const std::vector<CFrameMcBase*> shoe = Mcs(joist, 211);
+  const std::vector<CFrameMcBase*> shoe = Mcs(joist, McCode::HiddenShoeEnd);
   ASSERT_EQ(shoe.size(), 1u);
   EXPECT_NEAR(shoe[0]->par[1], 0.02, 1e-12) << "the preset of the first 23 characters";
   EXPECT_NEAR(joist.GetLength(), 1, 1e-6) << "cut at the joint plane";
-  EXPECT_TRUE(Mcs(beam, 400).empty());
+  EXPECT_TRUE(Mcs(beam, McCode::TenonSide).empty());
   EXPECT_EQ(settings.mortises, 1);
   EXPECT_EQ(beam.GetOps().Count(), 1u) << "the pair without a mortise";
 }
@@ -426,7 +426,7 @@ TEST_F(Tenons, ADoubleTenonAsLongAsTheFirstMakesNoSecond) {
     settings.joint.doublelen = doublelen;
     settings.joint.doubleleft = settings.joint.doubleright = 0.01;
     ASSERT_TRUE(Run(joist, {&beam}));
-    const std::vector<CFrameMcBase*> tenons = Mcs(joist, 212);
+    const std::vector<CFrameMcBase*> tenons = Mcs(joist, McCode::TenonMortEnd);
     ASSERT_EQ(tenons.size(), doublelen == 0.05 ? 1u : 2u);
     if (tenons.size() == 2) {
       EXPECT_NEAR(tenons[1]->par[9], 0.02, 1e-9);
@@ -443,9 +443,9 @@ TEST_F(Tenons, DontCutTargetKeepsThePlankAndMortisesThePartner) {
   settings.joint.dontcuttarget = 1;
   ASSERT_TRUE(Run(joist, {&beam}));
   EXPECT_NEAR(joist.GetLength(), 1, 1e-9);
-  EXPECT_TRUE(Mcs(joist, 212).empty());
+  EXPECT_TRUE(Mcs(joist, McCode::TenonMortEnd).empty());
   EXPECT_EQ(settings.adjustments, 0);
-  EXPECT_EQ(Mcs(beam, 400).size(), 1u);
+  EXPECT_EQ(Mcs(beam, McCode::TenonSide).size(), 1u);
 }
 
 TEST_F(Tenons, APartnerFurtherAlongGetsOnlyWhatTheTenonReaches) {
@@ -464,9 +464,9 @@ TEST_F(Tenons, APartnerFurtherAlongGetsOnlyWhatTheTenonReaches) {
   CFrameJointPartners partners{Partner(&board)};
   const CFramePlankBody body(&joist);
   ASSERT_TRUE(RunTenonJointEnd(body, false, settings, first.plane1, partners, &map, map.Entries().cbegin()));
-  ASSERT_EQ(Mcs(board, 400).size(), 1u);
-  EXPECT_NEAR(Mcs(board, 400)[0]->par[3], 0.053, 1e-9);
-  const std::vector<CFrameMcBase*> further = Mcs(beam, 400);
+  ASSERT_EQ(Mcs(board, McCode::TenonSide).size(), 1u);
+  EXPECT_NEAR(Mcs(board, McCode::TenonSide)[0]->par[3], 0.053, 1e-9);
+  const std::vector<CFrameMcBase*> further = Mcs(beam, McCode::TenonSide);
   ASSERT_EQ(further.size(), 1u);
   EXPECT_NEAR(further[0]->par[3], 0.05 - 0.02 + 0.003, 1e-9) << "reduced by the board's 0.02";
   EXPECT_EQ(settings.mortises, 2);
@@ -481,13 +481,13 @@ TEST_F(Tenons, AHousingIsGroovedIntoThePartner) {
   settings.joint.housing = 0.01;
   settings.joint.housingoversize = 0.002;
   ASSERT_TRUE(Run(joist, {&beam}));
-  const std::vector<CFrameMcBase*> grooves = Mcs(beam, 301);
+  const std::vector<CFrameMcBase*> grooves = Mcs(beam, McCode::Groove);
   ASSERT_EQ(grooves.size(), 1u);
   const CFrameMcBase& g = *grooves[0];
   EXPECT_EQ(g.par[8], 4) << "on the side facing the joist";
   EXPECT_NEAR(g.par[5], 0.01, 1e-9) << "the housing's depth";
   EXPECT_NEAR(g.par[6], 0.1 + 2 * 0.002, 1e-9) << "the joist's section with the oversize";
-  EXPECT_EQ(g.par[15], Mcs(beam, 400)[0]->par[15]) << "one partner operation";
+  EXPECT_EQ(g.par[15], Mcs(beam, McCode::TenonSide)[0]->par[15]) << "one partner operation";
 }
 
 TEST_F(Tenons, PartnersAreMarkedOnTheirFaceInTheJointPlane) {
@@ -529,8 +529,8 @@ TEST_F(Tenons, TheJointIsRecordedAsAnOperationPair) {
   EXPECT_EQ(master.targets[0].plank, beam.Guid());
   EXPECT_EQ(master.targets[0].id, partner.id);
   EXPECT_EQ(partner.targets[0].id, master.id);
-  EXPECT_EQ(Mcs(joist, 212)[0]->par[15], master.id);
-  EXPECT_EQ(Mcs(beam, 400)[0]->par[15], partner.id);
+  EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd)[0]->par[15], master.id);
+  EXPECT_EQ(Mcs(beam, McCode::TenonSide)[0]->par[15], partner.id);
 }
 
 TEST_F(Tenons, ReapplyingAfterThePartnerMovedAwayRemovesThePair) {
@@ -543,8 +543,8 @@ TEST_F(Tenons, ReapplyingAfterThePartnerMovedAwayRemovesThePair) {
   CFrameOpApplyCtx ctx;
   ctx.plank = &joist;
   EXPECT_EQ(joist.GetOps().At(0).Apply(ctx), kOpKeep) << "still in place";
-  EXPECT_EQ(Mcs(joist, 212).size(), 1u);
-  EXPECT_EQ(Mcs(beam, 400).size(), 1u);
+  EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd).size(), 1u);
+  EXPECT_EQ(Mcs(beam, McCode::TenonSide).size(), 1u);
   EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6);
   EXPECT_EQ(joist.GetOps().At(0).applyLock, 0);
 
@@ -555,8 +555,8 @@ TEST_F(Tenons, ReapplyingAfterThePartnerMovedAwayRemovesThePair) {
   joist.GetOps().RemoveOp(0, kOpRmCounterparts | kOpRmUndo);
   EXPECT_EQ(joist.GetOps().Count(), 0u);
   EXPECT_EQ(beam.GetOps().Count(), 0u);
-  EXPECT_TRUE(Mcs(beam, 400).empty());
-  EXPECT_TRUE(Mcs(joist, 212).empty());
+  EXPECT_TRUE(Mcs(beam, McCode::TenonSide).empty());
+  EXPECT_TRUE(Mcs(joist, McCode::TenonMortEnd).empty());
   EXPECT_NEAR(joist.GetLength(), 1.0, 1e-6) << "undoing the tenon gives its length back";
 }
 
@@ -663,7 +663,7 @@ TEST_F(Tenons, EditDataChangesTheJointAndAnUnterminatedShoeIdIsCut) {
   EXPECT_EQ(JointShoeId(p), std::string(23, 'x'));
   EXPECT_EQ(p.shoeid[23], '\0');
   EXPECT_NE(p.extendmaxlen, 7);
-  EXPECT_NEAR(Mcs(beam, 400)[0]->par[3], 0.08, 1e-9);
+  EXPECT_NEAR(Mcs(beam, McCode::TenonSide)[0]->par[3], 0.08, 1e-9);
 }
 
 TEST_F(Tenons, APairSurvivesSaveReloadAndReapply) {
@@ -739,8 +739,8 @@ TEST_F(Tenons, TheAdjustRunMakesTheJointThroughTheWalk) {
   Tenon();
   settings.joint.borderside = 0.02;  // narrower than the joist: a tenon to machine
   AdjustPlanksToOperators(list, settings);
-  EXPECT_EQ(Mcs(joist, 212).size(), 1u) << "the tenon at the joist's end";
-  EXPECT_EQ(Mcs(beam, 400).size(), 1u) << "the mortise in the beam's side";
+  EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd).size(), 1u) << "the tenon at the joist's end";
+  EXPECT_EQ(Mcs(beam, McCode::TenonSide).size(), 1u) << "the mortise in the beam's side";
   EXPECT_NEAR(joist.GetLength(), 1.05, 1e-6) << "cut at the tenon's tip: the shoulder at the beam, 0.05 beyond";
   EXPECT_EQ(joist.GetOps().Count(), 1u);
   EXPECT_EQ(beam.GetOps().Count(), 1u);
@@ -761,10 +761,10 @@ TEST_F(Tenons, AStudBetweenTwoPlatesIsTenonedAtBothEnds) {
   settings.joint.borderside = 0.02;
   AdjustPlanksToOperators(list, settings);
   EXPECT_EQ(list.Count(), 3u) << "no piece split off";
-  EXPECT_EQ(Mcs(stud, 112).size(), 1u) << "the tenon at the begin";
-  EXPECT_EQ(Mcs(stud, 212).size(), 1u) << "the tenon at the end";
-  EXPECT_EQ(Mcs(bottom, 400).size(), 1u);
-  EXPECT_EQ(Mcs(top, 400).size(), 1u);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortBegin).size(), 1u) << "the tenon at the begin";
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortEnd).size(), 1u) << "the tenon at the end";
+  EXPECT_EQ(Mcs(bottom, McCode::TenonSide).size(), 1u);
+  EXPECT_EQ(Mcs(top, McCode::TenonSide).size(), 1u);
   const CFramePlankFrame f = CFramePlankBody(&stud).frame;
   EXPECT_NEAR(f.S.x, 0.0, 1e-6) << "the shoulder at the bottom plate's face, the tip 0.05 into it";
   EXPECT_NEAR(f.E.x, 2.4, 1e-6);
@@ -775,7 +775,7 @@ TEST_F(Tenons, AStudBetweenTwoPlatesIsTenonedAtBothEnds) {
 
   // Run again, the stud's begin already joined: each end keeps one tenon.
   AdjustPlanksToOperators(list, settings);
-  EXPECT_EQ(Mcs(stud, 112).size(), 1u);
-  EXPECT_EQ(Mcs(stud, 212).size(), 1u);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortBegin).size(), 1u);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortEnd).size(), 1u);
   EXPECT_NEAR(CFramePlankBody(&stud).frame.S.x, 0.0, 1e-6);
 }

@@ -98,9 +98,10 @@ void TenonTipEndPlane(const CFrameTenonGeometry& geometry, const CFramePlankBody
 bool EndPlaneAnglesForEnd(const CFramePlankFrame& frame, const FrameVec& normal, double& angle1, double& angle2,
                           bool atBegin);
 
-// The tenon operations' applier: 1 without a record or a partner (the caller
-// removes the operation), else 0 (an operation that made no joint is removed here).
-int ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit);
+// The tenon operations' applier: kOpRemoveKeepMachinings for an operation that is
+// no tenon master or has no partner, kOpRemoveAndUndo when the joint is made
+// nowhere any more, else kOpKeep (also when it does not update itself).
+EFrameOpOutcome ReapplyTenonOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit);
 // Puts ReapplyTenonOp in place as the tenon operations' applier.
 void InstallTenonApplier();
 

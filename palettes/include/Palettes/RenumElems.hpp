@@ -22,6 +22,7 @@
 
 #include "Plank/RenumElem.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/Records.hpp"
 
 namespace kl {
@@ -46,7 +47,7 @@ constexpr Int32 kRenumContinue = 0x400;  // go on above the highest number alrea
 // Sorting tolerances: positions and lengths in model metres, angles in radians
 // (0.1 degree), squared distances in square metres.
 constexpr double kRenumPosTolerance = 0.0005;
-constexpr double kRenumAngleTolerance = 3.14159265358979323846 / 1800;
+constexpr double kRenumAngleTolerance = GS::Pi / 1800;
 constexpr double kRenumDist2Tolerance = 0.01;
 
 // The longest starting ID (and composed ID) in characters.

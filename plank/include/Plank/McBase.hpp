@@ -60,6 +60,15 @@ enum EFrameMcState : int {
   kMcStateKept = 4,     // an existing machining kept because an equal one was added
 };
 
+// What CFrameMcList::AddOrMerge merges an added machining into: an existing one of
+// the same code and operation that it ...
+enum EFrameMcMerge : int {
+  kMcMergeOverlapping = 1,  // ... covers or overlaps
+  kMcMergeCovered = 2,      // ... covers
+  kMcMergeEither = 3,       // ... covers, or that covers it
+  kMcMergeDuplicate = 4,    // ... duplicates exactly (a generated one), nothing else
+};
+
 enum EFrameMcSortRule { kMcSortEnds, kMcSortFixed, kMcSortPar, kMcSortMinPar, kMcSortBalkShoe };
 enum EFrameMcSideRule { kMcSideEnds, kMcSideConst, kMcSidePar, kMcSideParZeroAs2, kMcSideBySortSign };
 
@@ -89,6 +98,18 @@ struct CFrameMcMask {
 using CFrameMcKeySet = std::set<std::string>;
 // Adds the housing depth of tenons and mortises to the keys.
 void AddHousingKey(CFrameMcKeySet& keys);
+
+// The type codes by name (one per SP_MC_CODE line of McKinds.def), with the
+// numbers the stored rows use: par[0] holds int(code).
+enum class McCode : int {
+#define SP_MC_CODE(code, Name, Class, entry) Name = code,
+#include "Plank/McKinds.def"
+#undef SP_MC_CODE
+};
+// A begin machining's code (100..199), or its kind's end code (+100) when not at the begin.
+constexpr McCode McAtEnd(McCode beginCode, bool atBegin) {
+  return atBegin ? beginCode : McCode(int(beginCode) + 100);
+}
 
 // A parameter read as an integer: truncated toward zero, NaN as 0, out-of-range
 // values clamped, so that no stored number makes the conversion undefined.
@@ -139,18 +160,24 @@ class CFrameMcBase {
   // The listing row: sort position, side and the kind's detail text (grooves by
   // their groove type, beam tenons and mortises by their floor joint).
   virtual void GetListInfo(CFrameListInfo& row) const;
-  // Appends the segments that show the machining on the faces of the body.
-  virtual void DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& segments);
+  // The kind's detail text of the listing row (empty for most kinds).
+  virtual std::string ListDetail() const { return {}; }
+  // Appends the segments that show the machining on the faces of the body (a
+  // kind that shows nothing appends none).
+  virtual void DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& segments) {}
   // Shapes a plank made from the parent (a reinforcing plank) as this machining
   // shapes the parent: 1 applied, -1 failed, 0 nothing to apply. Planks split
   // off the target while applying are listed in `pieces` when given.
   virtual int ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
-                           std::vector<IFramePlankHandler*>* pieces = nullptr);
+                           std::vector<IFramePlankHandler*>* pieces = nullptr) {
+    return 0;
+  }
 
   // --- the record ------------------------------------------------------------------------
   // A new machining of the code's class with par[0] = code (a joint to side also
   // par[12] = 1); null for code 0; CFrameMcUnknown for a code without a class.
   static std::unique_ptr<CFrameMcBase> CreateByType(int code);
+  static std::unique_ptr<CFrameMcBase> CreateByType(McCode code) { return CreateByType(int(code)); }
   // The entry of the type-name list for a code (entry 30 "0 Unknown (%d)" for
   // codes without one), in the current language.
   static std::string TypeText(int code);
@@ -162,6 +189,7 @@ class CFrameMcBase {
   // As after construction.
   void Reset();
   int TypeCode() const { return McInt(par[0]); }
+  bool Is(McCode code) const { return TypeCode() == int(code); }
   int OpId() const { return McInt(par[kMcOpPar]); }
 
   // --- storage rows (iMc numbers, iMcStr texts) -------------------------------------------
@@ -224,6 +252,9 @@ class CFrameMcBase {
 // A machining on an end face: the plane that bounds what it removes.
 #define SP_MC_END_DEPTH \
   int GetEndDepthPlane(const CFramePlankBody& body, PlaneEq& plane) override;
+// A kind that shows on the plank's faces.
+#define SP_MC_DRAWN \
+  void DrawOnSides(const CFramePlankBody& body, std::vector<Sector3D>& segments) override;
 // A kind that relates to machinings of its own code: how it covers one and when
 // it takes one into itself.
 #define SP_MC_KIND_RELATIONS                       \
@@ -280,6 +311,9 @@ class CFrameMcAngledEndingOld : public CFrameMcBase {
 class CFrameMcAngledEnding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
+  int ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
+                   std::vector<IFramePlankHandler*>* pieces = nullptr) override;
   SP_MC_END_CUT
   void ShiftCut(double distance) override;
 };
@@ -292,6 +326,7 @@ class CFrameMcAngledEndingTenonOld : public CFrameMcBase {
 class CFrameMcHiddenShoeEnding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_DEPTH
   CFrameMcHiddenShoeEnding() = default;
   // A joint of the code (111 at the begin, 211 at the end) from the data file's
@@ -304,6 +339,7 @@ class CFrameMcHiddenShoeEnding : public CFrameMcBase {
 class CFrameMcEndingTenonMort : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_CUT
   void ShiftCut(double distance) override;
   // Where the tenon stands on the shoulder plane: its origin and its width and
@@ -320,6 +356,7 @@ class CFrameMcEndingTenonMort : public CFrameMcBase {
 class CFrameMcJointEnd : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_CUT
   void ShiftCut(double distance) override;
   int Compare(const CFrameMcBase& other) const override;
@@ -327,6 +364,7 @@ class CFrameMcJointEnd : public CFrameMcBase {
 class CFrameMcVCutEnd : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_CUT
   void ShiftCut(double distance) override;
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
@@ -342,6 +380,10 @@ class CFrameMcUnknown : public CFrameMcBase {
 class CFrameMcGroove : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
+  std::string ListDetail() const override;
+  int ApplyToPlank(const CFramePlankBody& parent, CFramePlankBody& target,
+                   std::vector<IFramePlankHandler*>* pieces = nullptr) override;
   SP_MC_KIND_RELATIONS
   SP_MC_END_DEPTH
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
@@ -409,6 +451,7 @@ class CFrameMcGroove : public CFrameMcBase {
 class CFrameMcDrill : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_DEPTH
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
@@ -416,6 +459,7 @@ class CFrameMcDrill : public CFrameMcBase {
 class CFrameMcMarking : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   // Takes the text position, size, direction and side a markings preset's node
@@ -426,6 +470,7 @@ class CFrameMcMarking : public CFrameMcBase {
 class CFrameMcReinforce : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   // Where the reinforcing plank on the parent's face (index 0..5) lies: along the
@@ -445,6 +490,7 @@ class CFrameMcReinforce : public CFrameMcBase {
 class CFrameMcSaw : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   // The two planes of the cut through the point par4 inside the side and par5 off
@@ -455,6 +501,7 @@ class CFrameMcSaw : public CFrameMcBase {
 class CFrameMcNailGroup : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   // The grid's rectangle widened by the margin on every side, finished; false
   // when it encloses no area.
@@ -464,6 +511,7 @@ class CFrameMcNailGroup : public CFrameMcBase {
 class CFrameMcNailLine : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
   // The line widened by h to both sides, finished; false when it encloses no area
@@ -473,6 +521,7 @@ class CFrameMcNailLine : public CFrameMcBase {
 class CFrameMcTenonSide : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   // 0 when the two joints are the same within their tolerances, else the sign of
   // the first value that differs (type, side, then the sizes).
@@ -488,35 +537,43 @@ class CFrameMcTenonSide : public CFrameMcBase {
 class CFrameMcBalkJoint : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcBalkShoe : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_END_DEPTH
   int Compare(const CFrameMcBase& other) const override;
 };
 class CFrameMcLogRounding : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcCutShape : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
   SP_MC_KIND_RELATIONS
 };
 class CFrameMcBeamMale : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
+  std::string ListDetail() const override;
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };
 class CFrameMcBeamFemale : public CFrameMcBase {
  public:
   SP_MC_KIND_OPERATIONS
+  SP_MC_DRAWN
+  std::string ListDetail() const override;
   SP_MC_KIND_RELATIONS
   bool FitsInPlank(const CFramePlankBody& body, CFrameMcFitContext& fit) override;
 };

@@ -89,11 +89,10 @@ class CFrameMcList {
   // Takes the machining with the state; a new id unless the state is 0. A new
   // plain one (state neither 0 nor 2, no operation) that another absorbs is
   // removed again: the answer is then the absorbing machining.
-  CFrameMcBase* Add(std::unique_ptr<CFrameMcBase> mc, int state);
-  // Adds, or merges into an existing machining of the same code and operation:
-  // mode 1 one it covers or overlaps, 2 one it covers, 3 one it covers or that
-  // covers it, 4 exact duplicates only. The answer stands for the added machining.
-  CFrameMcBase* AddOrMerge(std::unique_ptr<CFrameMcBase> mc, int mode);
+  CFrameMcBase* Add(std::unique_ptr<CFrameMcBase> mc, EFrameMcState state);
+  // Adds, or merges into an existing machining of the same code and operation as
+  // the mode allows. The answer stands for the added machining.
+  CFrameMcBase* AddOrMerge(std::unique_ptr<CFrameMcBase> mc, EFrameMcMerge mode);
   // When another machining (with onlyPlain, one read from the plank without
   // operation) absorbs the one at the index, that one is removed and the absorbing
   // one answered.

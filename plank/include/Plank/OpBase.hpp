@@ -29,10 +29,13 @@ class CFrameMcList;
 class IFramePlankHandler;
 struct CFrameOpCopyCtx;
 
-// Reactions of an operation.
-constexpr int kOpKeep = 0;
-constexpr int kOpRemoveKeepMachinings = 1;
-constexpr int kOpRemoveAndUndo = 2;
+// Reactions of an operation, from the mildest: where several answers meet, the
+// smallest stands for them all.
+enum EFrameOpOutcome : int {
+  kOpKeep = 0,                  // the operation stays
+  kOpRemoveKeepMachinings = 1,  // the operation goes, its machinings stay
+  kOpRemoveAndUndo = 2,         // the operation goes with its machinings
+};
 
 // Answers of RemapTargets: what the copy of a plank keeps of an operation.
 constexpr int kRemapKeepMachinings = 1;

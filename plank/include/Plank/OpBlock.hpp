@@ -29,19 +29,23 @@ struct CFrameOpTarget {
 };
 static_assert(sizeof(CFrameOpTarget) == 24, "stored byte for byte");
 
-// Operation kinds: type code, class name, the size of a master's record and of a
+// Operation kinds (one line each in Plank/OpKinds.def): type code, class
+// name, the name listings give it, the size of a master's record and of a
 // partner's end record (0: the partner holds none).
 struct SFrameOpKind {
   Int32 type;
   const char* className;
+  const char* name;
   UInt32 masterSize;
   UInt32 partnerSize;
 };
-constexpr Int32 kOpCut = 1;
-constexpr Int32 kOpTenon = 4;
-constexpr Int32 kOpLap = 5;
-constexpr Int32 kOpSideCut = 6;
-constexpr Int32 kOpGroove = 7;
+// The type codes by name, as stored: a plain enum, so that a code compares with
+// the Int32 read from a block, which may hold a code without a kind.
+enum EFrameOpType : Int32 {
+#define SP_OP_KIND(code, Name, Class, name, masterSize, partnerSize, installer) kOp##Name = code,
+#include "Plank/OpKinds.def"
+#undef SP_OP_KIND
+};
 // Null for a code without a kind.
 const SFrameOpKind* FindOpKind(Int32 type);
 

@@ -36,6 +36,12 @@ class CAcadException : public std::runtime_error {
   std::string message_;
 };
 
+// The host error the exception carries, or the fallback when it carries none: the
+// code a command answers for a failure it reported.
+inline GSErrCode ErrorCodeOr(const CAcadException& e, GSErrCode fallback) {
+  return e.errorCode != NoError ? e.errorCode : fallback;
+}
+
 // A std::exception that carries a text: what RethrowCopy throws for an exception
 // that is neither a CAcadException nor a std::runtime_error.
 class CTextException : public std::exception {
