@@ -22,12 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostElementHeader element{};
   element.hotlinkGuid.time_low = data[0] & 8;
   API_Guid guid{};
-  store.ParseImage(image, n, sign, (data[0] & 4) != 0 ? &element : nullptr, &guid);
-  // Whatever was taken reads back the same from the store's own image.
+  const Int32 result = store.ParseImage(image, n, sign, (data[0] & 4) != 0 ? &element : nullptr, &guid);
+  // A refusal is told and remembered; a refused chunk leaves nothing of the image.
+  if ((result == kl::kChunkImageRefused) != store.IsDamaged()) std::abort();
+  if (result != kl::kChunkImageRead && result != kl::kChunkImageRefused) std::abort();
+  // Whatever was taken reads back the same from the store's own image, which is
+  // never refused.
   GSHandle built = store.BuildImage(nullptr);
   if (built != nullptr) {
     kl::CAcadChunkStore again;
-    again.ParseImage(*built, static_cast<UInt32>(BMGetHandleSize(built)), GS::Win_Platform_Sign);
+    if (again.ParseImage(*built, static_cast<UInt32>(BMGetHandleSize(built)), GS::Win_Platform_Sign) !=
+        kl::kChunkImageRead)
+      std::abort();
     if (again.GetCount() != store.GetCount()) std::abort();
     BMKillHandle(&built);
   }
@@ -55,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GSHandle image2 = store.BuildImage(nullptr);
   if (image2 == nullptr) std::abort();
   kl::CAcadChunkStore back;
-  back.ParseImage(*image2, static_cast<UInt32>(BMGetHandleSize(image2)), GS::Win_Platform_Sign);
+  if (back.ParseImage(*image2, static_cast<UInt32>(BMGetHandleSize(image2)), GS::Win_Platform_Sign) !=
+      kl::kChunkImageRead)
+    std::abort();
   if (back.GetCount() != store.GetCount()) std::abort();
   for (int i = 0; i < back.GetCount(); ++i) {
     const kl::CAcadChunk* a = store.GetChunkAt(i);

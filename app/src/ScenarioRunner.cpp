@@ -206,9 +206,14 @@ std::string ScenarioPath(const std::string& base, const std::string& name, std::
   const std::filesystem::path path = (folder / name).lexically_normal();
   // Symbolic links inside the folder must not lead out of it either: the path, with
   // every link of its existing part followed, must still lie in the folder.
+  // Both are resolved from their absolute form: a relative path none of whose parts
+  // exists yet (a new file in the current folder) would stay relative when resolved
+  // and never seem to lie in the folder.
   std::error_code ec;
-  const std::filesystem::path realFolder = Resolved(folder, ec);
-  const std::filesystem::path realPath = ec ? std::filesystem::path() : Resolved(path, ec);
+  const std::filesystem::path absFolder = std::filesystem::absolute(folder, ec);
+  const std::filesystem::path absPath = ec ? std::filesystem::path() : std::filesystem::absolute(path, ec);
+  const std::filesystem::path realFolder = ec ? std::filesystem::path() : Resolved(absFolder, ec);
+  const std::filesystem::path realPath = ec ? std::filesystem::path() : Resolved(absPath, ec);
   if (ec) return fail("cannot be resolved: " + ec.message());
   const auto rel = realPath.lexically_relative(realFolder);
   if (rel.empty() || *rel.begin() == "..") return fail("leads out of its folder through a symbolic link");
@@ -454,6 +459,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     std::string path = PathIn(ctx.options.outputDir, line.args[0]);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) path = PathIn(ctx.options.inputDir, line.args[0]);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      throw ScenarioFault("project file \"" + line.args[0] + "\" is missing");
     std::string error;
     if (ctx.host.LoadProject(path, &error) != NoError)
       throw ScenarioFault(error.empty() ? "cannot read \"" + path + "\"" : error);

@@ -95,10 +95,14 @@ kl::CParamHandler& CFrameElemBase::GetParams() {
 CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   if (own_ != nullptr) return *own_;
   auto own = std::make_unique<CFrameElemOwnData>(this);
-  // A store that could not be read is not taken as empty: written back, it would
-  // replace the element's blocks by this handler's alone.
+  // A store that could not be read (the host failed, or its image was refused as
+  // damaged) is not taken as empty: written back, it would replace the element's
+  // blocks by this handler's alone. The element keeps its stored image, and the
+  // command that needs its data fails.
   if (!IsNullGuid(Guid())) {
     const GSErrCode err = own->store.ReadFromElem(elem_.header, false);
+    if (err != NoError && own->store.IsDamaged())
+      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData: the element's data blocks are damaged and kept as stored");
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
   }
   own->store.SetModified(false);

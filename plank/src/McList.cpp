@@ -6,6 +6,7 @@
 
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/OpContainer.hpp"
 
 namespace {
 
@@ -169,7 +170,7 @@ CFrameMcBase* CFrameMcList::FindByOp(int opId) const {
 int CFrameMcList::GetMaxId() const {
   int largest = 0;
   for (const auto& mc : machinings_)
-    if (mc->usesId != 0) largest = std::max(largest, McInt(mc->par[kMcIdPar]));
+    if (mc->usesId != 0 && IsStoredMachiningId(mc->par[kMcIdPar])) largest = std::max(largest, McInt(mc->par[kMcIdPar]));
   return largest;
 }
 

@@ -9,6 +9,7 @@
 #include "KlHost/ParamArray.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
+#include "Plank/OpContainer.hpp"
 
 namespace {
 
@@ -56,13 +57,28 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   if (!BindArrays(*owner, numbers, texts)) return;
   const Int32 rows = numbers.Rows();
   machinings_.reserve(std::size_t(std::max(rows, 0)));
+  Int32 refusedIds = 0, firstRefused = 0;
+  double firstRefusedId = 0;
   for (Int32 row = 0; row < rows; ++row) {
     std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateFromParamRow(numbers, texts, row);
     if (mc == nullptr) continue;
+    // An id no counter gives (not a number, infinite, negative, past the limit) is
+    // not taken: the machining has none, and new ids never build on it. Its row
+    // keeps the stored value until the machining itself is written again.
+    if (mc->usesId != 0 && !IsStoredMachiningId(mc->par[kMcIdPar])) {
+      if (refusedIds++ == 0) {
+        firstRefused = row + 1;
+        firstRefusedId = mc->par[kMcIdPar];
+      }
+      mc->par[kMcIdPar] = 0;
+    }
     if (offset != 0 && OnLongSide(*mc)) mc->Move(offset, 0, true);
     mc->stateCode = kMcStateRead;
     machinings_.push_back(std::move(mc));
   }
+  if (refusedIds > 0)
+    Settings().LogF(&owner->Guid(), "Plank %s: %d stored machining id(s) not finite or out of range refused (first in row %d: %g)",
+                    owner->TypeName(), static_cast<int>(refusedIds), static_cast<int>(firstRefused), firstRefusedId);
   owner->GetOps().SetLargestMachiningIdAtLoad(GetMaxId());
 }
 

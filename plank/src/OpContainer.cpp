@@ -1,6 +1,7 @@
 #include "Plank/OpContainer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr char kTag[4] = {'F', 'R', 'O', 'D'};
-constexpr Int32 kOpIdLimit = 0x40000000;
 
 bool HasMachiningOf(IFramePlankHandler* plank, Int32 opId) {
   return plank != nullptr && plank->GetMcList().FindByOp(opId) != nullptr;
@@ -21,7 +21,17 @@ bool HasMachiningOf(IFramePlankHandler* plank, Int32 opId) {
 
 bool IsNull(const API_Guid& g) { return g == API_Guid{}; }
 
+bool HoldsMachiningId(const CFrameMcList& list, Int32 id) {
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const CFrameMcBase& mc = list.At(i);
+    if (mc.usesId != 0 && IsStoredMachiningId(mc.par[kMcIdPar]) && McInt(mc.par[kMcIdPar]) == id) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsStoredMachiningId(double id) { return std::isfinite(id) && id >= 0 && id <= double(kOpIdLimit); }
 
 IFramePlankHandler* CFrameOpContainer::OwnerPlank() const { return owner_ != nullptr ? owner_->ToPlank() : nullptr; }
 
@@ -127,6 +137,18 @@ Int32 CFrameOpContainer::NewOpId() {
     opCounter_ = opCounter_ >= 0 && opCounter_ < kOpIdLimit ? opCounter_ + 1 : 1;
   } while (FindOp(opCounter_) != nullptr);
   return opCounter_;
+}
+
+Int32 CFrameOpContainer::NewMachiningId() {
+  // The list first: read on this first use, it sets the largest id at load. At
+  // most the list's count + 1 steps, as for operation ids.
+  IFramePlankHandler* plank = OwnerPlank();
+  const CFrameMcList* list = plank != nullptr ? &plank->ReadMcList() : nullptr;
+  if (mcCounter_ < largestMcIdAtLoad_) mcCounter_ = largestMcIdAtLoad_;
+  do {
+    mcCounter_ = mcCounter_ >= 0 && mcCounter_ < kOpIdLimit ? mcCounter_ + 1 : 1;
+  } while (list != nullptr && HoldsMachiningId(*list, mcCounter_));
+  return mcCounter_;
 }
 
 void CFrameOpContainer::RemoveOp(std::size_t index, int flags) {

@@ -44,5 +44,7 @@ std::string FormatTrimmed(double value) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
   }
+  // A negative value that rounds to zero is written as zero, not "-0".
+  if (text == "-0") text = "0";
   return text;
 }

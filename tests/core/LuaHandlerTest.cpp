@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "Plank/PlankBody.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "SpSystem/FileDialogs.hpp"
+#include "SpSystem/Programs.hpp"
+#include "SpSystem/Shell.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "TimberFixture.hpp"
 
@@ -987,6 +990,58 @@ namespace {
 
 // A script that came with a project file or an element's data gets no files, no
 // processes and no modules; the installation's own scripts keep them.
+// The functions a restricted state's host registers (those a bare state of the
+// same libraries lacks), by name.
+std::vector<std::string> RegisteredFunctions(CLuaHandler& host) {
+  CLuaHandler bare;
+  EXPECT_TRUE(bare.CreateState(ScriptLibraries::Embedded));
+  std::vector<std::string> names;
+  lua_State* L = host.State();
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
+      const std::string name = lua_tostring(L, -2);
+      lua_getfield(bare.State(), LUA_GLOBALSINDEX, name.c_str());
+      if (lua_isnil(bare.State(), -1)) names.push_back(name);
+      lua_pop(bare.State(), 1);
+    }
+    lua_pop(L, 1);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A script that came with a project file reached any file, folder, address or
+// program through ac_environment("shellopen", ...), which is registered for every
+// state. Every function registered on a restricted state is called with each
+// selector of the shell, files, processes and the network: nothing is opened,
+// started, asked for or written, and the selectors that would are a script error.
+TEST_F(Script, NoFunctionOfARestrictedStateOpensAFileFolderAddressOrProgram) {
+  AllowUnansweredPrompts();
+  CFrameLuaHandler embedded(false, true, ScriptLibraries::Embedded);
+  const std::vector<std::string> names = RegisteredFunctions(embedded);
+  ASSERT_NE(std::find(names.begin(), names.end(), "ac_environment"), names.end());
+  ASSERT_NE(std::find(names.begin(), names.end(), "sp_request"), names.end());
+  const std::string target = Test().Root() + "reached.txt";
+  const char* selectors[] = {"shellopen", "filedialog", "open", "openfile", "openurl", "exec", "execute",
+                             "run", "system", "startprogram", "launch", "download", "writefile", "savefile"};
+  for (const std::string& name : names)
+    for (const char* selector : selectors)
+      Run(embedded, "pcall(" + name + ", '" + selector + "', '" + target + "', '" + target + "', 'x', 'y', 'z')");
+  EXPECT_TRUE(SpSystem::ShellOpenLog().empty());
+  EXPECT_TRUE(SpSystem::StartedPrograms().empty());
+  EXPECT_TRUE(SpSystem::FileDialogLog().empty());
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_NE(Run(embedded, "ac_environment('ShellOpen', '" + target + "')")
+                .find("ac_environment/shellopen: not available to a script from a project or an element"),
+            std::string::npos);
+  EXPECT_NE(Run(embedded, "ac_environment('filedialog', true, 't', 'f', 'e')").find("not available"),
+            std::string::npos);
+  // The installation's own scripts keep them.
+  EXPECT_RUNS("ok = ac_environment('shellopen', '" + target + "')");
+  EXPECT_EQ(SpSystem::ShellOpenLog().size(), 1u);
+}
+
 TEST_F(Script, ScriptsFromProjectDataRunWithoutFilesOrProcesses) {
   CFrameLuaHandler embedded(false, false, ScriptLibraries::Embedded);
   EXPECT_EQ(Run(embedded,

@@ -15,11 +15,14 @@
 #include "Core/BlocksXml.hpp"
 #include "CoreFixture.hpp"
 #include "EnvTestSupport.hpp"
+#include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/MessageBox.hpp"
 #include "SpSystem/UnansweredPrompt.hpp"
 
 namespace {
@@ -587,6 +590,64 @@ TEST_F(OpEnv_, DataBlocksThatCannotBeReadAreNotTakenAsNone) {
 }  // namespace
 
 namespace {
+
+// The element's data image as the host keeps it, and a replacement of it.
+std::vector<char> RawData(const API_Guid& guid) {
+  HostElementUserData ud{};
+  EXPECT_EQ(HostElementGetUserData(&guid, &ud), NoError);
+  std::vector<char> bytes;
+  if (ud.dataHdl != nullptr) bytes.assign(*ud.dataHdl, *ud.dataHdl + BMGetHandleSize(ud.dataHdl));
+  BMKillHandle(&ud.dataHdl);
+  return bytes;
+}
+
+void SetRawData(const API_Guid& guid, const std::vector<char>& bytes) {
+  HostElementUserData ud{};
+  ud.platformSign = GS::Act_Platform_Sign;
+  ud.dataHdl = BMAllocateHandle(GSSize(bytes.size()), 0, 0);
+  std::memcpy(*ud.dataHdl, bytes.data(), bytes.size());
+  EXPECT_EQ(HostElementSetUserData(&guid, &ud), NoError);
+  BMKillHandle(&ud.dataHdl);
+}
+
+// One damaged chunk header emptied the plank's whole store while the read answered
+// success, and the next save wrote the plank's data without its intact blocks (a
+// plank lost its "FRRE" link). The read fails: a command that needs the blocks
+// fails whole, and every command leaves the stored image as it was.
+TEST_F(OpEnv_, ADamagedDataImageStaysAsStoredThroughEveryCommand) {
+  {
+    kl::CAcadChunkStore store;
+    store.SetChunk("FRRE", 4, 1, "rrrr");
+    store.SetChunk("TEST", 3, 1, "abc");
+    ASSERT_EQ(store.WriteToElem(Read(planks[0]).header, false), NoError);
+  }
+  std::vector<char> image = RawData(planks[0]);
+  ASSERT_EQ(image.size(), 32u + 2 * (24 + 8));
+  image[32 + 24 + 8 + 20] = 1;  // the second chunk's reserved bytes
+  SetRawData(planks[0], image);
+  AllowUnansweredPrompts();  // the failed command's message
+
+  {
+    CFrameOpEnv env;
+    EXPECT_NE(RunEnvCommand(env, true,
+                            [&] {
+                              TestHandler& h = OpenIn(env, planks[0]);
+                              SetWidth(h, 0.2);
+                              h.GetOwnData().store.SetChunk("NEWB", 1, 0, "n");
+                            }),
+              NoError);
+  }
+  EXPECT_EQ(Width(planks[0]), 0.045) << "the command failed whole";
+  EXPECT_EQ(RawData(planks[0]), image);
+  ASSERT_FALSE(SpSystem::MessageBoxLog().empty());
+  EXPECT_NE(SpSystem::MessageBoxLog().back().text.find("data blocks are damaged and kept as stored"), std::string::npos);
+  {
+    CFrameOpEnv env;
+    EXPECT_EQ(RunEnvCommand(env, true, [&] { SetWidth(OpenIn(env, planks[0]), 0.2); }), NoError);
+  }
+  EXPECT_EQ(Width(planks[0]), 0.2) << "a command that does not need the blocks goes on";
+  EXPECT_EQ(RawData(planks[0]), image);
+}
 
 TEST_F(OpEnv_, TheStoriesAreReadAtOpenAndRefreshedThroughTheChain) {
   auto& db = Host().MutableDb();

@@ -207,6 +207,10 @@ TEST(JointPresetXml, WritingAndReadingKeepsEveryField) {
   EXPECT_EQ(FormatTrimmed(0.05), "0.05");
   EXPECT_EQ(FormatTrimmed(50), "50");
   EXPECT_EQ(FormatTrimmed(0), "0");
+  // A value that rounds to zero is written "0", never "-0".
+  EXPECT_EQ(FormatTrimmed(-0.0), "0");
+  EXPECT_EQ(FormatTrimmed(-4e-7), "0");
+  EXPECT_EQ(FormatTrimmed(-6e-7), "-0.000001");
   EXPECT_EQ(CLocaleToDouble("0.25mm"), 0.25);
   EXPECT_EQ(CLocaleToDouble("abc"), 0);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Plank/OpEnv.hpp"
+#include "KlHost/ChunkStore.hpp"
 #include "OpFixture.hpp"
 #include "Plank/PlankBody.hpp"
 
@@ -115,6 +116,32 @@ TEST_F(OpContainer_, IdsWrapAndSkipTheIdsInUse) {
   EXPECT_EQ(ops.NewOpId(), 4);
   ops.SetOpCounter(-1);  // a damaged block
   EXPECT_EQ(ops.NewOpId(), 3) << "never 0, the id of machinings made by hand";
+}
+
+// A stored "FROD" machining id counter of 0x7FFFFFFF overflowed at the next id: the
+// machining ids wrap as the operation ids do, skipping the ids the plank's
+// machinings hold, whatever counter a damaged block stored.
+TEST_F(OpContainer_, MachiningIdsWrapAndSkipTheIdsInUse) {
+  OpPlank& plank = NewPlank();
+  for (double x : {0.3, 0.6}) {
+    auto drill = CFrameMcBase::CreateByType(302);
+    drill->par[1] = x;
+    drill->par[5] = 2;
+    plank.GetMcList().Add(std::move(drill), kMcStateNew);
+  }
+  ASSERT_EQ(plank.GetMcList().GetMaxId(), 2);
+  const struct {
+    Int32 stored;
+    Int32 next;
+  } cases[] = {{0x7FFFFFFF, 3}, {kOpIdLimit, 3}, {-5, 3}, {kOpIdLimit - 1, kOpIdLimit}, {7, 8}};
+  for (const auto& c : cases) {
+    const Int32 header[4] = {0, 0, 0, c.stored};  // version, operation counter, count, machining counter
+    kl::CAcadChunkStore store;
+    store.SetChunk("FROD", Int32(sizeof header), 0, header);
+    plank.GetOps().Load(store);
+    ASSERT_EQ(plank.GetOps().MachiningCounter(), c.stored);
+    EXPECT_EQ(plank.GetOps().NewMachiningId(), c.next) << c.stored;
+  }
 }
 
 // A cut pair whose master made a joint end and two drillings on its plank.

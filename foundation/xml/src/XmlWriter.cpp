@@ -3,6 +3,7 @@
 // per line, indented with TABs.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -223,11 +224,10 @@ char* XMLItem::EscapeText(const char* text) {
 }
 
 XMLItem XMLItem::DeepCopy(const XMLItem& node) {
-  char* text = ToText(node, false);
+  // The text is freed also when the copy's parse runs out of memory and throws.
+  std::unique_ptr<char, void (*)(void*)> text(ToText(node, false), std::free);
   if (text == nullptr) return XMLItem();
-  XMLItem copy = Parse(text);
-  std::free(text);
-  return copy;
+  return Parse(text.get());
 }
 
 int XMLItem::Compare(const XMLItem& a, const XMLItem& b) {

@@ -34,6 +34,7 @@ void CAcadChunkStore::Clear() {
   for (CAcadChunk* c : chunks_) std::free(c);
   chunks_.clear();
   modified_ = false;
+  damaged_ = false;
 }
 
 const CAcadChunk* CAcadChunkStore::GetChunkAt(int index) const {
@@ -70,13 +71,15 @@ void CAcadChunkStore::SetChunk(const void* tag, Int32 length, Int32 version, con
     if (c->length == len && c->version == static_cast<UInt32>(version) && std::memcmp(c->Data(), data, len) == 0) {
       return;
     }
-    // Not larger: fits the old allocation, whose padded length is at least this one.
+    // Not larger: fits the old allocation, whose padded length is at least this one
+    // (every chunk's block is at least its padded length, and a padded length read
+    // from an image is exactly its length rounded up). The bytes past the new length
+    // stay as they were: they lie inside the block, and readers go by the length.
     c->length = len;
     c->version = static_cast<UInt32>(version);
     c->platformSign = GS::Act_Platform_Sign;
     c->paddedLength = padded;
     std::memmove(c->Data(), data, len);
-    std::memset(c->Data() + len, 0, padded - len);  // no old bytes in the image's padding
     modified_ = true;
     return;
   }
@@ -130,21 +133,24 @@ void SwapGuidByteOrder(GS::PlatformSign sign, API_Guid& guid) {
 Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSign sign,
                                   const HostElementHeader* element, API_Guid* outGuid) {
   if (outGuid != nullptr) *outGuid = API_Guid{};
-  if (image == nullptr || size < 8) return 0;
+  if (image == nullptr || size == 0) return kChunkImageRead;
   const unsigned char* p = static_cast<const unsigned char*>(image);
+  // A refused image header adds nothing and leaves what the store held; a refused
+  // chunk drops the chunks of the image read before it too.
+  if (size < 8) return Refuse(false);
   UInt32 version = ReadU32(p);
   UInt32 reserved = ReadU32(p + 4);
   // An unknown sign is foreign data that cannot be read in any order.
-  if (!IVULong(sign, &version) || !IVULong(sign, &reserved)) return 0;
+  if (!IVULong(sign, &version) || !IVULong(sign, &reserved)) return Refuse(false);
   if (version != kChunkImageVersion || size < kChunkImageHeaderSize ||
       std::memcmp(p + 24, kChunkImageMark, 8) != 0) {
-    return 0;
+    return Refuse(false);
   }
   API_Guid guid;
   std::memcpy(&guid, p + 8, sizeof guid);
   SwapGuidByteOrder(sign, guid);
   if (outGuid != nullptr) *outGuid = guid;
-  if (element != nullptr && guid != element->guid && IsNullGuid(element->hotlinkGuid)) return 0;
+  if (element != nullptr && guid != element->guid && IsNullGuid(element->hotlinkGuid)) return kChunkImageRead;
 
   UInt32 offset = kChunkImageHeaderSize;
   // A chunk's header must lie inside the image; a chunk of no data may end it exactly.
@@ -161,10 +167,7 @@ Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSi
     bool valid = head.paddedLength <= room && head.length <= head.paddedLength &&
                  head.paddedLength == Padded(head.length) && head.reserved0 == 0 &&
                  head.reserved1 == 0 && std::memchr(head.tag, 0, 4) == nullptr;
-    if (!valid) {
-      Clear();
-      return 0;
-    }
+    if (!valid) return Refuse(true);
     CAcadChunk* c = AllocChunk(head.paddedLength);
     std::memcpy(c, &head, sizeof head);
     std::memcpy(c->Data(), p + offset + sizeof(CAcadChunk), head.paddedLength);
@@ -176,24 +179,33 @@ Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSi
     }
     offset += static_cast<UInt32>(sizeof(CAcadChunk)) + head.paddedLength;
   }
-  return 0;
+  // Bytes after the last chunk that are no whole header: a header cut short.
+  if (offset != size) return Refuse(true);
+  return kChunkImageRead;
+}
+
+Int32 CAcadChunkStore::Refuse(bool dropChunks) {
+  if (dropChunks) Clear();
+  damaged_ = true;
+  return kChunkImageRefused;
 }
 
 Int32 CAcadChunkStore::ReadFromHandle(GSHandle handle, GS::PlatformSign sign, const HostElementHeader* element,
                                       API_Guid* outGuid) {
   if (handle == nullptr) {
     if (outGuid != nullptr) *outGuid = API_Guid{};
-    return 0;
+    return kChunkImageRead;
   }
   GSSize size = BMGetHandleSize(handle);
+  Int32 result = kChunkImageRead;
   try {
-    ParseImage(*handle, size > 0 ? static_cast<UInt32>(size) : 0, sign, element, outGuid);
+    result = ParseImage(*handle, size > 0 ? static_cast<UInt32>(size) : 0, sign, element, outGuid);
   } catch (...) {
     BMKillHandle(&handle);
     throw;
   }
   BMKillHandle(&handle);
-  return 0;
+  return result;
 }
 
 }  // namespace kl

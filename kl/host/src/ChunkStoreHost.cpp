@@ -24,11 +24,15 @@ Int32 CAcadChunkStore::ReadFromElem(const HostElementHeader& element, bool check
     // back would replace the element's chunks by the caller's alone.
     return err == APIERR_NOUSERDATA ? NoError : err;
   }
-  ReadFromHandle(data.dataHdl, data.platformSign, checkGuid ? &element : nullptr, outGuid);
+  // A refused image is a failed read too: the caller must not take the store for
+  // the element's data.
+  if (ReadFromHandle(data.dataHdl, data.platformSign, checkGuid ? &element : nullptr, outGuid) != kChunkImageRead)
+    return kErrChunkImageRefused;
   return NoError;
 }
 
 GSErrCode CAcadChunkStore::WriteToElem(const HostElementHeader& element, bool touch) {
+  if (damaged_) return kErrChunkImageRefused;
   if (touch) {
     HostElementRecord record{};
     record.header.guid = element.guid;
@@ -62,7 +66,7 @@ GSErrCode CAcadChunkStore::ReadFromProject() {
     if (data.dataHdl != nullptr) BMKillHandle(&data.dataHdl);
     return err;
   }
-  ReadFromHandle(data.dataHdl, data.platformSign);
+  if (ReadFromHandle(data.dataHdl, data.platformSign) != kChunkImageRead) return kErrChunkImageRefused;
   return NoError;
 }
 

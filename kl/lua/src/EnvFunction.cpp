@@ -7,7 +7,10 @@
 // previous host database back also when an error ends the call; nothing a script
 // passes is run by a shell (files are opened and dialogs shown through the
 // platform's services); "solidsub" asks for links only between elements whose 3D
-// boxes overlap, and counts the links the host made, not the ones it refused.
+// boxes overlap, and counts the links the host made, not the ones it refused; a
+// script of a restricted state (one that came with a project file or an element's
+// data) reaches no file, folder, address or program: the selectors that would
+// ("shellopen", "filedialog") are a script error there, before any argument is read.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -215,6 +218,12 @@ int SolidSub(lua_State* L) {
   return 1;
 }
 
+// The selectors that open a file, folder, address or program, or show a file
+// dialog: none of them is for a restricted state.
+bool ReachesOutside(const char* selector) {
+  return std::strcmp(selector, "shellopen") == 0 || std::strcmp(selector, "filedialog") == 0;
+}
+
 }  // namespace
 
 int LuaEnvironment(lua_State* L) {
@@ -223,6 +232,8 @@ int LuaEnvironment(lua_State* L) {
   if (n < 1) RaiseLuaError(L, "ac_environment: missing param");
   const std::string selector = Lower(luaL_checkstring(L, 1), kSelectorSize - 1);
   const char* s = selector.c_str();
+  if (host.Libraries() == ScriptLibraries::Embedded && ReachesOutside(s))
+    RaiseLuaError(L, "ac_environment/%s: not available to a script from a project or an element", s);
   std::string work;
   if (std::strcmp(s, "lang") == 0) {
     lua_pushstring(L, GetHostLanguage());

@@ -111,6 +111,7 @@ bool CLuaHandler::CreateState(ScriptLibraries libraries) {
   L_ = L;
   lua_atpanic(L_, LuaPanic);
   kllua::OpenScriptLibraries(L_, libraries);
+  libraries_ = libraries;
   return true;
 }
 

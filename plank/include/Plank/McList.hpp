@@ -121,7 +121,8 @@ class CFrameMcList {
 
   // --- queries and transforms ---------------------------------------------------------------
   CFrameMcBase* FindByOp(int opId) const;
-  // The largest par[14] of the machinings that use ids; 0 without one.
+  // The largest par[14] of the machinings that use ids, ids no counter gives left
+  // out (IsStoredMachiningId); 0 without one.
   int GetMaxId() const;
   void MoveAll(double along, double up);
   void Reverse(const CFramePlankBody& body);

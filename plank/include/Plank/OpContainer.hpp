@@ -8,7 +8,9 @@
 //   - an unchanged plank writes an unchanged block: machining ids drawn since
 //     loading by machinings that did not survive are given back at save;
 //   - operation ids are unique on the plank: after 0x40000000 they start at 1 again
-//     and skip the ids still in use;
+//     and skip the ids still in use; machining ids run the same way, skipping the
+//     ids the plank's machining list holds, so neither counter ever overflows,
+//     whatever a damaged block or table stored;
 //   - an operation being applied (apply lock) is never removed.
 #pragma once
 #include <cstddef>
@@ -34,6 +36,14 @@ constexpr int kOpRmUndo = 0x04;            // undo the operation's effect
 constexpr int kOpRmKeepMachinings = 0x08;  // neither 0x02 nor 0x04 acts
 constexpr int kOpRmWhileMachined = 0x10;   // keep it while one of its machinings exists
 constexpr int kOpRmKeepLength = 0x20;      // a tenon does not give back the plank length
+
+// The largest operation or machining id; the counters start at 1 again after it.
+constexpr Int32 kOpIdLimit = 0x40000000;
+
+// Whether a machining id read from a plank's table is one a counter could have
+// given (0 for none, or 1 to kOpIdLimit): a value not a number, infinite, negative
+// or past the limit is refused on reading and never counts as an id in use.
+bool IsStoredMachiningId(double id);
 
 class CFrameOpContainer {
  public:
@@ -96,11 +106,10 @@ class CFrameOpContainer {
   Int32 NewOpId();
   // The next machining id of the plank (the first is 1), above every id its list
   // held when it was read: a plank whose counter lags behind its stored ids (no
-  // block, or a block older than the list) never hands out an id twice.
-  Int32 NewMachiningId() {
-    if (mcCounter_ < largestMcIdAtLoad_) mcCounter_ = largestMcIdAtLoad_;
-    return ++mcCounter_;
-  }
+  // block, or a block older than the list) never hands out an id twice. As
+  // NewOpId: counter + 1 while the counter lies in 0..0x3FFFFFFF, else 1, skipping
+  // ids the plank's machining list holds.
+  Int32 NewMachiningId();
   Int32 OpCounter() const { return opCounter_; }
   void SetOpCounter(Int32 counter) { opCounter_ = counter; }
   Int32 MachiningCounter() const { return mcCounter_; }

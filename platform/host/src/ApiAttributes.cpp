@@ -4,15 +4,15 @@
 // Names are 8-bit texts in the host's default code, unique per type regardless of
 // case. Composites carry their skins in the definition's skin handle.
 #include "Api.hpp"
+#include "FixedTexts.hpp"
 
 namespace SpHost {
 
 namespace {
 bool ValidType(Int32 t) { return t >= 1 && t <= HostAttrType::Last; }
 
-std::string NameOf(const HostAttributeRecord& r) {
-  return std::string(r.header.name, strnlen(r.header.name, sizeof r.header.name));
-}
+// The name as the model takes it: within its field, at most one character short of it.
+std::string NameOf(const HostAttributeRecord& r) { return FieldText(r.header.name); }
 
 // Attribute GUIDs are made from type and index (attributes are never removed, so
 // an index names one attribute for good): stable across saving and loading.
@@ -93,6 +93,7 @@ GSErrCode Impl_HostAttributeCreate(AddOn& a, HostAttributeRecord* attr, const Ho
   if (name.empty()) return APIERR_BADNAME;
   Attribute n;
   n.rec = *attr;
+  TerminateTexts(n.rec);
   n.rec.identity.guid = API_Guid{};  // identities are the host's
   n.rec.material.texture = type == HostAttrType::Material ? nullptr : n.rec.material.texture;
   GSErrCode err = SkinsFrom(def, n.skins);
@@ -124,6 +125,7 @@ GSErrCode Impl_HostAttributeModify(AddOn& a, HostAttributeRecord* attr, const Ho
     Int32 other = m.SearchAttribute(type, name);
     if (other != 0 && other != index) return APIERR_ATTREXIST;
     cur->rec = *attr;
+    TerminateTexts(cur->rec);
     cur->rec.identity.guid = API_Guid{};
     if (def != nullptr && def->skins != nullptr) {
       cur->skins = skins;

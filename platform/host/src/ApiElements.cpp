@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "Api.hpp"
+#include "FixedTexts.hpp"
 #include "Bounds.hpp"
 #include "Capture.hpp"
 #include "ElementRules.hpp"
@@ -71,6 +72,7 @@ GSErrCode Changed(Model& m, const Element& cur, const HostElementRecord* rec, co
                   const HostElementMemo* memo, UInt64 memoMask, Element& out, std::unordered_set<GS::Guid>* taken = nullptr) {
   out = cur;
   if (rec != nullptr && mask != nullptr) ApplyMask(out.rec, *rec, *mask);
+  TerminateTexts(out.rec);
   if (memo != nullptr && memoMask != 0) {
     GSErrCode err = MemoFromHost(*memo, memoMask, out.Type(), out.memo);
     if (err != NoError) return err;
@@ -129,6 +131,7 @@ GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostEleme
   if (element == nullptr) return APIERR_BADPARS;
   Element e;
   e.rec = *element;
+  TerminateTexts(e.rec);
   if (memo != nullptr) {
     GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo);
     if (err != NoError) return err;

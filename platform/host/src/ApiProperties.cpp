@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Api.hpp"
+#include "FixedTexts.hpp"
 
 namespace SpHost {
 
@@ -174,6 +175,7 @@ GSErrCode Impl_HostElementSetProperties(AddOn& a, const API_Guid* guid, const AP
         continue;
       }
       API_Property own = p;
+      TerminateTexts(own);
       own.status = HostPropertyStatus::Normal;
       e.props[GS::Guid(p.definition)] = own;
     }

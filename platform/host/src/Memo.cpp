@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Api.hpp"
+#include "FixedTexts.hpp"
 #include "MemoChecks.hpp"
 #include "GSRoot/UniString.hpp"
 
@@ -128,12 +129,10 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
     Param& p = params[i];
     p.rec = recs[i];
     p.rec.auxHandle = nullptr;
-    p.rec.name[sizeof p.rec.name - 1] = '\0';
+    TerminateTexts(p);
     if (p.IsArray()) {
       if (!ReadArray(recs[i], p)) return APIERR_BADPARS;
       p.rec.value.array = nullptr;
-    } else if (p.IsText()) {
-      p.rec.value.uStr[255] = u'\0';
     }
   }
   out = std::move(params);

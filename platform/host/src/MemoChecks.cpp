@@ -21,6 +21,10 @@ std::string PolygonFault(const Polygon& p) {
     if (p.pends[c] > last) return "contour end " + std::to_string(c) + " is past the coordinates";
   }
   if (p.pends.back() != last) return "the last contour does not end at the last coordinate";
+  // Slot 0 is no point of the polygon: nothing reads it.
+  for (size_t k = 1; k < p.coords.size(); ++k)
+    if (!std::isfinite(p.coords[k].x) || !std::isfinite(p.coords[k].y))
+      return "coordinate " + std::to_string(k) + " is not a finite number";
   for (size_t k = 0; k < p.parcs.size(); ++k) {
     const HostPolyArc& a = p.parcs[k];
     // The contour holding the arc's first point: the first end at or past it.

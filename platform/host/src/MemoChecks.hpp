@@ -15,9 +15,10 @@ constexpr double kMaxArcAngle = GS::TwoPi;
 
 // Empty when the polygon is sound, else what is wrong with it. Sound: empty (no
 // coordinates and no contour ends; nothing reads its arcs then), or coordinates 1..
-// with contour ends beginning at 0, rising, the last one at the last coordinate;
-// every arc on an edge of a contour (endIndex = begIndex + 1, both in one contour)
-// with a finite sweep within +-2 pi; vertex identifiers absent or one per coordinate.
+// with contour ends beginning at 0, rising, the last one at the last coordinate, each
+// of them finite; every arc on an edge of a contour (endIndex = begIndex + 1, both in
+// one contour) with a finite sweep within +-2 pi; vertex identifiers absent or one
+// per coordinate.
 std::string PolygonFault(const Polygon& p);
 
 // What the API asks more of a polygon it is given for an element type whose

@@ -16,8 +16,9 @@ namespace SpHost {
 namespace {
 const std::vector<Attribute> kNoAttributes;
 
-bool EqualNoCase(const char* a, const std::string& b) {
-  size_t n = std::strlen(a);
+// `a` is a stored name field of `size` bytes: read within it.
+bool EqualNoCase(const char* a, size_t size, const std::string& b) {
+  size_t n = strnlen(a, size);
   if (n != b.size()) return false;
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -96,7 +97,7 @@ Attribute* AttributeStore::Find(Int32 typeID, Int32 index) {
 Int32 AttributeStore::Search(Int32 typeID, const std::string& name) const {
   const auto& list = Of(typeID);
   for (size_t i = 0; i < list.size(); ++i)
-    if (EqualNoCase(list[i].rec.header.name, name)) return Int32(i + 1);
+    if (EqualNoCase(list[i].rec.header.name, sizeof list[i].rec.header.name, name)) return Int32(i + 1);
   return 0;
 }
 

@@ -4,20 +4,22 @@
 #include "ProjectCodec.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
+#include "ElementKinds.hpp"
 #include "ElementRules.hpp"
 #include "MemoChecks.hpp"
 
 namespace SpHost {
 
-void Reader::Fail(const std::string& what, const std::string& problem) const {
+void Reader::FailAt(size_t byte, const std::string& what, const std::string& problem) const {
   std::ostringstream os;
   for (const std::string& p : place_) os << p << ", ";
   std::string text = os.str();
   if (!text.empty()) text.replace(text.size() - 2, 2, ": ");
-  throw FormatError(text + what + " " + problem + " at byte " + std::to_string(pos_));
+  throw FormatError(text + what + " " + problem + " at byte " + std::to_string(byte));
 }
 
 namespace {
@@ -43,14 +45,27 @@ constexpr size_t kStoredParam = sizeof(HostAddParType) + 2 * 4;
 constexpr size_t kStoredBlock = 4 + 4 + 2 + 4 + 4;
 constexpr size_t kStoredElement = sizeof(HostElementRecord) + 1;
 
-}  // namespace
-
-void TerminateTexts(HostDatabaseInfo& d) { Terminate(d.name); }
-
-void TerminateTexts(API_Property& p) {
-  Terminate(p.text);
-  Terminate(p.enumDisplay);
+// Every number of the record's named fields is finite: the plan, the 3D model and
+// the user's edits compute with them, and one not a number or infinite would be
+// drawn nowhere (or stop a build with assertions) instead of being refused here.
+// `at` is the record's first byte in the file; a record of an older layout, whose
+// fields were moved, is named by that byte.
+void CheckNumbers(Reader& r, const HostElementRecord& rec, size_t at, bool moved) {
+  const ElementKind& kind = KindOf(rec.header.typeID);
+  for (int i = 0; i < kind.fieldCount; ++i) {
+    const HostRecordField& f = kind.fields[i];
+    for (int k = 0; k < f.reals; ++k) {
+      const size_t offset = size_t(f.offset) + size_t(k) * sizeof(double);
+      double value = 0;
+      std::memcpy(&value, rec.bytes + offset, sizeof value);
+      if (std::isfinite(value)) continue;
+      const std::string name = f.reals == 1 ? f.name : std::string(f.name) + "[" + std::to_string(k) + "]";
+      r.FailAt(moved ? at : at + offset, "element record field \"" + name + "\"", "is not a finite number");
+    }
+  }
 }
+
+}  // namespace
 
 void PutParams(Writer& w, const std::vector<Param>& params) {
   w.Count(params.size());
@@ -68,9 +83,7 @@ std::vector<Param> GetParams(Reader& r, bool oldKinds) {
     Reader::Place at(r, "parameter", i + 1);
     Param& p = params[i];
     p.rec = r.Get<HostAddParType>("parameter record");
-    Terminate(p.rec.name);
-    Terminate(p.rec.description);
-    if (p.IsText() && !p.IsArray()) Terminate(p.rec.value.uStr);
+    TerminateTexts(p);
     if (oldKinds) p.rec.typeID = NewParamKind(p.rec.typeID);
     p.numbers = r.GetList<double>("parameter numbers");
     p.texts.resize(r.Count("parameter texts", sizeof(UInt32)));
@@ -202,7 +215,7 @@ void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy) {
         ClearPointers(a.rec);
       }
       if (a.rec.header.typeID != type) r.Fail("attribute record", "is not of its list's type");
-      Terminate(a.rec.header.name);
+      TerminateTexts(a.rec);
       a.skins = r.GetList<HostSkin>("composite skins");
     }
     if (!attributes.emplace(type, std::move(list)).second) r.Fail("attribute type", "repeats");
@@ -369,13 +382,12 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
   for (size_t i = 0; i < elements.size(); ++i) {
     Reader::Place at(r, "element", i + 1);
     Element& e = elements[i];
+    const size_t recordAt = r.Pos();
     e.rec = r.Get<HostElementRecord>("element record");
     if (legacy.Before(3) && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
     if (legacy.Before(4)) MoveOld2DFields(e.rec);
-    if (e.Type() == HostElemType::Zone) {
-      Terminate(e.rec.zone.roomName);
-      Terminate(e.rec.zone.roomNo);
-    }
+    TerminateTexts(e.rec);
+    CheckNumbers(r, e.rec, recordAt, legacy.Before(4));
     if (!seen.insert(e.Guid()).second) r.Fail("element record", "repeats a GUID");
     e.deleted = r.Get<UInt8>("element deleted flag") != 0;
     e.memo = GetMemo(r, legacy.Before(4));

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "FixedTexts.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
@@ -216,8 +217,9 @@ class Reader {
    private:
     Reader& r_;
   };
-  // "<place>: <what> <problem> at byte <n>"
-  [[noreturn]] void Fail(const std::string& what, const std::string& problem) const;
+  // "<place>: <what> <problem> at byte <n>", n the reading position; FailAt names the byte.
+  [[noreturn]] void Fail(const std::string& what, const std::string& problem) const { FailAt(pos_, what, problem); }
+  [[noreturn]] void FailAt(size_t byte, const std::string& what, const std::string& problem) const;
 
  private:
   const std::string& data_;
@@ -233,14 +235,6 @@ struct Legacy {
   UInt32 version = 0;
   bool Before(UInt32 v) const { return version != 0 && version < v; }
 };
-
-// Fixed text fields read from a file end within their field.
-template <class C, size_t N>
-void Terminate(C (&text)[N]) {
-  text[N - 1] = C(0);
-}
-void TerminateTexts(HostDatabaseInfo& d);
-void TerminateTexts(API_Property& p);
 
 void PutParams(Writer& w, const std::vector<Param>& params);
 // Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions before 4 over.

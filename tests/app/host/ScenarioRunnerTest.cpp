@@ -127,6 +127,26 @@ TEST_F(ScenarioRunner, PathsLeavingTheFoldersThroughSymbolicLinksAreRefused) {
   EXPECT_TRUE(std::filesystem::exists(options_.outputDir + "/inner/plan.svg"));
 }
 
+// Without --out (or with --out .) the current folder takes new files: a file that
+// did not exist yet was refused as leading out of its folder through a symbolic link,
+// and so was loading a missing project, which is simply missing.
+TEST_F(ScenarioRunner, TheCurrentFolderTakesNewFilesAndAMissingProjectIsNamedMissing) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string here = apptest::FreshFolder("current");
+  std::filesystem::current_path(here);
+  for (const char* folder : {".", ""}) {
+    options_.inputDir = options_.outputDir = folder;
+    std::filesystem::remove(here + "/a.spproj");
+    SpHost::Host fresh;
+    const spapp::ScenarioResult r = RunOn(fresh, "wall 0 0 4 0\nsave a.spproj\nload a.spproj\nexpect walls 1");
+    EXPECT_TRUE(r.status.ok) << "\"" << folder << "\": " << r.status.error;
+    EXPECT_TRUE(std::filesystem::exists(here + "/a.spproj")) << '"' << folder << '"';
+    EXPECT_EQ(ErrorOnFreshHost("load missing.spproj"), "s.scn:1: load: project file \"missing.spproj\" is missing")
+        << '"' << folder << '"';
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(ScenarioRunner, StopsAtTheFirstFailingLine) {
   const spapp::ScenarioResult r = Run("wall 0 0 4 0\nbogus\nwall 4 0 4 4\n");
   EXPECT_FALSE(r.status.ok);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -72,4 +74,30 @@ TEST(XmlWriter, CompareFailsInsteadOfAnsweringDifferentWhenMemoryRunsOut) {
     SpTest::FailMallocAfter(0);
   }
   EXPECT_EQ(XMLItem::Compare(a, b), 0);
+}
+
+// DeepCopy left the text it made behind when the copy's parse ran out of memory.
+TEST(XmlWriter, DeepCopyFreesItsTextWhenTheCopyRunsOutOfMemory) {
+  std::string source = "<r>";
+  for (int i = 0; i < 200; ++i) source += "<c x=\"" + std::to_string(i) + "\">a text long enough to see</c>";
+  source += "</r>";
+  const XMLItem a = XMLItem::Parse(source.c_str());
+  const std::size_t before = SpTest::MallocCount();
+  ASSERT_FALSE(XMLItem::DeepCopy(a).IsEmpty());
+  const std::size_t mallocs = SpTest::MallocCount() - before;
+  ASSERT_GE(mallocs, 2u) << "the text and the copy's arena";
+  const std::size_t heldBefore = mallinfo2().uordblks;
+  std::size_t parseFailures = 0;
+  for (std::size_t n = 1; n <= mallocs; ++n) {
+    SpTest::FailMallocAfter(n);
+    try {
+      XMLItem::DeepCopy(a);
+    } catch (const std::bad_alloc&) {
+      ++parseFailures;  // the text was made; the parse of the copy failed
+    }
+    SpTest::FailMallocAfter(0);
+  }
+  EXPECT_GT(parseFailures, 0u) << "the copy's parse ran out of memory";
+  // Each failed copy would leave its text of several kilobytes behind.
+  EXPECT_LT(mallinfo2().uordblks, heldBefore + source.size() / 2) << "no text is left behind";
 }

@@ -102,11 +102,23 @@ TEST_F(ChunkStoreHost, BigEndianAndCorruptElementData) {
   t.ReadFromElem(wall, true);
   EXPECT_EQ(ImageOf(t, &wall), image);
 
+  // One damaged chunk header: the read fails (it used to answer success with the
+  // store emptied), and the store is not written over the element's image, so the
+  // intact chunks stay, until the caller starts afresh knowingly.
   Bytes bad = image;
   Put(bad, 32 + 24 + 8 + 4, 0x7FFFFFFF);  // second chunk claims more bytes than there are
   SetRawUserData(wall, bad, GS::Win_Platform_Sign);
-  t.ReadFromElem(wall, true);
+  EXPECT_EQ(t.ReadFromElem(wall, true), kl::kErrChunkImageRefused);
   EXPECT_EQ(t.GetCount(), 0);
+  EXPECT_TRUE(t.IsDamaged());
+  t.SetChunk("FRS1", 2, 1, "hi");
+  EXPECT_EQ(t.WriteToElem(wall, false), kl::kErrChunkImageRefused);
+  EXPECT_EQ(t.WriteToElem(wall, true), kl::kErrChunkImageRefused);
+  EXPECT_EQ(RawUserData(wall), bad) << "the element keeps its image";
+  t.Clear();
+  t.SetChunk("FRS1", 2, 1, "hi");
+  EXPECT_EQ(t.WriteToElem(wall, false), NoError);
+  EXPECT_EQ(RawUserData(wall), ImageOf(t, &wall));
 }
 
 TEST_F(ChunkStoreHost, ProjectData) {

@@ -159,23 +159,40 @@ TEST(ChunkStore, CorruptImagesGiveAnEmptyStore) {
       {"padded length beyond the image", second + 16, 48, 0},
       {"padded length that wraps the offset", second + 16, 0xFFFFFFF8u, 0},
       {"tag with a zero byte", second, 0x00525246, 0},
+      {"a header cut short after the last chunk", 4, 0, 0},
   };
   for (const Case& c : cases) {
     Bytes bad = good;
     Put(bad, c.at, c.value);
+    if (c.at == 4) bad.insert(bad.end(), 12, 0);
     CAcadChunkStore t;
     t.SetChunk("KEEP", 1, 0, "k");  // chunks parsed before are dropped too
-    t.ParseImage(bad.data(), static_cast<UInt32>(c.size != 0 ? c.size : bad.size()), GS::Win_Platform_Sign);
+    // The refusal is the caller's to know: written back, the store would lose the image.
+    EXPECT_EQ(t.ParseImage(bad.data(), static_cast<UInt32>(c.size != 0 ? c.size : bad.size()), GS::Win_Platform_Sign),
+              kl::kChunkImageRefused)
+        << c.name;
+    EXPECT_TRUE(t.IsDamaged()) << c.name;
     if (c.at == 0 || c.at == 24 || c.size != 0) {
       EXPECT_EQ(t.GetCount(), 1) << c.name;  // rejected as a whole, nothing appended
     } else {
       EXPECT_EQ(t.GetCount(), 0) << c.name;
     }
+    t.Clear();
+    EXPECT_FALSE(t.IsDamaged()) << c.name << ": cleared, the store starts afresh";
   }
   // An unknown platform sign is not read in any order.
   CAcadChunkStore u;
-  u.ParseImage(good.data(), static_cast<UInt32>(good.size()), 0x1234);
+  EXPECT_EQ(u.ParseImage(good.data(), static_cast<UInt32>(good.size()), 0x1234), kl::kChunkImageRefused);
   EXPECT_EQ(u.GetCount(), 0);
+  // A sound image, no image and an image of another element are no refusal.
+  CAcadChunkStore v;
+  EXPECT_EQ(v.ParseImage(good.data(), static_cast<UInt32>(good.size()), GS::Win_Platform_Sign), kl::kChunkImageRead);
+  EXPECT_EQ(v.ParseImage(nullptr, 0, GS::Win_Platform_Sign), kl::kChunkImageRead);
+  HostElementHeader other{};
+  other.guid.time_low = 99;
+  EXPECT_EQ(v.ParseImage(good.data(), static_cast<UInt32>(good.size()), GS::Win_Platform_Sign, &other),
+            kl::kChunkImageRead);
+  EXPECT_FALSE(v.IsDamaged());
   // Every cut of a valid image gives whole chunks or nothing, never a partial one.
   for (std::size_t n = 0; n <= good.size(); ++n) {
     Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
@@ -213,6 +230,28 @@ TEST(ChunkStore, ChunkWithAPaddedLengthOtherThanItsRoundedLengthIsRefused) {
   ASSERT_EQ(t.GetCount(), 1);
   t.SetChunk("ABCD", 1, 1, "b");  // in place
   EXPECT_EQ(ImageOf(t).size(), good.size());
+}
+
+// Overwriting a chunk in place with shorter data leaves the bytes past the new
+// length as they were, and the image carries them byte for byte; a chunk read
+// from an image is overwritten the same way, never past its block.
+TEST(ChunkStore, AnInPlaceOverwriteLeavesTheBytesPastTheNewLengthAsTheyWere) {
+  CAcadChunkStore s;
+  s.SetChunk("AAAA", 8, 1, "01234567");
+  s.SetChunk("AAAA", 3, 2, "abc");
+  const CAcadChunk* h = nullptr;
+  ASSERT_NE(s.GetChunk("AAAA", &h), nullptr);
+  EXPECT_EQ(h->length, 3u);
+  EXPECT_EQ(h->paddedLength, 8u);
+  const Bytes image = ImageOf(s);
+  ASSERT_EQ(image.size(), 32u + 24 + 8);
+  EXPECT_EQ(std::string(image.begin() + 56, image.end()), "abc34567");
+  CAcadChunkStore back;
+  ASSERT_EQ(back.ParseImage(image.data(), static_cast<UInt32>(image.size()), GS::Win_Platform_Sign),
+            kl::kChunkImageRead);
+  back.SetChunk("AAAA", 1, 3, "z");
+  const Bytes again = ImageOf(back);
+  EXPECT_EQ(std::string(again.begin() + 56, again.end()), "zbc34567");
 }
 
 TEST(ChunkStore, ElementGuidCheck) {

@@ -1,6 +1,7 @@
 // Attributes, library parts, stories, selection, databases, interaction and the
 // record declarations the add-on and the host share.
 #include <cstring>
+#include <string>
 
 #include "GSRoot/Memory.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -67,6 +68,47 @@ TEST_F(ModelApiTest, AttributesAreFoundByIndexAndByNameAndNamesStayUnique) {
   bmat.header.index = first.buildingMaterial;
   ASSERT_EQ(HostAttributeGet(&bmat), NoError);
   EXPECT_GT(bmat.buildingMaterial.material, 0);
+}
+
+// Texts an add-on fills its fixed fields with to the brim were taken unterminated
+// (and the name search read past the field with strlen): every such field ends
+// within its field, as a project file's do, so a name filling it loses its last
+// character the same way on every path and is found by the same full field.
+TEST_F(ModelApiTest, FixedTextFieldsEndWithinTheirFieldOnEveryWayIn) {
+  HostAttributeRecord attr{};
+  attr.header.typeID = HostAttrType::Layer;
+  std::memset(attr.header.name, 'x', sizeof attr.header.name);
+  ASSERT_EQ(HostAttributeCreate(&attr, nullptr), NoError);
+  const std::string stored(sizeof attr.header.name - 1, 'x');
+  HostAttributeRecord back{};
+  back.header.typeID = HostAttrType::Layer;
+  back.header.index = attr.header.index;
+  ASSERT_EQ(HostAttributeGet(&back), NoError);
+  EXPECT_EQ(back.header.name, stored);
+  HostAttributeRecord wanted{};
+  wanted.header.typeID = HostAttrType::Layer;
+  std::memset(wanted.header.name, 'X', sizeof wanted.header.name);
+  ASSERT_EQ(HostAttributeSearch(&wanted), NoError);
+  EXPECT_EQ(wanted.header.index, attr.header.index);
+  std::memset(back.header.name, 'y', sizeof back.header.name);
+  ASSERT_EQ(HostAttributeModify(&back, nullptr), NoError);
+  ASSERT_EQ(HostAttributeGet(&back), NoError);
+  EXPECT_EQ(back.header.name, std::string(sizeof back.header.name - 1, 'y'));
+
+  // A zone's room name and number through a change of its record.
+  const API_Guid zone = Test().Create(SpHost::MakeZone({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, "Kitchen"));
+  HostElementRecord rec{};
+  rec.header.guid = zone;
+  ASSERT_EQ(ACAPI_Element_Get(&rec, 0), NoError);
+  std::memset(rec.zone.roomName, 'r', sizeof rec.zone.roomName);
+  std::memset(rec.zone.roomNo, '7', sizeof rec.zone.roomNo);
+  HostElementMask mask{};
+  mask.zone.roomName[0] = 1;
+  mask.zone.roomNo[0] = 1;
+  ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
+  const HostZonePart& z = Host().Db().Find(zone)->rec.zone;
+  EXPECT_EQ(z.roomName, std::string(sizeof z.roomName - 1, 'r'));
+  EXPECT_EQ(z.roomNo, std::string(sizeof z.roomNo - 1, '7'));
 }
 
 TEST_F(ModelApiTest, LibraryPartsAreFoundByNameAndUniqueId) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "ElementKinds.hpp"
 #include "GSRoot/Memory.hpp"
 #include "SpTest/TestHost.hpp"
 
@@ -244,6 +245,17 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"element in an unlisted database",
        spoiled([&](SpHost::Model& m) { m.Edit(first)->database = GS::Guid::Generate(); }),
        "section 'ELEM' (elements), element 1 is in a view database the file does not list"},
+      {"wall coordinate not a number",
+       spoiled([&](SpHost::Model& m) { m.Edit(first)->rec.wall.endC.y = NAN; }),
+       "section 'ELEM' (elements), element 1: element record field \"endC[1]\" is not a finite number at byte"},
+      {"text size infinite",
+       spoiled([&](SpHost::Model& m) {
+         m.Edit(m.ElementGuids(HostElemType::Text).at(0))->rec.text.size = -INFINITY;
+       }),
+       "element record field \"size\" is not a finite number"},
+      {"outline coordinate not a number",
+       spoiled([&](SpHost::Model& m) { slab(m).memo.poly.coords.at(2).x = NAN; }),
+       "section 'ELEM' (elements), element 4: polygon coordinate 2 is not a finite number"},
   };
   const std::vector<std::string> listing = Listing(folder);
   for (const Case& c : cases) {
@@ -256,6 +268,57 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     EXPECT_TRUE(ReadAll(path) == c.bytes) << c.name;
     EXPECT_EQ(Listing(folder), before) << c.name;
   }
+  ASSERT_EQ(Host().SaveProject(Test().Root() + "after.spproj"), NoError);
+  EXPECT_TRUE(ReadAll(Test().Root() + "after.spproj") == good) << "the model is as it was";
+}
+
+// Numbers not finite in an element's record were taken whole: the plan writer's
+// assertion stopped builds with assertions, and others drew them at 0. Every
+// number of every named field of every kind's record is checked: a record of each
+// kind with one not a number or infinite is refused, naming section, element, field
+// and the number's byte, and the model stays as it was.
+TEST_F(ProjectFileTest, NonFiniteNumbersInEveryKindOfElementRecordAreRefused) {
+  BuildProject();
+  const std::string path = Test().Root() + "p.spproj";
+  ASSERT_EQ(Host().SaveProject(Test().Root() + "before.spproj"), NoError);
+  const std::string good = ReadAll(Test().Root() + "before.spproj");
+  int cases = 0;
+  for (Int32 type = 1; type <= HostElemType::Last; ++type) {
+    const SpHost::ElementKind& kind = SpHost::KindOf(type);
+    std::vector<std::pair<int, int>> numbers;  // field, number within it
+    for (int f = 0; f < kind.fieldCount; ++f)
+      for (int k = 0; k < kind.fields[f].reals; ++k) numbers.emplace_back(f, k);
+    if (numbers.empty()) continue;
+    // The first number of the record and its last, each way a number can be no number.
+    const struct {
+      std::pair<int, int> at;
+      double value;
+    } spoils[] = {{numbers.front(), NAN}, {numbers.back(), INFINITY}, {numbers[numbers.size() / 2], -INFINITY}};
+    for (const auto& spoil : spoils) {
+      const HostRecordField& field = kind.fields[spoil.at.first];
+      const size_t offset = field.offset + size_t(spoil.at.second) * sizeof(double);
+      SpHost::Host other;
+      other.MutableDb() = Host().Db();
+      SpHost::Element e;
+      e.rec.header.typeID = type;
+      e.rec.header.layer = 1;
+      std::memcpy(e.rec.bytes + offset, &spoil.value, sizeof spoil.value);
+      const API_Guid guid = other.MutableDb().Add(e);
+      ASSERT_EQ(other.SaveProject(path), NoError);
+      const std::string bytes = ReadAll(path);
+      const size_t record = bytes.find(BytesOf(guid)) - 16;  // the GUID is the header's byte 16
+      const std::string name =
+          field.reals == 1 ? field.name : std::string(field.name) + "[" + std::to_string(spoil.at.second) + "]";
+      const std::string says = "section 'ELEM' (elements), element " + std::to_string(other.Db().Elements().size()) +
+                               ": element record field \"" + name + "\" is not a finite number at byte " +
+                               std::to_string(record + offset);
+      std::string error;
+      EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << type << " " << name;
+      EXPECT_NE(error.find(says), std::string::npos) << error << "\n  expected: " << says;
+      ++cases;
+    }
+  }
+  EXPECT_GE(cases, 3 * 15) << "every kind with numbers in its record";
   ASSERT_EQ(Host().SaveProject(Test().Root() + "after.spproj"), NoError);
   EXPECT_TRUE(ReadAll(Test().Root() + "after.spproj") == good) << "the model is as it was";
 }

@@ -10,13 +10,23 @@
 // Every length read from outside is untrusted: a chunk is taken only when its header
 // and padded data lie inside the image, its padded length is its length rounded up
 // to a multiple of 8 and its reserved fields are zero; one bad chunk empties the
-// whole store.
+// whole store, as do bytes after the last chunk that are no whole chunk. An image
+// that is refused (too short, an unknown sign, version or mark, a bad chunk) is
+// reported to the reader's caller, and the store remembers it: written back as it
+// stands, the store would replace the stored image by nothing or by the caller's
+// chunks alone, so WriteToElem refuses it until the caller starts afresh knowingly
+// (Clear).
+//
+// Overwriting a chunk in place with shorter data leaves the bytes past the new
+// length as they were (inside the chunk's block, which is never smaller than its
+// padded length); readers go by the length.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "GSRoot/ByteOrder.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "HostAPI/Records.hpp"
 
 namespace kl {
@@ -42,6 +52,14 @@ constexpr UInt32 kChunkFileMagic = 0xB86372AF;
 constexpr UInt32 kChunkFileHeaderSize = 16;
 constexpr char kChunkImageMark[8] = {'c', 'A', 'c', 'A', 'd', 'E', 'd', '\0'};
 
+// What ParseImage and ReadFromHandle answer: the image was read (or there was none,
+// or it belongs to another element), or it was refused.
+constexpr Int32 kChunkImageRead = 0;
+constexpr Int32 kChunkImageRefused = 1;
+// What the element and project readers answer for a refused image, and
+// WriteToElem for a store whose image was refused.
+constexpr GSErrCode kErrChunkImageRefused = APIERR_BADPARS;
+
 class CAcadChunkStore {
  public:
   CAcadChunkStore() = default;
@@ -49,6 +67,7 @@ class CAcadChunkStore {
   CAcadChunkStore(const CAcadChunkStore&) = delete;
   CAcadChunkStore& operator=(const CAcadChunkStore&) = delete;
 
+  // Frees every chunk; the store is empty, neither modified nor damaged.
   void Clear();
 
   // The first chunk with the tag: its data and header, or null and null.
@@ -64,10 +83,12 @@ class CAcadChunkStore {
   GSHandle BuildImage(const HostElementHeader* element = nullptr) const;
   // Appends the image's chunks (see the head comment); with an element, an image
   // built for another element is ignored unless the element is a hotlinked copy.
-  // outGuid receives the image's GUID. Always 0.
+  // outGuid receives the image's GUID. kChunkImageRead, or kChunkImageRefused with
+  // the store IsDamaged (emptied when a chunk was refused; a refused image header
+  // adds nothing).
   Int32 ParseImage(const void* image, UInt32 size, GS::PlatformSign sign,
                    const HostElementHeader* element = nullptr, API_Guid* outGuid = nullptr);
-  // Parses the handle's image and frees the handle (null is allowed).
+  // Parses the handle's image and frees the handle (null is allowed); as ParseImage.
   Int32 ReadFromHandle(GSHandle handle, GS::PlatformSign sign, const HostElementHeader* element = nullptr,
                        API_Guid* outGuid = nullptr);
 
@@ -78,21 +99,30 @@ class CAcadChunkStore {
   bool WriteFile(const char* path) const;
 
   // Element user data and the project's add-on data. ReadFromElem answers 0 with
-  // the store empty when the element has no data block, and the host's error
-  // (store empty) when the block cannot be read.
+  // the store empty when the element has no data block, the host's error (store
+  // empty) when the block cannot be read, and kErrChunkImageRefused (store empty
+  // and IsDamaged) when its image is refused. WriteToElem answers
+  // kErrChunkImageRefused and writes nothing while the store IsDamaged: the
+  // element keeps the image it has. ReadFromProject answers as ReadFromElem.
   Int32 ReadFromElem(const HostElementHeader& element, bool checkGuid, API_Guid* outGuid = nullptr);
   GSErrCode WriteToElem(const HostElementHeader& element, bool touch);
   GSErrCode ReadFromProject();
   GSErrCode WriteToProject() const;
 
+  // The last image read into the store was refused; Clear starts afresh.
+  bool IsDamaged() const { return damaged_; }
   bool IsModified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
   int GetCount() const { return static_cast<int>(chunks_.size()); }
   const CAcadChunk* GetChunkAt(int index) const;
 
  private:
+  // Marks the store damaged, with dropChunks emptied; kChunkImageRefused.
+  Int32 Refuse(bool dropChunks);
+
   std::vector<CAcadChunk*> chunks_;  // C-heap blocks, owned
   bool modified_ = false;
+  bool damaged_ = false;
 };
 
 // Converts the GUID's u32 and two u16 from the writer's order; the last 8 bytes stay.

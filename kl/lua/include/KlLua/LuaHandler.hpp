@@ -33,7 +33,9 @@ class CLuaHandler;
 // arrive inside a project file or an element's stored data come from whoever made
 // that file: they get the base, string, table and math libraries only, with no
 // files, processes, modules, native libraries or debug access (no io, os, package,
-// require, loadlib, debug, dofile, loadfile).
+// require, loadlib, debug, dofile, loadfile); the functions a host registers on
+// such a state give them no shell, process, file or network entry either (see
+// Libraries()).
 enum class ScriptLibraries { Standard, Embedded };
 
 // The record that travels with every state of ours. Owned by its handler.
@@ -111,6 +113,9 @@ class CLuaHandler {
   static void* CallContext(lua_State* L);
 
   lua_State* State() const { return L_; }
+  // The libraries the state was made with: a registered function that would open a
+  // file, folder, address or program refuses a state made with Embedded.
+  ScriptLibraries Libraries() const { return libraries_; }
   const char* ScriptName() const { return scriptName_; }
   bool IsLuaComOpened() const { return luaComOpened_; }
 
@@ -128,6 +133,7 @@ class CLuaHandler {
   int stackBase_ = 0;
   int chunkRef_ = 0;
   bool luaComOpened_ = false;
+  ScriptLibraries libraries_ = ScriptLibraries::Standard;
   lua_State* L_ = nullptr;
   bool defaultUtf8_ = false;
   CLuaStateExtra* extra_ = nullptr;

@@ -79,7 +79,35 @@ struct HostRecordField {
   const char* name;
   UInt16 offset;
   UInt16 size;
-  UInt8 mask;  // HostFieldMask
+  UInt8 mask;   // HostFieldMask
+  UInt8 reals;  // the doubles the field is made of (a coordinate 2, a box 4); 0 for other fields
+};
+
+// How many doubles a field's type is made of; 0 for every type that is not numbers
+// of that kind alone.
+template <class T>
+struct HostFieldReals {
+  static constexpr UInt8 count = 0;
+};
+template <>
+struct HostFieldReals<double> {
+  static constexpr UInt8 count = 1;
+};
+template <size_t N>
+struct HostFieldReals<double[N]> {
+  static constexpr UInt8 count = UInt8(N);
+};
+template <>
+struct HostFieldReals<API_Coord> {
+  static constexpr UInt8 count = 2;
+};
+template <>
+struct HostFieldReals<API_Coord3D> {
+  static constexpr UInt8 count = 3;
+};
+template <>
+struct HostFieldReals<API_Box> {
+  static constexpr UInt8 count = 4;
 };
 
 // The field table of a view: HostRecordFields<View>::list, count entries.
@@ -107,7 +135,8 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   };
 #define SP_FIELD_ASSERT(View, T, name, at, mask) SP_REC_AT(View, name, at);
 #define SP_FIELD_ENTRY(View, T, name, at, mask) \
-  HostRecordField{#name, UInt16(at), UInt16(sizeof(SpFieldType<T>)), HostFieldMask::mask},
+  HostRecordField{#name, UInt16(at), UInt16(sizeof(SpFieldType<T>)), HostFieldMask::mask, \
+                  HostFieldReals<SpFieldType<T>>::count},
 #define SP_FIELD_COUNT(View, T, name, at, mask) +1
 
 // Declares View from its field list LIST(F, View).
@@ -421,12 +450,12 @@ SP_HOST_VIEW(HostChildPart, SP_CHILD_FIELDS);
 // The header's fields a change mask takes whole (type, GUID and stamp never change
 // through a mask; hasMemo and markFlags are single bytes).
 constexpr HostRecordField kHostHeaderMaskFields[] = {
-    {"variationID", offsetof(HostElementHeader, variationID), 4, HostFieldMask::Whole},
-    {"groupGuid", offsetof(HostElementHeader, groupGuid), 16, HostFieldMask::Whole},
-    {"hotlinkGuid", offsetof(HostElementHeader, hotlinkGuid), 16, HostFieldMask::Whole},
-    {"floorInd", offsetof(HostElementHeader, floorInd), 2, HostFieldMask::Whole},
-    {"layer", offsetof(HostElementHeader, layer), 4, HostFieldMask::Whole},
-    {"linkGuid", offsetof(HostElementHeader, linkGuid), 16, HostFieldMask::Whole}};
+    {"variationID", offsetof(HostElementHeader, variationID), 4, HostFieldMask::Whole, 0},
+    {"groupGuid", offsetof(HostElementHeader, groupGuid), 16, HostFieldMask::Whole, 0},
+    {"hotlinkGuid", offsetof(HostElementHeader, hotlinkGuid), 16, HostFieldMask::Whole, 0},
+    {"floorInd", offsetof(HostElementHeader, floorInd), 2, HostFieldMask::Whole, 0},
+    {"layer", offsetof(HostElementHeader, layer), 4, HostFieldMask::Whole, 0},
+    {"linkGuid", offsetof(HostElementHeader, linkGuid), 16, HostFieldMask::Whole, 0}};
 
 union HostElementRecord {
   HostElementHeader header;
