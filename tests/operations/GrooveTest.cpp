@@ -287,7 +287,7 @@ TEST_F(Grooves, TheBalkCutConsultsTheConnectionFilter) {
     balkCut.bordertop = 0.01;
     balkCut.filter = &filter;
     GroovePlanksByOperators(run, balkCut, {}, {});
-    EXPECT_EQ(Mcs(balk, 401).size(), c.narrowings);
+    EXPECT_EQ(Mcs(balk, McCode::BalkJoint).size(), c.narrowings);
     EXPECT_TRUE(filter.connections.empty());
   }
 }

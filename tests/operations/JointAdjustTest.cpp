@@ -658,8 +658,8 @@ TEST_F(JointAdjust, JoinPlankEndsJoinsTheEndsAtTheCornerAtEitherEndTurningEither
             ASSERT_EQ(plank->DeleteState(), kDeleteNone);
             EXPECT_GE(plank->GetLength(), length) << "reaches the outer corner";
             EXPECT_LT(plank->GetLength(), length + 0.05) << "and no farther";
-            EXPECT_EQ(Mcs(*plank, begins ? 101 : 201).size(), 1u) << "the mitre at the corner end";
-            EXPECT_TRUE(Mcs(*plank, begins ? 201 : 101).empty()) << "the far end uncut";
+            EXPECT_EQ(Mcs(*plank, begins ? McCode::AngledEndingBegin : McCode::AngledEndingEnd).size(), 1u) << "the mitre at the corner end";
+            EXPECT_TRUE(Mcs(*plank, begins ? McCode::AngledEndingEnd : McCode::AngledEndingBegin).empty()) << "the far end uncut";
             const CFramePlankFrame f = Frame(*plank);
             EXPECT_NEAR(((begins ? f.E : f.S) - corner).Length(), length, 1e-6) << "the far end where it was";
           }

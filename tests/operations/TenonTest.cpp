@@ -408,8 +408,8 @@ TEST_F(Tenons, AHiddenShoeTheDataFileDoesNotSizeFailsNamingThePresetWithNothingM
   EXPECT_NE(message.find("\"HS-45x95\""), std::string::npos) << message;
   EXPECT_NE(message.find("cutheight"), std::string::npos) << "the size missing: " << message;
   EXPECT_NEAR(joist.GetLength(), 1.02, 1e-9);
-  EXPECT_EQ(Mcs(joist, 212).size(), 1u);
-  EXPECT_TRUE(Mcs(joist, 211).empty());
+  EXPECT_EQ(Mcs(joist, McCode::TenonMortEnd).size(), 1u);
+  EXPECT_TRUE(Mcs(joist, McCode::HiddenShoeEnd).empty());
   EXPECT_EQ(joist.GetOps().Count() + beam.GetOps().Count(), 0u);
   EXPECT_EQ(settings.adjustments, 0);
 }
@@ -599,8 +599,8 @@ TEST_F(Tenons, UndoingATenonAtEitherEndGivesThePlankItsFrameBack) {
       EXPECT_NEAR((after.S - before.S).Length(), 0, 1e-9);
       EXPECT_NEAR((after.E - before.E).Length(), 0, 1e-9);
       EXPECT_NEAR(after.L, before.L, 1e-9);
-      EXPECT_TRUE(Mcs(joist, atBegin ? 112 : 212).empty());
-      EXPECT_TRUE(Mcs(beam, 400).empty());
+      EXPECT_TRUE(Mcs(joist, atBegin ? McCode::TenonMortBegin : McCode::TenonMortEnd).empty());
+      EXPECT_TRUE(Mcs(beam, McCode::TenonSide).empty());
     }
 }
 

@@ -24,6 +24,7 @@
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Operations/CandidateMap.hpp"
 #include "Plank/JointParams.hpp"
+#include "Plank/OpBase.hpp"
 
 class CFrameMcBase;
 class CFrameOpBase;
