@@ -306,6 +306,23 @@ TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {
   EXPECT_EQ(Str(c, "iMatId"), "C24-45x95");
 }
 
+// A projection copy that cannot be opened (deleted by another program, or no plank)
+// keeps its old material: the user is told which one, the others still change.
+TEST_F(TimberPlank, AProjectionCopyThatCannotBeOpenedIsLoggedBySetMaterialAll) {
+  const API_Guid master = Place(), copy = Place(timber, {0, 3});
+  const API_Guid gone = GS::Guid::Parse("0A1B2C3D-0000-4000-8000-00000000C0DE");
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& m = Timber(GetPlankX(master, true));
+  m.GetRelations().Add(kRelProjCopy, gone);
+  m.GetRelations().Add(kRelDrawingCopy, copy);
+  const std::size_t mark = LogText().size();
+  m.SetMaterialAll("C24-45x95", nullptr);
+  EXPECT_EQ(Str(Timber(GetPlankX(copy, true)), "iMatId"), "C24-45x95");
+  const std::string log = LogText().substr(mark);
+  EXPECT_NE(log.find("Material not set on the projection copy " + GS::Guid(gone).ToString()), std::string::npos)
+      << log;
+}
+
 TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {
   std::unique_ptr<CFramePlankHandlerPlank> owner = OpenTimber(Place());
   CFramePlankHandlerPlank& h = *owner;

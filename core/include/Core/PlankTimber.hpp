@@ -79,7 +79,8 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // Takes a new material with what it implies for the parameters; an unknown id
   // changes nothing.
   void SetMaterial(const char* id, const char* variant);
-  // The same on this plank and on its copies.
+  // The same on this plank and on its copies; a copy that cannot be opened keeps
+  // its material and is logged.
   void SetMaterialAll(const char* id, const char* variant);
   // The names a copy's comparison with its source ignores; marks the use-own-
   // material switch in the mask.
