@@ -6,6 +6,9 @@
 #include <string>
 
 #include "Core/PlankKinds.hpp"
+#include "Operations/OpBase.hpp"
+#include "Operations/OpBlock.hpp"
+#include "Operations/OpContainer.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -278,6 +281,73 @@ TEST_F(TimberPlank, ADuplicateIsCreatedAsANewPlank) {
   char id[64] = "";
   saved.GetStr("iMatId", id, sizeof id);
   EXPECT_STREQ(id, "C24-45x95") << "the parameters as they were when copied";
+}
+
+// Copies made into the environment with their operations: the copy is registered,
+// created so that the operations can name it, and given the source's operations;
+// the source is marked as having handed them on.
+TEST_F(TimberPlank, DuplicateToEnvRegistersTheCopyWithTheSourcesOperations) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  const struct {
+    const char* name;
+    UInt32 flags;
+    bool sourceHasOps;
+    bool created;
+    std::size_t ops;
+  } cases[] = {
+      {"operations if any, with one", kDuplicateOpsIfAny, true, true, 1},
+      {"always with operations", kDuplicateWithOps, true, true, 1},
+      {"no operation flag", 0, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plank.flags &= ~kElemFlagOpsHandedOn;
+    if (c.sourceHasOps && plank.GetOps().Count() == 0) {
+      std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+      op->id = plank.GetOps().NewOpId();
+      plank.GetOps().AddOp(std::move(op));
+    }
+    CFrameElemBase* copy = plank.DuplicateToEnv(c.flags);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(env.GetContainer().Contains(copy));
+    EXPECT_NE(copy->ToPlank(), nullptr);
+    EXPECT_EQ(!IsNullGuid(copy->Guid()), c.created);
+    ASSERT_EQ(copy->GetOps().Count(), c.ops);
+    if (c.ops != 0) EXPECT_EQ(copy->GetOps().At(0).id, plank.GetOps().At(0).id);
+    EXPECT_NE(plank.flags & kElemFlagOpsHandedOn, 0u);
+  }
+  // Without operations of its own the source hands on none, and the copy waits for
+  // the close to be created; with the flag to copy always, it is created at once.
+  const API_Guid bare = Place(0, {1, 3});
+  CFramePlankHandlerPlank& other = Timber(GetPlankX(bare, true));
+  EXPECT_TRUE(IsNullGuid(other.DuplicateToEnv(kDuplicateOpsIfAny)->Guid()));
+  EXPECT_FALSE(IsNullGuid(other.DuplicateToEnv(kDuplicateWithOps)->Guid()));
+  // A clone is a copy the caller keeps: not registered, not created.
+  std::unique_ptr<CFrameElemBase> clone = plank.Clone();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FALSE(env.GetContainer().Contains(clone.get()));
+  EXPECT_TRUE(IsNullGuid(clone->Guid()));
+}
+
+TEST_F(TimberPlank, CopyOpsFromCreatesANewPlankFirstAndGivesADeletedOneNothing) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+  op->id = plank.GetOps().NewOpId();
+  plank.GetOps().AddOp(std::move(op));
+  CFrameElemBase& fresh = env.GetContainer().Add(plank.Duplicate(0));
+  fresh.CopyOpsFrom(plank);
+  EXPECT_FALSE(IsNullGuid(fresh.Guid())) << "created so that its operations can name it";
+  EXPECT_EQ(fresh.GetOps().Count(), 1u);
+  CFrameElemBase& gone = env.GetContainer().Add(plank.Duplicate(0));
+  gone.MarkDeleted(false);
+  gone.CopyOpsFrom(plank);
+  EXPECT_TRUE(IsNullGuid(gone.Guid()));
+  EXPECT_EQ(gone.GetOps().Count(), 0u);
+  EXPECT_EQ(gone.saveResult, kSaveDeleted);
 }
 
 TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {

@@ -101,6 +101,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // kl::CAcadException when the parameters cannot be copied.
   void DuplicateInto(CFramePlankHandlerPlank& target, UInt32 flags);
   std::unique_ptr<CFramePlankHandlerPlank> Duplicate(UInt32 flags);
+  std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 copyFlags) override { return Duplicate(copyFlags); }
   // A scratch copy on a copy of the record and parameters; never registered.
   std::unique_ptr<CFramePlankHandlerPlank> ScratchCopy();
   // A new, unsaved plank in place of a host element, from its plank box (see
