@@ -315,7 +315,9 @@ TEST_F(TimberPlank, DuplicateToEnvRegistersTheCopyWithTheSourcesOperations) {
     EXPECT_NE(copy->ToPlank(), nullptr);
     EXPECT_EQ(!IsNullGuid(copy->Guid()), c.created);
     ASSERT_EQ(copy->GetOps().Count(), c.ops);
-    if (c.ops != 0) EXPECT_EQ(copy->GetOps().At(0).id, plank.GetOps().At(0).id);
+    if (c.ops != 0) {
+      EXPECT_EQ(copy->GetOps().At(0).id, plank.GetOps().At(0).id);
+    }
     EXPECT_NE(plank.flags & kElemFlagOpsHandedOn, 0u);
   }
   // Without operations of its own the source hands on none, and the copy waits for
