@@ -80,6 +80,7 @@ TEST_F(Main, ActionButtonsRunAndUncheck) {
 // same: it never stays pressed.
 TEST_F(Main, ACommandButtonIsReleasedWhenItsCommandThrows) {
   // No answer is queued for the settings dialog: opening it throws.
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);  // the alert showing the failure
   DG::User::Check(*main, DG::ItemRef(3), true);
   EXPECT_FALSE(main->Button(3).IsChecked());
   EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u) << "the failure is shown";

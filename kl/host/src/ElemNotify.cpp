@@ -94,7 +94,8 @@ void CAcadElemNotify::RemoveListener(IAcadElemNotifyEvents* listener) {
 
 void CAcadElemNotify::CallListeners(const HostElementRecord& element, Kind kind, const ElemEventContext& context) {
   HostDatabaseInfo db{};
-  if (!CurrentDb(db)) return;
+  // Floor-plan-only listeners are told by the database: unknown, nobody is told.
+  if (!CurrentDb(db)) ThrowAcadException(APIERR_GENERAL, "Element event: reading the current database failed");
   ForEachListener([&](IAcadElemNotifyEvents* l, Int32 flags) {
     if ((flags & kFloorPlanOnly) != 0 && db.typeID != HostDatabaseType::FloorPlan) return;
     switch (kind) {

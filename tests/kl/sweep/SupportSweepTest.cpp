@@ -227,7 +227,9 @@ TEST_F(SupportSweep, ChunkStoreReadModifyWriteInTheProject) {
 // An element event while the 3D window is current reaches the listeners on the
 // floor plan, or not at all with the failure reported; the 3D window comes back.
 TEST_F(SupportSweep, AnElementEventFromThe3DWindowIsReadOnTheFloorPlan) {
-  Host().MutableDb().currentDatabase.typeID = HostDatabaseType::ThreeD;
+  HostDatabaseInfo threeD{};
+  threeD.typeID = HostDatabaseType::ThreeD;
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &threeD, nullptr, nullptr), NoError);
   CountingNotify notify(0);
   DatabaseSeen listener;
   notify.AddListener(&listener);
@@ -264,11 +266,15 @@ TEST_F(SupportSweep, ASelectionChangeInASectionIsComparedOnTheFloorPlan) {
 // A column's outline is its shape; a shape that cannot be read fails the outline
 // instead of giving the column's bounds.
 TEST_F(SupportSweep, AColumnsOutlineFromItsShape) {
+  // Turned, so that its bounds are not its shape.
+  SpHost::Element turned = SpHost::MakeColumn({8, 3}, 0.3, 0.3, 2.7);
+  turned.rec.column.axisRotationAngle = 0.5;
+  const API_Guid turnedColumn = Test().Create(turned);
   Sweep([&](std::string& result) {
     CklgeoPoly poly;
     HostElementRecord head{};
     head.header.typeID = HostElemType::Column;
-    head.header.guid = column;
+    head.header.guid = turnedColumn;
     const bool ok = kl::FromElemMemo(poly, &head, true, false);
     double area = 0;
     poly.GetArea(area);
