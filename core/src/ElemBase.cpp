@@ -378,8 +378,8 @@ CFrameElemBase* CFrameElemBase::DuplicateToEnv(UInt32 dupFlags) {
   std::unique_ptr<CFrameElemBase> made = DuplicateElem(dupFlags);
   if (made == nullptr) return nullptr;
   CFrameElemBase& copy = GetOpEnvX().GetContainer().Add(std::move(made));
-  const bool withOps = (dupFlags & kDuplicateWithOps) != 0 ||
-                       ((dupFlags & kDuplicateOpsIfAny) != 0 && GetOps().Count() != 0);
+  const bool withOps =
+      (dupFlags & kDuplicateWithOps) != 0 || ((dupFlags & kDuplicateOpsIfAny) != 0 && GetOps().Count() != 0);
   // The operations name the copy by its GUID: it is created first.
   if (withOps && copy.SaveIfNew()) copy.GetOps().CopyFrom(GetOps());
   flags |= kElemFlagOpsHandedOn;

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Core/PlankKinds.hpp"
-#include "Operations/OpBase.hpp"
-#include "Operations/OpBlock.hpp"
-#include "Operations/OpContainer.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
+#include "Operations/OpBase.hpp"
+#include "Operations/OpBlock.hpp"
+#include "Operations/OpContainer.hpp"
 #include "TimberFixture.hpp"
 
 namespace {

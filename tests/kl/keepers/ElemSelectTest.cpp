@@ -167,15 +167,14 @@ TEST_F(ElemSelect, BoundsAreNotReadInASectionWhenTheFloorPlanCannotBeMadeCurrent
   ASSERT_TRUE(select.AddElemByGuid(Wall(0, 1, 10.0)));
   HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"A-A");
   ASSERT_EQ(HostDatabase(HostSel("CDAT"), &section, nullptr, nullptr), NoError);
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
+    API_Box3D b{};
+    select.CalcBounds(b);
+  });
   for (GSErrCode code : {APIERR_GENERAL, APIERR_MEMFULL}) {
     for (int failing : {1, 2}) {  // the read of the current database, the switch
       SCOPED_TRACE(failing);
-      Host().FailNthCall(SpTest::NthCallOf(SpTest::TraceCalls(Test(), [&] {
-                                             API_Box3D b{};
-                                             select.CalcBounds(b);
-                                           }),
-                                           HostAPI::Slot::HostDatabase, failing),
-                         code);
+      Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostDatabase, failing), code);
       API_Box3D box{};
       GSErrCode err = NoError;
       EXPECT_FALSE(select.CalcBounds(box, &err));
