@@ -308,7 +308,9 @@ int ReapplyLapOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEdit
   if (op.record.size() < kLapRecordSize) return 1;
   CFrameLapSettings settings;
   std::memcpy(&settings, op.record.data() + kLapSettingsAt, sizeof settings);
-  if (settings.autoUpdate == 0 && edit == nullptr) return 0;
+  // A stored cut side outside 1..4 can never apply, live or not: the operation goes.
+  const bool sideKnown = settings.cutSide >= 1 && settings.cutSide <= 4;
+  if (settings.autoUpdate == 0 && edit == nullptr && sideKnown) return 0;
   if (op.targets.empty()) return 1;
   if (edit != nullptr && edit->OpType() == kOpLap) {
     const auto& data = static_cast<const CFrameOpLap::CEditData&>(*edit);

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/OpEnv.hpp"
 #include "KlHost/AcadException.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
@@ -418,10 +420,45 @@ int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings
   return cuts;
 }
 
+const char* NonFiniteSideCutField(const CFrameSideCutSettings& s) {
+  const struct {
+    const char* name;
+    double value;
+  } fields[] = {{"gap", s.gap},
+                {"top oversize", s.overTop},
+                {"bottom oversize", s.overBottom},
+                {"left oversize", s.overLeft},
+                {"right oversize", s.overRight},
+                {"end oversize", s.overEnds}};
+  for (const auto& f : fields)
+    if (!std::isfinite(f.value)) return f.name;
+  return nullptr;
+}
+
+namespace {
+
+// A side-cut operation that does not apply: logged with its plank and counted in
+// the command's summary. The operation and its machinings stay as they are.
+int NotApplied(const CFrameOpBase& op, IFramePlankHandler& plank, const char* why) {
+  Settings().LogF(&plank.Guid(), "Side cut (operation %d) not applied: %s", int(op.id), why);
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->NoteOpNotApplied();
+  return 0;
+}
+
+int RefuseField(const CFrameOpBase& op, IFramePlankHandler& plank, const char* field) {
+  const std::string why = std::string("its ") + field + " is not a finite number";
+  return NotApplied(op, plank, why.c_str());
+}
+
+}  // namespace
+
 int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit) {
   if (op.record.size() < sizeof(CFrameSideCutSettings)) return 1;
   CFrameSideCutSettings settings;
   std::memcpy(&settings, op.record.data(), sizeof settings);
+  // A stored record is untrusted: a size that is not a number would reach the
+  // machining's parameters. It is refused before anything of the plank changes.
+  if (const char* bad = NonFiniteSideCutField(settings)) return RefuseField(op, plank, bad);
   if (edit != nullptr && edit->OpType() == kOpSideCut) {
     const auto& data = static_cast<const CFrameOpSideCut::CEditData&>(*edit);
     auto* into = reinterpret_cast<unsigned char*>(&settings);
@@ -439,19 +476,24 @@ int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOp
     take(offsetof(CFrameSideCutSettings, targetSurface), 1, 1);
     take(offsetof(CFrameSideCutSettings, sawMode), 1, 1);
     take(offsetof(CFrameSideCutSettings, kind), sizeof(Int32), sizeof(Int32));
+    if (const char* bad = NonFiniteSideCutField(settings)) return RefuseField(op, plank, bad);
     std::memcpy(op.record.data(), &settings, sizeof settings);
   }
   CFrameOpApplyLock lock(&op);
   plank.GetMcList().RemoveByOp(op.id);
+  int side = 0;
   if (settings.kind == kSideCutByPlanks) {
     if (op.targets.size() != 1) return 1;
     IFramePlankHandler* operatorPlank = FindOpPlank(op.targets.front().plank);
     if (operatorPlank == nullptr) return 1;
     const CFramePlankBody body(&plank);
-    SideCutByOperator(body, *operatorPlank, op.id, settings);
-    return 0;
+    side = SideCutByOperator(body, *operatorPlank, op.id, settings);
+  } else {
+    side = SideCutByPlanes(plank, op.id, settings);
   }
-  SideCutByPlanes(plank, op.id, settings);
+  // The operation stays (its planes or operator may fit again later), but a cut
+  // that made nothing is told, not passed as done.
+  if (side == 0) return NotApplied(op, plank, "the cut makes no machining");
   return 0;
 }
 

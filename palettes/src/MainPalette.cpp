@@ -98,8 +98,8 @@ void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) {
 }
 
 void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+  const short id = ev.GetSource()->GetId();
   GuardPaletteCommand("main palette button", [&] {
-    const short id = ev.GetSource()->GetId();
     switch (id) {
       case kBtnTools:
       case kBtnSelect:
@@ -117,8 +117,9 @@ void CFrameToolPaletteMain::CheckItemChanged(const DG::CheckItemChangeEvent& ev)
       default:
         break;
     }
-    if (id >= kBtnSettings) buttons_[id - 1]->SetState(false);
   });
+  // A command button springs back on every path, also when its command failed.
+  if (id >= kBtnSettings && id <= kBtnHelp) buttons_[id - 1]->SetState(false);
 }
 
 bool ToggleMainPalette(int action) {

@@ -1,7 +1,8 @@
 // Starting IDs and composed IDs. A starting ID is the text before the counting part,
-// the counting part and the text after it; an ID is those texts put together with
-// the item's before and after texts around them and the counting part replaced by
-// the current number (zero-padded to the counting part's width) or letters.
+// the counting part and the text after it; an ID is the text before, the item's
+// before text, the current number (zero-padded to the counting part's width) or
+// letters, the item's after text and the text after ("P-7" with "x" and "y" gives
+// "P-x7y").
 #include <cstring>
 #include <string>
 
@@ -177,8 +178,8 @@ void CFrameRenumElems::AdvanceLetters() {
 
 std::string CFrameRenumElems::FormatId(bool advance, const SItem* item) {
   std::string id;
-  if (item != nullptr && !(item->data.before.empty() || item->data.before[0] == '!')) id += item->data.before;
   id += prefix;
+  if (item != nullptr && !(item->data.before.empty() || item->data.before[0] == '!')) id += item->data.before;
   if (lettersMode) {
     id += letters;
   } else {
@@ -186,8 +187,8 @@ std::string CFrameRenumElems::FormatId(bool advance, const SItem* item) {
     if (digits.size() < width) id.append(width - digits.size(), '0');
     id += digits;
   }
-  id += suffix;
   if (item != nullptr && !(item->data.after.empty() || item->data.after[0] == '!')) id += item->data.after;
+  id += suffix;
   if (advance) {
     if (lettersMode)
       AdvanceLetters();

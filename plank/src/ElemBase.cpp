@@ -53,8 +53,61 @@ bool AnyMarked(const HostElementMask& mask) {
 
 }  // namespace
 
+// --- element record block ------------------------------------------------------------
+
+CFrameObjData::~CFrameObjData() {
+  ownParams_.Discard();
+  savedParams_.Discard();
+}
+
+void CFrameObjData::PointAt(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
+  elem_ = &element;
+  mask_ = mask != nullptr ? mask : &ownMask_;
+  params_ = &params;
+}
+
+void CFrameObjData::PointAtOwn() {
+  elem_ = &ownElem_;
+  mask_ = &ownMask_;
+  params_ = &ownParams_;
+}
+
+void CFrameObjData::SetPendingId(const char* text) {
+  pendingId_ = text != nullptr ? text : "";
+  hasPendingId_ = true;
+}
+
+void CFrameObjData::ForgetIds() {
+  storedId_.clear();
+  pendingId_.clear();
+  hasPendingId_ = false;
+}
+
+void CFrameObjData::StoreOriginal() {
+  if (Elem().header.typeID == HostElemType::Object && !originalHeld_) {
+    std::memcpy(headerCopy_, Elem().bytes, kHeaderCopySize);
+    originalHeld_ = true;
+    if (keepSavedParams && Params().OpenedKind() != kl::CParamHandler::Closed) savedParams_.AssignFrom(Params());
+  }
+  if (hasPendingId_) storedId_ = pendingId_;
+  hasPendingId_ = false;
+}
+
+void CFrameObjData::Clear() {
+  PointAtOwn();
+  ownElem_ = HostElementRecord{};
+  ownMask_ = HostElementMask{};
+  ownParams_.Discard();
+  savedParams_.Discard();
+  ForgetIds();
+  std::memset(headerCopy_, 0, sizeof headerCopy_);
+  originalHeld_ = false;
+}
+
+// --- handler ----------------------------------------------------------------------------
+
 CFrameElemBase::CFrameElemBase() = default;
-CFrameElemBase::~CFrameElemBase() { params_.Discard(); }
+CFrameElemBase::~CFrameElemBase() = default;
 
 void CFrameElemBase::OpenElem(const HostElementRecord* element, const HostElementMemo* params) {
   Open(element, params, false);
@@ -64,32 +117,38 @@ void CFrameElemBase::OpenElemView(const HostElementRecord& element, const HostEl
   Open(&element, &params, true);
 }
 
+void CFrameElemBase::OpenOnBuffers(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params) {
+  createdFrom = API_Guid{};
+  own_.reset();
+  obj_.Clear();
+  obj_.PointAt(element, mask, params);
+  obj_.StoreOriginal();
+  PostOpen();
+}
+
 void CFrameElemBase::Open(const HostElementRecord* element, const HostElementMemo* params, bool view) {
   createdFrom = API_Guid{};
   own_.reset();
-  params_.Discard();
+  // The record may be this handler's own (opened again on itself): copied first.
+  const HostElementRecord record = element != nullptr ? *element : HostElementRecord{};
+  obj_.Clear();
   if (element != nullptr) {
-    elem_ = *element;
+    Elem() = record;
+    kl::CParamHandler& p = obj_.Params();
     bool ok = true;
     if (params != nullptr)
-      ok = view ? params_.OpenMemoView(*params, elem_.object.libInd)
-                : params_.OpenMemoCopy(*params, elem_.object.libInd);
+      ok = view ? p.OpenMemoView(*params, Elem().object.libInd) : p.OpenMemoCopy(*params, Elem().object.libInd);
     else if (IsObject())
-      ok = params_.OpenElem(elem_, true, false);
-    if (!ok) kl::ThrowAcadExceptionGuid(params_.GetErrCode(), elem_.header.guid, "%s", params_.GetErrContext());
-  } else {
-    elem_ = HostElementRecord{};
+      ok = p.OpenElem(Elem(), true, false);
+    if (!ok) kl::ThrowAcadExceptionGuid(p.GetErrCode(), Elem().header.guid, "%s", p.GetErrContext());
   }
-  mask_ = HostElementMask{};
-  hasPendingId_ = false;
-  storedId_.clear();
-  StoreOriginal();
+  obj_.StoreOriginal();
   PostOpen();
 }
 
 kl::CParamHandler& CFrameElemBase::GetParams() {
   if (!HasParams()) throw std::runtime_error("CFrameElemBase::GetParams()");
-  return params_;
+  return obj_.Params();
 }
 
 CFrameElemOwnData& CFrameElemBase::GetOwnData() {
@@ -100,7 +159,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   // blocks by this handler's alone. The element keeps its stored image, and the
   // command that needs its data fails.
   if (!IsNullGuid(Guid())) {
-    const GSErrCode err = own->store.ReadFromElem(elem_.header, false);
+    const GSErrCode err = own->store.ReadFromElem(Elem().header, false);
     if (err != NoError && own->store.IsDamaged())
       kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData: the element's data blocks are damaged and kept as stored");
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
@@ -114,7 +173,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
 CFrameRelationSet& CFrameElemBase::GetRelations() {
   CFrameElemOwnData& own = GetOwnData();
   if (!own.relationsRead) {
-    own.relations.ReadChunks(own.store, &elem_.header.guid);
+    own.relations.ReadChunks(own.store, &Elem().header.guid);
     own.relationsRead = true;
   }
   return own.relations;
@@ -132,51 +191,50 @@ void CFrameElemBase::MarkDeleted(bool queue) {
 }
 
 std::string CFrameElemBase::GetId() {
-  if (hasPendingId_) return pendingId_;
+  if (obj_.HasPendingId()) return obj_.PendingId();
   std::string text;
-  kl::GetElemIdText(elem_.header, GetParams().Memo(), text);
+  kl::GetElemIdText(Elem().header, GetParams().Memo(), text);
   return text;
 }
 
 void CFrameElemBase::SetId(const char* text) {
   GetParams().SetIdText(text);
-  pendingId_ = text;
-  hasPendingId_ = true;
+  obj_.SetPendingId(text);
 }
 
 void CFrameElemBase::Move(double dx, double dy, double dz) {
   if (!IsObject() || std::fabs(dx) + std::fabs(dy) + std::fabs(dz) < kMinMove) return;
-  elem_.object.pos.x += dx;
-  elem_.object.pos.y += dy;
-  elem_.object.level += dz;
-  MarkField(mask_, mask_.object.pos);
-  MarkField(mask_, mask_.object.level);
+  Elem().object.pos.x += dx;
+  Elem().object.pos.y += dy;
+  Elem().object.level += dz;
+  MarkField(Mask(), Mask().object.pos);
+  MarkField(Mask(), Mask().object.level);
 }
 
 void CFrameElemBase::CopyElemFrom(CFrameElemBase& source, const HostElementMask* keep) {
   kl::CParamHandler& from = source.GetParams();
   kl::CParamHandler& to = GetParams();
-  const HostElementHeader header = elem_.header;
-  elem_ = source.elem_;
-  elem_.header = header;
-  elem_.header.floorInd = source.elem_.header.floorInd;
-  elem_.header.layer = source.elem_.header.layer;
+  const HostElementHeader header = Elem().header;
+  Elem() = source.Elem();
+  Elem().header = header;
+  Elem().header.floorInd = source.Elem().header.floorInd;
+  Elem().header.layer = source.Elem().header.layer;
   for (Int32 i = 0; i < from.Count(); ++i)
     if (const HostAddParType* p = from.Record(i)) to.Copy(p->name, from, true);
-  for (std::size_t offset : kCopyMarks) mask_.bytes[offset] = kMarked;
+  for (std::size_t offset : kCopyMarks) Mask().bytes[offset] = kMarked;
   for (std::size_t offset : kCopyKeepable)
-    if (keep == nullptr || keep->bytes[offset] == 0) mask_.bytes[offset] = kMarked;
+    if (keep == nullptr || keep->bytes[offset] == 0) Mask().bytes[offset] = kMarked;
 }
 
 std::string CFrameElemBase::GetHotIdText(std::string* instanceId) {
   const std::string own = GetId();
-  if (IsNullGuid(elem_.header.hotlinkGuid)) {
+  if (IsNullGuid(Elem().header.hotlinkGuid)) {
     if (instanceId != nullptr) instanceId->clear();
     return own;
   }
   std::unique_ptr<CFrameOpEnv> temporary;
   CFrameOpEnv::CreateIfNone(temporary, false);
-  const std::string instance = GetOpEnvX().GetElemIdCached(elem_.header.hotlinkGuid);
+  const std::string instance = GetOpEnvX().GetElemIdCached(Elem().header.hotlinkGuid);
   if (instanceId != nullptr) *instanceId = instance;
   return instance + own;
 }
@@ -198,54 +256,50 @@ bool CFrameElemBase::GetCutPlaneZ(double& z, bool projection) {
   }
   double offset = 0;
   p.GetNum("iProjLevelOff", offset);
-  const Int16 story = elem_.header.floorInd;
+  const Int16 story = Elem().header.floorInd;
   std::unique_ptr<CFrameOpEnv> temporary;
   CFrameOpEnv::CreateIfNone(temporary, false);
   z = offset + kl::GetStoryLevel(story) + GetOpEnvX().GetFloorCutPlaneHeight(story);
   return true;
 }
 
-void CFrameElemBase::StoreOriginal() {
-  if (hasPendingId_) storedId_ = pendingId_;
-  hasPendingId_ = false;
-}
-
 bool CFrameElemBase::Changed() {
-  return (hasPendingId_ && pendingId_ != storedId_) || (HasParams() && params_.Changed()) || AnyMarked(mask_);
+  return (obj_.HasPendingId() && obj_.PendingId() != obj_.StoredId()) || (HasParams() && obj_.Params().Changed()) ||
+         AnyMarked(obj_.Mask());
 }
 
 void CFrameElemBase::CheckLayerX() {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
-  if (env == nullptr || env->CheckLayer(elem_.header.layer, true, false)) return;
+  if (env == nullptr || env->CheckLayer(Elem().header.layer, true, false)) return;
   kl::ThrowAcadExceptionGuid(kFrameError, Guid(), "CFrameElemBase::SaveElem: layer %d refused",
-                             static_cast<int>(elem_.header.layer));
+                             static_cast<int>(Elem().header.layer));
 }
 
 void CFrameElemBase::CreateX() {
   HostElementMemo memo = GetParams().Memo();
-  HostElementRecord created = elem_;
+  HostElementRecord created = Elem();
   const GSErrCode err = HostElementCreate(&created, &memo);
   if (err != NoError) kl::ThrowAcadException(err, "Creating new CFrameElemBase failed");
-  elem_ = created;
+  Elem() = created;
   // The parameters now belong to the element: later saves change it.
-  params_.Discard();
-  if (!params_.OpenElem(elem_, true, false))
-    kl::ThrowAcadExceptionGuid(params_.GetErrCode(), Guid(), "%s", params_.GetErrContext());
+  obj_.Params().Discard();
+  if (!obj_.Params().OpenElem(Elem(), true, false))
+    kl::ThrowAcadExceptionGuid(obj_.Params().GetErrCode(), Guid(), "%s", obj_.Params().GetErrContext());
   if (CFrameOpEnv::Newest() != nullptr) GetOpEnvX().GetContainer().OnPlankCreatedAc(*this);
   // The host tells the add-on of later edits of its new element. A refused
   // attachment loses only those notices, not the element: the save goes on.
-  HostElementAttachObserver(&elem_.header.guid, 0);
+  HostElementAttachObserver(&Elem().header.guid, 0);
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {
   if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
-  const GSErrCode err = own_->store.WriteToElem(elem_.header, false);
+  const GSErrCode err = own_->store.WriteToElem(Elem().header, false);
   if (err == NoError) {
     own_->store.SetModified(false);
     return;
   }
   if (err == APIERR_NOTMINE) {
-    Settings().Log(&elem_.header.guid, "OWN data saving failed APIERR_NOTMINE");
+    Settings().Log(&Elem().header.guid, "OWN data saving failed APIERR_NOTMINE");
     if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->GetOutermost().NoteSaveError(err);
   }
   kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem/data");
@@ -254,7 +308,7 @@ void CFrameElemBase::WriteOwnDataX(int result) {
 int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
   if ((flags & kElemFlagNeverSave) != 0) return kSaveNothing;
   if (!PrepareSave(doSave, checkDelete)) return kSaveNothing;
-  if (!IsNullGuid(elem_.header.hotlinkGuid)) return kSaveNothing;
+  if (!IsNullGuid(Elem().header.hotlinkGuid)) return kSaveNothing;
   if (deleteState_ != kDeleteNone) return kSaveDeleted;
   if (!IsObject()) return kSaveNothing;
   // Relations go into the store with the other blocks; a refused block stays as
@@ -266,7 +320,7 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
   if (IsNullGuid(Guid())) {
     if (!doSave) return kSaveCreated;
     CheckLayerX();
-    if (elem_.object.fixedSize == 0) elem_.object.fixedSize = 1;
+    if (Elem().object.fixedSize == 0) Elem().object.fixedSize = 1;
     if (checkDelete && UpdateBeforeSave() == kSaveDeleted) return kSaveDeleted;
     CreateX();
     result = kSaveCreated;
@@ -280,37 +334,63 @@ int CFrameElemBase::SaveElem(bool doSave, bool checkDelete) {
     }
     const bool changed = Changed();
     if (!changed && !ownChanged) return kSaveNothing;
-    if (!changed) MarkField(mask_, mask_.object.level);
+    if (!changed) MarkField(Mask(), Mask().object.level);
     if (checkDelete && UpdateBeforeSave() == kSaveDeleted) return kSaveDeleted;
     if (!doSave) {
-      MarkField(mask_, mask_.object.level);
+      MarkField(Mask(), Mask().object.level);
       return kSaveChanged;
     }
     if (changed) Settings().ChangeHandler().NoteChanged(*this);
     CheckLayerX();
-    if (!params_.Close(&elem_, &mask_, false)) {
-      const GSErrCode err = params_.GetErrCode();
+    if (!obj_.Params().Close(&Elem(), &Mask(), false)) {
+      const GSErrCode err = obj_.Params().GetErrCode();
       if (newest != nullptr) newest->GetOutermost().NoteSaveError(err);
-      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem: %s", params_.GetErrContext());
+      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem: %s", obj_.Params().GetErrContext());
     }
     result = kSaveChanged;
   }
   if (CFrameOpEnv* newest = CFrameOpEnv::Newest()) newest->NoteSavedInSection(result == kSaveCreated, Guid());
   WriteOwnDataX(result);
-  mask_ = HostElementMask{};
+  Mask() = HostElementMask{};
   if (result > saveResult) saveResult = result;
   AfterSave(result);
-  StoreOriginal();
+  obj_.StoreOriginal();
   if ((flags & kElemFlagBringToFront) != 0) BringToFrontX();
   return result;
 }
 
 void CFrameElemBase::BringToFrontX() {
-  if (!IsNullGuid(Guid()) && elem_.object.drwIndex < kDrawOrderFront) {
+  if (!IsNullGuid(Guid()) && Elem().object.drwIndex < kDrawOrderFront) {
     // The host's own tool, so the step holds the new order as the user's command would.
-    const GSErrCode err = HostElementTool(&elem_.header.guid, 1, HostSel("OFR0"), nullptr);
+    const GSErrCode err = HostElementTool(&Elem().header.guid, 1, HostSel("OFR0"), nullptr);
     if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::SaveElem/front");
-    elem_.object.drwIndex = kDrawOrderFront;
+    Elem().object.drwIndex = kDrawOrderFront;
   }
   flags &= ~kElemFlagBringToFront;
+}
+
+// --- copies -----------------------------------------------------------------------------
+
+bool CFrameElemBase::SaveIfNew() {
+  if (!IsNullGuid(Guid())) return true;
+  const int result = SaveElem(true, false);
+  if (result > saveResult) saveResult = result;
+  return result != kSaveDeleted;
+}
+
+CFrameElemBase* CFrameElemBase::DuplicateToEnv(UInt32 dupFlags) {
+  std::unique_ptr<CFrameElemBase> made = DuplicateElem(dupFlags);
+  if (made == nullptr) return nullptr;
+  CFrameElemBase& copy = GetOpEnvX().GetContainer().Add(std::move(made));
+  const bool withOps =
+      (dupFlags & kDuplicateWithOps) != 0 || ((dupFlags & kDuplicateOpsIfAny) != 0 && GetOps().Count() != 0);
+  // The operations name the copy by its GUID: it is created first.
+  if (withOps && copy.SaveIfNew()) copy.GetOps().CopyFrom(GetOps());
+  flags |= kElemFlagOpsHandedOn;
+  return &copy;
+}
+
+void CFrameElemBase::CopyOpsFrom(CFrameElemBase& source) {
+  if (!SaveIfNew()) return;
+  GetOps().CopyFrom(source.GetOps());
 }

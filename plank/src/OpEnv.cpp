@@ -2,9 +2,11 @@
 #include "Plank/Install.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
@@ -85,6 +87,8 @@ CFrameOpEnv::~CFrameOpEnv() {
     for (int i = 0; i < count; ++i) Settings().LogF(nullptr, "%08x", unsigned(Settings().Events()[i]));
     Settings().Log(nullptr, ("<" + std::string(73, '-')).c_str());
   }
+  if (opsNotApplied_ != 0)
+    Settings().LogF(nullptr, "Number of operations that could not be applied=%d", int(opsNotApplied_));
   if (Settings().LogLineCount() != logCountAtOpen_ && !groupNote_.empty()) Settings().Log(nullptr, groupNote_.c_str());
   End();
   container_.Clear();
@@ -107,6 +111,7 @@ void CFrameOpEnv::Open() {
   stories_.Load();
   logCountAtOpen_ = Settings().LogLineCount();
   failedSaves_ = 0;
+  opsNotApplied_ = 0;
   closeFailure_.reset();
   open_ = true;
   previous_ = g_newest;
@@ -427,8 +432,19 @@ const CFrameCncLimits& CFrameOpEnv::GetCncLimits() {
   const XMLItem node = Blocks().GetSetting("cnclimits", false, nullptr, nullptr);
   if (node.IsEmpty()) return cnc_;
   cnc_.grooveMaxDepth = node.GetAttrDouble("gromaxdepth", cnc_.grooveMaxDepth);
-  cnc_.nailMinDistPlank = node.GetAttrDouble("nailmindistplank", cnc_.nailMinDistPlank);
-  cnc_.nailMinDistBoard = node.GetAttrDouble("nailmindistboard", cnc_.nailMinDistBoard);
+  // A nail keeps its distance from the edge: a negative or non-finite limit (a
+  // broken materials file) would let nails out over the edge. It is refused, the
+  // default kept, and logged once, when the limits are read.
+  for (const auto& limit : {std::make_pair("nailmindistplank", &cnc_.nailMinDistPlank),
+                            std::make_pair("nailmindistboard", &cnc_.nailMinDistBoard)}) {
+    const double value = node.GetAttrDouble(limit.first, *limit.second);
+    if (value >= 0 && std::isfinite(value)) {
+      *limit.second = value;
+      continue;
+    }
+    Settings().LogF(nullptr, "Materials file: settings/cnclimits %s=%g refused (not a distance); %g used", limit.first,
+                    value, *limit.second);
+  }
   if (node.GetAttr("elemgeo") != nullptr) {
     const Int32 mode = node.GetAttrInt("elemgeo", 0);
     cnc_.elemGeo = mode == 0 ? 1 : mode == 2 ? 2 : 0;

@@ -14,6 +14,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankProfile.hpp"
+#include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/LibParts.hpp"
@@ -568,7 +569,13 @@ void CFramePlankHandlerPlank::SetMaterialAll(const char* id, const char* variant
   for (const auto& entry : GetRelations().Relations()) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
-    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true))) copy->SetMaterial(id, variant);
+    if (auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(r.guid, true))) {
+      copy->SetMaterial(id, variant);
+      continue;
+    }
+    // The copy keeps its old material: the user is told which one.
+    Settings().LogF(&Guid(), "Material not set on the projection copy %s: it cannot be opened as a plank",
+                    GS::Guid(r.guid).ToString().c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -172,6 +173,92 @@ TEST_F(ElemBase_, BringToFrontFollowsASave) {
     env.GetContainer().Add(std::move(h));
   });
   EXPECT_GT(r.failures, 0u);
+}
+
+// A handler on an owner's buffers edits and saves the owner's record, mask and
+// parameters; opened again, it has its own back and leaves the owner's alone.
+TEST_F(ElemBase_, OpenOnBuffersWorksOnTheOwnersRecordMaskAndParameters) {
+  CFrameOpEnv env;
+  HostElementRecord record{};
+  kl::GetElemByGuidX(0, plank, record);
+  HostElementMask mask{};
+  kl::CParamHandler params;
+  ASSERT_TRUE(params.OpenElem(record, true, false));
+  SaveHandler h;
+  h.OpenOnBuffers(record, &mask, params);
+  EXPECT_FALSE(h.OnOwnBuffers());
+  h.Move(1, 0, 0);
+  Widen(h);
+  EXPECT_EQ(record.object.pos.x, 1);
+  EXPECT_NE(mask.bytes[offsetof(HostObjectPart, pos)], 0);
+  double width = 0;
+  ASSERT_TRUE(params.GetNum("iWidth", width));
+  EXPECT_EQ(width, 0.2) << "the owner's parameters";
+  EXPECT_EQ(h.SaveElem(true, false), kSaveChanged);
+  HostElementRecord saved{};
+  kl::GetElemByGuidX(0, plank, saved);
+  EXPECT_EQ(saved.object.pos.x, 1);
+
+  h.OpenElem(&saved);
+  EXPECT_TRUE(h.OnOwnBuffers());
+  h.Move(1, 0, 0);
+  EXPECT_EQ(record.object.pos.x, 1) << "the owner's record is no longer used";
+  EXPECT_NE(params.OpenedKind(), kl::CParamHandler::Closed) << "nor are its parameters discarded";
+  HostElementMask own{};
+  SaveHandler withOwnMask;
+  withOwnMask.OpenOnBuffers(record, nullptr, params);
+  withOwnMask.Move(0, 1, 0);
+  EXPECT_EQ(std::memcmp(&mask, &own, sizeof mask), 0) << "the lender's mask is not used";
+  EXPECT_NE(withOwnMask.Mask().bytes[offsetof(HostObjectPart, pos)], 0) << "its own mask";
+  params.Discard();
+  env.End();
+}
+
+// The record block remembers the original once (header, and the parameters where
+// its owner keeps them); an ID becomes the stored one at the next store; Clear
+// empties everything and gives the block its own buffers back.
+TEST_F(ElemBase_, ObjDataStoresTheOriginalOnceAndClearEmptiesIt) {
+  HostElementRecord record{};
+  kl::GetElemByGuidX(0, plank, record);
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    CFrameObjData d;
+    d.keepSavedParams = keep;
+    d.Elem() = record;
+    ASSERT_TRUE(d.Params().OpenElem(record, true, false));
+    d.StoreOriginal();
+    ASSERT_TRUE(d.HoldsOriginal());
+    EXPECT_EQ(std::memcmp(d.HeaderCopy(), record.bytes, CFrameObjData::kHeaderCopySize), 0);
+    EXPECT_EQ(d.SavedParams().OpenedKind() != kl::CParamHandler::Closed, keep);
+    d.Elem().object.pos.x += 2;
+    d.Params().SetNum("iWidth", 0.2);
+    d.SetPendingId("P-1");
+    EXPECT_EQ(d.StoredId(), "");
+    d.StoreOriginal();
+    EXPECT_EQ(std::memcmp(d.HeaderCopy(), record.bytes, CFrameObjData::kHeaderCopySize), 0) << "kept as first read";
+    if (keep) {
+      double width = 0;
+      ASSERT_TRUE(d.SavedParams().GetNum("iWidth", width));
+      EXPECT_EQ(width, 0.045);
+    }
+    EXPECT_EQ(d.StoredId(), "P-1");
+    EXPECT_FALSE(d.HasPendingId());
+
+    HostElementRecord outside = record;
+    kl::CParamHandler outsideParams;
+    ASSERT_TRUE(outsideParams.OpenElem(record, true, false));
+    d.PointAt(outside, nullptr, outsideParams);
+    EXPECT_EQ(&d.Elem(), &outside);
+    d.Clear();
+    EXPECT_TRUE(d.OnOwnBuffers());
+    EXPECT_FALSE(d.HoldsOriginal());
+    EXPECT_EQ(d.Elem().header.typeID, 0);
+    EXPECT_EQ(d.Params().OpenedKind(), kl::CParamHandler::Closed);
+    EXPECT_EQ(d.SavedParams().OpenedKind(), kl::CParamHandler::Closed);
+    EXPECT_EQ(d.StoredId(), "");
+    EXPECT_NE(outsideParams.OpenedKind(), kl::CParamHandler::Closed) << "the lender's parameters stay";
+    outsideParams.Discard();
+  }
 }
 
 }  // namespace

@@ -391,6 +391,24 @@ TEST_F(OpEnvHelpers_, CncLimitsAndTheirGeometryMode) {
   EXPECT_EQ(env.GetCncLimits().elemGeo, 0) << "no cnclimits at all";
 }
 
+// A broken materials file cannot let nails out over the edge: a negative (or not
+// finite) nail limit is refused, the default kept, and told once per reading.
+TEST_F(OpEnvHelpers_, ANegativeNailLimitIsRefusedAndTheDefaultKept) {
+  UserBlocks(R"(<settings><cnclimits nailmindistplank="-0.02" nailmindistboard="nan"/></settings>)");
+  const std::size_t mark = LogText().size();
+  CFrameOpEnv env;
+  EXPECT_EQ(env.GetCncLimits().nailMinDistPlank, 0.024);
+  EXPECT_EQ(env.GetCncLimits().nailMinDistBoard, 0.01);
+  const std::string log = LogText().substr(mark);
+  const std::string line = "settings/cnclimits nailmindistplank=-0.02 refused";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged once";
+  EXPECT_NE(log.find("nailmindistboard="), std::string::npos) << log;
+  UserBlocks(R"(<settings><cnclimits nailmindistplank="0"/></settings>)");
+  CFrameOpEnv zero;
+  EXPECT_EQ(zero.GetCncLimits().nailMinDistPlank, 0) << "no distance is a distance";
+}
+
 TEST_F(OpEnvHelpers_, TempLayerIsMadeOnceAndShown) {
   CFrameOpEnv env;
   const Int32 made = env.GetTempLayer();

@@ -9,6 +9,9 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ParamArray.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpBlock.hpp"
+#include "Plank/OpContainer.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -280,6 +283,75 @@ TEST_F(TimberPlank, ADuplicateIsCreatedAsANewPlank) {
   EXPECT_STREQ(id, "C24-45x95") << "the parameters as they were when copied";
 }
 
+// Copies made into the environment with their operations: the copy is registered,
+// created so that the operations can name it, and given the source's operations;
+// the source is marked as having handed them on.
+TEST_F(TimberPlank, DuplicateToEnvRegistersTheCopyWithTheSourcesOperations) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  const struct {
+    const char* name;
+    UInt32 flags;
+    bool sourceHasOps;
+    bool created;
+    std::size_t ops;
+  } cases[] = {
+      {"operations if any, with one", kDuplicateOpsIfAny, true, true, 1},
+      {"always with operations", kDuplicateWithOps, true, true, 1},
+      {"no operation flag", 0, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plank.flags &= ~kElemFlagOpsHandedOn;
+    if (c.sourceHasOps && plank.GetOps().Count() == 0) {
+      std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+      op->id = plank.GetOps().NewOpId();
+      plank.GetOps().AddOp(std::move(op));
+    }
+    CFrameElemBase* copy = plank.DuplicateToEnv(c.flags);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(env.GetContainer().Contains(copy));
+    EXPECT_NE(copy->ToPlank(), nullptr);
+    EXPECT_EQ(!IsNullGuid(copy->Guid()), c.created);
+    ASSERT_EQ(copy->GetOps().Count(), c.ops);
+    if (c.ops != 0) {
+      EXPECT_EQ(copy->GetOps().At(0).id, plank.GetOps().At(0).id);
+    }
+    EXPECT_NE(plank.flags & kElemFlagOpsHandedOn, 0u);
+  }
+  // Without operations of its own the source hands on none, and the copy waits for
+  // the close to be created; with the flag to copy always, it is created at once.
+  const API_Guid bare = Place(0, {1, 3});
+  CFramePlankHandlerPlank& other = Timber(GetPlankX(bare, true));
+  EXPECT_TRUE(IsNullGuid(other.DuplicateToEnv(kDuplicateOpsIfAny)->Guid()));
+  EXPECT_FALSE(IsNullGuid(other.DuplicateToEnv(kDuplicateWithOps)->Guid()));
+  // A clone is a copy the caller keeps: not registered, not created.
+  std::unique_ptr<CFrameElemBase> clone = plank.Clone();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FALSE(env.GetContainer().Contains(clone.get()));
+  EXPECT_TRUE(IsNullGuid(clone->Guid()));
+}
+
+TEST_F(TimberPlank, CopyOpsFromCreatesANewPlankFirstAndGivesADeletedOneNothing) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+  op->id = plank.GetOps().NewOpId();
+  plank.GetOps().AddOp(std::move(op));
+  CFrameElemBase& fresh = env.GetContainer().Add(plank.Duplicate(0));
+  fresh.CopyOpsFrom(plank);
+  EXPECT_FALSE(IsNullGuid(fresh.Guid())) << "created so that its operations can name it";
+  EXPECT_EQ(fresh.GetOps().Count(), 1u);
+  CFrameElemBase& gone = env.GetContainer().Add(plank.Duplicate(0));
+  gone.MarkDeleted(false);
+  gone.CopyOpsFrom(plank);
+  EXPECT_TRUE(IsNullGuid(gone.Guid()));
+  EXPECT_EQ(gone.GetOps().Count(), 0u);
+  EXPECT_EQ(gone.saveResult, kSaveDeleted);
+}
+
 TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {
   const API_Guid master = Place(), copy = Place(timber, {0, 3});
   CFrameOpEnv env;
@@ -304,6 +376,23 @@ TEST_F(TimberPlank, IdSettingsAndMaterialReachCopies) {
   m.SetMaterialAll("C24-45x95", nullptr);
   EXPECT_EQ(Str(m, "iMatId"), "C24-45x95");
   EXPECT_EQ(Str(c, "iMatId"), "C24-45x95");
+}
+
+// A projection copy that cannot be opened (deleted by another program, or no plank)
+// keeps its old material: the user is told which one, the others still change.
+TEST_F(TimberPlank, AProjectionCopyThatCannotBeOpenedIsLoggedBySetMaterialAll) {
+  const API_Guid master = Place(), copy = Place(timber, {0, 3});
+  const API_Guid gone = GS::Guid::Parse("0A1B2C3D-0000-4000-8000-00000000C0DE");
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& m = Timber(GetPlankX(master, true));
+  m.GetRelations().Add(kRelProjCopy, gone);
+  m.GetRelations().Add(kRelDrawingCopy, copy);
+  const std::size_t mark = LogText().size();
+  m.SetMaterialAll("C24-45x95", nullptr);
+  EXPECT_EQ(Str(Timber(GetPlankX(copy, true)), "iMatId"), "C24-45x95");
+  const std::string log = LogText().substr(mark);
+  EXPECT_NE(log.find("Material not set on the projection copy " + GS::Guid(gone).ToString()), std::string::npos)
+      << log;
 }
 
 TEST_F(TimberPlank, WeightNeverDividesByAMissingSection) {

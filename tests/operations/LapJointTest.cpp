@@ -256,6 +256,21 @@ TEST_F(LapJoints, AReappliedLapWithABadCutSideOrNoContactAnswers1) {
   EXPECT_TRUE(Grooves(male).empty());
 }
 
+// A lap that does not update automatically is otherwise left as it is; one whose
+// stored cut side can never apply goes all the same, with its log line.
+TEST_F(LapJoints, ALapNotUpdatingAutomaticallyWithABadCutSideIsRemoved) {
+  settings.autoUpdate = 0;
+  IFramePlankHandler& female = Female();
+  IFramePlankHandler& male = Male();
+  ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+  CFrameOpBase& op = male.GetOps().At(0);
+  EXPECT_EQ(ReapplyLapOp(op, male, nullptr), 0) << "a sound lap that does not update stays";
+  const std::size_t mark = LogText().size();
+  SetAt<Int32>(op.record, 16, 9);
+  EXPECT_EQ(ReapplyLapOp(op, male, nullptr), 1);
+  EXPECT_NE(LogText().find("Lap joint removed: Bad cut side (9)", mark), std::string::npos) << LogText();
+}
+
 // Adjusting hands the male (mode 2), then also the female (mode 1), to the adjust
 // tool as the target of a plain cut to the other plank's end, the end chosen by
 // position; the ends it chooses become the lap's end signs, and applying the lap

@@ -316,6 +316,83 @@ TEST_F(SideCut, EditDataReplacesTheMaskedFields) {
   EXPECT_EQ(op.applyLock, 0);
 }
 
+// A re-applied cut that makes nothing keeps its operation (answer 0) but is not
+// passed as done: it is logged with the plank and the operation, and the
+// command's summary counts it.
+TEST_F(SideCut, AReappliedCutThatMakesNothingIsLoggedAndCounted) {
+  IFramePlankHandler& plank = Plank();
+  settings.autoUpdate = 1;
+  settings.targetSurface = 1;
+  settings.plane1 = Plane({0, 0.05, 0.15}, {0, 1, 1});
+  ASSERT_EQ(Run(plank), 1);
+  CFrameOpBase& op = plank.GetOps().At(0);
+  EXPECT_EQ(ReapplySideCutOp(op, plank, nullptr), 0);
+  EXPECT_EQ(env->OpsNotApplied(), 0u) << "a cut that applies is not counted";
+  const std::size_t mark = LogText().size();
+  // A plane far off the plank no longer cuts it.
+  SetAt<PlaneEq>(op.record, offsetof(CFrameSideCutSettings, plane1), Plane({0, 5, 5}, {0, 1, 1}));
+  EXPECT_EQ(ReapplySideCutOp(op, plank, nullptr), 0);
+  EXPECT_TRUE(Saws(plank).empty());
+  EXPECT_EQ(plank.GetOps().Count(), 1u);
+  const std::string line = "Side cut (operation " + std::to_string(op.id) + ") not applied";
+  EXPECT_NE(LogText().find(line, mark), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find(GS::Guid(plank.Guid()).ToString(), mark), std::string::npos) << "names the plank";
+  EXPECT_EQ(env->OpsNotApplied(), 1u);
+  const std::size_t summary = LogText().size();
+  env.reset();
+  EXPECT_NE(LogText().find("Number of operations that could not be applied=1", summary), std::string::npos)
+      << LogText();
+}
+
+// Stored bytes are untrusted: a gap or an oversize that is not a finite number is
+// refused with the field named, and the plank keeps its cut and the record as stored.
+TEST_F(SideCut, AStoredGapOrOversizeThatIsNotANumberIsRefusedNamingIt) {
+  const struct {
+    const char* field;
+    std::size_t at;
+    double value;
+  } cases[] = {
+      {"gap", offsetof(CFrameSideCutSettings, gap), kNaN},
+      {"top oversize", offsetof(CFrameSideCutSettings, overTop), std::numeric_limits<double>::infinity()},
+      {"end oversize", offsetof(CFrameSideCutSettings, overEnds), -std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    IFramePlankHandler& plank = Plank();
+    settings.autoUpdate = 1;
+    settings.targetSurface = 1;
+    settings.plane1 = Plane({0, 0.05, 0.15}, {0, 1, 1});
+    ASSERT_EQ(Run(plank), 1);
+    CFrameOpBase& op = plank.GetOps().At(0);
+    SetAt<double>(op.record, c.at, c.value);
+    const std::vector<unsigned char> stored = op.record;
+    const std::vector<double> cut(Saws(plank)[0]->par, Saws(plank)[0]->par + 16);
+    const std::size_t mark = LogText().size();
+    EXPECT_EQ(ReapplySideCutOp(op, plank, nullptr), 0);
+    EXPECT_NE(LogText().find(std::string("its ") + c.field + " is not a finite number", mark), std::string::npos)
+        << LogText();
+    EXPECT_EQ(op.record, stored);
+    ASSERT_EQ(Saws(plank).size(), 1u) << "the cut as it was";
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Saws(plank)[0]->par[i], cut[i]) << "par" << i;
+    EXPECT_EQ(op.applyLock, 0);
+  }
+  // Edit data cannot bring one in either.
+  IFramePlankHandler& plank = Plank();
+  settings.plane1 = Plane({0, 0.05, 0.15}, {0, 1, 1});
+  settings.targetSurface = 1;
+  ASSERT_EQ(Run(plank), 1);
+  CFrameOpBase& op = plank.GetOps().At(0);
+  const std::vector<unsigned char> stored = op.record;
+  CFrameOpSideCut::CEditData edit;
+  CFrameSideCutSettings changed = settings;
+  changed.gap = kNaN;
+  std::memcpy(edit.values, &changed, sizeof changed);
+  edit.mask[offsetof(CFrameSideCutSettings, gap)] = 1;
+  EXPECT_EQ(ReapplySideCutOp(op, plank, &edit), 0);
+  EXPECT_EQ(op.record, stored);
+  EXPECT_EQ(Saws(plank).size(), 1u);
+}
+
 // The side-cut command is one undo step under every failed host call.
 TEST_F(SideCut, TheCommandIsAllOrNothing) {
   env.reset();

@@ -76,6 +76,17 @@ TEST_F(Main, ActionButtonsRunAndUncheck) {
   EXPECT_TRUE(OnPage(1));
 }
 
+// A command that throws is shown to the user, and its button springs back all the
+// same: it never stays pressed.
+TEST_F(Main, ACommandButtonIsReleasedWhenItsCommandThrows) {
+  // No answer is queued for the settings dialog: opening it throws.
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);  // the alert showing the failure
+  DG::User::Check(*main, DG::ItemRef(3), true);
+  EXPECT_FALSE(main->Button(3).IsChecked());
+  EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u) << "the failure is shown";
+  EXPECT_TRUE(OnPage(1));
+}
+
 TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
   DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, 4));
   EXPECT_FALSE(ToggleToolPalette(kPalTruss, 0));

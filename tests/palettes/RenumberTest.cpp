@@ -107,6 +107,31 @@ TEST_F(RenumberIds, StartingIdsThatCannotCountAreRefused) {
   }
 }
 
+TEST_F(RenumberIds, AnItemsBeforeAndAfterTextsGoRoundTheCountingPart) {
+  const struct {
+    const char* name;
+    std::string sample;
+    const char* before;
+    const char* after;
+    const char* id;
+  } cases[] = {
+      {"digits", "P-7", "x", "y", "P-x7y"},
+      {"digits with a suffix", "P-F2-001-A", "x", "y", "P-F2-x001y-A"},
+      {"letters", "A", "x", "y", "xAy"},
+      {"a text beginning with ! counts as none", "P-7", "!x", "y", "P-7y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFrameRenumElems r;
+    std::string error;
+    ASSERT_TRUE(ParseIdFormat(r, c.sample.c_str(), error, -1, -1)) << error;
+    CFrameRenumElems::SItem item;
+    item.data.before = c.before;
+    item.data.after = c.after;
+    EXPECT_EQ(r.FormatId(false, &item), c.id);
+  }
+}
+
 TEST_F(RenumberIds, PlaceholdersTakeThePlanksTexts) {
   const API_Guid parent = Place(), child = Place(timber, {0, 2});
   CFrameOpEnv env;

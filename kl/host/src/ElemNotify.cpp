@@ -8,6 +8,8 @@
 #include "ACAPI/HostCalls.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/Memory.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/Guards.hpp"
 
 namespace kl {
@@ -92,7 +94,8 @@ void CAcadElemNotify::RemoveListener(IAcadElemNotifyEvents* listener) {
 
 void CAcadElemNotify::CallListeners(const HostElementRecord& element, Kind kind, const ElemEventContext& context) {
   HostDatabaseInfo db{};
-  if (!CurrentDb(db)) return;
+  // Floor-plan-only listeners are told by the database: unknown, nobody is told.
+  if (!CurrentDb(db)) ThrowAcadException(APIERR_GENERAL, "Element event: reading the current database failed");
   ForEachListener([&](IAcadElemNotifyEvents* l, Int32 flags) {
     if ((flags & kFloorPlanOnly) != 0 && db.typeID != HostDatabaseType::FloorPlan) return;
     switch (kind) {
@@ -113,8 +116,12 @@ void CAcadElemNotify::DispatchElemEvent(const HostElementEvent& event, Kind kind
     GSErrCode err = ACAPI_Element_Get(&rec, 0);
     if (err == APIERR_DELETED && IsNullGuid(rec.header.guid)) rec.header = event.elemHead;
     if (err != NoError && err != APIERR_DELETED) {
-      if (kind == KindUndoRedo) ForEachListener([](IAcadElemNotifyEvents* l, Int32) { l->OnElemUndoUnreadable(); });
-      return;
+      if (kind == KindUndoRedo) {
+        ForEachListener([](IAcadElemNotifyEvents* l, Int32) { l->OnElemUndoUnreadable(); });
+        return;
+      }
+      // An edit the listeners never hear of is told, not dropped without a word.
+      ThrowAcadExceptionGuid(err, event.elemHead.guid, "Element event: reading the element failed");
     }
     if (rec.header.typeID != 25 && rec.header.typeID != 26) {
       if (HostNotifyGetPreviousElement(&previous, nullptr, 0, 0) == NoError && previous.header.typeID != 0)
@@ -172,9 +179,19 @@ GSErrCode CAcadElemNotify::OnHostElemEvent(const HostElementEvent* event) {
         kind = KindUndoRedo;
         break;
     }
+    // Listeners read the element where it lives, never in the 3D window: when the
+    // current database cannot be read or the switch is refused they are not called
+    // at all, and the failure is reported (the host carries on).
     CAcadDatabaseKeeper keeper(false);
-    if (keeper.Saved().typeID == HostDatabaseType::ThreeD) SetCurrentDatabase(HostDatabaseType::FloorPlan);
+    if (keeper.Error() != NoError)
+      ThrowAcadException(keeper.Error(), "Element event: reading the current database failed");
+    if (keeper.Saved().typeID == HostDatabaseType::ThreeD) {
+      const GSErrCode err = SetCurrentDatabase(HostDatabaseType::FloorPlan);
+      if (err != NoError) ThrowAcadException(err, "Element event: switching to the floor plan failed");
+    }
     self->DispatchElemEvent(*event, kind, context);
+    const GSErrCode back = keeper.Release();
+    if (back != NoError) ThrowAcadException(back, "Element event: switching back to the database failed");
   } catch (const std::exception& e) {
     self->Report(&e);
   } catch (...) {
@@ -229,20 +246,31 @@ void CAcadElemNotify::DispatchSelectionChange(const HostElementRecord* element,
     bool changed = false;
     std::vector<Selected> now;
     HostDatabaseInfo db{};
-    CurrentDb(db);
+    if (!CurrentDb(db)) ThrowAcadException(APIERR_GENERAL, "Selection change: reading the current database failed");
     {
       CAcadDatabaseKeeper keeper(false);
+      if (keeper.Error() != NoError)
+        ThrowAcadException(keeper.Error(), "Selection change: reading the current database failed");
       HostSelectionInfo info{};
       GSHandle neigs = nullptr;
       GSErrCode err = HostSelectionGet(&info, &neigs, false, true, 0);
       BMKillHandle(&info.marquee);
       if (err != NoError && err != APIERR_NOSEL) {
-        changed = true;
+        BMKillHandle(&neigs);
+        ThrowAcadException(err, "Selection change: reading the selection failed");
       } else {
         changed = clicked != lastClicked_ || std::size_t(std::max(info.sel_nElem, 0)) != lastSelection_.size() ||
                   db.typeID != lastDbType_ || db.databaseUnId != lastDbGuid_;
         const Int32 t = db.typeID;
-        if (t == 2 || t == 4 || t == 10 || t == 11) SetCurrentDatabase(HostDatabaseType::FloorPlan);
+        if (t == 2 || t == 4 || t == 10 || t == 11) {
+          // The selected elements' stamps are those of the floor plan; read anywhere
+          // else they would tell a change that is none, or miss one.
+          const GSErrCode switched = SetCurrentDatabase(HostDatabaseType::FloorPlan);
+          if (switched != NoError) {
+            BMKillHandle(&neigs);
+            ThrowAcadException(switched, "Selection change: switching to the floor plan failed");
+          }
+        }
         const std::size_t count = neigs != nullptr ? std::size_t(BMGetHandleSize(neigs)) / sizeof(API_Neig) : 0;
         if (count > kMaxComparedSelection) {
           now.push_back({API_Guid{}, 0});
@@ -251,7 +279,13 @@ void CAcadElemNotify::DispatchSelectionChange(const HostElementRecord* element,
           for (std::size_t i = 0; i < count; ++i) {
             HostElementRecord r{};
             r.header.guid = reinterpret_cast<const API_Neig*>(*neigs)[i].guid;
-            if (ACAPI_Element_Get(&r, 0) == NoError) now.push_back({r.header.guid, r.header.modiStamp});
+            const GSErrCode read = ACAPI_Element_Get(&r, 0);
+            if (read == NoError) {
+              now.push_back({r.header.guid, r.header.modiStamp});
+            } else if (read != APIERR_DELETED) {
+              BMKillHandle(&neigs);
+              ThrowAcadExceptionGuid(read, r.header.guid, "Selection change: reading a selected element failed");
+            }
           }
           std::sort(now.begin(), now.end(), [](const Selected& a, const Selected& b) {
             return GS::Guid(a.guid).Compare(GS::Guid(b.guid)) < 0;
@@ -262,6 +296,8 @@ void CAcadElemNotify::DispatchSelectionChange(const HostElementRecord* element,
         }
       }
       BMKillHandle(&neigs);
+      const GSErrCode back = keeper.Release();
+      if (back != NoError) ThrowAcadException(back, "Selection change: switching back to the database failed");
     }
     lastClicked_ = clicked;
     lastDbType_ = db.typeID;

@@ -32,11 +32,11 @@ class FetchedMemo {
 
 bool HasPolygon(const HostElementMemo& memo) { return memo.coords != nullptr && memo.pends != nullptr; }
 
-// The element's full record: callers may hand over no more than type and GUID.
-HostElementRecord FullRecord(const HostElementRecord& element) {
-  HostElementRecord full{};
-  if (GetElemByGuid(element.header.typeID, element.header.guid, full) != NoError) return element;
-  return full;
+// The element's full record: callers may hand over no more than type and GUID, so
+// a record the host does not give is no record (the host's error).
+GSErrCode FullRecord(const HostElementRecord& element, HostElementRecord& full) {
+  full = HostElementRecord{};
+  return GetElemByGuid(element.header.typeID, element.header.guid, full);
 }
 
 }  // namespace
@@ -44,8 +44,19 @@ HostElementRecord FullRecord(const HostElementRecord& element) {
 bool FromElemShape(CklgeoPoly& poly, const HostElementRecord& element) {
   const Int32 type = element.header.typeID;
   if (type != HostElemType::Column && type != HostElemType::Beam) return false;
-  const HostElementRecord full = FullRecord(element);
+  HostElementRecord full{};
+  GSErrCode err = FullRecord(element, full);
+  if (err != NoError) {
+    poly.hostErr = err;
+    return false;
+  }
+  // Without its segments a column or beam has no shape: a memo that did not read
+  // is a failure, never an empty shape.
   CAcadElemMemo memo(full);
+  if (memo.Error() != NoError) {
+    poly.hostErr = memo.Error();
+    return false;
+  }
   return poly.FromElemShape(full, memo.Memo());
 }
 
@@ -67,13 +78,17 @@ bool FromElemMemo(CklgeoPoly& poly, const HostElementRecord* element, bool shape
   if (element == nullptr || !shapeFallback) return false;
 
   if (FromElemShape(poly, *element)) return true;
+  if (poly.hostErr != NoError) return false;  // the shape could not be read: no bounds in its place
   API_Box3D box{};
   const GSErrCode err = HostDatabase_GetElementBox(&element->header, &box);
   poly.hostErr = err;
   if (err != NoError) return false;
   if (poly.SetRect(box.xMin, box.yMin, box.xMax, box.yMax)) return true;
   if (element->header.typeID != HostElemType::Object) return false;
-  const API_Coord pos = FullRecord(*element).object.pos;
+  HostElementRecord full{};
+  poly.hostErr = FullRecord(*element, full);
+  if (poly.hostErr != NoError) return false;
+  const API_Coord pos = full.object.pos;
   return poly.SetRect(pos.x - kObjectMarkHalfSide, pos.y - kObjectMarkHalfSide, pos.x + kObjectMarkHalfSide,
                       pos.y + kObjectMarkHalfSide);
 }

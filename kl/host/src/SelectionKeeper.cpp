@@ -169,10 +169,16 @@ GSErrCode CAcadElemSelect::CalcElemBounds(const HostElementRecord& element, API_
   return HostDatabase_GetElementBox(&element.header, &box);
 }
 
-bool CAcadElemSelect::CalcBounds(API_Box3D& box) {
-  CAcadDatabaseKeeper keeper(true);
-  CAcadWaitCursor wait;
+bool CAcadElemSelect::CalcBounds(API_Box3D& box, GSErrCode* error) {
+  if (error != nullptr) *error = NoError;
   box = API_Box3D{1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
+  CAcadDatabaseKeeper keeper(true);
+  // Boxes read in another view would be that view's: no bounds instead.
+  if (keeper.Error() != NoError) {
+    if (error != nullptr) *error = keeper.Error();
+    return false;
+  }
+  CAcadWaitCursor wait;
   bool any = false;
   for (const HostElementRecord& e : elements_) {
     API_Box3D b{};
@@ -196,12 +202,22 @@ bool CAcadElemSelect::CalcBounds(API_Box3D& box) {
     widen(box.yMin, box.yMax);
     widen(box.zMin, box.zMax);
   }
+  const GSErrCode back = keeper.Release();
+  if (back != NoError) {
+    if (error != nullptr) *error = back;
+    return false;
+  }
   return any;
 }
 
 bool CAcadElemSelect::ZoomToElements() {
   API_Box3D bounds{};
-  if (!CalcBounds(bounds)) return true;
+  GSErrCode boundsError = NoError;
+  if (!CalcBounds(bounds, &boundsError)) {
+    // The selection stands; only the zoom is left out, and the user told why.
+    if (boundsError != NoError) ShowAcadError(boundsError, "Reading the elements' bounds on the floor plan failed");
+    return true;
+  }
   API_Box plan{bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax};
   auto widenPoint = [](double& lo, double& hi) {
     if (hi - lo >= kPointExtent) return;
@@ -265,7 +281,8 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
   if (mode == k3DWindow) {
     CAcadDatabaseKeeper keeper;
     const Int32 window = HostDatabaseType::ThreeD;
-    err = HostDoCommand_ChangeWindow(&window, nullptr);
+    // Without the current database there is nothing to come back to: no switch.
+    err = keeper.Error() != NoError ? keeper.Error() : HostDoCommand_ChangeWindow(&window, nullptr);
     if (err != NoError) {
       ShowAcadError(err, "Switching to the 3D window failed");
     } else {
@@ -278,7 +295,11 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
       }
     }
     if ((flags_ & kRebuild3D) != 0) HostDoCommand_Rebuild();
-    keeper.Release();
+    const GSErrCode back = keeper.Release();
+    if (back != NoError) {
+      ShowAcadError(back, "Switching back to the window failed");
+      return false;
+    }
     return true;
   }
   if (mode == kFloorPlan && (flags_ & kZoom) != 0) return ZoomToElements();
@@ -300,6 +321,7 @@ bool CAcadElemSelect::ShowIn3D() {
   std::vector<API_Guid> earlier;
   {
     CAcadDatabaseKeeper keeper(true);
+    if (keeper.Error() != NoError) return false;
     const Int32 was = keeper.Saved().typeID;
     if (was != HostDatabaseType::FloorPlan && was != 2) return false;
 
@@ -315,15 +337,18 @@ bool CAcadElemSelect::ShowIn3D() {
     CAcadElemSelect temp(0, kClearSelection | kShowHiddenLayers | kLowestStory | kSilent);
     for (const HostElementRecord& e : elements_) temp.AddElemByGuid(e.header.guid);
     if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
-    keeper.Release();
+    if (keeper.Release() != NoError) return false;
     HostDoCommand_ShowSelectionIn3D();
 
+    // The earlier selection is put back on the floor plan, or not at all.
     CAcadDatabaseKeeper again(true);
+    if (again.Error() != NoError) return false;
     temp.Clear();
     for (const API_Guid& guid : earlier) temp.AddElemByGuid(guid);
     if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
     HostDoCommand_Rebuild();
     HostDoCommand_Redraw();
+    if (again.Release() != NoError) return false;
   }
   return true;
 }

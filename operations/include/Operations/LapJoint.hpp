@@ -9,8 +9,8 @@
 //     nothing further; a joint that makes no groove leaves no operation pair;
 //   - the apply locks of both operations are put back on every path, exceptions
 //     included;
-//   - a stored cut side outside 1..4 is refused: the operation answers 1 (it is
-//     removed) with a log line.
+//   - a stored cut side outside 1..4 is refused, also for a lap that does not
+//     update automatically: the operation answers 1 (it is removed) with a log line.
 #pragma once
 #include <cstddef>
 

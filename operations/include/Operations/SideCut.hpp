@@ -82,9 +82,17 @@ int SideCutByOperator(const CFramePlankBody& targetBody, IFramePlankHandler& ope
 // cut by planes has none picked.
 int SideCutPlanks(CFramePlankList& planks, const CFrameSideCutSettings& settings);
 
+// The first of the gap and the oversizes that is not a finite number, by name
+// ("gap", "top oversize" ...); null when all are.
+const char* NonFiniteSideCutField(const CFrameSideCutSettings& settings);
+
 // Makes the side cut of the operation's record again on the plank (edit data of
 // the side-cut dialog applied first). 0 done, 1 the operation has no record or its
-// operator plank is gone.
+// operator plank is gone. A record (or edit) whose gap or an oversize is not a
+// finite number is refused with a log line naming the field, the record and the
+// plank's machinings kept; a refused record and a cut that makes nothing answer 0,
+// are logged with the plank and the operation and counted in the environment
+// (CFrameOpEnv::NoteOpNotApplied).
 int ReapplySideCutOp(CFrameOpBase& op, IFramePlankHandler& plank, const CFrameOpEditBase* edit);
 
 // Puts ReapplySideCutOp in place as the side-cut operations' applier.

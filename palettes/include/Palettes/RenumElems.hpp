@@ -5,8 +5,8 @@
 // object is to get its own, and the IDs are written through IFrameRenumElem::SetElemId.
 //
 // Guarantees:
-//   - an ID is put together piece by piece (before text, prefix, counting part,
-//     suffix, after text); no text of the user's ever becomes a format;
+//   - an ID is put together piece by piece (prefix, before text, counting part,
+//     after text, suffix); no text of the user's ever becomes a format;
 //   - the order is a strict weak order on keys rounded to their tolerances, ties
 //     broken by the element's GUID: one model always gets the same IDs, whatever
 //     order its elements were listed in;

@@ -13,6 +13,7 @@
 //     change-save is skipped and counted, so the command fails as one step;
 //   - a failed change or data write throws before the mask is zeroed.
 #pragma once
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,11 @@ constexpr UInt32 kElemFlagOpsReceived = 0x400000;
 constexpr UInt32 kElemFlagOpsHandedOn = 0x800000;
 constexpr UInt32 kElemFlagsPerCommand = 0xFFF;
 
+// Flags of CFrameElemBase::DuplicateToEnv: the source's operations go with the copy
+// always, or when it has some.
+constexpr UInt32 kDuplicateWithOps = 0x1;
+constexpr UInt32 kDuplicateOpsIfAny = 0x2;
+
 // Answers of SaveElem.
 constexpr int kSaveNothing = 0;
 constexpr int kSaveChanged = 1;
@@ -64,6 +70,72 @@ struct CFrameElemOwnData {
 
 class IFramePlankHandler;
 
+// The element record block of a library-part element: its record, change mask and
+// parameters, and what was stored when it was last opened or saved (the ID text, the
+// record's first 336 bytes and, where its owner keeps them, the parameters). Three
+// pointers name the record, mask and parameters in use: the block's own, or buffers
+// an owner lends it (PointAt), which must outlive their use here.
+//
+// The saved copy of the parameters is kept only where the owner asks for it
+// (keepSavedParams): element handlers tell a change by the parameters' edited flag,
+// and a second copy of every plank's parameters on every open would cost a copy of
+// the whole list for planks that are only read.
+class CFrameObjData {
+ public:
+  static constexpr std::size_t kHeaderCopySize = 336;
+
+  CFrameObjData() = default;
+  ~CFrameObjData();
+  CFrameObjData(const CFrameObjData&) = delete;
+  CFrameObjData& operator=(const CFrameObjData&) = delete;
+
+  HostElementRecord& Elem() { return *elem_; }
+  const HostElementRecord& Elem() const { return *elem_; }
+  HostElementMask& Mask() { return *mask_; }
+  kl::CParamHandler& Params() { return *params_; }
+  const kl::CParamHandler& Params() const { return *params_; }
+  bool OnOwnBuffers() const { return elem_ == &ownElem_; }
+  // The record, the mask (the block's own when null) and the parameters in use
+  // become the given ones; PointAtOwn gives the block its own back.
+  void PointAt(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params);
+  void PointAtOwn();
+
+  // The ID text given since the last store, kept until the next one.
+  void SetPendingId(const char* text);
+  bool HasPendingId() const { return hasPendingId_; }
+  const std::string& PendingId() const { return pendingId_; }
+  // The ID text as last stored (opened or saved).
+  const std::string& StoredId() const { return storedId_; }
+  void ForgetIds();
+
+  // For a library-part object whose original is not held yet: the record's first
+  // kHeaderCopySize bytes and, with keepSavedParams, a copy of the parameters. Always:
+  // a pending ID becomes the stored ID.
+  void StoreOriginal();
+  // Zeroes record and mask, points at the block's own buffers, discards both
+  // parameter handlers and empties the ID texts and the header copy.
+  void Clear();
+
+  bool HoldsOriginal() const { return originalHeld_; }
+  const unsigned char* HeaderCopy() const { return headerCopy_; }
+  kl::CParamHandler& SavedParams() { return savedParams_; }
+  bool keepSavedParams = false;
+
+ private:
+  HostElementRecord ownElem_{};
+  HostElementMask ownMask_{};
+  kl::CParamHandler ownParams_{true};
+  std::string storedId_;
+  std::string pendingId_;
+  bool hasPendingId_ = false;
+  unsigned char headerCopy_[kHeaderCopySize] = {};
+  bool originalHeld_ = false;
+  kl::CParamHandler savedParams_{true};
+  HostElementRecord* elem_ = &ownElem_;
+  HostElementMask* mask_ = &ownMask_;
+  kl::CParamHandler* params_ = &ownParams_;
+};
+
 class CFrameElemBase {
  public:
   CFrameElemBase();
@@ -81,15 +153,23 @@ class CFrameElemBase {
   // handler unchanged. The first write takes the handler's own copy
   // (kl::CParamHandler::OpenMemoView).
   void OpenElemView(const HostElementRecord& element, const HostElementMemo& params);
+  // Works on an owner's record, mask (the handler's own when null) and parameters
+  // instead of its own copies, which must outlive the handler's use of them; the
+  // own data is dropped, the original stored and PostOpen called. OpenElem gives
+  // the handler its own buffers back.
+  void OpenOnBuffers(HostElementRecord& element, HostElementMask* mask, kl::CParamHandler& params);
+  bool OnOwnBuffers() const { return obj_.OnOwnBuffers(); }
+  // The element record block.
+  CFrameObjData& ObjData() { return obj_; }
 
-  HostElementRecord& Elem() { return elem_; }
-  const HostElementRecord& Elem() const { return elem_; }
-  HostElementMask& Mask() { return mask_; }
-  const API_Guid& Guid() const { return elem_.header.guid; }
-  bool IsObject() const { return elem_.header.typeID == HostElemType::Object; }
+  HostElementRecord& Elem() { return obj_.Elem(); }
+  const HostElementRecord& Elem() const { return obj_.Elem(); }
+  HostElementMask& Mask() { return obj_.Mask(); }
+  const API_Guid& Guid() const { return obj_.Elem().header.guid; }
+  bool IsObject() const { return obj_.Elem().header.typeID == HostElemType::Object; }
   // Throws std::runtime_error "CFrameElemBase::GetParams()" without parameters.
   kl::CParamHandler& GetParams();
-  bool HasParams() const { return params_.OpenedKind() != kl::CParamHandler::Closed; }
+  bool HasParams() const { return obj_.Params().OpenedKind() != kl::CParamHandler::Closed; }
   // The data blocks, read from the element on first use.
   CFrameElemOwnData& GetOwnData();
   bool OwnDataLoaded() const { return own_ != nullptr; }
@@ -105,6 +185,22 @@ class CFrameElemBase {
   virtual const char* const* CopyIgnoredParams() { return nullptr; }
   // Throws std::runtime_error "CFrameElemBase::ToPlankX" for a handler that is no plank.
   IFramePlankHandler& ToPlankX();
+
+  // A new handler with a copy of the element, to be created as a new element when
+  // saved; null for a kind that makes no copies. The flags go to the kind's copy
+  // (kDuplicateKeepMirror for timber planks).
+  virtual std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 /*copyFlags*/) { return nullptr; }
+  std::unique_ptr<CFrameElemBase> Clone() { return DuplicateElem(0); }
+  // The copy registered in the outermost environment's container (null when the
+  // kind makes none). With kDuplicateWithOps the source's operations go with it
+  // always, with kDuplicateOpsIfAny when it has some: a copy without a GUID is saved
+  // first (kept unsaved, without operations, when its save answers kSaveDeleted).
+  // The source is flagged kElemFlagOpsHandedOn. Throws as GetOpEnvX without an
+  // environment and as SaveElem when the copy cannot be created.
+  CFrameElemBase* DuplicateToEnv(UInt32 dupFlags);
+  // The source's operations copied into this element's container; a handler without
+  // a GUID is saved first, and gets nothing when its save answers kSaveDeleted.
+  void CopyOpsFrom(CFrameElemBase& source);
 
   // Delete state 1 (requested) or, with queue, 2 (queued); 2 is kept.
   void MarkDeleted(bool queue);
@@ -164,19 +260,15 @@ class CFrameElemBase {
 
  private:
   void Open(const HostElementRecord* element, const HostElementMemo* params, bool view);
-  void StoreOriginal();
+  // Saves an element that has no GUID yet; false when the save answered kSaveDeleted.
+  bool SaveIfNew();
   bool Changed();
   void CheckLayerX();
   void CreateX();
   void WriteOwnDataX(int result);
   void BringToFrontX();
 
-  HostElementRecord elem_{};
-  HostElementMask mask_{};
-  kl::CParamHandler params_{true};
-  std::string storedId_;
-  std::string pendingId_;
-  bool hasPendingId_ = false;
+  CFrameObjData obj_;
   std::unique_ptr<CFrameElemOwnData> own_;
   int deleteState_ = kDeleteNone;
 };

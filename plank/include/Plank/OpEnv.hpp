@@ -131,6 +131,11 @@ class CFrameOpEnv {
   void NoteSaveError(GSErrCode code);
   UInt32 FailedSaves() const { return failedSaves_; }
   void CountSkippedSave() { ++failedSaves_; }
+  // An operation that was applied and could not make its work (logged where it
+  // failed with its plank), counted in the outermost environment; the command's
+  // summary at its end tells how many.
+  void NoteOpNotApplied() { ++GetOutermost().opsNotApplied_; }
+  UInt32 OpsNotApplied() const { return opsNotApplied_; }
 
   // Whether an element on the layer may be written: false for a layer that cannot
   // be read and, with report, for a locked or another member's layer (logged once).
@@ -207,6 +212,7 @@ class CFrameOpEnv {
   bool open_ = false;
   CFrameOpEnv* previous_ = nullptr;
   UInt32 failedSaves_ = 0;
+  UInt32 opsNotApplied_ = 0;
   Int32 tempLayer_ = 0;
   CFrameCncLimits cnc_;
   std::map<Int16, double> cutPlanes_;

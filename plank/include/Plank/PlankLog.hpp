@@ -98,6 +98,7 @@ class CFramePlankHandlerLog : public CFrameLogHandlerBase {
 
   // A copy into the target or a new handler; it remembers the original log.
   std::unique_ptr<CFramePlankHandlerLog> Duplicate(CFramePlankHandlerLog* target);
+  std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32) override { return Duplicate(nullptr); }
 
  protected:
   bool PrepareSave(bool doSave, bool checkDelete) override;
@@ -126,6 +127,7 @@ class CFramePlankHandlerLogCol : public CFrameLogHandlerBase {
   int CompareSameKind(IFramePlankHandler* other, int mode) override;
 
   std::unique_ptr<CFramePlankHandlerLogCol> Duplicate(CFramePlankHandlerLogCol* target);
+  std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32) override { return Duplicate(nullptr); }
 
  protected:
   void InitProjectionParams(int type) override;

@@ -42,6 +42,7 @@ class CFramePlankHandlerReadOnly : public IFramePlankHandler {
   // Requests that would change or copy the element: refused.
   [[noreturn]] HostElementMask& GetElemMask() { ThrowReadOnlyAs("GetElemMask"); }
   [[noreturn]] void Duplicate() { ThrowReadOnlyAs("Duplicate"); }
+  std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32) override { Duplicate(); }
   [[noreturn]] void ProjInit() { ThrowReadOnlyAs("ProjInit"); }
   int IsProjection() const { return 0; }
 

@@ -79,7 +79,8 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // Takes a new material with what it implies for the parameters; an unknown id
   // changes nothing.
   void SetMaterial(const char* id, const char* variant);
-  // The same on this plank and on its copies.
+  // The same on this plank and on its copies; a copy that cannot be opened keeps
+  // its material and is logged.
   void SetMaterialAll(const char* id, const char* variant);
   // The names a copy's comparison with its source ignores; marks the use-own-
   // material switch in the mask.
@@ -100,6 +101,7 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   // kl::CAcadException when the parameters cannot be copied.
   void DuplicateInto(CFramePlankHandlerPlank& target, UInt32 flags);
   std::unique_ptr<CFramePlankHandlerPlank> Duplicate(UInt32 flags);
+  std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 copyFlags) override { return Duplicate(copyFlags); }
   // A scratch copy on a copy of the record and parameters; never registered.
   std::unique_ptr<CFramePlankHandlerPlank> ScratchCopy();
   // A new, unsaved plank in place of a host element, from its plank box (see

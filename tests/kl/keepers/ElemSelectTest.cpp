@@ -7,6 +7,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "KeepersFixture.hpp"
 #include "KlHost/SelectionKeeper.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -156,6 +157,36 @@ TEST_F(ElemSelect, BoundsOfAPointAreOneWideAndElementsWithoutBoxesAreSkipped) {
   ASSERT_TRUE(host.CalcBounds(box));
   EXPECT_NEAR(box.xMax - box.xMin, 2.0, 1e-9);
   EXPECT_GE(box.yMax - box.yMin, 1.0);
+}
+
+// Bounds are read on the floor plan: when the current database cannot be read (so
+// nothing could be switched) or the floor plan is refused, there are no bounds and
+// the host's error says why, instead of boxes read in a section.
+TEST_F(ElemSelect, BoundsAreNotReadInASectionWhenTheFloorPlanCannotBeMadeCurrent) {
+  CAcadElemSelect select(kList, 0);
+  ASSERT_TRUE(select.AddElemByGuid(Wall(0, 1, 10.0)));
+  HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"A-A");
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &section, nullptr, nullptr), NoError);
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
+    API_Box3D b{};
+    select.CalcBounds(b);
+  });
+  for (GSErrCode code : {APIERR_GENERAL, APIERR_MEMFULL}) {
+    for (int failing : {1, 2}) {  // the read of the current database, the switch
+      SCOPED_TRACE(failing);
+      Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostDatabase, failing), code);
+      API_Box3D box{};
+      GSErrCode err = NoError;
+      EXPECT_FALSE(select.CalcBounds(box, &err));
+      EXPECT_EQ(err, code);
+      Host().ClearFaults();
+      HostDatabaseInfo db{};
+      ASSERT_EQ(HostDatabase(HostSel("GDAT"), &db, nullptr, nullptr), NoError);
+      EXPECT_EQ(db.typeID, HostDatabaseType::Section) << "the section stays current";
+    }
+  }
+  API_Box3D box{};
+  EXPECT_TRUE(select.CalcBounds(box));
 }
 
 TEST_F(ElemSelect, HostRefusalsAreShownAndEndTheSelection) {

@@ -12,6 +12,7 @@
 #include "KlHost/Groups.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlHost/PolyElemReaders.hpp"
 #include "SweepProject.hpp"
 
 namespace {
@@ -169,6 +170,18 @@ TEST_F(Regression, ChunkStoreReadOfAnElementReportsAFailedReadInsteadOfAnEmptySt
   kl::CAcadChunkStore none;
   EXPECT_EQ(none.ReadFromElem(Rec(column).header, true), NoError) << "no data block is an empty store";
   EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(Regression, AColumnsOutlineFailsWhenItsShapeCannotBeReadInsteadOfTakingItsBounds) {
+  HostElementRecord head{};
+  head.header.typeID = HostElemType::Column;
+  head.header.guid = column;
+  CklgeoPoly poly;
+  // The first memo read finds no polygon; the second is the one of the column's shape.
+  const GSErrCode err = WithNthFailing(Slot::HostElementGetMemo, 2, APIERR_MEMFULL, [&] {
+    return kl::FromElemMemo(poly, &head, true, false) ? NoError : GSErrCode(poly.hostErr);
+  });
+  EXPECT_EQ(err, APIERR_MEMFULL);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/ElemNotify.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlHost/PolyElemReaders.hpp"
 #include "KlHost/Roofs.hpp"
 #include "SweepProject.hpp"
 
@@ -25,6 +28,27 @@ HostElementRecord Read(const API_Guid& g) {
   kl::GetElemByGuidX(0, g, r);
   return r;
 }
+
+// A dispatcher that counts what it reports, and a listener that notes the database
+// current when it is called (an unreadable one fails the listener: reported too).
+struct CountingNotify : kl::CAcadElemNotify {
+  explicit CountingNotify(Int32 options) : kl::CAcadElemNotify(options) {}
+  void ReportException(const std::exception&) override { ++reports; }
+  int reports = 0;
+};
+struct DatabaseSeen : kl::IAcadElemNotifyEvents {
+  void OnElemChanged(const HostElementRecord& e, const kl::ElemEventContext&) override {
+    Note("changed " + std::to_string(e.header.typeID));
+  }
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override { Note("selection"); }
+  void Note(const std::string& what) {
+    HostDatabaseInfo db{};
+    const GSErrCode err = HostDatabase_GetCurrent(&db);
+    if (err != NoError) kl::ThrowAcadException(err, "listener");
+    seen += what + " in database " + std::to_string(db.typeID) + "; ";
+  }
+  std::string seen;
+};
 
 std::string Listed(const kl::CElemListHolder& list) {
   std::string text;
@@ -197,6 +221,65 @@ TEST_F(SupportSweep, ChunkStoreReadModifyWriteInTheProject) {
     if (err != NoError) return err;
     s.SetChunk("DDD4", 4, 1, "more");
     return s.WriteToProject();
+  });
+}
+
+// An element event while the 3D window is current reaches the listeners on the
+// floor plan, or not at all with the failure reported; the 3D window comes back.
+TEST_F(SupportSweep, AnElementEventFromThe3DWindowIsReadOnTheFloorPlan) {
+  HostDatabaseInfo threeD{};
+  threeD.typeID = HostDatabaseType::ThreeD;
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &threeD, nullptr, nullptr), NoError);
+  CountingNotify notify(0);
+  DatabaseSeen listener;
+  notify.AddListener(&listener);
+  Sweep([&](std::string& result) {
+    notify.reports = 0;
+    listener.seen.clear();
+    HostElementEvent event{};
+    event.notifID = HostEvent::Changed;
+    event.elemHead.typeID = HostElemType::Column;
+    event.elemHead.guid = column;
+    kl::CAcadElemNotify::OnHostElemEvent(&event);
+    result = listener.seen;
+    return notify.reports == 0;
+  });
+}
+
+// A selection change seen in a section compares the selected elements' stamps on
+// the floor plan: the same selection twice is one change, whatever fails.
+TEST_F(SupportSweep, ASelectionChangeInASectionIsComparedOnTheFloorPlan) {
+  Host().UserSelect({plank1, column});
+  HostDatabaseInfo section = Host().MutableDb().AddDatabase(HostDatabaseType::Section, u"A-A");
+  ASSERT_EQ(HostDatabase(HostSel("CDAT"), &section, nullptr, nullptr), NoError);
+  Sweep([&](std::string& result) {
+    CountingNotify notify(kl::CAcadElemNotify::kOptDetectChanges);
+    DatabaseSeen listener;
+    notify.AddListener(&listener);
+    notify.DispatchSelectionChange(nullptr, nullptr);
+    notify.DispatchSelectionChange(nullptr, nullptr);
+    result = listener.seen;
+    return notify.reports == 0;
+  });
+}
+
+// A column's outline is its shape; a shape that cannot be read fails the outline
+// instead of giving the column's bounds.
+TEST_F(SupportSweep, AColumnsOutlineFromItsShape) {
+  // Turned, so that its bounds are not its shape.
+  SpHost::Element turned = SpHost::MakeColumn({8, 3}, 0.3, 0.3, 2.7);
+  turned.rec.column.axisRotationAngle = 0.5;
+  const API_Guid turnedColumn = Test().Create(turned);
+  Sweep([&](std::string& result) {
+    CklgeoPoly poly;
+    HostElementRecord head{};
+    head.header.typeID = HostElemType::Column;
+    head.header.guid = turnedColumn;
+    const bool ok = kl::FromElemMemo(poly, &head, true, false);
+    double area = 0;
+    poly.GetArea(area);
+    result = std::to_string(area);
+    return ok;
   });
 }
 

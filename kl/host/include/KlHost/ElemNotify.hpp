@@ -10,7 +10,12 @@
 //     not called afterwards, and removing one never makes the next one skipped;
 //     a listener added during a dispatch is called in the same pass;
 //   - while the operation counter is non-zero no selection change is dispatched;
-//     while the project-event counter is non-zero no project event is.
+//     while the project-event counter is non-zero no project event is;
+//   - element events and selection changes are read on the floor plan (from the 3D
+//     window or a section): when the current database cannot be read, the switch is
+//     refused or the database cannot be given back, or the element of an event
+//     cannot be read, the failure is reported and the listeners are not told a
+//     view's elements as the floor plan's.
 #pragma once
 #include <exception>
 #include <vector>

@@ -55,13 +55,16 @@ class CAcadElemSelect {
   // be read, a check was cancelled or the host refused.
   bool Select();
   // Shows the listed elements in the 3D window and puts the earlier selection back.
-  // False when the current database was neither the floor plan nor type 2.
+  // False when the current database was neither the floor plan nor type 2, or when
+  // it could not be read, switched to the floor plan or switched back.
   bool ShowIn3D();
   bool CheckLayers(Int32 flags);
   bool CheckStories();
   bool DoSelect(Int32 mode);
-  // The union of the elements' boxes, each extent at least 1; false when no element had one.
-  bool CalcBounds(API_Box3D& box);
+  // The union of the elements' boxes (read on the floor plan), each extent at least
+  // 1; false when no element had one or, with the host's error in `error`, when the
+  // floor plan could not be made current or the view before given back.
+  bool CalcBounds(API_Box3D& box, GSErrCode* error = nullptr);
 
   void Clear();
   const std::vector<HostElementRecord>& Elements() const { return elements_; }
