@@ -111,7 +111,7 @@ bool CFrameChangeHandler::HasPending() const {
 
 HostElementMemo* CFrameChangeHandler::AddChange(const HostElementRecord& element, const CFrameNotifyRecord& notify,
                                                 Int32 code) {
-  if (suspended != 0) return nullptr;
+  if (IsSuspended()) return nullptr;
   if (notify.code >= HostEvent::UndoCreated && notify.code <= HostEvent::RedoDeleted) code |= kChangeIgnore;
   if ((code & kChangeIgnore) != 0) return nullptr;
   CFrameChangeRecord& change = Find(element);
@@ -135,7 +135,7 @@ HostElementMemo* CFrameChangeHandler::AddChange(const HostElementRecord& element
 }
 
 void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* source) {
-  if (suspended != 0 || IsProjectionCopy(handler)) return;
+  if (IsSuspended() || IsProjectionCopy(handler)) return;
   CFrameChangeRecord& change = Find(handler.Elem());
   change.flags = kChangeNotedByAddOn | kChangeNew;
   if (change.HasPrevious() || source == nullptr || IsNullGuid(*source)) return;
@@ -151,14 +151,14 @@ void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* s
 }
 
 void CFrameChangeHandler::NoteChanged(CFrameElemBase& handler) {
-  if (suspended != 0 || IsProjectionCopy(handler)) return;
+  if (IsSuspended() || IsProjectionCopy(handler)) return;
   CFrameChangeRecord& change = Find(handler.Elem());
   change.flags |= kChangeNotedByAddOn | kChangeChanged;
   if (!change.HasPrevious()) ReadCurrentState(change, handler.Guid(), handler.Elem().header.typeID);
 }
 
 void CFrameChangeHandler::NoteDeleted(const API_Guid& guid) {
-  if (suspended != 0) return;
+  if (IsSuspended()) return;
   HostElementRecord rec{};
   if (kl::GetElemByGuid(0, guid, rec) != NoError) return;
   if (rec.header.typeID != HostElemType::Object || Settings().OwnLibIndices().count(rec.object.libInd) == 0) return;
@@ -182,12 +182,9 @@ void CFrameChangeHandler::BuildProjMap() {
 
 namespace {
 
-// The steps of other subsystems: the element layers, the weatherboards and the
-// fascias. Each is given the records and the delete list; the element step also
-// rebuilds the change summary.
-void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) { changes.BuildProjMap(); }
-void ApplyCoverChanges(CFrameChangeHandler&) {}
-void ApplyFasciaChanges(CFrameChangeHandler&) {}
+// The labels failures of the registered steps are logged with, by CFrameChangeStep.
+constexpr const char* kStepLabels[kChangeStepCount] = {"FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges",
+                                                        "FRAME_FasciaApplyChanges"};
 
 void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
   for (const API_Guid& guid : deleteList)
@@ -252,7 +249,7 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
 }
 
 bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) {
-  if (suspended != 0 || changes_.empty()) return true;
+  if (IsSuspended() || changes_.empty()) return true;
   for (const auto& [guid, change] : changes_) {
     if (!keepApplied) break;
     AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
@@ -270,17 +267,17 @@ bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) 
     }
   }
   kl::GuidSet deleteList;
-  const char* step = "FRAME_ElemApplyChanges";
+  const char* step = kStepLabels[std::size_t(CFrameChangeStep::Elements)];
   bool ok = true;
   {
     kl::CAcadDatabaseKeeper floorPlan(true);
     kl::CAcadWaitCursor wait;
     try {
-      ApplyElemChanges(*this, deleteList);
-      step = "FRAME_CoverApplyChanges";
-      ApplyCoverChanges(*this);
-      step = "FRAME_FasciaApplyChanges";
-      ApplyFasciaChanges(*this);
+      BuildProjMap();
+      for (std::size_t i = 0; i < kChangeStepCount; ++i) {
+        step = kStepLabels[i];
+        if (steps_[i]) steps_[i](*this, deleteList);
+      }
       step = "internal";
       ApplyInternal(env, summary, deleteList);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ACAPI/HostCalls.hpp"
@@ -84,7 +85,7 @@ bool CFrameSettings::AcceptNotification(const HostElementRecord& element, Int32 
 void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
     // The batch of the add-on's own command first: nothing of it is the user's.
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     std::unique_ptr<CFrameOpEnv> temporary;
     CFrameOpEnv::CreateIfNone(temporary, false);
     CFrameNotifyRecord notify;
@@ -106,7 +107,7 @@ void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemE
 
 void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -118,7 +119,7 @@ void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::E
 
 void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -131,7 +132,7 @@ void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::E
 void CFrameSettings::OnElemNotifyBegin(const kl::ElemEventContext&) {
   try {
     // The batch of the add-on's own command: nothing of it is the user's.
-    if (changes_.suspended != 0) return;
+    if (changes_.IsSuspended()) return;
     reminder_ = false;
     changes_.Clear();
   } catch (...) {
@@ -145,7 +146,7 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
       Log(nullptr, "Reminder: Update automation is off\n");
       reminder_ = false;
     }
-    if (changes_.suspended != 0) return;
+    if (changes_.IsSuspended()) return;
     if (!changes_.HasPending()) {
       changes_.Clear();
       return;
@@ -163,7 +164,7 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
     std::string undoName;
     GetUndoName(undoName);
     bool applied = true;
-    bool raised = false;
+    std::optional<CFrameChangeHandler::Suspension> ownBatch;
     GSErrCode err = NoError;
     try {
       err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
@@ -173,15 +174,14 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
         for (std::size_t i = 0; i < container.Count(); ++i) container.At(i)->flags &= ~kElemFlagsPerCommand;
         const bool saved = env.Close(&summary, false);
         // The host reports this command's own changes once its step is closed.
-        ++changes_.suspended;
-        raised = true;
+        ownBatch.emplace(changes_);
         return saved && applied ? NoError : APIERR_CANCEL;
       });
     } catch (...) {
       LogCaughtException("OnElemNotifyEnd");
       err = APIERR_CANCEL;
     }
-    if (raised) --changes_.suspended;
+    ownBatch.reset();
     changes_.Clear();
     if (err == NoError) return;
     if (const std::exception* failure = env.CloseFailure()) LogException(*failure, "OnElemNotifyEnd");

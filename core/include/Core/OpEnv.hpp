@@ -32,10 +32,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
 #include "Core/ElemBase.hpp"
 #include "Core/PlankContainer.hpp"
@@ -191,7 +193,8 @@ class CFrameOpEnv {
   void KeepFailure(const std::exception* e);
 
   kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
-  Int32 savedSuspension_ = 0;              // the change handler's suspension at construction
+  // The change handler's suspension this environment holds for its own saves, when asked.
+  std::optional<CFrameChangeHandler::Suspension> suspension_;
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;
