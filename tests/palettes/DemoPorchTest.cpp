@@ -14,7 +14,7 @@
 #include "Core/PlankContainer.hpp"
 #include "DG/User.hpp"
 #include "GSRoot/Memory.hpp"
-#include "Palettes/ConvertTool.hpp"
+#include "Palettes/ConvertCommand.hpp"
 #include "Palettes/DemoPorchCommands.hpp"
 #include "Palettes/GrooveTool.hpp"
 #include "Palettes/MainPalette.hpp"

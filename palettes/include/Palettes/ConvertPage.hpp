@@ -18,7 +18,7 @@
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
 #include "KlHost/ElemNotify.hpp"
-#include "Palettes/ConvertTool.hpp"
+#include "Palettes/ConvertCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.

@@ -1,6 +1,6 @@
 // The convert tool's command: the settings block "TBCO", the conversion of host
 // elements into timber planks and the conversion info "FRCO" kept on the sources.
-#include "Palettes/ConvertTool.hpp"
+#include "Palettes/ConvertCommand.hpp"
 
 #include <algorithm>
 #include <cstring>
