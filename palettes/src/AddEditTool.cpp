@@ -22,7 +22,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/TextFormat.hpp"

@@ -18,7 +18,7 @@
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"

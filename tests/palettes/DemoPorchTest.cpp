@@ -17,7 +17,7 @@
 #include "Palettes/ConvertCommand.hpp"
 #include "Palettes/DemoPorchCommands.hpp"
 #include "Palettes/GrooveTool.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "Palettes/SelAutomation.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"

@@ -3,7 +3,7 @@
 #include "CoreFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/Shell.hpp"

@@ -1,5 +1,5 @@
 // The main palette and its two pages.
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // The "Cut and join" page of the plank palette.
-#include "Palettes/CutPage.hpp"
+#include "Palettes/CutTool.hpp"
 
 #include <memory>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plank palette, its page table and the target helpers of the plank tools.
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 #include <new>
 #include <utility>
@@ -15,13 +15,13 @@
 #include "Operations/BodyIntersect.hpp"
 #include "Operations/PlankBody.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/AdjustPage.hpp"
-#include "Palettes/BalkPage.hpp"
-#include "Palettes/ConvertPage.hpp"
-#include "Palettes/CutPage.hpp"
-#include "Palettes/GroovePage.hpp"
-#include "Palettes/JoinEndPage.hpp"
-#include "Palettes/JoinToSidePage.hpp"
+#include "Palettes/JoinSideTool.hpp"
+#include "Palettes/JoinBalkTool.hpp"
+#include "Palettes/ConvertTool.hpp"
+#include "Palettes/CutTool.hpp"
+#include "Palettes/GroTool.hpp"
+#include "Palettes/JoinEndTool.hpp"
+#include "Palettes/JoinToSideTool.hpp"
 
 namespace {
 

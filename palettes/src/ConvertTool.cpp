@@ -1,5 +1,5 @@
 // The "Convert to planks" page of the plank palette.
-#include "Palettes/ConvertPage.hpp"
+#include "Palettes/ConvertTool.hpp"
 
 #include <strings.h>
 
@@ -12,7 +12,7 @@
 #include "KlHost/Attributes.hpp"
 #include "PageItems.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 

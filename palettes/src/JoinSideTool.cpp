@@ -1,9 +1,9 @@
 // The "Adjust planks" page of the plank palette.
-#include "Palettes/AdjustPage.hpp"
+#include "Palettes/JoinSideTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The "Balk joints" page of the plank palette.
-#include "Palettes/BalkPage.hpp"
+#include "Palettes/JoinBalkTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 

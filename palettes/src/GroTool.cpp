@@ -1,12 +1,12 @@
 // The "Grooves" page of the plank palette.
-#include "Palettes/GroovePage.hpp"
+#include "Palettes/GroTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PlankContainer.hpp"
 #include "PageItems.hpp"
-#include "Palettes/IBeamDlg.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolIGro.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The "Join to side" page of the plank palette.
-#include "Palettes/JoinToSidePage.hpp"
+#include "Palettes/JoinToSideTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
