@@ -176,7 +176,6 @@ class CFrameOpEnv {
 
   // The first failure of the last Close, for the command's report; null when none.
   const std::exception* CloseFailure() const { return closeFailure_.get(); }
-  const std::string& GroupNote() const { return groupNote_; }
 
   // The host's record of the user's edit the environment follows up (mirroring,
   // rotation ...); null when there is none. Owned by the caller.

@@ -54,8 +54,6 @@ class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, p
   void ButtonClicked(const DG::ButtonClickEvent& ev) override;
   void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
 
-  DG::CheckBox& AutomationOff() { return automationOff_; }
-
  private:
   DG::CheckBox automationOff_;
   std::array<std::unique_ptr<DG::IconButton>, 5> buttons_;
@@ -78,7 +76,6 @@ class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver, 
   void FillAutomations();
   // What entry n of item 12 runs: the automation it names, else nothing.
   void RunPopupEntry(short entry);
-  DG::PopUp& Automations() { return *automations_; }
 
  private:
   std::vector<std::unique_ptr<DG::Item>> items_;
