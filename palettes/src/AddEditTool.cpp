@@ -48,10 +48,10 @@ constexpr const char* kNotAvailable = "not available";
 
 using pageitems::SplitList;
 
-constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
-                                                   {31, '4', DG::Key::Alt, 0, 0},
-                                                   {998, '7', DG::Key::Alt, 0, 0},
-                                                   {999, '8', DG::Key::Alt, 0, 0},
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameAddEditTool::kAdd, '3', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kSwap, '4', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kDumpParams, '7', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kDumpRelations, '8', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
 std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id : m.name + " (" + m.id + ")"; }
@@ -60,33 +60,33 @@ std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id
 
 CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
     : CFrameToolChild(palette, tab, LangResourceId(kAddEditRes), kKeys),
-      top_(*this, 30),
-      status_(*this, 32),
-      levelLabel_(*this, 16),
-      add_(*this, 1),
-      pick_(*this, 36),
-      reset_(*this, 39),
-      swap_(*this, 31),
-      giveIds_(*this, 33),
-      type_(*this, 3),
-      presets_(*this, 45),
-      usages_(*this, 26),
-      pickChoice_(*this, 37),
-      special_(*this, 41),
-      levelRef_(*this, 17),
-      forceId_(*this, 43),
-      typeId_(*this, 44),
-      usage_(*this, 28),
-      width_(*this, 5),
-      height_(*this, 7),
-      maxLength_(*this, 9),
-      level_(*this, 13),
-      length_(*this, 15),
-      tilt_(*this, 19),
-      rotation_(*this, 21),
-      anchor_(*this, 11),
-      levelPos_(*this, 42),
-      layer_(*this, 23, kLayerControlKind) {
+      top_(*this, kTop),
+      status_(*this, kStatus),
+      levelLabel_(*this, kLevelLabel),
+      add_(*this, kAdd),
+      pick_(*this, kPick),
+      reset_(*this, kReset),
+      swap_(*this, kSwap),
+      giveIds_(*this, kGiveIds),
+      type_(*this, kType),
+      presets_(*this, kPresets),
+      usages_(*this, kUsages),
+      pickChoice_(*this, kPickChoice),
+      special_(*this, kSpecial),
+      levelRef_(*this, kLevelRef),
+      forceId_(*this, kForceId),
+      typeId_(*this, kTypeId),
+      usage_(*this, kUsage),
+      width_(*this, kWidth),
+      height_(*this, kHeight),
+      maxLength_(*this, kMaxLength),
+      level_(*this, kLevel),
+      length_(*this, kLength),
+      tilt_(*this, kTilt),
+      rotation_(*this, kRotation),
+      anchor_(*this, kAnchor),
+      levelPos_(*this, kLevelPos),
+      layer_(*this, kLayer, kLayerControlKind) {
   for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
     b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
   for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
@@ -575,7 +575,7 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
-      case 1: {
+      case kAdd: {
         API_Guid added{};
         if (AddPlank(s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
             SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt)) {
@@ -588,24 +588,24 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         }
         break;
       }
-      case 31: {
+      case kSwap: {
         int swapped = 0, skipped = 0;
         if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
         break;
       }
-      case 33:
+      case kGiveIds:
         RenumberPlanks(&status_);
         break;
-      case 36:
+      case kPick:
         PickPlane();
         break;
-      case 998:
+      case kDumpParams:
         DumpSelectedParams();
         break;
-      case 999:
+      case kDumpRelations:
         DumpSelectedRelations();
         break;
-      case 39: {
+      case kReset: {
         Settings().SetDrawingPlane(nullptr);
         status_.SetText(Settings().GetStr(91));
         std::unique_ptr<CFrameOpEnv> env;
@@ -630,18 +630,18 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
     StoreSettings();
     const short id = ev.GetSource()->GetId();
-    if (id == 45) {
+    if (id == kPresets) {
       ChoosePreset(presets_.GetSelectedItem());
       presets_.SelectItem(1);
       return;
     }
-    if (id == 41) {
+    if (id == kSpecial) {
       RunSpecialOperation(special_.GetSelectedItem());
       special_.SelectItem(1);
       return;
     }
     UpdateState(true);
-    if (id == 3) {
+    if (id == kType) {
       if (!HasSelection()) {
         const CFrameAddEditSettings s = StoreSettings();
         if (const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType)); m && m->maxLength > 0)
@@ -651,9 +651,9 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
         ShowSelectedLevel();
         Apply(kChangeType);
       }
-    } else if (id == 17) {
+    } else if (id == kLevelRef) {
       ShowSelectedLevel();
-    } else if (id == 26) {
+    } else if (id == kUsages) {
       const short u = usages_.GetSelectedItem();
       if (u >= 1 && std::size_t(u) <= usageIds_.size()) usage_.SetText(usageIds_[u - 1]);
       Apply(kChangeUsage);
@@ -665,27 +665,27 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
     UpdateState(false);
     switch (ev.GetSource()->GetId()) {
-      case 5:
+      case kWidth:
         if (width_.IsEnabled()) Apply(kChangeWidth);
         break;
-      case 7:
+      case kHeight:
         ShowSelectedLevel();
         if (height_.IsEnabled()) Apply(kChangeHeight);
         break;
-      case 9:
+      case kMaxLength:
         Apply(kChangeMaxLength);
         break;
-      case 15:
+      case kLength:
         if (length_.IsEnabled()) Apply(kChangeLength);
         break;
-      case 13:
+      case kLevel:
         Apply(kChangeLevel);
         break;
-      case 19:
+      case kTilt:
         ShowSelectedLevel();
         Apply(kChangeTilt);
         break;
-      case 21:
+      case kRotation:
         Apply(kChangeRotation);
         break;
       default:
@@ -697,7 +697,7 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
     StoreSettings();
-    Apply(ev.GetSource()->GetId() == 28
+    Apply(ev.GetSource()->GetId() == kUsage
               ? kChangeUsage
               : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
   });
@@ -718,7 +718,7 @@ void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev)
     StoreSettings();
     UpdateState(true);
     const short id = ev.GetSource()->GetId();
-    if (id == 23) Apply(kChangeLayer);
-    if (id == 11 || id == 42) ShowSelectedLevel();
+    if (id == kLayer) Apply(kChangeLayer);
+    if (id == kAnchor || id == kLevelPos) ShowSelectedLevel();
   });
 }

@@ -28,6 +28,39 @@ class CFrameAddEditTool : public CFrameToolChild,
                           public DG::UserControlObserver,
                           public kl::IAcadElemNotifyEvents {
  public:
+  // The page's items by their dialog resource ids; the tests name them the same way.
+  enum Item : short {
+    kAdd = 1,
+    kType = 3,
+    kWidth = 5,
+    kHeight = 7,
+    kMaxLength = 9,
+    kAnchor = 11,
+    kLevel = 13,
+    kLength = 15,
+    kLevelLabel = 16,
+    kLevelRef = 17,
+    kTilt = 19,
+    kRotation = 21,
+    kLayer = 23,
+    kUsages = 26,
+    kUsage = 28,
+    kTop = 30,
+    kSwap = 31,
+    kStatus = 32,
+    kGiveIds = 33,
+    kPick = 36,
+    kPickChoice = 37,
+    kReset = 39,
+    kSpecial = 41,
+    kLevelPos = 42,
+    kForceId = 43,
+    kTypeId = 44,
+    kPresets = 45,
+    kDumpParams = 998,     // hot key only: the selected planks' parameters into the log
+    kDumpRelations = 999,  // hot key only: the selected planks' relations into the log
+  };
+
   CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameAddEditTool() override;
 
