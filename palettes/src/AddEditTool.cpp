@@ -12,6 +12,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/OpEnv.hpp"
 #include "Core/PaletteSet.hpp"
+#include "Core/PlankFacePlane.hpp"
 #include "Core/PlankContainer.hpp"
 #include "Core/PlankTimber.hpp"
 #include "Core/XmlBase.hpp"
@@ -244,16 +245,14 @@ void CFrameAddEditTool::PickPlane() {
     }
     CFramePlankFrame f;
     plank->GetBottomLine3D(f);
-    // Faces of the section box: top, front (right), bottom, back (left), begin, end.
-    const FrameVec normals[6] = {f.Z, -f.Y, -f.Z, f.Y, -f.X, f.X};
-    const FrameVec points[6] = {f.S + f.Z * f.H, f.S - f.Y * (f.W / 2), f.S, f.S + f.Y * (f.W / 2), f.S, f.E};
-    FrameVec n = normals[c];
-    FrameVec p = points[c];
-    if (n.z < 0) n = -n;
-    plane[0] = n.x;
-    plane[1] = n.y;
-    plane[2] = n.z;
-    plane[3] = -n.Dot(p);
+    // Choices 0..5 are the faces of the section box: top, front (right), bottom,
+    // back (left), begin, end.
+    PlaneEq face;
+    GetSectionFacePlane(f, c, face);
+    plane[0] = face.a;
+    plane[1] = face.b;
+    plane[2] = face.c;
+    plane[3] = face.d;
     picked = true;
     if (selection.Count() == 1) HostSelectionClear();
   } else {
