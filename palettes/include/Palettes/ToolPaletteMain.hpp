@@ -46,6 +46,16 @@ class CFrameToolPaletteMain : public CFrameToolPaletteBase, public DG::CheckItem
 // Page 1: the update automation switch and the buttons that open the other palettes.
 class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, public DG::CheckItemObserver {
  public:
+  // The page's items: the automation check box, then one button per palette.
+  enum Item : short {
+    kAutomationOff = 1,
+    kPlankPaletteButton = 2,
+    kElementPaletteButton = 3,
+    kTrussPaletteButton = 4,
+    kWeatherboardPaletteButton = 5,
+    kFoundationPaletteButton = 6,
+  };
+
   CFrameMainTools(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameMainTools() override;
   void DoCommand(Int32 itemId) override;
