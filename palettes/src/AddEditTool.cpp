@@ -60,7 +60,7 @@ std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id
 }  // namespace
 
 CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kAddEditRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kAddEditRes), kKeys),
       top_(*this, kTop),
       status_(*this, kStatus),
       levelLabel_(*this, kLevelLabel),

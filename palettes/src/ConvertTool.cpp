@@ -33,7 +33,7 @@ void Enable(DG::Item& item, bool on) {
 }  // namespace
 
 CFrameConvertTool::CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kConvertPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kConvertPageRes), kKeys),
       typeLabel_(*this, kTypeLabel),
       adjustLabel_(*this, kAdjustLabel),
       targetsLabel_(*this, kTargetsLabel),

@@ -25,7 +25,7 @@ bool SamePage(const CFrameCutToolPage& a, const CFrameCutToolPage& b) {
 }  // namespace
 
 CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kCutPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kCutPageRes), kKeys),
       jointLabel_(*this, kJointLabel),
       cutTypeLabel_(*this, kCutTypeLabel),
       gapLabel_(*this, kGapLabel),

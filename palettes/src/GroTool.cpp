@@ -26,7 +26,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kGroovePageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kGroovePageRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       doIBeam_(*this, kDoIBeam),

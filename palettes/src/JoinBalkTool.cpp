@@ -39,7 +39,7 @@ bool SelectedMaterial(std::string& material) {
 }  // namespace
 
 CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kBalkPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kBalkPageRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       status_(*this, kStatus),

@@ -29,7 +29,7 @@ std::vector<API_Guid> SelectedElements() {
 }  // namespace
 
 CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinEndPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinEndPageRes), kKeys),
       gapLabel_(*this, kGapLabel),
       targets_(*this, kTargets),
       hint_(*this, kHint),

@@ -27,7 +27,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinSideRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinSideRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       pickPlane_(*this, kPickPlane),

@@ -25,7 +25,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       result_(*this, kResult),

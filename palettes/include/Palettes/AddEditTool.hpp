@@ -19,14 +19,13 @@
 // Host user-control kind of a layer list (value: the layer's index).
 constexpr Int32 kLayerControlKind = 18;
 
-class CFrameAddEditTool : public CFrameToolChild,
+class CFrameAddEditTool : public CFrameListeningPage,
                           public DG::ButtonItemObserver,
                           public DG::PopUpObserver,
                           public DG::RealEditObserver,
                           public DG::TextEditBaseObserver,
                           public DG::CheckItemObserver,
-                          public DG::UserControlObserver,
-                          public kl::IAcadElemNotifyEvents {
+                          public DG::UserControlObserver {
  public:
   // The page's items by their dialog resource ids; the tests name them the same way.
   enum Item : short {
@@ -119,7 +118,6 @@ class CFrameAddEditTool : public CFrameToolChild,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

@@ -24,13 +24,12 @@
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kConvertPageRes = 4;
 
-class CFrameConvertTool : public CFrameToolChild,
+class CFrameConvertTool : public CFrameListeningPage,
                           public DG::ButtonItemObserver,
                           public DG::CheckItemObserver,
                           public DG::RadioItemObserver,
                           public DG::PopUpObserver,
-                          public DG::UserControlObserver,
-                          public kl::IAcadElemNotifyEvents {
+                          public DG::UserControlObserver {
  public:
   enum Items : short {
     kDo = 1,
@@ -76,5 +75,4 @@ class CFrameConvertTool : public CFrameToolChild,
   DG::UserControl layer_;
   std::vector<std::string> materialIds_;
   bool filled_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

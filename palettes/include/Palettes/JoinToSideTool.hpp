@@ -21,12 +21,11 @@
 
 constexpr Int32 kJoinToSideRes = 3;
 
-class CFrameJoinToSideTool : public CFrameToolChild,
+class CFrameJoinToSideTool : public CFrameListeningPage,
                              public DG::ButtonItemObserver,
                              public DG::CheckItemObserver,
                              public DG::PopUpObserver,
-                             public DG::RealEditObserver,
-                             public kl::IAcadElemNotifyEvents {
+                             public DG::RealEditObserver {
  public:
   enum Item : short {
     kSeparator = 7,
@@ -83,5 +82,4 @@ class CFrameJoinToSideTool : public CFrameToolChild,
   std::vector<CFrameShoeEntry> shoes_;
   std::string storedShoe_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };
