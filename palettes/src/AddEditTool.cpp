@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
@@ -126,11 +127,15 @@ double CFrameAddEditTool::RefLevel() {
 }
 
 void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPaletteCommand("add and edit planks", [&] { SelectionChanged(); });
+  GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
+    SelectionChanged();
+  });
 }
 
 void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateState(true);
@@ -322,8 +327,7 @@ void CFrameAddEditTool::RefreshPage() {
   }
   filling_ = true;
   Blocks().ReloadIfChanged();
-  CFrameAddEditSettings s;
-  s.Read();
+  const CFrameAddEditSettings s = CurrentSettings();
   type_.DeleteAllItems();
   materialIds_.clear();
   for (const CFrameMaterialRef& m : Blocks().Materials()) {
@@ -377,9 +381,35 @@ void CFrameAddEditTool::RefreshPage() {
   UpdateState(true);
 }
 
-CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+CFrameAddEditTool::ChangeScope::~ChangeScope() {
+  if (--page_.changeDepth_ != 0 || !page_.model_) return;
+  // The change's one write; a failure is logged, the page's values stay shown.
+  try {
+    page_.model_->Write();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, "add and edit planks: storing the settings");
+  } catch (...) {
+    LogPanelFailure(nullptr, "add and edit planks: storing the settings");
+  }
+  page_.model_.reset();
+}
+
+CFrameAddEditSettings CFrameAddEditTool::CurrentSettings() const {
+  if (model_) return *model_;
   CFrameAddEditSettings s;
   s.Read();
+  return s;
+}
+
+void CFrameAddEditTool::KeepSettings(const CFrameAddEditSettings& settings) {
+  if (changeDepth_ > 0)
+    model_ = settings;
+  else
+    settings.Write();
+}
+
+CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+  CFrameAddEditSettings s = CurrentSettings();
   const short t = type_.GetSelectedItem();
   if (t >= 1 && std::size_t(t) <= materialIds_.size()) s.SetText(Tbae::kPlankType, 32, materialIds_[t - 1]);
   s.SetByte(Tbae::kForceTypeId, forceId_.IsChecked() ? 1 : 0);
@@ -401,7 +431,7 @@ CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
   if (layer_.GetValue() > 0 &&
       kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), layerName, sizeof layerName) == NoError)
     s.SetText(Tbae::kLayer, 128, layerName);
-  s.Write();
+  KeepSettings(s);
   return s;
 }
 
@@ -511,11 +541,11 @@ void CFrameAddEditTool::ChoosePreset(short v) {
       s = StoreSettings();
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
       UpdateState(true);
-      s.Read();
+      s = CurrentSettings();
     }
   }
   s.SavePresetFirst(current);
-  s.Write();
+  KeepSettings(s);
   FillPresets(s);
 }
 
@@ -571,6 +601,7 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
@@ -627,6 +658,7 @@ void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoComman
 void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   if (filling_) return;
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
     const short id = ev.GetSource()->GetId();
     if (id == kPresets) {
@@ -662,6 +694,7 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
 
 void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     UpdateState(false);
     switch (ev.GetSource()->GetId()) {
       case kWidth:
@@ -695,6 +728,7 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 
 void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
     Apply(ev.GetSource()->GetId() == kUsage
               ? kChangeUsage
@@ -704,6 +738,7 @@ void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 
 void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     if (!forceId_.IsChecked()) {
       UpdateState(true);
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
@@ -714,6 +749,7 @@ void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
 
 void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
     UpdateState(true);
     const short id = ev.GetSource()->GetId();

@@ -2,6 +2,7 @@
 // the next plank and adds it from clicks; with planks selected every change of a
 // control is written at once to all of them, as one undo step per change.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ class CFrameAddEditTool : public CFrameListeningPage,
   // Picks the drawing plane by the pick choice (0..7); the result into the status line.
   void PickPlane();
 
-  // The settings as the controls show them, stored as block "TBAE".
+  // The settings as the controls show them, stored as block "TBAE". Inside a
+  // change (a ChangeScope) the page model is brought up to date with the controls
+  // and the block is written once, when the change ends.
   CFrameAddEditSettings StoreSettings();
   // The placement input of the page's values.
   CFrameNewPlankInput PlankInput(const CFrameAddEditSettings& settings);
@@ -100,6 +103,23 @@ class CFrameAddEditTool : public CFrameListeningPage,
   void Apply(UInt32 changes);
 
  private:
+  // One change of the page (an item event, a command, a selection or project event):
+  // the block "TBAE" is read at the change's first StoreSettings and written once at
+  // its end, on every path. Changes nest; the outermost one writes.
+  class ChangeScope {
+   public:
+    explicit ChangeScope(CFrameAddEditTool& page) : page_(page) { ++page_.changeDepth_; }
+    ~ChangeScope();
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+   private:
+    CFrameAddEditTool& page_;
+  };
+  // The block as the current change holds it, else as stored.
+  CFrameAddEditSettings CurrentSettings() const;
+  // `settings` becomes the block: kept by the current change, else written now.
+  void KeepSettings(const CFrameAddEditSettings& settings);
   void FillPresets(const CFrameAddEditSettings& settings);
   void FillSpecialOperations();
   void RunSpecialOperation(short v);
@@ -118,6 +138,8 @@ class CFrameAddEditTool : public CFrameListeningPage,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
+  int changeDepth_ = 0;                         // the open ChangeScopes
+  std::optional<CFrameAddEditSettings> model_;  // the block within a change, once read
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;
