@@ -447,17 +447,21 @@ TEST_F(JoinPages, GroovesAndIBeamGroovesFromThePage) {
   EXPECT_EQ(Item(Gro::kStatus).GetText(), "");
 
   bool followed = false;
+  // The dialog's parts' items: top, bottom, left, "R:", right.
+  const auto& topPart = CFrameToolIGro::kPartItems[0];
+  const auto& bottomPart = CFrameToolIGro::kPartItems[2];
   DG::ScriptedUser::Answer(IBeamDialog())
-      .SetValue(4, 0.002)
-      .SetValue(8, 0.003)
+      .SetValue(topPart[0], 0.002)
+      .SetValue(topPart[2], 0.003)
       .Do("the right follows the left",
           [&](DG::ModalDialog& d) {
-            followed = !d.GetItem(10)->IsEnabled() && static_cast<DG::RealEdit*>(d.GetItem(10))->GetValue() == 0.003;
+            followed = !d.GetItem(topPart[4])->IsEnabled() &&
+                       static_cast<DG::RealEdit*>(d.GetItem(topPart[4]))->GetValue() == 0.003;
           })
-      .Check(9, true)
-      .SetValue(10, 0.004)
-      .SetValue(26, 0.001)
-      .Click(1);
+      .Check(topPart[3], true)
+      .SetValue(topPart[4], 0.004)
+      .SetValue(bottomPart[2], 0.001)
+      .Click(CFrameToolIGro::kOk);
   Click(Gro::kDoIBeam);
   EXPECT_TRUE(followed);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
