@@ -72,7 +72,7 @@ bool CFrameChangeHandler::HasPending() const {
 
 HostElementMemo* CFrameChangeHandler::AddChange(const HostElementRecord& element, const CFrameNotifyRecord& notify,
                                                 Int32 code) {
-  if (suspended != 0) return nullptr;
+  if (IsSuspended()) return nullptr;
   if (notify.code >= HostEvent::UndoCreated && notify.code <= HostEvent::RedoDeleted) code |= kChangeIgnore;
   if ((code & kChangeIgnore) != 0) return nullptr;
   CFrameChangeRecord& change = Find(element);

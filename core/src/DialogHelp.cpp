@@ -24,7 +24,6 @@ void LogPanelFailure(const std::exception* e, const char* where) noexcept {
   }
 }
 
-bool IsHelpArmed() { return gHelpArmed; }
 void ArmHelp() { gHelpArmed = true; }
 
 CFrameHotKeyObserver::CFrameHotKeyObserver(DG::Panel& panel, DG::Panel* itemPanel)

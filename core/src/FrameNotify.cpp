@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ACAPI/HostCalls.hpp"
@@ -67,7 +68,7 @@ bool CFrameSettings::AcceptNotification(const HostElementRecord& element, Int32 
 void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
     // The batch of the add-on's own command first: nothing of it is the user's.
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -87,7 +88,7 @@ void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemE
 
 void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -99,7 +100,7 @@ void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::E
 
 void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.suspended != 0 || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -112,7 +113,7 @@ void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::E
 void CFrameSettings::OnElemNotifyBegin(const kl::ElemEventContext&) {
   try {
     // The batch of the add-on's own command: nothing of it is the user's.
-    if (changes_.suspended != 0) return;
+    if (changes_.IsSuspended()) return;
     reminder_ = false;
     changes_.Clear();
   } catch (...) {
@@ -126,7 +127,7 @@ void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
       Log(nullptr, "Reminder: Update automation is off\n");
       reminder_ = false;
     }
-    if (changes_.suspended != 0) return;
+    if (changes_.IsSuspended()) return;
     if (!changes_.HasPending()) {
       changes_.Clear();
       return;

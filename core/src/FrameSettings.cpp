@@ -69,7 +69,6 @@ void CFrameSettings::ResetForTest() {
   changes_.Clear();
   changes_.ClearLastApplied();
   changes_.keepApplied = false;
-  changes_.suspended = 0;
   reminder_ = false;
 }
 

@@ -40,12 +40,8 @@ constexpr Int32 kEndShapeRemoveOld = 2;
 
 bool Deleted(const IFramePlankHandler& plank) { return plank.DeleteState() != kDeleteNone; }
 
-int AskedCount = 0;
-void CountTenonJointRun(const CFramePlankBody&, bool, CFrameAdjustSettings&, const PlaneEq&,
-                        const std::vector<IFramePlankHandler*>&, CFrameCandidateMap&,
-                        CFrameCandidateMap::Map::iterator) {
-  ++AskedCount;
-}
+void NoTenonJointRun(const CFramePlankBody&, bool, CFrameAdjustSettings&, const PlaneEq&,
+                     const std::vector<IFramePlankHandler*>&, CFrameCandidateMap&, CFrameCandidateMap::Map::iterator) {}
 
 double Along(const CFramePlankFrame& origin, const FrameVec& p) { return (p - origin.S).Dot(origin.X); }
 
@@ -384,11 +380,9 @@ int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, cons
 }
 
 CFrameTenonJointRun& TenonJointRun() {
-  static CFrameTenonJointRun run = &CountTenonJointRun;
+  static CFrameTenonJointRun run = &NoTenonJointRun;
   return run;
 }
-
-int TenonJointRunsAsked() { return AskedCount; }
 
 void InstallJoinExecutors() {
   CFrameJoinExecutors& executors = JoinExecutors();

@@ -429,16 +429,6 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
 
 // --- helpers ------------------------------------------------------------------------------------
 
-bool PointNearSegment2D(const double begin[2], const double end[2], double length, double x, double y,
-                        double tolerance) {
-  if (length <= 0) return false;
-  const double ux = (end[0] - begin[0]) / length, uy = (end[1] - begin[1]) / length;
-  const double dx = x - begin[0], dy = y - begin[1];
-  const double along = dx * ux + dy * uy;
-  const double across = std::fabs(dx * uy - dy * ux);
-  return across <= tolerance && along >= tolerance && along <= length - tolerance;
-}
-
 void SetPairBroadPhase(bool on) { BroadPhaseOn() = on; }
 
 CFrameJoinExecutors& JoinExecutors() {

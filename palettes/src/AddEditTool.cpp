@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
@@ -14,6 +15,7 @@
 #include "Core/PaletteSet.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/PlankFacePlane.hpp"
 #include "Core/XmlBase.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/Attributes.hpp"
@@ -23,7 +25,7 @@
 #include "KlHost/UiServices.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/TextFormat.hpp"
@@ -48,10 +50,10 @@ constexpr const char* kNotAvailable = "not available";
 
 using pageitems::SplitList;
 
-constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{1, '3', DG::Key::Alt, 0, 0},
-                                                   {31, '4', DG::Key::Alt, 0, 0},
-                                                   {998, '7', DG::Key::Alt, 0, 0},
-                                                   {999, '8', DG::Key::Alt, 0, 0},
+constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameAddEditTool::kAdd, '3', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kSwap, '4', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kDumpParams, '7', DG::Key::Alt, 0, 0},
+                                                   {CFrameAddEditTool::kDumpRelations, '8', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
 std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id : m.name + " (" + m.id + ")"; }
@@ -59,34 +61,34 @@ std::string MaterialText(const CFrameMaterial& m) { return m.name == m.id ? m.id
 }  // namespace
 
 CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kAddEditRes), kKeys),
-      top_(*this, 30),
-      status_(*this, 32),
-      levelLabel_(*this, 16),
-      add_(*this, 1),
-      pick_(*this, 36),
-      reset_(*this, 39),
-      swap_(*this, 31),
-      giveIds_(*this, 33),
-      type_(*this, 3),
-      presets_(*this, 45),
-      usages_(*this, 26),
-      pickChoice_(*this, 37),
-      special_(*this, 41),
-      levelRef_(*this, 17),
-      forceId_(*this, 43),
-      typeId_(*this, 44),
-      usage_(*this, 28),
-      width_(*this, 5),
-      height_(*this, 7),
-      maxLength_(*this, 9),
-      level_(*this, 13),
-      length_(*this, 15),
-      tilt_(*this, 19),
-      rotation_(*this, 21),
-      anchor_(*this, 11),
-      levelPos_(*this, 42),
-      layer_(*this, 23, kLayerControlKind) {
+    : CFrameListeningPage(palette, tab, LangResourceId(kAddEditRes), kKeys),
+      top_(*this, kTop),
+      status_(*this, kStatus),
+      levelLabel_(*this, kLevelLabel),
+      add_(*this, kAdd),
+      pick_(*this, kPick),
+      reset_(*this, kReset),
+      swap_(*this, kSwap),
+      giveIds_(*this, kGiveIds),
+      type_(*this, kType),
+      presets_(*this, kPresets),
+      usages_(*this, kUsages),
+      pickChoice_(*this, kPickChoice),
+      special_(*this, kSpecial),
+      levelRef_(*this, kLevelRef),
+      forceId_(*this, kForceId),
+      typeId_(*this, kTypeId),
+      usage_(*this, kUsage),
+      width_(*this, kWidth),
+      height_(*this, kHeight),
+      maxLength_(*this, kMaxLength),
+      level_(*this, kLevel),
+      length_(*this, kLength),
+      tilt_(*this, kTilt),
+      rotation_(*this, kRotation),
+      anchor_(*this, kAnchor),
+      levelPos_(*this, kLevelPos),
+      layer_(*this, kLayer, kLayerControlKind) {
   for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
     b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
   for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
@@ -125,11 +127,15 @@ double CFrameAddEditTool::RefLevel() {
 }
 
 void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
-  GuardPaletteCommand("add and edit planks", [&] { SelectionChanged(); });
+  GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
+    SelectionChanged();
+  });
 }
 
 void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateState(true);
@@ -244,16 +250,14 @@ void CFrameAddEditTool::PickPlane() {
     }
     CFramePlankFrame f;
     plank->GetBottomLine3D(f);
-    // Faces of the section box: top, front (right), bottom, back (left), begin, end.
-    const FrameVec normals[6] = {f.Z, -f.Y, -f.Z, f.Y, -f.X, f.X};
-    const FrameVec points[6] = {f.S + f.Z * f.H, f.S - f.Y * (f.W / 2), f.S, f.S + f.Y * (f.W / 2), f.S, f.E};
-    FrameVec n = normals[c];
-    FrameVec p = points[c];
-    if (n.z < 0) n = -n;
-    plane[0] = n.x;
-    plane[1] = n.y;
-    plane[2] = n.z;
-    plane[3] = -n.Dot(p);
+    // Choices 0..5 are the faces of the section box: top, front (right), bottom,
+    // back (left), begin, end.
+    PlaneEq face;
+    GetSectionFacePlane(f, c, face);
+    plane[0] = face.a;
+    plane[1] = face.b;
+    plane[2] = face.c;
+    plane[3] = face.d;
     picked = true;
     if (selection.Count() == 1) HostSelectionClear();
   } else {
@@ -323,8 +327,7 @@ void CFrameAddEditTool::RefreshPage() {
   }
   filling_ = true;
   Blocks().ReloadIfChanged();
-  CFrameAddEditSettings s;
-  s.Read();
+  const CFrameAddEditSettings s = CurrentSettings();
   type_.DeleteAllItems();
   materialIds_.clear();
   for (const CFrameMaterialRef& m : Blocks().Materials()) {
@@ -378,9 +381,35 @@ void CFrameAddEditTool::RefreshPage() {
   UpdateState(true);
 }
 
-CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+CFrameAddEditTool::ChangeScope::~ChangeScope() {
+  if (--page_.changeDepth_ != 0 || !page_.model_) return;
+  // The change's one write; a failure is logged, the page's values stay shown.
+  try {
+    page_.model_->Write();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, "add and edit planks: storing the settings");
+  } catch (...) {
+    LogPanelFailure(nullptr, "add and edit planks: storing the settings");
+  }
+  page_.model_.reset();
+}
+
+CFrameAddEditSettings CFrameAddEditTool::CurrentSettings() const {
+  if (model_) return *model_;
   CFrameAddEditSettings s;
   s.Read();
+  return s;
+}
+
+void CFrameAddEditTool::KeepSettings(const CFrameAddEditSettings& settings) {
+  if (changeDepth_ > 0)
+    model_ = settings;
+  else
+    settings.Write();
+}
+
+CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
+  CFrameAddEditSettings s = CurrentSettings();
   const short t = type_.GetSelectedItem();
   if (t >= 1 && std::size_t(t) <= materialIds_.size()) s.SetText(Tbae::kPlankType, 32, materialIds_[t - 1]);
   s.SetByte(Tbae::kForceTypeId, forceId_.IsChecked() ? 1 : 0);
@@ -402,7 +431,7 @@ CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
   if (layer_.GetValue() > 0 &&
       kl::GetAttrName(HostAttrType::Layer, layer_.GetValue(), layerName, sizeof layerName) == NoError)
     s.SetText(Tbae::kLayer, 128, layerName);
-  s.Write();
+  KeepSettings(s);
   return s;
 }
 
@@ -512,11 +541,11 @@ void CFrameAddEditTool::ChoosePreset(short v) {
       s = StoreSettings();
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
       UpdateState(true);
-      s.Read();
+      s = CurrentSettings();
     }
   }
   s.SavePresetFirst(current);
-  s.Write();
+  KeepSettings(s);
   FillPresets(s);
 }
 
@@ -572,10 +601,11 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
-      case 1: {
+      case kAdd: {
         API_Guid added{};
         if (AddPlank(s, PlankInput(s), &added) == NoError && added != API_Guid{} &&
             SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt)) {
@@ -588,24 +618,24 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
         }
         break;
       }
-      case 31: {
+      case kSwap: {
         int swapped = 0, skipped = 0;
         if (SwapDirection(swapped, skipped, &top_)) status_.SetText(Settings().FormatStr(59, swapped, skipped));
         break;
       }
-      case 33:
+      case kGiveIds:
         RenumberPlanks(&status_);
         break;
-      case 36:
+      case kPick:
         PickPlane();
         break;
-      case 998:
+      case kDumpParams:
         DumpSelectedParams();
         break;
-      case 999:
+      case kDumpRelations:
         DumpSelectedRelations();
         break;
-      case 39: {
+      case kReset: {
         Settings().SetDrawingPlane(nullptr);
         status_.SetText(Settings().GetStr(91));
         std::unique_ptr<CFrameOpEnv> env;
@@ -628,20 +658,21 @@ void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoComman
 void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   if (filling_) return;
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
     const short id = ev.GetSource()->GetId();
-    if (id == 45) {
+    if (id == kPresets) {
       ChoosePreset(presets_.GetSelectedItem());
       presets_.SelectItem(1);
       return;
     }
-    if (id == 41) {
+    if (id == kSpecial) {
       RunSpecialOperation(special_.GetSelectedItem());
       special_.SelectItem(1);
       return;
     }
     UpdateState(true);
-    if (id == 3) {
+    if (id == kType) {
       if (!HasSelection()) {
         const CFrameAddEditSettings s = StoreSettings();
         if (const CFrameMaterialRef m = Blocks().FindMaterial(s.Text(Tbae::kPlankType)); m && m->maxLength > 0)
@@ -651,9 +682,9 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
         ShowSelectedLevel();
         Apply(kChangeType);
       }
-    } else if (id == 17) {
+    } else if (id == kLevelRef) {
       ShowSelectedLevel();
-    } else if (id == 26) {
+    } else if (id == kUsages) {
       const short u = usages_.GetSelectedItem();
       if (u >= 1 && std::size_t(u) <= usageIds_.size()) usage_.SetText(usageIds_[u - 1]);
       Apply(kChangeUsage);
@@ -663,29 +694,30 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
 
 void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     UpdateState(false);
     switch (ev.GetSource()->GetId()) {
-      case 5:
+      case kWidth:
         if (width_.IsEnabled()) Apply(kChangeWidth);
         break;
-      case 7:
+      case kHeight:
         ShowSelectedLevel();
         if (height_.IsEnabled()) Apply(kChangeHeight);
         break;
-      case 9:
+      case kMaxLength:
         Apply(kChangeMaxLength);
         break;
-      case 15:
+      case kLength:
         if (length_.IsEnabled()) Apply(kChangeLength);
         break;
-      case 13:
+      case kLevel:
         Apply(kChangeLevel);
         break;
-      case 19:
+      case kTilt:
         ShowSelectedLevel();
         Apply(kChangeTilt);
         break;
-      case 21:
+      case kRotation:
         Apply(kChangeRotation);
         break;
       default:
@@ -696,8 +728,9 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 
 void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
-    Apply(ev.GetSource()->GetId() == 28
+    Apply(ev.GetSource()->GetId() == kUsage
               ? kChangeUsage
               : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
   });
@@ -705,6 +738,7 @@ void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 
 void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     if (!forceId_.IsChecked()) {
       UpdateState(true);
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
@@ -715,10 +749,11 @@ void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
 
 void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
   GuardPaletteCommand("add and edit planks", [&] {
+    ChangeScope change(*this);
     StoreSettings();
     UpdateState(true);
     const short id = ev.GetSource()->GetId();
-    if (id == 23) Apply(kChangeLayer);
-    if (id == 11 || id == 42) ShowSelectedLevel();
+    if (id == kLayer) Apply(kChangeLayer);
+    if (id == kAnchor || id == kLevelPos) ShowSelectedLevel();
   });
 }

@@ -6,6 +6,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 constexpr UInt32 kTargetRole = 0x1;

@@ -5,8 +5,8 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
-#include "Palettes/MainPalette.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
 namespace {

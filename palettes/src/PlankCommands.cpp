@@ -26,7 +26,7 @@
 #include "KlHost/ParamHandler.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 #include "Palettes/PaletteFramework.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/TextFormat.hpp"
 

@@ -2,6 +2,7 @@
 #include "Palettes/SelAutomation.hpp"
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "Core/BlocksXml.hpp"
@@ -49,14 +50,7 @@ bool RunSelAutomation(const XMLItem& node) {
   bool ran = false;
   // The host reports the command's changes once its step is closed: they are the
   // automation's, not the user's.
-  CFrameChangeHandler& changes = Settings().ChangeHandler();
-  struct OwnBatch {
-    CFrameChangeHandler& changes;
-    bool raised = false;
-    ~OwnBatch() {
-      if (raised) --changes.suspended;
-    }
-  } ownBatch{changes};
+  std::optional<CFrameChangeHandler::Suspension> ownBatch;
   std::string undoName;
   Settings().GetUndoName(undoName);
   const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
@@ -68,8 +62,7 @@ bool RunSelAutomation(const XMLItem& node) {
     if (!lua.LoadString(false, kChunkName, script, error, sizeof error, true))
       throw std::runtime_error(std::string("pScript failed:\n") + error);
     const bool saved = env.Close();
-    ++changes.suspended;
-    ownBatch.raised = true;
+    ownBatch.emplace(Settings().ChangeHandler());
     return saved ? NoError : APIERR_CANCEL;
   });
   // A failed step (logged with the host's error) is taken back whole.

@@ -1,172 +1,295 @@
-// Tool pages and the tool palette base: titles, idle, closing and page selection.
-#include <cstring>
-#include <stdexcept>
+// The plank palette, its page table and the target helpers of the plank tools.
+#include "Palettes/ToolPalette.hpp"
 
-#include "ACAPI/HostCalls.hpp"
+#include <new>
+#include <utility>
+#include <vector>
+
 #include "Core/FrameSettings.hpp"
-#include "GSRoot/GarbageCollector.hpp"
-#include "Palettes/PaletteFramework.hpp"
-#include "SpText/TextFormat.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Core/PaletteSet.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/SelectionKeeper.hpp"
+#include "KlUi/LogWnd.hpp"
+#include "Plank/BodyIntersect.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Palettes/AddEditTool.hpp"
+#include "Palettes/JoinSideTool.hpp"
+#include "Palettes/JoinBalkTool.hpp"
+#include "Palettes/ConvertTool.hpp"
+#include "Palettes/CutTool.hpp"
+#include "Palettes/GroTool.hpp"
+#include "Palettes/JoinEndTool.hpp"
+#include "Palettes/JoinToSideTool.hpp"
 
 namespace {
-constexpr std::size_t kTitleMax = 255;
-constexpr std::size_t kSuffixMax = 63;
-constexpr std::size_t kTitleWithSuffixMax = 127;
-// A drawing plane marks the titles unless it is vertical.
-constexpr double kVerticalPlaneZ = 0.001;
-constexpr Int32 kStrAutomationOff = 86;
-constexpr Int32 kStrDrawingPlaneOn = 88;
 
-void CancelPendingInput() { HostInteraction(HostSel("INCA"), nullptr, nullptr, nullptr); }
+CFrameToolPalette* gPlank = nullptr;
+
+constexpr short kSeparatorItem = 11;
+constexpr short kTabItem = 12;
+constexpr int kDimPage = 9;
+constexpr Int32 kStrNoTargets = 3;
+constexpr Int32 kStrElements = 5;
+constexpr Int32 kStrPickedSelected = 6;
+constexpr Int32 kStrPickedAll = 7;
+// Host element filter bits of the elements offered as all operators.
+constexpr UInt32 kOperatorFilterBits = 2;
+
+CFrameToolChild* BuildPlankPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
+  if (n < 1 || n > kPlankPageCount) n = 1;
+  if (n == 1) return new CFrameAddEditTool(palette, tab);
+  if (n == 2) return new CFrameConvertTool(palette, tab);
+  if (n == 3) return new CFrameCutTool(palette, tab);
+  if (n == 4) return new CFrameJoinEndTool(palette, tab);
+  if (n == 5) return new CFrameJoinSideTool(palette, tab);
+  if (n == 6) return new CFrameJoinToSideTool(palette, tab);
+  if (n == 7) return new CFrameJoinBalkTool(palette, tab);
+  if (n == 8) return new CFrameGroTool(palette, tab);
+  // The dimension drawings and the listings come with the drawing subsystem.
+  if (n == kDimPage)
+    return Settings().Block().GetInt(Frs1::kDimPageMode) == 1
+               ? new CFramePlaceholderPage(palette, tab, "Dimensions", "sppalplankdim")
+               : new CFramePlaceholderPage(palette, tab, "Dimension drawings", "sppalplankdimdrw");
+  return new CFramePlaceholderPage(palette, tab, "Quantity takeoffs (xls) and cnc-file", "sppalplanklist");
+}
+
+// The host selection; a selection that cannot be read is an error, not an empty one.
+void ReadSelection(kl::CElemListHolder& selection) {
+  selection.sectionToParent = true;
+  const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+}
+
 }  // namespace
 
-int& InteractiveInputFlag() {
-  static int flag = 0;
-  return flag;
+CFrameToolPalette* GetPlankPalette() { return gPlank; }
+
+CFrameToolPalette::CFrameToolPalette()
+    : CFrameToolPaletteBase(LangResourceId(kPlankPaletteRes),
+                            EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Plank)]),
+      separator_(*this, kSeparatorItem),
+      tab_(*this, kTabItem) {
+  for (int i = 0; i < kPlankPageCount; ++i) {
+    buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, static_cast<short>(i + 1));
+    buttons_[i]->Attach(*this);
+  }
 }
 
-Int32 LangResourceId(Int32 offset) { return EnvOwn().LangRecord().strBase + offset; }
-
-// --- tool pages -----------------------------------------------------------------------
-
-CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), resourceId), palette_(&palette) {
-  RegisterHotKeys(keys);
-}
-
-CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width,
-                                 short height)
-    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), width, height), palette_(&palette) {
-  SetTitle(title);
-  RegisterHotKeys(nullptr);
-}
-
-CFrameToolChild::~CFrameToolChild() = default;
-
-CFrameToolPaletteBase* CFrameToolChild::GetToolPalette() { return dynamic_cast<CFrameToolPaletteBase*>(palette_); }
-
-bool CFrameToolChild::GetNoSelectionText(char* buffer, std::size_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
-  return false;
-}
-bool CFrameToolChild::GetSelectionText(char* buffer, std::size_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
-  return false;
-}
-void CFrameToolChild::GetRollDownRect(DG::Rect&) { throw std::runtime_error("Not implemented"); }
-void CFrameToolChild::LayoutRollDowns(const DG::Rect&) { throw std::runtime_error("Not implemented"); }
-DG::Panel* CFrameToolChild::GetRollDownPalette() { throw std::runtime_error("Not implemented"); }
-void CFrameToolChild::SaveRollDownState() { throw std::runtime_error("Not implemented"); }
-
-// --- palettes ---------------------------------------------------------------------------
-
-CFrameToolPaletteBase::CFrameToolPaletteBase(Int32 resourceId, const std::string& guid)
-    : DG::Palette(resourceId, guid) {
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  LinkToGarbageCollector(&GS::defaultGarbageCollector);
-  EnableIdleEvent(true);
-}
-
-CFrameToolPaletteBase::CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width,
-                                             short height)
-    : DG::Palette(guid, title, width, height) {
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  LinkToGarbageCollector(&GS::defaultGarbageCollector);
-  EnableIdleEvent(true);
-}
-
-CFrameToolPaletteBase::~CFrameToolPaletteBase() = default;
-
-void CFrameToolPaletteBase::UpdateTitle() {
-  char suffix[kSuffixMax + 1];
-  Settings().GetHelpKeySuffix(suffix, sizeof suffix);
-  char s[kTitleWithSuffixMax + 1];
-  StrPrintf(s, sizeof s, "%s%s", baseTitle_.c_str(), suffix);
-  char title[kTitleMax + 1];
-  const CFrameSettings& settings = Settings();
-  if (settings.Block().Byte(Frs1::kUpdateOff) != 0)
-    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrAutomationOff).c_str(), s);
-  else if (settings.IsDrawingPlaneSet() && std::abs(settings.DrawingPlane()[2]) >= kVerticalPlaneZ)
-    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrDrawingPlaneOn).c_str(), s);
-  else
-    StrPrintf(title, sizeof title, "%s", s);
-  SetTitle(title);
-}
-
-void CFrameToolPaletteBase::UpdateTitleAndPage(const CFrameSettingsBlock* previous) {
-  UpdateTitle();
-  ReselectPage(previous);
-}
-
-void CFrameToolPaletteBase::StartEvents() {
-  if (eventsStarted_) return;
-  eventsStarted_ = true;
-  BeginEventProcessing();
-  EnableHotKeys();
-}
-
-void CFrameToolPaletteBase::DetachObservers() { Detach(static_cast<DG::PanelObserver&>(*this)); }
-
-void CFrameToolPaletteBase::PanelOpened(const DG::PanelOpenEvent&) {
-  baseTitle_ = GetTitle().substr(0, kTitleMax);
-  GuardPanelCall("palette opened", [&] { UpdateTitle(); });
-}
-
-void CFrameToolPaletteBase::PanelClosed(const DG::PanelCloseEvent&) {
-  MarkAsDisposable();
-  GuardPanelCall("palette closed", [&] { DetachObservers(); });
-}
-
-void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) {
-  if (accepted != nullptr) *accepted = false;
-  GuardPanelCall("palette close request", [&] { EndEventProcessing(); });
-}
-
-void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
-  ArmHelp();
-  GuardPanelCall("palette idle", [&] {
-    // A materials file changed on disk is taken in here (its time is read at most
-    // once a second); the reload refreshes every palette, so the page asked below
-    // is the one current by then.
-    Settings().ReloadBlocksIfChanged();
-    if (page_) page_->OnIdle();
-  });
-}
-
-void CFrameToolPaletteBase::RemovePage(DG::TabControl& tab) {
-  CancelPendingInput();
-  if (tab.GetItemCount() >= 1) tab.DeleteItem(1);
+CFrameToolPalette::~CFrameToolPalette() {
+  if (gPlank == this) gPlank = nullptr;
   page_.reset();
 }
 
-void CFrameToolPaletteBase::LayoutPage(DG::TabControl& tab, short top) {
-  short height = 0;
-  if (page_) {
-    height = page_->GetPageHeight();
-  } else if (DG::TabPage* first = tab.GetTabPage(1)) {
-    height = first->GetClientHeight();
-  }
-  SetClientHeight(static_cast<short>(height + top));
+void CFrameToolPalette::SelectPage(int n) {
+  SelectPageCommon(n, tab_, kPlankPaletteTop, Frs1::kPlankPage, &BuildPlankPage);
 }
 
-bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,
-                                             CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&,
-                                                                       int& n)) {
-  if (InteractiveInputFlag() != 0) {
-    CancelPendingInput();
+void CFrameToolPalette::ReselectPage(const CFrameSettingsBlock*) {
+  SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+}
+
+void CFrameToolPalette::SetPageButtons(int n) {
+  for (int i = 0; i < kPlankPageCount; ++i) buttons_[i]->SetState(i + 1 == n);
+}
+
+void CFrameToolPalette::DetachObservers() {
+  RemovePage(tab_);
+  for (auto& b : buttons_) b->Detach(*this);
+  CFrameToolPaletteBase::DetachObservers();
+}
+
+void CFrameToolPalette::PanelOpened(const DG::PanelOpenEvent& ev) {
+  CFrameToolPaletteBase::PanelOpened(ev);
+  if (!page_) SetClientHeight(kPlankPaletteTop);
+}
+
+void CFrameToolPalette::PanelClosed(const DG::PanelCloseEvent& ev) {
+  if (gPlank == this) gPlank = nullptr;
+  pendingDimMode_ = 0;
+  CFrameToolPaletteBase::PanelClosed(ev);
+}
+
+void CFrameToolPalette::PanelResized(const DG::PanelResizeEvent&) {
+  GuardPanelCall("palette resized", [&] { LayoutPage(tab_, kPlankPaletteTop); });
+}
+
+void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
+  CFrameToolPaletteBase::PanelIdle(ev);
+  if (pendingDimMode_ == 0) return;
+  GuardPanelCall("dimension page switch", [&] {
+    const int request = pendingDimMode_;
+    pendingDimMode_ = 0;
+    Settings().Block().SetInt(Frs1::kDimPageMode, request - 1);
+    SelectPage(kDimPage);
+  });
+}
+
+void CFrameToolPalette::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+  GuardPaletteCommand("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
+}
+
+bool TogglePlankPalette(int action) {
+  if (action == 0) return gPlank == nullptr;
+  if (gPlank != nullptr) {
+    gPlank->SendCloseRequest();
     return false;
   }
-  RemovePage(tab);
-  tab.AppendItem();
-  page_.reset(build(*this, tab, n));
-  SetPageButtons(n);
-  try {
-    page_->RefreshPage();
-  } catch (const std::exception& e) {
-    Settings().LogException(e);
-  }
-  tab.SelectItem(1);
-  LayoutPage(tab, top);
-  Settings().Block().SetInt(pageOffset, n);
+  auto* palette = new (std::nothrow) CFrameToolPalette();
+  if (palette == nullptr) return true;
+  gPlank = palette;
+  palette->StartEvents();
+  palette->SelectPage(Settings().Block().GetInt(Frs1::kPlankPage));
+  palette->Show();
   return true;
+}
+
+void RequestDimPageMode(int mode) {
+  if (gPlank != nullptr) gPlank->RequestDimPageMode(mode);
+}
+
+// --- placeholder pages ----------------------------------------------------------------
+
+CFramePlaceholderPage::CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title,
+                                             const char* anchor)
+    : CFrameToolChild(palette, tab, title, 250, 60), text_(*this, DG::Rect(6, 6, 238, 40)), anchor_(anchor) {
+  text_.SetText(title);
+}
+
+void CFramePlaceholderPage::ShowPageHelp() { Settings().ShowHelp(anchor_); }
+
+// --- targets and operators --------------------------------------------------------------
+
+namespace {
+
+// Positions along an axis within this of its ends still lie on it.
+constexpr double kAxisTolerance = 0.001;
+constexpr UInt32 kPassedThroughFlags = 2;  // the plank acts as operator
+
+// Plank j passes through plank i when their solids touch each other and plank i's
+// axis crosses a pair of j's opposite faces (both long-side pairs, or the ends) with
+// both crossings on i's axis segment.
+bool PassesThrough(const CFramePlankBody& j, const CFramePlankBody& i) {
+  CFrameBodyIntersection onJ, onI;
+  if (!Intersect(i, j, onJ) || !Intersect(j, i, onI)) return false;
+  const auto onAxis = [&](const CFrameFaceIntersection& f) {
+    return f.crossing && f.distance >= -kAxisTolerance && f.distance <= i.frame.L + kAxisTolerance;
+  };
+  for (const auto& [a, b] : {std::pair<int, int>{0, 2}, {1, 3}, {4, 5}})
+    if (onAxis(onJ.faces[a]) && onAxis(onJ.faces[b])) return true;
+  return false;
+}
+
+// Every listed plank another listed plank passes through becomes an operator.
+void MarkPassedThrough(CFramePlankList& list) {
+  std::vector<CFramePlankBody> bodies;
+  bodies.reserve(list.Count());
+  for (const CFramePlankList::Entry& e : list.Entries()) bodies.emplace_back(e.plank);
+  std::vector<bool> passed(bodies.size(), false);
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    for (std::size_t j = 0; j < bodies.size() && !passed[i]; ++j)
+      if (j != i && PassesThrough(bodies[j], bodies[i])) passed[i] = true;
+  for (std::size_t i = 0; i < passed.size(); ++i)
+    if (passed[i]) list.SetFlags(i, kPassedThroughFlags);
+}
+
+}  // namespace
+
+bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCrossed, DG::Item* targetsText,
+                        kl::CElemListHolder* operators, UInt32 operatorFlags, DG::Item* operatorsText) {
+  CFrameSettings& settings = Settings();
+  list.Clear();
+  kl::CElemListHolder selection;
+  ReadSelection(selection);
+  int targets = 0;
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) != NoError) continue;
+    if (list.AddElem(element, targetFlags) != nullptr) ++targets;
+  }
+  if (markCrossed && operators == nullptr) MarkPassedThrough(list);
+  if (targetsText != nullptr) targetsText->SetText(settings.FormatStr(kStrPickedSelected, targets));
+  if (operators != nullptr) {
+    const bool all = operators->Count() == 0;
+    if (all)
+      for (Int32 type : {HostElemType::Object, HostElemType::Wall, HostElemType::Column, HostElemType::Beam,
+                         HostElemType::Slab, HostElemType::Roof})
+        operators->Fill(type, kOperatorFilterBits, false);
+    int accepted = 0;
+    for (std::size_t i = 0; i < operators->Count(); ++i) {
+      HostElementRecord element{};
+      if (operators->GetElem(i, element) != NoError) continue;
+      if (all && element.header.typeID == HostElemType::Roof && element.roof.roofClass != 0) continue;
+      if (list.AddElem(element, operatorFlags) != nullptr) ++accepted;
+    }
+    if (operatorsText != nullptr)
+      operatorsText->SetText(settings.FormatStr(all ? kStrPickedAll : kStrElements, accepted));
+  }
+  if (list.Count() > 0) return true;
+  settings.AlertResF(kStrNoTargets);
+  return false;
+}
+
+void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, true);
+  list.Clear();
+  kl::CElemListHolder selection;
+  ReadSelection(selection);
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord element{};
+    if (selection.GetElem(i, element) == NoError) list.AddElem(element, flags);
+  }
+}
+
+void SelectElemList(const kl::CElemListHolder& list) {
+  constexpr Int32 kSelectOptions = 13;  // clear first, ask about hidden layers, zoom to them
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kSelectOptions);
+  for (std::size_t i = 0; i < list.Count(); ++i) select.AddElemByGuid(list.GetItem(i)->guid);
+  select.Select();
+}
+
+void UpdateTargetsText(CFrameToolChild& page, DG::Item* targetsText, bool operatorsOptional,
+                       const kl::CElemListHolder* operators, DG::Item* operatorsText, DG::Item* operatorButton,
+                       bool hasMarquee, DG::Item* marqueeButton) {
+  constexpr Int32 kStrNoSelection = 52, kStrSelection = 53, kStrSearchAll = 54, kStrSelectOperators = 55, kStrShow = 37,
+                  kStrEmpty = 16;
+  try {
+    CFrameSettings& settings = Settings();
+    kl::CElemListHolder selection;
+    ReadSelection(selection);
+    const int count = int(selection.Count());
+    if (targetsText != nullptr) {
+      char text[256];
+      if (count > 0)
+        targetsText->SetText(page.GetSelectionText(text, sizeof text) ? std::string(text)
+                                                                      : settings.FormatStr(kStrSelection, count));
+      else
+        targetsText->SetText(page.GetNoSelectionText(text, sizeof text) ? std::string(text)
+                                                                        : settings.GetStr(kStrNoSelection));
+    }
+    if (operators != nullptr) {
+      const bool any = operators->Count() > 0;
+      if (operatorsText != nullptr)
+        operatorsText->SetText(any                 ? settings.FormatStr(kStrElements, int(operators->Count()))
+                               : operatorsOptional ? settings.GetStr(kStrSearchAll)
+                                                   : settings.GetStr(kStrSelectOperators));
+      if (operatorButton != nullptr) {
+        if (any)
+          operatorButton->Enable();
+        else
+          operatorButton->Disable();
+      }
+    }
+    if (marqueeButton != nullptr) {
+      marqueeButton->SetText(settings.GetStr(hasMarquee ? kStrShow : kStrEmpty));
+      if (hasMarquee)
+        marqueeButton->Enable();
+      else
+        marqueeButton->Disable();
+    }
+  } catch (const std::exception&) {
+    // The texts keep their last state.
+  }
 }

@@ -62,7 +62,7 @@ bool HasOpsBlock(const HostElementRecord& element) {
 }  // namespace
 
 void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* source) {
-  if (suspended != 0 || IsProjectionCopy(handler)) return;
+  if (IsSuspended() || IsProjectionCopy(handler)) return;
   CFrameChangeRecord& change = Find(handler.Elem());
   change.flags = kChangeNotedByAddOn | kChangeNew;
   if (change.HasPrevious() || source == nullptr || IsNullGuid(*source)) return;
@@ -78,14 +78,14 @@ void CFrameChangeHandler::NoteCreated(CFrameElemBase& handler, const API_Guid* s
 }
 
 void CFrameChangeHandler::NoteChanged(CFrameElemBase& handler) {
-  if (suspended != 0 || IsProjectionCopy(handler)) return;
+  if (IsSuspended() || IsProjectionCopy(handler)) return;
   CFrameChangeRecord& change = Find(handler.Elem());
   change.flags |= kChangeNotedByAddOn | kChangeChanged;
   if (!change.HasPrevious()) ReadCurrentState(change, handler.Guid(), handler.Elem().header.typeID);
 }
 
 void CFrameChangeHandler::NoteDeleted(const API_Guid& guid) {
-  if (suspended != 0) return;
+  if (IsSuspended()) return;
   HostElementRecord rec{};
   if (kl::GetElemByGuid(0, guid, rec) != NoError) return;
   if (rec.header.typeID != HostElemType::Object || Settings().OwnLibIndices().count(rec.object.libInd) == 0) return;
@@ -109,12 +109,9 @@ void CFrameChangeHandler::BuildProjMap() {
 
 namespace {
 
-// The steps of other subsystems: the element layers, the weatherboards and the
-// fascias. Each is given the records and the delete list; the element step also
-// rebuilds the change summary.
-void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) { changes.BuildProjMap(); }
-void ApplyCoverChanges(CFrameChangeHandler&) {}
-void ApplyFasciaChanges(CFrameChangeHandler&) {}
+// The labels failures of the registered steps are logged with, by CFrameChangeStep.
+constexpr const char* kStepLabels[kChangeStepCount] = {"FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges",
+                                                        "FRAME_FasciaApplyChanges"};
 
 void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
   for (const API_Guid& guid : deleteList)
@@ -179,7 +176,7 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
 }
 
 bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) {
-  if (suspended != 0 || changes_.empty()) return true;
+  if (IsSuspended() || changes_.empty()) return true;
   for (const auto& [guid, change] : changes_) {
     if (!keepApplied) break;
     AppliedRecord& r = lastApplied_[guid] = AppliedRecord();
@@ -197,17 +194,17 @@ bool CFrameChangeHandler::Apply(CFrameOpEnv& env, CFrameChangeSummary* summary) 
     }
   }
   kl::GuidSet deleteList;
-  const char* step = "FRAME_ElemApplyChanges";
+  const char* step = kStepLabels[std::size_t(CFrameChangeStep::Elements)];
   bool ok = true;
   {
     kl::CAcadDatabaseKeeper floorPlan(true);
     kl::CAcadWaitCursor wait;
     try {
-      ApplyElemChanges(*this, deleteList);
-      step = "FRAME_CoverApplyChanges";
-      ApplyCoverChanges(*this);
-      step = "FRAME_FasciaApplyChanges";
-      ApplyFasciaChanges(*this);
+      BuildProjMap();
+      for (std::size_t i = 0; i < kChangeStepCount; ++i) {
+        step = kStepLabels[i];
+        if (steps_[i]) steps_[i](*this, deleteList);
+      }
       step = "internal";
       ApplyInternal(env, summary, deleteList);
     } catch (...) {

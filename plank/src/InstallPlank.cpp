@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ void ApplyBatch(CFrameChangeHandler& changes, const std::vector<API_Guid>& chang
   std::string undoName;
   settings.GetUndoName(undoName);
   bool applied = true;
-  bool raised = false;
+  std::optional<CFrameChangeHandler::Suspension> ownBatch;
   GSErrCode err = NoError;
   try {
     err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
@@ -85,15 +86,14 @@ void ApplyBatch(CFrameChangeHandler& changes, const std::vector<API_Guid>& chang
       for (std::size_t i = 0; i < container.Count(); ++i) container.At(i)->flags &= ~kElemFlagsPerCommand;
       const bool saved = env.Close(&summary, false);
       // The host reports this command's own changes once its step is closed.
-      ++changes.suspended;
-      raised = true;
+      ownBatch.emplace(changes);
       return saved && applied ? NoError : APIERR_CANCEL;
     });
   } catch (...) {
     LogCaughtException("OnElemNotifyEnd");
     err = APIERR_CANCEL;
   }
-  if (raised) --changes.suspended;
+  ownBatch.reset();
   changes.Clear();
   if (err == NoError) return;
   if (const std::exception* failure = env.CloseFailure()) settings.LogException(*failure, "OnElemNotifyEnd");

@@ -320,8 +320,3 @@ void CFrameOpContainer::RelinkPartners(const CFrameElemBase* sourceOwner, CFrame
     theirs.AddOp(std::move(copy));
   }
 }
-
-void CFrameOpContainer::CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const {
-  for (const auto& op : ops_)
-    for (const CFrameOpTarget& t : op->targets) guids.insert(t.plank);
-}

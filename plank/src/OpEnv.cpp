@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -72,9 +73,7 @@ std::unique_ptr<std::exception> CopyOf(const std::exception& e) {
 CFrameOpEnv::CFrameOpEnv(bool suspendNotifications) : notify_(kl::CAcadElemNotify::Get()) {
   // While an environment lives the dispatcher holds back selection changes.
   if (notify_ != nullptr) ++notify_->operationCounter;
-  CFrameChangeHandler& changes = Settings().ChangeHandler();
-  savedSuspension_ = changes.suspended;
-  if (suspendNotifications) changes.suspended = 1;
+  if (suspendNotifications) suspension_.emplace(Settings().ChangeHandler());
   kl::ClearElemBodyCache();
   Open();
 }
@@ -95,7 +94,7 @@ CFrameOpEnv::~CFrameOpEnv() {
   kl::ClearElemBodyCache();
   layerStates_.Restore();
   if (notify_ != nullptr && notify_ == kl::CAcadElemNotify::Get()) --notify_->operationCounter;
-  Settings().ChangeHandler().suspended = savedSuspension_;
+  suspension_.reset();
 }
 
 CFrameOpEnv* CFrameOpEnv::Newest() { return g_newest; }
@@ -523,24 +522,13 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
   };
   // The host reports the command's changes once its step is closed: they are the
   // add-on's own, not the user's, whatever suspension the environment asked for.
-  CFrameChangeHandler& changes = Settings().ChangeHandler();
-  struct OwnBatch {
-    CFrameChangeHandler& changes;
-    bool raised = false;
-    void Raise() {
-      ++changes.suspended;
-      raised = true;
-    }
-    ~OwnBatch() {
-      if (raised) --changes.suspended;
-    }
-  } ownBatch{changes};
+  std::optional<CFrameChangeHandler::Suspension> ownBatch;
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
       work();
       const bool saved = env.Close();
-      ownBatch.Raise();
+      ownBatch.emplace(Settings().ChangeHandler());
       return saved ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;

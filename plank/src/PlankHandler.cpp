@@ -161,11 +161,6 @@ void IFramePlankHandler::GetBounds3D(API_Box3D& box) {
   }
 }
 
-bool IFramePlankHandler::GetBodyStart(FrameVec& point) {
-  point = CFramePlankBody(this).frame.S;
-  return true;
-}
-
 void IFramePlankHandler::GetBounds2D(const CPlanePoly& a, const CPlanePoly& b, API_Box& boxA, API_Box& boxB) {
   CFramePlankFrame frame;
   GetBottomLine3D(frame);
@@ -356,13 +351,4 @@ int ComparePlankSizes(IFramePlankHandler& first, IFramePlankHandler& second, dou
   if (int c = SignBeyond(la, lb, tolerance)) return c;
   if (int c = SignBeyond(a.W, b.W, tolerance)) return c;
   return SignBeyond(a.H, b.H, tolerance);
-}
-
-int ComparePointsYXZ(const FrameVec& first, const FrameVec& second) {
-  constexpr double kTol = 0.0005;
-  for (double FrameVec::*c : {&FrameVec::y, &FrameVec::x, &FrameVec::z}) {
-    const double d = first.*c - second.*c;
-    if (std::fabs(d) > kTol) return d < 0 ? -1 : 1;
-  }
-  return 0;
 }

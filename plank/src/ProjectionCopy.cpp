@@ -51,7 +51,7 @@ IFramePlankHandler& MakeProjectionCopy(IFramePlankHandler& masterHandler, const 
   CFrameOpEnv& env = GetOpEnvX();
   auto* master = dynamic_cast<CFramePlankHandlerPlank*>(&masterHandler);
   if (master == nullptr || IsNullGuid(master->Guid()))
-    kl::ThrowAcadException(APIERR_NOTSUPPORTED, "Projection: the master is no created timber plank");
+    kl::ThrowAcadException(APIERR_NOTSUPPORTED, "Projection: the master is not a created timber plank");
   std::unique_ptr<CFramePlankHandlerPlank> made = master->Duplicate(0);
   if (!made->ProjInit(view, *master, story))
     kl::ThrowAcadExceptionGuid(APIERR_NOTSUPPORTED, master->Guid(), "Projection: the plank cannot be projected");

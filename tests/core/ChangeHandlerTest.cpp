@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -222,25 +223,90 @@ TEST_F(ChangeHandler, AnAddOnDeletionReplacesEarlierFlags) {
   EXPECT_TRUE(Changes().Changes().empty());
 }
 
+// The handler records again once the last suspension ended, whichever ended first
+// and whether its scope was left normally or by an exception.
+TEST_F(ChangeHandler, ASuspensionEndsOnEveryPath) {
+  auto first = std::make_unique<CFrameChangeHandler::Suspension>(Changes());
+  auto second = std::make_unique<CFrameChangeHandler::Suspension>(Changes());
+  first.reset();
+  EXPECT_TRUE(Changes().IsSuspended()) << "the later suspension still holds the handler";
+  second.reset();
+  EXPECT_FALSE(Changes().IsSuspended());
+
+  EXPECT_THROW(
+      {
+        CFrameOpEnv env;
+        EXPECT_TRUE(Changes().IsSuspended());
+        throw std::runtime_error("stop");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(Changes().IsSuspended()) << "an environment left by an exception";
+  {
+    CFrameOpEnv env;
+    EXPECT_NE(RunEnvCommand(env, false, [] { throw std::runtime_error("stop"); }, true), NoError);
+  }
+  EXPECT_FALSE(Changes().IsSuspended()) << "a command whose work failed";
+
+  const API_Guid plank = Place();
+  Changes().ClearLastApplied();
+  ASSERT_EQ(Host().UserMove({plank}, {0.2, 0, 0}), NoError);
+  EXPECT_EQ(Applied().count(plank), 1u) << "the user's next edit is followed";
+}
+
+// The registered steps run in their fixed order on the batch's records; a step that
+// fails is logged with its label, the steps after it are not run and the follow-up
+// is dropped while the user's edit stays.
+TEST_F(ChangeHandler, RegisteredStepsRunInOrderAndAFailedOneIsNamedByItsLabel) {
+  struct Unregister {
+    ~Unregister() {
+      for (CFrameChangeStep step : {CFrameChangeStep::Elements, CFrameChangeStep::Covers, CFrameChangeStep::Fascias})
+        Changes().SetStep(step, nullptr);
+    }
+  } unregister;
+  const API_Guid plank = Place();
+  std::vector<std::string> ran;
+  const auto step = [&](const char* name, bool fail) {
+    return [&ran, name, fail, plank](CFrameChangeHandler& changes, kl::GuidSet&) {
+      ran.push_back(name);
+      EXPECT_EQ(changes.Changes().count(plank), 1u) << name;
+      if (fail) throw std::runtime_error(std::string(name) + " refused");
+    };
+  };
+  Changes().SetStep(CFrameChangeStep::Fascias, step("fascias", false));
+  Changes().SetStep(CFrameChangeStep::Elements, step("elements", false));
+  ASSERT_EQ(Host().UserMove({plank}, {0.2, 0, 0}), NoError);
+  EXPECT_EQ(ran, (std::vector<std::string>{"elements", "fascias"})) << "the covers step is not there";
+
+  ran.clear();
+  Changes().SetStep(CFrameChangeStep::Covers, step("covers", true));
+  ASSERT_EQ(Host().UserMove({plank}, {0.2, 0, 0}), NoError);
+  EXPECT_EQ(ran, (std::vector<std::string>{"elements", "covers"}));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CFrameChangeHandler::Apply/FRAME_CoverApplyChanges"), std::string::npos) << log;
+  EXPECT_NE(log.find("covers refused"), std::string::npos) << log;
+  EXPECT_NEAR(Record(plank).object.pos.x, 0.4, kTol) << "the user's edits stay";
+  EXPECT_TRUE(Changes().Changes().empty());
+}
+
 TEST_F(ChangeHandler, AnEnvironmentsOwnSavesAreNotRecordedAsTheUsers) {
   const API_Guid plank = Place();
   Changes().ClearLastApplied();
   const std::size_t steps = Host().UndoDepth();
   {
     CFrameOpEnv env;
-    EXPECT_EQ(Changes().suspended, 1);
+    EXPECT_TRUE(Changes().IsSuspended());
     ASSERT_EQ(RunEnvCommand(env, false,
                             [&] {
                               {
                                 CFrameOpEnv nested(false);
-                                EXPECT_EQ(Changes().suspended, 1) << "a nested environment keeps it";
+                                EXPECT_TRUE(Changes().IsSuspended()) << "a nested environment keeps it";
                               }
                               GetPlankX(plank, true)->Move(0.5, 0, 0);
                             }),
               NoError);
-    EXPECT_EQ(Changes().suspended, 1) << "still held while the host reports the command's changes";
+    EXPECT_TRUE(Changes().IsSuspended()) << "still held while the host reports the command's changes";
   }
-  EXPECT_EQ(Changes().suspended, 0);
+  EXPECT_FALSE(Changes().IsSuspended());
   EXPECT_NEAR(Record(plank).object.pos.x, 0.5, kTol);
   EXPECT_TRUE(Applied().empty()) << "the add-on's own save reached its observer and was not recorded";
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
@@ -338,7 +404,7 @@ TEST_F(ChangeHandlerCut, AFollowUpThatCannotSaveFailsAsAWholeAndNamesWhatToUpdat
   EXPECT_NE(log.find("Update manually (OBJ"), std::string::npos) << log;
   EXPECT_NE(log.find(GS::Guid(first).ToString()), std::string::npos) << log;
   EXPECT_TRUE(Changes().Changes().empty());
-  EXPECT_EQ(Changes().suspended, 0);
+  EXPECT_FALSE(Changes().IsSuspended());
 }
 
 }  // namespace
@@ -366,7 +432,7 @@ TEST_F(ChangeHandlerCut, TheFollowUpIsWholeOrAbsentUnderEveryFault) {
       options);
   EXPECT_GT(r.failures, 0u);
   EXPECT_TRUE(Changes().Changes().empty());
-  EXPECT_EQ(Changes().suspended, 0);
+  EXPECT_FALSE(Changes().IsSuspended());
 }
 
 // A pasted copy is attached by the follow-up: its own later edits reach the add-on.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Plank/PlankFacePlane.hpp"
 #include "CoreFixture.hpp"
 #include "FrameChecks.hpp"
 #include "Geometry3D/Geometry3D.hpp"
@@ -321,6 +322,59 @@ TEST_F(DrawingPlane_, SystemAndVerticalProjection) {
   EXPECT_THROW(GetDrawingPlaneSystem(Settings(), system), kl::CAcadException) << "vertical plane";
   p = {3, 4, 10};
   EXPECT_EQ(ProjectToDrawingPlane(Settings(), p), 0.0);
+}
+
+// Each face plane of the section box holds that face's four corners, has a unit
+// normal turned upwards, and lies the width, height or length away from its
+// opposite face; numbers outside 0..5 are no face.
+TEST(PlankFrame, SectionFacePlanesHoldTheirFacesCorners) {
+  struct Face {
+    bool atBegin, atEnd;
+    int corners[2];  // CornerPoint numbers along the face's long edges
+  };
+  const Face faces[6] = {{true, true, {0, 3}}, {true, true, {0, 1}}, {true, true, {1, 2}},
+                         {true, true, {2, 3}}, {true, false, {0, 2}}, {false, true, {0, 2}}};
+  const CFramePlankFrame frames[] = {
+      CFramePlankFrame::FromPlacement(1, 2, 0.5, 3, 0, 0, 0, 0, 0, 0.045, 0.195),
+      CFramePlankFrame::FromPlacement(-1, 4, 2, 2.5, 0.1, 0.2, Deg(30), Deg(-20), Deg(15), 0.07, 0.12),
+      CFramePlankFrame::FromPlacement(0, 0, 0, 2, 0, 0, Deg(200), Deg(90), 0, 0.045, 0.095),
+  };
+  const double across[6] = {0, 1, 0, 1, 2, 2};  // 0 height, 1 width, 2 length to the opposite face
+  for (const CFramePlankFrame& f : frames) {
+    for (int face = 0; face < 6; ++face) {
+      PlaneEq plane;
+      ASSERT_TRUE(GetSectionFacePlane(f, face, plane)) << face;
+      EXPECT_NEAR(plane.Normal().Length(), 1.0, kEps) << face;
+      EXPECT_GE(plane.c, -kEps) << face;
+      const Face& in = faces[face];
+      std::vector<FrameVec> corners;
+      for (const FrameVec* end : {&f.S, &f.E}) {
+        if ((end == &f.S && !in.atBegin) || (end == &f.E && !in.atEnd)) continue;
+        for (int n : in.corners) {
+          FrameVec p;
+          f.CornerPoint(*end, n, p);
+          corners.push_back(p);
+        }
+      }
+      if (!in.atBegin || !in.atEnd) {  // an end face: all four corners of that end
+        for (int n : {1, 3}) {
+          FrameVec p;
+          f.CornerPoint(in.atBegin ? f.S : f.E, n, p);
+          corners.push_back(p);
+        }
+      }
+      ASSERT_EQ(corners.size(), 4u);
+      for (const FrameVec& p : corners) EXPECT_NEAR(plane.SignedDistance(p), 0, kEps) << "face " << face;
+      PlaneEq opposite;
+      ASSERT_TRUE(GetSectionFacePlane(f, face ^ (face < 4 ? 2 : 1), opposite));
+      const double gap = across[face] == 0 ? f.H : across[face] == 1 ? f.W : f.L;
+      EXPECT_NEAR(std::fabs(plane.SignedDistance(corners[0]) - opposite.SignedDistance(corners[0])), gap, 1e-6)
+          << "face " << face;
+    }
+  }
+  PlaneEq none;
+  EXPECT_FALSE(GetSectionFacePlane(frames[0], 6, none));
+  EXPECT_FALSE(GetSectionFacePlane(frames[0], -1, none));
 }
 
 }  // namespace

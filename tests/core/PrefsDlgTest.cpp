@@ -9,7 +9,7 @@
 #include "Core/PrefsDlg.hpp"
 #include "Core/XmlBase.hpp"
 #include "DG/ScriptedUser.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"

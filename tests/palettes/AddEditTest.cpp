@@ -9,7 +9,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "TimberFixture.hpp"
 

@@ -11,7 +11,7 @@
 #include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
-#include "Palettes/ConvertTool.hpp"
+#include "Palettes/ConvertCommand.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"
 

@@ -15,7 +15,7 @@
 #include "Core/SettingsBlock.hpp"
 #include "DG/User.hpp"
 #include "Palettes/DaeExport.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpDae/DaeExport.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"

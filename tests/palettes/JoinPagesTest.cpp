@@ -15,12 +15,12 @@
 #include "Operations/JointAdjust.hpp"
 #include "Plank/OpAppliers.hpp"
 #include "Operations/PlankJoin.hpp"
-#include "Palettes/AdjustPage.hpp"
-#include "Palettes/BalkPage.hpp"
-#include "Palettes/GroovePage.hpp"
-#include "Palettes/IBeamDlg.hpp"
-#include "Palettes/JoinToSidePage.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/JoinSideTool.hpp"
+#include "Palettes/JoinBalkTool.hpp"
+#include "Palettes/GroTool.hpp"
+#include "Palettes/ToolIGro.hpp"
+#include "Palettes/JoinToSideTool.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "TimberFixture.hpp"
@@ -29,6 +29,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr short kTab = 12;
+// The pages' item ids.
+using Side = CFrameJoinSideTool;
+using ToSide = CFrameJoinToSideTool;
+using Balk = CFrameJoinBalkTool;
+using Gro = CFrameGroTool;
+using Ops = CFrameOperatorItems;
 
 struct JoinPages : coretest::TimberFixture {
   std::optional<CFrameAdjustSettings> adjust;
@@ -106,24 +112,24 @@ struct JoinPages : coretest::TimberFixture {
 
 TEST_F(JoinPages, AdjustSettingsSurviveAPageSwitchAndTheClose) {
   Open<CFrameJoinSideTool>(5);
-  EXPECT_EQ(Entry(29), 3) << "a fresh end shape 0 is shown as removing old cuttings";
-  EXPECT_EQ(EntryText(29, 3), "Angled remove old cuttings");
-  EXPECT_EQ(EntryText(18, 2), "Center only");
-  EXPECT_EQ(Entry(23), 2) << "text position X: center";
-  EXPECT_EQ(EntryText(15, 1), "Cut to operator");
-  Set(13, 0.004);
-  Set(15, 4);
-  Set(29, 5);
-  Check(16, true);
-  Set(18, 2);
-  Set(33, 3);
-  DG::User::SetText(*palette, On(20), "<ID> <L>");
-  Set(23, 3);
-  Set(25, 1);
-  Set(27, 2.5);
-  Check(30, true);
-  Check(34, true);
-  Check(11, false);
+  EXPECT_EQ(Entry(Side::kEndShape), 3) << "a fresh end shape 0 is shown as removing old cuttings";
+  EXPECT_EQ(EntryText(Side::kEndShape, 3), "Angled remove old cuttings");
+  EXPECT_EQ(EntryText(Side::kLines, 2), "Center only");
+  EXPECT_EQ(Entry(Side::kPosX), 2) << "text position X: center";
+  EXPECT_EQ(EntryText(Side::kCutMode, 1), "Cut to operator");
+  Set(Side::kGap, 0.004);
+  Set(Side::kCutMode, 4);
+  Set(Side::kEndShape, 5);
+  Check(Side::kMark, true);
+  Set(Side::kLines, 2);
+  Set(Side::kSurface, 3);
+  DG::User::SetText(*palette, On(Side::kText), "<ID> <L>");
+  Set(Side::kPosX, 3);
+  Set(Side::kPosY, 1);
+  Set(Side::kFontSize, 2.5);
+  Check(Side::kTextDir, true);
+  Check(Side::kTrim, true);
+  Check(Side::kAdjust, false);
 
   palette->SelectPage(1);
   CFrameJoinSideToolSettings expected;
@@ -145,50 +151,50 @@ TEST_F(JoinPages, AdjustSettingsSurviveAPageSwitchAndTheClose) {
   EXPECT_EQ(stored.ToBytes(), expected.ToBytes());
 
   Open<CFrameJoinSideTool>(5);
-  EXPECT_EQ(Value(13), 0.004);
-  EXPECT_EQ(Entry(15), 4);
-  EXPECT_EQ(Entry(29), 5);
-  EXPECT_EQ(Entry(33), 1) << "a refresh puts the target surface back on Top";
-  EXPECT_EQ(Item(20).GetText(), "<ID> <L>");
-  EXPECT_FALSE(Checked(11));
-  EXPECT_FALSE(Item(13).IsEnabled());
-  Set(27, 3);
+  EXPECT_EQ(Value(Side::kGap), 0.004);
+  EXPECT_EQ(Entry(Side::kCutMode), 4);
+  EXPECT_EQ(Entry(Side::kEndShape), 5);
+  EXPECT_EQ(Entry(Side::kSurface), 1) << "a refresh puts the target surface back on Top";
+  EXPECT_EQ(Item(Side::kText).GetText(), "<ID> <L>");
+  EXPECT_FALSE(Checked(Side::kAdjust));
+  EXPECT_FALSE(Item(Side::kGap).IsEnabled());
+  Set(Side::kFontSize, 3);
   Reopen();
   ASSERT_NE(dynamic_cast<CFrameJoinSideTool*>(palette->CurrentPage()), nullptr) << "the remembered page";
-  EXPECT_EQ(Value(27), 3) << "stored when the palette closed";
-  EXPECT_EQ(Entry(25), 1);
+  EXPECT_EQ(Value(Side::kFontSize), 3) << "stored when the palette closed";
+  EXPECT_EQ(Entry(Side::kPosY), 1);
 }
 
 TEST_F(JoinPages, AdjustItemStatesAndARunOnEveryStructuralElement) {
   RecordAdjust();
   const API_Guid a = Plank(0, 0), b = Plank(1, -1, kPi / 2);
   Open<CFrameJoinSideTool>(5);
-  for (short id : {13, 15, 29}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
-  for (short id : {18, 20, 23, 25, 27, 30, 33, 34}) EXPECT_FALSE(Item(id).IsEnabled()) << "marking off: " << id;
-  Check(11, false);
-  for (short id : {13, 15, 29}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  Check(11, true);
-  Check(16, true);
-  for (short id : {18, 20, 23, 25, 27, 30, 33, 34}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
-  EXPECT_EQ(Item(4).GetText(), "Not selected - searching all Frame planks intersecting targets");
+  for (short id : {Side::kGap, Side::kCutMode, Side::kEndShape}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
+  for (short id : {Side::kLines, Side::kText, Side::kPosX, Side::kPosY, Side::kFontSize, Side::kTextDir, Side::kSurface, Side::kTrim}) EXPECT_FALSE(Item(id).IsEnabled()) << "marking off: " << id;
+  Check(Side::kAdjust, false);
+  for (short id : {Side::kGap, Side::kCutMode, Side::kEndShape}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  Check(Side::kAdjust, true);
+  Check(Side::kMark, true);
+  for (short id : {Side::kLines, Side::kText, Side::kPosX, Side::kPosY, Side::kFontSize, Side::kTextDir, Side::kSurface, Side::kTrim}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "Not selected - searching all Frame planks intersecting targets");
 
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  Click(9);
+  Click(Side::kDo);
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please select targets with ArchiCAD selection tool")
       << "every structural element as operator, but no target";
   EXPECT_FALSE(adjust.has_value());
 
   Select({a});
-  EXPECT_EQ(Item(1).GetText(), "ArchiCAD selection(1 elements)");
+  EXPECT_EQ(Item(Ops::kTargetsText).GetText(), "ArchiCAD selection(1 elements)");
   EXPECT_TRUE(DG::User::PressHotKey(*palette, '3', DG::Key::Alt));
   ASSERT_TRUE(adjust.has_value()) << LogText();
   EXPECT_EQ(adjust->joint.type, 1000);
   EXPECT_EQ(adjust->marks.domark, 1) << "marking on the first surface";
   EXPECT_FALSE(cutPlane.has_value());
-  EXPECT_EQ(Item(4).GetText(), "Picked all elements (1 pcs)") << "the other plank";
-  EXPECT_EQ(Item(1).GetText(), "Picked selected elements (1 pcs)");
-  EXPECT_EQ(Item(10).GetText().rfind("Adjusted ", 0), 0u) << Item(10).GetText();
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "Picked all elements (1 pcs)") << "the other plank";
+  EXPECT_EQ(Item(Ops::kTargetsText).GetText(), "Picked selected elements (1 pcs)");
+  EXPECT_EQ(Item(Side::kResult).GetText().rfind("Adjusted ", 0), 0u) << Item(Side::kResult).GetText();
   (void)b;
 }
 
@@ -201,50 +207,50 @@ TEST_F(JoinPages, APickedPlaneReplacesTheOperatorsUntilOperatorsArePickedAgain) 
     return true;
   };
   Select({b});
-  Click(2);
-  EXPECT_EQ(Item(4).GetText(), "1 elements");
-  EXPECT_TRUE(Item(3).IsEnabled());
+  Click(Ops::kGetOperators);
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "1 elements");
+  EXPECT_TRUE(Item(Ops::kSelectOperators).IsEnabled());
 
-  Click(31);
-  EXPECT_EQ(Item(10).GetText(), "Only 3D-window supported");
-  EXPECT_EQ(Item(4).GetText(), "1 elements") << "nothing changed";
+  Click(Side::kPickPlane);
+  EXPECT_EQ(Item(Side::kResult).GetText(), "Only 3D-window supported");
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "1 elements") << "nothing changed";
   Host().MutableDb().windowType = HostDatabaseType::ThreeD;
-  Click(31);
+  Click(Side::kPickPlane);
   EXPECT_EQ(page.Plane(), (std::array<double, 4>{0, 0, 1, -0.05}));
-  EXPECT_EQ(Item(4).GetText(), "Not selected and drawing plane exists - using it");
-  EXPECT_FALSE(Item(3).IsEnabled()) << "the operators were emptied";
-  EXPECT_EQ(EntryText(15, 1), "Cut and remove part above drawing plane");
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "Not selected and drawing plane exists - using it");
+  EXPECT_FALSE(Item(Ops::kSelectOperators).IsEnabled()) << "the operators were emptied";
+  EXPECT_EQ(EntryText(Side::kCutMode, 1), "Cut and remove part above drawing plane");
   EXPECT_EQ(InteractiveInputFlag(), 0);
 
   Host().MutableDb().windowType = HostDatabaseType::FloorPlan;
   Select({a});
-  Click(9);
+  Click(Side::kDo);
   ASSERT_TRUE(cutPlane.has_value()) << LogText();
   EXPECT_EQ(cutPlane->d, -0.05);
 
   Select({b});
-  Click(2);
-  EXPECT_EQ(EntryText(15, 1), "Cut to operator") << "operators win over the plane";
+  Click(Ops::kGetOperators);
+  EXPECT_EQ(EntryText(Side::kCutMode, 1), "Cut to operator") << "operators win over the plane";
   Select({a});
-  Click(9);
+  Click(Side::kDo);
   EXPECT_FALSE(cutPlane.has_value());
 }
 
 TEST_F(JoinPages, TheMarqueeIsKeptByThePageAndShownAgain) {
   Open<CFrameGroTool>(8);
-  EXPECT_FALSE(Item(6).IsEnabled());
-  EXPECT_EQ(Item(6).GetText(), "Empty");
-  Click(5);
-  EXPECT_FALSE(Item(6).IsEnabled()) << "no marquee in the host";
+  EXPECT_FALSE(Item(Ops::kShowMarquee).IsEnabled());
+  EXPECT_EQ(Item(Ops::kShowMarquee).GetText(), "Empty");
+  Click(Ops::kGetMarquee);
+  EXPECT_FALSE(Item(Ops::kShowMarquee).IsEnabled()) << "no marquee in the host";
   Host().MutableDb().marqueeType = HostSelType::MarqueeHorBox;
   Host().MutableDb().marquee = {{0, 0}, {1, 1}, {3, 1}, {3, 4}, {1, 4}, {1, 1}};
   EXPECT_TRUE(DG::User::PressHotKey(*palette, '2', DG::Key::Alt));
-  EXPECT_TRUE(Item(6).IsEnabled());
-  EXPECT_EQ(Item(6).GetText(), "Show");
+  EXPECT_TRUE(Item(Ops::kShowMarquee).IsEnabled());
+  EXPECT_EQ(Item(Ops::kShowMarquee).GetText(), "Show");
   ASSERT_EQ(HostSelectionClear(), NoError);
   Host().MutableDb().marqueeType = HostSelType::Empty;
   Host().MutableDb().marquee.clear();
-  Click(6);
+  Click(Ops::kShowMarquee);
   EXPECT_EQ(Host().Db().marqueeType, HostSelType::MarqueeHorBox);
   EXPECT_EQ(Host().Db().marquee.size(), 6u);
 }
@@ -256,51 +262,51 @@ TEST_F(JoinPages, JoinToSideShowsTheTypesItemsAndPresetsAndKeepsItsValues) {
 <dovetail len="0.04"/><balkhiddenjoints><shoe id="S1" name="Shoe 90"/><shoe id="S3" name="Shoe 140"/>
 </balkhiddenjoints></settings></sparvik>)");
   Open<CFrameJoinToSideTool>(6);
-  EXPECT_EQ(EntryText(10, 4), "Balk wedge");
-  EXPECT_EQ(EntryText(31, 2), "Shoe 140");
-  EXPECT_EQ(Item(17).GetText(), "Border sides:");
-  EXPECT_FALSE(Item(31).IsVisible());
+  EXPECT_EQ(EntryText(ToSide::kType, 4), "Balk wedge");
+  EXPECT_EQ(EntryText(ToSide::kShoe, 2), "Shoe 140");
+  EXPECT_EQ(Item(ToSide::kSidesLabel).GetText(), "Border sides:");
+  EXPECT_FALSE(Item(ToSide::kShoe).IsVisible());
 
-  Set(10, 3);  // hidden shoe
-  EXPECT_TRUE(Item(31).IsVisible());
-  for (short id : {11, 12, 28, 29}) EXPECT_FALSE(Item(id).IsVisible()) << id;
-  Set(31, 2);
+  Set(ToSide::kType, 3);  // hidden shoe
+  EXPECT_TRUE(Item(ToSide::kShoe).IsVisible());
+  for (short id : {ToSide::kTenonLengthLabel, ToSide::kTenonLength, ToSide::kAngle, ToSide::kUseDefaults}) EXPECT_FALSE(Item(id).IsVisible()) << id;
+  Set(ToSide::kShoe, 2);
   EXPECT_EQ(JoinToSideItemsFrom(ReadJoinToSideShown()).shoeId, "S3");
 
-  Set(10, 2);  // dovetail: its preset
-  EXPECT_EQ(Value(12), 0.04);
-  EXPECT_EQ(Item(17).GetText(), "Dovetail width:");
-  Set(10, 4);  // balk wedge: no preset, the values stay
-  EXPECT_EQ(Value(12), 0.04);
-  for (short id : {21, 22, 27, 28}) EXPECT_FALSE(Item(id).IsVisible()) << id;
-  EXPECT_TRUE(Item(20).IsVisible());
-  Set(10, 1);
-  EXPECT_EQ(Value(12), 0.05);
-  EXPECT_EQ(Value(14), 0.02);
-  Check(29, true);
-  for (short id : {12, 18, 28}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  EXPECT_THROW(Set(12, 0.1), DG::ScriptError);
-  Check(29, false);
-  Set(12, 0.07);
-  Set(28, 10);
+  Set(ToSide::kType, 2);  // dovetail: its preset
+  EXPECT_EQ(Value(ToSide::kTenonLength), 0.04);
+  EXPECT_EQ(Item(ToSide::kSidesLabel).GetText(), "Dovetail width:");
+  Set(ToSide::kType, 4);  // balk wedge: no preset, the values stay
+  EXPECT_EQ(Value(ToSide::kTenonLength), 0.04);
+  for (short id : {ToSide::kBottomGapLabel, ToSide::kBottomGap, ToSide::kAngleLabel, ToSide::kAngle}) EXPECT_FALSE(Item(id).IsVisible()) << id;
+  EXPECT_TRUE(Item(ToSide::kRounding).IsVisible());
+  Set(ToSide::kType, 1);
+  EXPECT_EQ(Value(ToSide::kTenonLength), 0.05);
+  EXPECT_EQ(Value(ToSide::kBorderTop), 0.02);
+  Check(ToSide::kUseDefaults, true);
+  for (short id : {ToSide::kTenonLength, ToSide::kSides, ToSide::kAngle}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  EXPECT_THROW(Set(ToSide::kTenonLength, 0.1), DG::ScriptError);
+  Check(ToSide::kUseDefaults, false);
+  Set(ToSide::kTenonLength, 0.07);
+  Set(ToSide::kAngle, 10);
 
   palette->SelectPage(7);
   Open<CFrameJoinToSideTool>(6);
-  EXPECT_EQ(Value(12), 0.07);
-  EXPECT_NEAR(Value(28), 10, 1e-9);
+  EXPECT_EQ(Value(ToSide::kTenonLength), 0.07);
+  EXPECT_NEAR(Value(ToSide::kAngle), 10, 1e-9);
   EXPECT_NEAR(ReadJoinToSideShown().angle, 10 * kPi / 180, 1e-12) << "stored in radians";
-  EXPECT_EQ(Entry(31), 2) << "the shoe was kept through the presets";
+  EXPECT_EQ(Entry(ToSide::kShoe), 2) << "the shoe was kept through the presets";
 }
 
 TEST_F(JoinPages, JoinToSideRunsABalkWedgeWithItsOwnTopBorder) {
   RecordAdjust();
   const API_Guid a = Plank(0, 0), b = Plank(1, -1, kPi / 2);
   Open<CFrameJoinToSideTool>(6);
-  Set(10, 4);
-  Set(14, 0);
-  Set(18, 0.06);
+  Set(ToSide::kType, 4);
+  Set(ToSide::kBorderTop, 0);
+  Set(ToSide::kSides, 0.06);
   Select({b});
-  Click(2);
+  Click(Ops::kGetOperators);
   Select({a});
   EXPECT_TRUE(DG::User::PressHotKey(*palette, '3', DG::Key::Alt));
   ASSERT_TRUE(adjust.has_value()) << LogText();
@@ -308,8 +314,8 @@ TEST_F(JoinPages, JoinToSideRunsABalkWedgeWithItsOwnTopBorder) {
   EXPECT_EQ(adjust->joint.bordertop, -0.04);
   EXPECT_EQ(adjust->joint.bottomwidth, 0.06);
   EXPECT_EQ(adjust->joint.tenonusewidth, 1);
-  EXPECT_EQ(Item(4).GetText(), "1 elements");
-  EXPECT_EQ(Item(34).GetText().rfind("Male joints ", 0), 0u) << Item(34).GetText();
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "1 elements");
+  EXPECT_EQ(Item(ToSide::kResult).GetText().rfind("Male joints ", 0), 0u) << Item(ToSide::kResult).GetText();
 }
 
 // --- balk joints -------------------------------------------------------------------------------------
@@ -317,22 +323,22 @@ TEST_F(JoinPages, JoinToSideRunsABalkWedgeWithItsOwnTopBorder) {
 TEST_F(JoinPages, BalkPageStatesDefaultsAndSettings) {
   LoadBlocks(R"(<sparvik><materials/><settings><balkborder bordertop="0.07"/></settings></sparvik>)");
   Open<CFrameJoinBalkTool>(7);
-  EXPECT_TRUE(Checked(25)) << "a fresh page takes the material's values";
-  for (short id : {12, 18, 20, 24}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  EXPECT_TRUE(Item(30).IsEnabled());
+  EXPECT_TRUE(Checked(Balk::kMaterialDefaults)) << "a fresh page takes the material's values";
+  for (short id : {Balk::kCutTop, Balk::kOversizeLength, Balk::kOversizeTop, Balk::kOversizeSides}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  EXPECT_TRUE(Item(Balk::kDepth).IsEnabled());
   Select({Plank(0, 0)});
-  EXPECT_EQ(Value(12), 0.07) << "the general preset for a plank without a material";
+  EXPECT_EQ(Value(Balk::kCutTop), 0.07) << "the general preset for a plank without a material";
 
-  Check(25, false);
-  for (short id : {12, 18, 20, 24}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
-  Set(10, 2);  // balk intact
-  for (short id : {12, 14, 16, 18}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  for (short id : {20, 22, 24}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
-  Set(10, 1);
-  Set(18, 0.05);
-  Set(24, 0.003);
-  Check(28, true);
-  Set(30, 0.04);
+  Check(Balk::kMaterialDefaults, false);
+  for (short id : {Balk::kCutTop, Balk::kOversizeLength, Balk::kOversizeTop, Balk::kOversizeSides}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
+  Set(Balk::kType, 2);  // balk intact
+  for (short id : {Balk::kCutTop, Balk::kCutBottom, Balk::kCutSides, Balk::kOversizeLength}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  for (short id : {Balk::kOversizeTop, Balk::kOversizeBottom, Balk::kOversizeSides}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
+  Set(Balk::kType, 1);
+  Set(Balk::kOversizeLength, 0.05);
+  Set(Balk::kOversizeSides, 0.003);
+  Check(Balk::kSearch, true);
+  Set(Balk::kDepth, 0.04);
 
   palette->SelectPage(8);
   const CFrameBalkToolPage stored = RefreshBalkPage();
@@ -340,27 +346,27 @@ TEST_F(JoinPages, BalkPageStatesDefaultsAndSettings) {
   EXPECT_EQ(stored.oversizeLength, 0.05);
   EXPECT_TRUE(stored.search);
   Open<CFrameJoinBalkTool>(7);
-  EXPECT_FALSE(Checked(25));
-  EXPECT_EQ(Value(12), 0.07);
-  EXPECT_EQ(Value(24), 0.003);
-  EXPECT_EQ(Value(30), 0.04);
-  Set(20, 0.002);
+  EXPECT_FALSE(Checked(Balk::kMaterialDefaults));
+  EXPECT_EQ(Value(Balk::kCutTop), 0.07);
+  EXPECT_EQ(Value(Balk::kOversizeSides), 0.003);
+  EXPECT_EQ(Value(Balk::kDepth), 0.04);
+  Set(Balk::kOversizeTop, 0.002);
   Reopen();
-  EXPECT_EQ(Value(20), 0.002) << "stored when the palette closed";
+  EXPECT_EQ(Value(Balk::kOversizeTop), 0.002) << "stored when the palette closed";
 }
 
 TEST_F(JoinPages, BalkJointsRunFromThePageInOneStep) {
   const API_Guid balk = Plank(0, 0);
   Plank(1, -1, kPi / 2);
   Open<CFrameJoinBalkTool>(7);
-  Check(25, false);
-  Set(12, 0.01);
-  Set(18, 0.05);
+  Check(Balk::kMaterialDefaults, false);
+  Set(Balk::kCutTop, 0.01);
+  Set(Balk::kOversizeLength, 0.05);
   const std::size_t steps = Host().UndoDepth();
   Select({balk});
-  Click(8);
+  Click(Balk::kDo);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
-  EXPECT_EQ(Item(26).GetText().rfind("Male joints 1,", 0), 0u) << Item(26).GetText();
+  EXPECT_EQ(Item(Balk::kStatus).GetText().rfind("Male joints 1,", 0), 0u) << Item(Balk::kStatus).GetText();
   {
     // The page's values reached the balk: a narrowing as long as the joint plus twice "Oversize length:".
     CFrameOpEnv env;
@@ -372,12 +378,12 @@ TEST_F(JoinPages, BalkJointsRunFromThePageInOneStep) {
     EXPECT_NEAR(narrowing->par[2], 0.045 + 2 * 0.05, 1e-6);
     EXPECT_NEAR(narrowing->par[3], 0.01, 1e-9) << "cut top";
   }
-  EXPECT_EQ(Item(4).GetText(), "Not selected - searching all Frame planks intersecting targets")
+  EXPECT_EQ(Item(Ops::kOperatorsText).GetText(), "Not selected - searching all Frame planks intersecting targets")
       << "the page's operator list stays empty";
 
   Select({});
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  Click(8);
+  Click(Balk::kDo);
   ASSERT_FALSE(SpSystem::MessageBoxLog().empty());
   EXPECT_EQ(SpSystem::MessageBoxLog().back().text, "Please select targets with ArchiCAD selection tool")
       << "the operators alone are no work";
@@ -395,25 +401,25 @@ TEST_F(JoinPages, GroovePageItemsFollowTheRadiosAndTheRightBox) {
   stored.right = 0.009;
   WriteGrooveToolSettings(stored);
   Open<CFrameGroTool>(8);
-  EXPECT_EQ(Entry(39), 1);
-  EXPECT_EQ(EntryText(39, 1), "Automatic");
-  EXPECT_EQ(EntryText(39, 7), "End");
-  EXPECT_EQ(Entry(41), 1);
-  EXPECT_EQ(EntryText(41, 3), "Drip groove");
-  EXPECT_FALSE(Item(37).IsEnabled()) << "\"R:\" off";
-  EXPECT_EQ(Value(37), 0.003) << "the right follows the left";
-  Set(14, 0.004);
-  EXPECT_EQ(Value(37), 0.004);
-  for (short id : {17, 19}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  Check(36, true);
-  Set(37, 0.008);
-  Set(39, 4);
-  Set(41, 2);
+  EXPECT_EQ(Entry(Gro::kSurface), 1);
+  EXPECT_EQ(EntryText(Gro::kSurface, 1), "Automatic");
+  EXPECT_EQ(EntryText(Gro::kSurface, 7), "End");
+  EXPECT_EQ(Entry(Gro::kGrooveType), 1);
+  EXPECT_EQ(EntryText(Gro::kGrooveType, 3), "Drip groove");
+  EXPECT_FALSE(Item(Gro::kRight).IsEnabled()) << "\"R:\" off";
+  EXPECT_EQ(Value(Gro::kRight), 0.003) << "the right follows the left";
+  Set(Gro::kLeft, 0.004);
+  EXPECT_EQ(Value(Gro::kRight), 0.004);
+  for (short id : {Gro::kWidth, Gro::kHeight}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  Check(Gro::kSeparateRight, true);
+  Set(Gro::kRight, 0.008);
+  Set(Gro::kSurface, 4);
+  Set(Gro::kGrooveType, 2);
 
-  Click(15);  // force dimensions
-  for (short id : {10, 12, 14, 30, 36, 37}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
-  for (short id : {17, 19, 35}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
-  Set(17, 0.1);
+  Click(Gro::kForce);  // force dimensions
+  for (short id : {Gro::kTop, Gro::kBottom, Gro::kLeft, Gro::kSearch, Gro::kSeparateRight, Gro::kRight}) EXPECT_FALSE(Item(id).IsEnabled()) << id;
+  for (short id : {Gro::kWidth, Gro::kHeight, Gro::kEnds}) EXPECT_TRUE(Item(id).IsEnabled()) << id;
+  Set(Gro::kWidth, 0.1);
 
   Reopen();
   const CFrameGroToolSettings back = ReadGrooveToolSettings();
@@ -423,9 +429,9 @@ TEST_F(JoinPages, GroovePageItemsFollowTheRadiosAndTheRightBox) {
   EXPECT_EQ(back.width, 0.1);
   EXPECT_EQ(back.targetSurface, 3);
   EXPECT_EQ(back.grooveType, 1);
-  EXPECT_EQ(Entry(39), 1) << "shown as Automatic again";
-  EXPECT_TRUE(Item(17).IsEnabled());
-  EXPECT_EQ(Value(37), 0.008);
+  EXPECT_EQ(Entry(Gro::kSurface), 1) << "shown as Automatic again";
+  EXPECT_TRUE(Item(Gro::kWidth).IsEnabled());
+  EXPECT_EQ(Value(Gro::kRight), 0.008);
 }
 
 TEST_F(JoinPages, GroovesAndIBeamGroovesFromThePage) {
@@ -436,26 +442,30 @@ TEST_F(JoinPages, GroovesAndIBeamGroovesFromThePage) {
   const std::size_t steps = Host().UndoDepth();
 
   DG::ScriptedUser::Answer(IBeamDialog()).Cancel();
-  Click(42);
+  Click(Gro::kDoIBeam);
   EXPECT_EQ(Host().UndoDepth(), steps) << "cancelled: nothing runs";
-  EXPECT_EQ(Item(29).GetText(), "");
+  EXPECT_EQ(Item(Gro::kStatus).GetText(), "");
 
   bool followed = false;
+  // The dialog's parts' items: top, bottom, left, "R:", right.
+  const auto& topPart = CFrameToolIGro::kPartItems[0];
+  const auto& bottomPart = CFrameToolIGro::kPartItems[2];
   DG::ScriptedUser::Answer(IBeamDialog())
-      .SetValue(4, 0.002)
-      .SetValue(8, 0.003)
+      .SetValue(topPart[0], 0.002)
+      .SetValue(topPart[2], 0.003)
       .Do("the right follows the left",
           [&](DG::ModalDialog& d) {
-            followed = !d.GetItem(10)->IsEnabled() && static_cast<DG::RealEdit*>(d.GetItem(10))->GetValue() == 0.003;
+            followed = !d.GetItem(topPart[4])->IsEnabled() &&
+                       static_cast<DG::RealEdit*>(d.GetItem(topPart[4]))->GetValue() == 0.003;
           })
-      .Check(9, true)
-      .SetValue(10, 0.004)
-      .SetValue(26, 0.001)
-      .Click(1);
-  Click(42);
+      .Check(topPart[3], true)
+      .SetValue(topPart[4], 0.004)
+      .SetValue(bottomPart[2], 0.001)
+      .Click(CFrameToolIGro::kOk);
+  Click(Gro::kDoIBeam);
   EXPECT_TRUE(followed);
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
-  EXPECT_EQ(Item(29).GetText().rfind("Male joints ", 0), 0u) << Item(29).GetText();
+  EXPECT_EQ(Item(Gro::kStatus).GetText().rfind("Male joints ", 0), 0u) << Item(Gro::kStatus).GetText();
   const CFrameGroToolSettings s = ReadGrooveToolSettings();
   EXPECT_EQ(s.parts[CFrameGroToolSettings::kTopPart].top, 0.002);
   EXPECT_EQ(s.parts[CFrameGroToolSettings::kTopPart].Right(), 0.004);
@@ -464,10 +474,10 @@ TEST_F(JoinPages, GroovesAndIBeamGroovesFromThePage) {
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
   ASSERT_EQ(Host().Undo(), NoError);
 
-  Item(29).SetText("");
+  Item(Gro::kStatus).SetText("");
   EXPECT_TRUE(DG::User::PressHotKey(*palette, '3', DG::Key::Alt));
   EXPECT_EQ(Host().UndoDepth(), steps + 1);
-  EXPECT_EQ(Item(29).GetText().rfind("Male joints ", 0), 0u) << Item(29).GetText();
+  EXPECT_EQ(Item(Gro::kStatus).GetText().rfind("Male joints ", 0), 0u) << Item(Gro::kStatus).GetText();
 }
 
 }  // namespace

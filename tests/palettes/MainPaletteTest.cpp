@@ -3,7 +3,7 @@
 #include "CoreFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/Shell.hpp"
@@ -88,7 +88,7 @@ TEST_F(Main, ACommandButtonIsReleasedWhenItsCommandThrows) {
 }
 
 TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
-  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, 4));
+  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kTrussPaletteButton));
   EXPECT_FALSE(ToggleToolPalette(kPalTruss, 0));
   EXPECT_TRUE(DG::User::PressHotKey(*main, '9', DG::Key::Alt));
   EXPECT_FALSE(ToggleToolPalette(kPalFascia, 0));
@@ -98,11 +98,11 @@ TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
 
   // Turning the automation off asks first, unless Shift is held.
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
-  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, 1), true);
+  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff), true);
   EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 0);
-  EXPECT_FALSE(static_cast<DG::CheckBox&>(DG::User::Find(*main, DG::ItemRef::OnPage(7, 1, 1))).IsChecked());
+  EXPECT_FALSE(static_cast<DG::CheckBox&>(DG::User::Find(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff))).IsChecked());
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
-  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, 1), true);
+  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff), true);
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
   EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 1);
   EXPECT_EQ(main->GetTitle().rfind("Update automation off - ", 0), 0u);

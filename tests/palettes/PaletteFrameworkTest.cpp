@@ -8,7 +8,7 @@
 #include "Core/BlocksXml.hpp"
 #include "CoreFixture.hpp"
 #include "DG/User.hpp"
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/Shell.hpp"
 

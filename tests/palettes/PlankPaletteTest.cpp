@@ -4,7 +4,7 @@
 
 #include "DG/User.hpp"
 #include "Palettes/AddEditTool.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "TimberFixture.hpp"

@@ -6,7 +6,7 @@
 #include "Plank/PlankProfile.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 #include "Palettes/PlankCommands.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "TimberFixture.hpp"
 

@@ -8,12 +8,15 @@
 //   - one record per GUID, whatever the number of notifications; the state before
 //     the change is read once, at the first notification of the element;
 //   - undo and redo notifications are never recorded;
-//   - while `suspended` is not 0 nothing is recorded or applied (operation
-//     environments set it for their own saves);
+//   - while a `Suspension` of the handler lives nothing is recorded or applied
+//     (operation environments hold one for their own saves); each suspension
+//     ends with its scope, on every path, exceptions included, in any order;
 //   - Apply empties the change map after every run, also after a failure, and
 //     hands the elements to delete to the environment, so that they are deleted
 //     inside the environment's command.
 #pragma once
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,6 +34,12 @@ class CFrameOpEnv;
 constexpr Int32 kChangeCodeNew = kChangeFromHost | kChangeNew;
 constexpr Int32 kChangeCodeChanged = kChangeFromHost | kChangeChanged;
 constexpr Int32 kChangeCodeDeleted = kChangeFromHost | kChangeDeleted;
+
+// The steps other subsystems add to every Apply, in the order they run, after the
+// change summary is rebuilt and before the planks' own step: the element layers,
+// the weatherboards, the fascias. A step no subsystem registered is not run.
+enum class CFrameChangeStep { Elements, Covers, Fascias };
+constexpr std::size_t kChangeStepCount = 3;
 
 // One host notification as the change handler takes it.
 struct CFrameNotifyRecord {
@@ -54,10 +63,17 @@ class CFrameChangeHandler {
   void NoteDeleted(const API_Guid& guid);
   // Rebuilds the change summary from the records: every copy of the batch and its source.
   void BuildProjMap();
-  // Applies the collected changes in `env` (the element, weatherboard, fascia and
-  // the add-on's own steps); `summary` (may be null) receives what the plank
-  // updater found. Answers false when a step failed (logged with its label).
+  // Applies the collected changes in `env`: the change summary, the registered
+  // steps, then the add-on's own step; `summary` (may be null) receives what the
+  // plank updater found. Answers false when a step failed (logged with its label:
+  // "FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges", "FRAME_FasciaApplyChanges"
+  // or "internal"); the steps after a failed one are not run.
   bool Apply(CFrameOpEnv& env, CFrameChangeSummary* summary);
+  // A step is given the records and the delete list, whose elements are deleted
+  // inside the environment's command.
+  using StepFn = std::function<void(CFrameChangeHandler&, kl::GuidSet& deleteList)>;
+  // Registers `fn` as `step`, replacing the one before; an empty `fn` removes it.
+  void SetStep(CFrameChangeStep step, StepFn fn) { steps_[std::size_t(step)] = std::move(fn); }
   void Clear() { changes_.clear(); }
 
   const ChangeMap& Changes() const { return changes_; }
@@ -83,7 +99,20 @@ class CFrameChangeHandler {
   bool keepApplied = false;  // whether Apply keeps them (off: nothing is copied)
   void ClearLastApplied() { lastApplied_.clear(); }
 
-  Int32 suspended = 0;  // while not 0 nothing is recorded or applied
+  // Holds the handler suspended for as long as it lives. Suspensions nest and may
+  // end in any order: the handler records again once the last one ended.
+  class Suspension {
+   public:
+    explicit Suspension(CFrameChangeHandler& changes) : changes_(&changes) { ++changes_->suspensions_; }
+    ~Suspension() { --changes_->suspensions_; }
+    Suspension(const Suspension&) = delete;
+    Suspension& operator=(const Suspension&) = delete;
+
+   private:
+    CFrameChangeHandler* changes_;
+  };
+  // Whether a suspension lives: nothing is recorded or applied.
+  bool IsSuspended() const { return suspensions_ != 0; }
 
  private:
   CFrameChangeRecord& Find(const HostElementRecord& element);
@@ -92,6 +121,8 @@ class CFrameChangeHandler {
   ChangeMap changes_;
   std::unique_ptr<CFrameChangeSummary> summary_;
   AppliedMap lastApplied_;
+  Int32 suspensions_ = 0;  // the living Suspensions
+  std::array<StepFn, kChangeStepCount> steps_;
 };
 
 // Attaches the host's element observer to the element, so that its later changes,

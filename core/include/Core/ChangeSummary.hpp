@@ -17,11 +17,6 @@ struct CFrameChangeSummary {
     newToSource.clear();
     sourceToNew.clear();
   }
-  // The source of a copy; null when the element is no copy of this batch.
-  const API_Guid* SourceOf(const API_Guid& copy) const {
-    auto it = newToSource.find(copy);
-    return it == newToSource.end() ? nullptr : &it->second;
-  }
   // How many copies of `source` the batch made.
   std::size_t CopyCount(const API_Guid& source) const {
     auto it = sourceToNew.find(source);

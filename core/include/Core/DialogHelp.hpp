@@ -32,15 +32,11 @@ class CFrameHotKeyObserver : public DG::PanelObserver {
   void RegisterHotKeys(const SHotKey* table);
   void UnregisterHotKeys();
   void RestoreHotKeys();
-  bool AreHotKeysRegistered() const { return registered_; }
 
   void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool& handled) override;
 
   virtual void DoCommand(Int32 itemId) = 0;
   virtual void ShowPageHelp() = 0;
-
- protected:
-  DG::Panel& HotKeyPanel() { return *panel_; }
 
  private:
   DG::Panel* panel_;
@@ -69,7 +65,6 @@ class CFrameModalDlgHelp : public CFrameHotKeyObserver {
 template <class F>
 void GuardPanelCall(const char* where, F&& work) noexcept;
 
-bool IsHelpArmed();
 void ArmHelp();
 void LogPanelFailure(const std::exception* e, const char* where) noexcept;
 

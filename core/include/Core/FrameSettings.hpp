@@ -143,7 +143,6 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   const Int32* Events() const { return events_; }
   bool NotificationsSuspended() const { return notifySuspended_; }
   bool DeferredStartDone() const { return deferredDone_; }
-  bool FinalSaveDone() const { return finalSaveDone_; }
   const std::set<Int32>& OwnLibIndices() const { return ownLibInd_; }
   // Back to the state at load (tests load the static module state once).
   void ResetForTest();

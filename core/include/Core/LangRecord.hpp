@@ -48,7 +48,6 @@ class CFrameEnvOwn {
   // Applies the override again, recomputes the bases, sets the support library's
   // string base (message base + 1) and answers the record.
   CFrameLangRecord& LangRecord();
-  const CFrameLangRecord& Peek() const { return lang_; }
 
  private:
   void ApplyCode(const char* code);

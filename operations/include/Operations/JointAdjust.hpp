@@ -30,10 +30,8 @@ int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, cons
 using CFrameTenonJointRun = void (*)(const CFramePlankBody& body, bool atBegin, CFrameAdjustSettings& settings,
                                      const PlaneEq& plane, const std::vector<IFramePlankHandler*>& partners,
                                      CFrameCandidateMap& contacts, CFrameCandidateMap::Map::iterator position);
-// The run in place; until the tenon joints are installed, one that makes nothing
-// and counts how often it was asked (TenonJointRunsAsked).
+// The run in place; until the tenon joints are installed, one that makes nothing.
 CFrameTenonJointRun& TenonJointRun();
-int TenonJointRunsAsked();
 
 // Puts the executors and the joint marking into JoinExecutors().
 void InstallJoinExecutors();

@@ -95,11 +95,6 @@ bool ChooseJointEnd(const CFramePlankFrame& frame, const CFramePlankFrame& other
 int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& settings,
                             const CklgeoPoly* selection = nullptr);
 
-// Whether (x, y) lies within the tolerance of the segment's line, its foot at
-// least the tolerance inside both ends of the segment.
-bool PointNearSegment2D(const double begin[2], const double end[2], double length, double x, double y,
-                        double tolerance);
-
 // Whether the pair loops take their candidates from the broad phase (the
 // default) or walk every pair (for comparisons).
 void SetPairBroadPhase(bool on);

@@ -2,6 +2,7 @@
 // the next plank and adds it from clicks; with planks selected every change of a
 // control is written at once to all of them, as one undo step per change.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,47 @@
 // Host user-control kind of a layer list (value: the layer's index).
 constexpr Int32 kLayerControlKind = 18;
 
-class CFrameAddEditTool : public CFrameToolChild,
+class CFrameAddEditTool : public CFrameListeningPage,
                           public DG::ButtonItemObserver,
                           public DG::PopUpObserver,
                           public DG::RealEditObserver,
                           public DG::TextEditBaseObserver,
                           public DG::CheckItemObserver,
-                          public DG::UserControlObserver,
-                          public kl::IAcadElemNotifyEvents {
+                          public DG::UserControlObserver {
  public:
+  // The page's items by their dialog resource ids; the tests name them the same way.
+  enum Item : short {
+    kAdd = 1,
+    kType = 3,
+    kWidth = 5,
+    kHeight = 7,
+    kMaxLength = 9,
+    kAnchor = 11,
+    kLevel = 13,
+    kLength = 15,
+    kLevelLabel = 16,
+    kLevelRef = 17,
+    kTilt = 19,
+    kRotation = 21,
+    kLayer = 23,
+    kUsages = 26,
+    kUsage = 28,
+    kTop = 30,
+    kSwap = 31,
+    kStatus = 32,
+    kGiveIds = 33,
+    kPick = 36,
+    kPickChoice = 37,
+    kReset = 39,
+    kSpecial = 41,
+    kLevelPos = 42,
+    kForceId = 43,
+    kTypeId = 44,
+    kPresets = 45,
+    kDumpParams = 998,     // hot key only: the selected planks' parameters into the log
+    kDumpRelations = 999,  // hot key only: the selected planks' relations into the log
+  };
+
   CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameAddEditTool() override;
 
@@ -57,7 +90,9 @@ class CFrameAddEditTool : public CFrameToolChild,
   // Picks the drawing plane by the pick choice (0..7); the result into the status line.
   void PickPlane();
 
-  // The settings as the controls show them, stored as block "TBAE".
+  // The settings as the controls show them, stored as block "TBAE". Inside a
+  // change (a ChangeScope) the page model is brought up to date with the controls
+  // and the block is written once, when the change ends.
   CFrameAddEditSettings StoreSettings();
   // The placement input of the page's values.
   CFrameNewPlankInput PlankInput(const CFrameAddEditSettings& settings);
@@ -68,6 +103,23 @@ class CFrameAddEditTool : public CFrameToolChild,
   void Apply(UInt32 changes);
 
  private:
+  // One change of the page (an item event, a command, a selection or project event):
+  // the block "TBAE" is read at the change's first StoreSettings and written once at
+  // its end, on every path. Changes nest; the outermost one writes.
+  class ChangeScope {
+   public:
+    explicit ChangeScope(CFrameAddEditTool& page) : page_(page) { ++page_.changeDepth_; }
+    ~ChangeScope();
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+   private:
+    CFrameAddEditTool& page_;
+  };
+  // The block as the current change holds it, else as stored.
+  CFrameAddEditSettings CurrentSettings() const;
+  // `settings` becomes the block: kept by the current change, else written now.
+  void KeepSettings(const CFrameAddEditSettings& settings);
   void FillPresets(const CFrameAddEditSettings& settings);
   void FillSpecialOperations();
   void RunSpecialOperation(short v);
@@ -86,7 +138,8 @@ class CFrameAddEditTool : public CFrameToolChild,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
+  int changeDepth_ = 0;                         // the open ChangeScopes
+  std::optional<CFrameAddEditSettings> model_;  // the block within a change, once read
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

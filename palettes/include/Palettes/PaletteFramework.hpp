@@ -6,7 +6,8 @@
 // Invariants:
 //   - a palette singleton is non-null exactly while its palette is open; a closed
 //     palette is handed to the host's garbage collector and never used again;
-//   - a page's keys are registered on its palette while the page object exists;
+//   - a page's keys are registered on its palette while the page object exists, and
+//     a CFrameListeningPage listens to element events while it exists;
 //   - the help key is armed by an idle event and disarmed by its use, so a held or
 //     repeated key opens the help once per idle;
 //   - an idle palette takes in a materials file changed on disk (read at most once a
@@ -24,6 +25,7 @@
 #include "DG/Panel.hpp"
 #include "DG/TabControl.hpp"
 #include "GSRoot/DisposableObject.hpp"
+#include "KlHost/ElemNotify.hpp"
 
 class CFrameToolPaletteBase;
 
@@ -51,6 +53,17 @@ class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
 
  private:
   DG::Panel* palette_;
+};
+
+// A tool page that follows the host's element events (the selection, project
+// events): it is a listener of the dispatcher from its construction to its
+// destruction, on every path, and overrides the events it follows.
+class CFrameListeningPage : public CFrameToolChild, public kl::IAcadElemNotifyEvents {
+ public:
+  using CFrameToolChild::CFrameToolChild;
+
+ private:
+  kl::CAcadElemNotifyListening listening_{this};
 };
 
 class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, public GS::DisposableObject {

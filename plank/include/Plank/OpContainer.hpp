@@ -99,7 +99,6 @@ class CFrameOpContainer {
   // at load, largest machining id at load), for a copy of its plank.
   void CopyCountersFrom(const CFrameOpContainer& other);
   void RelinkPartners(const CFrameElemBase* sourceOwner, CFrameOpBase& op, Int32 oldId, bool move);
-  void CollectTargets(std::set<API_Guid, kl::GuidLess>& guids) const;
 
   // A new operation id: counter + 1 while the counter lies in 0..0x3FFFFFFF, else
   // 1, skipping ids in use.
@@ -113,7 +112,6 @@ class CFrameOpContainer {
   Int32 OpCounter() const { return opCounter_; }
   void SetOpCounter(Int32 counter) { opCounter_ = counter; }
   Int32 MachiningCounter() const { return mcCounter_; }
-  Int32 MachiningCounterAtLoad() const { return mcCounterAtLoad_; }
   // The largest machining id of the plank's list right after it was read.
   Int32 LargestMachiningIdAtLoad() const { return largestMcIdAtLoad_; }
   void SetLargestMachiningIdAtLoad(Int32 id) { largestMcIdAtLoad_ = id; }

@@ -32,10 +32,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -179,7 +181,6 @@ class CFrameOpEnv {
 
   // The first failure of the last Close, for the command's report; null when none.
   const std::exception* CloseFailure() const { return closeFailure_.get(); }
-  const std::string& GroupNote() const { return groupNote_; }
 
   // The host's record of the user's edit the environment follows up (mirroring,
   // rotation ...); null when there is none. Owned by the caller.
@@ -196,7 +197,8 @@ class CFrameOpEnv {
   void KeepFailure(const std::exception* e);
 
   kl::CAcadElemNotify* notify_ = nullptr;  // the dispatcher this environment counts in
-  Int32 savedSuspension_ = 0;              // the change handler's suspension at construction
+  // The change handler's suspension this environment holds for its own saves, when asked.
+  std::optional<CFrameChangeHandler::Suspension> suspension_;
   kl::CAcadStoryInfo stories_;
   kl::CAcadDatabaseKeeper database_;
   kl::CAcadLayerStates layerStates_;

@@ -142,8 +142,6 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
 
   // The box of the frame's eight corners.
   void GetBounds3D(API_Box3D& box);
-  // The start point of the body's frame.
-  bool GetBodyStart(FrameVec& point);
   // The plane boxes {min u, min v, max u, max v} of the frame's corners in two
   // plane systems.
   void GetBounds2D(const CPlanePoly& a, const CPlanePoly& b, API_Box& boxA, API_Box& boxB);
@@ -184,5 +182,3 @@ int ComparePlanksForGrouping(IFramePlankHandler& first, IFramePlankHandler& seco
 // Lengths, then widths, then heights; the first difference not below the tolerance
 // answers its sign.
 int ComparePlankSizes(IFramePlankHandler& first, IFramePlankHandler& second, double tolerance);
-// Orders points by y, then x, then z; coordinates within 0.0005 are equal.
-int ComparePointsYXZ(const FrameVec& first, const FrameVec& second);

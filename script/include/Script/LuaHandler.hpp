@@ -49,7 +49,6 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   void SetCurrentPlank(IFramePlankHandler& plank);
   // The current plank while the outermost environment still holds it; else null.
   IFramePlankHandler* CurrentPlank() const;
-  CFrameLuaOptDlg* OptionsDialog() const { return optDlg_.get(); }
 
   // Runs the request of the lower-cased selector; the number of results it left.
   int DispatchRequest(lua_State* L, const char* selector, int argc);

@@ -1,9 +1,9 @@
 // The "Adjust planks" page of the plank palette.
-#include "Palettes/AdjustPage.hpp"
+#include "Palettes/JoinSideTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinSideRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinSideRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       pickPlane_(*this, kPickPlane),

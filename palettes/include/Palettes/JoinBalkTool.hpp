@@ -20,12 +20,11 @@
 
 constexpr Int32 kBalkPageRes = 5;
 
-class CFrameJoinBalkTool : public CFrameToolChild,
+class CFrameJoinBalkTool : public CFrameListeningPage,
                            public DG::ButtonItemObserver,
                            public DG::CheckItemObserver,
                            public DG::PopUpObserver,
-                           public DG::RealEditObserver,
-                           public kl::IAcadElemNotifyEvents {
+                           public DG::RealEditObserver {
  public:
   enum Item : short {
     kSeparator = 7,
@@ -75,5 +74,4 @@ class CFrameJoinBalkTool : public CFrameToolChild,
   std::map<short, std::unique_ptr<DG::LeftText>> labels_;
   DG::Separator separator_, separator2_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

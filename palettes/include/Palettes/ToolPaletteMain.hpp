@@ -46,6 +46,16 @@ class CFrameToolPaletteMain : public CFrameToolPaletteBase, public DG::CheckItem
 // Page 1: the update automation switch and the buttons that open the other palettes.
 class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, public DG::CheckItemObserver {
  public:
+  // The page's items: the automation check box, then one button per palette.
+  enum Item : short {
+    kAutomationOff = 1,
+    kPlankPaletteButton = 2,
+    kElementPaletteButton = 3,
+    kTrussPaletteButton = 4,
+    kWeatherboardPaletteButton = 5,
+    kFoundationPaletteButton = 6,
+  };
+
   CFrameMainTools(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameMainTools() override;
   void DoCommand(Int32 itemId) override;
@@ -53,8 +63,6 @@ class CFrameMainTools : public CFrameToolChild, public DG::ButtonItemObserver, p
   void RefreshPage() override;
   void ButtonClicked(const DG::ButtonClickEvent& ev) override;
   void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-
-  DG::CheckBox& AutomationOff() { return automationOff_; }
 
  private:
   DG::CheckBox automationOff_;
@@ -78,7 +86,6 @@ class CFrameMainSelect : public CFrameToolChild, public DG::ButtonItemObserver, 
   void FillAutomations();
   // What entry n of item 12 runs: the automation it names, else nothing.
   void RunPopupEntry(short entry);
-  DG::PopUp& Automations() { return *automations_; }
 
  private:
   std::vector<std::unique_ptr<DG::Item>> items_;

@@ -1,5 +1,5 @@
 // The main palette and its two pages.
-#include "Palettes/MainPalette.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 
 #include <algorithm>
 
@@ -142,10 +142,10 @@ bool ToggleMainPalette(int action) {
 // --- tools page ------------------------------------------------------------------------
 
 CFrameMainTools::CFrameMainTools(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kMainToolsRes), kToolsKeys), automationOff_(*this, 1) {
+    : CFrameToolChild(palette, tab, LangResourceId(kMainToolsRes), kToolsKeys), automationOff_(*this, kAutomationOff) {
   automationOff_.Attach(static_cast<DG::CheckItemObserver&>(*this));
   for (int i = 0; i < 5; ++i) {
-    buttons_[i] = std::make_unique<DG::IconButton>(*this, static_cast<short>(i + 2));
+    buttons_[i] = std::make_unique<DG::IconButton>(*this, static_cast<short>(kPlankPaletteButton + i));
     buttons_[i]->Attach(static_cast<DG::ButtonItemObserver&>(*this));
   }
 }
@@ -167,19 +167,19 @@ void CFrameMainTools::DoCommand(Int32 itemId) {
       case kCmdFascia:
         ToggleToolPalette(kPalFascia, 1);
         break;
-      case 2:
+      case kPlankPaletteButton:
         ToggleToolPalette(kPalPlank, 1);
         break;
-      case 3:
+      case kElementPaletteButton:
         ToggleToolPalette(kPalElement, 1);
         break;
-      case 4:
+      case kTrussPaletteButton:
         ToggleToolPalette(kPalTruss, 1);
         break;
-      case 5:
+      case kWeatherboardPaletteButton:
         ToggleToolPalette(kPalWeatherboard, 1);
         break;
-      case 6:
+      case kFoundationPaletteButton:
         ToggleToolPalette(kPalFoundation, 1);
         break;
       default:

@@ -1,5 +1,5 @@
 // The "Cut and join" page of the plank palette.
-#include "Palettes/CutPage.hpp"
+#include "Palettes/CutTool.hpp"
 
 #include <memory>
 
@@ -7,6 +7,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool SamePage(const CFrameCutToolPage& a, const CFrameCutToolPage& b) {
 }  // namespace
 
 CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kCutPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kCutPageRes), kKeys),
       jointLabel_(*this, kJointLabel),
       cutTypeLabel_(*this, kCutTypeLabel),
       gapLabel_(*this, kGapLabel),

@@ -18,10 +18,9 @@
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kJoinEndPageRes = 1;
 
-class CFrameJoinEndTool : public CFrameToolChild,
+class CFrameJoinEndTool : public CFrameListeningPage,
                           public DG::ButtonItemObserver,
-                          public DG::RealEditObserver,
-                          public kl::IAcadElemNotifyEvents {
+                          public DG::RealEditObserver {
  public:
   enum Items : short {
     kDo = 1,
@@ -61,5 +60,4 @@ class CFrameJoinEndTool : public CFrameToolChild,
   DG::LengthEdit gap_;
   kl::CAcadMarquee marquee_;
   bool filled_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -1,12 +1,12 @@
 // The "Grooves" page of the plank palette.
-#include "Palettes/GroovePage.hpp"
+#include "Palettes/GroTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "PageItems.hpp"
-#include "Palettes/IBeamDlg.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolIGro.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kGroovePageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kGroovePageRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       doIBeam_(*this, kDoIBeam),

@@ -1,12 +1,12 @@
 // The "Balk joints" page of the plank palette.
-#include "Palettes/BalkPage.hpp"
+#include "Palettes/JoinBalkTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool SelectedMaterial(std::string& material) {
 }  // namespace
 
 CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kBalkPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kBalkPageRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       status_(*this, kStatus),

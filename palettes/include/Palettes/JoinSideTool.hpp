@@ -19,13 +19,12 @@
 
 constexpr Int32 kJoinSideRes = 2;
 
-class CFrameJoinSideTool : public CFrameToolChild,
+class CFrameJoinSideTool : public CFrameListeningPage,
                            public DG::ButtonItemObserver,
                            public DG::CheckItemObserver,
                            public DG::PopUpObserver,
                            public DG::RealEditObserver,
-                           public DG::TextEditBaseObserver,
-                           public kl::IAcadElemNotifyEvents {
+                           public DG::TextEditBaseObserver {
  public:
   enum Item : short {
     kSeparator = 7,
@@ -89,5 +88,4 @@ class CFrameJoinSideTool : public CFrameToolChild,
   DG::Separator separator_;
   std::array<double, 4> plane_{};  // all zero: none
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -1,10 +1,10 @@
 // The "Join to side" page of the plank palette.
-#include "Palettes/JoinToSidePage.hpp"
+#include "Palettes/JoinToSideTool.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "PageItems.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOpe
 }  // namespace
 
 CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinToSideRes), kKeys),
       ops_(*this),
       do_(*this, kDo),
       result_(*this, kResult),

@@ -1,5 +1,5 @@
 // The "Join ends" page of the plank palette.
-#include "Palettes/JoinEndPage.hpp"
+#include "Palettes/JoinEndTool.hpp"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
-#include "Palettes/PlankPalette.hpp"
+#include "Palettes/ToolPalette.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<API_Guid> SelectedElements() {
 }  // namespace
 
 CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kJoinEndPageRes), kKeys),
+    : CFrameListeningPage(palette, tab, LangResourceId(kJoinEndPageRes), kKeys),
       gapLabel_(*this, kGapLabel),
       targets_(*this, kTargets),
       hint_(*this, kHint),

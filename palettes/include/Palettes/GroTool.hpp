@@ -20,13 +20,12 @@
 
 constexpr Int32 kGroovePageRes = 6;
 
-class CFrameGroTool : public CFrameToolChild,
+class CFrameGroTool : public CFrameListeningPage,
                       public DG::ButtonItemObserver,
                       public DG::CheckItemObserver,
                       public DG::RadioItemObserver,
                       public DG::PopUpObserver,
-                      public DG::RealEditObserver,
-                      public kl::IAcadElemNotifyEvents {
+                      public DG::RealEditObserver {
  public:
   enum Item : short {
     kSeparator = 7,
@@ -86,5 +85,4 @@ class CFrameGroTool : public CFrameToolChild,
   DG::Separator separator_, separator2_;
   CFrameGroToolSettings settings_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -21,26 +21,28 @@
 
 constexpr Int32 kJoinToSideRes = 3;
 
-class CFrameJoinToSideTool : public CFrameToolChild,
+class CFrameJoinToSideTool : public CFrameListeningPage,
                              public DG::ButtonItemObserver,
                              public DG::CheckItemObserver,
                              public DG::PopUpObserver,
-                             public DG::RealEditObserver,
-                             public kl::IAcadElemNotifyEvents {
+                             public DG::RealEditObserver {
  public:
   enum Item : short {
     kSeparator = 7,
     kDo = 8,
     kType = 10,
+    kTenonLengthLabel = 11,
     kTenonLength = 12,
     kBorderTop = 14,
     kBorderBottom = 16,
     kSidesLabel = 17,
     kSides = 18,
     kRounding = 20,
+    kBottomGapLabel = 21,
     kBottomGap = 22,
     kSideGap = 24,
     kTopGap = 26,
+    kAngleLabel = 27,
     kAngle = 28,
     kUseDefaults = 29,
     kShoe = 31,
@@ -80,5 +82,4 @@ class CFrameJoinToSideTool : public CFrameToolChild,
   std::vector<CFrameShoeEntry> shoes_;
   std::string storedShoe_;
   bool filling_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

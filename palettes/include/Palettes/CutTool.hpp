@@ -20,12 +20,11 @@
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kCutPageRes = 10;
 
-class CFrameCutTool : public CFrameToolChild,
+class CFrameCutTool : public CFrameListeningPage,
                       public DG::ButtonItemObserver,
                       public DG::PopUpObserver,
                       public DG::RadioItemObserver,
-                      public DG::RealEditObserver,
-                      public kl::IAcadElemNotifyEvents {
+                      public DG::RealEditObserver {
  public:
   enum Items : short {
     kCut = 1,
@@ -70,5 +69,4 @@ class CFrameCutTool : public CFrameToolChild,
   DG::RadioButton click_, drawLine_;
   DG::LengthEdit gap_;
   bool filled_ = false;
-  kl::CAcadElemNotifyListening listening_{this};  // while the page is open
 };

@@ -1,6 +1,6 @@
 // The I-beam grooves dialog: fills its items from its copy of the oversizes,
 // keeps the right fields in step with their "R:" boxes and reads them back on OK.
-#include "Palettes/IBeamDlg.hpp"
+#include "Palettes/ToolIGro.hpp"
 
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"

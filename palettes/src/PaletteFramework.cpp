@@ -1,0 +1,172 @@
+// Tool pages and the tool palette base: titles, idle, closing and page selection.
+#include <cstring>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "GSRoot/GarbageCollector.hpp"
+#include "Palettes/PaletteFramework.hpp"
+#include "SpText/TextFormat.hpp"
+
+namespace {
+constexpr std::size_t kTitleMax = 255;
+constexpr std::size_t kSuffixMax = 63;
+constexpr std::size_t kTitleWithSuffixMax = 127;
+// A drawing plane marks the titles unless it is vertical.
+constexpr double kVerticalPlaneZ = 0.001;
+constexpr Int32 kStrAutomationOff = 86;
+constexpr Int32 kStrDrawingPlaneOn = 88;
+
+void CancelPendingInput() { HostInteraction(HostSel("INCA"), nullptr, nullptr, nullptr); }
+}  // namespace
+
+int& InteractiveInputFlag() {
+  static int flag = 0;
+  return flag;
+}
+
+Int32 LangResourceId(Int32 offset) { return EnvOwn().LangRecord().strBase + offset; }
+
+// --- tool pages -----------------------------------------------------------------------
+
+CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys)
+    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), resourceId), palette_(&palette) {
+  RegisterHotKeys(keys);
+}
+
+CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, const std::string& title, short width,
+                                 short height)
+    : CFrameHotKeyObserver(palette, this), DG::TabPage(tab, tab.GetItemCount(), width, height), palette_(&palette) {
+  SetTitle(title);
+  RegisterHotKeys(nullptr);
+}
+
+CFrameToolChild::~CFrameToolChild() = default;
+
+CFrameToolPaletteBase* CFrameToolChild::GetToolPalette() { return dynamic_cast<CFrameToolPaletteBase*>(palette_); }
+
+bool CFrameToolChild::GetNoSelectionText(char* buffer, std::size_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  return false;
+}
+bool CFrameToolChild::GetSelectionText(char* buffer, std::size_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  return false;
+}
+void CFrameToolChild::GetRollDownRect(DG::Rect&) { throw std::runtime_error("Not implemented"); }
+void CFrameToolChild::LayoutRollDowns(const DG::Rect&) { throw std::runtime_error("Not implemented"); }
+DG::Panel* CFrameToolChild::GetRollDownPalette() { throw std::runtime_error("Not implemented"); }
+void CFrameToolChild::SaveRollDownState() { throw std::runtime_error("Not implemented"); }
+
+// --- palettes ---------------------------------------------------------------------------
+
+CFrameToolPaletteBase::CFrameToolPaletteBase(Int32 resourceId, const std::string& guid)
+    : DG::Palette(resourceId, guid) {
+  Attach(static_cast<DG::PanelObserver&>(*this));
+  LinkToGarbageCollector(&GS::defaultGarbageCollector);
+  EnableIdleEvent(true);
+}
+
+CFrameToolPaletteBase::CFrameToolPaletteBase(const std::string& guid, const std::string& title, short width,
+                                             short height)
+    : DG::Palette(guid, title, width, height) {
+  Attach(static_cast<DG::PanelObserver&>(*this));
+  LinkToGarbageCollector(&GS::defaultGarbageCollector);
+  EnableIdleEvent(true);
+}
+
+CFrameToolPaletteBase::~CFrameToolPaletteBase() = default;
+
+void CFrameToolPaletteBase::UpdateTitle() {
+  char suffix[kSuffixMax + 1];
+  Settings().GetHelpKeySuffix(suffix, sizeof suffix);
+  char s[kTitleWithSuffixMax + 1];
+  StrPrintf(s, sizeof s, "%s%s", baseTitle_.c_str(), suffix);
+  char title[kTitleMax + 1];
+  const CFrameSettings& settings = Settings();
+  if (settings.Block().Byte(Frs1::kUpdateOff) != 0)
+    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrAutomationOff).c_str(), s);
+  else if (settings.IsDrawingPlaneSet() && std::abs(settings.DrawingPlane()[2]) >= kVerticalPlaneZ)
+    StrPrintf(title, sizeof title, "%s - %s", Settings().GetStr(kStrDrawingPlaneOn).c_str(), s);
+  else
+    StrPrintf(title, sizeof title, "%s", s);
+  SetTitle(title);
+}
+
+void CFrameToolPaletteBase::UpdateTitleAndPage(const CFrameSettingsBlock* previous) {
+  UpdateTitle();
+  ReselectPage(previous);
+}
+
+void CFrameToolPaletteBase::StartEvents() {
+  if (eventsStarted_) return;
+  eventsStarted_ = true;
+  BeginEventProcessing();
+  EnableHotKeys();
+}
+
+void CFrameToolPaletteBase::DetachObservers() { Detach(static_cast<DG::PanelObserver&>(*this)); }
+
+void CFrameToolPaletteBase::PanelOpened(const DG::PanelOpenEvent&) {
+  baseTitle_ = GetTitle().substr(0, kTitleMax);
+  GuardPanelCall("palette opened", [&] { UpdateTitle(); });
+}
+
+void CFrameToolPaletteBase::PanelClosed(const DG::PanelCloseEvent&) {
+  MarkAsDisposable();
+  GuardPanelCall("palette closed", [&] { DetachObservers(); });
+}
+
+void CFrameToolPaletteBase::PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) {
+  if (accepted != nullptr) *accepted = false;
+  GuardPanelCall("palette close request", [&] { EndEventProcessing(); });
+}
+
+void CFrameToolPaletteBase::PanelIdle(const DG::PanelIdleEvent&) {
+  ArmHelp();
+  GuardPanelCall("palette idle", [&] {
+    // A materials file changed on disk is taken in here (its time is read at most
+    // once a second); the reload refreshes every palette, so the page asked below
+    // is the one current by then.
+    Settings().ReloadBlocksIfChanged();
+    if (page_) page_->OnIdle();
+  });
+}
+
+void CFrameToolPaletteBase::RemovePage(DG::TabControl& tab) {
+  CancelPendingInput();
+  if (tab.GetItemCount() >= 1) tab.DeleteItem(1);
+  page_.reset();
+}
+
+void CFrameToolPaletteBase::LayoutPage(DG::TabControl& tab, short top) {
+  short height = 0;
+  if (page_) {
+    height = page_->GetPageHeight();
+  } else if (DG::TabPage* first = tab.GetTabPage(1)) {
+    height = first->GetClientHeight();
+  }
+  SetClientHeight(static_cast<short>(height + top));
+}
+
+bool CFrameToolPaletteBase::SelectPageCommon(int n, DG::TabControl& tab, short top, std::size_t pageOffset,
+                                             CFrameToolChild* (*build)(CFrameToolPaletteBase&, DG::TabControl&,
+                                                                       int& n)) {
+  if (InteractiveInputFlag() != 0) {
+    CancelPendingInput();
+    return false;
+  }
+  RemovePage(tab);
+  tab.AppendItem();
+  page_.reset(build(*this, tab, n));
+  SetPageButtons(n);
+  try {
+    page_->RefreshPage();
+  } catch (const std::exception& e) {
+    Settings().LogException(e);
+  }
+  tab.SelectItem(1);
+  LayoutPage(tab, top);
+  Settings().Block().SetInt(pageOffset, n);
+  return true;
+}
