@@ -6,7 +6,6 @@
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
-#include "Palettes/PlankPalette.hpp"
 #include "Palettes/ToolPalette.hpp"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
-#include "Palettes/PlankPalette.hpp"
 #include "Palettes/ToolPalette.hpp"
 
 namespace {

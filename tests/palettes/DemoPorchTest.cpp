@@ -17,7 +17,6 @@
 #include "GSRoot/Memory.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "Palettes/ConvertCommand.hpp"
-#include "Palettes/DemoPorchCommands.hpp"
 #include "Palettes/GrooveTool.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "Palettes/SelAutomation.hpp"
