@@ -99,7 +99,14 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   // replace the element's blocks by this handler's alone.
   if (!IsNullGuid(Guid())) {
     const GSErrCode err = own->store.ReadFromElem(elem_.header, false);
-    if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
+    if (err == APIERR_BADDATABASE) {
+      // Blocks another program or a broken disk left: the element keeps them as
+      // they are, and this handler never writes its own in their place.
+      own->refused = true;
+      LogRefusedPart("data blocks", "the chunk image does not read");
+    } else if (err != NoError) {
+      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
+    }
   }
   own->store.SetModified(false);
   own->ops.Load(own->store);  // a block it cannot read is logged there and discarded
@@ -114,6 +121,13 @@ CFrameRelationSet& CFrameElemBase::GetRelations() {
     own.relationsRead = true;
   }
   return own.relations;
+}
+
+void CFrameElemBase::LogRefusedPart(const char* part, const char* what) {
+  if (!refusalsLogged_.insert(part).second) return;
+  std::string id;
+  if (HasParams()) kl::GetElemIdText(elem_.header, params_.Memo(), id);
+  Settings().LogF(&elem_.header.guid, "Plank \"%s\": %s refused (%s): kept as stored", id.c_str(), part, what);
 }
 
 IFramePlankHandler& CFrameElemBase::ToPlankX() {
@@ -234,7 +248,7 @@ void CFrameElemBase::CreateX() {
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {
-  if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
+  if (own_ == nullptr || own_->refused || (!own_->store.IsModified() && result != kSaveCreated)) return;
   const GSErrCode err = own_->store.WriteToElem(elem_.header, false);
   if (err == NoError) {
     own_->store.SetModified(false);

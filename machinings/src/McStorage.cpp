@@ -1,5 +1,7 @@
 // The machining list read from and written into the plank's "iMc" and "iMcStr".
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -45,6 +47,44 @@ bool OnLongSide(const CFrameMcBase& mc) {
   return side >= 1 && side <= 4;
 }
 
+// What keeps the table from being read as a whole; empty when it reads. A row is
+// read as a machining by its type code truncated to an integer: a code that is no
+// number, or that truncates to 0 (no machining) from another value, would lose the
+// row at the next save, and an id that is no number would lose its machining's
+// operation.
+std::string TableFault(const kl::CParamArrayRef& numbers, const kl::CParamArrayRef& texts) {
+  char text[160];
+  const Int32 rows = numbers.Rows();
+  if (numbers.Columns() != kMcStoredColumns) {
+    std::snprintf(text, sizeof text, "%s has %d columns where rows are stored in %d", kNumbersParam,
+                  int(numbers.Columns()), kMcStoredColumns);
+    return text;
+  }
+  if (rows > kMcMaxRows) {
+    std::snprintf(text, sizeof text, "%s has %d rows, above the most a plank may carry, %d", kNumbersParam, int(rows),
+                  kMcMaxRows);
+    return text;
+  }
+  for (Int32 row = 0; row < rows; ++row) {
+    const double code = numbers.GetNum(row, 0);
+    const char* bad = !std::isfinite(code) || (McInt(code) == 0 && code != 0.0) ? "type code"
+                      : !std::isfinite(numbers.GetNum(row, kMcIdPar))           ? "machining id"
+                      : !std::isfinite(numbers.GetNum(row, kMcOpPar))           ? "operation id"
+                                                                                : nullptr;
+    if (bad != nullptr) {
+      std::snprintf(text, sizeof text, "%s row %d: the %s is no number", kNumbersParam, int(row), bad);
+      return text;
+    }
+    const std::size_t length = std::char_traits<char16_t>::length(texts.GetStrW(row, 0));
+    if (length > kMcMaxOptionsLength) {
+      std::snprintf(text, sizeof text, "%s row %d: an options text of %zu characters, above the longest kept, %zu",
+                    kTextsParam, int(row), length, kMcMaxOptionsLength);
+      return text;
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 void CFrameMcList::ResetMissingArraysLog() { LoggedKinds().clear(); }
@@ -54,6 +94,12 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
   kl::CParamArrayRef numbers, texts;
   if (!BindArrays(*owner, numbers, texts)) return;
+  const std::string fault = TableFault(numbers, texts);
+  if (!fault.empty()) {
+    refused_ = true;
+    owner->LogRefusedPart("machining table", fault.c_str());
+    return;
+  }
   const Int32 rows = numbers.Rows();
   machinings_.reserve(std::size_t(std::max(rows, 0)));
   for (Int32 row = 0; row < rows; ++row) {
@@ -68,6 +114,7 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
 
 bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
+  if (refused_) return true;  // the stored rows stay as they are
   // Machinings an operation's removal marked while the list was in the middle of
   // a removal of its own go now: their operation is gone and was told already.
   RemoveMarked(false);

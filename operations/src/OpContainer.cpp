@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "Core/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
@@ -27,6 +29,7 @@ IFramePlankHandler* CFrameOpContainer::OwnerPlank() const { return owner_ != nul
 
 void CFrameOpContainer::Clear() {
   ops_.clear();
+  refused_ = false;
   opCounter_ = mcCounter_ = mcCounterAtLoad_ = largestMcIdAtLoad_ = 0;
 }
 
@@ -59,20 +62,28 @@ bool CFrameOpContainer::Load(const kl::CAcadChunkStore& store) {
   largestMcIdAtLoad_ = largest;
   const kl::CAcadChunk* header = nullptr;
   const void* data = store.GetChunk(kTag, &header);
-  if (data != nullptr && header->version == 0) {
+  if (data != nullptr && header->version != 0) {
+    Refuse("a version this add-on does not read: " + std::to_string(header->version));
+  } else if (data != nullptr) {
     try {
       ReadBlock(data, header->length);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "CFrameOpContainer::Load failed - plank operations discarded");
       Clear();
       largestMcIdAtLoad_ = largest;
+      Refuse(e.what());
     }
   }
   mcCounterAtLoad_ = mcCounter_;
   return true;
 }
 
+void CFrameOpContainer::Refuse(const std::string& what) {
+  refused_ = true;
+  if (owner_ != nullptr) owner_->LogRefusedPart("operations block FROD", what.c_str());
+}
+
 void CFrameOpContainer::Save(kl::CAcadChunkStore& store) {
+  if (refused_) return;  // the block stays in the store as it was read
   if (mcCounter_ != mcCounterAtLoad_) {
     IFramePlankHandler* plank = OwnerPlank();
     if (plank != nullptr && plank->GetMcList().GetMaxId() == largestMcIdAtLoad_) mcCounter_ = mcCounterAtLoad_;
@@ -111,6 +122,8 @@ CFrameOpBase* CFrameOpContainer::FindOp(Int32 id, std::size_t* index) const {
 }
 
 CFrameOpBase* CFrameOpContainer::AddOp(std::unique_ptr<CFrameOpBase> op) {
+  if (refused_)
+    throw std::runtime_error("CFrameOpContainer::AddOp: the plank's operations block was refused and stays as stored");
   ops_.push_back(std::move(op));
   return ops_.back().get();
 }

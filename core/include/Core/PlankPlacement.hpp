@@ -21,6 +21,8 @@
 // Machinings do not move with the plank here yet: moving, reversing and mirroring
 // them is left to the machining list.
 #pragma once
+#include <string>
+
 #include "Core/ElemBase.hpp"
 #include "Core/PlankFrame.hpp"
 
@@ -46,6 +48,13 @@ class CFramePlankPlacement {
   static void CalcPlankFrame(CFramePlankFrame& frame, const HostElementRecord& elem, kl::CParamHandler& params,
                              kl::CAcadStoryInfo& stories);
   void CalcPlankFrame(CFramePlankFrame& frame);
+  // What makes a stored placement unusable, named with its value: a field of the
+  // object's placement or a placement parameter that is no finite number, a
+  // negative iWidth, iHeight or iLen, a width or height that is not positive
+  // (iWidth/iHeight, else the object's A/B) or a length that is no finite number.
+  // Empty when the placement can be used; missing parameters are no fault here.
+  static std::string GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
+                                   kl::CAcadStoryInfo& stories);
 
   // Writes a placement from the begin and end points of the bottom line and the up
   // vector of the section; with maySwap a plank pointing straight down is stored

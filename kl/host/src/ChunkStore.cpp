@@ -130,15 +130,16 @@ void SwapGuidByteOrder(GS::PlatformSign sign, API_Guid& guid) {
 Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSign sign,
                                   const HostElementHeader* element, API_Guid* outGuid) {
   if (outGuid != nullptr) *outGuid = API_Guid{};
-  if (image == nullptr || size < 8) return 0;
+  if (image == nullptr || size == 0) return 0;
+  if (size < 8) return -1;
   const unsigned char* p = static_cast<const unsigned char*>(image);
   UInt32 version = ReadU32(p);
   UInt32 reserved = ReadU32(p + 4);
   // An unknown sign is foreign data that cannot be read in any order.
-  if (!IVULong(sign, &version) || !IVULong(sign, &reserved)) return 0;
+  if (!IVULong(sign, &version) || !IVULong(sign, &reserved)) return -1;
   if (version != kChunkImageVersion || size < kChunkImageHeaderSize ||
       std::memcmp(p + 24, kChunkImageMark, 8) != 0) {
-    return 0;
+    return -1;
   }
   API_Guid guid;
   std::memcpy(&guid, p + 8, sizeof guid);
@@ -163,7 +164,7 @@ Int32 CAcadChunkStore::ParseImage(const void* image, UInt32 size, GS::PlatformSi
                  head.reserved1 == 0 && std::memchr(head.tag, 0, 4) == nullptr;
     if (!valid) {
       Clear();
-      return 0;
+      return -1;
     }
     CAcadChunk* c = AllocChunk(head.paddedLength);
     std::memcpy(c, &head, sizeof head);
@@ -186,14 +187,15 @@ Int32 CAcadChunkStore::ReadFromHandle(GSHandle handle, GS::PlatformSign sign, co
     return 0;
   }
   GSSize size = BMGetHandleSize(handle);
+  Int32 result = 0;
   try {
-    ParseImage(*handle, size > 0 ? static_cast<UInt32>(size) : 0, sign, element, outGuid);
+    result = ParseImage(*handle, size > 0 ? static_cast<UInt32>(size) : 0, sign, element, outGuid);
   } catch (...) {
     BMKillHandle(&handle);
     throw;
   }
   BMKillHandle(&handle);
-  return 0;
+  return result;
 }
 
 }  // namespace kl

@@ -24,7 +24,9 @@ Int32 CAcadChunkStore::ReadFromElem(const HostElementHeader& element, bool check
     // back would replace the element's chunks by the caller's alone.
     return err == APIERR_NOUSERDATA ? NoError : err;
   }
-  ReadFromHandle(data.dataHdl, data.platformSign, checkGuid ? &element : nullptr, outGuid);
+  // A block whose image is refused is not an empty store either.
+  if (ReadFromHandle(data.dataHdl, data.platformSign, checkGuid ? &element : nullptr, outGuid) < 0)
+    return APIERR_BADDATABASE;
   return NoError;
 }
 

@@ -64,10 +64,12 @@ class CAcadChunkStore {
   GSHandle BuildImage(const HostElementHeader* element = nullptr) const;
   // Appends the image's chunks (see the head comment); with an element, an image
   // built for another element is ignored unless the element is a hotlinked copy.
-  // outGuid receives the image's GUID. Always 0.
+  // outGuid receives the image's GUID. Answers -1 when the image is refused (too
+  // short, an unknown sign, version or mark, or a bad chunk: the store is left
+  // empty), else 0.
   Int32 ParseImage(const void* image, UInt32 size, GS::PlatformSign sign,
                    const HostElementHeader* element = nullptr, API_Guid* outGuid = nullptr);
-  // Parses the handle's image and frees the handle (null is allowed).
+  // Parses the handle's image and frees the handle (null is allowed); ParseImage's answer.
   Int32 ReadFromHandle(GSHandle handle, GS::PlatformSign sign, const HostElementHeader* element = nullptr,
                        API_Guid* outGuid = nullptr);
 
@@ -78,8 +80,9 @@ class CAcadChunkStore {
   bool WriteFile(const char* path) const;
 
   // Element user data and the project's add-on data. ReadFromElem answers 0 with
-  // the store empty when the element has no data block, and the host's error
-  // (store empty) when the block cannot be read.
+  // the store empty when the element has no data block, the host's error (store
+  // empty) when the block cannot be read, and APIERR_BADDATABASE (store empty) when
+  // its image is refused.
   Int32 ReadFromElem(const HostElementHeader& element, bool checkGuid, API_Guid* outGuid = nullptr);
   GSErrCode WriteToElem(const HostElementHeader& element, bool touch);
   GSErrCode ReadFromProject();
