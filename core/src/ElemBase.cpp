@@ -109,7 +109,7 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
     }
   }
   own->store.SetModified(false);
-  own->ops.Load(own->store);  // a block it cannot read is logged there and discarded
+  own->ops.Load(own->store);  // a block it cannot read is logged there and kept as stored
   own_ = std::move(own);
   return *own_;
 }

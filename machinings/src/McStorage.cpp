@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PlankHandler.hpp"
 #include "KlHost/ParamArray.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "Machinings/McList.hpp"
 #include "Operations/PlankBody.hpp"
 
@@ -47,17 +48,27 @@ bool OnLongSide(const CFrameMcBase& mc) {
   return side >= 1 && side <= 4;
 }
 
-// What keeps the table from being read as a whole; empty when it reads. A row is
-// read as a machining by its type code truncated to an integer: a code that is no
-// number, or that truncates to 0 (no machining) from another value, would lose the
-// row at the next save, and an id that is no number would lose its machining's
-// operation.
-std::string TableFault(const kl::CParamArrayRef& numbers, const kl::CParamArrayRef& texts) {
+// The columns of "iMc" as the plank's library part declares them; 0 when the part
+// cannot be read (the count is then not checked).
+Int32 DeclaredColumns(IFramePlankHandler& owner) {
+  kl::CParamHandler part(true);
+  kl::CParamArrayRef numbers;
+  if (!part.OpenLibPart(owner.Elem().object.libInd) || !part.GetArrayParam(kNumbersParam, numbers)) return 0;
+  return numbers.Columns();
+}
+
+// What keeps the table from being read as a whole; empty when it reads. The rows
+// are laid out in the columns the plank's library part declares: a table of other
+// columns holds its numbers in other places. A row is read as a machining by its
+// type code truncated to an integer: a code that is no number, or that truncates to
+// 0 (no machining) from another value, would lose the row at the next save, and an
+// id that is no number would lose its machining's operation.
+std::string TableFault(kl::CParamArrayRef& numbers, const kl::CParamArrayRef& texts, Int32 declared) {
   char text[160];
   const Int32 rows = numbers.Rows();
-  if (numbers.Columns() != kMcStoredColumns) {
-    std::snprintf(text, sizeof text, "%s has %d columns where rows are stored in %d", kNumbersParam,
-                  int(numbers.Columns()), kMcStoredColumns);
+  if (declared != 0 && numbers.Columns() != declared) {
+    std::snprintf(text, sizeof text, "%s has %d columns where its part stores rows in %d", kNumbersParam,
+                  int(numbers.Columns()), int(declared));
     return text;
   }
   if (rows > kMcMaxRows) {
@@ -67,12 +78,15 @@ std::string TableFault(const kl::CParamArrayRef& numbers, const kl::CParamArrayR
   }
   for (Int32 row = 0; row < rows; ++row) {
     const double code = numbers.GetNum(row, 0);
-    const char* bad = !std::isfinite(code) || (McInt(code) == 0 && code != 0.0) ? "type code"
-                      : !std::isfinite(numbers.GetNum(row, kMcIdPar))           ? "machining id"
-                      : !std::isfinite(numbers.GetNum(row, kMcOpPar))           ? "operation id"
-                                                                                : nullptr;
-    if (bad != nullptr) {
-      std::snprintf(text, sizeof text, "%s row %d: the %s is no number", kNumbersParam, int(row), bad);
+    if (!std::isfinite(code) || (McInt(code) == 0 && code != 0.0)) {
+      std::snprintf(text, sizeof text, "%s row %d: the type code %g names no machining", kNumbersParam, int(row), code);
+      return text;
+    }
+    for (const int column : {kMcIdPar, kMcOpPar}) {
+      const double id = column < numbers.Columns() ? numbers.GetNum(row, column) : 0.0;
+      if (std::isfinite(id)) continue;
+      std::snprintf(text, sizeof text, "%s row %d: the %s id %g is no number", kNumbersParam, int(row),
+                    column == kMcIdPar ? "machining" : "operation", id);
       return text;
     }
     const std::size_t length = std::char_traits<char16_t>::length(texts.GetStrW(row, 0));
@@ -94,7 +108,7 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
   kl::CParamArrayRef numbers, texts;
   if (!BindArrays(*owner, numbers, texts)) return;
-  const std::string fault = TableFault(numbers, texts);
+  const std::string fault = TableFault(numbers, texts, DeclaredColumns(*owner));
   if (!fault.empty()) {
     refused_ = true;
     owner->LogRefusedPart("machining table", fault.c_str());

@@ -170,7 +170,7 @@ class CFrameMcList {
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the
   // offset along the plank. A table that does not read as a whole (a column count
-  // other than kMcStoredColumns, more than kMcMaxRows rows, a type code or id that
+  // other than its library part declares, more than kMcMaxRows rows, a type code or id that
   // is no number or a type code that is no machining's, an options text longer
   // than kMcMaxOptionsLength) is refused: the list stays empty and Refused(), and
   // the refusal is logged with the plank.
@@ -201,6 +201,5 @@ class CFrameMcList {
 // tens of machinings, an options text a few short lines): a table beyond them is
 // damage, and reading it would make every command on the plank (the end-cut
 // resolution and the fits run per row) grow without end.
-constexpr int kMcStoredColumns = 16;            // the columns a row is stored in, par0..par15
-constexpr int kMcMaxRows = 10000;               // machining rows of one plank
+constexpr int kMcMaxRows = 10000;                  // machining rows of one plank
 constexpr std::size_t kMcMaxOptionsLength = 4096;  // UTF-16 units of one options text
