@@ -5,6 +5,7 @@
 // part is logged once and stays as stored, and nothing of the other planks is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,7 @@ struct Stored {
   std::string table;   // iMc and iMcStr
   std::string data;    // the add-on's data blocks, as their image
   std::string frod;    // the operations block: version and bytes
+  std::string frre;    // the relations block: version and bytes
 };
 
 std::string ParamText(const SpHost::Param& p) {
@@ -81,6 +83,7 @@ Stored Read(const Element& e) {
     Image image;
     if (!image.Parse(block.bytes)) continue;
     if (const Chunk* frod = image.Find("FROD")) s.frod = std::to_string(frod->version) + ":" + frod->data;
+    if (const Chunk* frre = image.Find("FRRE")) s.frre = std::to_string(frre->version) + ":" + frre->data;
   }
   return s;
 }
@@ -91,7 +94,8 @@ enum class Partner {
   reapplied,  // what an undamaged project's partner holds after the same move
 };
 // The damaged plank's part that must stay as stored through the move and the renumbering.
-enum class Part { none, params, table, data, frod };
+// ops: the operations of "FROD" without its header's counters.
+enum class Part { none, params, table, data, frod, frre, ops };
 
 struct Case {
   const char* name;
@@ -195,6 +199,10 @@ std::string PartOf(const Stored& s, Part part) {
       return s.data;
     case Part::frod:
       return s.frod;
+    case Part::frre:
+      return s.frre;
+    case Part::ops:
+      return s.frod.substr(std::min(s.frod.size(), s.frod.find(':') + 1 + 16));
     case Part::none:
       break;
   }
@@ -245,13 +253,13 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       {"FROD above the most operations a block may hold", Frod(tooManyOps),
        "is above the most a block may hold, 10000", Partner::kept, Part::frod},
       {"a partner GUID naming no element", Frod([](Chunk& c) { SetFirstTarget(c, GS::Guid::Generate()); }),
-       "kept, not re-applied: its partner", Partner::kept, Part::frod},
+       "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming a wall",
        [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, w.rec.header.guid); })(e, w); },
-       "kept, not re-applied: its partner", Partner::kept, Part::frod},
+       "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming the plank itself",
        [](Element& e, const Element& w) { Frod([&](Chunk& c) { SetFirstTarget(c, e.rec.header.guid); })(e, w); },
-       "kept, not re-applied: its partner", Partner::kept, Part::frod},
+       "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"iMc as rows of 1 column", Params([](Element& e) { Reshape(e, 1); }),
        "machining table refused (iMc has 1 columns where its part stores rows in 16)", Partner::kept, Part::table},
       {"iMc of 17 columns", Params([](Element& e) { Reshape(e, 17); }),
@@ -300,11 +308,12 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
          for (auto& [name, block] : e.userData) {
            Image image;
            ASSERT_TRUE(image.Parse(block.bytes));
-           image.chunks.push_back({"FRRE", 99, std::string(40, '\1')});
+           if (image.Find("FRRE") == nullptr) image.chunks.push_back({"FRRE", 0, std::string()});
+           *image.Find("FRRE") = {"FRRE", 99, std::string(40, '\1')};
            block.bytes = image.Build();
          }
        },
-       "Relations block FRRE refused (version 99, length 40): kept unchanged", Partner::reapplied, Part::data},
+       "Relations block FRRE refused (version 99, length 40): kept unchanged", Partner::reapplied, Part::frre},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
