@@ -151,7 +151,8 @@ void Damage(SpHost::Element& e, Input& in) {
     switch (in.Byte() % 9) {
       case 0: {  // a placement parameter
         const char* name = kScalars[in.Byte() % (sizeof kScalars / sizeof *kScalars)];
-        if (SpHost::Param* p = FindParam(e, name); p != nullptr && !p->numbers.empty()) p->numbers[0] = in.Double();
+        const double value = in.Double();
+        if (SpHost::Param* p = FindParam(e, name); p != nullptr && !p->IsArray() && !p->IsText()) p->rec.value.real = value;
         break;
       }
       case 1: {  // a cell of iMc
@@ -225,6 +226,7 @@ Stored Read(const SpHost::Element& e) {
   Stored s;
   for (const SpHost::Param& p : e.memo.params) {
     s.params += p.Name();
+    if (!p.IsArray() && !p.IsText()) s.params.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));
     s.params.append(reinterpret_cast<const char*>(p.numbers.data()), p.numbers.size() * sizeof(double));
     for (const std::u16string& t : p.texts) s.params.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
   }
@@ -237,7 +239,7 @@ Stored Read(const SpHost::Element& e) {
   const SpHost::Param* mc = nullptr;
   const SpHost::Param* texts = nullptr;
   for (const SpHost::Param& p : e.memo.params) {
-    if (p.Name() == "iLen" && !p.numbers.empty()) s.length = p.numbers[0];
+    if (p.Name() == "iLen") s.length = p.rec.value.real;
     if (p.Name() == "iMc") mc = &p;
     if (p.Name() == "iMcStr") texts = &p;
   }

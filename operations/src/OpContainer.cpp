@@ -147,6 +147,9 @@ void CFrameOpContainer::RemoveOp(std::size_t index, int flags) {
   CFrameOpBase* op = ops_[index].get();
   if (op->applyLock != 0) return;
   IFramePlankHandler* plank = OwnerPlank();
+  // A held plank is saved by no command: its operations stay as stored, and so
+  // do their counterparts on the partners.
+  if (plank != nullptr && plank->IsHeld()) return;
   if ((flags & kOpRmWhileMachined) != 0 && HasMachiningOf(plank, op->id)) return;
   // Locked while its counterparts and effects go: a removal reached again through
   // them (a target naming this plank, an undo that cuts an end) leaves it alone.

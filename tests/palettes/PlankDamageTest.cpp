@@ -66,6 +66,7 @@ struct Stored {
 
 std::string ParamText(const SpHost::Param& p) {
   std::string s = p.Name() + ":" + std::to_string(p.rec.dim1) + "x" + std::to_string(p.rec.dim2) + ":";
+  if (!p.IsArray() && !p.IsText()) s.append(reinterpret_cast<const char*>(&p.rec.value.real), sizeof(double));
   s.append(reinterpret_cast<const char*>(p.numbers.data()), p.numbers.size() * sizeof(double));
   for (const std::u16string& t : p.texts) s.append(reinterpret_cast<const char*>(t.data()), t.size() * 2) += '|';
   return s + "\n";
@@ -286,9 +287,9 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       {"an options text above the longest kept",
        Params([](Element& e) { FindParam(e, "iMcStr")->texts[0] = std::u16string(kMcMaxOptionsLength + 1, u'x'); }),
        "machining table refused (iMcStr row 0: an options text of 4097 characters", Partner::kept, Part::table},
-      {"a negative width", Params([](Element& e) { FindParam(e, "iWidth")->numbers[0] = -0.045; }),
+      {"a negative width", Params([](Element& e) { FindParam(e, "iWidth")->rec.value.real = -0.045; }),
        "geometry refused (iWidth is -0.045)", Partner::kept, Part::params},
-      {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->numbers[0] = kNaN; }),
+      {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = kNaN; }),
        "geometry refused (iEndX is nan)", Partner::kept, Part::params},
       {"a machining of a kind this add-on does not know",
        Params([](Element& e) {

@@ -13,7 +13,8 @@
 //     loading by machinings that did not survive are given back at save;
 //   - operation ids are unique on the plank: after 0x40000000 they start at 1 again
 //     and skip the ids still in use;
-//   - an operation being applied (apply lock) is never removed.
+//   - an operation being applied (apply lock) is never removed, nor one of a held
+//     plank (IFramePlankHandler::IsHeld), whose partners keep their counterparts.
 #pragma once
 #include <cstddef>
 #include <memory>
