@@ -7,8 +7,8 @@
 // nothing: the beam and the joist keep every stored byte; the other piece keeps its
 // data blocks but "FROD", every operation and every machining row that the pair's
 // re-applied operation does not make (a re-applied cut may move its begin, and
-// with it the rows along it); and when a part of the damaged piece was refused or
-// its pair not re-applied (logged), the other piece keeps all of its stored bytes.
+// with it the rows along it); and when a part of the damaged piece was refused
+// (logged), the other piece keeps all of its stored bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -42,9 +42,11 @@ struct World {
   std::string project;
 };
 
+// Made once and never destroyed: the host it holds must outlive no library's
+// state at the program's exit.
 World& TheWorld() {
-  static World w;
-  return w;
+  static World* w = new World;
+  return *w;
 }
 
 SpHost::Param* FindParam(SpHost::Element& e, const char* name) {
@@ -307,8 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   const Stored after = Read(*host.Db().Find(w.second));
   const std::string log = LogText();
-  if (log.find("): kept as stored") != std::string::npos || log.find("not re-applied") != std::string::npos) {
-    // Nothing of the damaged plank's pair was re-applied: the partner is as stored.
+  if (log.find("): kept as stored") != std::string::npos) {
+    // A part of the damaged plank was refused: it is held, nothing of its pairs is
+    // re-applied or removed, and the partner is as stored.
     if (after.params != partner.params || after.data != partner.data) std::abort();
     return 0;
   }
