@@ -85,7 +85,8 @@ void Build(World& w) {
   t.Create(SpHost::MakeWall({0, 0}, {10, 0}, 0.3, 2.5));
   t.Create(SpHost::MakeWall({6, 0.3}, {6, 3}, 0.12, 2.5));
   if (PlaceWallPlates(0, true, nullptr) != NoError || CutFrontSill(true, nullptr) != NoError ||
-      LayBeamAndJoist(true, &w.beam, &w.joist) != NoError || GrooveJoistIntoBeam(w.beam, w.joist, true, nullptr) != NoError)
+      LayBeamAndJoist(true, &w.beam, &w.joist) != NoError ||
+      GrooveJoistIntoBeam(w.beam, w.joist, true, nullptr) != NoError)
     std::abort();
   {
     CFrameOpEnv env;
@@ -127,8 +128,20 @@ struct Input {
   }
 };
 
-const char* const kScalars[] = {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "zzyzx", "iLen",
-                                "iWidth", "iHeight", "iTiltAngle", "iRotAngle", "iTiltAngleConverted", "iIsProjOnly"};
+const char* const kScalars[] = {"iBegX",
+                                "iBegY",
+                                "iBegZ",
+                                "iEndX",
+                                "iEndY",
+                                "iEndZ",
+                                "zzyzx",
+                                "iLen",
+                                "iWidth",
+                                "iHeight",
+                                "iTiltAngle",
+                                "iRotAngle",
+                                "iTiltAngleConverted",
+                                "iIsProjOnly"};
 
 // One chunk of the image, made when it is missing.
 Chunk& ChunkOf(Image& image, const char* tag) {
@@ -154,7 +167,8 @@ void Damage(SpHost::Element& e, Input& in) {
       case 0: {  // a placement parameter
         const char* name = kScalars[in.Byte() % (sizeof kScalars / sizeof *kScalars)];
         const double value = in.Double();
-        if (SpHost::Param* p = FindParam(e, name); p != nullptr && !p->IsArray() && !p->IsText()) p->rec.value.real = value;
+        if (SpHost::Param* p = FindParam(e, name); p != nullptr && !p->IsArray() && !p->IsText())
+          p->rec.value.real = value;
         break;
       }
       case 1: {  // a cell of iMc
@@ -219,7 +233,7 @@ void Damage(SpHost::Element& e, Input& in) {
 struct Stored {
   std::string params, data;
   std::multimap<Int32, std::string> rows;  // by generating operation id
-  double length = 0;                        // iLen
+  double length = 0;                       // iLen
   std::map<std::string, std::string> chunks;
   std::vector<std::pair<Int32, API_Guid>> relations;  // FROD operations' ids and first targets
 };

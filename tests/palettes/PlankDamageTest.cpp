@@ -33,9 +33,9 @@
 
 namespace {
 
-using SpHost::Element;
 using damagetest::Chunk;
 using damagetest::Image;
+using SpHost::Element;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -251,8 +251,8 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "operations block FROD refused (CFrameOpBase::CreateInstance - bad type)", Partner::kept, Part::frod},
       {"FROD with a negative count", Frod([](Chunk& c) { std::memset(&c.data[8], 0xFF, 4); }),
        "operations block FROD refused (FROD block: operation count -1", Partner::kept, Part::frod},
-      {"FROD above the most operations a block may hold", Frod(tooManyOps),
-       "is above the most a block may hold, 10000", Partner::kept, Part::frod},
+      {"FROD above the most operations a block may hold", Frod(tooManyOps), "is above the most a block may hold, 10000",
+       Partner::kept, Part::frod},
       {"a partner GUID naming no element", Frod([](Chunk& c) { SetFirstTarget(c, GS::Guid::Generate()); }),
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming a wall",
@@ -263,16 +263,15 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"iMc as rows of 1 column", Params([](Element& e) { Reshape(e, 1); }),
        "machining table refused (iMc has 1 columns where its part stores rows in 16)", Partner::kept, Part::table},
-      {"iMc of 17 columns", Params([](Element& e) { Reshape(e, 17); }),
-       "machining table refused (iMc has 17 columns", Partner::kept, Part::table},
+      {"iMc of 17 columns", Params([](Element& e) { Reshape(e, 17); }), "machining table refused (iMc has 17 columns",
+       Partner::kept, Part::table},
       {"a type code that is no number", Params([](Element& e) { FindParam(e, "iMc")->numbers[0] = kNaN; }),
        "machining table refused (iMc row 0: the type code nan names no machining)", Partner::kept, Part::table},
       {"a type code between machinings", Params([](Element& e) { FindParam(e, "iMc")->numbers[0] = 0.5; }),
        "machining table refused (iMc row 0: the type code 0.5 names no machining)", Partner::kept, Part::table},
       {"an operation id that is no number", Params([](Element& e) { FindParam(e, "iMc")->numbers[15] = kNaN; }),
        "machining table refused (iMc row 0: the operation id nan is no number)", Partner::kept, Part::table},
-      {"more rows than a plank may carry",
-       Params([](Element& e) {
+      {"more rows than a plank may carry", Params([](Element& e) {
          SpHost::Param& mc = *FindParam(e, "iMc");
          const std::vector<double> row(mc.numbers.begin(), mc.numbers.begin() + 16);
          while (mc.rec.dim1 <= kMcMaxRows) {
@@ -291,8 +290,7 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "geometry refused (iWidth is -0.045)", Partner::kept, Part::params},
       {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = kNaN; }),
        "geometry refused (iEndX is nan)", Partner::kept, Part::params},
-      {"a machining of a kind this add-on does not know",
-       Params([](Element& e) {
+      {"a machining of a kind this add-on does not know", Params([](Element& e) {
          SpHost::Param& mc = *FindParam(e, "iMc");
          const std::size_t last = mc.numbers.size() - 16;
          mc.numbers[last] = 999;
