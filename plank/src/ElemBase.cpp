@@ -160,12 +160,17 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
   // command that needs its data fails.
   if (!IsNullGuid(Guid())) {
     const GSErrCode err = own->store.ReadFromElem(Elem().header, false);
-    if (err != NoError && own->store.IsDamaged())
-      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData: the element's data blocks are damaged and kept as stored");
-    if (err != NoError) kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
+    if (err == kl::kErrChunkImageRefused) {
+      // Blocks another program or a broken disk left: the element keeps them as
+      // they are, and this handler never writes its own in their place.
+      own->refused = true;
+      LogRefusedPart("data blocks", "the chunk image does not read");
+    } else if (err != NoError) {
+      kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
+    }
   }
   own->store.SetModified(false);
-  own->ops.Load(own->store);  // a block it cannot read is logged there and discarded
+  own->ops.Load(own->store);  // a block it cannot read is logged there and kept as stored
   own_ = std::move(own);
   return *own_;
 }
@@ -177,6 +182,13 @@ CFrameRelationSet& CFrameElemBase::GetRelations() {
     own.relationsRead = true;
   }
   return own.relations;
+}
+
+void CFrameElemBase::LogRefusedPart(const char* part, const char* what) {
+  if (!refusalsLogged_.insert(part).second) return;
+  std::string id;
+  if (HasParams()) kl::GetElemIdText(elem_.header, params_.Memo(), id);
+  Settings().LogF(&elem_.header.guid, "Plank \"%s\": %s refused (%s): kept as stored", id.c_str(), part, what);
 }
 
 IFramePlankHandler& CFrameElemBase::ToPlankX() {
@@ -292,7 +304,7 @@ void CFrameElemBase::CreateX() {
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {
-  if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
+  if (own_ == nullptr || own_->refused || (!own_->store.IsModified() && result != kSaveCreated)) return;
   const GSErrCode err = own_->store.WriteToElem(Elem().header, false);
   if (err == NoError) {
     own_->store.SetModified(false);

@@ -36,7 +36,10 @@ bool CFrameMcFitContext::IsPiece(const CFrameMcBase* mc) const {
 
 CFrameMcList::~CFrameMcList() { Clear(); }
 
-void CFrameMcList::Clear() { machinings_.clear(); }
+void CFrameMcList::Clear() {
+  machinings_.clear();
+  refused_ = false;
+}
 
 void CFrameMcList::Tell(CFrameMcBase& mc) {
   if (owner_ != nullptr) owner_->GetOps().ReleaseMachiningOp(*this, mc);

@@ -1,5 +1,7 @@
 // The machining list read from and written into the plank's "iMc" and "iMcStr".
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -10,6 +12,9 @@
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/OpContainer.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
 
 namespace {
 
@@ -46,6 +51,57 @@ bool OnLongSide(const CFrameMcBase& mc) {
   return side >= 1 && side <= 4;
 }
 
+// The columns of "iMc" as the plank's library part declares them; 0 when the part
+// cannot be read (the count is then not checked).
+Int32 DeclaredColumns(IFramePlankHandler& owner) {
+  kl::CParamHandler part(true);
+  kl::CParamArrayRef numbers;
+  if (!part.OpenLibPart(owner.Elem().object.libInd) || !part.GetArrayParam(kNumbersParam, numbers)) return 0;
+  return numbers.Columns();
+}
+
+// What keeps the table from being read as a whole; empty when it reads. The rows
+// are laid out in the columns the plank's library part declares: a table of other
+// columns holds its numbers in other places. A row is read as a machining by its
+// type code truncated to an integer: a code that is no number, or that truncates to
+// 0 (no machining) from another value, would lose the row at the next save, and an
+// id that is no number would lose its machining's operation.
+std::string TableFault(kl::CParamArrayRef& numbers, const kl::CParamArrayRef& texts, Int32 declared) {
+  char text[160];
+  const Int32 rows = numbers.Rows();
+  if (declared != 0 && numbers.Columns() != declared) {
+    std::snprintf(text, sizeof text, "%s has %d columns where its part stores rows in %d", kNumbersParam,
+                  int(numbers.Columns()), int(declared));
+    return text;
+  }
+  if (rows > kMcMaxRows) {
+    std::snprintf(text, sizeof text, "%s has %d rows, above the most a plank may carry, %d", kNumbersParam, int(rows),
+                  kMcMaxRows);
+    return text;
+  }
+  for (Int32 row = 0; row < rows; ++row) {
+    const double code = numbers.GetNum(row, 0);
+    if (!std::isfinite(code) || (McInt(code) == 0 && code != 0.0)) {
+      std::snprintf(text, sizeof text, "%s row %d: the type code %g names no machining", kNumbersParam, int(row), code);
+      return text;
+    }
+    for (const int column : {kMcIdPar, kMcOpPar}) {
+      const double id = column < numbers.Columns() ? numbers.GetNum(row, column) : 0.0;
+      if (std::isfinite(id)) continue;
+      std::snprintf(text, sizeof text, "%s row %d: the %s id %g is no number", kNumbersParam, int(row),
+                    column == kMcIdPar ? "machining" : "operation", id);
+      return text;
+    }
+    const std::size_t length = std::char_traits<char16_t>::length(texts.GetStrW(row, 0));
+    if (length > kMcMaxOptionsLength) {
+      std::snprintf(text, sizeof text, "%s row %d: an options text of %zu characters, above the longest kept, %zu",
+                    kTextsParam, int(row), length, kMcMaxOptionsLength);
+      return text;
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 void CFrameMcList::ResetMissingArraysLog() { LoggedKinds().clear(); }
@@ -55,6 +111,12 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
   kl::CParamArrayRef numbers, texts;
   if (!BindArrays(*owner, numbers, texts)) return;
+  const std::string fault = TableFault(numbers, texts, DeclaredColumns(*owner));
+  if (!fault.empty()) {
+    refused_ = true;
+    owner->LogRefusedPart("machining table", fault.c_str());
+    return;
+  }
   const Int32 rows = numbers.Rows();
   machinings_.reserve(std::size_t(std::max(rows, 0)));
   Int32 refusedIds = 0, firstRefused = 0;
@@ -84,6 +146,7 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
 
 bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
+  if (refused_) return true;  // the stored rows stay as they are
   // Machinings an operation's removal marked while the list was in the middle of
   // a removal of its own go now: their operation is gone and was told already.
   RemoveMarked(false);

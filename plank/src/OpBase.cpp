@@ -79,5 +79,6 @@ CFrameOpTarget* CFrameOpBase::AddTarget(const API_Guid& plank, Int32 targetId) {
 
 IFramePlankHandler* FindOpPlank(const API_Guid& guid) {
   if (CFrameOpEnv::Newest() == nullptr) return nullptr;
-  return GetPlankX(guid, true);
+  IFramePlankHandler* plank = GetPlankX(guid, true);
+  return plank != nullptr && !plank->IsHeld() ? plank : nullptr;
 }

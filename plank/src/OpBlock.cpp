@@ -24,9 +24,14 @@ constexpr Int64 kMinItemSize = 24;
                            std::to_string(offset) + " does not fit the " + std::to_string(left) + " bytes left");
 }
 
-// A count read at `offset` of items of at least kMinItemSize bytes each.
-void CheckCount(const char* field, Int32 count, UInt32 offset, UInt32 left) {
+// A count read at `offset` of items of at least kMinItemSize bytes each, and at
+// most `most` of them.
+void CheckCount(const char* field, Int32 count, UInt32 offset, UInt32 left, Int32 most) {
   if (count < 0 || Int64(count) > Int64(left) / kMinItemSize) Refuse(field, count, offset, left);
+  if (count > most)
+    throw std::runtime_error("FROD block: " + std::string(field) + " " + std::to_string(count) + " at offset " +
+                             std::to_string(offset) + " is above the most a block may hold, " +
+                             std::to_string(most));
 }
 
 void LoadTenonRecord(CMemReader& reader, UInt32 d, OpBytes& record) {
@@ -95,7 +100,7 @@ SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader) {
   const UInt32 at = reader.GetPosition();
   h.count = reader.ReadValue<Int32>();
   h.mcCounter = reader.ReadValue<Int32>();
-  CheckCount("operation count", h.count, at, reader.GetRemaining());
+  CheckCount("operation count", h.count, at, reader.GetRemaining(), kOpBlockMaxOps);
   return h;
 }
 
@@ -108,13 +113,13 @@ SFrameOpHead ReadOpHead(CMemReader& reader) {
   h.dataSize = reader.ReadValue<Int32>();
   reader.Read(h.reserved, sizeof h.reserved);
   const UInt32 left = reader.GetRemaining();
-  CheckCount("target count", h.targetCount, at + 8, left);
+  CheckCount("target count", h.targetCount, at + 8, left, kOpMaxTargets);
   if (h.dataSize < 0 || UInt32(h.dataSize) > left) Refuse("record size", h.dataSize, at + 12, left);
   return h;
 }
 
 void ReadOpTargets(CMemReader& reader, Int32 count, std::vector<CFrameOpTarget>& targets) {
-  CheckCount("target count", count, reader.GetPosition(), reader.GetRemaining());
+  CheckCount("target count", count, reader.GetPosition(), reader.GetRemaining(), kOpMaxTargets);
   targets.resize(std::size_t(count));
   for (CFrameOpTarget& t : targets) reader.Read(&t, sizeof t);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "Plank/ElemBase.hpp"
 #include "Core/FrameSettings.hpp"
@@ -37,6 +39,7 @@ IFramePlankHandler* CFrameOpContainer::OwnerPlank() const { return owner_ != nul
 
 void CFrameOpContainer::Clear() {
   ops_.clear();
+  refused_ = false;
   opCounter_ = mcCounter_ = mcCounterAtLoad_ = largestMcIdAtLoad_ = 0;
 }
 
@@ -69,20 +72,28 @@ bool CFrameOpContainer::Load(const kl::CAcadChunkStore& store) {
   largestMcIdAtLoad_ = largest;
   const kl::CAcadChunk* header = nullptr;
   const void* data = store.GetChunk(kTag, &header);
-  if (data != nullptr && header->version == 0) {
+  if (data != nullptr && header->version != 0) {
+    Refuse("a version this add-on does not read: " + std::to_string(header->version));
+  } else if (data != nullptr) {
     try {
       ReadBlock(data, header->length);
     } catch (const std::exception& e) {
-      Settings().LogException(e, "CFrameOpContainer::Load failed - plank operations discarded");
       Clear();
       largestMcIdAtLoad_ = largest;
+      Refuse(e.what());
     }
   }
   mcCounterAtLoad_ = mcCounter_;
   return true;
 }
 
+void CFrameOpContainer::Refuse(const std::string& what) {
+  refused_ = true;
+  if (owner_ != nullptr) owner_->LogRefusedPart("operations block FROD", what.c_str());
+}
+
 void CFrameOpContainer::Save(kl::CAcadChunkStore& store) {
+  if (refused_) return;  // the block stays in the store as it was read
   if (mcCounter_ != mcCounterAtLoad_) {
     IFramePlankHandler* plank = OwnerPlank();
     if (plank != nullptr && plank->GetMcList().GetMaxId() == largestMcIdAtLoad_) mcCounter_ = mcCounterAtLoad_;
@@ -121,6 +132,8 @@ CFrameOpBase* CFrameOpContainer::FindOp(Int32 id, std::size_t* index) const {
 }
 
 CFrameOpBase* CFrameOpContainer::AddOp(std::unique_ptr<CFrameOpBase> op) {
+  if (refused_)
+    throw std::runtime_error("CFrameOpContainer::AddOp: the plank's operations block was refused and stays as stored");
   ops_.push_back(std::move(op));
   return ops_.back().get();
 }
@@ -156,6 +169,9 @@ void CFrameOpContainer::RemoveOp(std::size_t index, int flags) {
   CFrameOpBase* op = ops_[index].get();
   if (op->applyLock != 0) return;
   IFramePlankHandler* plank = OwnerPlank();
+  // A held plank is saved by no command: its operations stay as stored, and so
+  // do their counterparts on the partners.
+  if (plank != nullptr && plank->IsHeld()) return;
   if ((flags & kOpRmWhileMachined) != 0 && HasMachiningOf(plank, op->id)) return;
   // Locked while its counterparts and effects go: a removal reached again through
   // them (a target naming this plank, an undo that cuts an end) leaves it alone.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -55,6 +56,42 @@ CFrameOpBase* MasterOf(CFrameOpBase& partner, IFramePlankHandler** plank) {
   return master != &partner ? master : nullptr;
 }
 
+// The other side of a relation cannot be reached: its plank is missing, no plank,
+// refused (FindOpPlank answers none) or this plank itself, or it holds no
+// counterpart. This side is kept as stored and not re-applied, so damage on one
+// plank never costs its partner anything; a relation ends only by a command that
+// removes it on both sides.
+int KeepUnreached(CFrameOpBase& op, IFramePlankHandler& plank, const API_Guid& partner) {
+  std::string id;
+  if (plank.HasParams()) id = plank.GetId();
+  Settings().LogF(&plank.Guid(), "Plank \"%s\": operation %d (%s) kept, not re-applied: its partner %s cannot be read",
+                  id.c_str(), int(op.id), op.Kind().className, GS::Guid(partner).ToString().c_str());
+  return kOpKeep;
+}
+
+const API_Guid& FirstTarget(const CFrameOpBase& op) {
+  static const API_Guid kNone{};
+  return op.targets.empty() ? kNone : op.targets.front().plank;
+}
+
+// The first target of a master whose counterpart cannot be reached; null when every
+// partner can be.
+const CFrameOpTarget* UnreachedTarget(const CFrameOpBase& master, IFramePlankHandler& self) {
+  for (const CFrameOpTarget& target : master.targets) {
+    IFramePlankHandler* partnerPlank = FindOpPlank(target.plank);
+    const CFrameOpBase* counterpart =
+        partnerPlank != nullptr && partnerPlank != &self ? partnerPlank->GetOps().FindOp(target.id) : nullptr;
+    if (counterpart == nullptr || counterpart->type != master.type) return &target;
+  }
+  return nullptr;
+}
+
+// A partner's master on another plank; null (the relation is broken) otherwise.
+CFrameOpBase* ReachedMasterOf(CFrameOpBase& partner, IFramePlankHandler& self, IFramePlankHandler** plank) {
+  CFrameOpBase* master = MasterOf(partner, plank);
+  return master != nullptr && *plank != &self ? master : nullptr;
+}
+
 // The single partner a row names: a partner with one target (tenon: at least one).
 void NamePartner(const CFrameOpBase& op, CFrameOpListRow& row, bool atLeastOne) {
   const bool one = atLeastOne ? !op.targets.empty() : op.targets.size() == 1;
@@ -77,8 +114,8 @@ int ApplyOncePartner(CFrameOpBase& partner, CFrameOpApplyCtx& ctx, const CFrameO
   if (partner.targets.empty()) return kOpRemoveKeepMachinings;
   if (!ctx.InsertApplied(partner.targets.front().plank, partner.targets.front().id)) return kOpKeep;
   IFramePlankHandler* masterPlank = nullptr;
-  CFrameOpBase* master = MasterOf(partner, &masterPlank);
-  if (master == nullptr) return kOpRemoveKeepMachinings;
+  CFrameOpBase* master = ReachedMasterOf(partner, *ctx.plank, &masterPlank);
+  if (master == nullptr) return KeepUnreached(partner, *ctx.plank, FirstTarget(partner));
   if (!lookAtAutoUpdate || master->IsAutoUpdate() || edit != nullptr)
     RunLocked(applier, *master, *masterPlank, edit, &partner);
   return kOpKeep;
@@ -137,8 +174,8 @@ int CFrameOpCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
   CFrameOpAppliers& appliers = OpAppliers();
   if (!IsMaster()) {
     IFramePlankHandler* masterPlank = nullptr;
-    CFrameOpBase* master = MasterOf(*this, &masterPlank);
-    if (master == nullptr) return kOpRemoveKeepMachinings;
+    CFrameOpBase* master = ReachedMasterOf(*this, *ctx.plank, &masterPlank);
+    if (master == nullptr) return KeepUnreached(*this, *ctx.plank, FirstTarget(*this));
     if (!master->IsAutoUpdate()) return kOpKeep;
     int result;
     {
@@ -155,9 +192,12 @@ int CFrameOpCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const CFrameOpTarget target = targets[i];
     IFramePlankHandler* partnerPlank = FindOpPlank(target.plank);
-    if (partnerPlank == nullptr) return kOpRemoveKeepMachinings;
-    CFrameOpBase* partner = FindIn(*partnerPlank, target.id);
-    if (partner == nullptr || partner->type != type || partner->endRecord.empty()) return kOpRemoveKeepMachinings;
+    CFrameOpBase* partner =
+        partnerPlank != nullptr && partnerPlank != ctx.plank ? FindIn(*partnerPlank, target.id) : nullptr;
+    if (partner == nullptr || partner->type != type || partner->endRecord.empty()) {
+      smallest = std::min(smallest, KeepUnreached(*this, *ctx.plank, target.plank));
+      continue;
+    }
     int result;
     {
       CFrameOpApplyLock lockThis(this), lockPartner(partner);
@@ -247,10 +287,14 @@ void CFrameOpTenon::UndoEffect(CFrameMcList& list, int flags) {
 }
 
 int CFrameOpTenon::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
-  if (IsMaster()) return RunLocked(OpAppliers().tenon, *this, *ctx.plank, edit, this);
+  if (IsMaster()) {
+    if (const CFrameOpTarget* unreached = UnreachedTarget(*this, *ctx.plank))
+      return KeepUnreached(*this, *ctx.plank, unreached->plank);
+    return RunLocked(OpAppliers().tenon, *this, *ctx.plank, edit, this);
+  }
   IFramePlankHandler* masterPlank = nullptr;
-  CFrameOpBase* master = MasterOf(*this, &masterPlank);
-  if (master == nullptr) return kOpRemoveKeepMachinings;
+  CFrameOpBase* master = ReachedMasterOf(*this, *ctx.plank, &masterPlank);
+  if (master == nullptr) return KeepUnreached(*this, *ctx.plank, FirstTarget(*this));
   const int result = RunLocked(OpAppliers().tenon, *master, *masterPlank, edit, this);
   if (result == kOpKeep || masterPlank == nullptr) return result;
   // The master makes no joint any more: it goes with its other counterparts here,
@@ -309,6 +353,8 @@ void CFrameOpLap::UndoEffect(CFrameMcList& list, int flags) {
 int CFrameOpLap::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
   if (!IsMaster()) return ApplyOncePartner(*this, ctx, edit, OpAppliers().lap, false);
   if (!ctx.InsertApplied(ctx.plank->Guid(), id)) return kOpKeep;
+  if (const CFrameOpTarget* unreached = UnreachedTarget(*this, *ctx.plank))
+    return KeepUnreached(*this, *ctx.plank, unreached->plank);
   return RunLocked(OpAppliers().lap, *this, *ctx.plank, edit, this);
 }
 
@@ -339,11 +385,15 @@ bool CFrameOpSideCut::AcceptsMachining(const CFrameMcBase& changed, const CFrame
 }
 
 int CFrameOpSideCut::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
-  if (IsMaster())
-    return IsAutoUpdate() || edit != nullptr ? RunLocked(OpAppliers().sideCut, *this, *ctx.plank, edit, this) : kOpKeep;
+  if (IsMaster()) {
+    if (!IsAutoUpdate() && edit == nullptr) return kOpKeep;
+    if (const CFrameOpTarget* unreached = UnreachedTarget(*this, *ctx.plank))
+      return KeepUnreached(*this, *ctx.plank, unreached->plank);
+    return RunLocked(OpAppliers().sideCut, *this, *ctx.plank, edit, this);
+  }
   IFramePlankHandler* masterPlank = nullptr;
-  CFrameOpBase* master = MasterOf(*this, &masterPlank);
-  if (master == nullptr) return kOpRemoveKeepMachinings;
+  CFrameOpBase* master = ReachedMasterOf(*this, *ctx.plank, &masterPlank);
+  if (master == nullptr) return KeepUnreached(*this, *ctx.plank, FirstTarget(*this));
   if (master->IsAutoUpdate() || edit != nullptr) RunLocked(OpAppliers().sideCut, *master, *masterPlank, edit, this);
   return kOpKeep;
 }
@@ -390,5 +440,7 @@ int CFrameOpGro::DoApply(CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit) {
   if (!IsMaster()) return ApplyOncePartner(*this, ctx, edit, OpAppliers().groove, true);
   if (record[oprec::kGroAutoUpdate] == 0 && edit == nullptr) return kOpKeep;
   if (!ctx.InsertApplied(ctx.plank->Guid(), id)) return kOpKeep;
+  if (const CFrameOpTarget* unreached = UnreachedTarget(*this, *ctx.plank))
+    return KeepUnreached(*this, *ctx.plank, unreached->plank);
   return RunLocked(OpAppliers().groove, *this, *ctx.plank, edit, this);
 }

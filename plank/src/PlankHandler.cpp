@@ -137,6 +137,21 @@ void IFramePlankHandler::FreeMcList() {
   mcListModified_ = false;
 }
 
+bool IFramePlankHandler::GeometryRefused() {
+  const std::string fault = GeometryFault();
+  if (fault.empty()) return false;
+  LogRefusedPart("geometry", fault.c_str());
+  return true;
+}
+
+bool IFramePlankHandler::IsHeld() {
+  if (IsNullGuid(Guid()) || (flags & kElemFlagReadOnly) != 0) return false;
+  if (GeometryRefused()) return true;
+  const CFrameElemOwnData& own = GetOwnData();
+  if (own.refused || own.ops.Refused()) return true;
+  return HasParams() && ReadMcList().Refused();
+}
+
 int IFramePlankHandler::CompareTyped(IFramePlankHandler& other, int mode) {
   const int byName = std::strcmp(TypeName(), other.TypeName());
   if (byName != 0) return byName;

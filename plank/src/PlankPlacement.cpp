@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
 
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -134,6 +138,44 @@ void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame, const HostEle
   }
   frame = CFramePlankFrame::FromPlacement(begin.x, begin.y, begin.z, length, 0, 0, direction, tilt, rotation, width,
                                           height);
+}
+
+std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
+                                                kl::CAcadStoryInfo& stories) {
+  char text[128];
+  const HostObjectPart& obj = elem.object;
+  const std::pair<const char*, double> fields[] = {{"position x", obj.pos.x}, {"position y", obj.pos.y},
+                                                   {"level", obj.level},      {"angle", obj.angle},
+                                                   {"A", obj.xRatio},         {"B", obj.yRatio}};
+  for (const auto& [name, value] : fields) {
+    if (std::isfinite(value)) continue;
+    std::snprintf(text, sizeof text, "the object's %s is %g", name, value);
+    return text;
+  }
+  for (const char* name : {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "zzyzx", "iTiltAngle", "iRotAngle",
+                           "iWidth", "iHeight", "iLen"}) {
+    double value = 0.0;
+    if (!params.GetNum(name, value)) continue;
+    const bool size = name[1] == 'W' || name[1] == 'H' || name[1] == 'L';
+    if (std::isfinite(value) && !(size && value < 0.0)) continue;
+    std::snprintf(text, sizeof text, "%s is %g", name, value);
+    return text;
+  }
+  const double width = Num(params, "iWidth") != 0.0 ? Num(params, "iWidth") : obj.xRatio;
+  const double height = Num(params, "iHeight") != 0.0 ? Num(params, "iHeight") : obj.yRatio;
+  if (!(width > 0.0) || !(height > 0.0)) {
+    std::snprintf(text, sizeof text, "the section is %g x %g", width, height);
+    return text;
+  }
+  CFramePlankFrame frame;
+  try {
+    CalcPlankFrame(frame, elem, params, stories);
+  } catch (const std::exception&) {
+    return std::string();  // a part without the placement parameters has no stored placement to refuse
+  }
+  if (std::isfinite(frame.L)) return std::string();
+  std::snprintf(text, sizeof text, "the length is %g", frame.L);
+  return text;
 }
 
 void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame) {

@@ -222,6 +222,8 @@ void CFramePlankHandlerPlank::PostOpen() {
 // A handler not yet initialised as a plank (no parameters) has no placement to
 // normalise: it saves nothing but may still be deleted.
 bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
+  // A plank whose stored geometry was refused is changed by no command.
+  if (HasParams() && !IsNullGuid(Guid()) && GeometryRefused()) return false;
   if (HasParams()) Placement().NormalisePlacement();
   return IFramePlankHandler::PrepareSave(doSave, checkDelete);
 }
@@ -244,6 +246,10 @@ std::unique_ptr<CFramePlankHandlerPlank> CFramePlankHandlerPlank::ScratchCopy() 
   std::unique_ptr<CFramePlankHandlerPlank> copy = Duplicate(kDuplicateKeepMirror);
   copy->flags |= kElemFlagNeverSave;
   return copy;
+}
+
+std::string CFramePlankHandlerPlank::GeometryFault() {
+  return HasParams() ? CFramePlankPlacement::GeometryFault(Elem(), GetParams(), Stories()) : std::string();
 }
 
 // --- frame, properties, texts ---------------------------------------------------------------

@@ -75,6 +75,7 @@ const API_Guid* CFrameOpCopyCtx::OnlyCopy(const API_Guid& plank) const {
 }
 
 void ApplyPlankOps(CFrameOpApplyCtx& ctx, IFramePlankHandler& plank) {
+  if (plank.IsHeld()) return;  // its refusal is logged; nothing of it changes
   CFrameOpContainer& ops = plank.GetOps();
   if (ops.Count() == 0) return;
   ctx.plank = &plank;

@@ -216,6 +216,8 @@ bool CFrameElemRelations::OpenGuid(const API_Guid& guid, bool storeOnly) {
 }
 
 GSErrCode CFrameElemRelations::Save(bool touch, const HostElementRecord* element) {
+  // Blocks whose image was refused stay on the element as they are.
+  if (error == kl::kErrChunkImageRefused) return error;
   relations.WriteChunks(store);
   return store.WriteToElem(element != nullptr ? element->header : elem.header, touch);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "OpFixture.hpp"
 
@@ -70,13 +72,29 @@ TEST_F(OpBlock_, CountersAloneGiveTheHeaderAndNothingRemovesTheBlock) {
   const std::string header = SavedBlock(plank);
   EXPECT_EQ(header, Bytes().Header(1, 0, 1).b);
 
-  // A block of another version reads as empty; the next save removes it.
-  CFrameOpContainer& ops = LoadBlock(plank, header, 1);
-  EXPECT_EQ(ops.OpCounter(), 0);
-  EXPECT_EQ(ops.MachiningCounter(), 0);
+  // Nothing removes the block: a container with no operations and counters 0.
+  plank.GetOps().Clear();
   EXPECT_EQ(SavedBlock(plank), "");
   EXPECT_EQ(plank.GetOwnData().store.GetChunk("FROD"), nullptr);
-  EXPECT_EQ(LogText(), "") << "another version is no fault";
+}
+
+TEST_F(OpBlock_, ABlockOfAnotherVersionIsKeptAsStoredAndLogged) {
+  optest::OpPlank& plank = NewPlank();
+  const std::string block = Bytes().Header(7, 0, 3).b;
+  CFrameOpContainer& ops = LoadBlock(plank, block, 1);
+  EXPECT_TRUE(ops.Refused());
+  EXPECT_EQ(ops.Count(), 0u);
+  EXPECT_EQ(SavedBlock(plank), block) << "saving leaves the block as it was read";
+  const kl::CAcadChunk* header = nullptr;
+  plank.GetOwnData().store.GetChunk("FROD", &header);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->version, 1u);
+  EXPECT_NE(LogText().find("operations block FROD refused (a version this add-on does not read: 1): kept as stored"),
+            std::string::npos)
+      << LogText();
+  EXPECT_THROW(AddMaster(plank, kOpCut), std::runtime_error) << "no operation joins a block kept as stored";
+  ops.Clear();
+  EXPECT_FALSE(ops.Refused()) << "a command that clears the operations replaces the block knowingly";
 }
 
 TEST_F(OpBlock_, EveryKindRoundTrips) {
@@ -191,7 +209,7 @@ std::string TwoWithShortSecond() {
   return b + std::string(10, '\0');
 }
 
-TEST_F(OpBlock_, BlocksThatCannotBeReadAreDiscardedWhole) {
+TEST_F(OpBlock_, BlocksThatCannotBeReadAreRefusedWholeAndKeptAsStored) {
   const std::string cutMaster = Block(kOpCut, 112);
   const struct {
     const char* name;
@@ -217,6 +235,12 @@ TEST_F(OpBlock_, BlocksThatCannotBeReadAreDiscardedWhole) {
       {"negative t", Bytes().Header(1, 1, 0).Head(kOpGroove, 1, -2, 0).b, "target count -2"},
       {"d beyond the block", Bytes().Header(1, 1, 0).Head(kOpCut, 1, 0, 112).Raw(100).b, "record size 112"},
       {"negative d", Bytes().Header(1, 1, 0).Head(kOpCut, 1, 0, -8).Raw(8).b, "record size -8"},
+      {"more operations than a block may hold",
+       Bytes().Header(1, kOpBlockMaxOps + 1, 0).Raw(24 * std::size_t(kOpBlockMaxOps + 1)).b,
+       "operation count 10001 at offset 8 is above the most a block may hold, 10000"},
+      {"more targets than an operation may name",
+       Bytes().Header(1, 1, 0).Head(kOpGroove, 1, kOpMaxTargets + 1, 0).Raw(24 * std::size_t(kOpMaxTargets + 1)).b,
+       "target count 10001 at offset 24 is above the most a block may hold, 10000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,9 +253,11 @@ TEST_F(OpBlock_, BlocksThatCannotBeReadAreDiscardedWhole) {
       continue;
     }
     EXPECT_EQ(ops.Count(), 0u);
+    EXPECT_TRUE(ops.Refused());
     EXPECT_EQ(ops.OpCounter(), 0) << "the counters go with the operations";
     EXPECT_NE(LogText().find(c.error), std::string::npos) << LogText();
-    EXPECT_NE(LogText().find("CFrameOpContainer::Load failed - plank operations discarded"), std::string::npos);
+    EXPECT_NE(LogText().find("operations block FROD refused ("), std::string::npos) << LogText();
+    EXPECT_EQ(SavedBlock(plank), c.bytes) << "the block stays as stored";
   }
 }
 

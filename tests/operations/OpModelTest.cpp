@@ -2,6 +2,8 @@
 // the apply dispatch with its appliers counted.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OpFixture.hpp"
 
 namespace {
@@ -270,20 +272,51 @@ TEST_F(OpModel_, EachKindAppliesAsItsAutomaticUpdateAndEditDataAllow) {
   }
 }
 
-TEST_F(OpModel_, APartnerWithoutMasterAnswersOneAndItsMachiningsStay) {
-  for (Int32 type : {kOpCut, kOpTenon, kOpLap, kOpSideCut, kOpGroove}) {
-    CFrameOpBase* partner = Pair(type).second;
-    AddMc(*b, partner->id);
-    a->GetOps().Clear();
-    CFrameOpApplyCtx ctx;
-    ctx.plank = b;
-    EXPECT_EQ(partner->Apply(ctx), 1) << type;
-    std::size_t index = 0;
-    b->GetOps().FindOp(partner->id, &index);
-    b->GetOps().RemoveOp(index, 9);
-    EXPECT_EQ(b->GetOps().Count(), 0u);
-    EXPECT_EQ(b->GetMcList().Count(), 1u);
-    b->GetMcList().RemoveByOp(-1);
+// Damage on one plank never costs its partner anything: a side whose other side
+// cannot be reached (its plank, the operation there, or a target naming this plank
+// itself) is kept as it is, not re-applied, and logged.
+TEST_F(OpModel_, ASideWhoseOtherSideCannotBeReachedIsKeptNotReappliedAndLogged) {
+  auto calls = [] {
+    const CFrameOpAppliers& n = OpAppliers();
+    return n.cutCalls + n.tenonCalls + n.lapCalls + n.sideCutCalls + n.grooveCalls;
+  };
+  const struct {
+    const char* name;
+    bool fromMaster;
+    std::function<void(CFrameOpBase& master, CFrameOpBase& partner)> damage;
+  } cases[] = {
+      {"the master gone", false, [&](CFrameOpBase&, CFrameOpBase&) { a->GetOps().Clear(); }},
+      {"the partner gone", true, [&](CFrameOpBase&, CFrameOpBase&) { b->GetOps().Clear(); }},
+      {"the master's plank no element", false,
+       [](CFrameOpBase&, CFrameOpBase& partner) { partner.targets[0].plank = GS::Guid::Generate(); }},
+      {"the partner's plank no element", true,
+       [](CFrameOpBase& master, CFrameOpBase&) { master.targets[0].plank = GS::Guid::Generate(); }},
+      {"the partner named on the master's own plank", true,
+       [&](CFrameOpBase& master, CFrameOpBase&) { master.targets[0].plank = a->Guid(); }},
+  };
+  for (const auto& c : cases) {
+    for (Int32 type : {kOpCut, kOpTenon, kOpLap, kOpSideCut, kOpGroove}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", type " << type);
+      auto [master, partner] = Pair(type);
+      IFramePlankHandler* plank = c.fromMaster ? a : b;
+      CFrameOpBase* op = c.fromMaster ? master : partner;
+      const Int32 id = op->id;
+      AddMc(*plank, id);
+      c.damage(*master, *partner);
+      kl::CAcadLogWnd::CloseLog();
+      const int before = calls();
+      CFrameOpApplyCtx ctx;
+      ctx.plank = plank;
+      EXPECT_EQ(op->Apply(ctx), kOpKeep);
+      EXPECT_EQ(calls(), before) << "not re-applied";
+      EXPECT_NE(LogText().find("kept, not re-applied: its partner"), std::string::npos) << LogText();
+      EXPECT_NE(plank->GetOps().FindOp(id), nullptr);
+      EXPECT_EQ(plank->GetMcList().Count(), 1u) << "its machinings stay";
+      a->GetOps().Clear();
+      b->GetOps().Clear();
+      a->GetMcList().RemoveByOp(-1);
+      b->GetMcList().RemoveByOp(-1);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Plank/Relations.hpp"
@@ -66,6 +67,9 @@ struct CFrameElemOwnData {
   CFrameOpContainer ops;
   CFrameRelationSet relations;
   bool relationsRead = false;
+  // The element's blocks did not read (its chunk image is refused): the store is
+  // empty and is never written to the element, whose blocks stay as they are.
+  bool refused = false;
 };
 
 class IFramePlankHandler;
@@ -178,6 +182,11 @@ class CFrameElemBase {
   // The element's operations and id counters, read with its data blocks.
   CFrameOpContainer& GetOps() { return GetOwnData().ops; }
 
+  // Logs that a stored part of the element (its data blocks, a block, its
+  // machining table, its geometry) was refused and is kept as stored: the
+  // element's ID and GUID, the part and what was wrong; once per handler and part.
+  void LogRefusedPart(const char* part, const char* what);
+
   // Plank kinds answer themselves; other handlers null.
   virtual IFramePlankHandler* ToPlank() { return nullptr; }
   // The parameter names (patterns) a host copy's comparison with its source
@@ -271,6 +280,7 @@ class CFrameElemBase {
   CFrameObjData obj_;
   std::unique_ptr<CFrameElemOwnData> own_;
   int deleteState_ = kDeleteNone;
+  std::set<std::string> refusalsLogged_;
 };
 
 // Marks a field of the handler's element record as changed (every byte of it in

@@ -79,8 +79,12 @@ class CFrameMcList {
   CFrameMcList(const CFrameMcList&) = delete;
   CFrameMcList& operator=(const CFrameMcList&) = delete;
 
-  // Deletes every machining without telling the operation container.
+  // Deletes every machining without telling the operation container; a refused
+  // table is refused no more (the list replaces it knowingly).
   void Clear();
+  // The plank's stored table did not read (LoadFromParams): the list is empty and
+  // SaveToParams leaves the stored rows as they are.
+  bool Refused() const { return refused_; }
   IFramePlankHandler* Owner() const { return owner_; }
   std::size_t Count() const { return machinings_.size(); }
   CFrameMcBase& At(std::size_t i) const { return *machinings_[i]; }
@@ -165,11 +169,16 @@ class CFrameMcList {
 
   // --- storage ------------------------------------------------------------------------------
   // Replaces the list by the plank's rows; machinings on sides 1..4 move by the
-  // offset along the plank.
+  // offset along the plank. A table that does not read as a whole (a column count
+  // other than its library part declares, more than kMcMaxRows rows, a type code or id that
+  // is no number or a type code that is no machining's, an options text longer
+  // than kMcMaxOptionsLength) is refused: the list stays empty and Refused(), and
+  // the refusal is logged with the plank.
   void LoadFromParams(IFramePlankHandler* owner, double offset);
   // Sorts, drops absorbed plain machinings and those that no longer fit, and writes
   // the rest (moved back by the offset). False when the plank is shorter than its
-  // material's (or the data file's) "plankminlen" and was marked for deletion.
+  // material's (or the data file's) "plankminlen" and was marked for deletion. A
+  // refused table is neither fitted nor written (true).
   bool SaveToParams(IFramePlankHandler* owner, double offset);
 
   // The kinds whose missing arrays were logged are forgotten (tests).
@@ -185,4 +194,12 @@ class CFrameMcList {
   std::vector<std::unique_ptr<CFrameMcBase>> machinings_;
   IFramePlankHandler* owner_;
   int ownIds_ = 0;  // ids of a list without a plank
+  bool refused_ = false;
 };
+
+// The bounds of a stored machining table, each far above real use (a plank carries
+// tens of machinings, an options text a few short lines): a table beyond them is
+// damage, and reading it would make every command on the plank (the end-cut
+// resolution and the fits run per row) grow without end.
+constexpr int kMcMaxRows = 10000;                  // machining rows of one plank
+constexpr std::size_t kMcMaxOptionsLength = 4096;  // UTF-16 units of one options text

@@ -167,7 +167,9 @@ class CFrameOpBase {
 };
 
 // The plank of a GUID in the outermost open environment, opened there when it is
-// not yet; null when no environment is open or the element is none of our planks.
+// not yet; null when no environment is open, the element is none of our planks or
+// the plank is held (a stored part of it was refused: it takes no part in
+// operations, and its side of each relation stays as stored).
 IFramePlankHandler* FindOpPlank(const API_Guid& guid);
 
 // Raises an operation's apply lock for a scope and puts the previous value back.

@@ -6,8 +6,8 @@
 // {plank GUID, counterpart id, 0}. All integers are 32-bit little-endian.
 //
 // Every count and size read from a block is untrusted: n and t are bounded by the
-// bytes left / 24 and d by the bytes left, in 64-bit arithmetic, before anything is
-// reserved or read, and negatives are refused; a fault throws std::runtime_error
+// bytes left / 24 (and by kOpBlockMaxOps, kOpMaxTargets) and d by the bytes left, in
+// 64-bit arithmetic, before anything is reserved or read, and negatives are refused; a fault throws std::runtime_error
 // naming the field and its offset. Nothing here depends on the host: the loader of
 // the container and the fuzz target share it.
 #pragma once
@@ -28,6 +28,15 @@ struct CFrameOpTarget {
   Int32 remapped;
 };
 static_assert(sizeof(CFrameOpTarget) == 24, "stored byte for byte");
+
+// The most operations one block may hold and the most targets one operation may
+// name. A plank carries a few dozen operations and a groove operation of a beam a
+// target per joist; these bounds lie far above that and keep a damaged block from
+// making a command's work on one plank grow without end (every operation is
+// re-applied and every target opened when the plank changes). A block above them
+// is refused like any other block that does not read.
+constexpr Int32 kOpBlockMaxOps = 10000;
+constexpr Int32 kOpMaxTargets = 10000;
 
 // Operation kinds (one line each in Plank/OpKinds.def): type code, class
 // name, the name listings give it, the size of a master's record and of a

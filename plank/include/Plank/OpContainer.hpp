@@ -2,20 +2,26 @@
 // the element's data block "FROD" (layout in OpBlock.hpp).
 //
 // Guarantees:
-//   - loading is all or nothing: a block that cannot be read whole (truncated, a
-//     count or size beyond its bytes, a type or record size no kind accepts) leaves
-//     the container empty, logged once, and the plank's machinings alone;
+//   - loading is all or nothing: a block that cannot be read whole (another
+//     version, truncated, a count or size beyond its bytes or its bounds, a type or
+//     record size no kind accepts) is refused: the container stays empty and
+//     refused, the refusal is logged once with the plank, the block stays in the
+//     store byte for byte (saving leaves it), no operation can be added, and the
+//     plank's machinings stay alone; Clear() ends the refusal (a command that
+//     replaces the plank's operations knowingly);
 //   - an unchanged plank writes an unchanged block: machining ids drawn since
 //     loading by machinings that did not survive are given back at save;
 //   - operation ids are unique on the plank: after 0x40000000 they start at 1 again
 //     and skip the ids still in use; machining ids run the same way, skipping the
 //     ids the plank's machining list holds, so neither counter ever overflows,
 //     whatever a damaged block or table stored;
-//   - an operation being applied (apply lock) is never removed.
+//   - an operation being applied (apply lock) is never removed, nor one of a held
+//     plank (IFramePlankHandler::IsHeld), whose partners keep their counterparts.
 #pragma once
 #include <cstddef>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
@@ -52,20 +58,23 @@ class CFrameOpContainer {
   CFrameOpContainer(const CFrameOpContainer&) = delete;
   CFrameOpContainer& operator=(const CFrameOpContainer&) = delete;
 
-  // Replaces the content by the store's "FROD" block (version 0; none or another
-  // version: empty). A block that cannot be read is logged and discarded; answers
-  // true (the failure is handled here).
+  // Replaces the content by the store's "FROD" block (version 0; none: empty). A
+  // block of another version or one that cannot be read leaves the container
+  // empty and refused (logged); answers true (the failure is handled here).
   bool Load(const kl::CAcadChunkStore& store);
   // Writes the block, or removes it when there are no operations and both
-  // counters are 0.
+  // counters are 0; a refused block stays as it was read.
   void Save(kl::CAcadChunkStore& store);
-  // Deletes every operation and zeroes the counters.
+  // Deletes every operation, zeroes the counters and ends a refusal.
   void Clear();
+  // The stored block could not be read and is kept as stored.
+  bool Refused() const { return refused_; }
 
   std::size_t Count() const { return ops_.size(); }
   CFrameOpBase& At(std::size_t i) const { return *ops_[i]; }
   // The first operation with the id; `index` receives its position or Count().
   CFrameOpBase* FindOp(Int32 id, std::size_t* index = nullptr) const;
+  // Throws std::runtime_error on a refused container.
   CFrameOpBase* AddOp(std::unique_ptr<CFrameOpBase> op);
   // Deletes the operation at the index, nothing else.
   void EraseAt(std::size_t index);
@@ -123,6 +132,7 @@ class CFrameOpContainer {
  private:
   IFramePlankHandler* OwnerPlank() const;
   void ReadBlock(const void* data, UInt32 size);
+  void Refuse(const std::string& what);
 
   CFrameElemBase* owner_;
   std::vector<std::unique_ptr<CFrameOpBase>> ops_;
@@ -130,6 +140,7 @@ class CFrameOpContainer {
   Int32 mcCounter_ = 0;
   Int32 mcCounterAtLoad_ = 0;
   Int32 largestMcIdAtLoad_ = 0;
+  bool refused_ = false;
   bool releasing_ = false;  // inside ReleaseMachiningOp: the own list is mid-removal
   std::vector<Int32> released_;
 };

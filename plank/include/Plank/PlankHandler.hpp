@@ -140,6 +140,18 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // By type name, then by CompareSameKind.
   int CompareTyped(IFramePlankHandler& other, int mode);
 
+  // What makes the plank's stored geometry unusable (a size or placement value that
+  // is no finite number, a negative size); empty when it can be used. Kinds without
+  // a stored placement answer empty.
+  virtual std::string GeometryFault() { return std::string(); }
+  // A held plank had a stored part refused (its geometry, its machining table, its
+  // data blocks or its operations block; each logged once): it takes no part in
+  // operations, and what was refused stays as stored. A plank not yet created is
+  // never held.
+  bool IsHeld();
+  // The geometry is refused (logged once).
+  bool GeometryRefused();
+
   // The box of the frame's eight corners.
   void GetBounds3D(API_Box3D& box);
   // The plane boxes {min u, min v, max u, max v} of the frame's corners in two

@@ -23,6 +23,10 @@
 #pragma once
 #include "Plank/ElemBase.hpp"
 #include "Plank/PlankFrame.hpp"
+#include <string>
+
+#include "Plank/ElemBase.hpp"
+#include "Plank/PlankFrame.hpp"
 
 namespace kl {
 class CAcadStoryInfo;
@@ -46,6 +50,13 @@ class CFramePlankPlacement {
   static void CalcPlankFrame(CFramePlankFrame& frame, const HostElementRecord& elem, kl::CParamHandler& params,
                              kl::CAcadStoryInfo& stories);
   void CalcPlankFrame(CFramePlankFrame& frame);
+  // What makes a stored placement unusable, named with its value: a field of the
+  // object's placement or a placement parameter that is no finite number, a
+  // negative iWidth, iHeight or iLen, a width or height that is not positive
+  // (iWidth/iHeight, else the object's A/B) or a length that is no finite number.
+  // Empty when the placement can be used; missing parameters are no fault here.
+  static std::string GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
+                                   kl::CAcadStoryInfo& stories);
 
   // Writes a placement from the begin and end points of the bottom line and the up
   // vector of the section; with maySwap a plank pointing straight down is stored

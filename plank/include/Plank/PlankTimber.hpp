@@ -134,6 +134,8 @@ class CFramePlankHandlerPlank : public IFramePlankHandler {
   API_Guid ProjMasterGuid();
   // Runs the master's update before saving (machinings recalculated).
   int RecalcBeforeSave() { return UpdateBeforeSave(); }
+  // Its placement's fault (CFramePlankPlacement::GeometryFault).
+  std::string GeometryFault() override;
 
   // A reinforcing plank's parent: its element and its handler (owned elsewhere).
   API_Guid parentGuid{};

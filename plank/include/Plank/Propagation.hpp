@@ -41,6 +41,7 @@ struct CFrameOpCopyCtx {
 // Applies every operation of the plank, from the last to the first; one answering
 // 1 goes keeping its machinings, one answering more goes undone. On a plank marked
 // for deletion every operation goes instead (undone when it updates automatically).
+// A held plank (IFramePlankHandler::IsHeld) is left alone.
 void ApplyPlankOps(CFrameOpApplyCtx& ctx, IFramePlankHandler& plank);
 
 // Copies made during the command get their sources' operations, the operations of

@@ -139,7 +139,9 @@ class CFrameElemRelations {
   bool OpenElem(const HostElementRecord& element, bool storeOnly);
   bool OpenGuid(const API_Guid& guid, bool storeOnly);
   // Writes the set into the blocks and the blocks into the element's user data
-  // (the given record, else the held copy); answers the host's error code.
+  // (the given record, else the held copy); answers the host's error code. Blocks
+  // whose image was refused at the open (APIERR_BADDATABASE) are not written over:
+  // that error is answered.
   GSErrCode Save(bool touch, const HostElementRecord* element = nullptr);
 
   CFrameRelationSet relations;

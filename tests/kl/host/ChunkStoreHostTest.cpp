@@ -64,6 +64,32 @@ TEST_F(ChunkStoreHost, ElementRoundTripsByteForByte) {
   EXPECT_NE(s.WriteToElem(missing, true), NoError);
 }
 
+// Blocks another program left in a form the store refuses are no empty store: a
+// caller that wrote its own back would replace them.
+TEST_F(ChunkStoreHost, AnElementImageThatIsRefusedIsReportedNotReadAsEmpty) {
+  HostElementHeader wall = MakeElement(0);
+  CAcadChunkStore s;
+  Fill(s);
+  const Bytes good = ImageOf(s, &wall);
+  const struct {
+    const char* name;
+    std::size_t at;  // the byte set to 1
+  } cases[] = {{"the image's version", 0}, {"a chunk's reserved field", 32 + 14}, {"a chunk's length", 32 + 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image = good;
+    image[c.at] = static_cast<unsigned char>(image[c.at] + 1);
+    SetRawUserData(wall, image, GS::Win_Platform_Sign);
+    CAcadChunkStore back;
+    back.SetChunk("OLD1", 1, 0, "o");
+    EXPECT_EQ(back.ReadFromElem(wall, false), kErrChunkImageRefused);
+    EXPECT_EQ(back.GetCount(), 0);
+  }
+  SetRawUserData(wall, Bytes(good.begin(), good.begin() + 5), GS::Win_Platform_Sign);
+  CAcadChunkStore shortImage;
+  EXPECT_EQ(shortImage.ReadFromElem(wall, false), kErrChunkImageRefused) << "an image shorter than its first fields";
+}
+
 TEST_F(ChunkStoreHost, ForeignElementImageAndEmptyStore) {
   HostElementHeader a = MakeElement(0);
   HostElementHeader b = MakeElement(10);
