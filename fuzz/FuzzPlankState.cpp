@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
+#include "Demo/DemoCutCommand.hpp"
+#include "WallPlates.hpp"
+#include "Demo/DemoFloorCommands.hpp"
 #include "Core/Lifecycle.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlUi/LogWnd.hpp"

@@ -13,13 +13,14 @@ if(SPARVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
     pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
     foreach(dir platform/geometry3d platform/spreadsheet platform/acapi platform/testhost foundation/geometry
-                kl/ui kl/host kl/lua core plank operations script palettes)
+                kl/ui kl/host kl/lua core plank operations script palettes demo)
       add_subdirectory(${SPARVIK_ROOT}/${dir} ${dir})
     endforeach()
   endif()
-  add_executable(fuzz_plankstate FuzzPlankState.cpp)
-  target_include_directories(fuzz_plankstate PRIVATE ${SPARVIK_ROOT}/tests/core ${SPARVIK_ROOT}/tests/palettes)
-  target_link_libraries(fuzz_plankstate PRIVATE sp_palettes sp_core sp_testhost sparvik_warnings)
+  add_executable(fuzz_plankstate FuzzPlankState.cpp ${SPARVIK_ROOT}/tests/demo/WallPlates.cpp)
+  target_include_directories(fuzz_plankstate PRIVATE ${SPARVIK_ROOT}/tests/core ${SPARVIK_ROOT}/tests/palettes
+                           ${SPARVIK_ROOT}/tests/demo)
+  target_link_libraries(fuzz_plankstate PRIVATE sp_demo sp_palettes sp_core sp_testhost sparvik_warnings)
   # The tree's data and resource folders, for a build whose project is fuzz/ alone.
   target_compile_definitions(fuzz_plankstate PRIVATE SPARVIK_TREE="${SPARVIK_ROOT}")
   target_link_options(fuzz_plankstate PRIVATE -fsanitize=fuzzer)

@@ -187,8 +187,8 @@ CFrameRelationSet& CFrameElemBase::GetRelations() {
 void CFrameElemBase::LogRefusedPart(const char* part, const char* what) {
   if (!refusalsLogged_.insert(part).second) return;
   std::string id;
-  if (HasParams()) kl::GetElemIdText(elem_.header, params_.Memo(), id);
-  Settings().LogF(&elem_.header.guid, "Plank \"%s\": %s refused (%s): kept as stored", id.c_str(), part, what);
+  if (HasParams()) kl::GetElemIdText(Elem().header, obj_.Params().Memo(), id);
+  Settings().LogF(&Elem().header.guid, "Plank \"%s\": %s refused (%s): kept as stored", id.c_str(), part, what);
 }
 
 IFramePlankHandler& CFrameElemBase::ToPlankX() {
@@ -304,7 +304,12 @@ void CFrameElemBase::CreateX() {
 }
 
 void CFrameElemBase::WriteOwnDataX(int result) {
-  if (own_ == nullptr || own_->refused || (!own_->store.IsModified() && result != kSaveCreated)) return;
+  if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
+  // The element keeps blocks that did not read as they are; a command that wrote
+  // into them fails whole rather than have its blocks dropped unsaid.
+  if (own_->refused)
+    kl::ThrowAcadExceptionGuid(kl::kErrChunkImageRefused, Guid(),
+                               "CFrameElemBase::SaveElem: the element's data blocks are damaged and kept as stored");
   const GSErrCode err = own_->store.WriteToElem(Elem().header, false);
   if (err == NoError) {
     own_->store.SetModified(false);

@@ -107,19 +107,19 @@ TEST_F(McStorage, AnEmptyListLeavesOneZeroRowAndOneEmptyText) {
 // A stored machining id of infinity or 1e308 read as INT_MAX, and the next id
 // overflowed the counter: an id no counter gives is refused on reading (logged
 // once for the plank), its machining stays with no id and its row as stored, and
-// new ids follow the ids that read.
+// new ids follow the ids that read. (An id that is no finite number refuses
+// the whole table, as the plank damage table shows.)
 TEST_F(McStorage, MachiningIdsNoCounterGivesAreRefusedOnReading) {
-  const double inf = std::numeric_limits<double>::infinity();
-  auto plank = Plank(Part(16, {DrillRow(0.3, 5), DrillRow(0.5, inf), DrillRow(0.7, 1e308), DrillRow(0.9, -3),
-                               DrillRow(1.1, std::nan("")), DrillRow(1.3, double(kOpIdLimit) + 1), Zeros()}));
+  auto plank = Plank(Part(16, {DrillRow(0.3, 5), DrillRow(0.7, 1e308), DrillRow(0.9, -3),
+                               DrillRow(1.3, double(kOpIdLimit) + 1), Zeros()}));
   const std::vector<Row> stored = Rows(*plank);
   CFrameMcList& list = plank->GetMcList();
-  ASSERT_EQ(list.Count(), 6u) << "every machining stays";
+  ASSERT_EQ(list.Count(), 4u) << "every machining stays";
   EXPECT_EQ(list.GetMaxId(), 5);
   for (std::size_t i = 1; i < list.Count(); ++i) EXPECT_EQ(list.At(i).par[14], 0.0) << i;
   EXPECT_EQ(plank->GetOps().NewMachiningId(), 6);
   const std::string log = LogText();
-  EXPECT_NE(log.find("5 stored machining id(s) not finite or out of range refused (first in row 2: inf)"),
+  EXPECT_NE(log.find("3 stored machining id(s) not finite or out of range refused (first in row 2: 1e+308)"),
             std::string::npos)
       << log;
   plank->SaveMcList();

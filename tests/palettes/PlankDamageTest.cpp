@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
-#include "Core/DemoCommand.hpp"
-#include "Core/DemoFloorCommands.hpp"
+#include "Demo/DemoCutCommand.hpp"
+#include "WallPlates.hpp"
+#include "Demo/DemoFloorCommands.hpp"
 #include "Core/Lifecycle.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Plank/McList.hpp"
@@ -25,13 +26,46 @@
 #include "Plank/OpAppliers.hpp"
 #include "Plank/OpBlock.hpp"
 #include "Plank/OpContainer.hpp"
-#include "Palettes/DemoRenumberCommand.hpp"
+#include "KlHost/ElemList.hpp"
+#include "Palettes/RenumDlg.hpp"
+#include "Palettes/RenumElems.hpp"
+#include "Plank/PlankKinds.hpp"
 #include "PlankImage.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
+
+// The ground floor's timber planks numbered from "P-001" in the order of their
+// position, as "Give IDs..." numbers a story.
+class CStoryPlankList : public kl::CElemListHolderNoDup {
+ public:
+  explicit CStoryPlankList(Int16 story) : story_(story) {}
+  bool Filter(const HostElementRecord& element, GSErrCode& error) override {
+    if (element.header.typeID != HostElemType::Object || element.header.floorInd != story_ ||
+        FindPlankType(element.object.libInd) == nullptr)
+      return false;
+    return kl::CElemListHolderNoDup::Filter(element, error);
+  }
+
+ private:
+  Int16 story_;
+};
+
+GSErrCode RenumberGroundFloorPlanks(bool silent, Int32* given, Int32* different) {
+  CFrameRenumElems renumberer;
+  std::string error;
+  if (!ParseIdFormat(renumberer, "P-001", error, -1, -1)) return kFrameError;
+  CStoryPlankList list(kDemoGroundStory);
+  if (const GSErrCode err = list.Fill(HostElemType::Object, 0, true)) return err;
+  const GSErrCode err = RenumberListCommand(renumberer, list, kRenumOrderYX, silent);
+  if (err == NoError) {
+    if (given != nullptr) *given = renumberer.idCount;
+    if (different != nullptr) *different = renumberer.groupCount;
+  }
+  return err;
+}
 
 using damagetest::Chunk;
 using damagetest::Image;

@@ -82,12 +82,12 @@ TEST_F(ChunkStoreHost, AnElementImageThatIsRefusedIsReportedNotReadAsEmpty) {
     SetRawUserData(wall, image, GS::Win_Platform_Sign);
     CAcadChunkStore back;
     back.SetChunk("OLD1", 1, 0, "o");
-    EXPECT_EQ(back.ReadFromElem(wall, false), kErrChunkImageRefused);
+    EXPECT_EQ(back.ReadFromElem(wall, false), kl::kErrChunkImageRefused);
     EXPECT_EQ(back.GetCount(), 0);
   }
   SetRawUserData(wall, Bytes(good.begin(), good.begin() + 5), GS::Win_Platform_Sign);
   CAcadChunkStore shortImage;
-  EXPECT_EQ(shortImage.ReadFromElem(wall, false), kErrChunkImageRefused) << "an image shorter than its first fields";
+  EXPECT_EQ(shortImage.ReadFromElem(wall, false), kl::kErrChunkImageRefused) << "an image shorter than its first fields";
 }
 
 TEST_F(ChunkStoreHost, ForeignElementImageAndEmptyStore) {
