@@ -1,5 +1,5 @@
 // The add-on's script host: planks as open objects, the sp_request dispatch and
-// the script options dialog (see Core/LuaHandler.hpp).
+// the script options dialog (see Script/LuaHandler.hpp).
 #include "Script/LuaHandler.hpp"
 
 #include <cxxabi.h>

@@ -7,7 +7,7 @@
 //     CFrameMcUnknown, code 0 makes nothing;
 //   - every kind has the same members; what tells kinds apart without geometry
 //     (sort position, side, symmetry, the bit field a masked copy merges) is one
-//     descriptor per kind in Machinings/McKinds.def;
+//     descriptor per kind in Plank/McKinds.def;
 //   - CompareOrder is antisymmetric (its sign flips when the operands swap), the
 //     one property the machining list's sort relies on; it is not transitive
 //     (sort positions closer than kMcOrderTolerance count as equal).
@@ -300,7 +300,7 @@ struct CFrameMcGroInfo {
   unsigned char vCutToCurrent = 0;  // input: angles against side vBeg / vEnd itself
 };
 
-// The kinds, one class each (every one in Machinings/McKinds.def). End machinings
+// The kinds, one class each (every one in Plank/McKinds.def). End machinings
 // of one kind at the begin and at the end cover each other when their codes agree.
 class CFrameMcAngledEndingOld : public CFrameMcBase {
  public:
