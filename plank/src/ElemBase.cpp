@@ -163,7 +163,6 @@ CFrameElemOwnData& CFrameElemBase::GetOwnData() {
     if (err == kl::kErrChunkImageRefused) {
       // Blocks another program or a broken disk left: the element keeps them as
       // they are, and this handler never writes its own in their place.
-      own->refused = true;
       LogRefusedPart("data blocks", "the chunk image does not read");
     } else if (err != NoError) {
       kl::ThrowAcadExceptionGuid(err, Guid(), "CFrameElemBase::GetOwnData");
@@ -307,7 +306,7 @@ void CFrameElemBase::WriteOwnDataX(int result) {
   if (own_ == nullptr || (!own_->store.IsModified() && result != kSaveCreated)) return;
   // The element keeps blocks that did not read as they are; a command that wrote
   // into them fails whole rather than have its blocks dropped unsaid.
-  if (own_->refused)
+  if (own_->Refused())
     kl::ThrowAcadExceptionGuid(kl::kErrChunkImageRefused, Guid(),
                                "CFrameElemBase::SaveElem: the element's data blocks are damaged and kept as stored");
   const GSErrCode err = own_->store.WriteToElem(Elem().header, false);

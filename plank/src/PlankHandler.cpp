@@ -148,7 +148,7 @@ bool IFramePlankHandler::IsHeld() {
   if (IsNullGuid(Guid()) || (flags & kElemFlagReadOnly) != 0) return false;
   if (GeometryRefused()) return true;
   const CFrameElemOwnData& own = GetOwnData();
-  if (own.refused || own.ops.Refused()) return true;
+  if (own.Refused() || own.ops.Refused()) return true;
   return HasParams() && ReadMcList().Refused();
 }
 

@@ -68,8 +68,9 @@ struct CFrameElemOwnData {
   CFrameRelationSet relations;
   bool relationsRead = false;
   // The element's blocks did not read (its chunk image is refused): the store is
-  // empty and is never written to the element, whose blocks stay as they are.
-  bool refused = false;
+  // empty and is never written to the element, whose blocks stay as they are,
+  // until a command clears the store knowingly.
+  bool Refused() const { return store.IsDamaged(); }
 };
 
 class IFramePlankHandler;
