@@ -469,7 +469,7 @@ const CklgeoPolyList& CFrameMcFitContext::GetSideGrooves(const CFramePlankBody&,
     sideGrooves_.resize(6);
     for (std::size_t i = 0; i < list_.Count(); ++i) {
       const CFrameMcBase& mc = list_.At(i);
-      if (!mc.Is(McCode::Groove)) continue;
+      if (!mc.Is(McCode::Groove) || std::find(dropped_.begin(), dropped_.end(), &mc) != dropped_.end()) continue;
       const CFrameMcGroove::SParams p = CFrameMcGroove::SParams::Of(mc);
       if (p.side < 1 || p.side > 6) {
         // A corrupt row must not stop the fits of the other machinings; the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
@@ -144,9 +145,10 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
   owner->GetOps().SetLargestMachiningIdAtLoad(GetMaxId());
 }
 
-bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
+EFrameMcSave CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   owner_ = owner;
-  if (refused_) return true;  // the stored rows stay as they are
+  if (refused_) return EFrameMcSave::kWritten;  // the stored rows stay as they are
+  if (owner->SaveRefused()) return EFrameMcSave::kFitRefused;
   // Machinings an operation's removal marked while the list was in the middle of
   // a removal of its own go now: their operation is gone and was told already.
   RemoveMarked(false);
@@ -154,10 +156,10 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   Sort();
   if ((body.frame.E - body.frame.S).Length() < MinPlankLength(*owner)) {
     owner->MarkDeleted(false);
-    return false;
+    return EFrameMcSave::kPlankDeleted;
   }
   kl::CParamArrayRef numbers, texts;
-  if (!BindArrays(*owner, numbers, texts)) return true;
+  if (!BindArrays(*owner, numbers, texts)) return EFrameMcSave::kWritten;
 
   // Plain machinings another one absorbs go; the pass goes on with the one that
   // took the removed one's place.
@@ -169,16 +171,37 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
 
   // Every machining is fitted to the plank once. Pieces the fits split off are
   // appended to this list; a piece was cut to the plank when it was split off, and
-  // fitted again it could be split again, without end.
+  // fitted again it could be split again, without end. The machinings that do not
+  // fit go, and their operations hear of it, once every fit has answered: a fit
+  // that would take everything the plank stores is refused before anything goes.
   CFrameMcFitContext fit(*this);
-  for (std::size_t i = 0; i < machinings_.size();) {
+  std::vector<const CFrameMcBase*> dropped;
+  std::size_t kept = 0, readDropped = 0;
+  for (std::size_t i = 0; i < machinings_.size(); ++i) {
     CFrameMcBase& mc = *machinings_[i];
-    if (mc.notStored == 0 && !fit.IsPiece(&mc) && !mc.FitsInPlank(body, fit)) {
-      // Its operation hears of it like of every other removal.
-      RemoveAt(i, true);
+    if (mc.notStored != 0 || fit.IsPiece(&mc)) continue;
+    if (mc.FitsInPlank(body, fit)) {
+      ++kept;
       continue;
     }
-    ++i;
+    fit.Drop(&mc);
+    dropped.push_back(&mc);
+    if (mc.stateCode == kMcStateRead) ++readDropped;
+  }
+  if (kept == 0 && readDropped > 0 && owner->KeepsStoredSize()) {
+    std::string id;
+    if (owner->HasParams()) id = owner->GetId();
+    Settings().LogF(&owner->Guid(),
+                    "Plank \"%s\": the fit would drop all %d machinings of a plank whose size did not change: "
+                    "not saved",
+                    id.c_str(), int(dropped.size()));
+    owner->RefuseSave();
+    return EFrameMcSave::kFitRefused;
+  }
+  for (const CFrameMcBase* mc : dropped) {
+    const auto at = std::find_if(machinings_.begin(), machinings_.end(), [&](const auto& m) { return m.get() == mc; });
+    // Its operation hears of it like of every other removal.
+    if (at != machinings_.end()) RemoveAt(std::size_t(at - machinings_.begin()), true);
   }
   // The pieces take their places: rows are stored in sort order.
   Sort();
@@ -206,5 +229,5 @@ bool CFrameMcList::SaveToParams(IFramePlankHandler* owner, double offset) {
   texts.Resize(row + 1);
   for (Int32 k = 0; k < numbers.Columns(); ++k) numbers.SetNumIfChanged(row, k, 0.0);
   texts.SetStrIfChanged(row, 0, u"");
-  return true;
+  return EFrameMcSave::kWritten;
 }

@@ -10,6 +10,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/Tolerances.hpp"
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
@@ -137,11 +138,45 @@ void IFramePlankHandler::FreeMcList() {
   mcListModified_ = false;
 }
 
+void IFramePlankHandler::TakeStoredGeometry() {
+  stored_ = StoredGeometry{};
+  stored_.taken = true;
+  // A plank not yet created stores nothing; a read-only kind is never held.
+  if (IsNullGuid(Guid()) || (flags & kElemFlagReadOnly) != 0) return;
+  stored_.fault = GeometryFault();
+  if (!stored_.fault.empty()) return;
+  try {
+    CFramePlankFrame frame;
+    GetBottomLine3D(frame);
+    stored_.length = frame.L;
+    stored_.width = frame.W;
+    stored_.height = frame.H;
+    stored_.sized = true;
+  } catch (const std::exception&) {
+    // A kind whose frame cannot be read here has no size to keep.
+  }
+}
+
+void IFramePlankHandler::PostOpen() {
+  saveRefused_ = false;
+  TakeStoredGeometry();
+}
+
+void IFramePlankHandler::AfterSave(int) { TakeStoredGeometry(); }
+
 bool IFramePlankHandler::GeometryRefused() {
-  const std::string fault = GeometryFault();
-  if (fault.empty()) return false;
-  LogRefusedPart("geometry", fault.c_str());
+  if (!stored_.taken) TakeStoredGeometry();
+  if (stored_.fault.empty()) return false;
+  LogRefusedPart("geometry", stored_.fault.c_str());
   return true;
+}
+
+bool IFramePlankHandler::KeepsStoredSize() {
+  if (!stored_.taken || !stored_.sized) return false;
+  CFramePlankFrame frame;
+  GetBottomLine3D(frame);
+  return std::fabs(frame.L - stored_.length) <= kSameLength && std::fabs(frame.W - stored_.width) <= kSameLength &&
+         std::fabs(frame.H - stored_.height) <= kSameLength;
 }
 
 bool IFramePlankHandler::IsHeld() {
@@ -209,8 +244,9 @@ void IFramePlankHandler::ThrowReadOnly(const char* operation) {
 }
 
 bool IFramePlankHandler::PrepareSave(bool, bool) {
+  if (saveRefused_) return false;
   SaveMcList();
-  return true;
+  return !saveRefused_;
 }
 
 // Brings the machining list up to date and lets the materials file's observer adjust
@@ -218,6 +254,9 @@ bool IFramePlankHandler::PrepareSave(bool, bool) {
 // failure is logged with the element and never stops the command's other saves.
 int IFramePlankHandler::UpdateBeforeSave() {
   if ((flags & kElemFlagInUpdate) != 0) return kSaveNothing;
+  // A plank whose stored geometry was refused is fitted by no command: a fit on
+  // it would drop and release what lies beyond a geometry that is not one.
+  if (GeometryRefused() || saveRefused_) return kSaveNothing;
   try {
     double projOnly = 0;
     if (GetProp(kPropProjOnly, projOnly) && projOnly != 0) return kSaveNothing;

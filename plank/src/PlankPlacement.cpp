@@ -147,9 +147,14 @@ std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, k
   const std::pair<const char*, double> fields[] = {{"position x", obj.pos.x}, {"position y", obj.pos.y},
                                                    {"level", obj.level},      {"angle", obj.angle},
                                                    {"A", obj.xRatio},         {"B", obj.yRatio}};
+  // Angles only need to be numbers; positions and sizes must also lie within the bound.
+  const auto beyond = [](double value) { return !(std::fabs(value) <= kPlankMaxExtent); };
   for (const auto& [name, value] : fields) {
-    if (std::isfinite(value)) continue;
-    std::snprintf(text, sizeof text, "the object's %s is %g", name, value);
+    if (std::isfinite(value) && (name == std::string("angle") || !beyond(value))) continue;
+    if (std::isfinite(value))
+      std::snprintf(text, sizeof text, "the object's %s is %g, beyond %g", name, value, kPlankMaxExtent);
+    else
+      std::snprintf(text, sizeof text, "the object's %s is %g", name, value);
     return text;
   }
   for (const char* name : {"iBegX", "iBegY", "iBegZ", "iEndX", "iEndY", "iEndZ", "zzyzx", "iTiltAngle", "iRotAngle",
@@ -157,8 +162,12 @@ std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, k
     double value = 0.0;
     if (!params.GetNum(name, value)) continue;
     const bool size = name[1] == 'W' || name[1] == 'H' || name[1] == 'L';
-    if (std::isfinite(value) && !(size && value < 0.0)) continue;
-    std::snprintf(text, sizeof text, "%s is %g", name, value);
+    const bool angle = name[1] == 'T' || name[1] == 'R';
+    if (std::isfinite(value) && !(size && value < 0.0) && (angle || !beyond(value))) continue;
+    if (std::isfinite(value) && !(size && value < 0.0))
+      std::snprintf(text, sizeof text, "%s is %g, beyond %g", name, value, kPlankMaxExtent);
+    else
+      std::snprintf(text, sizeof text, "%s is %g", name, value);
     return text;
   }
   const double width = Num(params, "iWidth") != 0.0 ? Num(params, "iWidth") : obj.xRatio;
@@ -173,9 +182,18 @@ std::string CFramePlankPlacement::GeometryFault(const HostElementRecord& elem, k
   } catch (const std::exception&) {
     return std::string();  // a part without the placement parameters has no stored placement to refuse
   }
-  if (std::isfinite(frame.L)) return std::string();
-  std::snprintf(text, sizeof text, "the length is %g", frame.L);
-  return text;
+  if (!std::isfinite(frame.L)) {
+    std::snprintf(text, sizeof text, "the length is %g", frame.L);
+    return text;
+  }
+  // The story's level and the rise come on top of the stored values.
+  for (const auto& [name, value] : {std::pair<const char*, double>{"length", frame.L}, {"begin's level", frame.S.z},
+                                    {"end's level", frame.E.z}, {"end's x", frame.E.x}, {"end's y", frame.E.y}}) {
+    if (!beyond(value)) continue;
+    std::snprintf(text, sizeof text, "the %s is %g, beyond %g", name, value, kPlankMaxExtent);
+    return text;
+  }
+  return std::string();
 }
 
 void CFramePlankPlacement::CalcPlankFrame(CFramePlankFrame& frame) {

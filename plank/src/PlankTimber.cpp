@@ -202,10 +202,12 @@ kl::CAcadStoryInfo& CFramePlankHandlerPlank::Stories() {
 }
 
 void CFramePlankHandlerPlank::PostOpen() {
-  if (IsNullGuid(Guid())) return;
+  if (IsNullGuid(Guid())) return IFramePlankHandler::PostOpen();
   if (!IsObject() ||
       !kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), Elem().object.libInd, GS::Guid(TimberPlankGuid())))
     kl::ThrowAcadExceptionGuid(APIERR_BADID, Guid(), "CFramePlankHandlerPlank::CFramePlankHandlerPlank, not a plank");
+  // The geometry as stored, before unmirroring changes it.
+  IFramePlankHandler::PostOpen();
   if (Elem().object.reflected == 0) return;
   // A projection copy the host is mirroring keeps its flag: the update mirrors its
   // master instead and then clears it.
@@ -222,8 +224,19 @@ void CFramePlankHandlerPlank::PostOpen() {
 // A handler not yet initialised as a plank (no parameters) has no placement to
 // normalise: it saves nothing but may still be deleted.
 bool CFramePlankHandlerPlank::PrepareSave(bool doSave, bool checkDelete) {
-  // A plank whose stored geometry was refused is changed by no command.
-  if (HasParams() && !IsNullGuid(Guid()) && GeometryRefused()) return false;
+  if (HasParams() && !IsNullGuid(Guid())) {
+    // A plank whose stored geometry was refused is changed by no command.
+    if (GeometryRefused()) return false;
+    // One whose geometry a command made unusable is not saved either, and neither
+    // is anything the command did to its partners on the way: the command fails
+    // whole.
+    if (DeleteState() == kDeleteNone) {
+      const std::string fault = GeometryFault();
+      if (!fault.empty())
+        kl::ThrowAcadExceptionGuid(kFrameError, Guid(), "Plank \"%s\": the change leaves its geometry unusable (%s)",
+                                   GetId().c_str(), fault.c_str());
+    }
+  }
   if (HasParams()) Placement().NormalisePlacement();
   return IFramePlankHandler::PrepareSave(doSave, checkDelete);
 }

@@ -278,10 +278,19 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
       return;
     }
 
+    // A held plank (a stored part refused, logged) gives its copies nothing and
+    // takes nothing from them: a copy of its refused state would spread the damage,
+    // and the master is changed by no command. A held copy is likewise left alone.
+    const auto held = [](CFrameElemBase& handler) {
+      IFramePlankHandler* p = handler.ToPlank();
+      return p != nullptr && p->IsHeld();
+    };
+    if (held(*master)) return;
     CFrameElemBase* excluded = nullptr;
     CFrameElemBase* masterBefore =
         entry.previous != nullptr && entry.previous->Guid() == guid ? entry.previous.get() : nullptr;
     CFrameElemBase* source = entry.sourceCopy;
+    if (source != nullptr && held(*source)) source = nullptr;
     if (source != nullptr && (source->flags & kElemFlagUpdHandled) == 0) {
       std::shared_ptr<CFrameElemBase> clone = Clone(*master);
       if (entry.previousCopy == nullptr && entry.previous != nullptr && entry.previous->Guid() == source->Guid())
@@ -316,7 +325,9 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
 
     for (const auto& [copyGuid, type] : entry.copies) {
       CFrameElemBase* copy = GetOpEnvX().GetContainer().GetElemByGuid(copyGuid, kElemKindsOwn);
-      if (copy == nullptr || copy == excluded || copy->DeleteState() != kDeleteNone || !IsLive(copyGuid)) continue;
+      if (copy == nullptr || copy == excluded || copy->DeleteState() != kDeleteNone || !IsLive(copyGuid) ||
+          held(*copy))
+        continue;
       if (!updateAll && type == kRelDrawingCopy) {
         if ((copy->flags & kElemFlagUpdHandled) != 0) continue;
         copy->flags |= kElemFlagUpdHandled;

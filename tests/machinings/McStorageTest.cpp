@@ -155,14 +155,14 @@ TEST_F(McStorage, AnUnchangedListWritesNothingAndKeepsTheStoredIds) {
   // The same list saved again, into a copy of what the first save left.
   list.At(0).par[14] = 77;
   auto copy = Copy(*plank);
-  EXPECT_TRUE(list.SaveToParams(copy.get(), 0));
+  EXPECT_EQ(list.SaveToParams(copy.get(), 0), EFrameMcSave::kWritten);
   EXPECT_FALSE(copy->GetParams().Changed()) << "no cell rewritten the second time";
   EXPECT_EQ(list.At(0).par[14], 5.0) << "an unchanged row's id is the stored one";
 
   // A changed row carries the machining's current id.
   list.At(1).par[1] = 1.2;
   list.At(1).par[14] = 42;
-  EXPECT_TRUE(list.SaveToParams(copy.get(), 0));
+  EXPECT_EQ(list.SaveToParams(copy.get(), 0), EFrameMcSave::kWritten);
   EXPECT_TRUE(copy->GetParams().Changed());
   EXPECT_EQ(Rows(*copy)[1], DrillRow(1.2, 42));
   EXPECT_EQ(Rows(*copy)[0], DrillRow(0.4, 5, 3));
@@ -190,7 +190,7 @@ TEST_F(McStorage, APlankShorterThanItsMinimumLengthIsDeletedNotWritten) {
     ASSERT_TRUE(plank->GetParams().SetStr("iMatId", c.material));
     CFrameMcList& list = plank->GetMcList();
     list.Add(Drill(0.0002), kMcStateNew);
-    EXPECT_EQ(list.SaveToParams(plank.get(), 0), c.written);
+    EXPECT_EQ(list.SaveToParams(plank.get(), 0), c.written ? EFrameMcSave::kWritten : EFrameMcSave::kPlankDeleted);
     EXPECT_EQ(plank->DeleteState(), c.written ? kDeleteNone : kDeleteRequested);
     EXPECT_EQ(Rows(*plank).size(), c.written ? 2u : 1u);
   }
@@ -209,7 +209,7 @@ TEST_F(McStorage, MissingArraysAreLoggedOncePerPlankKind) {
   auto first = Plank(bare);
   EXPECT_EQ(first->GetMcList().Count(), 0u);
   first->GetMcList().Add(Drill(0.4), kMcStateNew);
-  EXPECT_TRUE(first->GetMcList().SaveToParams(first.get(), 0)) << "nothing to write is no failure";
+  EXPECT_EQ(first->GetMcList().SaveToParams(first.get(), 0), EFrameMcSave::kWritten) << "nothing to write is no failure";
   EXPECT_FALSE(first->GetParams().Changed());
   EXPECT_NE(LogText().find("Plank kind TestPlank has no array parameters iMc and iMcStr"), std::string::npos)
       << LogText();
@@ -237,7 +237,7 @@ TEST_F(McStorage, TheFitDropsTellsAndWritesSplitPiecesWithoutSplittingThemAgain)
   unstored->notStored = 1;
   list.Add(std::move(unstored), kMcStateRead);
 
-  EXPECT_TRUE(list.SaveToParams(plank.get(), 0));
+  EXPECT_EQ(list.SaveToParams(plank.get(), 0), EFrameMcSave::kWritten);
   EXPECT_EQ(plank->GetOps().ReleasedOps(), std::vector<Int32>{7}) << "the dropped machining's operation is told";
   EXPECT_EQ(fits, 1) << "the piece is not fitted, so not split, again";
   ASSERT_EQ(list.Count(), 3u) << "the split one, the unstored one and the piece";
@@ -248,6 +248,39 @@ TEST_F(McStorage, TheFitDropsTellsAndWritesSplitPiecesWithoutSplittingThemAgain)
   EXPECT_EQ(rows[0][1], 0.4);
   EXPECT_EQ(rows[1][1], 0.9);
   EXPECT_EQ(rows[1][14], 1.0);
+}
+
+TEST_F(McStorage, AFitThatWouldDropEveryStoredMachiningOfAPlankWhoseSizeDidNotChangeIsRefused) {
+  for (const bool shortened : {false, true}) {
+    SCOPED_TRACE(shortened ? "the plank made shorter" : "the plank's size as stored");
+    auto plank = Plank(Part(16, {DrillRow(0.4, 5, 7), Zeros()}));
+    const auto stored = Rows(*plank);
+    CFrameMcList& list = plank->GetMcList();
+    list.RemoveByOp(-1);
+    for (double x : {0.2, 0.6}) {
+      auto mc = Probe(x, 7);
+      mc->fit = TestMc::kDrop;
+      list.Add(std::move(mc), kMcStateRead);
+    }
+    if (shortened) plank->frame = CFramePlankFrame::FromPlacement(0, 0, 0, 1.5, 0, 0, 0, 0, 0, 0.045, 0.145);
+    const EFrameMcSave answer = list.SaveToParams(plank.get(), 0);
+    if (shortened) {
+      EXPECT_EQ(answer, EFrameMcSave::kWritten) << "a new size is a reason to drop";
+      EXPECT_EQ(list.Count(), 0u);
+      EXPECT_FALSE(plank->GetOps().ReleasedOps().empty()) << "the operation is told";
+      continue;
+    }
+    EXPECT_EQ(answer, EFrameMcSave::kFitRefused);
+    EXPECT_EQ(list.Count(), 2u) << "nothing dropped";
+    EXPECT_TRUE(plank->GetOps().ReleasedOps().empty()) << "no operation told";
+    EXPECT_EQ(Rows(*plank), stored) << "nothing written";
+    EXPECT_EQ(list.SaveToParams(plank.get(), 0), EFrameMcSave::kFitRefused) << "for the handler's whole life";
+    EXPECT_EQ(plank->SaveElem(true, false), kSaveNothing) << "nothing of the plank is saved";
+    const std::string line = "the fit would drop all 2 machinings of a plank whose size did not change: not saved";
+    const std::string log = LogText();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "logged once";
+  }
 }
 
 TEST_F(McStorage, AnOffsetShiftsTheStoredRowsOfTheLongSidesOnly) {
@@ -279,7 +312,7 @@ TEST_F(McStorage, PlainMachiningsAnotherAbsorbsAreDroppedAtSave) {
   list.Add(Drill(0.3), kMcStateRead);
   list.Add(Drill(0.5, 6), kMcStateRead);
   list.Add(Drill(0.7), kMcStateRead);
-  EXPECT_TRUE(list.SaveToParams(plank.get(), 0));
+  EXPECT_EQ(list.SaveToParams(plank.get(), 0), EFrameMcSave::kWritten);
   ASSERT_EQ(list.Count(), 2u);
   EXPECT_EQ(list.At(1).OpId(), 6) << "a generated machining is not dropped";
   EXPECT_EQ(plank->GetOps().ReleasedOps(), (std::vector<Int32>{0, 0}));

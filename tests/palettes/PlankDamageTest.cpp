@@ -1,8 +1,9 @@
 // A plank whose stored state is damaged (as another program, an older or newer
 // add-on or a broken disk could leave it) in the demo's project: the front sill's
 // two pieces with their cut pair and the beam grooved for its joist. One piece is
-// damaged, then moved by the user and the ground floor renumbered: every refused
-// part is logged once and stays as stored, and nothing of the other planks is lost.
+// damaged (it is shown by a projection copy on a drawing floor), then moved by the
+// user and the ground floor renumbered: every refused part is logged once and stays
+// as stored, and nothing of the other planks is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "Demo/DemoCutCommand.hpp"
 #include "WallPlates.hpp"
 #include "Demo/DemoFloorCommands.hpp"
+#include "Demo/DemoProjectionCommands.hpp"
 #include "Core/Lifecycle.hpp"
 #include "KlUi/LogWnd.hpp"
 #include "Plank/McList.hpp"
@@ -30,6 +32,7 @@
 #include "Palettes/RenumDlg.hpp"
 #include "Palettes/RenumElems.hpp"
 #include "Plank/PlankKinds.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "PlankImage.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -167,6 +170,7 @@ std::function<void(Element&, const Element&)> Params(std::function<void(Element&
 
 struct PlankDamage : coretest::TimberFixture {
   API_Guid first{}, second{}, beam{}, joist{}, wall{};
+  API_Guid copy{};  // the damaged piece's projection copy
   std::string project;
 
   void SetUp() override {
@@ -201,6 +205,13 @@ struct PlankDamage : coretest::TimberFixture {
     }
     ASSERT_FALSE(IsNullGuid(first));
     ASSERT_FALSE(IsNullGuid(second));
+    {
+      // The piece the cases damage, shown in a fixed view on a drawing floor.
+      CFrameOpEnv env;
+      copy = MakeProjectionCopy(*GetPlankX(first, true), kDemoProjectionKind, MakeDrawingStory(kDemoDrawingLevel))
+                 .Guid();
+      ASSERT_TRUE(env.Close()) << LogText();
+    }
     project = Test().Root() + "/damage.spproj";
     ASSERT_EQ(Host().SaveProject(project), NoError);
   }
@@ -324,6 +335,14 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "geometry refused (iWidth is -0.045)", Partner::kept, Part::params},
       {"an end that is no number", Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = kNaN; }),
        "geometry refused (iEndX is nan)", Partner::kept, Part::params},
+      {"an end so far that its length overflows", Params([](Element& e) {
+         FindParam(e, "iEndY")->rec.value.real = -5.486124438120218e+303;
+         FindParam(e, "iTiltAngleConverted")->rec.value.real = 0;
+       }),
+       "geometry refused (iEndY is -5.48612e+303, beyond 4e+08)", Partner::kept, Part::params},
+      {"an end beyond the farthest a plank reaches",
+       Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = 4.631388641767431e+160; }),
+       "geometry refused (iEndX is 4.63139e+160, beyond 4e+08)", Partner::kept, Part::params},
       {"a machining of a kind this add-on does not know", Params([](Element& e) {
          SpHost::Param& mc = *FindParam(e, "iMc");
          const std::size_t last = mc.numbers.size() - 16;
@@ -356,6 +375,7 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
     Host().MutableDb().Replace(damaged);
     const Stored partnerBefore = Read(Get(second));
     const Stored own = Read(Get(first));
+    const Stored copyBefore = Read(Get(copy));
 
     Move();
     const std::string log = LogText();
@@ -367,11 +387,18 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
     if (c.partner == Partner::kept) {
       EXPECT_EQ(partner.table, partnerBefore.table) << "the partner's machinings as stored";
       EXPECT_EQ(partner.frod, partnerBefore.frod) << "the partner's operation as stored";
+      EXPECT_EQ(partner.params, partnerBefore.params) << "the partner's parameters as stored";
+      EXPECT_EQ(partner.data, partnerBefore.data) << "the partner's data blocks as stored";
     } else {
       EXPECT_EQ(partner.table, control.table) << "the partner re-applied as in the undamaged project";
       EXPECT_EQ(partner.frod, control.frod);
     }
     EXPECT_EQ(PartOf(Read(Get(first)), c.kept), PartOf(own, c.kept)) << "the refused part as stored, after the move";
+    if (c.partner == Partner::kept) {
+      const Stored shown = Read(Get(copy));
+      EXPECT_EQ(shown.params, copyBefore.params) << "the projection copy as stored: nothing of the damage reaches it";
+      EXPECT_EQ(shown.data, copyBefore.data);
+    }
 
     Renumber();
     EXPECT_EQ(Read(Get(second)).table, partner.table) << "a renumbering leaves the machinings";

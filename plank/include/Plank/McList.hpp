@@ -37,6 +37,9 @@ class CFrameMcFitContext {
   // in the same save and never fitted, so never split, again.
   CFrameMcBase* AddPiece(std::unique_ptr<CFrameMcBase> piece);
   bool IsPiece(const CFrameMcBase* mc) const;
+  // A machining whose fit failed: it goes once every fit has answered, and until
+  // then counts for no outline the later fits build.
+  void Drop(const CFrameMcBase* mc) { dropped_.push_back(mc); }
   // The outlines of the list's grooves on the side (face index 0..5, none for
   // another index), built for all six sides on first use. A groove whose side is
   // not 1..6 is on no side's list; it is logged when the lists are built.
@@ -49,6 +52,7 @@ class CFrameMcFitContext {
  private:
   CFrameMcList& list_;
   std::vector<const CFrameMcBase*> pieces_;
+  std::vector<const CFrameMcBase*> dropped_;
   std::vector<CklgeoPolyList> sideGrooves_;  // six lists once built
   std::vector<CklgeoPolyList> sideRegions_;  // four lists once built
 };
@@ -71,6 +75,13 @@ struct CFrameMcEndProfile {
 // Depths of the end cuts at the six section points of each end, in this order
 // (across × width, up × height): (0, ½), (½, 0), (−½, 0), (−½, 1), (½, 1), (0, 0).
 constexpr int kMcEndDepthPoints = 6;
+
+// What CFrameMcList::SaveToParams did.
+enum class EFrameMcSave {
+  kWritten,       // the rows written (or a refused table left as stored)
+  kPlankDeleted,  // the plank is shorter than its minimum: marked for deletion, nothing written
+  kFitRefused,    // the fit would drop what the plank stores: nothing dropped, written or saved
+};
 
 class CFrameMcList {
  public:
@@ -176,10 +187,15 @@ class CFrameMcList {
   // the refusal is logged with the plank.
   void LoadFromParams(IFramePlankHandler* owner, double offset);
   // Sorts, drops absorbed plain machinings and those that no longer fit, and writes
-  // the rest (moved back by the offset). False when the plank is shorter than its
-  // material's (or the data file's) "plankminlen" and was marked for deletion. A
-  // refused table is neither fitted nor written (true).
-  bool SaveToParams(IFramePlankHandler* owner, double offset);
+  // the rest (moved back by the offset). kPlankDeleted when the plank is shorter
+  // than its material's (or the data file's) "plankminlen" and was marked for
+  // deletion. A refused table is neither fitted nor written (kWritten). A fit that
+  // would drop every machining it fits, among them some the plank read from its
+  // table, while the plank's size is the stored one (IFramePlankHandler::
+  // KeepsStoredSize) is no fit but damage or a fault: nothing is dropped, told or
+  // written, the refusal is logged once with the plank and the plank saves nothing
+  // (IFramePlankHandler::RefuseSave): kFitRefused.
+  EFrameMcSave SaveToParams(IFramePlankHandler* owner, double offset);
 
   // The kinds whose missing arrays were logged are forgotten (tests).
   static void ResetMissingArraysLog();

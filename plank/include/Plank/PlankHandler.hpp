@@ -140,17 +140,28 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // By type name, then by CompareSameKind.
   int CompareTyped(IFramePlankHandler& other, int mode);
 
-  // What makes the plank's stored geometry unusable (a size or placement value that
-  // is no finite number, a negative size); empty when it can be used. Kinds without
-  // a stored placement answer empty.
+  // What makes the plank's geometry, as it is now, unusable (a size or placement
+  // value that is no finite number or lies beyond kPlankMaxExtent, a negative size);
+  // empty when it can be used. Kinds without a stored placement answer empty.
   virtual std::string GeometryFault() { return std::string(); }
   // A held plank had a stored part refused (its geometry, its machining table, its
   // data blocks or its operations block; each logged once): it takes no part in
   // operations, and what was refused stays as stored. A plank not yet created is
-  // never held.
+  // never held. The geometry's verdict is the stored geometry's, taken when the
+  // plank is opened and again when it is written, so that neither a command's
+  // change of the plank nor a partner lookup recomputes it.
   bool IsHeld();
-  // The geometry is refused (logged once).
+  // The stored geometry is refused (logged once).
   bool GeometryRefused();
+  // The plank's length, width and height are those it had when it was opened or
+  // last written (within kSameLength); false for a plank not yet created or whose
+  // size could not be taken.
+  bool KeepsStoredSize();
+  // Nothing of the plank is saved for the rest of its handler's life (until it is
+  // opened again): its machinings' fit at save found it would drop what the plank
+  // stores. The caller logs why.
+  void RefuseSave() { saveRefused_ = true; }
+  bool SaveRefused() const { return saveRefused_; }
 
   // The box of the frame's eight corners.
   void GetBounds3D(API_Box3D& box);
@@ -167,11 +178,25 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
  protected:
   bool PrepareSave(bool doSave, bool checkDelete) override;
   int UpdateBeforeSave() override;
-  void AfterSave(int result) override {}
+  // The stored geometry is what was written.
+  void AfterSave(int result) override;
+  // Takes the stored geometry (TakeStoredGeometry) and ends a refused save.
+  void PostOpen() override;
 
  private:
+  // The geometry as the element stores it: its fault, and its size when usable.
+  struct StoredGeometry {
+    bool taken = false;
+    bool sized = false;
+    std::string fault;
+    double length = 0, width = 0, height = 0;
+  };
+  void TakeStoredGeometry();
+
   std::unique_ptr<CFrameMcList> mcList_;
   bool mcListModified_ = false;
+  StoredGeometry stored_;
+  bool saveRefused_ = false;
 };
 
 class IFrameType {

@@ -38,6 +38,14 @@ class CPlanePoly;
 // of 3π/2, else 0.
 int IsVerticalAngle(double tilt);
 
+// The farthest a plank's stored position, level, size or length may reach, in
+// metres: ten times round the earth, so no real site's coordinates come near it.
+// Beyond it a placement is damage: its squares and products, which every fit and
+// cut takes, grow past what a double holds (a plank a 1e160 long has a length
+// whose square is infinite), and the plank would be cut and its partners released
+// against a geometry that is none.
+constexpr double kPlankMaxExtent = 4e8;
+
 class CFramePlankPlacement {
  public:
   // The plank's record and parameters; the storey table gives the home floor's
@@ -52,8 +60,9 @@ class CFramePlankPlacement {
   void CalcPlankFrame(CFramePlankFrame& frame);
   // What makes a stored placement unusable, named with its value: a field of the
   // object's placement or a placement parameter that is no finite number, a
-  // negative iWidth, iHeight or iLen, a width or height that is not positive
-  // (iWidth/iHeight, else the object's A/B) or a length that is no finite number.
+  // position, level, size or length beyond kPlankMaxExtent, a negative iWidth,
+  // iHeight or iLen, a width or height that is not positive (iWidth/iHeight, else
+  // the object's A/B) or a frame whose ends or length lie beyond kPlankMaxExtent.
   // Empty when the placement can be used; missing parameters are no fault here.
   static std::string GeometryFault(const HostElementRecord& elem, kl::CParamHandler& params,
                                    kl::CAcadStoryInfo& stories);
