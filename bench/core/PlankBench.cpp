@@ -3,6 +3,10 @@
 // function-table calls taken out (us_per_plank; with_host_us beside it). Target:
 // under 50 µs per plank at 1,000; the per-plank cost at 10,000 within 1.5 times the
 // cost at 100 (printed as ratio_to_100).
+//
+// Partner lookups: planks already open in one environment, each looked up as an
+// operation's partner (FindOpPlank, which also asks whether the plank is held) ten
+// times per round, in processor seconds per lookup (s_per_lookup).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
+#include "Plank/OpBase.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpHost/Model.hpp"
 
@@ -81,6 +86,24 @@ void BM_OpenChangeSavePlanks(benchmark::State& state) {
   if (PerPlank().count(100) != 0) state.counters["ratio_to_100"] = perPlank / PerPlank()[100];
 }
 BENCHMARK(BM_OpenChangeSavePlanks)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+void BM_PartnerLookups(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  CFrameOpEnv env;
+  // Untimed: every plank opened, its data blocks and machinings read once.
+  for (const API_Guid& g : scene.planks)
+    if (FindOpPlank(g) == nullptr) state.SkipWithError("a plank was not found");
+  double lookups = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 10; ++round)
+      for (const API_Guid& g : scene.planks) benchmark::DoNotOptimize(FindOpPlank(g));
+    lookups += 10.0 * static_cast<double>(scene.planks.size());
+  }
+  // Seconds of processor time per lookup: the machine may be shared.
+  state.counters["s_per_lookup"] = benchmark::Counter(lookups, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  env.Close();
+}
+BENCHMARK(BM_PartnerLookups)->Arg(1000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
