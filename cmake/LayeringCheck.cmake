@@ -117,5 +117,38 @@ if(kind_cases GREATER 0)
                       "lists (give the kind's class or its list the difference):\n${report}")
 endif()
 
-message(STATUS "layering: every include stays within its library's declared dependencies, and no case "
-               "dispatches on a kind's code outside its list")
+# The operations are handed the planks and the container they work on (a plank
+# list knows its container): no file under operations/ reaches for the ambient
+# environment through GetOpEnvX. Comments are not calls.
+set(ambient_calls 0)
+set(report "")
+foreach(lib IN LISTS LAYER_LIBRARIES)
+  foreach(file IN LISTS LAYER_${lib}_FILES)
+    file(RELATIVE_PATH rel ${LAYER_ROOT} ${file})
+    if(NOT EXISTS ${file} OR NOT rel MATCHES "^operations/")
+      continue()
+    endif()
+    file(READ ${file} text)
+    if(NOT text MATCHES "GetOpEnvX")
+      continue()
+    endif()
+    # One list item per line: the characters that would join or split items go.
+    string(REGEX REPLACE "[][;\\]" " " text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(code MATCHES "(^|[^A-Za-z0-9_])GetOpEnvX[ \t]*\\(")
+        string(STRIP "${code}" code)
+        string(APPEND report "  ${rel}: ${code}\n")
+        math(EXPR ambient_calls "${ambient_calls} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(ambient_calls GREATER 0)
+  message(FATAL_ERROR "layering: ${ambient_calls} call(s) of GetOpEnvX under operations/ (hand the operation "
+                      "its plank list or container instead):\n${report}")
+endif()
+
+message(STATUS "layering: every include stays within its library's declared dependencies, no case "
+               "dispatches on a kind's code outside its list, and no operation reaches for the environment")

@@ -93,7 +93,7 @@ void CFrameSettings::Shutdown() {
 
 void CFrameSettings::RestorePalettes() {
   for (const PaletteOpenFlag& p : kPaletteOpenFlags)
-    if (block_.Byte(p.offset) != 0 && ToggleToolPalette(p.type, 0)) ToggleToolPalette(p.type, 1);
+    if (Block().Byte(p.offset) != 0 && ToggleToolPalette(p.type, 0)) ToggleToolPalette(p.type, 1);
 }
 
 void CFrameSettings::OnProjectEvent(Int32 code, Int32 /*param*/) {
@@ -111,10 +111,10 @@ void CFrameSettings::OnProjectEvent(Int32 code, Int32 /*param*/) {
       SaveAndClose();
       return;
     case kEvResumeNotify:
-      notifySuspended_ = false;
+      notifications_.SetHostSuspended(false);
       return;
     case kEvSuspendNotify:
-      notifySuspended_ = true;
+      notifications_.SetHostSuspended(true);
       return;
     case kEvReloadTypes:
       ReloadTypes();
@@ -148,17 +148,13 @@ void CFrameSettings::ReloadTypes() {
   kl::BuildLibPartGuidMap(map);
   // The plank kinds' library parts, in the kinds' order; a module with further
   // kinds completes them through its hook.
-  if (PlankSteps().kindGuids) PlankSteps().kindGuids(libPartGuids_);
-  if (Hooks().plankKindGuids) Hooks().plankKindGuids(libPartGuids_);
-  ownLibInd_.clear();
-  // The four plank kinds, the element layer object and the last fixed part.
-  const int owned[] = {0, 1, 2, 3, 4, 8};
-  for (int i : owned)
-    if (!libPartGuids_[i].IsNull()) kl::LibPartIndexFromGuid(map, libPartGuids_[i], &ownLibInd_);
+  if (PlankSteps().kindGuids) PlankSteps().kindGuids(kinds_.PartGuids());
+  if (Hooks().plankKindGuids) Hooks().plankKindGuids(kinds_.PartGuids());
+  kinds_.Index(map);
   {
     kl::CAcadDatabaseKeeper floorPlan(true);
     kl::LibIndMap<char> objects;
-    for (Int32 index : ownLibInd_) objects[index] = 0;
+    for (Int32 index : kinds_.OwnLibIndices()) objects[index] = 0;
     kl::AttachObjectObservers<char>(objects, nullptr);
   }
   if (Hooks().reloadFascias) Hooks().reloadFascias();

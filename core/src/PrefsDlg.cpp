@@ -208,14 +208,14 @@ void CFramePrefsDlg::Run() {
 // --- applying the record ------------------------------------------------------------------
 
 void CFrameSettings::ApplyPrefs(const CFrameSettingsBlock& previous) {
-  const bool languageChanged = std::strncmp(block_.Text(Frs1::kLanguage), previous.Text(Frs1::kLanguage), 4) != 0;
+  const bool languageChanged = std::strncmp(Block().Text(Frs1::kLanguage), previous.Text(Frs1::kLanguage), 4) != 0;
   // The derived data folder starts from the default again.
-  blocksPath_.clear();
+  config_.SetBlocksPath(std::string());
   Blocks().Load(true);
   LifecycleHooks& hooks = GetLifecycleHooks();
   if (hooks.reloadFascias) hooks.reloadFascias();
   if (hooks.reloadElementTypes) hooks.reloadElementTypes();
-  CopyUserFileToNewFolder(block_, &previous, kJointPresetsFile);
+  CopyUserFileToNewFolder(Block(), &previous, kJointPresetsFile);
   RefreshAllToolPalettes(&previous);
   if (languageChanged) {
     SaveCfg();

@@ -384,9 +384,7 @@ bool CutOnePlank(CFramePlankList& planks, IFramePlankHandler& source, UInt32 ent
 
   auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&plank);
   if (timber == nullptr) return false;
-  std::unique_ptr<CFramePlankHandlerPlank> made = timber->Duplicate(0);
-  if ((plank.kindMask & kElemKindLog) == 0) made->ClearId();
-  IFramePlankHandler& copy = GetOpEnvX().GetContainer().Add(std::move(made)).ToPlankX();
+  IFramePlankHandler& copy = timber->DuplicateToEnv(planks.Container(), kDuplicatePiece)->ToPlankX();
 
   const bool autoUpdate = set.autoUpdate != 0;
   const Int32 id1 = autoUpdate ? plank.GetOps().NewOpId() : 0;

@@ -56,15 +56,11 @@ bool SplitOffFarPart(const CFramePlankBody& operatorBody, IFramePlankHandler* op
   CFrameGrooveJob* job = params.job;
   if (job != nullptr) job->split = true;
   target.SaveMcList();
-  std::unique_ptr<CFramePlankHandlerPlank> made = timber->Duplicate(0);
-  if ((target.kindMask & kElemKindLog) == 0) made->ClearId();
-  // A piece of a plank that is never saved (a reinforcing plank, a scratch copy)
-  // is never saved either: the save below must not create it.
-  made->flags |= target.flags & kElemFlagNeverSave;
-  IFramePlankHandler& copy = GetOpEnvX().GetContainer().Add(std::move(made)).ToPlankX();
-  // The copy needs its element before the operations can name it.
-  copy.SaveElem(true, false);
-  copy.GetOps().CopyFrom(target.GetOps());
+  // The piece takes the target's operations (created first, so that they can name
+  // it); a piece of a plank that is never saved (a reinforcing plank, a scratch
+  // copy) is never saved either, so that save does not create it.
+  IFramePlankHandler& copy =
+      timber->DuplicateToEnv(list.Container(), kDuplicatePiece | kDuplicateWithOps)->ToPlankX();
   if (job != nullptr && job->removePartnerFromCopies != 0 && job->partnerId != 0 &&
       job->partnerPlank == target.Guid())
     copy.GetOps().RemoveOpById(job->partnerId, kOpRmCounterparts | kOpRmKeepMachinings);

@@ -197,9 +197,7 @@ IFramePlankHandler* CTargetWalk::Split(IFramePlankHandler& piece) {
   auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&piece);
   if (timber == nullptr) return nullptr;
   piece.SaveMcList();  // the copy reads the machinings as they are now
-  std::unique_ptr<CFramePlankHandlerPlank> made = timber->Duplicate(0);
-  if ((piece.kindMask & kElemKindLog) == 0) made->ClearId();
-  IFramePlankHandler& copy = GetOpEnvX().GetContainer().Add(std::move(made)).ToPlankX();
+  IFramePlankHandler& copy = timber->DuplicateToEnv(planks_.Container(), kDuplicatePiece)->ToPlankX();
   copy.SaveElem(true, true);
   return &copy;
 }

@@ -394,16 +394,25 @@ bool CFrameElemBase::SaveIfNew() {
   return result != kSaveDeleted;
 }
 
-CFrameElemBase* CFrameElemBase::DuplicateToEnv(UInt32 dupFlags) {
+CFrameElemBase* CFrameElemBase::DuplicateToEnv(CFrameContainerBase& container, UInt32 dupFlags) {
   std::unique_ptr<CFrameElemBase> made = DuplicateElem(dupFlags);
   if (made == nullptr) return nullptr;
-  CFrameElemBase& copy = GetOpEnvX().GetContainer().Add(std::move(made));
+  const bool piece = (dupFlags & kDuplicatePiece) != 0;
+  if (piece) {
+    if ((kindMask & kElemKindLog) == 0) made->ClearId();
+    made->flags |= flags & kElemFlagNeverSave;
+  }
+  CFrameElemBase& copy = container.Add(std::move(made));
   const bool withOps =
       (dupFlags & kDuplicateWithOps) != 0 || ((dupFlags & kDuplicateOpsIfAny) != 0 && GetOps().Count() != 0);
   // The operations name the copy by its GUID: it is created first.
   if (withOps && copy.SaveIfNew()) copy.GetOps().CopyFrom(GetOps());
-  flags |= kElemFlagOpsHandedOn;
+  if (!piece) flags |= kElemFlagOpsHandedOn;
   return &copy;
+}
+
+CFrameElemBase* CFrameElemBase::DuplicateToEnv(UInt32 dupFlags) {
+  return DuplicateToEnv(GetOpEnvX().GetContainer(), dupFlags);
 }
 
 void CFrameElemBase::CopyOpsFrom(CFrameElemBase& source) {

@@ -124,6 +124,21 @@ IFramePlankHandler* CFrameContainerBase::GetPlankByGuid(const API_Guid& guid, bo
   return h != nullptr ? h->ToPlank() : nullptr;
 }
 
+CFrameElemBase* CFrameContainerBase::FindOrOpenElem(const API_Guid& guid, UInt32 mask) {
+  if (CFrameElemBase* h = Find(guid)) return (h->kindMask & mask) != 0 ? h : nullptr;
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return GetElemByGuid(guid, mask);
+}
+
+IFramePlankHandler* CFrameContainerBase::FindOrOpenPlank(const API_Guid& guid, bool ownKindsOnly) {
+  if (CFrameElemBase* h = Find(guid)) {
+    if (ownKindsOnly && (h->kindMask & kElemKindsOwn) == 0) return nullptr;
+    return h->ToPlank();
+  }
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  return GetPlankByGuid(guid, ownKindsOnly);
+}
+
 std::unique_ptr<IFramePlankHandler> CFrameContainerBase::NewPlankOwned() {
   for (const std::unique_ptr<IFrameType>& type : FrameTypes())
     if ((type->GetLibPartGuid().second & kElemKindPlank) != 0) return type->CreateHandler(nullptr);
@@ -244,14 +259,19 @@ bool CFramePlankList::Add(IFramePlankHandler& plank, UInt32 flags) {
   return true;
 }
 
+CFrameContainerBase& CFramePlankList::Container() const {
+  return container_ != nullptr ? *container_ : GetOpEnvX().GetContainer();
+}
+
 IFramePlankHandler* CFramePlankList::AddElem(HostElementRecord& element, UInt32 flags) {
+  CFrameContainerBase& container = Container();
   IFramePlankHandler* plank = nullptr;
   if ((flags & kListAnyKind) != 0) {
-    CFrameElemBase* h = GetElemX(element.header.guid, flags >> 16);
+    CFrameElemBase* h = container.FindOrOpenElem(element.header.guid, flags >> 16);
     plank = h != nullptr ? h->ToPlank() : nullptr;
     flags &= 0xFFFF;
   } else {
-    plank = GetPlankX(element.header.guid, (flags & kListOwnKindsOnly) != 0);
+    plank = container.FindOrOpenPlank(element.header.guid, (flags & kListOwnKindsOnly) != 0);
   }
   if (plank == nullptr) return nullptr;
   double projOnly = 0;
@@ -261,7 +281,7 @@ IFramePlankHandler* CFramePlankList::AddElem(HostElementRecord& element, UInt32 
     if ((flags & kListResolveCopies) != 0) {
       for (const auto& entry : plank->GetRelations().Relations()) {
         if (entry.second.type != kRelMaster) continue;
-        IFramePlankHandler* master = GetPlankX(entry.second.guid, false);
+        IFramePlankHandler* master = container.FindOrOpenPlank(entry.second.guid, false);
         if (master == nullptr) return nullptr;
         element = master->Elem();
         copy = plank->Guid();

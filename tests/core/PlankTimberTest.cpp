@@ -12,6 +12,8 @@
 #include "Plank/OpBase.hpp"
 #include "Plank/OpBlock.hpp"
 #include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "TimberFixture.hpp"
 
 namespace {
@@ -331,6 +333,35 @@ TEST_F(TimberPlank, DuplicateToEnvRegistersTheCopyWithTheSourcesOperations) {
   ASSERT_NE(clone, nullptr);
   EXPECT_FALSE(env.GetContainer().Contains(clone.get()));
   EXPECT_TRUE(IsNullGuid(clone->Guid()));
+}
+
+// A piece split off a plank goes to the container handed in (an operation's plank
+// list's), takes no ID text, and leaves the source unflagged: a piece is a new plank
+// beside its source, not a copy that follows it. A piece of a plank that never saves
+// never saves either, also when it takes the operations.
+TEST_F(TimberPlank, APieceGoesToTheContainerHandedInWithoutTheSourcesIdOrFlag) {
+  const API_Guid g = Place(0, {1, 1});
+  CFrameOpEnv env;
+  CFramePlankHandlerPlank& plank = Timber(GetPlankX(g, true));
+  plank.SetId("B-7");
+  plank.flags &= ~kElemFlagOpsHandedOn;
+  CFrameContainerBase own;
+  CFramePlankList list(own);
+  CFrameElemBase* piece = plank.DuplicateToEnv(list.Container(), kDuplicatePiece);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_TRUE(own.Contains(piece));
+  EXPECT_FALSE(env.GetContainer().Contains(piece));
+  EXPECT_EQ(piece->GetId(), "");
+  EXPECT_EQ(plank.GetId(), "B-7");
+  EXPECT_EQ(plank.flags & kElemFlagOpsHandedOn, 0u);
+  EXPECT_EQ(piece->flags & kElemFlagNeverSave, 0u);
+
+  plank.flags |= kElemFlagNeverSave;
+  CFrameElemBase* scratch = plank.DuplicateToEnv(own, kDuplicatePiece | kDuplicateWithOps);
+  plank.flags &= ~kElemFlagNeverSave;
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_NE(scratch->flags & kElemFlagNeverSave, 0u);
+  EXPECT_TRUE(IsNullGuid(scratch->Guid()));
 }
 
 TEST_F(TimberPlank, CopyOpsFromCreatesANewPlankFirstAndGivesADeletedOneNothing) {

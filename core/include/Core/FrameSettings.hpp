@@ -1,17 +1,23 @@
 // CFrameSettings: the add-on's one settings object, alive from the module's load to
-// its unload. It owns the configuration file "SparvikMain.cfg" (a chunk store whose
-// "FRS1" chunk is the settings record and whose other chunks are the tool pages'
-// blocks), the lifecycle of the start and the release, the add-on's texts in the
-// chosen language and the notices log, and it receives the host's project events.
+// its unload. It runs the lifecycle (the start, the project events, the release and
+// the final save) and keeps the drawing plane; everything else lives in the small
+// services it holds, which new code takes directly:
+//   - Config():        the configuration file, the settings record and the data
+//                      files' folders (Core/ConfigStore.hpp);
+//   - Texts():         the texts in the chosen language (Core/TextCatalogue.hpp);
+//   - LogSink():       the notices log and the exception reports (Core/LogSink.hpp);
+//   - Notifications(): the host's element events, their filter and the change
+//                      handler (Core/NotificationRouter.hpp);
+//   - Kinds():         the add-on's library parts and their indices
+//                      (Core/KindRegistry.hpp).
+// The member functions below that carry the services' work are thin faces kept for
+// the callers that name them.
 //
 // Guarantees:
-//   - the settings record is zero until the first read and always holds terminated
-//     texts (Frs1::kTextFields);
-//   - the configuration file is written only whole, beside the old one and renamed
-//     over it, and always with the record as it is at the moment of writing;
 //   - the final save runs at most once per process, at project event 64 or at the
 //     release entry, whichever comes first;
-//   - the palettes open at the last release reopen once, at the first deferred start.
+//   - the palettes open at the last release reopen once, at the first deferred start;
+//   - the configuration file is written only whole (CFrameConfigStore).
 #pragma once
 #include <cstdarg>
 #include <exception>
@@ -21,8 +27,13 @@
 #include <vector>
 
 #include "Core/ChangeHandler.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/KindRegistry.hpp"
 #include "Core/LangRecord.hpp"
+#include "Core/LogSink.hpp"
+#include "Core/NotificationRouter.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "Core/TextCatalogue.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
@@ -39,19 +50,23 @@ constexpr Int32 kEvReloadTypes = 0x200000;
 constexpr Int32 kEvReady = 0x400000;
 
 constexpr int kEventRingSize = 50;
-constexpr const char* kCfgFileName = "SparvikMain.cfg";
-constexpr const char* kCfgTag = "FRS1";
 // Error code of the add-on's own failures (and of calls before the table is imported).
 constexpr GSErrCode kFrameError = static_cast<GSErrCode>(0x81060001);
 
 class IFrameType;
 
-// The add-on's library parts, by their place in the settings' GUID list.
-enum class FramePart { Timber = 0, Log = 1, LogColumn = 2, Board = 3, Element = 4, BoardsObject = 8 };
-
 class CFrameSettings : public kl::IAcadElemNotifyEvents {
  public:
   CFrameSettings();
+
+  // --- the services ---------------------------------------------------------------
+  CFrameConfigStore& Config() { return config_; }
+  const CFrameConfigStore& Config() const { return config_; }
+  const CFrameTextCatalogue& Texts() const { return texts_; }
+  CFrameLogSink& LogSink() { return log_; }
+  CFrameNotificationRouter& Notifications() { return notifications_; }
+  CFrameKindRegistry& Kinds() { return kinds_; }
+  const CFrameKindRegistry& Kinds() const { return kinds_; }
 
   // --- lifecycle ----------------------------------------------------------------
   void Startup(const std::string& cfgPath);
@@ -60,7 +75,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   void RestorePalettes();
   void OnProjectEvent(Int32 code, Int32 param) override;
 
-  // --- element notifications -------------------------------------------------------
+  // --- element notifications (faces of Notifications()) ---------------------------------
   // Each slot catches everything it meets and logs it; nothing reaches the host.
   void OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) override;
   void OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) override;
@@ -71,42 +86,45 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   // and the log names the elements to update manually.
   void OnElemNotifyEnd(const kl::ElemEventContext& context) override;
   // Whether a notification of the element with the host's code is recorded.
-  bool AcceptNotification(const HostElementRecord& element, Int32 code);
-  CFrameChangeHandler& ChangeHandler() { return changes_; }
+  bool AcceptNotification(const HostElementRecord& element, Int32 code) {
+    return notifications_.Accept(element, code);
+  }
+  CFrameChangeHandler& ChangeHandler() { return notifications_.Changes(); }
   // Whether the library index is of the add-on's part.
-  bool IsLibPartOf(Int32 libInd, FramePart part) const;
+  bool IsLibPartOf(Int32 libInd, FramePart part) const { return kinds_.IsLibPartOf(libInd, part); }
   void ReloadTypes();
   bool ReloadBlocksIfChanged();
 
-  // --- configuration file ---------------------------------------------------------
-  void ReadCfg(const std::string& path);
+  // --- configuration file (faces of Config()) -------------------------------------
+  void ReadCfg(const std::string& path) { config_.Read(path); }
+  // The palettes' open flags into the record, and the record into the store.
   void SaveCfg();
   // Stores the record as "FRS1" and writes the whole store; a failed write is logged.
   bool WriteCfgFile();
-  // With flag bit 0, the data of the tag's first chunk and its header; else null.
-  const void* GetCfgBlock(const char* tag, const kl::CAcadChunk** header, Int32 flags) const;
-  // With flag bit 0 stores the data under the tag, else removes the tag's chunk.
-  void SetCfgBlock(const char* tag, Int32 length, Int32 version, const void* data, Int32 flags);
-  // The tags of the add-on's own blocks; a script's option set may not use them.
-  static bool IsReservedCfgTag(const char* tag);
-  const std::string& CfgPath() const { return cfgPath_; }
-  kl::CAcadChunkStore& Store() { return store_; }
+  const void* GetCfgBlock(const char* tag, const kl::CAcadChunk** header, Int32 flags) const {
+    return config_.GetBlock(tag, header, flags);
+  }
+  void SetCfgBlock(const char* tag, Int32 length, Int32 version, const void* data, Int32 flags) {
+    config_.SetBlock(tag, length, version, data, flags);
+  }
+  static bool IsReservedCfgTag(const char* tag) { return CFrameConfigStore::IsReservedTag(tag); }
+  const std::string& CfgPath() const { return config_.Path(); }
+  kl::CAcadChunkStore& Store() { return config_.Chunks(); }
 
   // --- the record and what hangs on it ------------------------------------------------
-  CFrameSettingsBlock& Block() { return block_; }
-  const CFrameSettingsBlock& Block() const { return block_; }
+  CFrameSettingsBlock& Block() { return config_.Record(); }
+  const CFrameSettingsBlock& Block() const { return config_.Record(); }
   void SetUpdateAutomationOff(bool off);
   // plane: normal x, y, z and constant; null clears the plane. Throws
   // kl::CAcadException for a normal whose length is not 1 within 0.001.
   void SetDrawingPlane(const double* plane);
   bool IsDrawingPlaneSet() const { return planeSet_; }
   const double* DrawingPlane() const { return plane_; }
-  bool FindDataFile(const char* name, std::string& path, bool userFolderFirst) const;
-  // The path of the materials file, the anchor of the derived data folder.
-  void SetBlocksPath(const std::string& path) { blocksPath_ = path; }
-  // The "SparvikData" folder beside the materials file's folder when it exists,
-  // else the built-in default.
-  std::string DerivedDataFolder() const;
+  bool FindDataFile(const char* name, std::string& path, bool userFolderFirst) const {
+    return config_.FindDataFile(name, path, userFolderFirst);
+  }
+  void SetBlocksPath(const std::string& path) { config_.SetBlocksPath(path); }
+  std::string DerivedDataFolder() const { return config_.DerivedDataFolder(); }
   // Applies the record after the settings dialog changed it (previous: the record
   // before): data files reloaded, the joint presets carried into a new user folder,
   // palettes refreshed, and on a new language closed and reopened in it.
@@ -118,7 +136,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   // timber plank first.
   const std::vector<std::unique_ptr<IFrameType>>& GetTypes();
 
-  // --- texts ------------------------------------------------------------------------
+  // --- texts (faces of Texts()) --------------------------------------------------------
   std::string GetStr(Int32 index);
   char* GetStrBuf(char* buffer, std::size_t size, Int32 index);
   std::string FormatStr(Int32 index, ...);
@@ -127,7 +145,7 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   const std::string& GetUndoName(std::string& name);
   char* GetHelpKeySuffix(char* buffer, std::size_t size);
 
-  // --- log and reports -----------------------------------------------------------------
+  // --- log and reports (faces of LogSink()) -------------------------------------------
   void Log(const API_Guid* guid, const char* text);
   void LogF(const API_Guid* guid, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void LogResF(const API_Guid* guid, Int32 index, ...);
@@ -136,30 +154,24 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   void AlertException(const std::exception& e, const char* context = nullptr, ...) noexcept
       __attribute__((format(printf, 3, 4)));
   void ShowHelp(const char* anchor);
-  UInt32 LogLineCount() const { return logLines_; }
+  UInt32 LogLineCount() const { return log_.LineCount(); }
 
   // --- state for tests and diagnostics -------------------------------------------------
   int EventCount() const { return eventCount_; }
   const Int32* Events() const { return events_; }
-  bool NotificationsSuspended() const { return notifySuspended_; }
+  bool NotificationsSuspended() const { return notifications_.HostSuspended(); }
   bool DeferredStartDone() const { return deferredDone_; }
-  const std::set<Int32>& OwnLibIndices() const { return ownLibInd_; }
+  const std::set<Int32>& OwnLibIndices() const { return kinds_.OwnLibIndices(); }
   // Back to the state at load (tests load the static module state once).
   void ResetForTest();
 
  private:
-  std::string UserFolder() const;
-  std::string VFormatStr(Int32 index, va_list args);
-  std::string DescribeElement(const API_Guid& guid) const;
-  static std::string ReportText(const std::exception& e, const char* separator, const char* context, va_list args);
-
-  std::string cfgPath_;
-  kl::CAcadChunkStore store_;
-  std::string blocksPath_;
-  GS::Guid libPartGuids_[9];
-  std::set<Int32> ownLibInd_;
-  CFrameSettingsBlock block_;
-  UInt32 logLines_ = 0;
+  // Declared in this order: the log reads the texts, the router the rest.
+  CFrameConfigStore config_;
+  CFrameTextCatalogue texts_;
+  CFrameLogSink log_{texts_};
+  CFrameKindRegistry kinds_;
+  CFrameNotificationRouter notifications_{config_, kinds_, log_};
   double plane_[4] = {0, 0, 1, 0};
   bool planeSet_ = false;
   bool rebuildRequested_ = false;
@@ -167,14 +179,11 @@ class CFrameSettings : public kl::IAcadElemNotifyEvents {
   bool finalSaveDone_ = false;
   bool startPending_ = false;
   bool deferredDone_ = false;
-  bool notifySuspended_ = false;
   bool listening_ = false;
   Int32 events_[kEventRingSize] = {};
   int eventCount_ = 0;
   UInt64 lastHelpMs_ = 0;
   bool helpAsked_ = false;
-  CFrameChangeHandler changes_;
-  bool reminder_ = false;  // an own object changed while update automation is off
 };
 
 CFrameSettings& Settings();

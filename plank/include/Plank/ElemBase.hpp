@@ -26,6 +26,8 @@
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/OpContainer.hpp"
 
+class CFrameContainerBase;
+
 // Kinds of handler (kind mask).
 constexpr UInt32 kElemKindPlank = 1;
 constexpr UInt32 kElemKindLog = 2;
@@ -46,6 +48,12 @@ constexpr UInt32 kElemFlagsPerCommand = 0xFFF;
 // always, or when it has some.
 constexpr UInt32 kDuplicateWithOps = 0x1;
 constexpr UInt32 kDuplicateOpsIfAny = 0x2;
+// The copy is a piece split off its source (by a cut, a joint or a groove passing
+// through): a new plank beside the source rather than a copy that follows it. It
+// takes no ID text (a log's piece keeps the log's), a piece of a plank that is never
+// saved is never saved either, and the source is not flagged kElemFlagOpsHandedOn
+// (operations it hands to the piece stay its own too).
+constexpr UInt32 kDuplicatePiece = 0x4;
 
 // Answers of SaveElem.
 constexpr int kSaveNothing = 0;
@@ -201,12 +209,15 @@ class CFrameElemBase {
   // (kDuplicateKeepMirror for timber planks).
   virtual std::unique_ptr<CFrameElemBase> DuplicateElem(UInt32 /*copyFlags*/) { return nullptr; }
   std::unique_ptr<CFrameElemBase> Clone() { return DuplicateElem(0); }
-  // The copy registered in the outermost environment's container (null when the
-  // kind makes none). With kDuplicateWithOps the source's operations go with it
-  // always, with kDuplicateOpsIfAny when it has some: a copy without a GUID is saved
-  // first (kept unsaved, without operations, when its save answers kSaveDeleted).
-  // The source is flagged kElemFlagOpsHandedOn. Throws as GetOpEnvX without an
-  // environment and as SaveElem when the copy cannot be created.
+  // The copy registered in the given container (null when the kind makes none).
+  // With kDuplicateWithOps the source's operations go with it always, with
+  // kDuplicateOpsIfAny when it has some: a copy without a GUID is saved first (kept
+  // unsaved, without operations, when its save answers kSaveDeleted). The source is
+  // flagged kElemFlagOpsHandedOn unless the copy is a piece (kDuplicatePiece).
+  // Throws as SaveElem when the copy cannot be created.
+  CFrameElemBase* DuplicateToEnv(CFrameContainerBase& container, UInt32 dupFlags);
+  // The same into the outermost environment's container; throws as GetOpEnvX
+  // without an environment.
   CFrameElemBase* DuplicateToEnv(UInt32 dupFlags);
   // The source's operations copied into this element's container; a handler without
   // a GUID is saved first, and gets nothing when its save answers kSaveDeleted.

@@ -1,5 +1,9 @@
-// CFrameOpEnv: the environment that brackets every command that changes the
-// model. It owns the handlers opened during the command (through its container),
+// CFrameOpEnv: the command scope, the environment that brackets every command
+// that changes the model (open, save, delete, close: all or nothing). What the
+// command reads once and keeps lives in its caches (Caches(), Plank/OpEnvCaches.hpp);
+// the cache functions below are faces of them.
+//
+// The scope It owns the handlers opened during the command (through its container),
 // collects the elements to delete, remembers the host state it must give back
 // (current database, layers it showed, group suspension), and when the command
 // closes it saves every changed handler and deletes what was marked.
@@ -40,6 +44,7 @@
 #include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
 #include "Plank/ElemBase.hpp"
+#include "Plank/OpEnvCaches.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -52,22 +57,6 @@
 #include "KlHost/LayerStates.hpp"
 #include "KlHost/Roofs.hpp"
 #include "KlHost/StoryInfo.hpp"
-
-// Limits of the CNC machines, read once per environment from the materials file.
-struct CFrameCncLimits {
-  bool loaded = false;
-  int elemGeo = 0;  // how plank kinds compare geometry: 0, 1 or 2
-  double grooveMaxDepth = 0.16;
-  double nailMinDistPlank = 0.024;
-  double nailMinDistBoard = 0.01;
-};
-
-// What element operations keep for the length of a command: a text, and the roofs
-// they lifted out of the way, put back when the environment ends.
-struct CFrameElemOpEnvData {
-  std::string text;
-  kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
-};
 
 class CFrameOpEnv {
  public:
@@ -145,19 +134,16 @@ class CFrameOpEnv {
   // hiding flag, HostLayerFlag::HiddenApart) and given back when the environment ends.
   bool CheckLayer(Int32 layer, bool report, bool alsoClearApart);
 
-  // Index of the temporary layer, created when missing and made visible with its
-  // setting after the header back at 0 (its plain state); throws
-  // kl::CAcadException "Creating temp layer %s failed" / "Editing temp layer %s failed".
-  Int32 GetTempLayer();
-  // "settings/cnclimits" of the materials file, read on the first call.
-  const CFrameCncLimits& GetCncLimits();
-  // The floor plan's cut-plane height, read once per floor.
-  double GetFloorCutPlaneHeight(Int16 floor);
+  // --- the caches (faces of Caches()) ------------------------------------------------
+  CFrameOpEnvCaches& Caches() { return caches_; }
+  Int32 GetTempLayer() { return caches_.TempLayer(); }
+  const CFrameCncLimits& GetCncLimits() { return caches_.CncLimits(); }
+  double GetFloorCutPlaneHeight(Int16 floor) { return caches_.FloorCutPlaneHeight(floor); }
   // Logged once per environment (shared with the update's observer warning).
   void WarnRotatingProjection();
-  bool SetWarned() { return warned_ ? false : (warned_ = true); }
-  // The element operations' data, made on first use, dropped (roofs put back) at End.
-  CFrameElemOpEnvData& GetElemOpEnvData();
+  bool SetWarned() { return caches_.SetWarned(); }
+  // Dropped (roofs put back) at End.
+  CFrameElemOpEnvData& GetElemOpEnvData() { return caches_.ElemOpData(); }
   // Host groups made when the environment closes (kl::AddToHostGroup, AddToNewGroup).
   kl::PendingGroups& Groups() { return groups_; }
   // Oversizes of windows and doors set during the command; the parts that have
@@ -166,13 +152,12 @@ class CFrameOpEnv {
   // Elements to select when the environment ends (needing the user's attention).
   void SelectElem(const API_Guid& guid) { select_.insert(guid); }
   void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
-  // Every library-part object of the project (read once, on the floor plan).
-  const kl::CElemListHolder& GetAllObjects();
+  // Dropped at End.
+  const kl::CElemListHolder& GetAllObjects() { return caches_.AllObjects(); }
   // Planks that mirroring left without operations.
   void NoteOpsEmptied(CFrameElemBase* handler) { opsEmptied_.insert(handler); }
   bool UnnoteOpsEmptied(CFrameElemBase* handler) { return opsEmptied_.erase(handler) != 0; }
-  // The element's ID text, read once per environment.
-  std::string GetElemIdCached(const API_Guid& guid);
+  std::string GetElemIdCached(const API_Guid& guid) { return caches_.ElemId(guid); }
 
   // Called by every save: an element shown by a section element of the starting
   // view (a section or elevation) gets that section element refreshed at the close.
@@ -215,19 +200,13 @@ class CFrameOpEnv {
   CFrameOpEnv* previous_ = nullptr;
   UInt32 failedSaves_ = 0;
   UInt32 opsNotApplied_ = 0;
-  Int32 tempLayer_ = 0;
-  CFrameCncLimits cnc_;
-  std::map<Int16, double> cutPlanes_;
-  bool warned_ = false;
   std::set<API_Guid, kl::GuidLess> select_;
   std::set<CFrameElemBase*> opsEmptied_;
-  std::map<API_Guid, std::string, kl::GuidLess> idCache_;
   std::map<API_Guid, API_Guid, kl::GuidLess> sectionMap_;
   bool sectionMapBuilt_ = false;
   std::set<API_Guid, kl::GuidLess> resave_;
   std::unique_ptr<std::exception> closeFailure_;
-  std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
-  std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
+  CFrameOpEnvCaches caches_;
 };
 
 // For its scope the host shows the database in which the outermost environment

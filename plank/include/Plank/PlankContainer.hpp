@@ -80,6 +80,12 @@ class CFrameContainerBase {
   // As GetElem / GetElemByGuid with the own kinds (7) or all kinds (15), as planks.
   IFramePlankHandler* GetPlank(const HostElementRecord& element, bool ownKindsOnly);
   IFramePlankHandler* GetPlankByGuid(const API_Guid& guid, bool ownKindsOnly);
+  // The registered handler of the GUID when its kind is in the mask (null when
+  // not), else one opened on the floor plan as GetElemByGuid and registered.
+  CFrameElemBase* FindOrOpenElem(const API_Guid& guid, UInt32 mask);
+  // The same for planks: a registered plank unless ownKindsOnly excludes its kind;
+  // else opened with the own kinds (7) or all kinds (15).
+  IFramePlankHandler* FindOrOpenPlank(const API_Guid& guid, bool ownKindsOnly);
   // A new empty timber plank, registered (NewPlankOwned: the caller's); null while
   // no timber plank kind is known.
   IFramePlankHandler* NewPlank();
@@ -131,6 +137,15 @@ class CFramePlankList {
   };
   using Filter = bool (*)(const HostElementRecord& element, void* data);
 
+  CFramePlankList() = default;
+  // A list whose planks are looked up in the given container (see Container()).
+  explicit CFramePlankList(CFrameContainerBase& container) : container_(&container) {}
+
+  // The container the list looks its planks up in and where the pieces an
+  // operation splits off them are registered: the one the list was made with, else
+  // the outermost open environment's (throws as GetOpEnvX when none is open).
+  CFrameContainerBase& Container() const;
+
   void Clear();
   // False when the plank's GUID is listed already.
   bool Add(IFramePlankHandler& plank, UInt32 flags);
@@ -171,4 +186,5 @@ class CFramePlankList {
   std::vector<Entry> entries_;
   std::map<API_Guid, std::size_t, kl::GuidLess> index_;
   std::map<API_Guid, kl::GuidSet, kl::GuidLess> copies_;
+  CFrameContainerBase* container_ = nullptr;
 };

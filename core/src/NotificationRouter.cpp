@@ -1,6 +1,6 @@
-// CFrameSettings as the receiver of the host's element notifications: the filter
-// of what is recorded, copy detection for new elements, and the follow-up of a
-// batch as one undoable command of the add-on.
+// The receiver of the host's element notifications: the filter of what is
+// recorded, copy detection for new elements, and the follow-up of a batch as one
+// undoable command of the add-on.
 //
 // Nothing thrown inside a slot leaves it: every exception is logged with the
 // slot's name. A batch's follow-up either saves all its updates or none (the
@@ -14,7 +14,10 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
-#include "Core/FrameSettings.hpp"
+#include "Core/ConfigStore.hpp"
+#include "Core/KindRegistry.hpp"
+#include "Core/LogSink.hpp"
+#include "Core/NotificationRouter.hpp"
 #include "Core/PlankSteps.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -43,17 +46,19 @@ bool FindCopySource(const HostElementRecord& element, HostElementRecord& source,
 
 }  // namespace
 
-bool CFrameSettings::IsLibPartOf(Int32 libInd, FramePart part) const {
-  const GS::Guid& guid = libPartGuids_[static_cast<int>(part)];
-  if (libInd <= 0 || guid.IsNull()) return false;
-  return kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), libInd, guid);
+void CFrameNotificationRouter::Reset() {
+  changes_.Clear();
+  changes_.ClearLastApplied();
+  changes_.keepApplied = false;
+  hostSuspended_ = false;
+  reminder_ = false;
 }
 
-bool CFrameSettings::AcceptNotification(const HostElementRecord& element, Int32 code) {
-  if (notifySuspended_ || code > kLastRecordedCode) return false;
+bool CFrameNotificationRouter::Accept(const HostElementRecord& element, Int32 code) {
+  if (hostSuspended_ || code > kLastRecordedCode) return false;
   const Int32 type = element.header.typeID;
-  const bool own = type == HostElemType::Object && ownLibInd_.count(element.object.libInd) != 0;
-  if (block_.Byte(Frs1::kUpdateOff) != 0) {
+  const bool own = type == HostElemType::Object && kinds_.IsOwnLibIndex(element.object.libInd);
+  if (config_.Record().Byte(Frs1::kUpdateOff) != 0) {
     // Nothing is updated; the user hears of it once at the batch's end.
     if (own) reminder_ = true;
     return false;
@@ -65,10 +70,10 @@ bool CFrameSettings::AcceptNotification(const HostElementRecord& element, Int32 
   return type == HostElemType::Roof || own;
 }
 
-void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
+void CFrameNotificationRouter::OnElemNew(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
     // The batch of the add-on's own command first: nothing of it is the user's.
-    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !Accept(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -86,9 +91,9 @@ void CFrameSettings::OnElemNew(const HostElementRecord& element, const kl::ElemE
   }
 }
 
-void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) {
+void CFrameNotificationRouter::OnElemChanged(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !Accept(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -98,9 +103,9 @@ void CFrameSettings::OnElemChanged(const HostElementRecord& element, const kl::E
   }
 }
 
-void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) {
+void CFrameNotificationRouter::OnElemDeleted(const HostElementRecord& element, const kl::ElemEventContext& context) {
   try {
-    if (changes_.IsSuspended() || !AcceptNotification(element, context.eventCode)) return;
+    if (changes_.IsSuspended() || !Accept(element, context.eventCode)) return;
     CFrameNotifyRecord notify;
     notify.code = context.eventCode;
     notify.previous = context.previous;
@@ -110,7 +115,7 @@ void CFrameSettings::OnElemDeleted(const HostElementRecord& element, const kl::E
   }
 }
 
-void CFrameSettings::OnElemNotifyBegin(const kl::ElemEventContext&) {
+void CFrameNotificationRouter::OnElemNotifyBegin(const kl::ElemEventContext&) {
   try {
     // The batch of the add-on's own command: nothing of it is the user's.
     if (changes_.IsSuspended()) return;
@@ -121,10 +126,10 @@ void CFrameSettings::OnElemNotifyBegin(const kl::ElemEventContext&) {
   }
 }
 
-void CFrameSettings::OnElemNotifyEnd(const kl::ElemEventContext&) {
+void CFrameNotificationRouter::OnElemNotifyEnd(const kl::ElemEventContext&) {
   try {
     if (reminder_) {
-      Log(nullptr, "Reminder: Update automation is off\n");
+      log_.Log(nullptr, "Reminder: Update automation is off\n");
       reminder_ = false;
     }
     if (changes_.IsSuspended()) return;

@@ -1,0 +1,76 @@
+// CFrameOpEnvCaches: what one command reads from the host or the data files once and
+// keeps for its length: the CNC limits, the floors' cut-plane heights, elements' ID
+// texts, the list of every library-part object, the temporary layer's index, the
+// element operations' data and the one warning given per command.
+//
+// Guarantees:
+//   - each value is read on its first use and answered unchanged after, until the
+//     cache is dropped (the command scope drops the object list and the element
+//     operations' data when the command ends, the rest with the scope);
+//   - a read that fails is cached as its default (a cut plane of 0, an empty ID
+//     text, the built-in CNC limits), never retried within the command;
+//   - a negative or non-finite nail distance in the materials file is refused, the
+//     default kept, and logged once, when the limits are read.
+// The caches change nothing of the model; only TempLayer creates or shows the
+// temporary layer (once per command).
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlHost/Roofs.hpp"
+
+// Limits of the CNC machines, read once per environment from the materials file.
+struct CFrameCncLimits {
+  bool loaded = false;
+  int elemGeo = 0;  // how plank kinds compare geometry: 0, 1 or 2
+  double grooveMaxDepth = 0.16;
+  double nailMinDistPlank = 0.024;
+  double nailMinDistBoard = 0.01;
+};
+
+// What element operations keep for the length of a command: a text, and the roofs
+// they lifted out of the way, put back when the environment ends.
+struct CFrameElemOpEnvData {
+  std::string text;
+  kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
+};
+
+class CFrameOpEnvCaches {
+ public:
+  CFrameOpEnvCaches() = default;
+  CFrameOpEnvCaches(const CFrameOpEnvCaches&) = delete;
+  CFrameOpEnvCaches& operator=(const CFrameOpEnvCaches&) = delete;
+
+  // "settings/cnclimits" of the materials file.
+  const CFrameCncLimits& CncLimits();
+  // The floor plan's cut-plane height (the host's preference; 0 when unreadable).
+  double FloorCutPlaneHeight(Int16 floor);
+  // The element's ID text (empty when the element or its memo cannot be read).
+  std::string ElemId(const API_Guid& guid);
+  // Every library-part object of the project, read on the floor plan.
+  const kl::CElemListHolder& AllObjects();
+  void DropAllObjects() { allObjects_.reset(); }
+  // Index of the temporary layer, created when missing and made visible with its
+  // setting after the header back at 0 (its plain state); throws
+  // kl::CAcadException "Creating temp layer %s failed" / "Editing temp layer %s failed".
+  Int32 TempLayer();
+  // True the first time only: the one warning of the command is to be given.
+  bool SetWarned() { return warned_ ? false : (warned_ = true); }
+  // The element operations' data, made on first use; dropping it puts lifted roofs back.
+  CFrameElemOpEnvData& ElemOpData();
+  void DropElemOpData() { elemOpData_.reset(); }
+
+ private:
+  Int32 tempLayer_ = 0;
+  CFrameCncLimits cnc_;
+  std::map<Int16, double> cutPlanes_;
+  bool warned_ = false;
+  std::map<API_Guid, std::string, kl::GuidLess> idCache_;
+  std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
+  std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
+};
