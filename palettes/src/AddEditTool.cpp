@@ -89,23 +89,15 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
       anchor_(*this, kAnchor),
       levelPos_(*this, kLevelPos),
       layer_(*this, kLayer, kLayerControlKind) {
-  for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
-    b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
-    p->Attach(static_cast<DG::PopUpObserver&>(*this));
-  for (DG::RealEdit* e :
-       std::initializer_list<DG::RealEdit*>{&width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_})
-    e->Attach(static_cast<DG::RealEditObserver&>(*this));
-  typeId_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
-  usage_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  Observe({&add_, &pick_, &reset_, &swap_, &giveIds_, &type_, &presets_, &usages_, &pickChoice_, &special_,
+           &levelRef_, &width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_, &typeId_, &usage_,
+           &forceId_, &anchor_, &levelPos_, &layer_});
   typeId_.SetMaxLength(255);
   usage_.SetMaxLength(255);
-  forceId_.Attach(static_cast<DG::CheckItemObserver&>(*this));
   anchor_.SetMin(1);
   anchor_.SetMax(9);
   levelPos_.SetMin(1);
   levelPos_.SetMax(3);
-  for (DG::UserControl* c : {&anchor_, &levelPos_, &layer_}) c->Attach(static_cast<DG::UserControlObserver&>(*this));
   width_.SetRange(0.001, 9999999);
   height_.SetRange(0.001, 9999999);
   maxLength_.SetRange(0, 9999999);
@@ -653,14 +645,39 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
 
 void CFrameAddEditTool::ShowPageHelp() { Settings().ShowHelp("sppalplankedit"); }
 
-void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+void CFrameAddEditTool::ItemEdited(short id) {
+  switch (id) {
+    case kType:
+    case kPresets:
+    case kUsages:
+    case kPickChoice:
+    case kSpecial:
+    case kLevelRef:
+      PopUpEdited(id);
+      break;
+    case kTypeId:
+    case kUsage:
+      TextEdited(id);
+      break;
+    case kForceId:
+      ForceIdEdited();
+      break;
+    case kAnchor:
+    case kLevelPos:
+    case kLayer:
+      ControlEdited(id);
+      break;
+    default:
+      NumberEdited(id);
+      break;
+  }
+}
 
-void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+void CFrameAddEditTool::PopUpEdited(short id) {
   if (filling_) return;
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(*this);
     StoreSettings();
-    const short id = ev.GetSource()->GetId();
     if (id == kPresets) {
       ChoosePreset(presets_.GetSelectedItem());
       presets_.SelectItem(1);
@@ -692,11 +709,11 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   });
 }
 
-void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
+void CFrameAddEditTool::NumberEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(*this);
     UpdateState(false);
-    switch (ev.GetSource()->GetId()) {
+    switch (id) {
       case kWidth:
         if (width_.IsEnabled()) Apply(kChangeWidth);
         break;
@@ -726,17 +743,17 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   });
 }
 
-void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
+void CFrameAddEditTool::TextEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(*this);
     StoreSettings();
-    Apply(ev.GetSource()->GetId() == kUsage
+    Apply(id == kUsage
               ? kChangeUsage
               : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
   });
 }
 
-void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+void CFrameAddEditTool::ForceIdEdited() {
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(*this);
     if (!forceId_.IsChecked()) {
@@ -747,12 +764,11 @@ void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
   });
 }
 
-void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
+void CFrameAddEditTool::ControlEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
     ChangeScope change(*this);
     StoreSettings();
     UpdateState(true);
-    const short id = ev.GetSource()->GetId();
     if (id == kLayer) Apply(kChangeLayer);
     if (id == kAnchor || id == kLevelPos) ShowSelectedLevel();
   });

@@ -73,7 +73,7 @@ CFrameToolPalette::CFrameToolPalette()
       tab_(*this, kTabItem) {
   for (int i = 0; i < kPlankPageCount; ++i) {
     buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, static_cast<short>(i + 1));
-    buttons_[i]->Attach(*this);
+    Observe(*buttons_[i]);
   }
 }
 
@@ -126,9 +126,7 @@ void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
   });
 }
 
-void CFrameToolPalette::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPaletteCommand("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
-}
+void CFrameToolPalette::ItemEdited(short id) { SelectPage(id); }
 
 bool TogglePlankPalette(int action) {
   if (action == 0) return gPlank == nullptr;

@@ -3,6 +3,8 @@
 #include "CoreFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
+#include "Palettes/MainSelect.hpp"
+#include "Palettes/MainTools.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"

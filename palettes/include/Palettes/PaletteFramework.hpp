@@ -15,22 +15,66 @@
 //   - nothing thrown by a page, a command or a handler leaves an observer call.
 #pragma once
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "Core/DialogHelp.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
+#include "DG/Edit.hpp"
 #include "DG/Panel.hpp"
+#include "DG/PopUp.hpp"
 #include "DG/TabControl.hpp"
+#include "DG/UserControl.hpp"
 #include "GSRoot/DisposableObject.hpp"
 #include "KlHost/ElemNotify.hpp"
 
 class CFrameToolPaletteBase;
 
+// The items a page or palette follows, heard through one observer. The owner hands
+// each item to Observe once, when it builds its items; the base is the observer of
+// every kind of item a page carries and turns each user event into one call by the
+// item's id: a button's click into ItemClicked, any other change (check box, radio
+// button, popup, number or text field, user control) into ItemEdited. The kinds'
+// observers share one DG::ItemObserver, so one registration covers every kind, and
+// an item that goes detaches itself. Nothing thrown by the owner's handling leaves
+// the event.
+class CFrameItemEvents : public DG::ButtonItemObserver,
+                         public DG::CheckItemObserver,
+                         public DG::RadioItemObserver,
+                         public DG::PopUpObserver,
+                         public DG::RealEditObserver,
+                         public DG::TextEditBaseObserver,
+                         public DG::UserControlObserver {
+ public:
+  void Observe(DG::Item& item) { item.Attach(static_cast<DG::ItemObserver&>(*this)); }
+  void Observe(std::initializer_list<DG::Item*> items) {
+    for (DG::Item* item : items) Observe(*item);
+  }
+
+ protected:
+  virtual void ItemClicked(short id) {}
+  virtual void ItemEdited(short id) {}
+
+ private:
+  void ButtonClicked(const DG::ButtonClickEvent& ev) final;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) final;
+  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) final;
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) final;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) final;
+  void TextEditChanged(const DG::TextEditChangeEvent& ev) final;
+  void UserControlChanged(const DG::UserControlChangeEvent& ev) final;
+};
+
 // A tool page: a tab page built from a dialog resource of the current language.
-class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
+// Its hot keys (the table handed to the constructor) and its items' events (the
+// items handed to Observe) reach DoCommand and ItemEdited through this base: a
+// button's click runs DoCommand with the button's id, as its hot key does.
+class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage, public CFrameItemEvents {
  public:
   CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
   // A page without a dialog resource.
@@ -51,6 +95,9 @@ class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
   virtual DG::Panel* GetRollDownPalette();
   virtual void SaveRollDownState();
 
+ protected:
+  void ItemClicked(short id) override { DoCommand(id); }
+
  private:
   DG::Panel* palette_;
 };
@@ -66,7 +113,12 @@ class CFrameListeningPage : public CFrameToolChild, public kl::IAcadElemNotifyEv
   kl::CAcadElemNotifyListening listening_{this};
 };
 
-class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, public GS::DisposableObject {
+// A palette hears its own buttons (page buttons and commands: check items in a
+// row) through CFrameItemEvents, as ItemEdited with the button's id.
+class CFrameToolPaletteBase : public DG::Palette,
+                              public DG::PanelObserver,
+                              public GS::DisposableObject,
+                              public CFrameItemEvents {
  public:
   CFrameToolPaletteBase(Int32 resourceId, const std::string& guid);
   // A palette without a dialog resource.
