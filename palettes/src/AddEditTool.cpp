@@ -193,10 +193,7 @@ void CFrameAddEditTool::ShowPlankLevel(const API_Guid& guid) {
   const CFrameNewPlankInput in = PlankInput(s);
   CFramePlankFrame frame;
   plank->GetBottomLine3D(frame);
-  // The anchor point at the level position, measured from the reference plane.
-  const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
-  const FrameVec n = ReferenceNormal(in);
-  level_.SetValue(in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel);
+  level_.SetValue(AnchorLevel(frame, in));
   StoreSettings();
 }
 
@@ -209,7 +206,7 @@ void CFrameAddEditTool::ShowSelectedLevel() {
 void CFrameAddEditTool::PickPlane() {
   CFrameSettings& settings = Settings();
   const int c = pickChoice_.GetSelectedItem() - 1;
-  double plane[4] = {0, 0, 1, 0};
+  PlaneEq plane;
   bool picked = false;
   if (c == 7 && GetCurrWindowType() != HostDatabaseType::ThreeD) {
     status_.SetText(settings.GetStr(kStrOnly3DWindow));  // a surface is clicked in 3D only
@@ -218,12 +215,9 @@ void CFrameAddEditTool::PickPlane() {
   if (c == 6 || c == 7) {
     CFrameInputPlane input;
     picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
-    if (picked) {
-      plane[0] = input.normal.x;
-      plane[1] = input.normal.y;
-      plane[2] = input.normal.z;
-      plane[3] = -(input.normal.x * input.point.x + input.normal.y * input.point.y + input.normal.z * input.point.z);
-    }
+    if (picked)
+      plane = UpwardPlaneThrough(FrameVec{input.point.x, input.point.y, input.point.z},
+                                 FrameVec{input.normal.x, input.normal.y, input.normal.z});
   } else if (c >= 0 && c <= 5) {
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
@@ -244,25 +238,19 @@ void CFrameAddEditTool::PickPlane() {
     plank->GetBottomLine3D(f);
     // Choices 0..5 are the faces of the section box: top, front (right), bottom,
     // back (left), begin, end.
-    PlaneEq face;
-    GetSectionFacePlane(f, c, face);
-    plane[0] = face.a;
-    plane[1] = face.b;
-    plane[2] = face.c;
-    plane[3] = face.d;
+    GetSectionFacePlane(f, c, plane);
     picked = true;
     if (selection.Count() == 1) HostSelectionClear();
   } else {
     throw std::out_of_range("PickPlane");
   }
   if (picked) {
-    if (plane[2] < 0)
-      for (double& v : plane) v = -v;
-    settings.SetDrawingPlane(plane);
+    const double stored[4] = {plane.a, plane.b, plane.c, plane.d};
+    settings.SetDrawingPlane(stored);
     char angle[64];
-    StrPrintf(angle, sizeof angle, "%.2f", std::atan2(std::hypot(plane[0], plane[1]), plane[2]) / kDegree);
+    StrPrintf(angle, sizeof angle, "%.2f", PlaneSlopeDegrees(plane));
     char xyz[96];
-    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane[0], plane[1], plane[2]);
+    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane.a, plane.b, plane.c);
     status_.SetText(settings.FormatStr(90, angle) + xyz);
     level_.SetValue(0);
     UpdateState(false);
