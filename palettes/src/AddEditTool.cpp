@@ -120,14 +120,14 @@ double CFrameAddEditTool::RefLevel() {
 
 void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     SelectionChanged();
   });
 }
 
 void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateState(true);
@@ -361,33 +361,6 @@ void CFrameAddEditTool::RefreshPage() {
   UpdateState(true);
 }
 
-CFrameAddEditTool::ChangeScope::~ChangeScope() {
-  if (--page_.changeDepth_ != 0 || !page_.model_) return;
-  // The change's one write; a failure is logged, the page's values stay shown.
-  try {
-    page_.model_->Write();
-  } catch (const std::exception& e) {
-    LogPanelFailure(&e, "add and edit planks: storing the settings");
-  } catch (...) {
-    LogPanelFailure(nullptr, "add and edit planks: storing the settings");
-  }
-  page_.model_.reset();
-}
-
-CFrameAddEditSettings CFrameAddEditTool::CurrentSettings() const {
-  if (model_) return *model_;
-  CFrameAddEditSettings s;
-  s.Read();
-  return s;
-}
-
-void CFrameAddEditTool::KeepSettings(const CFrameAddEditSettings& settings) {
-  if (changeDepth_ > 0)
-    model_ = settings;
-  else
-    settings.Write();
-}
-
 CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
   CFrameAddEditSettings s = CurrentSettings();
   const short t = type_.GetSelectedItem();
@@ -581,7 +554,7 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
@@ -664,7 +637,7 @@ void CFrameAddEditTool::ItemEdited(short id) {
 void CFrameAddEditTool::PopUpEdited(short id) {
   if (filling_) return;
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
     if (id == kPresets) {
       ChoosePreset(presets_.GetSelectedItem());
@@ -699,7 +672,7 @@ void CFrameAddEditTool::PopUpEdited(short id) {
 
 void CFrameAddEditTool::NumberEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     UpdateState(false);
     switch (id) {
       case kWidth:
@@ -733,7 +706,7 @@ void CFrameAddEditTool::NumberEdited(short id) {
 
 void CFrameAddEditTool::TextEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
     Apply(id == kUsage
               ? kChangeUsage
@@ -743,7 +716,7 @@ void CFrameAddEditTool::TextEdited(short id) {
 
 void CFrameAddEditTool::ForceIdEdited() {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     if (!forceId_.IsChecked()) {
       UpdateState(true);
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
@@ -754,7 +727,7 @@ void CFrameAddEditTool::ForceIdEdited() {
 
 void CFrameAddEditTool::ControlEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
     UpdateState(true);
     if (id == kLayer) Apply(kChangeLayer);

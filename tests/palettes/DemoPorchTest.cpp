@@ -17,7 +17,7 @@
 #include "GSRoot/Memory.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "Palettes/ConvertCommand.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "Palettes/SelAutomation.hpp"
 #include "SpSystem/MessageBox.hpp"

@@ -104,20 +104,11 @@ class CFrameAddEditTool : public CFrameListeningPage {
   // One change of the page (an item event, a command, a selection or project event):
   // the block "TBAE" is read at the change's first StoreSettings and written once at
   // its end, on every path. Changes nest; the outermost one writes.
-  class ChangeScope {
-   public:
-    explicit ChangeScope(CFrameAddEditTool& page) : page_(page) { ++page_.changeDepth_; }
-    ~ChangeScope();
-    ChangeScope(const ChangeScope&) = delete;
-    ChangeScope& operator=(const ChangeScope&) = delete;
-
-   private:
-    CFrameAddEditTool& page_;
-  };
+  using ChangeScope = CFramePageModel<CFrameAddEditSettings>::Change;
   // The block as the current change holds it, else as stored.
-  CFrameAddEditSettings CurrentSettings() const;
+  CFrameAddEditSettings CurrentSettings() const { return model_.Current(); }
   // `settings` becomes the block: kept by the current change, else written now.
-  void KeepSettings(const CFrameAddEditSettings& settings);
+  void KeepSettings(const CFrameAddEditSettings& settings) { model_.Keep(settings); }
   void FillPresets(const CFrameAddEditSettings& settings);
   void FillSpecialOperations();
   void RunSpecialOperation(short v);
@@ -136,8 +127,7 @@ class CFrameAddEditTool : public CFrameListeningPage {
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
-  int changeDepth_ = 0;                         // the open ChangeScopes
-  std::optional<CFrameAddEditSettings> model_;  // the block within a change, once read
+  CFramePageModel<CFrameAddEditSettings> model_{"add and edit planks: storing the settings"};
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

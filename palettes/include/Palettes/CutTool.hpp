@@ -13,7 +13,7 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "Palettes/CutJoinTool.hpp"
+#include "Palettes/CutJoinCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.

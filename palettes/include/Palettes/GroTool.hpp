@@ -13,7 +13,7 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Palettes/PaletteFramework.hpp"
 

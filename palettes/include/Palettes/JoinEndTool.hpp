@@ -12,7 +12,7 @@
 #include "DG/StaticText.hpp"
 #include "KlHost/ElemNotify.hpp"
 #include "KlHost/Marquee.hpp"
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.

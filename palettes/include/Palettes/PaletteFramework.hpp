@@ -17,6 +17,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Core/DialogHelp.hpp"
@@ -34,6 +35,52 @@
 #include "KlHost/ElemNotify.hpp"
 
 class CFrameToolPaletteBase;
+
+// A page's settings block as the page's changes see it: the page model. One change
+// of the page (an item event, a command, a selection or project event) is a
+// Change: the block is read at the change's first Current(), every Keep() within
+// the change replaces the model, and the block is written once when the outermost
+// change ends, on every path; a failed write is logged with `where`, and the page
+// keeps what it shows. Outside a change Current() reads the block and Keep()
+// writes it at once. Record is the block's record: Read() and Write() const.
+template <class Record>
+class CFramePageModel {
+ public:
+  explicit CFramePageModel(const char* where) : where_(where) {}
+
+  class Change {
+   public:
+    explicit Change(CFramePageModel& model) : model_(model) { ++model_.depth_; }
+    ~Change() { model_.EndChange(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    CFramePageModel& model_;
+  };
+
+  // The block as the current change holds it, else as stored.
+  Record Current() const {
+    if (record_) return *record_;
+    Record r;
+    r.Read();
+    return r;
+  }
+  // `record` becomes the block: kept by the current change, else written now.
+  void Keep(const Record& record) {
+    if (depth_ > 0)
+      record_ = record;
+    else
+      record.Write();
+  }
+
+ private:
+  void EndChange() noexcept;
+
+  const char* where_;
+  int depth_ = 0;                  // the open changes
+  std::optional<Record> record_;   // the block within a change, once read or kept
+};
 
 // The items a page or palette follows, heard through one observer. The owner hands
 // each item to Observe once, when it builds its items; the base is the observer of
@@ -181,4 +228,18 @@ void GuardPaletteCommand(const char* where, F&& body) noexcept {
   } catch (...) {
     LogPanelFailure(nullptr, where);
   }
+}
+
+template <class Record>
+void CFramePageModel<Record>::EndChange() noexcept {
+  if (--depth_ != 0 || !record_) return;
+  // The change's one write; a failure is logged, the page's values stay shown.
+  try {
+    record_->Write();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, where_);
+  } catch (...) {
+    LogPanelFailure(nullptr, where_);
+  }
+  record_.reset();
 }

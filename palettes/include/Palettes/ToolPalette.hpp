@@ -62,19 +62,6 @@ class CFrameToolPalette : public CFrameToolPaletteBase {
   int pendingDimMode_ = 0;  // 0 none, else the requested mode + 1
 };
 
-// A page whose tool is not in this module yet: its title and help anchor only.
-class CFramePlaceholderPage : public CFrameToolChild {
- public:
-  CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title, const char* anchor);
-  void DoCommand(Int32) override {}
-  void ShowPageHelp() override;
-  void RefreshPage() override {}
-
- private:
-  DG::LeftText text_;
-  const char* anchor_;
-};
-
 // The targets and operators texts of a tool page after a command or a selection
 // change: the page's own selection texts (else the selection count), the operator
 // count or what happens without operators, the operator button enabled only with
