@@ -12,12 +12,10 @@ namespace {
 
 CFrameToolPaletteMain* gMain = nullptr;
 
-enum MainButton { kBtnTools = 1, kBtnSelect = 2, kBtnSettings = 3, kBtnRender = 4, kBtnHelp = 5 };
-constexpr short kSeparatorItem = 6;
-constexpr short kTabItem = 7;
+using Main = CFrameToolPaletteMain;
 
 CFrameToolChild* BuildMainPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, int& n) {
-  if (n == kBtnSelect) return new CFrameMainSelect(palette, tab);
+  if (n == Main::kSelectButton) return new CFrameMainSelect(palette, tab);
   n = 1;
   return new CFrameMainTools(palette, tab);
 }
@@ -29,8 +27,8 @@ CFrameToolPaletteMain* MainPalette() { return gMain; }
 CFrameToolPaletteMain::CFrameToolPaletteMain()
     : CFrameToolPaletteBase(LangResourceId(kMainPaletteRes),
                             EnvOwn().LangRecord().paletteGuids[static_cast<int>(PaletteId::Main)]),
-      separator_(*this, kSeparatorItem),
-      tab_(*this, kTabItem) {
+      separator_(*this, kSeparator),
+      tab_(*this, kTab) {
   for (int i = 0; i < 5; ++i) {
     buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, static_cast<short>(i + 1));
     Observe(*buttons_[i]);
@@ -77,17 +75,17 @@ void CFrameToolPaletteMain::PanelResized(const DG::PanelResizeEvent&) {
 void CFrameToolPaletteMain::ItemEdited(short id) {
   GuardPaletteCommand("main palette button", [&] {
     switch (id) {
-      case kBtnTools:
-      case kBtnSelect:
+      case kToolsButton:
+      case kSelectButton:
         SelectPage(id);
         break;
-      case kBtnSettings:
+      case kSettingsButton:
         CFramePrefsDlg::Run();
         break;
-      case kBtnHelp:
+      case kHelpButton:
         Settings().ShowHelp(nullptr);
         break;
-      case kBtnRender:
+      case kRenderButton:
         ExportDaeAndRender();
         break;
       default:
@@ -95,7 +93,7 @@ void CFrameToolPaletteMain::ItemEdited(short id) {
     }
   });
   // A command button springs back on every path, also when its command failed.
-  if (id >= kBtnSettings && id <= kBtnHelp) buttons_[id - 1]->SetState(false);
+  if (id >= kSettingsButton && id <= kHelpButton) buttons_[id - 1]->SetState(false);
 }
 
 bool ToggleMainPalette(int action) {

@@ -16,6 +16,18 @@ constexpr short kMainPaletteTop = 47;
 
 class CFrameToolPaletteMain : public CFrameToolPaletteBase {
  public:
+  // The palette's items: its five buttons (the first two choose the page), the
+  // separator and the tab control of the pages.
+  enum Item : short {
+    kToolsButton = 1,
+    kSelectButton = 2,
+    kSettingsButton = 3,
+    kRenderButton = 4,
+    kHelpButton = 5,
+    kSeparator = 6,
+    kTab = 7,
+  };
+
   CFrameToolPaletteMain();
   ~CFrameToolPaletteMain() override;
 
