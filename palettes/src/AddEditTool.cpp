@@ -89,23 +89,15 @@ CFrameAddEditTool::CFrameAddEditTool(CFrameToolPaletteBase& palette, DG::TabCont
       anchor_(*this, kAnchor),
       levelPos_(*this, kLevelPos),
       layer_(*this, kLayer, kLayerControlKind) {
-  for (DG::Button* b : {&add_, &pick_, &reset_, &swap_, &giveIds_})
-    b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  for (DG::PopUp* p : {&type_, &presets_, &usages_, &pickChoice_, &special_, &levelRef_})
-    p->Attach(static_cast<DG::PopUpObserver&>(*this));
-  for (DG::RealEdit* e :
-       std::initializer_list<DG::RealEdit*>{&width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_})
-    e->Attach(static_cast<DG::RealEditObserver&>(*this));
-  typeId_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
-  usage_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  Observe({&add_, &pick_, &reset_, &swap_, &giveIds_, &type_, &presets_, &usages_, &pickChoice_, &special_,
+           &levelRef_, &width_, &height_, &maxLength_, &level_, &length_, &tilt_, &rotation_, &typeId_, &usage_,
+           &forceId_, &anchor_, &levelPos_, &layer_});
   typeId_.SetMaxLength(255);
   usage_.SetMaxLength(255);
-  forceId_.Attach(static_cast<DG::CheckItemObserver&>(*this));
   anchor_.SetMin(1);
   anchor_.SetMax(9);
   levelPos_.SetMin(1);
   levelPos_.SetMax(3);
-  for (DG::UserControl* c : {&anchor_, &levelPos_, &layer_}) c->Attach(static_cast<DG::UserControlObserver&>(*this));
   width_.SetRange(0.001, 9999999);
   height_.SetRange(0.001, 9999999);
   maxLength_.SetRange(0, 9999999);
@@ -128,14 +120,14 @@ double CFrameAddEditTool::RefLevel() {
 
 void CFrameAddEditTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     SelectionChanged();
   });
 }
 
 void CFrameAddEditTool::OnProjectEvent(Int32, Int32) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
     UpdateState(true);
@@ -201,10 +193,7 @@ void CFrameAddEditTool::ShowPlankLevel(const API_Guid& guid) {
   const CFrameNewPlankInput in = PlankInput(s);
   CFramePlankFrame frame;
   plank->GetBottomLine3D(frame);
-  // The anchor point at the level position, measured from the reference plane.
-  const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
-  const FrameVec n = ReferenceNormal(in);
-  level_.SetValue(in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel);
+  level_.SetValue(AnchorLevel(frame, in));
   StoreSettings();
 }
 
@@ -217,7 +206,7 @@ void CFrameAddEditTool::ShowSelectedLevel() {
 void CFrameAddEditTool::PickPlane() {
   CFrameSettings& settings = Settings();
   const int c = pickChoice_.GetSelectedItem() - 1;
-  double plane[4] = {0, 0, 1, 0};
+  PlaneEq plane;
   bool picked = false;
   if (c == 7 && GetCurrWindowType() != HostDatabaseType::ThreeD) {
     status_.SetText(settings.GetStr(kStrOnly3DWindow));  // a surface is clicked in 3D only
@@ -226,12 +215,9 @@ void CFrameAddEditTool::PickPlane() {
   if (c == 6 || c == 7) {
     CFrameInputPlane input;
     picked = GetDrawingPlane(input, c == 7, &status_, nullptr);
-    if (picked) {
-      plane[0] = input.normal.x;
-      plane[1] = input.normal.y;
-      plane[2] = input.normal.z;
-      plane[3] = -(input.normal.x * input.point.x + input.normal.y * input.point.y + input.normal.z * input.point.z);
-    }
+    if (picked)
+      plane = UpwardPlaneThrough(FrameVec{input.point.x, input.point.y, input.point.z},
+                                 FrameVec{input.normal.x, input.normal.y, input.normal.z});
   } else if (c >= 0 && c <= 5) {
     std::unique_ptr<CFrameOpEnv> env;
     CFrameOpEnv::CreateIfNone(env, true);
@@ -252,25 +238,19 @@ void CFrameAddEditTool::PickPlane() {
     plank->GetBottomLine3D(f);
     // Choices 0..5 are the faces of the section box: top, front (right), bottom,
     // back (left), begin, end.
-    PlaneEq face;
-    GetSectionFacePlane(f, c, face);
-    plane[0] = face.a;
-    plane[1] = face.b;
-    plane[2] = face.c;
-    plane[3] = face.d;
+    GetSectionFacePlane(f, c, plane);
     picked = true;
     if (selection.Count() == 1) HostSelectionClear();
   } else {
     throw std::out_of_range("PickPlane");
   }
   if (picked) {
-    if (plane[2] < 0)
-      for (double& v : plane) v = -v;
-    settings.SetDrawingPlane(plane);
+    const double stored[4] = {plane.a, plane.b, plane.c, plane.d};
+    settings.SetDrawingPlane(stored);
     char angle[64];
-    StrPrintf(angle, sizeof angle, "%.2f", std::atan2(std::hypot(plane[0], plane[1]), plane[2]) / kDegree);
+    StrPrintf(angle, sizeof angle, "%.2f", PlaneSlopeDegrees(plane));
     char xyz[96];
-    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane[0], plane[1], plane[2]);
+    StrPrintf(xyz, sizeof xyz, " xyz: %.1f %.1f %.1f", plane.a, plane.b, plane.c);
     status_.SetText(settings.FormatStr(90, angle) + xyz);
     level_.SetValue(0);
     UpdateState(false);
@@ -379,33 +359,6 @@ void CFrameAddEditTool::RefreshPage() {
   FillSpecialOperations();
   filling_ = false;
   UpdateState(true);
-}
-
-CFrameAddEditTool::ChangeScope::~ChangeScope() {
-  if (--page_.changeDepth_ != 0 || !page_.model_) return;
-  // The change's one write; a failure is logged, the page's values stay shown.
-  try {
-    page_.model_->Write();
-  } catch (const std::exception& e) {
-    LogPanelFailure(&e, "add and edit planks: storing the settings");
-  } catch (...) {
-    LogPanelFailure(nullptr, "add and edit planks: storing the settings");
-  }
-  page_.model_.reset();
-}
-
-CFrameAddEditSettings CFrameAddEditTool::CurrentSettings() const {
-  if (model_) return *model_;
-  CFrameAddEditSettings s;
-  s.Read();
-  return s;
-}
-
-void CFrameAddEditTool::KeepSettings(const CFrameAddEditSettings& settings) {
-  if (changeDepth_ > 0)
-    model_ = settings;
-  else
-    settings.Write();
 }
 
 CFrameAddEditSettings CFrameAddEditTool::StoreSettings() {
@@ -601,7 +554,7 @@ void CFrameAddEditTool::RunShapeOperation(short k) {
 
 void CFrameAddEditTool::DoCommand(Int32 itemId) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     const CFrameAddEditSettings s = StoreSettings();
     status_.SetText("");
     switch (itemId) {
@@ -653,14 +606,39 @@ void CFrameAddEditTool::DoCommand(Int32 itemId) {
 
 void CFrameAddEditTool::ShowPageHelp() { Settings().ShowHelp("sppalplankedit"); }
 
-void CFrameAddEditTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
+void CFrameAddEditTool::ItemEdited(short id) {
+  switch (id) {
+    case kType:
+    case kPresets:
+    case kUsages:
+    case kPickChoice:
+    case kSpecial:
+    case kLevelRef:
+      PopUpEdited(id);
+      break;
+    case kTypeId:
+    case kUsage:
+      TextEdited(id);
+      break;
+    case kForceId:
+      ForceIdEdited();
+      break;
+    case kAnchor:
+    case kLevelPos:
+    case kLayer:
+      ControlEdited(id);
+      break;
+    default:
+      NumberEdited(id);
+      break;
+  }
+}
 
-void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+void CFrameAddEditTool::PopUpEdited(short id) {
   if (filling_) return;
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
-    const short id = ev.GetSource()->GetId();
     if (id == kPresets) {
       ChoosePreset(presets_.GetSelectedItem());
       presets_.SelectItem(1);
@@ -692,11 +670,11 @@ void CFrameAddEditTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
   });
 }
 
-void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
+void CFrameAddEditTool::NumberEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     UpdateState(false);
-    switch (ev.GetSource()->GetId()) {
+    switch (id) {
       case kWidth:
         if (width_.IsEnabled()) Apply(kChangeWidth);
         break;
@@ -726,19 +704,19 @@ void CFrameAddEditTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
   });
 }
 
-void CFrameAddEditTool::TextEditChanged(const DG::TextEditChangeEvent& ev) {
+void CFrameAddEditTool::TextEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
-    Apply(ev.GetSource()->GetId() == kUsage
+    Apply(id == kUsage
               ? kChangeUsage
               : kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
   });
 }
 
-void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
+void CFrameAddEditTool::ForceIdEdited() {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     if (!forceId_.IsChecked()) {
       UpdateState(true);
       Apply(kChangeTypeId | kChangeWidth | kChangeHeight | kChangeMaxLength | kChangeUsage);
@@ -747,12 +725,11 @@ void CFrameAddEditTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
   });
 }
 
-void CFrameAddEditTool::UserControlChanged(const DG::UserControlChangeEvent& ev) {
+void CFrameAddEditTool::ControlEdited(short id) {
   GuardPaletteCommand("add and edit planks", [&] {
-    ChangeScope change(*this);
+    ChangeScope change(model_);
     StoreSettings();
     UpdateState(true);
-    const short id = ev.GetSource()->GetId();
     if (id == kLayer) Apply(kChangeLayer);
     if (id == kAnchor || id == kLevelPos) ShowSelectedLevel();
   });

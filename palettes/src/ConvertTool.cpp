@@ -61,29 +61,12 @@ CFrameConvertTool::CFrameConvertTool(CFrameToolPaletteBase& palette, DG::TabCont
       smaller_(*this, kSmaller, 2),
       greater_(*this, kGreater, 2),
       layer_(*this, kLayer, kLayerControlKind) {
-  do_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  adjust_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  delete_.Attach(static_cast<DG::CheckItemObserver&>(*this));
-  ownLayer_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  toLayer_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  smaller_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  greater_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  layer_.Attach(static_cast<DG::UserControlObserver&>(*this));
+  Observe({&do_, &type_, &adjust_, &delete_, &ownLayer_, &toLayer_, &smaller_, &greater_, &layer_});
   HostInteraction_SetUpUserControl(&layer_);
 }
 
 CFrameConvertTool::~CFrameConvertTool() {
   if (filled_) GuardPanelCall("convert page closed", [&] { StoreSettings(); });
-  do_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
-  type_.Detach(static_cast<DG::PopUpObserver&>(*this));
-  adjust_.Detach(static_cast<DG::PopUpObserver&>(*this));
-  delete_.Detach(static_cast<DG::CheckItemObserver&>(*this));
-  ownLayer_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  toLayer_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  smaller_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  greater_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  layer_.Detach(static_cast<DG::UserControlObserver&>(*this));
 }
 
 void CFrameConvertTool::RefreshPage() {
@@ -173,29 +156,11 @@ void CFrameConvertTool::DoCommand(Int32 itemId) {
 
 void CFrameConvertTool::ShowPageHelp() { Settings().ShowHelp("sppalplankconv"); }
 
-void CFrameConvertTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameConvertTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPaletteCommand("convert to planks", [&] {
-    StoreSettings();
-    UpdateStates();
-    StoreSettings();
-  });
-}
-
-void CFrameConvertTool::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPaletteCommand("convert to planks", [&] {
-    StoreSettings();
-    UpdateStates();
-  });
-}
-
-void CFrameConvertTool::PopUpChanged(const DG::PopUpChangeEvent&) {
-  GuardPaletteCommand("convert to planks", [&] { StoreSettings(); });
-}
-
-void CFrameConvertTool::UserControlChanged(const DG::UserControlChangeEvent&) {
-  GuardPaletteCommand("convert to planks", [&] { StoreSettings(); });
+void CFrameConvertTool::ItemEdited(short id) {
+  // The box and the radio buttons decide what else is enabled (and may select
+  // "Create onto layer:"); the block is written once, as the controls then show it.
+  if (id == kDelete || id == kOwnLayer || id == kToLayer || id == kSmaller || id == kGreater) UpdateStates();
+  StoreSettings();
 }
 
 void CFrameConvertTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

@@ -38,12 +38,7 @@ CFrameCutTool::CFrameCutTool(CFrameToolPaletteBase& palette, DG::TabControl& tab
       click_(*this, kClick, 1),
       drawLine_(*this, kDrawLine, 1),
       gap_(*this, kGap) {
-  cut_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  join_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  joint_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  click_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  drawLine_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  gap_.Attach(static_cast<DG::RealEditObserver&>(*this));
+  Observe({&cut_, &join_, &joint_, &click_, &drawLine_, &gap_});
   gap_.SetRange(-9999.0, 9999.0);
 }
 
@@ -54,12 +49,6 @@ CFrameCutTool::~CFrameCutTool() {
     GuardPanelCall("cut page closed", [&] {
       if (!SamePage(ReadPage(), RefreshCutToolPage())) StoreSettings();
     });
-  cut_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
-  join_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
-  joint_.Detach(static_cast<DG::PopUpObserver&>(*this));
-  click_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  drawLine_.Detach(static_cast<DG::RadioItemObserver&>(*this));
-  gap_.Detach(static_cast<DG::RealEditObserver&>(*this));
 }
 
 void CFrameCutTool::RefreshPage() {
@@ -121,19 +110,7 @@ void CFrameCutTool::DoCommand(Int32 itemId) {
 
 void CFrameCutTool::ShowPageHelp() { Settings().ShowHelp("sppalplankcut"); }
 
-void CFrameCutTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameCutTool::PopUpChanged(const DG::PopUpChangeEvent&) {
-  GuardPaletteCommand("cut and join", [&] { StoreSettings(); });
-}
-
-void CFrameCutTool::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPaletteCommand("cut and join", [&] { StoreSettings(); });
-}
-
-void CFrameCutTool::RealEditChanged(const DG::RealEditChangeEvent&) {
-  GuardPaletteCommand("cut and join", [&] { StoreSettings(); });
-}
+void CFrameCutTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameCutTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   GuardPanelCall("cut and join", [&] { UpdateTexts(); });

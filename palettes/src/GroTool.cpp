@@ -50,22 +50,13 @@ CFrameGroTool::CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab
       grooveType_(*this, kGrooveType),
       separator_(*this, kSeparator),
       separator2_(*this, kSeparator2) {
-  for (short id : {9, 11, 13, 16, 18, 20, 22, 24, 27, 28, 31, 34, 38, 40})
-    labels_[id] = std::make_unique<DG::LeftText>(*this, id);
-  ops_.Attach(*this);
-  do_.Attach(*this);
-  doIBeam_.Attach(*this);
-  byOversize_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  force_.Attach(static_cast<DG::RadioItemObserver&>(*this));
-  for (DG::CheckBox* c : {&separateRight_, &search_, &perpendicular_})
-    c->Attach(static_cast<DG::CheckItemObserver&>(*this));
-  surface_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  grooveType_.Attach(static_cast<DG::PopUpObserver&>(*this));
+  for (Item id : kLabels) labels_[id] = std::make_unique<DG::LeftText>(*this, id);
+  ops_.ObserveBy(*this);
+  Observe({&do_, &doIBeam_, &byOversize_, &force_, &separateRight_, &search_, &perpendicular_, &surface_,
+           &grooveType_, &top_, &bottom_, &left_, &right_, &ends_, &width_, &height_, &moveZ_, &moveY_, &depth_});
   for (DG::LengthEdit* e : {&top_, &bottom_, &left_, &right_, &ends_, &moveZ_, &moveY_})
     e->SetRange(-kOversizeLimit, kOversizeLimit);
   for (DG::LengthEdit* e : {&width_, &height_, &depth_}) e->SetRange(0, kSizeMax);
-  for (DG::LengthEdit* e : {&top_, &bottom_, &left_, &right_, &ends_, &width_, &height_, &moveZ_, &moveY_, &depth_})
-    e->Attach(static_cast<DG::RealEditObserver&>(*this));
 }
 
 CFrameGroTool::~CFrameGroTool() {
@@ -130,7 +121,7 @@ void CFrameGroTool::Store() { WriteGrooveToolSettings(ReadItems()); }
 
 void CFrameGroTool::UpdateItems() {
   const bool byOversize = byOversize_.IsSelected();
-  for (short id : {9, 10, 11, 12, 13, 14, 36, 30}) pageitems::SetEnabled(GetItem(id), byOversize);
+  for (Item id : kOversizeItems) pageitems::SetEnabled(GetItem(id), byOversize);
   const bool ownRight = byOversize && separateRight_.IsChecked();
   right_.SetStatus(ownRight);
   if (!separateRight_.IsChecked()) {
@@ -138,7 +129,7 @@ void CFrameGroTool::UpdateItems() {
     right_.SetValue(left_.GetValue());
     filling_ = false;
   }
-  for (short id : {16, 17, 18, 19}) pageitems::SetEnabled(GetItem(id), !byOversize);
+  for (Item id : kForceItems) pageitems::SetEnabled(GetItem(id), !byOversize);
   ends_.Enable();
   ops_.UpdateTexts(*this, true);
 }
@@ -165,38 +156,32 @@ void CFrameGroTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameGroTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameGroTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPaletteCommand("grooves", [&] {
-    UpdateItems();
-    Store();
-  });
-}
-
-void CFrameGroTool::RadioItemChanged(const DG::RadioItemChangeEvent&) {
-  GuardPaletteCommand("grooves", [&] {
-    UpdateItems();
-    Store();
-  });
-}
-
-void CFrameGroTool::PopUpChanged(const DG::PopUpChangeEvent&) {
+void CFrameGroTool::ItemEdited(short id) {
+  switch (id) {
+    case kSeparateRight:
+    case kSearch:
+    case kPerpendicular:
+    case kByOversize:
+    case kForce:
+      UpdateItems();
+      Store();
+      return;
+    case kSurface:
+    case kGrooveType:
+      if (!filling_) Store();
+      return;
+    default:
+      break;
+  }
+  // A length field.
   if (filling_) return;
-  GuardPaletteCommand("grooves", [&] { Store(); });
-}
-
-void CFrameGroTool::RealEditChanged(const DG::RealEditChangeEvent& ev) {
-  if (filling_) return;
-  GuardPaletteCommand("grooves", [&] {
-    if (ev.GetSource() == &left_ && !separateRight_.IsChecked()) {
-      filling_ = true;
-      right_.SetValue(left_.GetValue());
-      filling_ = false;
-    }
-    UpdateItems();
-    Store();
-  });
+  if (id == kLeft && !separateRight_.IsChecked()) {
+    filling_ = true;
+    right_.SetValue(left_.GetValue());
+    filling_ = false;
+  }
+  UpdateItems();
+  Store();
 }
 
 void CFrameGroTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

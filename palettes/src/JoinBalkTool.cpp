@@ -55,19 +55,14 @@ CFrameJoinBalkTool::CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabCo
       materialDefaults_(*this, kMaterialDefaults),
       search_(*this, kSearch),
       separator_(*this, kSeparator),
-      separator2_(*this, 31) {
-  for (short id : {9, 11, 13, 15, 17, 19, 21, 23, 27, 29}) labels_[id] = std::make_unique<DG::LeftText>(*this, id);
-  ops_.Attach(*this);
-  do_.Attach(*this);
-  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  materialDefaults_.Attach(static_cast<DG::CheckItemObserver&>(*this));
-  search_.Attach(static_cast<DG::CheckItemObserver&>(*this));
+      separator2_(*this, kSeparator2) {
+  for (Item id : kLabels) labels_[id] = std::make_unique<DG::LeftText>(*this, id);
+  ops_.ObserveBy(*this);
+  Observe({&do_, &type_, &materialDefaults_, &search_, &cutTop_, &cutBottom_, &cutSides_, &oversizeLength_,
+           &oversizeTop_, &oversizeBottom_, &oversizeSides_, &depth_});
   for (DG::LengthEdit* e : {&cutTop_, &cutBottom_, &cutSides_, &depth_}) e->SetRange(0, kSizeMax);
   for (DG::LengthEdit* e : {&oversizeLength_, &oversizeTop_, &oversizeBottom_, &oversizeSides_})
     e->SetRange(-kOversizeLimit, kOversizeLimit);
-  for (DG::LengthEdit* e :
-       {&cutTop_, &cutBottom_, &cutSides_, &oversizeLength_, &oversizeTop_, &oversizeBottom_, &oversizeSides_, &depth_})
-    e->Attach(static_cast<DG::RealEditObserver&>(*this));
 }
 
 CFrameJoinBalkTool::~CFrameJoinBalkTool() {
@@ -129,8 +124,8 @@ void CFrameJoinBalkTool::UpdateItems() {
       ShowItems(page);
   }
   const CFrameBalkItemStates states = BalkItemStates(page);
-  for (short id = 11; id <= 18; ++id) pageitems::SetEnabled(GetItem(id), states.cutFields);
-  for (short id = 19; id <= 24; ++id) pageitems::SetEnabled(GetItem(id), states.oversizeFields);
+  for (Item id : kCutItems) pageitems::SetEnabled(GetItem(id), states.cutFields);
+  for (Item id : kOversizeItems) pageitems::SetEnabled(GetItem(id), states.oversizeFields);
   Store();
   ops_.UpdateTexts(*this, true);
 }
@@ -151,25 +146,20 @@ void CFrameJoinBalkTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameJoinBalkTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameJoinBalkTool::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPaletteCommand("balk joints", [&] {
-    if (ev.GetSource() == &materialDefaults_)
-      UpdateItems();
-    else
-      Store();
-  });
-}
-
-void CFrameJoinBalkTool::PopUpChanged(const DG::PopUpChangeEvent&) {
+void CFrameJoinBalkTool::ItemEdited(short id) {
+  if (id == kMaterialDefaults) {
+    UpdateItems();
+    return;
+  }
+  if (id == kSearch) {
+    Store();
+    return;
+  }
   if (filling_) return;
-  GuardPaletteCommand("balk joints", [&] { UpdateItems(); });
-}
-
-void CFrameJoinBalkTool::RealEditChanged(const DG::RealEditChangeEvent&) {
-  if (filling_) return;
-  GuardPaletteCommand("balk joints", [&] { Store(); });
+  if (id == kType)
+    UpdateItems();
+  else
+    Store();
 }
 
 void CFrameJoinBalkTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

@@ -41,15 +41,12 @@ CFrameJoinEndTool::CFrameJoinEndTool(CFrameToolPaletteBase& palette, DG::TabCont
       getMarquee_(*this, kGetMarquee),
       show_(*this, kShow),
       gap_(*this, kGap) {
-  for (DG::Button* b : {&do_, &getMarquee_, &show_}) b->Attach(static_cast<DG::ButtonItemObserver&>(*this));
-  gap_.Attach(static_cast<DG::RealEditObserver&>(*this));
+  Observe({&do_, &getMarquee_, &show_, &gap_});
   gap_.SetRange(-9999.0, 9999.0);
 }
 
 CFrameJoinEndTool::~CFrameJoinEndTool() {
   if (filled_) GuardPanelCall("join ends page closed", [&] { StoreSettings(); });
-  for (DG::Button* b : {&do_, &getMarquee_, &show_}) b->Detach(static_cast<DG::ButtonItemObserver&>(*this));
-  gap_.Detach(static_cast<DG::RealEditObserver&>(*this));
 }
 
 void CFrameJoinEndTool::RefreshPage() {
@@ -107,11 +104,7 @@ void CFrameJoinEndTool::DoCommand(Int32 itemId) {
 
 void CFrameJoinEndTool::ShowPageHelp() { Settings().ShowHelp("sppalplankjoin"); }
 
-void CFrameJoinEndTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameJoinEndTool::RealEditChanged(const DG::RealEditChangeEvent&) {
-  GuardPaletteCommand("join ends", [&] { StoreSettings(); });
-}
+void CFrameJoinEndTool::ItemEdited(short) { StoreSettings(); }
 
 void CFrameJoinEndTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
   GuardPanelCall("join ends", [&] { UpdateTexts(); });

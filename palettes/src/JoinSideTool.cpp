@@ -45,27 +45,21 @@ CFrameJoinSideTool::CFrameJoinSideTool(CFrameToolPaletteBase& palette, DG::TabCo
       endShape_(*this, kEndShape),
       surface_(*this, kSurface),
       text_(*this, kText),
-      gapLabel_(*this, 12),
-      cutModeLabel_(*this, 14),
-      linesLabel_(*this, 17),
-      textLabel_(*this, 19),
-      textNote_(*this, 21),
-      posXLabel_(*this, 22),
-      posYLabel_(*this, 24),
-      fontLabel_(*this, 26),
-      endShapeLabel_(*this, 28),
-      surfaceLabel_(*this, 32),
-      targetsLabel_(*this, 8),
+      gapLabel_(*this, kGapLabel),
+      cutModeLabel_(*this, kCutModeLabel),
+      linesLabel_(*this, kLinesLabel),
+      textLabel_(*this, kTextLabel),
+      textNote_(*this, kTextNote),
+      posXLabel_(*this, kPosXLabel),
+      posYLabel_(*this, kPosYLabel),
+      fontLabel_(*this, kFontSizeLabel),
+      endShapeLabel_(*this, kEndShapeLabel),
+      surfaceLabel_(*this, kSurfaceLabel),
+      targetsLabel_(*this, kTargetsLabel),
       separator_(*this, kSeparator) {
-  ops_.Attach(*this);
-  do_.Attach(*this);
-  pickPlane_.Attach(*this);
-  for (DG::CheckBox* c : {&adjust_, &mark_, &textDir_, &trim_}) c->Attach(static_cast<DG::CheckItemObserver&>(*this));
-  for (DG::PopUp* p : {&cutMode_, &lines_, &posX_, &posY_, &endShape_, &surface_})
-    p->Attach(static_cast<DG::PopUpObserver&>(*this));
-  gap_.Attach(static_cast<DG::RealEditObserver&>(*this));
-  fontSize_.Attach(static_cast<DG::RealEditObserver&>(*this));
-  text_.Attach(static_cast<DG::TextEditBaseObserver&>(*this));
+  ops_.ObserveBy(*this);
+  Observe({&do_, &pickPlane_, &adjust_, &mark_, &textDir_, &trim_, &cutMode_, &lines_, &posX_, &posY_, &endShape_,
+           &surface_, &gap_, &fontSize_, &text_});
   text_.SetMaxLength(static_cast<Int32>(kMarkTextMax));
   gap_.SetRange(-kLengthLimit, kLengthLimit);
   fontSize_.SetRange(0, kFontSizeMax);
@@ -197,26 +191,27 @@ void CFrameJoinSideTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameJoinSideTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameJoinSideTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPaletteCommand("adjust planks", [&] {
-    StoreSettings();
-    UpdateItems();
-  });
-}
-
-void CFrameJoinSideTool::PopUpChanged(const DG::PopUpChangeEvent&) {
-  if (filling_) return;
-  GuardPaletteCommand("adjust planks", [&] { StoreSettings(); });
-}
-
-void CFrameJoinSideTool::RealEditChanged(const DG::RealEditChangeEvent&) {
-  GuardPaletteCommand("adjust planks", [&] { StoreSettings(); });
-}
-
-void CFrameJoinSideTool::TextEditChanged(const DG::TextEditChangeEvent&) {
-  GuardPaletteCommand("adjust planks", [&] { StoreSettings(); });
+void CFrameJoinSideTool::ItemEdited(short id) {
+  switch (id) {
+    case kAdjust:
+    case kMark:
+    case kTextDir:
+    case kTrim:
+      StoreSettings();
+      UpdateItems();
+      return;
+    case kCutMode:
+    case kLines:
+    case kPosX:
+    case kPosY:
+    case kEndShape:
+    case kSurface:
+      if (!filling_) StoreSettings();
+      return;
+    default:
+      StoreSettings();
+      return;
+  }
 }
 
 void CFrameJoinSideTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

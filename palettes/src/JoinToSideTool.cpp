@@ -14,8 +14,6 @@ constexpr double kDegree = GS::Pi / 180;
 constexpr double kTenonMax = 100.0;
 constexpr double kBorderLimit = 100.0;
 constexpr double kRoundingMax = 1.0;
-constexpr short kFirstStateItem = 11;
-constexpr short kLastStateItem = 31;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOperatorItems::kGetOperators, '1', DG::Key::Alt, 0, 0},
                                                    {CFrameOperatorItems::kGetMarquee, '2', DG::Key::Alt, 0, 0},
@@ -42,16 +40,10 @@ CFrameJoinToSideTool::CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::T
       topGap_(*this, kTopGap),
       angle_(*this, kAngle),
       separator_(*this, kSeparator) {
-  for (short id : {9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 30, 32, 33})
-    labels_[id] = std::make_unique<DG::LeftText>(*this, id);
-  ops_.Attach(*this);
-  do_.Attach(*this);
-  type_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  shoe_.Attach(static_cast<DG::PopUpObserver&>(*this));
-  useDefaults_.Attach(static_cast<DG::CheckItemObserver&>(*this));
-  for (DG::RealEdit* e : std::initializer_list<DG::RealEdit*>{&tenonLength_, &borderTop_, &borderBottom_, &sides_,
-                                                              &rounding_, &bottomGap_, &sideGap_, &topGap_, &angle_})
-    e->Attach(static_cast<DG::RealEditObserver&>(*this));
+  for (Item id : kLabels) labels_[id] = std::make_unique<DG::LeftText>(*this, id);
+  ops_.ObserveBy(*this);
+  Observe({&do_, &type_, &shoe_, &useDefaults_, &tenonLength_, &borderTop_, &borderBottom_, &sides_, &rounding_,
+           &bottomGap_, &sideGap_, &topGap_, &angle_});
   tenonLength_.SetRange(0, kTenonMax);
   for (DG::RealEdit* e : std::initializer_list<DG::RealEdit*>{&borderTop_, &borderBottom_, &sides_})
     e->SetRange(-kBorderLimit, kBorderLimit);
@@ -153,25 +145,16 @@ void CFrameJoinToSideTool::DoCommand(Int32 itemId) {
   });
 }
 
-void CFrameJoinToSideTool::ButtonClicked(const DG::ButtonClickEvent& ev) { DoCommand(ev.GetSource()->GetId()); }
-
-void CFrameJoinToSideTool::CheckItemChanged(const DG::CheckItemChangeEvent&) {
-  GuardPaletteCommand("join to side", [&] { UpdateItems(false); });
-}
-
-void CFrameJoinToSideTool::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+void CFrameJoinToSideTool::ItemEdited(short id) {
+  if (id == kUseDefaults) {
+    UpdateItems(false);
+    return;
+  }
   if (filling_) return;
-  GuardPaletteCommand("join to side", [&] {
-    if (ev.GetSource() == &type_)
-      UpdateItems(true);
-    else
-      WriteJoinToSideSettings(ReadItems());
-  });
-}
-
-void CFrameJoinToSideTool::RealEditChanged(const DG::RealEditChangeEvent&) {
-  if (filling_) return;
-  GuardPaletteCommand("join to side", [&] { WriteJoinToSideSettings(ReadItems()); });
+  if (id == kType)
+    UpdateItems(true);
+  else
+    WriteJoinToSideSettings(ReadItems());
 }
 
 void CFrameJoinToSideTool::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

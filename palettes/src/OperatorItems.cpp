@@ -5,6 +5,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Palettes/PaletteFramework.hpp"
 #include "Palettes/ToolPalette.hpp"
 
 namespace {
@@ -20,12 +21,8 @@ CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page)
       getMarquee(page, kGetMarquee),
       showMarquee(page, kShowMarquee) {}
 
-void CFrameOperatorItems::Attach(DG::ButtonItemObserver& observer) {
-  for (DG::Button* b : {&getOperators, &selectOperators, &getMarquee, &showMarquee}) b->Attach(observer);
-}
-
-void CFrameOperatorItems::Detach(DG::ButtonItemObserver& observer) {
-  for (DG::Button* b : {&getOperators, &selectOperators, &getMarquee, &showMarquee}) b->Detach(observer);
+void CFrameOperatorItems::ObserveBy(CFrameItemEvents& page) {
+  page.Observe({&getOperators, &selectOperators, &getMarquee, &showMarquee});
 }
 
 bool CFrameOperatorItems::DoCommand(Int32 itemId) {

@@ -27,6 +27,30 @@ int& InteractiveInputFlag() {
 
 Int32 LangResourceId(Int32 offset) { return EnvOwn().LangRecord().strBase + offset; }
 
+// --- item events ------------------------------------------------------------------------
+
+void CFrameItemEvents::ButtonClicked(const DG::ButtonClickEvent& ev) {
+  GuardPaletteCommand("item click", [&] { ItemClicked(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::RadioItemChanged(const DG::RadioItemChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::PopUpChanged(const DG::PopUpChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::RealEditChanged(const DG::RealEditChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::TextEditChanged(const DG::TextEditChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+void CFrameItemEvents::UserControlChanged(const DG::UserControlChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+
 // --- tool pages -----------------------------------------------------------------------
 
 CFrameToolChild::CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys)

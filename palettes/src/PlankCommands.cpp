@@ -144,6 +144,12 @@ FrameVec ReferenceNormal(const CFrameNewPlankInput& in) {
   return in.plane != nullptr ? Unit(FrameVec{in.plane[0], in.plane[1], in.plane[2]}) : FrameVec{0, 0, 1};
 }
 
+double AnchorLevel(const CFramePlankFrame& frame, const CFrameNewPlankInput& in) {
+  const FrameVec p = AnchorPointAt(frame, in.anchor != 0 ? in.anchor : 8, in.levelPos != 0 ? in.levelPos : 3);
+  const FrameVec n = ReferenceNormal(in);
+  return in.plane != nullptr ? n.Dot(p) + in.plane[3] : p.z - in.refLevel;
+}
+
 namespace {
 
 constexpr double kMinDirection = 0.0005;

@@ -12,8 +12,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlUi/LogWnd.hpp"
-#include "Plank/BodyIntersect.hpp"
-#include "Plank/PlankBody.hpp"
+#include "Plank/PassThrough.hpp"
 #include "Palettes/AddEditTool.hpp"
 #include "Palettes/JoinSideTool.hpp"
 #include "Palettes/JoinBalkTool.hpp"
@@ -22,6 +21,7 @@
 #include "Palettes/GroTool.hpp"
 #include "Palettes/JoinEndTool.hpp"
 #include "Palettes/JoinToSideTool.hpp"
+#include "Palettes/PlaceholderPage.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ CFrameToolPalette::CFrameToolPalette()
       tab_(*this, kTabItem) {
   for (int i = 0; i < kPlankPageCount; ++i) {
     buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, static_cast<short>(i + 1));
-    buttons_[i]->Attach(*this);
+    Observe(*buttons_[i]);
   }
 }
 
@@ -126,9 +126,7 @@ void CFrameToolPalette::PanelIdle(const DG::PanelIdleEvent& ev) {
   });
 }
 
-void CFrameToolPalette::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
-  GuardPaletteCommand("plank palette button", [&] { SelectPage(ev.GetSource()->GetId()); });
-}
+void CFrameToolPalette::ItemEdited(short id) { SelectPage(id); }
 
 bool TogglePlankPalette(int action) {
   if (action == 0) return gPlank == nullptr;
@@ -151,48 +149,11 @@ void RequestDimPageMode(int mode) {
 
 // --- placeholder pages ----------------------------------------------------------------
 
-CFramePlaceholderPage::CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title,
-                                             const char* anchor)
-    : CFrameToolChild(palette, tab, title, 250, 60), text_(*this, DG::Rect(6, 6, 238, 40)), anchor_(anchor) {
-  text_.SetText(title);
-}
-
-void CFramePlaceholderPage::ShowPageHelp() { Settings().ShowHelp(anchor_); }
-
 // --- targets and operators --------------------------------------------------------------
 
 namespace {
 
-// Positions along an axis within this of its ends still lie on it.
-constexpr double kAxisTolerance = 0.001;
 constexpr UInt32 kPassedThroughFlags = 2;  // the plank acts as operator
-
-// Plank j passes through plank i when their solids touch each other and plank i's
-// axis crosses a pair of j's opposite faces (both long-side pairs, or the ends) with
-// both crossings on i's axis segment.
-bool PassesThrough(const CFramePlankBody& j, const CFramePlankBody& i) {
-  CFrameBodyIntersection onJ, onI;
-  if (!Intersect(i, j, onJ) || !Intersect(j, i, onI)) return false;
-  const auto onAxis = [&](const CFrameFaceIntersection& f) {
-    return f.crossing && f.distance >= -kAxisTolerance && f.distance <= i.frame.L + kAxisTolerance;
-  };
-  for (const auto& [a, b] : {std::pair<int, int>{0, 2}, {1, 3}, {4, 5}})
-    if (onAxis(onJ.faces[a]) && onAxis(onJ.faces[b])) return true;
-  return false;
-}
-
-// Every listed plank another listed plank passes through becomes an operator.
-void MarkPassedThrough(CFramePlankList& list) {
-  std::vector<CFramePlankBody> bodies;
-  bodies.reserve(list.Count());
-  for (const CFramePlankList::Entry& e : list.Entries()) bodies.emplace_back(e.plank);
-  std::vector<bool> passed(bodies.size(), false);
-  for (std::size_t i = 0; i < bodies.size(); ++i)
-    for (std::size_t j = 0; j < bodies.size() && !passed[i]; ++j)
-      if (j != i && PassesThrough(bodies[j], bodies[i])) passed[i] = true;
-  for (std::size_t i = 0; i < passed.size(); ++i)
-    if (passed[i]) list.SetFlags(i, kPassedThroughFlags);
-}
 
 }  // namespace
 
@@ -208,7 +169,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
     if (selection.GetElem(i, element) != NoError) continue;
     if (list.AddElem(element, targetFlags) != nullptr) ++targets;
   }
-  if (markCrossed && operators == nullptr) MarkPassedThrough(list);
+  if (markCrossed && operators == nullptr) MarkPassedThrough(list, kPassedThroughFlags);
   if (targetsText != nullptr) targetsText->SetText(settings.FormatStr(kStrPickedSelected, targets));
   if (operators != nullptr) {
     const bool all = operators->Count() == 0;

@@ -377,4 +377,27 @@ TEST(PlankFrame, SectionFacePlanesHoldTheirFacesCorners) {
   EXPECT_FALSE(GetSectionFacePlane(frames[0], -1, none));
 }
 
+// A picked plane has one form whichever side of it the user clicked: turned
+// upwards, through its point, and its slope from the horizontal in degrees.
+TEST(PlankFrame, APickedPlaneIsTurnedUpwardsAndItsSlopeIsMeasuredFromTheHorizontal) {
+  struct Case {
+    FrameVec point, normal;
+    double slope;
+  };
+  const double s = std::sqrt(0.5);
+  const Case cases[] = {{{1, 2, 3}, {0, 0, 1}, 0},       {{1, 2, 3}, {0, 0, -1}, 0},
+                        {{0, 0, 5}, {s, 0, s}, 45},      {{0, 0, 5}, {-s, 0, -s}, 45},
+                        {{4, 0, 0}, {1, 0, 0}, 90},      {{4, 0, 0}, {0, s, -s}, 45}};
+  for (const Case& c : cases) {
+    const PlaneEq plane = UpwardPlaneThrough(c.point, c.normal);
+    EXPECT_GE(plane.c, 0.0);
+    EXPECT_NEAR(plane.SignedDistance(c.point), 0, kEps);
+    EXPECT_NEAR(std::fabs(plane.Normal().Dot(c.normal)), 1, kEps) << "the same plane, perhaps turned";
+    EXPECT_NEAR(PlaneSlopeDegrees(plane), c.slope, 1e-9);
+    const PlaneEq again = Upward(plane);
+    EXPECT_EQ(again.a, plane.a);
+    EXPECT_EQ(again.d, plane.d);
+  }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpAppliers.hpp"
-#include "Palettes/BalkTool.hpp"
+#include "Palettes/BalkCommand.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"
 

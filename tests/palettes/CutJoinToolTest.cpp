@@ -14,7 +14,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
 #include "Plank/OpAppliers.hpp"
-#include "Palettes/CutJoinTool.hpp"
+#include "Palettes/CutJoinCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"

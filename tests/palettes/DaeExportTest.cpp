@@ -15,6 +15,7 @@
 #include "Core/SettingsBlock.hpp"
 #include "DG/User.hpp"
 #include "Palettes/DaeExport.hpp"
+#include "Palettes/MainSelect.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "SpDae/DaeExport.hpp"
 #include "SpSystem/FileDialogs.hpp"
@@ -356,14 +357,14 @@ struct MainPaletteTools : coretest::CoreFixture {
 
 TEST_F(MainPaletteTools, TheRenderingButtonAndMultiplyRun) {
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  DG::User::Check(*main, DG::ItemRef(4), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kRenderButton), true);
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[0].text, "Please switch to 3D window before Lumivar export.");
   EXPECT_FALSE(main->Button(4).IsChecked());
 
-  DG::User::Check(*main, DG::ItemRef(2), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, 11));
+  DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kMultiply));
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 2u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[1].text, "Please first select the objects to multiply.");
 }

@@ -17,7 +17,8 @@
 #include "GSRoot/Memory.hpp"
 #include "Palettes/ConvertTool.hpp"
 #include "Palettes/ConvertCommand.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
+#include "Palettes/MainSelect.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "Palettes/SelAutomation.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -171,8 +172,8 @@ TEST_F(DemoPorch, ThePopupListsTheAutomationsAndTheDumpsAndRunsTheChosenOne) {
   ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
   CFrameToolPaletteMain* main = MainPalette();
   ASSERT_NE(main, nullptr);
-  DG::User::Check(*main, DG::ItemRef(2), true);
-  const DG::ItemRef popupRef = DG::ItemRef::OnPage(7, 1, 12);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  const DG::ItemRef popupRef = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kAutomations);
   auto* popup = dynamic_cast<DG::PopUp*>(&DG::User::Find(*main, popupRef));
   ASSERT_NE(popup, nullptr);
   ASSERT_EQ(popup->GetItemCount(), 8);

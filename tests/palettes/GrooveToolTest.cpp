@@ -15,7 +15,7 @@
 #include "KlHost/ElemList.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/OpAppliers.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "TimberFixture.hpp"
 

@@ -20,7 +20,7 @@
 #include "Operations/JointAdjust.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Operations/PlankJoin.hpp"
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"

@@ -3,6 +3,8 @@
 #include "CoreFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
+#include "Palettes/MainSelect.hpp"
+#include "Palettes/MainTools.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -35,7 +37,7 @@ TEST_F(Main, OpensOnItsRememberedPageLaidOutBelowTheButtons) {
   EXPECT_TRUE(OnPage(1));
   EXPECT_TRUE(main->Button(1).IsChecked());
   EXPECT_EQ(main->GetClientHeight(), kMainPaletteTop + 76);
-  DG::User::Check(*main, DG::ItemRef(2), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
   EXPECT_TRUE(OnPage(2));
   EXPECT_FALSE(main->Button(1).IsChecked());
   EXPECT_EQ(Settings().Block().GetInt(Frs1::kMainPage), 2);
@@ -66,11 +68,11 @@ TEST_F(Main, APageSwitchWhileInputIsPendingCancelsTheInput) {
 }
 
 TEST_F(Main, ActionButtonsRunAndUncheck) {
-  DG::User::Check(*main, DG::ItemRef(5), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kHelpButton), true);
   EXPECT_EQ(SpSystem::ShellOpenLog().size(), 1u) << "help without anchor opens the manual";
   EXPECT_FALSE(main->Button(5).IsChecked());
   DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kPrefsDlgRes).Cancel();
-  DG::User::Check(*main, DG::ItemRef(3), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSettingsButton), true);
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u) << "the settings dialog was shown";
   EXPECT_FALSE(main->Button(3).IsChecked());
   EXPECT_TRUE(OnPage(1));
@@ -81,14 +83,14 @@ TEST_F(Main, ActionButtonsRunAndUncheck) {
 TEST_F(Main, ACommandButtonIsReleasedWhenItsCommandThrows) {
   // No answer is queued for the settings dialog: opening it throws.
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);  // the alert showing the failure
-  DG::User::Check(*main, DG::ItemRef(3), true);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSettingsButton), true);
   EXPECT_FALSE(main->Button(3).IsChecked());
   EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u) << "the failure is shown";
   EXPECT_TRUE(OnPage(1));
 }
 
 TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
-  DG::User::Click(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kTrussPaletteButton));
+  DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainTools::kTrussPaletteButton));
   EXPECT_FALSE(ToggleToolPalette(kPalTruss, 0));
   EXPECT_TRUE(DG::User::PressHotKey(*main, '9', DG::Key::Alt));
   EXPECT_FALSE(ToggleToolPalette(kPalFascia, 0));
@@ -98,11 +100,11 @@ TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
 
   // Turning the automation off asks first, unless Shift is held.
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDCANCEL);
-  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff), true);
+  DG::User::Check(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainTools::kAutomationOff), true);
   EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 0);
-  EXPECT_FALSE(static_cast<DG::CheckBox&>(DG::User::Find(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff))).IsChecked());
+  EXPECT_FALSE(static_cast<DG::CheckBox&>(DG::User::Find(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainTools::kAutomationOff))).IsChecked());
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
-  DG::User::Check(*main, DG::ItemRef::OnPage(7, 1, CFrameMainTools::kAutomationOff), true);
+  DG::User::Check(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainTools::kAutomationOff), true);
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
   EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 1);
   EXPECT_EQ(main->GetTitle().rfind("Update automation off - ", 0), 0u);

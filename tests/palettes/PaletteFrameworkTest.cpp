@@ -9,6 +9,7 @@
 #include "CoreFixture.hpp"
 #include "DG/User.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
+#include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/Shell.hpp"
 
@@ -109,6 +110,82 @@ TEST_F(Framework, ToggleEveryPaletteType) {
   SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
   EXPECT_FALSE(ToggleToolPalette(kPalMachining, 0));
   EXPECT_TRUE(ToggleToolPalette(kPalPlank, 0));
+}
+
+// A page hears its items through the framework alone: the items it hands to
+// Observe reach DoCommand (a click, by the button's id, as its key does) and
+// ItemEdited (any other change, by the item's id); an item it did not hand over
+// is not heard, and what its handling throws is shown and stays in the event.
+class ItemsPage : public CFrameToolChild {
+ public:
+  static constexpr Int32 kRes = kTestPageRes + 1;
+  enum Item : short { kDo = 1, kBox = 2, kGap = 3, kQuiet = 4 };
+  ItemsPage(DG::Panel& palette, DG::TabControl& tab)
+      : CFrameToolChild(palette, tab, kRes, nullptr), do_(*this, kDo), box_(*this, kBox), gap_(*this, kGap),
+        quiet_(*this, kQuiet) {
+    Observe({&do_, &box_, &gap_});
+  }
+  void DoCommand(Int32 id) override { commands.push_back(id); }
+  void ShowPageHelp() override {}
+  void RefreshPage() override {}
+  std::vector<Int32> commands;
+  std::vector<short> edited;
+
+ protected:
+  void ItemEdited(short id) override {
+    edited.push_back(id);
+    if (id == kGap && gap_.GetValue() < 0) throw std::runtime_error("no negative gap");
+  }
+
+ private:
+  DG::Button do_;
+  DG::CheckBox box_;
+  DG::LengthEdit gap_;
+  DG::CheckBox quiet_;
+};
+
+class ItemsPalette : public CFrameToolPaletteBase {
+ public:
+  ItemsPalette()
+      : CFrameToolPaletteBase("{5C0B9A1E-7F3D-4E21-9A6B-2D8C4E1F7A30}", "Items", 200, 40),
+        tab_(*this, DG::Rect(0, 40, 200, 41)) {}
+  void ReselectPage(const CFrameSettingsBlock*) override {}
+  void SelectPage() { SelectPageCommon(1, tab_, 40, Frs1::kMainPage, &Build); }
+  void DetachObservers() override {
+    RemovePage(tab_);
+    CFrameToolPaletteBase::DetachObservers();
+  }
+  ItemsPage& Page() { return static_cast<ItemsPage&>(*CurrentPage()); }
+
+ private:
+  static CFrameToolChild* Build(CFrameToolPaletteBase& p, DG::TabControl& tab, int&) { return new ItemsPage(p, tab); }
+  DG::SimpleTab tab_;
+};
+
+TEST_F(Framework, APageHearsTheItemsItObservesByTheirIds) {
+  DG::DialogResource resource;
+  resource.id = ItemsPage::kRes;
+  resource.width = 200;
+  resource.height = 100;
+  for (short id = 1; id <= 4; ++id) resource.items[id] = {DG::Rect(0, 20 * id, 50, 20 * id + 18), "item"};
+  DG::RegisterDialogResource(resource);
+  auto* palette = new ItemsPalette();
+  palette->StartEvents();
+  palette->SelectPage();
+  ItemsPage& page = palette->Page();
+  DG::User::Click(page, ItemsPage::kDo);
+  DG::User::Check(page, ItemsPage::kBox, true);
+  DG::User::SetValue(page, ItemsPage::kGap, 0.5);
+  DG::User::Check(page, ItemsPage::kQuiet, true);
+  EXPECT_EQ(palette->Page().commands, (std::vector<Int32>{ItemsPage::kDo}));
+  EXPECT_EQ(palette->Page().edited, (std::vector<short>{ItemsPage::kBox, ItemsPage::kGap})) << "the quiet box is not heard";
+
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);  // the alert showing the failure
+  const std::size_t shown = SpSystem::MessageBoxLog().size();
+  EXPECT_NO_THROW(DG::User::SetValue(page, ItemsPage::kGap, -0.5));
+  EXPECT_EQ(SpSystem::MessageBoxLog().size(), shown + 1) << "the failure is shown";
+  EXPECT_EQ(palette->Page().edited.size(), 3u);
+  palette->SendCloseRequest();
 }
 
 TEST_F(Framework, PageKeysAndTheHelpKey) {

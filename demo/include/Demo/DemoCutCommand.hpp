@@ -1,7 +1,14 @@
 // The demo's command "dcut": the front wall's sill cut with a scarf, kept as a cut
-// pair in both pieces' operation blocks. Replaced by the operation cut dialog's
-// scarf: the plank palette's "Cut and join" page offers the perpendicular cuts
-// only. Also the module id under which the demo's commands are offered.
+// pair in both pieces' operation blocks. Also the module id under which the demo's
+// commands are offered.
+//
+// Replaced by the machining palette's operation page "Cut and join"
+// (`CFrameOpCutDlg`): "Simple scarf" with its length and drills and "Automatic
+// update", which records the cut pair. The plank palette's "Cut and join" page is no
+// path for this step: its joint popup offers "Perpendicular cut" and "Perpendicular
+// to drawing plane" only, and reading the page stores the fields only the operation
+// page sets (automatic update, joint length, drills) as zero, so its cuts keep
+// neither a scarf nor a cut pair, and cut-join.txt would lose both.
 #pragma once
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"

@@ -4,23 +4,35 @@
 //   "dgrv": the upper floor's joist "JOIST-1", sunk 0.04 into the top of its
 //           beam "BEAM-1" (the demo places both from clicks on the plank
 //           palette's "Add and edit planks" page and names them with "Give
-//           IDs..."), grooved into the beam and kept by a groove operation pair.
-//           Replaced by the machining palette's groove with automatic update: the
-//           plank palette's "Grooves" page makes grooves without operations;
+//           IDs..."), grooved into the beam and kept by a groove operation pair
+//           with automatic update. Replaced by the machining palette's operation
+//           page "Groove" ("Do New", `CFrameOpGroDlg`), whose run records the
+//           pair. The plank palette's "Grooves" page is no path for this step:
+//           its groove parameters come from the tool's settings with no groove
+//           job, so its grooves carry operation id 0 and no pair is kept (the
+//           porch's grooves, made there, show it in porch.txt);
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
 //           the post tenoned into the header with the joint preset "Tenon 45x50
 //           post" (another), the crossing planks lapped (a third); then a small
 //           wall panel laid flat (a fourth) and the wall rules of the data
-//           folder's rules/DemoRules.xml run on it (a fifth). The preset tenon
-//           and the lap will be made on the machining palette; the wall rules on
-//           a loose panel have no user path yet;
+//           folder's rules/DemoRules.xml run on it (a fifth). Replaced by the
+//           machining palette's "Join to side" page with its joint presets and
+//           its "Lap joint" page; the wall rules on a loose panel have no user
+//           path before the element model runs them on its layers;
 //   "dmcs": the copy text of every timber plank of the upper floor (its element
 //           ID and GUID, its machinings as they are copied, its operations) put
 //           on the clipboard as Unicode text;
-//   "djcs": the same copy text of the ground floor's timber planks.
-//           Both replaced by a data-folder script that writes the text through the
-//           add-on's script requests, or by the host program from the saved project.
+//   "djcs": the same copy text of the ground floor's timber planks, each with its
+//           length.
+//           Both replaced by the machining palette's copy of machinings, or by a
+//           data-folder script that writes the text through the add-on's script
+//           requests. Neither path writes these texts yet: a script's operation
+//           table ("op_get") gives each operation's kind, id and partners but not
+//           whether the plank holds the master or the partner, and the host
+//           program does not read the add-on's blocks from the saved project.
+//           The texts are taken mid-way (before the planks are numbered), so
+//           they cannot be written from the project the demo saves at its end.
 //
 // Guarantees:
 //   - a step that fails leaves the model as its command found it and answers the

@@ -4,8 +4,11 @@
 //           sizes and ends, then its machinings and operations as "dmcs" copies
 //           them, put on the clipboard as Unicode text.
 // (The demo converts and grooves the porch on the plank palette's pages.) Replaced
-// by a data-folder script writing the text through the add-on's script requests,
-// or by the host program from the saved project.
+// by a data-folder script writing the text through the add-on's script requests
+// (a selection automation), or by the host program from the saved project. Not
+// yet: the text shares "dmcs"'s plank paragraph, whose operation lines name each
+// operation's role (master or partner), which no script request gives ("op_get"
+// has none), and the host program does not read the add-on's blocks.
 //
 // Guarantees:
 //   - the command reads only; a failure is answered as the command's error (logged

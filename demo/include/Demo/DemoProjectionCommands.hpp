@@ -11,9 +11,12 @@
 // When the user moves the first piece, the follow-up of that edit re-makes the
 // cut pair, so the second piece's joint end follows, and the projection copy
 // follows the second piece.
-// "dprj" waits for the drawing floors' user path; "dpdp" is replaced by a
-// data-folder script writing the text through the add-on's script requests, or
-// by the host program from the saved project.
+// "dprj" is replaced by the drawing tools that make drawing floors and the
+// projection copies on them, which come with the drawings; "dpdp" is replaced by a data-folder
+// script writing the text through the add-on's script requests, or by the host
+// program from the saved project. Not yet: the text lists the pieces' operations
+// with their roles (master or partner), which "op_get" does not give, and the
+// host program does not read the add-on's blocks (operations, relations).
 //
 // Guarantees:
 //   - "dprj" either makes the floor and the copy or leaves the model as it found

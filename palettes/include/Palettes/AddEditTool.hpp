@@ -12,7 +12,6 @@
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
-#include "KlHost/ElemNotify.hpp"
 #include "Palettes/AddEditSettings.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "Palettes/PlankCommands.hpp"
@@ -20,13 +19,7 @@
 // Host user-control kind of a layer list (value: the layer's index).
 constexpr Int32 kLayerControlKind = 18;
 
-class CFrameAddEditTool : public CFrameListeningPage,
-                          public DG::ButtonItemObserver,
-                          public DG::PopUpObserver,
-                          public DG::RealEditObserver,
-                          public DG::TextEditBaseObserver,
-                          public DG::CheckItemObserver,
-                          public DG::UserControlObserver {
+class CFrameAddEditTool : public CFrameListeningPage {
  public:
   // The page's items by their dialog resource ids; the tests name them the same way.
   enum Item : short {
@@ -70,12 +63,6 @@ class CFrameAddEditTool : public CFrameListeningPage,
   bool GetNoSelectionText(char* buffer, std::size_t size) override;
   bool GetSelectionText(char* buffer, std::size_t size) override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
-  void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
   void OnProjectEvent(Int32 code, Int32 param) override;
 
@@ -102,24 +89,26 @@ class CFrameAddEditTool : public CFrameListeningPage,
   // Edits the selected planks with the change set; failures are alerted.
   void Apply(UInt32 changes);
 
+ protected:
+  // Each change is one ChangeScope: the popups, the number and text fields, the
+  // ID box and the user controls each have their handling below.
+  void ItemEdited(short id) override;
+
  private:
+  void PopUpEdited(short id);
+  void NumberEdited(short id);
+  void TextEdited(short id);
+  void ForceIdEdited();
+  void ControlEdited(short id);
+
   // One change of the page (an item event, a command, a selection or project event):
   // the block "TBAE" is read at the change's first StoreSettings and written once at
   // its end, on every path. Changes nest; the outermost one writes.
-  class ChangeScope {
-   public:
-    explicit ChangeScope(CFrameAddEditTool& page) : page_(page) { ++page_.changeDepth_; }
-    ~ChangeScope();
-    ChangeScope(const ChangeScope&) = delete;
-    ChangeScope& operator=(const ChangeScope&) = delete;
-
-   private:
-    CFrameAddEditTool& page_;
-  };
+  using ChangeScope = CFramePageModel<CFrameAddEditSettings>::Change;
   // The block as the current change holds it, else as stored.
-  CFrameAddEditSettings CurrentSettings() const;
+  CFrameAddEditSettings CurrentSettings() const { return model_.Current(); }
   // `settings` becomes the block: kept by the current change, else written now.
-  void KeepSettings(const CFrameAddEditSettings& settings);
+  void KeepSettings(const CFrameAddEditSettings& settings) { model_.Keep(settings); }
   void FillPresets(const CFrameAddEditSettings& settings);
   void FillSpecialOperations();
   void RunSpecialOperation(short v);
@@ -138,8 +127,7 @@ class CFrameAddEditTool : public CFrameListeningPage,
   std::vector<std::string> usageIds_;
   std::vector<std::string> materialIds_;
   bool filling_ = false;
-  int changeDepth_ = 0;                         // the open ChangeScopes
-  std::optional<CFrameAddEditSettings> model_;  // the block within a change, once read
+  CFramePageModel<CFrameAddEditSettings> model_{"add and edit planks: storing the settings"};
   // The level label as the resource has it, saved on the first refresh.
   std::string labelText_;
   short labelHeight_ = 0;

@@ -17,21 +17,16 @@
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
 #include "DG/UserControl.hpp"
-#include "KlHost/ElemNotify.hpp"
 #include "Palettes/ConvertCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kConvertPageRes = 4;
 
-class CFrameConvertTool : public CFrameListeningPage,
-                          public DG::ButtonItemObserver,
-                          public DG::CheckItemObserver,
-                          public DG::RadioItemObserver,
-                          public DG::PopUpObserver,
-                          public DG::UserControlObserver {
+class CFrameConvertTool : public CFrameListeningPage {
  public:
-  enum Items : short {
+  // The page's items by their dialog resource ids; the tests name them the same way.
+  enum Item : short {
     kDo = 1,
     kTypeLabel = 2,
     kType = 3,
@@ -55,16 +50,14 @@ class CFrameConvertTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   // The settings as the controls show them, written as "TBCO".
   CFrameConvertSettings StoreSettings();
   void UpdateStates();
+
+ protected:
+  void ItemEdited(short id) override;
 
  private:
   DG::LeftText typeLabel_, adjustLabel_, targetsLabel_, targets_, result_;

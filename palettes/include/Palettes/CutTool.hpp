@@ -13,20 +13,16 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "KlHost/ElemNotify.hpp"
-#include "Palettes/CutJoinTool.hpp"
+#include "Palettes/CutJoinCommand.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kCutPageRes = 10;
 
-class CFrameCutTool : public CFrameListeningPage,
-                      public DG::ButtonItemObserver,
-                      public DG::PopUpObserver,
-                      public DG::RadioItemObserver,
-                      public DG::RealEditObserver {
+class CFrameCutTool : public CFrameListeningPage {
  public:
-  enum Items : short {
+  // The page's items by their dialog resource ids; the tests name them the same way.
+  enum Item : short {
     kCut = 1,
     kJoin = 2,
     kJointLabel = 3,
@@ -50,10 +46,6 @@ class CFrameCutTool : public CFrameListeningPage,
   bool GetNoSelectionText(char* buffer, std::size_t size) override;
   bool GetSelectionText(char* buffer, std::size_t size) override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   // What the controls show.
@@ -61,6 +53,10 @@ class CFrameCutTool : public CFrameListeningPage,
   // Writes "TBCJ" from the controls.
   void StoreSettings();
   void UpdateTexts();
+
+ protected:
+  // Every change writes "TBCJ".
+  void ItemEdited(short id) override;
 
  private:
   DG::LeftText jointLabel_, cutTypeLabel_, gapLabel_, targetsLabel_, targets_, status_;

@@ -13,44 +13,63 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "KlHost/ElemNotify.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 constexpr Int32 kGroovePageRes = 6;
 
-class CFrameGroTool : public CFrameListeningPage,
-                      public DG::ButtonItemObserver,
-                      public DG::CheckItemObserver,
-                      public DG::RadioItemObserver,
-                      public DG::PopUpObserver,
-                      public DG::RealEditObserver {
+class CFrameGroTool : public CFrameListeningPage {
  public:
+  // The page's items by their dialog resource ids (the operator items 1 to 6 are
+  // CFrameOperatorItems'); the tests name them the same way.
   enum Item : short {
     kSeparator = 7,
     kByOversize = 8,
+    kTopLabel = 9,
     kTop = 10,
+    kBottomLabel = 11,
     kBottom = 12,
+    kLeftLabel = 13,
     kLeft = 14,
     kForce = 15,
+    kWidthLabel = 16,
     kWidth = 17,
+    kHeightLabel = 18,
     kHeight = 19,
+    kMoveZLabel = 20,
     kMoveZ = 21,
+    kMoveYLabel = 22,
     kMoveY = 23,
+    kAxesNote = 24,
     kDo = 25,
     kSeparator2 = 26,
+    kOperationTargetsLabel = 27,
+    kSettingsLabel = 28,
     kStatus = 29,
     kSearch = 30,
+    kDepthLabel = 31,
     kDepth = 32,
     kPerpendicular = 33,
+    kEndsLabel = 34,
     kEnds = 35,
     kSeparateRight = 36,
     kRight = 37,
+    kSurfaceLabel = 38,
     kSurface = 39,
+    kGrooveTypeLabel = 40,
     kGrooveType = 41,
     kDoIBeam = 42,
   };
+  static constexpr Item kLabels[] = {kTopLabel,   kBottomLabel, kLeftLabel,    kWidthLabel,
+                                     kHeightLabel, kMoveZLabel, kMoveYLabel,   kAxesNote,
+                                     kOperationTargetsLabel, kSettingsLabel, kDepthLabel, kEndsLabel,
+                                     kSurfaceLabel, kGrooveTypeLabel};
+  // Enabled only while "Dimensioning by oversize:" is selected.
+  static constexpr Item kOversizeItems[] = {kTopLabel, kTop,     kBottomLabel,   kBottom,
+                                            kLeftLabel, kLeft,   kSeparateRight, kSearch};
+  // Enabled only while "Force dimensions:" is selected.
+  static constexpr Item kForceItems[] = {kWidthLabel, kWidth, kHeightLabel, kHeight};
 
   CFrameGroTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameGroTool() override;
@@ -59,17 +78,16 @@ class CFrameGroTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   // The page's record with bytes 0 to 87 from the items (the I-beam parts kept).
   const CFrameGroToolSettings& ReadItems();
   void UpdateItems();
   void DoGrooves(bool iBeam);
+
+ protected:
+  // A change of a field, box or radio updates the items; each change writes "TBGR" once.
+  void ItemEdited(short id) override;
 
  private:
   void Store();

@@ -13,35 +13,53 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "KlHost/ElemNotify.hpp"
-#include "Palettes/BalkTool.hpp"
+#include "Palettes/BalkCommand.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 constexpr Int32 kBalkPageRes = 5;
 
-class CFrameJoinBalkTool : public CFrameListeningPage,
-                           public DG::ButtonItemObserver,
-                           public DG::CheckItemObserver,
-                           public DG::PopUpObserver,
-                           public DG::RealEditObserver {
+class CFrameJoinBalkTool : public CFrameListeningPage {
  public:
+  // The page's items by their dialog resource ids (the operator items 1 to 6 are
+  // CFrameOperatorItems'); the tests name them the same way.
   enum Item : short {
     kSeparator = 7,
     kDo = 8,
+    kTypeLabel = 9,
     kType = 10,
+    kCutTopLabel = 11,
     kCutTop = 12,
+    kCutBottomLabel = 13,
     kCutBottom = 14,
+    kCutSidesLabel = 15,
     kCutSides = 16,
+    kOversizeLengthLabel = 17,
     kOversizeLength = 18,
+    kOversizeTopLabel = 19,
     kOversizeTop = 20,
+    kOversizeBottomLabel = 21,
     kOversizeBottom = 22,
+    kOversizeSidesLabel = 23,
     kOversizeSides = 24,
     kMaterialDefaults = 25,
     kStatus = 26,
+    kOperationTargetsLabel = 27,
     kSearch = 28,
+    kDepthLabel = 29,
     kDepth = 30,
+    kSeparator2 = 31,
   };
+  static constexpr Item kLabels[] = {kTypeLabel,          kCutTopLabel,        kCutBottomLabel,
+                                     kCutSidesLabel,      kOversizeLengthLabel, kOversizeTopLabel,
+                                     kOversizeBottomLabel, kOversizeSidesLabel, kOperationTargetsLabel,
+                                     kDepthLabel};
+  // The cut fields with their labels ("Oversize length:" narrows the balk, so it
+  // goes with them) and the oversize fields with theirs.
+  static constexpr Item kCutItems[] = {kCutTopLabel,   kCutTop,        kCutBottomLabel,      kCutBottom,
+                                       kCutSidesLabel, kCutSides,      kOversizeLengthLabel, kOversizeLength};
+  static constexpr Item kOversizeItems[] = {kOversizeTopLabel,    kOversizeTop,        kOversizeBottomLabel,
+                                            kOversizeBottom,      kOversizeSidesLabel, kOversizeSides};
 
   CFrameJoinBalkTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameJoinBalkTool() override;
@@ -50,10 +68,6 @@ class CFrameJoinBalkTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   CFrameBalkToolPage ReadItems() const;
@@ -61,6 +75,10 @@ class CFrameJoinBalkTool : public CFrameListeningPage,
   // Material defaults (when checked), the item states, "TBBA" and the texts.
   void UpdateItems();
   void DoBalkJoints();
+
+ protected:
+  // The defaults box and the type update the items; any other change writes "TBBA".
+  void ItemEdited(short id) override;
 
  private:
   void Store();

@@ -12,17 +12,16 @@
 #include "DG/StaticText.hpp"
 #include "KlHost/ElemNotify.hpp"
 #include "KlHost/Marquee.hpp"
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kJoinEndPageRes = 1;
 
-class CFrameJoinEndTool : public CFrameListeningPage,
-                          public DG::ButtonItemObserver,
-                          public DG::RealEditObserver {
+class CFrameJoinEndTool : public CFrameListeningPage {
  public:
-  enum Items : short {
+  // The page's items by their dialog resource ids; the tests name them the same way.
+  enum Item : short {
     kDo = 1,
     kGapLabel = 2,
     kGap = 3,
@@ -43,13 +42,15 @@ class CFrameJoinEndTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   void StoreSettings();
   void UpdateTexts();
   bool HasMarquee() const { return marquee_.polygon.IsFinished(); }
+
+ protected:
+  // The gap's change writes "TBJE".
+  void ItemEdited(short id) override;
 
  private:
   void Join();

@@ -12,36 +12,43 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "KlHost/ElemNotify.hpp"
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 constexpr Int32 kJoinSideRes = 2;
 
-class CFrameJoinSideTool : public CFrameListeningPage,
-                           public DG::ButtonItemObserver,
-                           public DG::CheckItemObserver,
-                           public DG::PopUpObserver,
-                           public DG::RealEditObserver,
-                           public DG::TextEditBaseObserver {
+class CFrameJoinSideTool : public CFrameListeningPage {
  public:
+  // The page's items by their dialog resource ids (the operator items 1 to 6 are
+  // CFrameOperatorItems'); the tests name them the same way.
   enum Item : short {
     kSeparator = 7,
+    kTargetsLabel = 8,
     kDo = 9,
     kResult = 10,
     kAdjust = 11,
+    kGapLabel = 12,
     kGap = 13,
+    kCutModeLabel = 14,
     kCutMode = 15,
     kMark = 16,
+    kLinesLabel = 17,
     kLines = 18,
+    kTextLabel = 19,
     kText = 20,
+    kTextNote = 21,
+    kPosXLabel = 22,
     kPosX = 23,
+    kPosYLabel = 24,
     kPosY = 25,
+    kFontSizeLabel = 26,
     kFontSize = 27,
+    kEndShapeLabel = 28,
     kEndShape = 29,
     kTextDir = 30,
     kPickPlane = 31,
+    kSurfaceLabel = 32,
     kSurface = 33,
     kTrim = 34,
   };
@@ -53,11 +60,6 @@ class CFrameJoinSideTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
-  void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   // The settings as the items show them; StoreSettings also writes "TBAD".
@@ -70,6 +72,10 @@ class CFrameJoinSideTool : public CFrameListeningPage,
 
   // The plane input of item 31; the host's three clicks unless replaced.
   std::function<bool(std::array<double, 4>& plane)> planePicker = &PickPlaneFromHost;
+
+ protected:
+  // Every change writes "TBAD"; a check box also updates the items.
+  void ItemEdited(short id) override;
 
  private:
   void Run();

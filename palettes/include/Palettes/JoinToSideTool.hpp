@@ -14,40 +14,55 @@
 #include "DG/Edit.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
-#include "KlHost/ElemNotify.hpp"
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
 constexpr Int32 kJoinToSideRes = 3;
 
-class CFrameJoinToSideTool : public CFrameListeningPage,
-                             public DG::ButtonItemObserver,
-                             public DG::CheckItemObserver,
-                             public DG::PopUpObserver,
-                             public DG::RealEditObserver {
+class CFrameJoinToSideTool : public CFrameListeningPage {
  public:
+  // The page's items by their dialog resource ids (the operator items 1 to 6 are
+  // CFrameOperatorItems'); the tests name them the same way.
   enum Item : short {
     kSeparator = 7,
     kDo = 8,
+    kTypeLabel = 9,
     kType = 10,
     kTenonLengthLabel = 11,
     kTenonLength = 12,
+    kBorderTopLabel = 13,
     kBorderTop = 14,
+    kBorderBottomLabel = 15,
     kBorderBottom = 16,
     kSidesLabel = 17,
     kSides = 18,
+    kRoundingLabel = 19,
     kRounding = 20,
     kBottomGapLabel = 21,
     kBottomGap = 22,
+    kSideGapLabel = 23,
     kSideGap = 24,
+    kTopGapLabel = 25,
     kTopGap = 26,
     kAngleLabel = 27,
     kAngle = 28,
     kUseDefaults = 29,
+    kShoeLabel = 30,
     kShoe = 31,
+    kOperationTargetsLabel = 32,
+    kSettingsLabel = 33,
     kResult = 34,
   };
+  // The labels of the page, each shown with its field.
+  static constexpr Item kLabels[] = {kTypeLabel,      kTenonLengthLabel, kBorderTopLabel, kBorderBottomLabel,
+                                     kSidesLabel,     kRoundingLabel,    kBottomGapLabel, kSideGapLabel,
+                                     kTopGapLabel,    kAngleLabel,       kShoeLabel,      kOperationTargetsLabel,
+                                     kSettingsLabel};
+  // The items whose shown and enabled states follow the joint type and the
+  // defaults box: from the tenon length's label to the shoe popup.
+  static constexpr Item kFirstStateItem = kTenonLengthLabel;
+  static constexpr Item kLastStateItem = kShoe;
 
   CFrameJoinToSideTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
   ~CFrameJoinToSideTool() override;
@@ -56,10 +71,6 @@ class CFrameJoinToSideTool : public CFrameListeningPage,
   void ShowPageHelp() override;
   void RefreshPage() override;
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
 
   CFrameJoinToSideItems ReadItems() const;
@@ -68,6 +79,10 @@ class CFrameJoinToSideTool : public CFrameListeningPage,
   // disables, the material preset (when the box is on or the type changed),
   // then "TBSI" written and the texts updated.
   void UpdateItems(bool typeChanged);
+
+ protected:
+  // The defaults box and the type update the items; any other change writes "TBSI".
+  void ItemEdited(short id) override;
 
  private:
   CFrameOperatorItems ops_;

@@ -10,6 +10,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Marquee.hpp"
 
+class CFrameItemEvents;
 class CFrameToolChild;
 class CFramePlankList;
 
@@ -25,8 +26,8 @@ class CFrameOperatorItems {
   };
 
   explicit CFrameOperatorItems(DG::Panel& page);
-  void Attach(DG::ButtonItemObserver& observer);
-  void Detach(DG::ButtonItemObserver& observer);
+  // The page hears the four buttons (CFrameItemEvents::Observe).
+  void ObserveBy(CFrameItemEvents& page);
 
   // Items 2, 3, 5 and 6; false for any other item.
   bool DoCommand(Int32 itemId);

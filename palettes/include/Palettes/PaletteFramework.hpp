@@ -15,22 +15,113 @@
 //   - nothing thrown by a page, a command or a handler leaves an observer call.
 #pragma once
 #include <exception>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Core/DialogHelp.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
+#include "DG/Edit.hpp"
 #include "DG/Panel.hpp"
+#include "DG/PopUp.hpp"
 #include "DG/TabControl.hpp"
+#include "DG/UserControl.hpp"
 #include "GSRoot/DisposableObject.hpp"
 #include "KlHost/ElemNotify.hpp"
 
 class CFrameToolPaletteBase;
 
+// A page's settings block as the page's changes see it: the page model. One change
+// of the page (an item event, a command, a selection or project event) is a
+// Change: the block is read at the change's first Current(), every Keep() within
+// the change replaces the model, and the block is written once when the outermost
+// change ends, on every path; a failed write is logged with `where`, and the page
+// keeps what it shows. Outside a change Current() reads the block and Keep()
+// writes it at once. Record is the block's record: Read() and Write() const.
+template <class Record>
+class CFramePageModel {
+ public:
+  explicit CFramePageModel(const char* where) : where_(where) {}
+
+  class Change {
+   public:
+    explicit Change(CFramePageModel& model) : model_(model) { ++model_.depth_; }
+    ~Change() { model_.EndChange(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    CFramePageModel& model_;
+  };
+
+  // The block as the current change holds it, else as stored.
+  Record Current() const {
+    if (record_) return *record_;
+    Record r;
+    r.Read();
+    return r;
+  }
+  // `record` becomes the block: kept by the current change, else written now.
+  void Keep(const Record& record) {
+    if (depth_ > 0)
+      record_ = record;
+    else
+      record.Write();
+  }
+
+ private:
+  void EndChange() noexcept;
+
+  const char* where_;
+  int depth_ = 0;                  // the open changes
+  std::optional<Record> record_;   // the block within a change, once read or kept
+};
+
+// The items a page or palette follows, heard through one observer. The owner hands
+// each item to Observe once, when it builds its items; the base is the observer of
+// every kind of item a page carries and turns each user event into one call by the
+// item's id: a button's click into ItemClicked, any other change (check box, radio
+// button, popup, number or text field, user control) into ItemEdited. The kinds'
+// observers share one DG::ItemObserver, so one registration covers every kind, and
+// an item that goes detaches itself. Nothing thrown by the owner's handling leaves
+// the event.
+class CFrameItemEvents : public DG::ButtonItemObserver,
+                         public DG::CheckItemObserver,
+                         public DG::RadioItemObserver,
+                         public DG::PopUpObserver,
+                         public DG::RealEditObserver,
+                         public DG::TextEditBaseObserver,
+                         public DG::UserControlObserver {
+ public:
+  void Observe(DG::Item& item) { item.Attach(static_cast<DG::ItemObserver&>(*this)); }
+  void Observe(std::initializer_list<DG::Item*> items) {
+    for (DG::Item* item : items) Observe(*item);
+  }
+
+ protected:
+  virtual void ItemClicked(short id) {}
+  virtual void ItemEdited(short id) {}
+
+ private:
+  void ButtonClicked(const DG::ButtonClickEvent& ev) final;
+  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) final;
+  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) final;
+  void PopUpChanged(const DG::PopUpChangeEvent& ev) final;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) final;
+  void TextEditChanged(const DG::TextEditChangeEvent& ev) final;
+  void UserControlChanged(const DG::UserControlChangeEvent& ev) final;
+};
+
 // A tool page: a tab page built from a dialog resource of the current language.
-class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
+// Its hot keys (the table handed to the constructor) and its items' events (the
+// items handed to Observe) reach DoCommand and ItemEdited through this base: a
+// button's click runs DoCommand with the button's id, as its hot key does.
+class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage, public CFrameItemEvents {
  public:
   CFrameToolChild(DG::Panel& palette, DG::TabControl& tab, Int32 resourceId, const SHotKey* keys);
   // A page without a dialog resource.
@@ -51,6 +142,9 @@ class CFrameToolChild : public CFrameHotKeyObserver, public DG::TabPage {
   virtual DG::Panel* GetRollDownPalette();
   virtual void SaveRollDownState();
 
+ protected:
+  void ItemClicked(short id) override { DoCommand(id); }
+
  private:
   DG::Panel* palette_;
 };
@@ -66,7 +160,12 @@ class CFrameListeningPage : public CFrameToolChild, public kl::IAcadElemNotifyEv
   kl::CAcadElemNotifyListening listening_{this};
 };
 
-class CFrameToolPaletteBase : public DG::Palette, public DG::PanelObserver, public GS::DisposableObject {
+// A palette hears its own buttons (page buttons and commands: check items in a
+// row) through CFrameItemEvents, as ItemEdited with the button's id.
+class CFrameToolPaletteBase : public DG::Palette,
+                              public DG::PanelObserver,
+                              public GS::DisposableObject,
+                              public CFrameItemEvents {
  public:
   CFrameToolPaletteBase(Int32 resourceId, const std::string& guid);
   // A palette without a dialog resource.
@@ -129,4 +228,18 @@ void GuardPaletteCommand(const char* where, F&& body) noexcept {
   } catch (...) {
     LogPanelFailure(nullptr, where);
   }
+}
+
+template <class Record>
+void CFramePageModel<Record>::EndChange() noexcept {
+  if (--depth_ != 0 || !record_) return;
+  // The change's one write; a failure is logged, the page's values stay shown.
+  try {
+    record_->Write();
+  } catch (const std::exception& e) {
+    LogPanelFailure(&e, where_);
+  } catch (...) {
+    LogPanelFailure(nullptr, where_);
+  }
+  record_.reset();
 }

@@ -60,6 +60,10 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
 
 // The reference plane's unit normal: the active drawing plane's, else vertical.
 FrameVec ReferenceNormal(const CFrameNewPlankInput& in);
+// The level the page shows for a plank: its anchor point (the input's, else 8) at
+// the input's level position (else 3, the end), measured along the reference
+// plane's normal from the drawing plane, else above the reference level.
+double AnchorLevel(const CFramePlankFrame& frame, const CFrameNewPlankInput& in);
 // Tilt of the axis out of the plane of normal n and rotation of the section about
 // the axis (radians); false when the axis stands on the plane and no direction is left.
 bool ReadTiltRotation(const CFramePlankFrame& frame, const FrameVec& n, double& tilt, double& rotation);

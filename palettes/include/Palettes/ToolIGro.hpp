@@ -11,7 +11,7 @@
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 
 constexpr Int32 kIBeamDlgRes = 82;
 

@@ -30,7 +30,7 @@ constexpr UInt32 kToolAdjustTargets = 0xF6001;
 constexpr UInt32 kToolAllOperators = 0xFFFF6002;
 constexpr UInt32 kToolPickedOperators = 0x2002;
 
-class CFrameToolPalette : public CFrameToolPaletteBase, public DG::CheckItemObserver {
+class CFrameToolPalette : public CFrameToolPaletteBase {
  public:
   CFrameToolPalette();
   ~CFrameToolPalette() override;
@@ -42,7 +42,6 @@ class CFrameToolPalette : public CFrameToolPaletteBase, public DG::CheckItemObse
   void PanelClosed(const DG::PanelCloseEvent& ev) override;
   void PanelResized(const DG::PanelResizeEvent& ev) override;
   void PanelIdle(const DG::PanelIdleEvent& ev) override;
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
 
   // Page 9 switches between its two forms at the next idle event.
   void RequestDimPageMode(int mode) { pendingDimMode_ = mode + 1; }
@@ -53,25 +52,14 @@ class CFrameToolPalette : public CFrameToolPaletteBase, public DG::CheckItemObse
 
  protected:
   void SetPageButtons(int n) override;
+  // Page button n selects page n.
+  void ItemEdited(short id) override;
 
  private:
   std::array<std::unique_ptr<DG::IconPushCheck>, kPlankPageCount> buttons_;
   DG::Separator separator_;
   DG::SimpleTab tab_;
   int pendingDimMode_ = 0;  // 0 none, else the requested mode + 1
-};
-
-// A page whose tool is not in this module yet: its title and help anchor only.
-class CFramePlaceholderPage : public CFrameToolChild {
- public:
-  CFramePlaceholderPage(CFrameToolPaletteBase& palette, DG::TabControl& tab, const char* title, const char* anchor);
-  void DoCommand(Int32) override {}
-  void ShowPageHelp() override;
-  void RefreshPage() override {}
-
- private:
-  DG::LeftText text_;
-  const char* anchor_;
 };
 
 // The targets and operators texts of a tool page after a command or a selection

@@ -1,6 +1,6 @@
 // The cut-and-join tool: the settings block "TBCJ", the pick of the cutting place
 // and the page's cut and join commands.
-#include "Palettes/CutJoinTool.hpp"
+#include "Palettes/CutJoinCommand.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The groove tool: the settings block "TBGR", the groove parameters it hands on,
 // the I-beam split levels and the page's command.
-#include "Palettes/GrooveTool.hpp"
+#include "Palettes/GrooveCommand.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The join tools: their settings blocks, the values their pages show, and the
 // join-ends, adjust and join-to-side commands, each one undoable step.
-#include "Palettes/JoinTools.hpp"
+#include "Palettes/JoinCommands.hpp"
 
 #include <algorithm>
 #include <cstring>

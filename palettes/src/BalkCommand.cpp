@@ -1,6 +1,6 @@
 // The balk joint tool: the settings block "TBBA", the item states, the groove
 // parameters it hands on and the page's command.
-#include "Palettes/BalkTool.hpp"
+#include "Palettes/BalkCommand.hpp"
 
 #include <cstring>
 #include <memory>

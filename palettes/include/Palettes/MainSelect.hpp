@@ -1,0 +1,52 @@
+// The main palette's page 2: the selection tools. "Multiply..." and the popup of
+// selection automations run here; the other selection commands come with the
+// plank model, and the page shows their items.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "DG/PopUp.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+// The page's dialog resource: the language's base plus this offset.
+constexpr Int32 kMainSelectRes = 37;
+
+class CFrameMainSelect : public CFrameToolChild {
+ public:
+  // The page's items by their dialog resource ids.
+  enum Item : short {
+    kShowRelatedLabel = 1,
+    kShowInPlan = 2,
+    kShowIn3D = 3,
+    kShowElemDrawing = 4,
+    kShowOwner = 5,  // split button
+    kShowDimDrawing = 6,
+    kSelectSame = 7,
+    kSameUsage = 8,
+    kUsagePattern = 9,
+    kOtherLabel = 10,
+    kMultiply = 11,
+    kAutomations = 12,
+    kReserve = 13,
+  };
+
+  CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameMainSelect() override;
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+
+  // Fills the automations popup: "Select...", the selection automations in file
+  // order, a separator and the four dumps.
+  void FillAutomations();
+  // What entry n of the popup runs: the automation it names, else nothing.
+  void RunPopupEntry(short entry);
+
+ protected:
+  // The chosen automation runs; the popup goes back to its first entry.
+  void ItemEdited(short id) override;
+
+ private:
+  std::vector<std::unique_ptr<DG::Item>> items_;
+  std::unique_ptr<DG::PopUp> automations_;
+};
