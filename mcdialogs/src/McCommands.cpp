@@ -18,6 +18,7 @@
 
 namespace {
 constexpr Int32 kStrXmlFailed = 12;
+constexpr Int32 kStrNothingDone = 36;
 constexpr const char* kXmlFailedEnglish = "Reading xml-file %s failed: Line %d column %d.";
 constexpr const char* kClipRoot = "sp_opmcclip";
 constexpr UInt32 kSelectionFlags = kListOwnKindsOnly | kListResolveCopies;
@@ -74,7 +75,7 @@ void RemoveMcRows(const std::vector<const SMcRow*>& rows) {
   });
 }
 
-int PasteMcClipText(const std::string& text, CFramePlankList& planks) {
+int PasteMcClipText(const std::string& text) {
   XMLParseStatus status;
   const XMLItem root = XMLItem::Parse(text.c_str(), kClipRoot, &status);
   if (status.error != kXmlOk || root.IsEmpty()) {
@@ -85,6 +86,8 @@ int PasteMcClipText(const std::string& text, CFramePlankList& planks) {
   }
   int changed = 0;
   CFrameOpEnv env;
+  CFramePlankList planks;
+  CollectSelectedMcPlanks(planks);
   RunMcCommand(env, [&] {
     // Every element is read before the first plank changes: a broken one pastes nothing.
     const std::vector<std::unique_ptr<CFrameMcBase>> machinings = McReadClipText(text.c_str());
@@ -96,13 +99,16 @@ int PasteMcClipText(const std::string& text, CFramePlankList& planks) {
         list.AddOrMerge(std::move(copy), kMcMergeEither);
       }
     }
-    changed = planks.CountSaves(1);
+    changed = planks.CountSaves(0);
+    if (changed == 0) Settings().Log(nullptr, Settings().GetStr(kStrNothingDone).c_str());
   });
   return changed;
 }
 
-void AddMcToPlanks(const CFrameMcBase& mc, CFramePlankList& planks) {
+void AddMcToSelectedPlanks(const CFrameMcBase& mc) {
   CFrameOpEnv env;
+  CFramePlankList planks;
+  CollectSelectedMcPlanks(planks);
   RunMcCommand(env, [&] {
     for (const CFramePlankList::Entry& entry : planks.Entries())
       entry.plank->GetMcList().AddOrMerge(mc.Clone(), kMcMergeEither);

@@ -129,12 +129,7 @@ void CFrameMcListDlg::SelectSimilar() {
 }
 
 void CFrameMcListDlg::Paste() {
-  CFramePlankList planks;
-  {
-    CFrameOpEnv env;
-    CollectSelectedMcPlanks(planks);
-  }
-  const int changed = PasteMcClipText(CopyBuffer(), planks);
+  const int changed = PasteMcClipText(CopyBuffer());
   if (changed < 0) return;
   statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
   status_->SetText(statusLine_);

@@ -291,12 +291,7 @@ void CFrameMcRawDlg::Apply() {
   const std::unique_ptr<CFrameMcBase> mc = BuildFromFields();
   if (!mc) return;
   if (addMode_) {
-    CFramePlankList planks;
-    {
-      CFrameOpEnv env;
-      CollectSelectedMcPlanks(planks);
-      AddMcToPlanks(*mc, planks);
-    }
+    AddMcToSelectedPlanks(*mc);
   } else {
     const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
     if (rows.empty()) return;

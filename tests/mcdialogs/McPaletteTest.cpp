@@ -1,1 +1,159 @@
-#include <gtest/gtest.h>
+// The machining palette: opening and the remembered page, the sections and their
+// keys, the tree of the selection, the choice of the lower pages, the top pages
+// and the list page's buttons.
+#include "DG/User.hpp"
+#include "McFixture.hpp"
+
+namespace {
+
+using mctest::Drill;
+using mctest::Mc;
+
+using McPalettePages = mctest::McFixture;
+
+TEST_F(McPalettePages, OpensFromTheMachiningTypeOrThePlankToggleWithCtrl) {
+  EXPECT_TRUE(ToggleToolPalette(kPalMachining, 0)) << "closed";
+  EXPECT_EQ(McPalette(), nullptr) << "a query opens nothing";
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);
+  EXPECT_TRUE(ToggleToolPalette(kPalPlank, 1));
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
+  ASSERT_NE(McPalette(), nullptr);
+  EXPECT_EQ(McPalette()->GetTitle().rfind("Frame machinings", 0), 0u);
+  EXPECT_FALSE(ToggleToolPalette(kPalMachining, 0));
+  EXPECT_FALSE(ToggleToolPalette(kPalMachining, 1)) << "a toggle closes it";
+  EXPECT_EQ(McPalette(), nullptr);
+}
+
+TEST_F(McPalettePages, ARememberedPageWithoutPageOfItsOwnOpensPageOne) {
+  for (int stored : {0, 2, 3, 9, 7}) {
+    Settings().Block().SetInt(Frs1::kMachiningPage, stored);
+    CFrameMcToolPalette& p = Open();
+    const int expected = stored == 7 ? 7 : 1;
+    EXPECT_EQ(p.OpPageNumber(), expected) << stored;
+    EXPECT_EQ(Settings().Block().GetInt(Frs1::kMachiningPage), expected) << stored;
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(p.OpTopPage().Button(n).IsChecked(), n == expected) << stored << " " << n;
+    ToggleToolPalette(kPalMachining, 1);
+  }
+}
+
+TEST_F(McPalettePages, ButtonsTwoAndThreeOfTheOperationTopPageAreNeverEnabled) {
+  CFrameMcToolPalette& p = Open();
+  DG::User::Check(p.OpTopPage(), DG::ItemRef(4), true);
+  EXPECT_EQ(p.OpPageNumber(), 4);
+  EXPECT_FALSE(p.OpTopPage().Button(2).IsEnabled());
+  EXPECT_FALSE(p.OpTopPage().Button(3).IsEnabled());
+  EXPECT_THROW(DG::User::Check(p.OpTopPage(), DG::ItemRef(2), true), std::exception) << "the user cannot press it";
+}
+
+TEST_F(McPalettePages, ACollapsedSectionTakesItsPagesKeysAwayAndIsRemembered) {
+  CFrameMcToolPalette& p = Open();
+  EXPECT_NE(p.FindHotKey('9', DG::Key::Alt), 0) << "the operation top page's key";
+  DG::User::Click(p, DG::ItemRef(p.GetSection(CFrameMcToolPalette::kToolsSection).GetHeader()->GetId()));
+  EXPECT_EQ(p.FindHotKey('9', DG::Key::Alt), 0);
+  EXPECT_EQ(Settings().Block().Byte(265), 0);
+  EXPECT_EQ(Settings().Block().Byte(266), 1);
+  EXPECT_EQ(Settings().Block().Byte(267), 0);
+  ToggleToolPalette(kPalMachining, 1);
+  CFrameMcToolPalette& again = Open();
+  EXPECT_FALSE(again.GetSection(CFrameMcToolPalette::kToolsSection).IsExpanded());
+  EXPECT_EQ(again.FindHotKey('9', DG::Key::Alt), 0);
+  DG::User::Click(again, DG::ItemRef(again.GetSection(CFrameMcToolPalette::kToolsSection).GetHeader()->GetId()));
+  EXPECT_NE(again.FindHotKey('9', DG::Key::Alt), 0);
+  EXPECT_EQ(Settings().Block().Byte(266), 0);
+}
+
+TEST_F(McPalettePages, TheTreeFollowsTheSelectionAndChoosesTheRawPage) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.6));
+  mcs.push_back(Mc(401, {0.9, 0.1, 0.01, 0.01, 0.01}));
+  mcs.push_back(Mc(300, {1.2}));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  ASSERT_EQ(p.Rows().rows.size(), 4u) << LogText();
+  EXPECT_EQ(p.ListPage().Tree().GetItemCount(), 4);
+  EXPECT_NE(p.ListPage().StatusText().find("Planks 1 pcs, items selected 0 pcs"), std::string::npos)
+      << p.ListPage().StatusText();
+
+  SelectRows({0, 1});  // two drillings: the drill page shows the first
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_STREQ(p.RawPage()->Kind().className, "CFrameMcRawDrillDlg");
+  EXPECT_EQ(static_cast<DG::RealEdit*>(p.RawPage()->GetField(4))->GetValue(), 0.3);
+  EXPECT_TRUE(p.RawPage()->GetField(4)->IsEnabled());
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kCopy).IsEnabled());
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kDuplicate).IsEnabled()) << "two machinings";
+
+  SelectRows({1, 2});  // two codes: the page stays, disabled
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled());
+  EXPECT_EQ(static_cast<DG::RealEdit*>(p.RawPage()->GetField(4))->GetValue(), 0.6) << "the first row is a drilling";
+
+  SelectRows({0});
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kDuplicate).IsEnabled());
+  SelectRows({3});  // code 300: no page
+  EXPECT_EQ(p.RawPage(), nullptr);
+}
+
+TEST_F(McPalettePages, AddNewSingleOffersTheTypesAndShowsSelectAgain) {
+  CFrameMcToolPalette& p = Open();
+  UC::UC257& popup = p.RawTopPage().Popup();
+  ASSERT_EQ(popup.GetItemCount(), 23);
+  EXPECT_EQ(popup.GetItemText(1), "Select...");
+  EXPECT_EQ(popup.GetItemText(2), "Angled begin");
+  EXPECT_EQ(popup.GetItemText(13), "Drilling");
+  EXPECT_EQ(popup.GetItemText(23), "Cut shape");
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 7);  // 201 Angled end
+  EXPECT_EQ(popup.GetValue(), 1);
+  CFrameMcRawDlg* page = p.RawPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->AddMode());
+  EXPECT_EQ(page->Held()->TypeCode(), 201);
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 2);  // 101 on the same page
+  EXPECT_EQ(p.RawPage(), page) << "the page serves 101 and 201";
+  EXPECT_TRUE(page->AddMode());
+  EXPECT_EQ(page->Held()->TypeCode(), 101);
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 1);
+  EXPECT_EQ(p.RawPage(), page) << "Select... does nothing";
+}
+
+TEST_F(McPalettePages, DuplicateStartsANewMachiningFromTheSelectedOne) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kDuplicate));
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_TRUE(p.RawPage()->AddMode());
+  DG::User::SetValue(*p.RawPage(), DG::ItemRef(4), 0.6);
+  DG::User::Click(*p.RawPage(), DG::ItemRef(CFrameMcRawDlg::kApply));
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 2u) << LogText();
+  EXPECT_EQ(stored[1]->par[1], 0.6);
+  EXPECT_EQ(stored[1]->par[3], 0.016) << "the duplicate keeps the other values";
+  EXPECT_FALSE(p.RawPage()->AddMode()) << "the refresh leaves add mode";
+  EXPECT_EQ(p.Rows().rows.size(), 2u);
+}
+
+TEST_F(McPalettePages, CopyAndPasteThroughTheListPage) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  const API_Guid source = PlankWith(std::move(mcs));
+  const API_Guid a = PlankWith({}, 1);
+  const API_Guid b = PlankWith({}, 2);
+  CFrameMcToolPalette& p = Open();
+  Select({source});
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kPaste).IsEnabled()) << "empty copy buffer";
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kCopy));
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kPaste).IsEnabled());
+  Select({a, b});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kPaste));
+  EXPECT_EQ(p.ListPage().StatusText(), "Worked on 2 element(s).");
+  EXPECT_EQ(Stored(a).size(), 1u);
+  EXPECT_EQ(Stored(b).size(), 1u);
+}
+
+}  // namespace

@@ -90,13 +90,13 @@ SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows);
 // --- commands: each one undo step named after the add-on ---------------------------
 // Removes the rows' operations (with their counterparts and effects) and machinings.
 void RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
-// Adds the copy text's machinings to every plank of the list (merged into equal
-// ones, no generating operation); the number of planks a save changes. A text
-// that is not a copy text logs "Reading xml-file clipboard failed..." and answers
-// -1 without a command; a broken element fails the command, every plank unchanged.
-int PasteMcClipText(const std::string& text, CFramePlankList& planks);
-// Adds a copy of the machining to every plank of the list.
-void AddMcToPlanks(const CFrameMcBase& mc, CFramePlankList& planks);
+// Adds the copy text's machinings to every selected plank (merged into equal ones,
+// no generating operation); the number of planks a save changes. A text that is
+// not a copy text logs "Reading xml-file clipboard failed..." and answers -1
+// without a command; a broken element fails the command, every plank unchanged.
+int PasteMcClipText(const std::string& text);
+// Adds a copy of the machining to every selected plank.
+void AddMcToSelectedPlanks(const CFrameMcBase& mc);
 // Writes the mask's fields of the machining into every selected machining row
 // (operation rows passed over), telling the generating operations.
 void EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
