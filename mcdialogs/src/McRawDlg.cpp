@@ -110,15 +110,41 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         item = std::move(button);
         break;
       }
+      case EMcField::Housing: {
+        auto edit = std::make_unique<DG::LengthEdit>(*this, f.item);
+        edit->SetRange(f.min, f.max);
+        item = std::move(edit);
+        break;
+      }
+      case EMcField::Label: item = std::make_unique<DG::LeftText>(*this, f.item); break;
     }
-    if (f.kind != EMcField::Button) item->Attach(static_cast<DG::RealEditObserver&>(*this));
+    if (f.hidden) item->SetVisibility(false);
+    if (f.kind != EMcField::Button && f.kind != EMcField::Label)
+      item->Attach(static_cast<DG::RealEditObserver&>(*this));
     items_[f.item] = std::move(item);
   }
   ApplyEnableRules();
   UpdateRawButtons();
+  UpdateLabels();
 }
 
 CFrameMcRawDlg::~CFrameMcRawDlg() = default;
+
+bool CFrameMcRawDlg::UsesKeys() const {
+  for (const SMcRawField& f : kind_->fields)
+    if (f.kind == EMcField::Housing) return true;
+  return false;
+}
+
+void CFrameMcRawDlg::UpdateLabels() {
+  for (const SMcRawField& f : kind_->fields) {
+    if (f.kind != EMcField::Label) continue;
+    const auto* guard = dynamic_cast<const DG::UserControl*>(GetField(f.guard));
+    const std::vector<std::string> texts = Tokens(Settings().GetStr(f.str));
+    const std::size_t entry = guard != nullptr && guard->GetValue() == 1 ? 0 : 1;
+    GetField(f.item)->SetText(entry < texts.size() ? texts[entry] : std::string());
+  }
+}
 
 DG::Item* CFrameMcRawDlg::GetField(short item) const {
   const auto it = items_.find(item);
@@ -127,6 +153,11 @@ DG::Item* CFrameMcRawDlg::GetField(short item) const {
 
 void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
   DG::Item* item = GetField(f.item);
+  if (f.hidden) return;
+  if (f.kind == EMcField::Housing) {
+    static_cast<DG::RealEdit*>(item)->SetValue(mc.GetHousing());
+    return;
+  }
   const double value = f.par >= 0 && f.par < kMcParCount ? mc.par[f.par] : 0.0;
   switch (f.kind) {
     case EMcField::Length:
@@ -146,9 +177,11 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
       popup->SetValue(shown);
       break;
     }
-    case EMcField::Check:
-      static_cast<DG::CheckBox*>(item)->SetState(f.bits == 0 ? value != 0 : (Flags(value) & f.bits) == f.bits);
+    case EMcField::Check: {
+      const bool set = f.bits == 0 ? value != 0 : (Flags(value) & f.bits) == f.bits;
+      static_cast<DG::CheckBox*>(item)->SetState(f.inverted ? !set : set);
       break;
+    }
     case EMcField::Radio: {
       // The button of the highest value whose bits are all set, else the button of 0.
       const SMcRawField* chosen = nullptr;
@@ -167,12 +200,19 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
     case EMcField::Material:
       if (McInt(value) != 0) static_cast<DG::UserControl*>(item)->SetValue(McInt(value));
       break;
-    case EMcField::Button: break;
+    case EMcField::Button:
+    case EMcField::Housing:
+    case EMcField::Label: break;
   }
 }
 
 void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
   const DG::Item* item = GetField(f.item);
+  if (f.hidden) return;
+  if (f.kind == EMcField::Housing) {
+    mc.SetHousing(static_cast<const DG::RealEdit*>(item)->GetValue());
+    return;
+  }
   if (f.par < 0) return;
   if (f.kind == EMcField::Text) {
     mc.options = GS::ToUtf16(mcdlg::CutUtf8(static_cast<const DG::TextEdit*>(item)->GetText(), kTextMax), CC_UTF8);
@@ -186,7 +226,9 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
     case EMcField::Int: par = static_cast<const DG::IntEdit*>(item)->GetValue(); break;
     case EMcField::PosInt: par = static_cast<const DG::PosIntEdit*>(item)->GetValue(); break;
     case EMcField::Popup: {
-      const Int32 chosen = static_cast<const UC::UC257*>(item)->GetValue() - f.shift;
+      const auto* popup = static_cast<const UC::UC257*>(item);
+      Int32 chosen = popup->GetValue() - f.shift;
+      if (f.storeFallback0 && (chosen < 0 || chosen >= popup->GetItemCount())) chosen = 0;
       par = f.bits != 0 ? WithBits(par, f.bits, chosen) : double(chosen);
       break;
     }
@@ -194,7 +236,7 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
       // A check box that guards another field gives its value through that field.
       for (const SMcRawField& other : kind_->fields)
         if (other.guard == f.item) return;
-      const bool on = static_cast<const DG::CheckBox*>(item)->IsChecked();
+      const bool on = static_cast<const DG::CheckBox*>(item)->IsChecked() != f.inverted;
       par = f.bits == 0 ? (on ? 1.0 : 0.0) : WithBits(par, f.bits, on ? f.bits : 0);
       break;
     }
@@ -207,16 +249,30 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
       break;
     }
     case EMcField::Text:
-    case EMcField::Button: break;
+    case EMcField::Button:
+    case EMcField::Housing:
+    case EMcField::Label: break;
   }
 }
 
 void CFrameMcRawDlg::ShowMachining(const CFrameMcBase& mc) {
-  for (const SMcRawField& f : kind_->fields) PutField(f, mc);
+  if (kind_->tenonSideLayout && (Flags(mc.par[12]) & 1) == 0) {
+    // The old layout: par6 and par7 are amounts added to the length and the width.
+    std::unique_ptr<CFrameMcBase> shown = mc.Clone();
+    shown->par[3] += shown->par[6];
+    shown->par[4] += shown->par[7];
+    shown->par[6] = 0;
+    shown->par[7] = 0;
+    for (const SMcRawField& f : kind_->fields) PutField(f, *shown);
+  } else {
+    for (const SMcRawField& f : kind_->fields) PutField(f, mc);
+  }
   mask_ = CFrameMcMask();
+  keys_.clear();
   if (&mc != held_.get()) held_ = mc.Clone();
   UpdateRawButtons();
   ApplyEnableRules();
+  UpdateLabels();
 }
 
 bool CFrameMcRawDlg::SetDefaultMc(int code) {
@@ -229,7 +285,7 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
   }
   std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(code);
   for (const SMcParDefault& d : kind_->hidden) mc->par[d.par] = d.value;
-  double length = 0, height = 0;
+  double length = 0, height = 0, width = 0;
   bool plank = false;
   for (const SMcRawField& f : kind_->fields)
     if (f.adjust != EMcAdjust::None) plank = true;
@@ -242,6 +298,7 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
       CFramePlankBody body(planks[0].plank);
       length = body.frame.L;
       height = body.frame.H;
+      width = body.frame.W;
     } else {
       plank = false;
     }
@@ -255,10 +312,12 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
     double value = f.def;
     if (plank && f.adjust == EMcAdjust::HalfLength) value = length / 2;
     if (plank && f.adjust == EMcAdjust::HalfHeight) value = height / 2;
+    if (plank && f.adjust == EMcAdjust::Height) value = height;
+    if (plank && f.adjust == EMcAdjust::HalfWidth) value = width / 2;
     if (f.kind == EMcField::Radio) {
       if (f.def != 0) mc->par[f.par] = WithBits(mc->par[f.par], f.bits, f.value);
     } else if (f.kind == EMcField::Check && f.bits != 0) {
-      if (f.def != 0) mc->par[f.par] = WithBits(mc->par[f.par], f.bits, f.bits);
+      if ((f.def != 0) != f.inverted) mc->par[f.par] = WithBits(mc->par[f.par], f.bits, f.bits);
     } else if (f.bits != 0) {
       mc->par[f.par] = WithBits(mc->par[f.par], f.bits, McInt(value));
     } else if (f.kind != EMcField::Material) {
@@ -284,6 +343,7 @@ std::unique_ptr<CFrameMcBase> CFrameMcRawDlg::BuildFromFields() const {
   std::unique_ptr<CFrameMcBase> mc = held_->Clone();
   if (kind_->options == EMcOptionsRule::Empty) mc->options.clear();
   for (const SMcRawField& f : kind_->fields) GetField(f, *mc);
+  if (kind_->tenonSideLayout) mc->par[12] = WithBits(mc->par[12], 1, 1);
   return mc;
 }
 
@@ -295,7 +355,7 @@ void CFrameMcRawDlg::Apply() {
   } else {
     const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
     if (rows.empty()) return;
-    EditMcRows(rows, *mc, mask_, nullptr);
+    EditMcRows(rows, *mc, mask_, UsesKeys() ? &keys_ : nullptr);
   }
   Palette().RefreshFromSelection(nullptr);
 }
@@ -313,6 +373,7 @@ void CFrameMcRawDlg::DoCommand(Int32 item) {
   }
   UpdateRawButtons();
   ApplyEnableRules();
+  UpdateLabels();
 }
 
 void CFrameMcRawDlg::EnableItems(bool enabled) {
@@ -324,12 +385,23 @@ void CFrameMcRawDlg::EnableItems(bool enabled) {
 
 void CFrameMcRawDlg::FieldChanged(DG::Item* source) {
   for (const SMcRawField& f : kind_->fields) {
-    if (f.item != source->GetId() || f.par < 0) continue;
+    if (f.item != source->GetId()) continue;
+    if (f.kind == EMcField::Housing) AddHousingKey(keys_);
+    if (f.par < 0 || f.hidden) continue;
     double& entry = mask_.entry[f.par];
     entry = f.bits != 0 ? double(Flags(entry) | f.bits) : 1.0;
+    if (kind_->tenonSideLayout && (f.par == 3 || f.par == 4 || f.par == 6 || f.par == 7)) {
+      // The written machining has the layout bit; when the shown one had not, its
+      // length and width are shown with the added amounts, so all four go together
+      // and no old amount is read as rotation or housing.
+      mask_.entry[12] = double(Flags(mask_.entry[12]) | 1);
+      if (held_ && (Flags(held_->par[12]) & 1) == 0)
+        for (int par : {3, 4, 6, 7}) mask_.entry[par] = 1.0;
+    }
   }
   UpdateRawButtons();
   ApplyEnableRules();
+  UpdateLabels();
 }
 
 void CFrameMcRawDlg::UpdateRawButtons() {
@@ -337,7 +409,7 @@ void CFrameMcRawDlg::UpdateRawButtons() {
   const std::vector<std::string> english = Tokens(kAddEditEnglish);
   const std::vector<std::string>& use = texts.size() >= 2 ? texts : english;
   apply_->SetText(use[addMode_ ? 0 : 1]);
-  bool changed = addMode_;
+  bool changed = addMode_ || !keys_.empty();
   for (int i = 0; i <= CFrameMcMask::kOptions; ++i) changed = changed || mask_.Selects(i);
   cancel_->SetStatus(changed && apply_->IsEnabled());
 }
@@ -345,7 +417,7 @@ void CFrameMcRawDlg::UpdateRawButtons() {
 void CFrameMcRawDlg::ApplyEnableRules() {
   for (const SMcRawField& f : kind_->fields) {
     DG::Item* item = GetField(f.item);
-    if (f.disabled) item->SetStatus(false);
+    if (f.disabled || f.hidden) item->SetStatus(false);
     if (f.guard != 0)
       if (const auto* guard = dynamic_cast<const DG::CheckBox*>(GetField(f.guard)))
         item->SetStatus(guard->IsChecked() && guard->IsEnabled());

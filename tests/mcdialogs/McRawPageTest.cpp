@@ -102,7 +102,7 @@ TEST_F(McRawPages, ThreeBalkShoesEditedInTheMetalThicknessChangeOnlyThat) {
   std::vector<API_Guid> planks;
   for (int i = 0; i < 3; ++i) {
     std::vector<std::unique_ptr<CFrameMcBase>> mcs;
-    std::unique_ptr<CFrameMcBase> shoe = Mc(1000, {double(i == 2 ? 7 : 2 + i), 1 + i, 0.004, 0.1 * i});
+    std::unique_ptr<CFrameMcBase> shoe = Mc(1000, {double(i == 2 ? 7 : 2 + i), double(1 + i), 0.004, 0.1 * i});
     shoe->options = u"SHOE0" + std::u16string(1, char16_t(u'1' + i));
     mcs.push_back(std::move(shoe));
     planks.push_back(PlankWith(std::move(mcs), i));
@@ -196,6 +196,84 @@ TEST_F(McRawPages, AddPutsTheMachiningOnEverySelectedPlankAndATextIsCutOnACharac
   palette->StartNewMachining(302);
   DG::User::Click(*palette->RawPage(), DG::ItemRef(CFrameMcRawDlg::kApply));
   EXPECT_EQ(Stored(a).size(), 1u) << "nothing selected: nothing added";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(McRawPages, AJointToSideWithoutTheLayoutBitIsWrittenInTheNewLayoutWhole) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  std::unique_ptr<CFrameMcBase> joint = Mc(400, {0.5, 0.05, 0.04, 0.09, 0.1, 0.01, 0.02, 0.0225, 2, 1, 0, 0});
+  joint->par[12] = 0;  // the old layout: par6 and par7 are added amounts
+  mcs.push_back(std::move(joint));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  SelectAllRows({plank});
+  CFrameMcRawDlg& page = *palette->RawPage();
+  EXPECT_DOUBLE_EQ(Value(12), 0.05) << "length with its added amount";
+  EXPECT_DOUBLE_EQ(Value(16), 0.11) << "width with its added amount";
+  EXPECT_EQ(Value(20), 0) << "no rotation";
+  EXPECT_EQ(Value(24), 0) << "no housing";
+  DG::User::SetValue(page, DG::ItemRef(18), 0.12);  // the height: not part of the layout
+  DG::User::SetValue(page, DG::ItemRef(12), 0.06);
+  DG::User::Click(page, DG::ItemRef(CFrameMcRawDlg::kApply));
+  const auto after = Stored(plank);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0]->par[3], 0.06);
+  EXPECT_DOUBLE_EQ(after[0]->par[4], 0.11);
+  EXPECT_EQ(after[0]->par[5], 0.12);
+  EXPECT_EQ(after[0]->par[6], 0) << "the old amount is not read as rotation";
+  EXPECT_EQ(after[0]->par[7], 0) << "nor as housing";
+  EXPECT_EQ(McInt(after[0]->par[12]) & 1, 1);
+}
+
+TEST_F(McRawPages, AHousingOnlyEditChangesOnlyTheHousingOption) {
+  std::vector<API_Guid> planks;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+    std::unique_ptr<CFrameMcBase> end = Mc(212);
+    end->par[9] = 0.05 + 0.01 * i;
+    end->options = i == 0 ? u"mark=A" : u"housing=0.0100000000\nmark=B";
+    mcs.push_back(std::move(end));
+    planks.push_back(PlankWith(std::move(mcs), i));
+  }
+  SelectAllRows(planks);
+  ASSERT_NE(palette->RawPage(), nullptr) << LogText();
+  CFrameMcRawDlg& page = *palette->RawPage();
+  EXPECT_STREQ(page.Kind().className, "CFrameMcRawTenonMortEndDlg");
+  DG::Button& cancel = dynamic_cast<DG::Button&>(*page.GetItem(CFrameMcRawDlg::kCancel));
+  EXPECT_FALSE(cancel.IsEnabled());
+  DG::User::SetValue(page, DG::ItemRef(30), 0.02);
+  EXPECT_TRUE(cancel.IsEnabled()) << "a changed option key";
+  DG::User::Click(page, DG::ItemRef(CFrameMcRawDlg::kApply));
+  for (int i = 0; i < 2; ++i) {
+    const auto after = Stored(planks[std::size_t(i)]);
+    ASSERT_EQ(after.size(), 1u) << LogText();
+    EXPECT_DOUBLE_EQ(after[0]->GetHousing(), 0.02);
+    std::string mark;
+    EXPECT_TRUE(after[0]->GetOption("mark", mark));
+    EXPECT_EQ(mark, i == 0 ? "A" : "B");
+    EXPECT_DOUBLE_EQ(after[0]->par[9], 0.05 + 0.01 * i) << "parameters stay";
+  }
+}
+
+TEST_F(McRawPages, PageHooksOfTheOldJointLabelTheMarkingLineAndTheHiddenField) {
+  CFrameMcRawDlg& tenon = Start(110);
+  EXPECT_EQ(tenon.GetItem(15)->GetText(), "Border sides:");
+  DG::User::SelectItem(tenon, DG::ItemRef(4), 2);
+  EXPECT_EQ(tenon.GetItem(15)->GetText(), "Dovetail width:");
+
+  CFrameMcRawDlg& marking = Start(303);
+  EXPECT_TRUE(dynamic_cast<DG::CheckBox&>(*marking.GetField(22)).IsChecked()) << "Line: bit 2 clear";
+  DG::User::Check(marking, DG::ItemRef(22), false);
+  EXPECT_EQ(McInt(marking.BuildFromFields()->par[10]) & 4, 4);
+  EXPECT_EQ(marking.Mask().entry[10], 4.0);
+
+  CFrameMcRawDlg& rounding = Start(902);
+  EXPECT_FALSE(rounding.GetField(10)->IsVisible());
+  const auto mc = rounding.BuildFromFields();
+  EXPECT_EQ(mc->par[1], 3);
+  EXPECT_EQ(mc->par[2], 1);
 }
 
 }  // namespace

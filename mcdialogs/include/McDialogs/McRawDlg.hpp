@@ -51,6 +51,8 @@ class CFrameMcRawDlg : public CFrameMcChildDlg,
 
   bool AddMode() const { return addMode_; }
   const CFrameMcMask& Mask() const { return mask_; }
+  // The option keys changed since the last show (pages with a housing field).
+  const CFrameMcKeySet& Keys() const { return keys_; }
   const CFrameMcBase* Held() const { return held_.get(); }
   DG::Item* GetField(short item) const;
 
@@ -69,12 +71,15 @@ class CFrameMcRawDlg : public CFrameMcChildDlg,
   void PutField(const SMcRawField& f, const CFrameMcBase& mc);
   void GetField(const SMcRawField& f, CFrameMcBase& mc) const;
   void Apply();
+  bool UsesKeys() const;
+  void UpdateLabels();
 
   const SMcRawKind* kind_;
   std::map<short, std::unique_ptr<DG::Item>> items_;
   std::unique_ptr<DG::Button> apply_;
   std::unique_ptr<DG::Button> cancel_;
   CFrameMcMask mask_;
+  CFrameMcKeySet keys_;
   std::unique_ptr<CFrameMcBase> held_;
   bool addMode_ = false;
 };

@@ -23,6 +23,8 @@ enum class EMcField : unsigned char {
   Text,      // DG::TextEdit: the options text, UTF-8, at most 255 bytes
   Material,  // a material chooser the host fills (value = attribute index)
   Button,    // a button of the page without parameter
+  Housing,   // DG::LengthEdit: the option "housing" of the options text (copied by key)
+  Label,     // a label whose text is the entry of a main text the guard popup chooses
 };
 
 // Where a popup's entries come from.
@@ -35,7 +37,7 @@ enum class EMcList : unsigned char {
 };
 
 // A default taken from the first selected plank when one is selected.
-enum class EMcAdjust : unsigned char { None, HalfLength, HalfHeight };
+enum class EMcAdjust : unsigned char { None, HalfLength, HalfHeight, Height, HalfWidth };
 
 constexpr int kMcOptionsPar = 16;  // a field's `par` that stands for the options text
 
@@ -59,6 +61,9 @@ struct SMcRawField {
   short guard = 0;           // the check box whose state enables this field and gives it 0 when clear
   const char* textDef = "";
   bool disabled = false;     // never enabled
+  bool hidden = false;       // hidden, never read or written
+  bool inverted = false;     // Check: checked when the bits are clear
+  bool storeFallback0 = false;  // Popup: a chosen code outside the entries is stored as 0
 };
 
 struct SMcParDefault {
@@ -76,6 +81,10 @@ struct SMcRawKind {
   std::vector<SMcRawField> fields;
   EMcOptionsRule options = EMcOptionsRule::Copied;  // a Text field of kMcOptionsPar writes the text
   std::vector<SMcParDefault> hidden;                // defaults of parameters the page does not show
+  // Joint to side: par12 bit 0 tells the layout; a machining without it shows its
+  // length and width with the added amounts, and a change of those four fields
+  // writes all four and the bit.
+  bool tenonSideLayout = false;
 
   bool Serves(int code) const { return code != 0 && (code == codes[0] || code == codes[1]); }
   bool TwoCodes() const { return codes[1] != 0; }
