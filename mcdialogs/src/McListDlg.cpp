@@ -100,7 +100,11 @@ bool CFrameMcListDlg::Duplicate(bool run) {
 }
 
 void CFrameMcListDlg::Remove() {
-  RemoveMcRows(Palette().GetSelectedRows(EMcRowOrder::PlankDescending));
+  const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::PlankDescending);
+  if (rows.empty()) return;
+  RemoveMcRows(rows);
+  // The rows' indexes are stale now: a second Remove must not reach other machinings.
+  Palette().RefreshFromSelection(nullptr);
 }
 
 void CFrameMcListDlg::SelectSimilar() {
@@ -131,6 +135,7 @@ void CFrameMcListDlg::SelectSimilar() {
 void CFrameMcListDlg::Paste() {
   const int changed = PasteMcClipText(CopyBuffer());
   if (changed < 0) return;
+  Palette().RefreshFromSelection(nullptr);
   statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
   status_->SetText(statusLine_);
 }

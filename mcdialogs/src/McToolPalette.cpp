@@ -58,29 +58,32 @@ CFrameMcToolPalette::CFrameMcToolPalette()
     : CFrameToolPaletteBase(LangResourceId(kPaletteOffset), kGuid), kl::CAcadRollDownHandler(false) {
   const std::vector<std::string> titles = SectionTitles();
   for (auto& s : sections_) s = std::make_unique<kl::CAcadRollDownChild>(this);
+  // The tab controls take their ids before the section headers take theirs.
+  listTab_ = std::make_unique<DG::TabControl>(*this, kListTab);
+  opTopTab_ = std::make_unique<DG::TabControl>(*this, kOpTopTab);
+  opTab_ = std::make_unique<DG::TabControl>(*this, kOpTab);
+  rawTopTab_ = std::make_unique<DG::TabControl>(*this, kRawTopTab);
+  rawTab_ = std::make_unique<DG::TabControl>(*this, kRawTab);
+  for (DG::TabControl* tab : {listTab_.get(), opTopTab_.get(), opTab_.get(), rawTopTab_.get(), rawTab_.get()})
+    tab->SetRect(kTabRect);
 
-  listTab_ = std::make_unique<DG::TabControl>(*this, kTabRect);
   listTab_->AppendItem();
   listPage_ = std::make_unique<CFrameMcListDlg>(*this, *listTab_);
   FitTab(*listTab_, *listPage_);
   sections_[kListSection]->AddItem(listTab_.get());
   sections_[kListSection]->Create(titles[0].c_str(), nullptr);
 
-  opTopTab_ = std::make_unique<DG::TabControl>(*this, kTabRect);
   opTopTab_->AppendItem();
   opTop_ = std::make_unique<CFrameMcOpTopDlg>(*this, *opTopTab_);
   FitTab(*opTopTab_, *opTop_);
-  opTab_ = std::make_unique<DG::TabControl>(*this, kTabRect);
   opTab_->Move(0, opTopTab_->GetHeight());
   sections_[kToolsSection]->AddItem(opTopTab_.get());
   sections_[kToolsSection]->AddItem(opTab_.get());
   sections_[kToolsSection]->Create(titles[1].c_str(), nullptr);
 
-  rawTopTab_ = std::make_unique<DG::TabControl>(*this, kTabRect);
   rawTopTab_->AppendItem();
   rawTop_ = std::make_unique<CFrameMcRawTopDlg>(*this, *rawTopTab_);
   FitTab(*rawTopTab_, *rawTop_);
-  rawTab_ = std::make_unique<DG::TabControl>(*this, kTabRect);
   rawTab_->Move(0, rawTopTab_->GetHeight());
   sections_[kEditSection]->AddItem(rawTopTab_.get());
   sections_[kEditSection]->AddItem(rawTab_.get());

@@ -137,6 +137,20 @@ TEST_F(McPalettePages, DuplicateStartsANewMachiningFromTheSelectedOne) {
   EXPECT_EQ(p.Rows().rows.size(), 2u);
 }
 
+TEST_F(McPalettePages, RemoveRebuildsTheRowsSoNoStaleRowReachesAnotherMachining) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  for (double x : {0.2, 0.4, 0.6}) mcs.push_back(Drill(x));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kRemove));
+  EXPECT_EQ(Stored(plank).size(), 2u);
+  EXPECT_EQ(p.Rows().rows.size(), 2u) << "the list shows the plank as it is now";
+  EXPECT_EQ(p.ListPage().Tree().GetSelectedCount(), 0);
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kRemove).IsEnabled());
+}
+
 TEST_F(McPalettePages, CopyAndPasteThroughTheListPage) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Drill(0.3));

@@ -53,6 +53,20 @@ std::vector<Int32> TreeView::GetChildren(Int32 node) const {
   return it == nodes_.end() ? std::vector<Int32>{} : it->second.children;
 }
 
+std::vector<TreeView::Row> TreeView::GetRows() const {
+  std::vector<Row> rows;
+  std::vector<Row> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, 0});
+  while (!stack.empty()) {
+    const Row row = stack.back();
+    stack.pop_back();
+    rows.push_back(row);
+    const std::vector<Int32>& children = nodes_.at(row.node).children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, row.depth + 1});
+  }
+  return rows;
+}
+
 void TreeView::SetItemText(Int32 node, const std::string& text) {
   auto it = nodes_.find(node);
   if (it != nodes_.end()) it->second.text = text;

@@ -51,6 +51,13 @@ class TreeView : public Item {
   Int32 GetItemCount() const { return static_cast<Int32>(nodes_.size()); }
   Int32 GetParentItem(Int32 node) const;
   std::vector<Int32> GetChildren(Int32 node) const;
+  // One row per node as the tree shows it when every node is expanded: depth first,
+  // children after their parent; the node and its depth (0 for a top-level node).
+  struct Row {
+    Int32 node;
+    int depth;
+  };
+  std::vector<Row> GetRows() const;
 
   void SetItemText(Int32 node, const std::string& text);
   std::string GetItemText(Int32 node) const;
