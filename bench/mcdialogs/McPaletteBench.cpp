@@ -116,7 +116,8 @@ void BM_Paste(benchmark::State& state) {
   }
   const std::string text = McWriteClipText(copied);
   yard.test.Host().UserSelect(yard.planks);
-  Time(state, yard, [&] { PasteMcClipText(text); });
+  int changed = 0;
+  Time(state, yard, [&] { PasteMcClipText(text, changed); });
   const double machinings = 10.0 * double(yard.planks.size());
   state.counters["per_mc"] =
       benchmark::Counter(machinings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -6,6 +6,7 @@
 #include "Core/FrameSettings.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McRows.hpp"
 #include "Plank/McCopyText.hpp"
@@ -27,12 +28,12 @@ constexpr UInt32 kSelectionFlags = kListOwnKindsOnly | kListResolveCopies;
 // the work, Close. What the work throws fails the step before any save and is
 // thrown again afterwards as it was (its own kind and text); a Close that could not
 // save everything fails the step too.
-void RunMcCommand(CFrameOpEnv& env, const std::function<void()>& work) {
+GSErrCode RunMcCommand(CFrameOpEnv& env, const std::function<void()>& work) {
   std::string undoName;
   Settings().GetUndoName(undoName);
   std::exception_ptr failure;
   try {
-    kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+    return kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       try {
         env.Begin(true);
         work();
@@ -54,12 +55,20 @@ void RunMcCommand(CFrameOpEnv& env, const std::function<void()>& work) {
 }
 }  // namespace
 
-void CollectSelectedMcPlanks(CFramePlankList& planks) { planks.AddSelection(HostElemType::Object, kSelectionFlags); }
+void CollectSelectedMcPlanks(CFramePlankList& planks) {
+  // A selection that cannot be read is an error, never an empty selection: a
+  // command would otherwise report success having done nothing.
+  kl::CElemListHolder selection;
+  selection.sectionToParent = true;
+  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "The selection cannot be read");
+  planks.AddFromList(selection, true, nullptr, nullptr, kSelectionFlags);
+}
 
-void RemoveMcRows(const std::vector<const SMcRow*>& rows) {
-  if (rows.empty()) return;
+GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rows) {
+  if (rows.empty()) return NoError;
   CFrameOpEnv env;
-  RunMcCommand(env, [&] {
+  return RunMcCommand(env, [&] {
     for (const SMcRow* row : rows) {
       IFramePlankHandler* plank = GetPlankX(row->plank, true);
       if (plank == nullptr) continue;
@@ -75,20 +84,20 @@ void RemoveMcRows(const std::vector<const SMcRow*>& rows) {
   });
 }
 
-int PasteMcClipText(const std::string& text) {
+GSErrCode PasteMcClipText(const std::string& text, int& changed) {
+  changed = 0;
   XMLParseStatus status;
   const XMLItem root = XMLItem::Parse(text.c_str(), kClipRoot, &status);
   if (status.error != kXmlOk || root.IsEmpty()) {
     Settings().Log(nullptr, mcdlg::FormatChecked(Settings().GetStr(kStrXmlFailed), kXmlFailedEnglish, "sdd",
                                                  "clipboard", int(status.line), int(status.column))
                                 .c_str());
-    return -1;
+    return APIERR_BADPARS;
   }
-  int changed = 0;
   CFrameOpEnv env;
   CFramePlankList planks;
   CollectSelectedMcPlanks(planks);
-  RunMcCommand(env, [&] {
+  return RunMcCommand(env, [&] {
     // Every element is read before the first plank changes: a broken one pastes nothing.
     const std::vector<std::unique_ptr<CFrameMcBase>> machinings = McReadClipText(text.c_str());
     for (const CFramePlankList::Entry& entry : planks.Entries()) {
@@ -102,24 +111,23 @@ int PasteMcClipText(const std::string& text) {
     changed = planks.CountSaves(0);
     if (changed == 0) Settings().Log(nullptr, Settings().GetStr(kStrNothingDone).c_str());
   });
-  return changed;
 }
 
-void AddMcToSelectedPlanks(const CFrameMcBase& mc) {
+GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc) {
   CFrameOpEnv env;
   CFramePlankList planks;
   CollectSelectedMcPlanks(planks);
-  RunMcCommand(env, [&] {
+  return RunMcCommand(env, [&] {
     for (const CFramePlankList::Entry& entry : planks.Entries())
       entry.plank->GetMcList().AddOrMerge(mc.Clone(), kMcMergeEither);
   });
 }
 
-void EditMcRows(const std::vector<const SMcRow*>& rows, const CFrameMcBase& mc, const CFrameMcMask& mask,
-                const CFrameMcKeySet* keys) {
-  if (rows.empty()) return;
+GSErrCode EditMcRows(const std::vector<const SMcRow*>& rows, const CFrameMcBase& mc, const CFrameMcMask& mask,
+                     const CFrameMcKeySet* keys) {
+  if (rows.empty()) return NoError;
   CFrameOpEnv env;
-  RunMcCommand(env, [&] {
+  return RunMcCommand(env, [&] {
     for (const SMcRow* row : rows) {
       if (!row->IsMachining()) continue;
       IFramePlankHandler* plank = GetPlankX(row->plank, false);

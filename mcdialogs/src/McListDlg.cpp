@@ -133,8 +133,8 @@ void CFrameMcListDlg::SelectSimilar() {
 }
 
 void CFrameMcListDlg::Paste() {
-  const int changed = PasteMcClipText(CopyBuffer());
-  if (changed < 0) return;
+  int changed = 0;
+  if (PasteMcClipText(CopyBuffer(), changed) == APIERR_BADPARS) return;
   Palette().RefreshFromSelection(nullptr);
   statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
   status_->SetText(statusLine_);

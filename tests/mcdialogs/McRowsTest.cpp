@@ -6,6 +6,7 @@
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McRows.hpp"
 #include "McFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -144,9 +145,12 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
       << text;
 
   Select({target});
-  EXPECT_EQ(PasteMcClipText(text), 1);
+  int changed = 0;
+  EXPECT_EQ(PasteMcClipText(text, changed), NoError);
+  EXPECT_EQ(changed, 1);
   Select({source, target});
-  EXPECT_EQ(PasteMcClipText(text), 0) << "equal machinings merge";
+  EXPECT_EQ(PasteMcClipText(text, changed), NoError);
+  EXPECT_EQ(changed, 0) << "equal machinings merge";
   EXPECT_NE(LogText().find("Operation did not affect any element."), std::string::npos);
   const auto pasted = Stored(target);
   ASSERT_EQ(pasted.size(), 1u);
@@ -156,13 +160,14 @@ TEST_F(McRows, CopyWritesTheSelectedMachiningsAndPasteMergesWithoutOperation) {
 TEST_F(McRows, APasteTextThatDoesNotParseOrLacksAnAttributeChangesNoPlank) {
   const API_Guid plank = PlankWith({});
   Select({plank});
-  EXPECT_EQ(PasteMcClipText("<sp_opmcclip>\n<mc par0=\"302\""), -1);
+  int changed = 0;
+  EXPECT_EQ(PasteMcClipText("<sp_opmcclip>\n<mc par0=\"302\"", changed), APIERR_BADPARS);
   EXPECT_NE(LogText().find("Reading xml-file clipboard failed: Line 2"), std::string::npos) << LogText();
   const std::string broken =
       "<sp_opmcclip>\n<mc par0=\"302\" par1=\"0.1\" par2=\"0\" par3=\"0.01\" par4=\"0\" par5=\"2\" par6=\"0\" "
       "par7=\"0\" par8=\"0\" par9=\"0\" par10=\"0\" par11=\"0\" par12=\"0\" par13=\"0\" par14=\"0\" par15=\"0\"></mc>\n"
       "<mc par0=\"302\" par1=\"0.2\"></mc>\n</sp_opmcclip>\n";
-  EXPECT_THROW(PasteMcClipText(broken), std::exception);
+  EXPECT_THROW(PasteMcClipText(broken, changed), std::exception);
   EXPECT_TRUE(Stored(plank).empty()) << "the first, good element is not added either";
 }
 
@@ -197,6 +202,37 @@ TEST_F(McRows, ARowIndexBeyondItsPlanksListFailsTheEditBeforeAnySave) {
   EXPECT_EQ(Stored(a)[0]->par[1], 0.2) << "the first row's change is not saved";
   EditMcRows({&rows.rows[0]}, *edit, mask, nullptr);
   EXPECT_EQ(Stored(a)[0]->par[1], 0.5);
+}
+
+TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.2));
+  mcs.push_back(Drill(0.6));
+  const API_Guid a = PlankWith(std::move(mcs));
+  const API_Guid b = PlankWith({}, 1);
+  SMcRows rows = Build({a});
+  for (SMcRow& r : rows.rows) r.selected = true;
+  std::string text;
+  int count = 0;
+  {
+    CFrameOpEnv env;
+    text = BuildMcClipText(SelectedMcRows(rows, EMcRowOrder::Plank), count);
+  }
+  Select({a, b});
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport paste = Sweep(
+      [&] {
+        int changed = 0;
+        return PasteMcClipText(text, changed);
+      },
+      options);
+  EXPECT_GT(paste.runs, 0u);
+  std::unique_ptr<CFrameMcBase> edit = Drill(0.5);
+  CFrameMcMask mask;
+  mask.entry[2] = 1;
+  Sweep([&] { return EditMcRows(SelectedMcRows(rows, EMcRowOrder::Plank), *edit, mask, nullptr); }, options);
+  Sweep([&] { return RemoveMcRows(SelectedMcRows(rows, EMcRowOrder::PlankDescending)); }, options);
 }
 
 }  // namespace

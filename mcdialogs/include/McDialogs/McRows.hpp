@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "HostAPI/ErrorCodes.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Plank/McBase.hpp"
@@ -88,18 +89,22 @@ struct SMcSelection {
 SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows);
 
 // --- commands: each one undo step named after the add-on ---------------------------
+// Each answers the host's answer to the undoable command (NoError when it was
+// saved whole; an error, logged, when the host refused a part and dropped the
+// step); what the work threw is thrown again after the step.
 // Removes the rows' operations (with their counterparts and effects) and machinings.
-void RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
+GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
 // Adds the copy text's machinings to every selected plank (merged into equal ones,
-// no generating operation); the number of planks a save changes. A text that is
-// not a copy text logs "Reading xml-file clipboard failed..." and answers -1
-// without a command; a broken element fails the command, every plank unchanged.
-int PasteMcClipText(const std::string& text);
+// no generating operation); `changed` is the number of planks a save changes. A
+// text that is not a copy text logs "Reading xml-file clipboard failed..." and
+// answers APIERR_BADPARS without a command; a broken element fails the command,
+// every plank unchanged.
+GSErrCode PasteMcClipText(const std::string& text, int& changed);
 // Adds a copy of the machining to every selected plank.
-void AddMcToSelectedPlanks(const CFrameMcBase& mc);
+GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc);
 // Writes the mask's fields of the machining into every selected machining row
 // (operation rows passed over), telling the generating operations.
-void EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
+GSErrCode EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
                 const CFrameMcKeySet* keys);
 
 // The selected objects as planks (own kinds, a projection copy as its master).
