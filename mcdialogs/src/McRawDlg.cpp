@@ -1,7 +1,14 @@
 // The raw page: one class for every machining kind, driven by the kind's field table.
 #include "McDialogs/McRawDlg.hpp"
 
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/XmlBase.hpp"
+#include "KlHost/Attributes.hpp"
 #include "KlUi/IconList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -117,6 +124,20 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         break;
       }
       case EMcField::Label: item = std::make_unique<DG::LeftText>(*this, f.item); break;
+      case EMcField::TypeList: {
+        auto popup = std::make_unique<UC::UC257>(*this, f.item);
+        std::string entries = Settings().GetStr(f.str);
+        const XMLItem node = CFrameXmlBase::GetTagSafe(Blocks().Root(), f.entries);
+        for (Int32 i = 0; i < node.GetChildCount(); ++i) {
+          const XMLItem type = node.GetChild(i);
+          if (type.GetAttr("name") == nullptr || type.GetAttr("id") == nullptr) continue;
+          types_.push_back(type);
+          entries += std::string(",") + type.GetAttrStr("name");
+        }
+        FillIconListFromText(entries.c_str(), *popup, 0);
+        item = std::move(popup);
+        break;
+      }
     }
     if (f.hidden) item->SetVisibility(false);
     if (f.kind != EMcField::Button && f.kind != EMcField::Label)
@@ -156,6 +177,17 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
   if (f.hidden) return;
   if (f.kind == EMcField::Housing) {
     static_cast<DG::RealEdit*>(item)->SetValue(mc.GetHousing());
+    return;
+  }
+  if (f.kind == EMcField::TypeList) {
+    const std::string id = OptionsUtf8(mc);
+    Int32 shown = 1;
+    for (std::size_t k = 0; k < types_.size(); ++k)
+      if (strcasecmp(types_[k].GetAttrStr("id"), id.c_str()) == 0) {
+        shown = Int32(k + 2);
+        break;
+      }
+    static_cast<UC::UC257*>(item)->SetValue(shown);
     return;
   }
   const double value = f.par >= 0 && f.par < kMcParCount ? mc.par[f.par] : 0.0;
@@ -202,7 +234,8 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
       break;
     case EMcField::Button:
     case EMcField::Housing:
-    case EMcField::Label: break;
+    case EMcField::Label:
+    case EMcField::TypeList: break;
   }
 }
 
@@ -211,6 +244,11 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
   if (f.hidden) return;
   if (f.kind == EMcField::Housing) {
     mc.SetHousing(static_cast<const DG::RealEdit*>(item)->GetValue());
+    return;
+  }
+  if (f.kind == EMcField::TypeList) {
+    const XMLItem type = ChosenType(f);
+    mc.options = GS::ToUtf16(type.IsEmpty() ? "" : type.GetAttrStr("id"), CC_UTF8);
     return;
   }
   if (f.par < 0) return;
@@ -251,7 +289,37 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
     case EMcField::Text:
     case EMcField::Button:
     case EMcField::Housing:
-    case EMcField::Label: break;
+    case EMcField::Label:
+    case EMcField::TypeList: break;
+  }
+}
+
+XMLItem CFrameMcRawDlg::ChosenType(const SMcRawField& list) const {
+  const Int32 k = static_cast<const UC::UC257*>(GetField(list.item))->GetValue() - 2;
+  return k >= 0 && std::size_t(k) < types_.size() ? types_[std::size_t(k)] : XMLItem();
+}
+
+void CFrameMcRawDlg::FillFromType(const SMcRawField& list) {
+  const XMLItem type = ChosenType(list);
+  if (type.IsEmpty()) return;
+  for (const SMcRawField& f : kind_->fields) {
+    if (f.attr == nullptr || f.par < 0) continue;
+    const char* value = type.GetAttr(f.attr);
+    if (value == nullptr) continue;
+    DG::Item* item = GetField(f.item);
+    if (f.kind == EMcField::Check) {
+      // "mat" checks the material box; the other flags are numbers, on when not 0.
+      const bool on = f.guard == 0 && std::string(f.attr) == "mat" ? true : std::atof(value) != 0;
+      static_cast<DG::CheckBox*>(item)->SetState(on);
+    } else if (f.kind == EMcField::Material) {
+      char* end = nullptr;
+      const long number = std::strtol(value, &end, 10);
+      const Int32 index = end != value && *end == '\0' ? Int32(number) : kl::AttrIndexByName(HostAttrType::Material, value);
+      static_cast<DG::UserControl*>(item)->SetValue(index);
+    } else if (auto* edit = dynamic_cast<DG::RealEdit*>(item)) {
+      edit->SetValue(std::atof(value));
+    }
+    mask_.entry[f.par] = 1.0;
   }
 }
 
@@ -387,6 +455,7 @@ void CFrameMcRawDlg::FieldChanged(DG::Item* source) {
   for (const SMcRawField& f : kind_->fields) {
     if (f.item != source->GetId()) continue;
     if (f.kind == EMcField::Housing) AddHousingKey(keys_);
+    if (f.kind == EMcField::TypeList) FillFromType(f);
     if (f.par < 0 || f.hidden) continue;
     double& entry = mask_.entry[f.par];
     entry = f.bits != 0 ? double(Flags(entry) | f.bits) : 1.0;
@@ -418,6 +487,12 @@ void CFrameMcRawDlg::ApplyEnableRules() {
   for (const SMcRawField& f : kind_->fields) {
     DG::Item* item = GetField(f.item);
     if (f.disabled || f.hidden) item->SetStatus(false);
+    if (f.attrLocks && apply_->IsEnabled()) {
+      bool locked = false;
+      for (const SMcRawField& list : kind_->fields)
+        if (list.kind == EMcField::TypeList && ChosenType(list).GetAttr(f.attr) != nullptr) locked = true;
+      item->SetStatus(!locked);
+    }
     if (f.guard != 0)
       if (const auto* guard = dynamic_cast<const DG::CheckBox*>(GetField(f.guard)))
         item->SetStatus(guard->IsChecked() && guard->IsEnabled());

@@ -105,6 +105,17 @@ SMcRawField Hidden(SMcRawField f) {
   f.par = -1;
   return f;
 }
+SMcRawField Attr(SMcRawField f, const char* attr, bool locks) {
+  f.attr = attr;
+  f.attrLocks = locks;
+  return f;
+}
+SMcRawField TypeList(short item, Int32 str, const char* path, const char* label) {
+  SMcRawField f = Num(EMcField::TypeList, item, kMcOptionsPar, 0, 0, 1, label);
+  f.str = str;
+  f.entries = path;
+  return f;
+}
 SMcRawField Material(short item, int par, short guard) {
   SMcRawField f = Num(EMcField::Material, item, par, 0, 0, 0, "");
   f.guard = guard;
@@ -174,6 +185,18 @@ std::vector<SMcRawKind> BuildKinds() {
                     Num(EMcField::Real, 18, 7, 0, 100, 0, "Font size:"), Popup(20, 8, EMcList::SixSides, 2, "Side:"),
                     Check(21, 10, 2, 0, "Text parallel with line"), Inverted(Check(22, 10, 4, 1, "Line")),
                     Check(23, 10, 8, 0, "Show only in 3D"), Check(24, 10, 1, 0, "Sparvik manages")},
+                   EMcOptionsRule::Empty));
+  k.push_back(Page("CFrameMcRawReinforceDlg", 69, "Reinforcement", 304, 0,
+                   {TypeList(4, 131, "settings/reinforcements", "Type:"), Len(6, 1, -100, 100, 0.1, "X-Pos:"),
+                    Attr(Len(8, 2, 0, 100, 0.05, "Y-Pos:"), "ymid", false),
+                    Attr(Len(10, 3, 0, 100, 0.5, "Width (0=full):"), "width", false),
+                    Attr(Adjusted(Len(12, 4, 0, 100, 0.2, "Height:"), EMcAdjust::Height), "height", true),
+                    Attr(Len(14, 5, 0, 100, 0.01, "Thickness:"), "thickness", true),
+                    Attr(Check(15, 8, 0, 0, "Inside the plank"), "inside", true),
+                    Popup(17, 6, EMcList::SixSides, 2, "Side:"),
+                    Attr(Check(18, 7, 0, 1, "On both sides"), "bothsides", true),
+                    Attr(Check(19, 9, 0, 0, "Material:"), "mat", false), Attr(Material(20, 9, 19), "mat", false),
+                    Check(21, 11, 1, 0, "Sparvik manages")},
                    EMcOptionsRule::Empty));
   k.push_back(Page("CFrameMcRawTenonSideDlg", 67, "Tenon to side", 400, 0,
                    {StrPopupPlain(4, 10, 8, 0, 2, 1, "Type:"), Popup(6, 9, EMcList::SixSides, 2, "Side:"),

@@ -277,3 +277,59 @@ TEST_F(McRawPages, PageHooksOfTheOldJointLabelTheMarkingLineAndTheHiddenField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(McRawPages, AReinforcementTypeFillsAndLocksItsFieldsAndCustomKeepsThem) {
+  LoadBlocks(
+      "<sparvik><materials/><settings><reinforcements>"
+      "<r name=\"Steel plate\" id=\"SP8\" height=\"0.15\" thickness=\"0.008\" mat=\"3\"/>"
+      "<r name=\"Inside\" id=\"IN\" inside=\"1\" bothsides=\"0\"/>"
+      "<r name=\"Plain\" id=\"PL\"/><r name=\"No id\"/>"
+      "</reinforcements></settings></sparvik>");
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  std::unique_ptr<CFrameMcBase> known = Mc(304, {0.5, 0.05, 0.5, 0.2, 0.01, 2, 1, 0, 0, 0, 0});
+  known->options = u"pl";  // the id, in another case
+  mcs.push_back(std::move(known));
+  std::unique_ptr<CFrameMcBase> unknown = Mc(304, {1.5, 0.05, 0.5, 0.2, 0.01, 2, 1, 0, 0, 0, 0});
+  unknown->options = u"XX";
+  mcs.push_back(std::move(unknown));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  palette->RefreshFromSelection(nullptr);
+  Select({plank});
+  SelectRows({0});
+  CFrameMcRawDlg& page = *palette->RawPage();
+  auto& type = dynamic_cast<UC::UC257&>(*page.GetField(4));
+  ASSERT_EQ(type.GetItemCount(), 4) << "Custom and the three types with an id";
+  EXPECT_EQ(type.GetItemText(1), "Custom");
+  EXPECT_EQ(type.GetValue(), 4) << "PL";
+  SelectRows({1});
+  EXPECT_EQ(type.GetValue(), 1) << "an id no type has shows Custom";
+
+  SelectRows({0, 1});
+  DG::User::SelectItem(*palette->RawPage(), DG::ItemRef(4), 2);  // the steel plate
+  CFrameMcRawDlg& shown = *palette->RawPage();
+  EXPECT_EQ(Value(12), 0.15);
+  EXPECT_EQ(Value(14), 0.008);
+  EXPECT_FALSE(shown.GetField(12)->IsEnabled()) << "the type gives the height";
+  EXPECT_FALSE(shown.GetField(14)->IsEnabled());
+  EXPECT_TRUE(shown.GetField(15)->IsEnabled());
+  EXPECT_TRUE(dynamic_cast<DG::CheckBox&>(*shown.GetField(19)).IsChecked());
+  EXPECT_EQ(dynamic_cast<DG::UserControl&>(*shown.GetField(20)).GetValue(), 3);
+  for (int entry : {4, 5, 9, 16}) EXPECT_NE(shown.Mask().entry[entry], 0.0) << entry;
+  EXPECT_EQ(shown.Mask().entry[3], 0.0) << "the type has no width";
+  DG::User::Click(shown, DG::ItemRef(CFrameMcRawDlg::kApply));
+  for (const auto& mc : Stored(plank)) {
+    EXPECT_EQ(mc->options, u"SP8");
+    EXPECT_EQ(mc->par[4], 0.15);
+    EXPECT_EQ(mc->par[9], 3);
+    EXPECT_EQ(mc->par[3], 0.5);
+  }
+
+  SelectRows({0});
+  DG::User::SelectItem(*palette->RawPage(), DG::ItemRef(4), 1);  // Custom
+  EXPECT_TRUE(palette->RawPage()->GetField(12)->IsEnabled());
+  EXPECT_EQ(Value(12), 0.15) << "Custom keeps the values";
+}
+
+}  // namespace

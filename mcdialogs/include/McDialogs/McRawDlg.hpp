@@ -20,6 +20,7 @@
 #include "DG/UserControl.hpp"
 #include "McDialogs/McChildDlg.hpp"
 #include "McDialogs/McRawKinds.hpp"
+#include "SpXml/XMLItem.hpp"
 
 class CFrameMcRawDlg : public CFrameMcChildDlg,
                        public DG::RealEditObserver,
@@ -73,6 +74,9 @@ class CFrameMcRawDlg : public CFrameMcChildDlg,
   void Apply();
   bool UsesKeys() const;
   void UpdateLabels();
+  // The type a TypeList field shows, or the empty node ("Custom").
+  XMLItem ChosenType(const SMcRawField& list) const;
+  void FillFromType(const SMcRawField& list);
 
   const SMcRawKind* kind_;
   std::map<short, std::unique_ptr<DG::Item>> items_;
@@ -80,6 +84,7 @@ class CFrameMcRawDlg : public CFrameMcChildDlg,
   std::unique_ptr<DG::Button> cancel_;
   CFrameMcMask mask_;
   CFrameMcKeySet keys_;
+  std::vector<XMLItem> types_;  // the TypeList's types, in file order, read once
   std::unique_ptr<CFrameMcBase> held_;
   bool addMode_ = false;
 };

@@ -25,6 +25,9 @@ enum class EMcField : unsigned char {
   Button,    // a button of the page without parameter
   Housing,   // DG::LengthEdit: the option "housing" of the options text (copied by key)
   Label,     // a label whose text is the entry of a main text the guard popup chooses
+  TypeList,  // UC::UC257: "Custom" (main text `str`), then the types below the data
+             // file's node `entries` that have a "name" and an "id"; holds the type's id
+             // in the options text, and a choice fills the fields named by `attr`
 };
 
 // Where a popup's entries come from.
@@ -64,6 +67,10 @@ struct SMcRawField {
   bool hidden = false;       // hidden, never read or written
   bool inverted = false;     // Check: checked when the bits are clear
   bool storeFallback0 = false;  // Popup: a chosen code outside the entries is stored as 0
+  // The type attribute that fills this field when a type is chosen (TypeList), and
+  // whether a type that has it disables the field.
+  const char* attr = nullptr;
+  bool attrLocks = false;
 };
 
 struct SMcParDefault {
