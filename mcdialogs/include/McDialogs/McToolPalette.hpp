@@ -29,8 +29,6 @@ class CFrameMcToolPalette : public CFrameToolPaletteBase,
                             public kl::CAcadRollDownHandler,
                             public kl::IAcadElemNotifyEvents {
  public:
-  // The operation pages' dialog offsets by number (1..8; 0, 2 and 3 unused).
-  static constexpr Int32 kOpPageOffsets[9] = {44, 44, 44, 44, 47, 48, 49, 45, 46};
   static constexpr const char* kGuid = "{C4FF974A-895D-4d81-9C3E-6E114038DE11}";
   // The palette's items: a hidden text and the five tab controls.
   enum Item : short { kHiddenText = 1, kListTab = 2, kOpTopTab = 3, kOpTab = 4, kRawTopTab = 5, kRawTab = 6 };
