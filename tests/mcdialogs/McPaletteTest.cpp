@@ -3,6 +3,9 @@
 // and the list page's buttons.
 #include "DG/User.hpp"
 #include "McFixture.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
 
 namespace {
 
@@ -168,6 +171,82 @@ TEST_F(McPalettePages, CopyAndPasteThroughTheListPage) {
   EXPECT_EQ(p.ListPage().StatusText(), "Worked on 2 element(s).");
   EXPECT_EQ(Stored(a).size(), 1u);
   EXPECT_EQ(Stored(b).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A lap master and a groove master on one plank (the lap's partner on another), and
+// a drilling the lap generated.
+struct McOperationRows : mctest::McFixture {
+  API_Guid a{}, b{};
+  void SetUp() override {
+    McFixture::SetUp();
+    a = Place(0, {0, 0});
+    b = Place(0, {1, 0});
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* pa = GetPlankX(a, true);
+    IFramePlankHandler* pb = GetPlankX(b, true);
+    CFrameOpBase& lap = AddMaster(*pa, kOpLap);
+    std::unique_ptr<CFrameOpBase> partner = CFrameOpBase::CreateInstance(kOpLap);
+    partner->endRecord.assign(partner->Kind().partnerSize, 0);
+    partner->id = pb->GetOps().NewOpId();
+    partner->AddTarget(a, lap.id);
+    lap.AddTarget(b, partner->id);
+    pb->GetOps().AddOp(std::move(partner));
+    AddMaster(*pa, kOpGroove);
+    std::unique_ptr<CFrameMcBase> drill = Drill(0.5);
+    drill->par[kMcOpPar] = lap.id;
+    pa->GetMcList().Add(std::move(drill), kMcStateNew);
+    pa->GetMcList().Add(Drill(1.5), kMcStateNew);
+    ASSERT_TRUE(env.Close());
+  }
+  static CFrameOpBase& AddMaster(IFramePlankHandler& plank, Int32 type) {
+    std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(type);
+    op->record.assign(op->Kind().masterSize, 0);
+    op->id = plank.GetOps().NewOpId();
+    return *plank.GetOps().AddOp(std::move(op));
+  }
+  std::size_t RowOf(EMcRowKind kind, int type) {
+    const auto& rows = McPalette()->Rows().rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].kind == kind && rows[i].type == type) return i;
+    ADD_FAILURE() << "no row of type " << type;
+    return 0;
+  }
+};
+
+TEST_F(McOperationRows, GeneratedMachiningsListUnderTheirOperationAndOperationRowsChooseTheOperationPage) {
+  CFrameMcToolPalette& p = Open();
+  Select({a});
+  ASSERT_EQ(p.Rows().rows.size(), 4u) << LogText();
+  DG::TreeView& tree = p.ListPage().Tree();
+  const SMcRow& lapRow = p.Rows().rows[RowOf(EMcRowKind::Operation, kOpLap)];
+  EXPECT_EQ(tree.GetItemFontStyle(lapRow.treeItem), CFrameMcListDlg::kOperationStyle);
+  const std::vector<Int32> children = tree.GetChildren(lapRow.treeItem);
+  ASSERT_EQ(children.size(), 1u) << "the lap's drilling below it";
+  EXPECT_EQ(tree.GetItemFontStyle(children[0]), CFrameMcListDlg::kGeneratedStyle);
+  EXPECT_TRUE(tree.IsItemExpanded(lapRow.treeItem));
+
+  SelectRows({RowOf(EMcRowKind::Operation, kOpLap)});
+  EXPECT_EQ(p.OpPageNumber(), 7) << "a lap row shows the lap page";
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kCopy).IsEnabled()) << "operations write no copy text";
+  SelectRows({RowOf(EMcRowKind::Operation, kOpGroove)});
+  EXPECT_EQ(p.OpPageNumber(), 6);
+  SelectRows({RowOf(EMcRowKind::Operation, kOpLap), RowOf(EMcRowKind::Operation, kOpGroove)});
+  EXPECT_EQ(p.OpPageNumber(), 6) << "two kinds leave the page as it was";
+
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < p.Rows().rows.size(); ++i)
+    if (p.Rows().rows[i].IsMachining() && p.Rows().rows[i].parent < 0) plain = i;
+  SelectRows({plain});
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_TRUE(p.RawPage()->GetField(4)->IsEnabled());
+  SelectRows({plain, RowOf(EMcRowKind::Operation, kOpLap)});
+  EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled()) << "a machining with an operation disables the raw page";
+  EXPECT_EQ(p.OpPageNumber(), 6);
 }
 
 }  // namespace
