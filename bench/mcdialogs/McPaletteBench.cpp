@@ -144,8 +144,8 @@ void BM_Edit(benchmark::State& state) {
     y = y == 0.03 ? 0.04 : 0.03;
     EditMcRows(selected, *mc, mask, nullptr);
   });
-  state.counters["per_mc"] = benchmark::Counter(double(selected.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                             benchmark::Counter::kInvert);
+  state.counters["per_mc"] = benchmark::Counter(
+      double(selected.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_us"] = 20.0;
 }
 BENCHMARK(BM_Edit)->Arg(250)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);

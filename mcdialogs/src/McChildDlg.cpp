@@ -50,8 +50,8 @@ CFrameMcOpPlaceholderDlg::CFrameMcOpPlaceholderDlg(CFrameMcToolPalette& palette,
 CFrameMcOpPlaceholderDlg::~CFrameMcOpPlaceholderDlg() = default;
 
 void CFrameMcOpPlaceholderDlg::ShowSelection(const SMcSelection& selection) {
-  text_->SetText("Operation page " + std::to_string(number_) + ": selection state " +
-                 std::to_string(selection.state) + ", " + std::to_string(selection.count) + " rows");
+  text_->SetText("Operation page " + std::to_string(number_) + ": selection state " + std::to_string(selection.state) +
+                 ", " + std::to_string(selection.count) + " rows");
 }
 
 std::string CFrameMcOpPlaceholderDlg::Text() const { return text_->GetText(); }

@@ -143,9 +143,15 @@ void CFrameMcListDlg::Paste() {
 void CFrameMcListDlg::DoCommand(Int32 item) {
   try {
     switch (item) {
-      case kDuplicate: Duplicate(true); break;
-      case kRemove: Remove(); break;
-      case kSelectSimilar: SelectSimilar(); break;
+      case kDuplicate:
+        Duplicate(true);
+        break;
+      case kRemove:
+        Remove();
+        break;
+      case kSelectSimilar:
+        SelectSimilar();
+        break;
       case kCopy: {
         std::unique_ptr<CFrameOpEnv> owned;
         CFrameOpEnv::CreateIfNone(owned, true);
@@ -153,8 +159,11 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
         CopyBuffer() = BuildMcClipText(Palette().GetSelectedRows(EMcRowOrder::Plank), count);
         break;
       }
-      case kPaste: Paste(); break;
-      default: break;
+      case kPaste:
+        Paste();
+        break;
+      default:
+        break;
     }
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameMcListDlg::DoCommand");
@@ -179,11 +188,10 @@ void CFrameMcListDlg::UpdateButtons() {
   buttons_[kSelectSimilar]->SetStatus(any);
   buttons_[kCopy]->SetStatus(count > 0);
   buttons_[kPaste]->SetStatus(!CopyBuffer().empty());
-  const std::string suffix =
-      Palette().Rows().truncated
-          ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated), kTruncatedEnglish, "d", int(kMcRowLimit))
-          : std::string();
-  statusLine_ = mcdlg::FormatChecked(format_, kStatusEnglish, "dds", plankCount_, int(tree_->GetSelectedCount()),
-                                     suffix.c_str());
+  const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated),
+                                                                               kTruncatedEnglish, "d", int(kMcRowLimit))
+                                                        : std::string();
+  statusLine_ =
+      mcdlg::FormatChecked(format_, kStatusEnglish, "dds", plankCount_, int(tree_->GetSelectedCount()), suffix.c_str());
   status_->SetText(statusLine_);
 }

@@ -12,9 +12,9 @@
 #include "KlUi/IconList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
-#include "Plank/OpEnv.hpp"
 #include "UC/UC.hpp"
 
 namespace {
@@ -46,11 +46,16 @@ std::string Join(const std::vector<std::string>& parts, std::size_t first, std::
 // The popup's entries as one comma-separated text.
 std::string PopupEntries(const SMcRawField& f) {
   switch (f.list) {
-    case EMcList::FourSides: return Join(Tokens(Settings().GetStr(kStrSides)), 0, 4);
-    case EMcList::SixSides: return Join(Tokens(Settings().GetStr(kStrSides)), 0, 6);
-    case EMcList::Entries: return f.entries != nullptr ? f.entries : "";
-    case EMcList::MainStr: return Join(Tokens(Settings().GetStr(f.str)), std::size_t(f.first), std::size_t(f.count));
-    case EMcList::None: break;
+    case EMcList::FourSides:
+      return Join(Tokens(Settings().GetStr(kStrSides)), 0, 4);
+    case EMcList::SixSides:
+      return Join(Tokens(Settings().GetStr(kStrSides)), 0, 6);
+    case EMcList::Entries:
+      return f.entries != nullptr ? f.entries : "";
+    case EMcList::MainStr:
+      return Join(Tokens(Settings().GetStr(f.str)), std::size_t(f.first), std::size_t(f.count));
+    case EMcList::None:
+      break;
   }
   return std::string();
 }
@@ -77,9 +82,12 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
       case EMcField::Real:
       case EMcField::Angle: {
         std::unique_ptr<DG::RealEdit> edit;
-        if (f.kind == EMcField::Length) edit = std::make_unique<DG::LengthEdit>(*this, f.item);
-        else if (f.kind == EMcField::Angle) edit = std::make_unique<DG::AngleEdit>(*this, f.item);
-        else edit = std::make_unique<DG::RealEdit>(*this, f.item);
+        if (f.kind == EMcField::Length)
+          edit = std::make_unique<DG::LengthEdit>(*this, f.item);
+        else if (f.kind == EMcField::Angle)
+          edit = std::make_unique<DG::AngleEdit>(*this, f.item);
+        else
+          edit = std::make_unique<DG::RealEdit>(*this, f.item);
         edit->SetRange(f.min, f.max);
         item = std::move(edit);
         break;
@@ -102,15 +110,21 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         item = std::move(popup);
         break;
       }
-      case EMcField::Check: item = std::make_unique<DG::CheckBox>(*this, f.item); break;
+      case EMcField::Check:
+        item = std::make_unique<DG::CheckBox>(*this, f.item);
+        break;
       case EMcField::Radio: {
         const auto key = std::make_pair(f.par, f.bits);
         const auto found = radioGroups.emplace(key, short(radioGroups.size() + 1)).first;
         item = std::make_unique<DG::RadioButton>(*this, f.item, found->second);
         break;
       }
-      case EMcField::Text: item = std::make_unique<DG::TextEdit>(*this, f.item, Int32(kTextMax)); break;
-      case EMcField::Material: item = std::make_unique<DG::UserControl>(*this, f.item, 16); break;
+      case EMcField::Text:
+        item = std::make_unique<DG::TextEdit>(*this, f.item, Int32(kTextMax));
+        break;
+      case EMcField::Material:
+        item = std::make_unique<DG::UserControl>(*this, f.item, 16);
+        break;
       case EMcField::Button: {
         auto button = std::make_unique<DG::Button>(*this, f.item);
         ObserveButton(*button);
@@ -123,7 +137,9 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         item = std::move(edit);
         break;
       }
-      case EMcField::Label: item = std::make_unique<DG::LeftText>(*this, f.item); break;
+      case EMcField::Label:
+        item = std::make_unique<DG::LeftText>(*this, f.item);
+        break;
       case EMcField::TypeList: {
         auto popup = std::make_unique<UC::UC257>(*this, f.item);
         std::string entries = Settings().GetStr(f.str);
@@ -194,8 +210,12 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
   switch (f.kind) {
     case EMcField::Length:
     case EMcField::Real:
-    case EMcField::Angle: static_cast<DG::RealEdit*>(item)->SetValue(value); break;
-    case EMcField::Int: static_cast<DG::IntEdit*>(item)->SetValue(McInt(value)); break;
+    case EMcField::Angle:
+      static_cast<DG::RealEdit*>(item)->SetValue(value);
+      break;
+    case EMcField::Int:
+      static_cast<DG::IntEdit*>(item)->SetValue(McInt(value));
+      break;
     case EMcField::PosInt: {
       const int whole = McInt(value);
       static_cast<DG::PosIntEdit*>(item)->SetValue(whole < 0 ? 0u : UInt32(whole));
@@ -235,7 +255,8 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
     case EMcField::Button:
     case EMcField::Housing:
     case EMcField::Label:
-    case EMcField::TypeList: break;
+    case EMcField::TypeList:
+      break;
   }
 }
 
@@ -260,9 +281,15 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
   switch (f.kind) {
     case EMcField::Length:
     case EMcField::Real:
-    case EMcField::Angle: par = static_cast<const DG::RealEdit*>(item)->GetValue(); break;
-    case EMcField::Int: par = static_cast<const DG::IntEdit*>(item)->GetValue(); break;
-    case EMcField::PosInt: par = static_cast<const DG::PosIntEdit*>(item)->GetValue(); break;
+    case EMcField::Angle:
+      par = static_cast<const DG::RealEdit*>(item)->GetValue();
+      break;
+    case EMcField::Int:
+      par = static_cast<const DG::IntEdit*>(item)->GetValue();
+      break;
+    case EMcField::PosInt:
+      par = static_cast<const DG::PosIntEdit*>(item)->GetValue();
+      break;
     case EMcField::Popup: {
       const auto* popup = static_cast<const UC::UC257*>(item);
       Int32 chosen = popup->GetValue() - f.shift;
@@ -290,7 +317,8 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
     case EMcField::Button:
     case EMcField::Housing:
     case EMcField::Label:
-    case EMcField::TypeList: break;
+    case EMcField::TypeList:
+      break;
   }
 }
 
@@ -314,7 +342,8 @@ void CFrameMcRawDlg::FillFromType(const SMcRawField& list) {
     } else if (f.kind == EMcField::Material) {
       char* end = nullptr;
       const long number = std::strtol(value, &end, 10);
-      const Int32 index = end != value && *end == '\0' ? Int32(number) : kl::AttrIndexByName(HostAttrType::Material, value);
+      const Int32 index =
+          end != value && *end == '\0' ? Int32(number) : kl::AttrIndexByName(HostAttrType::Material, value);
       static_cast<DG::UserControl*>(item)->SetValue(index);
     } else if (auto* edit = dynamic_cast<DG::RealEdit*>(item)) {
       edit->SetValue(std::atof(value));

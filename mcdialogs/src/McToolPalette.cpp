@@ -335,8 +335,7 @@ void InstallMcPalette() {
   const auto refreshAll = set.refreshAll;
   const auto updateTitles = set.updateTitles;
   set.toggle = [toggle](int type, int action) {
-    if (type == kPalMachining ||
-        (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)))
+    if (type == kPalMachining || (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)))
       return ToggleMcPalette(action);
     return toggle ? toggle(type, action) : action == 0;
   };

@@ -2,11 +2,11 @@
 #include "McDialogs/McTopPages.hpp"
 
 #include "Core/FrameSettings.hpp"
+#include "DG/Panel.hpp"
 #include "KlUi/IconList.hpp"
 #include "McDialogs/McRawKinds.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "McDialogs/McTypeNames.hpp"
-#include "DG/Panel.hpp"
 
 namespace {
 constexpr Int32 kOpTopOffset = 42;
@@ -17,7 +17,7 @@ constexpr Int32 kIcons[CFrameMcOpTopDlg::kButtons] = {32632, 32633, 32634, 32635
 constexpr bool kDisabled[CFrameMcOpTopDlg::kButtons] = {false, true, true, false, false, false, false, false};
 
 constexpr CFrameHotKeyObserver::SHotKey kOpTopKeys[] = {{CFrameMcOpTopDlg::kNoItem, '9', DG::Key::Alt, 0, 0},
-                                                         {0, 0, 0, 0, 0}};
+                                                        {0, 0, 0, 0, 0}};
 }  // namespace
 
 CFrameMcOpTopDlg::CFrameMcOpTopDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)

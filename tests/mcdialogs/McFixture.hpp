@@ -27,7 +27,9 @@ inline std::unique_ptr<CFrameMcBase> Mc(int code, std::vector<double> pars = {})
   return mc;
 }
 // A drilling at x on the side (2 front), Ø 0.016, through.
-inline std::unique_ptr<CFrameMcBase> Drill(double x, int side = 2) { return Mc(302, {x, 0.05, 0.016, 0, double(side)}); }
+inline std::unique_ptr<CFrameMcBase> Drill(double x, int side = 2) {
+  return Mc(302, {x, 0.05, 0.016, 0, double(side)});
+}
 
 struct McFixture : coretest::TimberFixture {
   void SetUp() override {

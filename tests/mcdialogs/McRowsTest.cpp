@@ -71,8 +71,8 @@ TEST(McCheckedFormat, ResourceTextsGetExactlyTheirConversionsElseTheEnglishText)
       {"Planken %2d St., %d gewählt%s", "Planken  3 St., 2 gewählt!"},
       {"100%% %d %d%s", "100% 3 2!"},
       {"Planks %s pcs, items selected %d pcs%s", "Planks 3 pcs, items selected 2 pcs!"},  // wrong kind
-      {"Planks %d pcs%s", "Planks 3 pcs, items selected 2 pcs!"},                          // one missing
-      {"Planks %d %d %d%s", "Planks 3 pcs, items selected 2 pcs!"},                        // one too many
+      {"Planks %d pcs%s", "Planks 3 pcs, items selected 2 pcs!"},                         // one missing
+      {"Planks %d %d %d%s", "Planks 3 pcs, items selected 2 pcs!"},                       // one too many
       {"Planks %d %d %n", "Planks 3 pcs, items selected 2 pcs!"},
   };
   for (const auto& c : cases)
@@ -81,8 +81,14 @@ TEST(McCheckedFormat, ResourceTextsGetExactlyTheirConversionsElseTheEnglishText)
 }
 
 TEST(McCheckedFormat, TextsAreCutOnACharacterBoundary) {
-  EXPECT_EQ(mcdlg::CutUtf8("ab\xC3\xA5" "c", 3), "ab");
-  EXPECT_EQ(mcdlg::CutUtf8("ab\xC3\xA5" "c", 4), "ab\xC3\xA5");
+  EXPECT_EQ(mcdlg::CutUtf8("ab\xC3\xA5"
+                           "c",
+                           3),
+            "ab");
+  EXPECT_EQ(mcdlg::CutUtf8("ab\xC3\xA5"
+                           "c",
+                           4),
+            "ab\xC3\xA5");
   EXPECT_EQ(mcdlg::CutUtf8("abc", 255), "abc");
   EXPECT_EQ(mcdlg::CutUtf8("ab\xC3", 255), "ab") << "a character cut short earlier goes too";
   EXPECT_EQ(mcdlg::CutUtf8(std::string(300, 'x'), 255).size(), 255u);

@@ -15,9 +15,7 @@
 class CFrameMcToolPalette;
 class CFramePlankList;
 
-class CFrameMcChildDlg : public CFrameToolChild,
-                         public kl::IAcadElemNotifyEvents,
-                         public DG::ButtonItemObserver {
+class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvents, public DG::ButtonItemObserver {
  public:
   CFrameMcChildDlg(CFrameMcToolPalette& palette, DG::TabControl& tab, Int32 resourceOffset, const SHotKey* keys);
   // A page without a dialog resource.

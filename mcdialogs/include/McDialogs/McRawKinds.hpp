@@ -61,11 +61,11 @@ struct SMcRawField {
   int shift = 0;             // Popup: 1 for a zero-based code shown as code + 1
   bool fallbackTo1 = false;  // Popup: a value outside the entries shows entry 1
   EMcAdjust adjust = EMcAdjust::None;
-  short guard = 0;           // the check box whose state enables this field and gives it 0 when clear
+  short guard = 0;  // the check box whose state enables this field and gives it 0 when clear
   const char* textDef = "";
-  bool disabled = false;     // never enabled
-  bool hidden = false;       // hidden, never read or written
-  bool inverted = false;     // Check: checked when the bits are clear
+  bool disabled = false;        // never enabled
+  bool hidden = false;          // hidden, never read or written
+  bool inverted = false;        // Check: checked when the bits are clear
   bool storeFallback0 = false;  // Popup: a chosen code outside the entries is stored as 0
   // The type attribute that fills this field when a type is chosen (TypeList), and
   // whether a type that has it disables the field.

@@ -36,13 +36,13 @@ struct SMcRow {
   kl::GuidSet projections;  // machining rows: the projection copies selected in the plank's place
   int parent = -1;          // the index of the generating operation's row, or -1
   EMcRowKind kind = EMcRowKind::Machining;
-  int type = 0;             // operation type or machining type code
+  int type = 0;  // operation type or machining type code
   API_Guid plank{};
-  std::size_t index = 0;    // in the plank's operation container or machining list
-  std::string name;         // at most 63 bytes
+  std::size_t index = 0;  // in the plank's operation container or machining list
+  std::string name;       // at most 63 bytes
   std::string suffix;
-  double position = 0;      // -1000 begin, +1000 end, 1001 none, else a distance
-  int side = 0;             // 1..6 or 0
+  double position = 0;  // -1000 begin, +1000 end, 1001 none, else a distance
+  int side = 0;         // 1..6 or 0
   Int32 treeItem = -1;
   bool selected = false;
 
@@ -68,9 +68,9 @@ std::vector<std::string> McSideNames();
 
 // Orders of selected rows.
 enum class EMcRowOrder {
-  List,           // as listed
+  List,             // as listed
   PlankDescending,  // by plank GUID, machinings before operations, index descending
-  Plank,          // by plank GUID, machinings before operations, list order within
+  Plank,            // by plank GUID, machinings before operations, list order within
 };
 std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order);
 
@@ -105,7 +105,7 @@ GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc);
 // Writes the mask's fields of the machining into every selected machining row
 // (operation rows passed over), telling the generating operations.
 GSErrCode EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
-                const CFrameMcKeySet* keys);
+                     const CFrameMcKeySet* keys);
 
 // The selected objects as planks (own kinds, a projection copy as its master).
 void CollectSelectedMcPlanks(CFramePlankList& planks);
