@@ -24,7 +24,8 @@ set(SPARVIK_ADDON_LAYERS
   "plank:plank"                                                  # the plank model
   "operations:operations elements boards cladding drawings trusses foundationdrawings"
   "script:script"                                                # the script host and its requests
-  "palettes:palettes elementtools mcdialogs"
+  "palettes:palettes elementtools"
+  "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"
   "module:module")
 

@@ -5,10 +5,17 @@
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
 //   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close
 // where <item> is an item id, or tabcontrol/tabindex/item for an item on a tab page.
+// On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
+// lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
+// tree's rows appended to the file in the output folder, one line each: the depth,
+// the text, the font style and whether the row is selected.
 #include <cstdlib>
+#include <fstream>
 
 #include "DG/Dialog.hpp"
 #include "DG/ScriptedUser.hpp"
+#include "DG/TabControl.hpp"
+#include "DG/TreeView.hpp"
 #include "DG/User.hpp"
 #include "ScenarioContext.hpp"
 
@@ -21,6 +28,7 @@ struct Step {
   DG::ItemRef item{0};
   double value = 0.0;
   std::string text;
+  std::vector<Int32> rows;  // select: every index given
 };
 
 DG::ItemRef ItemOf(const std::string& word) {
@@ -63,9 +71,25 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
     } else if (s.verb == "text") {
       s.item = ItemOf(next("item"));
       s.text = next("text");
-    } else if (s.verb == "select" || s.verb == "dblclick") {
+    } else if (s.verb == "select") {
+      s.item = ItemOf(next("item"));
+      const std::string& list = next("index");
+      for (size_t from = 0;;) {
+        const size_t comma = list.find(',', from);
+        s.rows.push_back(Integer(list.substr(from, comma - from), "index"));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      s.value = s.rows.front();
+    } else if (s.verb == "dblclick") {
       s.item = ItemOf(next("item"));
       s.value = Integer(next("index"), "index");
+    } else if (s.verb == "dump") {
+      s.item = ItemOf(next("item"));
+      s.text = next("file");
+      if (s.text.find('/') != std::string::npos || s.text.find('\\') != std::string::npos || s.text.empty() ||
+          s.text[0] == '.')
+        throw ScenarioFault("dump writes a plain file name in the output folder, not \"" + s.text + "\"");
     } else if (s.verb != "idle" && s.verb != "accept" && s.verb != "cancel" && s.verb != "close") {
       throw ScenarioFault("unknown step \"" + s.verb + "\"");
     }
@@ -86,13 +110,22 @@ void QueueDialogAnswer(const ScenarioLine& line) {
     else if (s.verb == "check") answer.Check(s.item, s.value != 0.0);
     else if (s.verb == "set") answer.SetValue(s.item, s.value);
     else if (s.verb == "text") answer.SetText(s.item, s.text);
-    else if (s.verb == "select") answer.SelectItem(s.item, Int32(s.value));
+    else if (s.verb == "select" && s.rows.size() == 1) answer.SelectItem(s.item, Int32(s.value));
+    else if (s.verb == "select") throw ScenarioFault("a dialog answer selects one index");
+    else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
     else if (s.verb == "idle") answer.Idle();
     else if (s.verb == "accept") answer.Accept();
     else if (s.verb == "cancel") answer.Cancel();
     else throw ScenarioFault("a dialog answer closes with accept or cancel, not \"close\"");
   }
+}
+
+bool IsTree(DG::Panel& panel, const DG::ItemRef& ref) {
+  if (ref.tabControl == 0) return dynamic_cast<DG::TreeView*>(panel.GetItem(ref.item)) != nullptr;
+  auto* tab = dynamic_cast<DG::TabControl*>(panel.GetItem(ref.tabControl));
+  DG::TabPage* page = tab != nullptr ? tab->GetTabPage(ref.tabIndex) : nullptr;
+  return page != nullptr && dynamic_cast<DG::TreeView*>(page->GetItem(ref.item)) != nullptr;
 }
 
 DG::Palette& FindPalette(const std::string& who) {
@@ -103,7 +136,24 @@ DG::Palette& FindPalette(const std::string& who) {
 }
 
 // Answers the palette's title, read before the steps (a "close" step ends it).
-std::string ActOnPalette(const ScenarioLine& line) {
+// The tree's rows appended to the file.
+void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& path) {
+  const DG::TreeView* tree = nullptr;
+  if (ref.tabControl == 0) {
+    tree = dynamic_cast<const DG::TreeView*>(palette.GetItem(ref.item));
+  } else if (auto* tab = dynamic_cast<DG::TabControl*>(palette.GetItem(ref.tabControl))) {
+    if (DG::TabPage* page = tab->GetTabPage(ref.tabIndex)) tree = dynamic_cast<const DG::TreeView*>(page->GetItem(ref.item));
+  }
+  if (tree == nullptr) throw ScenarioFault("dump needs a tree view");
+  std::ofstream out(path, std::ios::app);
+  for (const DG::TreeView::Row& row : tree->GetRows())
+    out << row.depth << '\t' << tree->GetItemText(row.node) << '\t' << tree->GetItemFontStyle(row.node) << '\t'
+        << (tree->IsItemSelected(row.node) ? "selected" : "-") << '\n';
+  out << '\n';
+  if (!out) throw ScenarioFault("cannot write \"" + path + "\"");
+}
+
+std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir) {
   NeedArgs(line, 2, true);
   DG::Palette& palette = FindPalette(line.args[0]);
   std::string title = palette.GetTitle();
@@ -112,9 +162,12 @@ std::string ActOnPalette(const ScenarioLine& line) {
     else if (s.verb == "check") DG::User::Check(palette, s.item, s.value != 0.0);
     else if (s.verb == "set") DG::User::SetValue(palette, s.item, s.value);
     else if (s.verb == "text") DG::User::SetText(palette, s.item, s.text);
+    else if (s.verb == "select" && (s.rows.size() > 1 || IsTree(palette, s.item)))
+      DG::User::SelectTreeRows(palette, s.item, s.rows);
     else if (s.verb == "select") DG::User::SelectItem(palette, s.item, Int32(s.value));
     else if (s.verb == "dblclick") DG::User::DoubleClick(palette, s.item, Int32(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
+    else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
   }
@@ -137,7 +190,7 @@ bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line) {
     ctx.log->push_back("dialog " + line.args[0] + " will be answered: " + StepsText(line));
   } else if (line.verb == "palette") {
     KnownOptions(line, {});
-    const std::string title = ActOnPalette(line);
+    const std::string title = ActOnPalette(line, ctx.options.outputDir);
     ctx.log->push_back("palette \"" + title + "\": " + StepsText(line));
   } else {
     return false;

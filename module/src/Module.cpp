@@ -3,6 +3,7 @@
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
+#include "McDialogs/McToolPalette.hpp"
 #include "Operations/Install.hpp"
 #include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -14,6 +15,7 @@ void InstallParts() {
   InstallPlankModel();
   InstallOperations();
   InstallPaletteSet();
+  InstallMcPalette();
   InstallPlankRenumbering();
   InstallDemoCommands();
 }

@@ -148,6 +148,10 @@ TEST_F(McRecord, MaskedCopyMergesBitFieldsOnlyWhereTheMaskSaysSo) {
       {"drilling copies par11 whole", 302, 11, 1, 11, 6, 1, 1},
       {"balk shoe bit 8 of par1", 1000, 1, 8, 1, 1, 8, 9},
       {"marking bit 2 of par10", 303, 10, 2, 10, 1, 3, 3},
+      {"an edited nail line keeps bit 2 of par6", 307, 6, 1, 6, 4, 1, 5},
+      {"nail group bit 1 of par9", 306, 9, 2, 9, 1, 2, 3},
+      {"reinforcement bit 0 of par11", 304, 11, 1, 11, 6, 1, 7},
+      {"joint type in bits 0 to 2 of par7", 213, 7, 7, 7, 9, 2, 10},
       {"a NaN selects a plain parameter", 302, 4, nan, 4, 0.5, 0.25, 0.25},
       {"an unselected parameter stays", 302, 3, 0, 4, 0.5, 0.25, 0.5},
   };

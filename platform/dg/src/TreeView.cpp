@@ -24,7 +24,7 @@ void TreeView::Erase(Int32 node) {
   if (it == nodes_.end()) return;
   const std::vector<Int32> children = it->second.children;
   for (Int32 child : children) Erase(child);
-  if (selected_ == node) selected_ = NoItem;
+  selected_.erase(node);
   nodes_.erase(node);
 }
 
@@ -32,7 +32,7 @@ void TreeView::DeleteItem(Int32 node) {
   if (node == RootItem) {
     nodes_.clear();
     roots_.clear();
-    selected_ = NoItem;
+    selected_.clear();
     return;
   }
   if (!Exists(node)) return;
@@ -51,6 +51,20 @@ std::vector<Int32> TreeView::GetChildren(Int32 node) const {
   if (node == RootItem) return roots_;
   auto it = nodes_.find(node);
   return it == nodes_.end() ? std::vector<Int32>{} : it->second.children;
+}
+
+std::vector<TreeView::Row> TreeView::GetRows() const {
+  std::vector<Row> rows;
+  std::vector<Row> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, 0});
+  while (!stack.empty()) {
+    const Row row = stack.back();
+    stack.pop_back();
+    rows.push_back(row);
+    const std::vector<Int32>& children = nodes_.at(row.node).children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, row.depth + 1});
+  }
+  return rows;
 }
 
 void TreeView::SetItemText(Int32 node, const std::string& text) {
@@ -92,13 +106,42 @@ void TreeView::CheckNode(Int32 node) const {
   if (!Exists(node)) throw ScriptError("DG: node " + std::to_string(node) + " does not exist in " + Describe());
 }
 
-void TreeView::UserSelectItem(Int32 node) {
-  CheckNode(node);
-  if (selected_ == node) return;
-  selected_ = node;
+void TreeView::SetItemFontStyle(Int32 node, Int32 style) {
+  auto it = nodes_.find(node);
+  if (it != nodes_.end()) it->second.style = style;
+}
+
+Int32 TreeView::GetItemFontStyle(Int32 node) const {
+  auto it = nodes_.find(node);
+  return it == nodes_.end() ? 0 : it->second.style;
+}
+
+void TreeView::SelectItem(Int32 node) {
+  if (!multi_) selected_.clear();
+  if (Exists(node)) selected_.insert(node);
+}
+
+void TreeView::NotifySelection() {
   TreeViewSelectionEvent event(*this);
   NotifyEach<TreeViewObserver>([&](TreeViewObserver& o) { o.TreeViewSelectionChanged(event); });
   NotifyItemChanged();
+}
+
+void TreeView::UserSelectItem(Int32 node) {
+  CheckNode(node);
+  if (selected_.size() == 1 && *selected_.begin() == node) return;
+  selected_ = {node};
+  NotifySelection();
+}
+
+void TreeView::UserSelectItems(const std::vector<Int32>& nodes) {
+  for (Int32 node : nodes) CheckNode(node);
+  if (!multi_ && nodes.size() > 1)
+    throw ScriptError("DG: " + Describe() + " selects one node only");
+  const std::set<Int32> wanted(nodes.begin(), nodes.end());
+  if (wanted == selected_) return;
+  selected_ = wanted;
+  NotifySelection();
 }
 
 void TreeView::UserDoubleClick(Int32 node) {

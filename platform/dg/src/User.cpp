@@ -195,6 +195,21 @@ void SelectRows(Panel& panel, const ItemRef& ref, const std::vector<short>& rows
   AfterAction(panel);
 }
 
+void SelectTreeRows(Panel& panel, const ItemRef& ref, const std::vector<Int32>& rows) {
+  Item& item = Find(panel, ref);
+  auto* tree = dynamic_cast<TreeView*>(&item);
+  if (tree == nullptr) Refuse(item, "select tree rows");
+  const std::vector<TreeView::Row> shown = tree->GetRows();
+  std::vector<Int32> nodes;
+  for (Int32 row : rows) {
+    if (row < 1 || std::size_t(row) > shown.size())
+      throw ScriptError("DG: row " + std::to_string(row) + " is not a row of " + item.Describe());
+    nodes.push_back(shown[std::size_t(row - 1)].node);
+  }
+  tree->UserSelectItems(nodes);
+  AfterAction(panel);
+}
+
 void ClickListItem(Panel& panel, const ItemRef& ref, short row, short column) {
   Item& item = Find(panel, ref);
   auto* list = dynamic_cast<ListBox*>(&item);

@@ -207,14 +207,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 40)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 44)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
          "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, "
-         "the five rafters, the rafter's new type and the upper floor's IDs (the plank list changes nothing and "
-         "leaves no step)";
+         "the five rafters, the rafter's new type, the upper floor's IDs, and the machining palette's drilling, "
+         "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
+         "nothing and leaves no step)";
+
+  // The machining palette's tree after each step: the last one lists the three
+  // joists' drillings, the first one and the two pasted.
+  const std::string tree = apptest::ReadFile(options.outDir + "/mc-palette.txt");
+  const std::size_t last = tree.rfind("\n\n", tree.size() - 3);
+  ASSERT_NE(last, std::string::npos) << tree;
+  EXPECT_EQ(tree.substr(last + 2),
+            "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n\n")
+      << tree;
 
   SpHost::Host reread;
   std::string error;

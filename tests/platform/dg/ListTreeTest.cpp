@@ -74,6 +74,42 @@ TEST(TreeViews, DeletingANodeDeletesItsSubtreeAndASelectionInside) {
   EXPECT_THROW(DG::User::SelectItem(host, 1, plank), DG::ScriptError);
 }
 
+TEST(TreeViews, AMultiSelectionTreeTellsOnlyTheUsersSelectionAndListsItsRowsDepthFirst) {
+  Host host;
+  DG::MultiSelTreeView tree(host, 1);
+  int told = 0;
+  struct Counter : DG::TreeViewObserver {
+    int* count;
+    void TreeViewSelectionChanged(const DG::TreeViewSelectionEvent&) override { ++*count; }
+  } counter;
+  counter.count = &told;
+  tree.Attach(counter);
+  const Int32 op = tree.AppendItem(DG::TreeView::RootItem, "Groove");
+  const Int32 a = tree.AppendItem(op, "Groove top");
+  const Int32 b = tree.AppendItem(DG::TreeView::RootItem, "Drilling");
+  const Int32 c = tree.AppendItem(op, "Groove bottom");
+  tree.SetItemFontStyle(op, 16);
+  EXPECT_EQ(tree.GetItemFontStyle(op), 16);
+  tree.SelectItem(a);
+  tree.SelectItem(b);
+  EXPECT_EQ(tree.GetSelectedItems(), (std::vector<Int32>{a, b})) << "code adds to the selection";
+  EXPECT_EQ(told, 0) << "code never tells";
+  const std::vector<DG::TreeView::Row> rows = tree.GetRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].node, a);
+  EXPECT_EQ(rows[1].depth, 1);
+  EXPECT_EQ(rows[2].node, c);
+  EXPECT_EQ(rows[3].node, b);
+  DG::User::SelectTreeRows(host, 1, {3, 4});
+  EXPECT_EQ(tree.GetSelectedItems(), (std::vector<Int32>{b, c}));
+  EXPECT_EQ(told, 1);
+  DG::User::SelectTreeRows(host, 1, {4, 3});
+  EXPECT_EQ(told, 1) << "the same selection tells nothing";
+  EXPECT_THROW(DG::User::SelectTreeRows(host, 1, {5}), DG::ScriptError);
+  tree.DeleteItem(op);
+  EXPECT_EQ(tree.GetSelectedItems(), (std::vector<Int32>{b}));
+}
+
 TEST(PopUps, SelectionFollowsInsertedAndDeletedEntriesAndSeparatorsCannotBeChosen) {
   Host host;
   DG::PopUp popup(host, 1);

@@ -54,6 +54,8 @@ void SelectItem(Panel& panel, const ItemRef& ref, Int32 index);
 void SelectText(Panel& panel, const ItemRef& ref, const std::string& text);
 // Several rows of a multi-selection list at once.
 void SelectRows(Panel& panel, const ItemRef& ref, const std::vector<short>& rows);
+// A tree's rows (from 1, in the order TreeView::GetRows lists them) become its selection.
+void SelectTreeRows(Panel& panel, const ItemRef& ref, const std::vector<Int32>& rows);
 // A click on a list row, in a column (0: outside the columns).
 void ClickListItem(Panel& panel, const ItemRef& ref, short row, short column);
 // A double click on a list row or a tree node.

@@ -1,0 +1,65 @@
+// CFrameMcListDlg: the list page of the machining palette. A multi-selection tree
+// of the palette's rows (operations in style 16, the machinings an operation
+// generated below it in style 32) and the commands on the selected rows:
+// Duplicate, Remove, Select similar, Copy, Paste. The copy buffer is the add-on's
+// own text, not the system clipboard.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "DG/StaticText.hpp"
+#include "DG/TreeView.hpp"
+#include "McDialogs/McChildDlg.hpp"
+
+class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
+ public:
+  enum Item : short {
+    kTree = 1,
+    kDuplicate = 2,
+    kRemove = 3,
+    kSelectSimilar = 4,
+    kCopy = 5,
+    kPaste = 6,
+    kStatus = 7,
+    kClickFromAc = 8,
+    kShowInAc = 9,
+  };
+  // Host font styles of operation rows and of generated machinings.
+  static constexpr Int32 kOperationStyle = 16;
+  static constexpr Int32 kGeneratedStyle = 32;
+
+  CFrameMcListDlg(CFrameMcToolPalette& palette, DG::TabControl& tab);
+  ~CFrameMcListDlg() override;
+
+  void DoCommand(Int32 item) override;
+  void OnSelectionUpdated(const CFramePlankList& planks, const kl::GuidSet& guids) override;
+  void TreeViewSelectionChanged(const DG::TreeViewSelectionEvent&) override;
+
+  // Fills the tree from the palette's rows.
+  void FillTree();
+  // The rows' selection from the tree's.
+  void ReadTreeSelection();
+  // Enable rules and the status line.
+  void UpdateButtons();
+  // Duplicate's test (run false) and run.
+  bool Duplicate(bool run);
+  void Remove();
+  void SelectSimilar();
+  void Paste();
+
+  DG::MultiSelTreeView& Tree() { return *tree_; }
+  DG::Button& GetButton(Item item) const;
+  std::string StatusText() const { return status_->GetText(); }
+  std::string& StatusLine() { return statusLine_; }
+
+  // The add-on's copy buffer.
+  static std::string& CopyBuffer();
+
+ private:
+  std::unique_ptr<DG::MultiSelTreeView> tree_;
+  std::unique_ptr<DG::Button> buttons_[10];
+  std::unique_ptr<DG::LeftText> status_;
+  std::string format_;
+  std::string statusLine_;
+  int plankCount_ = 0;
+};

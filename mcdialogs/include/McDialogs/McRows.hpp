@@ -1,0 +1,111 @@
+// The rows of the machining palette's list: one per operation and per machining of
+// the selected planks, and the commands that work on selected rows (copy, paste,
+// remove, the raw pages' add and edit). Everything here works on rows and planks,
+// never on dialog items, so the palette and the tests share it.
+//
+// Guarantees:
+//   - the row order is a strict weak order and does not depend on the order of the
+//     selection: rows sort by position exactly, then cut into runs whose positions
+//     lie within kMcOrderTolerance of the run's first; a run is ordered by name
+//     (bytes as unsigned characters), then plank GUID, kind and index;
+//   - every command that changes planks (remove, paste, add, edit) is one undo step
+//     that is saved whole or not at all: an exception inside it fails the step
+//     before any save, and reaches the caller afterwards with its kind and text;
+//   - a row whose index lies beyond its plank's list fails the command with
+//     std::out_of_range naming the plank and the index, before any save.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "HostAPI/ErrorCodes.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "Plank/McBase.hpp"
+
+class CFramePlankList;
+
+// Planks listed before the list stops (unless all are asked for).
+constexpr std::size_t kMcRowLimit = 100;
+// A row's position without place along the plank.
+constexpr double kMcRowNoPosition = 1001;
+
+enum class EMcRowKind : int { Machining = 0, Operation = 1 };
+
+struct SMcRow {
+  kl::GuidSet projections;  // machining rows: the projection copies selected in the plank's place
+  int parent = -1;          // the index of the generating operation's row, or -1
+  EMcRowKind kind = EMcRowKind::Machining;
+  int type = 0;  // operation type or machining type code
+  API_Guid plank{};
+  std::size_t index = 0;  // in the plank's operation container or machining list
+  std::string name;       // at most 63 bytes
+  std::string suffix;
+  double position = 0;  // -1000 begin, +1000 end, 1001 none, else a distance
+  int side = 0;         // 1..6 or 0
+  Int32 treeItem = -1;
+  bool selected = false;
+
+  bool IsMachining() const { return kind == EMcRowKind::Machining; }
+};
+
+struct SMcRows {
+  std::vector<SMcRow> rows;
+  bool truncated = false;
+};
+
+// Rebuilds the rows of the planks (GUID order); a GUID without plank is passed
+// over. Unless `all`, the list stops after the plank that takes it past
+// kMcRowLimit rows (that plank listed whole) and `truncated` is set. Needs an
+// open operation environment.
+SMcRows BuildMcRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all);
+// Orders rows as the list shows them (see the guarantee above); parents follow.
+void SortMcRows(std::vector<SMcRow>& rows);
+// The tree text of a row: its name and its position text.
+std::string McRowText(const SMcRow& row);
+// The lower-case side names ("top" .. "end") of the current language.
+std::vector<std::string> McSideNames();
+
+// Orders of selected rows.
+enum class EMcRowOrder {
+  List,             // as listed
+  PlankDescending,  // by plank GUID, machinings before operations, index descending
+  Plank,            // by plank GUID, machinings before operations, list order within
+};
+std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order);
+
+// The copy text of the selected rows' machinings (operation rows write nothing);
+// `count` machinings were written. Needs an open environment.
+std::string BuildMcClipText(const std::vector<const SMcRow*>& rows, int& count);
+
+// The summary of the selected rows that chooses the lower pages.
+struct SMcSelection {
+  int state = 0;  // 0 nothing, 1 machinings of one code, 2 operations of one kind, 3 mixed
+  int count = 0;
+  std::unique_ptr<CFrameMcBase> machining;  // a clone of the first machining row before any operation row
+  class CFrameOpBase* operation = nullptr;  // state 2: the first operation (its plank's)
+  int operationType = 0;
+};
+SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows);
+
+// --- commands: each one undo step named after the add-on ---------------------------
+// Each answers the host's answer to the undoable command (NoError when it was
+// saved whole; an error, logged, when the host refused a part and dropped the
+// step); what the work threw is thrown again after the step.
+// Removes the rows' operations (with their counterparts and effects) and machinings.
+GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rowsByPlankDescending);
+// Adds the copy text's machinings to every selected plank (merged into equal ones,
+// no generating operation); `changed` is the number of planks a save changes. A
+// text that is not a copy text logs "Reading xml-file clipboard failed..." and
+// answers APIERR_BADPARS without a command; a broken element fails the command,
+// every plank unchanged.
+GSErrCode PasteMcClipText(const std::string& text, int& changed);
+// Adds a copy of the machining to every selected plank.
+GSErrCode AddMcToSelectedPlanks(const CFrameMcBase& mc);
+// Writes the mask's fields of the machining into every selected machining row
+// (operation rows passed over), telling the generating operations.
+GSErrCode EditMcRows(const std::vector<const SMcRow*>& rowsByPlank, const CFrameMcBase& mc, const CFrameMcMask& mask,
+                     const CFrameMcKeySet* keys);
+
+// The selected objects as planks (own kinds, a projection copy as its master).
+void CollectSelectedMcPlanks(CFramePlankList& planks);

@@ -1,0 +1,112 @@
+// CFrameMcToolPalette: the machining palette. Three foldable sections: the list of
+// every machining and operation of the selected planks (a selected projection copy
+// stands for its master), "Tools" with the operation top page and the current
+// operation page, and "Manual edit" with the raw top page and the current raw page.
+// The palette owns no model logic: it rebuilds the rows from the host selection and
+// chooses the lower pages from the rows the user selects.
+//
+// Invariants:
+//   - one palette at most is open; McPalette() is non-null exactly while it is;
+//   - an operation page exists from construction on; a raw page only between a
+//     ShowRawPage of a code some page edits and its replacement or the close;
+//   - a collapsed section's pages have their hot keys unregistered;
+//   - the rows live until the next rebuild; a page never holds a row across one.
+#pragma once
+#include <memory>
+
+#include "KlHost/ElemNotify.hpp"
+#include "KlUi/RollDown.hpp"
+#include "McDialogs/McChildDlg.hpp"
+#include "McDialogs/McRows.hpp"
+#include "Palettes/PaletteFramework.hpp"
+
+class CFrameMcListDlg;
+class CFrameMcOpTopDlg;
+class CFrameMcRawTopDlg;
+class CFrameMcRawDlg;
+
+class CFrameMcToolPalette : public CFrameToolPaletteBase,
+                            public kl::CAcadRollDownHandler,
+                            public kl::IAcadElemNotifyEvents {
+ public:
+  static constexpr const char* kGuid = "{C4FF974A-895D-4d81-9C3E-6E114038DE11}";
+  // The palette's items: a hidden text and the five tab controls.
+  enum Item : short { kHiddenText = 1, kListTab = 2, kOpTopTab = 3, kOpTab = 4, kRawTopTab = 5, kRawTab = 6 };
+  // The sections.
+  enum Section { kListSection = 0, kToolsSection = 1, kEditSection = 2 };
+
+  CFrameMcToolPalette();
+  ~CFrameMcToolPalette() override;
+
+  // --- the palette framework ---------------------------------------------------------
+  void ReselectPage(const CFrameSettingsBlock* previous) override;
+  void DetachObservers() override;
+  void PanelOpened(const DG::PanelOpenEvent& ev) override;
+  void PanelClosed(const DG::PanelCloseEvent& ev) override;
+
+  // --- sections ------------------------------------------------------------------------
+  void GetPanelRect(DG::Rect& rect) const override;
+  void SetPanelRect(const DG::Rect& rect) override;
+  DG::Panel* GetPanel() const override;
+  void OnChildToggle(kl::CAcadRollDownChild*) override;
+  void OnChildToggled(kl::CAcadRollDownChild*) override { UpdatePageHotKeys(); }
+  kl::CAcadRollDownChild& GetSection(Section s) { return *sections_[s]; }
+
+  void OnSelectionChanged(const HostElementRecord* record, const HostSelectionChangeRecord* clicked) override;
+
+  // --- what the pages use --------------------------------------------------------------
+  // Replaces the operation page; answers the number used (unknown numbers: 1).
+  int SelectOpPage(int n);
+  // Keeps the raw page when it edits the code, else makes the code's page (none
+  // for a code no page edits).
+  void ShowRawPage(int code);
+  // The code's raw page in new-machining mode.
+  void StartNewMachining(int code);
+  // Rebuilds rows, tree and pages from the host selection.
+  void RefreshFromSelection(const HostSelectionChangeRecord* clicked);
+  // The selected rows changed: chooses the lower pages.
+  void OnMcTreeSelChanged();
+  std::vector<const SMcRow*> GetSelectedRows(EMcRowOrder order) const;
+  const SMcRows& Rows() const { return rows_; }
+  SMcRows& Rows() { return rows_; }
+  void UpdatePageHotKeys();
+
+  CFrameMcListDlg& ListPage() const { return *listPage_; }
+  CFrameMcOpTopDlg& OpTopPage() const { return *opTop_; }
+  CFrameMcRawTopDlg& RawTopPage() const { return *rawTop_; }
+  CFrameMcChildDlg* OpPage() const { return opPage_.get(); }
+  CFrameMcRawDlg* RawPage() const { return rawPage_.get(); }
+  int OpPageNumber() const { return opNumber_; }
+
+ private:
+  void DeleteOpPage();
+  void DeleteRawPage();
+  void FitTab(DG::TabControl& tab, CFrameMcChildDlg& page);
+  template <class F>
+  void ForEachPage(F&& f);
+
+  std::unique_ptr<DG::TabControl> listTab_, opTopTab_, opTab_, rawTopTab_, rawTab_;
+  std::unique_ptr<kl::CAcadRollDownChild> sections_[3];
+  std::unique_ptr<CFrameMcListDlg> listPage_;
+  std::unique_ptr<CFrameMcOpTopDlg> opTop_;
+  std::unique_ptr<CFrameMcChildDlg> opPage_;
+  std::unique_ptr<CFrameMcRawTopDlg> rawTop_;
+  std::unique_ptr<CFrameMcRawDlg> rawPage_;
+  int opNumber_ = 0;
+  SMcRows rows_;
+  bool constructed_ = false;
+  kl::CAcadElemNotifyListening listening_{this};
+};
+
+// The open machining palette, or null.
+CFrameMcToolPalette* McPalette();
+// The palette set's entries for the machining palette (type 6, and the plank
+// palette's toggle with Ctrl held).
+bool ToggleMcPalette(int action);
+void CloseMcPalette();
+void RefreshMcPalette(const CFrameSettingsBlock* previous);
+void RetitleMcPalette();
+// Puts the machining palette into the palette set the palette library installed:
+// its toggle, close, refresh and re-title reach this palette for type 6 and pass
+// every other palette on.
+void InstallMcPalette();

@@ -1,0 +1,41 @@
+// Checked formats and UTF-8 cutting.
+#include "McDialogs/CheckedFormat.hpp"
+
+#include <cctype>
+#include <cstring>
+
+namespace mcdlg {
+
+bool FormatHasConversions(const std::string& format, const char* conversions) {
+  std::size_t next = 0;
+  const std::size_t count = std::strlen(conversions);
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    ++i;
+    if (i < format.size() && format[i] == '%') continue;
+    while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) ++i;
+    while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+    }
+    if (i >= format.size() || next >= count || format[i] != conversions[next]) return false;
+    ++next;
+  }
+  return next == count;
+}
+
+std::string CutUtf8(const std::string& text, std::size_t bytes) {
+  std::size_t end = text.size() <= bytes ? text.size() : bytes;
+  // The start of the last character before the cut, and whether it ends there.
+  std::size_t start = end;
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (end - (start - 1) < length) end = start - 1;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace mcdlg

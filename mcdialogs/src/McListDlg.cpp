@@ -1,0 +1,197 @@
+// The list page: the tree of rows and its commands.
+#include "McDialogs/McListDlg.hpp"
+
+#include "Core/FrameSettings.hpp"
+#include "McDialogs/CheckedFormat.hpp"
+#include "McDialogs/McToolPalette.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+constexpr Int32 kListOffset = 41;
+constexpr Int32 kStrTruncated = 143;
+constexpr Int32 kStrWorkedOn = 72;
+constexpr const char* kStatusEnglish = "Planks %d pcs, items selected %d pcs%s";
+constexpr const char* kTruncatedEnglish = " (TRUNCATED TO %d PCS)";
+constexpr const char* kWorkedOnEnglish = "Worked on %d element(s).";
+}  // namespace
+
+std::string& CFrameMcListDlg::CopyBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+CFrameMcListDlg::CFrameMcListDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
+    : CFrameMcChildDlg(palette, tab, kListOffset, nullptr) {
+  tree_ = std::make_unique<DG::MultiSelTreeView>(*this, kTree);
+  tree_->Attach(static_cast<DG::TreeViewObserver&>(*this));
+  for (short id : {kDuplicate, kRemove, kSelectSimilar, kCopy, kPaste, kClickFromAc, kShowInAc}) {
+    buttons_[id] = std::make_unique<DG::Button>(*this, id);
+    ObserveButton(*buttons_[id]);
+  }
+  status_ = std::make_unique<DG::LeftText>(*this, kStatus);
+  format_ = status_->GetText();
+  // The host's hotspots and point input do not reach the list yet.
+  buttons_[kClickFromAc]->SetStatus(false);
+  buttons_[kShowInAc]->SetStatus(false);
+}
+
+CFrameMcListDlg::~CFrameMcListDlg() = default;
+
+DG::Button& CFrameMcListDlg::GetButton(Item item) const { return *buttons_[item]; }
+
+void CFrameMcListDlg::FillTree() {
+  SMcRows& rows = Palette().Rows();
+  tree_->DeleteAllItems();
+  for (SMcRow& row : rows.rows) {
+    if (row.parent >= 0) continue;
+    row.treeItem = tree_->AppendItem(DG::TreeView::RootItem, McRowText(row));
+    if (row.kind == EMcRowKind::Operation) tree_->SetItemFontStyle(row.treeItem, kOperationStyle);
+  }
+  for (SMcRow& row : rows.rows) {
+    if (row.parent < 0) continue;
+    const Int32 parent = rows.rows[std::size_t(row.parent)].treeItem;
+    row.treeItem = tree_->AppendItem(parent, McRowText(row));
+    tree_->SetItemFontStyle(row.treeItem, kGeneratedStyle);
+    tree_->ExpandItem(parent);
+  }
+  for (SMcRow& row : rows.rows)
+    if (row.selected) tree_->SelectItem(row.treeItem);
+}
+
+void CFrameMcListDlg::ReadTreeSelection() {
+  for (SMcRow& row : Palette().Rows().rows) row.selected = tree_->IsItemSelected(row.treeItem);
+}
+
+void CFrameMcListDlg::OnSelectionUpdated(const CFramePlankList&, const kl::GuidSet& guids) {
+  plankCount_ = static_cast<int>(guids.size());
+  UpdateButtons();
+}
+
+void CFrameMcListDlg::TreeViewSelectionChanged(const DG::TreeViewSelectionEvent&) {
+  try {
+    ReadTreeSelection();
+    Palette().OnMcTreeSelChanged();
+    UpdateButtons();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameMcListDlg");
+  }
+}
+
+bool CFrameMcListDlg::Duplicate(bool run) {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
+  int count = 0;
+  BuildMcClipText(rows, count);
+  if (count != 1) return false;
+  if (!run) return true;
+  for (const SMcRow* row : rows) {
+    if (!row->IsMachining()) continue;
+    const int code = row->type;
+    owned.reset();
+    Palette().StartNewMachining(code);
+    break;
+  }
+  return true;
+}
+
+void CFrameMcListDlg::Remove() {
+  const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::PlankDescending);
+  if (rows.empty()) return;
+  RemoveMcRows(rows);
+  // The rows' indexes are stale now: a second Remove must not reach other machinings.
+  Palette().RefreshFromSelection(nullptr);
+}
+
+void CFrameMcListDlg::SelectSimilar() {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  const std::vector<const SMcRow*> selected = Palette().GetSelectedRows(EMcRowOrder::List);
+  CFrameOpBase* reference = nullptr;
+  const auto opOf = [](const SMcRow& row) -> CFrameOpBase* {
+    IFramePlankHandler* plank = GetPlankX(row.plank, true);
+    if (plank == nullptr || row.index >= plank->GetOps().Count()) return nullptr;
+    return &plank->GetOps().At(row.index);
+  };
+  for (SMcRow& row : Palette().Rows().rows) {
+    for (const SMcRow* s : selected) {
+      if (s->kind != row.kind || s->type != row.type) continue;
+      if (row.kind == EMcRowKind::Operation) {
+        CFrameOpBase* op = opOf(row);
+        if (reference == nullptr) reference = opOf(*s);
+        if (op != nullptr && reference != nullptr && !reference->IsSameType(*op)) continue;
+      }
+      row.selected = true;
+      tree_->SelectItem(row.treeItem);
+      break;
+    }
+  }
+}
+
+void CFrameMcListDlg::Paste() {
+  int changed = 0;
+  if (PasteMcClipText(CopyBuffer(), changed) == APIERR_BADPARS) return;
+  Palette().RefreshFromSelection(nullptr);
+  statusLine_ = mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kWorkedOnEnglish, "d", changed);
+  status_->SetText(statusLine_);
+}
+
+void CFrameMcListDlg::DoCommand(Int32 item) {
+  try {
+    switch (item) {
+      case kDuplicate:
+        Duplicate(true);
+        break;
+      case kRemove:
+        Remove();
+        break;
+      case kSelectSimilar:
+        SelectSimilar();
+        break;
+      case kCopy: {
+        std::unique_ptr<CFrameOpEnv> owned;
+        CFrameOpEnv::CreateIfNone(owned, true);
+        int count = 0;
+        CopyBuffer() = BuildMcClipText(Palette().GetSelectedRows(EMcRowOrder::Plank), count);
+        break;
+      }
+      case kPaste:
+        Paste();
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameMcListDlg::DoCommand");
+  }
+  if (item == kPaste) return;  // the status line shows the paste's result
+  try {
+    UpdateButtons();
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "CFrameMcListDlg::UpdateButtons");
+  }
+}
+
+void CFrameMcListDlg::UpdateButtons() {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  const std::vector<const SMcRow*> rows = Palette().GetSelectedRows(EMcRowOrder::Plank);
+  const bool any = !rows.empty();
+  int count = 0;
+  BuildMcClipText(rows, count);
+  buttons_[kDuplicate]->SetStatus(count == 1);
+  buttons_[kRemove]->SetStatus(any);
+  buttons_[kSelectSimilar]->SetStatus(any);
+  buttons_[kCopy]->SetStatus(count > 0);
+  buttons_[kPaste]->SetStatus(!CopyBuffer().empty());
+  const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated),
+                                                                               kTruncatedEnglish, "d", int(kMcRowLimit))
+                                                        : std::string();
+  statusLine_ =
+      mcdlg::FormatChecked(format_, kStatusEnglish, "dds", plankCount_, int(tree_->GetSelectedCount()), suffix.c_str());
+  status_->SetText(statusLine_);
+}

@@ -1,0 +1,233 @@
+// The list rows: built from the planks, ordered, and turned into copy texts.
+#include "McDialogs/McRows.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "Core/FrameSettings.hpp"
+#include "KlHost/UiServices.hpp"
+#include "McDialogs/McTypeNames.hpp"
+#include "Plank/McCopyText.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+constexpr Int32 kStrSides = 93;
+constexpr Int32 kStrBeginEnd = 99;
+constexpr std::size_t kNameMax = 63;
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
+
+std::string WithSide(const std::string& name, int side, const std::vector<std::string>& sides) {
+  if (side < 1 || side > 6 || static_cast<std::size_t>(side) > sides.size()) return name;
+  return (name + " " + sides[side - 1]).substr(0, kNameMax);
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+// Within a run: name bytes, then plank GUID, kind and index; a total order.
+bool RunLess(const SMcRow& a, const SMcRow& b) {
+  if (a.name != b.name) return NameLess(a.name, b.name);
+  if (a.plank != b.plank) return kl::GuidLess()(a.plank, b.plank);
+  if (a.kind != b.kind) return a.kind < b.kind;
+  return a.index < b.index;
+}
+}  // namespace
+
+std::vector<std::string> McSideNames() {
+  std::vector<std::string> sides = Tokens(Settings().GetStr(kStrSides));
+  for (std::string& s : sides)
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return sides;
+}
+
+void SortMcRows(std::vector<SMcRow>& rows) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Exact positions first (a strict weak order), ties by the run order.
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    if (rows[x].position != rows[y].position) return rows[x].position < rows[y].position;
+    return RunLess(rows[x], rows[y]);
+  });
+  // Runs of positions within the tolerance of their first are ordered by name.
+  for (std::size_t start = 0; start < order.size();) {
+    std::size_t end = start + 1;
+    while (end < order.size() && rows[order[end]].position - rows[order[start]].position <= kMcOrderTolerance) ++end;
+    std::sort(order.begin() + std::ptrdiff_t(start), order.begin() + std::ptrdiff_t(end),
+              [&](std::size_t x, std::size_t y) { return RunLess(rows[x], rows[y]); });
+    start = end;
+  }
+  std::vector<int> newIndex(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) newIndex[order[i]] = static_cast<int>(i);
+  std::vector<SMcRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) {
+    sorted.push_back(std::move(rows[i]));
+    if (sorted.back().parent >= 0) sorted.back().parent = newIndex[std::size_t(sorted.back().parent)];
+  }
+  rows = std::move(sorted);
+}
+
+SMcRows BuildMcRows(const kl::GuidSet& guids, const CFramePlankList* planks, bool all) {
+  SMcRows out;
+  const CFrameMcTypeNames names;
+  const std::vector<std::string> sides = McSideNames();
+  for (const API_Guid& guid : guids) {
+    IFramePlankHandler* plank = GetPlankX(guid, true);
+    if (plank == nullptr) continue;
+    const CFrameMcList& list = plank->ReadMcList();
+    CFrameOpContainer& ops = plank->GetOps();
+    std::map<Int32, std::size_t> rowOfOp;
+    for (std::size_t i = 0; i < ops.Count(); ++i) {
+      CFrameOpBase& op = ops.At(i);
+      CFrameOpListRow info;
+      op.GetListInfo(*plank, info);
+      SMcRow row;
+      row.kind = EMcRowKind::Operation;
+      row.type = op.type;
+      row.plank = guid;
+      row.index = i;
+      row.name = info.name.substr(0, kNameMax);
+      row.position = info.sortPos;
+      rowOfOp[op.id] = out.rows.size();
+      out.rows.push_back(std::move(row));
+    }
+    const kl::GuidSet* copies = nullptr;
+    if (planks != nullptr) {
+      const auto it = planks->Copies().find(guid);
+      if (it != planks->Copies().end()) copies = &it->second;
+    }
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      const CFrameMcBase& mc = list.At(i);
+      CFrameListInfo info;
+      mc.GetListInfo(info);
+      SMcRow row;
+      row.type = mc.TypeCode();
+      row.plank = guid;
+      row.index = i;
+      if (copies != nullptr) row.projections = *copies;
+      row.name = info.name.empty() ? names.GetName(row.type, false) : info.name;
+      row.suffix = info.detail;
+      if (!row.suffix.empty()) row.name += " " + row.suffix;
+      row.name = row.name.substr(0, kNameMax);
+      row.position = info.position;
+      row.side = info.side;
+      if (row.position != kMcRowNoPosition) row.name = WithSide(row.name, row.side, sides);
+      const auto parent = rowOfOp.find(mc.OpId());
+      if (mc.OpId() != 0 && parent != rowOfOp.end()) row.parent = static_cast<int>(parent->second);
+      out.rows.push_back(std::move(row));
+    }
+    if (!all && out.rows.size() > kMcRowLimit) {
+      out.truncated = true;
+      break;
+    }
+  }
+  SortMcRows(out.rows);
+  return out;
+}
+
+std::string McRowText(const SMcRow& row) {
+  std::string position;
+  if (row.position == kMcRowNoPosition || row.side == 5 || row.side == 6) {
+  } else if (row.position == kMcSortBegin || row.position == kMcSortEnd) {
+    const std::vector<std::string> ends = Tokens(Settings().GetStr(kStrBeginEnd));
+    const std::size_t which = row.position == kMcSortBegin ? 0 : 1;
+    position = which < ends.size() ? ends[which] : std::string();
+  } else {
+    char text[64];
+    FormatUnitValue(row.position, 0, text, sizeof text, kUnitsWorking);
+    position = text;
+  }
+  return position.empty() ? row.name + " " : row.name + " " + position;
+}
+
+std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order) {
+  std::vector<const SMcRow*> out;
+  for (const SMcRow& row : rows.rows)
+    if (row.selected) out.push_back(&row);
+  if (order == EMcRowOrder::List) return out;
+  std::stable_sort(out.begin(), out.end(), [order](const SMcRow* a, const SMcRow* b) {
+    if (a->plank != b->plank) return kl::GuidLess()(a->plank, b->plank);
+    if (a->kind != b->kind) return a->kind < b->kind;
+    if (order == EMcRowOrder::PlankDescending) return a->index > b->index;
+    return false;
+  });
+  return out;
+}
+
+std::string BuildMcClipText(const std::vector<const SMcRow*>& rows, int& count) {
+  count = 0;
+  std::vector<const CFrameMcBase*> machinings;
+  for (const SMcRow* row : rows) {
+    if (!row->IsMachining()) continue;
+    IFramePlankHandler* plank = GetPlankX(row->plank, true);
+    if (plank == nullptr) continue;
+    const CFrameMcList& list = plank->ReadMcList();
+    if (row->index >= list.Count()) continue;
+    machinings.push_back(&list.At(row->index));
+  }
+  count = static_cast<int>(machinings.size());
+  if (machinings.empty()) return std::string();
+  return McWriteClipText(machinings);
+}
+
+SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows) {
+  SMcSelection s;
+  for (const SMcRow* row : rows) {
+    IFramePlankHandler* plank = GetPlankX(row->plank, true);
+    if (plank == nullptr) continue;
+    if (row->kind == EMcRowKind::Operation) {
+      ++s.count;
+      if (s.state == 1 || s.state == 3) {
+        s.state = 3;
+        continue;
+      }
+      CFrameOpContainer& ops = plank->GetOps();
+      if (row->index >= ops.Count()) continue;
+      CFrameOpBase& op = ops.At(row->index);
+      if (s.state == 0) {
+        s.state = 2;
+        s.operation = &op;
+        s.operationType = op.type;
+      } else if (!s.operation->IsSameType(op)) {
+        s.state = 3;
+      }
+    } else {
+      ++s.count;
+      if (s.state == 2 || s.state == 3) {
+        s.state = 3;
+        continue;
+      }
+      const CFrameMcList& list = plank->ReadMcList();
+      if (row->index >= list.Count()) continue;
+      const CFrameMcBase& mc = list.At(row->index);
+      if (s.state == 0) {
+        s.state = 1;
+        s.machining = mc.Clone();
+      } else if (mc.TypeCode() != s.machining->TypeCode()) {
+        s.state = 3;
+      }
+    }
+  }
+  return s;
+}

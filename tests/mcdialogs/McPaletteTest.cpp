@@ -1,0 +1,252 @@
+// The machining palette: opening and the remembered page, the sections and their
+// keys, the tree of the selection, the choice of the lower pages, the top pages
+// and the list page's buttons.
+#include "DG/User.hpp"
+#include "McFixture.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpKinds.hpp"
+
+namespace {
+
+using mctest::Drill;
+using mctest::Mc;
+
+using McPalettePages = mctest::McFixture;
+
+TEST_F(McPalettePages, OpensFromTheMachiningTypeOrThePlankToggleWithCtrl) {
+  EXPECT_TRUE(ToggleToolPalette(kPalMachining, 0)) << "closed";
+  EXPECT_EQ(McPalette(), nullptr) << "a query opens nothing";
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, true);
+  EXPECT_TRUE(ToggleToolPalette(kPalPlank, 1));
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Ctrl, false);
+  ASSERT_NE(McPalette(), nullptr);
+  EXPECT_EQ(McPalette()->GetTitle().rfind("Frame machinings", 0), 0u);
+  EXPECT_FALSE(ToggleToolPalette(kPalMachining, 0));
+  EXPECT_FALSE(ToggleToolPalette(kPalMachining, 1)) << "a toggle closes it";
+  EXPECT_EQ(McPalette(), nullptr);
+}
+
+TEST_F(McPalettePages, ARememberedPageWithoutPageOfItsOwnOpensPageOne) {
+  for (int stored : {0, 2, 3, 9, 7}) {
+    Settings().Block().SetInt(Frs1::kMachiningPage, stored);
+    CFrameMcToolPalette& p = Open();
+    const int expected = stored == 7 ? 7 : 1;
+    EXPECT_EQ(p.OpPageNumber(), expected) << stored;
+    EXPECT_EQ(Settings().Block().GetInt(Frs1::kMachiningPage), expected) << stored;
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(p.OpTopPage().Button(n).IsChecked(), n == expected) << stored << " " << n;
+    ToggleToolPalette(kPalMachining, 1);
+  }
+}
+
+TEST_F(McPalettePages, ButtonsTwoAndThreeOfTheOperationTopPageAreNeverEnabled) {
+  CFrameMcToolPalette& p = Open();
+  DG::User::Check(p.OpTopPage(), DG::ItemRef(4), true);
+  EXPECT_EQ(p.OpPageNumber(), 4);
+  EXPECT_FALSE(p.OpTopPage().Button(2).IsEnabled());
+  EXPECT_FALSE(p.OpTopPage().Button(3).IsEnabled());
+  EXPECT_THROW(DG::User::Check(p.OpTopPage(), DG::ItemRef(2), true), std::exception) << "the user cannot press it";
+}
+
+TEST_F(McPalettePages, ACollapsedSectionTakesItsPagesKeysAwayAndIsRemembered) {
+  CFrameMcToolPalette& p = Open();
+  EXPECT_NE(p.FindHotKey('9', DG::Key::Alt), 0) << "the operation top page's key";
+  DG::User::Click(p, DG::ItemRef(p.GetSection(CFrameMcToolPalette::kToolsSection).GetHeader()->GetId()));
+  EXPECT_EQ(p.FindHotKey('9', DG::Key::Alt), 0);
+  EXPECT_EQ(Settings().Block().Byte(265), 0);
+  EXPECT_EQ(Settings().Block().Byte(266), 1);
+  EXPECT_EQ(Settings().Block().Byte(267), 0);
+  ToggleToolPalette(kPalMachining, 1);
+  CFrameMcToolPalette& again = Open();
+  EXPECT_FALSE(again.GetSection(CFrameMcToolPalette::kToolsSection).IsExpanded());
+  EXPECT_EQ(again.FindHotKey('9', DG::Key::Alt), 0);
+  DG::User::Click(again, DG::ItemRef(again.GetSection(CFrameMcToolPalette::kToolsSection).GetHeader()->GetId()));
+  EXPECT_NE(again.FindHotKey('9', DG::Key::Alt), 0);
+  EXPECT_EQ(Settings().Block().Byte(266), 0);
+}
+
+TEST_F(McPalettePages, TheTreeFollowsTheSelectionAndChoosesTheRawPage) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.6));
+  mcs.push_back(Mc(401, {0.9, 0.1, 0.01, 0.01, 0.01}));
+  mcs.push_back(Mc(300, {1.2}));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  ASSERT_EQ(p.Rows().rows.size(), 4u) << LogText();
+  EXPECT_EQ(p.ListPage().Tree().GetItemCount(), 4);
+  EXPECT_NE(p.ListPage().StatusText().find("Planks 1 pcs, items selected 0 pcs"), std::string::npos)
+      << p.ListPage().StatusText();
+
+  SelectRows({0, 1});  // two drillings: the drill page shows the first
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_STREQ(p.RawPage()->Kind().className, "CFrameMcRawDrillDlg");
+  EXPECT_EQ(static_cast<DG::RealEdit*>(p.RawPage()->GetField(4))->GetValue(), 0.3);
+  EXPECT_TRUE(p.RawPage()->GetField(4)->IsEnabled());
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kCopy).IsEnabled());
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kDuplicate).IsEnabled()) << "two machinings";
+
+  SelectRows({1, 2});  // two codes: the page stays, disabled
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled());
+  EXPECT_EQ(static_cast<DG::RealEdit*>(p.RawPage()->GetField(4))->GetValue(), 0.6) << "the first row is a drilling";
+
+  SelectRows({0});
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kDuplicate).IsEnabled());
+  SelectRows({3});  // code 300: no page
+  EXPECT_EQ(p.RawPage(), nullptr);
+}
+
+TEST_F(McPalettePages, AddNewSingleOffersTheTypesAndShowsSelectAgain) {
+  CFrameMcToolPalette& p = Open();
+  UC::UC257& popup = p.RawTopPage().Popup();
+  ASSERT_EQ(popup.GetItemCount(), 23);
+  EXPECT_EQ(popup.GetItemText(1), "Select...");
+  EXPECT_EQ(popup.GetItemText(2), "Angled begin");
+  EXPECT_EQ(popup.GetItemText(13), "Drilling");
+  EXPECT_EQ(popup.GetItemText(23), "Cut shape");
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 7);  // 201 Angled end
+  EXPECT_EQ(popup.GetValue(), 1);
+  CFrameMcRawDlg* page = p.RawPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->AddMode());
+  EXPECT_EQ(page->Held()->TypeCode(), 201);
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 2);  // 101 on the same page
+  EXPECT_EQ(p.RawPage(), page) << "the page serves 101 and 201";
+  EXPECT_TRUE(page->AddMode());
+  EXPECT_EQ(page->Held()->TypeCode(), 101);
+  DG::User::SelectItem(p.RawTopPage(), DG::ItemRef(CFrameMcRawTopDlg::kPopup), 1);
+  EXPECT_EQ(p.RawPage(), page) << "Select... does nothing";
+}
+
+TEST_F(McPalettePages, DuplicateStartsANewMachiningFromTheSelectedOne) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kDuplicate));
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_TRUE(p.RawPage()->AddMode());
+  DG::User::SetValue(*p.RawPage(), DG::ItemRef(4), 0.6);
+  DG::User::Click(*p.RawPage(), DG::ItemRef(CFrameMcRawDlg::kApply));
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 2u) << LogText();
+  EXPECT_EQ(stored[1]->par[1], 0.6);
+  EXPECT_EQ(stored[1]->par[3], 0.016) << "the duplicate keeps the other values";
+  EXPECT_FALSE(p.RawPage()->AddMode()) << "the refresh leaves add mode";
+  EXPECT_EQ(p.Rows().rows.size(), 2u);
+}
+
+TEST_F(McPalettePages, RemoveRebuildsTheRowsSoNoStaleRowReachesAnotherMachining) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  for (double x : {0.2, 0.4, 0.6}) mcs.push_back(Drill(x));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kRemove));
+  EXPECT_EQ(Stored(plank).size(), 2u);
+  EXPECT_EQ(p.Rows().rows.size(), 2u) << "the list shows the plank as it is now";
+  EXPECT_EQ(p.ListPage().Tree().GetSelectedCount(), 0);
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kRemove).IsEnabled());
+}
+
+TEST_F(McPalettePages, CopyAndPasteThroughTheListPage) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  const API_Guid source = PlankWith(std::move(mcs));
+  const API_Guid a = PlankWith({}, 1);
+  const API_Guid b = PlankWith({}, 2);
+  CFrameMcToolPalette& p = Open();
+  Select({source});
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kPaste).IsEnabled()) << "empty copy buffer";
+  SelectRows({0});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kCopy));
+  EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kPaste).IsEnabled());
+  Select({a, b});
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kPaste));
+  EXPECT_EQ(p.ListPage().StatusText(), "Worked on 2 element(s).");
+  EXPECT_EQ(Stored(a).size(), 1u);
+  EXPECT_EQ(Stored(b).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A lap master and a groove master on one plank (the lap's partner on another), and
+// a drilling the lap generated.
+struct McOperationRows : mctest::McFixture {
+  API_Guid a{}, b{};
+  void SetUp() override {
+    McFixture::SetUp();
+    a = Place(0, {0, 0});
+    b = Place(0, {1, 0});
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* pa = GetPlankX(a, true);
+    IFramePlankHandler* pb = GetPlankX(b, true);
+    CFrameOpBase& lap = AddMaster(*pa, kOpLap);
+    std::unique_ptr<CFrameOpBase> partner = CFrameOpBase::CreateInstance(kOpLap);
+    partner->endRecord.assign(partner->Kind().partnerSize, 0);
+    partner->id = pb->GetOps().NewOpId();
+    partner->AddTarget(a, lap.id);
+    lap.AddTarget(b, partner->id);
+    pb->GetOps().AddOp(std::move(partner));
+    AddMaster(*pa, kOpGroove);
+    std::unique_ptr<CFrameMcBase> drill = Drill(0.5);
+    drill->par[kMcOpPar] = lap.id;
+    pa->GetMcList().Add(std::move(drill), kMcStateNew);
+    pa->GetMcList().Add(Drill(1.5), kMcStateNew);
+    ASSERT_TRUE(env.Close());
+  }
+  static CFrameOpBase& AddMaster(IFramePlankHandler& plank, Int32 type) {
+    std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(type);
+    op->record.assign(op->Kind().masterSize, 0);
+    op->id = plank.GetOps().NewOpId();
+    return *plank.GetOps().AddOp(std::move(op));
+  }
+  std::size_t RowOf(EMcRowKind kind, int type) {
+    const auto& rows = McPalette()->Rows().rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].kind == kind && rows[i].type == type) return i;
+    ADD_FAILURE() << "no row of type " << type;
+    return 0;
+  }
+};
+
+TEST_F(McOperationRows, GeneratedMachiningsListUnderTheirOperationAndOperationRowsChooseTheOperationPage) {
+  CFrameMcToolPalette& p = Open();
+  Select({a});
+  ASSERT_EQ(p.Rows().rows.size(), 4u) << LogText();
+  DG::TreeView& tree = p.ListPage().Tree();
+  const SMcRow& lapRow = p.Rows().rows[RowOf(EMcRowKind::Operation, kOpLap)];
+  EXPECT_EQ(tree.GetItemFontStyle(lapRow.treeItem), CFrameMcListDlg::kOperationStyle);
+  const std::vector<Int32> children = tree.GetChildren(lapRow.treeItem);
+  ASSERT_EQ(children.size(), 1u) << "the lap's drilling below it";
+  EXPECT_EQ(tree.GetItemFontStyle(children[0]), CFrameMcListDlg::kGeneratedStyle);
+  EXPECT_TRUE(tree.IsItemExpanded(lapRow.treeItem));
+
+  SelectRows({RowOf(EMcRowKind::Operation, kOpLap)});
+  EXPECT_EQ(p.OpPageNumber(), 7) << "a lap row shows the lap page";
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kCopy).IsEnabled()) << "operations write no copy text";
+  SelectRows({RowOf(EMcRowKind::Operation, kOpGroove)});
+  EXPECT_EQ(p.OpPageNumber(), 6);
+  SelectRows({RowOf(EMcRowKind::Operation, kOpLap), RowOf(EMcRowKind::Operation, kOpGroove)});
+  EXPECT_EQ(p.OpPageNumber(), 6) << "two kinds leave the page as it was";
+
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < p.Rows().rows.size(); ++i)
+    if (p.Rows().rows[i].IsMachining() && p.Rows().rows[i].parent < 0) plain = i;
+  SelectRows({plain});
+  ASSERT_NE(p.RawPage(), nullptr);
+  EXPECT_TRUE(p.RawPage()->GetField(4)->IsEnabled());
+  SelectRows({plain, RowOf(EMcRowKind::Operation, kOpLap)});
+  EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled()) << "a machining with an operation disables the raw page";
+  EXPECT_EQ(p.OpPageNumber(), 6);
+}
+
+}  // namespace
