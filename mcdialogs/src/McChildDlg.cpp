@@ -27,17 +27,6 @@ void CFrameMcChildDlg::EnableItems(bool enabled) {
   for (DG::Item* item : GetItems()) item->SetStatus(enabled);
 }
 
-void CFrameMcChildDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  const Int32 id = ev.GetSource()->GetId();
-  try {
-    DoCommand(id);
-  } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameMcChildDlg::DoCommand");
-  } catch (...) {
-    LogPanelFailure(nullptr, "machining page command");
-  }
-}
-
 // --- placeholder operation page --------------------------------------------------------
 
 CFrameMcOpPlaceholderDlg::CFrameMcOpPlaceholderDlg(CFrameMcToolPalette& palette, DG::TabControl& tab, int number)

@@ -157,7 +157,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
     }
     if (f.hidden) item->SetVisibility(false);
     if (f.kind != EMcField::Button && f.kind != EMcField::Label)
-      item->Attach(static_cast<DG::RealEditObserver&>(*this));
+      Observe(*item);
     items_[f.item] = std::move(item);
   }
   ApplyEnableRules();

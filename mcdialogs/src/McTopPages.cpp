@@ -26,7 +26,7 @@ CFrameMcOpTopDlg::CFrameMcOpTopDlg(CFrameMcToolPalette& palette, DG::TabControl&
     buttons_[i] = std::make_unique<DG::IconPushCheck>(*this, short(kFirstButton + i));
     buttons_[i]->SetIcon(kIcons[i]);
     if (kDisabled[i]) buttons_[i]->SetStatus(false);
-    buttons_[i]->Attach(static_cast<DG::CheckItemObserver&>(*this));
+    Observe(*buttons_[i]);
   }
 }
 
@@ -36,9 +36,9 @@ void CFrameMcOpTopDlg::SetPressed(int n) {
   for (int i = 0; i < kButtons; ++i) buttons_[i]->SetState(i + 1 == n);
 }
 
-void CFrameMcOpTopDlg::CheckItemChanged(const DG::CheckItemChangeEvent& ev) {
+void CFrameMcOpTopDlg::ItemEdited(short item) {
   for (int i = 0; i < kButtons; ++i) {
-    if (ev.GetSource() != buttons_[i].get()) continue;
+    if (item != kFirstButton + i) continue;
     try {
       Palette().SelectOpPage(i + 1);
     } catch (const std::exception& e) {
@@ -60,13 +60,13 @@ CFrameMcRawTopDlg::CFrameMcRawTopDlg(CFrameMcToolPalette& palette, DG::TabContro
     data.SetItem(Int32(i + 1), names.GetName(codes[i], true).c_str(), 0, 0);
   data.SetToControl(*popup_);
   popup_->SetValue(1);
-  popup_->Attach(static_cast<DG::UserControlObserver&>(*this));
+  Observe(*popup_);
 }
 
 CFrameMcRawTopDlg::~CFrameMcRawTopDlg() = default;
 
-void CFrameMcRawTopDlg::UserControlChanged(const DG::UserControlChangeEvent& ev) {
-  if (ev.GetSource() != popup_.get()) return;
+void CFrameMcRawTopDlg::ItemEdited(short item) {
+  if (item != kPopup) return;
   const Int32 chosen = popup_->GetValue();
   const std::vector<int> codes = GetAddableMcTypes();
   popup_->SetValue(1);

@@ -15,7 +15,7 @@
 class CFrameMcToolPalette;
 class CFramePlankList;
 
-class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvents, public DG::ButtonItemObserver {
+class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvents {
  public:
   CFrameMcChildDlg(CFrameMcToolPalette& palette, DG::TabControl& tab, Int32 resourceOffset, const SHotKey* keys);
   // A page without a dialog resource.
@@ -40,11 +40,9 @@ class CFrameMcChildDlg : public CFrameToolChild, public kl::IAcadElemNotifyEvent
   // Enables or disables every item of the page (a page's own rules then apply).
   virtual void EnableItems(bool enabled);
 
-  void ButtonClicked(const DG::ButtonClickEvent& ev) override;
-
  protected:
   // Observes the button (its clicks run DoCommand with its id).
-  void ObserveButton(DG::Button& button) { button.Attach(static_cast<DG::ButtonItemObserver&>(*this)); }
+  void ObserveButton(DG::Button& button) { Observe(button); }
 
  private:
   CFrameMcToolPalette* palette_;

@@ -22,14 +22,9 @@
 #include "McDialogs/McRawKinds.hpp"
 #include "SpXml/XMLItem.hpp"
 
-class CFrameMcRawDlg : public CFrameMcChildDlg,
-                       public DG::RealEditObserver,
-                       public DG::PosIntEditObserver,
-                       public DG::IntEditObserver,
-                       public DG::CheckItemObserver,
-                       public DG::RadioItemObserver,
-                       public DG::TextEditBaseObserver,
-                       public DG::UserControlObserver {
+// The framework hears the real, check, radio, text and user-control fields; the
+// whole-number edits are heard here.
+class CFrameMcRawDlg : public CFrameMcChildDlg, public DG::PosIntEditObserver, public DG::IntEditObserver {
  public:
   enum Item : short { kApply = 1, kCancel = 2 };
   // Bytes of options text a text field holds.
@@ -57,13 +52,13 @@ class CFrameMcRawDlg : public CFrameMcChildDlg,
   const CFrameMcBase* Held() const { return held_.get(); }
   DG::Item* GetField(short item) const;
 
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
   void PosIntEditChanged(const DG::PosIntEditChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
   void IntEditChanged(const DG::IntEditChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
-  void RadioItemChanged(const DG::RadioItemChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
-  void TextEditChanged(const DG::TextEditChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
-  void UserControlChanged(const DG::UserControlChangeEvent& ev) override { FieldChanged(ev.GetSource()); }
+
+ protected:
+  void ItemEdited(short item) override {
+    if (DG::Item* field = GetField(item)) FieldChanged(field);
+  }
 
  private:
   void FieldChanged(DG::Item* source);

@@ -11,7 +11,7 @@
 #include "McDialogs/McChildDlg.hpp"
 #include "UC/UC.hpp"
 
-class CFrameMcOpTopDlg : public CFrameMcChildDlg, public DG::CheckItemObserver {
+class CFrameMcOpTopDlg : public CFrameMcChildDlg {
  public:
   static constexpr int kButtons = 8;
   // The page has no item 100: its Alt+9 key is taken and does nothing.
@@ -23,13 +23,15 @@ class CFrameMcOpTopDlg : public CFrameMcChildDlg, public DG::CheckItemObserver {
   // Exactly button n pressed.
   void SetPressed(int n);
   DG::IconPushCheck& Button(int n) const { return *buttons_[n - 1]; }
-  void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+
+ protected:
+  void ItemEdited(short item) override;
 
  private:
   std::unique_ptr<DG::IconPushCheck> buttons_[kButtons];
 };
 
-class CFrameMcRawTopDlg : public CFrameMcChildDlg, public DG::UserControlObserver {
+class CFrameMcRawTopDlg : public CFrameMcChildDlg {
  public:
   enum Item : short { kLabel = 1, kPopup = 2 };
 
@@ -37,7 +39,9 @@ class CFrameMcRawTopDlg : public CFrameMcChildDlg, public DG::UserControlObserve
   ~CFrameMcRawTopDlg() override;
 
   UC::UC257& Popup() const { return *popup_; }
-  void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
+
+ protected:
+  void ItemEdited(short item) override;
 
  private:
   std::unique_ptr<DG::LeftText> label_;
