@@ -86,6 +86,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   const ScenarioResult played = RunScenario(parsed.script, options, host);
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
+  // The demo's own steps answer exactly what the add-on asks: an answer left over
+  // means a step went otherwise than its comment says.
+  if (!played.notices.empty()) return Status::Fail(played.notices.front());
   if (planksBefore >= 0)
     log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
                   " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "

@@ -229,6 +229,16 @@ std::string PathIn(const std::string& base, const std::string& name) {
   return path;
 }
 
+// A file is written only into a folder that exists: the folder is named when it is
+// missing, rather than the write failing with a bare code.
+void NeedFolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw ScenarioFault("cannot write \"" + path + "\": the folder \"" + folder.string() + "\" is missing");
+}
+
 const std::map<std::string, Int32>& TypeWords() {
   static const std::map<std::string, Int32> types = {
       {"walls", HostElemType::Wall},         {"windows", HostElemType::Window},
@@ -449,6 +459,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     KnownOptions(line, {});
     NeedArgs(line, 1);
     const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+    NeedFolderOf(path);
     const GSErrCode err = ctx.host.SaveProject(path);
     if (err != NoError) throw ScenarioFault("cannot write \"" + path + "\" (" + HexCode(err) + ")");
     ctx.log->push_back("saved " + path);
@@ -474,6 +485,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const Int16 story = StoryNumber(line.args[0]);
     if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
     const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
+    NeedFolderOf(path);
     const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), story, path);
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
@@ -482,6 +494,20 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   } else {
     throw ScenarioFault("unknown action");
   }
+}
+
+// The answers queued that nothing asked for by the end of the scenario.
+std::vector<std::string> UnusedAnswers(const std::string& source) {
+  std::vector<std::string> notices;
+  auto unused = [&](size_t count, const char* what) {
+    if (count > 0) notices.push_back(source + ": " + std::to_string(count) + " " + what + " left unused at the end");
+  };
+  unused(SpSystem::PendingMessageBoxAnswers(), "message box answer(s) (answer)");
+  unused(SpSystem::PendingClicks(), "click(s)");
+  unused(SpSystem::PendingFileDialogAnswers(), "file dialog answer(s) (file)");
+  for (const std::string& dialog : DG::ScriptedUser::GetPending())
+    notices.push_back(source + ": the answer to " + dialog + " left unused at the end");
+  return notices;
 }
 
 }  // namespace
@@ -501,6 +527,8 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
   }
   for (const ScenarioLine& line : script.lines) {
     std::string failure;
+    const size_t promptsBefore = SpSystem::UnansweredPromptLog().size();
+    const size_t dialogsBefore = DG::ScriptedUser::GetUnanswered().size();
     try {
       RunLine(ctx, line);
     } catch (const ScenarioFault& fault) {
@@ -512,6 +540,12 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     } catch (const std::exception& error) {
       failure = std::string("exception: ") + error.what();
     }
+    // The add-on catches what its commands throw and reports it as a notice, so an
+    // unanswered question is looked for in the stand-ins' logs as well.
+    if (failure.empty() && DG::ScriptedUser::GetUnanswered().size() > dialogsBefore)
+      failure = "the scenario did not answer it: " + DG::ScriptedUser::GetUnanswered()[dialogsBefore];
+    if (failure.empty() && SpSystem::UnansweredPromptLog().size() > promptsBefore)
+      failure = "the scenario did not answer it: " + SpSystem::UnansweredPromptLog()[promptsBefore];
     if (!failure.empty()) {
       result.status = Status::Fail(Where(script, line) + line.verb + ": " + failure);
       break;
@@ -521,6 +555,7 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     const Status st = ctx.session->Release();
     if (!st.ok && result.status.ok) result.status = Status::Fail(script.source + ": " + st.error);
   }
+  if (result.status.ok) result.notices = UnusedAnswers(script.source);
   return result;
 }
 

@@ -203,6 +203,7 @@ int Run(const CommandLine& line) {
   spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
   result.log.insert(result.log.begin(), libraryLog.begin(), libraryLog.end());
   const int exitStatus = Report(result.status, result.log);
+  for (const std::string& notice : result.notices) std::fprintf(stderr, "sparvik-host: %s\n", notice.c_str());
   PrintFaultLog(host);
   return exitStatus;
 }
