@@ -17,6 +17,7 @@
 #include "GSRoot/Memory.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "HostAPI/FunctionTable.hpp"
+#include "SpHost/ModelKind.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/NumberFormat.hpp"
 #include "Triangulate.hpp"
@@ -44,60 +45,14 @@ GSErrCode Call(A... args) {
   return fn(s.token, args...);
 }
 
-// The names of the element kinds that have bodies; other kinds are "Element".
-const char* KindName(Int32 type) {
-  switch (type) {
-    case HostElemType::Wall:
-      return "Wall";
-    case HostElemType::Column:
-      return "Column";
-    case HostElemType::Beam:
-      return "Beam";
-    case HostElemType::Window:
-      return "Window";
-    case HostElemType::Door:
-      return "Door";
-    case HostElemType::Object:
-      return "Object";
-    case HostElemType::Lamp:
-      return "Lamp";
-    case HostElemType::Slab:
-      return "Slab";
-    case HostElemType::Roof:
-      return "Roof";
-    case HostElemType::Mesh:
-      return "Mesh";
-    case HostElemType::Zone:
-      return "Zone";
-    case HostElemType::Skylight:
-      return "Skylight";
-    default:
-      return "Element";
-  }
-}
+// The kind's name ("Wall", or "Element" for kinds without one) and colour, as the
+// host's element kinds give them.
+const char* KindName(Int32 type) { return SpHost::ModelKindOf(type).name; }
 
-// A colour per kind, so that a viewer tells the kinds apart.
-const char* KindColour(Int32 type) {
-  switch (type) {
-    case HostElemType::Wall:
-      return "0.85 0.82 0.75 1";
-    case HostElemType::Column:
-      return "0.6 0.6 0.62 1";
-    case HostElemType::Beam:
-      return "0.55 0.55 0.6 1";
-    case HostElemType::Window:
-      return "0.55 0.75 0.9 1";
-    case HostElemType::Door:
-      return "0.6 0.45 0.3 1";
-    case HostElemType::Object:
-      return "0.8 0.65 0.4 1";
-    case HostElemType::Slab:
-      return "0.7 0.7 0.7 1";
-    case HostElemType::Roof:
-      return "0.65 0.3 0.25 1";
-    default:
-      return "0.75 0.75 0.75 1";
-  }
+std::string KindColour(Int32 type) {
+  const SpHost::ModelKind kind = SpHost::ModelKindOf(type);
+  return svg::FormatNumber(kind.rgba[0]) + " " + svg::FormatNumber(kind.rgba[1]) + " " +
+         svg::FormatNumber(kind.rgba[2]) + " " + svg::FormatNumber(kind.rgba[3]);
 }
 
 struct V3 {
