@@ -29,6 +29,9 @@ namespace {
 constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
 constexpr double kWallHeight = 2.8;
+// The hip roof over the upper story: its slope and how far its eaves reach past the walls.
+constexpr double kRoofSlopeDegrees = 30.0;
+constexpr double kRoofOverhang = 0.5;
 constexpr double kOuterWall = 0.3;
 constexpr double kInnerWall = 0.12;
 
@@ -447,8 +450,12 @@ Status BuildSampleProject(SpHost::Host& host) {
         if (Status st = Created(host.Create(e), e.Type() == HostElemType::Column ? "column" : "beam"); !st.ok)
           return st;
     if (s.roof) {
-      SpHost::Element roof =
-          SpHost::MakeMultiPlaneRoof(Rectangle(-0.5, -0.5, 10.5, 8.5), kWallHeight, 30.0 * kPi / 180.0, 0.3, story);
+      // The eaves overhang the walls' outer faces by kRoofOverhang; the roof stands on
+      // the walls' top, so its eaves lie that overhang's rise below the top.
+      const double slope = kRoofSlopeDegrees * kPi / 180.0;
+      SpHost::Element roof = SpHost::MakeMultiPlaneRoof(
+          Rectangle(-kRoofOverhang, -kRoofOverhang, 10 + kRoofOverhang, 8 + kRoofOverhang),
+          kWallHeight - kRoofOverhang * std::tan(slope), slope, 0.3, story);
       if (Status st = Created(host.Create(roof), "roof"); !st.ok) return st;
     }
   }
