@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "DG/Dialog.hpp"
+#include "DG/Item.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -496,6 +497,21 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   }
 }
 
+// The add-on's notices palette ("Sparvik notices"), known to the host by its GUID.
+constexpr const char* kNoticesPalette = "020A5A16-0C48-4A12-B444-34D2098DD3A7";
+
+// The text of the notices palette's text items when it is open; `last` otherwise.
+std::string NoticesText(const std::string& last) {
+  for (DG::Palette* palette : DG::Palette::GetOpenPalettes()) {
+    if (palette == nullptr || palette->GetGuid() != kNoticesPalette) continue;
+    std::string text;
+    for (const DG::Item* item : palette->GetItems())
+      if (item != nullptr && item->GetKind() == DG::Item::Kind::RichEdit) text += item->GetText();
+    return text;
+  }
+  return last;
+}
+
 // The answers queued that nothing asked for by the end of the scenario.
 std::vector<std::string> UnusedAnswers(const std::string& source) {
   std::vector<std::string> notices;
@@ -546,6 +562,7 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
       failure = "the scenario did not answer it: " + DG::ScriptedUser::GetUnanswered()[dialogsBefore];
     if (failure.empty() && SpSystem::UnansweredPromptLog().size() > promptsBefore)
       failure = "the scenario did not answer it: " + SpSystem::UnansweredPromptLog()[promptsBefore];
+    result.addOnNotices = NoticesText(result.addOnNotices);
     if (!failure.empty()) {
       result.status = Status::Fail(Where(script, line) + line.verb + ": " + failure);
       break;

@@ -35,6 +35,9 @@ struct ScenarioResult {
   // What the scenario left undone that it likely meant to do (answers, clicks and
   // file names queued but never asked for), said at its end; the run still counts.
   std::vector<std::string> notices;
+  // The text of the add-on's notices palette as it stood last (before the add-on
+  // was released, which closes it); empty when the add-on said nothing.
+  std::string addOnNotices;
 };
 
 ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& options, SpHost::Host& host);

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
+#include "DG/Edit.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpSystem/FileDialogs.hpp"
@@ -213,6 +215,20 @@ TEST_F(ScenarioRunner, SavingIntoAMissingFolderNamesTheFolder) {
   }
   std::filesystem::create_directory(folder);
   EXPECT_TRUE(Run("wall 0 0 4 0\nsave plans/a.spproj\npicture 0 plans/a.svg").status.ok);
+}
+
+// The add-on's notices palette is read after every line, so its text is the run's
+// notices though the add-on's release closes it.
+TEST_F(ScenarioRunner, TheAddOnsNoticesAreKept) {
+  auto notices = std::make_unique<DG::Palette>("020A5A16-0C48-4A12-B444-34D2098DD3A7", "Sparvik notices", 200, 100);
+  DG::RichEdit text(*notices, 3);
+  notices->BeginEventProcessing();
+  text.CatText("Plank P-001: machining 999 is not known\n");
+  const spapp::ScenarioResult r = Run("wall 0 0 4 0\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_EQ(r.addOnNotices, "Plank P-001: machining 999 is not known\n");
+  notices->EndEventProcessing();
+  EXPECT_EQ(Run("wall 0 0 4 0\n").addOnNotices, "") << "none while the palette is closed from the start";
 }
 
 TEST_F(ScenarioRunner, StopsAtTheFirstFailingLine) {
