@@ -67,12 +67,14 @@ TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
   // An angled cut at the begin (60 degrees in plan), a housing 45 wide and 30 deep
   // across the front side's full height, a 16 mm drilling through the top, a tenon
   // 50 wide and 50 long over the full height at the end; on a second plank a
-  // mortise 50 wide, 30 high and 40 deep behind a square end.
+  // mortise 50 wide, 30 high and 40 deep behind a square end; a side mortise 45 by
+  // 50 and 30 deep in the top.
   const std::vector<double> angled = Row({101, 60, 90, 0, 0, 0});
   const std::vector<double> housing = Row({301, 1.0, 0, 1.0, kH, 0.03, 0.045, 0, 2});
   const std::vector<double> drilling = Row({302, 0.5, kW / 2, 0.016, 0, 1});
   const std::vector<double> tenon = Row({212, 90, 90, 0.05, 0, 0, 3, 1, 0, 0.05, 0.05, kH});
   const std::vector<double> mortise = Row({212, 90, 90, 0, 0, 0.0075, 3, 3, 0, 0.04, 0.05, 0.03});
+  const std::vector<double> sideMortise = Row({400, 1.0, 0.05, 0.03, 0.045, 0.05, 0, 0, 0, 1, 0, 0, 1});
   auto join = [](std::initializer_list<std::vector<double>> rows) {
     std::vector<double> all;
     for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
@@ -90,6 +92,7 @@ TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
       {"drilling", join({drilling}), DrillPrism(0.016, kH)},
       {"tenon", join({tenon}), (kW - 0.05) * kH * 0.05},
       {"mortise", join({mortise}), 0.05 * 0.03 * 0.04},
+      {"side mortise", join({sideMortise}), 0.045 * 0.05 * 0.03},
       {"all of them", join({angled, housing, drilling, tenon}), DrillPrism(0.016, kH) + (kW - 0.05) * kH * 0.05},
   };
   for (const auto& c : cases) {

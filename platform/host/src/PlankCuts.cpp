@@ -169,7 +169,7 @@ class Cutter {
         {113, &Cutter::JointEnd},       {213, &Cutter::JointEnd},       {112, &Cutter::TenonOrMortise},
         {212, &Cutter::TenonOrMortise}, {301, &Cutter::Groove},         {302, &Cutter::Drilling},
         {303, &Cutter::Marking},        {304, &Cutter::Nothing},        {306, &Cutter::Nothing},
-        {307, &Cutter::Nothing},        {401, &Cutter::BalkNarrowing},
+        {307, &Cutter::Nothing},        {400, &Cutter::SideMortise},    {401, &Cutter::BalkNarrowing},
     };
     const int code = Int(p[0]);
     for (const auto& kind : kinds)
@@ -295,6 +295,40 @@ class Cutter {
       const Point3 n = Add(Mul(fx, std::cos(a)), Mul(fy, std::sin(a)));
       HalfSpace h;
       if (!HalfSpaceAt(Add(centre, Mul(n, apothem)), n, h)) return false;
+      solid.push_back(h);
+    }
+    Remove(solid);
+    return true;
+  }
+
+  // A joint to the side (400): the pocket its tenon goes into, on its side: the
+  // rectangle par4 (plus par7 unless it turns) wide along the side around par1 and
+  // par5 high from par2, turned about (par1, par2) by par6 when bit 0 of par12 is
+  // set, par3 deep.
+  bool SideMortise(int, const double* p) {
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(Int(p[9]), o, fx, fy, fn)) return false;
+    const bool turns = (Int(p[12]) & 1) != 0;
+    const double w = turns ? p[4] / 2 : (p[7] + p[4]) / 2, h = p[5], depth = p[3];
+    if (!(w > 0) || !(h > 0) || !(depth > 0)) return false;
+    const double angle = Rad(turns ? p[6] : 0), c = std::cos(angle), s = std::sin(angle);
+    const double corners[4][2] = {{-w, 0}, {w, 0}, {w, h}, {-w, h}};
+    std::vector<Point3> ring;
+    Point3 centre{};
+    for (const auto& k : corners) {
+      const double x = p[1] + k[0] * c - k[1] * s, y = p[2] + k[0] * s + k[1] * c;
+      ring.push_back(Add(Add(o, Mul(fx, x)), Mul(fy, y)));
+      centre = Add(centre, Mul(ring.back(), 0.25));
+    }
+    std::vector<HalfSpace> solid(2);
+    if (!HalfSpaceAt(Add(o, Mul(fn, kThroughMargin)), fn, solid[0]) ||
+        !HalfSpaceAt(Sub(o, Mul(fn, depth)), Neg(fn), solid[1]))
+      return false;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      Point3 n = Cross(Sub(ring[(k + 1) % ring.size()], ring[k]), fn);
+      if (Dot(n, Sub(centre, ring[k])) > 0) n = Neg(n);
+      HalfSpace h;
+      if (!HalfSpaceAt(ring[k], n, h)) return false;
       solid.push_back(h);
     }
     Remove(solid);
