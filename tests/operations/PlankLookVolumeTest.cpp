@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FramePlank.hpp"
-#include "PlankCuts.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
+#include "PlankCuts.hpp"
 
 namespace {
 
@@ -107,8 +107,8 @@ TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
   // The cuts really take wood: the angled end, through the middle of the begin,
   // a triangle of half the width through the height; the housing its box.
   const double box = kL * kW * kH;
-  EXPECT_NEAR(Volume(SpHost::CutPlankBody(HostFrame(), angled, API_Guid{})), box - (kW / 2) * (kW / 2) * std::tan(kPi / 6) / 2 * kH,
-              1e-9);
+  EXPECT_NEAR(Volume(SpHost::CutPlankBody(HostFrame(), angled, API_Guid{})),
+              box - (kW / 2) * (kW / 2) * std::tan(kPi / 6) / 2 * kH, 1e-9);
   EXPECT_NEAR(Volume(SpHost::CutPlankBody(HostFrame(), housing, API_Guid{})), box - 0.045 * 0.03 * kH, 1e-9);
   EXPECT_TRUE(SpHost::PlankCutNotes().empty());
 }

@@ -116,13 +116,26 @@ struct Frame {
   bool Side(int n, Point3& origin, Point3& x, Point3& y, Point3& normal) const {
     const Point3 right = Sub(S, Mul(Y, W / 2)), left = Add(S, Mul(Y, W / 2));
     switch (n) {
-      case 1: origin = Add(right, Mul(Z, H)), x = X, y = Y, normal = Z; return true;
-      case 2: origin = right, x = X, y = Z, normal = Neg(Y); return true;
-      case 3: origin = right, x = X, y = Y, normal = Neg(Z); return true;
-      case 4: origin = left, x = X, y = Z, normal = Y; return true;
-      case 5: origin = left, x = Neg(Y), y = Z, normal = Neg(X); return true;
-      case 6: origin = Add(left, Mul(X, L)), x = Neg(Y), y = Z, normal = X; return true;
-      default: return false;
+      case 1:
+        origin = Add(right, Mul(Z, H)), x = X, y = Y, normal = Z;
+        return true;
+      case 2:
+        origin = right, x = X, y = Z, normal = Neg(Y);
+        return true;
+      case 3:
+        origin = right, x = X, y = Y, normal = Neg(Z);
+        return true;
+      case 4:
+        origin = left, x = X, y = Z, normal = Y;
+        return true;
+      case 5:
+        origin = left, x = Neg(Y), y = Z, normal = Neg(X);
+        return true;
+      case 6:
+        origin = Add(left, Mul(X, L)), x = Neg(Y), y = Z, normal = X;
+        return true;
+      default:
+        return false;
     }
   }
 };
@@ -151,7 +164,8 @@ class Cutter {
     std::vector<Point3> corners;
     for (double along : {0.0, f.L})
       for (double across : {0.0, f.W})
-        for (double up : {0.0, f.H}) corners.push_back(Add(Add(Add(right, Mul(f.X, along)), Mul(f.Y, across)), Mul(f.Z, up)));
+        for (double up : {0.0, f.H})
+          corners.push_back(Add(Add(Add(right, Mul(f.X, along)), Mul(f.Y, across)), Mul(f.Z, up)));
     box_ = BoxCell(corners);
     body_.cells = {box_};
     diagonal_ = std::sqrt(f.L * f.L + f.W * f.W + f.H * f.H);
@@ -165,11 +179,11 @@ class Cutter {
       int code;
       bool (Cutter::*read)(int code, const double* p);
     } kinds[] = {
-        {0, &Cutter::Nothing},          {101, &Cutter::AngledEnd},      {201, &Cutter::AngledEnd},
-        {113, &Cutter::JointEnd},       {213, &Cutter::JointEnd},       {112, &Cutter::TenonOrMortise},
-        {212, &Cutter::TenonOrMortise}, {301, &Cutter::Groove},         {302, &Cutter::Drilling},
-        {303, &Cutter::Marking},        {304, &Cutter::Nothing},        {306, &Cutter::Nothing},
-        {307, &Cutter::Nothing},        {400, &Cutter::SideMortise},    {401, &Cutter::BalkNarrowing},
+        {0, &Cutter::Nothing},          {101, &Cutter::AngledEnd},   {201, &Cutter::AngledEnd},
+        {113, &Cutter::JointEnd},       {213, &Cutter::JointEnd},    {112, &Cutter::TenonOrMortise},
+        {212, &Cutter::TenonOrMortise}, {301, &Cutter::Groove},      {302, &Cutter::Drilling},
+        {303, &Cutter::Marking},        {304, &Cutter::Nothing},     {306, &Cutter::Nothing},
+        {307, &Cutter::Nothing},        {400, &Cutter::SideMortise}, {401, &Cutter::BalkNarrowing},
     };
     const int code = Int(p[0]);
     for (const auto& kind : kinds)
@@ -396,8 +410,8 @@ PlankCutBody CutPlankBody(const PlankFrameOf& pf, const std::vector<double>& row
     const std::string guid = GS::Guid(owner).ToString();
     const int code = finite ? Int(rows[at]) : -1;
     if (logged.insert({guid, code}).second)
-      Notes().push_back(guid + ": machining " + std::to_string(code) + " (row " +
-                        std::to_string(at / kColumns + 1) + ") is not drawn");
+      Notes().push_back(guid + ": machining " + std::to_string(code) + " (row " + std::to_string(at / kColumns + 1) +
+                        ") is not drawn");
   }
   return body;
 }

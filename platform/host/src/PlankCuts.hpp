@@ -22,8 +22,8 @@ namespace SpHost {
 
 // The plank's body cut by its machinings.
 struct PlankCutBody {
-  std::vector<ConvexCell> cells;              // the body, as non-overlapping convex cells
-  std::vector<ConvexCell> removed;            // what each applied removal took (its part within the box)
+  std::vector<ConvexCell> cells;                 // the body, as non-overlapping convex cells
+  std::vector<ConvexCell> removed;               // what each applied removal took (its part within the box)
   std::vector<std::pair<Point3, Point3>> marks;  // marking lines on the surface
 };
 
