@@ -235,14 +235,12 @@ struct McKindText {
   int sidePar;
 };
 constexpr McKindText kMcKinds[] = {
-    {100, "angled end (old)", 0}, {101, "angled end", 0},        {110, "end joint (old)", 0},
-    {111, "hidden balk joint", 0}, {112, "tenon or mortise", 0},  {113, "end joint", 0}  ,
-    {114, "V-cut end", 0},         {300, "opening", -1},          {301, "groove", 8},
-    {302, "drilling", 5},          {303, "marking", 8},           {304, "reinforcement", 6},
-    {305, "sawing", 1},            {306, "nail group", -1},       {307, "nail line", -1},
-    {400, "joint to side", 9},     {401, "balk narrowing", -1},   {900, "beam tenon", -1},
-    {901, "beam mortise", 3},      {902, "edge rounding", 1},     {903, "cut shape", 1},
-    {1000, "balk shoe", -1},
+    {100, "angled end (old)", 0}, {101, "angled end", 0},  {110, "end joint (old)", 0}, {111, "hidden balk joint", 0},
+    {112, "tenon or mortise", 0}, {113, "end joint", 0},   {114, "V-cut end", 0},       {300, "opening", -1},
+    {301, "groove", 8},           {302, "drilling", 5},    {303, "marking", 8},         {304, "reinforcement", 6},
+    {305, "sawing", 1},           {306, "nail group", -1}, {307, "nail line", -1},      {400, "joint to side", 9},
+    {401, "balk narrowing", -1},  {900, "beam tenon", -1}, {901, "beam mortise", 3},    {902, "edge rounding", 1},
+    {903, "cut shape", 1},        {1000, "balk shoe", -1},
 };
 constexpr const char* kSideWords[] = {"top", "front", "bottom", "back", "begin", "end"};
 
@@ -496,9 +494,9 @@ Status BuildSampleProject(SpHost::Host& host) {
       // The eaves overhang the walls' outer faces by kRoofOverhang; the roof stands on
       // the walls' top, so its eaves lie that overhang's rise below the top.
       const double slope = kRoofSlopeDegrees * kPi / 180.0;
-      SpHost::Element roof = SpHost::MakeMultiPlaneRoof(
-          Rectangle(-kRoofOverhang, -kRoofOverhang, 10 + kRoofOverhang, 8 + kRoofOverhang),
-          kWallHeight - kRoofOverhang * std::tan(slope), slope, 0.3, story);
+      SpHost::Element roof =
+          SpHost::MakeMultiPlaneRoof(Rectangle(-kRoofOverhang, -kRoofOverhang, 10 + kRoofOverhang, 8 + kRoofOverhang),
+                                     kWallHeight - kRoofOverhang * std::tan(slope), slope, 0.3, story);
       if (Status st = Created(host.Create(roof), "roof"); !st.ok) return st;
     }
   }

@@ -239,8 +239,7 @@ TEST_F(DaeExport, ASavedProjectExportsBesideItAndStartsTheProgramInItsFolder) {
   EXPECT_TRUE(kinds.count(HostElemType::Object)) << "the plank is in the model";
   EXPECT_EQ(root.GetChildByName("library_materials").GetChildCount(), Int32(kinds.size()));
   const XMLItem scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
-  for (Int32 i = 0; i < scene.GetChildCount(); ++i)
-    EXPECT_STRNE(scene.GetChild(i).GetAttr("name"), "") << "node " << i;
+  for (Int32 i = 0; i < scene.GetChildCount(); ++i) EXPECT_STRNE(scene.GetChild(i).GetAttr("name"), "") << "node " << i;
 }
 
 TEST_F(DaeExport, OnlyFromThe3DWindow) {

@@ -106,11 +106,12 @@ void ReadNames(const API_Guid& guid, BodyMesh& mesh) {
     for (std::size_t i = 0; i < count; ++i) {
       const HostAddParType& p = params[i];
       if (p.typeID != HostParType::CString || p.typeMod == HostParType::ArrayKind ||
-          strnlen(p.name, sizeof p.name) != std::strlen(kTimberParam) || std::strncmp(p.name, kTimberParam, sizeof p.name) != 0)
+          strnlen(p.name, sizeof p.name) != std::strlen(kTimberParam) ||
+          std::strncmp(p.name, kTimberParam, sizeof p.name) != 0)
         continue;
       const std::u16string text(p.value.uStr, std::char_traits<char16_t>::length(p.value.uStr) < 256
-                                                   ? std::char_traits<char16_t>::length(p.value.uStr)
-                                                   : 0);
+                                                  ? std::char_traits<char16_t>::length(p.value.uStr)
+                                                  : 0);
       mesh.timber = Utf8(text);
     }
   }
@@ -122,12 +123,23 @@ std::string Attr(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -293,9 +305,8 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
     const std::string g = "body-" + std::to_string(i + 1);
     const std::string material = MaterialId(bodies[i], timbers);
     x += "      <node id=\"node-" + std::to_string(i + 1) + "\" name=\"" + Attr(NodeName(bodies[i])) +
-         "\"><instance_geometry url=\"#" + g +
-         "\"><bind_material><technique_common><instance_material symbol=\"" + material + "\" target=\"#" + material +
-         "\"/></technique_common></bind_material></instance_geometry></node>\n";
+         "\"><instance_geometry url=\"#" + g + "\"><bind_material><technique_common><instance_material symbol=\"" +
+         material + "\" target=\"#" + material + "\"/></technique_common></bind_material></instance_geometry></node>\n";
   }
   x += "    </visual_scene>\n  </library_visual_scenes>\n  <scene><instance_visual_scene url=\"#scene\"/></scene>\n";
   x += "</COLLADA>\n";

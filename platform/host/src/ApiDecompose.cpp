@@ -132,17 +132,20 @@ bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
     if (len < kSamePoint || !(std::cos(slope) > 1e-9)) return false;
     const double k = std::tan(slope) / len;
     // Inside lies to the left: distance (end - beg) x (p - beg) / len.
-    rises.push_back({-k * (end.y - beg.y), k * (end.x - beg.x), k * ((end.y - beg.y) * beg.x - (end.x - beg.x) * beg.y)});
+    rises.push_back(
+        {-k * (end.y - beg.y), k * (end.x - beg.x), k * ((end.y - beg.y) * beg.x - (end.x - beg.x) * beg.y)});
   }
   regions.clear();
   for (size_t i = 0; i < pts.size(); ++i) {
     std::vector<API_Coord> region = pts;
     for (size_t j = 0; j < pts.size() && region.size() >= 3; ++j)
-      if (j != i) region = ClipBelow(region, {rises[i].a - rises[j].a, rises[i].b - rises[j].b, rises[i].c - rises[j].c});
+      if (j != i)
+        region = ClipBelow(region, {rises[i].a - rises[j].a, rises[i].b - rises[j].b, rises[i].c - rises[j].c});
     std::vector<API_Coord> clean;
     for (const API_Coord& c : region)
       if (clean.empty() || std::hypot(c.x - clean.back().x, c.y - clean.back().y) >= kSamePoint) clean.push_back(c);
-    while (clean.size() > 1 && std::hypot(clean.front().x - clean.back().x, clean.front().y - clean.back().y) < kSamePoint)
+    while (clean.size() > 1 &&
+           std::hypot(clean.front().x - clean.back().x, clean.front().y - clean.back().y) < kSamePoint)
       clean.pop_back();
     if (clean.size() < 3) return false;
     regions.push_back(std::move(clean));

@@ -15,8 +15,8 @@
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
-#include "PlankCuts.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "PlankCuts.hpp"
 
 namespace SpHost {
 
@@ -92,8 +92,8 @@ bool ProjectionOnly(const Element& e, const LibPart& part) { return Value(e, par
 // The plank cut by its machinings, in model coordinates (the story's level
 // included); false for a plank without a finite, solid frame.
 bool CutBody(const Model* m, const Element& e, const LibPart& part, PlankCutBody& body, PlankFrameOf& f) {
-  if (!PlankFrame(e, part, m != nullptr ? StoryLevel(*m, e) : 0.0, f) || f.length <= kTiny3D ||
-      f.width <= kTiny3D || f.height <= kTiny3D)
+  if (!PlankFrame(e, part, m != nullptr ? StoryLevel(*m, e) : 0.0, f) || f.length <= kTiny3D || f.width <= kTiny3D ||
+      f.height <= kTiny3D)
     return false;
   body = CutPlankBody(f, MachiningRows(e, part), e.rec.header.guid);
   return true;

@@ -211,7 +211,8 @@ TEST_F(ScenarioRunner, SavingIntoAMissingFolderNamesTheFolder) {
   const std::string folder = (std::filesystem::path(options_.outputDir) / "plans").string();
   for (const char* line : {"save plans/a.spproj", "picture 0 plans/a.svg"}) {
     const std::string error = ErrorOnFreshHost(std::string("wall 0 0 4 0\n") + line);
-    EXPECT_NE(error.find("the folder \"" + folder + "\" is missing"), std::string::npos) << line << "\n  got: " << error;
+    EXPECT_NE(error.find("the folder \"" + folder + "\" is missing"), std::string::npos)
+        << line << "\n  got: " << error;
   }
   std::filesystem::create_directory(folder);
   EXPECT_TRUE(Run("wall 0 0 4 0\nsave plans/a.spproj\npicture 0 plans/a.svg").status.ok);

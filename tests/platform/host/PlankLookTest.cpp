@@ -193,7 +193,7 @@ TEST_F(PlankLookTest, AnUnreadableMachiningIsLeftOutAndSaidOnce) {
   f.width = kW;
   f.height = kH;
   std::vector<double> rows(48, 0.0);
-  rows[0] = 999;                                  // no such kind
+  rows[0] = 999;                                // no such kind
   rows[16] = 302, rows[16 + 3] = std::nan("");  // a drilling of no diameter
   rows[32] = 999;
   const API_Guid owner = GS::Guid::Parse("11111111-2222-3333-4444-555555555555");

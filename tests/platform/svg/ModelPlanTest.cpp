@@ -40,7 +40,9 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   ASSERT_EQ(plan.Of("text").size(), 1u);
   const std::string doc = svg::PlanToSvg(plan);
   EXPECT_NE(doc.find(">Hall</text>"), std::string::npos);
-  EXPECT_NE(doc.find("font-size=\"25\""), std::string::npos) << "2.5 mm on paper at 1:100, written a hundred times larger and scaled back\n" << doc;
+  EXPECT_NE(doc.find("font-size=\"25\""), std::string::npos)
+      << "2.5 mm on paper at 1:100, written a hundred times larger and scaled back\n"
+      << doc;
 }
 
 // The primitives of an item are the host's own: the same as ElementPrimitives gives.
