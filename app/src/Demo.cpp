@@ -29,6 +29,9 @@ namespace {
 constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
 constexpr double kWallHeight = 2.8;
+// The hip roof over the upper story: its slope and how far its eaves reach past the walls.
+constexpr double kRoofSlopeDegrees = 30.0;
+constexpr double kRoofOverhang = 0.5;
 constexpr double kOuterWall = 0.3;
 constexpr double kInnerWall = 0.12;
 
@@ -223,6 +226,40 @@ struct OpKindText {
 constexpr OpKindText kOpKinds[] = {{1, "cut", 112}, {4, "tenon", 288}, {5, "lap", 72}, {6, "side cut", 160},
                                    {7, "groove", 152}};
 
+// The machining kinds a dump names in words beside their codes, with the parameter
+// that holds a side machining's side (0: an end machining, whose side is its code's:
+// 100..199 the begin, 200..299 the end; -1: none).
+struct McKindText {
+  int code;
+  const char* name;
+  int sidePar;
+};
+constexpr McKindText kMcKinds[] = {
+    {100, "angled end (old)", 0}, {101, "angled end", 0},  {110, "end joint (old)", 0}, {111, "hidden balk joint", 0},
+    {112, "tenon or mortise", 0}, {113, "end joint", 0},   {114, "V-cut end", 0},       {300, "opening", -1},
+    {301, "groove", 8},           {302, "drilling", 5},    {303, "marking", 8},         {304, "reinforcement", 6},
+    {305, "sawing", 1},           {306, "nail group", -1}, {307, "nail line", -1},      {400, "joint to side", 9},
+    {401, "balk narrowing", -1},  {900, "beam tenon", -1}, {901, "beam mortise", 3},    {902, "edge rounding", 1},
+    {903, "cut shape", 1},        {1000, "balk shoe", -1},
+};
+constexpr const char* kSideWords[] = {"top", "front", "bottom", "back", "begin", "end"};
+
+// "302 drilling, top": the code, the kind's name and its side in words.
+std::string McWords(const double* values) {
+  const int code = std::isfinite(values[0]) && std::fabs(values[0]) < 1e6 ? int(values[0]) : 0;
+  const int base = code >= 200 && code < 300 ? code - 100 : code;
+  std::string words = std::to_string(code);
+  for (const McKindText& k : kMcKinds) {
+    if (k.code != base) continue;
+    words += std::string(" ") + k.name;
+    int side = 0;
+    if (k.sidePar == 0) side = code < 200 ? 5 : 6;
+    if (k.sidePar > 0 && std::isfinite(values[k.sidePar])) side = int(values[k.sidePar]);
+    if (side >= 1 && side <= 6) words += std::string(", ") + kSideWords[side - 1];
+  }
+  return words;
+}
+
 const OpKindText* FindKind(Int32 type) {
   for (const OpKindText& k : kOpKinds)
     if (k.type == type) return &k;
@@ -307,7 +344,7 @@ std::vector<std::string> MachiningRows(const SpHost::Element& e) {
     const double* values = numbers->numbers.data() + row * columns;
     if (values[0] == 0) continue;
     std::ostringstream line;
-    line << "type " << values[0] << ":";
+    line << McWords(values) << ":";
     for (std::size_t k = 1; k < columns; ++k) line << " " << values[k];
     if (texts != nullptr && row < texts->texts.size() && !texts->texts[row].empty())
       line << " \"" << Utf8(texts->texts[row]) << "\"";
@@ -340,11 +377,18 @@ Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces) {
 
 std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces) {
   std::ostringstream out;
-  out.precision(6);
+  out << "# The front wall's sill, cut in two where the inner wall meets it, as the saved\n"
+         "# project holds the pieces at the end of the demo. Their lengths add up to more\n"
+         "# than the 10 m wall: the pieces overlap by the scarf (0.6 m long), and the user\n"
+         "# later slid the first piece 0.3 m east, which the second piece's joint end\n"
+         "# followed. Lengths in metres; a machining: its code, kind and side, then its\n"
+         "# fifteen parameters.\n";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const DemoPiece& p = pieces[i];
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", p.length);
     out << "piece " << i + 1 << " " << p.guid << "\n";
-    out << "  length " << std::fixed << p.length << std::defaultfloat << "\n";
+    out << "  length " << length << " m\n";
     for (const std::string& mc : p.machinings) out << "  machining " << mc << "\n";
     for (const DemoPieceOp& op : p.ops) {
       const OpKindText* kind = FindKind(op.type);
@@ -447,8 +491,12 @@ Status BuildSampleProject(SpHost::Host& host) {
         if (Status st = Created(host.Create(e), e.Type() == HostElemType::Column ? "column" : "beam"); !st.ok)
           return st;
     if (s.roof) {
+      // The eaves overhang the walls' outer faces by kRoofOverhang; the roof stands on
+      // the walls' top, so its eaves lie that overhang's rise below the top.
+      const double slope = kRoofSlopeDegrees * kPi / 180.0;
       SpHost::Element roof =
-          SpHost::MakeMultiPlaneRoof(Rectangle(-0.5, -0.5, 10.5, 8.5), kWallHeight, 30.0 * kPi / 180.0, 0.3, story);
+          SpHost::MakeMultiPlaneRoof(Rectangle(-kRoofOverhang, -kRoofOverhang, 10 + kRoofOverhang, 8 + kRoofOverhang),
+                                     kWallHeight - kRoofOverhang * std::tan(slope), slope, 0.3, story);
       if (Status st = Created(host.Create(roof), "roof"); !st.ok) return st;
     }
   }

@@ -43,12 +43,24 @@ constexpr std::size_t kMainPage = 284;
 constexpr const char* kTimberPlankPart = "B42736C9-1A6B-4166-BC7C-6F3634E90C73";
 
 // The model's timber planks; -1 when the part is not loaded.
-int CountTimberPlanks(const SpHost::Host& host) {
+// A plank that is a projection copy: a drawing of its master, not a plank of the house.
+bool ProjectionCopy(const SpHost::Element& e) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == "iIsProjOnly") return !p.IsArray() && !p.IsText() && p.rec.value.real != 0.0;
+  return false;
+}
+
+// The timber planks of the model, and apart the projection copies among them;
+// -1 when the library has no timber plank part.
+int CountTimberPlanks(const SpHost::Host& host, int* copies = nullptr) {
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse(kTimberPlankPart));
   if (part == 0) return -1;
   int n = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part) ++n;
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part) {
+      ++n;
+      if (copies != nullptr && ProjectionCopy(e)) ++*copies;
+    }
   return n;
 }
 
@@ -86,15 +98,33 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   const ScenarioResult played = RunScenario(parsed.script, options, host);
   log.insert(log.end(), played.log.begin(), played.log.end());
   if (!played.status.ok) return played.status;
+  // The demo's own steps answer exactly what the add-on asks: an answer left over
+  // means a step went otherwise than its comment says.
+  if (!played.notices.empty()) return Status::Fail(played.notices.front());
+  const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
+  // The add-on's notices, as its notices palette showed them.
+  {
+    const std::string path = dir + kDemoNoticesFile;
+    const svg::WriteResult written = svg::WriteTextFile(path, played.addOnNotices);
+    if (!written.ok) return Status::Fail(written.error);
+    const std::size_t lines = std::size_t(std::count(played.addOnNotices.begin(), played.addOnNotices.end(), '\n'));
+    log.push_back("wrote " + path + ": the add-on's notices (\"Sparvik notices\"), " + std::to_string(lines) +
+                  " line(s)");
+  }
+  int projectionCopies = 0;
+  const int placed = CountTimberPlanks(host, &projectionCopies) - planksBefore;
   if (planksBefore >= 0)
-    log.push_back("demo commands: " + std::to_string(CountTimberPlanks(host) - planksBefore) +
-                  " timber planks placed (the front wall's sill cut in two; on the upper floor a beam, a joist "
-                  "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
-                  "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
-                  "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
-                  "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
-                  "added through "
-                  "the plank palette)");
+    log.push_back(
+        "demo commands: " + std::to_string(placed) + " timber planks placed, " +
+        std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these) and " +
+        std::to_string(projectionCopies) +
+        " projection copy on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
+        "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
+        "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
+        "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
+        "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
+        "added through "
+        "the plank palette)");
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +
@@ -110,7 +140,6 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
   // "dmcs" copied the upper floor's planks as the add-on copies machinings, "djcs"
   // the ground floor's, "dpcs" the porch's planks and the studs, "dpdp" the front
   // sill's pieces and their projection copy after the user's move.
-  const std::string dir = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
   const char* const files[][2] = {
       {kDemoMachiningsFile, "the upper floor's planks with their machinings and operations"},
       {kDemoJointsFile, "the ground floor's planks with their joints' machinings and operations"},

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "DG/Dialog.hpp"
+#include "DG/Item.hpp"
 #include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -227,6 +228,16 @@ std::string PathIn(const std::string& base, const std::string& name) {
   std::string path = ScenarioPath(base, name, &error);
   if (path.empty()) throw ScenarioFault(error);
   return path;
+}
+
+// A file is written only into a folder that exists: the folder is named when it is
+// missing, rather than the write failing with a bare code.
+void NeedFolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw ScenarioFault("cannot write \"" + path + "\": the folder \"" + folder.string() + "\" is missing");
 }
 
 const std::map<std::string, Int32>& TypeWords() {
@@ -449,6 +460,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     KnownOptions(line, {});
     NeedArgs(line, 1);
     const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+    NeedFolderOf(path);
     const GSErrCode err = ctx.host.SaveProject(path);
     if (err != NoError) throw ScenarioFault("cannot write \"" + path + "\" (" + HexCode(err) + ")");
     ctx.log->push_back("saved " + path);
@@ -474,6 +486,7 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const Int16 story = StoryNumber(line.args[0]);
     if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
     const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
+    NeedFolderOf(path);
     const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), story, path);
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
@@ -482,6 +495,35 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
   } else {
     throw ScenarioFault("unknown action");
   }
+}
+
+// The add-on's notices palette ("Sparvik notices"), known to the host by its GUID.
+constexpr const char* kNoticesPalette = "020A5A16-0C48-4A12-B444-34D2098DD3A7";
+
+// The text of the notices palette's text items when it is open; `last` otherwise.
+std::string NoticesText(const std::string& last) {
+  for (DG::Palette* palette : DG::Palette::GetOpenPalettes()) {
+    if (palette == nullptr || palette->GetGuid() != kNoticesPalette) continue;
+    std::string text;
+    for (const DG::Item* item : palette->GetItems())
+      if (item != nullptr && item->GetKind() == DG::Item::Kind::RichEdit) text += item->GetText();
+    return text;
+  }
+  return last;
+}
+
+// The answers queued that nothing asked for by the end of the scenario.
+std::vector<std::string> UnusedAnswers(const std::string& source) {
+  std::vector<std::string> notices;
+  auto unused = [&](size_t count, const char* what) {
+    if (count > 0) notices.push_back(source + ": " + std::to_string(count) + " " + what + " left unused at the end");
+  };
+  unused(SpSystem::PendingMessageBoxAnswers(), "message box answer(s) (answer)");
+  unused(SpSystem::PendingClicks(), "click(s)");
+  unused(SpSystem::PendingFileDialogAnswers(), "file dialog answer(s) (file)");
+  for (const std::string& dialog : DG::ScriptedUser::GetPending())
+    notices.push_back(source + ": the answer to " + dialog + " left unused at the end");
+  return notices;
 }
 
 }  // namespace
@@ -501,6 +543,8 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
   }
   for (const ScenarioLine& line : script.lines) {
     std::string failure;
+    const size_t promptsBefore = SpSystem::UnansweredPromptLog().size();
+    const size_t dialogsBefore = DG::ScriptedUser::GetUnanswered().size();
     try {
       RunLine(ctx, line);
     } catch (const ScenarioFault& fault) {
@@ -512,6 +556,13 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     } catch (const std::exception& error) {
       failure = std::string("exception: ") + error.what();
     }
+    // The add-on catches what its commands throw and reports it as a notice, so an
+    // unanswered question is looked for in the stand-ins' logs as well.
+    if (failure.empty() && DG::ScriptedUser::GetUnanswered().size() > dialogsBefore)
+      failure = "the scenario did not answer it: " + DG::ScriptedUser::GetUnanswered()[dialogsBefore];
+    if (failure.empty() && SpSystem::UnansweredPromptLog().size() > promptsBefore)
+      failure = "the scenario did not answer it: " + SpSystem::UnansweredPromptLog()[promptsBefore];
+    result.addOnNotices = NoticesText(result.addOnNotices);
     if (!failure.empty()) {
       result.status = Status::Fail(Where(script, line) + line.verb + ": " + failure);
       break;
@@ -521,6 +572,7 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     const Status st = ctx.session->Release();
     if (!st.ok && result.status.ok) result.status = Status::Fail(script.source + ": " + st.error);
   }
+  if (result.status.ok) result.notices = UnusedAnswers(script.source);
   return result;
 }
 

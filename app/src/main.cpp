@@ -39,9 +39,21 @@ constexpr const char* kHelp =
     "  demo                 build the sample project (two stories, walls, openings, slabs,\n"
     "                       a roof, objects, a group and a title drawing) and write\n"
     "                       sample.spproj and plan-story-<n>.svg per story; with an add-on\n"
-    "                       module, load it and play app/scenarios/demo.scn first\n"
+    "                       module, load it and play app/scenarios/demo.scn first, which\n"
+    "                       also writes:\n"
+    "                         root/userdata/SparvikMain.cfg  the add-on's settings\n"
+    "                         cut-join.txt      the front sill's two cut pieces\n"
+    "                         machinings.txt    the upper floor's planks, machinings, operations\n"
+    "                         joints.txt        the ground floor's joints\n"
+    "                         porch.txt         the porch's planks and the studs\n"
+    "                         projection.txt    the sill's pieces and their projection copy\n"
+    "                         planks.csv        every plank of the house and its machinings\n"
+    "                         sample.dae and sample_dae_textures/  the model in 3D (COLLADA)\n"
+    "                         notices.txt       the add-on's notices (\"Sparvik notices\")\n"
     "  run <scenario>       play a scenario file line by line (see docs/scenarios.md);\n"
-    "                       stops at the first failing line\n"
+    "                       stops at the first failing line, or at a question (a dialog,\n"
+    "                       a message box, a file dialog, a click) it did not answer; the\n"
+    "                       add-on's notices and answers left unused go to standard error\n"
     "  load <module>        load an add-on module, open the project and release it:\n"
     "                       proves the module's handshake\n"
     "  addon-command <name> [key=value ...]\n"
@@ -162,6 +174,13 @@ int Report(const spapp::Status& status, const std::vector<std::string>& log) {
   return kExitDone;
 }
 
+// What the add-on wrote into its notices palette, to standard error.
+void PrintAddOnNotices(const std::string& text) {
+  if (text.empty()) return;
+  std::fprintf(stderr, "sparvik-host: the add-on's notices (\"Sparvik notices\"):\n%s%s", text.c_str(),
+               text.back() == '\n' ? "" : "\n");
+}
+
 // The host's own add-ons, present before any module is loaded: the DAE export.
 void InstallHostAddOns(SpHost::Host& host) {
   if (SpDae::Install(host) != NoError) std::fprintf(stderr, "sparvik-host: the DAE export add-on did not install\n");
@@ -203,6 +222,8 @@ int Run(const CommandLine& line) {
   spapp::ScenarioResult result = spapp::RunScenario(parsed.script, options, host);
   result.log.insert(result.log.begin(), libraryLog.begin(), libraryLog.end());
   const int exitStatus = Report(result.status, result.log);
+  for (const std::string& notice : result.notices) std::fprintf(stderr, "sparvik-host: %s\n", notice.c_str());
+  PrintAddOnNotices(result.addOnNotices);
   PrintFaultLog(host);
   return exitStatus;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -242,7 +243,18 @@ std::string PlankMachiningsText(IFramePlankHandler& plank, bool withLength) {
   std::ostringstream out;
   // The joined plank's ID was cleared for renumbering: an empty ID shows as "".
   out << "plank \"" << plank.GetId() << "\" " << GS::Guid(plank.Guid()).ToString() << "\n";
-  if (withLength) out << "length " << std::fixed << std::setprecision(4) << plank.GetLength() << std::defaultfloat << "\n";
+  if (withLength) {
+    // Metres to the millimetre; a coordinate that rounds to zero is written 0.000.
+    auto mm = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3f", std::fabs(v) < 0.0005 ? 0.0 : v);
+      return std::string(text);
+    };
+    CFramePlankFrame frame;
+    plank.GetBottomLine3D(frame);
+    out << "length " << mm(plank.GetLength()) << " m, from (" << mm(frame.S.x) << ", " << mm(frame.S.y) << ", "
+        << mm(frame.S.z) << ") to (" << mm(frame.E.x) << ", " << mm(frame.E.y) << ", " << mm(frame.E.z) << ")\n";
+  }
   const CFrameMcList& list = plank.ReadMcList();
   std::vector<const CFrameMcBase*> machinings;
   for (std::size_t m = 0; m < list.Count(); ++m) machinings.push_back(&list.At(m));

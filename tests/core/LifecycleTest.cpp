@@ -52,7 +52,7 @@ TEST_F(Lifecycle, ExchangeRecordAndIdentity) {
   EXPECT_EQ(AddOnEntry::Identify(Token(), &identity), 2);
   EXPECT_STREQ(identity.name, "Sparvik");
   EXPECT_STREQ(identity.description,
-               "Timber construction with planks: operations, machinings, elements, drawings and listings.");
+               "Timber construction with planks: placing planks, their machinings and the joints between them.");
 }
 
 TEST_F(Lifecycle, MenuListByLanguageAndOverride) {

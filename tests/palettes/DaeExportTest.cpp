@@ -234,10 +234,13 @@ TEST_F(DaeExport, ASavedProjectExportsBesideItAndStartsTheProgramInItsFolder) {
   EXPECT_EQ(triangles, ModelTriangles(kinds, facesWithHoles));
   EXPECT_GT(facesWithHoles, 0) << "the window makes holes in the wall's faces";
   EXPECT_EQ(triangles, SpDae::LastExport().triangles);
-  // One material per element kind with bodies (the wall, the slab, the plank).
+  // One material per element kind with bodies (the wall, the slab, the plank, which
+  // has no timber material); every node is named.
   EXPECT_GE(kinds.size(), 3u);
   EXPECT_TRUE(kinds.count(HostElemType::Object)) << "the plank is in the model";
   EXPECT_EQ(root.GetChildByName("library_materials").GetChildCount(), Int32(kinds.size()));
+  const XMLItem scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
+  for (Int32 i = 0; i < scene.GetChildCount(); ++i) EXPECT_STRNE(scene.GetChild(i).GetAttr("name"), "") << "node " << i;
 }
 
 TEST_F(DaeExport, OnlyFromThe3DWindow) {

@@ -77,6 +77,8 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
+// The add-on's notices ("Sparvik notices" palette) as they stood before its release.
+constexpr const char* kDemoNoticesFile = "notices.txt";
 // The upper floor's planks as the add-on copies machinings: for each plank its ID
 // and GUID, its machinings' copy text and its operations.
 constexpr const char* kDemoMachiningsFile = "machinings.txt";

@@ -9,6 +9,10 @@
 // it loads is the output folder's file when there is one (a project it saved), else
 // the input folder's. Absolute paths and ".." are refused, so a scenario cannot reach
 // outside the two folders.
+//
+// A question the scenario did not answer (a dialog, a message box, a file dialog or
+// a click asked for) fails the line that led to it, even when the add-on caught the
+// exception the stand-in threw at the question.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,6 +32,12 @@ struct ScenarioOptions {
 struct ScenarioResult {
   Status status;
   std::vector<std::string> log;  // one line per action done
+  // What the scenario left undone that it likely meant to do (answers, clicks and
+  // file names queued but never asked for), said at its end; the run still counts.
+  std::vector<std::string> notices;
+  // The text of the add-on's notices palette as it stood last (before the add-on
+  // was released, which closes it); empty when the add-on said nothing.
+  std::string addOnNotices;
 };
 
 ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& options, SpHost::Host& host);

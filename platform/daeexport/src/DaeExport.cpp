@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "GSRoot/Memory.hpp"
+#include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "HostAPI/FunctionTable.hpp"
+#include "SpHost/ModelKind.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/NumberFormat.hpp"
 #include "Triangulate.hpp"
@@ -44,60 +46,20 @@ GSErrCode Call(A... args) {
   return fn(s.token, args...);
 }
 
-// The names of the element kinds that have bodies; other kinds are "Element".
-const char* KindName(Int32 type) {
-  switch (type) {
-    case HostElemType::Wall:
-      return "Wall";
-    case HostElemType::Column:
-      return "Column";
-    case HostElemType::Beam:
-      return "Beam";
-    case HostElemType::Window:
-      return "Window";
-    case HostElemType::Door:
-      return "Door";
-    case HostElemType::Object:
-      return "Object";
-    case HostElemType::Lamp:
-      return "Lamp";
-    case HostElemType::Slab:
-      return "Slab";
-    case HostElemType::Roof:
-      return "Roof";
-    case HostElemType::Mesh:
-      return "Mesh";
-    case HostElemType::Zone:
-      return "Zone";
-    case HostElemType::Skylight:
-      return "Skylight";
-    default:
-      return "Element";
-  }
-}
+// A timber element (a library part with the text parameter "iMatId") is coloured
+// as wood, one material per timber material name, so that a viewer lists the
+// timbers apart from the kinds.
+constexpr const char* kTimberParam = "iMatId";
+constexpr const char* kTimberColour = "0.86 0.7 0.46 1";
 
-// A colour per kind, so that a viewer tells the kinds apart.
-const char* KindColour(Int32 type) {
-  switch (type) {
-    case HostElemType::Wall:
-      return "0.85 0.82 0.75 1";
-    case HostElemType::Column:
-      return "0.6 0.6 0.62 1";
-    case HostElemType::Beam:
-      return "0.55 0.55 0.6 1";
-    case HostElemType::Window:
-      return "0.55 0.75 0.9 1";
-    case HostElemType::Door:
-      return "0.6 0.45 0.3 1";
-    case HostElemType::Object:
-      return "0.8 0.65 0.4 1";
-    case HostElemType::Slab:
-      return "0.7 0.7 0.7 1";
-    case HostElemType::Roof:
-      return "0.65 0.3 0.25 1";
-    default:
-      return "0.75 0.75 0.75 1";
-  }
+// The kind's name ("Wall", or "Element" for kinds without one) and colour, as the
+// host's element kinds give them.
+const char* KindName(Int32 type) { return SpHost::ModelKindOf(type).name; }
+
+std::string KindColour(Int32 type) {
+  const SpHost::ModelKind kind = SpHost::ModelKindOf(type);
+  return svg::FormatNumber(kind.rgba[0]) + " " + svg::FormatNumber(kind.rgba[1]) + " " +
+         svg::FormatNumber(kind.rgba[2]) + " " + svg::FormatNumber(kind.rgba[3]);
 }
 
 struct V3 {
@@ -121,10 +83,79 @@ std::string N(double v) { return svg::FormatNumber(v); }
 // One body as read from the host, in model coordinates.
 struct BodyMesh {
   Int32 kind = 0;
+  std::string id;      // the element's ID text, or empty
+  std::string timber;  // the timber material's name, or empty
   std::vector<V3> positions;
   std::vector<V3> normals;               // one per drawn face
   std::vector<std::array<int, 4>> tris;  // three positions and the normal
 };
+
+std::string Utf8(const std::u16string& text) { return GS::UniString(text).ToUtf8(); }
+
+// The element's ID text and, for a timber element, its material name, through the
+// element's memo; both empty when the memo cannot be read.
+void ReadNames(const API_Guid& guid, BodyMesh& mesh) {
+  HostElementMemo memo{};
+  if (Call<HostAPI::Slot::HostElementGetMemo>(&guid, &memo, HostMemoMask::AddPars | HostMemoMask::ElemInfoString) !=
+      NoError)
+    return;
+  if (memo.elemInfoString != nullptr) mesh.id = memo.elemInfoString->ToUtf8();
+  if (memo.params != nullptr && *memo.params != nullptr) {
+    const std::size_t count = std::size_t(BMGetHandleSize(memo.params)) / sizeof(HostAddParType);
+    const auto* params = reinterpret_cast<const HostAddParType*>(*memo.params);
+    for (std::size_t i = 0; i < count; ++i) {
+      const HostAddParType& p = params[i];
+      if (p.typeID != HostParType::CString || p.typeMod == HostParType::ArrayKind ||
+          strnlen(p.name, sizeof p.name) != std::strlen(kTimberParam) ||
+          std::strncmp(p.name, kTimberParam, sizeof p.name) != 0)
+        continue;
+      const std::u16string text(p.value.uStr, std::char_traits<char16_t>::length(p.value.uStr) < 256
+                                                  ? std::char_traits<char16_t>::length(p.value.uStr)
+                                                  : 0);
+      mesh.timber = Utf8(text);
+    }
+  }
+  Call<HostAPI::Slot::HostElementMemoDispose>(&memo);
+}
+
+// Text safe inside an XML attribute: the five special characters escaped.
+std::string Attr(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The material id of a body: "timber-<n>" by timber name, else "kind-<Kind>".
+std::string MaterialId(const BodyMesh& b, const std::map<std::string, int>& timbers) {
+  if (!b.timber.empty()) return "timber-" + std::to_string(timbers.at(b.timber));
+  return std::string("kind-") + KindName(b.kind);
+}
+
+// A node's name: the element's ID and what it is ("P-007 C24-45x145", "Wall").
+std::string NodeName(const BodyMesh& b) {
+  const std::string what = b.timber.empty() ? std::string(KindName(b.kind)) : b.timber;
+  return b.id.empty() ? what : b.id + " " + what;
+}
 
 GSErrCode ReadComponent(Int32 type, Int32 body, Int32 index, Host3DComponent& c) {
   std::memset(&c, 0, sizeof c);
@@ -138,6 +169,7 @@ GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
   HostElementRecord element{};
   element.header.guid = head.elemGuid;
   mesh.kind = Call<HostAPI::Slot::ACAPI_Element_Get>(&element, UInt32(0)) == NoError ? element.header.typeID : 0;
+  if (mesh.kind != 0) ReadNames(head.elemGuid, mesh);
   Host3DComponent c;
   for (Int32 v = 1; v <= head.nVert; ++v) {
     if (GSErrCode err = ReadComponent(Host3DKind::Vertex, index, v, c); err != NoError) return err;
@@ -199,7 +231,16 @@ GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
 
 std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   std::map<Int32, bool> kinds;
-  for (const BodyMesh& b : bodies) kinds[b.kind] = true;
+  std::map<std::string, int> timbers;  // timber name -> its number, in name order
+  for (const BodyMesh& b : bodies) {
+    if (b.timber.empty()) {
+      kinds[b.kind] = true;
+    } else {
+      timbers[b.timber] = 0;
+    }
+  }
+  int number = 0;
+  for (auto& [name, n] : timbers) n = ++number;
   std::string x;
   x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   x += "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
@@ -207,27 +248,27 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   x += "  <asset>\n    <contributor><authoring_tool>Stand-in DAE export</authoring_tool></contributor>\n"
        "    <created>2000-01-01T00:00:00Z</created>\n    <modified>2000-01-01T00:00:00Z</modified>\n"
        "    <unit name=\"meter\" meter=\"1\"/>\n    <up_axis>Z_UP</up_axis>\n  </asset>\n";
+  // One material per kind and one per timber name: id, name and colour.
+  std::vector<std::array<std::string, 3>> materials;
+  for (const auto& [kind, used] : kinds) {
+    (void)used;
+    materials.push_back({std::string("kind-") + KindName(kind), KindName(kind), KindColour(kind)});
+  }
+  for (const auto& [name, n] : timbers) materials.push_back({"timber-" + std::to_string(n), name, kTimberColour});
   x += "  <library_effects>\n";
-  for (const auto& [kind, used] : kinds) {
-    (void)used;
-    const std::string id = std::string("kind-") + KindName(kind);
-    x += "    <effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>";
-    x += KindColour(kind);
-    x += "</color></diffuse></lambert></technique></profile_COMMON></effect>\n";
-  }
+  for (const auto& [id, name, colour] : materials)
+    x += "    <effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>" +
+         colour + "</color></diffuse></lambert></technique></profile_COMMON></effect>\n";
   x += "  </library_effects>\n  <library_materials>\n";
-  for (const auto& [kind, used] : kinds) {
-    (void)used;
-    const std::string id = std::string("kind-") + KindName(kind);
-    x += "    <material id=\"" + id + "\" name=\"" + KindName(kind) + "\"><instance_effect url=\"#" + id +
+  for (const auto& [id, name, colour] : materials)
+    x += "    <material id=\"" + id + "\" name=\"" + Attr(name) + "\"><instance_effect url=\"#" + id +
          "-effect\"/></material>\n";
-  }
   x += "  </library_materials>\n  <library_geometries>\n";
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const BodyMesh& b = bodies[i];
     const std::string g = "body-" + std::to_string(i + 1);
-    const std::string material = std::string("kind-") + KindName(b.kind);
-    x += "    <geometry id=\"" + g + "\" name=\"" + g + "\"><mesh>\n";
+    const std::string material = MaterialId(b, timbers);
+    x += "    <geometry id=\"" + g + "\" name=\"" + Attr(NodeName(b)) + "\"><mesh>\n";
     x += "      <source id=\"" + g + "-positions\"><float_array id=\"" + g + "-positions-array\" count=\"" +
          std::to_string(b.positions.size() * 3) + "\">";
     for (std::size_t k = 0; k < b.positions.size(); ++k)
@@ -262,15 +303,15 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   x += "  </library_geometries>\n  <library_visual_scenes>\n    <visual_scene id=\"scene\" name=\"scene\">\n";
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const std::string g = "body-" + std::to_string(i + 1);
-    const std::string material = std::string("kind-") + KindName(bodies[i].kind);
-    x += "      <node id=\"node-" + std::to_string(i + 1) + "\"><instance_geometry url=\"#" + g +
-         "\"><bind_material><technique_common><instance_material symbol=\"" + material + "\" target=\"#" + material +
-         "\"/></technique_common></bind_material></instance_geometry></node>\n";
+    const std::string material = MaterialId(bodies[i], timbers);
+    x += "      <node id=\"node-" + std::to_string(i + 1) + "\" name=\"" + Attr(NodeName(bodies[i])) +
+         "\"><instance_geometry url=\"#" + g + "\"><bind_material><technique_common><instance_material symbol=\"" +
+         material + "\" target=\"#" + material + "\"/></technique_common></bind_material></instance_geometry></node>\n";
   }
   x += "    </visual_scene>\n  </library_visual_scenes>\n  <scene><instance_visual_scene url=\"#scene\"/></scene>\n";
   x += "</COLLADA>\n";
   stats.bodies = int(bodies.size());
-  stats.materials = int(kinds.size());
+  stats.materials = int(materials.size());
   return x;
 }
 

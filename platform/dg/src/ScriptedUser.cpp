@@ -138,7 +138,17 @@ DialogScript& ScriptedUser::Answer(Int32 dialogId) {
   return Queue().back();
 }
 
-void ScriptedUser::Reset() { Queue().clear(); }
+std::vector<std::string>& ScriptedUser::Unanswered() {
+  static std::vector<std::string> unanswered;
+  return unanswered;
+}
+
+void ScriptedUser::Reset() {
+  Queue().clear();
+  Unanswered().clear();
+}
+
+const std::vector<std::string>& ScriptedUser::GetUnanswered() { return Unanswered(); }
 
 size_t ScriptedUser::GetPendingCount() { return Queue().size(); }
 
@@ -167,6 +177,7 @@ DialogScript ScriptedUser::TakeAnswerFor(const ModalDialog& dialog) {
     for (const DialogScript& script : queue) message += " " + script.Describe() + ";";
     message.pop_back();
   }
+  Unanswered().push_back(message);
   throw UnansweredDialog(message);
 }
 

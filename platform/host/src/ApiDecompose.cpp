@@ -2,10 +2,13 @@
 //
 // A multi-plane roof is an outline whose edges are its pivot (eave) lines; every
 // edge of the outline's first contour carries one plane that rises inwards with
-// the edge's own slope (edgeSlopes[i], or the main slope where that is 0). The
-// stand-in does not compute true hip and valley lines: the planes of a roof meet
-// at the centroid of its outline, so part i is the triangle (edge i, centroid).
-// Arcs of the outline count as their chords; holes are not parts.
+// the edge's own slope (edgeSlopes[i], or the main slope where that is 0). Over a
+// convex outline the roof is the lower envelope of its planes, as the host builds
+// it: part i is where plane i lies lowest, so neighbouring planes meet along their
+// hip and the opposite ones along the ridge, at the same height on both sides.
+// A concave outline (whose valleys the envelope would not find) keeps the planes
+// meeting at the centroid of its outline: part i is the triangle (edge i,
+// centroid). Arcs of the outline count as their chords; holes are not parts.
 //
 // Guarantees: the parts come in edge order, numbered 0.. in API_ElemPartId::main;
 // each part is a roof record of class 0 (the roof's record with its header, story,
@@ -82,6 +85,74 @@ double EdgeSlope(const HostRoofPart& roof, size_t edge) {
   return roof.mainSlope;
 }
 
+// Every turn of the counter-clockwise contour is a left turn (or straight).
+bool Convex(const std::vector<API_Coord>& pts) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& a = pts[i];
+    const API_Coord& b = pts[(i + 1) % pts.size()];
+    const API_Coord& c = pts[(i + 2) % pts.size()];
+    if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) < -kSamePoint) return false;
+  }
+  return true;
+}
+
+// The height of plane i above the eave at p: its slope's rise times p's distance
+// inside its edge, as a x + b y + c.
+struct Rise {
+  double a = 0, b = 0, c = 0;
+  double At(const API_Coord& p) const { return a * p.x + b * p.y + c; }
+};
+
+// The convex polygon's part where f <= 0.
+std::vector<API_Coord> ClipBelow(const std::vector<API_Coord>& poly, const Rise& f) {
+  std::vector<API_Coord> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const API_Coord& p = poly[i];
+    const API_Coord& q = poly[(i + 1) % poly.size()];
+    const double fp = f.At(p), fq = f.At(q);
+    if (fp <= 0) out.push_back(p);
+    if ((fp < 0 && fq > 0) || (fp > 0 && fq < 0)) {
+      const double t = fp / (fp - fq);
+      out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+    }
+  }
+  return out;
+}
+
+// The parts of a convex outline: the region of each plane where it lies lowest;
+// false when a slope is not below vertical or a plane keeps no area.
+bool EnvelopeParts(const std::vector<API_Coord>& pts, const HostRoofPart& roof,
+                   std::vector<std::vector<API_Coord>>& regions) {
+  std::vector<Rise> rises;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const API_Coord& beg = pts[i];
+    const API_Coord& end = pts[(i + 1) % pts.size()];
+    const double len = std::hypot(end.x - beg.x, end.y - beg.y);
+    const double slope = EdgeSlope(roof, i);
+    if (len < kSamePoint || !(std::cos(slope) > 1e-9)) return false;
+    const double k = std::tan(slope) / len;
+    // Inside lies to the left: distance (end - beg) x (p - beg) / len.
+    rises.push_back(
+        {-k * (end.y - beg.y), k * (end.x - beg.x), k * ((end.y - beg.y) * beg.x - (end.x - beg.x) * beg.y)});
+  }
+  regions.clear();
+  for (size_t i = 0; i < pts.size(); ++i) {
+    std::vector<API_Coord> region = pts;
+    for (size_t j = 0; j < pts.size() && region.size() >= 3; ++j)
+      if (j != i)
+        region = ClipBelow(region, {rises[i].a - rises[j].a, rises[i].b - rises[j].b, rises[i].c - rises[j].c});
+    std::vector<API_Coord> clean;
+    for (const API_Coord& c : region)
+      if (clean.empty() || std::hypot(c.x - clean.back().x, c.y - clean.back().y) >= kSamePoint) clean.push_back(c);
+    while (clean.size() > 1 &&
+           std::hypot(clean.front().x - clean.back().x, clean.front().y - clean.back().y) < kSamePoint)
+      clean.pop_back();
+    if (clean.size() < 3) return false;
+    regions.push_back(std::move(clean));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
@@ -89,6 +160,8 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
   const std::vector<API_Coord> pts = OuterContour(roof.memo.poly);
   if (pts.size() < 3) return false;
   const API_Coord centre = Centroid(pts);
+  std::vector<std::vector<API_Coord>> regions;
+  const bool envelope = Convex(pts) && EnvelopeParts(pts, roof.rec.roof, regions);
   for (size_t i = 0; i < pts.size(); ++i) {
     const API_Coord& beg = pts[i];
     const API_Coord& end = pts[(i + 1) % pts.size()];
@@ -105,7 +178,7 @@ bool RoofPlaneParts(const Element& roof, std::vector<RoofPlanePart>& parts) {
     r.mainSlope = 0.0;
     r.risesRight = 0;  // each plane rises inward, to the left of its counter-clockwise edge
     std::memset(r.edgeSlopes, 0, sizeof r.edgeSlopes);
-    part.outline = Polygon::FromContours({{beg, end, centre}});
+    part.outline = Polygon::FromContours({envelope ? regions[i] : std::vector<API_Coord>{beg, end, centre}});
     parts.push_back(std::move(part));
   }
   return true;

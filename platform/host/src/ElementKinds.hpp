@@ -23,6 +23,7 @@
 #include "Mesh3D.hpp"
 #include "Primitives.hpp"
 #include "SpHost/Model.hpp"
+#include "SpHost/ModelKind.hpp"
 
 namespace SpHost {
 
@@ -47,6 +48,16 @@ struct PlanMap {
 void MapPolygon(Polygon& poly, const PlanMap& map);
 // An angle reduced into [0, 2 pi).
 double ReduceAngle(double a);
+
+// The fields of a 2D element record as project files of versions 1 to 3 laid them
+// out: one layout shared by every 2D type.
+struct Old2DFields {
+  Int16 pen = 0;
+  Int32 ltypeInd = 0;
+  API_Coord begC{}, endC{};
+  double r = 0, begAng = 0, endAng = 0, ratio = 0, size = 0, angle = 0;
+  Int32 font = 0, fillInd = 0, nCoords = 0;
+};
 
 struct ElementKind {
   Int32 type = 0;
@@ -81,6 +92,11 @@ struct ElementKind {
   bool (*box)(const Model& m, const Element& e, double z, BoxAccumulator& acc) = nullptr;
   // Its hotspots; the outline's vertices when null.
   void (*hotspots)(const Element& e, HotspotList& out) = nullptr;
+  // Its name and colour in exports of the 3D model.
+  ModelKind model;
+  // Project files of versions 1 to 3: sets its record's fields from the old shared 2D
+  // layout; null for kinds that were not stored in that layout.
+  void (*fromOld2D)(HostElementRecord& rec, const Old2DFields& old) = nullptr;
   // A user's move, rotation or mirror of it (the placement mapped, a mirrored
   // object's flag toggled); null: the kind cannot be edited that way.
   void (*transform)(Element& e, const PlanMap& map) = nullptr;

@@ -263,6 +263,54 @@ void TextTransform(Element& e, const PlanMap& map) {
 
 void OutlineTransform(Element& e, const PlanMap& map) { MapPolygon(e.memo.poly, map); }
 
+// The fields of the old shared 2D layout, kind by kind.
+void LineFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.line.pen = old.pen;
+  rec.line.ltypeInd = old.ltypeInd;
+  rec.line.begC = old.begC;
+  rec.line.endC = old.endC;
+}
+
+void ArcFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.arc.pen = old.pen;
+  rec.arc.ltypeInd = old.ltypeInd;
+  rec.arc.origC = old.begC;
+  rec.arc.r = old.r;
+  rec.arc.begAng = old.begAng;
+  rec.arc.endAng = old.endAng;
+  rec.arc.ratio = old.ratio;
+  rec.arc.whole = rec.header.typeID == HostElemType::Circle ? 1 : 0;
+}
+
+void TextFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.text.pen = old.pen;
+  rec.text.font = Int16(old.font);
+  rec.text.size = old.size;
+  rec.text.angle = old.angle;
+  rec.text.loc = old.begC;
+  rec.text.widthFactor = 1.0;
+  rec.text.spacingFactor = 1.0;
+  rec.text.paperSized = 1;
+}
+
+void HatchFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.hatch.contPen = old.pen;
+  rec.hatch.contLtype = old.ltypeInd;
+  rec.hatch.fillInd = old.fillInd;
+  rec.hatch.nCoords = old.nCoords;
+}
+
+void PolyLineFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.polyLine.pen = old.pen;
+  rec.polyLine.ltypeInd = old.ltypeInd;
+  rec.polyLine.nCoords = old.nCoords;
+}
+
+void HotspotFromOld2D(HostElementRecord& rec, const Old2DFields& old) {
+  rec.hotspot.pen = old.pen;
+  rec.hotspot.pos = old.begC;
+}
+
 void HotspotTransform(Element& e, const PlanMap& map) {
   e.rec.hotspot.pos = map.Point(e.rec.hotspot.pos);
   e.rec.hotspot.height += map.dz;
@@ -279,6 +327,7 @@ void AddDraftingKinds(KindTable& t) {
   line.box = LineBox;
   line.hotspots = LineHotspots;
   line.transform = LineTransform;
+  line.fromOld2D = LineFromOld2D;
 
   for (Int32 type : {HostElemType::Arc, HostElemType::Circle}) {
     ElementKind& k = t.Add(type);
@@ -290,6 +339,7 @@ void AddDraftingKinds(KindTable& t) {
     k.box = ArcBox;
     k.hotspots = ArcHotspots;
     k.transform = ArcTransform;
+    k.fromOld2D = ArcFromOld2D;
   }
 
   ElementKind& text = t.Add(HostElemType::Text);
@@ -301,6 +351,7 @@ void AddDraftingKinds(KindTable& t) {
   text.box = TextBox;
   text.hotspots = TextHotspots;
   text.transform = TextTransform;
+  text.fromOld2D = TextFromOld2D;
 
   ElementKind& label = t.Add(HostElemType::Label);
   SetFields<HostLabelPart>(label);
@@ -310,6 +361,7 @@ void AddDraftingKinds(KindTable& t) {
   label.box = TextBox;
   label.hotspots = TextHotspots;
   label.transform = TextTransform;
+  label.fromOld2D = TextFromOld2D;
 
   ElementKind& hatch = t.Add(HostElemType::Hatch);
   SetFields<HostHatchPart>(hatch);
@@ -318,6 +370,7 @@ void AddDraftingKinds(KindTable& t) {
   hatch.plan = {"fill", 0};
   hatch.look = HatchLook;
   hatch.transform = OutlineTransform;
+  hatch.fromOld2D = HatchFromOld2D;
 
   ElementKind& polyLine = t.Add(HostElemType::PolyLine);
   SetFields<HostPolyLinePart>(polyLine);
@@ -326,6 +379,7 @@ void AddDraftingKinds(KindTable& t) {
   polyLine.look = PolyLineLook;
   polyLine.hotspots = PolyLineHotspots;
   polyLine.transform = OutlineTransform;
+  polyLine.fromOld2D = PolyLineFromOld2D;
 
   ElementKind& dimension = t.Add(HostElemType::Dimension);
   SetFields<HostDimensionPart>(dimension);
@@ -342,6 +396,7 @@ void AddDraftingKinds(KindTable& t) {
   hotspot.box = HotspotBox;
   hotspot.hotspots = HotspotHotspots;
   hotspot.transform = HotspotTransform;
+  hotspot.fromOld2D = HotspotFromOld2D;
 
   ElementKind& drawing = t.Add(HostElemType::Drawing);
   SetFields<HostDrawingPart>(drawing);

@@ -484,6 +484,7 @@ void AddModelKinds(KindTable& t) {
   column.box = ColumnBox;
   column.hotspots = ColumnHotspots;
   column.transform = ColumnTransform;
+  column.model = {"Column", {0.6, 0.6, 0.62, 1}};
 
   ElementKind& beam = t.Add(HostElemType::Beam);
   SetFields<HostBeamPart>(beam);
@@ -497,6 +498,7 @@ void AddModelKinds(KindTable& t) {
   beam.box = BeamBox;
   beam.hotspots = BeamHotspots;
   beam.transform = BeamTransform;
+  beam.model = {"Beam", {0.55, 0.55, 0.6, 1}};
 
   for (Int32 type : {HostElemType::Object, HostElemType::Lamp}) {
     ElementKind& k = t.Add(type);
@@ -511,6 +513,7 @@ void AddModelKinds(KindTable& t) {
     k.box = ObjectBox;
     k.hotspots = ObjectHotspots;
     k.transform = ObjectTransform;
+    k.model = type == HostElemType::Object ? ModelKind{"Object", {0.8, 0.65, 0.4, 1}} : ModelKind{"Lamp"};
   }
 
   ElementKind& slab = t.Add(HostElemType::Slab);
@@ -523,6 +526,7 @@ void AddModelKinds(KindTable& t) {
   slab.bodies = SlabBodies;
   slab.box = SlabBox;
   slab.transform = SlabTransform;
+  slab.model = {"Slab", {0.7, 0.7, 0.7, 1}};
 
   ElementKind& roof = t.Add(HostElemType::Roof);
   SetFields<HostRoofPart>(roof);
@@ -534,6 +538,7 @@ void AddModelKinds(KindTable& t) {
   roof.bodies = RoofBodies;
   roof.box = RoofBox;
   roof.transform = RoofTransform;
+  roof.model = {"Roof", {0.65, 0.3, 0.25, 1}};
 
   ElementKind& zone = t.Add(HostElemType::Zone);
   SetFields<HostZonePart>(zone);
@@ -542,12 +547,14 @@ void AddModelKinds(KindTable& t) {
   zone.plan = {"zone", 1};
   zone.look = ZoneLook;
   zone.transform = ZoneTransform;
+  zone.model.name = "Zone";
 
   for (Int32 type : {HostElemType::Mesh, HostElemType::Shell, HostElemType::Morph}) {
     ElementKind& k = t.Add(type);
     k.hasSolidBody = true;
     k.plan = {"solid", 1};
     k.look = FreeFormLook;
+    if (type == HostElemType::Mesh) k.model.name = "Mesh";
   }
 }
 

@@ -301,18 +301,23 @@ void AddWallKinds(KindTable& t) {
   wall.box = WallBox;
   wall.hotspots = WallHotspots;
   wall.transform = WallTransform;
+  wall.model = {"Wall", {0.85, 0.82, 0.75, 1}};
 
   for (Int32 type : {HostElemType::Window, HostElemType::Door, HostElemType::Skylight}) {
     ElementKind& k = t.Add(type);
     SetFields<HostOpeningPart>(k);
     k.check = CheckOpening;
     k.complete = CompleteOpening;
+    k.model.name = type == HostElemType::Window ? "Window" : type == HostElemType::Door ? "Door" : "Skylight";
   }
   for (Int32 type : {HostElemType::Window, HostElemType::Door}) {
     ElementKind& k = t.Add(type);
     k.plan = {type == HostElemType::Door ? "opening door" : "opening window", 4};
     k.look = OpeningLook;
     k.box = OpeningBox;
+    k.model.rgba[0] = type == HostElemType::Door ? 0.6 : 0.55;
+    k.model.rgba[1] = type == HostElemType::Door ? 0.45 : 0.75;
+    k.model.rgba[2] = type == HostElemType::Door ? 0.3 : 0.9;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "PlankCuts.hpp"
 
 namespace SpHost {
 
@@ -78,33 +79,79 @@ std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
   return h;
 }
 
+// The machining table's rows (sixteen numbers each): the element's, else the part's.
+std::vector<double> MachiningRows(const Element& e, const LibPart& part) {
+  const Param* table = Find(e, part, "iMc");
+  if (table == nullptr || !table->IsArray() || table->IsText() || table->rec.dim2 != 16) return {};
+  return table->numbers;
+}
+
+// A projection copy is a drawing of its master: it has no body of its own.
+bool ProjectionOnly(const Element& e, const LibPart& part) { return Value(e, part, "iIsProjOnly") != 0.0; }
+
+// The plank cut by its machinings, in model coordinates (the story's level
+// included); false for a plank without a finite, solid frame.
+bool CutBody(const Model* m, const Element& e, const LibPart& part, PlankCutBody& body, PlankFrameOf& f) {
+  if (!PlankFrame(e, part, m != nullptr ? StoryLevel(*m, e) : 0.0, f) || f.length <= kTiny3D || f.width <= kTiny3D ||
+      f.height <= kTiny3D)
+    return false;
+  body = CutPlankBody(f, MachiningRows(e, part), e.rec.header.guid);
+  return true;
+}
+
+std::vector<API_Coord> PlanHull(const std::vector<Point3>& points) {
+  std::vector<API_Coord> plan;
+  for (const Point3& p : points) plan.push_back({p.x, p.y});
+  return Hull(std::move(plan));
+}
+
+// The plan look: the footprint of the cut body, and on it the outline of what each
+// machining took away and the marking lines, as the part draws its machinings.
 void Look(PlanBuilder& b, const LibPart& part) {
-  const std::vector<API_Coord> hull = PlankFootprint(b.elem, part);
+  PlankCutBody body;
+  PlankFrameOf f;
+  if (!CutBody(nullptr, b.elem, part, body, f) || !f.shown) {
+    // A plank without a solid frame still shows where it lies.
+    const std::vector<API_Coord> hull = PlankFootprint(b.elem, part);
+    if (hull.size() < 3) return;
+    const HostObjectPart& o = b.elem.rec.object;
+    b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
+    b.Polygon(SpHost::Polygon::FromContours({hull}), false);
+    return;
+  }
+  std::vector<Point3> all;
+  for (const ConvexCell& cell : body.cells)
+    for (const Point3& p : cell.Vertices()) all.push_back(p);
+  const std::vector<API_Coord> hull = PlanHull(all);
   if (hull.size() < 3) return;
   const HostObjectPart& o = b.elem.rec.object;
   b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   b.Polygon(SpHost::Polygon::FromContours({hull}), false);
+  for (const ConvexCell& taken : body.removed) {
+    const std::vector<API_Coord> outline = PlanHull(taken.Vertices());
+    for (std::size_t k = 0; outline.size() >= 2 && k < outline.size(); ++k)
+      b.Line(outline[k], outline[(k + 1) % outline.size()]);
+  }
+  for (const auto& [a, c] : body.marks) b.Line({a.x, a.y}, {c.x, c.y});
 }
 
-// The body: the box of the frame, from the corners in model coordinates; none for
-// a plank without length, width or height.
+// The bodies: the plank's box cut by its machinings, one closed body per convex
+// cell of what is left; none for a projection copy or a plank without length,
+// width or height.
 void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
+  if (ProjectionOnly(e, part)) return;
+  PlankCutBody body;
   PlankFrameOf f;
-  if (!PlankFrame(e, part, StoryLevel(m, e), f) || f.length <= kTiny3D || f.width <= kTiny3D ||
-      f.height <= kTiny3D)
-    return;
-  const std::vector<Point3> c = PlankCorners(f);  // index: along * 4 + across * 2 + up
-  MeshBuilder mesh;
-  std::vector<Int32> v;
-  for (const Point3& p : c) v.push_back(mesh.Vertex(p));
-  auto neg = [](const Point3& a) { return Point3{-a.x, -a.y, -a.z}; };
-  mesh.Face({{v[0], v[1], v[3], v[2]}}, neg(f.x));  // begin end
-  mesh.Face({{v[4], v[5], v[7], v[6]}}, f.x);       // far end
-  mesh.Face({{v[0], v[1], v[5], v[4]}}, neg(f.y));  // right side (-Y)
-  mesh.Face({{v[2], v[3], v[7], v[6]}}, f.y);       // left side (+Y)
-  mesh.Face({{v[0], v[2], v[6], v[4]}}, neg(f.z));  // bottom
-  mesh.Face({{v[1], v[3], v[7], v[5]}}, f.z);       // top
-  out.push_back(Finish(mesh, e));
+  if (!CutBody(&m, e, part, body, f)) return;
+  for (const ConvexCell& cell : body.cells) {
+    MeshBuilder mesh;
+    for (const ConvexCell::Face& face : cell.faces) {
+      std::vector<Int32> loop;
+      for (const Point3& p : face.points) loop.push_back(mesh.Vertex(p));
+      mesh.Face({loop}, face.plane.n);
+    }
+    out.push_back(Finish(mesh, e));
+  }
 }
 
 }  // namespace

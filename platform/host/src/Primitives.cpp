@@ -129,4 +129,6 @@ std::vector<Primitive> ElementPrimitives(const Model& m, const Element& e, doubl
 
 PlanKind PlanKindOf(Int32 elementType) { return KindOf(elementType).plan; }
 
+ModelKind ModelKindOf(Int32 elementType) { return KindOf(elementType).model; }
+
 }  // namespace SpHost

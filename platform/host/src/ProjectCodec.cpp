@@ -284,20 +284,11 @@ void MoveOldWallFields(HostElementRecord& rec) {
 // A 2D element record as versions 1 to 3 laid it out: one layout for every 2D
 // type, pen at 112, line type at 116, then from 176 on a first point, a second
 // point, radius, begin and end angle, axis ratio, text size, text angle, font
-// (32-bit), fill and coordinate count.
+// (32-bit), fill and coordinate count. Each 2D kind takes its own fields from it.
 void MoveOld2DFields(HostElementRecord& rec) {
-  const Int32 type = rec.header.typeID;
-  if (type != HostElemType::Line && type != HostElemType::Arc && type != HostElemType::Circle &&
-      type != HostElemType::Text && type != HostElemType::Label && type != HostElemType::Hatch &&
-      type != HostElemType::PolyLine && type != HostElemType::Hotspot)
-    return;
-  struct {
-    Int16 pen;
-    Int32 ltypeInd;
-    API_Coord begC, endC;
-    double r, begAng, endAng, ratio, size, angle;
-    Int32 font, fillInd, nCoords;
-  } old{};
+  const ElementKind& kind = KindOf(rec.header.typeID);
+  if (kind.fromOld2D == nullptr) return;
+  Old2DFields old;
   const UInt8* b = rec.bytes;
   std::memcpy(&old.pen, b + 112, 2);
   std::memcpy(&old.ltypeInd, b + 116, 4);
@@ -313,51 +304,7 @@ void MoveOld2DFields(HostElementRecord& rec) {
   std::memcpy(&old.fillInd, b + 260, 4);
   std::memcpy(&old.nCoords, b + 264, 4);
   std::memset(rec.bytes + 112, 0, 272 - 112);
-  switch (type) {
-    case HostElemType::Line:
-      rec.line.pen = old.pen;
-      rec.line.ltypeInd = old.ltypeInd;
-      rec.line.begC = old.begC;
-      rec.line.endC = old.endC;
-      break;
-    case HostElemType::Arc:
-    case HostElemType::Circle:
-      rec.arc.pen = old.pen;
-      rec.arc.ltypeInd = old.ltypeInd;
-      rec.arc.origC = old.begC;
-      rec.arc.r = old.r;
-      rec.arc.begAng = old.begAng;
-      rec.arc.endAng = old.endAng;
-      rec.arc.ratio = old.ratio;
-      rec.arc.whole = type == HostElemType::Circle ? 1 : 0;
-      break;
-    case HostElemType::Text:
-    case HostElemType::Label:
-      rec.text.pen = old.pen;
-      rec.text.font = Int16(old.font);
-      rec.text.size = old.size;
-      rec.text.angle = old.angle;
-      rec.text.loc = old.begC;
-      rec.text.widthFactor = 1.0;
-      rec.text.spacingFactor = 1.0;
-      rec.text.paperSized = 1;
-      break;
-    case HostElemType::Hatch:
-      rec.hatch.contPen = old.pen;
-      rec.hatch.contLtype = old.ltypeInd;
-      rec.hatch.fillInd = old.fillInd;
-      rec.hatch.nCoords = old.nCoords;
-      break;
-    case HostElemType::PolyLine:
-      rec.polyLine.pen = old.pen;
-      rec.polyLine.ltypeInd = old.ltypeInd;
-      rec.polyLine.nCoords = old.nCoords;
-      break;
-    default:  // hotspots
-      rec.hotspot.pen = old.pen;
-      rec.hotspot.pos = old.begC;
-      break;
-  }
+  kind.fromOld2D(rec, old);
 }
 
 }  // namespace

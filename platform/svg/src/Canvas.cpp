@@ -19,6 +19,8 @@ constexpr double kTwoPi = GS::TwoPi;
 // Angles closer than this are the same angle: an arc whose sweep is shorter is empty,
 // and one whose sweep is this close to a full turn is a full circle.
 constexpr double kAngleEps = 1e-9;
+// Texts are written this many times larger and scaled back (see Canvas::Text).
+constexpr double kTextUnits = 100.0;
 
 std::string N(double v) { return FormatNumber(v); }
 // y on screen.
@@ -169,11 +171,20 @@ void Canvas::Text(Point at, const std::string& text, double height, double angle
   const double ca = std::cos(angle), sa = std::sin(angle);
   for (double u : {start, start + width})
     for (double v : {0.0, height}) Include({at.x + u * ca - v * sa, at.y + u * sa + v * ca});
-  std::string a = Attributes(style, tag);
-  a += " x=\"" + N(at.x) + "\" y=\"" + NY(at.y) + "\" font-size=\"" + N(height) + "\"";
+  // The text is laid out at kTextUnits times its size at the origin and placed by
+  // its transform, scaled back: renderers that round font sizes (or refuse sizes
+  // below one unit) keep its shape at any zoom. A stroked text (a halo) has its
+  // stroke painted under its fill.
+  Style scaled = style;
+  scaled.strokeWidth *= kTextUnits;
+  std::string a = Attributes(scaled, tag);
+  if (!style.stroke.empty() && style.strokeWidth > 0.0) a += " paint-order=\"stroke\" stroke-linejoin=\"round\"";
+  a += " font-size=\"" + N(height * kTextUnits) + "\"";
   if (anchor != TextAnchor::Start) a += std::string(" text-anchor=\"") + (anchor == TextAnchor::Middle ? "middle" : "end") + "\"";
   const double degrees = angle * 180.0 / kPi;
-  if (N(degrees) != "0") a += " transform=\"rotate(" + N(-degrees) + " " + XY(at) + ")\"";
+  a += " transform=\"translate(" + XY(at) + ")";
+  if (N(degrees) != "0") a += " rotate(" + N(-degrees) + ")";
+  a += " scale(" + N(1.0 / kTextUnits) + ")\"";
   Emit("<text" + a + ">" + EscapeXml(text) + "</text>");
 }
 

@@ -29,6 +29,9 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   item.id = e.Guid().ToString();
   item.layer = kind.layer;
   if (item.cls == "object" && e.memo.hasIdText) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+  // Timber carries its material's name ("iMatId"); furniture and other objects do not.
+  if (item.cls == "object")
+    for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";
   into.items.push_back(std::move(item));
 }
 

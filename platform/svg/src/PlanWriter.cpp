@@ -27,6 +27,9 @@ const Style kThin{"#000000", "none", 0.01, "", 1.0};
 const Style kNone{"", "none", 0.0, "", 1.0};
 const Style kSwing{"#000000", "none", 0.005, "0.05 0.03", 1.0};
 const Style kTextStyle{"", "#000000", 0.0, "", 1.0};
+// An ID label is black on a white halo a fifth of its height wide, so that it reads
+// over any fill and line beneath it.
+const Style kLabelStyle{"#ffffff", "#000000", 0.2 * kLabelHeight, "", 1.0};
 
 // How a kind's shapes look: lines and arcs, unfilled polygons (outlines), filled
 // polygons (cut and hatch fills).
@@ -47,7 +50,8 @@ const KindStyle& StyleOf(const std::string& cls) {
       {"roof", {{"#8a2a1a", "none", 0.01, "", 1.0}, {"#8a2a1a", "#c87a5a", 0.015, "0.2 0.08", 0.35}, {}}},
       {"zone", {kThin, {"#3a5a8a", "#c8d8f0", 0.01, "", 0.4}, {}}},
       {"solid", {kThin, {"#4a4a4a", "#bbbbbb", 0.01, "", 0.5}, {}}},
-      {"object", {kThin, {"#2a5a2a", "#b8d8b8", 0.01, "", 0.8}, {}}},
+      {"object", {kThin, {"#4a4a6a", "#e4e4ee", 0.01, "0.04 0.03", 0.8}, {}}},
+      {"timber", {{"#6a4a1a", "none", 0.005, "", 1.0}, {"#6a4a1a", "#e6c68e", 0.01, "", 0.9}, {}}},
       {"fill", {kThin, {"#404040", "none", 0.005, "", 1.0}, {"none", "#cccccc", 0.0, "", 0.5}}},
   };
   static const KindStyle plain;
@@ -257,6 +261,15 @@ class LabelPlacer {
     return true;
   }
 
+  // A placed label, written when the whole plan is drawn.
+  struct Label {
+    std::string text;
+    Point at;
+    double angle;
+  };
+  void Keep(const std::string& text, const Point& at, double angle) { kept_.push_back({text, at, angle}); }
+  const std::vector<Label>& Kept() const { return kept_; }
+
  private:
   static constexpr double kCharWidth = 0.6;
   static constexpr double kLabelGap = 0.25 * kLabelHeight;
@@ -273,29 +286,33 @@ class LabelPlacer {
                        [&](const Box& b) { return box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1; });
   }
   std::vector<Box> boxes_;
+  std::vector<Label> kept_;
 };
 
 void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
   const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
   if (shapes == 0) return;
+  // Timber is drawn as wood, other objects (furniture) in their own look; both keep
+  // the object class.
+  const std::string look = item.timber ? "timber" : item.cls;
   Point labelAt{};
   double labelAngle = 0.0;
   if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
-    c.Text(labelAt, item.label, kLabelHeight, labelAngle, TextAnchor::Middle, kTextStyle, {"id", ""});
+      if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""});
     c.EndGroup();
+    labels.Keep(item.label, labelAt, labelAngle);
     return;
   }
   if (shapes == 1 && item.cls != "drawing") {
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, item.cls, {item.cls, item.id});
+      if (Drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id});
     return;
   }
   c.BeginGroup({item.cls, item.id});
   for (const SpHost::Primitive& p : item.prims)
-    if (Drawn(p)) DrawPrimitive(c, p, item.cls, {ShapeClass(item.cls, p), ""});
+    if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""});
   c.EndGroup();
 }
 
@@ -327,6 +344,13 @@ void DrawPlan(Canvas& c, const PlanStory& story) {
   c.BeginGroup({"story", ""});
   LabelPlacer labels;
   DrawContent(c, story, labels);
+  // The labels last, over every fill: each stands on its own part.
+  if (!labels.Kept().empty()) {
+    c.BeginGroup({"labels", ""});
+    for (const LabelPlacer::Label& l : labels.Kept())
+      c.Text(l.at, l.text, kLabelHeight, l.angle, TextAnchor::Middle, kLabelStyle, {"id", ""});
+    c.EndGroup();
+  }
   c.EndGroup();
 }
 

@@ -203,7 +203,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 43 timber planks placed"), std::string::npos) << log;
+  EXPECT_NE(log.find("demo commands: 43 timber planks placed, 42 of them in the house (planks.csv lists these) and 1 "
+                     "projection copy"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
+      << "the add-on's notices are written, even when it said nothing";
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
@@ -347,7 +352,7 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
     if (std::sscanf(line.c_str(), " operation cut id %d %15[a-z], partner %36s id %d", &id, role, partner,
                     &partnerId) == 4)
       ops.push_back({role, partner, id, partnerId});
-    if (std::sscanf(line.c_str(), " machining type %63[0-9]", word) == 1) {
+    if (std::sscanf(line.c_str(), " machining %63[0-9]", word) == 1) {
       drillings += std::string(word) == "302";
       scarfEnds += std::string(word) == "113" || std::string(word) == "213";
     }
@@ -359,6 +364,12 @@ TEST(Demo, TheFrontWallsSillIsCutAndJoinedAndItsPairSurvivesTheProjectFile) {
   constexpr double kSlide = 0.3;
   EXPECT_NEAR(lengths[0] + lengths[1], 10 - kSlide + 0.6, 1e-6) << "the pieces overlap by the scarf";
   EXPECT_NEAR(std::min(lengths[0], lengths[1]), 4.3 - kSlide, 1e-6) << "the scarf's middle at x = 6.3";
+  EXPECT_NE(text.find("the user\n# later slid the first piece 0.3 m east"), std::string::npos)
+      << "it says why the pieces sum past the wall";
+  EXPECT_NE(text.find("  length 6.300 m\n"), std::string::npos) << "metres, three decimals";
+  EXPECT_NE(text.find("  machining 302 drilling, top: 5.9 0.0225 0.016 "), std::string::npos)
+      << "the kind and side in words";
+  EXPECT_NE(text.find("  machining 113 end joint, begin: "), std::string::npos) << text;
   EXPECT_EQ(drillings, 4u) << "two drillings through each piece";
   EXPECT_EQ(scarfEnds, 2u) << "a scarf end on each piece";
   ASSERT_EQ(ops.size(), 2u) << text;
@@ -517,10 +528,20 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   const SpHost::Model& db = reread.Db();
   const SpHost::Story* upper = db.FindStory(1);
   ASSERT_NE(upper, nullptr);
-  // The underside of the south slope: 2.8 above the floor at the eave (y = -0.5),
-  // rising at 30 degrees; n is its upward normal.
+  // The underside of the south slope: it rises at 30 degrees from the eave (y =
+  // -0.5) and stands on the walls' top (2.8 above the floor) at their outer face
+  // (y = 0); n is its upward normal.
   const double slope = kPi / 6, ny = -std::sin(slope), nz = std::cos(slope);
-  const double d = -(ny * -0.5 + nz * (upper->level + 2.8));
+  const double d = -(ny * -0.5 + nz * (upper->level + 2.8 - 0.5 * std::tan(slope)));
+  for (const SpHost::Element& e : db.Elements()) {
+    if (e.deleted || e.rec.header.floorInd != 1) continue;
+    if (e.Type() == HostElemType::Roof) {
+      EXPECT_NEAR(e.rec.roof.level + 0.5 * std::tan(e.rec.roof.mainSlope), 2.8, 1e-9) << "the roof on the walls";
+    }
+    if (e.Type() == HostElemType::Wall) {
+      EXPECT_NEAR(e.rec.wall.height, 2.8, 1e-9) << "the walls' top";
+    }
+  }
   std::map<double, const SpHost::Element*> byX;
   for (const SpHost::Element& e : db.Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsRafter(e))
@@ -790,7 +811,33 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
       ++planks;
   EXPECT_GT(planks, 40);
-  EXPECT_GE(bodies["kind-Object"], planks);
+  int timber = 0;
+  for (const auto& [material, count] : bodies) timber += material.rfind("timber-", 0) == 0 ? count : 0;
+  EXPECT_GE(timber, planks) << "the planks by their timber's material";
+
+  // Every node has a name, and binds a material of a kind or a timber that the file
+  // lists by name; a plank's node says its ID and its timber.
+  std::map<std::string, std::string> materials;  // id -> name
+  const XMLItem library = root.GetChildByName("library_materials");
+  for (Int32 i = 0; i < library.GetChildCount(); ++i)
+    materials[library.GetChild(i).GetAttr("id")] = library.GetChild(i).GetAttr("name");
+  const XMLItem scene = root.GetChildByName("library_visual_scenes").GetChildByName("visual_scene");
+  ASSERT_EQ(scene.GetChildCount(), geometries.GetChildCount());
+  bool namedPlank = false;
+  for (Int32 i = 0; i < scene.GetChildCount(); ++i) {
+    const XMLItem node = scene.GetChild(i);
+    const std::string name = node.GetAttr("name") != nullptr ? node.GetAttr("name") : "";
+    EXPECT_FALSE(name.empty()) << "node " << i;
+    const XMLItem bound = node.GetChildByName("instance_geometry")
+                              .GetChildByName("bind_material")
+                              .GetChildByName("technique_common")
+                              .GetChildByName("instance_material");
+    const std::string material = bound.GetAttr("symbol") != nullptr ? bound.GetAttr("symbol") : "";
+    ASSERT_EQ(materials.count(material), 1u) << "node " << i << " binds " << material;
+    EXPECT_FALSE(materials[material].empty());
+    namedPlank = namedPlank || name == "P-006 C24-45x145";
+  }
+  EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
 }
 
 }  // namespace

@@ -69,8 +69,12 @@ TEST(Program, AddOnCommandIsCalledFromTheCommandLine) {
 TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
   const Outcome help = RunHost("--help 2>/dev/null");
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"demo", "run <scenario>", "load <module>", "addon-command <name>", "--out <folder>", "--addon <module>",
-                           "SPARVIK_ROOT", "SPARVIK_DATA_DIR", "SPARVIK_RESOURCE_DIR", "Exit status"})
+  for (const char* text :
+       {"demo", "run <scenario>", "load <module>", "addon-command <name>", "--out <folder>", "--addon <module>",
+        "SPARVIK_ROOT", "SPARVIK_DATA_DIR", "SPARVIK_RESOURCE_DIR", "Exit status",
+        // every output of the demo
+        "sample.spproj", "plan-story-<n>.svg", "SparvikMain.cfg", "cut-join.txt", "machinings.txt", "joints.txt",
+        "porch.txt", "projection.txt", "planks.csv", "sample.dae", "notices.txt"})
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   EXPECT_EQ(RunHost("run -h 2>/dev/null").output, help.output) << "-h after a command is help too";
   const Outcome version = RunHost("--version 2>/dev/null");

@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
+#include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
+#include "DG/Edit.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpSystem/FileDialogs.hpp"
@@ -145,6 +148,88 @@ TEST_F(ScenarioRunner, TheCurrentFolderTakesNewFilesAndAMissingProjectIsNamedMis
         << '"' << folder << '"';
   }
   std::filesystem::current_path(before);
+}
+
+// A palette button whose command opens a dialog and swallows whatever it throws, as
+// the add-on's commands report their exceptions instead of passing them on.
+class SwallowingButton : public DG::ButtonItemObserver {
+ public:
+  void ButtonClicked(const DG::ButtonClickEvent&) override {
+    try {
+      DG::ModalDialog dialog("Numbering", 200, 100);
+      dialog.Invoke();
+    } catch (...) {
+    }
+    try {
+      SpSystem::ShowMessageBox("Sparvik", "Nothing done", 0);
+    } catch (...) {
+    }
+  }
+};
+
+// A dialog the scenario did not answer came out as an exception on standard error
+// while the run went on and ended with success.
+TEST_F(ScenarioRunner, AQuestionTheScenarioDidNotAnswerFailsTheLine) {
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  DG::Button button(palette, 4);
+  SwallowingButton observer;
+  button.Attach(observer);
+  palette.BeginEventProcessing();
+  const spapp::ScenarioResult unanswered = Run("wall 0 0 4 0\npalette Tools click 4\nwall 4 0 4 4\n");
+  EXPECT_FALSE(unanswered.status.ok);
+  EXPECT_EQ(unanswered.status.error.rfind("s.scn:2: palette: the scenario did not answer it: DG: modal dialog "
+                                          "\"Numbering\"",
+                                          0),
+            0u)
+      << unanswered.status.error;
+  EXPECT_EQ(host_.Db().ElementGuids(HostElemType::Wall).size(), 1u) << "the run stops there";
+  // Answered, the same line passes; the message box is the next question.
+  const std::string boxed = ErrorOnFreshHost("dialog Numbering accept\npalette Tools click 4\n");
+  EXPECT_NE(boxed.find("s.scn:2: palette: the scenario did not answer it: unanswered message box"), std::string::npos)
+      << boxed;
+  const spapp::ScenarioResult answered = Run("dialog Numbering accept\nanswer ok\npalette Tools click 4\n");
+  EXPECT_TRUE(answered.status.ok) << answered.status.error;
+  EXPECT_TRUE(answered.notices.empty());
+  palette.EndEventProcessing();
+}
+
+// Answers, clicks and file names a scenario queued and nothing asked for are said at
+// its end; the run still counts as done.
+TEST_F(ScenarioRunner, AnswersLeftUnusedAreReportedAtTheEnd) {
+  const spapp::ScenarioResult r = Run("answer yes\nanswer no\nclick 1 2\nfile a.csv\ndialog \"Settings\" accept\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_EQ(r.notices, (std::vector<std::string>{
+                           "s.scn: 2 message box answer(s) (answer) left unused at the end",
+                           "s.scn: 1 click(s) left unused at the end",
+                           "s.scn: 1 file dialog answer(s) (file) left unused at the end",
+                           "s.scn: the answer to dialog \"Settings\" left unused at the end",
+                       }));
+}
+
+// Saving into a folder that is not there failed with a bare error code.
+TEST_F(ScenarioRunner, SavingIntoAMissingFolderNamesTheFolder) {
+  const std::string folder = (std::filesystem::path(options_.outputDir) / "plans").string();
+  for (const char* line : {"save plans/a.spproj", "picture 0 plans/a.svg"}) {
+    const std::string error = ErrorOnFreshHost(std::string("wall 0 0 4 0\n") + line);
+    EXPECT_NE(error.find("the folder \"" + folder + "\" is missing"), std::string::npos)
+        << line << "\n  got: " << error;
+  }
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(Run("wall 0 0 4 0\nsave plans/a.spproj\npicture 0 plans/a.svg").status.ok);
+}
+
+// The add-on's notices palette is read after every line, so its text is the run's
+// notices though the add-on's release closes it.
+TEST_F(ScenarioRunner, TheAddOnsNoticesAreKept) {
+  auto notices = std::make_unique<DG::Palette>("020A5A16-0C48-4A12-B444-34D2098DD3A7", "Sparvik notices", 200, 100);
+  DG::RichEdit text(*notices, 3);
+  notices->BeginEventProcessing();
+  text.CatText("Plank P-001: machining 999 is not known\n");
+  const spapp::ScenarioResult r = Run("wall 0 0 4 0\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_EQ(r.addOnNotices, "Plank P-001: machining 999 is not known\n");
+  notices->EndEventProcessing();
+  EXPECT_EQ(Run("wall 0 0 4 0\n").addOnNotices, "") << "none while the palette is closed from the start";
 }
 
 TEST_F(ScenarioRunner, StopsAtTheFirstFailingLine) {

@@ -77,7 +77,7 @@ TEST_F(DecomposeTest, HipRoofGivesOnePlanePerEdgeWithItsSlope) {
     EXPECT_DOUBLE_EQ(p.rec.roof.baseLineBeg.y, outline[i].y);
     EXPECT_DOUBLE_EQ(p.rec.roof.baseLineEnd.x, outline[(i + 1) % 4].x);
     EXPECT_DOUBLE_EQ(p.rec.roof.baseLineEnd.y, outline[(i + 1) % 4].y);
-    ASSERT_EQ(p.coords.size(), 5u);  // a closed triangle
+    ASSERT_GE(p.coords.size(), 5u);  // a closed polygon: the hip ends' triangle or a side's trapezoid
     EXPECT_GT(Area(p.coords), 0.0);
     area += Area(p.coords);
   }

@@ -304,6 +304,60 @@ TEST_F(Model3DTest, SlabsWithHolesAndArcsAndRoofPlates) {
   EXPECT_NEAR(total, 16 * 0.2 / std::cos(slope), 1e-9);
 }
 
+// The planes of a hip roof met at the outline's centroid, at two heights, with open
+// cracks between them: they meet along their hips and their ridge.
+TEST_F(Model3DTest, TheHipRoofsPlanesMeetAlongTheirHipsAndRidge) {
+  const double slope = kPi / 6, level = 3.0;
+  const struct {
+    const char* name;
+    std::vector<API_Coord> outline;
+    double ridge;  // the underside's highest point above the eave
+    std::vector<std::pair<size_t, size_t>> ridgePairs;
+  } cases[] = {
+      {"11 by 9, a ridge", {{-0.5, -0.5}, {10.5, -0.5}, {10.5, 8.5}, {-0.5, 8.5}}, 4.5 * std::tan(slope), {{0, 2}}},
+      {"square, a peak", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 2 * std::tan(slope), {}},
+  };
+  for (const auto& c : cases) {
+    const API_Guid hip = Test().Create(SpHost::MakeMultiPlaneRoof(c.outline, level, slope, 0.2));
+    const std::vector<ReadBody> plates = Bodies(hip);
+    ASSERT_EQ(plates.size(), c.outline.size()) << c.name;
+    // Each plate's underside: the vertices on its lower sloped plane.
+    auto underside = [&](const ReadBody& p) {
+      std::vector<V3> low;
+      for (const V3& v : p.verts) {
+        bool onTop = false;  // a vertex of the upper surface lies 0.2 / cos above the lower one
+        for (const V3& w : p.verts)
+          onTop = onTop || (std::fabs(w.x - v.x) < 1e-9 && std::fabs(w.y - v.y) < 1e-9 && w.z < v.z - 1e-6);
+        if (!onTop) low.push_back(v);
+      }
+      return low;
+    };
+    auto shared = [&](size_t i, size_t j) {
+      size_t n = 0;
+      for (const V3& a : underside(plates[i]))
+        for (const V3& b : underside(plates[j]))
+          n += std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9 ? 1 : 0;
+      return n;
+    };
+    double highest = -1e9, total = 0;
+    for (size_t i = 0; i < plates.size(); ++i) {
+      EXPECT_TRUE(plates[i].faults.empty()) << c.name;
+      EXPECT_GE(shared(i, (i + 1) % plates.size()), 2u) << c.name << ": plates " << i << " and " << i + 1 << "'s hip";
+      for (const V3& v : underside(plates[i])) highest = std::max(highest, v.z);
+      total += Volume(plates[i]);
+    }
+    for (const auto& [i, j] : c.ridgePairs) EXPECT_GE(shared(i, j), 2u) << c.name << ": the ridge";
+    EXPECT_NEAR(highest, level + c.ridge, 1e-9) << c.name << ": one height at the top";
+    double area = 0;
+    for (size_t i = 0; i < c.outline.size(); ++i) {
+      const API_Coord& a = c.outline[i];
+      const API_Coord& b = c.outline[(i + 1) % c.outline.size()];
+      area += (a.x * b.y - b.x * a.y) / 2;
+    }
+    EXPECT_NEAR(total, area * 0.2 / std::cos(slope), 1e-9) << c.name << ": together over the whole plan";
+  }
+}
+
 TEST_F(Model3DTest, BodyIndicesFollowTheLiveElementsInCreationOrder) {
   const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
   const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 1}));

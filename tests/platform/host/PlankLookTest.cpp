@@ -10,6 +10,7 @@
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
+#include "PlankCuts.hpp"
 #include "PlankLook.hpp"
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
@@ -146,6 +147,65 @@ TEST_F(PlankLookTest, TheBodyIsTheClosedBoxOnTheCornersAtItsLevel) {
   bodies.clear();
   ElementBodies(model, flat, {}, bodies);
   EXPECT_TRUE(bodies.empty()) << "a plank without length has no body";
+}
+
+// The plan shows the machinings cut into the plank: the footprint starts where an
+// angled end cuts it, and a drilling through the top is drawn as its outline.
+TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
+  Element e = Plank(0, {{"iEndX", 3}, {"iWidth", kH}, {"iHeight", kW}});
+  std::vector<double> rows(32, 0.0);
+  const double angled[] = {101, 60, 90, 0, 0, 0}, drilling[] = {302, 1.5, kH / 2, 0.016, 0, 1};
+  std::copy(std::begin(angled), std::end(angled), rows.begin());
+  std::copy(std::begin(drilling), std::end(drilling), rows.begin() + 16);
+  for (Param& p : e.memo.params)
+    if (p.Name() == "iMc") p = NumberArrayParam("iMc", p.rec.typeID, 2, 16, rows);
+  model.Add(e);
+  const std::vector<Primitive> prims = ElementPrimitives(model, e, 100.0);
+  ASSERT_FALSE(prims.empty());
+  EXPECT_EQ(prims[0].rec.header.typeID, HostPrimKind::Polygon);
+  size_t lines = 0;
+  for (const Primitive& p : prims) lines += p.rec.header.typeID == HostPrimKind::Line ? 1 : 0;
+  EXPECT_GE(lines, 16u) << "the drilling's outline";
+  const Box footprint = Extent({prims[0].coords.begin() + 1, prims[0].coords.end()});
+  EXPECT_NEAR(footprint.xMin, 1, 1e-9) << "one corner keeps the begin";
+  std::vector<Body3D> bodies;
+  ElementBodies(model, e, {}, bodies);
+  EXPECT_GT(bodies.size(), 1u) << "the drilling splits the body into cells";
+  for (const Body3D& b : bodies)
+    for (const Body3D::Edge& edge : b.edges) EXPECT_TRUE(edge.pgon1 != 0 && edge.pgon2 != 0) << "closed";
+
+  // A projection copy is a drawing: no body in the 3D model.
+  Element copy = e;
+  for (Param& p : copy.memo.params)
+    if (p.Name() == "iIsProjOnly") p.rec.value.real = 1;
+  bodies.clear();
+  ElementBodies(model, copy, {}, bodies);
+  EXPECT_TRUE(bodies.empty());
+}
+
+// A row the look cannot read is left out and said once for its plank.
+TEST_F(PlankLookTest, AnUnreadableMachiningIsLeftOutAndSaidOnce) {
+  PlankFrameOf f;
+  f.x = {1, 0, 0};
+  f.y = {0, 1, 0};
+  f.z = {0, 0, 1};
+  f.length = 2;
+  f.width = kW;
+  f.height = kH;
+  std::vector<double> rows(48, 0.0);
+  rows[0] = 999;                                // no such kind
+  rows[16] = 302, rows[16 + 3] = std::nan("");  // a drilling of no diameter
+  rows[32] = 999;
+  const API_Guid owner = GS::Guid::Parse("11111111-2222-3333-4444-555555555555");
+  const size_t before = PlankCutNotes().size();
+  for (int twice = 0; twice < 2; ++twice) {
+    const PlankCutBody body = CutPlankBody(f, rows, owner);
+    double volume = 0;
+    for (const ConvexCell& c : body.cells) volume += c.Volume();
+    EXPECT_NEAR(volume, 2 * kW * kH, 1e-12);
+  }
+  ASSERT_EQ(PlankCutNotes().size(), before + 2);
+  EXPECT_EQ(PlankCutNotes()[before], "11111111-2222-3333-4444-555555555555: machining 999 (row 1) is not drawn");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(PlanDrawings, ContentIsPlacedByTheDrawingsOrigin) {
   EXPECT_TRUE(line > open && line < close) << doc;
   const size_t text = doc.find(">Title</text>");
   EXPECT_TRUE(text > open && text < close) << doc;
-  EXPECT_NE(doc.find("x=\"11\" y=\"-21\""), std::string::npos) << doc;
+  EXPECT_NE(doc.find("translate(11 -21)"), std::string::npos) << doc;
   EXPECT_EQ(Count(doc, "class=\"line\""), 1u);
   EXPECT_EQ(Count(doc, "class=\"text\""), 1u);
 }

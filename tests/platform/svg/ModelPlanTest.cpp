@@ -40,7 +40,9 @@ TEST(ModelPlan, ShowsLiveElementsOfTheStoryOnly) {
   ASSERT_EQ(plan.Of("text").size(), 1u);
   const std::string doc = svg::PlanToSvg(plan);
   EXPECT_NE(doc.find(">Hall</text>"), std::string::npos);
-  EXPECT_NE(doc.find("font-size=\"0.25\""), std::string::npos) << "2.5 mm on paper at 1:100\n" << doc;
+  EXPECT_NE(doc.find("font-size=\"25\""), std::string::npos)
+      << "2.5 mm on paper at 1:100, written a hundred times larger and scaled back\n"
+      << doc;
 }
 
 // The primitives of an item are the host's own: the same as ElementPrimitives gives.
@@ -134,12 +136,12 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   const size_t start = doc.rfind("<text", label);
   const std::string tag = doc.substr(start, label - start);
   EXPECT_NE(tag.find("class=\"id\""), std::string::npos) << tag;
-  EXPECT_NE(tag.find("x=\"3\" y=\"-1.1\""), std::string::npos) << "the middle of 4 x 0.2 at (1, 1)\n" << tag;
+  EXPECT_NE(tag.find("translate(3 -1.1) scale"), std::string::npos) << "the middle of 4 x 0.2 at (1, 1)\n" << tag;
   EXPECT_EQ(tag.find("rotate"), std::string::npos) << tag;
   const size_t along = doc.find(">R-002</text>");
   ASSERT_NE(along, std::string::npos) << doc;
   const std::string alongTag = doc.substr(doc.rfind("<text", along), along - doc.rfind("<text", along));
-  EXPECT_NE(alongTag.find("rotate(-90 "), std::string::npos) << "written along the north-south look\n" << alongTag;
+  EXPECT_NE(alongTag.find("rotate(-90)"), std::string::npos) << "written along the north-south look\n" << alongTag;
   EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
 }
 
@@ -163,12 +165,48 @@ TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
     const size_t start = doc.rfind("<text", at);
     return doc.substr(start, at - start);
   };
-  EXPECT_NE(tag("R-001").find("x=\"3\" y=\"-1.1\""), std::string::npos) << tag("R-001");
+  EXPECT_NE(tag("R-001").find("translate(3 -1.1) "), std::string::npos) << tag("R-001");
   const std::string crossing = tag("R-002");
-  EXPECT_NE(crossing.find("rotate(-90 "), std::string::npos) << crossing;
-  EXPECT_EQ(crossing.find("y=\"-1\""), std::string::npos) << "slid off the other label\n" << crossing;
-  EXPECT_NE(crossing.find("y=\"-1.8125\""), std::string::npos) << "one label length and a gap along\n" << crossing;
-  EXPECT_NE(tag("R-003").find("x=\"3\" y=\"-6.1\""), std::string::npos) << tag("R-003");
+  EXPECT_NE(crossing.find("rotate(-90)"), std::string::npos) << crossing;
+  EXPECT_EQ(crossing.find(" -1) "), std::string::npos) << "slid off the other label\n" << crossing;
+  EXPECT_NE(crossing.find(" -1.8125) "), std::string::npos) << "one label length and a gap along\n" << crossing;
+  EXPECT_NE(tag("R-003").find("translate(3 -6.1) "), std::string::npos) << tag("R-003");
+}
+
+// A label was drawn with its part, so a part drawn later (a plank lying over the
+// labelled one, a fill) covered it: labels come after every shape, on a white halo.
+// Timber and furniture, both objects, do not look alike.
+TEST(ModelPlan, LabelsLieOverEveryShapeAndTimberIsDrawnUnlikeFurniture) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("11111111-2222-4333-8444-555555555558"), 1.0, 1.0));
+  SpHost::Element plank = SpHost::MakeObject(part, {1, 1}, 0.0, 4.0, 0.2, 0);
+  plank.memo.hasIdText = true;
+  plank.memo.idText = u"P-001";
+  plank.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
+  m.Add(plank);
+  SpHost::Element over = SpHost::MakeObject(part, {2.9, 0}, 1.5707963267948966, 3.0, 0.4, 0);  // across its middle
+  over.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x145"));
+  m.Add(over);
+  SpHost::Element table = SpHost::MakeObject(part, {6, 6}, 0.0, 1.2, 0.8, 0);
+  m.Add(table);
+  const std::string doc = svg::PlanToSvg(svg::PlanFromModel(m, 0));
+  const size_t label = doc.find(">P-001</text>");
+  ASSERT_NE(label, std::string::npos) << doc;
+  EXPECT_GT(label, doc.rfind("<path")) << "the label after the last shape\n" << doc;
+  const size_t start = doc.rfind("<text", label);
+  const std::string tag = doc.substr(start, label - start);
+  EXPECT_NE(tag.find("stroke=\"#ffffff\""), std::string::npos) << tag;
+  EXPECT_NE(tag.find("paint-order=\"stroke\""), std::string::npos) << tag;
+  // Fills: the timber's two alike, the table's its own.
+  const auto fillOf = [&](const SpHost::Element& e) {
+    const size_t at = doc.find("id=\"" + e.Guid().ToString() + "\"");
+    EXPECT_NE(at, std::string::npos) << doc;
+    const size_t fill = doc.find("fill=\"", at);
+    return doc.substr(fill, doc.find(' ', fill) - fill);
+  };
+  EXPECT_EQ(fillOf(plank), fillOf(over));
+  EXPECT_NE(fillOf(plank), fillOf(table));
 }
 
 }  // namespace

@@ -69,11 +69,15 @@ class ScriptedUser {
   static size_t GetPendingCount();
   // "dialog "Title"", "dialog 32012": the answers not yet used.
   static std::vector<std::string> GetPending();
+  // The messages of every dialog opened with no answer for it since the last Reset,
+  // kept even when the code that opened it caught the UnansweredDialog.
+  static const std::vector<std::string>& GetUnanswered();
   // Used by ModalDialog::Invoke.
   static DialogScript TakeAnswerFor(const ModalDialog& dialog);
 
  private:
   static std::list<DialogScript>& Queue();
+  static std::vector<std::string>& Unanswered();
 };
 
 }  // namespace DG

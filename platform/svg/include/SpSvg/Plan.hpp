@@ -34,6 +34,7 @@ struct PlanItem {
   std::string id;
   int layer = 0;      // lower layers are drawn first
   std::string label;  // the object's ID text; none drawn when empty
+  bool timber = false;  // an object of timber (a part with a timber material): drawn as wood
   std::vector<SpHost::Primitive> prims;
 };
 

@@ -1,0 +1,421 @@
+// The timber plank's machining rows cut into its body (PlankCuts.hpp).
+//
+// The plank's frame is the part's: S the begin point of the bottom line in the
+// middle of the width, X along the plank, Y across it to the left, Z up, length L,
+// width W, height H. Its sides are numbered 1 top, 2 front (-Y), 3 bottom, 4 back
+// (+Y), 5 begin, 6 end; a side's own axes put a row's x and y on it: x along X
+// (across, -Y, on the end faces), y across from the front edge (up, Z, on the
+// front, back and end faces), and the side's normal points out of the plank.
+#include "PlankCuts.hpp"
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/RealMath.hpp"
+
+namespace SpHost {
+
+namespace {
+
+constexpr int kColumns = 16;
+// Sides of a drilling's prism: within 2% of the hole's area, enough for a picture.
+constexpr int kDrillSides = 16;
+// A drilling without a depth runs through: this much beyond the plank's diagonal.
+constexpr double kThroughMargin = 0.01;
+// Planes nearly along the plank's axis give no end: the axis meets them this steeply at least.
+constexpr double kParallel = 1e-9;
+
+Point3 Add(const Point3& a, const Point3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3 Sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 Mul(const Point3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+Point3 Neg(const Point3& a) { return {-a.x, -a.y, -a.z}; }
+double Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 Cross(const Point3& a, const Point3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Point3 Unit(const Point3& a) {
+  const double l = std::sqrt(Dot(a, a));
+  return l > 0 ? Mul(a, 1 / l) : a;
+}
+double Rad(double degrees) { return degrees * GS::Pi / 180; }
+// v turned about the axis by the angle (radians), right-handed.
+Point3 Rotate(const Point3& v, const Point3& axis, double angle) {
+  const Point3 k = Unit(axis);
+  const double c = std::cos(angle), s = std::sin(angle);
+  return Add(Add(Mul(v, c), Mul(Cross(k, v), s)), Mul(k, Dot(k, v) * (1 - c)));
+}
+int Int(double v) { return std::isfinite(v) && std::fabs(v) < 1e9 ? int(v) : 0; }
+
+struct Frame {
+  Point3 S, E, X, Y, Z;
+  double L = 0, W = 0, H = 0;
+
+  // The frame seen from a long side: its bottom on that side (1 to 4).
+  Frame OnSide(int n) const {
+    Frame f = *this;
+    if (n == 1) {
+      f.S = Add(S, Mul(Z, H));
+      f.E = Add(E, Mul(Z, H));
+      f.Y = Neg(Y);
+      f.Z = Neg(Z);
+    } else if (n == 2 || n == 4) {
+      const double side = n == 2 ? -1.0 : 1.0;
+      const Point3 shift = Add(Mul(Z, H / 2), Mul(Y, side * W / 2));
+      f.S = Add(S, shift);
+      f.E = Add(E, shift);
+      f.Y = Mul(Z, side);
+      f.Z = Mul(Y, -side);
+      f.W = H;
+      f.H = W;
+    }
+    return f;
+  }
+
+  // The end plane of a cut of angles alpha, beta (pi/2 each: square) at the begin or
+  // the end, moved c inwards along the axis, dy along Y and dz along Z.
+  bool EndPlane(bool begin, double alpha, double beta, double c, double dy, double dz, HalfSpace& h) const {
+    const Point3 dir = begin ? Neg(X) : X;
+    const double a = begin ? alpha - GS::Pi / 2 : GS::Pi / 2 - alpha;
+    const double b = begin ? beta - GS::Pi / 2 : GS::Pi / 2 - beta;
+    const Point3 first = Rotate(dir, Z, a);
+    const Point3 n = Rotate(first, Rotate(Y, Z, a), -b);
+    const Point3 at = Add(Add(Sub(begin ? S : E, Mul(dir, c)), Mul(Y, dy)), Mul(Z, dz));
+    return HalfSpaceAt(at, n, h);
+  }
+
+  // How far from p along dir the plane lies; false when they run parallel.
+  static bool DistAlong(const HalfSpace& h, const Point3& p, const Point3& dir, double& t) {
+    const double nd = Dot(h.n, dir);
+    if (std::fabs(nd) < kParallel) return false;
+    t = -h.Eval(p) / nd;
+    return true;
+  }
+
+  // The axes an end plane of normal n lays on its cut: Y turned about Z by the
+  // plane's angle, Z turned about that by its tilt.
+  bool EndPlaneAxes(const Point3& n, Point3& widthAxis, Point3& heightAxis, bool keepDirection) const {
+    HalfSpace p;
+    if (!HalfSpaceAt(S, n, p)) return false;
+    const Point3 back = Neg(X);
+    double a = 0, b = 0, c = 0, d = 0;
+    if (!DistAlong(p, Sub(S, Mul(Y, W / 2)), back, a) || !DistAlong(p, Add(S, Mul(Y, W / 2)), back, b)) return false;
+    const double alpha0 = std::atan2(a - b, W);
+    HalfSpace turned;
+    if (!HalfSpaceAt(S, Rotate(n, Z, alpha0), turned)) return false;
+    const Point3 right = Sub(S, Mul(Y, W / 2));
+    if (!DistAlong(turned, right, back, c) || !DistAlong(turned, Add(right, Mul(Z, H)), back, d)) return false;
+    widthAxis = Rotate(Y, Z, -alpha0);
+    heightAxis = Rotate(Z, widthAxis, std::atan2(c - d, H));
+    if (!keepDirection) widthAxis = Neg(widthAxis);
+    return true;
+  }
+
+  // Side n (1 to 6): its origin, its x and y axes and its outward normal.
+  bool Side(int n, Point3& origin, Point3& x, Point3& y, Point3& normal) const {
+    const Point3 right = Sub(S, Mul(Y, W / 2)), left = Add(S, Mul(Y, W / 2));
+    switch (n) {
+      case 1:
+        origin = Add(right, Mul(Z, H)), x = X, y = Y, normal = Z;
+        return true;
+      case 2:
+        origin = right, x = X, y = Z, normal = Neg(Y);
+        return true;
+      case 3:
+        origin = right, x = X, y = Y, normal = Neg(Z);
+        return true;
+      case 4:
+        origin = left, x = X, y = Z, normal = Y;
+        return true;
+      case 5:
+        origin = left, x = Neg(Y), y = Z, normal = Neg(X);
+        return true;
+      case 6:
+        origin = Add(left, Mul(X, L)), x = Neg(Y), y = Z, normal = X;
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// The convex solid of a box: origin, three axes (unit, right-handed or not) and
+// its extents along them from the origin.
+std::vector<HalfSpace> BoxSolid(const Point3& o, const Point3 axes[3], const double from[3], const double to[3]) {
+  std::vector<HalfSpace> solid;
+  for (int k = 0; k < 3; ++k) {
+    HalfSpace lo, hi;
+    if (!HalfSpaceAt(Add(o, Mul(axes[k], from[k])), Neg(axes[k]), lo) ||
+        !HalfSpaceAt(Add(o, Mul(axes[k], to[k])), axes[k], hi))
+      return {};
+    solid.push_back(lo);
+    solid.push_back(hi);
+  }
+  return solid;
+}
+
+HalfSpace Flipped(const HalfSpace& h) { return {Neg(h.n), -h.d}; }
+
+class Cutter {
+ public:
+  Cutter(const Frame& f, PlankCutBody& body) : f_(f), body_(body) {
+    const Point3 right = Sub(f.S, Mul(f.Y, f.W / 2));
+    std::vector<Point3> corners;
+    for (double along : {0.0, f.L})
+      for (double across : {0.0, f.W})
+        for (double up : {0.0, f.H})
+          corners.push_back(Add(Add(Add(right, Mul(f.X, along)), Mul(f.Y, across)), Mul(f.Z, up)));
+    box_ = BoxCell(corners);
+    body_.cells = {box_};
+    diagonal_ = std::sqrt(f.L * f.L + f.W * f.W + f.H * f.H);
+  }
+
+  // One row; false when the look cannot read it.
+  bool Row(const double* p) {
+    // The kinds the look reads, by the rows' type code; kinds that take no wood
+    // (reinforcements, nail groups and lines) read as nothing.
+    static const struct {
+      int code;
+      bool (Cutter::*read)(int code, const double* p);
+    } kinds[] = {
+        {0, &Cutter::Nothing},          {101, &Cutter::AngledEnd},   {201, &Cutter::AngledEnd},
+        {113, &Cutter::JointEnd},       {213, &Cutter::JointEnd},    {112, &Cutter::TenonOrMortise},
+        {212, &Cutter::TenonOrMortise}, {301, &Cutter::Groove},      {302, &Cutter::Drilling},
+        {303, &Cutter::Marking},        {304, &Cutter::Nothing},     {306, &Cutter::Nothing},
+        {307, &Cutter::Nothing},        {400, &Cutter::SideMortise}, {401, &Cutter::BalkNarrowing},
+    };
+    const int code = Int(p[0]);
+    for (const auto& kind : kinds)
+      if (kind.code == code) return (this->*kind.read)(code, p);
+    return false;
+  }
+
+ private:
+  bool Nothing(int, const double*) { return true; }
+
+  bool AngledEnd(int code, const double* p) {
+    return Cut(f_.EndPlane(code < 200, Rad(p[1]), Rad(p[2]), p[3], p[4], p[5], h_));
+  }
+
+  bool JointEnd(int code, const double* p) {
+    const int side = Int(p[1]);
+    return Cut(f_.OnSide(side == 0 ? 1 : side).EndPlane(code < 200, GS::Pi / 2, GS::Pi / 2, p[2], 0, 0, h_));
+  }
+
+  bool Cut(bool ok) {
+    if (!ok) return false;
+    ClipAll(body_.cells, h_);
+    ConvexCell away = Clip(box_, Flipped(h_));
+    if (!away.Empty()) body_.removed.push_back(std::move(away));
+    return true;
+  }
+
+  void Remove(const std::vector<HalfSpace>& solid) {
+    if (solid.empty()) return;
+    Subtract(body_.cells, solid);
+    ConvexCell taken = Intersect(box_, solid);
+    if (!taken.Empty()) body_.removed.push_back(std::move(taken));
+  }
+
+  bool TenonOrMortise(int code, const double* p) {
+    const bool begin = code < 200;
+    const int side = Int(p[6]);
+    const Frame t = f_.OnSide(side >= 1 && side <= 4 ? side : 3);
+    HalfSpace shoulder;
+    if (!t.EndPlane(begin, Rad(p[1]), Rad(p[2]), p[3], p[4], p[5], shoulder)) return false;
+    const int type = Int(p[7]);
+    const bool mortise = type == 3 || type == 4 || type == 6;
+    // The tenon's (or the mortise's) frame on the shoulder plane.
+    const Point3 from = Add(Add(t.S, Mul(t.Y, p[4])), Mul(t.Z, p[5]));
+    const double along = Dot(shoulder.n, t.X);
+    if (std::fabs(along) < kParallel) return false;
+    const Point3 origin = Add(from, Mul(t.X, -shoulder.Eval(from) / along));
+    Point3 u, v;
+    if (!t.EndPlaneAxes(shoulder.n, u, v, !begin)) return false;
+    u = Rotate(u, shoulder.n, -Rad(p[8]));
+    v = Rotate(v, shoulder.n, -Rad(p[8]));
+    const double length = p[9], width = p[10], height = p[11];
+    if (!(length > 0) || !(width > 0) || !(height > 0)) return false;
+    const Point3 axes[3] = {u, v, shoulder.n};
+    if (mortise) {
+      h_ = shoulder;
+      Cut(true);
+      const double lo[3] = {-width / 2, 0, -length}, hi[3] = {width / 2, height, kThroughMargin};
+      Remove(BoxSolid(origin, axes, lo, hi));
+      return true;
+    }
+    // The tip's plane ends the plank; beyond the shoulder only the tenon stays.
+    HalfSpace tip = shoulder;
+    tip.d -= length;
+    h_ = tip;
+    Cut(true);
+    const double big = diagonal_ + kThroughMargin;
+    const double cheeks[4][2][2] = {{{-big, -width / 2}, {-big, big}},
+                                    {{width / 2, big}, {-big, big}},
+                                    {{-width / 2, width / 2}, {-big, 0}},
+                                    {{-width / 2, width / 2}, {height, big}}};
+    for (const auto& cheek : cheeks) {
+      const double lo[3] = {cheek[0][0], cheek[1][0], 0}, hi[3] = {cheek[0][1], cheek[1][1], length + kThroughMargin};
+      Remove(BoxSolid(origin, axes, lo, hi));
+    }
+    return true;
+  }
+
+  bool Groove(int, const double* p) {
+    const double x1 = p[1], y1 = p[2], x2 = p[3], y2 = p[4], depth = p[5], width = p[6];
+    const double crossAngle = p[7], lenAngle = p[9];
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(Int(p[8]), o, fx, fy, fn)) return false;
+    const double line = std::hypot(x2 - x1, y2 - y1);
+    if (line < 0.0001 || !(width > 0)) return false;
+    // The groove's axes in the side's coordinates (x, y, out of the plank).
+    const Point3 dir{(x2 - x1) / line, (y2 - y1) / line, 0};
+    const Point3 left = Rotate({-dir.y, dir.x, 0}, dir, Rad(crossAngle));
+    const Point3 alongF = Rotate(dir, left, Rad(lenAngle));
+    const Point3 down = Unit(Cross(left, alongF));
+    const double bottom = std::cos(Rad(lenAngle)) * line;
+    if (!(bottom > 0) || std::fabs(down.z) < 1e-9) return false;
+    const Point3 start = Add(Point3{x1, y1, 0}, Mul(down, depth));
+    const Point3 wall = Add(start, Mul(left, width));
+    double rise = 0;
+    for (const Point3& c : {start, Add(start, Mul(alongF, bottom)), wall, Add(wall, Mul(alongF, bottom))})
+      rise = std::max(rise, c.z / down.z);
+    auto world = [&](const Point3& d) { return Add(Add(Mul(fx, d.x), Mul(fy, d.y)), Mul(fn, d.z)); };
+    const Point3 gX = Unit(world(alongF)), gY = Unit(world(left));
+    const Point3 up = Neg(Unit(world(down)));
+    const Point3 corner = Add(o, world(start));
+    const Point3 axes[3] = {gX, gY, up};
+    // The bottom's corner lies `depth` below the side; the box rises past the side.
+    const double lo[3] = {0, 0, 0}, hi[3] = {bottom, width, rise + kThroughMargin};
+    Remove(BoxSolid(corner, axes, lo, hi));
+    return true;
+  }
+
+  bool Drilling(int, const double* p) {
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(Int(p[5]), o, fx, fy, fn)) return false;
+    const double r = p[3] / 2, depth = p[4] > 0 ? p[4] : diagonal_ + kThroughMargin;
+    if (!(r > 0)) return false;
+    const Point3 centre = Add(Add(o, Mul(fx, p[1])), Mul(fy, p[2]));
+    std::vector<HalfSpace> solid(2);
+    if (!HalfSpaceAt(Add(centre, Mul(fn, kThroughMargin)), fn, solid[0]) ||
+        !HalfSpaceAt(Sub(centre, Mul(fn, depth)), Neg(fn), solid[1]))
+      return false;
+    // The prism's sides touch the circle from outside at their middles.
+    const double apothem = r;
+    for (int k = 0; k < kDrillSides; ++k) {
+      const double a = 2 * GS::Pi * k / kDrillSides;
+      const Point3 n = Add(Mul(fx, std::cos(a)), Mul(fy, std::sin(a)));
+      HalfSpace h;
+      if (!HalfSpaceAt(Add(centre, Mul(n, apothem)), n, h)) return false;
+      solid.push_back(h);
+    }
+    Remove(solid);
+    return true;
+  }
+
+  // A joint to the side (400): the pocket its tenon goes into, on its side: the
+  // rectangle par4 (plus par7 unless it turns) wide along the side around par1 and
+  // par5 high from par2, turned about (par1, par2) by par6 when bit 0 of par12 is
+  // set, par3 deep.
+  bool SideMortise(int, const double* p) {
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(Int(p[9]), o, fx, fy, fn)) return false;
+    const bool turns = (Int(p[12]) & 1) != 0;
+    const double w = turns ? p[4] / 2 : (p[7] + p[4]) / 2, h = p[5], depth = p[3];
+    if (!(w > 0) || !(h > 0) || !(depth > 0)) return false;
+    const double angle = Rad(turns ? p[6] : 0), c = std::cos(angle), s = std::sin(angle);
+    const double corners[4][2] = {{-w, 0}, {w, 0}, {w, h}, {-w, h}};
+    std::vector<Point3> ring;
+    Point3 centre{};
+    for (const auto& k : corners) {
+      const double x = p[1] + k[0] * c - k[1] * s, y = p[2] + k[0] * s + k[1] * c;
+      ring.push_back(Add(Add(o, Mul(fx, x)), Mul(fy, y)));
+      centre = Add(centre, Mul(ring.back(), 0.25));
+    }
+    std::vector<HalfSpace> solid(2);
+    if (!HalfSpaceAt(Add(o, Mul(fn, kThroughMargin)), fn, solid[0]) ||
+        !HalfSpaceAt(Sub(o, Mul(fn, depth)), Neg(fn), solid[1]))
+      return false;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      Point3 n = Cross(Sub(ring[(k + 1) % ring.size()], ring[k]), fn);
+      if (Dot(n, Sub(centre, ring[k])) > 0) n = Neg(n);
+      HalfSpace h;
+      if (!HalfSpaceAt(ring[k], n, h)) return false;
+      solid.push_back(h);
+    }
+    Remove(solid);
+    return true;
+  }
+
+  bool Marking(int, const double* p) {
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(Int(p[8]), o, fx, fy, fn)) return false;
+    auto at = [&](double x, double y) { return Add(Add(o, Mul(fx, x)), Mul(fy, y)); };
+    body_.marks.push_back({at(p[1], p[2]), at(p[3], p[4])});
+    return true;
+  }
+
+  bool BalkNarrowing(int, const double* p) {
+    const double centre = p[1], length = p[2];
+    if (!(length > 0)) return false;
+    const double big = diagonal_ + kThroughMargin;
+    const Point3 axes[3] = {f_.X, f_.Y, f_.Z};
+    const double from = centre - length / 2, to = centre + length / 2;
+    const double slabs[4][2][2] = {{{-big, big}, {f_.H - p[3], big}},
+                                   {{-big, big}, {-big, p[4]}},
+                                   {{-big, -f_.W / 2 + p[5]}, {-big, big}},
+                                   {{f_.W / 2 - p[5], big}, {-big, big}}};
+    const bool cuts[4] = {p[3] > 0, p[4] > 0, p[5] > 0, p[5] > 0};
+    for (int k = 0; k < 4; ++k) {
+      if (!cuts[k]) continue;
+      const double lo[3] = {from, slabs[k][0][0], slabs[k][1][0]}, hi[3] = {to, slabs[k][0][1], slabs[k][1][1]};
+      Remove(BoxSolid(f_.S, axes, lo, hi));
+    }
+    return true;
+  }
+
+  const Frame& f_;
+  PlankCutBody& body_;
+  ConvexCell box_;
+  HalfSpace h_;
+  double diagonal_ = 0;
+};
+
+std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+}  // namespace
+
+PlankCutBody CutPlankBody(const PlankFrameOf& pf, const std::vector<double>& rows, const API_Guid& owner) {
+  Frame f;
+  f.S = pf.start;
+  f.X = pf.x;
+  f.Y = pf.y;
+  f.Z = pf.z;
+  f.L = pf.length;
+  f.W = pf.width;
+  f.H = pf.height;
+  f.E = Add(f.S, Mul(f.X, f.L));
+  PlankCutBody body;
+  Cutter cutter(f, body);
+  static std::set<std::pair<std::string, int>> logged;
+  for (std::size_t at = 0; at + kColumns <= rows.size(); at += kColumns) {
+    bool finite = true;
+    for (int k = 0; k < kColumns; ++k) finite = finite && std::isfinite(rows[at + std::size_t(k)]);
+    if (finite && cutter.Row(&rows[at])) continue;
+    const std::string guid = GS::Guid(owner).ToString();
+    const int code = finite ? Int(rows[at]) : -1;
+    if (logged.insert({guid, code}).second)
+      Notes().push_back(guid + ": machining " + std::to_string(code) + " (row " + std::to_string(at / kColumns + 1) +
+                        ") is not drawn");
+  }
+  return body;
+}
+
+const std::vector<std::string>& PlankCutNotes() { return Notes(); }
+
+}  // namespace SpHost

@@ -1,0 +1,116 @@
+// The host's look of a timber plank cuts the plank's machining rows into its body as
+// the part's script does. Its volume is checked against the add-on's own plank body
+// (CFramePlankBody, which keeps end cuts and grooves) less what the add-on's body
+// leaves in (the cheeks beside a tenon, a mortise's pocket, a drilling's prism).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FramePlank.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/PlankBody.hpp"
+#include "PlankCuts.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kL = 2.0, kW = 0.145, kH = 0.045;
+
+// A test plank whose machining table holds the given rows.
+class RowsPlank : public optest::FramePlank {
+ public:
+  RowsPlank(const CFramePlankFrame& f, std::vector<double> rows) : FramePlank(f), rows_(std::move(rows)) {}
+  void GetMcTbl(CFrameMcList& list) override {
+    for (std::size_t at = 0; at + 16 <= rows_.size(); at += 16) {
+      std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(int(rows_[at]));
+      for (int k = 0; k < 16; ++k) mc->par[k] = rows_[at + std::size_t(k)];
+      list.Add(std::move(mc), kMcStateRead);
+    }
+  }
+
+ private:
+  std::vector<double> rows_;
+};
+
+std::vector<double> Row(std::vector<double> head) {
+  head.resize(16, 0.0);
+  return head;
+}
+
+SpHost::PlankFrameOf HostFrame() {
+  SpHost::PlankFrameOf f;
+  f.start = {0, 0, 0};
+  f.x = {1, 0, 0};
+  f.y = {0, 1, 0};
+  f.z = {0, 0, 1};
+  f.length = kL;
+  f.width = kW;
+  f.height = kH;
+  return f;
+}
+
+double Volume(const SpHost::PlankCutBody& body) {
+  double v = 0;
+  for (const SpHost::ConvexCell& c : body.cells) v += c.Volume();
+  return v;
+}
+
+// A drilling's prism: the sixteen-sided polygon around the circle, through the height.
+double DrillPrism(double diameter, double depth) {
+  const double r = diameter / 2;
+  return 16 * r * r * std::tan(kPi / 16) * depth;
+}
+
+TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
+  // An angled cut at the begin (60 degrees in plan), a housing 45 wide and 30 deep
+  // across the front side's full height, a 16 mm drilling through the top, a tenon
+  // 50 wide and 50 long over the full height at the end; on a second plank a
+  // mortise 50 wide, 30 high and 40 deep behind a square end; a side mortise 45 by
+  // 50 and 30 deep in the top.
+  const std::vector<double> angled = Row({101, 60, 90, 0, 0, 0});
+  const std::vector<double> housing = Row({301, 1.0, 0, 1.0, kH, 0.03, 0.045, 0, 2});
+  const std::vector<double> drilling = Row({302, 0.5, kW / 2, 0.016, 0, 1});
+  const std::vector<double> tenon = Row({212, 90, 90, 0.05, 0, 0, 3, 1, 0, 0.05, 0.05, kH});
+  const std::vector<double> mortise = Row({212, 90, 90, 0, 0, 0.0075, 3, 3, 0, 0.04, 0.05, 0.03});
+  const std::vector<double> sideMortise = Row({400, 1.0, 0.05, 0.03, 0.045, 0.05, 0, 0, 0, 1, 0, 0, 1});
+  auto join = [](std::initializer_list<std::vector<double>> rows) {
+    std::vector<double> all;
+    for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
+    return all;
+  };
+  const struct {
+    const char* name;
+    std::vector<double> rows;
+    double beyondAddOn;  // what the host's body takes that the add-on's body keeps
+  } cases[] = {
+      {"plain", {}, 0},
+      {"angled end", join({angled}), 0},
+      {"housing", join({housing}), 0},
+      {"angled end and housing", join({angled, housing}), 0},
+      {"drilling", join({drilling}), DrillPrism(0.016, kH)},
+      {"tenon", join({tenon}), (kW - 0.05) * kH * 0.05},
+      {"mortise", join({mortise}), 0.05 * 0.03 * 0.04},
+      {"side mortise", join({sideMortise}), 0.045 * 0.05 * 0.03},
+      {"all of them", join({angled, housing, drilling, tenon}), DrillPrism(0.016, kH) + (kW - 0.05) * kH * 0.05},
+  };
+  for (const auto& c : cases) {
+    RowsPlank plank(optest::AxisFrame({0, 0, 0}, kL, kW, kH), c.rows);
+    const CFramePlankBody addOn(&plank);
+    FrameVec centre;
+    const double addOnVolume = addOn.CalcCentreOfGravity(centre, CFrameWeightInfo{});
+    const SpHost::PlankCutBody host = SpHost::CutPlankBody(HostFrame(), c.rows, API_Guid{});
+    EXPECT_NEAR(Volume(host), addOnVolume - c.beyondAddOn, 1e-6) << c.name;
+    EXPECT_LT(Volume(host), kL * kW * kH + 1e-12) << c.name;
+  }
+  // The cuts really take wood: the angled end, through the middle of the begin,
+  // a triangle of half the width through the height; the housing its box.
+  const double box = kL * kW * kH;
+  EXPECT_NEAR(Volume(SpHost::CutPlankBody(HostFrame(), angled, API_Guid{})),
+              box - (kW / 2) * (kW / 2) * std::tan(kPi / 6) / 2 * kH, 1e-9);
+  EXPECT_NEAR(Volume(SpHost::CutPlankBody(HostFrame(), housing, API_Guid{})), box - 0.045 * 0.03 * kH, 1e-9);
+  EXPECT_TRUE(SpHost::PlankCutNotes().empty());
+}
+
+}  // namespace
