@@ -49,13 +49,18 @@ int CheckIndex(const Model& m, ElementBoxIndex& index, bool (*fresh)(const Model
                                 {(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2}};
     for (const API_Coord& point : points) {
       index.Candidates(m, point, 0.0, found);
-      if (has) EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p)) << "element " << p;
+      if (has) {
+        EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p)) << "element " << p;
+      }
     }
     if (!has) {
       EXPECT_EQ(index.Box(p), nullptr) << "element " << p;
       continue;
     }
-    ASSERT_NE(index.Box(p), nullptr) << "element " << p;
+    if (index.Box(p) == nullptr) {
+      ADD_FAILURE() << "element " << p << " has no box in the index";
+      continue;
+    }
     EXPECT_EQ(std::memcmp(index.Box(p), &box, sizeof box), 0) << "element " << p;
     ++checked;
   }
