@@ -122,10 +122,13 @@ void ElementBoxIndex::Update(const Model& m) {
   const ElementStore& store = m.Store();
   std::vector<double> levels;
   for (const Story& s : m.stories) levels.push_back(s.level);
+  // Library parts give objects their looks and bodies; attributes give looks only
+  // their fills and pens (a wall's skins divide its footprint, whatever their
+  // thicknesses), never their extents, and a command that touches an attribute
+  // leaves every box as it was.
   const void* library = &m.Library();
-  const void* attributes = &m.AllAttributes();
   const bool sameSetup = built_ && store_ == store.Identity() && levels == storyLevels_ &&
-                         libraryParts_ == m.Library().size() && library_ == library && attributes_ == attributes;
+                         libraryParts_ == m.Library().size() && library_ == library;
   if (sameSetup && revision_ == store.Revision()) return;
 
   std::vector<size_t> changed;
@@ -142,7 +145,6 @@ void ElementBoxIndex::Update(const Model& m) {
   storyLevels_ = std::move(levels);
   libraryParts_ = m.Library().size();
   library_ = library;
-  attributes_ = attributes;
   if (entries_.size() > store.Size()) {  // an undo took elements away
     for (size_t p = store.Size(); p < entries_.size(); ++p) Unfile(p);
     entries_.resize(store.Size());

@@ -7,8 +7,8 @@
 // store's change marks, the way the 3D model's cache is: only the elements
 // changed since the last question are derived again, together with those whose
 // box reads them (a wall's windows and doors and the wall of a window or door).
-// A changed store identity, story levels, library or attribute table, or a store
-// that no longer knows its changes, derives every box again.
+// A changed store identity, story levels or library, or a store that no longer
+// knows its changes, derives every box again.
 //
 // What a question answers is a superset of the elements whose box holds the
 // point: callers still test each candidate as they would without the index, so
@@ -55,7 +55,6 @@ class ElementBoxIndex {
   std::vector<double> storyLevels_;
   size_t libraryParts_ = 0;
   const void* library_ = nullptr;
-  const void* attributes_ = nullptr;
   std::vector<Entry> entries_;
   std::unordered_map<UInt64, std::vector<size_t>> cells_;
   std::vector<size_t> large_;   // boxes too large or too far out for the grid
