@@ -12,6 +12,7 @@ packages=(
   libbullet-dev
   libxlsxwriter-dev libzip-dev
   libpugixml-dev libmuparser-dev
+  zlib1g-dev
   python3 python3-openpyxl
   clang-14 libclang-rt-14-dev
   librsvg2-bin

@@ -2,6 +2,7 @@
 // with windows and doors, columns of two segments, objects), through the function
 // table as an add-on calls it:
 //   - reading one element, its memo, its 3D info and its bodies (every vertex);
+//   - a click finding the element under it, and a pick by the elements' plan looks;
 //   - an undoable command that changes one element, with its notification batch,
 //     and the same followed by reading the element's 3D info and a body;
 //   - saving and loading the project (per element);
@@ -23,6 +24,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "SpHost/Host.hpp"
+#include "SpHost/PlanLook.hpp"
 
 namespace {
 
@@ -33,6 +35,7 @@ struct Scene {
   SpHost::Host host;
   HostToken token = nullptr;
   API_Guid wall{}, column{}, segment{}, object{};
+  API_Coord onWall{};  // a point on `wall`'s plan, away from its openings
   std::string path;
 
   void Bind() const {
@@ -87,7 +90,10 @@ std::unique_ptr<Scene> Build(int n) {
       if (s->host.Create(e) != NoError) return nullptr;
       if (i == n / 20) s->object = e.rec.header.guid;
     }
-    if (i == n / 20) s->wall = walls[0];
+    if (i == n / 20) {
+      s->wall = walls[0];
+      s->onWall = {x + 5.0, y};
+    }
   }
   s->token = s->host.AttachAddOn("bench");
   // In memory where there is a memory file system: the figure is the host's, not the disk's.
@@ -166,6 +172,34 @@ void ReadBodies(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(sum);
+  }
+}
+
+// A click on the floor plan through the function table, the host finding the
+// element under it; every click lands on the same wall.
+void GetPoint(benchmark::State& state) {
+  Scene& s = SceneOf(int(state.range(0)));
+  const API_Coord3D click{s.onWall.x, s.onWall.y, 0.0};
+  s.host.GetServices().nextClick = [click](bool, const std::string&, API_Coord3D& p, HostCursorSurface&) {
+    p = click;
+    return true;
+  };
+  for (auto _ : state) {
+    HostGetPointRecord point{};
+    if (HostInteraction_GetPoint(&point) != NoError) state.SkipWithError("IPOI");
+    if (!(point.neig.guid == s.wall)) state.SkipWithError("the click found another element");
+    benchmark::DoNotOptimize(point);
+  }
+  s.host.GetServices().nextClick = nullptr;
+}
+
+// The element a click on the plan picks by its plan look.
+void PlanPick(benchmark::State& state) {
+  Scene& s = SceneOf(int(state.range(0)));
+  for (auto _ : state) {
+    const SpHost::Element* e = SpHost::ElementAtPlanPoint(s.host.Db(), 0, s.onWall);
+    if (e == nullptr || !(e->rec.header.guid == s.wall)) state.SkipWithError("the pick found another element");
+    benchmark::DoNotOptimize(e);
   }
 }
 
@@ -269,6 +303,8 @@ BENCHMARK(ReadElement)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(ReadMemo)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Read3DInfo)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(ReadBodies)->Arg(1000)->Arg(10000)->Arg(50000);
+BENCHMARK(GetPoint)->Arg(1000)->Arg(10000)->Arg(50000);
+BENCHMARK(PlanPick)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Command)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(CommandThen3D)->Arg(1000)->Arg(10000)->Arg(50000);
 BENCHMARK(Save)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -329,7 +365,8 @@ int main(int argc, char** argv) {
     std::printf("\nhost-time count per table call: %.0f ns (ReadElement/1000 %.0f ns uncounted, %.0f ns counted)\n",
                 (timed->second - plain->second) * 1e9, plain->second * 1e9, timed->second * 1e9);
   std::printf("\n50,000 / 1,000 elements (target: within 2.0)\n");
-  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "Command", "CommandThen3D"}) {
+  for (const char* name : {"ReadElement", "ReadMemo", "Read3DInfo", "ReadBodies", "GetPoint", "PlanPick", "Command",
+                           "CommandThen3D"}) {
     auto small = collector.seconds.find(std::string(name) + "/1000");
     auto large = collector.seconds.find(std::string(name) + "/50000");
     if (small == collector.seconds.end() || large == collector.seconds.end()) continue;

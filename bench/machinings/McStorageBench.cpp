@@ -9,6 +9,8 @@
 // machinings, and per-machining cost flat from 10 to 80 (linear).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,15 +51,29 @@ std::unique_ptr<Scene> Build(int n) {
   std::vector<double> cells;
   std::vector<std::u16string> texts;
   const int codes[] = {302, 303, 301};
+  // Each kind's row in its own layout, every machining on the plank and apart
+  // from the others, so that the save keeps each row as it is.
   for (int i = 0; i < n; ++i) {
     std::vector<double> row(16, 0.0);
     row[0] = codes[i % 3];
-    row[1] = 0.05 + 0.07 * i;
-    row[2] = 0.02;
-    row[3] = row[0] == 302 ? 0.012 : row[1] + 0.05;
-    row[4] = 0.03;
-    row[5] = 2;
-    row[8] = 1;  // the side of markings and grooves
+    const double along = 0.05 + 0.07 * i;
+    if (row[0] == 302) {  // drilling: centre, diameter, depth, side
+      row[1] = along;
+      row[2] = 0.02;
+      row[3] = 0.012;
+      row[4] = 0.03;
+      row[5] = 2;
+    } else {  // marking and groove: a line on side 1 from start to end
+      row[1] = along;
+      row[2] = 0.02;
+      row[3] = along + 0.05;
+      row[4] = row[0] == 303 ? 0.03 : 0.02;
+      row[8] = 1;
+      if (row[0] == 301) {  // the groove's depth and width
+        row[5] = 0.012;
+        row[6] = 0.02;
+      }
+    }
     row[14] = i + 1;
     cells.insert(cells.end(), row.begin(), row.end());
     texts.push_back(row[0] == 303 ? u"W" + std::u16string(1, char16_t(u'A' + i % 26)) : u"");
@@ -89,6 +105,15 @@ void LoadSave(benchmark::State& state, bool move) {
     return;
   }
   CFrameMcList list(&s->plank);
+  // A machining the save drops would leave the timing with a shorter list: the
+  // table must come back whole before anything is timed.
+  list.LoadFromParams(&s->plank, 0);
+  list.SaveToParams(&s->plank, 0);
+  list.LoadFromParams(&s->plank, 0);
+  if (list.Count() != std::size_t(n)) {
+    state.SkipWithError("machinings lost at the first save");
+    return;
+  }
   double shift = 0.001;
   for (auto _ : state) {
     list.LoadFromParams(&s->plank, 0);
@@ -110,6 +135,40 @@ BENCHMARK(BM_LoadSaveUnchanged)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchm
 void BM_LoadMoveSave(benchmark::State& state) { LoadSave(state, true); }
 BENCHMARK(BM_LoadMoveSave)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
+// Keeps each case's time per machining and whether any case stopped with an error.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> perMc;
+  bool failed = false;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      failed = failed || r.error_occurred;
+      const auto counter = r.counters.find("per_mc");
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred && counter != r.counters.end())
+        perMc[r.benchmark_name()] = counter->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// Prints the 80 / 10 ratio of the time per machining (linear: near 1); answers 1
+// when a case could not run, so that a build running the benchmark notices.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  std::printf("\nper machining, 80 / 10 machinings\n");
+  for (const char* name : {"BM_LoadSaveUnchanged", "BM_LoadMoveSave"}) {
+    const auto small = collector.perMc.find(std::string(name) + "/10");
+    const auto large = collector.perMc.find(std::string(name) + "/80");
+    if (small == collector.perMc.end() || large == collector.perMc.end()) continue;
+    // per_mc is a rate inverted: seconds per machining.
+    std::printf("  %-21s %8.2f us -> %8.2f us   ratio %.2f\n", name, small->second * 1e6, large->second * 1e6,
+                large->second / small->second);
+  }
+  benchmark::Shutdown();
+  return collector.failed ? 1 : 0;
+}

@@ -13,6 +13,7 @@
 #include "Api.hpp"
 #include "Bounds.hpp"
 #include "Capture.hpp"
+#include "ElementIndexes.hpp"
 #include "Hotspots.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Neig.hpp"
@@ -359,11 +360,18 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   std::memset(&point->neig, 0, sizeof point->neig);
   // The element under the click: on the floor plan, the topmost (latest placed)
   // element of the current story whose plan extent holds the point.
+  // The candidates come from the index of element boxes, in creation order.
   if (h.model.windowType == HostDatabaseType::FloorPlan) {
-    for (const Element& e : h.model.Elements()) {
+    ElementBoxIndex& bounds = h.model.Indexes().bounds;
+    std::vector<size_t> candidates;
+    bounds.Candidates(h.model, API_Coord{p.x, p.y}, 0.0, candidates);
+    const ElementList elements = h.model.Elements();
+    for (size_t position : candidates) {
+      const Element& e = elements[position];
       if (e.deleted || e.rec.header.floorInd != h.model.currentStory) continue;
-      API_Box3D box{};
-      if (!ElementBounds(h.model, e, box)) continue;
+      const API_Box3D* found = bounds.Box(position);
+      if (found == nullptr) continue;
+      const API_Box3D& box = *found;
       if (p.x < box.xMin || p.x > box.xMax || p.y < box.yMin || p.y > box.yMax) continue;
       point->neig.neigID = NeigIdOfType(e.rec.header.typeID);
       point->neig.guid = e.rec.header.guid;

@@ -6,6 +6,7 @@
 // that fail PolygonFault or ClosureFault (MemoChecks.hpp) and array data shorter than its dimensions
 // are refused with APIERR_BADPOLY or APIERR_BADPARS and nothing is taken over.
 #include <algorithm>
+#include <cstring>
 
 #include "Api.hpp"
 #include "FixedTexts.hpp"
@@ -102,16 +103,21 @@ T* PtrOfVector(const std::vector<T>& v) {
 
 }  // namespace
 
+// Every record of the handle is copied over whole, so it is not cleared first: a
+// plank's memo is a hundred records of 1,600 bytes, and clearing them cost as much
+// as copying them.
 GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out) {
-  out = BMAllocateHandle(GSSize(params.size() * sizeof(HostAddParType)), ALLOCATE_CLEAR, 0);
+  out = BMAllocateHandle(GSSize(params.size() * sizeof(HostAddParType)), 0, 0);
   if (out == nullptr) return APIERR_MEMFULL;
   auto* recs = reinterpret_cast<HostAddParType*>(*out);
   for (size_t i = 0; i < params.size(); ++i) {
-    recs[i] = params[i].rec;
+    std::memcpy(static_cast<void*>(&recs[i]), &params[i].rec, sizeof(HostAddParType));
     recs[i].auxHandle = nullptr;
     if (params[i].IsArray()) {
       recs[i].value.array = ArrayHandle(params[i]);
       if (recs[i].value.array == nullptr) {
+        // The records not yet copied hold no handles to dispose of.
+        std::memset(static_cast<void*>(recs + i + 1), 0, (params.size() - i - 1) * sizeof(HostAddParType));
         DisposeParamsHandle(out);
         return APIERR_MEMFULL;
       }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Bounds.hpp"
+#include "ElementIndexes.hpp"
 #include "SpHost/PlanLook.hpp"
 
 namespace SpHost {
@@ -52,10 +53,17 @@ bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
 
 namespace {
 
+// Through the index of plan looks: only elements whose look's extent may hold the
+// point are tested, in creation order as a scan would meet them.
 const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double reach, const double* z) {
+  SpatialIndexes& indexes = m.Indexes();
+  std::vector<size_t> candidates;
+  indexes.looks.Candidates(m, point, reach, candidates);
+  const ElementList elements = m.Elements();
   const Element* best = nullptr;
   int bestLayer = 0;
-  for (const Element& e : m.Elements()) {
+  for (size_t p : candidates) {
+    const Element& e = elements[p];
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;

@@ -41,9 +41,9 @@ Int32 NewParamKind(Int32 old) {
 }
 
 // The smallest size of one stored item, for the checks of counts.
-constexpr size_t kStoredParam = sizeof(HostAddParType) + 2 * 4;
+size_t StoredParam(const Reader& r) { return r.Stored<HostAddParType>() + 2 * 4; }
 constexpr size_t kStoredBlock = 4 + 4 + 2 + 4 + 4;
-constexpr size_t kStoredElement = sizeof(HostElementRecord) + 1;
+size_t StoredElement(const Reader& r) { return r.Stored<HostElementRecord>() + 1; }
 
 // Every number of the record's named fields is finite: the plan, the 3D model and
 // the user's edits compute with them, and one not a number or infinite would be
@@ -78,7 +78,7 @@ void PutParams(Writer& w, const std::vector<Param>& params) {
 }
 
 std::vector<Param> GetParams(Reader& r, bool oldKinds) {
-  std::vector<Param> params(r.Count("parameter list", kStoredParam));
+  std::vector<Param> params(r.Count("parameter list", StoredParam(r)));
   for (size_t i = 0; i < params.size(); ++i) {
     Reader::Place at(r, "parameter", i + 1);
     Param& p = params[i];
@@ -203,7 +203,7 @@ void GetAttributeTable(Reader& r, Model& m, const Legacy& legacy) {
     // Fonts were attribute type 13 before version 4.
     if (legacy.Before(4) && type == 13) type = HostAttrType::Font;
     Reader::Place at(r, "attributes of type", size_t(type));
-    std::vector<Attribute> list(r.Count("attributes", sizeof(HostAttributeRecord) + 4));
+    std::vector<Attribute> list(r.Count("attributes", r.Stored<HostAttributeRecord>() + 4));
     for (size_t k = 0; k < list.size(); ++k) {
       Reader::Place item(r, "attribute", k + 1);
       Attribute& a = list[k];
@@ -233,7 +233,7 @@ void PutLibrary(Writer& w, const Model& m) {
 }
 
 void GetLibrary(Reader& r, Model& m, const Legacy& legacy) {
-  std::vector<LibPart> library(r.Count("library parts", sizeof(HostLibPartRecord) + sizeof(HostLibPartDetails)));
+  std::vector<LibPart> library(r.Count("library parts", r.Stored<HostLibPartRecord>() + r.Stored<HostLibPartDetails>()));
   for (size_t i = 0; i < library.size(); ++i) {
     Reader::Place at(r, "library part", i + 1);
     LibPart& p = library[i];
@@ -324,12 +324,12 @@ void PutElements(Writer& w, const Model& m) {
 }
 
 std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
-  std::vector<Element> elements(r.Count("elements", kStoredElement));
+  std::vector<Element> elements(r.Count("elements", StoredElement(r)));
   std::set<GS::Guid> seen;
   for (size_t i = 0; i < elements.size(); ++i) {
     Reader::Place at(r, "element", i + 1);
     Element& e = elements[i];
-    const size_t recordAt = r.Pos();
+    const size_t recordAt = r.Pos() + r.BeforeRecord<HostElementRecord>();
     e.rec = r.Get<HostElementRecord>("element record");
     if (legacy.Before(3) && e.Type() == HostElemType::Wall) MoveOldWallFields(e.rec);
     if (legacy.Before(4)) MoveOld2DFields(e.rec);
@@ -341,7 +341,7 @@ std::vector<Element> GetElements(Reader& r, const Legacy& legacy) {
     e.userData = GetBlocks(r);
     if (legacy.Before(2)) continue;
     e.classes = r.GetList<HostClassificationPair>("element classifications");
-    const size_t props = r.Count("element properties", sizeof(API_Property));
+    const size_t props = r.Count("element properties", r.Stored<API_Property>());
     for (size_t k = 0; k < props; ++k) {
       API_Property p = r.Get<API_Property>("element property");
       TerminateTexts(p);
@@ -415,7 +415,7 @@ void PutPropertyDefs(Writer& w, const Model& m) {
 }
 
 void GetPropertyDefs(Reader& r, Model& m) {
-  m.EditLinks().propertyDefs.resize(r.Count("property definitions", 16 + 3 * 4 + sizeof(API_Property)));
+  m.EditLinks().propertyDefs.resize(r.Count("property definitions", 16 + 3 * 4 + r.Stored<API_Property>()));
   for (size_t i = 0; i < m.EditLinks().propertyDefs.size(); ++i) {
     Reader::Place at(r, "property definition", i + 1);
     PropertyDef& d = m.EditLinks().propertyDefs[i];

@@ -3,7 +3,8 @@
 // (ProjectFileOld.cpp). Internal to sp_host.
 //
 // Values are little-endian, every list is a u32 count and its items. Records are
-// stored byte for byte, and only the records listed in Whole<> below: each entry
+// stored byte for byte (large ones as their used bytes, see TrimmedRecord), and
+// only the records listed in Whole<> below: each entry
 // names the record's size and clears its pointer fields, and every record passes
 // through that one function on its way into a file and on its way out of one, so
 // no address is written and none that a file holds reaches the model.
@@ -114,6 +115,28 @@ constexpr bool StoredAsIs() {
     return Whole<T>::kPlain;
 }
 
+// Records of this size and more are written as their used bytes: a u32 length and
+// the record up to its last byte that is not zero; the bytes after it read as
+// zeros. Most of a large record is unused (a parameter's 1,600 bytes hold a name
+// and a number), while small ones (coordinates, GUIDs, boxes) are used whole and
+// a length would only add to them. Sections of format version 1 hold every record
+// whole (Reader's `trimmed` off).
+constexpr size_t kTrimmedRecord = 64;
+template <class T>
+constexpr bool TrimmedRecord() {
+  if constexpr (std::is_arithmetic_v<T>)
+    return false;
+  else
+    return sizeof(T) >= kTrimmedRecord;
+}
+
+// The record's bytes up to and with its last one that is not zero.
+inline size_t UsedBytes(const void* record, size_t size) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(record);
+  while (size > 0 && bytes[size - 1] == 0) --size;
+  return size;
+}
+
 // --- writing ----------------------------------------------------------------------
 class Writer {
  public:
@@ -123,12 +146,18 @@ class Writer {
     CheckStoredWhole<T>();
     T copy = v;
     ClearPointers(copy);
-    Bytes(&copy, sizeof copy);
+    if constexpr (TrimmedRecord<T>()) {
+      const size_t used = UsedBytes(&copy, sizeof copy);
+      Count(used);
+      Bytes(&copy, used);
+    } else {
+      Bytes(&copy, sizeof copy);
+    }
   }
   template <class T>
   void PutList(const std::vector<T>& v) {
     Count(v.size());
-    if constexpr (StoredAsIs<T>()) {
+    if constexpr (StoredAsIs<T>() && !TrimmedRecord<T>()) {
       CheckStoredWhole<T>();
       if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T));
     } else {
@@ -145,6 +174,7 @@ class Writer {
     Bytes(s.data(), s.size() * sizeof(char16_t));
   }
   void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void Reserve(size_t n) { out_.reserve(n); }
   std::string& Data() { return out_; }
 
  private:
@@ -158,21 +188,43 @@ struct FormatError : std::runtime_error {
 
 class Reader {
  public:
-  // Reads data[begin, end).
-  Reader(const std::string& data, size_t begin, size_t end) : data_(data), pos_(begin), end_(end) {}
+  // Reads data[begin, end); `trimmed`: large records are stored as their used bytes.
+  Reader(const std::string& data, size_t begin, size_t end, bool trimmed = false)
+      : data_(data), pos_(begin), end_(end), trimmed_(trimmed) {}
 
   template <class T>
   T Get(const char* what) {
     CheckStoredWhole<T>();
     T v;
+    if constexpr (TrimmedRecord<T>()) {
+      if (trimmed_) {
+        const UInt32 used = Get<UInt32>(what);
+        if (used > sizeof v) Fail(what, "has a length of " + std::to_string(used) + " bytes, past its record's " +
+                                            std::to_string(sizeof v));
+        std::memset(static_cast<void*>(&v), 0, sizeof v);
+        Bytes(&v, used, what);
+        ClearPointers(v);
+        return v;
+      }
+    }
     Bytes(&v, sizeof v, what);
     ClearPointers(v);
     return v;
   }
+  // The fewest bytes a record of the type takes here, for the checks of counts.
+  template <class T>
+  size_t Stored() const {
+    return trimmed_ && TrimmedRecord<T>() ? sizeof(UInt32) : sizeof(T);
+  }
+  // The bytes before a record's own first byte where it is read next (its length).
+  template <class T>
+  size_t BeforeRecord() const {
+    return trimmed_ && TrimmedRecord<T>() ? sizeof(UInt32) : 0;
+  }
   template <class T>
   std::vector<T> GetList(const char* what) {
-    std::vector<T> v(Count(what, sizeof(T)));
-    if constexpr (StoredAsIs<T>()) {
+    std::vector<T> v(Count(what, Stored<T>()));
+    if constexpr (StoredAsIs<T>() && !TrimmedRecord<T>()) {
       CheckStoredWhole<T>();
       if (!v.empty()) Bytes(v.data(), v.size() * sizeof(T), what);
     } else {
@@ -225,6 +277,7 @@ class Reader {
   const std::string& data_;
   size_t pos_;
   size_t end_;
+  bool trimmed_;
   std::vector<std::string> place_;
 };
 

@@ -1,8 +1,10 @@
 // The project file: the whole model in tagged, length-prefixed sections (the
 // layout is in ProjectFile.hpp, the parts' codecs in ProjectCodec.cpp).
 //
-// Equal models give equal bytes: sections in a fixed order, records stored whole
-// with every pointer field cleared, so save, load and save again is byte-identical.
+// A large file is packed whole with deflate (kPackFrom); read, it is unpacked first.
+// Equal models give equal bytes: sections in a fixed order, records stored with
+// every pointer field cleared (large ones as their used bytes, ProjectCodec.hpp),
+// so save, load and save again is byte-identical.
 // Reading treats the file as untrusted: only regular files up to kMaxProjectBytes are
 // read, every count and length is checked against the bytes really there, memos are
 // checked as for every element the model takes in (MemoChecks.hpp), and an error
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,9 +33,21 @@ namespace SpHost {
 namespace {
 
 constexpr char kMagic[4] = {'S', 'P', 'P', 'J'};
+// A packed file: "SPPZ", u64 unpacked size, the deflated bytes of a whole "SPPJ"
+// file. A file from this size on is packed when that saves a tenth of it; smaller
+// ones gain little and stay readable byte for byte.
+constexpr char kPackedMagic[4] = {'S', 'P', 'P', 'Z'};
+constexpr size_t kPackFrom = 64 * 1024;
+constexpr size_t kPackedHeader = 4 + sizeof(UInt64);
+// Deflate packs at most 1,032 bytes into one: a packed file claiming more than
+// that is damaged, and its claim is refused before anything is allocated.
+constexpr UInt64 kMostUnpackedPerByte = 1032;
 // Format version 5 brought sections; 1 to 4 are the positional formats before them.
 constexpr UInt32 kVersion = 5;
 constexpr UInt32 kOldestVersion = 1;
+// Sections of version 2 and later store large records as their used bytes.
+constexpr UInt32 kSectionVersion = 2;
+constexpr UInt32 kFirstTrimmedSection = 2;
 
 // A model being read: sections fill it in any order; elements are put in last.
 struct Loading {
@@ -154,25 +169,26 @@ void GetLinks(Reader& r, UInt32, Loading& l) {
 
 void GetPreferencesSection(Reader& r, UInt32, Loading& l) { GetPreferences(r, l.model); }
 
-// Every section this host writes and reads, in the order written. The sections of
-// format version 5 are required; a section added later comes with its defaults, so
+// Every section this host writes and reads, in the order written, each at section
+// version 2: its large records as their used bytes (version 1 held them whole, and
+// is read as such). The sections of format version 5 are required; a section added later comes with its defaults, so
 // that files written before it still load.
 const SectionCodec kSections[] = {
-    {"PROJ", "project", 1, PutProject, GetProject, nullptr},
-    {"STOR", "stories", 1, PutStories, GetStoriesSection, nullptr},
-    {"ATTR", "attributes", 1, PutAttributeTable, GetAttributesSection, nullptr},
-    {"LIBR", "library", 1, PutLibrary, GetLibrarySection, nullptr},
-    {"ELEM", "elements", 1, PutElements, GetElementsSection, nullptr},
-    {"DBAS", "databases", 1, PutDatabases, GetDatabases, nullptr},
-    {"VIEW", "view", 1, PutView, GetView, nullptr},
-    {"GRUP", "groups", 1, PutGroups, GetGroupsSection, nullptr},
-    {"PDAT", "project data", 1, PutProjectData, GetProjectData, nullptr},
-    {"ATXT", "autotexts", 1, PutAutoTexts, GetAutoTextsSection, nullptr},
-    {"LINK", "links", 1, PutLinks, GetLinks, nullptr},
-    {"CLAS", "classification items", 1, PutClassItems, GetClassItemsSection, nullptr},
-    {"PROP", "property definitions", 1, PutPropertyDefs, GetPropertyDefsSection, nullptr},
-    {"PREF", "preferences", 1, PutPreferences, GetPreferencesSection, nullptr},
-    {"PIMG", "profile images", 1, PutProfileImages, GetProfileImages, NoProfileImages},
+    {"PROJ", "project", kSectionVersion, PutProject, GetProject, nullptr},
+    {"STOR", "stories", kSectionVersion, PutStories, GetStoriesSection, nullptr},
+    {"ATTR", "attributes", kSectionVersion, PutAttributeTable, GetAttributesSection, nullptr},
+    {"LIBR", "library", kSectionVersion, PutLibrary, GetLibrarySection, nullptr},
+    {"ELEM", "elements", kSectionVersion, PutElements, GetElementsSection, nullptr},
+    {"DBAS", "databases", kSectionVersion, PutDatabases, GetDatabases, nullptr},
+    {"VIEW", "view", kSectionVersion, PutView, GetView, nullptr},
+    {"GRUP", "groups", kSectionVersion, PutGroups, GetGroupsSection, nullptr},
+    {"PDAT", "project data", kSectionVersion, PutProjectData, GetProjectData, nullptr},
+    {"ATXT", "autotexts", kSectionVersion, PutAutoTexts, GetAutoTextsSection, nullptr},
+    {"LINK", "links", kSectionVersion, PutLinks, GetLinks, nullptr},
+    {"CLAS", "classification items", kSectionVersion, PutClassItems, GetClassItemsSection, nullptr},
+    {"PROP", "property definitions", kSectionVersion, PutPropertyDefs, GetPropertyDefsSection, nullptr},
+    {"PREF", "preferences", kSectionVersion, PutPreferences, GetPreferencesSection, nullptr},
+    {"PIMG", "profile images", kSectionVersion, PutProfileImages, GetProfileImages, NoProfileImages},
 };
 
 // "section 'ELEM' (elements)"
@@ -182,6 +198,9 @@ std::string Where(const char* tag) {
     if (std::strcmp(c.tag, tag) == 0) return Where(c);
   return tag;
 }
+
+// A section's tag, version and length before its payload.
+constexpr size_t kSectionHeader = 4 + sizeof(UInt32) + sizeof(UInt64);
 
 void PutSection(Writer& w, const char* tag, UInt32 version, const std::string& payload) {
   w.Bytes(tag, 4);
@@ -228,7 +247,7 @@ Model ReadSections(const std::string& data, Reader& file, std::vector<KeptSectio
     if (s.version == 0 || s.version > codec->version)
       file.Fail("section version " + std::to_string(s.version), "is not one this host reads");
     if (!seen.insert(codec).second) file.Fail("section", "repeats");
-    Reader r(data, begin, end);
+    Reader r(data, begin, end, s.version >= kFirstTrimmedSection);
     Reader::Place in(r, Where(*codec));
     codec->get(r, s.version, l);
     if (r.Left() != 0) r.Fail("section", "has bytes after its end");
@@ -288,23 +307,71 @@ bool ReadRegularFile(const std::string& path, std::string& data, std::string& er
   return ok;
 }
 
+// The packed file of the bytes; empty when deflate fails.
+std::string Pack(const std::string& raw) {
+  uLongf packed = compressBound(uLong(raw.size()));
+  std::string out(kPackedHeader + packed, '\0');
+  std::memcpy(&out[0], kPackedMagic, 4);
+  const UInt64 size = raw.size();
+  std::memcpy(&out[4], &size, sizeof size);
+  // The fastest level: the records' unused bytes are gone already, and what is left
+  // (repeated names, numbers, zeros) packs about as well at higher levels.
+  if (compress2(reinterpret_cast<Bytef*>(&out[kPackedHeader]), &packed, reinterpret_cast<const Bytef*>(raw.data()),
+                uLong(raw.size()), Z_BEST_SPEED) != Z_OK)
+    return std::string();
+  out.resize(kPackedHeader + packed);
+  return out;
+}
+
+// The bytes a packed file holds; FormatError when it is damaged.
+std::string Unpack(const std::string& file) {
+  Reader r(file, 0, file.size());
+  char magic[4];
+  r.Bytes(magic, 4, "file mark");
+  const UInt64 size = r.Get<UInt64>("unpacked size");
+  if (size > kMaxProjectBytes || size > UInt64(r.Left()) * kMostUnpackedPerByte)
+    r.Fail("unpacked size " + std::to_string(size), "is more than the packed bytes can hold");
+  std::string raw(size_t(size), '\0');
+  uLongf unpacked = uLongf(size);
+  uLong used = uLong(r.Left());
+  const int z = uncompress2(reinterpret_cast<Bytef*>(&raw[0]), &unpacked,
+                            reinterpret_cast<const Bytef*>(file.data() + r.Pos()), &used);
+  if (z != Z_OK || unpacked != size || used != r.Left()) r.Fail("packed bytes", "are damaged");
+  return raw;
+}
+
+bool IsPacked(const std::string& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), kPackedMagic, 4) == 0; }
+
 }  // namespace
 
 std::string WriteProjectBytes(const Model& m, const std::vector<KeptSection>& kept) {
-  Writer w;
-  w.Bytes(kMagic, 4);
-  w.Put(kVersion);
+  // The sections first, then the file in one piece of the size they add up to.
+  std::vector<std::string> payloads;
+  size_t total = sizeof kMagic + sizeof kVersion;
   for (const SectionCodec& c : kSections) {
     Writer section;
     c.put(section, m);
-    PutSection(w, c.tag, c.version, section.Data());
+    payloads.push_back(std::move(section.Data()));
+    total += kSectionHeader + payloads.back().size();
   }
+  for (const KeptSection& s : kept) total += kSectionHeader + s.payload.size();
+  Writer w;
+  w.Reserve(total);
+  w.Bytes(kMagic, 4);
+  w.Put(kVersion);
+  for (size_t i = 0; i < payloads.size(); ++i) PutSection(w, kSections[i].tag, kSections[i].version, payloads[i]);
   for (const KeptSection& s : kept) PutSection(w, s.tag, s.version, s.payload);
+  if (w.Data().size() >= kPackFrom) {
+    std::string packed = Pack(w.Data());
+    if (!packed.empty() && packed.size() <= w.Data().size() - w.Data().size() / 10) return packed;
+  }
   return std::move(w.Data());
 }
 
-bool ReadProjectBytes(const std::string& bytes, Model& model, std::vector<KeptSection>& kept, std::string& error) {
+bool ReadProjectBytes(const std::string& file, Model& model, std::vector<KeptSection>& kept, std::string& error) {
   try {
+    const std::string unpacked = IsPacked(file) ? Unpack(file) : std::string();
+    const std::string& bytes = IsPacked(file) ? unpacked : file;
     Reader r(bytes, 0, bytes.size());
     char magic[4];
     r.Bytes(magic, 4, "file mark");

@@ -2,6 +2,7 @@
 // Internal to sp_host (Host::SaveProject and Host::LoadProject put it in files).
 //
 //   file     = "SPPJ", u32 format version (5), section*
+//            | "SPPZ", u64 unpacked size, deflated bytes of an "SPPJ" file
 //   section  = 4-byte tag, u32 section version, u64 payload length, payload
 //
 // Each part of the model has its own section with one writer and one reader

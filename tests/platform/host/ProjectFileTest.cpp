@@ -139,6 +139,20 @@ std::string BytesOf(const T& v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
+// Large records are stored as their used bytes after a u32 length. Makes the one
+// whose own bytes begin at `at` whole (its length the record's size, the zeros it
+// left out put back), so that any field of it can be set; its section grows by as
+// much.
+void Untrim(std::string& bytes, size_t at, size_t size) {
+  UInt32 used = 0;
+  std::memcpy(&used, &bytes[at - 4], 4);
+  ASSERT_LE(used, size);
+  for (const auto& [tag, s] : Sections(bytes))
+    if (at >= s.at && at < s.at + size_t(s.length)) PutAt(bytes, s.header + 8, UInt64(s.length + (size - used)));
+  bytes.insert(at + used, size - used, '\0');
+  PutAt(bytes, at - 4, UInt32(size));
+}
+
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -209,7 +223,9 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
        "section 'ELEM' (elements): elements has a count larger than the bytes left"},
       {"coordinate count past the section", patched(coords - 4, 0xFFFFFFFF),
        "element 4: polygon coordinates has a count larger than the bytes left"},
-      {"newer section version", patched(elem.header + 4, 2), "section 'ELEM': section version 2 is not one this host reads"},
+      {"newer section version", patched(elem.header + 4, 3), "section 'ELEM': section version 3 is not one this host reads"},
+      {"record longer than its kind", patched(elem.at + 4, UInt32(sizeof(HostElementRecord) + 1)),
+       "section 'ELEM' (elements), element 1: element record has a length of 4857 bytes, past its record's 4856"},
       {"section repeated", good + good.substr(8, at.at("PROJ").at + size_t(at.at("PROJ").length) - 8),
        "section 'PROJ': section repeats"},
       {"bytes after a section's fields", longer, "section 'VIEW' (view): section has bytes after its end"},
@@ -380,12 +396,15 @@ TEST_F(ProjectFileTest, PointerFieldsInAFileNeverReachTheModel) {
   const UInt64 bad = 0x4141414141414141u;
   const SpHost::LibPart& part = Host().Db().Library().at(1);
   const size_t lib = bytes.find(BytesOf(part.rec.mainGuid)) - offsetof(HostLibPartRecord, mainGuid);
+  Untrim(bytes, lib, sizeof(HostLibPartRecord));
   PutAt(bytes, lib + offsetof(HostLibPartRecord, location), bad);
   const size_t par = bytes.find(std::string("mc") + '\0', lib) - offsetof(HostAddParType, name);
+  Untrim(bytes, par, sizeof(HostAddParType));
   PutAt(bytes, par + offsetof(HostAddParType, auxHandle), bad);
   PutAt(bytes, par + offsetof(HostAddParType, value), bad);
   const HostAttributeRecord& material = Host().Db().Attributes(HostAttrType::Material).at(0).rec;
   const size_t mat = bytes.find(std::string(reinterpret_cast<const char*>(&material), 16 + std::strlen(material.header.name) + 1));
+  Untrim(bytes, mat, sizeof(HostAttributeRecord));
   PutAt(bytes, mat + offsetof(HostMaterialAttr, texture), bad);
   WriteAll(path, bytes);
 
@@ -423,6 +442,51 @@ TEST_F(ProjectFileTest, UnknownSectionsAreKeptAndWrittenBack) {
   ASSERT_EQ(Sections(saved).size(), 16u);
 }
 
+// A large project is packed: the file is a deflated whole that reads back as the
+// same model and saves again to the same bytes; a packed file damaged anywhere,
+// or claiming more than its bytes can hold, is refused and changes nothing.
+TEST_F(ProjectFileTest, LargeProjectsArePackedAndDamagedPackedFilesRefused) {
+  BuildProject();
+  for (int i = 0; i < 400; ++i) Test().Create(SpHost::MakeWall({0, i * 1.0}, {6, i * 1.0}, 0.2, 2.6));
+  const std::string path = Test().Root() + "p.spproj", again = Test().Root() + "again.spproj";
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  const std::string packed = ReadAll(path);
+  ASSERT_EQ(packed.substr(0, 4), "SPPZ");
+  UInt64 unpacked = 0;
+  std::memcpy(&unpacked, &packed[4], 8);
+  EXPECT_LT(packed.size() * 2, unpacked);
+  SpHost::Host other;
+  std::string error;
+  ASSERT_EQ(other.LoadProject(path, &error), NoError) << error;
+  EXPECT_EQ(other.Db().Elements().size(), Host().Db().Elements().size());
+  ASSERT_EQ(other.SaveProject(again), NoError);
+  EXPECT_TRUE(ReadAll(again) == packed);
+
+  std::string flipped = packed;
+  flipped[packed.size() / 2] = char(~flipped[packed.size() / 2]);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"cut", packed.substr(0, packed.size() - 9), "packed bytes are damaged at byte 12"},
+      {"header cut", packed.substr(0, 7), "unpacked size is cut short"},
+      {"a byte changed", flipped, "packed bytes are damaged"},
+      {"size a byte short", [&] { std::string b = packed; PutAt(b, 4, unpacked - 1); return b; }(),
+       "packed bytes are damaged"},
+      {"size past what deflate holds", [&] { std::string b = packed; PutAt(b, 4, UInt64(packed.size()) * 2000); return b; }(),
+       "is more than the packed bytes can hold"},
+  };
+  const size_t elements = Host().Db().Elements().size();
+  for (const Case& c : cases) {
+    WriteAll(path, c.bytes);
+    EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(Host().Db().Elements().size(), elements) << c.name;
+  }
+}
+
 TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
   const std::string path = Test().Root() + "p.spproj";
   WriteAll(path, "old contents");
@@ -436,7 +500,8 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingATemporary) {
 
 namespace {
 
-// Project files of every older format version, checked in as they were written.
+// Project files of every older format version, checked in as they were written
+// (project-v5: the sections of format version 5 as first written, every record whole).
 // All hold one project (version 1 without what it could not store): two stories,
 // a door and a plank with array parameters in the library, a wall with a door, an
 // object with add-on data, a slab with an arc edge, a column and a beam with their
@@ -535,12 +600,14 @@ TEST_F(OldProjectFileTest, TheLatestOldVersionLoadsEveryPart) {
 // from byte 176 on before version 3; one layout for every 2D element, other
 // parameter kind numbers and fonts as attribute type 13 before version 4): once
 // loaded they are the same model as the version 4 file, saved byte for byte alike.
-TEST_F(OldProjectFileTest, SecondAndThirdVersionsLoadAsTheSameModel) {
+// Version 5 brought sections; its first files (project-v5) held every record
+// whole, in sections of version 1.
+TEST_F(OldProjectFileTest, SecondThirdAndWholeRecordFifthVersionsLoadAsTheSameModel) {
   SpHost::Host latest;
   Load(latest, 4);
   const std::string expected = Test().Root() + "latest.spproj";
   ASSERT_EQ(latest.SaveProject(expected), NoError);
-  for (int version : {2, 3}) {
+  for (int version : {2, 3, 5}) {
     SpHost::Host old;
     Load(old, version);
     const std::string path = Test().Root() + "v" + std::to_string(version) + ".spproj";

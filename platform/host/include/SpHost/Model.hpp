@@ -186,6 +186,10 @@ struct ViewState {
   bool suspendGroups = false;
 };
 
+// Indexes derived from a model's elements (their boxes in plan, ElementIndexes.hpp),
+// brought up to date on use from the element store's change marks.
+struct SpatialIndexes;
+
 class Model : public ProjectSetup, public ViewState {
  public:
   // A fresh project: default attributes (pens, layers, line types, fills, composites,
@@ -296,6 +300,10 @@ class Model : public ProjectSetup, public ViewState {
     attributes_.Write().Restore(std::move(attributes));
   }
 
+  // The indexes of this model's element boxes; each brings itself up to date with
+  // the elements when asked (host-internal).
+  SpatialIndexes& Indexes() const;
+
  private:
   Step Save() const;
   ElementStore elements_;
@@ -318,6 +326,20 @@ class Model : public ProjectSetup, public ViewState {
     Marks& operator=(Marks&&) = default;
   };
   Marks marks_;
+  // Derived from this model's elements: a copy starts without (its store has
+  // another identity, and the indexes would be built again anyway).
+  struct IndexSlot {
+    IndexSlot() = default;
+    IndexSlot(const IndexSlot&) {}
+    IndexSlot& operator=(const IndexSlot&) {
+      p.reset();
+      return *this;
+    }
+    IndexSlot(IndexSlot&&) noexcept = default;
+    IndexSlot& operator=(IndexSlot&&) noexcept = default;
+    std::shared_ptr<SpatialIndexes> p;
+  };
+  mutable IndexSlot indexes_;
 };
 
 // --- building elements from the program side --------------------------------

@@ -1,0 +1,213 @@
+// The grid of element boxes (ElementIndexes.hpp).
+#include "ElementIndexes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Bounds.hpp"
+#include "SpHost/PlanLook.hpp"
+
+namespace SpHost {
+
+namespace {
+
+// The side of a grid cell: about a room's width, so that a click looks at a few
+// cells' elements, and a plank or a wall of a house covers a handful of cells.
+constexpr double kCell = 2.0;
+// An element covering more cells than this (a slab, a roof over a whole house) is
+// kept in one list looked at for every point instead of in hundreds of cells.
+constexpr double kMostCells = 256.0;
+// Cell numbers stay within this, so that a far-out box cannot wrap a cell key.
+constexpr double kFarthestCell = 1e9;
+// Candidates are found with this much more than the reach the caller asks for:
+// the caller's own test measures distances with rounding of its own, and a
+// candidate too many costs one test, a candidate too few a wrong answer.
+constexpr double kSlack = 1e-9;
+
+UInt64 CellKey(Int32 x, Int32 y) { return (UInt64(UInt32(x)) << 32) | UInt32(y); }
+
+bool InGrid(double v) { return std::isfinite(v) && std::fabs(v / kCell) < kFarthestCell; }
+
+Int32 CellOf(double v) { return Int32(std::floor(v / kCell)); }
+
+bool IsOpening(const Element& e) { return e.Type() == HostElemType::Window || e.Type() == HostElemType::Door; }
+
+// A label's leader runs to its parent's box: the label's look reads another element.
+bool ReadsAnotherElement(const Element& e) {
+  return e.Type() == HostElemType::Label && !IsNullGuid(e.rec.label.parent);
+}
+
+// The extent of the primitives a plan pick tests (lines, polylines, polygon
+// contours; arcs of polygons by their chords, whose ends are the contour's points).
+bool LookBox(const Model& m, const Element& e, API_Box3D& box) {
+  BoxAccumulator acc;
+  for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+    switch (prim.rec.header.typeID) {
+      case HostPrimKind::Line:
+        acc.Add(prim.rec.line.c1.x, prim.rec.line.c1.y, 0.0);
+        acc.Add(prim.rec.line.c2.x, prim.rec.line.c2.y, 0.0);
+        break;
+      case HostPrimKind::PolyLine:
+        for (const API_Coord& c : prim.coords) acc.Add(c.x, c.y, 0.0);
+        break;
+      case HostPrimKind::Polygon:
+        for (size_t i = 1; i < prim.coords.size(); ++i) acc.Add(prim.coords[i].x, prim.coords[i].y, 0.0);
+        break;
+      default:
+        break;
+    }
+  }
+  if (acc.Empty()) return false;
+  box = acc.b;
+  return true;
+}
+
+}  // namespace
+
+SpatialIndexes::SpatialIndexes() : bounds(&ElementBounds), looks(&LookBox) {}
+
+SpatialIndexes& Model::Indexes() const {
+  if (indexes_.p == nullptr) indexes_.p = std::make_shared<SpatialIndexes>();
+  return *indexes_.p;
+}
+
+void ElementBoxIndex::Unfile(size_t position) {
+  Entry& entry = entries_[position];
+  auto drop = [position](std::vector<size_t>& list) {
+    auto at = std::find(list.begin(), list.end(), position);
+    if (at != list.end()) {
+      *at = list.back();
+      list.pop_back();
+    }
+  };
+  if (entry.always) drop(always_);
+  if (entry.large) drop(large_);
+  for (Int32 x = entry.x0; x <= entry.x1; ++x)
+    for (Int32 y = entry.y0; y <= entry.y1; ++y) {
+      auto cell = cells_.find(CellKey(x, y));
+      if (cell == cells_.end()) continue;
+      drop(cell->second);
+      if (cell->second.empty()) cells_.erase(cell);
+    }
+  entry.always = entry.large = false;
+  entry.x0 = entry.y0 = 0;
+  entry.x1 = entry.y1 = -1;
+}
+
+void ElementBoxIndex::File(size_t position) {
+  Entry& entry = entries_[position];
+  if (entry.always) {
+    always_.push_back(position);
+    return;
+  }
+  if (!entry.has) return;
+  const API_Box3D& b = entry.box;
+  if (!InGrid(b.xMin) || !InGrid(b.xMax) || !InGrid(b.yMin) || !InGrid(b.yMax) ||
+      (std::floor(b.xMax / kCell) - std::floor(b.xMin / kCell) + 1) *
+              (std::floor(b.yMax / kCell) - std::floor(b.yMin / kCell) + 1) >
+          kMostCells) {
+    entry.large = true;
+    large_.push_back(position);
+    return;
+  }
+  entry.x0 = CellOf(b.xMin);
+  entry.y0 = CellOf(b.yMin);
+  entry.x1 = CellOf(b.xMax);
+  entry.y1 = CellOf(b.yMax);
+  for (Int32 x = entry.x0; x <= entry.x1; ++x)
+    for (Int32 y = entry.y0; y <= entry.y1; ++y) cells_[CellKey(x, y)].push_back(position);
+}
+
+void ElementBoxIndex::Update(const Model& m) {
+  const ElementStore& store = m.Store();
+  std::vector<double> levels;
+  for (const Story& s : m.stories) levels.push_back(s.level);
+  // Library parts give objects their looks and bodies; attributes give looks only
+  // their fills and pens (a wall's skins divide its footprint, whatever their
+  // thicknesses), never their extents, and a command that touches an attribute
+  // leaves every box as it was.
+  const void* library = &m.Library();
+  const bool sameSetup = built_ && store_ == store.Identity() && levels == storyLevels_ &&
+                         libraryParts_ == m.Library().size() && library_ == library;
+  if (sameSetup && revision_ == store.Revision()) return;
+
+  std::vector<size_t> changed;
+  if (!sameSetup || !store.ChangesSince(changeMark_, changed)) {
+    entries_.clear();
+    cells_.clear();
+    large_.clear();
+    always_.clear();
+    changed.resize(store.Size());
+    for (size_t p = 0; p < changed.size(); ++p) changed[p] = p;
+  }
+  built_ = true;
+  store_ = store.Identity();
+  storyLevels_ = std::move(levels);
+  libraryParts_ = m.Library().size();
+  library_ = library;
+  if (entries_.size() > store.Size()) {  // an undo took elements away
+    for (size_t p = store.Size(); p < entries_.size(); ++p) Unfile(p);
+    entries_.resize(store.Size());
+  }
+  entries_.resize(store.Size());
+
+  // What to derive again: the changed elements, the walls of changed windows and
+  // doors (the one they are in now and the one they were in), and the windows and
+  // doors of changed walls.
+  const ElementList elements = store.All();
+  std::vector<size_t> stale;
+  auto mark = [&](const GS::Guid& g) {
+    size_t p = 0;
+    if (!g.IsNull() && store.PositionOf(g, p)) stale.push_back(p);
+  };
+  for (size_t p : changed) {
+    if (p >= elements.size() || entries_[p].revision == store.SlotRevision(p)) continue;
+    stale.push_back(p);
+    const Element& e = elements[p];
+    mark(entries_[p].openingOwner);
+    if (IsOpening(e)) mark(GS::Guid(e.rec.opening.owner));
+    if (e.Type() == HostElemType::Wall)
+      for (const API_Guid& g : store.OpeningsOf(e.rec.header.guid)) mark(GS::Guid(g));
+  }
+  std::sort(stale.begin(), stale.end());
+  stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
+  for (size_t p : stale) {
+    const Element& e = elements[p];
+    Unfile(p);
+    Entry& entry = entries_[p];
+    entry = Entry();
+    entry.revision = store.SlotRevision(p);
+    if (IsOpening(e)) entry.openingOwner = GS::Guid(e.rec.opening.owner);
+    if (!e.deleted) {
+      entry.always = ReadsAnotherElement(e);
+      entry.has = boxOf_(m, e, entry.box);
+    }
+    File(p);
+  }
+  revision_ = store.Revision();
+  changeMark_ = store.ChangeMark();
+}
+
+void ElementBoxIndex::Candidates(const Model& m, const API_Coord& point, double reach, std::vector<size_t>& out) {
+  Update(m);
+  out.clear();
+  out.insert(out.end(), large_.begin(), large_.end());
+  out.insert(out.end(), always_.begin(), always_.end());
+  const double r = std::max(reach, 0.0) + kSlack;
+  if (InGrid(point.x - r) && InGrid(point.x + r) && InGrid(point.y - r) && InGrid(point.y + r)) {
+    for (Int32 x = CellOf(point.x - r); x <= CellOf(point.x + r); ++x)
+      for (Int32 y = CellOf(point.y - r); y <= CellOf(point.y + r); ++y) {
+        auto cell = cells_.find(CellKey(x, y));
+        if (cell == cells_.end()) continue;
+        for (size_t p : cell->second) {
+          const API_Box3D& b = entries_[p].box;
+          if (point.x >= b.xMin - r && point.x <= b.xMax + r && point.y >= b.yMin - r && point.y <= b.yMax + r)
+            out.push_back(p);
+        }
+      }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+}  // namespace SpHost
