@@ -62,11 +62,15 @@ struct CFrameCncLimits {
   double nailMinDistBoard = 0.01;
 };
 
-// What element operations keep for the length of a command: a text, and the roofs
-// they lifted out of the way, put back when the environment ends.
+class CFrameElemGeo;
+
+// What element operations keep for the length of a command: a text, the roofs
+// they lifted out of the way (put back when the environment ends), and each layer's
+// element geometry as it was when the command first opened it.
 struct CFrameElemOpEnvData {
   std::string text;
   kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
+  std::map<API_Guid, std::shared_ptr<const CFrameElemGeo>, kl::GuidLess> firstGeometry;
 };
 
 class CFrameOpEnv {
