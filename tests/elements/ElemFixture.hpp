@@ -69,38 +69,46 @@ struct ElemFixture : coretest::TimberFixture {
   // high, its layers stacked along the plan normal of x (to its left): one layer per
   // definition of the type, or one of the type itself when it has a single layer.
   // The layers' GUIDs in stacking order.
-  static std::vector<API_Guid> MakeElement(const char* typeId, const Vec3D& at = {0, 0, 0},
-                                           const Vec3D& x = {1, 0, 0}, double length = 4, double height = 2.7,
-                                           double tilt = 1.5707963267948966) {
+  static GSErrCode BuildElement(std::vector<API_Guid>& made, const char* typeId, const Vec3D& at = {0, 0, 0},
+                                const Vec3D& x = {1, 0, 0}, double length = 4, double height = 2.7,
+                                double tilt = 1.5707963267948966) {
+    made.clear();
+    return Command([&] {
+      CFrameElemParent element;
+      CFrameElemTypeDef def;
+      ElemTypes().GetElemType(typeId, &def, true);
+      const Vec3D plan{-x.y, x.x, 0};
+      const Vec3D normal = plan * std::sin(tilt) + Vec3D{0, 0, -1} * std::cos(tilt);
+      double offset = 0;
+      const std::size_t n = def.layers.size() > 1 ? def.layers.size() : 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        auto layer = std::make_unique<CFrameElem>(&element);
+        CFrameElemSettings settings;
+        const char* own = n > 1 ? def.layers[i].refId : typeId;
+        CopyToField(settings.typeId, sizeof settings.typeId, own);
+        if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
+        if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : nullptr)
+          CopyToField(settings.layerType, sizeof settings.layerType, type);
+        layer->New(own, settings);
+        if (n > 1) layer->layerDef = def.layers[i];
+        layer->ModelGeoForEdit().SetRect(at + normal * offset, x, normal, length, height);
+        const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
+        offset += t != nullptr ? std::atof(t) : 0.1;
+        element.layers.push_back(std::move(layer));
+      }
+      element.Save();
+      for (auto& layer : element.layers) made.push_back(layer->GetGuid());
+    });
+  }
+  static std::vector<API_Guid> MakeElement(const char* typeId, const Vec3D& at = {0, 0, 0}, const Vec3D& x = {1, 0, 0},
+                                           double length = 4, double height = 2.7, double tilt = 1.5707963267948966) {
     std::vector<API_Guid> made;
-    EXPECT_EQ(Command([&] {
-                CFrameElemParent element;
-                CFrameElemTypeDef def;
-                ElemTypes().GetElemType(typeId, &def, true);
-                const Vec3D plan{-x.y, x.x, 0};
-                const Vec3D normal = plan * std::sin(tilt) + Vec3D{0, 0, -1} * std::cos(tilt);
-                double offset = 0;
-                const std::size_t n = def.layers.size() > 1 ? def.layers.size() : 1;
-                for (std::size_t i = 0; i < n; ++i) {
-                  auto layer = std::make_unique<CFrameElem>(&element);
-                  CFrameElemSettings settings;
-                  const char* own = n > 1 ? def.layers[i].refId : typeId;
-                  CopyToField(settings.typeId, sizeof settings.typeId, own);
-                  if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
-                  if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : nullptr)
-                    CopyToField(settings.layerType, sizeof settings.layerType, type);
-                  layer->New(own, settings);
-                  if (n > 1) layer->layerDef = def.layers[i];
-                  layer->ModelGeoForEdit().SetRect(at + normal * offset, x, normal, length, height);
-                  const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
-                  offset += t != nullptr ? std::atof(t) : 0.1;
-                  element.layers.push_back(std::move(layer));
-                }
-                element.Save();
-                for (auto& layer : element.layers) made.push_back(layer->GetGuid());
-              }),
-              NoError);
+    EXPECT_EQ(BuildElement(made, typeId, at, x, length, height, tilt), NoError);
     return made;
+  }
+  static bool MakeElementQuiet(const char* typeId) {
+    std::vector<API_Guid> made;
+    return BuildElement(made, typeId) == NoError;
   }
   static HostElementRecord Record(const API_Guid& guid) {
     HostElementRecord rec{};
