@@ -46,7 +46,7 @@ constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
 struct ElemFixture : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
-    layerPart = Test().ElementLayerPart();
+    layerPart = olderPart ? Test().ElementLayerPartWithoutVersion() : Test().ElementLayerPart();
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     WriteCatalogue(kCatalogue);
   }
@@ -117,6 +117,7 @@ struct ElemFixture : coretest::TimberFixture {
   }
 
   Int32 layerPart = 0;
+  bool olderPart = false;  // the element layer without "iVersion"
 };
 
 }  // namespace elemtest
