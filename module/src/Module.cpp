@@ -3,6 +3,7 @@
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
+#include "ElemTypes/Install.hpp"
 #include "Operations/Install.hpp"
 #include "Plank/Install.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -13,6 +14,7 @@ namespace {
 void InstallParts() {
   InstallPlankModel();
   InstallOperations();
+  InstallElemTypes();
   InstallPaletteSet();
   InstallPlankRenumbering();
   InstallDemoCommands();

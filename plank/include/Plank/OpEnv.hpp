@@ -40,6 +40,7 @@
 #include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
 #include "Plank/ElemBase.hpp"
+#include "Plank/ElemPlankSettings.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -62,11 +63,13 @@ struct CFrameCncLimits {
   double nailMinDistBoard = 0.01;
 };
 
-// What element operations keep for the length of a command: a text, and the roofs
-// they lifted out of the way, put back when the environment ends.
+// What element operations keep for the length of a command: a text, the roofs
+// they lifted out of the way, put back when the environment ends, and the plank
+// settings of the element type catalogue, read once per command.
 struct CFrameElemOpEnvData {
   std::string text;
   kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
+  CFrameElemPlankMiscSettings plankMisc;
 };
 
 class CFrameOpEnv {
