@@ -41,7 +41,7 @@ bool IdMatches(const char* catalogueId, std::size_t catalogueLength, const char*
 class CNoInstances final : public IElemTemplateInstances {
  public:
   XMLItem FindInstance(const char*) override { return XMLItem(); }
-  XMLItem InstanceToXml(const XMLItem&, bool) override { return XMLItem(); }
+  XMLItem InstanceToXml(const XMLItem&, bool, XMLItem&) override { return XMLItem(); }
 };
 
 XMLItem TopOf(XMLItem node) {
@@ -232,9 +232,10 @@ XMLItem CFrameElemTypes::GetElemType(const char* id, CFrameElemTypeDef* def, boo
     const XMLItem instance = store.FindInstance(std::string(sought, std::min(std::strlen(sought), kElemTypeIdMax)).c_str());
     if (!instance.IsEmpty()) {
       try {
-        const XMLItem type = store.InstanceToXml(instance, true);
+        XMLItem document;
+        const XMLItem type = store.InstanceToXml(instance, true, document);
         if (type.IsEmpty()) throw std::runtime_error("no element type");
-        if (def != nullptr) def->ParseLayers(type, TopOf(type));
+        if (def != nullptr) def->ParseLayers(type, document.IsEmpty() ? TopOf(type) : document);
         if (fromTemplate != nullptr) *fromTemplate = true;
         return type;
       } catch (...) {

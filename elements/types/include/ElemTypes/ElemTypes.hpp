@@ -77,9 +77,10 @@ class IElemTemplateInstances {
   // The instance whose id agrees with id on its first 31 characters (with case), or
   // the empty node.
   virtual XMLItem FindInstance(const char* id) = 0;
-  // The instance expanded into an "elemtype" node of a generated document whose
-  // root resolves the layers' "ref"s; may throw.
-  virtual XMLItem InstanceToXml(const XMLItem& instance, bool expandLayers) = 0;
+  // The instance expanded into an "elemtype" node; document receives the root of the
+  // generated document, which holds it and resolves its layers' "ref"s (a node
+  // outlives a root no handle holds only as a tree of its own). May throw.
+  virtual XMLItem InstanceToXml(const XMLItem& instance, bool expandLayers, XMLItem& document) = 0;
   // Reads the user's instances again (new preferences, reloaded types).
   virtual void Load() {}
 };
