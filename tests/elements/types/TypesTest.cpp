@@ -160,7 +160,8 @@ void ExpectStrictWeakOrder(const std::vector<T>& items, Less less) {
 std::vector<CFrameRenumPlankKey> ChainedPlanks() {
   std::vector<CFrameRenumPlankKey> keys;
   const double ys[] = {1.0, 1.000006, 1.000012, 1.000018, 2.0, 2.0, 0.5};
-  const double xs[] = {3.0, 1.0, 2.0, 0.5, 1.0, 1.0, 7.0};
+  // Across the chain x runs the other way: 0 < 2 by y, 2 < 1 and 1 < 0 by x.
+  const double xs[] = {3.0, 2.0, 1.0, 0.5, 1.0, 1.0, 7.0};
   for (std::size_t i = 0; i < std::size(ys); ++i) {
     CFrameRenumPlankKey k;
     k.minX = xs[i];
@@ -201,9 +202,9 @@ TEST_F(Types, ShuffledPlanksSortTheSame) {
       ASSERT_EQ(again, first);
     }
     if (mode == kSortYx) {
-      EXPECT_EQ(first, (std::vector<std::size_t>{6, 0, 1, 2, 3, 4, 5}));
+      EXPECT_EQ(first, (std::vector<std::size_t>{6, 0, 2, 1, 3, 4, 5}));
     } else {
-      EXPECT_EQ(first, (std::vector<std::size_t>{3, 1, 4, 5, 2, 0, 6}));
+      EXPECT_EQ(first, (std::vector<std::size_t>{3, 2, 4, 5, 1, 0, 6}));
     }
   }
 }
