@@ -12,6 +12,8 @@
 #include "Core/BlocksXml.hpp"
 #include "Core/XmlBase.hpp"
 #include "CoreFixture.hpp"
+#include "ElemTypes/ElemOrder.hpp"
+#include "ElemTypes/ElemSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElemTypes/Install.hpp"
 #include "SpXml/XMLException.hpp"
@@ -98,9 +100,33 @@ TEST_F(Catalogue, EveryInstalledTypeOpensWithItsMaterials) {
         }
       }
     }
+    // A layer that follows another layer's studs names the type of one in its element.
+    for (const CFrameElemTypeLayer& layer : def.layers) {
+      const std::string studs = layer.GetAttr("studs", true);
+      if (studs.empty()) continue;
+      int followed = 0;
+      for (const CFrameElemTypeLayer& other : def.layers) followed += studs == other.GetAttr("type", true) ? 1 : 0;
+      EXPECT_EQ(followed, 1) << studs;
+    }
     if (std::strcmp(ElemTypes().GetElemTypeAt(i).GetAttrStr("tolist"), "0") != 0) listed.push_back(id);
   }
   EXPECT_EQ(listed, (std::vector<std::string>{"EW-195", "IW-95", "F-220", "R-220"}));
+  for (const char* stamp : {"EW", "IW", "F", "R"}) {
+    bool found = false;
+    for (const std::string& id : listed) found = found || std::strcmp(ElemTypes().FindElemTypeXml(id.c_str()).GetAttrStr("idstamp"), stamp) == 0;
+    EXPECT_TRUE(found) << stamp;
+  }
+
+  CFrameElemPlankMiscSettings plank;
+  LoadElemPlankMiscSettings(plank);
+  EXPECT_STREQ(plank.plankIdFormat, "%s-001");
+  EXPECT_STREQ(plank.boardIdFormat, "%s#01");
+  EXPECT_EQ(plank.sortMode, kSortYx);
+  EXPECT_DOUBLE_EQ(plank.minLength, 0.1);
+  EXPECT_DOUBLE_EQ(plank.routerMaxLength, 0.3);
+  for (const char* setting : {"newelem", "newelemplank", "newelemprojside", "newelemprojtop"})
+    EXPECT_FALSE(ElemTypes().Root().GetChildByPath((std::string("elem/settings/") + setting).c_str()).IsEmpty()) << setting;
+  EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(Catalogue, TypesAreFoundByIdAndByPosition) {
@@ -225,6 +251,18 @@ TEST_F(Catalogue, AReferenceToNoTypeFailsOnlyItsOwnType) {
   CFrameElemTypeDef def;
   EXPECT_FALSE(ElemTypes().FindElemTypeXml("Wall-A", &def).IsEmpty());
   EXPECT_EQ(def.LayerCount(), 2u);
+
+  EXPECT_EQ(LogText(), "");
+  EXPECT_FALSE(ElemTypes().GetElemTypeAt(2, nullptr, nullptr, &def).IsEmpty());
+  EXPECT_EQ(def.LayerCount(), 0u);
+  EXPECT_EQ(LogText(), "") << "empty layers are no error";
+  UserCatalogue("<elemtype id=\"Bare\"/>");
+  ElemTypes().Clear();
+  ElemTypes().Load(false);
+  EXPECT_FALSE(ElemTypes().FindElemTypeXml("Bare", &def).IsEmpty());
+  EXPECT_EQ(def.LayerCount(), 0u);
+  EXPECT_NE(LogText().find("Path layers is missing."), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("Related file: " + UserCataloguePath()), std::string::npos) << LogText();
 }
 
 // A reference used to be looked up by formatting its id into a path query, so an id
