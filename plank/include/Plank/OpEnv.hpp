@@ -40,6 +40,7 @@
 #include "Core/ChangeHandler.hpp"
 #include "Core/ChangeSummary.hpp"
 #include "Plank/ElemBase.hpp"
+#include "Plank/ElemPlankSettings.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -65,11 +66,13 @@ struct CFrameCncLimits {
 class CFrameElemGeo;
 
 // What element operations keep for the length of a command: a text, the roofs
-// they lifted out of the way (put back when the environment ends), and each layer's
+// they lifted out of the way, put back when the environment ends, the plank
+// settings of the element type catalogue, read once per command, and each layer's
 // element geometry as it was when the command first opened it.
 struct CFrameElemOpEnvData {
   std::string text;
   kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
+  CFrameElemPlankMiscSettings plankMisc;
   std::map<API_Guid, std::shared_ptr<const CFrameElemGeo>, kl::GuidLess> firstGeometry;
 };
 
