@@ -82,17 +82,23 @@ TEST_F(ElemEdit, ADragOfALayersBoxEdgeReshapesItsOutlineInOneFollowUpStep) {
   };
   for (const Case& c : cases) {
     const API_Guid layer = MakeElement("L-CORE").front();
-    if (c.mirrored) ASSERT_EQ(Host().UserMirror({layer}, {2, 0}, {0, 1}), NoError) << c.name;
+    if (c.mirrored) {
+      ASSERT_EQ(Host().UserMirror({layer}, {2, 0}, {0, 1}), NoError) << c.name;
+    }
     const std::size_t steps = Host().UndoDepth();
     ASSERT_EQ(Edit({layer}, c.params), NoError) << c.name;
     const std::vector<std::string> names = Host().UndoNames();
     EXPECT_EQ(Host().UndoDepth(), steps + (c.followUp ? 2 : 1)) << c.name;
-    if (c.followUp) EXPECT_EQ(names.back(), "Sparvik") << c.name;
+    if (c.followUp) {
+      EXPECT_EQ(names.back(), "Sparvik") << c.name;
+    }
     const Extent e = ModelExtent(layer);
     EXPECT_NEAR(e.xMin, c.expected.xMin, 1e-9) << c.name;
     EXPECT_NEAR(e.xMax, c.expected.xMax, 1e-9) << c.name;
     EXPECT_NEAR(e.zMax, c.expected.zMax, 1e-9) << c.name;
-    if (c.followUp) EXPECT_NEAR(Num(layer, "iXMin"), 0, 1e-9) << c.name << ": the box written from the new outline";
+    if (c.followUp) {
+      EXPECT_NEAR(Num(layer, "iXMin"), 0, 1e-9) << c.name << ": the box written from the new outline";
+    }
     EXPECT_DOUBLE_EQ(Num(layer, "iPrevXMax"), Num(layer, "iXMax")) << c.name;
   }
 }
