@@ -151,3 +151,31 @@ TEST_F(ElemEditOlder, AnOlderObjectsOutlineIsWrittenClosedByRepetition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The follow-up of a layer edit fails whole: worked out from the state before the
+// edit (as the change handler keeps it), its save either lands or leaves the model
+// as the user's edit left it.
+TEST_F(ElemEdit, ALayerEditsFollowUpIsAllOrNothing) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  const HostElementRecord before = Record(layer);
+  kl::CParamHandler beforeParams(true);
+  ASSERT_TRUE(beforeParams.OpenElem(before, false, false));
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);  // the follow-up is the sweep's
+  ASSERT_EQ(Edit({layer}, {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)}), NoError);
+  AllowFaults();
+  Sweep([&] {
+    CFrameChangeRecord change;
+    change.flags = kChangeChanged | kChangeFromHost;
+    change.elemType = HostElemType::Object;
+    change.libIndex = before.object.libInd;
+    change.previous = before;
+    if (beforeParams.GetMemoCopy(&change.memo, nullptr, nullptr) != NoError) return false;
+    bool saved = false;
+    const GSErrCode err = Command([&] { saved = ApplyObjectEdit(change, layer); });
+    return err == NoError && saved;
+  });
+}
+
+}  // namespace
