@@ -141,7 +141,8 @@ void WriteLayer(std::ostringstream& out, const Layer& l, bool master) {
   const Bytes fret = Chunk(e, "FRET");
   out << "    sources:";
   const UInt32 n = At<UInt32>(fret, 0);
-  for (UInt64 i = 0; i < n && 16 + (i + 1) * 16 <= fret.size(); ++i) out << " " << Guid(At<API_Guid>(fret, 16 + i * 16));
+  for (UInt64 i = 0; i < n && 16 + (i + 1) * 16 <= fret.size(); ++i)
+    out << " " << Guid(At<API_Guid>(fret, 16 + i * 16));
   out << "\n    4003:";
   const Bytes frre = Chunk(e, "FRRE");
   const UInt32 count = At<UInt32>(frre, 0);
@@ -186,8 +187,8 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
       l.key = m.normal[0] * (l.origin[0] - m.origin[0]) + m.normal[1] * (l.origin[1] - m.origin[1]) +
               m.normal[2] * (l.origin[2] - m.origin[2]);
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.key < b.key; });
-    out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", "
-        << layers.size() << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << "\n";
+    out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", " << layers.size()
+        << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << "\n";
     for (const Layer& l : layers) WriteLayer(out, l, l.e == m.e);
   }
   if (elements != nullptr) *elements = int(byId.size());

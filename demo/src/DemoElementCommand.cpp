@@ -8,8 +8,8 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
-#include "Elements/ElemParent.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/StoryInfo.hpp"
@@ -50,7 +50,8 @@ void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
     CFrameElemSettings settings;
     CopyToField(settings.typeId, sizeof settings.typeId, layerDef.refId);
     CopyToField(settings.compositeId, sizeof settings.compositeId, spec.type);
-    if (const char* type = layerDef.GetAttr("type", false)) CopyToField(settings.layerType, sizeof settings.layerType, type);
+    if (const char* type = layerDef.GetAttr("type", false))
+      CopyToField(settings.layerType, sizeof settings.layerType, type);
     layer->New(layerDef.refId, settings);
     layer->layerDef = layerDef;
     layer->Data().sources.insert(wall.header.guid);
@@ -79,15 +80,18 @@ GSErrCode DemoElementCommandHandler(GSHandle, GSPtr, bool silentMode) {
 GSErrCode MakeWallElements(bool silent, int* made) {
   CFrameOpEnv env;
   int count = 0;
-  const GSErrCode err = RunEnvCommand(env, true, [&] {
-    kl::CElemListHolder walls;
-    if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
-      kl::ThrowAcadException(listed, "delm: the walls cannot be listed");
-    for (const SDemoWallElement& spec : kDemoWallElements) {
-      MakeElement(FindWall(walls, spec), spec);
-      ++count;
-    }
-  }, silent);
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        kl::CElemListHolder walls;
+        if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
+          kl::ThrowAcadException(listed, "delm: the walls cannot be listed");
+        for (const SDemoWallElement& spec : kDemoWallElements) {
+          MakeElement(FindWall(walls, spec), spec);
+          ++count;
+        }
+      },
+      silent);
   if (err == NoError && made != nullptr) *made = count;
   return err;
 }

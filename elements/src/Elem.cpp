@@ -59,10 +59,14 @@ Int32 GetPlankLockMask(double elemLocked) {
   const Int32 v = Int32(elemLocked);
   if ((v & 0x1000) != 0) return v;
   switch (v) {
-    case 1: return 15;
-    case 2: return 5;
-    case 3: return 10;
-    default: return 0;
+    case 1:
+      return 15;
+    case 2:
+      return 5;
+    case 3:
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -157,8 +161,7 @@ void CFrameElem::Load() {
 void CFrameElem::LoadElemData() {
   const API_Guid guid = GetGuid();
   data_.Load(
-      object_.GetOwnData().store,
-      [](const API_Guid& g) { return HostElementFilter(&g, 0, 0, nullptr) != 0; },
+      object_.GetOwnData().store, [](const API_Guid& g) { return HostElementFilter(&g, 0, 0, nullptr) != 0; },
       [&guid](const std::string& line) { Settings().LogF(&guid, "Element layer: %s", line.c_str()); });
   if (data_.settings.cutPlane2D.stored == 0) {
     double use = 0;
@@ -286,7 +289,7 @@ void CFrameElem::Save() {
   if (!p.GetNum("iTiltAngle", stored) || std::fabs(stored - tilt) >= kTiltTolerance) p.SetNum("iTiltAngle", tilt);
   const KlgeoBox box = g.Bounds();
   const std::pair<const char*, double> boxParams[] = {
-      {"iXMin", box.xMin}, {"iXMax", box.xMax}, {"iYMin", box.yMin}, {"iYMax", box.yMax},
+      {"iXMin", box.xMin},     {"iXMax", box.xMax},     {"iYMin", box.yMin},     {"iYMax", box.yMax},
       {"iPrevXMin", box.xMin}, {"iPrevXMax", box.xMax}, {"iPrevYMin", box.yMin}, {"iPrevYMax", box.yMax}};
   for (const auto& [name, value] : boxParams) p.SetNum(name, value);
   double thickness = 0;

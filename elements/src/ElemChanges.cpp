@@ -125,7 +125,8 @@ void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
     try {
       if ((change.flags & kChangeNew) != 0) {
         if (change.HasPrevious() && !IsNullGuid(change.previous.header.guid))
-          Settings().LogF(&guid, "Copied element layer: linking copies to their elements is not available yet - skipped");
+          Settings().LogF(&guid,
+                          "Copied element layer: linking copies to their elements is not available yet - skipped");
         continue;
       }
       if (std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(change, guid)) edited.push_back(std::move(layer));

@@ -40,8 +40,7 @@ void MapPoly(CklgeoPoly& poly, double ox, double oy, double ax, double ay, doubl
 }
 
 void FinishX(CklgeoPoly& poly) {
-  if (!poly.Finish())
-    kl::ThrowAcadException(kFrameError, "polygon err code=%d/%d", int(poly.err), int(poly.hostErr));
+  if (!poly.Finish()) kl::ThrowAcadException(kFrameError, "polygon err code=%d/%d", int(poly.err), int(poly.hostErr));
 }
 
 }  // namespace

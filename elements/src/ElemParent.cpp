@@ -62,8 +62,7 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
       ElemTypes().GetElemType(id.c_str(), &typeDef, true);
     } catch (const std::exception& e) {
       typeDef.Clear();
-      Settings().LogException(e, "No definition for element type %s - please check settings/data-folder\n",
-                              id.c_str());
+      Settings().LogException(e, "No definition for element type %s - please check settings/data-folder\n", id.c_str());
     }
   }
 
@@ -80,7 +79,8 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
       const CFrameElemTypeLayer& def = typeDef.layers[i];
       CFrameElemSettings& s = layers[i]->Data().settings;
       if (const char* type = def.GetAttr("type", false))
-        if (std::strncmp(type, s.layerType, sizeof s.layerType - 1) != 0) CopyToField(s.layerType, sizeof s.layerType, type);
+        if (std::strncmp(type, s.layerType, sizeof s.layerType - 1) != 0)
+          CopyToField(s.layerType, sizeof s.layerType, type);
       layers[i]->layerDef = def;
     }
   }
@@ -112,7 +112,8 @@ CFrameElem* CFrameElemParent::GetMasterElem(int* index) {
 
 CFrameElem& CFrameElemParent::GetMasterElemX(int* index) {
   CFrameElem* master = GetMasterElem(index);
-  if (master == nullptr) kl::ThrowAcadException(APIERR_GENERAL, "GetMasterElemX() - no element, type id=%s", GetId().c_str());
+  if (master == nullptr)
+    kl::ThrowAcadException(APIERR_GENERAL, "GetMasterElemX() - no element, type id=%s", GetId().c_str());
   return *master;
 }
 

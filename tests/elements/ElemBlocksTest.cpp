@@ -151,7 +151,7 @@ TEST(ElemSettings, ClearedRecordIsZeroButTheDefaultAngle) {
 
 TEST(ElemSettings, OlderRecordTakesWindowOversizesFromDoorsAndConvertsIdsOnce) {
   Bytes old(kElemSettingsOldSize, 0);
-  PutText(old, 0, "V\xE4gg");    // "Vägg" in the 8-bit code
+  PutText(old, 0, "V\xE4gg");     // "Vägg" in the 8-bit code
   PutText(old, 440, "Golv\xF6");  // "Golvö"
   old[272] = 1;
   Put(old, 280, 0.01);
@@ -235,8 +235,9 @@ struct ReadResult {
 ReadResult ReadSources(const Bytes& b) {
   ReadResult r;
   r.ok = ReadElemSources(
-      b.data(), UInt32(b.size()), [](const API_Guid& g) { return (reinterpret_cast<const unsigned char*>(&g)[0] & 1) == 0; },
-      r.header, r.sources, r.items, [&](const std::string& line) { r.log.push_back(line); });
+      b.data(), UInt32(b.size()),
+      [](const API_Guid& g) { return (reinterpret_cast<const unsigned char*>(&g)[0] & 1) == 0; }, r.header, r.sources,
+      r.items, [&](const std::string& line) { r.log.push_back(line); });
   return r;
 }
 
@@ -276,11 +277,13 @@ TEST(ElemSources, BlocksThatDoNotReadLeaveTheLayerWithoutSources) {
       {"item of size 3", SourcesBlock(1, 2).Guid(G(2)).Item(160, Values('v'), "a").Item(3, "", "").b, 1},
       {"item larger than the block", SourcesBlock(1, 1).Guid(G(2)).Item(0x7FFFFFFF, Values('v'), "").b, 0},
       {"id of 1024 bytes", SourcesBlock(1, 1).Guid(G(2)).Item(160, Values('v'), std::string(1024, 'p')).b, 0},
-      {"id length beyond the block", [] {
+      {"id length beyond the block",
+       [] {
          Bytes b = SourcesBlock(0, 1).Item(160, Values('v'), "").b;
          Put(b, b.size() - 4, UInt32(600));
          return b;
-       }(), 0},
+       }(),
+       0},
       {"shorter than the header", Bytes(12, 0), 0},
   };
   ASSERT_FALSE(cases.empty());
@@ -296,10 +299,8 @@ TEST(ElemSources, BlocksThatDoNotReadLeaveTheLayerWithoutSources) {
 
 TEST(ElemSources, OlderAndLargerItemsReadTheirValuesAndWriteTheCurrentSize) {
   // An item of 100 bytes holds 96 values; one of 200 has 40 bytes beyond the values.
-  const Bytes block = SourcesBlock(0, 2)
-                          .Item(100, std::string(96, 'a'), "old")
-                          .Item(200, Values('b') + std::string(40, 'x'), "new")
-                          .b;
+  const Bytes block =
+      SourcesBlock(0, 2).Item(100, std::string(96, 'a'), "old").Item(200, Values('b') + std::string(40, 'x'), "new").b;
   const ReadResult r = ReadSources(block);
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.items.size(), 2u);

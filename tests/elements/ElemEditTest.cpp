@@ -75,8 +75,11 @@ TEST_F(ElemEdit, ADragOfALayersBoxEdgeReshapesItsOutlineInOneFollowUpStep) {
   const std::vector<Case> cases = {
       {"iXMin +0.3", false, {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)}, {0.3, 4, 2.7}, true},
       {"iXMax -0.5", false, {SpHost::NumberParam("iXMax", HostParType::Length, 3.5)}, {0, 3.5, 2.7}, true},
-      {"mirrored: iXMin +0.3 moves the right edge", true, {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)},
-       {0, 3.7, 2.7}, true},
+      {"mirrored: iXMin +0.3 moves the right edge",
+       true,
+       {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)},
+       {0, 3.7, 2.7},
+       true},
       {"iPolygon", false, {Table({0, 0, 1, 0, 5, 0, 1, 0, 5, 2, 1, 0, 0, 2, -1, 0})}, {0, 5, 2}, true},
       {"unchanged", false, {SpHost::NumberParam("iManualPlankId", HostParType::Integer, 1)}, {0, 4, 2.7}, false},
   };
@@ -107,22 +110,21 @@ TEST_F(ElemEdit, ARecordThatCannotBeWorkedOutIsLoggedAndTheOthersAreApplied) {
   const API_Guid broken = MakeElement("L-CORE", {0, 0, 0}).front();
   const API_Guid fine = MakeElement("L-CORE", {0, 5, 0}).front();
   // The first layer's outline is given no area: it does not read.
-  ASSERT_EQ(Host().UserEdit("Stretch",
-                            {[&] {
-                               SpHost::EditStep s;
-                               s.kind = SpHost::EditStep::Edit;
-                               s.guids = {broken};
-                               s.params = {Table({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -1, 0}),
-                                           SpHost::NumberParam("iXMin", HostParType::Length, 0.3)};
-                               return s;
-                             }(),
-                             [&] {
-                               SpHost::EditStep s;
-                               s.kind = SpHost::EditStep::Edit;
-                               s.guids = {fine};
-                               s.params = {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)};
-                               return s;
-                             }()}),
+  ASSERT_EQ(Host().UserEdit("Stretch", {[&] {
+                                          SpHost::EditStep s;
+                                          s.kind = SpHost::EditStep::Edit;
+                                          s.guids = {broken};
+                                          s.params = {Table({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -1, 0}),
+                                                      SpHost::NumberParam("iXMin", HostParType::Length, 0.3)};
+                                          return s;
+                                        }(),
+                                        [&] {
+                                          SpHost::EditStep s;
+                                          s.kind = SpHost::EditStep::Edit;
+                                          s.guids = {fine};
+                                          s.params = {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)};
+                                          return s;
+                                        }()}),
             NoError);
   EXPECT_NE(LogText().find("Skipped SparvikElement-object notification processing"), std::string::npos) << LogText();
   EXPECT_NEAR(ModelExtent(fine).xMin, 0.3, 1e-9);

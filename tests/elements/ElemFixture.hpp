@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Elements/ElemParent.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "Elements/ElemParent.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
 #include "TimberFixture.hpp"

@@ -25,11 +25,8 @@ struct SDemoWallElement {
 };
 // W1 the front wall, W2 to W4 the other outer walls counter-clockwise, W5 the inner wall.
 constexpr SDemoWallElement kDemoWallElements[] = {
-    {{0, 0}, {10, 0}, "EW-195", "W1"},
-    {{10, 0}, {10, 8}, "EW-195", "W2"},
-    {{10, 8}, {0, 8}, "EW-195", "W3"},
-    {{0, 8}, {0, 0}, "EW-195", "W4"},
-    {{6, 0.3}, {6, 7.7}, "IW-95", "W5"},
+    {{0, 0}, {10, 0}, "EW-195", "W1"}, {{10, 0}, {10, 8}, "EW-195", "W2"},  {{10, 8}, {0, 8}, "EW-195", "W3"},
+    {{0, 8}, {0, 0}, "EW-195", "W4"},  {{6, 0.3}, {6, 7.7}, "IW-95", "W5"},
 };
 
 // "delm"; `made` (when given) receives the number of elements made.

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemBlocks.hpp"
 #include "Elements/ElemGeo.hpp"
-#include "ElemTypes/ElemTypes.hpp"
 #include "HostAPI/Records.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/Relations.hpp"
@@ -46,11 +46,11 @@ class CFrameElemObject : public CFrameElemBase {
 class CFrameElemPlanks {
  public:
   struct CPlank {
-    std::string group;          // "iElemGroup"
+    std::string group;  // "iElemGroup"
     IFramePlankHandler* handler = nullptr;
     CFrameElem* owner = nullptr;  // the layer that owns it (its 1003 relation), else the listing layer
-    CFrameRelation relation;    // the 4000 relation it was found through
-    Int32 lockMask = 0;         // from "iElemLocked"
+    CFrameRelation relation;      // the 4000 relation it was found through
+    Int32 lockMask = 0;           // from "iElemLocked"
   };
 
   // Fills the list from the layer's 4000 relations (with skipFlagged only those

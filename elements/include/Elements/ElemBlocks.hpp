@@ -63,49 +63,49 @@ struct SFrameElemOversize {
 // The layer's settings record, 832 bytes little-endian, stored as it lies in
 // memory. Texts are zero-terminated within their fields.
 struct CFrameElemSettings {
-  char typeId[32];        // 0: the layer's element type id (UTF-8)
-  UInt8 bottomLevelSet;   // 32
-  UInt8 topLevelSet;      // 33
+  char typeId[32];       // 0: the layer's element type id (UTF-8)
+  UInt8 bottomLevelSet;  // 32
+  UInt8 topLevelSet;     // 33
   UInt8 zero34[6];
-  double bottomLevel;     // 40: model height
-  double topLevel;        // 48
-  double sourceOffset;    // 56: the element anchor, added to the offset at 72
-  Int32 sourceAnchorWall; // 64: source plane kind when the source is a wall
-  Int32 sourceAnchorRoof; // 68: ... when it is a roof or a slab
-  double sourceOffset2;   // 72: offset from the anchor along the normal
-  UInt8 reserved80[33];   // copied with the record, not interpreted
-  UInt8 useGrid;          // 113
+  double bottomLevel;      // 40: model height
+  double topLevel;         // 48
+  double sourceOffset;     // 56: the element anchor, added to the offset at 72
+  Int32 sourceAnchorWall;  // 64: source plane kind when the source is a wall
+  Int32 sourceAnchorRoof;  // 68: ... when it is a roof or a slab
+  double sourceOffset2;    // 72: offset from the anchor along the normal
+  UInt8 reserved80[33];    // copied with the record, not interpreted
+  UInt8 useGrid;           // 113
   UInt8 zero114[6];
-  double defaultAngle;    // 120: tilt, pi/2 in a cleared record
-  Int32 levelRef;         // 128: reference of the bottom and top levels
-  UInt8 manualPlankId;    // 132
-  UInt8 continuous;       // 133
-  UInt8 emptyIdOnly;      // 134: IDs only for pieces with an empty ID (renumbering option)
-  UInt8 manualBoardId;    // 135: the boards are left out of board renumbering
-  char objectLayer[128];  // 136: host layer of the layer objects
-  double roofRaise;       // 264
-  UInt8 forceDoorOversize;// 272
-  UInt8 elevationStory;   // 273: 0 the current story, 1 the story at 304
+  double defaultAngle;      // 120: tilt, pi/2 in a cleared record
+  Int32 levelRef;           // 128: reference of the bottom and top levels
+  UInt8 manualPlankId;      // 132
+  UInt8 continuous;         // 133
+  UInt8 emptyIdOnly;        // 134: IDs only for pieces with an empty ID (renumbering option)
+  UInt8 manualBoardId;      // 135: the boards are left out of board renumbering
+  char objectLayer[128];    // 136: host layer of the layer objects
+  double roofRaise;         // 264
+  UInt8 forceDoorOversize;  // 272
+  UInt8 elevationStory;     // 273: 0 the current story, 1 the story at 304
   UInt8 zero274[6];
-  double doorBottom;      // 280
-  double doorTop;         // 288
-  double doorSides;       // 296
+  double doorBottom;          // 280
+  double doorTop;             // 288
+  double doorSides;           // 296
   Int32 elevationStoryIndex;  // 304
   UInt8 reserved308[4];
-  char hostLayerName[128];   // 312: host layer of the planks, boards and projection items
-  char compositeId[32];      // 440: the whole element's type when it has several layers
-  char layerType[32];        // 472: the "type" of the layer definition matched
+  char hostLayerName[128];         // 312: host layer of the planks, boards and projection items
+  char compositeId[32];            // 440: the whole element's type when it has several layers
+  char layerType[32];              // 472: the "type" of the layer definition matched
   CFrameElemCutPlane cutPlane2D;   // 504
   CFrameElemCutPlane cutPlaneTop;  // 520
   UInt8 reserved536[128];
-  UInt8 weight[128];         // 664: the weight settings, kept as read
-  UInt8 forceWindowOversize; // 792
-  UInt8 windowOversizeSet;   // 793
+  UInt8 weight[128];          // 664: the weight settings, kept as read
+  UInt8 forceWindowOversize;  // 792
+  UInt8 windowOversizeSet;    // 793
   UInt8 zero794[6];
-  double windowBottom;       // 800
-  double windowTop;          // 808
-  double windowSides;        // 816
-  UInt8 textsUtf8;           // 824
+  double windowBottom;  // 800
+  double windowTop;     // 808
+  double windowSides;   // 816
+  UInt8 textsUtf8;      // 824
   UInt8 zero825[7];
 
   CFrameElemSettings() { Clear(); }
@@ -114,7 +114,8 @@ struct CFrameElemSettings {
   const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
 };
 static_assert(sizeof(CFrameElemSettings) == kElemSettingsSize, "stored byte for byte");
-static_assert(offsetof(CFrameElemSettings, sourceOffset) == 56 && offsetof(CFrameElemSettings, sourceAnchorWall) == 64 &&
+static_assert(offsetof(CFrameElemSettings, sourceOffset) == 56 &&
+                  offsetof(CFrameElemSettings, sourceAnchorWall) == 64 &&
                   offsetof(CFrameElemSettings, sourceOffset2) == 72 && offsetof(CFrameElemSettings, useGrid) == 113 &&
                   offsetof(CFrameElemSettings, defaultAngle) == 120 && offsetof(CFrameElemSettings, levelRef) == 128 &&
                   offsetof(CFrameElemSettings, objectLayer) == 136 && offsetof(CFrameElemSettings, roofRaise) == 264 &&

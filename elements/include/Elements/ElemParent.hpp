@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Elements/Elem.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "Elements/Elem.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Plank/RenumElem.hpp"

@@ -118,8 +118,8 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
       const API_Coord d{contour[j].x - contour[i].x, contour[j].y - contour[i].y};
       // Plane coordinates turn about -normal, so normal x edge points out of the
       // solid here; the builder turns the loop to the normal.
-      const Point3 side = Cross(f.normal, Point3{f.x.x * d.x + f.y.x * d.y, f.x.y * d.x + f.y.y * d.y,
-                                                 f.x.z * d.x + f.y.z * d.y});
+      const Point3 side =
+          Cross(f.normal, Point3{f.x.x * d.x + f.y.x * d.y, f.x.y * d.x + f.y.y * d.y, f.x.z * d.x + f.y.z * d.y});
       mesh.Face({{a[i], a[j], z[j], z[i]}}, side);
     }
     front.push_back(std::move(a));
