@@ -18,12 +18,16 @@
 set(SPARVIK_LAYER_TABLE ${PROJECT_SOURCE_DIR}/docs/architecture.md)
 
 # The add-on's layers, lowest first: each entry is a layer's name and the folders
-# that make it. A folder of the add-on missing here is a configure error.
+# that make it. A folder may be a sub-folder ("elements/types"): a library belongs to
+# the layer of the longest listed folder that holds it. A folder of the add-on
+# missing here is a configure error.
 set(SPARVIK_ADDON_LAYERS
   "core:core"                                                    # the base services
   "plank:plank"                                                  # the plank model
-  "operations:operations elements boards cladding drawings trusses foundationdrawings"
+  "operations:operations boards cladding drawings trusses foundationdrawings"
   "script:script"                                                # the script host and its requests
+  "elemtypes:elements/types"                                     # the element type catalogue
+  "elements:elements"                                            # the element model
   "palettes:palettes elementtools"
   "mcdialogs:mcdialogs"                                          # the machining palette
   "demo:demo"
@@ -77,7 +81,8 @@ function(_sparvik_targets_below dir out)
 endfunction()
 
 # The rank of a target's layer: 0 platform, 1 foundation, 2 kl, 10 and up the
-# add-on's layers in SPARVIK_ADDON_LAYERS' order, 100 app. Also the layer's name.
+# add-on's layers in SPARVIK_ADDON_LAYERS' order (the longest listed folder holding
+# the target's folder decides), 100 app. Also the layer's name.
 set(_SPARVIK_APP_RANK 100)
 function(_sparvik_layer target out)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -94,20 +99,24 @@ function(_sparvik_layer target out)
     set(rank ${_SPARVIK_APP_RANK})
   else()
     set(rank "")
+    set(matched 0)
     set(i 10)
     foreach(layer IN LISTS SPARVIK_ADDON_LAYERS)
       string(REGEX REPLACE ":.*" "" layerName "${layer}")
       string(REGEX REPLACE "^[^:]*:" "" folders "${layer}")
       separate_arguments(folders UNIX_COMMAND "${folders}")
-      if(top IN_LIST folders)
-        set(rank ${i})
-        set(name ${layerName})
-        break()
-      endif()
+      foreach(folder IN LISTS folders)
+        string(LENGTH "${folder}" length)
+        if((rel STREQUAL folder OR rel MATCHES "^${folder}/") AND length GREATER matched)
+          set(rank ${i})
+          set(name ${layerName})
+          set(matched ${length})
+        endif()
+      endforeach()
       math(EXPR i "${i} + 1")
     endforeach()
     if(rank STREQUAL "")
-      message(FATAL_ERROR "layering: ${target}'s folder ${top}/ is in no layer of SPARVIK_ADDON_LAYERS (cmake/Layering.cmake)")
+      message(FATAL_ERROR "layering: ${target}'s folder ${rel}/ is in no layer of SPARVIK_ADDON_LAYERS (cmake/Layering.cmake)")
     endif()
   endif()
   set(${out} ${rank} PARENT_SCOPE)
@@ -185,7 +194,7 @@ endfunction()
 function(sparvik_check_layering)
   _sparvik_read_layer_table(listed)
   set(checked)
-  foreach(dir platform foundation kl core plank operations elements boards script palettes elementtools mcdialogs
+  foreach(dir platform foundation kl core plank operations boards script elements palettes elementtools mcdialogs
               demo module cladding drawings trusses foundationdrawings app)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       _sparvik_targets_below(${PROJECT_SOURCE_DIR}/${dir} targets)

@@ -570,6 +570,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     std::string lengths;
     for (const DemoPiece& p : pieces) lengths += (lengths.empty() ? " " : " + ") + std::to_string(p.length);
     result.log.push_back("wrote " + path + ": " + std::to_string(pieces.size()) + " pieces with operations," + lengths);
+    int elements = 0;
+    const std::string elementsPath = dir + kDemoElementsFile;
+    const svg::WriteResult elementsWritten = svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements));
+    if (!elementsWritten.ok) return fail(elementsWritten.error);
+    result.log.push_back("wrote " + elementsPath + ": " + std::to_string(elements) + " elements with their layers");
   }
   for (const SpHost::Story& s : host.Db().stories) {
     const std::string path = dir + DemoPlanFile(s.index);

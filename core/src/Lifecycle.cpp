@@ -158,7 +158,7 @@ void CFrameSettings::ReloadTypes() {
     kl::AttachObjectObservers<char>(objects, nullptr);
   }
   if (Hooks().reloadFascias) Hooks().reloadFascias();
-  if (Hooks().reloadElementTypes) Hooks().reloadElementTypes();
+  if (Hooks().reloadElementTypes) Hooks().reloadElementTypes(nullptr);
 }
 
 bool CFrameSettings::ReloadBlocksIfChanged() {

@@ -214,7 +214,7 @@ void CFrameSettings::ApplyPrefs(const CFrameSettingsBlock& previous) {
   Blocks().Load(true);
   LifecycleHooks& hooks = GetLifecycleHooks();
   if (hooks.reloadFascias) hooks.reloadFascias();
-  if (hooks.reloadElementTypes) hooks.reloadElementTypes();
+  if (hooks.reloadElementTypes) hooks.reloadElementTypes(&previous);
   CopyUserFileToNewFolder(Block(), &previous, kJointPresetsFile);
   RefreshAllToolPalettes(&previous);
   if (languageChanged) {

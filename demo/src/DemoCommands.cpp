@@ -2,6 +2,7 @@
 #include "Demo/DemoCommands.hpp"
 
 #include "Demo/DemoCutCommand.hpp"
+#include "Demo/DemoElementCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
@@ -11,4 +12,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
+  (void)RegisterDemoElementCommand();
 }

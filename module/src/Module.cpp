@@ -3,6 +3,8 @@
 // the core at start, and the module offers its add-on commands then.
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
+#include "ElemTypes/Install.hpp"
+#include "Elements/ElemChanges.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Operations/Install.hpp"
 #include "Plank/Install.hpp"
@@ -14,6 +16,8 @@ namespace {
 void InstallParts() {
   InstallPlankModel();
   InstallOperations();
+  InstallElemTypes();
+  InstallElements();
   InstallPaletteSet();
   InstallMcPalette();
   InstallPlankRenumbering();

@@ -74,11 +74,20 @@ Status DemoPiecesOf(const SpHost::Model& db, std::vector<DemoPiece>& pieces);
 // The text of the file "cut-join.txt": one paragraph per piece.
 std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 
+// The text of the file "elements.txt": each element of the model's element layers
+// (grouped by their ID) with its type and host group, then each layer in order
+// along the master's normal: GUID, "iElemTypeId", layer type, master, plane, box,
+// thickness, outline, its settings record's fields, sources and 4003 partners.
+// `elements` receives the number of elements.
+std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
+
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 // The add-on's notices ("Sparvik notices" palette) as they stood before its release.
 constexpr const char* kDemoNoticesFile = "notices.txt";
+// The ground floor's walls as elements, read back from the saved project.
+constexpr const char* kDemoElementsFile = "elements.txt";
 // The upper floor's planks as the add-on copies machinings: for each plank its ID
 // and GUID, its machinings' copy text and its operations.
 constexpr const char* kDemoMachiningsFile = "machinings.txt";

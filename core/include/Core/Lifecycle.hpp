@@ -8,11 +8,15 @@
 #include "KlHost/ElemNotify.hpp"
 #include "SpXml/XMLItem.hpp"
 
+struct CFrameSettingsBlock;
+
 struct LifecycleHooks {
   std::function<void()> loadTemplates;                   // element templates, each deferred start
   std::function<void(GS::Guid* kinds)> plankKindGuids;   // the four plank kinds' library parts
   std::function<void()> reloadFascias;
-  std::function<void()> reloadElementTypes;
+  // The element types and what lives with them in the user settings folder; with
+  // the record that new preferences replaced, none when types are just reloaded.
+  std::function<void(const CFrameSettingsBlock* previous)> reloadElementTypes;
   std::function<XMLItem()> elementTypesDocument;         // the merged element types, or empty
 };
 

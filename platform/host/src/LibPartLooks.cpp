@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "ElementLayerLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "PlankLook.hpp"
 
@@ -14,7 +15,8 @@ namespace {
 // The host's own looks are registered when the registry is first used.
 struct LookRegistry {
   std::mutex lock;
-  std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()}};
+  std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()},
+                                         {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -12,6 +12,7 @@
 
 #include "ElementKinds.hpp"
 #include "ElementRules.hpp"
+#include "GSRoot/CharConv.hpp"
 #include "HostImpl.hpp"
 
 namespace SpHost {
@@ -246,10 +247,41 @@ class EditRun {
         size(s.a, after.rec.opening.width, "A");
         size(s.b, after.rec.opening.height, "B");
       }
+      NoteLastModified(before, after, s);
       err = Store(before, after);
       if (err != NoError) return err;
     }
     return NoError;
+  }
+
+  static bool SameValue(const Param& a, const Param& b) {
+    if (a.IsArray()) return a.numbers == b.numbers && a.texts == b.texts;
+    if (a.IsText()) return std::equal(std::begin(a.rec.value.uStr), std::end(a.rec.value.uStr), std::begin(b.rec.value.uStr));
+    return a.rec.value.real == b.rec.value.real;
+  }
+
+  // The part's parameter script: a part that declares the text parameter
+  // "iLastModPar" keeps in it the name of the parameter the user changed last (a
+  // size edit names "A" or "B"); an edit that changes nothing leaves it.
+  static void NoteLastModified(const Element& before, Element& after, const EditStep& s) {
+    Param* note = FindParam(after, "iLastModPar");
+    if (note == nullptr || !note->IsText() || note->IsArray()) return;
+    std::string last;
+    Element was = before;
+    for (const Param& p : s.params) {
+      const Param* from = FindParam(was, p.Name());
+      const Param* to = FindParam(after, p.Name());
+      if (from != nullptr && to != nullptr && to != note && !SameValue(*from, *to)) last = to->Name();
+    }
+    if (last.empty()) {
+      const bool object = before.Type() == HostElemType::Object || before.Type() == HostElemType::Lamp;
+      if (object && s.a >= 0.0 && s.a != before.rec.object.xRatio) last = "A";
+      if (object && s.b >= 0.0 && s.b != before.rec.object.yRatio) last = "B";
+    }
+    if (last.empty()) return;
+    const std::u16string name = GS::ToUtf16(last, CC_UTF8);
+    std::fill(std::begin(note->rec.value.uStr), std::end(note->rec.value.uStr), u'\0');
+    std::copy_n(name.begin(), std::min(name.size(), std::size(note->rec.value.uStr) - 1), std::begin(note->rec.value.uStr));
   }
 
   GSErrCode Delete(const EditStep& s) {

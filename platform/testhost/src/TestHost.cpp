@@ -57,6 +57,10 @@ std::vector<std::string> TestHost::LoadLibrary(const std::string& folderOrFile) 
   return load.loaded;
 }
 
+namespace {
+constexpr const char* kElementLayerGuid = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
+}  // namespace
+
 Int32 TestHost::PartFrom(const char* guid, const std::string& path) {
   const GS::Guid main = GS::Guid::Parse(guid);
   if (Int32 found = host_->Db().FindLibPartByGuid(main); found != 0) return found;
@@ -90,6 +94,16 @@ Int32 TestHost::LogPartWithoutMc() {
   if (host_->Db().FindLibPartByGuid(log) != 0) throw std::logic_error("TestHost::LogPartWithoutMc: the log is loaded");
   LoadLibrary(TestDataPath("LogWithoutMc.xml"));
   return host_->Db().FindLibPartByGuid(log);
+}
+
+Int32 TestHost::ElementLayerPart() {
+  return PartFrom(kElementLayerGuid, SpSystem::DataFilePath("library/FrameElement.xml"));
+}
+
+Int32 TestHost::ElementLayerPartWithoutVersion() {
+  if (host_->Db().FindLibPartByGuid(GS::Guid::Parse(kElementLayerGuid)) != 0)
+    throw std::logic_error("TestHost::ElementLayerPartWithoutVersion: the element layer is loaded");
+  return PartFrom(kElementLayerGuid, TestDataPath("FrameElementWithoutVersion.xml"));
 }
 
 std::string TestHost::TestDataPath(const std::string& name) {

@@ -158,7 +158,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 7 part(s) from"},
+      {"the data folder's library", "", true, "library: 8 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -212,12 +212,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 44)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 45)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
          "the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
-         "the ground floor's IDs, the projection copy, the follow-up of the user's move, "
+         "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
          "the five rafters, the rafter's new type, the upper floor's IDs, and the machining palette's drilling, "
          "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
          "nothing and leaves no step)";
@@ -296,9 +296,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u)
+  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
-         "joint demo's planks, the porch's planks and the studs";
+         "joint demo's planks, the porch's planks, the studs and the walls' element layers";
+  // The walls' elements as the saved project holds them.
+  const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
+  for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
+                           "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
+                           "element W5: type IW-95, 3 layers"})
+    EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
+  EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
 }

@@ -3,6 +3,7 @@
 // transformation record during its batch only, and observing of attached elements.
 #include <cmath>
 
+#include "GSRoot/CharConv.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "SpTest/TestHost.hpp"
 
@@ -381,6 +382,49 @@ TEST_F(UserEditTest, RefusedEditsChangeNothing) {
             NoError);
   EXPECT_EQ(inside, APIERR_REFUSEDCMD) << "the user does not edit inside a command";
   EXPECT_EQ(Host().UndoDepth(), depth + 2) << "only the dimension and the outer command";
+}
+
+}  // namespace
+
+namespace {
+
+std::string TextOf(const SpHost::Element& e, const char* name) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == name) return GS::FromUtf16(std::u16string_view(p.rec.value.uStr), CC_UTF8);
+  return "(none)";
+}
+
+TEST_F(UserEditTest, APartThatDeclaresLastModParHearsWhichParameterTheUserChangedLast) {
+  const Int32 layer = Test().ElementLayerPart();
+  SpHost::Element e = SpHost::MakeObject(layer, {0, 0}, 0.0, 1.0, 1.0);
+  const API_Guid g = Test().Create(e);
+  struct Step {
+    const char* name;
+    std::vector<SpHost::Param> params;
+    double a;
+    const char* expected;
+  };
+  const std::vector<Step> steps = {
+      {"one parameter", {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)}, -1, "iXMin"},
+      {"the last one that changed",
+       {SpHost::NumberParam("iXMax", HostParType::Length, 1.5), SpHost::NumberParam("iXMin", HostParType::Length, 0.3)},
+       -1, "iXMax"},
+      {"a size", {}, 2.0, "A"},
+      {"nothing changed", {SpHost::NumberParam("iXMin", HostParType::Length, 0.3)}, -1, "A"},
+  };
+  for (const Step& s : steps) {
+    SpHost::EditStep edit;
+    edit.kind = SpHost::EditStep::Edit;
+    edit.guids = {g};
+    edit.params = s.params;
+    edit.a = s.a;
+    ASSERT_EQ(Host().UserEdit("Stretch", {edit}), NoError) << s.name;
+    EXPECT_EQ(TextOf(Get(g), "iLastModPar"), s.expected) << s.name;
+  }
+  // A part without the parameter gets none.
+  const API_Guid plain = Object({0, 0});
+  ASSERT_EQ(Host().UserSetParams(plain, {SpHost::NumberParam("iEndX", HostParType::Length, 2.0)}), NoError);
+  EXPECT_EQ(TextOf(Get(plain), "iLastModPar"), "(none)");
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ class TestHost {
   // An older log without the common machining storage (iMc, iMcStr), from the tests'
   // data: it has the log's GUID, so a test loads it instead of LogPart, never both.
   Int32 LogPartWithoutMc();
+  // The element layer part "FrameElement" of the data folder's library/, and an
+  // older one without "iVersion" from the tests' data (contours closed by repeating
+  // their first point): the same GUID, so a test loads one of them, never both.
+  Int32 ElementLayerPart();
+  Int32 ElementLayerPartWithoutVersion();
   // A file of the tests' data (tests/platform/host/data/): "KevraBlocks.xml", a
   // materials file naming the manufacturer KEVRA, and the project files of each format.
   static std::string TestDataPath(const std::string& name);

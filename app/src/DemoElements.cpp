@@ -1,0 +1,198 @@
+// The elements of a saved model as the project file holds them (elements.txt), read
+// with the host program's own reader of the layers' data blocks: every byte it
+// takes from a block is checked against the block's length.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "SpApp/Demo.hpp"
+#include "SpHost/Model.hpp"
+
+namespace spapp {
+
+namespace {
+
+// The element layer part "FrameElement".
+constexpr const char* kElementLayerPart = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
+// The data blocks' image: a 32-byte header, then chunks of a 24-byte header (tag,
+// length, version, sign, 0, padded length, 0) and their data padded to 8.
+constexpr std::size_t kImageHeader = 32;
+constexpr std::size_t kChunkHeader = 24;
+// "FRES": the layer's settings record.
+constexpr std::size_t kFresSize = 832;
+// "FRRE": an 8-byte header (count, version), then 36-byte records {type, flags, 0,
+// GUID at 8, reserved}.
+constexpr std::size_t kFrreHeader = 8;
+constexpr std::size_t kFrreRecord = 36;
+constexpr Int32 kRelLayerLayer = 4003;
+
+using Bytes = std::vector<unsigned char>;
+
+// The data of the first chunk with the tag in any of the element's images; empty when none.
+Bytes Chunk(const SpHost::Element& e, const char* tag) {
+  for (const auto& [addOn, block] : e.userData) {
+    const std::vector<char>& image = block.bytes;
+    for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
+      UInt32 length, padded;
+      std::memcpy(&length, image.data() + at + 4, sizeof length);
+      std::memcpy(&padded, image.data() + at + 16, sizeof padded);
+      if (padded < length || padded > image.size() - at - kChunkHeader) break;
+      if (std::memcmp(image.data() + at, tag, 4) == 0) {
+        const char* data = image.data() + at + kChunkHeader;
+        return Bytes(data, data + length);
+      }
+      at += kChunkHeader + padded;
+    }
+  }
+  return Bytes();
+}
+
+template <class T>
+T At(const Bytes& b, std::size_t at) {
+  T v{};
+  if (at + sizeof v <= b.size()) std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+
+// A text field ending within its size.
+std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
+  if (at + size > b.size()) return std::string();
+  const char* p = reinterpret_cast<const char*>(b.data() + at);
+  return std::string(p, strnlen(p, size));
+}
+
+std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
+
+const SpHost::Param* Param(const SpHost::Element& e, const char* name) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+double Number(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = Param(e, name);
+  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
+}
+
+std::string Ascii(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::string TextParam(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = Param(e, name);
+  if (p == nullptr || !p->IsText() || p->IsArray()) return std::string();
+  std::u16string s;
+  for (char16_t c : p->rec.value.uStr) {
+    if (c == 0) break;
+    s += c;
+  }
+  return Ascii(s);
+}
+
+struct Layer {
+  const SpHost::Element* e = nullptr;
+  std::string typeId, layerType, composite;
+  double origin[3] = {}, normal[3] = {};
+  double key = 0;
+};
+
+std::string Fixed(double v) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(4);
+  s << (std::fabs(v) < 5e-5 ? 0.0 : v);
+  return s.str();
+}
+
+std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1]) + ", " + Fixed(p[2]) + ")"; }
+
+void WriteLayer(std::ostringstream& out, const Layer& l, bool master) {
+  const SpHost::Element& e = *l.e;
+  out << "  layer " << Guid(e.rec.header.guid) << (master ? " (master)" : "") << "\n";
+  out << "    iElemTypeId " << TextParam(e, "iElemTypeId") << ", layer type " << l.layerType << "\n";
+  out << "    plane: origin " << Point(l.origin) << ", normal " << Point(l.normal) << ", tilt "
+      << Fixed(Number(e, "iTiltAngle")) << ", angle " << Fixed(e.rec.object.angle) << "\n";
+  out << "    box: x " << Fixed(Number(e, "iXMin")) << " .. " << Fixed(Number(e, "iXMax")) << ", y "
+      << Fixed(Number(e, "iYMin")) << " .. " << Fixed(Number(e, "iYMax")) << ", thickness "
+      << Fixed(Number(e, "iThickness")) << "\n";
+  out << "    outline:";
+  if (const SpHost::Param* p = Param(e, "iPolygon"); p != nullptr && p->IsArray()) {
+    const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
+    for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
+      const double* v = &p->numbers[row * columns];
+      out << " (" << Fixed(v[0]) << ", " << Fixed(v[1]) << (v[2] < 0 ? ", end" : "") << ")";
+    }
+  }
+  out << "\n";
+  const Bytes fres = Chunk(e, "FRES");
+  if (fres.size() >= kFresSize) {
+    out << "    FRES: type id " << Text(fres, 0, 32) << ", composite " << Text(fres, 440, 32) << ", layer type "
+        << Text(fres, 472, 32) << ", anchor " << Fixed(At<double>(fres, 56)) << ", offset "
+        << Fixed(At<double>(fres, 72)) << ", default angle " << Fixed(At<double>(fres, 120)) << ", manual plank ids "
+        << int(fres[132]) << ", host layer \"" << Text(fres, 312, 128) << "\", cut plane stored " << int(fres[506])
+        << ", window oversizes set " << int(fres[793]) << ", UTF-8 " << int(fres[824]) << "\n";
+  } else {
+    out << "    FRES: " << fres.size() << " bytes\n";
+  }
+  const Bytes fret = Chunk(e, "FRET");
+  out << "    sources:";
+  const UInt32 n = At<UInt32>(fret, 0);
+  for (UInt64 i = 0; i < n && 16 + (i + 1) * 16 <= fret.size(); ++i)
+    out << " " << Guid(At<API_Guid>(fret, 16 + i * 16));
+  out << "\n    4003:";
+  const Bytes frre = Chunk(e, "FRRE");
+  const UInt32 count = At<UInt32>(frre, 0);
+  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+    const std::size_t at = kFrreHeader + i * kFrreRecord;
+    if (At<Int32>(frre, at) == kRelLayerLayer) out << " " << Guid(At<API_Guid>(frre, at + 8));
+  }
+  out << "\n";
+}
+
+}  // namespace
+
+std::string DemoElementsText(const SpHost::Model& db, int* elements) {
+  const Int32 part = db.FindLibPartByGuid(GS::Guid::Parse(kElementLayerPart));
+  std::map<std::string, std::vector<Layer>> byId;
+  for (const SpHost::Element& e : db.Elements()) {
+    if (part == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
+    Layer l;
+    l.e = &e;
+    const Bytes fres = Chunk(e, "FRES");
+    l.layerType = Text(fres, 472, 32);
+    l.composite = Text(fres, 440, 32);
+    const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
+    const double a = e.rec.object.angle, tilt = Number(e, "iTiltAngle");
+    l.origin[0] = e.rec.object.pos.x;
+    l.origin[1] = e.rec.object.pos.y;
+    l.origin[2] = (story != nullptr ? story->level : 0.0) + e.rec.object.level;
+    // The plan normal (-sin a, cos a, 0) tilted by iTiltAngle - pi/2 about the layer's x.
+    l.normal[0] = -std::sin(a) * std::sin(tilt);
+    l.normal[1] = std::cos(a) * std::sin(tilt);
+    l.normal[2] = -std::cos(tilt);
+    byId[e.memo.hasIdText ? Ascii(e.memo.idText) : std::string()].push_back(l);
+  }
+  std::ostringstream out;
+  for (auto& [id, layers] : byId) {
+    // The master: the core layer (the first layer when none is).
+    std::size_t master = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+      if (layers[i].layerType == "core") master = i;
+    const Layer m = layers[master];
+    for (Layer& l : layers)
+      l.key = m.normal[0] * (l.origin[0] - m.origin[0]) + m.normal[1] * (l.origin[1] - m.origin[1]) +
+              m.normal[2] * (l.origin[2] - m.origin[2]);
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.key < b.key; });
+    out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", " << layers.size()
+        << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << "\n";
+    for (const Layer& l : layers) WriteLayer(out, l, l.e == m.e);
+  }
+  if (elements != nullptr) *elements = int(byId.size());
+  return out.str();
+}
+
+}  // namespace spapp

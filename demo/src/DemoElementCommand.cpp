@@ -1,0 +1,102 @@
+// The command "delm" (DemoElementCommand.hpp).
+#include "Demo/DemoElementCommand.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Demo/DemoCutCommand.hpp"
+#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/ElemParent.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/StoryInfo.hpp"
+#include "Plank/OpEnv.hpp"
+
+namespace {
+
+// A wall's reference line ends within this of the table's.
+constexpr double kSameEnd = 0.001;
+
+bool Near(const API_Coord& a, const API_Coord& b) { return std::hypot(a.x - b.x, a.y - b.y) < kSameEnd; }
+
+// The ground floor's wall of the table's line.
+HostElementRecord FindWall(const kl::CElemListHolder& walls, const SDemoWallElement& spec) {
+  for (std::size_t i = 0; i < walls.Count(); ++i) {
+    HostElementRecord wall{};
+    walls.GetElemX(i, wall);
+    if (wall.header.floorInd == 0 && Near(wall.wall.begC, spec.begin) && Near(wall.wall.endC, spec.end)) return wall;
+  }
+  kl::ThrowAcadException(kFrameError, "delm: the wall of %s from (%g, %g) to (%g, %g) is missing", spec.id,
+                         spec.begin.x, spec.begin.y, spec.end.x, spec.end.y);
+}
+
+void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
+  CFrameElemTypeDef def;
+  ElemTypes().GetElemType(spec.type, &def, true);
+  if (def.layers.empty()) kl::ThrowAcadException(kFrameError, "delm: the element type %s is missing", spec.type);
+  const HostWallPart& w = wall.wall;
+  const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, length = std::hypot(dx, dy);
+  const Vec3D x{dx / length, dy / length, 0};
+  // Into the wall: its body lies left of the reference line.
+  const Vec3D normal{-x.y, x.x, 0};
+  const Vec3D at{w.begC.x, w.begC.y, kl::GetStoryLevel(wall.header.floorInd) + w.bottomOffset};
+  CFrameElemParent element;
+  double offset = 0;
+  for (const CFrameElemTypeLayer& layerDef : def.layers) {
+    auto layer = std::make_unique<CFrameElem>(&element);
+    CFrameElemSettings settings;
+    CopyToField(settings.typeId, sizeof settings.typeId, layerDef.refId);
+    CopyToField(settings.compositeId, sizeof settings.compositeId, spec.type);
+    if (const char* type = layerDef.GetAttr("type", false))
+      CopyToField(settings.layerType, sizeof settings.layerType, type);
+    layer->New(layerDef.refId, settings);
+    layer->layerDef = layerDef;
+    layer->Data().sources.insert(wall.header.guid);
+    layer->ModelGeoForEdit().SetRect(at + normal * offset, x, normal, length, w.height);
+    const char* thickness = layerDef.GetAttr("thickness", false);
+    offset += thickness != nullptr ? std::atof(thickness) : 0;
+    element.layers.push_back(std::move(layer));
+  }
+  element.SetLayerIds(spec.id);
+  element.Save();
+}
+
+GSErrCode DemoElementCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  try {
+    return MakeWallElements(silentMode, nullptr);
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "DemoElementCommandHandler");
+  } catch (...) {
+    Settings().LogF(nullptr, "Sparvik exception (unknown): %s", "DemoElementCommandHandler");
+  }
+  return kFrameError;
+}
+
+}  // namespace
+
+GSErrCode MakeWallElements(bool silent, int* made) {
+  CFrameOpEnv env;
+  int count = 0;
+  const GSErrCode err = RunEnvCommand(
+      env, true,
+      [&] {
+        kl::CElemListHolder walls;
+        if (const GSErrCode listed = walls.Fill(HostElemType::Wall, 0, true); listed != NoError)
+          kl::ThrowAcadException(listed, "delm: the walls cannot be listed");
+        for (const SDemoWallElement& spec : kDemoWallElements) {
+          MakeElement(FindWall(walls, spec), spec);
+          ++count;
+        }
+      },
+      silent);
+  if (err == NoError && made != nullptr) *made = count;
+  return err;
+}
+
+GSErrCode RegisterDemoElementCommand() {
+  return ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoElementCommandCode, kDemoElementCommandVersion,
+                                     &DemoElementCommandHandler);
+}

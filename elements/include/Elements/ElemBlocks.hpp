@@ -1,0 +1,232 @@
+// The data blocks of an element layer, byte by byte: "FRES" (the layer's settings
+// record, also the add and edit page's block "FEAE"), "FRET" (the layer's source
+// elements and free projections) and "FREU" (the option and corner XML, also the
+// preference block "FESE").
+//
+// Every block is outside input: another program, an older add-on or a broken disk
+// may have left anything in it. So
+//   - "FRES" copies at most its 832 bytes, and every text field ends within its
+//     field after loading (its last byte is zero), whatever was stored;
+//   - "FRET" checks its counts in 64-bit arithmetic against the bytes present
+//     before it reads, refuses an item whose size cannot hold its own size field,
+//     and never reads past the block; a block that does not read leaves the layer
+//     without sources (the free projections read before the fault stay);
+//   - "FREU" keeps a text that does not parse as it was stored, and writes it back
+//     unchanged until the layer's options or corners are replaced, so a save never
+//     empties them; the texts are parsed as the UTF-8 they are stored in, so no
+//     character is lost through the 8-bit code on the way.
+// Nothing here calls the host: the existence of a source element is asked through
+// a callback, and what was refused goes to a log callback, so the fuzz target
+// builds these readers alone.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/ChunkStore.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "SpXml/XMLItem.hpp"
+
+// The tags of the blocks, their version (0 is the only one written or read) and
+// the settings record's size.
+constexpr char kElemSettingsTag[5] = "FRES";
+constexpr char kElemSourcesTag[5] = "FRET";
+constexpr char kElemXmlTag[5] = "FREU";
+constexpr char kElemXmlPrefsTag[5] = "FESE";
+constexpr Int32 kElemBlockVersion = 0;
+constexpr std::size_t kElemSettingsSize = 832;
+// Records written before the window oversizes and the UTF-8 marker existed.
+constexpr std::size_t kElemSettingsOldSize = 800;
+
+// A cut plane of the layer's projections: 16 bytes.
+struct CFrameElemCutPlane {
+  UInt8 use = 0;
+  UInt8 forceHeight = 0;
+  UInt8 stored = 0;  // set on every save; 0 in records written before it existed
+  UInt8 zero = 0;
+  Int32 levelRef = 0;
+  double height = 0;  // model height: the entered value plus the reference's elevation
+};
+static_assert(sizeof(CFrameElemCutPlane) == 16, "stored byte for byte");
+
+// An oversize group of the source wall's doors or windows: flag and three values.
+struct SFrameElemOversize {
+  UInt8 force = 0;
+  double bottom = 0, top = 0, sides = 0;  // negative: left as it is
+};
+
+// The layer's settings record, 832 bytes little-endian, stored as it lies in
+// memory. Texts are zero-terminated within their fields.
+struct CFrameElemSettings {
+  char typeId[32];       // 0: the layer's element type id (UTF-8)
+  UInt8 bottomLevelSet;  // 32
+  UInt8 topLevelSet;     // 33
+  UInt8 zero34[6];
+  double bottomLevel;      // 40: model height
+  double topLevel;         // 48
+  double sourceOffset;     // 56: the element anchor, added to the offset at 72
+  Int32 sourceAnchorWall;  // 64: source plane kind when the source is a wall
+  Int32 sourceAnchorRoof;  // 68: ... when it is a roof or a slab
+  double sourceOffset2;    // 72: offset from the anchor along the normal
+  UInt8 reserved80[33];    // copied with the record, not interpreted
+  UInt8 useGrid;           // 113
+  UInt8 zero114[6];
+  double defaultAngle;      // 120: tilt, pi/2 in a cleared record
+  Int32 levelRef;           // 128: reference of the bottom and top levels
+  UInt8 manualPlankId;      // 132
+  UInt8 continuous;         // 133
+  UInt8 emptyIdOnly;        // 134: IDs only for pieces with an empty ID (renumbering option)
+  UInt8 manualBoardId;      // 135: the boards are left out of board renumbering
+  char objectLayer[128];    // 136: host layer of the layer objects
+  double roofRaise;         // 264
+  UInt8 forceDoorOversize;  // 272
+  UInt8 elevationStory;     // 273: 0 the current story, 1 the story at 304
+  UInt8 zero274[6];
+  double doorBottom;          // 280
+  double doorTop;             // 288
+  double doorSides;           // 296
+  Int32 elevationStoryIndex;  // 304
+  UInt8 reserved308[4];
+  char hostLayerName[128];         // 312: host layer of the planks, boards and projection items
+  char compositeId[32];            // 440: the whole element's type when it has several layers
+  char layerType[32];              // 472: the "type" of the layer definition matched
+  CFrameElemCutPlane cutPlane2D;   // 504
+  CFrameElemCutPlane cutPlaneTop;  // 520
+  UInt8 reserved536[128];
+  UInt8 weight[128];          // 664: the weight settings, kept as read
+  UInt8 forceWindowOversize;  // 792
+  UInt8 windowOversizeSet;    // 793
+  UInt8 zero794[6];
+  double windowBottom;  // 800
+  double windowTop;     // 808
+  double windowSides;   // 816
+  UInt8 textsUtf8;      // 824
+  UInt8 zero825[7];
+
+  CFrameElemSettings() { Clear(); }
+  // All zero but the default angle, pi/2.
+  void Clear();
+  const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
+};
+static_assert(sizeof(CFrameElemSettings) == kElemSettingsSize, "stored byte for byte");
+static_assert(offsetof(CFrameElemSettings, sourceOffset) == 56 &&
+                  offsetof(CFrameElemSettings, sourceAnchorWall) == 64 &&
+                  offsetof(CFrameElemSettings, sourceOffset2) == 72 && offsetof(CFrameElemSettings, useGrid) == 113 &&
+                  offsetof(CFrameElemSettings, defaultAngle) == 120 && offsetof(CFrameElemSettings, levelRef) == 128 &&
+                  offsetof(CFrameElemSettings, objectLayer) == 136 && offsetof(CFrameElemSettings, roofRaise) == 264 &&
+                  offsetof(CFrameElemSettings, doorBottom) == 280 &&
+                  offsetof(CFrameElemSettings, elevationStoryIndex) == 304 &&
+                  offsetof(CFrameElemSettings, hostLayerName) == 312 &&
+                  offsetof(CFrameElemSettings, compositeId) == 440 && offsetof(CFrameElemSettings, layerType) == 472 &&
+                  offsetof(CFrameElemSettings, cutPlane2D) == 504 && offsetof(CFrameElemSettings, cutPlaneTop) == 520 &&
+                  offsetof(CFrameElemSettings, weight) == 664 &&
+                  offsetof(CFrameElemSettings, forceWindowOversize) == 792 &&
+                  offsetof(CFrameElemSettings, windowBottom) == 800 && offsetof(CFrameElemSettings, textsUtf8) == 824,
+              "the stored layout");
+
+// Where a block reader reports what it refused or changed (a line of text).
+using ElemBlockLog = std::function<void(const std::string&)>;
+// Whether a source element still exists.
+using ElemExists = std::function<bool(const API_Guid&)>;
+
+// Loads a stored record: cleared, then min(length, 832) bytes copied over it (data
+// null: nothing), every text terminated within its field, then the upgrades of
+// older records: the door oversizes copied to the window oversizes once, and the
+// two type ids converted from the 8-bit code to UTF-8 once; a converted id longer
+// than its field is cut on a character boundary and logged.
+void LoadElemSettings(CFrameElemSettings& settings, const void* data, UInt32 length, const ElemBlockLog& log = {});
+
+// One free projection of a layer: the 156 bytes of its settings (their reader is
+// the drawings') and its projection id (UTF-8).
+struct CFrameFreeProjItem {
+  static constexpr UInt32 kValueSize = 156;
+  static constexpr UInt32 kRecordSize = 160;  // the size written: its size field and values
+  static constexpr UInt32 kMaxIdLength = 1023;
+  std::array<unsigned char, kValueSize> values{};
+  std::string id;
+};
+using FreeProjList = std::vector<std::shared_ptr<CFrameFreeProjItem>>;
+
+// The "FRET" header: source count, projection count, 8 zero bytes.
+struct SFrameElemSourceHeader {
+  UInt32 sources = 0;
+  UInt32 projections = 0;
+  UInt8 zero[8] = {};
+};
+static_assert(sizeof(SFrameElemSourceHeader) == 16, "stored byte for byte");
+
+// Reads a "FRET" block. The sources whose element exists enter `sources`; the free
+// projections are appended to `projections`. False when the block does not read
+// (too short, a count beyond the bytes, an item of a size below 4, an id above 1023
+// bytes): then the header is zeroed and `sources` emptied, the items read so far
+// stay, and the fault is logged.
+bool ReadElemSources(const void* data, UInt32 length, const ElemExists& exists, SFrameElemSourceHeader& header,
+                     kl::GuidSet& sources, FreeProjList& projections, const ElemBlockLog& log = {});
+// The block of these sources (in set order) and projections.
+std::vector<unsigned char> WriteElemSources(const kl::GuidSet& sources, const FreeProjList& projections);
+
+// The option and corner XML of a layer ("FREU") or of the preferences ("FESE").
+// Each text is written back as it was stored while its node reads as it did (also
+// after edits made in place on the node): a text that did not parse, or that the
+// XML writer would put otherwise, keeps its bytes until the node is replaced.
+class CFrameElemOptionXml {
+ public:
+  // Both empty: no options, no corners, nothing kept.
+  void Clear();
+  const XMLItem& Options() const { return options_.node; }
+  const XMLItem& Corners() const { return corners_.node; }
+  // Replaces the node; the stored text goes with it.
+  void SetOptions(const XMLItem& node) { options_.Set(node); }
+  void SetCorners(const XMLItem& node) { corners_.Set(node); }
+  // The stored text of the options or corners when it did not parse; else empty.
+  const std::string& KeptOptions() const { return options_.Kept(); }
+  const std::string& KeptCorners() const { return corners_.Kept(); }
+
+  // Reads a block (data null: absent, both empty). A list that is malformed gives
+  // both empty; a text that does not parse is logged, read as the empty node and
+  // kept for the save. False when the block is absent.
+  bool Read(const void* data, UInt32 length, const ElemBlockLog& log = {});
+  // The block: the options' text and the corners' text (an empty node without a
+  // kept text gives an empty text).
+  std::vector<unsigned char> Write() const;
+
+ private:
+  struct Part {
+    XMLItem node;
+    std::string stored;  // the text as read
+    std::string asRead;  // the node's text as the writer put it when read
+    bool parsed = false;
+    void Set(const XMLItem& n);
+    void Read(const std::string& text, const char* what, const ElemBlockLog& log);
+    std::string Text() const;
+    const std::string& Kept() const;
+  };
+  Part options_, corners_;
+};
+
+// The stored element data of a layer: its settings, its sources and free
+// projections, its option and corner XML.
+struct CFrameElemData {
+  CFrameElemSettings settings;
+  SFrameElemSourceHeader sourceHeader;
+  kl::GuidSet sources;
+  CFrameElemOptionXml xml;
+  FreeProjList projections;
+
+  // The record cleared, the header zeroed, the sources, projections and XML emptied.
+  void Clear();
+  // Loads the three blocks of the store (a missing block leaves its part cleared).
+  void Load(const kl::CAcadChunkStore& store, const ElemExists& exists, const ElemBlockLog& log = {});
+  // Writes the three blocks into the store: the cut planes' and the texts' stored
+  // bytes set first.
+  void Save(kl::CAcadChunkStore& store);
+};
+
+// Copies text into a fixed field, cut on a character boundary so that it ends
+// within the field; true when all of it fitted.
+bool CopyToField(char* field, std::size_t size, const char* text);

@@ -1,0 +1,96 @@
+// CFrameElemParent: a whole element (a framed wall, floor or roof panel), its
+// layers opened from any one of them; CFrameElemParentList: the elements a
+// command opened, each layer at most once.
+//
+// Guarantees:
+//   - opening from any layer of an element gives the same layers in the same
+//     order: ascending signed distance of each layer's origin from the master
+//     layer's plane, equal distances ordered by GUID;
+//   - the master is the layer whose "iElemTypeId" is the "ref" of the type's last
+//     core layer definition, else the layer at that definition's position, else
+//     the first layer (also for an empty ref or an unknown type);
+//   - Save writes every layer or throws: a layer the host refuses fails the whole
+//     command (the environment's command rolls back), never some layers saved and
+//     one not. Saved layers are linked both ways by relations 4003 and grouped in
+//     one host group; layers in a group already are not regrouped.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/Elem.hpp"
+#include "KlHost/Groups.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "Plank/RenumElem.hpp"
+
+// Open flags.
+constexpr Int32 kElemOpenPlanks = 0x1;
+constexpr Int32 kElemOpenPlanksEditing = 0x2;
+constexpr Int32 kElemOpenSkipFlagged = 0x4;
+
+class CFrameElemParent : public IFrameRenumElem {
+ public:
+  CFrameElemParent() = default;
+  ~CFrameElemParent() override { Close(); }
+  CFrameElemParent(const CFrameElemParent&) = delete;
+  CFrameElemParent& operator=(const CFrameElemParent&) = delete;
+
+  // Opens the element of a layer (with related: its layers named by 4003 too),
+  // skipping layers already in the filter (which takes the new ones); false when
+  // no layer was new. Throws what opening a layer throws.
+  bool Open(const API_Guid& guid, bool related = true, kl::GuidSet* filter = nullptr, Int32 openFlags = 0);
+  // Empties the type, the layers, the group and the planks-opened flag.
+  void Close();
+
+  // The master layer (see the head comment) and its index; null without layers.
+  CFrameElem* GetMasterElem(int* index = nullptr);
+  // Throws kl::CAcadException "GetMasterElemX() - no element, type id=%s".
+  CFrameElem& GetMasterElemX(int* index = nullptr);
+  CFrameElem* FindLayerByGuid(const API_Guid& guid, int* index = nullptr);
+  // The master's ID text; empty without layers.
+  std::string GetId();
+  // With two or more layers and a composite type id on the master, that id; else
+  // the master's "iElemTypeId"; empty without a master.
+  std::string GetElemTypeId();
+  // Opens the planks of every layer once, then gives each plank its owner layer
+  // (the first 1003 relation without flag bits 0 and 1, when it names a layer of
+  // this element).
+  void OpenPlanks(bool forEditing, bool skipFlagged);
+
+  // Replaces every layer's 4003 relations by one to each other layer.
+  void LinkLayers();
+  // Saves every layer (see the head comment); throws.
+  void Save();
+  // Writes the ID text into every layer's memo without saving; the number of layers.
+  int SetLayerIds(const char* id);
+
+  // IFrameRenumElem: elements compare by their first layer's GUID.
+  int Compare(IFrameRenumElem& other) override;
+  void GetRenumInfo(CFrameRenumInfo& info) override;
+  const HostElementRecord& GetElemRecord() override;
+  bool SetElemId(CFrameRenumInfo& info, const char* id) override;
+  CFrameElemBase* GetElemBase() override { return nullptr; }
+
+  std::string typeId;
+  CFrameElemTypeDef typeDef;
+  std::vector<std::unique_ptr<CFrameElem>> layers;
+  kl::CAcadElemGroup group;
+  bool planksOpened = false;
+  Int32 openFlags = 0;
+};
+
+class CFrameElemParentList {
+ public:
+  // Opens the element of the layer with the list's filter, so no layer is opened
+  // twice by one list, and appends it; false (nothing kept) when no layer was new.
+  // plankMode 1 or 2 then opens the planks (2: for editing), skipping flagged
+  // relations with plankOption.
+  bool AddElem(const API_Guid& guid, bool related = true, int plankMode = 0, bool plankOption = false);
+  void Clear();
+
+  std::vector<std::unique_ptr<CFrameElemParent>> elems;
+  kl::GuidSet opened;
+  kl::GuidSet ownerSet;  // for the list owner's use
+  Int32 ownerWord = 0;
+};

@@ -1,0 +1,337 @@
+// One layer of an element: opening, loading and saving (Elem.hpp).
+#include "Elements/Elem.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Elements/ElemParent.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlHost/StoryInfo.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankHelpers.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+// The element layer part's main GUID.
+constexpr const char* kElementLayerGuid = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
+// Texts of the parameters read here are at most this long (with the terminator).
+constexpr std::size_t kParamTextSize = 256;
+// A tilt that moved less than this keeps its stored "iTiltAngle".
+constexpr double kTiltTolerance = 1e-5;
+
+std::string XmlText(const XMLItem& node) {
+  if (node.IsEmpty()) return std::string();
+  Int32 length = 0;
+  char* text = XMLItem::ToText(node, false, &length);
+  std::string s(text != nullptr ? text : "", text != nullptr ? std::size_t(length) : 0);
+  std::free(text);
+  return s;
+}
+
+std::string GetText(kl::CParamHandler& p, const char* name) {
+  char buffer[kParamTextSize] = {};
+  p.GetStr(name, buffer, sizeof buffer);
+  return buffer;
+}
+
+template <class T>
+void MarkField(HostElementMask& mask, const T& field) {
+  const auto offset = reinterpret_cast<const unsigned char*>(&field) - reinterpret_cast<const unsigned char*>(&mask);
+  std::memset(mask.bytes + offset, 0xFF, sizeof(T));
+}
+
+}  // namespace
+
+// --- planks -----------------------------------------------------------------------------
+
+Int32 GetPlankLockMask(double elemLocked) {
+  if (!std::isfinite(elemLocked) || std::fabs(elemLocked) > 0x7FFFFFFF) return 0;
+  const Int32 v = Int32(elemLocked);
+  if ((v & 0x1000) != 0) return v;
+  switch (v) {
+    case 1:
+      return 15;
+    case 2:
+      return 5;
+    case 3:
+      return 10;
+    default:
+      return 0;
+  }
+}
+
+void CFrameElemPlanks::Clear() {
+  planks_.clear();
+  seen_.clear();
+}
+
+void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
+  Clear();
+  forEditing = editing;
+  for (const auto& [key, relation] : layer.Relations().Relations()) {
+    if (relation.type != kRelLayerPlank) continue;
+    if (skipFlagged && (relation.flag2 & 0x3) != 0) continue;
+    IFramePlankHandler* handler = GetPlankX(relation.guid, true);
+    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(handler);
+    if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
+    if (!seen_.insert(handler).second) {
+      Settings().LogF(&relation.guid,
+                      "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
+                      "available in the data-folder.",
+                      handler->GetId().c_str());
+      continue;
+    }
+    CPlank plank;
+    plank.handler = handler;
+    plank.owner = &layer;
+    plank.relation = relation;
+    plank.group = GetText(handler->GetParams(), "iElemGroup");
+    double locked = 0;
+    handler->GetParams().GetNum("iElemLocked", locked);
+    plank.lockMask = GetPlankLockMask(locked);
+    planks_.push_back(std::move(plank));
+  }
+}
+
+// --- layer ------------------------------------------------------------------------------
+
+CFrameElem::CFrameElem(CFrameElemParent* parent) : owner(parent) {}
+CFrameElem::~CFrameElem() = default;
+
+bool CFrameElem::IsNew() const { return IsNullGuid(object_.Guid()); }
+
+void CFrameElem::Reset() {
+  object_.OpenElem(nullptr);
+  planks_.reset();
+  boards_.clear();
+  modelGeo_.Clear();
+  elemGeo_.Clear();
+}
+
+void CFrameElem::ThrowIfNotLayerPart(const HostElementRecord& element) const {
+  if (!Settings().IsLibPartOf(element.object.libInd, FramePart::Element))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, element.header.guid, "CFrameElem::Open, bad object type");
+}
+
+void CFrameElem::Open(const API_Guid& guid) {
+  Reset();
+  HostElementRecord element{};
+  kl::GetElemByGuidX(HostElemType::Object, guid, element);
+  ThrowIfNotLayerPart(element);
+  object_.OpenElem(&element);
+  Load();
+}
+
+void CFrameElem::Load() {
+  object_.Mask() = HostElementMask{};
+  const std::string typeId = GetElemTypeId();
+  typeNode = ElemTypes().GetElemType(typeId.c_str(), nullptr, true);
+  modelGeo_.ReadFromObject(Elem(), kl::GetStoryLevel(Elem().header.floorInd), Params());
+  Relations();
+  LoadElemData();
+  if (Elem().object.reflected != 0) {
+    // The layer is written un-mirrored, with its outline where it lies.
+    Elem().object.reflected = 0;
+    MarkField(object_.Mask(), object_.Mask().object.reflected);
+    modelGeo_.xAxis = -modelGeo_.xAxis;
+    modelGeo_.Flip(false, 0);
+  }
+  elemGeo_.Clear();
+  boards_.clear();
+  for (const auto& [key, relation] : Relations().Relations())
+    if (relation.type == kRelLayerBoard) boards_.push_back(relation.guid);
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) {
+    auto& first = env->GetOutermost().GetElemOpEnvData().firstGeometry;
+    if (!IsNullGuid(GetGuid()) && first.count(GetGuid()) == 0)
+      first[GetGuid()] = std::make_shared<const CFrameElemGeo>(GetElemCoordGeo());
+  }
+  object_.ObjData().StoreOriginal();
+}
+
+void CFrameElem::LoadElemData() {
+  const API_Guid guid = GetGuid();
+  data_.Load(
+      object_.GetOwnData().store, [](const API_Guid& g) { return HostElementFilter(&g, 0, 0, nullptr) != 0; },
+      [&guid](const std::string& line) { Settings().LogF(&guid, "Element layer: %s", line.c_str()); });
+  if (data_.settings.cutPlane2D.stored == 0) {
+    double use = 0;
+    if (Params().GetNum("iUseCutPlane2D", use) && use != 0) data_.settings.cutPlane2D.use = 1;
+  }
+}
+
+std::string CFrameElem::GetElemTypeId() {
+  if (!object_.HasParams()) return std::string();
+  return GetText(Params(), "iElemTypeId");
+}
+
+CFrameElemGeo& CFrameElem::ModelGeoForEdit() {
+  elemGeo_.Clear();
+  return modelGeo_;
+}
+
+const CFrameElemGeo& CFrameElem::GetElemCoordGeo() {
+  if (elemGeo_.Empty() && !modelGeo_.Empty()) {
+    elemGeo_.Assign(modelGeo_);
+    double rotY = 0;
+    if (object_.HasParams()) Params().GetNum("iRotY", rotY);
+    elemGeo_.ToElemCoords(rotY);
+  }
+  return elemGeo_;
+}
+
+CFrameElemTypeLayer CFrameElem::GetLayerDef() {
+  if (!layerDef.node.IsEmpty()) return layerDef;
+  const std::string id = GetText(Params(), "iElemTypeId");
+  if (Params().FindParam("iElemTypeId") == nullptr) Params().GetNumX("iElemTypeId");  // the handler's exception
+  CFrameElemTypeDef def;
+  const XMLItem node = ElemTypes().GetElemType(id.c_str(), &def, true);
+  if (def.layers.empty()) XMLException::Throw(node, "Element type definition for \"%s\" is missing", id.c_str());
+  return def.layers.front();
+}
+
+bool CFrameElem::CopyElemTypeFrom(CFrameElem& other, bool compareOnly) {
+  CFrameElemSettings& mine = data_.settings;
+  const CFrameElemSettings& theirs = other.data_.settings;
+  kl::CParamHandler& p = Params();
+  kl::CParamHandler& q = other.Params();
+  if (compareOnly) {
+    double a = 0, b = 0;
+    p.GetNum("iShowElemType", a);
+    q.GetNum("iShowElemType", b);
+    return std::strcmp(mine.typeId, theirs.typeId) != 0 || std::strcmp(mine.compositeId, theirs.compositeId) != 0 ||
+           std::strcmp(mine.layerType, theirs.layerType) != 0 || XmlText(typeNode) != XmlText(other.typeNode) ||
+           GetText(p, "iElemTypeId") != GetText(q, "iElemTypeId") ||
+           GetText(p, "iElemTypeIdShow") != GetText(q, "iElemTypeIdShow") || a != b;
+  }
+  typeNode = other.typeNode;
+  std::memcpy(mine.typeId, theirs.typeId, sizeof mine.typeId);
+  std::memcpy(mine.compositeId, theirs.compositeId, sizeof mine.compositeId);
+  std::memcpy(mine.layerType, theirs.layerType, sizeof mine.layerType);
+  if (const char* type = other.layerDef.node.IsEmpty() ? nullptr : other.layerDef.GetAttr("type", false))
+    if (std::strncmp(type, mine.layerType, sizeof mine.layerType - 1) != 0)
+      CopyToField(mine.layerType, sizeof mine.layerType, type);
+  layerDef = other.layerDef;
+  p.SetStrIfChanged("iElemTypeId", GetText(q, "iElemTypeId").c_str());
+  p.SetStrIfChanged("iElemTypeIdShow", GetText(q, "iElemTypeIdShow").c_str());
+  double show = 0;
+  if (q.GetNum("iShowElemType", show)) p.SetNumIfChanged("iShowElemType", show);
+  return false;
+}
+
+CFrameElemPlanks& CFrameElem::OpenPlanks(bool forEditing, bool skipFlagged) {
+  if (planks_ == nullptr) {
+    planks_ = std::make_unique<CFrameElemPlanks>();
+    planks_->Open(*this, forEditing, skipFlagged);
+  }
+  return *planks_;
+}
+
+int CFrameElem::Compare(IFrameRenumElem& other) {
+  const HostElementRecord& b = other.GetElemRecord();
+  return GS::Guid(GetGuid()).Compare(GS::Guid(b.header.guid));
+}
+
+void CFrameElem::GetRenumInfo(CFrameRenumInfo& info) {
+  info.header = Elem().header;
+  const KlgeoBox box = modelGeo_.Bounds();
+  bool any = false;
+  for (double x : {box.xMin, box.xMax})
+    for (double y : {box.yMin, box.yMax}) {
+      const Vec3D p = modelGeo_.ToModel(x, y);
+      if (!any) {
+        info.box = {p.x, p.y, p.z, p.x, p.y, p.z};
+        any = true;
+      }
+      info.box.xMin = std::min(info.box.xMin, p.x);
+      info.box.yMin = std::min(info.box.yMin, p.y);
+      info.box.zMin = std::min(info.box.zMin, p.z);
+      info.box.xMax = std::max(info.box.xMax, p.x);
+      info.box.yMax = std::max(info.box.yMax, p.y);
+      info.box.zMax = std::max(info.box.zMax, p.z);
+    }
+}
+
+// --- saving -----------------------------------------------------------------------------
+
+void CFrameElem::Save() {
+  const CFrameElemGeo& g = modelGeo_;
+  if (g.outline.size() != 1)
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, GetGuid(), "CFrameElem::Save, bad poly (%d)", int(g.outline.size()));
+  kl::CParamHandler& p = Params();
+  double version = 0;
+  p.GetNum("iVersion", version);
+  kl::CParamArrayRef table;
+  p.GetArrayParamX("iPolygon", table);
+  if (!PolyToParamTable(g.outline.front(), table, version == 0))
+    kl::ThrowAcadExceptionGuid(APIERR_MEMFULL, GetGuid(), "CFrameElem::Save: iPolygon");
+
+  HostElementRecord& e = Elem();
+  HostElementMask& mask = object_.Mask();
+  e.object.pos = {g.origin.x, g.origin.y};
+  e.object.level = g.origin.z - kl::GetStoryLevel(e.header.floorInd);
+  e.object.angle = std::atan2(g.xAxis.y, g.xAxis.x);
+  MarkField(mask, mask.object.pos);
+  MarkField(mask, mask.object.level);
+  MarkField(mask, mask.object.angle);
+
+  double stored = 0;
+  const double tilt = g.TiltAngle();
+  if (!p.GetNum("iTiltAngle", stored) || std::fabs(stored - tilt) >= kTiltTolerance) p.SetNum("iTiltAngle", tilt);
+  const KlgeoBox box = g.Bounds();
+  const std::pair<const char*, double> boxParams[] = {
+      {"iXMin", box.xMin},     {"iXMax", box.xMax},     {"iYMin", box.yMin},     {"iYMax", box.yMax},
+      {"iPrevXMin", box.xMin}, {"iPrevXMax", box.xMax}, {"iPrevYMin", box.yMin}, {"iPrevYMax", box.yMax}};
+  for (const auto& [name, value] : boxParams) p.SetNum(name, value);
+  double thickness = 0;
+  const CFrameElemTypeLayer def = !layerDef.node.IsEmpty() ? layerDef : TryLayerDef();
+  if (!def.node.IsEmpty())
+    if (const char* t = def.GetAttr("thickness", false)) thickness = std::atof(t);
+  p.SetNum("iThickness", thickness);
+
+  data_.Save(object_.GetOwnData().store);
+  // The handler writes the object and its blocks (relations included) in one save:
+  // it checks the layer, counts a refused save and throws on any refusal.
+  object_.SaveElem(true, false);
+}
+
+CFrameElemTypeLayer CFrameElem::TryLayerDef() {
+  try {
+    return GetLayerDef();
+  } catch (const std::exception&) {
+    return CFrameElemTypeLayer();
+  }
+}
+
+void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
+  Reset();
+  data_.Clear();
+  data_.settings = settings;
+  const Int32 libInd = CheckLibPartLoadedX(GS::Guid::Parse(kElementLayerGuid));
+  HostElementRecord e{};
+  e.header.typeID = HostElemType::Object;
+  HostElementMemo memo{};
+  if (HostElementGetDefaults(&e, &memo) == NoError) HostElementMemoDispose(&memo);
+  e.header.typeID = HostElemType::Object;
+  e.header.guid = API_Guid{};
+  e.object.libInd = libInd;
+  e.object.angle = 0;
+  e.object.reflected = 0;
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) e.header.floorInd = env->GetOutermost().Stories().info.actStory;
+  object_.OpenElem(nullptr);
+  object_.Elem() = e;
+  kl::CParamHandler& p = object_.ObjData().Params();
+  p.OpenLibPartX(libInd);
+  typeNode = ElemTypes().GetElemType(typeId, nullptr, true);
+  p.SetStr("iElemTypeId", typeId);
+  p.SetNum("iProjAsElem", 1);
+}

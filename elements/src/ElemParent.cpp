@@ -1,0 +1,243 @@
+// A whole element: opening its layers, the master layer, saving (ElemParent.hpp).
+#include "Elements/ElemParent.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Core/FrameSettings.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+
+// Type ids of layers are compared over at most this many characters.
+constexpr std::size_t kTypeIdCompare = 63;
+
+bool KeepNew(kl::GuidSet* filter, const API_Guid& guid) { return filter == nullptr || filter->insert(guid).second; }
+
+}  // namespace
+
+void CFrameElemParent::Close() {
+  typeId.clear();
+  typeDef.Clear();
+  layers.clear();
+  group = kl::CAcadElemGroup();
+  planksOpened = false;
+}
+
+bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* filter, Int32 flags) {
+  Close();
+  auto first = std::make_unique<CFrameElem>(this);
+  first->Open(guid);
+  std::unique_ptr<CFrameElem> aside;
+  std::vector<API_Guid> others;
+  if (related)
+    for (const auto& [key, relation] : first->Relations().Relations())
+      if (relation.type == kRelLayerLayer) others.push_back(relation.guid);
+  if (KeepNew(filter, guid))
+    layers.push_back(std::move(first));
+  else
+    aside = std::move(first);
+  for (const API_Guid& other : others) {
+    if (!KeepNew(filter, other)) continue;
+    auto layer = std::make_unique<CFrameElem>(this);
+    layer->Open(other);
+    layers.push_back(std::move(layer));
+  }
+  if (layers.empty()) return false;
+
+  // The element's type: the composite type of the last layer that has one, else the
+  // first layer's own type.
+  std::string id;
+  for (const auto& layer : layers)
+    if (layer->Data().settings.compositeId[0] != '\0') id = layer->Data().settings.compositeId;
+  if (id.empty()) id = layers.front()->Data().settings.typeId;
+  if (!id.empty()) {
+    typeId = id;
+    typeDef.Clear();
+    try {
+      ElemTypes().GetElemType(id.c_str(), &typeDef, true);
+    } catch (const std::exception& e) {
+      typeDef.Clear();
+      Settings().LogException(e, "No definition for element type %s - please check settings/data-folder\n", id.c_str());
+    }
+  }
+
+  if (CFrameElem* master = GetMasterElem()) {
+    const PlaneEq plane = master->ModelGeo().plane;
+    for (auto& layer : layers) layer->orderKey = plane.SignedDistance(layer->ModelGeo().origin);
+    std::sort(layers.begin(), layers.end(), [](const auto& a, const auto& b) {
+      if (a->orderKey != b->orderKey) return a->orderKey < b->orderKey;
+      return GS::Guid(a->GetGuid()).Compare(GS::Guid(b->GetGuid())) < 0;
+    });
+  }
+  if (!typeId.empty() && layers.size() == typeDef.layers.size()) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const CFrameElemTypeLayer& def = typeDef.layers[i];
+      CFrameElemSettings& s = layers[i]->Data().settings;
+      if (const char* type = def.GetAttr("type", false))
+        if (std::strncmp(type, s.layerType, sizeof s.layerType - 1) != 0)
+          CopyToField(s.layerType, sizeof s.layerType, type);
+      layers[i]->layerDef = def;
+    }
+  }
+  openFlags = flags;
+  if (flags != 0) OpenPlanks((flags & kElemOpenPlanksEditing) != 0, (flags & kElemOpenSkipFlagged) != 0);
+  return true;
+}
+
+CFrameElem* CFrameElemParent::GetMasterElem(int* index) {
+  if (layers.empty()) return nullptr;
+  std::string ref;
+  int position = -1;
+  for (std::size_t i = 0; i < typeDef.layers.size(); ++i) {
+    const char* type = typeDef.layers[i].GetAttr("type", false);
+    if (type == nullptr || std::strcmp(type, "core") != 0) continue;
+    ref = typeDef.layers[i].refId;
+    position = int(i);
+  }
+  auto answer = [&](std::size_t i) {
+    if (index != nullptr) *index = int(i);
+    return layers[i].get();
+  };
+  // A core definition without a ref names no layer: the first one is the master.
+  if (position < 0 || ref.empty()) return answer(0);
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (layers[i]->GetElemTypeId().compare(0, kTypeIdCompare, ref, 0, kTypeIdCompare) == 0) return answer(i);
+  return answer(std::size_t(position) < layers.size() ? std::size_t(position) : 0);
+}
+
+CFrameElem& CFrameElemParent::GetMasterElemX(int* index) {
+  CFrameElem* master = GetMasterElem(index);
+  if (master == nullptr)
+    kl::ThrowAcadException(APIERR_GENERAL, "GetMasterElemX() - no element, type id=%s", GetId().c_str());
+  return *master;
+}
+
+CFrameElem* CFrameElemParent::FindLayerByGuid(const API_Guid& guid, int* index) {
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (layers[i]->GetGuid() == guid) {
+      if (index != nullptr) *index = int(i);
+      return layers[i].get();
+    }
+  return nullptr;
+}
+
+std::string CFrameElemParent::GetId() {
+  CFrameElem* master = GetMasterElem();
+  if (master == nullptr) return std::string();
+  return master->Object().GetId();
+}
+
+std::string CFrameElemParent::GetElemTypeId() {
+  CFrameElem* master = GetMasterElem();
+  if (master == nullptr) return std::string();
+  if (layers.size() >= 2 && master->Data().settings.compositeId[0] != '\0') return master->Data().settings.compositeId;
+  return master->GetElemTypeId();
+}
+
+void CFrameElemParent::OpenPlanks(bool forEditing, bool skipFlagged) {
+  if (planksOpened) return;
+  planksOpened = true;
+  openFlags = kElemOpenPlanks | (forEditing ? kElemOpenPlanksEditing : 0) | (skipFlagged ? kElemOpenSkipFlagged : 0);
+  for (auto& layer : layers) layer->OpenPlanks(forEditing, skipFlagged);
+  for (auto& layer : layers)
+    for (CFrameElemPlanks::CPlank& plank : layer->Planks()->Planks()) {
+      for (const auto& [key, relation] : plank.handler->GetRelations().Relations()) {
+        if (relation.type != kRelMemberOf || (relation.flag2 & 0x3) != 0) continue;
+        if (CFrameElem* owner = FindLayerByGuid(relation.guid)) plank.owner = owner;
+        break;
+      }
+    }
+}
+
+void CFrameElemParent::LinkLayers() {
+  for (auto& layer : layers) {
+    CFrameRelationSet& relations = layer->Relations();
+    relations.RemoveType(kRelLayerLayer);
+    for (auto& other : layers)
+      if (other != layer) relations.Add(kRelLayerLayer, other->GetGuid());
+  }
+}
+
+void CFrameElemParent::Save() {
+  bool allExisting = true, ungrouped = true;
+  for (auto& layer : layers) {
+    if (layer->IsNew())
+      allExisting = false;
+    else if (!IsNullGuid(layer->Elem().header.groupGuid))
+      ungrouped = false;
+  }
+  if (allExisting && layers.size() >= 2) LinkLayers();
+  for (auto& layer : layers) {
+    layer->Save();
+    if (ungrouped) group.AddElem(layer->Elem());
+  }
+  const GSErrCode err = group.Create(true);
+  group.members.clear();
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameElemParent::Save: the layers cannot be grouped");
+  if (!allExisting && layers.size() >= 2) {
+    LinkLayers();
+    for (auto& layer : layers) layer->Save();
+  }
+}
+
+int CFrameElemParent::SetLayerIds(const char* id) {
+  for (auto& layer : layers) layer->Object().SetId(id);
+  return int(layers.size());
+}
+
+int CFrameElemParent::Compare(IFrameRenumElem& other) {
+  return GS::Guid(GetElemRecord().header.guid).Compare(GS::Guid(other.GetElemRecord().header.guid));
+}
+
+void CFrameElemParent::GetRenumInfo(CFrameRenumInfo& info) {
+  info = CFrameRenumInfo();
+  bool any = false;
+  for (auto& layer : layers) {
+    CFrameRenumInfo one;
+    layer->GetRenumInfo(one);
+    info.header = one.header;
+    if (!any) {
+      info.box = one.box;
+      any = true;
+      continue;
+    }
+    info.box.xMin = std::min(info.box.xMin, one.box.xMin);
+    info.box.yMin = std::min(info.box.yMin, one.box.yMin);
+    info.box.zMin = std::min(info.box.zMin, one.box.zMin);
+    info.box.xMax = std::max(info.box.xMax, one.box.xMax);
+    info.box.yMax = std::max(info.box.yMax, one.box.yMax);
+    info.box.zMax = std::max(info.box.zMax, one.box.zMax);
+  }
+}
+
+const HostElementRecord& CFrameElemParent::GetElemRecord() {
+  static const HostElementRecord kNone{};
+  return layers.empty() ? kNone : layers.front()->Elem();
+}
+
+bool CFrameElemParent::SetElemId(CFrameRenumInfo&, const char* id) {
+  SetLayerIds(id);
+  for (auto& layer : layers) layer->Save();
+  return true;
+}
+
+// --- the list ---------------------------------------------------------------------------
+
+bool CFrameElemParentList::AddElem(const API_Guid& guid, bool related, int plankMode, bool plankOption) {
+  auto elem = std::make_unique<CFrameElemParent>();
+  if (!elem->Open(guid, related, &opened, 0)) return false;
+  if (plankMode == 1 || plankMode == 2) elem->OpenPlanks(plankMode == 2, plankOption);
+  elems.push_back(std::move(elem));
+  return true;
+}
+
+void CFrameElemParentList::Clear() {
+  elems.clear();
+  opened.clear();
+  ownerSet.clear();
+}

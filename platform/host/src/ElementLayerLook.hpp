@@ -1,0 +1,29 @@
+// The look of the element layer part "FrameElement": its outline ("iPolygon") in
+// the layer's plane, extruded by its thickness, in plan and in 3D. Internal to
+// sp_host; registered in the library-part look registry by the part's main GUID.
+#pragma once
+#include <vector>
+
+#include "LibPartLooks.hpp"
+
+namespace SpHost {
+
+// The element layer part's main GUID.
+constexpr const char* kElementLayerGuid = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
+
+// The layer's plane: the origin (the object's position at its level above its
+// story), its axes (x along the object's angle, the normal tilted from the
+// horizontal plan normal by "iTiltAngle" - pi/2 about x, y = x cross normal) and
+// the outline's contours in plane coordinates (x negated when the object is
+// mirrored). "iVersion" 0 (or none) closes a contour by repeating its first point;
+// any other version ends it at a row whose third column is negative.
+struct ElementLayerFrame {
+  Point3 origin, x, y, normal;
+  double thickness = 0;
+  std::vector<std::vector<API_Coord>> contours;
+};
+bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f);
+
+LibPartLook ElementLayerLook();
+
+}  // namespace SpHost

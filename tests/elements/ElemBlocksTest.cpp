@@ -1,0 +1,426 @@
+// The element layer's data blocks byte by byte: the settings record "FRES" with its
+// upgrade of older records, the sources block "FRET" against hostile counts and
+// sizes, and the option block "FREU" (and "FESE") with empty and broken XML.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Elements/ElemBlocks.hpp"
+#include "GSRoot/RealMath.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+template <class T>
+void Put(Bytes& b, std::size_t at, T value) {
+  if (b.size() < at + sizeof value) b.resize(at + sizeof value);
+  std::memcpy(b.data() + at, &value, sizeof value);
+}
+void PutText(Bytes& b, std::size_t at, const std::string& text) {
+  if (b.size() < at + text.size()) b.resize(at + text.size());
+  std::memcpy(b.data() + at, text.data(), text.size());
+}
+template <class T>
+T At(const Bytes& b, std::size_t at) {
+  T v;
+  std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+
+API_Guid G(unsigned char n) {
+  API_Guid g{};
+  std::memset(&g, n, sizeof g);
+  return g;
+}
+
+Bytes Chunk(const kl::CAcadChunkStore& store, const char* tag) {
+  const kl::CAcadChunk* h = nullptr;
+  const auto* data = static_cast<const unsigned char*>(store.GetChunk(tag, &h));
+  return data != nullptr ? Bytes(data, data + h->length) : Bytes();
+}
+
+// --- FRES --------------------------------------------------------------------------------
+
+// The golden record: every field set, each at its offset.
+Bytes GoldenSettings() {
+  Bytes b(kElemSettingsSize, 0);
+  PutText(b, 0, "EW-195");
+  b[32] = 1;
+  b[33] = 1;
+  Put(b, 40, 0.25);
+  Put(b, 48, 2.95);
+  Put(b, 56, 0.1);
+  Put<Int32>(b, 64, 2);
+  Put<Int32>(b, 68, 3);
+  Put(b, 72, -0.045);
+  b[113] = 1;
+  Put(b, 120, 1.2);
+  Put<Int32>(b, 128, 4);
+  b[132] = 1;
+  b[133] = 1;
+  b[134] = 1;
+  b[135] = 1;
+  PutText(b, 136, "Walls");
+  Put(b, 264, -0.05);
+  b[272] = 1;
+  b[273] = 1;
+  Put(b, 280, 0.01);
+  Put(b, 288, 0.02);
+  Put(b, 296, 0.03);
+  Put<Int32>(b, 304, 2);
+  PutText(b, 312, "Planks");
+  PutText(b, 440, "W-COMP");
+  PutText(b, 472, "core");
+  b[504] = 1;
+  b[505] = 1;
+  b[506] = 1;
+  Put<Int32>(b, 508, 5);
+  Put(b, 512, 1.1);
+  b[520] = 1;
+  b[522] = 1;
+  Put<Int32>(b, 524, 6);
+  Put(b, 528, 0.9);
+  b[664] = 1;
+  b[700] = 0x5A;  // the weight settings travel as read
+  b[792] = 1;
+  b[793] = 1;
+  Put(b, 800, 0.04);
+  Put(b, 808, 0.05);
+  Put(b, 816, 0.06);
+  b[824] = 1;
+  return b;
+}
+
+TEST(ElemSettings, EveryFieldLiesAtItsOffset) {
+  CFrameElemSettings s;
+  CopyToField(s.typeId, sizeof s.typeId, "EW-195");
+  s.bottomLevelSet = s.topLevelSet = 1;
+  s.bottomLevel = 0.25;
+  s.topLevel = 2.95;
+  s.sourceOffset = 0.1;
+  s.sourceAnchorWall = 2;
+  s.sourceAnchorRoof = 3;
+  s.sourceOffset2 = -0.045;
+  s.useGrid = 1;
+  s.defaultAngle = 1.2;
+  s.levelRef = 4;
+  s.manualPlankId = s.continuous = s.emptyIdOnly = s.manualBoardId = 1;
+  CopyToField(s.objectLayer, sizeof s.objectLayer, "Walls");
+  s.roofRaise = -0.05;
+  s.forceDoorOversize = 1;
+  s.elevationStory = 1;
+  s.doorBottom = 0.01;
+  s.doorTop = 0.02;
+  s.doorSides = 0.03;
+  s.elevationStoryIndex = 2;
+  CopyToField(s.hostLayerName, sizeof s.hostLayerName, "Planks");
+  CopyToField(s.compositeId, sizeof s.compositeId, "W-COMP");
+  CopyToField(s.layerType, sizeof s.layerType, "core");
+  s.cutPlane2D = {1, 1, 0, 0, 5, 1.1};
+  s.cutPlaneTop = {1, 0, 0, 0, 6, 0.9};
+  s.weight[0] = 1;
+  s.weight[36] = 0x5A;
+  s.forceWindowOversize = 1;
+  s.windowOversizeSet = 1;
+  s.windowBottom = 0.04;
+  s.windowTop = 0.05;
+  s.windowSides = 0.06;
+
+  CFrameElemData data;
+  data.settings = s;
+  kl::CAcadChunkStore store;
+  data.Save(store);
+  EXPECT_EQ(Chunk(store, "FRES"), GoldenSettings()) << "the save sets the stored bytes and the UTF-8 marker";
+
+  const Bytes golden = GoldenSettings();
+  CFrameElemSettings read;
+  LoadElemSettings(read, golden.data(), UInt32(golden.size()));
+  EXPECT_EQ(Bytes(read.Bytes(), read.Bytes() + kElemSettingsSize), golden) << "a current record loads unchanged";
+}
+
+TEST(ElemSettings, ClearedRecordIsZeroButTheDefaultAngle) {
+  CFrameElemSettings s;
+  Bytes expected(kElemSettingsSize, 0);
+  Put(expected, 120, GS::Pi / 2);
+  EXPECT_EQ(Bytes(s.Bytes(), s.Bytes() + kElemSettingsSize), expected);
+}
+
+TEST(ElemSettings, OlderRecordTakesWindowOversizesFromDoorsAndConvertsIdsOnce) {
+  Bytes old(kElemSettingsOldSize, 0);
+  PutText(old, 0, "V\xE4gg");     // "Vägg" in the 8-bit code
+  PutText(old, 440, "Golv\xF6");  // "Golvö"
+  old[272] = 1;
+  Put(old, 280, 0.01);
+  Put(old, 288, 0.02);
+  Put(old, 296, -1.0);
+  Put(old, 120, 1.0);
+  CFrameElemSettings s;
+  LoadElemSettings(s, old.data(), UInt32(old.size()));
+  EXPECT_STREQ(s.typeId, "V\xC3\xA4gg");
+  EXPECT_STREQ(s.compositeId, "Golv\xC3\xB6");
+  EXPECT_EQ(s.forceWindowOversize, 1);
+  EXPECT_EQ(s.windowOversizeSet, 1);
+  EXPECT_DOUBLE_EQ(s.windowBottom, 0.01);
+  EXPECT_DOUBLE_EQ(s.windowTop, 0.02);
+  EXPECT_DOUBLE_EQ(s.windowSides, -1.0);
+  EXPECT_DOUBLE_EQ(s.defaultAngle, 1.0);
+  EXPECT_EQ(s.textsUtf8, 1);
+
+  // Loaded again (as saved), nothing is converted a second time.
+  CFrameElemSettings again;
+  LoadElemSettings(again, s.Bytes(), UInt32(kElemSettingsSize));
+  EXPECT_STREQ(again.typeId, "V\xC3\xA4gg");
+  EXPECT_EQ(std::memcmp(again.Bytes(), s.Bytes(), kElemSettingsSize), 0);
+}
+
+TEST(ElemSettings, StoredTextsEndWithinTheirFields) {
+  // Every byte set: no text of the stored record ends.
+  const Bytes full(kElemSettingsSize + 40, 'x');
+  CFrameElemSettings s;
+  LoadElemSettings(s, full.data(), UInt32(full.size()));
+  EXPECT_EQ(std::strlen(s.typeId), 31u);
+  EXPECT_EQ(std::strlen(s.objectLayer), 127u);
+  EXPECT_EQ(std::strlen(s.hostLayerName), 127u);
+  EXPECT_EQ(std::strlen(s.compositeId), 31u);
+  EXPECT_EQ(std::strlen(s.layerType), 31u);
+}
+
+TEST(ElemSettings, UpgradedTypeIdLongerThanItsFieldIsCutOnACharacterAndLogged) {
+  Bytes old(kElemSettingsOldSize, 0);
+  // 29 ASCII bytes and two 8-bit letters: 33 bytes in UTF-8.
+  PutText(old, 0, std::string(29, 'A') + "\xE4\xF6");
+  std::vector<std::string> log;
+  CFrameElemSettings s;
+  LoadElemSettings(s, old.data(), UInt32(old.size()), [&](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(std::string(s.typeId), std::string(29, 'A') + "\xC3\xA4") << "the cut character is left out whole";
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("longer than 31 bytes"), std::string::npos) << log[0];
+}
+
+// --- FRET --------------------------------------------------------------------------------
+
+struct SourcesBlock {
+  Bytes b;
+  SourcesBlock(UInt32 n, UInt32 m) {
+    Put(b, 0, n);
+    Put(b, 4, m);
+    b.resize(16, 0);
+  }
+  SourcesBlock& Guid(const API_Guid& g) {
+    Put(b, b.size(), g);
+    return *this;
+  }
+  SourcesBlock& Item(UInt32 size, const std::string& values, const std::string& id) {
+    Put(b, b.size(), size);
+    PutText(b, b.size(), values);
+    Put(b, b.size(), UInt32(id.size()));
+    PutText(b, b.size(), id);
+    return *this;
+  }
+};
+
+struct ReadResult {
+  bool ok = false;
+  SFrameElemSourceHeader header;
+  kl::GuidSet sources;
+  FreeProjList items;
+  std::vector<std::string> log;
+};
+
+// Elements whose GUID begins with an even byte exist.
+ReadResult ReadSources(const Bytes& b) {
+  ReadResult r;
+  r.ok = ReadElemSources(
+      b.data(), UInt32(b.size()),
+      [](const API_Guid& g) { return (reinterpret_cast<const unsigned char*>(&g)[0] & 1) == 0; }, r.header, r.sources,
+      r.items, [&](const std::string& line) { r.log.push_back(line); });
+  return r;
+}
+
+std::string Values(char fill) { return std::string(CFrameFreeProjItem::kValueSize, fill); }
+
+TEST(ElemSources, ItemsAndExistingSourcesAreWrittenBackByteForByte) {
+  const Bytes block =
+      SourcesBlock(2, 2).Guid(G(2)).Guid(G(4)).Item(160, Values('v'), "front").Item(160, Values('w'), "").b;
+  const ReadResult r = ReadSources(block);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.sources.size(), 2u);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0]->id, "front");
+  EXPECT_EQ(WriteElemSources(r.sources, r.items), block);
+}
+
+TEST(ElemSources, DeletedSourceIsDroppedAndMissingAfterTheNextSave) {
+  const ReadResult r = ReadSources(SourcesBlock(2, 0).Guid(G(2)).Guid(G(3)).b);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.sources.size(), 1u);
+  EXPECT_EQ(*r.sources.begin(), G(2));
+  EXPECT_EQ(WriteElemSources(r.sources, r.items), SourcesBlock(1, 0).Guid(G(2)).b);
+}
+
+TEST(ElemSources, BlocksThatDoNotReadLeaveTheLayerWithoutSources) {
+  struct Case {
+    const char* name;
+    Bytes block;
+    std::size_t itemsKept;
+  };
+  const std::vector<Case> cases = {
+      {"short GUID area", SourcesBlock(3, 0).Guid(G(2)).Guid(G(4)).b, 0},
+      {"count that wraps 32 bits times 16", SourcesBlock(0x10000001u, 0).Guid(G(2)).b, 0},
+      {"largest count", SourcesBlock(0xFFFFFFFFu, 0).Guid(G(2)).b, 0},
+      {"projection count beyond the bytes", SourcesBlock(1, 0xFFFFFFFFu).Guid(G(2)).Item(160, Values('v'), "a").b, 0},
+      {"item of size 0", SourcesBlock(1, 1).Guid(G(2)).Item(0, "", "").b, 0},
+      {"item of size 3", SourcesBlock(1, 2).Guid(G(2)).Item(160, Values('v'), "a").Item(3, "", "").b, 1},
+      {"item larger than the block", SourcesBlock(1, 1).Guid(G(2)).Item(0x7FFFFFFF, Values('v'), "").b, 0},
+      {"id of 1024 bytes", SourcesBlock(1, 1).Guid(G(2)).Item(160, Values('v'), std::string(1024, 'p')).b, 0},
+      {"id length beyond the block",
+       [] {
+         Bytes b = SourcesBlock(0, 1).Item(160, Values('v'), "").b;
+         Put(b, b.size() - 4, UInt32(600));
+         return b;
+       }(),
+       0},
+      {"shorter than the header", Bytes(12, 0), 0},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    const ReadResult r = ReadSources(c.block);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_TRUE(r.sources.empty()) << c.name;
+    EXPECT_EQ(r.header.sources, 0u) << c.name;
+    EXPECT_EQ(r.items.size(), c.itemsKept) << c.name;
+    EXPECT_EQ(r.log.size(), 1u) << c.name;
+  }
+}
+
+TEST(ElemSources, OlderAndLargerItemsReadTheirValuesAndWriteTheCurrentSize) {
+  // An item of 100 bytes holds 96 values; one of 200 has 40 bytes beyond the values.
+  const Bytes block =
+      SourcesBlock(0, 2).Item(100, std::string(96, 'a'), "old").Item(200, Values('b') + std::string(40, 'x'), "new").b;
+  const ReadResult r = ReadSources(block);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0]->values[95], 'a');
+  EXPECT_EQ(r.items[0]->values[96], 0);
+  EXPECT_EQ(r.items[1]->id, "new");
+  const Bytes written = WriteElemSources(r.sources, r.items);
+  EXPECT_EQ(At<UInt32>(written, 16), 160u);
+  EXPECT_EQ(At<UInt32>(written, 16 + 164 + 3), 160u);
+}
+
+TEST(ElemSources, IdOfTheMostBytesReadsAndWritesBack) {
+  const Bytes block = SourcesBlock(0, 1).Item(160, Values('v'), std::string(1023, 'p')).b;
+  const ReadResult r = ReadSources(block);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WriteElemSources(r.sources, r.items), block);
+}
+
+// --- FREU and FESE ---------------------------------------------------------------------
+
+Bytes TextList(const std::vector<std::string>& texts) {
+  Bytes b(kl::StringArrayToBuffer(texts, nullptr, 0));
+  kl::StringArrayToBuffer(texts, b.data(), UInt32(b.size()));
+  return b;
+}
+
+TEST(ElemOptionXml, EmptyAndMissingTextsGiveEmptyNodes) {
+  CFrameElemOptionXml xml;
+  EXPECT_FALSE(xml.Read(nullptr, 0)) << "absent block";
+  EXPECT_TRUE(xml.Options().IsEmpty());
+  EXPECT_EQ(xml.Write(), TextList({"", ""})) << "an empty option XML is written as an empty string";
+
+  const Bytes one = TextList({"<elemoptions/>"});
+  ASSERT_TRUE(xml.Read(one.data(), UInt32(one.size())));
+  EXPECT_STREQ(xml.Options().GetName(), "elemoptions");
+  EXPECT_TRUE(xml.Corners().IsEmpty()) << "missing index";
+}
+
+TEST(ElemOptionXml, TextThatDoesNotParseIsLoggedAndWrittenBackUnchanged) {
+  const std::string broken = "<elemoptions><option id=\"a\"></elemoption>";
+  const std::string corners = "<corners><corner nr=\"1\" id=\"L\"/></corners>";
+  const Bytes block = TextList({broken, corners});
+  CFrameElemOptionXml xml;
+  std::vector<std::string> log;
+  ASSERT_TRUE(xml.Read(block.data(), UInt32(block.size()), [&](const std::string& l) { log.push_back(l); }));
+  EXPECT_TRUE(xml.Options().IsEmpty());
+  EXPECT_EQ(xml.KeptOptions(), broken);
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(xml.Write(), block) << "a save never empties the layer's options";
+
+  // Replaced by the user's options, the kept text goes.
+  xml.SetOptions(XMLItem::Parse("<elemoptions/>"));
+  EXPECT_EQ(xml.Write(), TextList({"<elemoptions/>", corners}));
+}
+
+TEST(ElemOptionXml, CharactersOutsideTheEightBitCodeSurviveASave) {
+  // "Ω" (Greek) and "€": UTF-8 texts of the option settings.
+  const std::string text = "<elemoptions><option id=\"\xCE\xA9\" settings=\"\xE2\x82\xAC\"/></elemoptions>";
+  const Bytes block = TextList({text, ""});
+  CFrameElemOptionXml xml;
+  ASSERT_TRUE(xml.Read(block.data(), UInt32(block.size())));
+  ASSERT_FALSE(xml.Options().IsEmpty());
+  EXPECT_EQ(xml.Write(), block);
+}
+
+TEST(ElemOptionXml, TextIsWrittenAsStoredUntilItsNodeChanges) {
+  // Spaces and quotes the writer would put otherwise.
+  const std::string text = "<elemoptions >\n  <option id='a' state='1'/>\n</elemoptions>";
+  const Bytes block = TextList({text, ""});
+  CFrameElemOptionXml xml;
+  ASSERT_TRUE(xml.Read(block.data(), UInt32(block.size())));
+  EXPECT_EQ(xml.Write(), block);
+  // An edit in place on the node is written.
+  XMLItem option = xml.Options().GetChildByName("option");
+  option.SetAttr("0", nullptr, "state");
+  const Bytes edited = xml.Write();
+  EXPECT_NE(edited, block);
+  CFrameElemOptionXml again;
+  ASSERT_TRUE(again.Read(edited.data(), UInt32(edited.size())));
+  EXPECT_STREQ(again.Options().GetChildByName("option").GetAttr("state"), "0");
+}
+
+TEST(ElemOptionXml, MalformedListGivesNoOptions) {
+  Bytes block = TextList({"<a/>", "<b/>"});
+  Put(block, 4, UInt32(block.size() + 100));  // total size beyond the bytes
+  CFrameElemOptionXml xml;
+  std::vector<std::string> log;
+  xml.Read(block.data(), UInt32(block.size()), [&](const std::string& l) { log.push_back(l); });
+  EXPECT_TRUE(xml.Options().IsEmpty());
+  EXPECT_TRUE(xml.Corners().IsEmpty());
+  EXPECT_EQ(log.size(), 1u);
+}
+
+// --- the three together ------------------------------------------------------------------
+
+TEST(ElemData, SavedDataLoadsTheSameAndMissingBlocksLeaveTheirPartsCleared) {
+  CFrameElemData data;
+  CopyToField(data.settings.typeId, 32, "IW-95");
+  data.settings.windowOversizeSet = 1;  // else the load takes the doors' oversizes once
+  data.sources.insert(G(2));
+  data.projections.push_back(std::make_shared<CFrameFreeProjItem>());
+  data.projections.back()->id = "side";
+  data.xml.SetCorners(XMLItem::Parse("<corners/>"));
+  kl::CAcadChunkStore store;
+  data.Save(store);
+
+  CFrameElemData read;
+  read.Load(store, [](const API_Guid&) { return true; });
+  EXPECT_EQ(std::memcmp(read.settings.Bytes(), data.settings.Bytes(), kElemSettingsSize), 0);
+  EXPECT_EQ(read.sources, data.sources);
+  ASSERT_EQ(read.projections.size(), 1u);
+  EXPECT_EQ(read.projections[0]->id, "side");
+  EXPECT_STREQ(read.xml.Corners().GetName(), "corners");
+
+  kl::CAcadChunkStore empty;
+  read.Load(empty, {});
+  EXPECT_EQ(std::memcmp(read.settings.Bytes(), CFrameElemSettings().Bytes(), kElemSettingsSize), 0);
+  EXPECT_TRUE(read.sources.empty());
+  EXPECT_TRUE(read.projections.empty());
+  EXPECT_TRUE(read.xml.Corners().IsEmpty());
+}
+
+}  // namespace
