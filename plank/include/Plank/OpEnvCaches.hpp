@@ -23,6 +23,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/Roofs.hpp"
+#include "Plank/ElemPlankSettings.hpp"
 
 // Limits of the CNC machines, read once per environment from the materials file.
 struct CFrameCncLimits {
@@ -33,11 +34,17 @@ struct CFrameCncLimits {
   double nailMinDistBoard = 0.01;
 };
 
-// What element operations keep for the length of a command: a text, and the roofs
-// they lifted out of the way, put back when the environment ends.
+class CFrameElemGeo;
+
+// What element operations keep for the length of a command: a text, the roofs they
+// lifted out of the way (put back when the environment ends), the catalogue's plank
+// settings and each layer's first-opened geometry.
 struct CFrameElemOpEnvData {
   std::string text;
   kl::CAcadLiftRoofHandler roofs;  // reports only the first problem of its life
+  CFrameElemPlankMiscSettings plankMisc;  // the catalogue's plank settings, read once per command
+  // Each layer's element geometry as it was when the command first opened it.
+  std::map<API_Guid, std::shared_ptr<const CFrameElemGeo>, kl::GuidLess> firstGeometry;
 };
 
 class CFrameOpEnvCaches {
