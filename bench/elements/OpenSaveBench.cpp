@@ -84,7 +84,8 @@ struct Scene {
         perLayer[i].push_back(test.Create(SpHost::MakeObject(timber, at, 0, 0.045, 0.145)));
         planks.push_back(perLayer[i].back());
       }
-    if (planksPerLayer > 0) Run([&] {
+    if (planksPerLayer > 0)
+      Run([&] {
         CFrameElemParent element;
         if (!element.Open(layers[0])) throw std::runtime_error("the element does not open");
         for (auto& layer : element.layers) {
