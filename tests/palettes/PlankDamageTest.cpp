@@ -424,7 +424,8 @@ TEST_F(PlankDamage, ACommandThatLeavesAPlanksGeometryUnusableFailsWholeAndItsPar
     ASSERT_TRUE(GetPlankX(second, true)->GetParams().SetNum("iWidth", -0.045));
     EXPECT_FALSE(env.Close()) << "the command fails";
   }
-  EXPECT_NE(LogText().find("the change leaves its geometry unusable (iWidth is -0.045)"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("the change leaves its geometry unusable (iWidth is -0.045)"), std::string::npos)
+      << LogText();
   EXPECT_EQ(Read(Get(first)).params, firstBefore.params) << "nothing of the command is saved";
   EXPECT_EQ(Read(Get(second)).params, secondBefore.params);
   EXPECT_EQ(Read(Get(second)).data, secondBefore.data);
