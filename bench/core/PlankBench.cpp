@@ -100,7 +100,8 @@ void BM_PartnerLookups(benchmark::State& state) {
     lookups += 10.0 * static_cast<double>(scene.planks.size());
   }
   // Seconds of processor time per lookup: the machine may be shared.
-  state.counters["s_per_lookup"] = benchmark::Counter(lookups, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_lookup"] =
+      benchmark::Counter(lookups, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   env.Close();
 }
 BENCHMARK(BM_PartnerLookups)->Arg(1000)->MinTime(1.0)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,9 @@ class TestPlank : public IFramePlankHandler {
   double GetSideClearance(int) override { return 0; }
   bool Reverse() override { return false; }
   void GetMcTbl(CFrameMcList& list) override { list.LoadFromParams(this, offset); }
-  void PutMcTbl(CFrameMcList& list) override { saved = list.SaveToParams(this, offset) == EFrameMcSave::kWritten; }
+  void PutMcTbl(CFrameMcList& list) override {
+    saved = list.SaveToParams(this, offset) == EFrameMcSave::kWritten;
+  }
   void ClearEndType(bool begin) override { clearedEnds.push_back(begin); }
   // Positive moves lengthen the plank at that end.
   void MoveBegEnd(CFramePlankBody*, double beginMove, double endMove) override {

@@ -209,7 +209,8 @@ TEST_F(McStorage, MissingArraysAreLoggedOncePerPlankKind) {
   auto first = Plank(bare);
   EXPECT_EQ(first->GetMcList().Count(), 0u);
   first->GetMcList().Add(Drill(0.4), kMcStateNew);
-  EXPECT_EQ(first->GetMcList().SaveToParams(first.get(), 0), EFrameMcSave::kWritten) << "nothing to write is no failure";
+  EXPECT_EQ(first->GetMcList().SaveToParams(first.get(), 0), EFrameMcSave::kWritten)
+      << "nothing to write is no failure";
   EXPECT_FALSE(first->GetParams().Changed());
   EXPECT_NE(LogText().find("Plank kind TestPlank has no array parameters iMc and iMcStr"), std::string::npos)
       << LogText();

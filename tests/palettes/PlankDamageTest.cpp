@@ -412,4 +412,23 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
   }
 }
 
+TEST_F(PlankDamage, ACommandThatLeavesAPlanksGeometryUnusableFailsWholeAndItsPartnersKeepTheirState) {
+  Reload();
+  const Stored firstBefore = Read(Get(first)), secondBefore = Read(Get(second));
+  {
+    CFrameOpEnv env;
+    // One piece's machinings moved, the other given a width that is no size.
+    IFramePlankHandler* piece = GetPlankX(first, true);
+    ASSERT_NE(piece, nullptr);
+    piece->GetMcList().MoveAll(0.01, 0);
+    ASSERT_TRUE(GetPlankX(second, true)->GetParams().SetNum("iWidth", -0.045));
+    EXPECT_FALSE(env.Close()) << "the command fails";
+  }
+  EXPECT_NE(LogText().find("the change leaves its geometry unusable (iWidth is -0.045)"), std::string::npos)
+      << LogText();
+  EXPECT_EQ(Read(Get(first)).params, firstBefore.params) << "nothing of the command is saved";
+  EXPECT_EQ(Read(Get(second)).params, secondBefore.params);
+  EXPECT_EQ(Read(Get(second)).data, secondBefore.data);
+}
+
 }  // namespace
