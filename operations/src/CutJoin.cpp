@@ -496,8 +496,15 @@ int ReapplyCutOp(CFrameOpBase& master, IFramePlankHandler& masterPlank, IFramePl
   }
   // The plane stays where the stored settings put it; edited settings cut from it.
   ApplyEditData(edit, settings);
-  std::memcpy(&master.record[8], &settings, sizeof settings);
   const bool jointNow = settings.mode > kCutModeDrawingPlane && settings.mode != kCutModeGivenPlane;
+  // A joint lies on one of the four side faces; a record naming another side comes
+  // from damaged data and is kept as stored, neither plank touched.
+  if (jointNow && (settings.side < 1 || settings.side > 4)) {
+    Settings().LogF(&masterPlank.Guid(), "Cut operation %d kept as stored: its joint side %d is not a side face 1..4",
+                    int(master.id), int(settings.side));
+    return kOpKeep;
+  }
+  std::memcpy(&master.record[8], &settings, sizeof settings);
   const double offset = jointNow ? -settings.jointLength / 2 : settings.gap / 2;
 
   CFrameOpApplyLock lockMaster(&master), lockPartner(&partner);
