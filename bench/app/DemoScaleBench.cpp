@@ -7,12 +7,20 @@
 // plank (and of it the host's function-table calls) and the 800 / 100 ratio
 // (target: within 1.3, the whole road growing linearly).
 //
-// Not a Google Benchmark program: one scenario run per size is the measurement, and
-// a second run would only repeat it in a bigger root folder.
+// Not a Google Benchmark program: each size is played in a process of its own (as
+// sparvik-host plays a scenario), three times, the fastest kept; the process plays
+// it a second time in a fresh host, whose figures show what a heap already grown
+// saves (the first run pays the fresh pages of every large memo copy). The peak
+// memory is the process's, sample project and add-on module included.
+// `bench_demo_scale 100 400` plays sizes of one's own once each.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,7 +73,8 @@ std::string ScenarioText(int planks) {
   // "Give IDs...": every plank of the story its own ID from P-001.
   s += "select none\n" + OpenPlankPalette();
   s += "dialog 31213 text 6 P-001 check 7 on click 1\n";
-  s += std::string("palette ") + kPlanks + " check 1 on click 12/1/33\nexpect answers 0\npalette " + kPlanks + " close\n";
+  s += std::string("palette ") + kPlanks + " check 1 on click 12/1/33\nexpect answers 0\npalette " + kPlanks +
+       " close\n";
   // Every added plank moved 0.5 east in one edit, each picked on its clicked line.
   s += "move";
   for (int i = 0; i < planks; ++i) s += " @" + Num(BeginX(i) + 1.0) + "," + Num(RowY(i));
@@ -141,32 +150,87 @@ bool Run(int planks, const std::string& base, Figures& out) {
   return true;
 }
 
+// A size played in a process of its own, as sparvik-host plays a scenario once:
+// the child plays it twice in fresh hosts (the first run in a fresh heap, the second
+// in the heap the first left) and hands the figures and its peak memory back.
+struct Played {
+  Figures cold, warm;
+  long peakKb = 0;
+};
+
+bool PlayInChild(int planks, const std::string& base, Played& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::fflush(stdout);  // the child's copy of the buffer would print it again
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(fds[0]);
+    Figures f[2];
+    const bool ok = Run(planks, base, f[0]) && Run(planks, base, f[1]);
+    const bool written = ok && write(fds[1], f, sizeof f) == ssize_t(sizeof f);
+    close(fds[1]);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  Figures f[2];
+  const bool read_ok = read(fds[0], f, sizeof f) == ssize_t(sizeof f);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read_ok)
+    return false;
+  out.cold = f[0];
+  out.warm = f[1];
+  out.peakKb = usage.ru_maxrss;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {100, 200, 400, 800};
-  if (argc > 1) {  // sizes of one's own, e.g. for a profile of one size
+  int repeats = 3;
+  if (argc > 1) {  // sizes of one's own, played once each (for a profile)
     sizes.clear();
+    repeats = 1;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   }
   const std::string base = (std::filesystem::temp_directory_path() / "sparvik-bench-demo-scale").string();
-  std::vector<Figures> figures;
-  std::printf("%8s %12s %14s %14s %14s\n", "planks", "total s", "ms / plank", "host ms/plank", "file KB/plank");
+  std::vector<Played> figures;
+  std::printf("%7s | %-27s | %-27s | %9s %9s\n", "", "first run in a fresh process", "second run, same process",
+              "peak MB", "file KB");
+  std::printf("%7s | %8s %8s %9s | %8s %8s %9s | %9s %9s\n", "planks", "total s", "ms/plank", "host ms/p", "total s",
+              "ms/plank", "host ms/p", "/ plank", "/ plank");
   for (int n : sizes) {
-    Figures f;
-    if (!Run(n, base, f)) return 1;
-    std::printf("%8d %12.3f %14.3f %14.3f %14.1f\n", n, f.seconds, 1e3 * f.seconds / n, 1e3 * f.hostSeconds / n,
-                double(f.projectBytes) / 1024.0 / n);
+    Played best;
+    for (int r = 0; r < repeats; ++r) {
+      Played p;
+      if (!PlayInChild(n, base, p)) {
+        std::fprintf(stderr, "%d planks: the run failed\n", n);
+        return 1;
+      }
+      if (r == 0 || p.cold.seconds < best.cold.seconds) best.cold = p.cold;
+      if (r == 0 || p.warm.seconds < best.warm.seconds) best.warm = p.warm;
+      if (r == 0 || p.peakKb < best.peakKb) best.peakKb = p.peakKb;
+    }
+    std::printf("%7d | %8.3f %8.3f %9.3f | %8.3f %8.3f %9.3f | %9.2f %9.1f\n", n, best.cold.seconds,
+                1e3 * best.cold.seconds / n, 1e3 * best.cold.hostSeconds / n, best.warm.seconds,
+                1e3 * best.warm.seconds / n, 1e3 * best.warm.hostSeconds / n, double(best.peakKb) / 1024.0 / n,
+                double(best.cold.projectBytes) / 1024.0 / n);
     std::fflush(stdout);
-    figures.push_back(f);
+    figures.push_back(best);
   }
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
   if (figures.size() >= 2) {
-    const Figures& a = figures.front();
-    const Figures& b = figures.back();
-    std::printf("\n%d / %d planks, time per plank: ratio %.2f (target: within 1.3)\n", b.planks, a.planks,
-                (b.seconds / b.planks) / (a.seconds / a.planks));
+    const Played& a = figures.front();
+    const Played& b = figures.back();
+    auto ratio = [&](const Figures& x, const Figures& y) { return (y.seconds / y.planks) / (x.seconds / x.planks); };
+    std::printf("\n%d / %d planks, time per plank (target: within 1.3): first run %.2f, second run %.2f\n",
+                b.cold.planks, a.cold.planks, ratio(a.cold, b.cold), ratio(a.warm, b.warm));
   }
   return 0;
 }
