@@ -1,6 +1,6 @@
 // The tag language of element templates: tag specs, collecting the tags of a
 // template and expanding a template with the values of an instance.
-#include "ElemTypes/TemplateTags.hpp"
+#include "ElemTypes/ElemTemplates.hpp"
 
 #include <strings.h>
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "CoreFixture.hpp"
-#include "ElemTypes/TemplateTags.hpp"
+#include "ElemTypes/ElemTemplates.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {

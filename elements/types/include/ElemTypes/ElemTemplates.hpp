@@ -1,4 +1,6 @@
-// The tag language of element templates: a template is a piece of element type XML
+// Element templates and the user's template instances.
+//
+// The tag language (TemplateTags.cpp): a template is a piece of element type XML
 // in which "[spec]" tags stand for values; an instance gives the values and the
 // expansion replaces every tag by its value, giving an ordinary element type.
 //
@@ -17,7 +19,18 @@
 //     the expansion naming the instance and the tag;
 //   - expansion is one pass over the template text with a linear search of the
 //     replacement list per tag.
+//
+// Instances (TemplateInstances.cpp): a user's own composite or layer type, an element
+// "composite", "layer" or "boarding" naming its template ("based") and giving the
+// tags values ("strings"), with the layer entries of a composite ("layers") and its
+// default element options ("elemoptions").
+//
+// Guarantees:
+//   - writing an instance back writes every value whole and entity-escaped, so a
+//     written instance always parses again with the same values;
+//   - reading never changes the instance node; writing back works on a deep copy.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +72,46 @@ class CFrameElemTemplates {
     XMLItem node_;
     std::vector<STag> tags_;
   };
+
+  // One layer entry of a composite instance.
+  struct SInstanceLayer {
+    int kind = 0;  // 1 layer, 2 boarding, 4096 composite, 0 other
+    std::string ref, anchorname1, anchorname2, type, studs, spacepre;
+    // Appends the entry as one element ("boarding" for kind 2, else "layer").
+    void ToXml(std::string& text) const;
+  };
+
+  // An instance: its node, its replacements, its layer entries and its options.
+  class CParsedInstance {
+   public:
+    // Replaces the whole parsed content from the instance node. Throws XMLException
+    // ("Unknown template instance type", "XML-Attribute %s missing.").
+    void Parse(const XMLItem& instance);
+    // A deep copy of the node with "strings", "layers" and "elemoptions" rebuilt
+    // from the parsed content, after the node's other children.
+    void ToXml(XMLItem& out) const;
+
+    XMLItem node;
+    int kind = 0;
+    std::vector<STag> replacements;
+    std::vector<SInstanceLayer> layers;
+    XMLItem elemOptions;  // the "elemoptions" child, empty without one
+  };
+  using InstanceList = std::vector<std::shared_ptr<CParsedInstance>>;
+
+  // The instance's "id" cut to size - 1 bytes; "" when there is none.
+  static void GetInstanceId(const XMLItem& instance, char* buffer, std::size_t size);
+  // The first instance of the list other than skip whose id equals id on the first
+  // 31 characters (letter case counts); null, or with required XMLException
+  // "Cannot find template instance %s".
+  static void FindInstance(const InstanceList& list, std::shared_ptr<CParsedInstance>& out, const char* id,
+                           bool required, const CParsedInstance* skip = nullptr);
+
+  // Layer types of a layer entry's "type", in the order of their display names;
+  // a text counts as the first name it begins with, else as kLayerTypeUnknown.
+  static constexpr int kLayerTypeUnknown = 7;
+  static const char* const kLayerTypeNames[8];
+  static int GetLayerType(const char* type);
 
   // Splits a spec into its name and keys; every output is emptied first. Errors
   // (an empty name, unknown keys) go into *error as lines under "Bad element
