@@ -42,8 +42,8 @@ const char* ValueText(const XMLItem& node) {
 
 }  // namespace
 
-const char* const CFrameElemTemplates::kLayerTypeNames[8] = {
-    "finish_ext", "extstud", "boarding_ext", "core", "intstud", "boarding_int", "finish_int", "UNKNOWN"};
+const char* const CFrameElemTemplates::kLayerTypeNames[8] = {"finish_ext", "extstud",      "boarding_ext", "core",
+                                                             "intstud",    "boarding_int", "finish_int",   "UNKNOWN"};
 
 int CFrameElemTemplates::GetLayerType(const char* type) {
   if (type == nullptr) return kLayerTypeUnknown;
@@ -58,8 +58,8 @@ void CFrameElemTemplates::SInstanceLayer::ToXml(std::string& text) const {
   text += '<';
   text += element;
   const std::pair<const char*, const std::string*> attrs[] = {
-      {"ref", &ref},   {"anchorname1", &anchorname1}, {"anchorname2", &anchorname2},
-      {"type", &type}, {"studs", &studs},             {"spacepre", &spacepre}};
+      {"ref", &ref},     {"anchorname1", &anchorname1}, {"anchorname2", &anchorname2}, {"type", &type},
+      {"studs", &studs}, {"spacepre", &spacepre}};
   for (const auto& [name, value] : attrs) {
     text += ' ';
     text += name;
@@ -145,8 +145,8 @@ void CFrameElemTemplates::GetInstanceId(const XMLItem& instance, char* buffer, s
   buffer[size - 1] = '\0';
 }
 
-void CFrameElemTemplates::FindInstance(const InstanceList& list, std::shared_ptr<CParsedInstance>& out,
-                                       const char* id, bool required, const CParsedInstance* skip) {
+void CFrameElemTemplates::FindInstance(const InstanceList& list, std::shared_ptr<CParsedInstance>& out, const char* id,
+                                       bool required, const CParsedInstance* skip) {
   out.reset();
   const char* sought = id != nullptr ? id : "";
   for (const std::shared_ptr<CParsedInstance>& instance : list) {

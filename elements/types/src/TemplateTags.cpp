@@ -1,7 +1,5 @@
 // The tag language of element templates: tag specs, collecting the tags of a
 // template and expanding a template with the values of an instance.
-#include "ElemTypes/ElemTemplates.hpp"
-
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <unordered_set>
 
 #include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemTemplates.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -37,12 +36,24 @@ std::string Line(const char* format, std::size_t length, const char* text) {
 void AppendEscaped(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c; break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
 }
@@ -128,29 +139,75 @@ struct PromptEntry {
 };
 
 constexpr PromptEntry kPrompts[] = {
-    {"density", 215},           {"opening_normal", 216},    {"opening_parallel", 217},
-    {"showelemtype", 218},      {"matid", 219},             {"thickness", 220},
-    {"boardid", 221},           {"boardoverlap", 222},      {"boardingtype", 223},
-    {"boarddialine", 224},      {"layer", 225},             {"layer_weight", 226},
-    {"show_weight_front", 227}, {"show_weight_top", 228},   {"show_weight_back", 229},
-    {"material3d", 230},        {"cutfillpen", 231},        {"cutlinepen", 232},
-    {"cutfill", 233},           {"idpen", 234},             {"weight_text", 235},
-    {"weight_unit", 236},       {"boardpanelsint", 237},    {"excludeint", 238},
-    {"boardpanelstop", 239},    {"boardpanelsext", 240},    {"excludeext", 241},
-    {"boardwidth", 242},        {"boardheight", 243},       {"matid_left", 244},
-    {"matid_right", 245},       {"matid_bot", 246},         {"matid_top", 247},
-    {"spacing", 248},           {"spacingtolerance", 249},  {"create_other", 250},
-    {"zoff", 251},              {"rotangle", 252},          {"zoff_bot", 253},
-    {"rotangle_bot", 254},      {"zoff_top", 255},          {"rotangle_top", 256},
-    {"matid_opening_top", 257}, {"extend_inside", 258},     {"createborder", 259},
-    {"bordermatid", 260},       {"borderthickness", 261},   {"borderheight", 262},
-    {"sideoff", 263},           {"spacing_side", 264},      {"spacingtolerance_side", 265},
-    {"panelrot", 266},          {"panelref", 267},          {"matid_side", 268},
-    {"off_center", 269},        {"zoff_left", 270},         {"zoff_right", 271},
-    {"rotangle_left", 272},     {"rotangle_right", 273},    {"stackingoffset", 274},
-    {"framingrule", 275},       {"matid_tilted", 276},      {"create_left", 277},
-    {"create_right", 278},      {"rotproj", 279},           {"studmindist", 289},
-    {"panelanchor", 290},       {"fill", 291},              {"fillpen", 292},
+    {"density", 215},
+    {"opening_normal", 216},
+    {"opening_parallel", 217},
+    {"showelemtype", 218},
+    {"matid", 219},
+    {"thickness", 220},
+    {"boardid", 221},
+    {"boardoverlap", 222},
+    {"boardingtype", 223},
+    {"boarddialine", 224},
+    {"layer", 225},
+    {"layer_weight", 226},
+    {"show_weight_front", 227},
+    {"show_weight_top", 228},
+    {"show_weight_back", 229},
+    {"material3d", 230},
+    {"cutfillpen", 231},
+    {"cutlinepen", 232},
+    {"cutfill", 233},
+    {"idpen", 234},
+    {"weight_text", 235},
+    {"weight_unit", 236},
+    {"boardpanelsint", 237},
+    {"excludeint", 238},
+    {"boardpanelstop", 239},
+    {"boardpanelsext", 240},
+    {"excludeext", 241},
+    {"boardwidth", 242},
+    {"boardheight", 243},
+    {"matid_left", 244},
+    {"matid_right", 245},
+    {"matid_bot", 246},
+    {"matid_top", 247},
+    {"spacing", 248},
+    {"spacingtolerance", 249},
+    {"create_other", 250},
+    {"zoff", 251},
+    {"rotangle", 252},
+    {"zoff_bot", 253},
+    {"rotangle_bot", 254},
+    {"zoff_top", 255},
+    {"rotangle_top", 256},
+    {"matid_opening_top", 257},
+    {"extend_inside", 258},
+    {"createborder", 259},
+    {"bordermatid", 260},
+    {"borderthickness", 261},
+    {"borderheight", 262},
+    {"sideoff", 263},
+    {"spacing_side", 264},
+    {"spacingtolerance_side", 265},
+    {"panelrot", 266},
+    {"panelref", 267},
+    {"matid_side", 268},
+    {"off_center", 269},
+    {"zoff_left", 270},
+    {"zoff_right", 271},
+    {"rotangle_left", 272},
+    {"rotangle_right", 273},
+    {"stackingoffset", 274},
+    {"framingrule", 275},
+    {"matid_tilted", 276},
+    {"create_left", 277},
+    {"create_right", 278},
+    {"rotproj", 279},
+    {"studmindist", 289},
+    {"panelanchor", 290},
+    {"fill", 291},
+    {"fillpen", 292},
     {"fillfrommat", 293},
 };
 
@@ -352,9 +409,10 @@ void CFrameElemTemplates::CParsedTemplate::ParseTags(const XMLItem& templateNode
         }
       }
       if (!IsNumericType(type) || !IsPlainNumber(value)) {
-        XMLException::Throw(templateNode,
-                            "Template instance %s: the value of tag %s is not a plain number and cannot stand in a script",
-                            instanceId != nullptr ? instanceId : "", name.c_str());
+        XMLException::Throw(
+            templateNode,
+            "Template instance %s: the value of tag %s is not a plain number and cannot stand in a script",
+            instanceId != nullptr ? instanceId : "", name.c_str());
       }
     }
     result += value;

@@ -54,8 +54,8 @@ TEST(TemplateInstances, InstancesReadAndWriteBack) {
        "<option id=\"o\" state=\"1\"/></elemoptions></composite>"},
       {"<layer id=\"L\"><strings/><layers/></layer>", "<layer id=\"L\"/>"},
       {"<layer id=\"L\"><strings><replace source=\"v\">" + longValue + "</replace></strings></layer>",
-       "<layer id=\"L\"><strings><replace source=\"v\">" + std::string(1500, 'x') + "&amp;" +
-           std::string(1500, 'y') + "</replace></strings></layer>"},
+       "<layer id=\"L\"><strings><replace source=\"v\">" + std::string(1500, 'x') + "&amp;" + std::string(1500, 'y') +
+           "</replace></strings></layer>"},
       {"<type id=\"L\"/>", "ERROR: Unknown template instance type"},
       {"<layer id=\"L\"><strings><replace>1</replace></strings></layer>", "ERROR: XML-Attribute source missing."},
       {"<composite id=\"C\"><layers><layer ref=\"r\" anchorname1=\"a\" anchorname2=\"b\" type=\"core\" "

@@ -68,7 +68,8 @@ TEST(TemplateTagSpec, SpecsSplitIntoNameAndKeys) {
       {"a;default=1;default=2", "a", "", "2", "", ""},
       {"a;default=", "a", "", "", "", ""},
       {"a;typeface=3;Type=real", "a", "", "", "",
-       "Bad element template tag a;typeface=3;Type=real\nUnknown key skipped: typeface=3\nUnknown key skipped: Type=real"},
+       "Bad element template tag a;typeface=3;Type=real\nUnknown key skipped: typeface=3\nUnknown key skipped: "
+       "Type=real"},
       {"x[y;prompt=p [q", "x[y", "", "", "p [q", ""},
   };
   for (const Case& c : cases) {
@@ -94,7 +95,8 @@ TEST(TemplateTagSpec, KindsPromptsAndPlainNumbers) {
   EXPECT_EQ(Tags::GetDefaultTagPrompt("studmindist"), 289);
   EXPECT_EQ(Tags::GetDefaultTagPrompt("fillfrommat"), 293);
   EXPECT_EQ(Tags::GetDefaultTagPrompt("Density"), 0);
-  for (const char* number : {"0.6", "-12", "+.5", "3.", "1e-3", "2.5E+10"}) EXPECT_TRUE(Tags::IsPlainNumber(number)) << number;
+  for (const char* number : {"0.6", "-12", "+.5", "3.", "1e-3", "2.5E+10"})
+    EXPECT_TRUE(Tags::IsPlainNumber(number)) << number;
   for (const char* text : {"", ".", "-", "1e", "0.6 ", " 0.6", "0x10", "0.6; os.exit()", "1..2", "inf"}) {
     EXPECT_FALSE(Tags::IsPlainNumber(text)) << text;
   }
@@ -114,9 +116,11 @@ TEST_F(TemplateTags, CollectingKeepsTheFirstTagOfANameAndSkipsCdata) {
   EXPECT_EQ(parsed.Tags()[2].name, "matid");
   EXPECT_EQ(Tags::FindTag(parsed.Tags(), "inside"), nullptr);
   const std::string log = LogText();
-  EXPECT_EQ(Count(log, "Element template tag [a;size=3]: Bad element template tag a;size=3\nUnknown key skipped: size=3"), 1)
+  EXPECT_EQ(
+      Count(log, "Element template tag [a;size=3]: Bad element template tag a;size=3\nUnknown key skipped: size=3"), 1)
       << log;
-  EXPECT_EQ(Count(log, "Element template tag [;x]: Bad element template tag ;x\nEmpty tag name\nUnknown key skipped: x"), 1)
+  EXPECT_EQ(
+      Count(log, "Element template tag [;x]: Bad element template tag ;x\nEmpty tag name\nUnknown key skipped: x"), 1)
       << log;
 
   XMLItem open = XMLItem::Parse("<elemtemplate templateid=\"t\" a=\"[a]\"/>");
@@ -142,8 +146,8 @@ TEST_F(TemplateTags, ExpansionReplacesTagsByValuesAndDefaults) {
       {"<t x=\"p[;default=5]q\"/>", Values({{"", "1"}}), "<t x=\"pq\"/>"},
       {"<t x=\"p[q\"/>", Values({{"q", "1"}}), "<t x=\"p[q\"/>"},
       {"<t><![CDATA[[a] <x>]]>[a]</t>", Values({{"a", "1"}}), "<t><![CDATA[[a] <x>]]>1</t>"},
-      {"<t x=\"[a]\"/>", Values({{"a", longValue}}), "<t x=\"" + std::string(2500, 'a') + "&amp;&lt;&quot;" +
-                                                       std::string(2500, 'z') + "\"/>"},
+      {"<t x=\"[a]\"/>", Values({{"a", longValue}}),
+       "<t x=\"" + std::string(2500, 'a') + "&amp;&lt;&quot;" + std::string(2500, 'z') + "\"/>"},
       {"<t><u>[a</u><v>]</v></t>", Values({{"a", "x"}}),
        "ERROR: Could not parse the element template instance: <t><u></v></t>"},
   };
@@ -186,7 +190,8 @@ TEST_F(TemplateTags, AValueNeverBecomesScriptCode) {
        "<t a=\"1e-3\"><script>x = 1e-3</script></t>"},
       {"<t><script>x = [s;type=angle;default=@b]</script></t>", Values({{"b", "os.exit()"}}), refused + "s "},
       {"<t><script>x = [s;type=length;default=0.5]</script></t>", Values({}), "<t><script>x = 0.5</script></t>"},
-      {"<t><script ref=\"[r]\">x = 1</script></t>", Values({{"r", "abc"}}), "<t><script ref=\"abc\">x = 1</script></t>"},
+      {"<t><script ref=\"[r]\">x = 1</script></t>", Values({{"r", "abc"}}),
+       "<t><script ref=\"abc\">x = 1</script></t>"},
       {"<t><script><![CDATA[t[n] = 1]]></script><script/><x>[n]</x></t>", Values({{"n", "abc"}}),
        "<t><script><![CDATA[t[n] = 1]]></script><script/><x>abc</x></t>"},
   };
