@@ -150,6 +150,7 @@ TEST_F(TemplateTags, ExpansionReplacesTagsByValuesAndDefaults) {
        "<t x=\"" + std::string(2500, 'a') + "&amp;&lt;&quot;" + std::string(2500, 'z') + "\"/>"},
       {"<t><u>[a</u><v>]</v></t>", Values({{"a", "x"}}),
        "ERROR: Could not parse the element template instance: <t><u></v></t>"},
+      {"<t><u>[w</u>]</t>", Values({{"w", "x"}}), "ERROR: Could not parse the element template instance: <t><u></t>"},
   };
   for (const Case& c : cases) {
     const std::string got = Expand(c.xml, c.values);
