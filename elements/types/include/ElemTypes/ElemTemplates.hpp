@@ -1,0 +1,129 @@
+// Element templates and the user's template instances.
+//
+// The tag language (TemplateTags.cpp): a template is a piece of element type XML
+// in which "[spec]" tags stand for values; an instance gives the values and the
+// expansion replaces every tag by its value, giving an ordinary element type.
+//
+// A spec is a name optionally followed by keys "type=", "default=" and "prompt=",
+// all separated by ";". Tags are recognised in the template written out as XML
+// text, so a spec reads as it does in the file; CDATA sections are never scanned.
+//
+// Guarantees:
+//   - a value is written entity-escaped and whole, whatever its length, so an
+//     expansion never breaks the XML because a value was cut inside an entity;
+//   - an expansion that is not well-formed XML throws, never yields a partial type;
+//   - a value never becomes code: where a tag stands in the text of a "script",
+//     "renumscript" or "luasettings" element (outside CDATA), only a plain number
+//     of a "length", "real" or "angle" tag is written; anything else given by the
+//     instance (its value, or a default taken from another of its values) fails
+//     the expansion naming the instance and the tag;
+//   - expansion is one pass over the template text with a linear search of the
+//     replacement list per tag.
+//
+// Instances (TemplateInstances.cpp): a user's own composite or layer type, an element
+// "composite", "layer" or "boarding" naming its template ("based") and giving the
+// tags values ("strings"), with the layer entries of a composite ("layers") and its
+// default element options ("elemoptions").
+//
+// Guarantees:
+//   - writing an instance back writes every value whole and entity-escaped, so a
+//     written instance always parses again with the same values;
+//   - reading never changes the instance node; writing back works on a deep copy.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SpXml/XMLItem.hpp"
+
+class CFrameElemTemplates {
+ public:
+  // Kind codes of templates and instances, used as bit masks by the popups.
+  static constexpr int kKindLayer = 1;
+  static constexpr int kKindBoarding = 2;
+  static constexpr int kKindComposite = 4096;
+
+  // One tag of a template (value empty) or one replacement of an instance.
+  struct STag {
+    std::string spec;   // the text between the brackets, or a replacement's "source"
+    std::string name;   // the tag name parsed from spec
+    std::string value;  // the replacement value
+  };
+
+  // A template: its "elemtemplate" node and the tags it has, one per distinct name
+  // in order of first appearance.
+  class CParsedTemplate {
+   public:
+    // Keeps the node and collects its tags; a bad spec is logged once per tag text.
+    // False only when a CDATA section has no end.
+    bool Parse(const XMLItem& elemTemplate);
+    // Writes templateNode expanded with the replacements into out (the parsed tree,
+    // whose top is still an "elemtemplate"). instanceId names the instance in
+    // errors. Throws XMLException.
+    void ParseTags(const XMLItem& templateNode, const std::vector<STag>& replacements, XMLItem& out,
+                   const char* instanceId = nullptr) const;
+
+    const XMLItem& Node() const { return node_; }
+    const std::vector<STag>& Tags() const { return tags_; }
+
+   private:
+    XMLItem node_;
+    std::vector<STag> tags_;
+  };
+
+  // One layer entry of a composite instance.
+  struct SInstanceLayer {
+    int kind = 0;  // 1 layer, 2 boarding, 4096 composite, 0 other
+    std::string ref, anchorname1, anchorname2, type, studs, spacepre;
+    // Appends the entry as one element ("boarding" for kind 2, else "layer").
+    void ToXml(std::string& text) const;
+  };
+
+  // An instance: its node, its replacements, its layer entries and its options.
+  class CParsedInstance {
+   public:
+    // Replaces the whole parsed content from the instance node. Throws XMLException
+    // ("Unknown template instance type", "XML-Attribute %s missing.").
+    void Parse(const XMLItem& instance);
+    // A deep copy of the node with "strings", "layers" and "elemoptions" rebuilt
+    // from the parsed content, after the node's other children.
+    void ToXml(XMLItem& out) const;
+
+    XMLItem node;
+    int kind = 0;
+    std::vector<STag> replacements;
+    std::vector<SInstanceLayer> layers;
+    XMLItem elemOptions;  // the "elemoptions" child, empty without one
+  };
+  using InstanceList = std::vector<std::shared_ptr<CParsedInstance>>;
+
+  // The instance's "id" cut to size - 1 bytes; "" when there is none.
+  static void GetInstanceId(const XMLItem& instance, char* buffer, std::size_t size);
+  // The first instance of the list other than skip whose id equals id on the first
+  // 31 characters (letter case counts); null, or with required XMLException
+  // "Cannot find template instance %s".
+  static void FindInstance(const InstanceList& list, std::shared_ptr<CParsedInstance>& out, const char* id,
+                           bool required, const CParsedInstance* skip = nullptr);
+
+  // Layer types of a layer entry's "type", in the order of their display names;
+  // a text counts as the first name it begins with, else as kLayerTypeUnknown.
+  static constexpr int kLayerTypeUnknown = 7;
+  static const char* const kLayerTypeNames[8];
+  static int GetLayerType(const char* type);
+
+  // Splits a spec into its name and keys; every output is emptied first. Errors
+  // (an empty name, unknown keys) go into *error as lines under "Bad element
+  // template tag <spec>", or are dropped without it. True when the name is not empty.
+  static bool ParseTagSpec(std::string_view spec, std::string& name, std::string& type, std::string& def,
+                           std::string& prompt, std::string* error = nullptr);
+  // The first tag of exactly that name, or null.
+  static const STag* FindTag(const std::vector<STag>& tags, std::string_view name);
+  // "composite" 4096, "layer" 1, "boarding" 2, anything else and null 0 (exact names).
+  static int GetKind(const char* name);
+  // The main string index of a well-known tag name's prompt, 0 for any other name.
+  static int GetDefaultTagPrompt(std::string_view name);
+  // True for a plain decimal number (sign, digits, point, exponent; nothing else).
+  static bool IsPlainNumber(std::string_view text);
+};
