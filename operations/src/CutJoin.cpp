@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
@@ -414,6 +415,14 @@ bool CutOnePlank(CFramePlankList& planks, IFramePlankHandler& source, UInt32 ent
 }  // namespace
 
 int CutAndJoinPlanks(CFramePlankList& planks, const CFrameCutJoinData& data, bool dropRemnants) {
+  // The settings come from the tool's stored block: a joint names one of the four
+  // side faces, the partner piece taking the opposite one.
+  const CFrameCutSettings& set = data.settings;
+  if (set.mode > kCutModeDrawingPlane && set.mode != kCutModeGivenPlane && (set.side < 1 || set.side > 4)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Cut and join: the joint side %d is not a side face 1..4", int(set.side));
+    throw std::invalid_argument(text);
+  }
   const std::vector<CFramePlankList::Entry> entries = planks.Entries();
   int count = 0;
   for (const CFramePlankList::Entry& entry : entries) {

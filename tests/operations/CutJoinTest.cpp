@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -298,6 +299,19 @@ TEST_F(CutJoin, AScarfOverlapsThePiecesWithJointEndsAndDrillings) {
     EXPECT_NEAR(Frame(plank).E.x, 1.4, 1e-5);
     EXPECT_NEAR(Frame(copy).S.x, 1.0, 1e-5);
     EXPECT_EQ(Positions(copy, McCode::Drill, 4).size(), std::size_t(c.count));
+  }
+}
+
+TEST_F(CutJoin, AJointOnNoSideFaceIsRefusedBeforeAnyPlankIsCut) {
+  for (Int32 side : {0, 5, -1, std::numeric_limits<Int32>::max()}) {
+    IFramePlankHandler& plank = NewPlank();
+    CFrameCutJoinData data = Pick(1.2, kCutModeScarf);
+    data.settings.jointLength = 0.4;
+    data.settings.side = side;
+    CFramePlankList list;
+    EXPECT_THROW(Run(plank, data, list), std::invalid_argument) << side;
+    EXPECT_EQ(list.Count(), 1u) << side;
+    EXPECT_EQ(plank.GetMcList().Count(), 0u) << side;
   }
 }
 
