@@ -114,3 +114,41 @@ TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlankLookVolume, VCutEndsAndSawingsTakeTheirWedgesAndSlabs) {
+  // A V-cut 100 mm deep at its apex in the middle of the width, its planes at 45
+  // degrees in plan: the notch is the triangle less what runs past the plank's
+  // sides. The add-on's body keeps V-cuts and sawings whole.
+  const double half = kW / 2;
+  const double notch = (0.1 * kW - half * half) * kH;
+  const double tilted = 0.4 * (0.01 * kW + std::tan(20 * kPi / 180) * half * half / 2);
+  const struct {
+    const char* name;
+    std::vector<double> row;
+    double taken;        // what the host's body takes from the box
+    double beyondAddOn;  // of that, what the add-on's body keeps
+  } cases[] = {
+      {"square V-cut at the begin", Row({114, 0, 0.05, 0, 90, 90, 90, 90}), 0.05 * kW * kH, 0.05 * kW * kH},
+      {"square V-cut at the end", Row({214, 1, 0.05, 0, 90, 90, 90, 90}), 0.05 * kW * kH, 0.05 * kW * kH},
+      {"V-cut at the begin", Row({114, 0, 0.1, 0, 90, 45, 90, 45}), notch, notch},
+      {"V-cut at the end", Row({214, 3, 0.1, 0, 90, 45, 90, 45}), notch, notch},
+      {"sawing on the top", Row({305, 1, 0.5, 0.4, 0.01, 0, 0, 0}), 0.4 * kW * 0.01, 0.4 * kW * 0.01},
+      {"sawing tilted on one half", Row({305, 1, 0.5, 0.4, 0.01, 0, 0, 20}), tilted, tilted},
+      {"sawing on the front to the end", Row({305, 2, 1.5, 0, 0.02, 0, 0, 0}), 0.5 * 0.02 * kH, 0.5 * 0.02 * kH},
+  };
+  const double box = kL * kW * kH;
+  for (const auto& c : cases) {
+    RowsPlank plank(optest::AxisFrame({0, 0, 0}, kL, kW, kH), c.row);
+    const CFramePlankBody addOn(&plank);
+    FrameVec centre;
+    const double addOnVolume = addOn.CalcCentreOfGravity(centre, CFrameWeightInfo{});
+    const SpHost::PlankCutBody host = SpHost::CutPlankBody(HostFrame(), c.row, API_Guid{});
+    EXPECT_NEAR(Volume(host), box - c.taken, 1e-9) << c.name;
+    EXPECT_NEAR(Volume(host), addOnVolume - c.beyondAddOn, 1e-6) << c.name;
+  }
+  EXPECT_TRUE(SpHost::PlankCutNotes().empty());
+}
+
+}  // namespace

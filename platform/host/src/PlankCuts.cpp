@@ -184,6 +184,7 @@ class Cutter {
         {212, &Cutter::TenonOrMortise}, {301, &Cutter::Groove},      {302, &Cutter::Drilling},
         {303, &Cutter::Marking},        {304, &Cutter::Nothing},     {306, &Cutter::Nothing},
         {307, &Cutter::Nothing},        {400, &Cutter::SideMortise}, {401, &Cutter::BalkNarrowing},
+        {114, &Cutter::VCutEnd},        {214, &Cutter::VCutEnd},     {305, &Cutter::Saw},
     };
     const int code = Int(p[0]);
     for (const auto& kind : kinds)
@@ -346,6 +347,66 @@ class Cutter {
       solid.push_back(h);
     }
     Remove(solid);
+    return true;
+  }
+
+  // A V-cut end (114/214): the notch between two planes through the anchor on the
+  // bottom of the plank seen from its side par1 (0 read as 1), par2 along and par3
+  // across from the middle; the first plane from the angle par6 and the bevel par7,
+  // the second from par4 and 180 - par5. What lies outside both planes is taken.
+  // The rows of an end V describe it at the begin; it is cut mirrored to the end.
+  bool VCutEnd(int code, const double* p) {
+    int side = Int(p[1]);
+    if (side == 0) side = 1;
+    if (side < 1 || side > 4) return false;
+    const Frame v = f_.OnSide(side);
+    Point3 anchor = Add(Add(v.S, Mul(v.X, p[2])), Mul(v.Y, p[3]));
+    Point3 normals[2] = {VNormal(v, p[6], p[7]), VNormal(v, p[4], 180 - p[5])};
+    if (code >= 200) {
+      const Point3 middle = Add(f_.S, Mul(f_.X, f_.L / 2));
+      anchor = Sub(anchor, Mul(f_.X, 2 * Dot(Sub(anchor, middle), f_.X)));
+      for (Point3& n : normals) n = Sub(n, Mul(f_.X, 2 * Dot(n, f_.X)));
+    }
+    std::vector<HalfSpace> solid(2);
+    for (int k = 0; k < 2; ++k)
+      if (!HalfSpaceAt(anchor, Neg(normals[k]), solid[std::size_t(k)])) return false;
+    Remove(solid);
+    return true;
+  }
+
+  // The outward normal of a V-cut's plane of the angle alpha (turned about the
+  // side's Y from the square end) and the bevel (turned about the turned Z).
+  static Point3 VNormal(const Frame& v, double alpha, double bevel) {
+    const Point3 minusY = Neg(v.Y);
+    const Point3 n = Rotate(Neg(v.X), minusY, Rad(alpha - 90));
+    const Point3 z = Rotate(v.Z, minusY, Rad(alpha - 90));
+    return Rotate(n, z, -Rad(bevel - 90));
+  }
+
+  // A sawing (305) on side par1 from par2 along its side, par3 long (0: to the
+  // side's end): two planes through the line par4 below the side and par5 across
+  // from its middle, the first turned about the side's x by par6 over the half
+  // beyond that line, the second by par7 over the half before it (the signs turn
+  // over on the top and the front). What lies outside its plane is taken.
+  bool Saw(int, const double* p) {
+    const int side = Int(p[1]);
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(side, o, fx, fy, fn)) return false;
+    const bool endFace = side == 5 || side == 6;
+    const double width = endFace ? f_.W : f_.L;
+    const double height = side == 1 || side == 3 ? f_.W : f_.H;
+    const double from = p[2], to = p[3] == 0 ? width : p[2] + p[3];
+    if (!(to > from)) return false;
+    const Point3 q = Add(Sub(o, Mul(fn, p[4])), Mul(fy, height / 2 + p[5]));
+    const double c = side == 1 || side == 2 ? -1 : 1;
+    const Point3 first = Rotate(fn, fx, Rad(c * p[6])), second = Rotate(fn, fx, Rad(-c * p[7]));
+    HalfSpace lo, hi, beyond, before, outFirst, outSecond;
+    if (!HalfSpaceAt(Add(o, Mul(fx, from)), Neg(fx), lo) || !HalfSpaceAt(Add(o, Mul(fx, to)), fx, hi) ||
+        !HalfSpaceAt(q, Neg(fy), beyond) || !HalfSpaceAt(q, fy, before) || !HalfSpaceAt(q, Neg(first), outFirst) ||
+        !HalfSpaceAt(q, Neg(second), outSecond))
+      return false;
+    Remove({lo, hi, beyond, outFirst});
+    Remove({lo, hi, before, outSecond});
     return true;
   }
 

@@ -8,7 +8,9 @@
 // around the tenon taken away up to its tip, a mortise as a pocket behind its cut;
 // grooves, laps and housings (301) as the groove's box; drillings (302) as
 // sixteen-sided prisms; joints to the side (400) as the pocket their tenon goes
-// into; balk narrowings (401) as the four slabs they take off.
+// into; balk narrowings (401) as the four slabs they take off; V-cut ends (114/214)
+// as the wedge between their two planes; sawings (305) as the two halves their
+// planes take off the side.
 // Markings (303) are lines on their side. Nails, reinforcements and the kinds the
 // look cannot read are left out, each logged once per plank (PlankCutNotes).
 #pragma once
