@@ -148,6 +148,23 @@ TEST(PlankLookVolume, VCutEndsAndSawingsTakeTheirWedgesAndSlabs) {
     EXPECT_NEAR(Volume(host), box - c.taken, 1e-9) << c.name;
     EXPECT_NEAR(Volume(host), addOnVolume - c.beyondAddOn, 1e-6) << c.name;
   }
+  // An end V is stored as the plank turned end for end sees it: its anchor across
+  // lies on the other side of the middle, its depth from the end.
+  for (const int code : {114, 214}) {
+    const std::vector<double> row = Row({double(code), 3, 0.1, 0.03, 90, 45, 90, 45});
+    const SpHost::PlankCutBody off = SpHost::CutPlankBody(HostFrame(), row, API_Guid{});
+    ASSERT_EQ(off.removed.size(), 1u) << code;
+    // The middle of the notch's corners.
+    double x = 0, y = 0;
+    const std::vector<SpHost::Point3> corners = off.removed[0].Vertices();
+    for (const SpHost::Point3& q : corners) {
+      x += q.x / double(corners.size());
+      y += q.y / double(corners.size());
+    }
+    EXPECT_EQ(y > 0, code == 114) << code;
+    EXPECT_EQ(x < 0.1, code == 114) << code;
+    EXPECT_EQ(x > kL - 0.1, code == 214) << code;
+  }
   EXPECT_TRUE(SpHost::PlankCutNotes().empty());
 }
 

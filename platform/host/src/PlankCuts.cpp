@@ -354,18 +354,25 @@ class Cutter {
   // bottom of the plank seen from its side par1 (0 read as 1), par2 along and par3
   // across from the middle; the first plane from the angle par6 and the bevel par7,
   // the second from par4 and 180 - par5. What lies outside both planes is taken.
-  // The rows of an end V describe it at the begin; it is cut mirrored to the end.
+  // An end V is stored as the plank turned end for end sees it at its begin: it is
+  // built there on the opposite long side and turned back about the vertical
+  // through the plank's middle.
   bool VCutEnd(int code, const double* p) {
     int side = Int(p[1]);
     if (side == 0) side = 1;
     if (side < 1 || side > 4) return false;
+    const bool atEnd = code >= 200;
+    if (atEnd && (side == 2 || side == 4)) side = 6 - side;
     const Frame v = f_.OnSide(side);
     Point3 anchor = Add(Add(v.S, Mul(v.X, p[2])), Mul(v.Y, p[3]));
     Point3 normals[2] = {VNormal(v, p[6], p[7]), VNormal(v, p[4], 180 - p[5])};
-    if (code >= 200) {
+    if (atEnd) {
       const Point3 middle = Add(f_.S, Mul(f_.X, f_.L / 2));
-      anchor = Sub(anchor, Mul(f_.X, 2 * Dot(Sub(anchor, middle), f_.X)));
-      for (Point3& n : normals) n = Sub(n, Mul(f_.X, 2 * Dot(n, f_.X)));
+      const auto turn = [&](const Point3& d) {
+        return Sub(Sub(d, Mul(f_.X, 2 * Dot(d, f_.X))), Mul(f_.Y, 2 * Dot(d, f_.Y)));
+      };
+      anchor = Add(middle, turn(Sub(anchor, middle)));
+      for (Point3& n : normals) n = turn(n);
     }
     std::vector<HalfSpace> solid(2);
     for (int k = 0; k < 2; ++k)
