@@ -23,6 +23,9 @@ constexpr const char* kOwnElemsFile = "SparvikOwnElems.xml";
 constexpr const char* kFormerOwnElemsFile = "SparvikTemplates.xml";
 constexpr char kProjectTag[4] = {'F', 'E', 'E', 'T'};
 constexpr std::size_t kSortIdMax = 127;
+constexpr const char* kRecentTag = "FEMR";
+constexpr std::size_t kRecentMax = 20;
+constexpr Int32 kToolBlock = 1;
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -198,6 +201,19 @@ void CFrameElemTemplates::Load() {
       if (IsLocal(instances[i]->node) && !IsLocal(fromFile[i]->node)) shadowed_.push_back(fromFile[i]);
     }
     SortInstances();
+    ValidateRecent();
+    if (!recentRead) {
+      recentRead = true;
+      const kl::CAcadChunk* header = nullptr;
+      const void* data = Settings().GetCfgBlock(kRecentTag, &header, kToolBlock);
+      if (data != nullptr && header != nullptr) {
+        std::vector<std::string> texts;
+        kl::StringArrayFromBuffer(texts, data, header->length);
+        for (const std::string& text : texts) recent.push_back(Utf8ToMbs(text.c_str()));
+      }
+      ValidateRecent();
+      if (recent.size() > kRecentMax) recent.resize(kRecentMax);
+    }
   } catch (const std::exception& e) {
     Settings().LogException(e, "Loading element templates failed");
   }
@@ -293,6 +309,47 @@ bool CFrameElemTemplates::Save(std::string* error) {
   }
   if (error != nullptr) *error = message;
   return message.empty();
+}
+
+// --- recently used -----------------------------------------------------------------
+
+bool CFrameElemTemplates::AddToRecent(const char* id) {
+  const std::string sought = id != nullptr ? id : "";
+  const auto same = [&sought](const std::string& listed) {
+    return std::strncmp(listed.c_str(), sought.c_str(), kElemTypeIdMax) == 0;
+  };
+  if (!recent.empty() && same(recent.front())) return false;
+  const auto at = std::find_if(recent.begin(), recent.end(), same);
+  if (at != recent.end()) recent.erase(at);
+  recent.insert(recent.begin(), sought);
+  if (recent.size() > kRecentMax) recent.resize(kRecentMax);
+  SaveRecent();
+  return true;
+}
+
+std::size_t CFrameElemTemplates::ValidateRecent() {
+  for (std::size_t i = recent.size(); i-- > 0;) {
+    std::shared_ptr<CParsedInstance> found;
+    FindInstance(instances, found, recent[i].c_str(), false);
+    const char* name = found != nullptr ? found->node.GetName() : nullptr;
+    if (name == nullptr || std::strcmp(name, "composite") != 0) {
+      recent.erase(recent.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  return recent.size();
+}
+
+void CFrameElemTemplates::SaveRecent() const {
+  std::vector<std::string> texts;
+  for (const std::string& id : recent) {
+    std::string utf8 = MbsToUtf8(id.c_str());
+    if (utf8.size() > 255) utf8.resize(255);
+    texts.push_back(std::move(utf8));
+  }
+  std::vector<unsigned char> buffer(kl::StringArrayToBuffer(texts, nullptr, 0));
+  kl::StringArrayToBuffer(texts, buffer.data(), static_cast<UInt32>(buffer.size()));
+  Settings().SetCfgBlock(kRecentTag, static_cast<Int32>(buffer.size()), 0, buffer.data(), kToolBlock);
 }
 
 // --- expansion ----------------------------------------------------------------------

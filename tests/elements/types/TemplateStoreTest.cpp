@@ -62,10 +62,12 @@ struct Store : coretest::CoreFixture {
     InstallElemTypes();
     store().templates.clear();
     store().instances.clear();
+    store().recent.clear();
   }
   void TearDown() override {
     store().templates.clear();
     store().instances.clear();
+    store().recent.clear();
     ResetElemTypesForTest();
     coretest::CoreFixture::TearDown();
   }
@@ -214,6 +216,35 @@ TEST_F(Store, AnElementOfAnOwnTypeOpensWithTheLayersOfItsExpansion) {
   store().Load();
   EXPECT_TRUE(ElemTypes().GetElemType("EW own", &def).IsEmpty());
   EXPECT_EQ(def.LayerCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Store, RecentIdsKeepTwentyAndDropStaleOnesOneAtATime) {
+  store().recent.clear();
+  EXPECT_TRUE(store().AddToRecent("A"));
+  EXPECT_FALSE(store().AddToRecent("A")) << "already first";
+  for (int i = 1; i <= 20; ++i) store().AddToRecent(("Id" + std::to_string(i)).c_str());
+  ASSERT_EQ(store().recent.size(), 20u);
+  EXPECT_EQ(store().recent.front(), "Id20");
+  EXPECT_EQ(store().recent.back(), "Id1") << "the oldest (A) dropped";
+
+  WriteOwn(Wall("A") + Layer("C", "0.1"));
+  store().Load();
+  store().recent = {"A", "B", "C"};
+  EXPECT_EQ(store().ValidateRecent(), 2u) << "C is a layer: removed first";
+  EXPECT_EQ(store().ValidateRecent(), 1u) << "then B, which names nothing";
+  EXPECT_EQ(store().recent, std::vector<std::string>{"A"});
+
+  // The list stored in the configuration is read once after the start.
+  store().recent = {"A", "B"};
+  store().SaveRecent();
+  store().recent.clear();
+  store().recentRead = false;
+  store().Load();
+  EXPECT_EQ(store().recent, std::vector<std::string>{"A"}) << "read back; the stale B validated away";
 }
 
 }  // namespace

@@ -179,6 +179,17 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   // The own-elements file's path (a file of the former name is moved to it first).
   static std::string GetTemplatesXmlPath();
 
+  // Recently used own composites, most recent first, at most 20 (block "FEMR").
+  // Add: false when id is first already (nothing stored); else moves or inserts it
+  // at the front, drops the 21st and stores the list.
+  bool AddToRecent(const char* id);
+  // Removes the last id that names no composite instance (at most one per call);
+  // the number of ids left.
+  std::size_t ValidateRecent();
+  void SaveRecent() const;
+  std::vector<std::string> recent;
+  bool recentRead = false;
+
   // IElemTemplateInstances: the catalogue's lookup.
   XMLItem FindInstance(const char* id) override;
   XMLItem InstanceToXml(const XMLItem& instance, bool expandLayers, XMLItem& document) override;
