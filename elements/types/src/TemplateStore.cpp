@@ -245,7 +245,7 @@ void CFrameElemTemplates::WriteInstances(std::string& utf8, bool fileInstances, 
   for (const auto& instance : instances) {
     if (IsLocal(instance->node) ? localInstances : fileInstances) written.push_back(instance);
   }
-  if (fileInstances) {
+  if (fileInstances && !localInstances) {
     // A file instance shadowed by the project's stays in the file unless the list has
     // a file instance of that id again.
     for (const auto& instance : shadowed_) {
@@ -422,4 +422,21 @@ XMLItem CFrameElemTemplates::InstanceToXml(const XMLItem& instance, bool expandL
     }
   }
   return XMLItem();
+}
+
+bool RunElemCompositeDlg(CFrameElemTemplates& store, std::string& selected,
+                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog) {
+  std::string snapshot;
+  store.WriteInstances(snapshot, true, true);
+  store.Load();
+  std::string chosen = selected;
+  if (dialog && dialog(store, chosen)) {
+    store.Save();
+    std::shared_ptr<CFrameElemTemplates::CParsedInstance> found;
+    CFrameElemTemplates::FindInstance(store.instances, found, chosen.c_str(), false);
+    selected = found != nullptr ? chosen : std::string();
+    return true;
+  }
+  store.LoadInstancesFromText(snapshot.c_str(), true);
+  return false;
 }

@@ -248,3 +248,34 @@ TEST_F(Store, RecentIdsKeepTwentyAndDropStaleOnesOneAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, CancellingTheCompositeDialogRestoresTheInstancesAndWritesNothing) {
+  WriteOwn(Wall("A") + Wall("B"));
+  store().Load();
+  const std::string file = ReadAll(UserPath("SparvikOwnElems.xml"));
+  const auto edit = [](CFrameElemTemplates& s, std::string& id) {
+    auto added = std::make_shared<CFrameElemTemplates::CParsedInstance>();
+    added->Parse(XMLItem::Parse(Wall("New").c_str()));
+    s.instances.push_back(added);
+    s.instances.erase(s.instances.begin());  // "A" deleted
+    id = "New";
+    return false;
+  };
+  std::string selected = "A";
+  EXPECT_FALSE(RunElemCompositeDlg(store(), selected, edit));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(selected, "A");
+  EXPECT_EQ(ReadAll(UserPath("SparvikOwnElems.xml")), file) << "nothing written";
+
+  EXPECT_TRUE(RunElemCompositeDlg(store(), selected, [&](CFrameElemTemplates& s, std::string& id) {
+    edit(s, id);
+    return true;
+  }));
+  EXPECT_EQ(selected, "New");
+  store().Load();
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"B", "New"})) << "OK saved";
+}
+
+}  // namespace

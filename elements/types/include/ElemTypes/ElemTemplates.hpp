@@ -31,6 +31,7 @@
 //   - reading never changes the instance node; writing back works on a deep copy.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -163,7 +164,8 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   // Loads an instances file with counts; result is "Added %d, replaced %d, skipped %d. ..."
   // False (result: why) when the file cannot be read or does not parse.
   bool ImportFile(const char* path, std::string& result);
-  // Appends the "<templateinstances>" text (UTF-8) of the file and/or local instances.
+  // Appends the "<templateinstances>" text (UTF-8) of the file and/or local instances
+  // (with only the file's, also the file instances the project shadows).
   void WriteInstances(std::string& utf8, bool fileInstances, bool localInstances) const;
   // Writes the file and the project block. False with the message in *error when the
   // file or the block could not be written or was left alone (it did not parse).
@@ -207,3 +209,10 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
 
 // The process-wide store.
 CFrameElemTemplates& ElemTemplates();
+
+// One run of the composite dialog over the store: the instances are reloaded from
+// disk and project first; OK (dialog true) saves them and selects the dialog's id
+// (empty when no instance has it); Cancel puts back exactly the instances held
+// before the run and writes nothing. dialog stands in for the modal dialog.
+bool RunElemCompositeDlg(CFrameElemTemplates& store, std::string& selected,
+                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog);
