@@ -20,6 +20,8 @@ constexpr const char* kCatalogue =
     "<elemtemplate templateid=\"tpl-layer\" class=\"layer\" id=\"[id]\" idstamp=\"[idstamp]\">"
     "<layers><layer thickness=\"[thickness;type=length]\" type=\"core\"/></layers></elemtemplate>"
     "<elemtemplate templateid=\"tpl-wall\" class=\"composite\" id=\"[id]\" idstamp=\"[idstamp]\"/>"
+    "<elemtemplate templateid=\"tpl-script\" class=\"layer\" id=\"[id]\"><script>x = [thickness;type=length]</script>"
+    "</elemtemplate>"
     "</elemtemplates></elem></sparvik>";
 
 std::string Layer(const std::string& id, const std::string& thickness, const std::string& extra = "") {
@@ -163,7 +165,9 @@ TEST_F(Store, ImportCountsAddedReplacedAndSkipped) {
 }
 
 TEST_F(Store, ExpandingAnInstanceBuildsTheElementTypeDocument) {
-  WriteOwn(Layer("Gyp", "0.0125") + Layer("Studs", "0.145") + Wall("EW own") + Wall("Lost", "tpl-gone"));
+  std::string scripted = Layer("Scripted", "0.6; os.exit()");
+  scripted.replace(scripted.find("tpl-layer"), 9, "tpl-script");
+  WriteOwn(Layer("Gyp", "0.0125") + Layer("Studs", "0.145") + Wall("EW own") + Wall("Lost", "tpl-gone") + scripted);
   store().Load();
   const auto expand = [](const char* id, bool layers) {
     std::shared_ptr<CFrameElemTemplates::CParsedInstance> instance;
@@ -195,6 +199,9 @@ TEST_F(Store, ExpandingAnInstanceBuildsTheElementTypeDocument) {
        "<layer ref=\"Gyp\" anchorname1=\"\" anchorname2=\"\" type=\"core\" studs=\"\" spacepre=\"\"/></layers>"
        "<options><opt n=\"on\" state=\"1\"/></options></elemtype>"},
       {"Lost", true, "ERROR: Cannot find template tpl-gone"},
+      {"Scripted", true,
+       "ERROR: Template instance Scripted: the value of tag thickness is not a plain number and cannot stand in a "
+       "script"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.id, c.layers), c.expected) << c.id;
   EXPECT_EQ(expand("EW own", true).substr(0, 22), "Gyp;Studs;Gyp;EW own; ") << "layer types first, in entry order";
