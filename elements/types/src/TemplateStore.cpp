@@ -371,6 +371,14 @@ void CFrameElemTemplates::InstanceToXml(const CParsedInstance& instance, XMLItem
   const XMLItem weight = instance.node.GetChildByName("elemweight");
   if (!weight.IsEmpty()) expanded.AddChildNode(XMLItem::DeepCopy(weight));
   expanded.SetName("elemtype");
+  // A project's instance comes with the project, not from the user: its type says so,
+  // and its scripts run restricted.
+  if (IsLocal(instance.node)) {
+    if (expanded.GetAttr("local") != nullptr)
+      expanded.SetAttr("1", "local", "local");
+    else
+      expanded.AddAttr("local", "1");
+  }
   if (instance.layers.empty()) {
     expanded.AddAttr("tolist", "0");
   } else {

@@ -218,6 +218,10 @@ TEST_F(Store, AnElementOfAnOwnTypeOpensWithTheLayersOfItsExpansion) {
   EXPECT_STREQ(def.GetLayerAt(0).GetAttr("thickness", true), "0.0125");
   EXPECT_STREQ(def.GetLayerAt(1).GetAttr("thickness", true), "0.145");
   EXPECT_FALSE(ElemTypes().GetElemType("Catalogue-only").IsEmpty()) << "the catalogue still answers";
+  EXPECT_EQ(ElemTypes().GetElemType("Studs").GetAttr("local"), nullptr);
+  WriteProject(Layer("Project-layer", "0.2", " local=\"1\""));
+  store().Load();
+  EXPECT_STREQ(ElemTypes().GetElemType("Project-layer").GetAttrStr("local"), "1") << "the project's type says so";
 
   std::filesystem::remove(UserPath("SparvikOwnElems.xml"));
   store().Load();
