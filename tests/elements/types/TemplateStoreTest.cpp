@@ -290,3 +290,25 @@ TEST_F(Store, CancellingTheCompositeDialogRestoresTheInstancesAndWritesNothing) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, TemplatesOfOneIdAreWarnedAndATemplateWithoutIdStopsTheLoad) {
+  const auto load = [](const std::string& templates) {
+    std::ofstream(UserPath(kElemTypesFileName))
+        << "<sparvik><elem><elemtemplates>" << templates << "</elemtemplates></elem></sparvik>";
+    ElemTypes().Clear();
+    ElemTypes().Load(true);
+    store().Load();
+  };
+  load("<elemtemplate templateid=\"t\" class=\"layer\" n=\"1\"/><elemtemplate templateid=\"t\" n=\"2\"/>");
+  ASSERT_EQ(store().templates.size(), 2u);
+  EXPECT_STREQ(store().FindTemplate("t")->Node().GetAttrStr("n"), "1") << "the first is found";
+  EXPECT_NE(LogText().find("WARNING: duplicate <elemtemplate id=\"t\""), std::string::npos) << LogText();
+
+  load("<elemtemplate templateid=\"t\"/><elemtemplate class=\"layer\"/>");
+  EXPECT_NE(LogText().find("Loading element templates failed"), std::string::npos) << LogText();
+  EXPECT_EQ(store().templates.size(), 1u) << "what was loaded stays";
+}
+
+}  // namespace
