@@ -61,6 +61,16 @@ bool IdLess(const std::shared_ptr<CFrameElemTemplates::CParsedInstance>& a,
   return strcasecmp(IdOf(a->node, kSortIdMax).c_str(), IdOf(b->node, kSortIdMax).c_str()) < 0;
 }
 
+// The project's add-on data into store: true when read, or when the project has none yet.
+bool ReadProject(kl::CAcadChunkStore& store) {
+  const GSErrCode err = store.ReadFromProject();
+  if (err == APIERR_NOMODULEDATA) {
+    store.Clear();
+    return true;
+  }
+  return err == NoError && !store.IsDamaged();
+}
+
 std::string NodeText(const XMLItem& node) {
   CText text(XMLItem::ToText(node, true));
   return text != nullptr ? std::string(text.get()) : std::string("?");
@@ -182,7 +192,7 @@ void CFrameElemTemplates::Load() {
     InstanceList fromFile;
     for (const auto& instance : instances) fromFile.push_back(std::make_shared<CParsedInstance>(*instance));
     kl::CAcadChunkStore store;
-    if (store.ReadFromProject() != 0 || store.IsDamaged()) {
+    if (!ReadProject(store)) {
       projectUnparsed_ = true;
     } else {
       const kl::CAcadChunk* header = nullptr;
@@ -290,7 +300,7 @@ bool CFrameElemTemplates::Save(std::string* error) {
   }
   if (!message.empty()) Settings().Log(nullptr, message.c_str());
   kl::CAcadChunkStore store;
-  if (projectUnparsed_ || store.ReadFromProject() != 0 || store.IsDamaged()) {
+  if (projectUnparsed_ || !ReadProject(store)) {
     const std::string project = "The project's element templates could not be read; they were left as they are.";
     Settings().Log(nullptr, project.c_str());
     message += message.empty() ? project : "\n" + project;

@@ -312,3 +312,20 @@ TEST_F(Store, TemplatesOfOneIdAreWarnedAndATemplateWithoutIdStopsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, AFailedWriteAnswersFalseAndLeavesTheFileWhole) {
+  WriteOwn(Layer("Own", "0.1"));
+  store().Load();
+  const std::string before = ReadAll(UserPath("SparvikOwnElems.xml"));
+  std::filesystem::create_directory(UserPath("SparvikOwnElems.xml.tmp"));  // the file beside cannot be made
+  store().instances.clear();
+  std::string error;
+  EXPECT_FALSE(store().Save(&error));
+  EXPECT_EQ(error, "Writing file " + UserPath("SparvikOwnElems.xml") + " failed.");
+  EXPECT_EQ(ReadAll(UserPath("SparvikOwnElems.xml")), before);
+  std::filesystem::remove(UserPath("SparvikOwnElems.xml.tmp"));
+}
+
+}  // namespace
