@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_map>
 
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
@@ -124,6 +125,9 @@ const CFrameElemTemplates::CParsedTemplate* CFrameElemTemplates::FindTemplate(co
 
 void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts* counts) {
   instances.reserve(instances.size() + static_cast<std::size_t>(std::max<Int32>(0, node.GetChildCount())));
+  // The first listed instance of each id (first 31 characters): a lookup per child, not a walk.
+  std::unordered_map<std::string, CParsedInstance*> byId;
+  for (const auto& instance : instances) byId.emplace(IdOf(instance->node, kElemTypeIdMax), instance.get());
   for (Int32 i = 0; i < node.GetChildCount(); ++i) {
     const XMLItem child = node.GetChild(i);
     const char* name = child.GetName();
@@ -132,8 +136,8 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
       auto parsed = std::make_shared<CParsedInstance>();
       parsed->Parse(child);
       const std::string id = IdOf(parsed->node, 255);
-      std::shared_ptr<CParsedInstance> listed;
-      FindInstance(instances, listed, id.c_str(), false);
+      const auto at = byId.find(id.substr(0, kElemTypeIdMax));
+      CParsedInstance* listed = at != byId.end() ? at->second : nullptr;
       if (listed != nullptr) {
         if (counts != nullptr)
           ++counts->replaced;
@@ -142,6 +146,7 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
         *listed = std::move(*parsed);  // same object: every shared pointer to it stays valid
       } else {
         if (counts != nullptr) ++counts->added;
+        byId.emplace(id.substr(0, kElemTypeIdMax), parsed.get());
         instances.push_back(std::move(parsed));
       }
     } catch (const std::exception& e) {
