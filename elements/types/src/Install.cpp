@@ -7,6 +7,7 @@
 #include "Core/Lifecycle.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
+#include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "KlHost/HostFiles.hpp"
 #include "SpText/FileText.hpp"
@@ -45,6 +46,9 @@ void CFrameElemTypes::OnPrefsChanged(const CFrameSettingsBlock* previous) {
 
 void InstallElemTypes() {
   LifecycleHooks& hooks = GetLifecycleHooks();
+  // The user's own composites and layer types are asked before the catalogue.
+  ElemTypes().SetTemplateInstances(&ElemTemplates());
+  hooks.loadTemplates = [] { ElemTemplates().Load(); };
   hooks.reloadElementTypes = [](const CFrameSettingsBlock* previous) { ElemTypes().OnPrefsChanged(previous); };
   hooks.elementTypesDocument = [] {
     ElemTypes().Load(true);

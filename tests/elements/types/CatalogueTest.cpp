@@ -336,10 +336,10 @@ TEST_F(Catalogue, NewPreferencesCarryTheOwnFilesAndReload) {
     XMLItem InstanceToXml(const XMLItem&, bool, XMLItem&) override { return XMLItem(); }
     void Load() override { ++loads; }
   } store;
+  InstallElemTypes();
   ElemTypes().SetTemplateInstances(&store);
   int cornerLoads = 0;
   ElemTypes().reloadCorners = [&] { ++cornerLoads; };
-  InstallElemTypes();
 
   const std::string old = MakeFolder(Test().Root() + "old user/");
   const std::string fresh = MakeFolder(Test().Root() + "new user/");

@@ -31,14 +31,35 @@
 //   - reading never changes the instance node; writing back works on a deep copy.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ElemTypes/ElemTypes.hpp"
 #include "SpXml/XMLItem.hpp"
 
-class CFrameElemTemplates {
+// What an import did: instances added, replaced (same id) and skipped (bad).
+struct CFrameImportCounts {
+  int added = 0;
+  int replaced = 0;
+  int skipped = 0;
+};
+
+// The store (TemplateStore.cpp): the templates of the catalogue, the user's own
+// instances from "SparvikOwnElems.xml" in the user settings folder and the project's
+// instances (block "FEET"), and the expansion of an instance into an element type.
+//
+// Guarantees:
+//   - a project instance shadows a file instance of the same id while the project is
+//     open; the file keeps its own instance when the store is saved;
+//   - an own-elements file or project text that exists but does not parse is logged
+//     (where) and never written over by Save; a project store that cannot be read is
+//     never written back;
+//   - the file is written beside and renamed over, so a failed write loses nothing;
+//   - instances sort stably by id, so one list always writes the same file.
+class CFrameElemTemplates final : public IElemTemplateInstances {
  public:
   // Kind codes of templates and instances, used as bit masks by the popups.
   static constexpr int kKindLayer = 1;
@@ -126,4 +147,72 @@ class CFrameElemTemplates {
   static int GetDefaultTagPrompt(std::string_view name);
   // True for a plain decimal number (sign, digits, point, exponent; nothing else).
   static bool IsPlainNumber(std::string_view text);
+
+  // --- the store ---
+  using TemplateList = std::vector<std::shared_ptr<CParsedTemplate>>;
+  // Templates, then the file's instances, then the project's; sorted. Never throws:
+  // a failure is logged with "Loading element templates failed".
+  void Load() override;
+  // Rebuilds the templates from "elem/elemtemplates" below the catalogue root.
+  void LoadTemplates(const XMLItem& catalogueRoot);
+  // Adds the "layer" and "composite" children of node, replacing listed instances of
+  // the same id in place; a bad one is logged and skipped.
+  void LoadInstances(const XMLItem& node, CFrameImportCounts* counts = nullptr);
+  // False (with where in *error) when the text does not parse; nothing is loaded then.
+  bool LoadInstancesFromText(const char* utf8, bool clear, CFrameImportCounts* counts = nullptr,
+                             std::string* error = nullptr);
+  // Loads an instances file with counts; result is "Added %d, replaced %d, skipped %d. ..."
+  // False (result: why) when the file cannot be read or does not parse.
+  bool ImportFile(const char* path, std::string& result);
+  // Appends the "<templateinstances>" text (UTF-8) of the file and/or local instances
+  // (with only the file's, also the file instances the project shadows).
+  void WriteInstances(std::string& utf8, bool fileInstances, bool localInstances) const;
+  // Writes the file and the project block. False with the message in *error when the
+  // file or the block could not be written or was left alone (it did not parse).
+  bool Save(std::string* error = nullptr);
+  // Ids compared on their first 127 characters without case; equal ids keep their order.
+  void SortInstances();
+  // The first template whose "templateid" equals id exactly, or null.
+  const CParsedTemplate* FindTemplate(const char* id) const;
+  // The instance expanded into an element type (see the Part's document shape):
+  // root "sparvik/elem/elemtypes" holding the layer instances' types (when
+  // expandLayers) and then the instance's own "elemtype" (type). Throws XMLException.
+  void InstanceToXml(const CParsedInstance& instance, XMLItem& root, XMLItem& type, bool expandLayers) const;
+  // The own-elements file's path (a file of the former name is moved to it first).
+  static std::string GetTemplatesXmlPath();
+
+  // Recently used own composites, most recent first, at most 20 (block "FEMR").
+  // Add: false when id is first already (nothing stored); else moves or inserts it
+  // at the front, drops the 21st and stores the list.
+  bool AddToRecent(const char* id);
+  // Removes the last id that names no composite instance (at most one per call);
+  // the number of ids left.
+  std::size_t ValidateRecent();
+  void SaveRecent() const;
+  std::vector<std::string> recent;
+  bool recentRead = false;
+
+  // IElemTemplateInstances: the catalogue's lookup.
+  XMLItem FindInstance(const char* id) override;
+  XMLItem InstanceToXml(const XMLItem& instance, bool expandLayers, XMLItem& document) override;
+
+  TemplateList templates;
+  InstanceList instances;
+
+ private:
+  bool fileUnparsed_ = false;     // the own-elements file exists but did not parse
+  bool projectUnparsed_ = false;  // the project's "FEET" text did not parse, or its store was unreadable
+  // The file's instances that a project instance of the same id replaced on loading:
+  // the file keeps them when it is written.
+  InstanceList shadowed_;
 };
+
+// The process-wide store.
+CFrameElemTemplates& ElemTemplates();
+
+// One run of the composite dialog over the store: the instances are reloaded from
+// disk and project first; OK (dialog true) saves them and selects the dialog's id
+// (empty when no instance has it); Cancel puts back exactly the instances held
+// before the run and writes nothing. dialog stands in for the modal dialog.
+bool RunElemCompositeDlg(CFrameElemTemplates& store, std::string& selected,
+                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog);
