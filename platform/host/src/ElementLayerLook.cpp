@@ -13,6 +13,7 @@
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "LibPartLooks.hpp"
 
 namespace SpHost {
 
@@ -20,26 +21,6 @@ namespace {
 
 // Two outline points closer than this are one (a contour closed by repetition).
 constexpr double kSamePoint = 1e-4;
-
-bool SameName(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == '\0';
-}
-
-// The element's parameter, else the part's.
-const Param* Find(const Element& e, const LibPart& part, const char* name) {
-  for (const std::vector<Param>* list : {&e.memo.params, &part.params})
-    for (const Param& p : *list)
-      if (SameName(p.Name(), name)) return &p;
-  return nullptr;
-}
-
-double Value(const Element& e, const LibPart& part, const char* name, double fallback = 0.0) {
-  const Param* p = Find(e, part, name);
-  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : fallback;
-}
 
 Point3 Cross(const Point3& a, const Point3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -135,7 +116,7 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
 bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f) {
   const HostObjectPart& o = e.rec.object;
   const double r = o.angle;
-  const double t = Value(e, part, "iTiltAngle", GS::Pi / 2) - GS::Pi / 2;
+  const double t = PartParamValue(e, part, "iTiltAngle", GS::Pi / 2) - GS::Pi / 2;
   f.origin = {o.pos.x, o.pos.y, storyLevel + o.level};
   f.x = {std::cos(r), std::sin(r), 0.0};
   // The plan normal (-sin r, cos r, 0) turned about x by t.
@@ -144,11 +125,11 @@ bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLeve
   f.normal = {n0.x * std::cos(t) + xn.x * std::sin(t), n0.y * std::cos(t) + xn.y * std::sin(t),
               n0.z * std::cos(t) + xn.z * std::sin(t)};
   f.y = Cross(f.x, f.normal);
-  f.thickness = Value(e, part, "iThickness");
+  f.thickness = PartParamValue(e, part, "iThickness");
   const bool mirrored = o.reflected != 0;
-  const bool marked = Value(e, part, "iVersion") != 0.0;
+  const bool marked = PartParamValue(e, part, "iVersion") != 0.0;
   f.contours.clear();
-  const Param* table = Find(e, part, "iPolygon");
+  const Param* table = FindPartParam(e, part, "iPolygon");
   if (table == nullptr || !table->IsArray() || table->IsText()) return false;
   const Int32 columns = std::max<Int32>(table->rec.dim2, 1);
   if (columns < 3) return false;

@@ -1,6 +1,7 @@
 // The registry of library-part looks; see LibPartLooks.hpp.
 #include "LibPartLooks.hpp"
 
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -58,6 +59,27 @@ LibPartLook FindLibPartLook(const LibPart& part) {
   while (n < max && part.rec.docu_UName[n] != 0) ++n;
   auto byName = r.byName.find(GS::FromUtf16(std::u16string_view(part.rec.docu_UName, n), CC_UTF8));
   return byName != r.byName.end() ? byName->second : LibPartLook{};
+}
+
+namespace {
+bool SameParamName(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return i == a.size() && b[i] == '\0';
+}
+}  // namespace
+
+const Param* FindPartParam(const Element& e, const LibPart& part, const char* name) {
+  for (const std::vector<Param>* list : {&e.memo.params, &part.params})
+    for (const Param& p : *list)
+      if (SameParamName(p.Name(), name)) return &p;
+  return nullptr;
+}
+
+double PartParamValue(const Element& e, const LibPart& part, const char* name, double fallback) {
+  const Param* p = FindPartParam(e, part, name);
+  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : fallback;
 }
 
 }  // namespace SpHost

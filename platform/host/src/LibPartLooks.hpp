@@ -30,4 +30,10 @@ bool UnregisterLibPartLook(const std::string& name);
 // The look registered for the part (a copy); one without hooks when none is.
 LibPartLook FindLibPartLook(const LibPart& part);
 
+// A parameter of an element placed from the part: the element's own, else the
+// part's default; names compared without letter case. Null when neither has it.
+const Param* FindPartParam(const Element& e, const LibPart& part, const char* name);
+// That parameter's number; the fallback for a missing, array or text parameter.
+double PartParamValue(const Element& e, const LibPart& part, const char* name, double fallback = 0.0);
+
 }  // namespace SpHost

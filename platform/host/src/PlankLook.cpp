@@ -16,6 +16,7 @@
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "LibPartLooks.hpp"
 #include "PlankCuts.hpp"
 
 namespace SpHost {
@@ -26,26 +27,6 @@ namespace {
 constexpr double kSamePlanPoint = 0.0005;
 // A tilt within one degree of straight up or down makes the plank vertical.
 constexpr double kVerticalTolerance = GS::Pi / 180.0;
-
-bool SameName(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == '\0';
-}
-
-// The element's parameter, else the part's.
-const Param* Find(const Element& e, const LibPart& part, const char* name) {
-  for (const std::vector<Param>* list : {&e.memo.params, &part.params})
-    for (const Param& p : *list)
-      if (SameName(p.Name(), name)) return &p;
-  return nullptr;
-}
-
-double Value(const Element& e, const LibPart& part, const char* name, double fallback = 0.0) {
-  const Param* p = Find(e, part, name);
-  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : fallback;
-}
 
 // 1 straight up, -1 straight down (within a degree), else 0.
 int Vertical(double tilt) {
@@ -81,13 +62,13 @@ std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
 
 // The machining table's rows (sixteen numbers each): the element's, else the part's.
 std::vector<double> MachiningRows(const Element& e, const LibPart& part) {
-  const Param* table = Find(e, part, "iMc");
+  const Param* table = FindPartParam(e, part, "iMc");
   if (table == nullptr || !table->IsArray() || table->IsText() || table->rec.dim2 != 16) return {};
   return table->numbers;
 }
 
 // A projection copy is a drawing of its master: it has no body of its own.
-bool ProjectionOnly(const Element& e, const LibPart& part) { return Value(e, part, "iIsProjOnly") != 0.0; }
+bool ProjectionOnly(const Element& e, const LibPart& part) { return PartParamValue(e, part, "iIsProjOnly") != 0.0; }
 
 // The plank cut by its machinings, in model coordinates (the story's level
 // included); false for a plank without a finite, solid frame.
@@ -157,24 +138,24 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
 }  // namespace
 
 bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankFrameOf& f) {
-  if (const Param* show = Find(e, part, "iShowIn2D"); show != nullptr && !show->IsArray() && !show->IsText() &&
-                                                       show->rec.value.real == 0.0)
+  if (const Param* show = FindPartParam(e, part, "iShowIn2D");
+      show != nullptr && !show->IsArray() && !show->IsText() && show->rec.value.real == 0.0)
     f.shown = false;
   const HostObjectPart& o = e.rec.object;
-  double tilt = Value(e, part, "iTiltAngle");
-  double rot = Value(e, part, "iRotAngle");
-  f.width = Value(e, part, "iWidth") != 0.0 ? Value(e, part, "iWidth") : o.xRatio;
-  f.height = Value(e, part, "iHeight") != 0.0 ? Value(e, part, "iHeight") : o.yRatio;
-  double bx = Value(e, part, "iBegX"), by = Value(e, part, "iBegY");
-  double ex = Value(e, part, "iEndX"), ey = Value(e, part, "iEndY");
+  double tilt = PartParamValue(e, part, "iTiltAngle");
+  double rot = PartParamValue(e, part, "iRotAngle");
+  f.width = PartParamValue(e, part, "iWidth") != 0.0 ? PartParamValue(e, part, "iWidth") : o.xRatio;
+  f.height = PartParamValue(e, part, "iHeight") != 0.0 ? PartParamValue(e, part, "iHeight") : o.yRatio;
+  double bx = PartParamValue(e, part, "iBegX"), by = PartParamValue(e, part, "iBegY");
+  double ex = PartParamValue(e, part, "iEndX"), ey = PartParamValue(e, part, "iEndY");
   if (o.reflected != 0) {
     bx = -bx;
     ex = -ex;
     rot = -rot;
   }
-  const double projOnly = Value(e, part, "iIsProjOnly");
-  if (const Param* tbl = Find(e, part, "iProjTbl"); projOnly != 0.0 && tbl != nullptr && tbl->IsArray() &&
-                                                     !tbl->IsText() && !tbl->numbers.empty()) {
+  const double projOnly = PartParamValue(e, part, "iIsProjOnly");
+  if (const Param* tbl = FindPartParam(e, part, "iProjTbl");
+      projOnly != 0.0 && tbl != nullptr && tbl->IsArray() && !tbl->IsText() && !tbl->numbers.empty()) {
     const double kind = tbl->numbers[0];  // the first column of the first row: the projection kind
     if (kind >= 1 && kind <= 6) tilt = 0.0;
   }
@@ -185,13 +166,13 @@ bool PlankFrame(const Element& e, const LibPart& part, double storyLevel, PlankF
   const double dir = std::fabs(dx) + std::fabs(dy) >= kSamePlanPoint ? std::atan2(dy, dx) : o.angle;
   const double plan = std::hypot(dx, dy);
   f.start = {o.pos.x + begin.x, o.pos.y + begin.y, storyLevel + o.level};
-  if (Value(e, part, "iTiltAngleConverted") != 0.0 && projOnly != 1.0) {
-    const double dz = Value(e, part, "iEndZ") - Value(e, part, "iBegZ");
+  if (PartParamValue(e, part, "iTiltAngleConverted") != 0.0 && projOnly != 1.0) {
+    const double dz = PartParamValue(e, part, "iEndZ") - PartParamValue(e, part, "iBegZ");
     f.length = std::sqrt(plan * plan + dz * dz);
     tilt = std::atan2(dz, plan);
-    f.start.z += Value(e, part, "iBegZ");
+    f.start.z += PartParamValue(e, part, "iBegZ");
   } else if (Vertical(tilt) != 0) {
-    f.length = std::fabs(Value(e, part, "zzyzx"));
+    f.length = std::fabs(PartParamValue(e, part, "zzyzx"));
   } else {
     f.length = plan * std::sqrt(1.0 + std::tan(tilt) * std::tan(tilt));
   }
