@@ -38,4 +38,16 @@ std::string CutUtf8(const std::string& text, std::size_t bytes) {
   return text.substr(0, end);
 }
 
+std::vector<std::string> CommaTokens(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return parts;
+}
+
 }  // namespace mcdlg

@@ -22,18 +22,6 @@ constexpr Int32 kStrSides = 93;
 constexpr Int32 kStrAddEdit = 126;
 constexpr const char* kAddEditEnglish = "Add,Edit";
 
-std::vector<std::string> Tokens(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return parts;
-}
-
 std::string Join(const std::vector<std::string>& parts, std::size_t first, std::size_t count) {
   std::string text;
   for (std::size_t i = first; i < parts.size() && (count == 0 || i < first + count); ++i) {
@@ -47,13 +35,13 @@ std::string Join(const std::vector<std::string>& parts, std::size_t first, std::
 std::string PopupEntries(const SMcRawField& f) {
   switch (f.list) {
     case EMcList::FourSides:
-      return Join(Tokens(Settings().GetStr(kStrSides)), 0, 4);
+      return Join(mcdlg::CommaTokens(Settings().GetStr(kStrSides)), 0, 4);
     case EMcList::SixSides:
-      return Join(Tokens(Settings().GetStr(kStrSides)), 0, 6);
+      return Join(mcdlg::CommaTokens(Settings().GetStr(kStrSides)), 0, 6);
     case EMcList::Entries:
       return f.entries != nullptr ? f.entries : "";
     case EMcList::MainStr:
-      return Join(Tokens(Settings().GetStr(f.str)), std::size_t(f.first), std::size_t(f.count));
+      return Join(mcdlg::CommaTokens(Settings().GetStr(f.str)), std::size_t(f.first), std::size_t(f.count));
     case EMcList::None:
       break;
   }
@@ -156,8 +144,7 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
       }
     }
     if (f.hidden) item->SetVisibility(false);
-    if (f.kind != EMcField::Button && f.kind != EMcField::Label)
-      Observe(*item);
+    if (f.kind != EMcField::Button && f.kind != EMcField::Label) Observe(*item);
     items_[f.item] = std::move(item);
   }
   ApplyEnableRules();
@@ -177,7 +164,7 @@ void CFrameMcRawDlg::UpdateLabels() {
   for (const SMcRawField& f : kind_->fields) {
     if (f.kind != EMcField::Label) continue;
     const auto* guard = dynamic_cast<const DG::UserControl*>(GetField(f.guard));
-    const std::vector<std::string> texts = Tokens(Settings().GetStr(f.str));
+    const std::vector<std::string> texts = mcdlg::CommaTokens(Settings().GetStr(f.str));
     const std::size_t entry = guard != nullptr && guard->GetValue() == 1 ? 0 : 1;
     GetField(f.item)->SetText(entry < texts.size() ? texts[entry] : std::string());
   }
@@ -503,8 +490,8 @@ void CFrameMcRawDlg::FieldChanged(DG::Item* source) {
 }
 
 void CFrameMcRawDlg::UpdateRawButtons() {
-  const std::vector<std::string> texts = Tokens(Settings().GetStr(kStrAddEdit));
-  const std::vector<std::string> english = Tokens(kAddEditEnglish);
+  const std::vector<std::string> texts = mcdlg::CommaTokens(Settings().GetStr(kStrAddEdit));
+  const std::vector<std::string> english = mcdlg::CommaTokens(kAddEditEnglish);
   const std::vector<std::string>& use = texts.size() >= 2 ? texts : english;
   apply_->SetText(use[addMode_ ? 0 : 1]);
   bool changed = addMode_ || !keys_.empty();

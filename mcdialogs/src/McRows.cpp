@@ -8,6 +8,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "KlHost/UiServices.hpp"
+#include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McTypeNames.hpp"
 #include "Plank/McCopyText.hpp"
 #include "Plank/McList.hpp"
@@ -21,18 +22,6 @@ namespace {
 constexpr Int32 kStrSides = 93;
 constexpr Int32 kStrBeginEnd = 99;
 constexpr std::size_t kNameMax = 63;
-
-std::vector<std::string> Tokens(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return parts;
-}
 
 std::string WithSide(const std::string& name, int side, const std::vector<std::string>& sides) {
   if (side < 1 || side > 6 || static_cast<std::size_t>(side) > sides.size()) return name;
@@ -55,7 +44,7 @@ bool RunLess(const SMcRow& a, const SMcRow& b) {
 }  // namespace
 
 std::vector<std::string> McSideNames() {
-  std::vector<std::string> sides = Tokens(Settings().GetStr(kStrSides));
+  std::vector<std::string> sides = mcdlg::CommaTokens(Settings().GetStr(kStrSides));
   for (std::string& s : sides)
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return sides;
@@ -150,7 +139,7 @@ std::string McRowText(const SMcRow& row) {
   std::string position;
   if (row.position == kMcRowNoPosition || row.side == 5 || row.side == 6) {
   } else if (row.position == kMcSortBegin || row.position == kMcSortEnd) {
-    const std::vector<std::string> ends = Tokens(Settings().GetStr(kStrBeginEnd));
+    const std::vector<std::string> ends = mcdlg::CommaTokens(Settings().GetStr(kStrBeginEnd));
     const std::size_t which = row.position == kMcSortBegin ? 0 : 1;
     position = which < ends.size() ? ends[which] : std::string();
   } else {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace mcdlg {
 
@@ -29,5 +30,8 @@ std::string FormatChecked(const std::string& format, const char* english, const 
 
 // The text cut to at most `bytes` bytes without splitting a UTF-8 character.
 std::string CutUtf8(const std::string& text, std::size_t bytes);
+
+// The comma-separated entries of a resource text, empty ones kept.
+std::vector<std::string> CommaTokens(const std::string& text);
 
 }  // namespace mcdlg
