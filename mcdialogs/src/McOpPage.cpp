@@ -159,6 +159,7 @@ void CFrameMcOpPage::IntEditChanged(const DG::IntEditChangeEvent& ev) {
 void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
   selectionState_ = selection.state;
   editMode_ = false;
+  ClearEditData();
   if (selection.state == 0) {
     EnableItems(true);
     if (mainButton_ != nullptr) mainButton_->SetText(firstCaption_);
