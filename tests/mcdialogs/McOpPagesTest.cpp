@@ -18,6 +18,7 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -478,6 +479,56 @@ TEST_F(McOpPages, WithoutOperatorsTheSelectedAreLappedAndAnEditChangesOnlyTheTou
   EXPECT_EQ(lapOf(a2).offset, 0.01);
   EXPECT_EQ(lapOf(a1).thickness, 0.04);
   EXPECT_EQ(lapOf(a2).thickness, 0.06);
+}
+
+// --- one undo step ------------------------------------------------------------------------
+
+TEST_F(McOpPages, AFailedPageCommandKeepsTheExceptionsKindAndTextAndLeavesTheModel) {
+  const API_Guid plank = Plank({0, 0, 0}, {2, 0, 0});
+  const std::size_t steps = Host().UndoDepth();
+  try {
+    CFrameOpEnv env;
+    RunOpPageCommand(env, [&] {
+      Timber(GetPlankX(plank, true)).SetWidth(0.3);
+      throw std::out_of_range("row 9 is beyond the list");
+      return int(kOpPageDone);
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "row 9 is beyond the list");
+  }
+  EXPECT_EQ(Host().UndoDepth(), steps);
+  CFrameOpEnv read;
+  EXPECT_EQ(Timber(GetPlankX(plank, true)).GetWidth(), 0.1);
+}
+
+// The edit of the selected laps is all or nothing under every single host failure.
+TEST_F(McOpPages, TheEditOfSelectedLapsIsAllOrNothing) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0}), b = Plank({1, -1, 0}, {1, 1, 0});
+  auto& page = Show<CFrameMcOpLapDlg>(7);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  Select({a, b});
+  DG::User::Click(page, CFrameMcOpLapDlg::kMain);
+  Select({});
+  Select({a, b});
+  SelectRows(OperationRows(kOpLap));
+  ASSERT_TRUE(dynamic_cast<CFrameMcOpLapDlg&>(*palette->OpPage()).IsEditMode());
+  CFrameOpLap::CEditData edit;
+  CFrameLapSettings values = ZeroedRecord<CFrameLapSettings>();
+  values.offset = 0.02;
+  std::memcpy(edit.values, &values, sizeof values);
+  MarkMaskDouble(edit.mask, offsetof(CFrameLapSettings, offset));
+  const std::vector<std::size_t> laps = OperationRows(kOpLap);
+  ASSERT_EQ(laps.size(), 2u) << "the master and its partner";
+  // Each run selects the rows again: the list is rebuilt after an edit.
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        for (std::size_t r : laps) palette->Rows().rows[r].selected = true;
+        return ApplyEditDataToSelectedOps(*palette, edit);
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
 }
 
 }  // namespace
