@@ -212,7 +212,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 45)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 46)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
@@ -615,6 +615,22 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
       if (type == 301) {
         EXPECT_EQ(op, id) << lapped << ": the groove carries its lap operation's id";
       }
+  }
+  // The lap was made on the "Lap joint" page, its A then changed to 0.01 in edit
+  // mode: the lap plane lies 0.01 off the middle, so the two grooves differ in depth.
+  {
+    double depth[2] = {0, 0};
+    int n = 0;
+    std::istringstream lines(text);
+    bool lap = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("plank \"", 0) == 0) lap = line.rfind("plank \"LAP-", 0) == 0;
+      const std::size_t at = line.find("par5=\"");
+      if (lap && n < 2 && line.find("par0=\"301\"") != std::string::npos && at != std::string::npos)
+        depth[n++] = std::atof(line.c_str() + at + 6);
+    }
+    ASSERT_EQ(n, 2) << text;
+    EXPECT_NEAR(std::fabs(depth[0] - depth[1]), 0.02, 1e-6) << "the edited A moved the lap plane\n" << text;
   }
   // The studs run from the bottom plate's middle to the top plate's: tenoned at
   // both ends, each plate mortised for both.
