@@ -375,6 +375,31 @@ TEST_F(McOpPages, TheSawPagesPlanesResetAndOversizesFollowTheirRules) {
   EXPECT_EQ(withPlane.StoreSettings().overRight, 0.03);
 }
 
+TEST_F(McOpPages, APickedPlaneOpensItsResetAndACancelledPickChangesNothing) {
+  auto& page = Show<CFrameMcOpSawDlg>(5);
+  const auto mask = [&] { return dynamic_cast<const CFrameOpSideCut::CEditData*>(page.EditData())->mask; };
+  SpSystem::QueueInputCancel();
+  DG::User::Click(page, CFrameMcOpSawDlg::kPick1);
+  EXPECT_FALSE(IsPickedPlane(page.Plane(1)));
+  EXPECT_EQ(mask()[8 + 7], 0) << "no mark";
+  EXPECT_EQ(page.StatusText(), "") << "the prompt goes with the cancelled pick";
+  EXPECT_FALSE(page.GetItem(CFrameMcOpSawDlg::kReset1)->IsEnabled());
+
+  SpSystem::InputSurface underside{5, 3, 7.5, 0, 0.5, -std::sqrt(0.75)};
+  SpSystem::QueueSurfaceClick(underside);
+  DG::User::Click(page, CFrameMcOpSawDlg::kPick2);
+  const PlaneEq& p = page.Plane(2);
+  ASSERT_TRUE(IsPickedPlane(p));
+  EXPECT_NEAR(std::fabs(p.b), 0.5, 1e-9);
+  EXPECT_NEAR(p.SignedDistance({5, 3, 7.5}), 0, 1e-9) << "through the clicked point";
+  double marked = 0;
+  std::memcpy(&marked, mask() + 40, sizeof marked);
+  EXPECT_EQ(marked, 1.0);
+  EXPECT_TRUE(page.GetItem(CFrameMcOpSawDlg::kReset2)->IsEnabled());
+  EXPECT_FALSE(page.GetItem(CFrameMcOpSawDlg::kReset1)->IsEnabled());
+  EXPECT_EQ(At<double>(StoredBlock("FOCS"), 48), p.b) << "every run of the rules writes the block";
+}
+
 TEST_F(McOpPages, GetPlanksToCutListsTheSelectedPlanksAndEnablesSelect) {
   auto& page = Show<CFrameMcOpSawDlg>(5);
   EXPECT_EQ(page.GetItem(CFrameMcOpSawDlg::kPlanksText)->GetText(),
