@@ -173,13 +173,14 @@ void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
     return;
   }
   if (selection.state == 2 && opType_ != 0 && selection.operation != nullptr && selection.operationType == opType_) {
+    // Edit mode from here on, so that the page's enable rules run as in edit mode.
+    editMode_ = true;
     EnableItems(true);
     ShowOperation(*selection.operation);
     if (mainButton_ != nullptr) {
       const std::string caption = Settings().GetStr(kStrEdit);
       mainButton_->SetText(caption.empty() ? std::string(kEditEnglish) : caption);
     }
-    editMode_ = true;
     DisableForEdit();
     ClearEditData();
     return;

@@ -184,6 +184,9 @@ TEST_F(McOpPages, TheSelectionStatesChooseNewModeEditModeOrAPageDisabledWhole) {
     EXPECT_TRUE(page.IsEditMode());
     EXPECT_EQ(page.GetItem(c.number == 1 ? 1 : c.number == 5 ? 26 : 15)->GetText(), "Edit (Alt+3)");
     for (short id : c.editDisabled) EXPECT_FALSE(page.GetItem(id)->IsEnabled()) << id;
+    if (c.number == 1) {
+      EXPECT_FALSE(page.GetItem(CFrameMcOpCutDlg::kA)->IsEnabled()) << "a perpendicular cut has no joint settings";
+    }
     EXPECT_TRUE(page.GetItem(c.anyItem)->IsEnabled());
 
     for (int state : {1, 3}) {
