@@ -468,7 +468,6 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
     CFrameDemoJointPlanks laid;
     GSErrCode err = LayJointPlanks(silentMode, &laid);
     if (err == NoError) err = TenonPostIntoBeam(laid.post, laid.beam, silentMode, nullptr);
-    if (err == NoError) err = LapCrossingPlanks(laid.lapA, laid.lapB, silentMode);
     std::array<API_Guid, kDemoPanelPlanks> panel{};
     if (err == NoError) err = LayWallPanel(silentMode, &panel);
     if (err == NoError) err = RunWallPanelRules(panel, silentMode);

@@ -5,6 +5,9 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "McDialogs/McListDlg.hpp"
+#include "McDialogs/McOpCutDlg.hpp"
+#include "McDialogs/McOpLapDlg.hpp"
+#include "McDialogs/McOpSawDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McTopPages.hpp"
 #include "Plank/OpEnv.hpp"
@@ -189,7 +192,20 @@ int CFrameMcToolPalette::SelectOpPage(int n) {
   if (n < 1 || n > 8 || n == 2 || n == 3) n = 1;
   DeleteOpPage();
   opTab_->AppendItem();
-  opPage_ = std::make_unique<CFrameMcOpPlaceholderDlg>(*this, *opTab_, n);
+  switch (n) {
+    case 1:
+      opPage_ = std::make_unique<CFrameMcOpCutDlg>(*this, *opTab_);
+      break;
+    case 5:
+      opPage_ = std::make_unique<CFrameMcOpSawDlg>(*this, *opTab_);
+      break;
+    case 7:
+      opPage_ = std::make_unique<CFrameMcOpLapDlg>(*this, *opTab_);
+      break;
+    default:
+      opPage_ = std::make_unique<CFrameMcOpPlaceholderDlg>(*this, *opTab_, n);
+      break;
+  }
   opNumber_ = n;
   opTop_->SetPressed(n);
   try {
