@@ -25,6 +25,9 @@ constexpr double kMeasureEps = 0.0001;
 // groove needs an angle E whose cosine is above cos 89°.
 constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kCos89Degrees = 0.01745240643728351;
+// E = 89° from the edit must count as the limit itself: its cosine computed from
+// degrees may round a few ulps above kCos89Degrees.
+constexpr double kCosRounding = 1e-12;
 // A seat cut flatter than a tenth of a degree cuts nothing.
 constexpr double kFlattestSeat = GS::Pi / 1800;
 // |tan C| below this makes B "endless" (kEndlessB).
@@ -183,7 +186,7 @@ EFrameRafterEndResult ApplyRafterEnds(const CFrameRafterEndSettings& r, IFramePl
 
   const FrameVec axis = row.aboutZ ? frame.Z : frame.Y;
   const FrameVec down = body.faces[bottom - 1].Normal();
-  const bool drip = r.drip && std::cos(r.e) > kCos89Degrees;
+  const bool drip = r.drip && std::cos(r.e) > kCos89Degrees + kCosRounding;
   // How far the cut point lies in from each end along the axis.
   const double shift = r.shape == 1 ? std::fabs(std::cos(phi)) * r.b : r.b;
   const double beginLead = r.shape == 2 && phi < 0 ? std::sin(-phi) * r.a : 0;
