@@ -5,10 +5,13 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "McDialogs/McListDlg.hpp"
+#include "McDialogs/MitreDlg.hpp"
+#include "McDialogs/RafterEndDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McTopPages.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/OpKinds.hpp"
+#include "Palettes/RafterTools.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
@@ -329,6 +332,8 @@ void RetitleMcPalette() {
 }
 
 void InstallMcPalette() {
+  RafterTools().endings = RunRafterEndDlg;
+  RafterTools().hipValley = RunMitreDlg;
   CFramePaletteSet& set = PaletteSet();
   const auto toggle = set.toggle;
   const auto closeAll = set.closeAll;
