@@ -230,17 +230,17 @@ void CFrameOpMitreDlg::PopUpChanged(const DG::PopUpChangeEvent&) {
 
 // --- the command -----------------------------------------------------------------------
 
-void RunMitreDlg() {
+bool RunMitreDlg() {
   CFrameOpEnv env;
   CFramePlankList planks(env.GetContainer());
   planks.AddSelection(0, kMitreListFlags);
   env.SwitchToFloorPlan();
   if (!CreateHipRafter(planks, true, nullptr, 0)) {
     kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());
-    return;
+    return false;
   }
   CFrameOpMitreDlg dialog;
-  if (!dialog.Invoke()) return;
+  if (!dialog.Invoke()) return false;
   const CFrameMitreSettings record = dialog.Record();
   CFrameMitreResult result;
   bool made = false;
@@ -248,10 +248,11 @@ void RunMitreDlg() {
     env.Stories().GetStory(0);  // loads the stories
     made = CreateHipRafter(planks, false, &record, env.Stories().info.actStory, &result);
   });
-  if (err != NoError) return;
+  if (err != NoError) return false;
   if (!made) {
     if (result.status == CFrameMitreResult::kDeleted)
       Settings().LogF(nullptr, "The hip or valley rafter was not made: its save deleted it");
     kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());
   }
+  return made;
 }

@@ -257,18 +257,18 @@ void CFrameOpRafterDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 
 // --- the command -----------------------------------------------------------------------
 
-void RunRafterEndDlg() {
+bool RunRafterEndDlg() {
   CFrameOpEnv env;
   CFramePlankList planks(env.GetContainer());
   planks.AddSelection(0, kRafterEndListFlags);
   if (planks.Count() == 0) {
     Settings().AlertResF(kStrSelectTargets);
-    return;
+    return false;
   }
   CFrameOpRafterDlg dialog(*planks[0].plank);
-  if (!dialog.Invoke()) return;
+  if (!dialog.Invoke()) return false;
   const CFrameRafterEndSettings record = dialog.Record();
-  RunEnvCommand(env, true, [&] {
-    for (const CFramePlankList::Entry& e : planks.Entries()) ApplyRafterEnds(record, *e.plank);
-  });
+  return RunEnvCommand(env, true, [&] {
+           for (const CFramePlankList::Entry& e : planks.Entries()) ApplyRafterEnds(record, *e.plank);
+         }) == NoError;
 }

@@ -219,6 +219,31 @@ TEST_F(RafterTools, EndingsSkipAnotherHeightAndCutTheRestInOneStep) {
   EXPECT_NEAR(stored.e, 45 * kPi / 180, 1e-9);  // the shown default of a stored zero
 }
 
+// Both commands under the fault sweep: every failed host call or allocation leaves
+// the model as it was, or the command succeeds whole.
+TEST_F(RafterTools, BothCommandsAreAllOrNothing) {
+  const API_Guid south = Rafter({0, 1, 0}, {1, 0, 0}, -3);
+  const API_Guid east = Rafter({-1, 0, 0}, {0, 1, 0}, 3);
+  const Int32 base = EnvOwn().LangRecord().strBase;
+  const auto answer = [](Int32 dialog) {
+    DG::ScriptedUser::Reset();
+    DG::ScriptedUser::Answer(dialog).Check(5, true).Accept();
+    SpSystem::ClearMessageBoxes();
+    for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  };
+  Sweep([&] {
+    Host().UserSelect({east, south});
+    answer(base + kMitreDlgRes);
+    return RunMitreDlg();
+  });
+  Sweep([&] {
+    Host().UserSelect({east, south});
+    answer(base + kRafterEndDlgRes);
+    return RunRafterEndDlg();
+  });
+  SpSystem::ClearMessageBoxes();
+}
+
 TEST_F(RafterTools, EndingsWithoutASelectionAskForOne) {
   Host().UserSelect({});
   SpSystem::ClearMessageBoxes();

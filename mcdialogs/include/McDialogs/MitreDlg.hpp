@@ -97,5 +97,6 @@ class CFrameOpMitreDlg : public DG::ModalDialog,
 };
 
 // The plank palette's "Roof valley/hip beam": the two selected slopes, the dialog,
-// and the rafter in one undo step. Exceptions reach the caller.
-void RunMitreDlg();
+// and the rafter in one undo step; true when the rafter was made. Failures are
+// shown to the user.
+bool RunMitreDlg();

@@ -107,5 +107,6 @@ class CFrameOpRafterDlg : public DG::ModalDialog,
 };
 
 // The plank palette's "Rafter endings": the selected planks, the dialog for the
-// first, and the ends cut in one undo step. Exceptions reach the caller.
-void RunRafterEndDlg();
+// first, and the ends cut in one undo step; true when the step was made. Failures
+// are shown to the user.
+bool RunRafterEndDlg();
