@@ -13,6 +13,7 @@
 #include "KlUi/Messages.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "Plank/OpEnv.hpp"
+#include "McDialogs/SelectedPlanks.hpp"
 #include "Plank/PlankContainer.hpp"
 
 namespace {
@@ -233,7 +234,7 @@ void CFrameOpMitreDlg::PopUpChanged(const DG::PopUpChangeEvent&) {
 bool RunMitreDlg() {
   CFrameOpEnv env;
   CFramePlankList planks(env.GetContainer());
-  planks.AddSelection(0, kMitreListFlags);
+  AddSelectedPlanks(planks, kMitreListFlags);
   env.SwitchToFloorPlan();
   if (!CreateHipRafter(planks, true, nullptr, 0)) {
     kl::ErrorBox("%s", Settings().GetStr(kStrSelectTwoSlopes).c_str());

@@ -9,6 +9,7 @@
 #include "Core/LangRecord.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "Plank/OpEnv.hpp"
+#include "McDialogs/SelectedPlanks.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 
@@ -260,7 +261,7 @@ void CFrameOpRafterDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
 bool RunRafterEndDlg() {
   CFrameOpEnv env;
   CFramePlankList planks(env.GetContainer());
-  planks.AddSelection(0, kRafterEndListFlags);
+  AddSelectedPlanks(planks, kRafterEndListFlags);
   if (planks.Count() == 0) {
     Settings().AlertResF(kStrSelectTargets);
     return false;

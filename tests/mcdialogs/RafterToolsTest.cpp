@@ -231,11 +231,15 @@ TEST_F(RafterTools, BothCommandsAreAllOrNothing) {
     SpSystem::ClearMessageBoxes();
     for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   };
-  Sweep([&] {
+  {
+    SCOPED_TRACE("hip rafter");
+    Sweep([&] {
     Host().UserSelect({east, south});
     answer(base + kMitreDlgRes);
     return RunMitreDlg();
   });
+  }
+  SCOPED_TRACE("rafter endings");
   Sweep([&] {
     Host().UserSelect({east, south});
     answer(base + kRafterEndDlgRes);
