@@ -329,3 +329,34 @@ TEST_F(Store, AFailedWriteAnswersFalseAndLeavesTheFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, ALayerEntryNamingNoInstanceGivesTheOwnCompositeNoLayers) {
+  // "Studs" is referred to by the composite but no instance defines it.
+  WriteOwn(Layer("Gyp", "0.0125") + Wall("EW own"));
+  store().Load();
+  std::shared_ptr<CFrameElemTemplates::CParsedInstance> instance;
+  CFrameElemTemplates::FindInstance(store().instances, instance, "EW own", true);
+  XMLItem root, type;
+  store().InstanceToXml(*instance, root, type, true);
+  const XMLItem types = root.GetChildByPath("elem/elemtypes");
+  // One type per entry that names an instance (Gyp twice), none for Studs.
+  ASSERT_EQ(types.GetChildCount(), 3) << Text(root);
+  for (Int32 i = 0; i < 3; ++i) EXPECT_STREQ(types.GetChild(i).GetAttrStr("id"), i < 2 ? "Gyp" : "EW own");
+  EXPECT_NE(Text(type).find("ref=\"Studs\""), std::string::npos);
+  CFrameElemTypeDef def;
+  try {
+    def.ParseLayers(type, root);
+    ADD_FAILURE() << "a ref to no type was read";
+  } catch (const XMLException& e) {
+    EXPECT_NE(std::string(e.what()).find("Path elem/elemtypes/elemtype[@id='Studs']/layers/layer is missing."),
+              std::string::npos)
+        << e.what();
+  }
+  // The catalogue's lookup gives no type and no layers rather than a part of them.
+  EXPECT_TRUE(ElemTypes().GetElemType("EW own", &def, true).IsEmpty());
+  EXPECT_EQ(def.LayerCount(), 0u);
+}
+
+}  // namespace
