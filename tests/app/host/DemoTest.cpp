@@ -303,7 +303,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
-                           "element W5: type IW-95, 3 layers"})
+                           "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
