@@ -16,6 +16,8 @@
 
 namespace {
 
+// The log line of an element whose type has no definition.
+constexpr const char* kNoDefinition = "No definition for element type %s - please check settings/data-folder\n";
 // Type ids of layers are compared over at most this many characters.
 constexpr std::size_t kTypeIdCompare = 63;
 
@@ -61,12 +63,17 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
   if (!id.empty()) {
     typeId = id;
     typeDef.Clear();
+    bool found = false;
     try {
-      ElemTypes().GetElemType(id.c_str(), &typeDef, true);
+      found = !ElemTypes().GetElemType(id.c_str(), &typeDef, true).IsEmpty();
     } catch (const std::exception& e) {
       typeDef.Clear();
-      Settings().LogException(e, "No definition for element type %s - please check settings/data-folder\n", id.c_str());
+      Settings().LogException(e, kNoDefinition, id.c_str());
+      found = true;  // logged with its reason
     }
+    // A type the catalogue and the instances do not hold (or an own type that does
+    // not expand) opens the element without a definition; the log names it.
+    if (!found) Settings().LogF(&layers.front()->GetGuid(), kNoDefinition, id.c_str());
   }
 
   if (CFrameElem* master = GetMasterElem()) {
