@@ -119,6 +119,8 @@ bool CFrameElemPlanks::PlaceInLayer(CPlank& plank, const CFrameElemGeo& geo) {
   for (const Vec3D& end : {f.S, f.E})
     for (double across : {-0.5, 0.5})
       for (double up : {0.0, 1.0}) corners.push_back(toLayer(end + f.Y * (across * f.W) + f.Z * (up * f.H)));
+  for (const auto& [x, y] : corners)
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;  // a plank placed nowhere has no footprint
   const auto hull = ConvexHull(std::move(corners));
   if (hull.size() < 3) return false;
   for (const auto& [x, y] : hull) plank.outline.AddPoint(x, y);
