@@ -15,7 +15,6 @@
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "Plank/OpEnv.hpp"
-#include "Plank/PlankFrame.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -71,68 +70,6 @@ Int32 GetPlankLockMask(double elemLocked) {
   }
 }
 
-namespace {
-
-// The convex hull of the points, counter-clockwise, without collinear points
-// (monotone chain); fewer than three points when they lie on one line.
-std::vector<std::pair<double, double>> ConvexHull(std::vector<std::pair<double, double>> p) {
-  std::sort(p.begin(), p.end());
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-  auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
-                  const std::pair<double, double>& b) {
-    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
-  };
-  std::vector<std::pair<double, double>> hull(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
-    hull[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0) --k;
-    hull[k++] = p[i - 1];
-  }
-  hull.resize(k - 1);
-  return hull;
-}
-
-}  // namespace
-
-bool CFrameElemPlanks::PlaceInLayer(CPlank& plank, const CFrameElemGeo& geo) {
-  plank.outline = CklgeoPoly();
-  plank.area = 0;
-  plank.line = CLine2D();
-  if (plank.handler == nullptr) return false;
-  CFramePlankFrame f;
-  plank.handler->GetBottomLine3D(f);
-  auto toLayer = [&geo](const Vec3D& p) {
-    const Vec3D d = p - geo.origin;
-    return std::make_pair(d.Dot(geo.xAxis), d.Dot(geo.yAxis));
-  };
-  const auto s = toLayer(f.S);
-  const auto e = toLayer(f.E);
-  plank.line.Set(s.first, s.second, e.first, e.second);
-  // The bottom axis runs along the middle of the bottom face: the box is that face
-  // half the width to each side, raised by the height.
-  std::vector<std::pair<double, double>> corners;
-  for (const Vec3D& end : {f.S, f.E})
-    for (double across : {-0.5, 0.5})
-      for (double up : {0.0, 1.0}) corners.push_back(toLayer(end + f.Y * (across * f.W) + f.Z * (up * f.H)));
-  for (const auto& [x, y] : corners)
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;  // a plank placed nowhere has no footprint
-  const auto hull = ConvexHull(std::move(corners));
-  if (hull.size() < 3) return false;
-  for (const auto& [x, y] : hull) plank.outline.AddPoint(x, y);
-  if (!plank.outline.Finish() || !plank.outline.GetArea(plank.area)) {
-    plank.outline = CklgeoPoly();
-    plank.area = 0;
-    return false;
-  }
-  plank.area = std::fabs(plank.area);
-  return true;
-}
-
 void CFrameElemPlanks::Clear() {
   planks_.clear();
   seen_.clear();
@@ -162,8 +99,6 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
     double locked = 0;
     handler->GetParams().GetNum("iElemLocked", locked);
     plank.lockMask = GetPlankLockMask(locked);
-    plank.existing = true;
-    PlaceInLayer(plank, layer.GetElemCoordGeo());
     planks_.push_back(std::move(plank));
   }
 }

@@ -1,6 +1,5 @@
 // Element-wide queries and setters: the layer kind, the element's z range and
-// thickness, its item count, the setters that apply one value to every layer, and
-// where an opened plank lies in its layer.
+// thickness, its item count and the setters that apply one value to every layer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +10,7 @@
 #include "ElemFixture.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ParamHandler.hpp"
-#include "Plank/PlankFrame.hpp"
 #include "Plank/PlankHandler.hpp"
-#include "Plank/PlankTimber.hpp"
 
 namespace {
 
@@ -210,63 +207,6 @@ TEST_F(ElemQueries, TheLayerKindComesFromTheDefinitionElseTheTypesFirstLayer) {
   XMLItem used;
   EXPECT_EQ(unbound.GetLayerKind(&used), 0);
   EXPECT_TRUE(used.IsEmpty());
-}
-
-TEST_F(ElemQueries, AnOpenedPlankKnowsWhereItLiesInItsLayer) {
-  // A stud standing in the plane of a turned wall, and one lying flat across it.
-  const Vec3D x{0.6, 0.8, 0}, normal{-0.8, 0.6, 0};
-  const std::vector<API_Guid> layers = MakeElement("L-CORE", {1, 2, 0}, x, 4, 2.7);
-  struct Case {
-    const char* name;
-    Vec3D begin, end, up;
-    double area;  // length times the side that faces the plane
-  };
-  const Vec3D at = Vec3D{1, 2, 0} + x * 1.5;
-  const Case cases[] = {
-      {"stud, its height along the normal", at + Vec3D{0, 0, 0.2}, at + Vec3D{0, 0, 2.5}, normal, 2.3 * 0.045},
-      {"plate, its width along the normal", at, at + x * 2, {0, 0, 1}, 2 * 0.095},
-  };
-  std::vector<API_Guid> planks;
-  for (const Case& c : cases) {
-    planks.push_back(Place(0, {0, 0}));
-    ASSERT_EQ(Command([&] {
-                auto& timber = Timber(GetPlankX(planks.back(), true));
-                timber.SetBegEnd(c.begin, c.end, c.up, false);
-                timber.SaveElem(true, false);
-              }),
-              NoError);
-  }
-  ASSERT_EQ(WithElement(layers[0],
-                        [&](CFrameElemParent& e) {
-                          for (const API_Guid& p : planks) e.layers[0]->Relations().Add(kRelLayerPlank, p);
-                          e.Save();
-                        }),
-            NoError);
-  EXPECT_EQ(WithElement(
-                layers[0],
-                [&](CFrameElemParent& e) {
-                  CFrameElem& layer = *e.layers[0];
-                  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
-                  const auto& entries = layer.Planks()->Planks();
-                  ASSERT_EQ(entries.size(), std::size(cases));
-                  for (std::size_t i = 0; i < entries.size(); ++i) {
-                    const Case& c = cases[i];
-                    const CFrameElemPlanks::CPlank& entry = entries[i];
-                    EXPECT_TRUE(entry.existing) << c.name;
-                    CFramePlankFrame f;
-                    entry.handler->GetBottomLine3D(f);
-                    // The line's ends taken back into the model are the plank's bottom ends.
-                    EXPECT_NEAR((geo.ToModel(entry.line.x1, entry.line.y1) - f.S).Length(), 0, 1e-9) << c.name;
-                    EXPECT_NEAR((geo.ToModel(entry.line.x2, entry.line.y2) - f.E).Length(), 0, 1e-9) << c.name;
-                    EXPECT_NEAR(entry.line.length, (f.E - f.S).Length(), 1e-9) << c.name;
-                    EXPECT_NEAR(entry.area, c.area, 1e-9) << c.name;
-                    double mx = 0, my = 0;
-                    entry.line.PointAt(entry.line.length / 2, mx, my);
-                    EXPECT_TRUE(entry.outline.IsPointInside(mx, my, true)) << c.name;
-                  }
-                },
-                kElemOpenPlanks),
-            NoError);
 }
 
 }  // namespace

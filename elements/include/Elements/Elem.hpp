@@ -13,9 +13,7 @@
 //     the command fails as one step;
 //   - a mirrored object opens with the same outline in the model and is saved
 //     un-mirrored;
-//   - a layer's plank list holds each plank once, the already-seen check a set;
-//     each entry knows where its plank lies in the layer (footprint and line in
-//     the layer's element coordinates) as of the opening.
+//   - a layer's plank list holds each plank once, the already-seen check a set.
 #pragma once
 #include <memory>
 #include <set>
@@ -25,8 +23,6 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemBlocks.hpp"
 #include "Elements/ElemGeo.hpp"
-#include "KlgeoPoly/Line2D.hpp"
-#include "KlgeoPoly/Poly.hpp"
 #include "HostAPI/Records.hpp"
 #include "Plank/ElemBase.hpp"
 #include "Plank/Relations.hpp"
@@ -55,19 +51,7 @@ class CFrameElemPlanks {
     CFrameElem* owner = nullptr;  // the layer that owns it (its 1003 relation), else the listing layer
     CFrameRelation relation;      // the 4000 relation it was found through
     Int32 lockMask = 0;           // from "iElemLocked"
-    bool existing = false;        // read back from the host when the list was opened
-    // Where the plank lies in the layer, in the layer's element coordinates: its
-    // footprint (the outline of its box seen along the layer's normal), that
-    // outline's area, and its bottom line from begin to end.
-    CklgeoPoly outline;
-    double area = 0;
-    CLine2D line;
   };
-
-  // Computes the plank's footprint, area and line in the layer whose element
-  // geometry is given; false (all emptied) when the plank stands on the plane so
-  // that its footprint has no area.
-  static bool PlaceInLayer(CPlank& plank, const CFrameElemGeo& elemGeo);
 
   // Fills the list from the layer's 4000 relations (with skipFlagged only those
   // whose second flag byte has neither bit 0 nor bit 1): each live timber plank of
