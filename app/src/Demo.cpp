@@ -20,6 +20,7 @@
 #include "SpDae/DaeExport.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpSystem/Reset.hpp"
 
 namespace spapp {
@@ -569,6 +570,25 @@ static void UseDemoRoot(const std::string& outDir) {
   SpSystem::Reset((ec ? outDir : absolute) + "/root");
 }
 
+// The demo user's own element types: the data folder's file of them, under the
+// name an earlier version gave it, in the user data folder of a user who has no
+// file of the present name yet; the add-on moves it to that name at its start.
+static Status PlaceDemoUserFiles(std::vector<std::string>& log) {
+  namespace fs = std::filesystem;
+  constexpr const char* kOwnElements = "SparvikOwnElems.xml";
+  constexpr const char* kFormerOwnElements = "SparvikTemplates.xml";
+  const fs::path user = fs::u8path(SpSystem::GetUserDataFolder());
+  const fs::path shipped = fs::u8path(SpSystem::DataFilePath(kFormerOwnElements));
+  std::error_code ec;
+  fs::create_directories(user, ec);
+  fs::remove(user / kOwnElements, ec);
+  if (!fs::copy_file(shipped, user / kFormerOwnElements, fs::copy_options::overwrite_existing, ec))
+    return Status::Fail("cannot place the demo user's own element types \"" + shipped.u8string() + "\": " +
+                        ec.message());
+  log.push_back(std::string("the demo user's own element types: ") + kFormerOwnElements + " in the user data folder");
+  return {};
+}
+
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
@@ -587,6 +607,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
 
   UseDemoRoot(options.outDir);
+  if (Status st = PlaceDemoUserFiles(result.log); !st.ok) return fail(st.error);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");

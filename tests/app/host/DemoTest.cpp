@@ -314,11 +314,25 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
-                           "element W5: type IW-95, 3 layers"})
+                           "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
+  // W5's layers are the own composite's instances, with the expanded type's thicknesses.
+  const std::size_t w5 = elements.find("element W5:");
+  ASSERT_NE(w5, std::string::npos);
+  const std::string inner = elements.substr(w5, std::min(elements.find("\nelement ", w5), elements.size()) - w5);
+  for (const char* line : {"iElemTypeId Gypsum 12.5 own, layer type boarding_ext",
+                           "iElemTypeId Studs 45x145 own, layer type core",
+                           "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
+    EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
+  EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
+  EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
+  // The demo user's file was moved to its present name at the add-on's start.
+  const std::string user = options.outDir + "/root/userdata/";
+  EXPECT_TRUE(std::filesystem::exists(user + "SparvikOwnElems.xml"));
+  EXPECT_FALSE(std::filesystem::exists(user + "SparvikTemplates.xml"));
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
