@@ -240,11 +240,12 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
   }
   geo.Normalize();
 
+  // Both levels count from the outline's box as the sources gave it.
+  const KlgeoBox box = geo.Bounds();
   const double tilt = Tilt(geo.yAxis, geo.normal);
   const double sinTilt = std::sin(tilt);
   bool changed = false;
   if (tilt > kMinLevelTilt && settings.bottomLevelSet != 0) {
-    const KlgeoBox box = geo.Bounds();
     const double h = (settings.bottomLevel - geo.origin.z) / sinTilt + box.yMin;
     if (box.yMin <= h - kLevelCut) {
       CutRect(geo.outline, box.xMin, box.yMin - 1, box.xMax + 1, h);
@@ -256,7 +257,6 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
     }
   }
   if (tilt > kMinLevelTilt && settings.topLevelSet != 0 && !geo.outline.empty()) {
-    const KlgeoBox box = geo.Bounds();
     const double h = (settings.topLevel - geo.origin.z) / sinTilt + box.yMin;
     if (box.yMax < h + kLevelCut) {
       if (ExtendToLevel(geo.outline, h, true))

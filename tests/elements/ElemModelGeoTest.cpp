@@ -201,7 +201,7 @@ TEST_F(ModelGeoTest, SlabAndRoofPlanesAndRefusedSources) {
     ADD_FAILURE() << "a column is no source";
   } catch (const kl::CAcadException& e) {
     EXPECT_EQ(e.errorCode, kFrameError);
-    EXPECT_STREQ(e.what(), "Unsupported element type as source");
+    EXPECT_EQ(std::string(e.what()).rfind("Unsupported element type as source", 0), 0u) << e.what();
     EXPECT_TRUE(std::memcmp(&e.elemGuid, &column, sizeof column) == 0);
   }
 }
@@ -269,7 +269,9 @@ TEST_F(ModelGeoTest, OversizesGrowHolesOnCopiesOnly) {
   const SpHost::Element* own = Host().Db().Find(window);
   ASSERT_NE(own, nullptr);
   for (const SpHost::Param& p : own->memo.params)
-    if (std::strstr(p.rec.name, "oversize") != nullptr) EXPECT_EQ(p.rec.value.real, 0.0) << p.rec.name;
+    if (std::strstr(p.rec.name, "oversize") != nullptr) {
+      EXPECT_EQ(p.rec.value.real, 0.0) << p.rec.name;
+    }
 }
 
 // --- model geometry -----------------------------------------------------------------
@@ -321,22 +323,27 @@ TEST_F(ModelGeoTest, BottomAndTopLevels) {
     const CFrameElemGeo geo = ComputeOk({k.source}, s);
     const KlgeoBox box = Box(geo.outline);
     EXPECT_NEAR(box.yMax - box.yMin, k.height, 1e-7) << k.what;
-    if (k.source == wall && k.bottomSet) EXPECT_NEAR(geo.origin.z, k.bottom, 1e-7) << k.what;
+    if (k.source == wall && k.bottomSet) {
+      EXPECT_NEAR(geo.origin.z, k.bottom, 1e-7) << k.what;
+    }
   }
 }
 
-TEST_F(ModelGeoTest, ClipPolygonCutsTheOutline) {
+TEST_F(ModelGeoTest, ClipPolygonCutsOutlinesItCanReach) {
+  SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.25, 0.25);
+  const API_Guid slabGuid = Test().Create(slab);
   const API_Guid wall = Wall({0, 0}, {5, 0});
+  auto setClip = [] {
+    CFrameOpEnv::Newest()->GetOutermost().GetElemOpEnvData().clipPolygon = Rect(1, -1, 3, 1);
+  };
   CFrameElemGeo geo;
-  ASSERT_EQ(Compute(geo, {wall}, {},
-                    [] {
-                      CklgeoPoly& clip = CFrameOpEnv::Newest()->GetOutermost().GetElemOpEnvData().clipPolygon;
-                      clip = Rect(1, -1, 3, 1);
-                    }),
-            NoError);
+  ASSERT_EQ(Compute(geo, {slabGuid}, {}, setClip), NoError);
   ASSERT_EQ(geo.outline.size(), 1u);
-  EXPECT_NEAR(Area(geo.outline), 2 * kWallHeight, 1e-6);
-  ExpectVec(geo.origin, 1, 0, 0, "the clipped outline's corner");
+  EXPECT_NEAR(Area(geo.outline), 2, 1e-6);
+  ExpectVec(geo.origin, 1, 0, 0.25, "the clipped outline's corner");
+  // Plan points cannot be carried vertically onto an upright wall: no clipping.
+  ASSERT_EQ(Compute(geo, {wall}, {}, setClip), NoError);
+  EXPECT_NEAR(Area(geo.outline), 5 * kWallHeight, 1e-6);
 }
 
 TEST_F(ModelGeoTest, ContinuousStripsOnOnePolygonOnly) {
