@@ -9,11 +9,13 @@
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemModelGeo.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Sections.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -505,6 +507,32 @@ TEST_F(ModelGeoTest, TiltThereAndBackAndAlignToDirection) {
   CFrameElemGeo same = original;
   AlignToDirection(same, original.normal);
   ExpectVec(same.xAxis, 1, 0, 0, "no direction in the plane");
+}
+
+TEST_F(ModelGeoTest, RebuildingANewElementIsAllOrNothingUnderEveryFault) {
+  const API_Guid wall = FixtureWall();
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      auto layer = std::make_unique<CFrameElem>(&element);
+      layer->New("L-CORE", CFrameElemSettings());
+      element.layers.push_back(std::move(layer));
+      element.RebuildFromSources({wall});
+      element.Save();
+    });
+  });
+  EXPECT_GT(r.failures, 0u);
+}
+
+TEST_F(ModelGeoTest, TheHostRefusesAWallSlantedFlatOrBeyond) {
+  for (double slant : {GS::Pi, -0.5, 4.0, std::nan("")}) {
+    SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
+    w.rec.wall.slantAngle = slant;
+    EXPECT_EQ(Host().Create(w), APIERR_BADPARS) << slant;
+  }
+  SpHost::Element upright = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
+  upright.rec.wall.slantAngle = kHalfPi;
+  EXPECT_EQ(Host().Create(upright), NoError);
 }
 
 // --- outline operations ---------------------------------------------------------------
