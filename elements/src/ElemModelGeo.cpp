@@ -127,6 +127,44 @@ bool ClipPolygonOnPlane(const CFrameElemGeo& geo, CklgeoPoly& out) {
   return any && out.Finish();
 }
 
+// A section made of projected faces carries the corners of every face along its
+// edges: vertices where a straight edge goes on straight are dropped, so an outline
+// holds only its real corners. A polygon with arcs, or one that does not finish
+// again, is kept as it was.
+void DropStraightVertices(CklgeoPoly& poly) {
+  std::vector<std::vector<std::pair<double, double>>> contours(1);
+  for (const CklgeoVertex& v : poly.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    if ((v.status & PGEdgeArc) != 0) return;
+    contours.back().push_back({v.x, v.y});
+    if ((v.status & PGEdgeContourEnd) != 0) contours.emplace_back();
+  }
+  if (contours.back().empty()) contours.pop_back();
+  bool dropped = false;
+  for (auto& c : contours) {
+    for (std::size_t i = 0; c.size() > 3 && i < c.size();) {
+      const auto& a = c[(i + c.size() - 1) % c.size()];
+      const auto& b = c[i];
+      const auto& d = c[(i + 1) % c.size()];
+      const double ux = b.first - a.first, uy = b.second - a.second, wx = d.first - b.first, wy = d.second - b.second;
+      const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+      if (std::fabs(cross) <= 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy) && dot > 0) {
+        c.erase(c.begin() + long(i));
+        dropped = true;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (!dropped) return;
+  CklgeoPoly simpler;
+  for (const auto& c : contours) {
+    for (const auto& [x, y] : c) simpler.AddPoint(x, y);
+    simpler.CloseContour();
+  }
+  if (simpler.Finish()) poly = std::move(simpler);
+}
+
 }  // namespace
 
 void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& source, SFrameSourcePlane& out) {
@@ -205,6 +243,7 @@ void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& se
   if (err != 0) kl::ThrowAcadExceptionGuid(GSErrCode(err), guid, "CalcElemGeo");
   if (onlyWindows) section.IntersectList(prepared);
   for (CklgeoPoly& p : section) out.AddMerged(p);
+  for (CklgeoPoly& p : out) DropStraightVertices(p);
 }
 
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,

@@ -222,6 +222,14 @@ TEST_F(ModelGeoTest, WallIsSeenSquareOnWithWindowHoleAndDoorNotch) {
   EXPECT_FALSE(p.IsPointInside(kWindowAt, kSill + 0.6, false)) << "the window is a hole";
   EXPECT_FALSE(p.IsPointInside(kDoorAt, 0.01, false)) << "the door is a notch";
   EXPECT_TRUE(p.IsPointInside(0.2, 0.2, false));
+  // Only real corners: the outline with the notch (8) and the hole (4), none where
+  // a face's corner met an edge going on straight.
+  int corners = 0;
+  for (const CklgeoVertex& v : p.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    ++corners;
+  }
+  EXPECT_EQ(corners, 12);
   ExpectVec(geo.xAxis, 1, 0, 0, "x along the wall");
   ExpectVec(geo.origin, 0, 0, 0, "the box's lower corner");
   // The temporary copies went with the command: one wall, one window, one door.
