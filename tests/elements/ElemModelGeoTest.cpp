@@ -339,6 +339,19 @@ TEST_F(ModelGeoTest, BottomAndTopLevels) {
   }
 }
 
+TEST_F(ModelGeoTest, ANotchThroughTheTopRisesWithTheTopLevel) {
+  const API_Guid wall = Wall({0, 0}, {5, 0});
+  Opening(false, wall, 2.5, 1, 1.0, 2.0);  // clipped at the wall's top: a notch
+  CFrameElemSettings s;
+  s.topLevelSet = 1;
+  s.topLevel = 3.5;
+  const CFrameElemGeo geo = ComputeOk({wall}, s);
+  ASSERT_EQ(geo.outline.size(), 1u);
+  EXPECT_NEAR(Box(geo.outline).yMax, 3.5, 1e-7);
+  EXPECT_NEAR(Area(geo.outline), 5 * 3.5 - 1 * 1.5, 1e-6);
+  EXPECT_EQ(LogText().find("Extending element top level failed"), std::string::npos) << LogText();
+}
+
 TEST_F(ModelGeoTest, ClipPolygonCutsOutlinesItCanReach) {
   SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.25, 0.25);
   const API_Guid slabGuid = Test().Create(slab);
