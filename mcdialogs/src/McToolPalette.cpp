@@ -4,6 +4,9 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "McDialogs/McDrillPage.hpp"
+#include "McDialogs/McGroovePage.hpp"
+#include "McDialogs/McJoinToSidePage.hpp"
 #include "McDialogs/McListDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McTopPages.hpp"
@@ -51,6 +54,19 @@ int OpPageOfOperation(Int32 type) {
   for (const SOpPage& p : kOpPages)
     if (p.type == type) return p.page;
   return 0;
+}
+// The operation page of number n; a number without a page of its own yet shows the placeholder.
+std::unique_ptr<CFrameMcChildDlg> MakeOpPage(CFrameMcToolPalette& palette, DG::TabControl& tab, int n) {
+  switch (n) {
+    case 4:
+      return std::make_unique<CFrameOpJoinToSideDlg>(palette, tab);
+    case 6:
+      return std::make_unique<CFrameOpGroDlg>(palette, tab);
+    case 8:
+      return std::make_unique<CFrameOpDrillDlg>(palette, tab);
+    default:
+      return std::make_unique<CFrameMcOpPlaceholderDlg>(palette, tab, n);
+  }
 }
 }  // namespace
 
@@ -189,7 +205,7 @@ int CFrameMcToolPalette::SelectOpPage(int n) {
   if (n < 1 || n > 8 || n == 2 || n == 3) n = 1;
   DeleteOpPage();
   opTab_->AppendItem();
-  opPage_ = std::make_unique<CFrameMcOpPlaceholderDlg>(*this, *opTab_, n);
+  opPage_ = MakeOpPage(*this, *opTab_, n);
   opNumber_ = n;
   opTop_->SetPressed(n);
   try {
