@@ -1,0 +1,177 @@
+// The operation pages' common base: settings blocks, change masks, the undoable
+// page command and the edit of the operations selected in the list.
+#include "McDialogs/McOpPage.hpp"
+
+#include <exception>
+
+#include "Core/FrameSettings.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ChunkStore.hpp"
+#include "KlUi/UiHelpers.hpp"
+#include "McDialogs/McToolPalette.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+constexpr Int32 kStrEdit = 123;
+constexpr const char* kEditEnglish = "Edit (Alt+3)";
+}  // namespace
+
+// --- settings blocks -------------------------------------------------------------------
+
+bool ReadOpPageBlock(const char* tag, void* record, std::size_t size) {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  const kl::CAcadChunk* header = nullptr;
+  const void* data = Settings().GetCfgBlock(tag, &header, 1);
+  if (data == nullptr || header == nullptr) return false;
+  const std::size_t stored = header->length;
+  std::memcpy(record, data, stored < size ? stored : size);
+  return true;
+}
+
+void WriteOpPageBlock(const char* tag, const void* record, std::size_t size) {
+  Settings().SetCfgBlock(tag, static_cast<Int32>(size), 0, record, 1);
+}
+
+// --- change masks ----------------------------------------------------------------------
+
+void MarkMaskDouble(unsigned char* mask, std::size_t offset) {
+  const double one = 1.0;
+  std::memcpy(mask + offset, &one, sizeof one);
+}
+
+void MarkMaskInt(unsigned char* mask, std::size_t offset) {
+  const Int32 one = 1;
+  std::memcpy(mask + offset, &one, sizeof one);
+}
+
+void MarkMaskByte(unsigned char* mask, std::size_t offset) { mask[offset] = 1; }
+
+// --- commands --------------------------------------------------------------------------
+
+int RunOpPageCommand(CFrameOpEnv& env, const std::function<int()>& work) {
+  std::string undoName;
+  Settings().GetUndoName(undoName);
+  std::exception_ptr failure;
+  int status = kOpPageDone;
+  GSErrCode err = NoError;
+  try {
+    err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
+      try {
+        env.Begin(true);
+        status = work();
+      } catch (...) {
+        failure = std::current_exception();
+        throw;
+      }
+      // Nothing to do gives the step up: the model stays as it was.
+      if (status == kOpPageNothing) return APIERR_CANCEL;
+      return env.Close() ? NoError : APIERR_CANCEL;
+    });
+  } catch (...) {
+    if (failure) std::rethrow_exception(failure);
+    throw;
+  }
+  if (status == kOpPageNothing) return status;
+  // A step the host refused or that could not be saved is logged by the host call.
+  return err == NoError ? kOpPageDone : kOpPageFailed;
+}
+
+GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit) {
+  const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
+  if (rows.empty()) return NoError;
+  kl::CAcadWaitCursor wait;
+  CFrameOpEnv env;
+  CFrameOpApplyCtx ctx;
+  ctx.edit = &edit;
+  const int status = RunOpPageCommand(env, [&] {
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      const API_Guid plankGuid = rows[i]->plank;
+      std::size_t end = i;
+      while (end < rows.size() && rows[end]->plank == plankGuid) ++end;
+      IFramePlankHandler* plank = GetPlankX(plankGuid, true);
+      if (plank != nullptr) {
+        ctx.plank = plank;
+        for (std::size_t k = i; k < end; ++k) {
+          const SMcRow& row = *rows[k];
+          if (row.kind != EMcRowKind::Operation) continue;
+          CFrameOpContainer& ops = plank->GetOps();
+          if (row.index >= ops.Count()) continue;
+          ops.At(row.index).ApplyEdit(ctx);
+        }
+      }
+      i = end;
+    }
+    return int(kOpPageDone);
+  });
+  palette.RefreshFromSelection(nullptr);
+  return status == kOpPageDone ? NoError : APIERR_CANCEL;
+}
+
+// --- the page base ---------------------------------------------------------------------
+
+CFrameMcOpPage::CFrameMcOpPage(CFrameMcToolPalette& palette, DG::TabControl& tab, Int32 resourceOffset,
+                               const SHotKey* keys, const char* helpAnchor, Int32 opType)
+    : CFrameMcChildDlg(palette, tab, resourceOffset, keys), helpAnchor_(helpAnchor), opType_(opType) {}
+
+CFrameMcOpPage::~CFrameMcOpPage() = default;
+
+void CFrameMcOpPage::ShowPageHelp() { Settings().ShowHelp(helpAnchor_); }
+
+void CFrameMcOpPage::SetMainButton(DG::Button& button) {
+  mainButton_ = &button;
+  firstCaption_ = button.GetText();
+}
+
+void CFrameMcOpPage::DoCommand(Int32 item) {
+  try {
+    RunCommand(item);
+  } catch (const std::exception& e) {
+    if (LogsCommandExceptions())
+      Settings().LogException(e);
+    else
+      Settings().AlertException(e);
+  } catch (...) {
+    LogPanelFailure(nullptr, "operation page command");
+  }
+  try {
+    AfterCommand();
+  } catch (const std::exception& e) {
+    Settings().LogException(e);
+  }
+}
+
+void CFrameMcOpPage::ClearEditData() {}
+
+void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
+  selectionState_ = selection.state;
+  editMode_ = false;
+  if (selection.state == 0) {
+    EnableItems(true);
+    if (mainButton_ != nullptr) mainButton_->SetText(firstCaption_);
+    return;
+  }
+  if (selection.state == 2 && opType_ != 0 && selection.operation != nullptr && selection.operationType == opType_) {
+    EnableItems(true);
+    ShowOperation(*selection.operation);
+    if (mainButton_ != nullptr) {
+      const std::string caption = Settings().GetStr(kStrEdit);
+      mainButton_->SetText(caption.empty() ? std::string(kEditEnglish) : caption);
+    }
+    editMode_ = true;
+    DisableForEdit();
+    ClearEditData();
+    return;
+  }
+  EnableItems(false);
+}
+
+void CFrameMcOpPage::ApplyEdit(const void* values, std::size_t size) {
+  CFrameOpEditBase* edit = EditData();
+  if (edit == nullptr) return;
+  SetEditValues(values, size);
+  ApplyEditDataToSelectedOps(Palette(), *edit);
+}
