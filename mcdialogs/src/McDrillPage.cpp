@@ -148,7 +148,7 @@ std::vector<HostElementRecord> PickedPartElements(const kl::CElemListHolder& pic
 }  // namespace
 
 CFrameOpDrillDlg::CFrameOpDrillDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
-    : CFrameMcChildDlg(palette, tab, kDrillPageOffset, kKeys),
+    : CFrameMcOpPage(palette, tab, kDrillPageOffset, kKeys, "sppalxplankdrill", 0),
       howLabel_(*this, kHowLabel),
       settingsLabel_(*this, kSettingsLabel),
       xLabel_(*this, kXLabel),
@@ -176,12 +176,11 @@ CFrameOpDrillDlg::CFrameOpDrillDlg(CFrameMcToolPalette& palette, DG::TabControl&
   for (int i = 0; i < kSideCount; ++i) side_.AppendItem(i < int(sides.size()) ? sides[std::size_t(i)] : "");
   side_.SelectItem(1);
   pickCaption_ = pick_.GetText();
+  SetMainButton(do_);
   Observe({&click_, &middleLines_, &pickedParts_, &x_, &y_, &depth_, &diameter_, &side_, &do_, &pick_});
 }
 
 CFrameOpDrillDlg::~CFrameOpDrillDlg() = default;
-
-void CFrameOpDrillDlg::ShowPageHelp() { Settings().ShowHelp("sppalxplankdrill"); }
 
 CFrameDrillSettings CFrameOpDrillDlg::ReadStored() {
   std::unique_ptr<CFrameOpEnv> owned;
@@ -253,10 +252,7 @@ void CFrameOpDrillDlg::DoDrill() {
   status_.SetText("");
   if (!CollectToolTargets(planks, kDrillTargets, false, nullptr, nullptr, 0, nullptr)) return;
   int n = 0;
-  std::string undoName;
-  Settings().GetUndoName(undoName);
-  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
-    env.Begin(true);
+  const int status = RunOpPageCommand(env, [&] {
     switch (settings.mode) {
       case CFrameDrillSettings::kPickedParts:
         n = DrillWithPickedParts(planks, PickedPartElements(picked_), settings);
@@ -271,26 +267,21 @@ void CFrameOpDrillDlg::DoDrill() {
         n = DrillAtClick(planks, settings, startWindow);
         break;
     }
-    if (!env.Close(nullptr, true)) return APIERR_CANCEL;
-    return NoError;
+    return int(n > 0 ? kOpPageDone : kOpPageNothing);
   });
-  if (err != NoError) return;
+  if (status == kOpPageFailed) return;
   if (n < 0)
     status_.SetText(kSelectTwo);
   else
     status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kEnglishWorkedOn, "d", n));
 }
 
-void CFrameOpDrillDlg::DoCommand(Int32 itemId) {
-  try {
-    if (itemId == kPick) {
-      picked_.FillFromSelection(0, false, true, true, true);
-      UpdateEnabling();
-    } else if (itemId == kDo) {
-      DoDrill();
-    }
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
+void CFrameOpDrillDlg::RunCommand(Int32 itemId) {
+  if (itemId == kPick) {
+    picked_.FillFromSelection(0, false, true, true, true);
+    UpdateEnabling();
+  } else if (itemId == kDo) {
+    DoDrill();
   }
 }
 

@@ -13,7 +13,6 @@
 #include "KlHost/UiServices.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "McDialogs/CheckedFormat.hpp"
-#include "McDialogs/McOpEdit.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Operations/GrooveByLine.hpp"
 #include "Operations/Grooves.hpp"
@@ -31,14 +30,12 @@ constexpr Int32 kGroovePageOffset = 49;
 constexpr Int32 kStrNoTargets = 3;         // "Please select targets with ArchiCAD selection tool"
 constexpr Int32 kStrJoints = 38;           // "Male joints %d, female joints %d"
 constexpr Int32 kStrWorkedOn = 72;         // "Worked on %d element(s)."
-constexpr Int32 kStrEdit = 123;            // "Edit (Alt+3)"
 constexpr Int32 kStrClickPosition = 140;   // "Click the position"
 constexpr Int32 kStrGrooveTypes = 153;     // "Normal,Round,..."
 constexpr Int32 kStrOnly3D = 157;          // "Only 3D-window supported"
 constexpr Int32 kStrUnsupported = 287;     // "Unsupported element type"
 constexpr const char* kEnglishJoints = "Male joints %d, female joints %d";
 constexpr const char* kEnglishWorkedOn = "Worked on %d element(s).";
-constexpr const char* kEnglishEdit = "Edit (Alt+3)";
 constexpr UInt32 kGrooveTargets = 0xFFFF6001;
 constexpr UInt32 kGrooveOperators = 0x76006;
 constexpr UInt32 kLinePlankFlags = 5;
@@ -48,7 +45,6 @@ constexpr Int32 kThreeDWindow = 4;
 constexpr double kPlaneTolerance = 0.001;
 constexpr double kOversizeLimit = 100.0;
 constexpr double kSizeLimit = 100.0;
-constexpr std::size_t kCaptionLimit = 255;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameOpGroDlg::kGetOperators, '1', DG::Key::Alt, 0, 0},
                                                    {CFrameOpGroDlg::kGetMarquee, '2', DG::Key::Alt, 0, 0},
@@ -159,7 +155,7 @@ class CBusyScope {
 }  // namespace
 
 CFrameOpGroDlg::CFrameOpGroDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
-    : CFrameMcChildDlg(palette, tab, kGroovePageOffset, kKeys),
+    : CFrameMcOpEditPage(palette, tab, kGroovePageOffset, kKeys, "sppalxplankgro", kOpGroove),
       targets_(*this, kTargetIds),
       status_(*this, kStatus),
       byOversize_(*this, kByOversize, 1),
@@ -192,12 +188,10 @@ CFrameOpGroDlg::CFrameOpGroDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
   Observe({&byOversize_, &force_, &ends_, &top_, &bottom_, &left_, &right_, &width_, &height_, &depth_, &moveZ_,
            &moveY_, &ownRight_, &search_, &perpendicular_, &autoUpdate_, &surface_, &grooveType_, &do_, &pickFrom3D_,
            &addByLine_});
-  doCaption_ = mcdlg::CutUtf8(do_.GetText(), kCaptionLimit);
+  SetMainButton(do_);
 }
 
 CFrameOpGroDlg::~CFrameOpGroDlg() = default;
-
-void CFrameOpGroDlg::ShowPageHelp() { Settings().ShowHelp("sppalxplankgro"); }
 
 CFrameOpGroDlg::Record CFrameOpGroDlg::ReadStored() {
   std::unique_ptr<CFrameOpEnv> owned;
@@ -288,13 +282,6 @@ void CFrameOpGroDlg::UpdateEnabling() {
   targets_.UpdateTexts(*this, false);
 }
 
-void CFrameOpGroDlg::Mark(std::size_t offset, bool isDouble) {
-  if (isDouble)
-    PutDouble(&edit_.mask[offset], 1.0);
-  else
-    edit_.mask[offset] = 1;
-}
-
 void CFrameOpGroDlg::ItemEdited(short id) {
   try {
     switch (id) {
@@ -307,18 +294,18 @@ void CFrameOpGroDlg::ItemEdited(short id) {
                                    : id == kSearch ? grorec::kSearch
                                    : id == kPerpendicular ? grorec::kForce90
                                                           : grorec::kAutoUpdate;
-        Mark(offset, false);
+        MarkByte(offset);
         StoreSettings();
         return;
       }
       case kByOversize:
       case kForce:
-        Mark(grorec::kByOversize, false);
+        MarkByte(grorec::kByOversize);
         UpdateEnabling();
         return;
       case kSurface:
       case kGrooveType:
-        Mark(id == kSurface ? grorec::kTargetSide : grorec::kGrooveType, false);
+        MarkByte(id == kSurface ? grorec::kTargetSide : grorec::kGrooveType);
         StoreSettings();
         return;
       default:
@@ -331,7 +318,7 @@ void CFrameOpGroDlg::ItemEdited(short id) {
         {kMoveY, grorec::kMoveY}};
     for (const auto& e : kEdits) {
       if (e.first != id) continue;
-      Mark(e.second, true);
+      MarkDouble(e.second);
       if (id == kLeft && !ownRight_.IsChecked()) right_.SetValue(left_.GetValue());
       StoreSettings();
       return;
@@ -342,48 +329,30 @@ void CFrameOpGroDlg::ItemEdited(short id) {
 }
 
 void CFrameOpGroDlg::ShowSelection(const SMcSelection& selection) {
-  state_ = selection.state;
-  disabled_ = false;
-  if (state_ == 0) {
-    EnableItems(true);
-    do_.SetText(doCaption_);
-    UpdateEnabling();
-    return;
-  }
-  if (state_ == 2 && selection.operation != nullptr && selection.operationType == kOpGroove) {
-    EnableItems(true);
-    if (CFrameOpBase* holder = selection.operation->GetData()) {
-      if (holder->record.size() >= 1) {
-        Record r{};
-        std::memcpy(r.data(), holder->record.data(), std::min(holder->record.size(), kSize));
-        ShowRecord(r);
-      }
-    }
-    do_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrEdit), kEnglishEdit, ""));
-    std::memset(edit_.values, 0, sizeof edit_.values);
-    std::memset(edit_.mask, 0, sizeof edit_.mask);
-    UpdateEnabling();
-    return;
-  }
-  disabled_ = true;
-  EnableItems(false);
+  CFrameMcOpEditPage::ShowSelection(selection);
+  disabled_ = SelectionState() != 0 && !IsEditMode();
+  UpdateEnabling();
+}
+
+void CFrameOpGroDlg::ShowOperation(CFrameOpBase& op) {
+  const CFrameOpBase* holder = op.GetData();
+  if (holder == nullptr || holder->record.empty()) return;
+  Record r{};
+  std::memcpy(r.data(), holder->record.data(), std::min(holder->record.size(), kSize));
+  ShowRecord(r);
 }
 
 void CFrameOpGroDlg::DoGrooves() {
   CFrameOpEnv env;
   CFramePlankList planks;
   const Record record = StoreSettings();
-  if (state_ == 2) {
-    std::memcpy(edit_.values, record.data(), kSize);
-    ApplyEditDataToSelectedOps(Palette(), edit_);
+  if (IsEditMode()) {
+    ApplyEdit(record.data(), record.size());
     return;
   }
   if (!targets_.Collect(planks, kGrooveTargets, kGrooveOperators)) return;
   CFrameGrooveParams params;
-  std::string undoName;
-  Settings().GetUndoName(undoName);
-  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
-    env.Begin(true);
+  const int status = RunOpPageCommand(env, [&] {
     CFrameGroToolSettings tool;
     tool.FromBytes(record.data(), record.size());
     CFramePlankBodyOffsets grooveOffsets, searchOffsets;
@@ -394,10 +363,9 @@ void CFrameOpGroDlg::DoGrooves() {
     params.job = &job;
     GroovePlanksByOperators(planks, params, grooveOffsets, searchOffsets);
     planks.CountSaves(kCountSavesMessage);
-    if (!env.Close(nullptr, true)) return APIERR_CANCEL;
-    return NoError;
+    return int(kOpPageDone);
   });
-  if (err != NoError) return;
+  if (status != kOpPageDone) return;
   status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrJoints), kEnglishJoints, "dd", int(params.balkJoints),
                                        int(params.pieces)));
 }
@@ -458,15 +426,11 @@ void CFrameOpGroDlg::AddByLine() {
   planks.Add(*plank, kLinePlankFlags);
 
   int count = 0;
-  std::string undoName;
-  Settings().GetUndoName(undoName);
-  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
-    env.Begin(true);
+  const int status = RunOpPageCommand(env, [&] {
     count = AddGroovesByLine(planks, face, onFace, in.depth, in.width, record[grorec::kGrooveType]);
-    if (!env.Close(nullptr, true)) return APIERR_CANCEL;
-    return NoError;
+    return int(kOpPageDone);
   });
-  if (err != NoError) return;
+  if (status != kOpPageDone) return;
   status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrWorkedOn), kEnglishWorkedOn, "d", count));
 }
 
@@ -494,7 +458,7 @@ void CFrameOpGroDlg::PickFrom3D() {
   for (int f = 0; f < 6; ++f) {
     if (ComparePlanes(body.faces[f].plane, eq, kPlaneTolerance) == 0) continue;
     const Int32 value = f + 2;
-    if (surface_.GetValue() != value) Mark(grorec::kTargetSide, false);
+    if (surface_.GetValue() != value) MarkByte(grorec::kTargetSide);
     surface_.SetValue(value);
     status_.SetText("");
     StoreSettings();
@@ -502,22 +466,12 @@ void CFrameOpGroDlg::PickFrom3D() {
   }
 }
 
-void CFrameOpGroDlg::DoCommand(Int32 itemId) {
-  try {
-    status_.SetText("");
-    if (!targets_.DoCommand(itemId)) {
-      if (itemId == kDo) DoGrooves();
-      if (itemId == kPickFrom3D) PickFrom3D();
-      if (itemId == kAddByLine) AddByLine();
-    }
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  }
-  try {
-    UpdateEnabling();
-  } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpGroDlg");
-  }
+void CFrameOpGroDlg::RunCommand(Int32 itemId) {
+  status_.SetText("");
+  if (targets_.DoCommand(itemId)) return;
+  if (itemId == kDo) DoGrooves();
+  if (itemId == kPickFrom3D) PickFrom3D();
+  if (itemId == kAddByLine) AddByLine();
 }
 
 void CFrameOpGroDlg::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {

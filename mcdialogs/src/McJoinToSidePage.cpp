@@ -14,7 +14,6 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
-#include "McDialogs/McOpEdit.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Plank/OpEnv.hpp"
@@ -30,11 +29,9 @@ constexpr Int32 kJoinToSidePageOffset = 47;
 constexpr Int32 kStrJointTypes = 8;    // "Tenon&Mortise,Dovetail,Hidden shoe,Balk wedge"
 constexpr Int32 kStrNoBlocks = 19;     // "SparvikBlocks.xml missing"
 constexpr Int32 kStrJoints = 38;       // "Male joints %d, female joints %d"
-constexpr Int32 kStrEdit = 123;        // "Edit (Alt+3)"
 constexpr Int32 kStrAnchors = 137;     // "Upwards,Downwards,Top,Front,Bottom,Back"
 constexpr Int32 kStrJoinTo = 139;      // "Side,End or side,End and join"
 constexpr const char* kEnglishJoints = "Male joints %d, female joints %d";
-constexpr const char* kEnglishEdit = "Edit (Alt+3)";
 constexpr const char* kAnchorSides[] = {"Top", "Front", "Bottom", "Back"};
 constexpr UInt32 kJointTargets = 0x76005;
 constexpr UInt32 kJointOperators = 0x76006;
@@ -46,7 +43,6 @@ constexpr double kDefaultExtension = 50.0;
 constexpr double kBalkTopLow = -0.0001;
 constexpr double kBalkTopHigh = 0.001;
 constexpr double kBalkWedgeTop = -0.04;
-constexpr std::size_t kCaptionLimit = 255;
 constexpr std::size_t kShoeIdBytes = 23;
 
 using JP = CFrameJointParams;
@@ -156,7 +152,7 @@ Int32 CFrameOpJoinToSideDlg::AnchorPopupValue(Int32 code) {
 }
 
 CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::TabControl& tab)
-    : CFrameMcChildDlg(palette, tab, kJoinToSidePageOffset, kKeys),
+    : CFrameMcOpEditPage(palette, tab, kJoinToSidePageOffset, kKeys, "sppalxplankdove", kOpTenon),
       targets_(*this, kTargetIds),
       status_(*this, kStatus),
       useDefaults_(*this, kUseDefaults),
@@ -207,7 +203,7 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
   for (const SNumberField& f : kNumbers) Observe(*GetItem(f.item));
   FillUcPopupRes(kStrJoinTo, joinTo_, 0);
   FillUcPopupRes(kStrJointTypes, type_, 0);
-  doCaption_ = mcdlg::CutUtf8(do_.GetText(), kCaptionLimit);
+  SetMainButton(do_);
   BuildShoePopup();
   {
     kl::CAcadIconListData sides(kl::CAcadIconListData::kIconSlot1, Int32(std::size(kAnchorSides)));
@@ -224,8 +220,6 @@ CFrameOpJoinToSideDlg::CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::T
 }
 
 CFrameOpJoinToSideDlg::~CFrameOpJoinToSideDlg() = default;
-
-void CFrameOpJoinToSideDlg::ShowPageHelp() { Settings().ShowHelp("sppalxplankdove"); }
 
 void CFrameOpJoinToSideDlg::BuildShoePopup() {
   const JP stored = ReadStored();
@@ -398,35 +392,18 @@ void CFrameOpJoinToSideDlg::UpdateVisibility(bool materialDefaults) {
   targets_.UpdateTexts(*this, true);
 }
 
-void CFrameOpJoinToSideDlg::MarkField(std::size_t offset, std::size_t width) {
-  (void)width;
-  edit_.mask[offset] = 1;
+void CFrameOpJoinToSideDlg::ShowSelection(const SMcSelection& selection) {
+  CFrameMcOpEditPage::ShowSelection(selection);
+  disabled_ = SelectionState() != 0 && !IsEditMode();
+  if (!disabled_) UpdateVisibility(false);
 }
 
-void CFrameOpJoinToSideDlg::ShowSelection(const SMcSelection& selection) {
-  state_ = selection.state;
-  disabled_ = false;
-  if (state_ == 0) {
-    EnableItems(true);
-    do_.SetText(doCaption_);
-    UpdateVisibility(false);
-    return;
-  }
-  if (state_ == 2 && selection.operation != nullptr && selection.operationType == kOpTenon) {
-    EnableItems(true);
-    type_.SetStatus(false);
-    if (auto* holder = dynamic_cast<CFrameOpTenon*>(selection.operation->GetData())) {
-      JP params = holder->GetParams();
-      Sanitize(params);
-      ShowRecord(params);
-    }
-    do_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrEdit), kEnglishEdit, ""));
-    std::memset(edit_.values, 0, sizeof edit_.values);
-    std::memset(edit_.mask, 0, sizeof edit_.mask);
-    return;
-  }
-  disabled_ = true;
-  EnableItems(false);
+void CFrameOpJoinToSideDlg::ShowOperation(CFrameOpBase& op) {
+  auto* holder = dynamic_cast<CFrameOpTenon*>(op.GetData());
+  if (holder == nullptr) return;
+  JP params = holder->GetParams();
+  Sanitize(params);
+  ShowRecord(params);
 }
 
 void CFrameOpJoinToSideDlg::DoJoints() {
@@ -434,18 +411,14 @@ void CFrameOpJoinToSideDlg::DoJoints() {
   CFramePlankList planks;
   CFrameAdjustSettings adjust(!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
   adjust.joint = StoreSettings();
-  if (state_ == 2) {
-    std::memcpy(edit_.values, &adjust.joint, sizeof adjust.joint);
-    ApplyEditDataToSelectedOps(Palette(), edit_);
+  if (IsEditMode()) {
+    ApplyEdit(&adjust.joint, sizeof adjust.joint);
     return;
   }
   if (!targets_.Collect(planks, kJointTargets, kJointOperators)) return;
   kl::CAcadMarquee host;
   const CklgeoPoly* marquee = targets_.MarqueeFor(host);
-  std::string undoName;
-  Settings().GetUndoName(undoName);
-  const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
-    env.Begin(true);
+  const int status = RunOpPageCommand(env, [&] {
     JP& joint = adjust.joint;
     if (joint.type == kJointBalkWedge) {
       if (joint.bordertop > kBalkTopLow && joint.bordertop < kBalkTopHigh) joint.bordertop = kBalkWedgeTop;
@@ -455,10 +428,9 @@ void CFrameOpJoinToSideDlg::DoJoints() {
     }
     AdjustPlanksToOperators(planks, adjust, marquee);
     planks.CountSaves(kCountSavesMessage);
-    if (!env.Close(nullptr, true)) return APIERR_CANCEL;
-    return NoError;
+    return int(kOpPageDone);
   });
-  if (err != NoError) return;
+  if (status != kOpPageDone) return;
   status_.SetText(mcdlg::FormatChecked(Settings().GetStr(kStrJoints), kEnglishJoints, "dd", int(adjust.adjustments),
                                        int(adjust.mortises)));
 }
@@ -471,7 +443,8 @@ void CFrameOpJoinToSideDlg::ApplyPreset() {
     CFrameJointParams::ReadXml(fresh, node, nullptr, nullptr);
     Sanitize(fresh);
     ShowRecord(fresh);
-    std::memset(edit_.mask, 1, sizeof edit_.mask);
+    // A preset takes over every field of an edit.
+    std::memset(Mask(), 1, sizeof Data().mask);
   }
   StoreSettings();
 }
@@ -483,22 +456,14 @@ void CFrameOpJoinToSideDlg::SavePreset() {
   presets_.Save();
 }
 
-void CFrameOpJoinToSideDlg::DoCommand(Int32 itemId) {
-  try {
-    if (!targets_.DoCommand(itemId)) {
-      if (itemId == kDo) DoJoints();
-      if (itemId == kAddPreset) SavePreset();
-      if (itemId == kRemovePreset) presets_.RemovePreset(presetName_);
-    }
-  } catch (const std::exception& e) {
-    Settings().AlertException(e);
-  }
-  try {
-    targets_.UpdateTexts(*this, true);
-  } catch (const std::exception& e) {
-    Settings().LogException(e, "CFrameOpJoinToSideDlg");
-  }
+void CFrameOpJoinToSideDlg::RunCommand(Int32 itemId) {
+  if (targets_.DoCommand(itemId)) return;
+  if (itemId == kDo) DoJoints();
+  if (itemId == kAddPreset) SavePreset();
+  if (itemId == kRemovePreset) presets_.RemovePreset(presetName_);
 }
+
+void CFrameOpJoinToSideDlg::AfterCommand() { targets_.UpdateTexts(*this, true); }
 
 void CFrameOpJoinToSideDlg::ItemEdited(short id) {
   try {
@@ -510,33 +475,33 @@ void CFrameOpJoinToSideDlg::ItemEdited(short id) {
         ApplyPreset();
         return;
       case kShoe:
-        MarkField(offsetof(JP, shoeid), 1);
+        MarkField(offsetof(JP, shoeid));
         StoreSettings();
         return;
       case kAnchorSide:
-        MarkField(offsetof(JP, shoeside), 1);
+        MarkField(offsetof(JP, shoeside));
         StoreSettings();
         return;
       case kAnchor:
-        MarkField(offsetof(JP, tenonanchor), 1);
+        MarkField(offsetof(JP, tenonanchor));
         StoreSettings();
         return;
       case kJoinTo:
-        MarkField(offsetof(JP, joinends), 1);
+        MarkField(offsetof(JP, joinends));
         StoreSettings();
         return;
       case kAutoUpdate:
       case kDoubleTenon:
         UpdateVisibility(false);
-        MarkField(id == kAutoUpdate ? offsetof(JP, autoupdate) : offsetof(JP, doubletenon), 1);
+        MarkField(id == kAutoUpdate ? offsetof(JP, autoupdate) : offsetof(JP, doubletenon));
         StoreSettings();
         return;
       case kByBorderTop:
       case kByTenonHeight:
       case kByBorderSides:
       case kByTenonWidth:
-        MarkField(id == kByBorderTop || id == kByTenonHeight ? offsetof(JP, tenonuseheight) : offsetof(JP, tenonusewidth),
-                  1);
+        MarkField(id == kByBorderTop || id == kByTenonHeight ? offsetof(JP, tenonuseheight)
+                                                             : offsetof(JP, tenonusewidth));
         UpdateVisibility(false);
         return;
       default:
@@ -544,7 +509,7 @@ void CFrameOpJoinToSideDlg::ItemEdited(short id) {
     }
     for (const SNumberField& f : kNumbers) {
       if (f.item != id) continue;
-      MarkField(f.offset, sizeof(double));
+      MarkField(f.offset);
       StoreSettings();
       return;
     }

@@ -18,10 +18,10 @@
 #include "DG/PopUp.hpp"
 #include "DG/StaticText.hpp"
 #include "KlHost/ElemList.hpp"
-#include "McDialogs/McChildDlg.hpp"
+#include "McDialogs/McOpPage.hpp"
 #include "Operations/DrillPlacement.hpp"
 
-class CFrameOpDrillDlg : public CFrameMcChildDlg {
+class CFrameOpDrillDlg : public CFrameMcOpPage {
  public:
   enum Item : short {
     kHowLabel = 1,
@@ -49,9 +49,9 @@ class CFrameOpDrillDlg : public CFrameMcChildDlg {
   CFrameOpDrillDlg(CFrameMcToolPalette& palette, DG::TabControl& tab);
   ~CFrameOpDrillDlg() override;
 
-  void DoCommand(Int32 itemId) override;
-  void ShowPageHelp() override;
   void RefreshPage() override;
+  // The drill page has no edit mode: the list's selection leaves it as it is.
+  void ShowSelection(const SMcSelection&) override {}
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
   void EnableItems(bool enabled) override;
 
@@ -69,6 +69,7 @@ class CFrameOpDrillDlg : public CFrameMcChildDlg {
 
  protected:
   void ItemEdited(short id) override;
+  void RunCommand(Int32 item) override;
 
  private:
   void ShowSettings(const CFrameDrillSettings& s);

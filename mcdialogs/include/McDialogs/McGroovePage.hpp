@@ -17,12 +17,12 @@
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
-#include "McDialogs/McChildDlg.hpp"
+#include "McDialogs/McOpPage.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Plank/OpKinds.hpp"
 #include "UC/UC.hpp"
 
-class CFrameOpGroDlg : public CFrameMcChildDlg {
+class CFrameOpGroDlg : public CFrameMcOpEditPage<CFrameOpGro::CEditData> {
  public:
   enum Item : short {
     kTargetsHeading = 1,
@@ -76,8 +76,6 @@ class CFrameOpGroDlg : public CFrameMcChildDlg {
   CFrameOpGroDlg(CFrameMcToolPalette& palette, DG::TabControl& tab);
   ~CFrameOpGroDlg() override;
 
-  void DoCommand(Int32 itemId) override;
-  void ShowPageHelp() override;
   void RefreshPage() override;
   void ShowSelection(const SMcSelection& selection) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
@@ -86,8 +84,6 @@ class CFrameOpGroDlg : public CFrameMcChildDlg {
   Record StoreSettings();
   void ShowRecord(const Record& record);
   void UpdateEnabling();
-  const CFrameOpGro::CEditData& EditData() const { return edit_; }
-  int SelectionState() const { return state_; }
 
   // The stored "FOGR" as a refresh shows it: at most 152 bytes over zeros, then
   // "Automatic", "Normal" and "Automatic update" whatever was stored.
@@ -95,12 +91,14 @@ class CFrameOpGroDlg : public CFrameMcChildDlg {
 
  protected:
   void ItemEdited(short id) override;
+  void RunCommand(Int32 item) override;
+  void ShowOperation(CFrameOpBase& op) override;
+  void AfterCommand() override { UpdateEnabling(); }
 
  private:
   void DoGrooves();
   void AddByLine();
   void PickFrom3D();
-  void Mark(std::size_t offset, bool isDouble);
 
   CFrameOperatorItems targets_;
   std::unique_ptr<DG::LeftText> labels_[kAddByLine + 1];
@@ -111,8 +109,5 @@ class CFrameOpGroDlg : public CFrameMcChildDlg {
   UC::UC257 surface_, grooveType_;
   DG::Button do_, pickFrom3D_, addByLine_;
   DG::Separator separator_;
-  std::string doCaption_;
-  int state_ = 0;
-  bool disabled_ = false;
-  CFrameOpGro::CEditData edit_;
+  bool disabled_ = false;  // the list's selection disabled the page
 };

@@ -14,13 +14,13 @@
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
-#include "McDialogs/McChildDlg.hpp"
+#include "McDialogs/McOpPage.hpp"
 #include "Palettes/OperatorItems.hpp"
 #include "Plank/JointParams.hpp"
 #include "Plank/OpKinds.hpp"
 #include "UC/UC.hpp"
 
-class CFrameOpJoinToSideDlg : public CFrameMcChildDlg {
+class CFrameOpJoinToSideDlg : public CFrameMcOpEditPage<CFrameOpTenon::CEditData> {
  public:
   enum Item : short {
     kSettingsLabel = 1,
@@ -78,8 +78,6 @@ class CFrameOpJoinToSideDlg : public CFrameMcChildDlg {
   CFrameOpJoinToSideDlg(CFrameMcToolPalette& palette, DG::TabControl& tab);
   ~CFrameOpJoinToSideDlg() override;
 
-  void DoCommand(Int32 itemId) override;
-  void ShowPageHelp() override;
   void RefreshPage() override;
   void ShowSelection(const SMcSelection& selection) override;
   void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
@@ -90,7 +88,6 @@ class CFrameOpJoinToSideDlg : public CFrameMcChildDlg {
   // What the type shows and enables; with material defaults the selected object's
   // material joint node fills the fields the page does not keep. Stores after.
   void UpdateVisibility(bool materialDefaults);
-  const CFrameOpTenon::CEditData& EditData() const { return edit_; }
   const CFrameXmlPresets& Presets() const { return presets_; }
   // The ids of the hidden-shoe popup's entries, in popup order.
   const std::vector<std::string>& ShoeIds() const { return shoeIds_; }
@@ -104,13 +101,17 @@ class CFrameOpJoinToSideDlg : public CFrameMcChildDlg {
 
  protected:
   void ItemEdited(short id) override;
+  void RunCommand(Int32 item) override;
+  void ShowOperation(CFrameOpBase& op) override;
+  void DisableForEdit() override { type_.SetStatus(false); }
+  void AfterCommand() override;
 
  private:
   void BuildShoePopup();
   void DoJoints();
   void ApplyPreset();
   void SavePreset();
-  void MarkField(std::size_t offset, std::size_t width);
+  void MarkField(std::size_t offset) { MarkByte(offset); }
 
   CFrameOperatorItems targets_;
   std::vector<std::unique_ptr<DG::Item>> owned_;  // labels and the items no code reads
@@ -124,10 +125,7 @@ class CFrameOpJoinToSideDlg : public CFrameMcChildDlg {
   UC::UC257 type_, anchor_, joinTo_, shoe_, anchorSide_, presetPopup_;
   DG::TextEdit presetName_;
   DG::Button do_, addPreset_, removePreset_;
-  std::string doCaption_;
   std::vector<std::string> shoeIds_;
   CFrameXmlPresets presets_;
-  int state_ = 0;
-  bool disabled_ = false;
-  CFrameOpTenon::CEditData edit_;
+  bool disabled_ = false;  // the list's selection disabled the page
 };
