@@ -83,7 +83,9 @@ GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameO
   const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
   if (rows.empty()) return NoError;
   kl::CAcadWaitCursor wait;
-  CFrameOpEnv env;
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  CFrameOpEnv& env = *CFrameOpEnv::Newest();
   CFrameOpApplyCtx ctx;
   ctx.edit = &edit;
   const int status = RunOpPageCommand(env, [&] {
@@ -146,9 +148,18 @@ void CFrameMcOpPage::DoCommand(Int32 item) {
 
 void CFrameMcOpPage::ClearEditData() {}
 
+void CFrameMcOpPage::PosIntEditChanged(const DG::PosIntEditChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+
+void CFrameMcOpPage::IntEditChanged(const DG::IntEditChangeEvent& ev) {
+  GuardPaletteCommand("item change", [&] { ItemEdited(ev.GetSource()->GetId()); });
+}
+
 void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
   selectionState_ = selection.state;
   editMode_ = false;
+  ClearEditData();
   if (selection.state == 0) {
     EnableItems(true);
     if (mainButton_ != nullptr) mainButton_->SetText(firstCaption_);

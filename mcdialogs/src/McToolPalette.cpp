@@ -8,6 +8,9 @@
 #include "McDialogs/McGroovePage.hpp"
 #include "McDialogs/McJoinToSidePage.hpp"
 #include "McDialogs/McListDlg.hpp"
+#include "McDialogs/McOpCutDlg.hpp"
+#include "McDialogs/McOpLapDlg.hpp"
+#include "McDialogs/McOpSawDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McTopPages.hpp"
 #include "Plank/OpEnv.hpp"
@@ -58,10 +61,16 @@ int OpPageOfOperation(Int32 type) {
 // The operation page of number n; a number without a page of its own yet shows the placeholder.
 std::unique_ptr<CFrameMcChildDlg> MakeOpPage(CFrameMcToolPalette& palette, DG::TabControl& tab, int n) {
   switch (n) {
+    case 1:
+      return std::make_unique<CFrameMcOpCutDlg>(palette, tab);
     case 4:
       return std::make_unique<CFrameOpJoinToSideDlg>(palette, tab);
+    case 5:
+      return std::make_unique<CFrameMcOpSawDlg>(palette, tab);
     case 6:
       return std::make_unique<CFrameOpGroDlg>(palette, tab);
+    case 7:
+      return std::make_unique<CFrameMcOpLapDlg>(palette, tab);
     case 8:
       return std::make_unique<CFrameOpDrillDlg>(palette, tab);
     default:

@@ -25,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "DG/Button.hpp"
+#include "DG/Edit.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "McDialogs/McChildDlg.hpp"
 #include "Plank/OpBase.hpp"
@@ -38,6 +40,14 @@ class CFrameOpEnv;
 // false (record untouched) when there is no block. Opens an operation environment
 // for the read when none is open.
 bool ReadOpPageBlock(const char* tag, void* record, std::size_t size);
+// A page record with every byte zero (the built records carry other defaults).
+template <class Record>
+Record ZeroedRecord() {
+  static_assert(std::is_trivially_copyable<Record>::value, "a stored record");
+  Record r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  return r;
+}
 // Writes the record as the block `tag` (its size as length, version 0).
 void WriteOpPageBlock(const char* tag, const void* record, std::size_t size);
 
@@ -51,7 +61,8 @@ void MarkMaskByte(unsigned char* mask, std::size_t offset);
 // Status word of an undoable page command.
 enum EOpPageStatus : int { kOpPageDone = 0, kOpPageFailed = 1, kOpPageNothing = 2 };
 
-// Runs `work` as one undo step named after the add-on, inside `env` (Begin with the
+// Runs `work` as one undo step named after the add-on, inside `env` (the command's
+// outermost environment, so that its Close saves; Begin with the
 // switch to the floor plan before, Close after). The work answers kOpPageDone, or
 // kOpPageNothing to give the step up (the model stays as it was, no save). What the
 // work throws fails the whole step and is thrown again afterwards with its kind and
@@ -68,7 +79,7 @@ class CFrameMcToolPalette;
 GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit);
 
 // --- the page base ---------------------------------------------------------------------
-class CFrameMcOpPage : public CFrameMcChildDlg {
+class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, public DG::IntEditObserver {
  public:
   // opType 0: the page edits no operations (the list's selection of operations
   // disables it).
@@ -89,6 +100,9 @@ class CFrameMcOpPage : public CFrameMcChildDlg {
   virtual CFrameOpEditBase* EditData() { return nullptr; }
 
  protected:
+  // Integer edits reach ItemEdited as the other items do.
+  void PosIntEditChanged(const DG::PosIntEditChangeEvent& ev) override;
+  void IntEditChanged(const DG::IntEditChangeEvent& ev) override;
   // Takes the main button (its first caption kept); call once the items exist.
   void SetMainButton(DG::Button& button);
   DG::Button* MainButton() const { return mainButton_; }
