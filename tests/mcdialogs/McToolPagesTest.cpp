@@ -337,4 +337,43 @@ TEST_F(McToolPages, ABalkWedgeJointTakesItsStandardTopBorderAndAShownTenonDisabl
   EXPECT_TRUE(shown.GetItem(CFrameOpJoinToSideDlg::kType)->IsEnabled());
 }
 
+// The shoe popup from the materials file: the stored id keeps at most 23 bytes,
+// cut on a character boundary, and a NUL. A type change takes the selected plank's
+// material joint for the fields the page does not keep.
+TEST_F(McToolPages, TheShoeIdIsCutOnACharacterBoundaryAndTheMaterialGivesTheJointsDefaults) {
+  LoadBlocks(R"(<sparvik><materials>
+<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145">
+  <settings><mortisetenon len="0.07" borderbot="0.02"/></settings>
+</material>
+</materials>
+<settings><balkhiddenjoints>
+  <joint id="Short" name="Short shoe"/>
+  <joint id="ÄÄÄÄÄÄÄÄÄÄÄÄ-long" name="Long shoe"/>
+  <joint name="no id"/>
+</balkhiddenjoints></settings></sparvik>)");
+  auto& page = Show<CFrameOpJoinToSideDlg>(4);
+  ASSERT_EQ(page.ShoeIds().size(), 2u);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointHiddenShoe);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kShoe), 2);
+  const CFrameJointParams stored = CFrameOpJoinToSideDlg::ReadStored();
+  EXPECT_EQ(std::string(stored.shoeid), "ÄÄÄÄÄÄÄÄÄÄÄ") << "22 bytes: the twelfth Ä would end past 23";
+  EXPECT_EQ(page.Data().mask[offsetof(CFrameJointParams, shoeid)], 1);
+
+  const API_Guid plank = Plank({0, 0, 0}, {2, 0, 0});
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    Timber(GetPlankX(plank, true)).SetMaterial("C24-45x145", nullptr);
+    ASSERT_TRUE(env.Close());
+  }
+  Select({plank});
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kTenonWidth), 0.03);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointMortise);
+  const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored();
+  EXPECT_NEAR(r.len, 0.07, 1e-9) << "the material's tenon length";
+  EXPECT_NEAR(r.borderbot, 0.02, 1e-9);
+  EXPECT_NEAR(r.bottomwidth, 0.03, 1e-9) << "the page's tenon width stays";
+  EXPECT_EQ(r.type, kJointMortise);
+}
+
 }  // namespace
