@@ -475,7 +475,6 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
     // The post is tenoned into the header on the machining palette's "Join to side"
     // with a preset of the user's preset file.
     InstallJointPresets();
-    if (err == NoError) err = LapCrossingPlanks(laid.lapA, laid.lapB, silentMode);
     std::array<API_Guid, kDemoPanelPlanks> panel{};
     if (err == NoError) err = LayWallPanel(silentMode, &panel);
     if (err == NoError) err = RunWallPanelRules(panel, silentMode);

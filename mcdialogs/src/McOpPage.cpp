@@ -79,8 +79,7 @@ int RunOpPageCommand(CFrameOpEnv& env, const std::function<int()>& work) {
   return err == NoError ? kOpPageDone : kOpPageFailed;
 }
 
-GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit) {
-  const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
+GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CFrameOpEditBase& edit) {
   if (rows.empty()) return NoError;
   kl::CAcadWaitCursor wait;
   std::unique_ptr<CFrameOpEnv> owned;
@@ -91,6 +90,7 @@ GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameO
   const int status = RunOpPageCommand(env, [&] {
     std::size_t i = 0;
     while (i < rows.size()) {
+      // A run of rows of one plank: the plank is opened once.
       const API_Guid plankGuid = rows[i]->plank;
       std::size_t end = i;
       while (end < rows.size() && rows[end]->plank == plankGuid) ++end;
@@ -109,8 +109,15 @@ GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameO
     }
     return int(kOpPageDone);
   });
-  palette.RefreshFromSelection(nullptr);
   return status == kOpPageDone ? NoError : APIERR_CANCEL;
+}
+
+GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit) {
+  const std::vector<const SMcRow*> rows = palette.GetSelectedRows(EMcRowOrder::Plank);
+  if (rows.empty()) return NoError;
+  const GSErrCode err = ApplyEditDataToOpRows(rows, edit);
+  palette.RefreshFromSelection(nullptr);
+  return err;
 }
 
 // --- the page base ---------------------------------------------------------------------
@@ -166,13 +173,14 @@ void CFrameMcOpPage::ShowSelection(const SMcSelection& selection) {
     return;
   }
   if (selection.state == 2 && opType_ != 0 && selection.operation != nullptr && selection.operationType == opType_) {
+    // Edit mode from here on, so that the page's enable rules run as in edit mode.
+    editMode_ = true;
     EnableItems(true);
     ShowOperation(*selection.operation);
     if (mainButton_ != nullptr) {
       const std::string caption = Settings().GetStr(kStrEdit);
       mainButton_->SetText(caption.empty() ? std::string(kEditEnglish) : caption);
     }
-    editMode_ = true;
     DisableForEdit();
     ClearEditData();
     return;

@@ -18,6 +18,7 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -183,6 +184,9 @@ TEST_F(McOpPages, TheSelectionStatesChooseNewModeEditModeOrAPageDisabledWhole) {
     EXPECT_TRUE(page.IsEditMode());
     EXPECT_EQ(page.GetItem(c.number == 1 ? 1 : c.number == 5 ? 26 : 15)->GetText(), "Edit (Alt+3)");
     for (short id : c.editDisabled) EXPECT_FALSE(page.GetItem(id)->IsEnabled()) << id;
+    if (c.number == 1) {
+      EXPECT_FALSE(page.GetItem(CFrameMcOpCutDlg::kA)->IsEnabled()) << "a perpendicular cut has no joint settings";
+    }
     EXPECT_TRUE(page.GetItem(c.anyItem)->IsEnabled());
 
     for (int state : {1, 3}) {
@@ -374,6 +378,31 @@ TEST_F(McOpPages, TheSawPagesPlanesResetAndOversizesFollowTheirRules) {
   EXPECT_EQ(withPlane.StoreSettings().overRight, 0.03);
 }
 
+TEST_F(McOpPages, APickedPlaneOpensItsResetAndACancelledPickChangesNothing) {
+  auto& page = Show<CFrameMcOpSawDlg>(5);
+  const auto mask = [&] { return dynamic_cast<const CFrameOpSideCut::CEditData*>(page.EditData())->mask; };
+  SpSystem::QueueInputCancel();
+  DG::User::Click(page, CFrameMcOpSawDlg::kPick1);
+  EXPECT_FALSE(IsPickedPlane(page.Plane(1)));
+  EXPECT_EQ(mask()[8 + 7], 0) << "no mark";
+  EXPECT_EQ(page.StatusText(), "") << "the prompt goes with the cancelled pick";
+  EXPECT_FALSE(page.GetItem(CFrameMcOpSawDlg::kReset1)->IsEnabled());
+
+  SpSystem::InputSurface underside{5, 3, 7.5, 0, 0.5, -std::sqrt(0.75)};
+  SpSystem::QueueSurfaceClick(underside);
+  DG::User::Click(page, CFrameMcOpSawDlg::kPick2);
+  const PlaneEq& p = page.Plane(2);
+  ASSERT_TRUE(IsPickedPlane(p));
+  EXPECT_NEAR(std::fabs(p.b), 0.5, 1e-9);
+  EXPECT_NEAR(p.SignedDistance({5, 3, 7.5}), 0, 1e-9) << "through the clicked point";
+  double marked = 0;
+  std::memcpy(&marked, mask() + 40, sizeof marked);
+  EXPECT_EQ(marked, 1.0);
+  EXPECT_TRUE(page.GetItem(CFrameMcOpSawDlg::kReset2)->IsEnabled());
+  EXPECT_FALSE(page.GetItem(CFrameMcOpSawDlg::kReset1)->IsEnabled());
+  EXPECT_EQ(At<double>(StoredBlock("FOCS"), 48), p.b) << "every run of the rules writes the block";
+}
+
 TEST_F(McOpPages, GetPlanksToCutListsTheSelectedPlanksAndEnablesSelect) {
   auto& page = Show<CFrameMcOpSawDlg>(5);
   EXPECT_EQ(page.GetItem(CFrameMcOpSawDlg::kPlanksText)->GetText(),
@@ -478,6 +507,56 @@ TEST_F(McOpPages, WithoutOperatorsTheSelectedAreLappedAndAnEditChangesOnlyTheTou
   EXPECT_EQ(lapOf(a2).offset, 0.01);
   EXPECT_EQ(lapOf(a1).thickness, 0.04);
   EXPECT_EQ(lapOf(a2).thickness, 0.06);
+}
+
+// --- one undo step ------------------------------------------------------------------------
+
+TEST_F(McOpPages, AFailedPageCommandKeepsTheExceptionsKindAndTextAndLeavesTheModel) {
+  const API_Guid plank = Plank({0, 0, 0}, {2, 0, 0});
+  const std::size_t steps = Host().UndoDepth();
+  try {
+    CFrameOpEnv env;
+    RunOpPageCommand(env, [&] {
+      Timber(GetPlankX(plank, true)).SetWidth(0.3);
+      throw std::out_of_range("row 9 is beyond the list");
+      return int(kOpPageDone);
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "row 9 is beyond the list");
+  }
+  EXPECT_EQ(Host().UndoDepth(), steps);
+  CFrameOpEnv read;
+  EXPECT_EQ(Timber(GetPlankX(plank, true)).GetWidth(), 0.1);
+}
+
+// The edit of the selected laps is all or nothing under every single host failure.
+TEST_F(McOpPages, TheEditOfSelectedLapsIsAllOrNothing) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0}), b = Plank({1, -1, 0}, {1, 1, 0});
+  auto& page = Show<CFrameMcOpLapDlg>(7);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  Select({a, b});
+  DG::User::Click(page, CFrameMcOpLapDlg::kMain);
+  Select({});
+  Select({a, b});
+  SelectRows(OperationRows(kOpLap));
+  ASSERT_TRUE(dynamic_cast<CFrameMcOpLapDlg&>(*palette->OpPage()).IsEditMode());
+  CFrameOpLap::CEditData edit;
+  CFrameLapSettings values = ZeroedRecord<CFrameLapSettings>();
+  values.offset = 0.02;
+  std::memcpy(edit.values, &values, sizeof values);
+  MarkMaskDouble(edit.mask, offsetof(CFrameLapSettings, offset));
+  const std::vector<std::size_t> laps = OperationRows(kOpLap);
+  ASSERT_EQ(laps.size(), 2u) << "the master and its partner";
+  // Each run selects the rows again: the list is rebuilt after an edit.
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        for (std::size_t r : laps) palette->Rows().rows[r].selected = true;
+        return ApplyEditDataToSelectedOps(*palette, edit);
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
 }
 
 }  // namespace

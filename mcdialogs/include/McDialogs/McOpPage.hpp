@@ -77,6 +77,10 @@ class CFrameMcToolPalette;
 // step; nothing happens when none is selected. After the step the palette's list is
 // rebuilt. Throws what the step threw; answers the host's answer.
 GSErrCode ApplyEditDataToSelectedOps(CFrameMcToolPalette& palette, const CFrameOpEditBase& edit);
+// The same on rows in the list's order by plank (EMcRowOrder::Plank): each run of
+// rows of one plank opens the plank once; machining rows, rows of a plank that is
+// not one of ours and rows beyond the plank's operations are passed over.
+GSErrCode ApplyEditDataToOpRows(const std::vector<const SMcRow*>& rows, const CFrameOpEditBase& edit);
 
 // --- the page base ---------------------------------------------------------------------
 class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, public DG::IntEditObserver {

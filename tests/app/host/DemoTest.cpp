@@ -203,7 +203,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 43 timber planks placed, 42 of them in the house (planks.csv lists these) and 1 "
+  EXPECT_NE(log.find("demo commands: 44 timber planks placed, 43 of them in the house (planks.csv lists these) and 1 "
                      "projection copy"),
             std::string::npos)
       << log;
@@ -212,13 +212,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 47)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 50)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
-         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap, "
-         "the wall panel, its rules, the machining palette's tenon, drillings and groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
+         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap and "
+         "its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
+         "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
-         "the five rafters, the rafter's new type, the upper floor's IDs, and the machining palette's drilling, "
+         "the five rafters, the rafter's new type, the upper floor's IDs, the ridge board and its hip cut, and the "
+         "machining palette's drilling, "
          "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
          "nothing and leaves no step)";
 
@@ -230,6 +232,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(tree.substr(last + 2),
             "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n\n")
       << tree;
+
+  // The ridge board's list after the saw page's hip cut: the side-cut operation
+  // with the sawing of the board's top under it.
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
+            "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   SpHost::Host reread;
   std::string error;
@@ -512,10 +519,10 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
         !IsRafter(e))
       lengths.push_back(e.rec.object.xRatio);
   std::sort(lengths.begin(), lengths.end());
-  ASSERT_EQ(lengths.size(), 3u);
-  EXPECT_NEAR(lengths[2], 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 3u + 5u)
-      << "the bed, the desk, the beam, the joist, the sill and the five rafters";
+  ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
+  EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 4u + 5u)
+      << "the bed, the desk, the beam, the joist, the sill, the ridge board and the five rafters";
 }
 
 // On the upper floor the user adds rafters through the plank palette: a drawing
@@ -622,6 +629,22 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
       if (type == 301) {
         EXPECT_EQ(op, id) << lapped << ": the groove carries its lap operation's id";
       }
+  }
+  // The lap was made on the "Lap joint" page, its A then changed to 0.01 in edit
+  // mode: the lap plane lies 0.01 off the middle, so the two grooves differ in depth.
+  {
+    double depth[2] = {0, 0};
+    int n = 0;
+    std::istringstream lines(text);
+    bool lap = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("plank \"", 0) == 0) lap = line.rfind("plank \"LAP-", 0) == 0;
+      const std::size_t at = line.find("par5=\"");
+      if (lap && n < 2 && line.find("par0=\"301\"") != std::string::npos && at != std::string::npos)
+        depth[n++] = std::atof(line.c_str() + at + 6);
+    }
+    ASSERT_EQ(n, 2) << text;
+    EXPECT_NEAR(std::fabs(depth[0] - depth[1]), 0.02, 1e-6) << "the edited A moved the lap plane\n" << text;
   }
   // The studs run from the bottom plate's middle to the top plate's: tenoned at
   // both ends, each plate mortised for both.
