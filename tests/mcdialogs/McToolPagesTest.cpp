@@ -189,6 +189,28 @@ TEST_F(McToolPages, AGrooveByLineGoesOnTheNearestFaceOfEverySelectedPlankItFitsC
   EXPECT_EQ(grooves[1]->par[8], 4);
 }
 
+// A cancelled line input changes nothing and withdraws what it published: the
+// feedback, the busy flag; a click on no plank with nothing selected says so.
+TEST_F(McToolPages, ACancelledGrooveLineLeavesNothingArmed) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
+  auto& page = Show<CFrameOpGroDlg>(6);
+  Select({a});
+  SpSystem::QueueClick(0.8, 0.0, 0.2);
+  SpSystem::QueueInputCancel();
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
+  EXPECT_TRUE(OfCode(a, 301).empty());
+  EXPECT_EQ(InteractiveInputFlag(), 0);
+  EXPECT_EQ(Host().MutableDb().windowType, HostDatabaseType::FloorPlan);
+  // The next point input runs without the groove's feedback.
+  const std::size_t rubberBefore = SpSystem::RubberLines().size();
+  Select({});
+  SpSystem::QueueClick(50, 50);
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
+  EXPECT_EQ(SpSystem::RubberLines().size(), rubberBefore);
+  EXPECT_EQ(page.GetItem(CFrameOpGroDlg::kStatus)->GetText(), "Please select targets with ArchiCAD selection tool");
+  EXPECT_EQ(SpSystem::PendingClicks(), 0u);
+}
+
 TEST_F(McToolPages, PickFrom3DOutsideThe3DWindowSaysSo) {
   auto& page = Show<CFrameOpGroDlg>(6);
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kPickFrom3D));
@@ -366,8 +388,10 @@ TEST_F(McToolPages, TheShoeIdIsCutOnACharacterBoundaryAndTheMaterialGivesTheJoin
     Timber(GetPlankX(plank, true)).SetMaterial("C24-45x145", nullptr);
     ASSERT_TRUE(env.Close());
   }
-  Select({plank});
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointDovetail);
+  DG::User::Click(page, DG::ItemRef(CFrameOpJoinToSideDlg::kByTenonWidth));
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kTenonWidth), 0.03);
+  Select({plank});
   DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointMortise);
   const CFrameJointParams r = CFrameOpJoinToSideDlg::ReadStored();
   EXPECT_NEAR(r.len, 0.07, 1e-9) << "the material's tenon length";
