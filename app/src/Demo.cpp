@@ -20,6 +20,7 @@
 #include "SpDae/DaeExport.hpp"
 #include "SpSvg/FileOut.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpSystem/Reset.hpp"
 
 namespace spapp {
@@ -401,6 +402,62 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces) {
   return out.str();
 }
 
+// The roof's planks: timber planks of the upper story lying higher than this above
+// its floor (the rafters hang from the roof's underside, whose eaves sit 2.5 m over
+// the upper floor; the floor's beams, joists and sills lie lower).
+constexpr double kRoofPlankMinHeight = 1.5;
+
+std::string DemoRoofText(const SpHost::Model& db, int* planks) {
+  std::ostringstream out;
+  out << "# The roof's planks as the saved project holds them at the end of the demo: the\n"
+         "# rafters under the south and east slopes with their ending cuts and drip grooves,\n"
+         "# the hip rafter at the south-east hip (its top sawn to both slopes) and any\n"
+         "# ridge board. Per plank: its ID (\"-\" without one), material, width, height and\n"
+         "# bottom line (from and to, in metres, heights above the upper floor), then each machining (code, kind and side,\n"
+         "# then its fifteen parameters) and each operation.\n";
+  int n = 0;
+  const Int32 part = db.FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
+  for (const SpHost::Element& e : db.Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 1 || e.rec.object.libInd != part)
+      continue;
+    if (Number(e, "iIsProjOnly") != 0) continue;
+    const double begZ = e.rec.object.level + Number(e, "iBegZ");
+    const double endZ = e.rec.object.level + Number(e, "iEndZ");
+    if (std::min(begZ, endZ) < kRoofPlankMinHeight) continue;
+    ++n;
+    std::string material;
+    if (const SpHost::Param* m = FindParam(e, "iMatId"); m != nullptr && m->IsText() && !m->IsArray())
+      material = Utf8(std::u16string(m->rec.value.uStr));
+    // The ends lie in the object's own axes (turned by its angle, mirrored with it).
+    const double sign = e.rec.object.reflected != 0 ? -1.0 : 1.0;
+    const double c = std::cos(e.rec.object.angle), s = std::sin(e.rec.object.angle);
+    const auto planX = [&](double x, double y) { return e.rec.object.pos.x + c * sign * x - s * y; };
+    const auto planY = [&](double x, double y) { return e.rec.object.pos.y + s * sign * x + c * y; };
+    const double bx = Number(e, "iBegX"), by = Number(e, "iBegY"), ex = Number(e, "iEndX"), ey = Number(e, "iEndY");
+    char line[256];
+    std::snprintf(line, sizeof line, " %s width %.3f height %.3f from (%.3f, %.3f, %.3f) to (%.3f, %.3f, %.3f)",
+                  material.c_str(), Number(e, "iWidth"), Number(e, "iHeight"), planX(bx, by), planY(bx, by), begZ,
+                  planX(ex, ey), planY(ex, ey), endZ);
+    const std::string id = e.memo.hasIdText && !e.memo.idText.empty() ? Utf8(e.memo.idText) : "-";
+    out << "plank \"" << id << "\"" << line << "\n";
+    for (const std::string& mc : MachiningRows(e)) out << "  machining " << mc << "\n";
+    std::vector<unsigned char> frod;
+    std::vector<DemoPieceOp> ops;
+    for (const auto& [addOn, block] : e.userData)
+      if (frod.empty()) FindFrod(block.bytes, frod);
+    if (!frod.empty() && !DecodeFrod(frod, ops).ok) out << "  operations: the FROD block cannot be read\n";
+    for (const DemoPieceOp& op : ops) {
+      const OpKindText* kind = FindKind(op.type);
+      out << "  operation " << (kind != nullptr ? kind->name : "type " + std::to_string(op.type)) << " id " << op.id
+          << (op.master ? " master" : " partner");
+      for (const auto& [guid, id2] : op.targets) out << ", partner " << guid << " id " << id2;
+      out << "\n";
+    }
+  }
+  if (planks != nullptr) *planks = n;
+  return out.str();
+}
+
 std::vector<DemoStoryCounts> SampleProjectCounts() {
   std::vector<DemoStoryCounts> out;
   for (const StorySpec& s : SampleStories()) {
@@ -513,6 +570,25 @@ static void UseDemoRoot(const std::string& outDir) {
   SpSystem::Reset((ec ? outDir : absolute) + "/root");
 }
 
+// The demo user's own element types: the data folder's file of them, under the
+// name an earlier version gave it, in the user data folder of a user who has no
+// file of the present name yet; the add-on moves it to that name at its start.
+static Status PlaceDemoUserFiles(std::vector<std::string>& log) {
+  namespace fs = std::filesystem;
+  constexpr const char* kOwnElements = "SparvikOwnElems.xml";
+  constexpr const char* kFormerOwnElements = "SparvikTemplates.xml";
+  const fs::path user = fs::u8path(SpSystem::GetUserDataFolder());
+  const fs::path shipped = fs::u8path(SpSystem::DataFilePath(kFormerOwnElements));
+  std::error_code ec;
+  fs::create_directories(user, ec);
+  fs::remove(user / kOwnElements, ec);
+  if (!fs::copy_file(shipped, user / kFormerOwnElements, fs::copy_options::overwrite_existing, ec))
+    return Status::Fail("cannot place the demo user's own element types \"" + shipped.u8string() + "\": " +
+                        ec.message());
+  log.push_back(std::string("the demo user's own element types: ") + kFormerOwnElements + " in the user data folder");
+  return {};
+}
+
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
@@ -531,6 +607,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
 
   UseDemoRoot(options.outDir);
+  if (Status st = PlaceDemoUserFiles(result.log); !st.ok) return fail(st.error);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");
@@ -575,6 +652,12 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     const svg::WriteResult elementsWritten = svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements));
     if (!elementsWritten.ok) return fail(elementsWritten.error);
     result.log.push_back("wrote " + elementsPath + ": " + std::to_string(elements) + " elements with their layers");
+    int roofPlanks = 0;
+    const std::string roofPath = dir + kDemoRoofFile;
+    const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));
+    if (!roofWritten.ok) return fail(roofWritten.error);
+    result.log.push_back("wrote " + roofPath + ": " + std::to_string(roofPlanks) +
+                         " roof planks with their machinings and operations");
   }
   for (const SpHost::Story& s : host.Db().stories) {
     const std::string path = dir + DemoPlanFile(s.index);

@@ -123,8 +123,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
         "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
         "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "
         "into planks, the stud multiplied along the inner wall; five rafters under the roof's south slope "
-        "added through "
-        "the plank palette; a ridge board under the ridge, backed by a hip cut on the machining palette)");
+        "and one under its east slope added through "
+        "the plank palette, and the hip rafter between them; a ridge board under the ridge, backed by a "
+        "hip cut on the machining palette)");
   const std::string csv = (outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/") + kDemoPlanksCsvFile;
   if (std::ifstream(csv).good())
     log.push_back("wrote " + csv +

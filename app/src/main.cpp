@@ -47,6 +47,7 @@ constexpr const char* kHelp =
     "                         joints.txt        the ground floor's joints\n"
     "                         porch.txt         the porch's planks and the studs\n"
     "                         projection.txt    the sill's pieces and their projection copy\n"
+    "                         roof.txt          the rafters, hip rafter and ridge board\n"
     "                         planks.csv        every plank of the house and its machinings\n"
     "                         sample.dae and sample_dae_textures/  the model in 3D (COLLADA)\n"
     "                         notices.txt       the add-on's notices (\"Sparvik notices\")\n"

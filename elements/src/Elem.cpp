@@ -199,6 +199,19 @@ CFrameElemTypeLayer CFrameElem::GetLayerDef() {
   return def.layers.front();
 }
 
+int CFrameElem::GetLayerKind(XMLItem* used) const {
+  XMLItem node = !layerDef.refNode.IsEmpty() ? layerDef.refNode : layerDef.node;
+  if (node.IsEmpty() && !typeNode.IsEmpty()) {
+    const XMLItem list = typeNode.GetChildByName("layers");
+    if (!list.IsEmpty() && list.GetChildCount() > 0) node = list.GetChild(0);
+  }
+  if (used != nullptr) *used = node;
+  const char* name = node.GetName();
+  if (name == nullptr || std::strcmp(name, "boarding") != 0) return 0;
+  const XMLItem board = node.GetChildByName("board");
+  return !board.IsEmpty() && board.GetAttr("panelingref") != nullptr ? 2 : 1;
+}
+
 bool CFrameElem::CopyElemTypeFrom(CFrameElem& other, bool compareOnly) {
   CFrameElemSettings& mine = data_.settings;
   const CFrameElemSettings& theirs = other.data_.settings;

@@ -2,17 +2,22 @@
 #include "Elements/ElemParent.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Core/FrameSettings.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "SpText/CharCodes.hpp"
 
 namespace {
 
+// The log line of an element whose type has no definition.
+constexpr const char* kNoDefinition = "No definition for element type %s - please check settings/data-folder\n";
 // Type ids of layers are compared over at most this many characters.
 constexpr std::size_t kTypeIdCompare = 63;
 
@@ -58,12 +63,17 @@ bool CFrameElemParent::Open(const API_Guid& guid, bool related, kl::GuidSet* fil
   if (!id.empty()) {
     typeId = id;
     typeDef.Clear();
+    bool found = false;
     try {
-      ElemTypes().GetElemType(id.c_str(), &typeDef, true);
+      found = !ElemTypes().GetElemType(id.c_str(), &typeDef, true).IsEmpty();
     } catch (const std::exception& e) {
       typeDef.Clear();
-      Settings().LogException(e, "No definition for element type %s - please check settings/data-folder\n", id.c_str());
+      Settings().LogException(e, kNoDefinition, id.c_str());
+      found = true;  // logged with its reason
     }
+    // A type the catalogue and the instances do not hold (or an own type that does
+    // not expand) opens the element without a definition; the log names it.
+    if (!found) Settings().LogF(&layers.front()->GetGuid(), kNoDefinition, id.c_str());
   }
 
   if (CFrameElem* master = GetMasterElem()) {
@@ -152,6 +162,109 @@ void CFrameElemParent::OpenPlanks(bool forEditing, bool skipFlagged) {
         break;
       }
     }
+}
+
+// --- master flags, extents and setters ---------------------------------------------------
+
+bool CFrameElemParent::IsContinuous() {
+  CFrameElem* master = GetMasterElem();
+  return master != nullptr && master->Data().settings.continuous != 0;
+}
+
+bool CFrameElemParent::GetNoBoardRenum() {
+  CFrameElem* master = GetMasterElem();
+  return master != nullptr && master->Data().settings.manualBoardId != 0;
+}
+
+bool CFrameElemParent::IsRenumEmptyOnly() {
+  CFrameElem* master = GetMasterElem();
+  return master != nullptr && master->Data().settings.emptyIdOnly != 0;
+}
+
+bool CFrameElemParent::HasManualPlankId() {
+  CFrameElem* master = GetMasterElem();
+  double manual = 0;
+  return master != nullptr && master->Params().GetNum("iManualPlankId", manual) && manual != 0;
+}
+
+bool CFrameElemParent::GetZRange(double& bottom, double& top) {
+  bottom = top = 0;
+  CFrameElem* master = GetMasterElem();
+  if (master == nullptr) return false;
+  const CFrameElemGeo& geo = master->GetElemCoordGeo();
+  const KlgeoBox box = geo.Bounds();
+  bottom = geo.origin.z + box.yMin * geo.yAxis.z;
+  top = geo.origin.z + box.yMax * geo.yAxis.z;
+  return std::fabs(top - bottom) > kZRangeTolerance;
+}
+
+double CFrameElemParent::GetThickness() {
+  if (layers.empty()) return 0;
+  // The layers' planes are parallel: any of them measures the same span.
+  const PlaneEq plane = layers.front()->ModelGeo().plane;
+  double low = 0, high = 0;
+  bool any = false;
+  for (auto& layer : layers) {
+    const CFrameElemGeo& geo = layer->ModelGeo();
+    double thickness = 0;
+    layer->Params().GetNum("iThickness", thickness);
+    for (const Vec3D& face : {geo.origin, geo.origin + geo.normal * thickness}) {
+      const double d = plane.SignedDistance(face);
+      low = any ? std::min(low, d) : d;
+      high = any ? std::max(high, d) : d;
+      any = true;
+    }
+  }
+  return high - low;
+}
+
+std::size_t CFrameElemParent::CountItems() {
+  std::size_t count = 0;
+  for (auto& layer : layers) {
+    if (CFrameElemPlanks* planks = layer->Planks()) count += planks->Planks().size();
+    count += layer->Boards().size();
+  }
+  return count;
+}
+
+bool CFrameElemParent::SetManualPlankId(bool manual) {
+  bool any = false;
+  for (auto& layer : layers) {
+    bool changed = false;
+    layer->Params().SetNumIfChanged("iManualPlankId", manual ? 1 : 0, &changed);
+    any = any || changed;
+  }
+  return any;
+}
+
+bool CFrameElemParent::SetHostLayerName(const char* name) {
+  if (name == nullptr) return false;
+  char wanted[sizeof CFrameElemSettings::hostLayerName];
+  CopyToField(wanted, sizeof wanted, name);
+  HostAttributeRecord record{};
+  const bool exists = kl::GetLayerByName(wanted, record);
+  kl::ResetAttribute(record);
+  if (!exists) return false;
+  bool any = false;
+  for (auto& layer : layers) {
+    char* stored = layer->Data().settings.hostLayerName;
+    if (CompareUniText(stored, wanted, false) == 0) continue;
+    std::memcpy(stored, wanted, sizeof wanted);
+    any = true;
+  }
+  return any;
+}
+
+bool CFrameElemParent::SetRenumOption(bool emptyIdOnly) {
+  const UInt8 value = emptyIdOnly ? 1 : 0;
+  bool any = false;
+  for (auto& layer : layers) {
+    UInt8& stored = layer->Data().settings.emptyIdOnly;
+    if (stored == value) continue;
+    stored = value;
+    any = true;
+  }
+  return any;
 }
 
 void CFrameElemParent::LinkLayers() {

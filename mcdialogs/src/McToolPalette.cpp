@@ -11,10 +11,13 @@
 #include "McDialogs/McOpCutDlg.hpp"
 #include "McDialogs/McOpLapDlg.hpp"
 #include "McDialogs/McOpSawDlg.hpp"
+#include "McDialogs/MitreDlg.hpp"
+#include "McDialogs/RafterEndDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McTopPages.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/OpKinds.hpp"
+#include "Palettes/RafterTools.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
@@ -354,6 +357,8 @@ void RetitleMcPalette() {
 }
 
 void InstallMcPalette() {
+  RafterTools().endings = RunRafterEndDlg;
+  RafterTools().hipValley = RunMitreDlg;
   CFramePaletteSet& set = PaletteSet();
   const auto toggle = set.toggle;
   const auto closeAll = set.closeAll;

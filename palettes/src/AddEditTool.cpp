@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
@@ -26,6 +27,7 @@
 #include "KlUi/LogWnd.hpp"
 #include "PageItems.hpp"
 #include "Palettes/ToolPalette.hpp"
+#include "Palettes/RafterTools.hpp"
 #include "Palettes/RenumDlg.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpText/TextFormat.hpp"
@@ -524,8 +526,12 @@ void CFrameAddEditTool::FillSpecialOperations() {
 
 void CFrameAddEditTool::RunSpecialOperation(short v) {
   status_.SetText("");
-  // The rafter tools and the machining tools come with the machining palette.
-  if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
+  // The rafter tools come with the machining palette's library; the machining tools
+  // of the data file wait for the element script host.
+  const std::function<void()>& rafterTool = v == 2 ? RafterTools().endings : RafterTools().hipValley;
+  if ((v == 2 || v == 3) && rafterTool)
+    rafterTool();
+  else if (v == 2 || v == 3 || (v >= mcToolBase_ && v < mcToolBase_ + mcToolCount_))
     status_.SetText(kNotAvailable);
   else if (v - shapeBase_ >= 1 && v - shapeBase_ <= 10)
     RunShapeOperation(static_cast<short>(v - shapeBase_));

@@ -67,7 +67,10 @@ double GetDouble(const unsigned char* at) {
   return v;
 }
 void PutText(unsigned char* at, std::size_t width, const std::string& text) {
-  const std::size_t n = std::min(text.size(), width - 1);
+  std::size_t n = std::min(text.size(), width - 1);
+  // A UTF-8 character that would not fit whole is left out.
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   std::memcpy(at, text.data(), n);
   std::memset(at + n, 0, width - n);
 }

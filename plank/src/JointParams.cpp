@@ -90,10 +90,17 @@ void CFrameJointParams::ReadXml(CFrameJointParams& p, const XMLItem& node, const
   p.angle = p.type == kJointDovetail ? AttrDoubleC(node, "angle", 0) * kDegToRad : 0;
   p.toend = AttrByte(node, "toend", 0);
   p.autoupdate = AttrByte(node, "autoupdate", 1);
-  // Terminated within its 24 bytes: a stored record is read back as a C text.
+  // Terminated within its 24 bytes (a stored record is read back as a C text) and
+  // cut before a UTF-8 character that would not fit whole.
   std::memset(p.shoeid, 0, sizeof p.shoeid);
-  if (const char* shoe = node.GetAttr("shoeid"); shoe != nullptr)
-    std::strncpy(p.shoeid, shoe, sizeof p.shoeid - 1);
+  if (const char* shoe = node.GetAttr("shoeid"); shoe != nullptr) {
+    std::size_t n = strnlen(shoe, sizeof p.shoeid);
+    if (n > sizeof p.shoeid - 1) {
+      n = sizeof p.shoeid - 1;
+      while (n > 0 && (static_cast<unsigned char>(shoe[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(p.shoeid, shoe, n);
+  }
   p.shoedrilly1 = AttrDoubleC(node, "shoedrilly1", 0);
   p.shoeside = AttrIntC(node, "shoeside", 0);
   p.expandopfind = AttrDoubleC(node, "expandopfind", 0);

@@ -159,6 +159,15 @@ TEST(JointPresetXml, AShoeIdKeepsItsFirst23Characters) {
   EXPECT_EQ(Attr(p, "shoeid"), std::string(23, 'y'));
 }
 
+TEST(JointPresetXml, AShoeIdIsCutOnACharacterBoundary) {
+  CFrameJointParams p{};
+  const std::string id = std::string(22, 'a') + "\xc3\xa4" "b";  // the 23rd byte starts "ä"
+  p = Read(("<hiddenshoe shoeid=\"" + id + "\"/>").c_str(), p);
+  EXPECT_EQ(std::string(p.shoeid), std::string(22, 'a'));
+  EXPECT_EQ(std::string(Read(("<hiddenshoe shoeid=\"" + std::string(21, 'a') + "\xc3\xa4" "b\"/>").c_str(), p).shoeid),
+            std::string(21, 'a') + "\xc3\xa4") << "a character that fits is kept whole";
+}
+
 TEST(JointPresetXml, MarkingsAndDontCutTargetOnlyWithMarks) {
   const char* xml =
       "<mortise dontcuttarget=\"1\" marktext=\"&lt;id&gt;/&lt;l&gt;\" domark=\"1\" markdir=\"5\" markside=\"3\" "

@@ -81,6 +81,11 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // `elements` receives the number of elements.
 std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 
+// The text of the file "roof.txt": the upper story's timber planks in the roof
+// (rafters, hip rafter, ridge board), each with its ID, material, sizes and bottom
+// line, its machining rows and its operations. `planks` receives their number.
+std::string DemoRoofText(const SpHost::Model& db, int* planks = nullptr);
+
 // File names of the demo's output inside the output folder.
 constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
@@ -88,6 +93,9 @@ constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project.
 constexpr const char* kDemoElementsFile = "elements.txt";
+// The roof's planks (rafters, hip rafter, ridge board) with their machinings and
+// operations, read back from the saved project.
+constexpr const char* kDemoRoofFile = "roof.txt";
 // The upper floor's planks as the add-on copies machinings: for each plank its ID
 // and GUID, its machinings' copy text and its operations.
 constexpr const char* kDemoMachiningsFile = "machinings.txt";

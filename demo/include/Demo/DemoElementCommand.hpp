@@ -23,10 +23,11 @@ struct SDemoWallElement {
   const char* type;      // the element type
   const char* id;        // the elements' ID
 };
-// W1 the front wall, W2 to W4 the other outer walls counter-clockwise, W5 the inner wall.
+// W1 the front wall, W2 to W4 the other outer walls counter-clockwise, W5 the inner
+// wall, of the demo user's own composite (an instance in the user's own-elements file).
 constexpr SDemoWallElement kDemoWallElements[] = {
     {{0, 0}, {10, 0}, "EW-195", "W1"}, {{10, 0}, {10, 8}, "EW-195", "W2"},  {{10, 8}, {0, 8}, "EW-195", "W3"},
-    {{0, 8}, {0, 0}, "EW-195", "W4"},  {{6, 0.3}, {6, 7.7}, "IW-95", "W5"},
+    {{0, 8}, {0, 0}, "EW-195", "W4"},  {{6, 0.3}, {6, 7.7}, "EW-145 own", "W5"},
 };
 
 // "delm"; `made` (when given) receives the number of elements made.

@@ -113,6 +113,11 @@ class CFrameElem : public IFrameRenumElem {
   // type of its "iElemTypeId"; throws XMLException "Element type definition for
   // \"%s\" is missing" when that type has none.
   CFrameElemTypeLayer GetLayerDef();
+  // The kind of the layer's definition: its referenced layer node, else its layer
+  // node, else the first child of the type node's "layers". 0 a framing layer, 1 a
+  // node named "boarding", 2 a boarding whose "board" child has "panelingref".
+  // The node used is given out (empty when there is none: kind 0).
+  int GetLayerKind(XMLItem* used = nullptr) const;
   // Compare only: whether the type data differ (texts, type nodes by their XML
   // text, "iElemTypeId", "iElemTypeIdShow", "iShowElemType"). Otherwise takes the
   // other layer's type data and answers false.

@@ -28,6 +28,8 @@
 constexpr Int32 kElemOpenPlanks = 0x1;
 constexpr Int32 kElemOpenPlanksEditing = 0x2;
 constexpr Int32 kElemOpenSkipFlagged = 0x4;
+// Bottom and top of an element closer than this are one level: the element lies flat.
+constexpr double kZRangeTolerance = 0.0005;
 
 class CFrameElemParent : public IFrameRenumElem {
  public:
@@ -57,6 +59,35 @@ class CFrameElemParent : public IFrameRenumElem {
   // (the first 1003 relation without flag bits 0 and 1, when it names a layer of
   // this element).
   void OpenPlanks(bool forEditing, bool skipFlagged);
+
+  // The master's flags (false without layers): continuous top and bottom, boards
+  // left out of board renumbering, IDs only for pieces with an empty ID, and a
+  // non-zero "iManualPlankId" (false without the parameter).
+  bool IsContinuous();
+  bool GetNoBoardRenum();
+  bool IsRenumEmptyOnly();
+  bool HasManualPlankId();
+  // The z of the lower and upper edge of the master's outline box in element
+  // coordinates: the origin's z plus the box's y extremes times the element y
+  // axis's z (the element x is taken as level, as "iRotY" lays it on walls and
+  // roofs); true when they differ by more than kZRangeTolerance. False (both 0)
+  // without layers.
+  bool GetZRange(double& bottom, double& top);
+  // The total thickness: the largest minus the smallest signed distance of every
+  // layer's faces (its origin, and its origin moved by "iThickness" along its
+  // normal) from the first layer's plane; 0 without layers.
+  double GetThickness();
+  // The plank entries of the opened plank lists plus the boards, over all layers.
+  std::size_t CountItems();
+
+  // Setters of every layer; each answers whether any layer changed. The manual
+  // plank id flag is "iManualPlankId" 0 or 1. The host layer name (at most 127
+  // bytes, cut on a character boundary) is taken only when a host layer of that
+  // name exists and it differs from the stored name other than in letter case.
+  // The renumbering option is the byte for IDs only on pieces with an empty ID.
+  bool SetManualPlankId(bool manual);
+  bool SetHostLayerName(const char* name);
+  bool SetRenumOption(bool emptyIdOnly);
 
   // Replaces every layer's 4003 relations by one to each other layer.
   void LinkLayers();

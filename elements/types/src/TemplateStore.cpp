@@ -27,6 +27,9 @@ constexpr std::size_t kSortIdMax = 127;
 constexpr const char* kRecentTag = "FEMR";
 constexpr std::size_t kRecentMax = 20;
 constexpr Int32 kToolBlock = 1;
+// Main strings: "Writing file %s failed.", and "Added %d, replaced %d, skipped %d. ..." of an import.
+constexpr Int32 kStrWriteFailed = 14;
+constexpr Int32 kStrImportCounts = 173;
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -246,11 +249,7 @@ bool CFrameElemTemplates::ImportFile(const char* path, std::string& result) {
   }
   CFrameImportCounts counts;
   LoadInstances(top, &counts);
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "Added %d, replaced %d, skipped %d. You can cancel import by canceling this dialog.", counts.added,
-                counts.replaced, counts.skipped);
-  result = text;
+  result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
   return true;
 }
 
@@ -300,7 +299,7 @@ bool CFrameElemTemplates::Save(std::string* error) {
     if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
     if (!written) {
       RemoveFileUtf8(beside.c_str());
-      message = "Writing file " + path + " failed.";
+      message = Settings().Texts().Format(kStrWriteFailed, path.c_str());
     }
   }
   if (!message.empty()) Settings().Log(nullptr, message.c_str());

@@ -56,6 +56,10 @@ std::string Text(const SpHost::Element& e, const char* name) {
 
 // The demo's rafters: the tilted planks (the floors' other planks lie level).
 bool IsRafter(const SpHost::Element& e) { return std::fabs(Number(e, "iTiltAngle")) > 0.1; }
+// A rafter of the south slope: it runs northwards up the slope.
+bool IsSouthRafter(const SpHost::Element& e) {
+  return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
+}
 
 TEST(Demo, PlansShowWhatTheProjectHolds) {
   spapp::DemoOptions options;
@@ -203,7 +207,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 44 timber planks placed, 43 of them in the house (planks.csv lists these) and 1 "
+  EXPECT_NE(log.find("demo commands: 46 timber planks placed, 45 of them in the house (planks.csv lists these) and 1 "
                      "projection copy"),
             std::string::npos)
       << log;
@@ -212,15 +216,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 50)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 54)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap and "
          "its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
          "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
-         "the five rafters, the rafter's new type, the upper floor's IDs, the ridge board and its hip cut, and the "
-         "machining palette's drilling, "
+         "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
+         "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
+         "palette's drilling, "
          "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
          "nothing and leaves no step)";
 
@@ -310,11 +315,25 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
-                           "element W5: type IW-95, 3 layers"})
+                           "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
+  // W5's layers are the own composite's instances, with the expanded type's thicknesses.
+  const std::size_t w5 = elements.find("element W5:");
+  ASSERT_NE(w5, std::string::npos);
+  const std::string inner = elements.substr(w5, std::min(elements.find("\nelement ", w5), elements.size()) - w5);
+  for (const char* line : {"iElemTypeId Gypsum 12.5 own, layer type boarding_ext",
+                           "iElemTypeId Studs 45x145 own, layer type core",
+                           "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
+    EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
+  EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
+  EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
+  // The demo user's file was moved to its present name at the add-on's start.
+  const std::string user = options.outDir + "/root/userdata/";
+  EXPECT_TRUE(std::filesystem::exists(user + "SparvikOwnElems.xml"));
+  EXPECT_FALSE(std::filesystem::exists(user + "SparvikTemplates.xml"));
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides
@@ -521,8 +540,55 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 4u + 5u)
-      << "the bed, the desk, the beam, the joist, the sill, the ridge board and the five rafters";
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 4u + 5u + 2u)
+      << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
+         "rafter and the hip rafter";
+}
+
+// Under the roof's east slope the user lays a rafter the same way; with it and the
+// south slope's easternmost rafter selected, "Roof valley/hip beam" lays a
+// C24-45x195 hip rafter (second top shape) along the south-east hip, and "Rafter
+// endings" (shape 2, drip groove at the eave) cuts the south rafters, skipping the
+// 45 x 220 one until it is done alone. roof.txt reads them back from the project.
+TEST(Demo, TheHipRafterAndTheRaftersEndsAreReadBackInRoofTxt) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-roof");
+  options.addOnPath = SPARVIK_MODULE;
+  const spapp::DemoResult result = spapp::RunDemo(options);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  const std::string text = apptest::ReadFile(options.outDir + "/" + spapp::kDemoRoofFile);
+  std::vector<std::string> planks;
+  std::map<std::string, std::vector<std::string>> machinings;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("plank ", 0) == 0) planks.push_back(line);
+    if (line.rfind("  machining ", 0) == 0 && !planks.empty()) machinings[planks.back()].push_back(line.substr(12));
+  }
+  ASSERT_EQ(planks.size(), 8u) << text;
+  int ended = 0, hips = 0, ridges = 0;
+  for (const std::string& p : planks) {
+    const std::vector<std::string>& mcs = machinings[p];
+    const auto count = [&](const char* prefix) {
+      return std::count_if(mcs.begin(), mcs.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
+    };
+    if (p.rfind("plank \"R-", 0) == 0) {
+      ++ended;
+      EXPECT_EQ(count("101 angled end, begin"), 2) << p << ": the cut of angle C and the plumb cut at the eave";
+      EXPECT_EQ(count("301 groove, bottom"), 1) << p << ": the drip groove";
+    } else if (p.find("from (4.000, 4.000, ") != std::string::npos) {
+      ++ridges;
+      EXPECT_EQ(count("305 sawing, top"), 1) << p << ": the ridge board's hip cut";
+    } else if (count("305 sawing, top") == 1) {
+      ++hips;
+      EXPECT_NE(p.find("C24-45x195 width 0.045 height 0.195 from (10.4"), std::string::npos)
+          << p << ": from the south-east corner";
+    }
+  }
+  EXPECT_EQ(ended, 5);
+  EXPECT_EQ(hips, 1) << text;
+  EXPECT_EQ(ridges, 1) << text;
+  const std::string notices = apptest::ReadFile(options.outDir + "/" + spapp::kDemoNoticesFile);
+  EXPECT_EQ(apptest::Count(notices, "Plank height different than used to set values - skipped"), 1u) << notices;
 }
 
 // On the upper floor the user adds rafters through the plank palette: a drawing
@@ -558,7 +624,7 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   }
   std::map<double, const SpHost::Element*> byX;
   for (const SpHost::Element& e : db.Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsRafter(e))
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsSouthRafter(e))
       byX[e.rec.object.pos.x] = &e;
   ASSERT_EQ(byX.size(), 5u);
   int n = 0;

@@ -74,7 +74,7 @@ TEST(Program, HelpVersionAndNoticesGoWhereTheyBelong) {
         "SPARVIK_ROOT", "SPARVIK_DATA_DIR", "SPARVIK_RESOURCE_DIR", "Exit status",
         // every output of the demo
         "sample.spproj", "plan-story-<n>.svg", "SparvikMain.cfg", "cut-join.txt", "machinings.txt", "joints.txt",
-        "porch.txt", "projection.txt", "planks.csv", "sample.dae", "notices.txt"})
+        "porch.txt", "projection.txt", "roof.txt", "planks.csv", "sample.dae", "notices.txt"})
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   EXPECT_EQ(RunHost("run -h 2>/dev/null").output, help.output) << "-h after a command is help too";
   const Outcome version = RunHost("--version 2>/dev/null");

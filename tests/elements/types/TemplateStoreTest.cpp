@@ -329,3 +329,112 @@ TEST_F(Store, AFailedWriteAnswersFalseAndLeavesTheFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, ALayerEntryNamingNoInstanceGivesTheOwnCompositeNoLayers) {
+  // "Studs" is referred to by the composite but no instance defines it.
+  WriteOwn(Layer("Gyp", "0.0125") + Wall("EW own"));
+  store().Load();
+  std::shared_ptr<CFrameElemTemplates::CParsedInstance> instance;
+  CFrameElemTemplates::FindInstance(store().instances, instance, "EW own", true);
+  XMLItem root, type;
+  store().InstanceToXml(*instance, root, type, true);
+  const XMLItem types = root.GetChildByPath("elem/elemtypes");
+  // One type per entry that names an instance (Gyp twice), none for Studs.
+  ASSERT_EQ(types.GetChildCount(), 3) << Text(root);
+  for (Int32 i = 0; i < 3; ++i) EXPECT_STREQ(types.GetChild(i).GetAttrStr("id"), i < 2 ? "Gyp" : "EW own");
+  EXPECT_NE(Text(type).find("ref=\"Studs\""), std::string::npos);
+  CFrameElemTypeDef def;
+  try {
+    def.ParseLayers(type, root);
+    ADD_FAILURE() << "a ref to no type was read";
+  } catch (const XMLException& e) {
+    EXPECT_NE(std::string(e.what()).find("Path elem/elemtypes/elemtype[@id='Studs']/layers/layer is missing."),
+              std::string::npos)
+        << e.what();
+  }
+  // The catalogue's lookup gives no type and no layers rather than a part of them.
+  EXPECT_TRUE(ElemTypes().GetElemType("EW own", &def, true).IsEmpty());
+  EXPECT_EQ(def.LayerCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The data folder's templates and the demo user's own-elements file (under its
+// former name) as they ship: every tag type is reached, the file moves to its name,
+// and the own composite expands into the layers the demo builds.
+TEST_F(Store, TheShippedTemplatesAndOwnElementsFileExpandIntoTheOwnWall) {
+  const std::string data = std::string(SPARVIK_SOURCE_DIR) + "/data/";
+  std::ofstream(UserPath(kElemTypesFileName)) << ReadAll(data + "SparvikElements.xml");
+  std::ofstream(UserPath("SparvikTemplates.xml")) << ReadAll(data + "SparvikTemplates.xml");
+  std::filesystem::remove(UserPath("SparvikOwnElems.xml"));
+  ResetElemTypesForTest();
+  ElemTypes().Load(false);
+  InstallElemTypes();
+  store().Load();
+  EXPECT_TRUE(std::filesystem::exists(UserPath("SparvikOwnElems.xml")));
+  EXPECT_FALSE(std::filesystem::exists(UserPath("SparvikTemplates.xml")));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"EW-145 own", "Gypsum 12.5 own", "Studs 45x145 own"}));
+
+  // Tag names with their types, as each template first gives them.
+  const std::pair<const char*, std::vector<std::string>> templates[] = {
+      {"tpl-stud-layer",
+       {"id:", "idstamp:", "thickness:length", "studmindist:length", "density:real", "layer:layer", "matid_bot:matid",
+        "matid_top:matid", "spacing:length", "framingrule:", "matid:matid"}},
+      {"tpl-board-layer",
+       {"id:", "idstamp:", "thickness:length", "boardingtype:", "boardwidth:length", "boardheight:length",
+        "boardid:matid", "panelref:panelid", "panelrot:angle"}},
+      {"tpl-wall", {"id:", "idstamp:", "showelemtype:", "weight_text:"}},
+  };
+  for (const auto& [id, expected] : templates) {
+    const CFrameElemTemplates::CParsedTemplate* parsed = store().FindTemplate(id);
+    ASSERT_NE(parsed, nullptr) << id;
+    std::vector<std::string> tags;
+    for (const auto& tag : parsed->Tags()) {
+      std::string name, type, def, prompt;
+      CFrameElemTemplates::ParseTagSpec(tag.spec, name, type, def, prompt);
+      tags.push_back(name + ":" + type);
+    }
+    EXPECT_EQ(tags, expected) << id;
+  }
+
+  // Every instance keeps its "id" and "idstamp" replacements equal to its attributes.
+  for (const auto& instance : store().instances) {
+    const CFrameElemTemplates::STag* id = CFrameElemTemplates::FindTag(instance->replacements, "id");
+    const CFrameElemTemplates::STag* stamp = CFrameElemTemplates::FindTag(instance->replacements, "idstamp");
+    ASSERT_TRUE(id != nullptr && stamp != nullptr) << instance->node.GetAttrStr("id");
+    EXPECT_EQ(id->value, instance->node.GetAttrStr("id"));
+    EXPECT_EQ(stamp->value, instance->node.GetAttrStr("idstamp"));
+  }
+
+  CFrameElemTypeDef def;
+  const XMLItem wall = ElemTypes().GetElemType("EW-145 own", &def, true);
+  ASSERT_FALSE(wall.IsEmpty());
+  EXPECT_STREQ(wall.GetAttrStr("idstamp"), "EW");
+  const struct {
+    const char* ref;
+    const char* type;
+    const char* thickness;
+    const char* node;
+  } layers[] = {{"Gypsum 12.5 own", "boarding_ext", "0.0125", "boarding"},
+                {"Studs 45x145 own", "core", "0.145", "layer"},
+                {"Gypsum 12.5 own", "boarding_int", "0.0125", "boarding"}};
+  ASSERT_EQ(def.LayerCount(), std::size(layers));
+  for (std::size_t i = 0; i < std::size(layers); ++i) {
+    const CFrameElemTypeLayer& layer = def.GetLayerAt(i);
+    EXPECT_STREQ(layer.refId, layers[i].ref) << i;
+    EXPECT_STREQ(layer.GetAttr("type", true), layers[i].type) << i;
+    EXPECT_STREQ(layer.GetAttr("thickness", true), layers[i].thickness) << i;
+    EXPECT_STREQ(layer.refNode.GetName(), layers[i].node) << i;
+  }
+  // The studs' plates take the studs' material through their "@matid" defaults.
+  const XMLItem studs = def.GetLayerAt(1).refNode;
+  EXPECT_STREQ(studs.GetChildByPath("planks/material").GetAttrStr("id"), "C24-45x145");
+  EXPECT_STREQ(def.GetLayerAt(0).refNode.GetChildByName("board").GetAttrStr("id"), "Gypsum-12.5");
+  EXPECT_STREQ(def.GetLayerAt(0).refNode.GetChildByName("board").GetAttrStr("height"), "2.7");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "CoreFixture.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
+#include "SpSystem/Resources.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -203,6 +204,44 @@ TEST_F(TemplateTags, AValueNeverBecomesScriptCode) {
       EXPECT_EQ(got, c.expected) << c.xml;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The main lists of the six languages hold the layer type names, the import counts
+// and every default tag prompt themselves; the English texts are the system's own.
+TEST(TemplateTagSpec, EveryPromptAndLayerTypeNameHasItsTextInEveryLanguage) {
+  const std::pair<const char*, Int32> lists[] = {{"eng", 31200}, {"fin", 31000}, {"swe", 31600},
+                                                 {"nor", 31400}, {"ger", 32300}, {"ita", 30700}};
+  std::vector<Int32> indices = {168, 173};
+  for (Int32 i = 215; i <= 279; ++i) indices.push_back(i);
+  for (Int32 i = 289; i <= 293; ++i) indices.push_back(i);
+  for (const auto& [language, list] : lists)
+    for (Int32 index : indices) {
+      const std::optional<std::string> text = SpSystem::LoadIndexedString(list, index, language);
+      EXPECT_TRUE(text.has_value() && !text->empty()) << language << " " << index;
+      if (index == 168 && text) {
+        EXPECT_EQ(Count(*text, ","), 7) << language << ": eight layer type names";
+      }
+      if (index == 173 && text) {
+        EXPECT_EQ(Count(*text, "%d"), 3) << language << ": three counts";
+      }
+    }
+  const std::pair<const char*, const char*> english[] = {
+      {"density", "Density kg/l"},
+      {"thickness", "Layer thickness"},
+      {"stackingoffset", "Offset to middle of the first piece, neg=start from right/bottom"},
+      {"rotproj", "Rotate projection in degrees"},
+      {"panelanchor", "Paneling anchor corner: 1=lower L, 3=lower R, 7=upper L, 9=upper R"},
+      {"fillfrommat", "Fill pen from 3D material (0/1)"},
+  };
+  for (const auto& [name, text] : english)
+    EXPECT_EQ(SpSystem::LoadIndexedString(31200, Tags::GetDefaultTagPrompt(name), "eng"), text) << name;
+  EXPECT_EQ(SpSystem::LoadIndexedString(31200, 168, "eng"),
+            "Finishing exterior,Studding exterior,Boarding exterior,Main framing,Studding interior,Boarding "
+            "interior,Paneling interior,Unknown");
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+// The rafter tools' entries (Palettes/RafterTools.hpp).
+#include "Palettes/RafterTools.hpp"
+
+CFrameRafterTools& RafterTools() {
+  static CFrameRafterTools tools;
+  return tools;
+}
