@@ -246,6 +246,23 @@ TEST_F(McToolPages, GroovesByOperatorsKeepAGrooveOperationThatTheListEdits) {
   EXPECT_EQ(edit.GetItem(CFrameOpGroDlg::kDo)->GetText(), "Do New (Alt+3)");
 }
 
+// "Force dimensions": the operator's groove takes the forced width in place of its
+// own.
+TEST_F(McToolPages, ForcedSizesReachTheGrooveRun) {
+  const API_Guid target = Plank({0, 0, 0}, {2, 0, 0});
+  const API_Guid op = Plank({1, -1, 0.1}, {1, 1, 0.1}, 0.05, 0.05);
+  auto& page = Show<CFrameOpGroDlg>(6);
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kForce));
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kWidth), 0.03);
+  Select({target});
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kGetOperators));
+  Select({op});
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kDo));
+  const auto grooves = OfCode(target, 301);
+  ASSERT_EQ(grooves.size(), 1u) << LogText();
+  EXPECT_NEAR(grooves[0]->par[6], 0.03, 1e-6);
+}
+
 // --- join to side -------------------------------------------------------------------------
 
 TEST_F(McToolPages, TheJointTypeChoosesWhatThePageShows) {
