@@ -150,7 +150,8 @@ void AnswerGuids(const std::vector<API_Guid>& guids, std::initializer_list<API_G
 // The joint preset of that id from the user's preset file, read into the
 // settings' joint; the data folder's file is put there first when the user has
 // none.
-bool ReadJointPreset(const char* id, CFrameAdjustSettings& settings) {
+// The shipped joint presets become the user's when the user has none yet.
+void InstallJointPresets() {
   namespace fs = std::filesystem;
   const fs::path user = fs::u8path(GetUserSettingsPath(Settings().Block(), kJointPresetFile));
   std::error_code ec;
@@ -159,6 +160,10 @@ bool ReadJointPreset(const char* id, CFrameAdjustSettings& settings) {
     fs::create_directories(user.parent_path(), ec);
     fs::copy_file(fs::u8path(shipped), user, ec);
   }
+}
+
+bool ReadJointPreset(const char* id, CFrameAdjustSettings& settings) {
+  InstallJointPresets();
   CFrameXmlPresets presets;
   OpenJointPresets(presets, nullptr);
   const XMLItem preset = presets.FindPreset(id);
@@ -467,7 +472,9 @@ GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoJointCommandHandler", [&] {
     CFrameDemoJointPlanks laid;
     GSErrCode err = LayJointPlanks(silentMode, &laid);
-    if (err == NoError) err = TenonPostIntoBeam(laid.post, laid.beam, silentMode, nullptr);
+    // The post is tenoned into the header on the machining palette's "Join to side"
+    // with a preset of the user's preset file.
+    InstallJointPresets();
     std::array<API_Guid, kDemoPanelPlanks> panel{};
     if (err == NoError) err = LayWallPanel(silentMode, &panel);
     if (err == NoError) err = RunWallPanelRules(panel, silentMode);

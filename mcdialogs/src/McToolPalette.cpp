@@ -4,6 +4,9 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "McDialogs/McDrillPage.hpp"
+#include "McDialogs/McGroovePage.hpp"
+#include "McDialogs/McJoinToSidePage.hpp"
 #include "McDialogs/McListDlg.hpp"
 #include "McDialogs/McOpCutDlg.hpp"
 #include "McDialogs/McOpLapDlg.hpp"
@@ -57,6 +60,25 @@ int OpPageOfOperation(Int32 type) {
   for (const SOpPage& p : kOpPages)
     if (p.type == type) return p.page;
   return 0;
+}
+// The operation page of number n; a number without a page of its own yet shows the placeholder.
+std::unique_ptr<CFrameMcChildDlg> MakeOpPage(CFrameMcToolPalette& palette, DG::TabControl& tab, int n) {
+  switch (n) {
+    case 1:
+      return std::make_unique<CFrameMcOpCutDlg>(palette, tab);
+    case 4:
+      return std::make_unique<CFrameOpJoinToSideDlg>(palette, tab);
+    case 5:
+      return std::make_unique<CFrameMcOpSawDlg>(palette, tab);
+    case 6:
+      return std::make_unique<CFrameOpGroDlg>(palette, tab);
+    case 7:
+      return std::make_unique<CFrameMcOpLapDlg>(palette, tab);
+    case 8:
+      return std::make_unique<CFrameOpDrillDlg>(palette, tab);
+    default:
+      return std::make_unique<CFrameMcOpPlaceholderDlg>(palette, tab, n);
+  }
 }
 }  // namespace
 
@@ -195,20 +217,7 @@ int CFrameMcToolPalette::SelectOpPage(int n) {
   if (n < 1 || n > 8 || n == 2 || n == 3) n = 1;
   DeleteOpPage();
   opTab_->AppendItem();
-  switch (n) {
-    case 1:
-      opPage_ = std::make_unique<CFrameMcOpCutDlg>(*this, *opTab_);
-      break;
-    case 5:
-      opPage_ = std::make_unique<CFrameMcOpSawDlg>(*this, *opTab_);
-      break;
-    case 7:
-      opPage_ = std::make_unique<CFrameMcOpLapDlg>(*this, *opTab_);
-      break;
-    default:
-      opPage_ = std::make_unique<CFrameMcOpPlaceholderDlg>(*this, *opTab_, n);
-      break;
-  }
+  opPage_ = MakeOpPage(*this, *opTab_, n);
   opNumber_ = n;
   opTop_->SetPressed(n);
   try {

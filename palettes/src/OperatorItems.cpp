@@ -13,43 +13,44 @@ constexpr UInt32 kTargetRole = 0x1;
 constexpr Int32 kStrNoTargets = 3;  // "Please select targets with ArchiCAD selection tool"
 }  // namespace
 
-CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page)
-    : targetsText(page, kTargetsText),
-      getOperators(page, kGetOperators),
-      selectOperators(page, kSelectOperators),
-      operatorsText(page, kOperatorsText),
-      getMarquee(page, kGetMarquee),
-      showMarquee(page, kShowMarquee) {}
+CFrameOperatorItems::CFrameOperatorItems(DG::Panel& page, const SIds& ids)
+    : targetsText(page, ids.targetsText),
+      getOperators(page, ids.getOperators),
+      selectOperators(page, ids.selectOperators),
+      operatorsText(page, ids.operatorsText),
+      getMarquee(page, ids.getMarquee),
+      showMarquee(page, ids.showMarquee),
+      ids_(ids) {}
 
 void CFrameOperatorItems::ObserveBy(CFrameItemEvents& page) {
   page.Observe({&getOperators, &selectOperators, &getMarquee, &showMarquee});
 }
 
 bool CFrameOperatorItems::DoCommand(Int32 itemId) {
-  switch (itemId) {
-    case kGetOperators: {
-      std::unique_ptr<CFrameOpEnv> env;
-      CFrameOpEnv::CreateIfNone(env, true);
-      CFramePlankList picked;
-      CollectSelectedPlanks(picked, kToolPickedOperators);
-      std::vector<API_Guid> guids;
-      for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
-      operators_.Clear();
-      operators_.AddGuidVector(guids);
-      return true;
-    }
-    case kSelectOperators:
-      SelectElemList(operators_);
-      return true;
-    case kGetMarquee:
-      hasMarquee_ = marquee_.Read(false);
-      return true;
-    case kShowMarquee:
-      if (hasMarquee_) marquee_.Restore();
-      return true;
-    default:
-      return false;
+  if (itemId == ids_.getOperators) {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    CFramePlankList picked;
+    CollectSelectedPlanks(picked, kToolPickedOperators);
+    std::vector<API_Guid> guids;
+    for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
+    operators_.Clear();
+    operators_.AddGuidVector(guids);
+    return true;
   }
+  if (itemId == ids_.selectOperators) {
+    SelectElemList(operators_);
+    return true;
+  }
+  if (itemId == ids_.getMarquee) {
+    hasMarquee_ = marquee_.Read(false);
+    return true;
+  }
+  if (itemId == ids_.showMarquee) {
+    if (hasMarquee_) marquee_.Restore();
+    return true;
+  }
+  return false;
 }
 
 void CFrameOperatorItems::UpdateTexts(CFrameToolChild& page, bool operatorsOptional) {

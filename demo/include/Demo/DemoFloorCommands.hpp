@@ -13,14 +13,13 @@
 //           porch's grooves, made there, show it in porch.txt);
 //   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
 //           header and two 45 × 195 planks crossing on the floor (one command),
-//           the post tenoned into the header with the joint preset "Tenon 45x50
-//           post" (another); then a small wall panel laid flat (a third) and the
-//           wall rules of the data folder's rules/DemoRules.xml run on it (a
-//           fourth). The crossing planks are lapped by the scenario on the
-//           machining palette's "Lap joint" page. Replaced by the machining
-//           palette's "Join to side" page with its joint presets; the wall rules
-//           on a loose panel have no user path before the element model runs
-//           them on its layers;
+//           the shipped joint presets made the user's when the user has none;
+//           then a small wall panel laid flat (another) and the wall rules of
+//           the data folder's rules/DemoRules.xml run on it (a third). The post
+//           is tenoned into the header on the machining palette's "Join to side"
+//           page and the crossing planks are lapped on its "Lap joint" page, by
+//           the scenario; the wall rules on a loose panel have no user path
+//           before the element model runs them on its layers;
 //   "dmcs": the copy text of every timber plank of the upper floor (its element
 //           ID and GUID, its machinings as they are copied, its operations) put
 //           on the clipboard as Unicode text;

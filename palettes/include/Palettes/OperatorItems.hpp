@@ -25,11 +25,18 @@ class CFrameOperatorItems {
     kShowMarquee = 6
   };
 
-  explicit CFrameOperatorItems(DG::Panel& page);
+  // The items' ids on a page whose dialog numbers them otherwise.
+  struct SIds {
+    short targetsText, getOperators, selectOperators, operatorsText, getMarquee, showMarquee;
+  };
+  static constexpr SIds kPlankPageIds{kTargetsText,  kGetOperators, kSelectOperators,
+                                      kOperatorsText, kGetMarquee,   kShowMarquee};
+
+  explicit CFrameOperatorItems(DG::Panel& page, const SIds& ids = kPlankPageIds);
   // The page hears the four buttons (CFrameItemEvents::Observe).
   void ObserveBy(CFrameItemEvents& page);
 
-  // Items 2, 3, 5 and 6; false for any other item.
+  // The four buttons (items 2, 3, 5 and 6 of a plank page); false for any other item.
   bool DoCommand(Int32 itemId);
   // The targets and operators texts and the two buttons' states.
   void UpdateTexts(CFrameToolChild& page, bool operatorsOptional);
@@ -51,6 +58,7 @@ class CFrameOperatorItems {
   DG::Button showMarquee;
 
  private:
+  SIds ids_;
   kl::CElemListHolderNoDup operators_;
   kl::CAcadMarquee marquee_;
   bool hasMarquee_ = false;

@@ -335,7 +335,7 @@ GSErrCode Impl_HostDatabase_GetOriginOffset(AddOn& a, API_Coord3D* offset) {
 }
 
 GSErrCode Impl_HostDatabase_GetUserOrigin(AddOn& a, API_Coord3D* origin) {
-  return Answer(origin, API_Coord3D{0.0, 0.0, 0.0});
+  return Answer(origin, a.host->model.userOrigin);
 }
 
 GSErrCode Impl_HostDatabase_BeginDrawing(AddOn& a, const double* scale) { return BeginCapture(*a.host, scale); }

@@ -216,11 +216,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 52)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 54)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
-         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the tenon, the lap, "
-         "its edit on the machining palette, the wall panel, its rules, the porch's four conversions, the stud's copies, the porch beam's grooves, "
+         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap and "
+         "its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
+         "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
          "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
          "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
@@ -646,8 +647,10 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
     EXPECT_EQ(Count(plan, id), 1u) << id << " labels its rafter in the upper floor's plan";
 }
 
-// On the ground floor a post is tenoned into a header and two crossing planks
-// lapped, and the rules file joins a small wall panel; joints.txt holds the
+// On the ground floor a post is tenoned into a header on the machining palette's
+// "Join to side", two crossing planks lapped and drilled where their middle planes
+// meet, a groove added by line on the header, and the rules file joins a small
+// wall panel; joints.txt holds the
 // ground floor's planks as the add-on copies their machinings, and the planks'
 // operations and machinings come back from the project file unchanged.
 TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
@@ -676,6 +679,11 @@ TEST(Demo, TheGroundFloorsJointsAreInJointsTxtAndSurviveTheProjectFile) {
   };
   EXPECT_EQ(count("POST-1", {112, 212}), 1) << "the tenon on the post\n" << text;
   EXPECT_EQ(count("HEADER-1", {400}), 1) << "the side mortise in the header\n" << text;
+  // The machining palette's steps: the drillings where the crossing planks' middle
+  // planes meet, through from the top, and the groove added by line on the header.
+  EXPECT_EQ(count("LAP-1", {302}), 1) << text;
+  EXPECT_EQ(count("LAP-2", {302}), 1) << text;
+  EXPECT_EQ(count("HEADER-1", {301}), 1) << "the groove by line\n" << text;
   ASSERT_EQ(ops["POST-1"].size(), 1u) << text;
   EXPECT_EQ(ops["POST-1"][0].rfind("operation tenon id ", 0), 0u) << text;
   for (const char* lapped : {"LAP-1", "LAP-2"}) {

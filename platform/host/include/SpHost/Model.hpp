@@ -184,6 +184,7 @@ struct ViewState {
   Int32 windowType = HostDatabaseType::FloorPlan;
   API_Box zoom{};  // 'GZOM' / 'SZOM': the floor plan's visible box
   bool suspendGroups = false;
+  API_Coord3D userOrigin{};  // 'GLCO': where the user put the origin (the project's zero unless moved)
 };
 
 // Indexes derived from a model's elements (their boxes in plan, ElementIndexes.hpp),
