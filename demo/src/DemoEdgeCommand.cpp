@@ -80,7 +80,7 @@ void WriteLayer(std::ostringstream& out, CFrameElem& layer) {
     if (kl::GetElemByGuid(0, single->opening, opening) == NoError) kl::GetElemInfoString(opening.header, id);
     KlgeoBox box;
     single->outline.GetVertexBounds(box);
-    out << "    opening \"" << id << "\": " << (single->kind == kHostTypeDoor ? "door" : "window") << ", box "
+    out << "    opening " << (id.empty() ? std::string("(no ID)") : "\"" + id + "\"") << ": " << (single->kind == kHostTypeDoor ? "door" : "window") << ", box "
         << Point(box.xMin, box.yMin) << "-" << Point(box.xMax, box.yMax) << "\n";
   }
 }

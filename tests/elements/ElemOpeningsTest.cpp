@@ -230,6 +230,8 @@ TEST_F(ElemOpenings, TheThreeRoutesPutTheOpeningsOnTheLayersHoles) {
               EXPECT_TRUE(own[0].opening == window);
               EXPECT_DOUBLE_EQ(own[0].width, 1.0);
               EXPECT_DOUBLE_EQ(own[1].height, 2.1);
+              EXPECT_EQ(own[1].id, "D-1");
+              EXPECT_EQ(own[0].id, "");
               const CklgeoPoly& elemOutline = elem.outline.front();
               ExpectBox(BoxOf(own[0].outline), ContourBox(elemOutline, 2), "layer: window");
               ASSERT_EQ(sorted.size(), 2u);
