@@ -13,6 +13,7 @@
 //   - nothing here calls the host: the planks' outlines and lines are the records'
 //     own, refreshed from their bodies by CFrameElemPlanks::CPlank::UpdateFromBody.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "Elements/Elem.hpp"
@@ -69,3 +70,15 @@ void CollectEdges(CFrameElemPlanks* planks, const CklgeoPoly& polygon, SEdgeList
 // has the same end points (each end within 2e-5 summed over x and y, either
 // direction). Answers whether it was appended.
 bool AddExtraEdge(SEdgeHoleLists& holes, double x1, double y1, double x2, double y2);
+
+// Refreshes the plank records from their bodies on geo's plane (the layer's
+// element-coordinate geometry for scripts): every record with all, else those
+// without an outline yet. The number of records that have an outline afterwards.
+std::size_t UpdatePlankOutlines(CFrameElemPlanks& planks, const CFrameElemGeo& geo, bool all);
+
+// The edge lists of outline polygon `index` of the layer's element-coordinate
+// geometry with the layer's own planks: the planks opened (not for editing,
+// flagged relations skipped) when the layer has none open, records without an
+// outline refreshed. False, lists emptied, when there is no such polygon.
+bool CollectLayerEdges(CFrameElem& layer, std::size_t index, SEdgeList& outer, SEdgeHoleLists& holes,
+                       EdgeCollectMode mode);
