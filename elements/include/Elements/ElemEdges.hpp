@@ -10,8 +10,12 @@
 //   - whole-edge mode: a plank covers an edge when it runs along all of it (the
 //     last such plank names it); longest-run mode: the plank with the longest run
 //     along the edge names it, the later one on a tie;
-//   - nothing here calls the host: the planks' outlines and lines are the records'
-//     own, refreshed from their bodies by CFrameElemPlanks::CPlank::UpdateFromBody.
+//   - an edge is covered only through the plank records' own outlines and lines,
+//     refreshed from the planks' bodies by CFrameElemPlanks::CPlank::UpdateFromBody
+//     (CollectLayerEdges does that where a record has none; CollectEdges reads the
+//     records as they are and never calls the host);
+//   - the edges find their planks through an index by direction and position, in
+//     time linear in planks plus edges for the planks of a framed layer.
 #pragma once
 #include <cstddef>
 #include <vector>
