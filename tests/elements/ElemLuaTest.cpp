@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -441,6 +443,7 @@ TEST_F(ElemLua, ASaveInAFailingScriptFailsItsCommandWhole) {
   const std::vector<API_Guid> layers = MakeElement("W3");
   for (bool fails : {true, false}) {
     const UInt64 changes = Host().CallCount(HostAPI::Slot::HostElementChange);
+    const auto stamp = Record(layers[0]).header.modiStamp;
     const GSErrCode result = Command([&] {
       CFrameElemParentLua host;
       const std::string script = "sp_request('elem_openparent', '" + GuidText(layers[0]) +
@@ -450,7 +453,64 @@ TEST_F(ElemLua, ASaveInAFailingScriptFailsItsCommandWhole) {
     });
     EXPECT_EQ(result != NoError, fails);
     EXPECT_GT(Host().CallCount(HostAPI::Slot::HostElementChange), changes) << "the layers were saved";
+    EXPECT_EQ(Record(layers[0]).header.modiStamp == stamp, fails) << "a failed command leaves no change";
   }
+}
+
+// elemlib of the data folder's catalogue over a layer with a window (a hole) and a
+// door (a notch through the bottom): the free lower and upper edges, the hole's
+// edges and box, and the sp_hasedgex wrapper.
+TEST_F(ElemLua, TheCataloguesElemlibFindsFreeEdgesAndHoles) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  WriteCatalogue(text);
+  const std::vector<API_Guid> layers = MakeElement("EW-195", {0, 0, 0}, {1, 0, 0}, 5, 2.7);
+  EXPECT_EQ(Command([&] {
+              HostElement e(layers, {});
+              // The wall's plane (x along it, y up): a 5 x 2.7 layer with a door notch x 2..3
+              // up to 2.1 and a window hole x 3.5..4.5 at 0.9..2.1; the element's y axis up
+              // (its x runs back along the wall).
+              e.core->Params().SetNum("iRotY", 1.5707963267948966);
+              CklgeoPoly poly;
+              for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 2.0}, {2.1, 2.0}, {2.1, 3.0}, {0.0, 3.0}, {0.0, 5.0},
+                                  {2.7, 5.0}, {2.7, 0.0}})
+                poly.AddPoint(y, x);  // plane coordinates: x along the wall, y up
+              poly.CloseContour();
+              for (auto [x, y] : {std::pair{0.9, 3.5}, {2.1, 3.5}, {2.1, 4.5}, {0.9, 4.5}}) poly.AddPoint(y, x);
+              poly.CloseContour();
+              ASSERT_TRUE(poly.Finish());
+              e.core->ModelGeoForEdit().outline.assign(1, poly);
+              CFrameElemLua host(e.core);
+              const XMLItem node = XMLItem::Parse(R"(<script ref="elemlib">
+                local function rows(list)
+                  local t = {}
+                  for _, e in ipairs(list) do
+                    t[#t + 1] = string.format('%.1f,%.1f-%.1f,%.1f', math.min(e.x1, e.x2), math.min(e.y1, e.y2),
+                                              math.max(e.x1, e.x2), math.max(e.y1, e.y2))
+                  end
+                  table.sort(t)
+                  return table.concat(t, ' ')
+                end
+                bottom = rows(elemlib.freebottomedges())
+                top = rows(elemlib.freetopedges())
+                holes = elemlib.holecount()
+                box = string.format('%.1f %.1f %.1f %.1f', elemlib.holebox(1))
+                hole = #elemlib.holeedges(1)
+                none = tostring(elemlib.holebox(2))
+                wrapped = tostring(elemlib.hasedgex(gtblEdges[1], 1, 0) == sp_hasedgex(1, 1, 0))
+              </script>)");
+              host.RunFromXml(node);
+              EXPECT_EQ(Global(host, "bottom"), "0.0,0.0-2.0,0.0 2.0,2.1-3.0,2.1 3.0,0.0-5.0,0.0")
+                  << "the bottom beside the door and the door's head";
+              EXPECT_EQ(Global(host, "top"), "0.0,2.7-5.0,2.7");
+              EXPECT_EQ(Global(host, "holes"), "1");
+              EXPECT_EQ(Global(host, "hole"), "4");
+              EXPECT_EQ(Global(host, "box"), "0.5 0.9 1.5 2.1");
+              EXPECT_EQ(Global(host, "none"), "nil");
+              EXPECT_EQ(Global(host, "wrapped"), "true");
+            }),
+            NoError);
 }
 
 }  // namespace
