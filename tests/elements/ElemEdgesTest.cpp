@@ -9,6 +9,7 @@
 #include "Elements/ElemEdges.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
 
 namespace {
 
@@ -134,6 +135,36 @@ TEST_F(ElemEdges, PlanksAlongEdgesInBothModes) {
   }
 }
 
+TEST_F(ElemEdges, PlanksAlongSlopingEdgesWithinADegree) {
+  // A triangle whose first edge rises at 30 degrees; a wide plank along it turned
+  // by `turn` about the edge's middle, 0.3 wide, its line 0.1 into the material.
+  const double a = M_PI / 6, length = 4;
+  const CklgeoPoly triangle =
+      Polygon({{{0, 0}, {length * std::cos(a), length * std::sin(a)}, {0, length * std::sin(a)}}});
+  struct Case {
+    double turnDeg;
+    bool covered;
+  };
+  for (const Case& c : {Case{0, true}, Case{-0.5, true}, Case{0.9, true}, Case{-1.5, false}, Case{2, false}}) {
+    const API_Guid guid = PlaceMany(1)[0];
+    EXPECT_EQ(Command([&] {
+                const double t = a + c.turnDeg * M_PI / 180, half = 2.1;
+                const double mx = length / 2 * std::cos(a) - 0.1 * std::sin(a);
+                const double my = length / 2 * std::sin(a) + 0.1 * std::cos(a);
+                CFrameElemPlanks planks;
+                planks.Planks().push_back(Plank(GetPlankX(guid, true), mx - half * std::cos(t), my - half * std::sin(t),
+                                                mx + half * std::cos(t), my + half * std::sin(t), 0.3));
+                SEdgeList outer;
+                SEdgeHoleLists holes;
+                CollectEdges(&planks, triangle, outer, holes, EdgeCollectMode::kWholeEdge);
+                int covered = 0;
+                for (const SEdge& e : outer) covered += e.plank != nullptr ? 1 : 0;
+                EXPECT_EQ(covered, c.covered ? 1 : 0) << "turned by " << c.turnDeg;
+              }),
+              NoError);
+  }
+}
+
 TEST_F(ElemEdges, PlanksAlongHoleEdges) {
   // A header over the window's hole and a jamb stud beside it, in the material.
   const std::vector<API_Guid> guids = PlaceMany(2);
@@ -153,6 +184,45 @@ TEST_F(ElemEdges, PlanksAlongHoleEdges) {
                 covered += e.used;
               }
               EXPECT_EQ(covered, 2);
+            }),
+            NoError);
+}
+
+TEST_F(ElemEdges, ALayersEdgesFindItsSavedPlanks) {
+  // A bottom plate along the core layer of a 4 x 2.7 wall, saved with the layer.
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid plate = Place();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.layers[1]->Relations().Add(kRelLayerPlank, plate);
+              element.Save();
+              IFramePlankHandler* handler = GetPlankX(plate, true);
+              Timber(handler).SetBegEnd({0, 0.05, 0.0225}, {4, 0.05, 0.0225}, {0, 1, 0}, false);
+              handler->SaveElem(true, false);
+            }),
+            NoError);
+  EXPECT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[1]));
+              CFrameElem& core = *element.layers[1];
+              SEdgeList outer;
+              SEdgeHoleLists holes;
+              ASSERT_TRUE(CollectLayerEdges(core, 0, outer, holes, EdgeCollectMode::kLongestRun));
+              ASSERT_EQ(outer.size(), 4u);
+              // In element coordinates the layer's x runs up the wall: the plate
+              // lies along the edge at x = 0.
+              for (const SEdge& e : outer) {
+                const bool bottom = std::fabs(e.x1) < 1e-9 && std::fabs(e.x2) < 1e-9;
+                EXPECT_EQ(e.used, bottom ? kEdgeCovered : kEdgeFree);
+                if (bottom) {
+                  EXPECT_EQ(e.plank != nullptr ? e.plank->handler->Guid() : API_Guid{}, plate);
+                }
+              }
+              EXPECT_FALSE(CollectLayerEdges(core, 1, outer, holes, EdgeCollectMode::kLongestRun));
+              EXPECT_TRUE(outer.empty());
+              ASSERT_TRUE(CollectLayerEdges(*element.layers[0], 0, outer, holes, EdgeCollectMode::kWholeEdge));
+              for (const SEdge& e : outer) EXPECT_EQ(e.plank, nullptr) << "the plate is no plank of the outer layer";
             }),
             NoError);
 }
