@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Elements/ElemModelGeo.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
@@ -29,18 +30,29 @@ bool WallDirection(const HostWallPart& w, double& ux, double& uy) {
   return true;
 }
 
-// The four corners of an opening's rectangle in the model: along the wall's
-// reference line from (position - width / 2) to (position + width / 2), from the
-// wall's bottom plus the opening's base height up by its height; counter-clockwise
-// seen from the wall's left side.
+// The four corners of an opening's rectangle in the model, on the plane midway
+// between the wall's faces: along the wall from (position - width / 2) to
+// (position + width / 2), from the wall's bottom plus the opening's base height up
+// by its height (heights upright, as the host measures them on a slanted wall,
+// whose section moves by the height times the cotangent of its slant to its left,
+// to its right when flipped); counter-clockwise seen from the wall's left side.
+// Laid on a plane along a slanted wall, the rectangle has the middle of the hole
+// one can see through the wall.
 bool OpeningCorners(const HostElementRecord& wall, const HostElementRecord& opening, Vec3D corners[4]) {
   const HostWallPart& w = wall.wall;
   double ux = 0, uy = 0;
   if (!WallDirection(w, ux, uy)) return false;
   const HostOpeningPart& o = opening.opening;
   const double a = o.objLoc - o.width / 2, b = a + o.width;
-  const double z0 = kl::GetStoryLevel(wall.header.floorInd) + w.bottomOffset + o.lower, z1 = z0 + o.height;
-  auto at = [&](double t, double z) { return Vec3D{w.begC.x + ux * t, w.begC.y + uy * t, z}; };
+  const double slant = HostWallSlant(w);
+  const double lean = (w.flipped != 0 ? -1 : 1) * std::cos(slant) / std::sin(slant);
+  const double bottom = kl::GetStoryLevel(wall.header.floorInd) + w.bottomOffset;
+  const double z0 = bottom + o.lower, z1 = z0 + o.height;
+  const double middle = (w.flipped != 0 ? -1 : 1) * (w.offset + std::fabs(w.thickness) / 2);
+  auto at = [&](double t, double z) {
+    const double left = middle + (z - bottom) * lean;
+    return Vec3D{w.begC.x + ux * t - uy * left, w.begC.y + uy * t + ux * left, z};
+  };
   corners[0] = at(a, z0);
   corners[1] = at(b, z0);
   corners[2] = at(b, z1);
@@ -48,23 +60,15 @@ bool OpeningCorners(const HostElementRecord& wall, const HostElementRecord& open
   return true;
 }
 
-// The plane midway between a wall's faces: origin on it at the wall's begin and
-// bottom, x along the wall, y up, the normal y x x (to the wall's left).
+// The plane midway between a wall's faces (its source plane of that kind): x
+// along the wall from its begin point, y up its face from its bottom.
 bool WallMidPlane(const HostElementRecord& wall, CPlanePoly& plane) {
-  const HostWallPart& w = wall.wall;
   double ux = 0, uy = 0;
-  if (!WallDirection(w, ux, uy)) return false;
-  const Vec3D x{ux, uy, 0}, y{0, 0, 1}, normal{-uy, ux, 0};
-  // The body lies left of the reference line (right when flipped), thickness wide.
-  const double side = w.flipped != 0 ? -1 : 1;
-  const double mid = side * (w.offset + w.thickness / 2);
-  const Vec3D origin{w.begC.x + normal.x * mid, w.begC.y + normal.y * mid,
-                     kl::GetStoryLevel(wall.header.floorInd) + w.bottomOffset};
-  PlaneEq e;
-  e.a = normal.x, e.b = normal.y, e.c = normal.z;
-  e.d = -normal.Dot(origin);
+  if (!WallDirection(wall.wall, ux, uy)) return false;
+  SFrameSourcePlane source;
+  CalcSourceElemPlane(kSourcePlaneMiddle, 0, wall, source);
   plane.Clear();
-  plane.SetFrame(e, x, y, origin);
+  plane.SetFrame(source.plane, source.xAxis, source.yAxis, source.origin);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ElemOpeningsFixture.hpp"
+#include "Elements/ElemModelGeo.hpp"
 #include "Elements/ElemOpenings.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -238,6 +239,42 @@ TEST_F(ElemOpenings, TheThreeRoutesPutTheOpeningsOnTheLayersHoles) {
               EXPECT_EQ(sorted[0], BoxOf(own[0].outline).yMin < BoxOf(own[1].outline).yMin ? &own[0] : &own[1]);
             }),
             NoError);
+}
+
+TEST_F(ElemOpenings, OpeningsOfASlantedWallLieOnItsLayersHole) {
+  // A wall leaning by 1.2 rad, flipped or not, with a window (x 1..2, 0.9 above
+  // its bottom, 1.2 high); the layer's outline taken from the wall. Every route's
+  // rectangle lies where the see-through hole is across the wall (x alike, the same
+  // middle) and spans the window's upright height along the slant.
+  const double slant = 1.2;
+  for (const bool flipped : {false, true}) {
+    SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
+    w.rec.wall.slantAngle = slant;
+    w.rec.wall.flipped = flipped ? 1 : 0;
+    const API_Guid leaning = Test().Create(w);
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, leaning, windowPart, 1.5, 1.0, 1.2, 0.9));
+    EXPECT_EQ(Command([&] {
+                auto layer = Layer(NotchedOutline(), {leaning});
+                CalcModelGeoFromSources(layer->ModelGeoForEdit(), CFrameElemSettings{}, {leaning});
+                const CFrameElemGeo& geo = layer->ModelGeo();
+                ASSERT_EQ(geo.outline.size(), 1u);
+                const KlgeoBox hole = ContourBox(geo.outline.front(), 1);
+                std::vector<SEdgeOpeningRecord> records;
+                CollectEdgeOpeningRecords(geo, *layer, records);
+                CSingleOpeningList singles;
+                CollectSourceOpenings(*layer, singles);
+                ASSERT_EQ(records.size(), 1u);
+                ASSERT_EQ(singles.size(), 1u);
+                for (const KlgeoBox& box : {BoxOf(records[0].rect), BoxOf(singles[0]->outline)}) {
+                  const std::string what = flipped ? "flipped" : "upright";
+                  EXPECT_NEAR(box.xMin, hole.xMin, 1e-6) << what;
+                  EXPECT_NEAR(box.xMax, hole.xMax, 1e-6) << what;
+                  EXPECT_NEAR(box.yMin + box.yMax, hole.yMin + hole.yMax, 1e-6) << what;
+                  EXPECT_NEAR(box.yMax - box.yMin, 1.2 / std::sin(slant), 1e-6) << what;
+                }
+              }),
+              NoError);
+  }
 }
 
 TEST_F(ElemOpenings, AWallAcrossTheLayerIsRefused) {
