@@ -188,8 +188,10 @@ IFramePlankHandler* CFrameElemLua::FindPlank(const char* ref) {
       std::size_t n = 0;
       bool digits = text[1] != '\0';
       for (const char* p = text + 1; *p != '\0' && digits; ++p) {
-        if (*p < '0' || *p > '9' || n > scriptPlanks_.size()) digits = false;
-        else n = n * 10 + std::size_t(*p - '0');
+        if (*p < '0' || *p > '9' || n > scriptPlanks_.size())
+          digits = false;
+        else
+          n = n * 10 + std::size_t(*p - '0');
       }
       if (digits) {
         if (IFramePlankHandler* plank = ScriptPlank(n)) {

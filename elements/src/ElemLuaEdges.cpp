@@ -115,8 +115,8 @@ bool FarPoint(const Pt& p, double dx, double dy, double x0, double y0, double x1
 
 namespace elemlua {
 
-bool SweepHitsSegment(const std::vector<SweepSegment>& segments, std::size_t tested, double dx, double dy,
-                      double xMin, double yMin, double xMax, double yMax) {
+bool SweepHitsSegment(const std::vector<SweepSegment>& segments, std::size_t tested, double dx, double dy, double xMin,
+                      double yMin, double xMax, double yMax) {
   if (tested >= segments.size()) return false;
   const double x0 = xMin - kSweepFrameMargin, y0 = yMin - kSweepFrameMargin;
   const double x1 = xMax + kSweepFrameMargin, y1 = yMax + kSweepFrameMargin;

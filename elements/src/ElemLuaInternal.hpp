@@ -18,7 +18,9 @@ struct CFrameElemLua::EdgeState {
   // The edges' box: empty until an edge widens it.
   double xMin = 1e100, yMin = 1e100, xMax = -1e100, yMax = -1e100;
 
-  const SEdge& At(const Entry& e) const { return e.hole == 0 ? outer[e.index] : holes[std::size_t(e.hole) - 1][e.index]; }
+  const SEdge& At(const Entry& e) const {
+    return e.hole == 0 ? outer[e.index] : holes[std::size_t(e.hole) - 1][e.index];
+  }
 };
 
 namespace elemlua {
@@ -36,7 +38,7 @@ struct SweepSegment {
 // The sweep test of sp_hasedgex over plain segments: whether any segment runs
 // inside the area that segment `tested` sweeps moving in (dx, dy) to the frame (the
 // box grown by 1 on every side) for more than min(0.05, half its length).
-bool SweepHitsSegment(const std::vector<SweepSegment>& segments, std::size_t tested, double dx, double dy,
-                      double xMin, double yMin, double xMax, double yMax);
+bool SweepHitsSegment(const std::vector<SweepSegment>& segments, std::size_t tested, double dx, double dy, double xMin,
+                      double yMin, double xMax, double yMax);
 
 }  // namespace elemlua

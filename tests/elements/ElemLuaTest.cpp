@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,8 @@
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "Plank/OpEnv.hpp"
-#include "Plank/PlankHandler.hpp"
 #include "Plank/PlankBody.hpp"
+#include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "SpHost/Host.hpp"
 #include "SpXml/XMLException.hpp"
@@ -225,12 +225,13 @@ TEST_F(ElemLua, PlanksAreFoundByNumberOrByTheirHandOutReferenceOnly) {
 TEST_F(ElemLua, ElementDataOfAPlankReadsAndWritesItsPlacementInTheLayer) {
   const std::vector<API_Guid> layers = MakeElement("W3");
   const std::vector<API_Guid> planks = {Place(0, {0, 5}), Place(0, {1, 5})};
-  EXPECT_EQ(Command([&] {
-              HostElement e(layers, planks);
-              CFrameElemParentLua host(&e.element);
-              EXPECT_EQ(Run(host, "ac_objectopen(gGuidElem) d = type(ac_objectget('#sp_elemdata')) ac_objectclose()"), "");
-              EXPECT_EQ(Global(host, "d"), "nil") << "before any plank was found: the layer's parameter of that name";
-              EXPECT_EQ(Run(host, R"(
+  EXPECT_EQ(
+      Command([&] {
+        HostElement e(layers, planks);
+        CFrameElemParentLua host(&e.element);
+        EXPECT_EQ(Run(host, "ac_objectopen(gGuidElem) d = type(ac_objectget('#sp_elemdata')) ac_objectclose()"), "");
+        EXPECT_EQ(Global(host, "d"), "nil") << "before any plank was found: the layer's parameter of that name";
+        EXPECT_EQ(Run(host, R"(
                 ac_objectopen('#2')
                 d = ac_objectget('#sp_elemdata')
                 ac_objectclose()
@@ -247,19 +248,19 @@ TEST_F(ElemLua, ElementDataOfAPlankReadsAndWritesItsPlacementInTheLayer) {
                 ac_objectclose()
                 after = string.format('%.4f %.4f %.4f %.4f %.4f %.4f %.1f %s', d.x1, d.y1, d.x2, d.y2, d.z1, d.z2,
                                       math.abs(d.rotangle), d.typetag))"),
-                        "");
-              EXPECT_EQ(Global(host, "before"), "0.0000 2.0000 2.7000 2.0000 true 2 0") << "in the plane, its axis too";
-              EXPECT_EQ(Global(host, "ptr"), MakePlankRef(*e.handlers[1]));
-              // On its side the plank's line lies off its middle by half its height.
-              CFrameElemPlanks::CPlank& record = e.core->Planks()->Planks()[1];
-              EXPECT_NEAR(record.x1, 0.5, 1e-9);
-              EXPECT_NEAR(record.x2, 2.5, 1e-9);
-              EXPECT_EQ(Global(host, "after").substr(0, 7), "0.5000 ");
-              EXPECT_NE(Global(host, "after").find("0.0100 0.0100 90.0 core"), std::string::npos) << Global(host, "after");
-              EXPECT_NE(Run(host, "sp_request('editplank', {guid = ptr, elemdata = {x1 = 0/0, y1 = 1, z1 = 0}})"), "")
-                  << "a NaN coordinate is refused";
-            }),
-            NoError);
+                  "");
+        EXPECT_EQ(Global(host, "before"), "0.0000 2.0000 2.7000 2.0000 true 2 0") << "in the plane, its axis too";
+        EXPECT_EQ(Global(host, "ptr"), MakePlankRef(*e.handlers[1]));
+        // On its side the plank's line lies off its middle by half its height.
+        CFrameElemPlanks::CPlank& record = e.core->Planks()->Planks()[1];
+        EXPECT_NEAR(record.x1, 0.5, 1e-9);
+        EXPECT_NEAR(record.x2, 2.5, 1e-9);
+        EXPECT_EQ(Global(host, "after").substr(0, 7), "0.5000 ");
+        EXPECT_NE(Global(host, "after").find("0.0100 0.0100 90.0 core"), std::string::npos) << Global(host, "after");
+        EXPECT_NE(Run(host, "sp_request('editplank', {guid = ptr, elemdata = {x1 = 0/0, y1 = 1, z1 = 0}})"), "")
+            << "a NaN coordinate is refused";
+      }),
+      NoError);
 }
 
 TEST_F(ElemLua, ACutPlanksPiecesAreListedInTheLayer) {
@@ -299,8 +300,7 @@ TEST_F(ElemLua, ScriptsFromXmlTakeSharedPiecesById) {
     const char* node;
     const char* expect;  // the value of `order`, or the error's start
   } cases[] = {
-      {"own text first, then the refs in order", R"(<s currpre="1" ref="lib" ref1="other">order = 'own'</s>)",
-       "own"},
+      {"own text first, then the refs in order", R"(<s currpre="1" ref="lib" ref1="other">order = 'own'</s>)", "own"},
       {"refs first, own text last", R"(<s ref="lib" ref1="other">order = lib() .. other</s>)", "lib2"},
       {"ref1 without ref reads none", R"(<s ref1="lib">order = tostring(lib)</s>)", "nil"},
       {"an id is compared, not formatted into a query", R"(<s ref="a'b]">order = quoted</s>)", "1"},
@@ -361,8 +361,9 @@ TEST_F(ElemLua, HasEdgeXSweepsAnEdgeToTheEdgesBox) {
                 const SEdge* edge = host.EdgeAt(n);
                 const double dx = edge->y2 - edge->y1, dy = -(edge->x2 - edge->x1);  // to its right
                 char script[160];
-                std::snprintf(script, sizeof script, "r = tostring(sp_hasedgex(%zu, %g, %g)) .. tostring(sp_hasedgex(%zu, %g, %g))",
-                              n, dx, dy, n, -dx, -dy);
+                std::snprintf(script, sizeof script,
+                              "r = tostring(sp_hasedgex(%zu, %g, %g)) .. tostring(sp_hasedgex(%zu, %g, %g))", n, dx, dy,
+                              n, -dx, -dy);
                 ASSERT_EQ(Run(host, script), "");
                 rows.push_back(Global(host, "r"));
               }
@@ -466,23 +467,24 @@ TEST_F(ElemLua, TheCataloguesElemlibFindsFreeEdgesAndHoles) {
   ASSERT_FALSE(text.empty());
   WriteCatalogue(text);
   const std::vector<API_Guid> layers = MakeElement("EW-195", {0, 0, 0}, {1, 0, 0}, 5, 2.7);
-  EXPECT_EQ(Command([&] {
-              HostElement e(layers, {});
-              // The wall's plane (x along it, y up): a 5 x 2.7 layer with a door notch x 2..3
-              // up to 2.1 and a window hole x 3.5..4.5 at 0.9..2.1; the element's y axis up
-              // (its x runs back along the wall).
-              e.core->Params().SetNum("iRotY", 1.5707963267948966);
-              CklgeoPoly poly;
-              for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 2.0}, {2.1, 2.0}, {2.1, 3.0}, {0.0, 3.0}, {0.0, 5.0},
-                                  {2.7, 5.0}, {2.7, 0.0}})
-                poly.AddPoint(y, x);  // plane coordinates: x along the wall, y up
-              poly.CloseContour();
-              for (auto [x, y] : {std::pair{0.9, 3.5}, {2.1, 3.5}, {2.1, 4.5}, {0.9, 4.5}}) poly.AddPoint(y, x);
-              poly.CloseContour();
-              ASSERT_TRUE(poly.Finish());
-              e.core->ModelGeoForEdit().outline.assign(1, poly);
-              CFrameElemLua host(e.core);
-              const XMLItem node = XMLItem::Parse(R"(<script ref="elemlib">
+  EXPECT_EQ(
+      Command([&] {
+        HostElement e(layers, {});
+        // The wall's plane (x along it, y up): a 5 x 2.7 layer with a door notch x 2..3
+        // up to 2.1 and a window hole x 3.5..4.5 at 0.9..2.1; the element's y axis up
+        // (its x runs back along the wall).
+        e.core->Params().SetNum("iRotY", 1.5707963267948966);
+        CklgeoPoly poly;
+        for (auto [x, y] :
+             {std::pair{0.0, 0.0}, {0.0, 2.0}, {2.1, 2.0}, {2.1, 3.0}, {0.0, 3.0}, {0.0, 5.0}, {2.7, 5.0}, {2.7, 0.0}})
+          poly.AddPoint(y, x);  // plane coordinates: x along the wall, y up
+        poly.CloseContour();
+        for (auto [x, y] : {std::pair{0.9, 3.5}, {2.1, 3.5}, {2.1, 4.5}, {0.9, 4.5}}) poly.AddPoint(y, x);
+        poly.CloseContour();
+        ASSERT_TRUE(poly.Finish());
+        e.core->ModelGeoForEdit().outline.assign(1, poly);
+        CFrameElemLua host(e.core);
+        const XMLItem node = XMLItem::Parse(R"(<script ref="elemlib">
                 local function rows(list)
                   local t = {}
                   for _, e in ipairs(list) do
@@ -500,17 +502,17 @@ TEST_F(ElemLua, TheCataloguesElemlibFindsFreeEdgesAndHoles) {
                 none = tostring(elemlib.holebox(2))
                 wrapped = tostring(elemlib.hasedgex(gtblEdges[1], 1, 0) == sp_hasedgex(1, 1, 0))
               </script>)");
-              host.RunFromXml(node);
-              EXPECT_EQ(Global(host, "bottom"), "0.0,0.0-2.0,0.0 2.0,2.1-3.0,2.1 3.0,0.0-5.0,0.0")
-                  << "the bottom beside the door and the door's head";
-              EXPECT_EQ(Global(host, "top"), "0.0,2.7-5.0,2.7");
-              EXPECT_EQ(Global(host, "holes"), "1");
-              EXPECT_EQ(Global(host, "hole"), "4");
-              EXPECT_EQ(Global(host, "box"), "0.5 0.9 1.5 2.1");
-              EXPECT_EQ(Global(host, "none"), "nil");
-              EXPECT_EQ(Global(host, "wrapped"), "true");
-            }),
-            NoError);
+        host.RunFromXml(node);
+        EXPECT_EQ(Global(host, "bottom"), "0.0,0.0-2.0,0.0 2.0,2.1-3.0,2.1 3.0,0.0-5.0,0.0")
+            << "the bottom beside the door and the door's head";
+        EXPECT_EQ(Global(host, "top"), "0.0,2.7-5.0,2.7");
+        EXPECT_EQ(Global(host, "holes"), "1");
+        EXPECT_EQ(Global(host, "hole"), "4");
+        EXPECT_EQ(Global(host, "box"), "0.5 0.9 1.5 2.1");
+        EXPECT_EQ(Global(host, "none"), "nil");
+        EXPECT_EQ(Global(host, "wrapped"), "true");
+      }),
+      NoError);
 }
 
 }  // namespace
