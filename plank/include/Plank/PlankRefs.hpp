@@ -3,7 +3,9 @@
 // A plank reference is the text a script holds for a handler: "@" and an opaque
 // handle that the outermost environment's container hands out, never an address.
 // It resolves only while the handler is registered there: a reference of another
-// environment, of a deleted handler or a made-up number resolves to nothing.
+// environment, of a deleted handler or a made-up number resolves to nothing. Handles
+// are never reused within the process, so a text kept from an earlier command
+// cannot name a later command's handler.
 // A GUID text is a reference too: it opens the element in the environment.
 #pragma once
 #include <optional>
