@@ -35,6 +35,7 @@ struct CFrameCncLimits {
 };
 
 class CFrameElemGeo;
+class CFrameElemRelationMap;
 
 // What element operations keep for the length of a command: a text, the roofs they
 // lifted out of the way (put back when the environment ends), the catalogue's plank
@@ -45,6 +46,8 @@ struct CFrameElemOpEnvData {
   CFrameElemPlankMiscSettings plankMisc;  // the catalogue's plank settings, read once per command
   // Each layer's element geometry as it was when the command first opened it.
   std::map<API_Guid, std::shared_ptr<const CFrameElemGeo>, kl::GuidLess> firstGeometry;
+  // The element relation map of the command, made on first use (Elements/ElemRelationMap.hpp).
+  std::shared_ptr<CFrameElemRelationMap> relationMap;
 };
 
 class CFrameOpEnvCaches {
@@ -71,6 +74,8 @@ class CFrameOpEnvCaches {
   // The element operations' data, made on first use; dropping it puts lifted roofs back.
   CFrameElemOpEnvData& ElemOpData();
   void DropElemOpData() { elemOpData_.reset(); }
+  // The element operations' data when it was made, else null.
+  CFrameElemOpEnvData* ElemOpDataIfMade() { return elemOpData_.get(); }
 
  private:
   Int32 tempLayer_ = 0;
