@@ -51,6 +51,18 @@ class CFrameElemPlanks {
     CFrameElem* owner = nullptr;  // the layer that owns it (its 1003 relation), else the listing layer
     CFrameRelation relation;      // the 4000 relation it was found through
     Int32 lockMask = 0;           // from "iElemLocked"
+    // The plank on the layer plane (element coordinates), from its body: its
+    // outline and its line from the body's start to its end point.
+    CklgeoPoly outline;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool hasOutline = false;
+
+    // Relation flag bit 0 or 1 set: the plank belongs to another layer or element.
+    bool IsExternal() const { return (relation.flag2 & 0x3) != 0; }
+    // Rebuilds the outline and the line from the plank's body on the plane of geo
+    // (the layer's element-coordinate geometry). False, record unchanged, without a
+    // plank or when the body gives no single outline on the plane.
+    bool UpdateFromBody(const CFrameElemGeo& geo);
   };
 
   // Fills the list from the layer's 4000 relations (with skipFlagged only those
