@@ -145,6 +145,20 @@ bool GetMapElement(CFrameElemParent& element, CFrameElemMapElement& out) {
   return true;
 }
 
+bool ToElementBox(CFramePlankFrame& frame, const CFrameElemMapElement& element) {
+  double t[2];
+  for (int i = 0; i < 2; ++i) {
+    const PlaneEq& f = element.faces[i];
+    const double across = f.Normal().Dot(frame.Y);
+    if (std::fabs(across) < 1e-9) return false;
+    t[i] = -f.SignedDistance(frame.S) / across;
+  }
+  frame.S = frame.S + frame.Y * ((t[0] + t[1]) / 2);
+  frame.E = frame.S + frame.X * frame.L;
+  frame.W = std::fabs(t[1] - t[0]);
+  return true;
+}
+
 // --- the map ------------------------------------------------------------------------
 
 CFrameElemRelationMap::CFrameElemRelationMap()
@@ -192,6 +206,7 @@ bool CFrameElemRelationMap::AddElement(CFrameElemParent& element) {
   for (auto& layer : element.layers) {
     CFrameElemBox box;
     if (GS::Guid(layer->GetGuid()).IsNull() || !GetElemFrame(*layer, box.frame)) continue;
+    if (!ToElementBox(box.frame, *data)) continue;
     AddItem(layer->GetGuid(), box, shared);
   }
   return true;
@@ -378,6 +393,7 @@ std::size_t CollectElemRelations(CFrameElemRelationMap& map, CFrameElemParent& e
   if (own == nullptr && map.AddElement(element)) own = map.Find(layer.GetGuid());
   if (own == nullptr || own->element == nullptr)
     throw std::runtime_error("m_mapItems.find(refElem.GetUnid()) NOT FOUND");
+  if (!ToElementBox(frame, *own->element)) return 0;
   return CollectElemRelations(map, layer.GetGuid(), frame, *own->element, layer.GetElemTypeId(), out, sortMerge,
                               tolerance);
 }

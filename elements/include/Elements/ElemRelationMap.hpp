@@ -5,8 +5,9 @@
 // Guarantees:
 //   - one item per layer, keyed by the layer's GUID; an item knows its element's
 //     key (the least GUID among the element's layers), the master layer's
-//     "iElemTypeId", the layer's box and the element's two outer face planes
-//     (shared by all layers of the element);
+//     "iElemTypeId", the element's two outer face planes (shared by all its
+//     layers) and the layer's box widened across to them: an element meets
+//     another through any of its layers;
 //   - candidates come from one collision world of the items' boxes, so a query
 //     costs the items near the asking box, not the whole project; a box the
 //     world reports is kept only when the two boxes touch (within 1e-4);
@@ -81,6 +82,10 @@ bool GetElemFrame(CFrameElem& layer, CFramePlankFrame& frame);
 // without a master layer with an outline.
 bool GetMapElement(CFrameElemParent& element, CFrameElemMapElement& out);
 
+// The frame widened across to the element's outer faces (its box as the relation
+// search takes it); false when the frame runs across the faces' normal.
+bool ToElementBox(CFramePlankFrame& frame, const CFrameElemMapElement& element);
+
 class CFrameElemRelationMap {
  public:
   CFrameElemRelationMap();
@@ -152,7 +157,8 @@ struct CFrameElemRelation {
 void CalcRelationSide(const CFramePlankFrame& frame, const CFrameElemBox& farBox, const PlaneEq farFaces[2],
                       double tolerance, CFrameElemRelationSide& side);
 
-// The relations of the layer (of its opened element) to the map's other elements.
+// The relations of the layer (of its opened element) to the map's other elements,
+// the layer's box widened to its element's faces.
 // Skips items whose height axis is turned from the layer's by more than 1 degree,
 // the layer's own element, and items whose length axis is parallel to the
 // layer's within 1 degree; keeps the pairs whose "this" side has a contact class.
