@@ -170,6 +170,41 @@ TEST(ElemRelations, ShuffledMapsGiveTheSameRelations) {
   }
 }
 
+// The collision world's candidates miss nothing: random walls, every relation found
+// through the map is the one a test of all pairs finds.
+TEST(ElemRelations, TheMapFindsWhatAllPairsFind) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> at(0, 12), angle(0, 3.14159), len(0.5, 6), thick(0.08, 0.3);
+  PlainMap m;
+  for (UInt32 id = 1; id <= 120; ++id) {
+    const double x = at(rng), y = at(rng), a = id % 3 == 0 ? angle(rng) : (id % 3) * 1.5707963267948966;
+    const double l = len(rng);
+    m.Add(id, Wall(x, y, x + l * std::cos(a), y + l * std::sin(a), thick(rng)), id % 2 ? "EW" : "IW");
+  }
+  std::size_t total = 0;
+  for (const auto& layer : m.layers) {
+    std::vector<std::pair<UInt32, Int32>> viaMap, allPairs;
+    for (const auto& r : m.Relations(GS::Guid(layer.guid).time_low, false))
+      viaMap.push_back({GS::Guid(r.self.guid).time_low, r.self.relType});
+    CFrameElemBox reach = layer.box;
+    const double ext = 0.001 + layer.element->thickness;
+    reach.frame.S = reach.frame.S - reach.frame.X * ext;
+    reach.frame.L += 2 * ext;
+    for (const auto& other : m.layers) {
+      if (other.guid == layer.guid) continue;
+      if (std::fabs(other.box.frame.X.Dot(layer.box.frame.X)) > 0.9998476951563913) continue;
+      if (!ElemBoxesTouch(reach, other.box, kElemTouchTolerance)) continue;
+      CFrameElemRelationSide side;
+      CalcRelationSide(layer.box.frame, other.box, other.element->faces, 0.001, side);
+      if (side.relType != 0) allPairs.push_back({GS::Guid(other.guid).time_low, side.relType});
+    }
+    std::sort(allPairs.begin(), allPairs.end());
+    EXPECT_EQ(viaMap, allPairs) << GS::Guid(layer.guid).time_low;
+    total += viaMap.size();
+  }
+  EXPECT_GT(total, 100u) << "the plan has junctions to find";
+}
+
 TEST(ElemRelations, BoxesTouchWithinTheTolerance) {
   const CFrameElemBox a = Wall(0, 0, 5, 0, 0.2);
   struct Case {
