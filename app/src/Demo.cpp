@@ -545,10 +545,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   if (!hasDae && SpDae::Install(host) != NoError) return fail("the DAE export add-on did not install");
 
   Status addOnStatus;
+  std::string elementEdges;
   if (options.addOnPath.empty()) {
     result.log.push_back("no add-on module: the demo runs without one");
   } else {
-    addOnStatus = RunAddOnSteps(host, options.addOnPath, options.outDir, result.log);
+    addOnStatus = RunAddOnSteps(host, options.addOnPath, options.outDir, result.log, &elementEdges);
     if (!addOnStatus.ok) result.log.push_back("add-on: " + addOnStatus.error);
   }
 
@@ -572,7 +573,8 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     result.log.push_back("wrote " + path + ": " + std::to_string(pieces.size()) + " pieces with operations," + lengths);
     int elements = 0;
     const std::string elementsPath = dir + kDemoElementsFile;
-    const svg::WriteResult elementsWritten = svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements));
+    const svg::WriteResult elementsWritten =
+        svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements) + elementEdges);
     if (!elementsWritten.ok) return fail(elementsWritten.error);
     result.log.push_back("wrote " + elementsPath + ": " + std::to_string(elements) + " elements with their layers");
   }

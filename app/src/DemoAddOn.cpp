@@ -87,7 +87,7 @@ std::string ReadRecord(const std::string& path) {
 }  // namespace
 
 Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std::string& outDir,
-                     std::vector<std::string>& log) {
+                     std::vector<std::string>& log, std::string* elementEdges) {
   const ParseResult parsed = LoadScenario(kDemoScenario);
   if (!parsed.ok) return Status::Fail(parsed.error);
   ScenarioOptions options;
@@ -152,6 +152,12 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     const svg::WriteResult written = svg::WriteTextFile(path, SpSystem::ClipboardLog()[copiesBefore + k].text);
     if (!written.ok) return Status::Fail(written.error);
     log.push_back("wrote " + path + ": " + files[k][1]);
+  }
+  // "dedg" copied the element layers' edges and openings next: they follow the
+  // elements in elements.txt.
+  if (elementEdges != nullptr) {
+    const std::size_t at = copiesBefore + std::size(files);
+    *elementEdges = at < SpSystem::ClipboardLog().size() ? SpSystem::ClipboardLog()[at].text : std::string();
   }
 
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;

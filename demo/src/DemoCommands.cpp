@@ -2,6 +2,7 @@
 #include "Demo/DemoCommands.hpp"
 
 #include "Demo/DemoCutCommand.hpp"
+#include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoElementCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
@@ -13,4 +14,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
   (void)RegisterDemoElementCommand();
+  (void)RegisterDemoEdgeCommand();
 }

@@ -248,11 +248,17 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
 };
 
 int CFrameLuaHandler::DispatchRequest(lua_State* L, const char* selector, int argc) {
-  char message[kExceptionTextMax + 128];
-  try {
+  return RunGuarded(L, [&]() -> int {
     for (const RequestEntry& entry : kRequests)
       if (std::strcmp(entry.selector, selector) == 0) return (this->*entry.run)(L, argc - 1);
     return 0;
+  });
+}
+
+int CFrameLuaHandler::RunGuarded(lua_State* L, const std::function<int()>& body) {
+  char message[kExceptionTextMax + 128];
+  try {
+    return body();
   } catch (const std::exception& e) {
     std::string text = e.what();
     if (text.size() > kExceptionTextMax) text.resize(kExceptionTextMax);

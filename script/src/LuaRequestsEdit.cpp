@@ -139,9 +139,8 @@ int CFrameLuaHandler::EditPlank(lua_State* L, int argc) {
   if (hasHeight) timber->SetHeight(height);
   if (FieldNumber(L, table, "swapdir", number) && number == 1) timber->Reverse();
   lua_getfield(L, table, "elemdata");
-  const bool elemData = lua_istable(L, -1);
+  if (lua_istable(L, -1)) PlacePlankFromElemData(*timber);  // the table on top of the stack
   lua_pop(L, 1);
-  if (elemData) PlacePlankFromElemData(*timber);
   lua_pushstring(L, MakePlankRef(*timber).c_str());
   return 1;
 }

@@ -86,7 +86,8 @@ constexpr const char* kDemoProjectFile = "sample.spproj";
 constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 // The add-on's notices ("Sparvik notices" palette) as they stood before its release.
 constexpr const char* kDemoNoticesFile = "notices.txt";
-// The ground floor's walls as elements, read back from the saved project.
+// The ground floor's walls as elements, read back from the saved project, then
+// their layers' edges and openings as the add-on found them ("dedg").
 constexpr const char* kDemoElementsFile = "elements.txt";
 // The upper floor's planks as the add-on copies machinings: for each plank its ID
 // and GUID, its machinings' copy text and its operations.

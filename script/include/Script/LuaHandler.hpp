@@ -52,10 +52,15 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
 
   // Runs the request of the lower-cased selector; the number of results it left.
   int DispatchRequest(lua_State* L, const char* selector, int argc);
+  // Runs a request's body as DispatchRequest does: a script error passes unchanged,
+  // a standard exception becomes "sp_request exception <type>: <text>", any other
+  // "sp_request exception unknown: unknown".
+  static int RunGuarded(lua_State* L, const std::function<int()>& body);
   virtual int OnRequest(lua_State* L, const char* selector, int argc) { return DispatchRequest(L, selector, argc); }
 
   // --- hooks of derived hosts -----------------------------------------------------
   virtual IFramePlankHandler* FindPlank(const char* ref);
+  // editplank's "elemdata" table is on top of the stack while this runs.
   virtual void PlacePlankFromElemData(IFramePlankHandler& plank) {}
   virtual void OnPlankChanged(IFramePlankHandler& plank) {}
   virtual void OnPlankCreated(IFramePlankHandler& plank) {}

@@ -306,6 +306,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W5: type IW-95, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
+  // Then the layers' edges and openings ("dedg"): every layer of the front wall has
+  // an edge along the front door over its width (its threshold, or its head when
+  // the door is a notch), and lists the door where it stands.
+  const std::size_t edges = elements.find("edges and openings of the ground floor's element layers");
+  ASSERT_NE(edges, std::string::npos) << elements;
+  const std::string front = elements.substr(edges, elements.find("element W2", edges) - edges);
+  EXPECT_EQ(apptest::Count(front, "  layer "), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, "kind 21, overlap 1.0000") + apptest::Count(front, "kind 23, overlap 1.0000"), 3u)
+      << front;
+  EXPECT_EQ(apptest::Count(front, ": door, box (4.5000, 0.0000)-(5.5000, 2.1000)"), 3u) << front;
+  EXPECT_EQ(apptest::Count(front, ": window, box "), 6u) << front;
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
 }
