@@ -388,8 +388,10 @@ std::size_t CollectElemRelations(CFrameElemRelationMap& map, CFrameElemParent& e
   CFramePlankFrame frame;
   if (!GetElemFrame(layer, frame)) return 0;
   const CFrameElemMapItem* own = map.Find(layer.GetGuid());
-  // A layer the map does not hold yet (made or first saved in this command) is
-  // added from the opened element.
+  // A layer the map does not hold yet (made or first saved in this command) is read
+  // with its element's layers, else taken from the opened element.
+  if (own == nullptr && !GS::Guid(layer.GetGuid()).IsNull() && map.AddLayerObject(layer.GetGuid()))
+    own = map.Find(layer.GetGuid());
   if (own == nullptr && map.AddElement(element)) own = map.Find(layer.GetGuid());
   if (own == nullptr || own->element == nullptr)
     throw std::runtime_error("m_mapItems.find(refElem.GetUnid()) NOT FOUND");
