@@ -164,10 +164,9 @@ bool ToElementBox(CFramePlankFrame& frame, const CFrameElemMapElement& element) 
 CFrameElemRelationMap::CFrameElemRelationMap()
     : world_(std::make_unique<CklgeoAcad3DCollision>(CklgeoAcad3DCollision::kDefaultGap)) {}
 
-CFrameElemRelationMap::~CFrameElemRelationMap() {
-  for (auto& [guid, item] : items_)
-    if (item.object != nullptr) world_->RemoveObject(item.object);
-}
+// The world frees its boxes with itself (removing them one by one would cost the
+// square of their number).
+CFrameElemRelationMap::~CFrameElemRelationMap() = default;
 
 void CFrameElemRelationMap::Build() {
   const kl::CElemListHolder& all = GetOpEnvX().Caches().AllObjects();
