@@ -104,6 +104,29 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
   }
 }
 
+CFrameElemPlanks::CPlank* CFrameElemPlanks::AddPlank(CFrameElem& layer, IFramePlankHandler& handler) {
+  if (!seen_.insert(&handler).second) {
+    Settings().LogF(&handler.Guid(),
+                    "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
+                    "available in the data-folder.",
+                    handler.GetId().c_str());
+    return nullptr;
+  }
+  CPlank plank;
+  plank.handler = &handler;
+  plank.owner = &layer;
+  plank.relation.type = kRelLayerPlank;
+  plank.relation.guid = handler.Guid();
+  for (const auto& [key, relation] : layer.Relations().Relations())
+    if (relation.type == kRelLayerPlank && relation.guid == handler.Guid()) plank.relation = relation;
+  plank.group = GetText(handler.GetParams(), "iElemGroup");
+  double locked = 0;
+  handler.GetParams().GetNum("iElemLocked", locked);
+  plank.lockMask = GetPlankLockMask(locked);
+  planks_.push_back(std::move(plank));
+  return &planks_.back();
+}
+
 // --- layer ------------------------------------------------------------------------------
 
 CFrameElem::CFrameElem(CFrameElemParent* parent) : owner(parent) {}

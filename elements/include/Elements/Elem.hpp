@@ -69,6 +69,10 @@ class CFrameElemPlanks {
   // whose second flag byte has neither bit 0 nor bit 1): each live timber plank of
   // the outermost environment once; a plank met again is skipped with its log line.
   void Open(CFrameElem& layer, bool forEditing, bool skipFlagged);
+  // Adds a plank of the environment that a script request made (a cut's second
+  // piece) as a record of the layer, with its 4000 relation's flags when the layer
+  // has one. A plank listed already is skipped with the open's log line; null then.
+  CPlank* AddPlank(CFrameElem& layer, IFramePlankHandler& handler);
   void Clear();
   const std::vector<CPlank>& Planks() const { return planks_; }
   std::vector<CPlank>& Planks() { return planks_; }

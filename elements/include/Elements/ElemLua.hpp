@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemEdges.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Script/LuaHandler.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -107,16 +108,21 @@ class CFrameElemLua : public CFrameLuaHandler {
   const XMLItem& ScriptNode() const { return scriptNode_; }
 
   // The script's plank list: the current layer's own planks (relation flag bits 0
-  // and 1 clear) in list order; script plank n is entry n - 1.
-  const std::vector<CFrameElemPlanks::CPlank*>& ScriptPlanks() const { return scriptPlanks_; }
-  // The 1-based place of a plank record in the script's list, 0 when absent.
-  int ScriptPlankIndex(const CFrameElemPlanks::CPlank* plank) const;
-  // The plank record ac_objectopen found last through FindPlank (null when none).
-  CFrameElemPlanks::CPlank* FoundPlank() const { return found_; }
+  // and 1 clear) in list order, as of the last publication. Plank n (1-based), null
+  // outside the list; the 1-based place of a plank, 0 when absent.
+  std::size_t ScriptPlankCount() const { return scriptPlanks_.size(); }
+  IFramePlankHandler* ScriptPlank(std::size_t n) const;
+  int ScriptPlankIndex(const IFramePlankHandler* plank) const;
+  // The current layer's record of a plank, else null.
+  CFrameElemPlanks::CPlank* FindRecord(const IFramePlankHandler* plank) const;
+  // The record of the plank ac_objectopen found last through FindPlank (null when none).
+  CFrameElemPlanks::CPlank* FoundPlank() const;
   OpenState GetOpenState() const { return openState_; }
 
-  // The number of published edges (sp_hasedgex numbers them from 1).
+  // The number of published edges (sp_hasedgex numbers them from 1) and the
+  // published edge n (1-based; null outside) with its hole number (0: outer contour).
   std::size_t EdgeCount() const;
+  const SEdge* EdgeAt(std::size_t n, int* hole = nullptr) const;
 
   // The parent host this is, else null.
   virtual CFrameElemParentLua* AsParentHost() { return nullptr; }
@@ -144,25 +150,27 @@ class CFrameElemLua : public CFrameLuaHandler {
  protected:
   // Runs the element requests of the scope; -1 when none answers the selector.
   int RunElemRequests(lua_State* L, const char* selector, int argc, ElemRequestScope scope);
+  // Drops what a script left open, the layer or the stamp too.
+  void OnAfterCall() override;
 
  private:
   struct EdgeState;  // the outer and hole edge lists and the registry over them
 
   // "#sp_elemdata": the found plank's element-data table onto the stack.
   void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);
-  // The layer's record of a plank handler, else null.
-  CFrameElemPlanks::CPlank* FindRecord(IFramePlankHandler& plank) const;
+  // Empties the edge lists, the registry and the edges' box.
+  void ClearEdges();
 
   XMLItem scriptNode_;
   std::unique_ptr<EdgeState> edges_;
-  std::vector<CFrameElemPlanks::CPlank*> scriptPlanks_;  // not owned
-  CFrameElem* layer_ = nullptr;                          // not owned
-  CFrameElemPlanks::CPlank* found_ = nullptr;            // not owned
+  // Handlers, not records: a plank added to the layer moves the records.
+  std::vector<IFramePlankHandler*> scriptPlanks_;  // not owned
+  CFrameElem* layer_ = nullptr;                    // not owned
+  IFramePlankHandler* found_ = nullptr;            // not owned
   OpenState openState_ = OpenState::None;
   HostElementRecord* stampElem_ = nullptr;  // not owned
   HostElementMask* stampMask_ = nullptr;    // not owned
   kl::CParamHandler* stampParams_ = nullptr;
-  HostElementMask layerMask_{};  // the open layer's mask record
 };
 
 class CFrameElemParentLua : public CFrameElemLua {
