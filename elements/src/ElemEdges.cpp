@@ -2,6 +2,8 @@
 // records' refresh from their bodies.
 #include "Elements/ElemEdges.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Plank/ElemBase.hpp"
@@ -74,13 +76,99 @@ std::vector<bool> ContoursCounterClockwise(const CklgeoPoly& polygon) {
   return ccw;
 }
 
-void CoverEdges(CFrameElemPlanks* planks, SEdgeList& edges, int side, EdgeCollectMode mode) {
+// The layer's own planks by the direction of their lines (1-degree bins over half a
+// turn) and, within a bin, by where they lie across it: an edge meets only the
+// planks of its own and the two neighbouring bins that lie across its line, so the
+// edges of a layer find their planks in time linear in planks plus edges.
+class CPlankIndex {
+ public:
+  explicit CPlankIndex(CFrameElemPlanks* planks) {
+    if (planks == nullptr) return;
+    const auto& list = planks->Planks();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const CFrameElemPlanks::CPlank& p = list[i];
+      if (p.IsExternal() || !p.hasOutline || !p.outline.IsFinished()) continue;
+      const double dx = p.x2 - p.x1, dy = p.y2 - p.y1;
+      if (std::hypot(dx, dy) < CLine2D::kLenEps) continue;
+      const int b = BinOf(dx, dy);
+      Bin& bin = bins_[std::size_t(b)];
+      double nx = 0, ny = 0;
+      Across(b, nx, ny);
+      Entry e{1e300, -1e300, i};
+      for (const CklgeoVertex& v : p.outline.vertices) {
+        if ((v.status & PGEdgeSentinel) != 0) break;
+        const double a = nx * v.x + ny * v.y;
+        e.lo = std::min(e.lo, a), e.hi = std::max(e.hi, a);
+      }
+      bin.width = std::max(bin.width, e.hi - e.lo);
+      bin.entries.push_back(e);
+    }
+    for (Bin& bin : bins_)
+      std::sort(bin.entries.begin(), bin.entries.end(), [](const Entry& a, const Entry& b) {
+        return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
+      });
+  }
+
+  // The planks (list indices, ascending) that may lie along the edge.
+  void Candidates(double x1, double y1, double x2, double y2, std::vector<std::size_t>& out) const {
+    out.clear();
+    const double dx = x2 - x1, dy = y2 - y1;
+    if (std::hypot(dx, dy) < CLine2D::kLenEps) return;
+    const int b = BinOf(dx, dy);
+    for (const int k : {b + kBins - 1, b, b + 1}) {
+      const int bin = k % kBins;
+      const Bin& entries = bins_[std::size_t(bin)];
+      if (entries.entries.empty()) continue;
+      double nx = 0, ny = 0;
+      Across(bin, nx, ny);
+      const double a1 = nx * x1 + ny * y1, a2 = nx * x2 + ny * y2;
+      const double lo = std::min(a1, a2) - kReach, hi = std::max(a1, a2) + kReach;
+      auto first = std::lower_bound(entries.entries.begin(), entries.entries.end(), lo - entries.width,
+                                    [](const Entry& e, double v) { return e.lo < v; });
+      for (auto it = first; it != entries.entries.end() && it->lo <= hi; ++it)
+        if (it->hi >= lo) out.push_back(it->index);
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  static constexpr int kBins = 180;
+  // Beyond the edge's line by more than this no plank's outline meets the moved edge.
+  static constexpr double kReach = 2 * kEdgeProbeShift;
+  struct Entry {
+    double lo, hi;  // the outline's extent across the bin's direction
+    std::size_t index;
+  };
+  struct Bin {
+    std::vector<Entry> entries;
+    double width = 0;  // the widest extent of the bin's entries
+  };
+
+  static int BinOf(double dx, double dy) {
+    double a = std::atan2(dy, dx);
+    if (a < 0) a += M_PI;
+    const int b = int(std::floor(a / M_PI * kBins));
+    return b < 0 ? 0 : b >= kBins ? kBins - 1 : b;
+  }
+  // The normal of the bin's middle direction.
+  static void Across(int b, double& nx, double& ny) {
+    const double a = (b + 0.5) * M_PI / kBins;
+    nx = -std::sin(a), ny = std::cos(a);
+  }
+
+  std::array<Bin, kBins> bins_;
+};
+
+void CoverEdges(CFrameElemPlanks* planks, const CPlankIndex& index, SEdgeList& edges, int side,
+                EdgeCollectMode mode) {
   if (planks == nullptr) return;
+  std::vector<std::size_t> candidates;
   for (SEdge& edge : edges) {
     double best = 0;
     double* holder = mode == EdgeCollectMode::kLongestRun ? &best : nullptr;
-    for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
-      if (plank.IsExternal()) continue;
+    index.Candidates(edge.x1, edge.y1, edge.x2, edge.y2, candidates);
+    for (const std::size_t i : candidates) {
+      CFrameElemPlanks::CPlank& plank = planks->Planks()[i];
       if (!LiesAlongEdge(plank, edge.x1, edge.y1, edge.x2, edge.y2, side, holder)) continue;
       edge.used = kEdgeCovered;
       edge.plank = &plank;
@@ -113,8 +201,10 @@ void CollectEdges(CFrameElemPlanks* planks, const CklgeoPoly& polygon, SEdgeList
   // each hole, whichever way the contour runs.
   const std::vector<bool> ccw = ContoursCounterClockwise(polygon);
   auto runsCcw = [&ccw](std::size_t contour) { return contour < ccw.size() && ccw[contour]; };
-  CoverEdges(planks, outer, runsCcw(0) ? -1 : 1, mode);
-  for (std::size_t h = 0; h < holes.size(); ++h) CoverEdges(planks, holes[h], runsCcw(h + 1) ? 1 : -1, mode);
+  const CPlankIndex index(planks);
+  CoverEdges(planks, index, outer, runsCcw(0) ? -1 : 1, mode);
+  for (std::size_t h = 0; h < holes.size(); ++h)
+    CoverEdges(planks, index, holes[h], runsCcw(h + 1) ? 1 : -1, mode);
 }
 
 bool AddExtraEdge(SEdgeHoleLists& holes, double x1, double y1, double x2, double y2) {

@@ -390,11 +390,12 @@ void ClassifyOpeningSides(SOpeningSideContext& context) {
       }
     }
     if (winner == nullptr || best <= kGrow) continue;
-    switch (winner->kind) {
-      case 12: case 22: case 112: case 122: opening.side = 3; break;
-      case 14: case 24: case 114: case 124: opening.side = 2; break;
-      default: opening.side = 0; break;
-    }
+    // The winner's opening side: its right side gives 3, its left side 2, a flagged
+    // read or not; anything else 0.
+    const Int32 kind = winner->kind >= kEdgeKindUnread ? winner->kind - kEdgeKindUnread : winner->kind;
+    const Int32 opening10 = kind - kind % 10, edgeSide = kind % 10;
+    const bool alongOpening = opening10 == kEdgeKindWindow || opening10 == kEdgeKindDoor;
+    opening.side = !alongOpening ? 0 : edgeSide == kEdgeSideRight ? 3 : edgeSide == kEdgeSideLeft ? 2 : 0;
   }
 }
 

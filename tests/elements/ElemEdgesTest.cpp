@@ -134,6 +134,36 @@ TEST_F(ElemEdges, PlanksAlongEdgesInBothModes) {
   }
 }
 
+TEST_F(ElemEdges, PlanksAlongSlopingEdgesWithinADegree) {
+  // A triangle whose first edge rises at 30 degrees; a wide plank along it turned
+  // by `turn` about the edge's middle, 0.3 wide, its line 0.1 into the material.
+  const double a = M_PI / 6, length = 4;
+  const CklgeoPoly triangle =
+      Polygon({{{0, 0}, {length * std::cos(a), length * std::sin(a)}, {0, length * std::sin(a)}}});
+  struct Case {
+    double turnDeg;
+    bool covered;
+  };
+  for (const Case& c : {Case{0, true}, Case{-0.5, true}, Case{0.9, true}, Case{-1.5, false}, Case{2, false}}) {
+    const API_Guid guid = PlaceMany(1)[0];
+    EXPECT_EQ(Command([&] {
+                const double t = a + c.turnDeg * M_PI / 180, half = 2.1;
+                const double mx = length / 2 * std::cos(a) - 0.1 * std::sin(a);
+                const double my = length / 2 * std::sin(a) + 0.1 * std::cos(a);
+                CFrameElemPlanks planks;
+                planks.Planks().push_back(Plank(GetPlankX(guid, true), mx - half * std::cos(t), my - half * std::sin(t),
+                                                mx + half * std::cos(t), my + half * std::sin(t), 0.3));
+                SEdgeList outer;
+                SEdgeHoleLists holes;
+                CollectEdges(&planks, triangle, outer, holes, EdgeCollectMode::kWholeEdge);
+                int covered = 0;
+                for (const SEdge& e : outer) covered += e.plank != nullptr ? 1 : 0;
+                EXPECT_EQ(covered, c.covered ? 1 : 0) << "turned by " << c.turnDeg;
+              }),
+              NoError);
+  }
+}
+
 TEST_F(ElemEdges, PlanksAlongHoleEdges) {
   // A header over the window's hole and a jamb stud beside it, in the material.
   const std::vector<API_Guid> guids = PlaceMany(2);
