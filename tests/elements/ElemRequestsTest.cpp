@@ -71,8 +71,9 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
       {"sp_request('elem_domarkings')", "DoElemMarkings: missing parameters"},
       {"sp_request('elem_domarkings', '<a>')", "(Lua-script)"},
       {"sp_request('elem_domarkings', '<a/>')", "elem_domarkings: not available"},
-      {"sp_request('elem_createplanks')", "elem_createplanks: planks not opened"},
-      {"sp_request('elem_getstudmat')", "elem_createplanks: planks not opened"},
+      // The host opened the layer's planks: none, so no stud material.
+      {"sp_request('elem_createplanks')", "elem_createplanks: not available"},
+      {"assert(sp_request('elem_getstudmat') == '')", ""},
       {"sp_request('elem_openlayer')", "OpenLayer: missing layer id"},
       {"sp_request('elem_openlayer', 'x')", "OpenLayer: bad guid"},
       {"sp_request('elem_openlayer', '" + Text(b[0]) + "')", "OpenLayer: given element guid not found"},
