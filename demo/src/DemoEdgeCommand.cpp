@@ -87,6 +87,12 @@ void WriteLayer(std::ostringstream& out, CFrameElem& layer) {
   }
 }
 
+// The tolerance the dump asks the relations with, as a script may: an element made
+// from a wall takes less than the wall's thickness (the sample's outer walls are
+// 0.3 thick, their elements 0.2195), so an inner wall's element stops short of the
+// outer walls' by the rest.
+constexpr double kDumpRelationTolerance = 0.1;
+
 // The element's relations to the elements it meets, measured on its master layer:
 // the other element's ID, the contact class and extent on this element, the class
 // on the other, the angle.
@@ -94,7 +100,7 @@ void WriteRelations(std::ostringstream& out, CFrameElemParent& element) {
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return;
   std::vector<CFrameElemRelation> relations;
-  CollectElemRelations(GetElemRelationMap(), element, *master, relations, true, kElemRelationTolerance);
+  CollectElemRelations(GetElemRelationMap(), element, *master, relations, true, kDumpRelationTolerance);
   for (const CFrameElemRelation& r : relations) {
     const std::string id = GetOpEnvX().Caches().ElemId(r.self.guid);
     out << "  relation to " << (id.empty() ? std::string("(no ID)") : "\"" + id + "\"") << ": reltype "

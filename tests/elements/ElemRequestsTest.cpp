@@ -117,23 +117,37 @@ TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
             }),
             NoError);
   // Modules numbered (the plank, in no module, gets the empty text), then a request
-  // that fails: the command fails, the plank keeps its text.
-  const GSErrCode code = Command([&] {
-    CFrameElemParent element;
-    ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
-    CFrameElemParentLua host(&element);
-    const std::string error = Run(host, "sp_request('elem_automodules'); sp_request('elem_moveside', 1, 2)");
-    if (!error.empty()) throw std::runtime_error(error);
-  });
-  EXPECT_NE(code, NoError);
-  std::string text;
-  EXPECT_EQ(Command([&] {
-              char buf[64] = {};
-              GetPlankX(plank, true)->GetParams().GetStr("iElemModule", buf, sizeof buf);
-              text = buf;
-            }),
-            NoError);
-  EXPECT_EQ(text, "old");
+  // that fails: the command fails, the plank keeps its text. On the given element,
+  // and on one the script opens, numbers and saves itself.
+  const std::string own = "local e = sp_request('elem_openparent', '" + Text(a[0]) +
+                          "'); sp_request('elem_openlayer', e.guid); sp_request('elem_automodules'); "
+                          "sp_request('elem_closeparent', 1)";
+  const std::string onGiven = "sp_request('elem_automodules')";
+  const std::string fail = "; sp_request('elem_getrelations', 'no guid')";
+  auto module = [&] {
+    std::string text;
+    EXPECT_EQ(Command([&] {
+                char buf[64] = {};
+                GetPlankX(plank, true)->GetParams().GetStr("iElemModule", buf, sizeof buf);
+                text = buf;
+              }),
+              NoError);
+    return text;
+  };
+  for (const bool given : {true, false}) {
+    for (const bool failing : {true, false}) {
+      const GSErrCode code = Command([&] {
+        CFrameElemParent element;
+        ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+        CFrameElemParentLua host(given ? &element : nullptr);
+        const std::string error = Run(host, (given ? onGiven : own) + (failing ? fail : ""));
+        if (!error.empty()) throw std::runtime_error(error);
+      });
+      EXPECT_EQ(code != NoError, failing) << given;
+      EXPECT_EQ(module(), failing ? "old" : "") << given << failing;
+    }
+    ASSERT_EQ(Command([&] { GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old"); }), NoError);
+  }
 }
 
 TEST_F(ElemRequests, MarkedRectanglesGoToThePublishedForcedAreasOnly) {
