@@ -11,16 +11,19 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "BenchTimberHost.hpp"
 #include "Core/FrameSettings.hpp"
+#include "DG/DialogResource.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
+#include "SpSystem/Resources.hpp"
 
 namespace {
 
@@ -33,7 +36,16 @@ constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
 
 void Run(const std::function<void()>& work) {
   CFrameOpEnv env;
-  if (RunEnvCommand(env, false, work, true) != NoError) throw std::runtime_error("a command failed");
+  std::string why = "a command failed";
+  const auto guarded = [&] {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      why += std::string(": ") + e.what();
+      throw;
+    }
+  };
+  if (RunEnvCommand(env, false, guarded, true) != NoError) throw std::runtime_error(why);
 }
 
 // A 12 m wall layer, 2.7 m high, with `notches` notches 0.2 deep along its top
@@ -44,6 +56,9 @@ struct Scene {
 
   Scene(int planks, int notches) {
     const Int32 timber = benchhost::StartWithTimberPart(test, 0.145, kBlocks);
+    // The element host carries the script options dialog.
+    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
+      throw std::runtime_error("the dialog resources do not load");
     test.ElementLayerPart();
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName)) << kCatalogue;
