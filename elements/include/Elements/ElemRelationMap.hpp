@@ -20,11 +20,12 @@
 //     comparison.
 // The map reads the host; it never changes the model.
 #pragma once
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GSRoot/Guid.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Plank/PlankFrame.hpp"
@@ -114,11 +115,17 @@ class CFrameElemRelationMap {
   // The items whose boxes touch the box (within tolerance), in GUID order.
   void Candidates(const CFrameElemBox& box, double tolerance, std::vector<const CFrameElemMapItem*>& out) const;
   std::size_t Size() const { return items_.size(); }
-  const std::map<API_Guid, CFrameElemMapItem, kl::GuidLess>& Items() const { return items_; }
 
  private:
+  struct GuidHash {
+    std::size_t operator()(const API_Guid& g) const { return GS::Guid(g).Hash(); }
+  };
+  struct GuidEqual {
+    bool operator()(const API_Guid& a, const API_Guid& b) const { return GS::Guid(a) == GS::Guid(b); }
+  };
   std::unique_ptr<CklgeoAcad3DCollision> world_;
-  std::map<API_Guid, CFrameElemMapItem, kl::GuidLess> items_;
+  // Looked up only, never walked for output: queries answer in GUID order.
+  std::unordered_map<API_Guid, CFrameElemMapItem, GuidHash, GuidEqual> items_;
   kl::GuidSet stale_;
 };
 
