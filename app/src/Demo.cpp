@@ -436,17 +436,18 @@ Status BuildSampleProject(SpHost::Host& host) {
   db.currentStory = 0;
   db.projectName = u"Sample house";
   int nextPart = 1;
-  auto addPart = [&](Int32 type, const std::u16string& name, double a, double b) {
+  auto addPart = [&](Int32 type, const std::u16string& name, double a, double b, std::vector<SpHost::Param> params) {
     const Int32 found = db.FindLibPartByGuid(PartGuid(nextPart));
     if (found != 0) return found;
-    return db.AddLibPart(SpHost::MakeLibPart(type, name, PartGuid(nextPart++), a, b));
+    return db.AddLibPart(SpHost::MakeLibPart(type, name, PartGuid(nextPart++), a, b, std::move(params)));
   };
-  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2);
-  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1);
+  // Windows and doors carry their oversizes (none), as the element layers read them.
+  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2, SpHost::OpeningOversizeParams());
+  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1, SpHost::OpeningOversizeParams());
   std::map<std::u16string, Int32> objectParts;
   for (const StorySpec& s : stories)
     for (const ObjectSpec& o : s.objects)
-      if (objectParts.count(o.part) == 0) objectParts[o.part] = addPart(HostLibType::Object, o.part, o.a, o.b);
+      if (objectParts.count(o.part) == 0) objectParts[o.part] = addPart(HostLibType::Object, o.part, o.a, o.b, {});
 
   for (size_t i = 0; i < stories.size(); ++i) {
     const StorySpec& s = stories[i];

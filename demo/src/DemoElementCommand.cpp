@@ -12,7 +12,6 @@
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
-#include "KlHost/StoryInfo.hpp"
 #include "Plank/OpEnv.hpp"
 
 namespace {
@@ -37,12 +36,6 @@ void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
   CFrameElemTypeDef def;
   ElemTypes().GetElemType(spec.type, &def, true);
   if (def.layers.empty()) kl::ThrowAcadException(kFrameError, "delm: the element type %s is missing", spec.type);
-  const HostWallPart& w = wall.wall;
-  const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, length = std::hypot(dx, dy);
-  const Vec3D x{dx / length, dy / length, 0};
-  // Into the wall: its body lies left of the reference line.
-  const Vec3D normal{-x.y, x.x, 0};
-  const Vec3D at{w.begC.x, w.begC.y, kl::GetStoryLevel(wall.header.floorInd) + w.bottomOffset};
   CFrameElemParent element;
   double offset = 0;
   for (const CFrameElemTypeLayer& layerDef : def.layers) {
@@ -52,14 +45,18 @@ void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
     CopyToField(settings.compositeId, sizeof settings.compositeId, spec.type);
     if (const char* type = layerDef.GetAttr("type", false))
       CopyToField(settings.layerType, sizeof settings.layerType, type);
+    // On the wall's reference face, its outer one, moved into the wall by the
+    // layers before it (the plane moves back along its normal by the offset).
+    settings.sourceOffset2 = -offset;
     layer->New(layerDef.refId, settings);
     layer->layerDef = layerDef;
-    layer->Data().sources.insert(wall.header.guid);
-    layer->ModelGeoForEdit().SetRect(at + normal * offset, x, normal, length, w.height);
     const char* thickness = layerDef.GetAttr("thickness", false);
     offset += thickness != nullptr ? std::atof(thickness) : 0;
     element.layers.push_back(std::move(layer));
   }
+  // Each layer's outline is its wall seen square on: windows are holes, a door
+  // through the bottom a notch.
+  element.RebuildFromSources({wall.header.guid});
   element.SetLayerIds(spec.id);
   element.Save();
 }

@@ -221,3 +221,25 @@ bool AddExtraEdge(SEdgeHoleLists& holes, double x1, double y1, double x2, double
   holes.push_back(SEdgeList{edge});
   return true;
 }
+
+std::size_t UpdatePlankOutlines(CFrameElemPlanks& planks, const CFrameElemGeo& geo, bool all) {
+  std::size_t with = 0;
+  for (CFrameElemPlanks::CPlank& plank : planks.Planks()) {
+    if (all || !plank.hasOutline) plank.UpdateFromBody(geo);
+    if (plank.hasOutline) ++with;
+  }
+  return with;
+}
+
+bool CollectLayerEdges(CFrameElem& layer, std::size_t index, SEdgeList& outer, SEdgeHoleLists& holes,
+                       EdgeCollectMode mode) {
+  outer.clear();
+  holes.clear();
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  if (index >= geo.outline.size()) return false;
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) planks = &layer.OpenPlanks(false, true);
+  UpdatePlankOutlines(*planks, geo, false);
+  CollectEdges(planks, geo.outline[index], outer, holes, mode);
+  return true;
+}

@@ -4,6 +4,7 @@
 #include "Elements/ElemLua.hpp"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "ElemLuaInternal.hpp"
 #include "GSRoot/Guid.hpp"
@@ -58,6 +59,7 @@ void CFrameElemLua::SetElem(CFrameElem* layer) {
   found_ = nullptr;
   if (openState_ == OpenState::Layer) openState_ = OpenState::None;
   layer_ = layer;
+  if (L == nullptr) throw std::runtime_error("CFrameElemLua::SetElem: the script state could not be made");
   if (layer == nullptr) {
     elemlua::SetGlobalString(L, "gGuidElem", nullptr);
     elemlua::SetGlobalString(L, "gElemIdStamp", nullptr);
@@ -227,8 +229,8 @@ CFrameElemParentLua::CFrameElemParentLua(CFrameElemParent* parent, ScriptLibrari
     : CFrameElemLua(parent != nullptr ? parent->GetMasterElem() : nullptr, libraries), given_(parent) {}
 
 CFrameElemParentLua::~CFrameElemParentLua() {
-  // The own element goes first: the host's current layer may be one of its layers.
-  SetElem(nullptr);
+  // The own element goes first; the host's current layer may be one of its layers.
+  if (State() != nullptr) SetElem(nullptr);
   own_.Close();
 }
 

@@ -1,5 +1,7 @@
 #include "Plank/PlankContainer.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -219,11 +221,25 @@ void CFrameContainerBase::Clear() {
   owned_.clear();
 }
 
+namespace {
+
+// Handles come from one sequence for the whole process, never per environment: a
+// reference a script kept from an earlier command (an option's host outlives its
+// commands) then names no handler of a later environment, instead of whichever
+// handler got the same number there.
+UInt64 NextRefHandle() {
+  static std::atomic<UInt64> next{1};
+  return next++;
+}
+
+}  // namespace
+
 std::string CFrameContainerBase::PlankRef(CFrameElemBase& handler) {
   auto it = refOf_.find(&handler);
   if (it == refOf_.end()) {
-    it = refOf_.emplace(&handler, nextRef_).first;
-    byRef_[nextRef_++] = &handler;
+    const UInt64 handle = NextRefHandle();
+    it = refOf_.emplace(&handler, handle).first;
+    byRef_[handle] = &handler;
   }
   return kRefPrefix + std::to_string(it->second);
 }

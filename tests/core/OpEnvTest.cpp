@@ -21,6 +21,7 @@
 #include "KlHost/ChunkStore.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
+#include "Plank/PlankRefs.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/UnansweredPrompt.hpp"
@@ -340,7 +341,7 @@ TEST_F(OpEnv_, PlankReferencesAreHandlesOfTheOutermostEnvironment) {
     CFrameOpEnv env;
     TestHandler& h = OpenIn(env, planks[0]);
     ref = env.GetContainer().PlankRef(h);
-    EXPECT_EQ(ref, "@1");
+    ASSERT_TRUE(ParsePlankRef(ref).has_value()) << ref;
     EXPECT_EQ(env.GetContainer().PlankRef(h), ref) << "the same handle each time";
     EXPECT_EQ(env.GetContainer().FindByRef(ref), &h);
     for (const char* bad : {"@", "@2", "@1x", "1", "@99999999999999999999999", ""})
@@ -348,6 +349,7 @@ TEST_F(OpEnv_, PlankReferencesAreHandlesOfTheOutermostEnvironment) {
     env.End();
   }
   CFrameOpEnv later;
+  EXPECT_NE(later.GetContainer().PlankRef(OpenIn(later, planks[0])), ref) << "handles are never reused";
   EXPECT_EQ(later.GetContainer().FindByRef(ref), nullptr) << "a reference of an ended environment";
 }
 

@@ -300,10 +300,10 @@ TEST_F(PlankContainer_, ReferencesResolveOnlyToLiveRegisteredHandlers) {
     CFrameOpEnv env;
     IFramePlankHandler* plank = GetPlankX(planks[0], true);
     ref = MakePlankRef(*plank);
-    EXPECT_EQ(ref, "@1");
+    ASSERT_TRUE(ParsePlankRef(ref).has_value()) << ref;
     EXPECT_LE(ref.size(), kPlankRefMaxLength);
     EXPECT_EQ(FindPlankByRef(ref), plank);
-    EXPECT_EQ(ParsePlankRef(ref), std::optional<UInt64>(1));
+    EXPECT_EQ("@" + std::to_string(*ParsePlankRef(ref)), ref);
     EXPECT_EQ(FindPlankByRef(GS::Guid(planks[0]).ToString()), plank) << "a GUID text";
     EXPECT_EQ(FindPlankByRef(GS::Guid(log).ToString())->Guid(), log) << "opened by its GUID";
     for (const char* bad : {"@", "@2", "@1x", "@-1", "@99999999999999999999999", "", "nonsense"}) {
@@ -318,7 +318,8 @@ TEST_F(PlankContainer_, ReferencesResolveOnlyToLiveRegisteredHandlers) {
     env.End();
   }
   CFrameOpEnv later;
-  GetPlankX(planks[1], true);
+  // The later environment hands out references of its own: none is the old one.
+  for (const API_Guid& guid : planks) EXPECT_NE(MakePlankRef(*GetPlankX(guid, true)), ref);
   EXPECT_EQ(FindPlankByRef(ref), nullptr) << "a reference of an ended environment";
   later.End();
 }

@@ -9,6 +9,7 @@
 #include "Elements/ElemEdges.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
 
 namespace {
 
@@ -183,6 +184,45 @@ TEST_F(ElemEdges, PlanksAlongHoleEdges) {
                 covered += e.used;
               }
               EXPECT_EQ(covered, 2);
+            }),
+            NoError);
+}
+
+TEST_F(ElemEdges, ALayersEdgesFindItsSavedPlanks) {
+  // A bottom plate along the core layer of a 4 x 2.7 wall, saved with the layer.
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid plate = Place();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.layers[1]->Relations().Add(kRelLayerPlank, plate);
+              element.Save();
+              IFramePlankHandler* handler = GetPlankX(plate, true);
+              Timber(handler).SetBegEnd({0, 0.05, 0.0225}, {4, 0.05, 0.0225}, {0, 1, 0}, false);
+              handler->SaveElem(true, false);
+            }),
+            NoError);
+  EXPECT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[1]));
+              CFrameElem& core = *element.layers[1];
+              SEdgeList outer;
+              SEdgeHoleLists holes;
+              ASSERT_TRUE(CollectLayerEdges(core, 0, outer, holes, EdgeCollectMode::kLongestRun));
+              ASSERT_EQ(outer.size(), 4u);
+              // In element coordinates the layer's x runs up the wall: the plate
+              // lies along the edge at x = 0.
+              for (const SEdge& e : outer) {
+                const bool bottom = std::fabs(e.x1) < 1e-9 && std::fabs(e.x2) < 1e-9;
+                EXPECT_EQ(e.used, bottom ? kEdgeCovered : kEdgeFree);
+                if (bottom) {
+                  EXPECT_EQ(e.plank != nullptr ? e.plank->handler->Guid() : API_Guid{}, plate);
+                }
+              }
+              EXPECT_FALSE(CollectLayerEdges(core, 1, outer, holes, EdgeCollectMode::kLongestRun));
+              EXPECT_TRUE(outer.empty());
+              ASSERT_TRUE(CollectLayerEdges(*element.layers[0], 0, outer, holes, EdgeCollectMode::kWholeEdge));
+              for (const SEdge& e : outer) EXPECT_EQ(e.plank, nullptr) << "the plate is no plank of the outer layer";
             }),
             NoError);
 }

@@ -1,9 +1,10 @@
 // The demo's command "delm": the ground floor's walls turned into elements, until
 // the element palette offers it. Each wall of the table below becomes an element of
 // its type (one layer per layer definition, stacked from the wall's reference face,
-// which is its outer face, into the wall; each layer's outline the wall's length x
-// height, the wall its source), named by the table's ID on every layer and saved
-// linked and grouped; all of it one undoable command.
+// which is its outer face, into the wall; each layer's outline taken from the wall,
+// its source: the wall seen square on, windows as holes, a door as a notch), named
+// by the table's ID on every layer and saved linked and grouped; all of it one
+// undoable command.
 //
 // Guarantees:
 //   - either every element is made or the model is left as the command found it,

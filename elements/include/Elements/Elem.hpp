@@ -32,6 +32,7 @@
 class CFrameElem;
 class CFrameElemParent;
 class IFramePlankHandler;
+struct SFrameElemUpdateArea;
 
 // The host object of a layer. The layer saves it itself: it is never registered in
 // an environment's container.
@@ -146,6 +147,22 @@ class CFrameElem : public IFrameRenumElem {
   void GetRenumInfo(CFrameRenumInfo& info) override;
   const HostElementRecord& GetElemRecord() override { return object_.Elem(); }
   CFrameElemBase* GetElemBase() override { return nullptr; }
+
+  // --- geometry from the source elements (ElemModelGeo.cpp) ---
+  // The model geometry computed anew from the sources with the settings
+  // (CalcModelGeoFromSources of ElemModelGeo.hpp); the element geometry is emptied.
+  void CalcModelGeoFromSources(const std::vector<API_Guid>& sources, const CFrameElemSettings& settings,
+                               const Vec3D* planDirection = nullptr);
+  // Recomputes the outline from the layer's sources in the layer's own plane. True
+  // when the outline changed; `area` then holds where (plane coordinates of the new
+  // model geometry) with `value`; unchanged sources give false and no area. Throws
+  // kl::CAcadException with the host's error and "CalcElemGeo" when a section fails.
+  bool CalcElemGeo(int value, SFrameElemUpdateArea& area);
+  // Stores the continuous flag and bridges (on) or cuts back (off) the outline's
+  // single polygon; true when the outline changes (with apply) or would change.
+  // Several polygons log "Split source polygon unsupported"; a cut that would split
+  // logs "Cannot reset continuous - resulting polygon would split into %d pieces".
+  bool SetContinuous(bool on, bool apply);
 
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;

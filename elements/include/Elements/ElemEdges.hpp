@@ -10,9 +10,14 @@
 //   - whole-edge mode: a plank covers an edge when it runs along all of it (the
 //     last such plank names it); longest-run mode: the plank with the longest run
 //     along the edge names it, the later one on a tie;
-//   - nothing here calls the host: the planks' outlines and lines are the records'
-//     own, refreshed from their bodies by CFrameElemPlanks::CPlank::UpdateFromBody.
+//   - an edge is covered only through the plank records' own outlines and lines,
+//     refreshed from the planks' bodies by CFrameElemPlanks::CPlank::UpdateFromBody
+//     (CollectLayerEdges does that where a record has none; CollectEdges reads the
+//     records as they are and never calls the host);
+//   - the edges find their planks through an index by direction and position, in
+//     time linear in planks plus edges for the planks of a framed layer.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "Elements/Elem.hpp"
@@ -69,3 +74,15 @@ void CollectEdges(CFrameElemPlanks* planks, const CklgeoPoly& polygon, SEdgeList
 // has the same end points (each end within 2e-5 summed over x and y, either
 // direction). Answers whether it was appended.
 bool AddExtraEdge(SEdgeHoleLists& holes, double x1, double y1, double x2, double y2);
+
+// Refreshes the plank records from their bodies on geo's plane (the layer's
+// element-coordinate geometry for scripts): every record with all, else those
+// without an outline yet. The number of records that have an outline afterwards.
+std::size_t UpdatePlankOutlines(CFrameElemPlanks& planks, const CFrameElemGeo& geo, bool all);
+
+// The edge lists of outline polygon `index` of the layer's element-coordinate
+// geometry with the layer's own planks: the planks opened (not for editing,
+// flagged relations skipped) when the layer has none open, records without an
+// outline refreshed. False, lists emptied, when there is no such polygon.
+bool CollectLayerEdges(CFrameElem& layer, std::size_t index, SEdgeList& outer, SEdgeHoleLists& holes,
+                       EdgeCollectMode mode);

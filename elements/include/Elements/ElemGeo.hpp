@@ -31,6 +31,9 @@ class CFrameElemGeo {
   CPlanePoly frame;
 
   void Assign(const CFrameElemGeo& other) { *this = other; }
+  // The first outline polygon; throws std::runtime_error "Element has no polygon"
+  // without one.
+  const CklgeoPoly& GetFirstPolyX() const;
   // No outline, the axes of the plan.
   void Clear();
   bool Empty() const { return outline.empty(); }

@@ -87,7 +87,8 @@ class CFrameElemLua : public CFrameLuaHandler {
   // Makes the layer (or none) the current layer: empties the published edges and the
   // script's plank list; for a layer publishes its planks and the edges of its first
   // outline polygon (gnPlanks, gtblEdges) and sets gGuidElem and gElemIdStamp; for
-  // none sets both to nil. A layer must have an outline polygon.
+  // none sets both to nil. The layer's planks are opened when they are not; a layer
+  // without an outline polygon throws "LuaGetPoly: Index out of range".
   void SetElem(CFrameElem* layer);
   CFrameElem* Layer() const { return layer_; }
 

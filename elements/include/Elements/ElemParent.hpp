@@ -65,6 +65,18 @@ class CFrameElemParent : public IFrameRenumElem {
   // Writes the ID text into every layer's memo without saving; the number of layers.
   int SetLayerIds(const char* id);
 
+  // --- geometry from the source elements (ElemModelGeo.cpp) ---
+  // Every layer's SetContinuous; true when any changed.
+  bool SetContinuous(bool on, bool apply);
+  // Every layer's model geometry computed anew from the sources with its own
+  // settings, and the sources added to its set. Throws kl::CAcadException
+  // APIERR_GENERAL "Source element polygons are split or empty (%d pcs)" (with the
+  // first source's GUID) when a layer's outline is not exactly one polygon, and
+  // what the computation throws.
+  void RebuildFromSources(const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
+  // Every layer's model geometry tilted to the angle (radians, as TiltAngle).
+  void SetTiltAngle(double angle);
+
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;
   void GetRenumInfo(CFrameRenumInfo& info) override;

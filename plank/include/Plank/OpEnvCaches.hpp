@@ -46,6 +46,9 @@ struct CFrameElemOpEnvData {
   CFrameElemPlankMiscSettings plankMisc;  // the catalogue's plank settings, read once per command
   // Each layer's element geometry as it was when the command first opened it.
   std::map<API_Guid, std::shared_ptr<const CFrameElemGeo>, kl::GuidLess> firstGeometry;
+  // The command's clip polygon in plan (model x, y): layer outlines computed from
+  // their sources are cut to it. No vertices: none.
+  CklgeoPoly clipPolygon;
   // The element relation map of the command, made on first use (Elements/ElemRelationMap.hpp).
   std::shared_ptr<CFrameElemRelationMap> relationMap;
 };

@@ -119,8 +119,7 @@ class CFrameContainerBase {
   std::map<API_Guid, CFrameElemBase*, kl::GuidLess> byGuid_;
   // The reference registry: handles resolve by hash lookup only (never walked).
   std::unordered_map<const CFrameElemBase*, UInt64> refOf_;
-  std::unordered_map<UInt64, CFrameElemBase*> byRef_;
-  UInt64 nextRef_ = 1;
+  std::unordered_map<UInt64, CFrameElemBase*> byRef_;  // handles unique in the process
 };
 
 // Flags of CFramePlankList::AddElem.

@@ -326,4 +326,11 @@ LibPart MakeLibPart(Int32 libType, const std::u16string& name, const GS::Guid& m
   return p;
 }
 
+std::vector<Param> OpeningOversizeParams() {
+  std::vector<Param> out;
+  for (const char* name : {"gs_left_oversize", "gs_right_oversize", "gs_upper_oversize", "gs_lower_oversize"})
+    out.push_back(NumberParam(name, HostParType::Length, 0.0));
+  return out;
+}
+
 }  // namespace SpHost

@@ -5,6 +5,7 @@
 
 #include "Bodies3D.hpp"
 #include "ElementKinds.hpp"
+#include "LibPartLooks.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 
 namespace SpHost {
@@ -19,7 +20,53 @@ GSErrCode CheckWall(const Model&, const Element& e) {
   const HostWallPart& w = e.rec.wall;
   if (w.begC.x == w.endC.x && w.begC.y == w.endC.y) return APIERR_BADPARS;
   if (!(w.thickness > 0.0)) return APIERR_BADPARS;
+  // A slant of 0 is the unset (upright) one; any other must lean less than flat.
+  if (w.slantAngle != 0.0 && !(w.slantAngle > 0.0 && w.slantAngle < GS::Pi)) return APIERR_BADPARS;
   return NoError;
+}
+
+// How far a straight wall's body moves to its left per unit of height: the
+// cotangent of its slant, the other way when it is flipped (its body then lies
+// right of the reference line, and so does its lean).
+double LeanOf(const HostWallPart& w) {
+  const double s = HostWallSlant(w);
+  const double lean = std::cos(s) / std::sin(s);
+  return w.flipped != 0 ? -lean : lean;
+}
+
+// The oversizes of a window or door: each side's and the upper and lower growth
+// of the hole it cuts, from the first parameter set its part carries ("xl", "xr",
+// "yu", "yl" when its "ovr" switch is on, else "gs_..._oversize", else
+// "ac_..._oversize"), all zero without one. Values that are no finite number count as 0.
+struct Oversize {
+  double left = 0, right = 0, upper = 0, lower = 0;
+};
+
+Oversize OversizeOf(const Model& m, const Element& o) {
+  Oversize out;
+  const LibPart* part = m.FindLibPart(o.rec.opening.libInd);
+  if (part == nullptr) return out;
+  auto has = [&](const char* name) {
+    const Param* p = FindPartParam(o, *part, name);
+    return p != nullptr && !p->IsArray() && !p->IsText();
+  };
+  auto value = [&](const char* name) {
+    const double v = PartParamValue(o, *part, name);
+    return std::isfinite(v) ? v : 0.0;
+  };
+  static const char* const kSets[][4] = {{"xl", "xr", "yu", "yl"},
+                                          {"gs_left_oversize", "gs_right_oversize", "gs_upper_oversize",
+                                           "gs_lower_oversize"},
+                                          {"ac_left_oversize", "ac_right_oversize", "ac_upper_oversize",
+                                           "ac_lower_oversize"}};
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& set = kSets[k];
+    if (!(has(set[0]) && has(set[1]) && has(set[2]) && has(set[3]))) continue;
+    if (k == 0 && !(has("ovr") && value("ovr") != 0.0)) continue;
+    out = {value(set[0]), value(set[1]), value(set[2]), value(set[3])};
+    break;
+  }
+  return out;
 }
 
 void WallDefaults(const Model& m, double storyHeight, Element& out) {
@@ -115,8 +162,10 @@ void WallLook(PlanBuilder& b) {
 // Walls: x along the reference line from its middle, y to its left, z up from the
 // wall's bottom; the body fills its footprint across (a tapered wall's far side
 // leans), windows and doors are cut through it as holes [objLoc ± width/2] x
-// [lower, lower + height]. Curved walls are prisms over their outline with the arcs
-// as chords and carry no openings.
+// [lower, lower + height] grown by their oversizes. A slanted straight wall leans:
+// at height z its section lies z · cot(slant) further left (right when flipped),
+// its height still measured upright. Curved walls are prisms over their outline with
+// the arcs as chords, stand upright and carry no openings.
 void WallBodies(const Model& m, const Element& e, const std::vector<const Element*>& openings,
                 std::vector<Body3D>& out, std::vector<API_Guid>&) {
   const HostWallPart& w = e.rec.wall;
@@ -161,8 +210,10 @@ void WallBodies(const Model& m, const Element& e, const std::vector<const Elemen
   std::vector<Hole> holes;
   for (const Element* o : openings) {
     const HostOpeningPart& op = o->rec.opening;
-    Hole h{std::max(0.0, op.objLoc - op.width / 2), std::min(len, op.objLoc + op.width / 2),
-           std::max(0.0, op.lower), std::min(w.height, op.lower + op.height)};
+    // The hole grows by the opening's oversizes, never past the wall's ends, top or bottom.
+    const Oversize over = OversizeOf(m, *o);
+    Hole h{std::max(0.0, op.objLoc - op.width / 2 - over.left), std::min(len, op.objLoc + op.width / 2 + over.right),
+           std::max(0.0, op.lower - over.lower), std::min(w.height, op.lower + op.height + over.upper)};
     if (h.x1 - h.x0 <= kTiny3D || h.z1 - h.z0 <= kTiny3D) continue;
     holes.push_back(h);
     xs.insert(xs.end(), {h.x0, h.x1});
@@ -189,7 +240,7 @@ void WallBodies(const Model& m, const Element& e, const std::vector<const Elemen
   };
   YLine lo = face(0.0), hi = face(1.0);
   if (lo.at0 > hi.at0) std::swap(lo, hi);
-  if (!AddCellSolid(mesh, xs, zs, filled, lo, hi)) return;
+  if (!AddCellSolid(mesh, xs, zs, filled, lo, hi, LeanOf(w))) return;
   Body3D b = Finish(mesh, e);
   SetFrame(b.tranmat, std::atan2(f.u.y, f.u.x), {(w.begC.x + w.endC.x) / 2, (w.begC.y + w.endC.y) / 2, z0});
   out.push_back(std::move(b));
@@ -201,6 +252,16 @@ bool WallBox(const Model&, const Element& e, double z, BoxAccumulator& acc) {
   acc.AddPoly(e.memo.poly, z0, z0 + w.height);
   acc.AddXY(w.begC, z0, z0 + w.height);
   acc.AddXY(w.endC, z0, z0 + w.height);
+  const double shift = std::fabs(w.angle) > kTiny3D ? 0.0 : LeanOf(w) * w.height;
+  if (shift != 0.0) {
+    // The top of a leaning wall: its footprint moved left of the wall's direction.
+    const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, l = std::hypot(dx, dy);
+    if (l > kTiny) {
+      const double mx = -dy / l * shift, my = dx / l * shift;
+      for (size_t i = 1; i < e.memo.poly.coords.size(); ++i)
+        acc.Add(e.memo.poly.coords[i].x + mx, e.memo.poly.coords[i].y + my, z0 + w.height);
+    }
+  }
   return true;
 }
 

@@ -166,7 +166,8 @@ bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::v
 }
 
 bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
-                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1) {
+                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1,
+                  double lean) {
   if (xs.size() < 2 || zs.size() < 2) return false;
   if (!(y1.At(xs.front()) > y0.At(xs.front())) || !(y1.At(xs.back()) > y0.At(xs.back()))) return false;
   const int ni = int(xs.size()) - 1, nk = int(zs.size()) - 1;
@@ -178,8 +179,8 @@ bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::v
   if (loops.empty()) return false;
 
   auto vertex = [&](const Corner& c, const YLine& y) {
-    const double x = xs[size_t(c.i)];
-    return mesh.Vertex({x, y.At(x), zs[size_t(c.k)]});
+    const double x = xs[size_t(c.i)], z = zs[size_t(c.k)];
+    return mesh.Vertex({x, y.At(x) + lean * z, z});
   };
 
   // Faces parallel to the x-z plane: each outline with the holes that lie in it
@@ -211,7 +212,7 @@ bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::v
       }
       // Outwards: away from the other side (the faces lean with their slopes).
       const double out = y == &y0 ? -1.0 : 1.0;
-      mesh.Face(std::move(contours), {-out * y->slope, out, 0});
+      mesh.Face(std::move(contours), {-out * y->slope, out, -out * lean});
     }
   }
 

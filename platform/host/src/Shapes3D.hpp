@@ -37,9 +37,11 @@ struct YLine {
   double At(double x) const { return at0 + slope * x; }
 };
 // The same between two leaning sides (y0 below y1 over the whole x range): the faces
-// across stay planar, the two sides lean with their slopes.
+// across stay planar, the two sides lean with their slopes. With `lean` the whole
+// solid is sheared: a point at height z moves by lean·z in y (a slanted wall).
 bool AddCellSolid(MeshBuilder& mesh, const std::vector<double>& xs, const std::vector<double>& zs,
-                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1);
+                  const std::vector<std::vector<bool>>& filled, const YLine& y0, const YLine& y1,
+                  double lean = 0.0);
 
 // A box [x0, x1] x [y0, y1] x [z0, z1]; false for an empty one.
 bool AddBox(MeshBuilder& mesh, double x0, double x1, double y0, double y1, double z0, double z1);

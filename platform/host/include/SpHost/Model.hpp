@@ -373,5 +373,8 @@ Element MakeDimension(const std::vector<API_Coord>& points, Int16 story = 0);
 // A library part with a name, type, main GUID and default parameters (A and B as details).
 LibPart MakeLibPart(Int32 libType, const std::u16string& name, const GS::Guid& mainGuid, double a, double b,
                     std::vector<Param> params = {});
+// The oversize parameters of a window or door part, each 0: "gs_left_oversize",
+// "gs_right_oversize", "gs_upper_oversize", "gs_lower_oversize" (lengths).
+std::vector<Param> OpeningOversizeParams();
 
 }  // namespace SpHost

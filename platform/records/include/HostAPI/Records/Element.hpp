@@ -180,9 +180,15 @@ using SpFieldType = T;  // lets a list write array types (char[256]) in place
   F(V, double, offset, 248, Whole)           /* reference line to the wall's base line */     \
   F(V, double, angle, 256, Whole)            /* arc angle of a curved wall; 0 straight */     \
   F(V, Int32, referenceLineLocation, 264, Whole)                                              \
+  F(V, double, slantAngle, 272, Whole)       /* lean from the horizontal, radians; 0 reads as pi/2 (upright) */ \
   F(V, API_Coord, begC, 312, Whole)          /* reference line start */                       \
   F(V, API_Coord, endC, 328, Whole)          /* reference line end */
 SP_HOST_VIEW(HostWallPart, SP_WALL_FIELDS);
+
+// The wall's slant angle from the horizontal towards its left (the side its body
+// lies on unless flipped): pi/2 stands upright, and so does 0, the value of a record
+// made without the field.
+inline double HostWallSlant(const HostWallPart& w) { return w.slantAngle == 0.0 ? 1.5707963267948966 : w.slantAngle; }
 
 // Columns (2).
 #define SP_COLUMN_FIELDS(F, V)                                                    \
