@@ -127,6 +127,44 @@ bool ClipPolygonOnPlane(const CFrameElemGeo& geo, CklgeoPoly& out) {
   return any && out.Finish();
 }
 
+// A section made of projected faces carries the corners of every face along its
+// edges: vertices where a straight edge goes on straight are dropped, so an outline
+// holds only its real corners. A polygon with arcs, or one that does not finish
+// again, is kept as it was.
+void DropStraightVertices(CklgeoPoly& poly) {
+  std::vector<std::vector<std::pair<double, double>>> contours(1);
+  for (const CklgeoVertex& v : poly.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    if ((v.status & PGEdgeArc) != 0) return;
+    contours.back().push_back({v.x, v.y});
+    if ((v.status & PGEdgeContourEnd) != 0) contours.emplace_back();
+  }
+  if (contours.back().empty()) contours.pop_back();
+  bool dropped = false;
+  for (auto& c : contours) {
+    for (std::size_t i = 0; c.size() > 3 && i < c.size();) {
+      const auto& a = c[(i + c.size() - 1) % c.size()];
+      const auto& b = c[i];
+      const auto& d = c[(i + 1) % c.size()];
+      const double ux = b.first - a.first, uy = b.second - a.second, wx = d.first - b.first, wy = d.second - b.second;
+      const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+      if (std::fabs(cross) <= 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy) && dot > 0) {
+        c.erase(c.begin() + long(i));
+        dropped = true;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (!dropped) return;
+  CklgeoPoly simpler;
+  for (const auto& c : contours) {
+    for (const auto& [x, y] : c) simpler.AddPoint(x, y);
+    simpler.CloseContour();
+  }
+  if (simpler.Finish()) poly = std::move(simpler);
+}
+
 }  // namespace
 
 void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& source, SFrameSourcePlane& out) {
@@ -205,6 +243,7 @@ void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& se
   if (err != 0) kl::ThrowAcadExceptionGuid(GSErrCode(err), guid, "CalcElemGeo");
   if (onlyWindows) section.IntersectList(prepared);
   for (CklgeoPoly& p : section) out.AddMerged(p);
+  for (CklgeoPoly& p : out) DropStraightVertices(p);
 }
 
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
@@ -240,11 +279,12 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
   }
   geo.Normalize();
 
+  // Both levels count from the outline's box as the sources gave it.
+  const KlgeoBox box = geo.Bounds();
   const double tilt = Tilt(geo.yAxis, geo.normal);
   const double sinTilt = std::sin(tilt);
   bool changed = false;
   if (tilt > kMinLevelTilt && settings.bottomLevelSet != 0) {
-    const KlgeoBox box = geo.Bounds();
     const double h = (settings.bottomLevel - geo.origin.z) / sinTilt + box.yMin;
     if (box.yMin <= h - kLevelCut) {
       CutRect(geo.outline, box.xMin, box.yMin - 1, box.xMax + 1, h);
@@ -256,7 +296,6 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
     }
   }
   if (tilt > kMinLevelTilt && settings.topLevelSet != 0 && !geo.outline.empty()) {
-    const KlgeoBox box = geo.Bounds();
     const double h = (settings.topLevel - geo.origin.z) / sinTilt + box.yMin;
     if (box.yMax < h + kLevelCut) {
       if (ExtendToLevel(geo.outline, h, true))

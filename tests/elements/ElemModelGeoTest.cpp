@@ -9,11 +9,13 @@
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemModelGeo.hpp"
+#include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Sections.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -201,7 +203,7 @@ TEST_F(ModelGeoTest, SlabAndRoofPlanesAndRefusedSources) {
     ADD_FAILURE() << "a column is no source";
   } catch (const kl::CAcadException& e) {
     EXPECT_EQ(e.errorCode, kFrameError);
-    EXPECT_STREQ(e.what(), "Unsupported element type as source");
+    EXPECT_EQ(std::string(e.what()).rfind("Unsupported element type as source", 0), 0u) << e.what();
     EXPECT_TRUE(std::memcmp(&e.elemGuid, &column, sizeof column) == 0);
   }
 }
@@ -220,6 +222,14 @@ TEST_F(ModelGeoTest, WallIsSeenSquareOnWithWindowHoleAndDoorNotch) {
   EXPECT_FALSE(p.IsPointInside(kWindowAt, kSill + 0.6, false)) << "the window is a hole";
   EXPECT_FALSE(p.IsPointInside(kDoorAt, 0.01, false)) << "the door is a notch";
   EXPECT_TRUE(p.IsPointInside(0.2, 0.2, false));
+  // Only real corners: the outline with the notch (8) and the hole (4), none where
+  // a face's corner met an edge going on straight.
+  int corners = 0;
+  for (const CklgeoVertex& v : p.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    ++corners;
+  }
+  EXPECT_EQ(corners, 12);
   ExpectVec(geo.xAxis, 1, 0, 0, "x along the wall");
   ExpectVec(geo.origin, 0, 0, 0, "the box's lower corner");
   // The temporary copies went with the command: one wall, one window, one door.
@@ -269,7 +279,9 @@ TEST_F(ModelGeoTest, OversizesGrowHolesOnCopiesOnly) {
   const SpHost::Element* own = Host().Db().Find(window);
   ASSERT_NE(own, nullptr);
   for (const SpHost::Param& p : own->memo.params)
-    if (std::strstr(p.rec.name, "oversize") != nullptr) EXPECT_EQ(p.rec.value.real, 0.0) << p.rec.name;
+    if (std::strstr(p.rec.name, "oversize") != nullptr) {
+      EXPECT_EQ(p.rec.value.real, 0.0) << p.rec.name;
+    }
 }
 
 // --- model geometry -----------------------------------------------------------------
@@ -321,22 +333,40 @@ TEST_F(ModelGeoTest, BottomAndTopLevels) {
     const CFrameElemGeo geo = ComputeOk({k.source}, s);
     const KlgeoBox box = Box(geo.outline);
     EXPECT_NEAR(box.yMax - box.yMin, k.height, 1e-7) << k.what;
-    if (k.source == wall && k.bottomSet) EXPECT_NEAR(geo.origin.z, k.bottom, 1e-7) << k.what;
+    if (k.source == wall && k.bottomSet) {
+      EXPECT_NEAR(geo.origin.z, k.bottom, 1e-7) << k.what;
+    }
   }
 }
 
-TEST_F(ModelGeoTest, ClipPolygonCutsTheOutline) {
+TEST_F(ModelGeoTest, ANotchThroughTheTopRisesWithTheTopLevel) {
   const API_Guid wall = Wall({0, 0}, {5, 0});
-  CFrameElemGeo geo;
-  ASSERT_EQ(Compute(geo, {wall}, {},
-                    [] {
-                      CklgeoPoly& clip = CFrameOpEnv::Newest()->GetOutermost().GetElemOpEnvData().clipPolygon;
-                      clip = Rect(1, -1, 3, 1);
-                    }),
-            NoError);
+  Opening(false, wall, 2.5, 1, 1.0, 2.0);  // clipped at the wall's top: a notch
+  CFrameElemSettings s;
+  s.topLevelSet = 1;
+  s.topLevel = 3.5;
+  const CFrameElemGeo geo = ComputeOk({wall}, s);
   ASSERT_EQ(geo.outline.size(), 1u);
-  EXPECT_NEAR(Area(geo.outline), 2 * kWallHeight, 1e-6);
-  ExpectVec(geo.origin, 1, 0, 0, "the clipped outline's corner");
+  EXPECT_NEAR(Box(geo.outline).yMax, 3.5, 1e-7);
+  EXPECT_NEAR(Area(geo.outline), 5 * 3.5 - 1 * 1.5, 1e-6);
+  EXPECT_EQ(LogText().find("Extending element top level failed"), std::string::npos) << LogText();
+}
+
+TEST_F(ModelGeoTest, ClipPolygonCutsOutlinesItCanReach) {
+  SpHost::Element slab = SpHost::MakeSlab({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.25, 0.25);
+  const API_Guid slabGuid = Test().Create(slab);
+  const API_Guid wall = Wall({0, 0}, {5, 0});
+  auto setClip = [] {
+    CFrameOpEnv::Newest()->GetOutermost().GetElemOpEnvData().clipPolygon = Rect(1, -1, 3, 1);
+  };
+  CFrameElemGeo geo;
+  ASSERT_EQ(Compute(geo, {slabGuid}, {}, setClip), NoError);
+  ASSERT_EQ(geo.outline.size(), 1u);
+  EXPECT_NEAR(Area(geo.outline), 2, 1e-6);
+  ExpectVec(geo.origin, 1, 0, 0.25, "the clipped outline's corner");
+  // Plan points cannot be carried vertically onto an upright wall: no clipping.
+  ASSERT_EQ(Compute(geo, {wall}, {}, setClip), NoError);
+  EXPECT_NEAR(Area(geo.outline), 5 * kWallHeight, 1e-6);
 }
 
 TEST_F(ModelGeoTest, ContinuousStripsOnOnePolygonOnly) {
@@ -498,6 +528,32 @@ TEST_F(ModelGeoTest, TiltThereAndBackAndAlignToDirection) {
   CFrameElemGeo same = original;
   AlignToDirection(same, original.normal);
   ExpectVec(same.xAxis, 1, 0, 0, "no direction in the plane");
+}
+
+TEST_F(ModelGeoTest, RebuildingANewElementIsAllOrNothingUnderEveryFault) {
+  const API_Guid wall = FixtureWall();
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      auto layer = std::make_unique<CFrameElem>(&element);
+      layer->New("L-CORE", CFrameElemSettings());
+      element.layers.push_back(std::move(layer));
+      element.RebuildFromSources({wall});
+      element.Save();
+    });
+  });
+  EXPECT_GT(r.failures, 0u);
+}
+
+TEST_F(ModelGeoTest, TheHostRefusesAWallSlantedFlatOrBeyond) {
+  for (double slant : {GS::Pi, -0.5, 4.0, std::nan("")}) {
+    SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
+    w.rec.wall.slantAngle = slant;
+    EXPECT_EQ(Host().Create(w), APIERR_BADPARS) << slant;
+  }
+  SpHost::Element upright = SpHost::MakeWall({0, 0}, {5, 0}, kWallThickness, kWallHeight, 0);
+  upright.rec.wall.slantAngle = kHalfPi;
+  EXPECT_EQ(Host().Create(upright), NoError);
 }
 
 // --- outline operations ---------------------------------------------------------------

@@ -59,8 +59,11 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
 // forced on wall copies as the settings ask), cut or extended to the bottom and
 // top levels, clipped to the command's clip polygon, joined along the box, and
 // bridged when continuous. With a plan direction the axes are turned to follow
-// it. Throws as the Part's failures say (see the head comment); a failed level
-// extension is logged and the outline kept.
+// it. Throws kl::CAcadException: an unsupported or unreadable source (its GUID),
+// a section the host refuses (its error, the source's GUID, "CalcElemGeo"), sources
+// that do not lie parallel (see the head comment). A failed level extension is
+// logged ("Extending element bottom/top level failed ...") and the outline kept.
+// Needs a command environment (the copies are made and deleted in its command).
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
 

@@ -2,8 +2,10 @@
 //
 // The body is the prism of the outline: its face in the layer plane, the same face
 // moved by the thickness along the normal, and a side face per outline edge. The
-// plan shows the hull of the prism's corners seen from above, so a wall layer is
-// the strip it stands on and a floor layer its outline's hull.
+// plan of an upright layer that the floor plan's cut plane (1.1 above the story)
+// passes through shows the cut: one strip per run of the cut line inside the
+// outline, so windows and doors leave gaps. Any other layer shows the hull of the
+// prism's corners seen from above (a floor layer its outline's hull).
 #include "ElementLayerLook.hpp"
 
 #include <algorithm>
@@ -62,9 +64,46 @@ double SignedArea(const std::vector<API_Coord>& c) {
   return a / 2;
 }
 
+// The floor plan's cut plane above the story (the host's preference).
+constexpr double kPlanCutHeight = 1.1;
+
+// The runs of the plane line y = yc inside the contours (even-odd), in x order.
+std::vector<std::pair<double, double>> RunsAt(const ElementLayerFrame& f, double yc) {
+  std::vector<double> xs;
+  for (const auto& c : f.contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      const API_Coord& a = c[i];
+      const API_Coord& b = c[(i + 1) % c.size()];
+      if ((a.y > yc) == (b.y > yc)) continue;
+      xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+  std::sort(xs.begin(), xs.end());
+  std::vector<std::pair<double, double>> runs;
+  for (size_t i = 0; i + 1 < xs.size(); i += 2)
+    if (xs[i + 1] - xs[i] > kSamePoint) runs.push_back({xs[i], xs[i + 1]});
+  return runs;
+}
+
 void Look(PlanBuilder& b, const LibPart& part) {
   ElementLayerFrame f;
   if (!ElementLayerFrameOf(b.elem, part, 0.0, f)) return;
+  const HostObjectPart& obj = b.elem.rec.object;
+  if (std::fabs(f.x.z) < 1e-9 && std::fabs(f.normal.z) < 1e-9 && std::fabs(f.y.z) > 0.5) {
+    const std::vector<std::pair<double, double>> runs = RunsAt(f, (kPlanCutHeight - f.origin.z) / f.y.z);
+    if (!runs.empty()) {
+      b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
+      const double yc = (kPlanCutHeight - f.origin.z) / f.y.z;
+      for (const auto& [x0, x1] : runs) {
+        std::vector<API_Coord> quad;
+        for (auto [x, along] : {std::pair<double, double>{x0, 0.0}, {x1, 0.0}, {x1, f.thickness}, {x0, f.thickness}}) {
+          const Point3 q = At(f, {x, yc}, along);
+          quad.push_back({q.x, q.y});
+        }
+        b.Polygon(SpHost::Polygon::FromContours({quad}), false);
+      }
+      return;
+    }
+  }
   std::vector<API_Coord> plan;
   for (const auto& contour : f.contours)
     for (API_Coord p : contour)

@@ -117,4 +117,19 @@ TEST_F(ElementLayerLookTest, ThePlanShowsTheStripTheLayerStandsOn) {
   EXPECT_EQ(prims[0].rec.header.typeID, HostPrimKind::Polygon);
 }
 
+TEST_F(ElementLayerLookTest, ThePlanCutsAnUprightLayerAtItsOpenings) {
+  // A 4 x 2.7 outline with a window hole from 1 to 2 (0.9 to 2.1 high) and a door
+  // notch from 3 to 3.5: the cut plane at 1.1 passes through both.
+  Element e = Layer(0, kPi / 2, 0.2, false,
+                    {0, 0, 1, 0, 3, 0, 1, 0, 3, 2.1, 1, 0, 3.5, 2.1, 1, 0, 3.5, 0, 1, 0, 4, 0, 1, 0, 4, 2.7, 1, 0,
+                     0, 2.7, -1, 0, 1, 0.9, 1, 0, 2, 0.9, 1, 0, 2, 2.1, 1, 0, 1, 2.1, -1, 0});
+  model.Add(e);
+  const std::vector<Primitive> prims = ElementPrimitives(model, e, 100.0);
+  EXPECT_EQ(prims.size(), 3u) << "0 to 1, 2 to 3 and 3.5 to 4";
+  // A layer the cut plane misses shows the strip it stands on.
+  Element low = Layer(0, kPi / 2, 0.2, false, {0, 0, 1, 0, 4, 0, 1, 0, 4, 0.5, 1, 0, 0, 0.5, -1, 0});
+  model.Add(low);
+  EXPECT_EQ(ElementPrimitives(model, low, 100.0).size(), 1u);
+}
+
 }  // namespace

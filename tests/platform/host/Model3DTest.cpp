@@ -263,6 +263,62 @@ TEST_F(Model3DTest, OpeningsAreHolesWithRevealsThroughTheWall) {
   }
 }
 
+TEST_F(Model3DTest, OpeningsGrowByTheirOversizesNeverBelowTheWall) {
+  using SpHost::NumberParam;
+  auto set = [](const char* l, const char* r, const char* u, const char* d, double side, double up, double down) {
+    return std::vector<SpHost::Param>{NumberParam(l, HostParType::Length, side), NumberParam(r, HostParType::Length, side),
+                                      NumberParam(u, HostParType::Length, up), NumberParam(d, HostParType::Length, down)};
+  };
+  auto with = [](std::vector<SpHost::Param> p, const char* name, double v) {
+    p.push_back(NumberParam(name, HostParType::Integer, v));
+    return p;
+  };
+  const auto gs = set("gs_left_oversize", "gs_right_oversize", "gs_upper_oversize", "gs_lower_oversize", 0.05, 0.1, 0.2);
+  const auto ac = set("ac_left_oversize", "ac_right_oversize", "ac_upper_oversize", "ac_lower_oversize", 0.05, 0.1, 0.2);
+  const auto xl = set("xl", "xr", "yu", "yl", 0.05, 0.1, 0.2);
+  struct Case {
+    const char* name;
+    std::vector<SpHost::Param> params;
+    double sill;
+    double cut;  // the hole's area
+  } cases[] = {
+      {"none", {}, 0.9, 1 * 1.2},
+      {"gs set", gs, 0.9, 1.1 * 1.5},
+      {"ac set", ac, 0.9, 1.1 * 1.5},
+      {"xl set with ovr on", with(xl, "ovr", 1), 0.9, 1.1 * 1.5},
+      {"xl set with ovr off", with(xl, "ovr", 0), 0.9, 1 * 1.2},
+      {"down to the wall's bottom only", gs, 0.1, 1.1 * (1.2 + 0.1 + 0.1)},
+  };
+  for (const Case& c : cases) {
+    const Int32 part = Part(HostLibType::Window, c.params);
+    const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2, 1, 1.2, c.sill));
+    EXPECT_NEAR(Volume(Solid(wall, c.name)), 0.3 * (5 * 2.7 - c.cut), 1e-9) << c.name;
+  }
+}
+
+TEST_F(Model3DTest, ASlantedWallLeansItsWholeBody) {
+  const double s = 1.3;
+  for (bool flipped : {false, true}) {
+    SpHost::Element w = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7);
+    w.rec.wall.slantAngle = s;
+    w.rec.wall.flipped = flipped ? 1 : 0;
+    const API_Guid wall = Test().Create(w);
+    const ReadBody b = Solid(wall, flipped ? "flipped" : "slanted");
+    EXPECT_NEAR(Volume(b), 0.3 * 5 * 2.7, 1e-9) << "a shear keeps the volume";
+    // The top lies 2.7 · cot(s) to the wall's left (right when flipped).
+    double topMin = 1e9, topMax = -1e9;
+    for (const V3& v : b.verts)
+      if (std::fabs(v.z - 2.7) < 1e-9) {
+        topMin = std::min(topMin, v.y);
+        topMax = std::max(topMax, v.y);
+      }
+    const double lean = 2.7 * std::cos(s) / std::sin(s);
+    EXPECT_NEAR(topMin, flipped ? -0.3 - lean : lean, 1e-9);
+    EXPECT_NEAR(topMax, flipped ? -lean : 0.3 + lean, 1e-9);
+  }
+}
+
 TEST_F(Model3DTest, SlabsWithHolesAndArcsAndRoofPlates) {
   SpHost::Element holed = SpHost::MakeSlab({}, 0, 0.2);
   holed.memo.poly = SpHost::Polygon::FromContours({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {{1, 1}, {1, 2}, {3, 2}, {3, 1}}});
