@@ -14,9 +14,11 @@
 #include "Elements/ElemEdges.hpp"
 #include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemRelationMap.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/FileText.hpp"
 
@@ -85,6 +87,28 @@ void WriteLayer(std::ostringstream& out, CFrameElem& layer) {
   }
 }
 
+// The tolerance the dump asks the relations with, as a script may: an element made
+// from a wall takes less than the wall's thickness (the sample's outer walls are
+// 0.3 thick, their elements 0.2195), so an inner wall's element stops short of the
+// outer walls' by the rest.
+constexpr double kDumpRelationTolerance = 0.1;
+
+// The element's relations to the elements it meets, measured on its master layer:
+// the other element's ID, the contact class and extent on this element, the class
+// on the other, the angle.
+void WriteRelations(std::ostringstream& out, CFrameElemParent& element) {
+  CFrameElem* master = element.GetMasterElem();
+  if (master == nullptr) return;
+  std::vector<CFrameElemRelation> relations;
+  CollectElemRelations(GetElemRelationMap(), element, *master, relations, true, kDumpRelationTolerance);
+  for (const CFrameElemRelation& r : relations) {
+    const std::string id = GetOpEnvX().Caches().ElemId(r.self.guid);
+    out << "  relation to " << (id.empty() ? std::string("(no ID)") : "\"" + id + "\"") << ": reltype "
+        << r.self.relType << " over " << Fixed(r.self.x1) << " to " << Fixed(r.self.x2) << ", other's reltype "
+        << r.other.relType << ", angle " << Fixed(r.self.angle * 57.29577951308232) << "\n";
+  }
+}
+
 }  // namespace
 
 std::string ElementEdgesText() {
@@ -112,6 +136,7 @@ std::string ElementEdgesText() {
   for (const std::size_t i : order) {
     out << "element " << ids[i] << "\n";
     for (auto& layer : sorted[i]->layers) WriteLayer(out, *layer);
+    WriteRelations(out, *sorted[i]);
   }
   return out.str();
 }

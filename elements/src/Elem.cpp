@@ -8,6 +8,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemRelationMap.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -338,6 +339,8 @@ void CFrameElem::Save() {
   // The handler writes the object and its blocks (relations included) in one save:
   // it checks the layer, counts a refused save and throws on any refusal.
   object_.SaveElem(true, false);
+  // The command's relation map reads the layer again before its next query.
+  NoteElemLayerChanged(GetGuid());
 }
 
 CFrameElemTypeLayer CFrameElem::TryLayerDef() {

@@ -17,6 +17,14 @@ void InstallPlankRenumbering() {
     renumberer.Renumber(nullptr, &objects, kRenumOrderLength);
     return true;
   };
+  LuaHooks().moduleIds = [](const std::string& sample, std::size_t count, bool sameId, std::vector<std::string>& ids,
+                            std::string& error) {
+    CFrameRenumElems renumberer;
+    ids.clear();
+    if (!ParseIdFormat(renumberer, sample.c_str(), error, -1, -1)) return false;
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(renumberer.FormatId(!sameId, nullptr));
+    return true;
+  };
   RenumHooks().parentPlank = [](IFramePlankHandler& plank) -> IFramePlankHandler* {
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&plank);
     if (timber == nullptr || IsNullGuid(timber->parentGuid) || CFrameOpEnv::Newest() == nullptr) return nullptr;

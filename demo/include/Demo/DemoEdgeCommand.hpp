@@ -6,7 +6,9 @@
 // first, then each hole, each with its kind (the opening side it runs along, 0 for
 // none), the length it runs along that opening and whether a plank of the layer
 // covers it; then the openings of the layer's source walls (ID, window or door, box
-// in the same plane), ordered by box.
+// in the same plane), ordered by box; then the element's relations to the elements
+// it meets within 0.1 (their ID, the contact classes on both, the extent and the
+// angle).
 //
 // Guarantees:
 //   - the command reads only; a failure is answered as the command's error (logged

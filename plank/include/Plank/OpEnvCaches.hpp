@@ -35,6 +35,7 @@ struct CFrameCncLimits {
 };
 
 class CFrameElemGeo;
+class CFrameElemRelationMap;
 
 // What element operations keep for the length of a command: a text, the roofs they
 // lifted out of the way (put back when the environment ends), the catalogue's plank
@@ -48,6 +49,8 @@ struct CFrameElemOpEnvData {
   // The command's clip polygon in plan (model x, y): layer outlines computed from
   // their sources are cut to it. No vertices: none.
   CklgeoPoly clipPolygon;
+  // The element relation map of the command, made on first use (Elements/ElemRelationMap.hpp).
+  std::shared_ptr<CFrameElemRelationMap> relationMap;
 };
 
 class CFrameOpEnvCaches {
@@ -74,6 +77,8 @@ class CFrameOpEnvCaches {
   // The element operations' data, made on first use; dropping it puts lifted roofs back.
   CFrameElemOpEnvData& ElemOpData();
   void DropElemOpData() { elemOpData_.reset(); }
+  // The element operations' data when it was made, else null.
+  CFrameElemOpEnvData* ElemOpDataIfMade() { return elemOpData_.get(); }
 
  private:
   Int32 tempLayer_ = 0;

@@ -158,6 +158,12 @@ struct CFrameLuaHooks {
   // when the base is no ID format (nothing is numbered then).
   std::function<bool(const std::string& base, std::vector<IFramePlankHandler*>& planks, std::string& error)>
       renumberPlanks;
+  // The ID texts of count modules from the sample ID (the renumbering's ID rules,
+  // no character range selected): the counter advances after each one unless
+  // sameId; false with the reason when the sample is no ID format.
+  std::function<bool(const std::string& sample, std::size_t count, bool sameId, std::vector<std::string>& ids,
+                     std::string& error)>
+      moduleIds;
 };
 CFrameLuaHooks& LuaHooks();
 

@@ -333,6 +333,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(apptest::Count(front, side), 6u) << side << "\n" << front;
   EXPECT_EQ(apptest::Count(front, ": door, box (4.5000, 0.0000)-(5.5000, 2.1000)"), 3u) << front;
   EXPECT_EQ(apptest::Count(front, ": window, box "), 6u) << front;
+  // Each element's relations: every outer corner's two walls relate (one at its
+  // start, the other at its end), the inner wall's ends meet the front and back
+  // walls between their ends (T junctions).
+  const std::string dump = elements.substr(edges);
+  EXPECT_EQ(apptest::Count(dump, "reltype 1 over 0.0000 to 0.2195, other's reltype 2, angle 90.0000"), 4u) << dump;
+  EXPECT_EQ(apptest::Count(dump, "reltype 2 over "), 4u + 3u) << dump;
+  const std::string innerRelations = dump.substr(dump.find("element W5"));
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W1\": reltype 1 over -0.3000 to -0.0805, other's reltype 3"), 3u)
+      << innerRelations;
+  EXPECT_EQ(apptest::Count(innerRelations, "relation to \"W3\": reltype 2 over 7.4805 to 7.7000, other's reltype 3"), 3u)
+      << innerRelations;
   EXPECT_EQ(apptest::Count(plan, "class=\"column\""), 0u) << "the posts and the stud were converted";
   EXPECT_EQ(apptest::Count(plan, "class=\"beam\""), 0u) << "the beam and the joists were converted";
   // W5's layers are the own composite's instances, with the expanded type's thicknesses.

@@ -1,0 +1,177 @@
+// The element requests of sp_request as scripts meet them: each selector's result
+// or error in one table, relations and modules through a script, and a failing
+// request failing the command it runs in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ElemFixture.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/ElemRequests.hpp"
+#include "GSRoot/Guid.hpp"
+#include "Palettes/RenumElems.hpp"
+
+namespace {
+
+using elemtest::ElemFixture;
+
+struct ElemRequests : ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    InstallPlankRenumbering();
+  }
+  void TearDown() override {
+    LuaHooks() = CFrameLuaHooks();
+    ElemRequestHooks() = CFrameElemRequestHooks();
+    ElemFixture::TearDown();
+  }
+  static std::string Run(CLuaHandler& host, const std::string& script) {
+    char error[4096] = "";
+    return host.LoadString(false, "test", script.c_str(), error, sizeof error, true) ? std::string() : error;
+  }
+  static std::string Text(const API_Guid& g) { return GS::Guid(g).ToString(); }
+};
+
+TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
+  const auto a = MakeElement("W3", {0, 0, 0}, {1, 0, 0}, 5);
+  const auto b = MakeElement("W3", {0, 4, 0}, {0, -1, 0}, 4);
+  const auto lone = MakeElement("W3", {30, 30, 0}, {1, 0, 0}, 3);
+  const std::string A = "'" + Text(a[1]) + "'", LONE = "'" + Text(lone[0]) + "'";
+  struct Case {
+    std::string script;
+    std::string error;  // a part of the script's error; empty: the script runs
+  };
+  const std::vector<Case> cases = {
+      {"sp_request('elem_getrelations')", "DoElemGetRelations: missing parameters"},
+      {"sp_request('elem_getrelations', 'no guid')", "DoElemGetRelations: bad guid"},
+      {"sp_request('elem_getrelations', '" + Text(GS::Guid::Generate()) + "')",
+       "DoElemGetRelations: opening parent failed"},
+      {"sp_request('elem_getrelations', " + A + ", 0/0)", "DoElemGetRelations: bad tolerance, argument 3"},
+      {"sp_request('elem_getrelations', " + A + ", 1/0)", "DoElemGetRelations: bad tolerance, argument 3"},
+      {"sp_request('elem_getrelations', " + A + ", -0.5)", "DoElemGetRelations: bad tolerance, argument 3"},
+      {"assert(sp_request('elem_getrelations', " + LONE + ") == nil)", ""},
+      {"local r = sp_request('elem_getrelations', " + A + ", 0.002)\n"
+       "assert(#r == 1 and r[1].this.reltype == 1 and r[1].other.reltype == 2)\n"
+       "assert(math.abs(math.abs(r[1].this.angledeg) - 90) < 1e-9 and r[1].this.typeother == 'L-CORE')\n"
+       "assert(r[1].other.typeother == '' and r[1].other.guidother == " + A + ")",
+       ""},
+      {"sp_request('lintels', {})", "lintels: not available"},
+      {"sp_request('elem_lintels', {})", "elem_lintels: not available"},
+      {"sp_request('elem_moveside', 1, 0.1)", "elem_moveside: not available"},
+      {"sp_request('elem_quantities')", "elem_quantities: not available"},
+      {"sp_request('elem_automodules', 5)", "elem_automodules: Bad settings table "},
+      {"sp_request('elem_marknoplanks', 1, 2, 3)", "DoMarkNoPlanks: missing parameters"},
+      {"sp_request('elem_marknoplanks', 0/0, 0, 1, 1)", "DoMarkNoPlanks: bad argument 2"},
+      {"sp_request('elem_marknoplanks', 0, 1e300, 1, 1)", "DoMarkNoPlanks: bad argument 3"},
+      {"sp_request('elem_marknoplanks', 0, 0, 'x', 1)", "DoMarkNoPlanks: bad argument 4"},
+      {"sp_request('elem_marknoplanks', 2, 0, 1, 1)", ""},
+      {"sp_request('elem_domarkings')", "DoElemMarkings: missing parameters"},
+      {"sp_request('elem_domarkings', '<a>')", "(Lua-script)"},
+      {"sp_request('elem_domarkings', '<a/>')", "elem_domarkings: not available"},
+      // The host opened the layer's planks: none, so no stud material.
+      {"sp_request('elem_createplanks')", "elem_createplanks: not available"},
+      {"assert(sp_request('elem_getstudmat') == '')", ""},
+      {"sp_request('elem_openlayer')", "OpenLayer: missing layer id"},
+      {"sp_request('elem_openlayer', 'x')", "OpenLayer: bad guid"},
+      {"sp_request('elem_openlayer', '" + Text(b[0]) + "')", "OpenLayer: given element guid not found"},
+      {"assert(math.abs(sp_request('elemcorethickness') - 0.145) < 1e-9)", ""},
+      {"assert(sp_request('elem_getpolyscount') == 1)", ""},
+      {"local i = sp_request('elem_getinfo'); assert(math.abs(math.abs(i.vecz.y) - 1) < 1e-9)", ""},
+      {"sp_request('elem_openlayer', '" + Text(a[0]) + "'); "
+       "assert(math.abs(sp_request('elemcorethickness') - 0.012) < 1e-9)",
+       ""},
+      // Without a current layer the layer selectors go on to the plank requests;
+      // the relations still answer.
+      {"sp_request('elem_closelayer'); assert(sp_request('elemcorethickness') == nil); "
+       "assert(sp_request('elem_getrelations', " + A + ") ~= nil)",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const GSErrCode code = Command([&] {
+      CFrameElemParent element;
+      ASSERT_TRUE(element.Open(a[0]));
+      CFrameElemParentLua host(&element);
+      error = Run(host, c.script);
+    });
+    EXPECT_EQ(code, NoError) << c.script;
+    if (c.error.empty())
+      EXPECT_EQ(error, "") << c.script;
+    else
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.script << "\n  gave: " << error;
+  }
+}
+
+TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
+  const auto a = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 5);
+  const API_Guid plank = Place(0, {1, 0});
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.layers[0]->Relations().Add(kRelLayerPlank, plank);
+              GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old");
+              element.Save();
+            }),
+            NoError);
+  // Modules numbered (the plank, in no module, gets the empty text), then a request
+  // that fails: the command fails, the plank keeps its text. On the given element,
+  // and on one the script opens, numbers and saves itself.
+  const std::string own = "local e = sp_request('elem_openparent', '" + Text(a[0]) +
+                          "'); sp_request('elem_openlayer', e.guid); sp_request('elem_automodules'); "
+                          "sp_request('elem_closeparent', 1)";
+  const std::string onGiven = "sp_request('elem_automodules')";
+  const std::string fail = "; sp_request('elem_getrelations', 'no guid')";
+  auto module = [&] {
+    std::string text;
+    EXPECT_EQ(Command([&] {
+                char buf[64] = {};
+                GetPlankX(plank, true)->GetParams().GetStr("iElemModule", buf, sizeof buf);
+                text = buf;
+              }),
+              NoError);
+    return text;
+  };
+  for (const bool given : {true, false}) {
+    for (const bool failing : {true, false}) {
+      const GSErrCode code = Command([&] {
+        CFrameElemParent element;
+        ASSERT_TRUE(element.Open(a[0], true, nullptr, kElemOpenPlanks));
+        CFrameElemParentLua host(given ? &element : nullptr);
+        const std::string error = Run(host, (given ? onGiven : own) + (failing ? fail : ""));
+        if (!error.empty()) throw std::runtime_error(error);
+      });
+      EXPECT_EQ(code != NoError, failing) << given;
+      EXPECT_EQ(module(), failing ? "old" : "") << given << failing;
+    }
+    ASSERT_EQ(Command([&] { GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old"); }), NoError);
+  }
+}
+
+TEST_F(ElemRequests, MarkedRectanglesGoToThePublishedForcedAreasOnly) {
+  const auto a = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 5);
+  EXPECT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              CFrameElemParentLua host(&element);
+              CklgeoPolyList areas;
+              EXPECT_EQ(Run(host, "sp_request('elem_marknoplanks', 2, 0.5, 1, 1.5)"), "");
+              EXPECT_TRUE(areas.empty());
+              {
+                CFrameElemForcedAreasScope scope(*element.layers[0], areas);
+                EXPECT_EQ(Run(host, "sp_request('elem_marknoplanks', 2, 0.5, 1, 1.5)"), "");
+              }
+              ASSERT_EQ(areas.size(), 1u);
+              KlgeoBox box;
+              areas[0].GetVertexBounds(box);
+              EXPECT_DOUBLE_EQ(box.xMin, 1);
+              EXPECT_DOUBLE_EQ(box.xMax, 2);
+              EXPECT_DOUBLE_EQ(box.yMin, 0.5);
+              EXPECT_DOUBLE_EQ(box.yMax, 1.5);
+            }),
+            NoError);
+}
+
+}  // namespace
