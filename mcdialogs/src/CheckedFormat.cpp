@@ -50,4 +50,11 @@ std::vector<std::string> CommaTokens(const std::string& text) {
   return parts;
 }
 
+std::vector<std::string> ResourceEntries(const std::string& text, const char* english, std::size_t count) {
+  std::vector<std::string> names = CommaTokens(text);
+  if (names.size() < count) names = CommaTokens(english);
+  names.resize(count);
+  return names;
+}
+
 }  // namespace mcdlg

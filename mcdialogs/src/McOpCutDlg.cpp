@@ -38,18 +38,8 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpCutDlg::kCut, '3',
                                                    {0, 0, 0, 0, 0}};
 
 std::vector<std::string> Entries(Int32 str, const char* english, std::size_t count) {
-  std::vector<std::string> names = mcdlg::CommaTokens(Settings().GetStr(str));
-  if (names.size() < count) names = mcdlg::CommaTokens(english);
-  names.resize(count);
-  return names;
+  return mcdlg::ResourceEntries(Settings().GetStr(str), english, count);
 }
-
-void Fill(DG::PopUp& popup, const std::vector<std::string>& names) {
-  popup.DeleteAllItems();
-  for (const std::string& n : names) popup.AppendItem(n);
-}
-
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 }  // namespace
 
 CFrameCutSettings McOpCutDefaults() {
@@ -65,11 +55,11 @@ CFrameCutSettings McOpCutRead() {
   if (s.mode < 1 || s.mode > 3) s.mode = kCutModePerpendicular;
   if (s.side < 1 || s.side > 4) s.side = 1;
   if (s.drillCount < 0 || s.drillCount > Int32(kMaxDrills)) s.drillCount = 0;
-  s.gap = Finite(s.gap);
-  s.jointLength = Finite(s.jointLength);
-  s.jointDim2 = Finite(s.jointDim2);
-  s.drillDiameter = Finite(s.drillDiameter);
-  s.middleDrillDist = Finite(s.middleDrillDist);
+  s.gap = mcdlg::FiniteOrZero(s.gap);
+  s.jointLength = mcdlg::FiniteOrZero(s.jointLength);
+  s.jointDim2 = mcdlg::FiniteOrZero(s.jointDim2);
+  s.drillDiameter = mcdlg::FiniteOrZero(s.drillDiameter);
+  s.middleDrillDist = mcdlg::FiniteOrZero(s.middleDrillDist);
   s.autoUpdate = 1;
   return s;
 }
@@ -102,8 +92,8 @@ CFrameMcOpCutDlg::CFrameMcOpCutDlg(CFrameMcToolPalette& palette, DG::TabControl&
       midDist_(*this, kMidDist) {
   for (DG::LengthEdit* e : {&gap_, &a_, &b_, &drillDia_, &midDist_}) e->SetRange(-kEditRange, kEditRange);
   drillCount_.SetRange(0, kMaxDrills);
-  Fill(joint_, Entries(kStrJointTypes, kJointTypesEnglish, 3));
-  Fill(side_, Entries(kStrSides, kSidesEnglish, 4));
+  FillPopup(joint_, Entries(kStrJointTypes, kJointTypesEnglish, 3));
+  FillPopup(side_, Entries(kStrSides, kSidesEnglish, 4));
   Observe({&cut_, &join_, &joint_, &click_, &drawLine_, &gap_, &autoUpdate_, &side_, &a_, &b_, &drillCount_,
            &drillDia_, &midDist_});
   SetMainButton(cut_);
@@ -139,14 +129,14 @@ void CFrameMcOpCutDlg::SetFields(const CFrameCutSettings& s) {
     click_.Select();
   else
     drawLine_.Select();
-  gap_.SetValue(Finite(s.gap));
+  gap_.SetValue(mcdlg::FiniteOrZero(s.gap));
   autoUpdate_.SetState(s.autoUpdate != 0);
-  a_.SetValue(Finite(s.jointLength));
-  b_.SetValue(Finite(s.jointDim2));
-  drillDia_.SetValue(Finite(s.drillDiameter));
+  a_.SetValue(mcdlg::FiniteOrZero(s.jointLength));
+  b_.SetValue(mcdlg::FiniteOrZero(s.jointDim2));
+  drillDia_.SetValue(mcdlg::FiniteOrZero(s.drillDiameter));
   drillCount_.SetValue(s.drillCount >= 0 && s.drillCount <= Int32(kMaxDrills) ? UInt32(s.drillCount) : 0u);
   side_.SelectItem(short(s.side >= 1 && s.side <= 4 ? s.side : 1));
-  midDist_.SetValue(Finite(s.middleDrillDist));
+  midDist_.SetValue(mcdlg::FiniteOrZero(s.middleDrillDist));
   UpdateEnabling();
 }
 

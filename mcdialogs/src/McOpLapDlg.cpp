@@ -31,7 +31,6 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpLapDlg::kGetOperat
                                                    {CFrameMcOpLapDlg::kMain, '3', DG::Key::Alt, 0, 0},
                                                    {0, 0, 0, 0, 0}};
 
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 }  // namespace
 
 CFrameLapSettings McOpLapRead() {
@@ -39,7 +38,7 @@ CFrameLapSettings McOpLapRead() {
   ReadOpPageBlock(kTag, &s, sizeof s);
   if (s.cutSide < 1 || s.cutSide > 4) s.cutSide = 1;
   if (s.adjusting > 2) s.adjusting = 0;
-  for (double* d : {&s.offset, &s.clearance, &s.thickness, &s.width1, &s.width2}) *d = Finite(*d);
+  for (double* d : {&s.offset, &s.clearance, &s.thickness, &s.width1, &s.width2}) *d = mcdlg::FiniteOrZero(*d);
   s.autoUpdate = 1;
   return s;
 }
@@ -73,9 +72,7 @@ CFrameMcOpLapDlg::CFrameMcOpLapDlg(CFrameMcToolPalette& palette, DG::TabControl&
       adjustSide_(*this, kAdjustSide) {
   for (DG::LengthEdit* e : {&a_, &c_, &d_, &e_}) e->SetRange(-kEditRange, kEditRange);
   b_.SetRange(0.0, kEditRange);
-  std::vector<std::string> names = mcdlg::CommaTokens(Settings().GetStr(kStrSides));
-  if (names.size() < 4) names = mcdlg::CommaTokens(kSidesEnglish);
-  for (std::size_t i = 0; i < 4; ++i) side_.AppendItem(names[i]);
+  FillPopup(side_, mcdlg::ResourceEntries(Settings().GetStr(kStrSides), kSidesEnglish, 4));
   Observe({&a_, &b_, &c_, &d_, &e_, &side_, &autoUpdate_, &main_, &getOperators_, &selectOperators_, &noAdjust_,
            &adjustEnds_, &adjustSide_});
   SetMainButton(main_);
@@ -107,11 +104,11 @@ CFrameLapSettings CFrameMcOpLapDlg::StoreSettings() {
 void CFrameMcOpLapDlg::SetFields(const CFrameLapSettings& s) {
   side_.SelectItem(short(s.cutSide >= 1 && s.cutSide <= 4 ? s.cutSide : 1));
   autoUpdate_.SetState(s.autoUpdate != 0);
-  a_.SetValue(Finite(s.offset));
-  b_.SetValue(Finite(s.clearance));
-  c_.SetValue(Finite(s.thickness));
-  d_.SetValue(Finite(s.width1));
-  e_.SetValue(Finite(s.width2));
+  a_.SetValue(mcdlg::FiniteOrZero(s.offset));
+  b_.SetValue(mcdlg::FiniteOrZero(s.clearance));
+  c_.SetValue(mcdlg::FiniteOrZero(s.thickness));
+  d_.SetValue(mcdlg::FiniteOrZero(s.width1));
+  e_.SetValue(mcdlg::FiniteOrZero(s.width2));
   if (s.adjusting == 1)
     adjustEnds_.Select();
   else if (s.adjusting == 2)
@@ -186,17 +183,9 @@ void CFrameMcOpLapDlg::RunCommand(Int32 item) {
     case kMain:
       DoLap();
       break;
-    case kGetOperators: {
-      std::unique_ptr<CFrameOpEnv> owned;
-      CFrameOpEnv::CreateIfNone(owned, true);
-      CFramePlankList picked;
-      CollectSelectedPlanks(picked, kPickedFlags);
-      std::vector<API_Guid> guids;
-      for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
-      operators_.Clear();
-      operators_.AddGuidVector(guids);
+    case kGetOperators:
+      TakeSelectedPlanks(operators_, kPickedFlags);
       break;
-    }
     case kSelectOperators:
       SelectElemList(operators_);
       break;

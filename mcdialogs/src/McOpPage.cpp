@@ -5,12 +5,16 @@
 #include <exception>
 
 #include "Core/FrameSettings.hpp"
+#include "DG/PopUp.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Palettes/ToolPalette.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 
 namespace {
@@ -193,4 +197,20 @@ void CFrameMcOpPage::ApplyEdit(const void* values, std::size_t size) {
   if (edit == nullptr) return;
   SetEditValues(values, size);
   ApplyEditDataToSelectedOps(Palette(), *edit);
+}
+
+void CFrameMcOpPage::TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags) {
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  CFramePlankList picked;
+  CollectSelectedPlanks(picked, flags);
+  std::vector<API_Guid> guids;
+  for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
+  list.Clear();
+  list.AddGuidVector(guids);
+}
+
+void CFrameMcOpPage::FillPopup(DG::PopUp& popup, const std::vector<std::string>& names) {
+  popup.DeleteAllItems();
+  for (const std::string& n : names) popup.AppendItem(n);
 }

@@ -37,18 +37,8 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {{CFrameMcOpSawDlg::kGetPlanks
                                                    {0, 0, 0, 0, 0}};
 
 std::vector<std::string> Entries(Int32 str, const char* english, std::size_t count) {
-  std::vector<std::string> names = mcdlg::CommaTokens(Settings().GetStr(str));
-  if (names.size() < count) names = mcdlg::CommaTokens(english);
-  names.resize(count);
-  return names;
+  return mcdlg::ResourceEntries(Settings().GetStr(str), english, count);
 }
-
-void Fill(DG::PopUp& popup, const std::vector<std::string>& names) {
-  popup.DeleteAllItems();
-  for (const std::string& n : names) popup.AppendItem(n);
-}
-
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
 // A plane the user can reset: picked, and not the all-zero "none".
 bool HasPlane(const PlaneEq& p) { return IsPickedPlane(p) && !(p.a == 0 && p.b == 0 && p.c == 0); }
@@ -64,7 +54,7 @@ CFrameSideCutSettings McOpSawRead() {
   ReadOpPageBlock(kTag, &s, sizeof s);
   if (s.targetSurface < 1 || s.targetSurface > 4) s.targetSurface = 1;
   if (s.sawMode < 0 || s.sawMode > 1) s.sawMode = 0;
-  for (double* d : {&s.gap, &s.overTop, &s.overBottom, &s.overLeft, &s.overRight, &s.overEnds}) *d = Finite(*d);
+  for (double* d : {&s.gap, &s.overTop, &s.overBottom, &s.overLeft, &s.overRight, &s.overEnds}) *d = mcdlg::FiniteOrZero(*d);
   s.autoUpdate = 1;
   s.plane1 = McOpUnpickedPlane();
   s.plane2 = McOpUnpickedPlane();
@@ -105,8 +95,8 @@ CFrameMcOpSawDlg::CFrameMcOpSawDlg(CFrameMcToolPalette& palette, DG::TabControl&
       surface_(*this, kSurface),
       sides_(*this, kSides) {
   for (DG::LengthEdit* e : {&gap_, &ends_, &top_, &bottom_, &left_, &right_}) e->SetRange(-kEditRange, kEditRange);
-  Fill(surface_, Entries(kStrSides, kSidesEnglish, 4));
-  Fill(sides_, Entries(kStrSawModes, kSawModesEnglish, 2));
+  FillPopup(surface_, Entries(kStrSides, kSidesEnglish, 4));
+  FillPopup(sides_, Entries(kStrSawModes, kSawModesEnglish, 2));
   planes_[0] = planes_[1] = McOpUnpickedPlane();
   Observe({&hip_, &valley_, &byElements_, &double_, &gap_, &ends_, &top_, &bottom_, &left_, &right_, &pick1_,
            &reset1_, &pick2_, &reset2_, &main_, &getPlanks_, &selectPlanks_, &rightOn_, &searchExpanded_,
@@ -169,13 +159,13 @@ void CFrameMcOpSawDlg::SetFields(const CFrameSideCutSettings& s) {
       hip_.Select();
       break;
   }
-  gap_.SetValue(Finite(s.gap));
-  ends_.SetValue(Finite(s.overEnds));
-  top_.SetValue(Finite(s.overTop));
-  bottom_.SetValue(Finite(s.overBottom));
-  left_.SetValue(Finite(s.overLeft));
-  rightOn_.SetState(std::fabs(Finite(s.overLeft) - Finite(s.overRight)) > kRightDiffers);
-  right_.SetValue(Finite(s.overRight));
+  gap_.SetValue(mcdlg::FiniteOrZero(s.gap));
+  ends_.SetValue(mcdlg::FiniteOrZero(s.overEnds));
+  top_.SetValue(mcdlg::FiniteOrZero(s.overTop));
+  bottom_.SetValue(mcdlg::FiniteOrZero(s.overBottom));
+  left_.SetValue(mcdlg::FiniteOrZero(s.overLeft));
+  rightOn_.SetState(std::fabs(mcdlg::FiniteOrZero(s.overLeft) - mcdlg::FiniteOrZero(s.overRight)) > kRightDiffers);
+  right_.SetValue(mcdlg::FiniteOrZero(s.overRight));
   searchExpanded_.SetState(s.searchExpanded != 0);
   surface_.SelectItem(short(s.targetSurface >= 1 && s.targetSurface <= 4 ? s.targetSurface : 1));
   sides_.SelectItem(s.sawMode == 1 ? 2 : 1);
@@ -318,17 +308,9 @@ void CFrameMcOpSawDlg::RunCommand(Int32 item) {
     case kMain:
       DoSaw();
       break;
-    case kGetPlanks: {
-      std::unique_ptr<CFrameOpEnv> owned;
-      CFrameOpEnv::CreateIfNone(owned, true);
-      CFramePlankList picked;
-      CollectSelectedPlanks(picked, kPickedFlags);
-      std::vector<API_Guid> guids;
-      for (const CFramePlankList::Entry& e : picked.Entries()) guids.push_back(e.plank->Guid());
-      planks_.Clear();
-      planks_.AddGuidVector(guids);
+    case kGetPlanks:
+      TakeSelectedPlanks(planks_, kPickedFlags);
       break;
-    }
     case kSelectPlanks:
       SelectElemList(planks_);
       break;

@@ -3,6 +3,8 @@
 // order; any other text is replaced by the English one, so a wrong or missing
 // conversion in a resource never reaches printf.
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,5 +35,12 @@ std::string CutUtf8(const std::string& text, std::size_t bytes);
 
 // The comma-separated entries of a resource text, empty ones kept.
 std::vector<std::string> CommaTokens(const std::string& text);
+
+// Exactly `count` entries of a resource text: its own when it has that many, else
+// the English text's (a short translation never leaves a popup half filled).
+std::vector<std::string> ResourceEntries(const std::string& text, const char* english, std::size_t count);
+
+// A number read from a stored block: kept when finite, else 0.
+inline double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 }  // namespace mcdlg

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "DG/Button.hpp"
 #include "DG/Edit.hpp"
@@ -34,6 +35,12 @@
 #include "Plank/OpBase.hpp"
 
 class CFrameOpEnv;
+namespace DG {
+class PopUp;
+}
+namespace kl {
+class CElemListHolderNoDup;
+}
 
 // --- settings blocks -------------------------------------------------------------------
 // Overlays the stored block `tag` on the record's first min(stored, size) bytes;
@@ -127,6 +134,11 @@ class CFrameMcOpPage : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   // In edit mode: `values` (the page's record) becomes the edit data's value record
   // and the edits are applied to the selected operations as one undo step.
   void ApplyEdit(const void* values, std::size_t size);
+  // The selected planks that pass `flags` become the list (a page's operators or
+  // planks to cut), replacing what it held.
+  static void TakeSelectedPlanks(kl::CElemListHolderNoDup& list, UInt32 flags);
+  // The popup holds exactly the names.
+  static void FillPopup(DG::PopUp& popup, const std::vector<std::string>& names);
 
  private:
   const char* helpAnchor_;
