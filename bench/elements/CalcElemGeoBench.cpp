@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
+#include "ElemBenchHost.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemModelGeo.hpp"
@@ -29,40 +29,17 @@
 
 namespace {
 
-constexpr const char* kBlocks = R"(<sparvik><materials>
-<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
-</materials></sparvik>)";
-
-constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
-<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
-<elemtype id="L-CORE"><layers><layer thickness="0.145"/></layers></elemtype>
-<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
-<elemtype id="W3"><layers>
-  <layer ref="L-OUT" type="outer" thickness="0.012"/>
-  <layer ref="L-CORE" type="core" thickness="0.145"/>
-  <layer ref="L-IN" type="inner" thickness="0.013"/>
-</layers></elemtype>
-</elemtypes></elem></sparvik>)";
-
 constexpr int kLayers = 3;
 constexpr int kBaseOpenings = 8;
 
-void Run(const std::function<void()>& work) {
-  CFrameOpEnv env;
-  if (RunEnvCommand(env, false, work, true) != NoError) throw std::runtime_error("a command failed");
-}
+using elembench::Run;
 
 struct Scene {
   SpTest::TestHost test;
   std::vector<API_Guid> layers;
 
   explicit Scene(int openings) {
-    benchhost::StartWithTimberPart(test, 0.145, kBlocks);
-    test.ElementLayerPart();
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName)) << kCatalogue;
-    ResetElemTypesForTest();
-    ElemTypes().Load(false);
+    elembench::StartElementHost(test, elembench::kThreeLayerCatalogue);
     const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
                                                                   1.2, 1.2, SpHost::OpeningOversizeParams()));
     const double length = 12.0 * openings / kBaseOpenings;

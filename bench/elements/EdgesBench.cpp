@@ -15,17 +15,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
+#include "ElemBenchHost.hpp"
 #include "Elements/ElemEdges.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {
-
-constexpr const char* kBlocks = R"(<sparvik><materials>
-<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
-</materials></sparvik>)";
 
 constexpr double kWallLength = 12, kWallHeight = 2.7, kWidth = 0.045;
 constexpr int kWindows = 14, kStuds = 200 - 2 - 4 * kWindows;
@@ -58,7 +54,7 @@ struct Scene {
   int times = 1;
 
   explicit Scene(int scale) : times(scale) {
-    const Int32 timber = benchhost::StartWithTimberPart(test, 0.145, kBlocks);
+    const Int32 timber = benchhost::StartWithTimberPart(test, 0.145, elembench::kBlocks);
     for (int i = 0; i < 200 * times; ++i) guids.push_back(test.Create(SpHost::MakeObject(timber, {0, 0}, 0, 0.045, 0.145)));
   }
   ~Scene() { ResetBlocksForTest(); }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
+#include "ElemBenchHost.hpp"
 #include "Core/FrameSettings.hpp"
 #include "DG/DialogResource.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -27,26 +27,11 @@
 
 namespace {
 
-constexpr const char* kBlocks = R"(<sparvik><materials>
-<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
-</materials></sparvik>)";
 constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
 <elemtype id="L-CORE"><layers><layer thickness="0.145"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
-void Run(const std::function<void()>& work) {
-  CFrameOpEnv env;
-  std::string why = "a command failed";
-  const auto guarded = [&] {
-    try {
-      work();
-    } catch (const std::exception& e) {
-      why += std::string(": ") + e.what();
-      throw;
-    }
-  };
-  if (RunEnvCommand(env, false, guarded, true) != NoError) throw std::runtime_error(why);
-}
+using elembench::Run;
 
 // A 12 m wall layer, 2.7 m high, with `notches` notches 0.2 deep along its top
 // (4 + 4 * notches edges) and `planks` planks.
@@ -55,15 +40,10 @@ struct Scene {
   API_Guid layer{};
 
   Scene(int planks, int notches) {
-    const Int32 timber = benchhost::StartWithTimberPart(test, 0.145, kBlocks);
+    const Int32 timber = elembench::StartElementHost(test, kCatalogue);
     // The element host carries the script options dialog.
     if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
       throw std::runtime_error("the dialog resources do not load");
-    test.ElementLayerPart();
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName)) << kCatalogue;
-    ResetElemTypesForTest();
-    ElemTypes().Load(false);
     std::vector<API_Guid> made;
     for (int j = 0; j < planks; ++j)
       made.push_back(test.Create(SpHost::MakeObject(timber, {0.05 + 11.9 * j / planks, 0.07}, 0, 0.045, 0.145)));

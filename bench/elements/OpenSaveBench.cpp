@@ -27,7 +27,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BenchTimberHost.hpp"
+#include "ElemBenchHost.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
@@ -38,29 +38,9 @@
 
 namespace {
 
-constexpr const char* kBlocks = R"(<sparvik><materials>
-<material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>
-</materials></sparvik>)";
-
-// Three layer types and the composite made of them, its core the master.
-constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
-<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
-<elemtype id="L-CORE"><layers><layer thickness="0.145"/></layers></elemtype>
-<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
-<elemtype id="W3"><layers>
-  <layer ref="L-OUT" type="outer" thickness="0.012"/>
-  <layer ref="L-CORE" type="core" thickness="0.145"/>
-  <layer ref="L-IN" type="inner" thickness="0.013"/>
-</layers></elemtype>
-</elemtypes></elem></sparvik>)";
-
 constexpr int kLayers = 3;
 
-// Throws when the command failed: a benchmark of a failed command measures nothing.
-void Run(const std::function<void()>& work) {
-  CFrameOpEnv env;
-  if (RunEnvCommand(env, false, work, true) != NoError) throw std::runtime_error("a command failed");
-}
+using elembench::Run;
 
 // A host with the element "W3" standing along x, 4 m long and 2.7 m high, and
 // planksPerLayer timber planks in each of its layers, each plank a member of its layer.
@@ -70,12 +50,7 @@ struct Scene {
   std::vector<API_Guid> planks;
 
   explicit Scene(int planksPerLayer) {
-    const Int32 timber = benchhost::StartWithTimberPart(test, 0.145, kBlocks);
-    test.ElementLayerPart();
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName)) << kCatalogue;
-    ResetElemTypesForTest();
-    ElemTypes().Load(false);
+    const Int32 timber = elembench::StartElementHost(test, elembench::kThreeLayerCatalogue);
     MakeElement();
     std::vector<std::vector<API_Guid>> perLayer(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i)
