@@ -76,6 +76,37 @@ TEST_F(McRecord, EveryTypeCodeMakesItsKind) {
   EXPECT_EQ(CFrameMcBase::CreateByType(0), nullptr) << "code 0 makes nothing";
 }
 
+TEST_F(McRecord, TypeNameWithAStrayPercentIsNeverUsedAsAFormat) {
+  // The translator's type names: 302's entry holds a conversion it must not have,
+  // the unknown kind's entry a wrong one. Every other text comes from the files.
+  const Int32 list = EnvOwn().LangRecord().strBase + 1;
+  const auto files = Host().GetServices().loadString;
+  const struct {
+    const char* drilling;
+    const char* unknown;
+    const char* drillingText;
+    const char* unknownText;
+  } cases[] = {
+      {"302 Drilling %d%%", "0 Unknown (%x)", "302 Drilling %d%%", "0 Unknown (999)"},
+      {"302 Drilling %s", "0 Unknown (%d) %s", "302 Drilling %s", "0 Unknown (999)"},
+      {"302 Drilling 100%%", "0 Tuntematon (%d)", "302 Drilling 100%", "0 Tuntematon (999)"},
+      {"302 Drilling 100%", "0 Unknown", "302 Drilling 100%", "0 Unknown (999)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drilling);
+    Host().GetServices().loadString = [&](Int32 listId, Int32 index, std::string& text) {
+      if (listId == list && (index == 30 || index == 17)) {
+        text = index == 30 ? c.unknown : c.drilling;
+        return true;
+      }
+      return files(listId, index, text);
+    };
+    EXPECT_EQ(CFrameMcBase::TypeText(302), c.drillingText);
+    EXPECT_EQ(CFrameMcBase::TypeText(999), c.unknownText);
+    EXPECT_EQ(CFrameMcBase::TypeText(301), "301 Groove");
+  }
+}
+
 TEST_F(McRecord, SortPositionAndSideOfEachKind) {
   // Parameters 1..10 hold 0.1 .. 1.0, except where a case sets a side or a bit field.
   const struct {
