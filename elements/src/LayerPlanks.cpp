@@ -233,7 +233,10 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
   if (request.clip != nullptr && request.clip->IsFinished() && request.forcing < 2 && plankLength > 0) {
     CklgeoPolyResultList outside;
     Int16 error = 0;
-    CklgeoPoly::Difference(plank.outline, *request.clip, outside, error, nullptr, true);
+    if (CklgeoPoly::Overlaps(plank.outline, *request.clip))
+      CklgeoPoly::Difference(plank.outline, *request.clip, outside, error, nullptr, true);
+    else
+      outside.AppendCopy(plank.outline);
     if (outside.size() > 1) return reject();
     if (outside.size() == 1 &&
         ExtentAlong(outside[0], px / plankLength, py / plankLength) >= kClipRejectShare * plankLength)

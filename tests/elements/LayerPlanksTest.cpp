@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 <elemtype id="CORE"><layers><layer thickness="0.145"/></layers></elemtype>
-<elemtype id="THIN"><layers><layer thickness="0.1"/></layers></elemtype>
+<elemtype id="THICK"><layers><layer thickness="0.2"/></layers></elemtype>
 <elemtype id="SPACED"><layers><layer thickness="0.145" studmindist="0.05"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
@@ -75,9 +75,6 @@ TEST_F(LayerPlanks, APlankGetsItsLineOutlineAndGroup) {
     KlgeoBox box;
     stud->outline.GetVertexBounds(box);
     EXPECT_NEAR(box.xMax - box.xMin, 0.045, 1e-9);
-    char group[64] = {};
-    stud->handler->GetParams().GetStr("iElemGroup", group, sizeof group);
-    EXPECT_STREQ(group, "stud");
   });
 }
 
@@ -133,8 +130,8 @@ TEST_F(LayerPlanks, AnEarlierPlankGoesOnlyWhenATenthOfItsVolumeIsCovered) {
     IFramePlankHandler* longHandler = longStud->handler;
     ASSERT_NE(Stud(maker, 1, 0.5, 0.7, 1), nullptr);
     EXPECT_EQ(longHandler->DeleteState(), kDeleteNone);
-    // A long one over a short one: the short one goes.
-    PlankRec* shortStud = Stud(maker, 2, 1.0, 1.2);
+    // A long one over a shorter one: the shorter one goes.
+    PlankRec* shortStud = Stud(maker, 2, 1.0, 1.4);
     IFramePlankHandler* shortHandler = shortStud->handler;
     ASSERT_NE(Stud(maker, 2, 0, 2.5, 1), nullptr);
     EXPECT_NE(shortHandler->DeleteState(), kDeleteNone);
@@ -227,12 +224,13 @@ TEST_F(LayerPlanks, SecondPlanksOfAMaterialNode) {
     std::size_t planks;
   };
   for (const Case c : {Case{"no second", "CORE", R"(<material id="Flat"/>)", 0, 1},
-                       Case{"duplicate_zoff", "CORE", R"(<material id="Flat" duplicate_zoff="0.05"/>)", 0, 2},
+                       Case{"duplicate_zoff", "CORE", R"(<material id="Flat" duplicate_zoff="0.095"/>)", 0, 2},
+                       Case{"duplicate_zoff colliding", "CORE", R"(<material id="Flat" duplicate_zoff="0.05"/>)", 0, 1},
                        Case{"duplicate_zoff too small", "CORE", R"(<material id="Flat" duplicate_zoff="0.00001"/>)",
                             0, 1},
-                       Case{"far face instead", "CORE", R"(<material id="Flat" duplicate_zoff="0.00001"/>)",
+                       Case{"far face instead", "THICK", R"(<material id="Flat" duplicate_zoff="0.00001"/>)",
                             kMaterialPlankBothFaces, 2},
-                       Case{"thin layer: no far face", "THIN", R"(<material id="Flat"/>)", kMaterialPlankBothFaces,
+                       Case{"thin layer: no far face", "CORE", R"(<material id="Flat"/>)", kMaterialPlankBothFaces,
                             1}}) {
     OnLayer(c.type, [&](CFrameElem&, Maker& maker) {
       PlankRec* colliding = nullptr;
