@@ -112,7 +112,7 @@ bool CFrameLayerPlanks::LineInPolys(double x1, double y1, double x2, double y2, 
   for (const CklgeoPoly& poly : polys) {
     if (!poly.IsFinished()) continue;
     std::vector<Seg2D> pieces;
-    poly.ClipLine(x1, y1, x2, y2, pieces, true, true, true, 0);
+    poly.ClipLine(x1, y1, x2, y2, pieces, false, true, true, 0);
     double run = 0;
     for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
     if (run > minRun) return true;
@@ -460,7 +460,7 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
       for (const CklgeoPoly& zone : *zones) {
         if (!zone.IsFinished()) continue;
         std::vector<Seg2D> pieces;
-        zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, true, true, true, 0);
+        zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
         double run = 0;
         for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
         if (run > kZoneMinRun) inside = true;

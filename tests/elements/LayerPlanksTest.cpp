@@ -97,6 +97,44 @@ TEST_F(LayerPlanks, MinimumLengthWithinATenThousandthOrKept) {
   }
 }
 
+TEST_F(LayerPlanks, OnlyLinesRunningInsideTheZonesGetPlanks) {
+  std::vector<CklgeoPoly> zones(1);
+  zones[0].SetRect(0, 0, 2, 2);
+  struct Case {
+    const char* what;
+    double x, y1, y2;
+    bool made;
+  };
+  for (const Case c : {Case{"inside", 1, 0.5, 1.5, true}, Case{"partly inside", 1, 1.5, 3, true},
+                       Case{"touching the zone's end", 1, 2, 3, false}, Case{"outside", 3, 0.5, 1.5, false}}) {
+    OnLayer("CORE", [&](CFrameElem&, Maker& maker) {
+      maker.zones = &zones;
+      EXPECT_EQ(Stud(maker, c.x, c.y1, c.y2) != nullptr, c.made) << c.what;
+    });
+  }
+}
+
+TEST_F(LayerPlanks, APlankCopiedFromASettingsPlank) {
+  OnLayer("CORE", [&](CFrameElem& layer, Maker& maker) {
+    PlankRec* source = Stud(maker, 1, 0, 2);
+    ASSERT_NE(source, nullptr);
+    IFramePlankHandler* settings = source->handler;
+    layer.Relations().Add(kRelLayerPlank, settings->Guid(), 0, 2);
+    SPlankRequest request;
+    request.settingsPlank = settings;
+    request.zOffset = 0.02;
+    PlankRec* copy = maker.CreatePlank(2, 0.5, 2, 1.5, "copy", 0, request);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->handler, settings);
+    EXPECT_EQ(Timber(copy->handler).GetMatId(), Timber(settings).GetMatId());
+    EXPECT_NEAR(copy->x1, 2, 1e-6);
+    EXPECT_NEAR(std::fabs(copy->y2 - copy->y1), 1, 1e-9);
+    double lo = 0, hi = 0;
+    CFramePlankBody(copy->handler).GetPlaneDistRange(layer.GetElemCoordGeo().plane, lo, hi);
+    EXPECT_NEAR(std::min(std::fabs(lo), std::fabs(hi)), 0.02, 1e-6) << "at the z offset";
+  });
+}
+
 TEST_F(LayerPlanks, ForcingLevelsDecideWhichOfTwoCollidingPlanksStays) {
   // The second stud lies on the first (same place, same depth).
   struct Case {
@@ -291,7 +329,7 @@ TEST_F(LayerPlanks, AStudKeepsItsClearanceFromTheStudBeside) {
   });
 }
 
-TEST_F(LayerPlanks, PlanksTakenBackFromTheHost) {
+TEST_F(LayerPlanks, ARefusedPlankTheUserPlacedIsNotDeleted) {
   const API_Guid user = Place();
   OnLayer("CORE", [&](CFrameElem& layer, Maker& maker) {
     PlankRec* stud = Stud(maker, 1, 0, 2);
@@ -312,7 +350,7 @@ TEST_F(LayerPlanks, PlanksTakenBackFromTheHost) {
   });
 }
 
-TEST_F(LayerPlanks, ClearForUpdateDeletesOnlyTheLayersOwnPlanks) {
+TEST_F(LayerPlanks, ClearingForAnUpdateLeavesPlanksOwnedByAnotherLayer) {
   const API_Guid own = Place(), other = Place(), locked = Place(), attached = Place();
   const API_Guid otherLayer = Place();  // stands for the layer that owns "other"
   OnLayer("CORE", [&](CFrameElem& layer, Maker& maker) {
