@@ -207,6 +207,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
   list.push_back(std::move(record));
   CFrameElemPlanks::CPlank& plank = list.back();
   handler->GetParams().SetStr("iElemGroup", group.c_str());
+  if (markNew && request.existing == nullptr) handler->flags |= kPlankFlagNew;
 
   const auto reject = [&]() -> CFrameElemPlanks::CPlank* {
     if (request.keep) return &list.back();
@@ -217,7 +218,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
   const double area = PolyArea(plank.outline);
 
   // Stud clearance: the stud moves across, the plank with it.
-  if (request.forcing == 0) {
+  if (request.forcing == 0 && (handler->flags & kPlankFlagNoStudMinDist) == 0) {
     double a = plank.x1, b = plank.y1, c = plank.x2, d = plank.y2;
     if (KeepStudMinDist(a, b, c, d, plank.outline, &plank)) {
       const double dx = a - plank.x1, dy = b - plank.y1;
@@ -279,6 +280,10 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     for (const auto& [key, relation] : layer_.Relations().Relations())
       if (relation.type == kRelLayerPlank && relation.guid == request.settingsPlank->Guid())
         list.back().relation.flag2 = relation.flag2;
+  }
+  if (IsNullGuid(handler->Guid())) {
+    AdoptGroupGuid();
+    handler->Elem().header.groupGuid = groupGuid;
   }
   return &list.back();
 }
@@ -428,6 +433,17 @@ bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, doub
   if (moved.Finish()) outline = std::move(moved);
   else outline = BoxPoly(box);
   return true;
+}
+
+void CFrameLayerPlanks::AdoptGroupGuid() {
+  if (!IsNullGuid(groupGuid)) return;
+  for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
+    if (plank.handler == nullptr || IsNullGuid(plank.handler->Guid()) || plank.IsExternal()) continue;
+    const API_Guid& group = plank.handler->Elem().header.groupGuid;
+    if (IsNullGuid(group)) continue;
+    groupGuid = group;
+    return;
+  }
 }
 
 void CFrameLayerPlanks::Refresh() {

@@ -135,6 +135,28 @@ TEST_F(LayerPlanks, APlankCopiedFromASettingsPlank) {
   });
 }
 
+TEST_F(LayerPlanks, NewPlanksJoinTheLayersGroupAndCarryTheNewMark) {
+  const API_Guid placed = Place();
+  const API_Guid group = Place();  // any GUID serves as the group's
+  OnLayer("CORE", [&](CFrameElem& layer, Maker& maker) {
+    PlankRec* first = Stud(maker, 3, 0, 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(IsNullGuid(maker.groupGuid)) << "no existing plank in a group yet";
+    EXPECT_EQ(first->handler->flags & kPlankFlagNew, 0u);
+    IFramePlankHandler* host = GetPlankX(placed, true);
+    host->Elem().header.groupGuid = group;
+    layer.Relations().Add(kRelLayerPlank, placed);
+    ASSERT_NE(maker.AddExistingPlank(*host, true, false), nullptr);
+    maker.markNew = true;
+    PlankRec* stud = Stud(maker, 1, 0, 2);
+    ASSERT_NE(stud, nullptr);
+    EXPECT_EQ(maker.groupGuid, group);
+    EXPECT_EQ(stud->handler->Elem().header.groupGuid, group);
+    EXPECT_NE(stud->handler->flags & kPlankFlagNew, 0u);
+    EXPECT_EQ(host->flags & kPlankFlagNew, 0u) << "a plank taken back is not new";
+  });
+}
+
 TEST_F(LayerPlanks, ForcingLevelsDecideWhichOfTwoCollidingPlanksStays) {
   // The second stud lies on the first (same place, same depth).
   struct Case {

@@ -46,6 +46,11 @@ struct SPlankRequest {
   const double* up = nullptr;                 // three numbers: the up direction (model)
 };
 
+// Handler flags read and set here: the change bit of a plank made while the mark-new
+// flag is set, and the flag that exempts a plank from the stud clearance.
+constexpr UInt32 kPlankFlagNew = 0x10;
+constexpr UInt32 kPlankFlagNoStudMinDist = 0x8000000;
+
 // Flags of CreateMaterialPlank.
 constexpr int kMaterialPlankBothFaces = 1;
 constexpr int kMaterialPlankFarFace = 2;
@@ -81,6 +86,10 @@ class CFrameLayerPlanks {
   bool KeepStudMinDist(double& x1, double& y1, double& x2, double& y2, CklgeoPoly& outline,
                        const CFrameElemPlanks::CPlank* self);
 
+  // When the group GUID is null: that of the first plank of the list that is
+  // existing (has a GUID), not attached from outside and in a host group.
+  void AdoptGroupGuid();
+
   // Removes from the list every plank marked for deletion (planks made earlier in
   // this run and deleted by later ones), in place.
   void Refresh();
@@ -89,6 +98,10 @@ class CFrameLayerPlanks {
   // When set, only lines that run inside one of these polygons for more than
   // 0.001 get planks.
   const std::vector<CklgeoPoly>* zones = nullptr;
+  // Set by the caller: every plank made meanwhile gets change bit kPlankFlagNew.
+  bool markNew = false;
+  // The host group of the layer's new planks; null until known.
+  API_Guid groupGuid{};
 
  private:
   bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
