@@ -249,6 +249,8 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     double lo = 0, hi = 0;
     DepthRange(handler, geo, lo, hi);
     const double volume = area * (hi - lo);
+    KlgeoBox box;
+    plank.outline.GetVertexBounds(box);
     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
       CFrameElemPlanks::CPlank& other = list[i];
       if (other.handler == nullptr || other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
@@ -256,6 +258,10 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
       const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
       const double otherLength = std::hypot(ox, oy);
       if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kParallelCos) continue;
+      // Boxes apart: no shared area to measure.
+      KlgeoBox ob;
+      other.outline.GetVertexBounds(ob);
+      if (ob.xMin > box.xMax || ob.xMax < box.xMin || ob.yMin > box.yMax || ob.yMax < box.yMin) continue;
       const double shared = IntersectionArea(plank.outline, other.outline);
       if (shared < kCollisionShare * area) continue;
       double olo = 0, ohi = 0;
