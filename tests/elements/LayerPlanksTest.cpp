@@ -126,6 +126,7 @@ TEST_F(LayerPlanks, APlankCopiedFromASettingsPlank) {
     PlankRec* copy = maker.CreatePlank(2, 0.5, 2, 1.5, "copy", 0, request);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->handler, settings);
+    EXPECT_EQ(copy->relation.flag2, 2) << "the flags of the layer's relation to the settings plank";
     EXPECT_EQ(Timber(copy->handler).GetMatId(), Timber(settings).GetMatId());
     EXPECT_NEAR(copy->x1, 2, 1e-6);
     EXPECT_NEAR(std::fabs(copy->y2 - copy->y1), 1, 1e-9);
