@@ -1,0 +1,512 @@
+// The plank maker of a layer (Elements/LayerPlanks.hpp).
+#include "Elements/LayerPlanks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemSettings.hpp"
+#include "Elements/ElemParent.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankHelpers.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+// Planks count as parallel when their lines are off by less than 1 degree.
+constexpr double kParallelCos = 0.9998476951563913;
+// A line shorter than the minimum length by no more than this still gets a plank.
+constexpr double kMinLengthSlack = 0.0001;
+// A line counts as inside the zones when it runs inside one for more than this.
+constexpr double kZoneMinRun = 0.001;
+// ... and inside the avoid polygons when it runs inside one for more than this.
+constexpr double kAvoidMinRun = 0.01;
+// Overlaps below this in depth are planks touching, not overlapping.
+constexpr double kTouchDepth = 0.0001;
+// The fraction of area and volume from which planks collide.
+constexpr double kCollisionShare = 0.1;
+// A single piece outside the clip polygon that spans this share of the plank's
+// length rejects the plank.
+constexpr double kClipRejectShare = 0.9;
+// A "duplicate_zoff" up to this is none.
+constexpr double kDuplicateZoffMin = 0.00001;
+// The stud clearance applies from this on, to lines within this of vertical.
+constexpr double kStudMinDistMin = 0.0001;
+constexpr double kVerticalSlope = 0.001;
+constexpr double kStudRangeMargin = 0.001;
+// The ID text and group of a plank are at most this long.
+constexpr std::size_t kGroupTextSize = 128;
+
+double PolyArea(const CklgeoPoly& poly) {
+  double area = 0;
+  if (!poly.IsFinished() || !poly.GetArea(area)) return 0;
+  return std::fabs(area);
+}
+
+double IntersectionArea(const CklgeoPoly& a, const CklgeoPoly& b) {
+  if (!a.IsFinished() || !b.IsFinished()) return 0;
+  CklgeoPolyResultList list;
+  Int16 error = 0;
+  CklgeoPoly::Intersection(a, b, list, error, nullptr, true);
+  double sum = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) sum += PolyArea(list[i]);
+  return sum;
+}
+
+// The depth range of a plank's body along the layer normal.
+void DepthRange(IFramePlankHandler* handler, const CFrameElemGeo& geo, double& lo, double& hi) {
+  const CFramePlankBody body(handler);
+  body.GetPlaneDistRange(geo.plane, lo, hi);
+}
+
+// The extent of a polygon's vertices along the unit direction (ux, uy).
+double ExtentAlong(const CklgeoPoly& poly, double ux, double uy) {
+  std::vector<Seg2D> segs;
+  poly.GetEdgeSegments(segs, true, true, nullptr, nullptr, false);
+  if (segs.empty()) return 0;
+  double lo = 1e300, hi = -1e300;
+  for (const Seg2D& s : segs) {
+    for (const double t : {s.x1 * ux + s.y1 * uy, s.x2 * ux + s.y2 * uy}) {
+      lo = std::min(lo, t);
+      hi = std::max(hi, t);
+    }
+  }
+  return hi - lo;
+}
+
+std::string ParamText(IFramePlankHandler& handler, const char* name) {
+  char buffer[kGroupTextSize] = {};
+  handler.GetParams().GetStr(name, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The rectangle of a box as a finished polygon.
+CklgeoPoly BoxPoly(const KlgeoBox& box) {
+  CklgeoPoly p;
+  p.SetRect(box.xMin, box.yMin, box.xMax, box.yMax);
+  return p;
+}
+
+// v turned about the unit axis by angle (radians).
+FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const FrameVec cross{axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x};
+  const double dot = axis.x * v.x + axis.y * v.y + axis.z * v.z;
+  return v * c + cross * s + axis * (dot * (1 - c));
+}
+
+}  // namespace
+
+CFrameLayerPlanks::CFrameLayerPlanks(CFrameElem& layer)
+    : layer_(layer), planks_(layer.Planks() != nullptr ? *layer.Planks() : layer.OpenPlanks(true, false)) {}
+
+bool CFrameLayerPlanks::LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
+                                    double minRun) const {
+  for (const CklgeoPoly& poly : polys) {
+    if (!poly.IsFinished()) continue;
+    std::vector<Seg2D> pieces;
+    poly.ClipLine(x1, y1, x2, y2, pieces, false, true, true, 0);
+    double run = 0;
+    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    if (run > minRun) return true;
+  }
+  return false;
+}
+
+bool CFrameLayerPlanks::DropLast() {
+  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  if (list.empty()) return false;
+  IFramePlankHandler* handler = list.back().handler;
+  list.pop_back();
+  if (handler == nullptr || !IsNullGuid(handler->Guid())) return false;
+  GetOpEnvX().GetContainer().Delete(handler);
+  return true;
+}
+
+CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, double x2, double y2,
+                                                         const std::string& group, int side, SPlankRequest& request) {
+  request.discarded = false;
+  request.colliding = nullptr;
+  if (zones != nullptr && !LineInPolys(x1, y1, x2, y2, *zones, kZoneMinRun)) return nullptr;
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  if (!request.keep && ElemPlankMiscSettings().minLength > length + kMinLengthSlack) return nullptr;
+
+  const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  const Int16 story = layer_.Elem().header.floorInd;
+  const Int32 hostLayer = layer_.Elem().header.layer;
+
+  // The handler: made from the node, taken as it is, copied, or new.
+  IFramePlankHandler* handler = nullptr;
+  if (!request.materialNode.IsEmpty()) {
+    std::unique_ptr<IFramePlankHandler> fresh = container.NewPlankOwned();
+    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(fresh.get());
+    if (timber == nullptr) return nullptr;
+    CFramePlankFromMaterial args;
+    args.story = story;
+    args.layer = hostLayer;
+    args.node = request.materialNode;
+    args.begin = {x1, y1};
+    args.end = {x2, y2};
+    args.offset = request.zOffset;
+    args.alignment = side < 0 ? -1 : side > 0 ? 1 : 0;
+    CreatePlankFromMaterial(*timber, geo.frame, args);
+    timber->ClearId();
+    handler = timber;
+    container.Add(std::move(fresh));
+  } else if (request.existing != nullptr) {
+    handler = request.existing;
+  } else {
+    std::unique_ptr<CFramePlankHandlerPlank> made;
+    if (auto* source = dynamic_cast<CFramePlankHandlerPlank*>(request.settingsPlank)) {
+      made = source->Duplicate(0);
+      made->GetMcList().Clear();
+      if (request.material != nullptr) request.material->ApplyToPlank(*made);
+    } else {
+      std::unique_ptr<IFramePlankHandler> fresh = container.NewPlankOwned();
+      made.reset(dynamic_cast<CFramePlankHandlerPlank*>(fresh.get()));
+      if (made == nullptr) return nullptr;
+      fresh.release();
+      made->InitNewPlank(story, hostLayer, request.material.get());
+    }
+    made->ClearId();
+    const FrameVec begin = geo.ToModel(x1, y1) + geo.normal * request.zOffset;
+    const FrameVec end = geo.ToModel(x2, y2) + geo.normal * request.zOffset;
+    FrameVec up = geo.normal;
+    if (request.up != nullptr) up = FrameVec{request.up[0], request.up[1], request.up[2]};
+    if (request.rotation != 0 && length > 0) {
+      const FrameVec d = (end - begin) * (1 / length);
+      up = Rotate(up, d, request.rotation);
+    }
+    made->SetBegEnd(begin, end, up, false);
+    handler = made.get();
+    container.Add(std::move(made));
+  }
+
+  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  CFrameElemPlanks::CPlank record;
+  record.group = group;
+  record.handler = handler;
+  record.owner = &layer_;
+  record.relation.type = kRelLayerPlank;
+  record.relation.guid = handler->Guid();
+  if (request.existing != nullptr) {
+    for (const auto& [key, relation] : layer_.Relations().Relations())
+      if (relation.type == kRelLayerPlank && relation.guid == handler->Guid()) record.relation = relation;
+    double locked = 0;
+    handler->GetParams().GetNum("iElemLocked", locked);
+    record.lockMask = GetPlankLockMask(locked);
+  }
+  list.push_back(std::move(record));
+  CFrameElemPlanks::CPlank& plank = list.back();
+  handler->GetParams().SetStr("iElemGroup", group.c_str());
+  if (markNew && request.existing == nullptr) handler->flags |= kPlankFlagNew;
+
+  const auto reject = [&]() -> CFrameElemPlanks::CPlank* {
+    if (request.keep) return &list.back();
+    if (DropLast()) request.discarded = true;
+    return nullptr;
+  };
+  if (!plank.UpdateFromBody(geo)) return reject();
+  const double area = PolyArea(plank.outline);
+
+  // Stud clearance: the stud moves across, the plank with it.
+  if (request.forcing == 0 && (handler->flags & kPlankFlagNoStudMinDist) == 0) {
+    double a = plank.x1, b = plank.y1, c = plank.x2, d = plank.y2;
+    if (KeepStudMinDist(a, b, c, d, plank.outline, &plank)) {
+      const double dx = a - plank.x1, dy = b - plank.y1;
+      MovePlankInPlane(geo.frame, *handler, dx, dy, 0);
+      plank.x1 = a, plank.y1 = b, plank.x2 = c, plank.y2 = d;
+    }
+  }
+
+  const double px = plank.x2 - plank.x1, py = plank.y2 - plank.y1;
+  const double plankLength = std::hypot(px, py);
+
+  // Clip: a plank lying mostly outside the clip polygon is not made.
+  if (request.clip != nullptr && request.clip->IsFinished() && request.forcing < 2 && plankLength > 0) {
+    CklgeoPolyResultList outside;
+    Int16 error = 0;
+    if (CklgeoPoly::Overlaps(plank.outline, *request.clip))
+      CklgeoPoly::Difference(plank.outline, *request.clip, outside, error, nullptr, true);
+    else
+      outside.AppendCopy(plank.outline);
+    if (outside.size() > 1) return reject();
+    if (outside.size() == 1 &&
+        ExtentAlong(outside[0], px / plankLength, py / plankLength) >= kClipRejectShare * plankLength)
+      return reject();
+  }
+
+  // Collision with the planks listed before, in list order.
+  if (plankLength > 0 && area > 0) {
+    double lo = 0, hi = 0;
+    DepthRange(handler, geo, lo, hi);
+    const double volume = area * (hi - lo);
+    KlgeoBox box;
+    plank.outline.GetVertexBounds(box);
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+      CFrameElemPlanks::CPlank& other = list[i];
+      if (other.handler == nullptr || other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
+      if (!other.hasOutline && !other.UpdateFromBody(geo)) continue;
+      const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
+      const double otherLength = std::hypot(ox, oy);
+      if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kParallelCos) continue;
+      // Boxes apart: no shared area to measure.
+      KlgeoBox ob;
+      other.outline.GetVertexBounds(ob);
+      if (ob.xMin > box.xMax || ob.xMax < box.xMin || ob.yMin > box.yMax || ob.yMax < box.yMin) continue;
+      const double shared = IntersectionArea(plank.outline, other.outline);
+      if (shared < kCollisionShare * area) continue;
+      double olo = 0, ohi = 0;
+      DepthRange(other.handler, geo, olo, ohi);
+      const double depth = std::min(hi, ohi) - std::max(lo, olo) - kTouchDepth;
+      if (depth <= 0) continue;
+      const double overlap = shared * depth;
+      const double otherVolume = PolyArea(other.outline) * (ohi - olo);
+      if (overlap < kCollisionShare * volume && overlap < kCollisionShare * otherVolume) continue;
+      const bool lockedOther = other.lockMask != 0 && !IsNullGuid(other.handler->Guid());
+      if (lockedOther || request.forcing == 0) {
+        request.colliding = &other;
+        return reject();
+      }
+      if (overlap >= kCollisionShare * otherVolume && request.forcing != 3) other.handler->MarkDeleted(false);
+    }
+  }
+
+  // A kept plank: the relation flags of a copy, the group of the layer's planks,
+  // the operations of its source.
+  if (request.settingsPlank != nullptr) {
+    for (const auto& [key, relation] : layer_.Relations().Relations())
+      if (relation.type == kRelLayerPlank && relation.guid == request.settingsPlank->Guid())
+        list.back().relation.flag2 = relation.flag2;
+  }
+  if (IsNullGuid(handler->Guid())) {
+    AdoptGroupGuid();
+    handler->Elem().header.groupGuid = groupGuid;
+  }
+  return &list.back();
+}
+
+CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, double y1, double x2, double y2,
+                                                                 const XMLItem& node, double zOffset,
+                                                                 const std::string& group, int side, int forcing,
+                                                                 const std::vector<CklgeoPoly>* avoid,
+                                                                 const CklgeoPoly* clip,
+                                                                 CFrameElemPlanks::CPlank** colliding, int flags) {
+  if (colliding != nullptr) *colliding = nullptr;
+  if (avoid != nullptr && LineInPolys(x1, y1, x2, y2, *avoid, kAvoidMinRun)) return nullptr;
+  double depth = 0;
+  bool found = false;
+  if (flags != 0) {
+    const char* id = node.GetAttr("id");
+    const CFrameMaterialRef material = id != nullptr ? Blocks().FindMaterial(id) : nullptr;
+    found = material != nullptr;
+    const double height = found && material->height != 0 ? material->height : node.GetAttrDouble("height", 0);
+    const double thickness =
+        found && material->thickness != 0 ? material->thickness : node.GetAttrDouble("thickness", 0);
+    const char* rot = node.GetAttr("rotangle");
+    depth = rot != nullptr && std::strcmp(rot, "90") == 0 ? thickness : height;
+  }
+  double layerThickness = 0;
+  layer_.Params().GetNum("iThickness", layerThickness);
+  const double given = zOffset;
+  if ((flags & kMaterialPlankFarFace) != 0) zOffset = layerThickness - depth;
+
+  SPlankRequest request;
+  request.materialNode = node;
+  request.zOffset = zOffset;
+  request.forcing = forcing;
+  request.clip = clip;
+  CFrameElemPlanks::CPlank* first = CreatePlank(x1, y1, x2, y2, group, side, request);
+  // The first plank's record may move when the second is appended: remember where.
+  const std::ptrdiff_t firstIndex = first != nullptr ? first - planks_.Planks().data() : -1;
+  const std::ptrdiff_t collidingIndex =
+      request.colliding != nullptr ? request.colliding - planks_.Planks().data() : -1;
+
+  const double duplicate = node.GetAttrDouble("duplicate_zoff", 0);
+  SPlankRequest second;
+  second.materialNode = node;
+  second.forcing = forcing;
+  second.clip = clip;
+  bool again = false;
+  if (node.GetAttr("duplicate_zoff") != nullptr && std::fabs(duplicate) > kDuplicateZoffMin) {
+    second.zOffset = given + duplicate;
+    again = true;
+  } else if ((flags & kMaterialPlankBothFaces) != 0 && found &&
+             layerThickness - 2 * depth - given > -kDuplicateZoffMin) {
+    second.zOffset = layerThickness - depth;
+    again = true;
+  }
+  if (again) CreatePlank(x1, y1, x2, y2, group, side, second);
+  if (colliding != nullptr && collidingIndex >= 0) *colliding = &planks_.Planks()[std::size_t(collidingIndex)];
+  return firstIndex >= 0 ? &planks_.Planks()[std::size_t(firstIndex)] : nullptr;
+}
+
+CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler& handler, bool keep,
+                                                              bool generated) {
+  for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
+    if (plank.handler != &handler) continue;
+    Settings().LogF(nullptr,
+                    "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
+                    "available in the data-folder.",
+                    handler.GetId().c_str());
+    return nullptr;
+  }
+  if (dynamic_cast<CFramePlankHandlerPlank*>(&handler) == nullptr) return nullptr;
+  const std::string group = ParamText(handler, "iElemGroup");
+  CFramePlankFrame bottom;
+  handler.GetBottomLine3D(bottom);
+  const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  geo.frame.WorldToPlane(bottom.S, &x1, &y1);
+  geo.frame.WorldToPlane(bottom.E, &x2, &y2);
+  SPlankRequest request;
+  request.existing = &handler;
+  request.keep = keep;
+  CFrameElemPlanks::CPlank* plank = CreatePlank(x1, y1, x2, y2, group, 0, request);
+  if (plank == nullptr && !request.discarded && generated) handler.MarkDeleted(false);
+  return plank;
+}
+
+double CFrameLayerPlanks::GetStudMinDist() {
+  if (studMinDistRead_) return studMinDist_;
+  studMinDistRead_ = true;
+  const CFrameElemTypeLayer def = layer_.GetLayerDef();
+  const XMLItem& node = def.DefiningNode();
+  const char* value = node.IsEmpty() ? nullptr : node.GetAttr("studmindist");
+  if (value == nullptr && node.IsEmpty() && !layer_.typeNode.IsEmpty()) value = layer_.typeNode.GetAttr("studmindist");
+  studMinDist_ = value != nullptr ? std::atof(value) : 0;
+  if (!std::isfinite(studMinDist_)) studMinDist_ = 0;
+  return studMinDist_;
+}
+
+bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, double& y2, CklgeoPoly& outline,
+                                        const CFrameElemPlanks::CPlank* self) {
+  const double clearance = GetStudMinDist();
+  if (clearance < kStudMinDistMin) return false;
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  if (length <= 0 || std::fabs(x2 - x1) / length > kVerticalSlope) return false;
+  KlgeoBox box;
+  outline.GetVertexBounds(box);
+  double shift = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    // The stud's footprint is its box (a vertical stud's outline is a rectangle),
+    // grown by the clearance.
+    const double sx0 = box.xMin + shift, sx1 = box.xMax + shift;
+    const double gx0 = sx0 - clearance, gx1 = sx1 + clearance;
+    const double gy0 = box.yMin - clearance, gy1 = box.yMax + clearance;
+    const CFrameElemPlanks::CPlank* conflict = nullptr;
+    double ox0 = 0, ox1 = 0;
+    for (const CFrameElemPlanks::CPlank& other : planks_.Planks()) {
+      if (&other == self || !other.hasOutline || other.handler == nullptr) continue;
+      if (other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
+      const double ol = std::hypot(other.x2 - other.x1, other.y2 - other.y1);
+      if (ol <= 0 || std::fabs(other.y2 - other.y1) / ol <= kParallelCos) continue;
+      KlgeoBox ob;
+      other.outline.GetVertexBounds(ob);
+      const double overlapX = std::min(gx1, ob.xMax) - std::max(gx0, ob.xMin);
+      const double overlapY = std::min(gy1, ob.yMax) - std::max(gy0, ob.yMin);
+      if (overlapX <= kStudRangeMargin || overlapY <= kStudRangeMargin) continue;
+      // A stud within the other's range across is the collision's business.
+      if (sx0 >= ob.xMin - kStudRangeMargin && sx1 <= ob.xMax + kStudRangeMargin) continue;
+      conflict = &other;
+      ox0 = ob.xMin, ox1 = ob.xMax;
+      break;
+    }
+    if (conflict == nullptr) break;
+    if (pass == 1) return false;
+    // Away from the other plank by the width of the overlap.
+    const double overlap = std::min(gx1, ox1) - std::max(gx0, ox0);
+    const double otherMiddle = (ox0 + ox1) / 2, studMiddle = (sx0 + sx1) / 2;
+    shift += otherMiddle > studMiddle ? -overlap : overlap;
+  }
+  if (shift == 0) return false;
+  x1 += shift, x2 += shift;
+  box.xMin += shift, box.xMax += shift;
+  // Moved as a rigid body: the outline shifted by the same offset.
+  std::vector<Seg2D> segs;
+  outline.GetEdgeSegments(segs, true, true, nullptr, nullptr, false);
+  CklgeoPoly moved;
+  for (const Seg2D& s : segs) moved.AddPoint(s.x1 + shift, s.y1);
+  moved.CloseContour();
+  if (moved.Finish()) outline = std::move(moved);
+  else outline = BoxPoly(box);
+  return true;
+}
+
+void CFrameLayerPlanks::AdoptGroupGuid() {
+  if (!IsNullGuid(groupGuid)) return;
+  for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
+    if (plank.handler == nullptr || IsNullGuid(plank.handler->Guid()) || plank.IsExternal()) continue;
+    const API_Guid& group = plank.handler->Elem().header.groupGuid;
+    if (IsNullGuid(group)) continue;
+    groupGuid = group;
+    return;
+  }
+}
+
+void CFrameLayerPlanks::Refresh() {
+  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const CFrameElemPlanks::CPlank& p) {
+                              return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
+                            }),
+             list.end());
+}
+
+std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {
+  std::vector<API_Guid> deleted;
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return deleted;
+  CFrameRelation owner;
+  owner.type = kRelMemberOf;
+  owner.guid = layer.GetGuid();
+  std::vector<IFramePlankHandler*> going;
+  for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
+    if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
+    if (plank.IsExternal() || plank.lockMask != 0) continue;
+    if (plank.relation.type != kRelLayerPlank || layer.Relations().Count(plank.relation) == 0) continue;
+    // Only the owner deletes: another layer's plank listed here, or the source's
+    // plank a copy still lists, has its relation 1003 elsewhere.
+    if (plank.handler->GetRelations().Find(owner) == nullptr) continue;
+    if (zones != nullptr) {
+      if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
+      bool inside = false;
+      for (const CklgeoPoly& zone : *zones) {
+        if (!zone.IsFinished()) continue;
+        std::vector<Seg2D> pieces;
+        zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
+        double run = 0;
+        for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+        if (run > kZoneMinRun) inside = true;
+      }
+      if (!inside) continue;
+    }
+    going.push_back(plank.handler);
+  }
+  for (IFramePlankHandler* handler : going) {
+    deleted.push_back(handler->Guid());
+    layer.Relations().RemoveGuid(handler->Guid());
+    handler->MarkDeleted(false);
+  }
+  const auto gone = [&](const CFrameElemPlanks::CPlank& p) {
+    return std::find(going.begin(), going.end(), p.handler) != going.end();
+  };
+  std::vector<CFrameElem*> layers{&layer};
+  if (layer.owner != nullptr)
+    for (auto& other : layer.owner->layers)
+      if (other.get() != &layer) layers.push_back(other.get());
+  for (CFrameElem* each : layers) {
+    if (each->Planks() == nullptr) continue;
+    auto& list = each->Planks()->Planks();
+    list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+  }
+  return deleted;
+}
