@@ -160,11 +160,11 @@ double CFrameStudSpacing::AddStudAt(double position, std::vector<Seg2D>* out, bo
   for (const Interval1D& iv : pieces.Intervals()) {
     if (iv.to - iv.from <= kMinStudPiece) continue;
     Seg2D piece{bx + ux_ * iv.from, by + uy_ * iv.from, bx + ux_ * iv.to, by + uy_ * iv.to};
-    if (noFit || !fit_) {
+    if (noFit) {
       AddPiece(piece, out, record, code, total);
       continue;
     }
-    if (!fit_(piece)) continue;
+    if (fit_ ? !fit_(piece) : !FitBesideStuds(piece)) continue;
     // A moved stud is clipped to the area again.
     std::vector<Seg2D> moved;
     setup_.area.ClipLine(piece.x1, piece.y1, piece.x2, piece.y2, moved, false, true, true, 0.0);
@@ -172,6 +172,43 @@ double CFrameStudSpacing::AddStudAt(double position, std::vector<Seg2D>* out, bo
       if (std::hypot(m.x2 - m.x1, m.y2 - m.y1) > kMinStudPiece) AddPiece(m, out, record, code, total);
   }
   return total;
+}
+
+bool CFrameStudSpacing::FitBesideStuds(Seg2D& piece) const {
+  const double pos = Across(piece.x1, piece.y1);
+  const double p1 = std::min(Along(piece.x1, piece.y1), Along(piece.x2, piece.y2));
+  const double p2 = std::max(Along(piece.x1, piece.y1), Along(piece.x2, piece.y2));
+  const auto beside = [&](const Seg2D& line, double width, double& shift) {
+    const double a1 = Across(line.x1, line.y1), a2 = Across(line.x2, line.y2);
+    if (std::fabs(a1 - a2) > kSamePosition) return 0;
+    const double q1 = std::min(Along(line.x1, line.y1), Along(line.x2, line.y2));
+    const double q2 = std::max(Along(line.x1, line.y1), Along(line.x2, line.y2));
+    if (q2 <= p1 + kMinStudPiece || q1 >= p2 - kMinStudPiece) return 0;
+    const double c = (a1 + a2) / 2;
+    const double reach = (width + setup_.studWidth) / 2;
+    if (std::fabs(pos - c) >= reach - kIntervalTolerance) return 0;
+    if (std::fabs(pos - c) < clearance_ + 1e-4) return -1;
+    shift = (pos < c ? c - reach : c + reach) - pos;
+    return 1;
+  };
+  double shift = 0.0;
+  int found = 0;
+  for (const SFixedStud& f : fixed_)
+    if ((found = beside(f.line, f.width, shift)) != 0) break;
+  if (found == 0)
+    for (const SStudRecord& r : results_)
+      if ((found = beside(r.seg, setup_.studWidth, shift)) != 0) break;
+  if (found < 0) return false;
+  if (found == 0) return true;
+  const double moved = pos + shift;
+  if (moved - setup_.studWidth / 2 < minAcross_ - kAreaBoxSlack ||
+      moved + setup_.studWidth / 2 > maxAcross_ + kAreaBoxSlack)
+    return false;
+  piece.x1 += nx_ * shift;
+  piece.y1 += ny_ * shift;
+  piece.x2 += nx_ * shift;
+  piece.y2 += ny_ * shift;
+  return true;
 }
 
 void CFrameStudSpacing::FillFrom(double start, int direction, double firstStep, double spacing, double tolerance,

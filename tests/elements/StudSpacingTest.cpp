@@ -240,6 +240,31 @@ TEST(StudSpacing, StackedRowStartsFromTheSideTheOffsetPointsTo) {
   }
 }
 
+TEST(StudSpacing, StudOverlappingAStudBesideMovesToItsFaceOrGoesWithinTheClearance) {
+  struct Case {
+    const char* name;
+    double fixedAt, clearance;
+    bool made;
+    double at;
+  } cases[] = {
+      {"overlap moves to the face", 1.24, 0.0, true, 1.195},
+      {"within studmindist refused", 1.24, 0.05, false, 0},
+      {"at the stud: its run is left out", 1.205, 0.0, false, 0},
+      {"clear of it: stays", 1.3, 0.0, true, 1.2},
+  };
+  for (const Case& k : cases) {
+    CFrameStudSpacing c(Wall());
+    c.SetStudClearance(k.clearance);
+    c.AddExisting(Upright(k.fixedAt));
+    std::vector<Seg2D> out;
+    c.AddStudAt(1.2, &out, true, 0.01, false, 0);
+    ASSERT_EQ(out.size(), k.made ? 1u : 0u) << k.name;
+    if (k.made) {
+      EXPECT_NEAR(out[0].x1, k.at, kEps) << k.name;
+    }
+  }
+}
+
 TEST(StudSpacing, StudIsMadeUpToTheEndClearanceBeforeAStretchEnd) {
   struct Case {
     double end;

@@ -84,6 +84,15 @@ class CFrameStudSpacing {
   explicit CFrameStudSpacing(SStudSpacingSetup setup);
 
   void SetFit(FitFn fit) { fit_ = std::move(fit); }
+  // The least distance a new stud keeps from a parallel stud beside it (the layer
+  // definition's "studmindist"); used by the built-in fit when no fit is set.
+  void SetStudClearance(double clearance) { clearance_ = clearance; }
+
+  // The built-in fit: a piece whose outline overlaps a parallel fixed or placed stud
+  // along its run is moved across until it touches that stud on its own side; it is
+  // refused when its centre lies within the clearance of that stud or the move takes it
+  // out of the area.
+  bool FitBesideStuds(Seg2D& piece) const;
 
   // Adds an existing plank as a fixed stud; fixed studs keep the order they are added in.
   void AddExisting(const SFixedStud& stud);
@@ -157,5 +166,6 @@ class CFrameStudSpacing {
   std::vector<SStudRecord> results_;
   CIntervalSet covered_;
   bool gridUsed_ = false;
+  double clearance_ = 0.0;
   FitFn fit_;
 };
