@@ -105,6 +105,19 @@ int CFrameStudSpacing::MaxRows(double spacing) const {
 
 void CFrameStudSpacing::AddExisting(const SFixedStud& stud) { fixed_.push_back(stud); }
 
+void CFrameStudSpacing::AddExistingOrdered(const std::vector<SFixedStud>& studs) {
+  std::vector<size_t> order(studs.size());
+  std::vector<std::pair<long long, long long>> key(studs.size());
+  for (size_t i = 0; i < studs.size(); ++i) {
+    order[i] = i;
+    const Seg2D& s = studs[i].line;
+    const double mx = (s.x1 + s.x2) / 2, my = (s.y1 + s.y2) / 2;
+    key[i] = {std::llround(Across(mx, my) / kSamePosition), std::llround(Along(mx, my) / kSamePosition)};
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+  for (size_t i : order) fixed_.push_back(studs[i]);
+}
+
 double CFrameStudSpacing::FixedAcross(int index) const {
   const Seg2D& s = fixed_[size_t(index)].line;
   return Across(s.x1, s.y1);

@@ -2,6 +2,7 @@
 // +y from the wall's lower-left corner, so a position across is the x of the stud).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -113,6 +114,31 @@ TEST(StudSpacing, FreeRowTakesTheStartWithFewestPiecesFirstOnATie) {
     c.AddExisting(Upright(2.9775));
     c.Fill(0.6, 0.01, 0, nullptr);
     ExpectPositions(Positions(c), {0.5775, 1.1775, 1.7775, 2.3775}, "fewest pieces");
+  }
+}
+
+TEST(StudSpacing, ShuffledFixedStudsGiveTheSameStuds) {
+  // Locked rows, stretch marks and the first-on-a-tie choice all read the fixed order.
+  std::vector<SFixedStud> fixed = {Upright(0.0225), Upright(0.5, StudLockMask(2)), Upright(1.0, 0, 0, 0, 1.0),
+                                   Upright(1.0004, 0, 0, 1.5, 2.7), Upright(2.0, StudLockMask(2)),
+                                   Upright(2.9775)};
+  std::vector<double> first;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<SFixedStud> shuffled = fixed;
+    std::rotate(shuffled.begin(), shuffled.begin() + round, shuffled.end());
+    if (round % 2 == 1) std::reverse(shuffled.begin(), shuffled.end());
+    CFrameStudSpacing c(Wall());
+    c.AddExistingOrdered(shuffled);
+    c.Fill(0.6, 0.01, 0, nullptr);
+    std::vector<double> got;
+    for (const SStudRecord& r : c.Results()) {
+      got.push_back(r.seg.x1);
+      got.push_back(r.seg.y1);
+      got.push_back(r.seg.y2);
+    }
+    ASSERT_FALSE(got.empty());
+    if (round == 0) first = got;
+    else EXPECT_EQ(got, first) << "round " << round;
   }
 }
 

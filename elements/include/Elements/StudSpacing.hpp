@@ -96,6 +96,10 @@ class CFrameStudSpacing {
 
   // Adds an existing plank as a fixed stud; fixed studs keep the order they are added in.
   void AddExisting(const SFixedStud& stud);
+  // Adds existing planks ordered across the axis by their midpoints, then along it;
+  // positions within a millimetre count as one (quantised keys, stable), so the order
+  // does not depend on the order the planks come in.
+  void AddExistingOrdered(const std::vector<SFixedStud>& studs);
 
   // Places one stud at `position` across: clips its line to the area, leaves out the
   // fixed studs and forced areas, fits each piece. Pieces go to `out` when given, and
