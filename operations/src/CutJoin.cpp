@@ -21,6 +21,7 @@
 #include "Plank/McList.hpp"
 #include "Plank/OpAppliers.hpp"
 #include "Plank/OpContainer.hpp"
+#include "SpText/CheckedFormat.hpp"
 #include "Plank/OpKinds.hpp"
 #include "Plank/PlankBody.hpp"
 #include "SpSystem/WaitCursor.hpp"
@@ -434,9 +435,8 @@ int CutAndJoinPlanks(CFramePlankList& planks, const CFrameCutJoinData& data, boo
 
 std::string CutAndJoinReport(int count) {
   if (count == 0) return Settings().GetStr(32);
-  char text[256];
-  std::snprintf(text, sizeof text, Settings().GetStr(41).c_str(), count);
-  return text;
+  // A translation is a format only while it holds the one count it is given.
+  return FormatChecked(Settings().GetStr(41), "Cut %d pcs", "d", count);
 }
 
 // --- re-application -----------------------------------------------------------------------------

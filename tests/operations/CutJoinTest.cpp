@@ -213,6 +213,30 @@ TEST_F(CutJoin, ACutPairRecordedStandsWhenAppliedFromEitherPiece) {
   EXPECT_EQ(CutAndJoinReport(2), "Cut 2 pcs");
 }
 
+// The count's report is a translator's text: it is a format only while it holds the
+// one count; any other conversion falls back to the English text.
+TEST_F(CutJoin, TheReportOfATranslatedTextWithAnotherConversionIsNeverUsedAsAFormat) {
+  const Int32 list = EnvOwn().LangRecord().strBase;
+  const auto files = Test().Host().GetServices().loadString;
+  const struct {
+    const char* text;
+    const char* report;
+  } cases[] = {{"Sahattu %d kpl", "Sahattu 3 kpl"}, {"Cut %s pcs", "Cut 3 pcs"}, {"Cut %d%s", "Cut 3 pcs"},
+               {"100%", "Cut 3 pcs"}, {"Cut %d pcs, 100%%", "Cut 3 pcs, 100%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Test().Host().GetServices().loadString = [&](Int32 listId, Int32 index, std::string& text) {
+      if (listId == list && index == 41) {
+        text = c.text;
+        return true;
+      }
+      return files(listId, index, text);
+    };
+    EXPECT_EQ(CutAndJoinReport(3), c.report);
+  }
+  Test().Host().GetServices().loadString = files;
+}
+
 // The pair reaches both elements' data blocks when the command's environment closes.
 TEST_F(CutJoin, ThePairIsStoredWithBothPieces) {
   IFramePlankHandler& plank = NewPlank();
