@@ -57,18 +57,15 @@ void CFrameElemGeo::SetPlane() {
 KlgeoBox CFrameElemGeo::Bounds() const {
   KlgeoBox box;
   bool any = false;
-  for (const CklgeoPoly& p : outline)
-    for (const CklgeoVertex& v : p.vertices) {
-      if (IsEnd(v)) break;
-      if (!any) {
-        box = {v.x, v.y, v.x, v.y};
-        any = true;
-      }
-      box.xMin = std::min(box.xMin, v.x);
-      box.yMin = std::min(box.yMin, v.y);
-      box.xMax = std::max(box.xMax, v.x);
-      box.yMax = std::max(box.yMax, v.y);
-    }
+  for (const CklgeoPoly& p : outline) {
+    if (p.vertices.empty() || IsEnd(p.vertices.front())) continue;
+    KlgeoBox b;
+    p.GetVertexBounds(b);
+    box = any ? KlgeoBox{std::min(box.xMin, b.xMin), std::min(box.yMin, b.yMin), std::max(box.xMax, b.xMax),
+                         std::max(box.yMax, b.yMax)}
+              : b;
+    any = true;
+  }
   return box;
 }
 

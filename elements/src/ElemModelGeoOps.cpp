@@ -23,22 +23,9 @@ constexpr double kBridgeDepth = 4e-4;
 // A direction shorter than this in the plane gives none.
 constexpr double kNoDirection = 1e-5;
 
-bool IsEnd(const CklgeoVertex& v) { return (v.status & PGEdgeSentinel) != 0; }
-
 KlgeoBox PolyBox(const CklgeoPoly& p) {
-  KlgeoBox box{};
-  bool any = false;
-  for (const CklgeoVertex& v : p.vertices) {
-    if (IsEnd(v)) break;
-    if (!any) {
-      box = {v.x, v.y, v.x, v.y};
-      any = true;
-    }
-    box.xMin = std::min(box.xMin, v.x);
-    box.yMin = std::min(box.yMin, v.y);
-    box.xMax = std::max(box.xMax, v.x);
-    box.yMax = std::max(box.yMax, v.y);
-  }
+  KlgeoBox box;
+  p.GetVertexBounds(box);
   return box;
 }
 

@@ -16,6 +16,7 @@
 #include "ElementKinds.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "LibPartLooks.hpp"
+#include "Primitives.hpp"
 
 namespace SpHost {
 
@@ -32,26 +33,6 @@ Point3 At(const ElementLayerFrame& f, API_Coord p, double along) {
   return {f.origin.x + f.x.x * p.x + f.y.x * p.y + f.normal.x * along,
           f.origin.y + f.x.y * p.x + f.y.y * p.y + f.normal.y * along,
           f.origin.z + f.x.z * p.x + f.y.z * p.y + f.normal.z * along};
-}
-
-double Turn(API_Coord o, API_Coord a, API_Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-// The monotone chain: the hull counter-clockwise, collinear points dropped.
-std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
-  std::sort(p.begin(), p.end(), [](API_Coord a, API_Coord b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-  if (p.size() < 3) return p;
-  std::vector<API_Coord> h(2 * p.size());
-  size_t k = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  h.resize(k - 1);
-  return h;
 }
 
 double SignedArea(const std::vector<API_Coord>& c) {
@@ -111,7 +92,7 @@ void Look(PlanBuilder& b, const LibPart& part) {
         const Point3 q = At(f, p, along);
         plan.push_back({q.x, q.y});
       }
-  const std::vector<API_Coord> hull = Hull(std::move(plan));
+  const std::vector<API_Coord> hull = ConvexHull(std::move(plan));
   if (hull.size() < 3) return;
   const HostObjectPart& o = b.elem.rec.object;
   b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);

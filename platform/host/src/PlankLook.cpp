@@ -17,6 +17,7 @@
 #include "ElementKinds.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "LibPartLooks.hpp"
+#include "Primitives.hpp"
 #include "PlankCuts.hpp"
 
 namespace SpHost {
@@ -38,26 +39,6 @@ int Vertical(double tilt) {
 
 Point3 Cross(const Point3& a, const Point3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double Turn(API_Coord o, API_Coord a, API_Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-// The monotone chain: the hull counter-clockwise, collinear points dropped.
-std::vector<API_Coord> Hull(std::vector<API_Coord> p) {
-  std::sort(p.begin(), p.end(), [](API_Coord a, API_Coord b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-  if (p.size() < 3) return p;
-  std::vector<API_Coord> h(2 * p.size());
-  size_t k = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  h.resize(k - 1);
-  return h;
 }
 
 // The machining table's rows (sixteen numbers each): the element's, else the part's.
@@ -83,7 +64,7 @@ bool CutBody(const Model* m, const Element& e, const LibPart& part, PlankCutBody
 std::vector<API_Coord> PlanHull(const std::vector<Point3>& points) {
   std::vector<API_Coord> plan;
   for (const Point3& p : points) plan.push_back({p.x, p.y});
-  return Hull(std::move(plan));
+  return ConvexHull(std::move(plan));
 }
 
 // The plan look: the footprint of the cut body, and on it the outline of what each
@@ -201,7 +182,7 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
   if (!PlankFrame(e, part, 0.0, f) || !f.shown) return {};
   std::vector<API_Coord> plan;
   for (const Point3& p : PlankCorners(f)) plan.push_back({p.x, p.y});
-  return Hull(std::move(plan));
+  return ConvexHull(std::move(plan));
 }
 
 LibPartLook TimberPlankLook() {

@@ -2,6 +2,8 @@
 // entry that asks the element's kind (ElementKind::look).
 #include "Primitives.hpp"
 
+#include <algorithm>
+
 #include "ElementKinds.hpp"
 #include "GSRoot/CharConv.hpp"
 
@@ -130,5 +132,27 @@ std::vector<Primitive> ElementPrimitives(const Model& m, const Element& e, doubl
 PlanKind PlanKindOf(Int32 elementType) { return KindOf(elementType).plan; }
 
 ModelKind ModelKindOf(Int32 elementType) { return KindOf(elementType).model; }
+
+namespace {
+double Turn(API_Coord o, API_Coord a, API_Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+}  // namespace
+
+// The monotone chain.
+std::vector<API_Coord> ConvexHull(std::vector<API_Coord> p) {
+  std::sort(p.begin(), p.end(), [](API_Coord a, API_Coord b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  if (p.size() < 3) return p;
+  std::vector<API_Coord> h(2 * p.size());
+  size_t k = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && Turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
 
 }  // namespace SpHost

@@ -67,5 +67,7 @@ inline SpHost::Polygon Quad(API_Coord a, API_Coord b, API_Coord c, API_Coord d) 
 }
 // The cut fill and its pen of a building material; fill 0 when the attribute is missing.
 void CutFillOf(const Model& m, Int32 buildingMaterial, Int16 pen, Int32& fill, Int16& fillPen);
+// The convex hull of plan points, counter-clockwise, collinear points dropped.
+std::vector<API_Coord> ConvexHull(std::vector<API_Coord> points);
 
 }  // namespace SpHost
