@@ -62,6 +62,16 @@ void ReadSelection(kl::CElemListHolder& selection) {
   if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
 }
 
+// Element i of a list the user picked (the selection, a page's operators); false
+// for one deleted meanwhile. An element that cannot be read fails the command:
+// working on part of the pick would report success for what was never done.
+bool ReadPickedElem(const kl::CElemListHolder& list, std::size_t i, HostElementRecord& element) {
+  const GSErrCode err = list.GetElem(i, element);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, list.GetItem(i)->guid, "a picked element cannot be read");
+  return true;
+}
+
 }  // namespace
 
 CFrameToolPalette* GetPlankPalette() { return gPlank; }
@@ -166,7 +176,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
   int targets = 0;
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     HostElementRecord element{};
-    if (selection.GetElem(i, element) != NoError) continue;
+    if (!ReadPickedElem(selection, i, element)) continue;
     if (list.AddElem(element, targetFlags) != nullptr) ++targets;
   }
   if (markCrossed && operators == nullptr) MarkPassedThrough(list, kPassedThroughFlags);
@@ -180,7 +190,7 @@ bool CollectToolTargets(CFramePlankList& list, UInt32 targetFlags, bool markCros
     int accepted = 0;
     for (std::size_t i = 0; i < operators->Count(); ++i) {
       HostElementRecord element{};
-      if (operators->GetElem(i, element) != NoError) continue;
+      if (!ReadPickedElem(*operators, i, element)) continue;
       if (all && element.header.typeID == HostElemType::Roof && element.roof.roofClass != 0) continue;
       if (list.AddElem(element, operatorFlags) != nullptr) ++accepted;
     }
@@ -200,7 +210,7 @@ void CollectSelectedPlanks(CFramePlankList& list, UInt32 flags) {
   ReadSelection(selection);
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     HostElementRecord element{};
-    if (selection.GetElem(i, element) == NoError) list.AddElem(element, flags);
+    if (ReadPickedElem(selection, i, element)) list.AddElem(element, flags);
   }
 }
 

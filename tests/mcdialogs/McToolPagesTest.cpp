@@ -18,6 +18,7 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -116,6 +117,29 @@ TEST_F(McToolPages, TheMiddleLinesModeWantsExactlyTwoPlanks) {
   EXPECT_EQ(page.GetItem(CFrameOpDrillDlg::kStatus)->GetText(), "Worked on 2 element(s).");
   EXPECT_EQ(OfCode(a, 302).size(), 1u);
   EXPECT_EQ(OfCode(b, 302).size(), 1u);
+}
+
+// Drilling two planks through where their middle planes cross is all or nothing
+// under every single host failure: both drilled, or the model as it was.
+TEST_F(McToolPages, DrillingThroughTwoPlanksIsAllOrNothing) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
+  const API_Guid b = Plank({1, -1, 0.2}, {1, 1, 0.2});
+  auto& page = Show<CFrameOpDrillDlg>(8);
+  DG::User::Click(page, DG::ItemRef(CFrameOpDrillDlg::kMiddleLines));
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+        Select({a, b});
+        page.GetItem(CFrameOpDrillDlg::kStatus)->SetText("");
+        DG::User::Click(page, DG::ItemRef(CFrameOpDrillDlg::kDo));
+        return page.GetItem(CFrameOpDrillDlg::kStatus)->GetText() == "Worked on 2 element(s).";
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
+  SpSystem::ClearMessageBoxes();
 }
 
 // --- groove -------------------------------------------------------------------------------
@@ -244,6 +268,29 @@ TEST_F(McToolPages, GroovesByOperatorsKeepAGrooveOperationThatTheListEdits) {
   for (DG::Item* item : edit.GetItems()) EXPECT_FALSE(item->IsEnabled()) << item->GetId();
   edit.ShowSelection(SMcSelection());
   EXPECT_EQ(edit.GetItem(CFrameOpGroDlg::kDo)->GetText(), "Do New (Alt+3)");
+}
+
+// Grooving by operators is all or nothing under every single host failure.
+TEST_F(McToolPages, GroovingByOperatorsIsAllOrNothing) {
+  const API_Guid target = Plank({0, 0, 0}, {2, 0, 0});
+  const API_Guid op = Plank({1, -1, 0.1}, {1, 1, 0.1}, 0.05, 0.05);
+  auto& page = Show<CFrameOpGroDlg>(6);
+  Select({target});
+  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kGetOperators));
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+        Select({op});
+        page.GetItem(CFrameOpGroDlg::kStatus)->SetText("");
+        DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kDo));
+        return page.GetItem(CFrameOpGroDlg::kStatus)->GetText().rfind("Male joints", 0) == 0;
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
+  SpSystem::ClearMessageBoxes();
 }
 
 // "Force dimensions": the operator's groove takes the forced width in place of its
