@@ -229,12 +229,17 @@ CTargetWalk::Iter CTargetWalk::Joint(IFramePlankHandler& piece, Iter at, bool at
 }
 
 double CTargetWalk::BeginJointBefore(Iter start) {
-  // A re-application and a forced or positional end name the end themselves; a
-  // given cutting plane or a mitre has no operator running into the begin; a
-  // piece split off in this run was joined at its begin when it was made.
+  // A forced or positional end names the end itself, and so does a re-application,
+  // except one at the begin whose partners all lie at or behind the begin (a tenon
+  // whose tip runs into its partner): the walk would find no candidate for it and
+  // the joint would be lost. A given cutting plane or a mitre has no operator
+  // running into the begin; a piece split off in this run was joined at its begin
+  // when it was made.
+  const bool reapplied = settings_.reapply != nullptr;
+  if (reapplied && !(settings_.reapplyAtBegin && start == map_.Entries().end())) return 0;
   if (settings_.splitOff.count(&target_) != 0 || start == map_.Entries().begin() ||
-      (start != map_.Entries().end() && start->second.start < kPlace) || settings_.reapply != nullptr ||
-      settings_.forcedEnd != 0 || settings_.endByPosition || settings_.cutPlane != nullptr || joint_.joinends == 2)
+      (start != map_.Entries().end() && start->second.start < kPlace) || settings_.forcedEnd != 0 ||
+      settings_.endByPosition || settings_.cutPlane != nullptr || joint_.joinends == 2)
     return 0;
   const Iter at = std::prev(start);
   CFrameCandidate& c = at->second;

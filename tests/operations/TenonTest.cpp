@@ -779,3 +779,49 @@ TEST_F(Tenons, AStudBetweenTwoPlatesIsTenonedAtBothEnds) {
   EXPECT_EQ(Mcs(stud, McCode::TenonMortEnd).size(), 1u);
   EXPECT_NEAR(CFramePlankBody(&stud).frame.S.x, 0.0, 1e-6);
 }
+
+// Re-applying each tenon of a stud between two plates, through the walk, makes
+// each joint again where it was, the begin's as well as the end's, and after the
+// bottom plate moved the begin follows it.
+TEST_F(Tenons, ReapplyingTheTenonsOfAStudBetweenTwoPlatesKeepsBoth) {
+  InstallJoinExecutors();
+  IFramePlankHandler& stud = Plank({0, 0, 0}, {2.4, 0, 0}, 0.1, 0.1);
+  IFramePlankHandler& bottom = Beam(-0.05);
+  IFramePlankHandler& top = Beam(2.35);
+  CFramePlankList list;
+  list.Add(stud, kPlankRole1);
+  list.Add(bottom, kPlankRole2);
+  list.Add(top, kPlankRole2);
+  Tenon();
+  settings.joint.borderside = 0.02;
+  AdjustPlanksToOperators(list, settings);
+  ASSERT_EQ(stud.GetOps().Count(), 2u);
+  const CFramePlankFrame before = CFramePlankBody(&stud).frame;
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    CFrameOpApplyCtx ctx;
+    ctx.plank = &stud;
+    EXPECT_EQ(stud.GetOps().At(i).Apply(ctx), kOpKeep);
+    ASSERT_EQ(stud.GetOps().Count(), 2u);
+  }
+  const CFramePlankFrame after = CFramePlankBody(&stud).frame;
+  EXPECT_NEAR((after.S - before.S).Length(), 0, 1e-9);
+  EXPECT_NEAR((after.E - before.E).Length(), 0, 1e-9);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortBegin).size(), 1u);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortEnd).size(), 1u);
+  EXPECT_EQ(Mcs(bottom, McCode::TenonSide).size(), 1u);
+  EXPECT_EQ(Mcs(top, McCode::TenonSide).size(), 1u);
+
+  // The bottom plate moved 0.02 away from the stud.
+  Timber(&bottom).SetBegEnd({-0.02, -1, 0}, {-0.02, 1, 0}, {0, 0, 1}, false);
+  for (std::size_t i = 0; i < 2; ++i) {
+    CFrameOpApplyCtx ctx;
+    ctx.plank = &stud;
+    EXPECT_EQ(stud.GetOps().At(i).Apply(ctx), kOpKeep) << i;
+  }
+  const CFramePlankFrame moved = CFramePlankBody(&stud).frame;
+  EXPECT_NEAR(moved.S.x, -0.02, 1e-6) << "the tip 0.05 beyond the plate's moved face";
+  EXPECT_NEAR(moved.E.x, before.E.x, 1e-9);
+  EXPECT_EQ(Mcs(stud, McCode::TenonMortBegin).size(), 1u);
+  EXPECT_EQ(Mcs(bottom, McCode::TenonSide).size(), 1u);
+}
