@@ -352,34 +352,68 @@ void AdjustTargetToCandidates(CFrameCandidateMap& map, const CFramePlankBody& ta
   CTargetWalk(map, *target.plank, flags, settings, planks).Run();
 }
 
+namespace {
+
+unsigned EndBit(bool atEnd) { return atEnd ? 2u : 1u; }
+
+bool EndJoined(const CFrameJointPointMap& map, const IFramePlankHandler& plank, bool atEnd) {
+  if (IsNullGuid(plank.Guid())) return false;
+  const auto it = map.joinedEnds.find(plank.Guid());
+  return it != map.joinedEnds.end() && (it->second & EndBit(atEnd)) != 0;
+}
+
+// Whether the chosen end of the plank lies at the meeting point, within the
+// partner's section: a corner, not a partner meeting the plank's middle.
+bool EndAtPoint(const CFramePlankFrame& own, bool atEnd, const FrameVec& point, const CFramePlankFrame& theirs) {
+  const double along = std::fabs((point - (atEnd ? own.E : own.S)).Dot(own.X));
+  return along <= std::max(theirs.W, theirs.H);
+}
+
+}  // namespace
+
+// Each end of the plank takes one joint in the run: the first point of the map
+// whose partner can be joined (not deleted, the pair and both chosen ends not
+// joined yet, a mitre plane between them) is joined, and then a later point at
+// the other end, so that every corner of a closed run of plates is joined
+// whatever the order of the planks and the ways they run.
 int JoinEndsAtPoints(CFrameJointPointMap& map, const CFramePlankBody& body, const CFrameJoinEndsSettings& settings,
                      CFramePlankList&) {
   if (body.plank == nullptr) return 0;
+  IFramePlankHandler& plank = *body.plank;
+  int cut = 0;
+  unsigned ownJoined = 0;  // this plank's ends joined here, planks without a GUID included
   for (auto& point : map.Points()) {
+    if (Deleted(plank) || ownJoined == 3) break;
     if (point.second.planks.empty() || Deleted(*point.second.planks[0])) continue;
-    IFramePlankHandler& plank = *body.plank;
     IFramePlankHandler& partner = *point.second.planks[0];
     const CFramePlankFrame own = CFramePlankBody(&plank).frame;
     const CFramePlankFrame theirs = CFramePlankBody(&partner).frame;
     CFramePlankFrame f = own, g = theirs;
     const bool ownEnd = ChooseJointEnd(own, theirs, settings, nullptr);
     const bool theirEnd = ChooseJointEnd(theirs, own, settings, nullptr);
+    // A second joint of the plank is a corner at its other end.
+    if (cut != 0 && !EndAtPoint(own, ownEnd, point.second.point, theirs)) continue;
+    if ((ownJoined & EndBit(ownEnd)) != 0 || EndJoined(map, plank, ownEnd) || EndJoined(map, partner, theirEnd))
+      continue;
     if (!ownEnd) f.Reverse();
     if (!theirEnd) g.Reverse();
     PlaneEq mitre;
     FrameVec at;
-    if (!f.CalcMitrePlane(g, mitre, at)) return 0;
+    if (!f.CalcMitrePlane(g, mitre, at)) continue;
     if (!IsNullGuid(plank.Guid()) && !IsNullGuid(partner.Guid())) {
       const bool fresh = map.joined.insert({plank.Guid(), partner.Guid()}).second;
       const bool freshBack = map.joined.insert({partner.Guid(), plank.Guid()}).second;
-      if (!fresh || !freshBack) return 0;
+      if (!fresh || !freshBack) continue;
     }
     const double offset = settings.jointGap / 2;
     CutPlankEnd(plank, 0, !ownEnd, offset, mitre, kCutEndAngledRemoveOld, 0, false, nullptr);
     CutPlankEnd(partner, 0, !theirEnd, offset, mitre, kCutEndAngledRemoveOld, 0, false, nullptr);
-    return 2;
+    ownJoined |= EndBit(ownEnd);
+    if (!IsNullGuid(plank.Guid())) map.joinedEnds[plank.Guid()] |= EndBit(ownEnd);
+    if (!IsNullGuid(partner.Guid())) map.joinedEnds[partner.Guid()] |= EndBit(theirEnd);
+    cut += 2;
   }
-  return 0;
+  return cut;
 }
 
 CFrameTenonJointRun& TenonJointRun() {

@@ -712,3 +712,72 @@ TEST_F(VCut, TheWalkMakesTheVCutForAPlainJoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Four plates round a rectangle, in every combination of the ways they run: each
+// corner is mitred, each plate cut at both its ends and nowhere else.
+TEST_F(JointAdjust, JoinPlankEndsMitresEveryCornerOfARectangleOfPlates) {
+  const FrameVec corners[4] = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}};
+  int cases = 0;
+  for (int ways = 0; ways < 16; ++ways) {
+    SCOPED_TRACE(testing::Message() << "ways " << ways);
+    std::vector<IFramePlankHandler*> plates;
+    CFramePlankList list;
+    for (int k = 0; k < 4; ++k) {
+      FrameVec from = corners[k], to = corners[(k + 1) % 4];
+      if ((ways >> k & 1) != 0) std::swap(from, to);
+      const FrameVec d = to - from;
+      plates.push_back(&NewPlank(from.x, from.y, std::atan2(d.y, d.x), d.Length()));
+      list.Add(*plates.back(), 0);
+    }
+    CFrameJoinEndsSettings settings;
+    settings.maxExtension = 50;
+    EXPECT_EQ(JoinPlankEnds(list, settings), 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(Mcs(*plates[k], McCode::AngledEndingBegin).size(), 1u) << "plate " << k;
+      EXPECT_EQ(Mcs(*plates[k], McCode::AngledEndingEnd).size(), 1u) << "plate " << k;
+      EXPECT_NEAR(plates[k]->GetLength(), (k % 2 == 0 ? 4 : 3) + 0.045, 1e-6) << "plate " << k << " to both outer corners";
+    }
+    ++cases;
+  }
+  EXPECT_EQ(cases, 16);
+}
+
+// Two corners, and the second corner's plank crossing the first plate in its
+// middle: each plate joined at its corner only, neither cut where the other crosses.
+TEST_F(JointAdjust, JoinPlankEndsLeavesAPlankCrossingTheMiddleUncut) {
+  IFramePlankHandler& a = NewPlank(0, 0, 0, 2);
+  IFramePlankHandler& b = NewPlank(0, 0, kPi / 2, 1);
+  IFramePlankHandler& c = NewPlank(1, -1, kPi / 2, 2);
+  IFramePlankHandler& d = NewPlank(1, -1, 0, 1);
+  CFramePlankList list;
+  for (IFramePlankHandler* plank : {&a, &b, &c, &d}) list.Add(*plank, 0);
+  CFrameJoinEndsSettings settings;
+  settings.maxExtension = 50;
+  EXPECT_EQ(JoinPlankEnds(list, settings), 2);
+  EXPECT_NEAR(a.GetLength(), 2.0225, 1e-6) << "to its corner's outer side, its end where it was";
+  EXPECT_NEAR(c.GetLength(), 2.0225, 1e-6);
+  EXPECT_TRUE(Mcs(a, McCode::AngledEndingEnd).empty());
+  EXPECT_TRUE(Mcs(c, McCode::AngledEndingEnd).empty());
+}
+
+// A plank end takes one mitre in a run: a third plank meeting the corner later
+// does not cut the end again and spoil the first joint.
+TEST_F(JointAdjust, JoinPlankEndsCutsAPlankEndOnce) {
+  IFramePlankHandler& a = NewPlank(0, 0, 0, 2);
+  IFramePlankHandler& b = NewPlank(0, 0, kPi / 2, 1);
+  IFramePlankHandler& c = NewPlank(0, 0, -kPi / 2, 1);
+  CFramePlankList list;
+  list.Add(a, 0);
+  list.Add(b, 0);
+  list.Add(c, 0);
+  CFrameJoinEndsSettings settings;
+  settings.maxExtension = 50;
+  EXPECT_EQ(JoinPlankEnds(list, settings), 1);
+  EXPECT_EQ(Mcs(a, McCode::AngledEndingBegin).size(), 1u);
+  EXPECT_EQ(Mcs(b, McCode::AngledEndingBegin).size() + Mcs(c, McCode::AngledEndingBegin).size(), 1u)
+      << "one of the two joined with a's begin, the other left as it was";
+}
+
+}  // namespace

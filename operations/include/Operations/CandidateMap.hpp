@@ -144,6 +144,9 @@ class CFrameJointPointMap {
 
   // Plank pairs (element GUIDs) joined already, kept over the whole run.
   std::set<GuidPair, GuidPairLess> joined;
+  // The plank ends (element GUID: bit 1 the begin, bit 2 the end) joined already in
+  // the run: an end takes one joint, a third plank at a corner does not cut it again.
+  std::map<API_Guid, unsigned, kl::GuidLess> joinedEnds;
 
  private:
   Map points_;
