@@ -273,9 +273,10 @@ void CFrameOpTenon::UndoEffect(CFrameMcList& list, int flags) {
   if (MasterHoldsMachinings(*this)) return;
   if (IsMaster() && (flags & 0x20) == 0 && list.Owner() != nullptr) {
     const CFrameJointParams p = GetParams();
-    if (p.type == kJointMortise || p.type == kJointDovetail) {
+    if ((p.type == kJointMortise || p.type == kJointDovetail) && p.dontcuttarget == 0) {
       // The tenon's tip lies "len" beyond the shoulder, which a housing moved out
-      // of the joint plane by its depth.
+      // of the joint plane by its depth. A joint that left the plank uncut added
+      // nothing to give back.
       const double added = p.len + p.housing;
       if (record[oprec::kTenonEndFlag] != 0)
         list.Owner()->MoveBegEnd(nullptr, -added, 0);

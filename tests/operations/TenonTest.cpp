@@ -435,7 +435,7 @@ TEST_F(Tenons, ADoubleTenonAsLongAsTheFirstMakesNoSecond) {
   }
 }
 
-TEST_F(Tenons, DontCutTargetKeepsThePlankAndMortisesThePartner) {
+TEST_F(Tenons, DontCutTargetKeepsThePlankAndUndoingTheJointDoesNotShortenIt) {
   IFramePlankHandler& joist = Joist();
   IFramePlankHandler& beam = Beam();
   Tenon();
@@ -446,6 +446,12 @@ TEST_F(Tenons, DontCutTargetKeepsThePlankAndMortisesThePartner) {
   EXPECT_TRUE(Mcs(joist, McCode::TenonMortEnd).empty());
   EXPECT_EQ(settings.adjustments, 0);
   EXPECT_EQ(Mcs(beam, McCode::TenonSide).size(), 1u);
+
+  // The plank never grew: undoing the joint leaves its length alone.
+  ASSERT_EQ(joist.GetOps().Count(), 1u);
+  joist.GetOps().RemoveOp(0, kOpRmCounterparts | kOpRmUndo);
+  EXPECT_NEAR(joist.GetLength(), 1, 1e-9) << "undoing a joint that left the plank uncut does not shorten it";
+  EXPECT_TRUE(Mcs(beam, McCode::TenonSide).empty());
 }
 
 TEST_F(Tenons, APartnerFurtherAlongGetsOnlyWhatTheTenonReaches) {
