@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Elements/ElemEdges.hpp"
+#include "Elements/ElemOpenings.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlLua/LuaHandler.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -67,6 +68,9 @@ struct SFramingRunContext {
   // project's own instances (ScriptLibrariesForLayer).
   ScriptLibraries scriptLibraries = ScriptLibraries::Standard;
   double minPlankLength = 0.1;             // planks shorter than this go after every rule
+  // The outline edges with the openings they run along (all polygons); null: read
+  // from the layer's source walls.
+  const std::vector<SEdgeOpening>* edgeOpenings = nullptr;
 };
 
 // The libraries a layer definition's scripts run with: restricted when the
