@@ -35,6 +35,8 @@ constexpr double kOpeningCoverSlack = 0.05;
 // Pieces of an edge-plank line outside the forced areas shorter than this are
 // dropped.
 constexpr double kMinLinePiece = 0.001;
+// The material side of an edge is probed this far from its middle.
+constexpr double kSideProbe = 1e-3;
 // Areas below this are touching, not overlapping.
 constexpr double kMinOverlapArea = 1e-8;
 
@@ -89,6 +91,9 @@ class CFramingRun {
   CFrameElemPlanks::CPlank* MakePlank(const Seg2D& line, const XMLItem& material, const XMLItem& rule,
                                       const std::string& suffix, int side, const CklgeoPoly* clip, int flags,
                                       const std::vector<CklgeoPoly>* avoid = nullptr);
+  // The side of the edge the polygon's material lies on, as the plank maker takes
+  // a side: 1 on its left, -1 on its right; the fallback when neither is.
+  int MaterialSide(const Seg2D& edge, int fallback) const;
   // The pieces of a line outside the polygon's forced areas.
   std::vector<Seg2D> OutsideForced(const Seg2D& line) const;
 

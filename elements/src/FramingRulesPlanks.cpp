@@ -102,6 +102,16 @@ CklgeoPoly Strip(const Seg2D& s, double mx, double my) {
 
 }  // namespace
 
+int CFramingRun::MaterialSide(const Seg2D& edge, int fallback) const {
+  const double length = std::hypot(edge.x2 - edge.x1, edge.y2 - edge.y1);
+  if (run == nullptr || length < kNoDirectionLength) return fallback;
+  const double mx = (edge.x1 + edge.x2) / 2, my = (edge.y1 + edge.y2) / 2;
+  const double nx = -(edge.y2 - edge.y1) / length * kSideProbe, ny = (edge.x2 - edge.x1) / length * kSideProbe;
+  if (run->polygon.IsPointInside(mx + nx, my + ny, false)) return 1;
+  if (run->polygon.IsPointInside(mx - nx, my - ny, false)) return -1;
+  return fallback;
+}
+
 void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
   if (AttrIs(rule, "create", "0")) return;
   const bool yAxis = AttrIs(rule, "axis", "y");
@@ -206,8 +216,8 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
       const char* group = rule.GetAttr("group");
       CFrameElemPlanks::CPlank* hit = nullptr;
       CFrameElemPlanks::CPlank* plank = maker.CreateMaterialPlank(
-          piece.x1, piece.y1, piece.x2, piece.y2, node, 0, std::string(group != nullptr ? group : "") + suffix, side,
-          0, nullptr, clip, &hit, flags);
+          piece.x1, piece.y1, piece.x2, piece.y2, node, 0, std::string(group != nullptr ? group : "") + suffix,
+          MaterialSide(Seg2D{e.x1, e.y1, e.x2, e.y2}, side), 0, nullptr, clip, &hit, flags);
       if (made == nullptr) made = plank;
       if (colliding == nullptr) colliding = hit;
     }
@@ -335,13 +345,15 @@ void CFramingRun::CreateForcedPlanks(double ax, double ay, const XMLItem& force,
 
 void CFramingRun::CreateFreeEdgePlanks(SEdgeList& edges, int side, const XMLItem& rule, const std::string& suffix,
                                        bool outlineFlag) {
-  const XMLItem material = rule.GetChildByPathX("material");
+  const XMLItem materialNode = rule.GetChildByPathX("material");
   for (SEdge& e : edges) {
     if (e.used != kEdgeFree) continue;
+    const int material = MaterialSide(Seg2D{e.x1, e.y1, e.x2, e.y2}, side);
     CFrameElemPlanks::CPlank* covering = nullptr;
     for (CFrameElemPlanks::CPlank& plank : maker.List().Planks()) {
       if (plank.IsExternal() || plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
-      if (LiesAlongEdge(plank, e.x1, e.y1, e.x2, e.y2, side)) covering = &plank;
+      // The covering test probes along the edge's right-hand normal times its side.
+      if (LiesAlongEdge(plank, e.x1, e.y1, e.x2, e.y2, -material)) covering = &plank;
     }
     if (covering != nullptr) {
       e.used = kEdgeCovered;
@@ -349,7 +361,7 @@ void CFramingRun::CreateFreeEdgePlanks(SEdgeList& edges, int side, const XMLItem
       continue;
     }
     if (CFrameElemPlanks::CPlank* made =
-            MakePlank(Seg2D{e.x1, e.y1, e.x2, e.y2}, material, rule, suffix, side, nullptr, 0)) {
+            MakePlank(Seg2D{e.x1, e.y1, e.x2, e.y2}, materialNode, rule, suffix, material, nullptr, 0)) {
       e.used = kEdgeCreated;
       e.plank = made;
     }
