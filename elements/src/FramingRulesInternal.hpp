@@ -35,6 +35,13 @@ constexpr double kOpeningCoverSlack = 0.05;
 // Pieces of an edge-plank line outside the forced areas shorter than this are
 // dropped.
 constexpr double kMinLinePiece = 0.001;
+// Opening edges whose x direction is within this of 0 take neither the material
+// below nor the one above an opening.
+constexpr double kOpeningMaterialDir = 0.001;
+// The gable split: spacings up to this split nothing; a line reaches the far end
+// of the outline within this.
+constexpr double kMinGableSpacing = 0.001;
+constexpr double kFarEndSlack = 0.001;
 // The material side of an edge is probed this far from its middle.
 constexpr double kSideProbe = 1e-3;
 // Areas below this are touching, not overlapping.

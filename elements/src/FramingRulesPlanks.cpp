@@ -179,8 +179,14 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
     if (!AlongAxis(ux, uy, ax, ay, kEdgeAxisDirSum)) continue;
 
     XMLItem node = material;
+    const int materialSide = MaterialSide(Seg2D{e.x1, e.y1, e.x2, e.y2}, side);
     const char* replacement = mode == 2 ? "opening_side" : nullptr;
-    if (mode == 1) replacement = ux > 0.001 ? "opening_bot" : ux < -0.001 ? "opening_top" : nullptr;
+    if (mode == 1) {
+      // Below an opening when the material lies below the edge: its left normal
+      // (-uy, ux) points into the material for side 1.
+      const double up = ux * materialSide;
+      replacement = up < -kOpeningMaterialDir ? "opening_bot" : up > kOpeningMaterialDir ? "opening_top" : nullptr;
+    }
     if (replacement != nullptr) {
       const XMLItem own = rule.GetChildByPath((std::string(replacement) + "/material").c_str());
       if (!own.IsEmpty()) node = own;
@@ -217,7 +223,7 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
       CFrameElemPlanks::CPlank* hit = nullptr;
       CFrameElemPlanks::CPlank* plank = maker.CreateMaterialPlank(
           piece.x1, piece.y1, piece.x2, piece.y2, node, 0, std::string(group != nullptr ? group : "") + suffix,
-          MaterialSide(Seg2D{e.x1, e.y1, e.x2, e.y2}, side), 0, nullptr, clip, &hit, flags);
+          materialSide, 0, nullptr, clip, &hit, flags);
       if (made == nullptr) made = plank;
       if (colliding == nullptr) colliding = hit;
     }
@@ -239,9 +245,10 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
       lines.push_back(Seg2D{e.x1, e.y1, e.x2, e.y2});
     for (const Seg2D& line : lines) {
       std::vector<Seg2D> made{line};
-      if (gableHipSplit != 0 && spacing > 0.001 && lines.size() == 1 && extension != nullptr &&
-          line.x1 * ax + line.y1 * ay + 0.001 > farEnd) {
-        // An axis line that starts at the far end (a gable's or hip's ridge point)
+      const double reach = std::max(line.x1 * ax + line.y1 * ay, line.x2 * ax + line.y2 * ay);
+      if (gableHipSplit != 0 && spacing > kMinGableSpacing && lines.size() == 1 && extension != nullptr &&
+          reach + kFarEndSlack > farEnd) {
+        // An axis line that reaches the far end (a gable's or hip's ridge point)
         // becomes two, half a spacing to each side.
         const double nx = -ay * spacing / 2, ny = ax * spacing / 2;
         const std::vector<Seg2D> a = ClipInfiniteLine(*extension, line.x1 + nx, line.y1 + ny, ax, ay);

@@ -92,12 +92,13 @@ Int32 CFrameElemParentEvalSymHandler::Lookup(const char* name, double& value) {
   std::string rest(name + kOptionsPrefixLength);
   if (rest.size() > kMaxSymbolRest) rest.resize(kMaxSymbolRest);
 
+  // The layer selector runs to the first "." (the whole rest without one).
   const std::size_t dot = rest.find('.');
-  if (dot == std::string::npos || dot == 0) {
+  const std::string selector = rest.substr(0, dot);
+  if (selector.empty()) {
     eval_.SetError("Excpect this. or layername.");
     return kl::kEvalSymFailed;
   }
-  const std::string selector = rest.substr(0, dot);
   CFrameElem* layer = nullptr;
   if (selector == "this") {
     layer = layer_;
@@ -113,7 +114,7 @@ Int32 CFrameElemParentEvalSymHandler::Lookup(const char* name, double& value) {
     return kl::kEvalSymFailed;
   }
 
-  const std::string remainder = rest.substr(dot + 1);
+  const std::string remainder = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
   const std::size_t keyDot = remainder.find('.');
   const std::string optionId = remainder.substr(0, keyDot);
   if (optionId.empty()) {

@@ -244,4 +244,162 @@ TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
   }
 }
 
+// --- planks along free edges --------------------------------------------------------------
+
+TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
+  Run("R-UNUSED", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [&](CFrameElem& layer, CFrameLayerPlanks& maker) {
+        const auto free = Group(maker, "free");
+        ASSERT_EQ(free.size(), 4u) << "every free outline edge, no suffix";
+        // Joined at the corners: every plank reaches the outline's corners.
+        for (const PlankRec* r : free) {
+          const KlgeoBox b = Box(*r);
+          EXPECT_NEAR(std::max(b.xMax - b.xMin, b.yMax - b.yMin), std::hypot(r->x2 - r->x1, r->y2 - r->y1) > 3 ? 4 : 2.7,
+                      0.05);
+        }
+        // A second run finds every edge covered.
+        SFramingRunContext again;
+        again.layer = &layer;
+        again.maker = &maker;
+        RunCreateRules(again, layer.GetLayerDef().node);
+        EXPECT_EQ(Group(maker, "free").size(), 4u);
+      });
+}
+
+TEST_F(FramingRules, FreeOpeningEdgesOnlyWhenAsked) {
+  // A window hole; the rule leaves the outline and takes the openings.
+  Run("R-UNUSED-OPENINGS",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        EXPECT_EQ(Group(maker, "free").size(), 0u);
+        const auto around = Group(maker, "free_opening");
+        ASSERT_EQ(around.size(), 4u);
+        for (const PlankRec* r : around) {
+          const KlgeoBox b = Box(*r);
+          const bool outsideHole = b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6 || b.yMax <= 1 + 1e-6 || b.yMin >= 2 - 1e-6;
+          EXPECT_TRUE(outsideHole) << "in the material beside the hole";
+        }
+      });
+}
+
+// --- after each rule ---------------------------------------------------------------------
+
+TEST_F(FramingRules, AShortPlankIsGoneBeforeTheNextRuleButEarlierPlanksStay) {
+  Run("R-SHORT",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
+        Upright(layer);
+        context.minPlankLength = 3;
+        ASSERT_NE(maker.CreateMaterialPlank(1, 1, 2, 1, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "earlier", 0, 0,
+                                            nullptr, nullptr, nullptr, 0),
+                  nullptr);
+      },
+      nullptr);
+  ASSERT_EQ(hooks.lengthsAtCorners.size(), 1u);
+  ASSERT_EQ(hooks.lengthsAtCorners[0].size(), 1u) << "the 2.7 side planks went after their rule";
+  EXPECT_NEAR(hooks.lengthsAtCorners[0][0], 1, 1e-9) << "a plank listed before the run is never touched";
+  EXPECT_EQ(hooks.phases, std::vector<int>{0}) << "options before the spacing";
+}
+
+TEST_F(FramingRules, AMissingReferencedStudLayerIsLogged) {
+  EXPECT_EQ(Run("R-STUDS-MISSING", nullptr, nullptr), "");
+  EXPECT_NE(LogText().find("Cannot find referenced layer studs=\"nosuch\""), std::string::npos);
+}
+
+TEST_F(FramingRules, ASpacingThatIsNotAFiniteNumberFailsTheLayer) {
+  const std::string thrown = Run("R-BAD-SPACING", nullptr, nullptr);
+  EXPECT_NE(thrown.find("1/0"), std::string::npos) << thrown;
+}
+
+// --- edge planks --------------------------------------------------------------------------
+
+TEST_F(FramingRules, OpeningPlanksTakeTheirMaterialsAndMeetWithoutGap) {
+  // A window from (1, 1) to (2, 2): side planks of "opening_side" lengthened by
+  // their thickness reach the outer faces of the sill ("opening_bot") and header
+  // ("opening_top") that span the hole.
+  Run("R-OPENINGS",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto sides = Group(maker, "o_y");
+        const auto across = Group(maker, "o_x");
+        ASSERT_EQ(sides.size(), 2u);
+        ASSERT_EQ(across.size(), 2u);
+        const PlankRec* header = Box(*across[0]).yMin > Box(*across[1]).yMin ? across[0] : across[1];
+        const PlankRec* sill = header == across[0] ? across[1] : across[0];
+        EXPECT_EQ(Timber(header->handler).GetMatId(), "C24-45x145");
+        EXPECT_EQ(Timber(sill->handler).GetMatId(), "Keep");
+        EXPECT_NEAR(Box(*header).yMin, 2, 1e-6);
+        EXPECT_NEAR(Box(*sill).yMax, 1, 1e-6);
+        for (const PlankRec* side : sides) {
+          EXPECT_EQ(Timber(side->handler).GetMatId(), "C24-45x95");
+          EXPECT_NEAR(Box(*side).yMin, Box(*sill).yMin, 1e-6);
+          EXPECT_NEAR(Box(*side).yMax, Box(*header).yMax, 1e-6);
+          const KlgeoBox b = Box(*side);
+          EXPECT_TRUE(b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6) << "beside the hole";
+        }
+      });
+}
+
+TEST_F(FramingRules, AGableRidgeLineSplitsHalfASpacingEachSide) {
+  // A gable wall; its ridge vertex is the outline's far end along the axis.
+  struct Case {
+    const char* type;
+    std::vector<double> xs;
+  };
+  for (const Case& c : {Case{"R-GABLE", {1.7, 2.3}}, Case{"R-NOGABLE", {2.0}}}) {
+    Run(c.type,
+        [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2, 3.7}, {0, 2.7}}));
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          std::vector<double> xs;
+          for (const PlankRec* r : Group(maker, "g_y"))
+            if (std::fabs((r->x1 + r->x2) / 2 - 2) < 1) xs.push_back((r->x1 + r->x2) / 2);  // not the end studs
+          std::sort(xs.begin(), xs.end());
+          ASSERT_EQ(xs.size(), c.xs.size()) << c.type;
+          for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-6) << c.type;
+        });
+  }
+}
+
+TEST_F(FramingRules, AVertexAtAnEdgePlanksCoordinateGetsNoLineOfItsOwn) {
+  // A kink at x = 2 + d on the top edge beside the vertical edge at x = 2: within
+  // 1e-4 the kink shares that edge's coordinate.
+  for (const double d : {5e-5, 0.05}) {
+    Run("R-NOGABLE",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2 + d, 2.75}, {2, 2.7}, {2, 3.5}, {0, 3.5}}));
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          std::size_t lines = 0;
+          for (const PlankRec* r : Group(maker, "g_y"))
+            if (std::fabs((r->x1 + r->x2) / 2 - (2 - d)) < 0.01 && std::fabs(r->y1 - r->y2) > 2.7) ++lines;
+          EXPECT_EQ(lines, d < 1e-4 ? 0u : 1u) << d;
+        });
+  }
+}
+
 }  // namespace
