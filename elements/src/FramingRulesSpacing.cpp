@@ -19,7 +19,10 @@ constexpr const char kElemSettingsSpacing[] = "options.this.elemsettings.spacing
 void CFramingRun::RunSpacing(const XMLItem& rule, double ax, double ay) {
   const Seg2D axis{0, 0, ax, ay};
   bool referenced = false;
+  // "studs" of the rules' node, else of the element's own layer node that refers
+  // to it.
   const char* studs = layerNode.GetAttr("studs");
+  if (studs == nullptr && !layer.layerDef.node.IsEmpty()) studs = layer.layerDef.GetAttr("studs", false);
   if (studs != nullptr && studs[0] != '\0') {
     CFrameElem* found = nullptr;
     if (context.element != nullptr)

@@ -12,6 +12,7 @@
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "Operations/CutJoin.hpp"
 #include "Plank/PlankHandler.hpp"
 
 namespace {
@@ -77,7 +78,7 @@ struct FramingRules : elemtest::ElemFixture {
                 context.hooks = &hooks;
                 if (setup) setup(layer, maker, context);
                 try {
-                  RunCreateRules(context, layer.GetLayerDef().node);
+                  RunCreateRules(context, layer.GetLayerDef().DefiningNode());
                 } catch (const std::exception& e) {
                   thrown = e.what();
                 }
@@ -261,7 +262,7 @@ TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
         SFramingRunContext again;
         again.layer = &layer;
         again.maker = &maker;
-        RunCreateRules(again, layer.GetLayerDef().node);
+        RunCreateRules(again, layer.GetLayerDef().DefiningNode());
         EXPECT_EQ(Group(maker, "free").size(), 4u);
       });
 }
@@ -399,6 +400,159 @@ TEST_F(FramingRules, AVertexAtAnEdgePlanksCoordinateGetsNoLineOfItsOwn) {
             if (std::fabs((r->x1 + r->x2) / 2 - (2 - d)) < 0.01 && std::fabs(r->y1 - r->y2) > 2.7) ++lines;
           EXPECT_EQ(lines, d < 1e-4 ? 0u : 1u) << d;
         });
+  }
+}
+
+// --- the element option symbols -------------------------------------------------------
+
+TEST_F(FramingRules, OptionSymbolsAndTheirErrors) {
+  struct Case {
+    const char* symbol;
+    double value;        // when found
+    const char* error;   // the evaluator's error holds this; null: found
+  };
+  const Case cases[] = {
+      {"options.this.myopt.width", 0.6, nullptr},
+      {"options.core.myopt.width", 0.6, nullptr},
+      {"options.this.myopt.depth", 0,
+       "Setting depth not set in the element settings - open \"Element settings's\" settings dialog"},
+      {"options.this.myopt", 0, "Excpected option settings key"},
+      {"options.core", 0, "Excpected option_name"},
+      {"options.nosuch.myopt.width", 0, "Excpect this. or layername."},
+      {"options.this.offopt.width", 0, "offopt"},  // switched off: not the hook's, unknown
+      {"options.this.spaced.width", 0, "spaced"},  // state "1 " is not "1"
+  };
+  Run("R-CREATE0",
+      [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
+        CopyToField(layer.Data().settings.layerType, sizeof layer.Data().settings.layerType, "core");
+        layer.Data().xml.SetOptions(XMLItem::Parse(
+            "<elemoptions><option id=\"myopt\" state=\"1\">height=2\nwidth=0.6\n</option>"
+            "<option id=\"offopt\" state=\"0\">width=1</option>"
+            "<option id=\"spaced\" state=\"1 \">width=1</option></elemoptions>"));
+        for (const Case& c : cases) {
+          kl::CEval eval;
+          CFrameElemParentEvalSymHandler symbols(eval, context.element, &layer);
+          double value = 0;
+          const bool found = eval.Eval(c.symbol, value);
+          EXPECT_EQ(found, c.error == nullptr) << c.symbol;
+          if (found) EXPECT_DOUBLE_EQ(value, c.value) << c.symbol;
+          else EXPECT_NE(std::string(eval.GetError()).find(c.error), std::string::npos) << c.symbol << ": " << eval.GetError();
+        }
+      },
+      nullptr);
+}
+
+// --- scripts, operations, insulation --------------------------------------------------------
+
+TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
+  CFrameElemTypeLayer catalogue, expanded;
+  expanded.document = XMLItem::Parse("<elemtype/>");
+  EXPECT_EQ(ScriptLibrariesForLayer(catalogue), ScriptLibraries::Standard);
+  EXPECT_EQ(ScriptLibrariesForLayer(expanded), ScriptLibraries::Embedded);
+  // The script fails when it can reach the io library.
+  EXPECT_EQ(Run("R-SCRIPT",
+                [](CFrameElem&, CFrameLayerPlanks&, SFramingRunContext& context) {
+                  context.scriptLibraries = ScriptLibraries::Embedded;
+                },
+                nullptr),
+            "");
+  EXPECT_EQ(hooks.tables, 1) << "the script's creation table handed on";
+  EXPECT_NE(Run("R-SCRIPT", nullptr, nullptr).find("io is open"), std::string::npos);
+}
+
+TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
+  const std::vector<API_Guid> layers = MakeElement("R-TWO");
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              CFrameElem* core = nullptr;
+              CFrameElem* inner = nullptr;
+              for (auto& l : element.layers)
+                (std::string(l->Data().settings.layerType) == "core" ? core : inner) = l.get();
+              ASSERT_TRUE(core != nullptr && inner != nullptr);
+              CFrameLayerPlanks coreMaker(*core);
+              SFramingRunContext context;
+              context.layer = core;
+              context.element = &element;
+              context.maker = &coreMaker;
+              RunCreateRules(context, core->GetLayerDef().DefiningNode());
+              ASSERT_EQ(coreMaker.List().Planks().size(), 2u);
+
+              CFrameLayerPlanks innerMaker(*inner);
+              CFrameElemOpXml adapter(innerMaker, &element, nullptr);
+              CFrameOpXmlItem item;
+              EXPECT_THROW(adapter.GetCurrent(item), std::out_of_range);
+              adapter.LoadPrefix("core");
+              adapter.LoadPrefix("core");  // offered once
+              std::vector<std::string> names;
+              adapter.Reset();
+              while (adapter.Next()) {
+                adapter.GetCurrent(item);
+                names.push_back(item.name);
+                EXPECT_TRUE(item.inScope);
+              }
+              EXPECT_EQ(names, (std::vector<std::string>{"core.stud_y", "core.stud_y"}));
+              try {
+                adapter.GetCurrent(item);
+                ADD_FAILURE() << "past the end";
+              } catch (const std::out_of_range& e) {
+                EXPECT_STREQ(e.what(), "CFrameElemOpXml::GetCurrent");
+              }
+            }),
+            NoError);
+}
+
+TEST_F(FramingRules, AShortenedPlanksLineFollowsItsBody) {
+  Run("R-CREATE0",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
+        Upright(layer);
+        PlankRec* plank = maker.CreateMaterialPlank(1, 0.5, 1, 2.5, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "s",
+                                                    0, 0, nullptr, nullptr, nullptr, 0);
+        ASSERT_NE(plank, nullptr);
+        const double endY = std::max(plank->y1, plank->y2);
+        ASSERT_NEAR(endY, 2.5, 1e-9);
+        // The operations shorten the plank to y 2.
+        const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+        const Vec3D at = geo.ToModel(1, 2);
+        PlaneEq plane{geo.yAxis.x, geo.yAxis.y, geo.yAxis.z, -(geo.yAxis.x * at.x + geo.yAxis.y * at.y + geo.yAxis.z * at.z)};
+        const bool atBegin = plank->y1 > plank->y2;
+        ASSERT_TRUE(CutPlankEnd(*plank->handler, 0, atBegin, 0, plane, kCutEndAngled, 0, false, nullptr));
+        EXPECT_NEAR(std::max(plank->y1, plank->y2), 2.5, 1e-9) << "the record as it was";
+        RunLayerOperations(layer, maker, context.element, XMLItem::Parse("<operations/>"));
+        EXPECT_NEAR(std::max(plank->y1, plank->y2), 2, 1e-6);
+        KlgeoBox b = Box(*plank);
+        EXPECT_NEAR(b.yMax, 2, 1e-6);
+      },
+      nullptr);
+}
+
+TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
+  // Two outline polygons: the rule runs once on each and covers the one it runs on.
+  Run("R-INSULATION",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CFrameElemGeo& geo = layer.ModelGeoForEdit();
+        geo.outline.clear();
+        geo.outline.push_back(Poly({{0, 0}, {1.5, 0}, {1.5, 2.7}, {0, 2.7}}));
+        geo.outline.push_back(Poly({{2.5, 0}, {4, 0}, {4, 2.7}, {2.5, 2.7}}));
+      },
+      nullptr);
+  ASSERT_EQ(hooks.panels.size(), 2u) << "create 1 makes one, create 0 and none make nothing";
+  std::vector<KlgeoBox> boxes;
+  for (const SInsulationPanel& panel : hooks.panels) {
+    KlgeoBox b;
+    panel.outline.GetVertexBounds(b);
+    boxes.push_back(b);
+    EXPECT_DOUBLE_EQ(panel.thickness, 0.1);
+    EXPECT_DOUBLE_EQ(panel.zoff, 0.02);
+    EXPECT_FALSE(panel.settings.IsEmpty());
+  }
+  EXPECT_GT(std::fabs(boxes[0].xMin - boxes[1].xMin), 1) << "one panel on each polygon";
+  for (const KlgeoBox& b : boxes) {
+    EXPECT_NEAR(b.xMax - b.xMin, 1.5 - 0.1, 1e-6) << "leftoff";
+    EXPECT_NEAR(b.yMin, 0.2, 1e-6) << "botoff";
+    EXPECT_NEAR(b.yMax, 2.7, 1e-6);
   }
 }
 
