@@ -121,10 +121,10 @@ bool CFrameLayerPlanks::LineInPolys(double x1, double y1, double x2, double y2, 
 }
 
 bool CFrameLayerPlanks::DropLast() {
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  CFrameElemPlanks::CList& list = planks_.Planks();
   if (list.empty()) return false;
   IFramePlankHandler* handler = list.back().handler;
-  list.pop_back();
+  list.Remove(&list.back());
   if (handler == nullptr || !IsNullGuid(handler->Guid())) return false;
   GetOpEnvX().GetContainer().Delete(handler);
   return true;
@@ -190,7 +190,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     container.Add(std::move(made));
   }
 
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  CFrameElemPlanks::CList& list = planks_.Planks();
   CFrameElemPlanks::CPlank record;
   record.group = group;
   record.handler = handler;
@@ -204,8 +204,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     handler->GetParams().GetNum("iElemLocked", locked);
     record.lockMask = GetPlankLockMask(locked);
   }
-  list.push_back(std::move(record));
-  CFrameElemPlanks::CPlank& plank = list.back();
+  CFrameElemPlanks::CPlank& plank = list.push_back(std::move(record));
   handler->GetParams().SetStr("iElemGroup", group.c_str());
   if (markNew && request.existing == nullptr) handler->flags |= kPlankFlagNew;
 
@@ -325,10 +324,6 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, doub
   request.forcing = forcing;
   request.clip = clip;
   CFrameElemPlanks::CPlank* first = CreatePlank(x1, y1, x2, y2, group, side, request);
-  // The first plank's record may move when the second is appended: remember where.
-  const std::ptrdiff_t firstIndex = first != nullptr ? first - planks_.Planks().data() : -1;
-  const std::ptrdiff_t collidingIndex =
-      request.colliding != nullptr ? request.colliding - planks_.Planks().data() : -1;
 
   const double duplicate = node.GetAttrDouble("duplicate_zoff", 0);
   SPlankRequest second;
@@ -345,8 +340,8 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, doub
     again = true;
   }
   if (again) CreatePlank(x1, y1, x2, y2, group, side, second);
-  if (colliding != nullptr && collidingIndex >= 0) *colliding = &planks_.Planks()[std::size_t(collidingIndex)];
-  return firstIndex >= 0 ? &planks_.Planks()[std::size_t(firstIndex)] : nullptr;
+  if (colliding != nullptr) *colliding = request.colliding;
+  return first;
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler& handler, bool keep,
@@ -452,13 +447,14 @@ void CFrameLayerPlanks::AdoptGroupGuid() {
   }
 }
 
-void CFrameLayerPlanks::Refresh() {
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const CFrameElemPlanks::CPlank& p) {
-                              return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
-                            }),
-             list.end());
+void CFrameLayerPlanks::Refresh(bool recalculate) {
+  CFrameElemPlanks::CList& list = planks_.Planks();
+  list.RemoveIf([](const CFrameElemPlanks::CPlank& p) {
+    return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
+  });
+  if (!recalculate) return;
+  const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
+  for (CFrameElemPlanks::CPlank& plank : list) plank.UpdateFromBody(geo);
 }
 
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {
@@ -505,8 +501,7 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
       if (other.get() != &layer) layers.push_back(other.get());
   for (CFrameElem* each : layers) {
     if (each->Planks() == nullptr) continue;
-    auto& list = each->Planks()->Planks();
-    list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+    each->Planks()->Planks().RemoveIf(gone);
   }
   return deleted;
 }

@@ -25,9 +25,14 @@
 #include "Core/BlocksXml.hpp"
 #include "Elements/Elem.hpp"
 #include "KlgeoPoly/Poly.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CFramePlankHandlerPlank;
 class IFramePlankHandler;
+namespace kl {
+class CEval;
+}
 
 // The plank creation request; all members zero unless set.
 struct SPlankRequest {
@@ -51,9 +56,23 @@ struct SPlankRequest {
 constexpr UInt32 kPlankFlagNew = 0x10;
 constexpr UInt32 kPlankFlagNoStudMinDist = 0x8000000;
 
-// Flags of CreateMaterialPlank.
+// Flags of CreateMaterialPlank (and the int code of a segment plank).
 constexpr int kMaterialPlankBothFaces = 1;
 constexpr int kMaterialPlankFarFace = 2;
+
+// How a segment plank of a rule is placed; all members zero unless set.
+struct SSegmentPlank {
+  double zOffset = 0;                             // along the layer normal
+  int side = 0;                                   // -1, 0, 1: right of, on, left of the segment
+  int forcing = 0;                                // 0..3, see the head comment
+  const std::vector<CklgeoPoly>* avoid = nullptr;  // forced areas: a segment running inside one for more than 0.01 gets none
+  const CklgeoPoly* clip = nullptr;               // planks lying mostly outside are not made
+  int code = 0;                                   // kMaterialPlankFarFace, kMaterialPlankBothFaces
+  CFrameElemPlanks::CPlank** colliding = nullptr;  // out: the plank the first one collided with
+};
+
+// The suffix of spaced planks' groups.
+constexpr const char* kSpacingSuffix = "_spacing";
 
 class CFrameLayerPlanks {
  public:
@@ -74,6 +93,51 @@ class CFrameLayerPlanks {
                                                 double zOffset, const std::string& group, int side, int forcing,
                                                 const std::vector<CklgeoPoly>* avoid, const CklgeoPoly* clip,
                                                 CFrameElemPlanks::CPlank** colliding, int flags);
+  // A plank of a rule along a segment: CreateMaterialPlank of the material node
+  // with the group of the rule's "group" followed by the suffix.
+  CFrameElemPlanks::CPlank* CreateSegmentPlank(const Seg2D& segment, const XMLItem& material, const XMLItem& rule,
+                                               const std::string& suffix, const SSegmentPlank& how = {});
+  CFrameElemPlanks::CPlank* CreateGroupPlank(const Seg2D& segment, const XMLItem& material, const XMLItem& rule,
+                                             const std::string& suffix, const SSegmentPlank& how = {}) {
+    return CreateSegmentPlank(segment, material, rule, suffix, how);
+  }
+
+  // Builds a new plank of the material node along the segment of the layer plane
+  // (element coordinates): on the layer's story and host layer, its ID cleared, the
+  // node's material, sizes and settings applied, moved zOffset along the layer
+  // normal and to the side of the line. A plank whose up axis would point down is
+  // turned over so that it stays inside the layer's thickness. Throws XMLException
+  // for a material that does not exist.
+  void InitSegmentPlank(CFramePlankHandlerPlank& plank, const Seg2D& segment, const XMLItem& material,
+                        double zOffset, int side);
+  void SetupPlankFromNode(CFramePlankHandlerPlank& plank, const Seg2D& segment, const XMLItem& material,
+                          double zOffset, int side) {
+    InitSegmentPlank(plank, segment, material, zOffset, side);
+  }
+
+  // Spaced planks of a rule over an area (element coordinates) parallel to the
+  // axis line (start and end point), one every spacing across it: the planks of
+  // the list that reach across the area or are locked stay as fixed studs, the
+  // locked ones start rows, the free row follows the host grid (when the layer's
+  // element settings ask and the grid fits), the framing rule, or the start with
+  // the fewest pieces. "zstagger" moves every other row to the far face, "bit 0
+  // doubles the plank" there. With referencedStuds, a stud that falls into a gap
+  // narrower than the spacing between the list's planks is left out. Throws
+  // kl::CAcadException for a spacing below 0.001, negative, NaN or infinite (the
+  // rule and the layer named), XMLException "Path %s is missing." without a
+  // "material" child.
+  void CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& axis, double spacing, const XMLItem& rule,
+                          const std::string& suffix, const std::vector<CklgeoPoly>* forced, bool referencedStuds);
+  // The stacked row: from the area's low side across the axis for a stacking offset
+  // at or above 0, from its high side below 0.
+  void CreateStackedPlanks(const CklgeoPoly& area, const Seg2D& axis, double spacing, double stackingOffset,
+                           const XMLItem& rule, const std::string& suffix, const std::vector<CklgeoPoly>* forced);
+  // The studs of the referenced layer (its own planks standing along its normal),
+  // mapped into this layer's plane and clipped to the area; with the rule's
+  // "followstagger" halfway between neighbouring referenced studs instead.
+  void CopyReferencedStuds(CFrameElem& referenced, const CklgeoPoly& area, const Seg2D& axis, const XMLItem& rule,
+                           const std::string& suffix, const std::vector<CklgeoPoly>* forced);
+
   // Takes a host plank into the list with its group and bottom line. A plank
   // listed already is logged and skipped. A refused plank is marked for deletion
   // when `generated` (generation or its operations made it); null then.
@@ -91,8 +155,9 @@ class CFrameLayerPlanks {
   void AdoptGroupGuid();
 
   // Removes from the list every plank marked for deletion (planks made earlier in
-  // this run and deleted by later ones), in place.
-  void Refresh();
+  // this run and deleted by later ones), in place; with recalculate, the outline and
+  // line of every remaining plank are rebuilt from its body.
+  void Refresh(bool recalculate = false);
 
   CFrameElemPlanks& List() { return planks_; }
   // When set, only lines that run inside one of these polygons for more than
@@ -121,3 +186,10 @@ class CFrameLayerPlanks {
 // are marked for deletion, their 4000 relation leaves the layer and their records
 // leave the plank lists of every layer of the element. Their GUIDs, in list order.
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones);
+
+// The spacing of a rule: the element settings' spacing when given and not 0,
+// else the rule's "spacing" expression through eval. Throws kl::CAcadException
+// naming the rule and the layer for a spacing below 0.001, negative, NaN or
+// infinite, std::runtime_error for an expression that does not evaluate.
+double RuleSpacing(const XMLItem& rule, kl::CEval& eval, const double* settingsSpacing, const std::string& ruleName,
+                   const std::string& layerName);
