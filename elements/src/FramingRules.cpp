@@ -49,6 +49,31 @@ class CRuleMaterialSymbols : public kl::IEvalSymHook {
   kl::IEvalSymHook* previous_;
 };
 
+// Clears the edges' references to plank records that leave the list, while the
+// polygon's edge lists live.
+class CEdgeWatcher : public CFrameElemPlanks::IWatcher {
+ public:
+  CEdgeWatcher(CFrameElemPlanks& list, SPolygonRun& run) : list_(list), run_(run) { list_.Watch(this); }
+  ~CEdgeWatcher() override { list_.Unwatch(this); }
+  CEdgeWatcher(const CEdgeWatcher&) = delete;
+  CEdgeWatcher& operator=(const CEdgeWatcher&) = delete;
+  void ForgetPlank(const CFrameElemPlanks::CPlank& record) override {
+    const auto forget = [&record](SEdgeList& edges) {
+      for (SEdge& edge : edges)
+        if (edge.plank == &record) {
+          edge.plank = nullptr;
+          edge.used = kEdgeFree;
+        }
+    };
+    forget(run_.outer);
+    for (SEdgeList& hole : run_.holes) forget(hole);
+  }
+
+ private:
+  CFrameElemPlanks& list_;
+  SPolygonRun& run_;
+};
+
 IFramingRuleHooks& DefaultHooks() {
   static IFramingRuleHooks none;
   return none;
@@ -95,10 +120,12 @@ double CFramingRun::Eval(const char* expression, const XMLItem* material, const 
 CFrameElemPlanks::CPlank* CFramingRun::MakePlank(const Seg2D& line, const XMLItem& material, const XMLItem& rule,
                                                  const std::string& suffix, int side, const CklgeoPoly* clip,
                                                  int flags, const std::vector<CklgeoPoly>* avoid) {
-  const char* group = rule.GetAttr("group");
-  return maker.CreateMaterialPlank(line.x1, line.y1, line.x2, line.y2, material, 0,
-                                   std::string(group != nullptr ? group : "") + suffix, side, 0, avoid, clip,
-                                   nullptr, flags);
+  SSegmentPlank how;
+  how.side = side;
+  how.clip = clip;
+  how.code = flags;
+  how.avoid = avoid;
+  return maker.CreateSegmentPlank(line, material, rule, suffix, how);
 }
 
 std::vector<Seg2D> CFramingRun::OutsideForced(const Seg2D& line) const {
@@ -172,6 +199,8 @@ void CFramingRun::Run() {
   for (const CklgeoPoly& polygon : polygons) {
     SPolygonRun polygonRun;
     run = &polygonRun;
+    // The edge lists forget every plank record that leaves the list.
+    CEdgeWatcher watcher(maker.List(), polygonRun);
     polygonRun.polygon = polygon;
     CollectEdges(&maker.List(), polygon, polygonRun.outer, polygonRun.holes, EdgeCollectMode::kWholeEdge);
     polygon.CopyOuterContour(polygonRun.outline);

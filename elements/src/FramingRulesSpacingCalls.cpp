@@ -3,10 +3,18 @@
 
 namespace framing {
 
-void CFramingRun::FillSpaced(const CklgeoPoly&, const Seg2D&, double, const XMLItem&, const std::string&,
-                             const std::vector<CklgeoPoly>*, bool) {}
-void CFramingRun::FillStacked(const CklgeoPoly&, const Seg2D&, double, double, const XMLItem&, const std::string&,
-                              const std::vector<CklgeoPoly>*) {}
-void CFramingRun::CopyReferenced(CFrameElem&, const XMLItem&, const Seg2D&) {}
+void CFramingRun::FillSpaced(const CklgeoPoly& area, const Seg2D& axis, double spacing, const XMLItem& rule,
+                             const std::string& suffix, const std::vector<CklgeoPoly>* forced, bool referencedStuds) {
+  maker.CreateSpacedPlanks(area, axis, spacing, rule, suffix, forced, referencedStuds);
+}
+
+void CFramingRun::FillStacked(const CklgeoPoly& area, const Seg2D& axis, double spacing, double offset,
+                              const XMLItem& rule, const std::string& suffix, const std::vector<CklgeoPoly>* forced) {
+  maker.CreateStackedPlanks(area, axis, spacing, offset, rule, suffix, forced);
+}
+
+void CFramingRun::CopyReferenced(CFrameElem& referenced, const XMLItem& rule, const Seg2D& axis) {
+  maker.CopyReferencedStuds(referenced, run->polygon, axis, rule, "_spacing", &run->forced);
+}
 
 }  // namespace framing
