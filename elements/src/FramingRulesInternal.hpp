@@ -86,10 +86,10 @@ class CFramingRun {
                    const std::string& suffix, const std::vector<CklgeoPoly>* forced);
   void CopyReferenced(CFrameElem& referenced, const XMLItem& rule, const Seg2D& axis);
   // Corners of planks along free edges: two made here joined; one made here cut by
-  // the nearest (or farthest) side face of an existing neighbour.
+  // a side face of an existing neighbour at the corner (cx, cy).
   void JoinAtCorner(CFrameElemPlanks::CPlank& a, CFrameElemPlanks::CPlank& b);
   void CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour, double cx,
-                      double cy, bool nearest);
+                      double cy);
 
   // An expression of the rule, with the material's symbols when given and the
   // element's option symbols; a result that is not finite throws naming the rule.

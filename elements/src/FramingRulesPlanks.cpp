@@ -28,6 +28,10 @@ constexpr int kMaxHandles = 998;
 // up to 99 beyond a plank's end (a fresh join-ends record holds 50).
 constexpr Int32 kCornerJoinMode = 1;
 constexpr double kCornerJoinReach = 99;
+// Lines closer to parallel than this do not cross; a crossing counts on a face
+// edge within this share of its length beyond its ends.
+constexpr double kParallelDenominator = 1e-12;
+constexpr double kOnFaceSlack = 1e-9;
 // Both roles of a plank in a join list.
 constexpr UInt32 kCornerJoinFlags = 7;
 
@@ -390,7 +394,7 @@ void CFramingRun::CreateFreeEdgePlanks(SEdgeList& edges, int side, const XMLItem
       if (other.used == kEdgeCreated)
         JoinAtCorner(*e.plank, *other.plank);
       else if (other.used == kEdgeCovered)
-        CutAtNeighbour(*e.plank, *other.plank, cx, cy, outlineFlag ? atStart : !atStart);
+        CutAtNeighbour(*e.plank, *other.plank, cx, cy);
     }
   }
 }
@@ -404,32 +408,40 @@ void CFramingRun::JoinAtCorner(CFrameElemPlanks::CPlank& a, CFrameElemPlanks::CP
   settings.maxExtension = kCornerJoinReach;
   settings.fromRules = true;
   JoinPlankEnds(list, settings);
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  a.UpdateFromBody(geo);
+  b.UpdateFromBody(geo);
 }
 
 void CFramingRun::CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour,
-                                 double cx, double cy, bool nearest) {
+                                 double cx, double cy) {
   if (!neighbour.hasOutline || plank.handler == nullptr) return;
-  // The neighbour's side faces meet the layer plane in its outline's edges: the
-  // plank's line crosses them at signed distances from its start.
+  // The neighbour's side faces meet the layer plane in its outline's edges. The
+  // plank's end at the corner goes to the face that lies deepest into the plank
+  // seen from the corner: it then stands against the neighbour without running
+  // into it, or reaches it when the neighbour lies beyond the corner.
   const double lx = plank.x2 - plank.x1, ly = plank.y2 - plank.y1;
   const double length = std::hypot(lx, ly);
   if (length < kNoDirectionLength) return;
   const double ux = lx / length, uy = ly / length;
+  const bool atBegin = std::hypot(plank.x1 - cx, plank.y1 - cy) <= std::hypot(plank.x2 - cx, plank.y2 - cy);
   std::vector<Seg2D> sides;
   neighbour.outline.GetEdgeSegments(sides, false, true, nullptr, nullptr, true);
   bool any = false;
   double best = 0;
   Seg2D face;
-  for (const Seg2D& s : sides) {
-    const double sx = s.x2 - s.x1, sy = s.y2 - s.y1;
+  for (const Seg2D& side : sides) {
+    const double sx = side.x2 - side.x1, sy = side.y2 - side.y1;
     const double denom = ux * sy - uy * sx;
-    if (std::fabs(denom) < 1e-12) continue;
-    const double t = ((s.x1 - plank.x1) * sy - (s.y1 - plank.y1) * sx) / denom;
-    const double u = ((s.x1 - plank.x1) * uy - (s.y1 - plank.y1) * ux) / denom;
-    if (u < -1e-9 || u > 1 + 1e-9) continue;
-    if (!any || (nearest ? t < best : t > best)) {
-      best = t;
-      face = s;
+    if (std::fabs(denom) < kParallelDenominator) continue;
+    // t along the plank's line from its start, u along the face edge.
+    const double t = ((side.x1 - plank.x1) * sy - (side.y1 - plank.y1) * sx) / denom;
+    const double u = ((side.x1 - plank.x1) * uy - (side.y1 - plank.y1) * ux) / denom;
+    if (u < -kOnFaceSlack || u > 1 + kOnFaceSlack) continue;
+    const double intoPlank = atBegin ? t : length - t;
+    if (!any || intoPlank > best) {
+      best = intoPlank;
+      face = side;
       any = true;
     }
   }
@@ -447,7 +459,6 @@ void CFramingRun::CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameEl
   plane.b = normal.y / nl;
   plane.c = normal.z / nl;
   plane.d = -(plane.a * p.x + plane.b * p.y + plane.c * p.z);
-  const bool atBegin = std::hypot(plank.x1 - cx, plank.y1 - cy) <= std::hypot(plank.x2 - cx, plank.y2 - cy);
   CutPlankEnd(*plank.handler, 0, atBegin, 0, plane, kCutEndAngled, 0, false, nullptr);
   plank.UpdateFromBody(geo);
 }

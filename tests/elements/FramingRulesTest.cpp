@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "ElemFixture.hpp"
@@ -13,6 +14,8 @@
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
+#include "Operations/PlankJoin.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 
 namespace {
@@ -248,22 +251,61 @@ TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
 // --- planks along free edges --------------------------------------------------------------
 
 TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
+  // The join-ends executor records what it is asked.
+  struct Call {
+    IFramePlankHandler* plank;
+    Int32 mode;
+    double reach;
+  };
+  std::vector<Call> calls;
+  const auto saved = JoinExecutors().joinEndsAtPoints;
+  JoinExecutors().joinEndsAtPoints = [&](CFrameJointPointMap&, const CFramePlankBody& body,
+                                         const CFrameJoinEndsSettings& settings, CFramePlankList&) {
+    calls.push_back({body.plank, settings.mode, settings.maxExtension});
+    return 0;
+  };
   Run("R-UNUSED", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
       [&](CFrameElem& layer, CFrameLayerPlanks& maker) {
         const auto free = Group(maker, "free");
         ASSERT_EQ(free.size(), 4u) << "every free outline edge, no suffix";
-        // Joined at the corners: every plank reaches the outline's corners.
-        for (const PlankRec* r : free) {
-          const KlgeoBox b = Box(*r);
-          EXPECT_NEAR(std::max(b.xMax - b.xMin, b.yMax - b.yMin), std::hypot(r->x2 - r->x1, r->y2 - r->y1) > 3 ? 4 : 2.7,
-                      0.05);
+        std::set<IFramePlankHandler*> joined;
+        for (const Call& c : calls) {
+          EXPECT_EQ(c.mode, 1);
+          EXPECT_EQ(c.reach, 99.0);
+          joined.insert(c.plank);
         }
+        EXPECT_EQ(joined.size(), 4u) << "every plank joined at its corners";
         // A second run finds every edge covered.
         SFramingRunContext again;
         again.layer = &layer;
         again.maker = &maker;
         RunCreateRules(again, layer.GetLayerDef().DefiningNode());
         EXPECT_EQ(Group(maker, "free").size(), 4u);
+      });
+  JoinExecutors().joinEndsAtPoints = saved;
+}
+
+TEST_F(FramingRules, AFreeEdgePlankIsCutToAnExistingNeighbour) {
+  // The bottom edge is covered by a plank made before; the side planks made along
+  // the free edges end at its face.
+  Run("R-UNUSED",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext&) {
+        Upright(layer);
+        ASSERT_NE(maker.CreateMaterialPlank(0, 0.0225, 4, 0.0225, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "plate",
+                                            0, 0, nullptr, nullptr, nullptr, 0),
+                  nullptr);
+      },
+      [&](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto free = Group(maker, "free");
+        ASSERT_EQ(free.size(), 3u);
+        std::size_t sides = 0;
+        for (const PlankRec* r : free) {
+          const KlgeoBox b = Box(*r);
+          if (b.yMax - b.yMin < 1) continue;
+          ++sides;
+          EXPECT_NEAR(b.yMin, 0.045, 1e-6) << "standing on the plate";
+        }
+        EXPECT_EQ(sides, 2u);
       });
 }
 
