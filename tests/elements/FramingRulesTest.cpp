@@ -364,6 +364,26 @@ TEST_F(FramingRules, ASpacingThatIsNotAFiniteNumberFailsTheLayer) {
   EXPECT_NE(thrown.find("1/0"), std::string::npos) << thrown;
 }
 
+TEST_F(FramingRules, TheElementsSpacingSettingOverridesTheRulesUnlessZero) {
+  // The rule's own spacing cannot evaluate: it is read only when the setting does
+  // not take its place.
+  struct Case {
+    const char* options;
+    bool ruleRead;
+  };
+  for (const Case c : {Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0.6</option></elemoptions>", false},
+                       Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0</option></elemoptions>", true},
+                       Case{"<elemoptions><option id=\"elemsettings\" state=\"0\">spacing=0.6</option></elemoptions>", true}}) {
+    const std::string thrown =
+        Run("R-SETTINGS-SPACING",
+            [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+              layer.Data().xml.SetOptions(XMLItem::Parse(c.options));
+            },
+            nullptr);
+    EXPECT_EQ(thrown.find("no such symbol") != std::string::npos, c.ruleRead) << c.options << ": " << thrown;
+  }
+}
+
 // --- edge planks --------------------------------------------------------------------------
 
 TEST_F(FramingRules, OpeningPlanksTakeTheirMaterialsAndMeetWithoutGap) {
