@@ -82,7 +82,12 @@ CklgeoPoly OffsetSides(const CklgeoPoly& polygon, double left, double right, dou
 }  // namespace
 
 void CFramingRun::RunCreateScript(const XMLItem& node) {
-  CFrameElemLua host(&layer, context.scriptLibraries);
+  // A layer whose definition was expanded from an instance never runs trusted,
+  // whatever the caller asked.
+  ScriptLibraries libraries = context.scriptLibraries;
+  if (!layer.layerDef.node.IsEmpty() && ScriptLibrariesForLayer(layer.layerDef) == ScriptLibraries::Embedded)
+    libraries = ScriptLibraries::Embedded;
+  CFrameElemLua host(&layer, libraries);
   host.RunFromXml(node);
   hooks.CreatePlanksFromTable(host, layer);
 }

@@ -520,6 +520,14 @@ TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
             "");
   EXPECT_EQ(hooks.tables, 1) << "the script's creation table handed on";
   EXPECT_NE(Run("R-SCRIPT", nullptr, nullptr).find("io is open"), std::string::npos);
+  // A layer whose definition was expanded runs restricted whatever the caller asks.
+  EXPECT_EQ(Run("R-SCRIPT",
+                [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+                  layer.layerDef = layer.GetLayerDef();
+                  layer.layerDef.document = XMLItem::Parse("<elemtype/>");
+                },
+                nullptr),
+            "");
 }
 
 TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {

@@ -65,7 +65,8 @@ struct SFramingRunContext {
   CFrameLayerPlanks* maker = nullptr;      // the layer's plank maker (required)
   IFramingRuleHooks* hooks = nullptr;      // null: the default steps
   // The libraries of "script" rules: Embedded for a type expanded from the
-  // project's own instances (ScriptLibrariesForLayer).
+  // project's own instances (ScriptLibrariesForLayer); a layer whose own
+  // definition was expanded runs Embedded whatever is asked here.
   ScriptLibraries scriptLibraries = ScriptLibraries::Standard;
   double minPlankLength = 0.1;             // planks shorter than this go after every rule
   // The outline edges with the openings they run along (all polygons); null: read
@@ -77,9 +78,9 @@ struct SFramingRunContext {
 // definition comes from an expanded template instance, standard for catalogue types.
 ScriptLibraries ScriptLibrariesForLayer(const CFrameElemTypeLayer& def);
 
-// Runs the rules of the layer definition node on every outline polygon of the
-// layer's element-coordinate geometry, then applies the planks' pending parameter
-// XML. Throws what a rule throws (XMLException, std::runtime_error,
+// Runs the rules of the layer definition node (the referenced layer node when the
+// definition has one) on every outline polygon of the layer's element-coordinate
+// geometry. Throws what a rule throws (XMLException, std::runtime_error,
 // kl::CAcadException); the planks made before stay in the list for the caller's
 // command to roll back.
 void RunCreateRules(SFramingRunContext& context, const XMLItem& layerNode);
