@@ -149,16 +149,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     std::unique_ptr<IFramePlankHandler> fresh = container.NewPlankOwned();
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(fresh.get());
     if (timber == nullptr) return nullptr;
-    CFramePlankFromMaterial args;
-    args.story = story;
-    args.layer = hostLayer;
-    args.node = request.materialNode;
-    args.begin = {x1, y1};
-    args.end = {x2, y2};
-    args.offset = request.zOffset;
-    args.alignment = side < 0 ? -1 : side > 0 ? 1 : 0;
-    CreatePlankFromMaterial(*timber, geo.frame, args);
-    timber->ClearId();
+    InitSegmentPlank(*timber, Seg2D{x1, y1, x2, y2}, request.materialNode, request.zOffset, side);
     handler = timber;
     container.Add(std::move(fresh));
   } else if (request.existing != nullptr) {

@@ -24,6 +24,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Elements/Elem.hpp"
+#include "Elements/StudSpacing.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -167,8 +168,22 @@ class CFrameLayerPlanks {
   bool markNew = false;
   // The host group of the layer's new planks; null until known.
   API_Guid groupGuid{};
+  // Set when a spacing row was laid on the host grid.
+  bool gridUsed = false;
 
  private:
+  // The layer's type text for messages ("type" of its definition, else its type id).
+  std::string LayerName();
+  SStudSpacingSetup SpacingSetup(const CklgeoPoly& area, const Seg2D& axis, const XMLItem& rule,
+                                 const XMLItem& material, const std::vector<CklgeoPoly>* forced);
+  // The extent across its line of a plank of the material laid along the axis.
+  double TrialWidth(const XMLItem& material, const Seg2D& axis);
+  static bool SpacingStagger(const XMLItem& rule);
+  // A stud falling into a gap narrower than the spacing between listed planks.
+  bool InReferencedGap(const Seg2D& segment, double spacing);
+  // Moves a plank along the normal by the layer's "iThickness" less its "iHeight".
+  void MoveToFarFace(CFrameElemPlanks::CPlank& plank);
+
   bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
                    double minRun) const;
   // Drops the last record; its handler goes when new. True when a new plank went.
@@ -178,6 +193,8 @@ class CFrameLayerPlanks {
   CFrameElemPlanks& planks_;
   bool studMinDistRead_ = false;
   double studMinDist_ = 0;
+  bool layerDefRead_ = false;
+  CFrameElemTypeLayer layerDef_;
 };
 
 // Deletes the layer's own generated planks inside the zones (all without zones):
