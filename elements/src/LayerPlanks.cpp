@@ -448,6 +448,21 @@ void CFrameLayerPlanks::Refresh(bool recalculate) {
   for (CFrameElemPlanks::CPlank& plank : list) plank.UpdateFromBody(geo);
 }
 
+CFrameEdgeListsWatch::CFrameEdgeListsWatch(CFrameElemPlanks& planks, SEdgeList& outer, SEdgeHoleLists& holes)
+    : planks_(planks), outer_(outer), holes_(holes) {
+  planks_.Watch(this);
+}
+
+CFrameEdgeListsWatch::~CFrameEdgeListsWatch() { planks_.Unwatch(this); }
+
+void CFrameEdgeListsWatch::ForgetPlank(const CFrameElemPlanks::CPlank& record) {
+  for (SEdge& edge : outer_)
+    if (edge.plank == &record) edge.plank = nullptr;
+  for (SEdgeList& list : holes_)
+    for (SEdge& edge : list)
+      if (edge.plank == &record) edge.plank = nullptr;
+}
+
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {
   std::vector<API_Guid> deleted;
   CFrameElemPlanks* planks = layer.Planks();

@@ -247,7 +247,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
       const Vec3D model = geo.ToModel(px, py);
       double x = model.x, y = model.y;
       const int snapped = SnapToGrid(grid, x, y, across.x, across.y, step, kGridTolerance, true);
-      if (snapped == 0) return 0;
+          if (snapped == 0) return 0;
       double sx = 0, sy = 0;
       geo.frame.WorldToPlane(Vec3D{x, y, model.z}, &sx, &sy);
       position = context.Across(sx, sy);

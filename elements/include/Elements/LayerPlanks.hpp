@@ -24,6 +24,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Elements/Elem.hpp"
+#include "Elements/ElemEdges.hpp"
 #include "Elements/StudSpacing.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
@@ -195,6 +196,22 @@ class CFrameLayerPlanks {
   double studMinDist_ = 0;
   bool layerDefRead_ = false;
   CFrameElemTypeLayer layerDef_;
+};
+
+// Keeps a polygon's edge lists clear of records that leave the plank list: while
+// it lives, an edge whose plank record is removed forgets it (its state stays).
+class CFrameEdgeListsWatch : public CFrameElemPlanks::IWatcher {
+ public:
+  CFrameEdgeListsWatch(CFrameElemPlanks& planks, SEdgeList& outer, SEdgeHoleLists& holes);
+  ~CFrameEdgeListsWatch() override;
+  CFrameEdgeListsWatch(const CFrameEdgeListsWatch&) = delete;
+  CFrameEdgeListsWatch& operator=(const CFrameEdgeListsWatch&) = delete;
+  void ForgetPlank(const CFrameElemPlanks::CPlank& record) override;
+
+ private:
+  CFrameElemPlanks& planks_;
+  SEdgeList& outer_;
+  SEdgeHoleLists& holes_;
 };
 
 // Deletes the layer's own generated planks inside the zones (all without zones):
