@@ -184,6 +184,7 @@ TEST_F(SpacedPlanks, FreeFillAndFixedStuds) {
   for (const Case& c : {
            Case{"one free fill, one spacing from the axis", {}, 0, {0.6, 1.2, 1.8, 2.4}},
            Case{"end studs: the row lines up with the first", {e, kLength - e}, 0, {e + 0.6, e + 1.2, e + 1.8, e + 2.4}},
+           Case{"end studs listed the other way round", {kLength - e, e}, 0, {e + 0.6, e + 1.2, e + 1.8, e + 2.4}},
            Case{"locked 2 starts a row forwards", {0.5}, 2, {1.1, 1.7, 2.3, 2.9}},
            Case{"locked 3 starts a row backwards", {2.5}, 3, {1.9, 1.3, 0.7, 0.1}},
        }) {
@@ -350,6 +351,57 @@ TEST_F(SpacedPlanks, APlankWhoseUpAxisPointsDownStaysInsideTheLayer) {
                   EXPECT_NEAR((joist->y1 + joist->y2) / 2, 1, 1e-6) << "on its line";
                 },
                 0, 0, 0),
+            NoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, TheBoxIndexFindsWhatAWalkOverAllPairsFinds) {
+  ASSERT_EQ(OnLayer("CORE",
+                    [](CFrameElem& layer, Maker& maker) {
+                      // Studs, rails and short pieces scattered over the wall, some removed again.
+                      unsigned seed = 7;
+                      const auto next = [&seed](double lo, double hi) {
+                        seed = seed * 1103515245u + 12345u;
+                        return lo + (hi - lo) * double((seed >> 8) % 10000) / 10000.0;
+                      };
+                      CFramePlankBoxIndex index(0.3);
+                      const auto check = [&](const char* what) {
+                        CFrameElemPlanks& planks = maker.List();
+                        index.Sync(planks, planks.Planks().size(), layer.GetElemCoordGeo());
+                        ASSERT_EQ(index.Size(), planks.Planks().size()) << what;
+                        for (const PlankRec& r : planks.Planks()) {
+                          KlgeoBox box;
+                          r.outline.GetVertexBounds(box);
+                          std::vector<std::size_t> all;
+                          for (std::size_t k = 0; k < planks.Planks().size(); ++k) {
+                            KlgeoBox o;
+                            planks.Planks()[k].outline.GetVertexBounds(o);
+                            if (o.xMin <= box.xMax + 0.01 && o.xMax >= box.xMin - 0.01 && o.yMin <= box.yMax + 0.01 &&
+                                o.yMax >= box.yMin - 0.01)
+                              all.push_back(k);
+                          }
+                          EXPECT_EQ(index.Near(box, 0.01), all) << what;
+                        }
+                      };
+                      for (int i = 0; i < 30; ++i) {
+                        SPlankRequest request;
+                        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+                        request.forcing = 3;
+                        const double a = next(0, kLength), h = next(0, kHeight);
+                        if (i % 3 == 0)
+                          maker.CreatePlank(h, 0, h, next(0.2, kLength), "rail", 0, request);
+                        else
+                          maker.CreatePlank(next(0, h), a, h + 0.15, a, "stud", 0, request);
+                      }
+                      check("made");
+                      for (std::size_t k = 0; k < maker.List().Planks().size(); k += 4)
+                        maker.List().Planks()[k].handler->MarkDeleted(false);
+                      maker.Refresh();
+                      check("some removed");
+                    }),
             NoError);
 }
 

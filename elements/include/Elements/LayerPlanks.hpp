@@ -19,7 +19,10 @@
 //     1003 leads back to it), never planks it lists for another layer or a
 //     source layer's planks that a copy still lists.
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
@@ -75,6 +78,42 @@ struct SSegmentPlank {
 
 // The suffix of spaced planks' groups.
 constexpr const char* kSpacingSuffix = "_spacing";
+
+// Candidates for the maker's loops over pairs of planks: the boxes of the records'
+// outlines in cells of the layer plane. It follows the list: records appended since
+// the last Sync are added, and from the first position whose record changed (one
+// removed) the index is built again. Near gives list positions in ascending order,
+// so a loop over the candidates visits them in list order, as a walk over all
+// records that skips those whose boxes are apart would.
+class CFramePlankBoxIndex {
+ public:
+  explicit CFramePlankBoxIndex(double cell = kCell);
+  // Indexes the first `count` records of the list (records without an outline get
+  // one from their body on geo's plane first).
+  void Sync(CFrameElemPlanks& planks, std::size_t count, const CFrameElemGeo& geo);
+  // Positions of indexed records whose boxes come within `grow` of the box.
+  std::vector<std::size_t> Near(const KlgeoBox& box, double grow) const;
+  void Reset();
+  std::size_t Size() const { return records_.size(); }
+
+  static constexpr double kCell = 0.5;
+
+ private:
+  struct Entry {
+    const CFrameElemPlanks::CPlank* record = nullptr;
+    KlgeoBox box;
+    bool boxed = false;
+  };
+  long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+  static unsigned long long Key(long long i, long long j) {
+    return (static_cast<unsigned long long>(i) << 32) ^ (static_cast<unsigned long long>(j) & 0xffffffffULL);
+  }
+  void Unlink(std::size_t position);
+
+  double cell_;
+  std::vector<Entry> records_;
+  std::unordered_map<unsigned long long, std::vector<std::size_t>> cells_;
+};
 
 class CFrameLayerPlanks {
  public:
@@ -196,6 +235,7 @@ class CFrameLayerPlanks {
   double studMinDist_ = 0;
   bool layerDefRead_ = false;
   CFrameElemTypeLayer layerDef_;
+  CFramePlankBoxIndex index_;
 };
 
 // Keeps a polygon's edge lists clear of records that leave the plank list: while
