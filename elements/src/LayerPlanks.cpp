@@ -104,6 +104,66 @@ FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
 
 }  // namespace
 
+CFramePlankBoxIndex::CFramePlankBoxIndex(double cell) : cell_(cell > 0 ? cell : kCell) {}
+
+void CFramePlankBoxIndex::Reset() {
+  records_.clear();
+  cells_.clear();
+}
+
+void CFramePlankBoxIndex::Unlink(std::size_t position) {
+  const Entry& e = records_[position];
+  if (!e.boxed) return;
+  for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
+    for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) {
+      auto it = cells_.find(Key(i, j));
+      if (it == cells_.end()) continue;
+      std::vector<std::size_t>& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), position), v.end());
+      if (v.empty()) cells_.erase(it);
+    }
+}
+
+void CFramePlankBoxIndex::Sync(CFrameElemPlanks& planks, std::size_t count, const CFrameElemGeo& geo) {
+  CFrameElemPlanks::CList& list = planks.Planks();
+  count = std::min(count, list.size());
+  // Keep the prefix whose records are unchanged.
+  std::size_t keep = 0;
+  while (keep < records_.size() && keep < count && records_[keep].record == &list[keep]) ++keep;
+  for (std::size_t p = records_.size(); p > keep; --p) Unlink(p - 1);
+  records_.resize(keep);
+  for (std::size_t p = keep; p < count; ++p) {
+    CFrameElemPlanks::CPlank& record = list[p];
+    Entry e;
+    e.record = &record;
+    if (record.handler != nullptr && (record.hasOutline || record.UpdateFromBody(geo)) && record.outline.IsFinished()) {
+      record.outline.GetVertexBounds(e.box);
+      e.boxed = true;
+      for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
+        for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) cells_[Key(i, j)].push_back(p);
+    }
+    records_.push_back(e);
+  }
+}
+
+std::vector<std::size_t> CFramePlankBoxIndex::Near(const KlgeoBox& box, double grow) const {
+  std::vector<std::size_t> out;
+  const double x0 = box.xMin - grow, x1 = box.xMax + grow, y0 = box.yMin - grow, y1 = box.yMax + grow;
+  for (long long i = Cell(x0); i <= Cell(x1); ++i)
+    for (long long j = Cell(y0); j <= Cell(y1); ++j) {
+      const auto it = cells_.find(Key(i, j));
+      if (it == cells_.end()) continue;
+      for (const std::size_t p : it->second) {
+        const KlgeoBox& b = records_[p].box;
+        if (b.xMin > x1 || b.xMax < x0 || b.yMin > y1 || b.yMax < y0) continue;
+        out.push_back(p);
+      }
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 CFrameLayerPlanks::CFrameLayerPlanks(CFrameElem& layer)
     : layer_(layer), planks_(layer.Planks() != nullptr ? *layer.Planks() : layer.OpenPlanks(true, false)) {}
 
@@ -149,16 +209,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     std::unique_ptr<IFramePlankHandler> fresh = container.NewPlankOwned();
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(fresh.get());
     if (timber == nullptr) return nullptr;
-    CFramePlankFromMaterial args;
-    args.story = story;
-    args.layer = hostLayer;
-    args.node = request.materialNode;
-    args.begin = {x1, y1};
-    args.end = {x2, y2};
-    args.offset = request.zOffset;
-    args.alignment = side < 0 ? -1 : side > 0 ? 1 : 0;
-    CreatePlankFromMaterial(*timber, geo.frame, args);
-    timber->ClearId();
+    InitSegmentPlank(*timber, Seg2D{x1, y1, x2, y2}, request.materialNode, request.zOffset, side);
     handler = timber;
     container.Add(std::move(fresh));
   } else if (request.existing != nullptr) {
@@ -250,17 +301,15 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     const double volume = area * (hi - lo);
     KlgeoBox box;
     plank.outline.GetVertexBounds(box);
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    // Only planks whose boxes meet this one's can share area with it.
+    index_.Sync(planks_, list.size() - 1, geo);
+    for (const std::size_t i : index_.Near(box, 0)) {
       CFrameElemPlanks::CPlank& other = list[i];
       if (other.handler == nullptr || other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
-      if (!other.hasOutline && !other.UpdateFromBody(geo)) continue;
+      if (!other.hasOutline) continue;
       const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
       const double otherLength = std::hypot(ox, oy);
       if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kParallelCos) continue;
-      // Boxes apart: no shared area to measure.
-      KlgeoBox ob;
-      other.outline.GetVertexBounds(ob);
-      if (ob.xMin > box.xMax || ob.xMax < box.xMin || ob.yMin > box.yMax || ob.yMax < box.yMin) continue;
       const double shared = IntersectionArea(plank.outline, other.outline);
       if (shared < kCollisionShare * area) continue;
       double olo = 0, ohi = 0;
@@ -399,7 +448,15 @@ bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, doub
     const double gy0 = box.yMin - clearance, gy1 = box.yMax + clearance;
     const CFrameElemPlanks::CPlank* conflict = nullptr;
     double ox0 = 0, ox1 = 0;
-    for (const CFrameElemPlanks::CPlank& other : planks_.Planks()) {
+    const std::size_t self_at = planks_.Planks().IndexOf(self);
+    index_.Sync(planks_, self_at < planks_.Planks().size() ? self_at : planks_.Planks().size(),
+                layer_.GetElemCoordGeo());
+    KlgeoBox grown{gx0, gy0, gx1, gy1};
+    // Planks listed after the stud (when it is not the last) have no index entry yet.
+    std::vector<std::size_t> near = index_.Near(grown, 0);
+    for (std::size_t p = index_.Size(); p < planks_.Planks().size(); ++p) near.push_back(p);
+    for (const std::size_t at : near) {
+      const CFrameElemPlanks::CPlank& other = planks_.Planks()[at];
       if (&other == self || !other.hasOutline || other.handler == nullptr) continue;
       if (other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
       const double ol = std::hypot(other.x2 - other.x1, other.y2 - other.y1);
@@ -453,8 +510,24 @@ void CFrameLayerPlanks::Refresh(bool recalculate) {
     return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
   });
   if (!recalculate) return;
+  index_.Reset();
   const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
   for (CFrameElemPlanks::CPlank& plank : list) plank.UpdateFromBody(geo);
+}
+
+CFrameEdgeListsWatch::CFrameEdgeListsWatch(CFrameElemPlanks& planks, SEdgeList& outer, SEdgeHoleLists& holes)
+    : planks_(planks), outer_(outer), holes_(holes) {
+  planks_.Watch(this);
+}
+
+CFrameEdgeListsWatch::~CFrameEdgeListsWatch() { planks_.Unwatch(this); }
+
+void CFrameEdgeListsWatch::ForgetPlank(const CFrameElemPlanks::CPlank& record) {
+  for (SEdge& edge : outer_)
+    if (edge.plank == &record) edge.plank = nullptr;
+  for (SEdgeList& list : holes_)
+    for (SEdge& edge : list)
+      if (edge.plank == &record) edge.plank = nullptr;
 }
 
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {

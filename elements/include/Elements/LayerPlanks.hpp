@@ -19,11 +19,16 @@
 //     1003 leads back to it), never planks it lists for another layer or a
 //     source layer's planks that a copy still lists.
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/BlocksXml.hpp"
 #include "Elements/Elem.hpp"
+#include "Elements/ElemEdges.hpp"
+#include "Elements/StudSpacing.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -73,6 +78,42 @@ struct SSegmentPlank {
 
 // The suffix of spaced planks' groups.
 constexpr const char* kSpacingSuffix = "_spacing";
+
+// Candidates for the maker's loops over pairs of planks: the boxes of the records'
+// outlines in cells of the layer plane. It follows the list: records appended since
+// the last Sync are added, and from the first position whose record changed (one
+// removed) the index is built again. Near gives list positions in ascending order,
+// so a loop over the candidates visits them in list order, as a walk over all
+// records that skips those whose boxes are apart would.
+class CFramePlankBoxIndex {
+ public:
+  explicit CFramePlankBoxIndex(double cell = kCell);
+  // Indexes the first `count` records of the list (records without an outline get
+  // one from their body on geo's plane first).
+  void Sync(CFrameElemPlanks& planks, std::size_t count, const CFrameElemGeo& geo);
+  // Positions of indexed records whose boxes come within `grow` of the box.
+  std::vector<std::size_t> Near(const KlgeoBox& box, double grow) const;
+  void Reset();
+  std::size_t Size() const { return records_.size(); }
+
+  static constexpr double kCell = 0.5;
+
+ private:
+  struct Entry {
+    const CFrameElemPlanks::CPlank* record = nullptr;
+    KlgeoBox box;
+    bool boxed = false;
+  };
+  long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+  static unsigned long long Key(long long i, long long j) {
+    return (static_cast<unsigned long long>(i) << 32) ^ (static_cast<unsigned long long>(j) & 0xffffffffULL);
+  }
+  void Unlink(std::size_t position);
+
+  double cell_;
+  std::vector<Entry> records_;
+  std::unordered_map<unsigned long long, std::vector<std::size_t>> cells_;
+};
 
 class CFrameLayerPlanks {
  public:
@@ -167,8 +208,22 @@ class CFrameLayerPlanks {
   bool markNew = false;
   // The host group of the layer's new planks; null until known.
   API_Guid groupGuid{};
+  // Set when a spacing row was laid on the host grid.
+  bool gridUsed = false;
 
  private:
+  // The layer's type text for messages ("type" of its definition, else its type id).
+  std::string LayerName();
+  SStudSpacingSetup SpacingSetup(const CklgeoPoly& area, const Seg2D& axis, const XMLItem& rule,
+                                 const XMLItem& material, const std::vector<CklgeoPoly>* forced);
+  // The extent across its line of a plank of the material laid along the axis.
+  double TrialWidth(const XMLItem& material, const Seg2D& axis);
+  static bool SpacingStagger(const XMLItem& rule);
+  // A stud falling into a gap narrower than the spacing between listed planks.
+  bool InReferencedGap(const Seg2D& segment, double spacing);
+  // Moves a plank along the normal by the layer's "iThickness" less its "iHeight".
+  void MoveToFarFace(CFrameElemPlanks::CPlank& plank);
+
   bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
                    double minRun) const;
   // Drops the last record; its handler goes when new. True when a new plank went.
@@ -178,6 +233,25 @@ class CFrameLayerPlanks {
   CFrameElemPlanks& planks_;
   bool studMinDistRead_ = false;
   double studMinDist_ = 0;
+  bool layerDefRead_ = false;
+  CFrameElemTypeLayer layerDef_;
+  CFramePlankBoxIndex index_;
+};
+
+// Keeps a polygon's edge lists clear of records that leave the plank list: while
+// it lives, an edge whose plank record is removed forgets it (its state stays).
+class CFrameEdgeListsWatch : public CFrameElemPlanks::IWatcher {
+ public:
+  CFrameEdgeListsWatch(CFrameElemPlanks& planks, SEdgeList& outer, SEdgeHoleLists& holes);
+  ~CFrameEdgeListsWatch() override;
+  CFrameEdgeListsWatch(const CFrameEdgeListsWatch&) = delete;
+  CFrameEdgeListsWatch& operator=(const CFrameEdgeListsWatch&) = delete;
+  void ForgetPlank(const CFrameElemPlanks::CPlank& record) override;
+
+ private:
+  CFrameElemPlanks& planks_;
+  SEdgeList& outer_;
+  SEdgeHoleLists& holes_;
 };
 
 // Deletes the layer's own generated planks inside the zones (all without zones):
