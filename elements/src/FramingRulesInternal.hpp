@@ -71,14 +71,16 @@ class CFramingRun {
   void ApplyPlanksRule(const XMLItem& rule);
   void CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension, double ax, double ay, int side,
                         const XMLItem& rule, const std::string& suffix, bool outlineFlag, const CklgeoPoly* clip,
-                        bool sideExtend, int mode);
+                        bool sideExtend, int mode, std::vector<CFrameElemPlanks::CPlank*>* made = nullptr);
   void CreateForcedPlanks(double ax, double ay, const XMLItem& force, const XMLItem& rule, CklgeoPolyList& forced);
   void CreateFreeEdgePlanks(SEdgeList& edges, int side, const XMLItem& rule, const std::string& suffix,
                             bool outlineFlag);
   void RunCreateScript(const XMLItem& node);
   void RunOperations(const XMLItem& node);
   void CreateInsulation(const XMLItem& node);
-  void RunSpacing(const XMLItem& rule, double ax, double ay);
+  // stops: the polygon's forced areas and the footprints of the planks across
+  // the rule's axis beside its openings; no spaced plank runs inside them.
+  void RunSpacing(const XMLItem& rule, double ax, double ay, const std::vector<CklgeoPoly>& stops);
   // Spaced planks of the rule over the area along the axis line.
   void FillSpaced(const CklgeoPoly& area, const Seg2D& axis, double spacing, const XMLItem& rule,
                   const std::string& suffix, const std::vector<CklgeoPoly>* forced, bool referencedStuds);

@@ -137,13 +137,15 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
   if (skip == nullptr || std::strcmp(skip, "0") == 0)
     CreateEdgePlanks(run->outer, &outline, ax, ay, -1, rule, axisSuffix, true, nullptr, false, 0);
 
+  // Sills and headers made here: the rule's spaced planks stop at them.
+  std::vector<CFrameElemPlanks::CPlank*> across;
   const Int32 parallel = rule.GetAttrInt("opening_parallel", 0);
   const bool normal = AttrIs(rule, "opening_normal", "1");
   for (SEdgeList& hole : run->holes) {
     if (parallel == 1 || parallel == 2)
       CreateEdgePlanks(hole, parallel == 2 ? nullptr : &outline, ax, ay, 1, rule, axisSuffix, false, &outline,
                        parallel == 2, 2);
-    if (normal) CreateEdgePlanks(hole, nullptr, ox, oy, 1, rule, otherSuffix, false, &outline, false, 1);
+    if (normal) CreateEdgePlanks(hole, nullptr, ox, oy, 1, rule, otherSuffix, false, &outline, false, 1, &across);
   }
 
   const XMLItem force = rule.GetChildByName("force");
@@ -159,12 +161,18 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
     hooks.ApplyCorners(master != nullptr ? *master : layer, layer, run->forced);
     run->cornersApplied = true;
   }
-  RunSpacing(rule, ax, ay);
+  std::vector<CklgeoPoly> stops(run->forced.begin(), run->forced.end());
+  for (const CFrameElemPlanks::CPlank* plank : across)
+    if (plank != nullptr && plank->hasOutline && plank->handler != nullptr &&
+        plank->handler->DeleteState() == kDeleteNone)
+      stops.push_back(plank->outline);
+  RunSpacing(rule, ax, ay, stops);
 }
 
 void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension, double ax, double ay, int side,
                                    const XMLItem& rule, const std::string& suffix, bool outlineFlag,
-                                   const CklgeoPoly* clip, bool sideExtend, int mode) {
+                                   const CklgeoPoly* clip, bool sideExtend, int mode,
+                                   std::vector<CFrameElemPlanks::CPlank*>* made) {
   const int flags = rule.GetAttrDouble("zstagger", 0) != 0 ? kMaterialPlankBothFaces : 0;
   const XMLItem material = rule.GetChildByPathX("material");
   const double spacing = rule.GetAttrDouble("spacing", 0);
@@ -220,7 +228,7 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
       line = Seg2D{e.x1 - ux * t, e.y1 - uy * t, e.x2 + ux * t, e.y2 + uy * t};
     }
 
-    CFrameElemPlanks::CPlank* made = nullptr;
+    CFrameElemPlanks::CPlank* first = nullptr;
     CFrameElemPlanks::CPlank* colliding = nullptr;
     for (const Seg2D& piece : OutsideForced(line)) {
       const char* group = rule.GetAttr("group");
@@ -228,11 +236,12 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
       CFrameElemPlanks::CPlank* plank = maker.CreateMaterialPlank(
           piece.x1, piece.y1, piece.x2, piece.y2, node, 0, std::string(group != nullptr ? group : "") + suffix,
           materialSide, 0, nullptr, clip, &hit, flags);
-      if (made == nullptr) made = plank;
+      if (first == nullptr) first = plank;
       if (colliding == nullptr) colliding = hit;
+      if (plank != nullptr && made != nullptr) made->push_back(plank);
     }
-    e.used = made != nullptr ? kEdgeCreated : kEdgeCovered;
-    e.plank = made != nullptr ? made : colliding;
+    e.used = first != nullptr ? kEdgeCreated : kEdgeCovered;
+    e.plank = first != nullptr ? first : colliding;
     if (!HasCoordinate(used, cross(e.x1, e.y1))) used.push_back(cross(e.x1, e.y1));
   }
   if (!outlineFlag) return;

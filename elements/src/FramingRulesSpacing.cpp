@@ -16,7 +16,7 @@ namespace {
 constexpr const char kElemSettingsSpacing[] = "options.this.elemsettings.spacing";
 }  // namespace
 
-void CFramingRun::RunSpacing(const XMLItem& rule, double ax, double ay) {
+void CFramingRun::RunSpacing(const XMLItem& rule, double ax, double ay, const std::vector<CklgeoPoly>& stops) {
   const Seg2D axis{0, 0, ax, ay};
   bool referenced = false;
   // "studs" of the rules' node, else of the element's own layer node that refers
@@ -53,10 +53,10 @@ void CFramingRun::RunSpacing(const XMLItem& rule, double ax, double ay) {
   if (const char* stacking = rule.GetAttr("stackingoffset")) {
     const XMLItem material = rule.GetChildByPathX("material");
     const double offset = Eval(stacking, &material, "stackingoffset");
-    FillStacked(run->polygon, axis, spacing, offset, rule, "_spacing", &run->forced);
+    FillStacked(run->polygon, axis, spacing, offset, rule, "_spacing", &stops);
     return;
   }
-  FillSpaced(run->polygon, axis, spacing, rule, "_spacing", &run->forced, referenced);
+  FillSpaced(run->polygon, axis, spacing, rule, "_spacing", &stops, referenced);
 }
 
 }  // namespace framing

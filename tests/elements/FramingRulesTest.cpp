@@ -248,6 +248,58 @@ TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
   }
 }
 
+TEST_F(FramingRules, AHandleStripIsFilledByItsPlanksChild) {
+  Run("R-HANDLE-FILL", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto fill = Group(maker, "fill_spacing");
+        EXPECT_FALSE(fill.empty());
+        for (const PlankRec* r : fill) {
+          const KlgeoBox b = Box(*r);
+          EXPECT_GE(b.yMin, -1e-6);
+          EXPECT_LE(b.yMax, 0.5 + 1e-6) << "inside the strip the line handles";
+          EXPECT_GT(b.xMax - b.xMin, 1) << "along the forced line";
+        }
+      });
+}
+
+TEST_F(FramingRules, AWallFramesBetweenItsPlatesAndAroundItsWindow) {
+  Run("R-WALL",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        std::vector<const PlankRec*> upright, level;
+        for (const PlankRec& r : maker.List().Planks()) {
+          const KlgeoBox b = Box(r);
+          const bool up = b.yMax - b.yMin > b.xMax - b.xMin;
+          (up ? upright : level).push_back(&r);
+          if (!up) continue;
+          const bool besideHole = b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6;
+          const bool belowOrAbove = b.yMax <= 1 + 1e-6 || b.yMin >= 2 - 1e-6;
+          EXPECT_TRUE(besideHole || belowOrAbove) << r.group << " never crosses the window";
+        }
+        EXPECT_EQ(upright.size(), 10u) << "two end and two king studs, four full studs, a short stud below and one above";
+        EXPECT_EQ(level.size(), 4u) << "plates, sill and header";
+        // No stud runs into a plate, sill or header.
+        for (const PlankRec* u : upright)
+          for (const PlankRec* l : level) {
+            const KlgeoBox a = Box(*u), b = Box(*l);
+            const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            EXPECT_FALSE(w > 1e-6 && h > 1e-6) << u->group << " overlaps " << l->group;
+          }
+      });
+}
+
 // --- planks along free edges --------------------------------------------------------------
 
 TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
