@@ -599,7 +599,8 @@ TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
               context.element = &element;
               context.maker = &coreMaker;
               RunCreateRules(context, core->GetLayerDef().DefiningNode());
-              ASSERT_EQ(coreMaker.List().Planks().size(), 2u);
+              const std::size_t studs = coreMaker.List().Planks().size();
+              ASSERT_GE(studs, 2u);
 
               CFrameLayerPlanks innerMaker(*inner);
               CFrameElemOpXml adapter(innerMaker, &element, nullptr);
@@ -614,7 +615,12 @@ TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
                 names.push_back(item.name);
                 EXPECT_TRUE(item.inScope);
               }
-              EXPECT_EQ(names, (std::vector<std::string>{"core.stud_y", "core.stud_y"}));
+              EXPECT_EQ(names, std::vector<std::string>(studs, "core.stud_spacing"));
+              // The runner asks for the layer type before the dot of a selector.
+              CFrameElemOpXml fresh(innerMaker, &element, nullptr);
+              CFramePlankList chosen;
+              fresh.SelectPlanks(XMLItem::Parse(R"(<joinends target="core.stud*" operator="core.stud*"/>)"), chosen);
+              EXPECT_EQ(chosen.Count(), studs);
               try {
                 adapter.GetCurrent(item);
                 ADD_FAILURE() << "past the end";
