@@ -340,7 +340,13 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     AdoptGroupGuid();
     handler->Elem().header.groupGuid = groupGuid;
   }
-  return &list.back();
+  // The settings plank's operations name the copy by its GUID: it is created first.
+  if (request.copyOperations && request.settingsPlank != nullptr && request.materialNode.IsEmpty() &&
+      request.existing == nullptr && handler != request.settingsPlank) {
+    handler->CopyOpsFrom(*request.settingsPlank);
+    plank.relation.guid = handler->Guid();
+  }
+  return &plank;
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, double y1, double x2, double y2,

@@ -11,6 +11,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "Plank/OpBase.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 
@@ -134,6 +135,27 @@ TEST_F(LayerPlanks, APlankCopiedFromASettingsPlank) {
     CFramePlankBody(copy->handler).GetPlaneDistRange(layer.GetElemCoordGeo().plane, lo, hi);
     EXPECT_NEAR(std::min(std::fabs(lo), std::fabs(hi)), 0.02, 1e-6) << "at the z offset";
   });
+}
+
+TEST_F(LayerPlanks, ACopyOfASettingsPlankTakesItsOperationsOnlyWhenAsked) {
+  for (const bool copyOperations : {false, true}) {
+    OnLayer("CORE", [&](CFrameElem&, Maker& maker) {
+      PlankRec* source = Stud(maker, 1, 0, 2);
+      ASSERT_NE(source, nullptr);
+      IFramePlankHandler* settings = source->handler;
+      std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+      op->id = settings->GetOps().NewOpId();
+      settings->GetOps().AddOp(std::move(op));
+      SPlankRequest request;
+      request.settingsPlank = settings;
+      request.copyOperations = copyOperations;
+      PlankRec* copy = maker.CreatePlank(0.5, 2, 1.5, 2, "copy", 0, request);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->handler->GetOps().Count(), copyOperations ? 1u : 0u);
+      EXPECT_EQ(IsNullGuid(copy->handler->Guid()), !copyOperations) << "created first when its operations name it";
+      EXPECT_EQ(copy->relation.guid, copy->handler->Guid());
+    });
+  }
 }
 
 TEST_F(LayerPlanks, NewPlanksJoinTheLayersGroupAndCarryTheNewMark) {
