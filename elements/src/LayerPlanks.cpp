@@ -16,6 +16,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/Propagation.hpp"
 #include "Plank/Relations.hpp"
 
 namespace {
@@ -339,7 +340,13 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     AdoptGroupGuid();
     handler->Elem().header.groupGuid = groupGuid;
   }
-  return &list.back();
+  // The settings plank's operations name the copy by its GUID: it is created first.
+  if (request.copyOperations && request.settingsPlank != nullptr && request.materialNode.IsEmpty() &&
+      request.existing == nullptr && handler != request.settingsPlank) {
+    handler->CopyOpsFrom(*request.settingsPlank);
+    plank.relation.guid = handler->Guid();
+  }
+  return &plank;
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, double y1, double x2, double y2,
@@ -530,7 +537,40 @@ void CFrameEdgeListsWatch::ForgetPlank(const CFrameElemPlanks::CPlank& record) {
       if (edge.plank == &record) edge.plank = nullptr;
 }
 
-std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {
+namespace {
+
+// The drawing copies (relations 1002, followed on) of a plank that belong to the
+// layer: their element's relation 2002 names it.
+void CollectLayerCopies(IFramePlankHandler& plank, const API_Guid& layer, kl::GuidSet& out) {
+  CFrameRelation self;
+  self.type = kRelLayerPlank;
+  self.guid = plank.Guid();
+  CFrameRelationSet tree;
+  std::vector<Int32> stop{kRelProjCopy, kRelDrawingCopyLink};
+  for (Int32 t = kRelDrawingItemFirst; t <= kRelDrawingItemLast; ++t) stop.push_back(t);
+  CollectRelationTree(plank.GetRelations(), self, false, tree, &layer, stop);
+  for (const auto& [key, relation] : tree.Relations())
+    if (relation.type == kRelDrawingCopy) out.insert(relation.guid);
+}
+
+bool LineInZones(CFrameElem& layer, CFrameElemPlanks::CPlank& plank, const std::vector<CklgeoPoly>* zones) {
+  if (zones == nullptr) return true;
+  if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
+  for (const CklgeoPoly& zone : *zones) {
+    if (!zone.IsFinished()) continue;
+    std::vector<Seg2D> pieces;
+    zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
+    double run = 0;
+    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    if (run > kZoneMinRun) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
+                                     IFrameElemPlankMap* plankMap) {
   std::vector<API_Guid> deleted;
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return deleted;
@@ -538,43 +578,56 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
   owner.type = kRelMemberOf;
   owner.guid = layer.GetGuid();
   std::vector<IFramePlankHandler*> going;
+  kl::GuidSet dependents;  // elements that go with the planks (drawing copies, projections)
+  kl::GuidSet zonePlanks;  // the planks that go, for the operations of their partners
   for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
     if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
-    if (plank.IsExternal() || plank.lockMask != 0) continue;
     if (plank.relation.type != kRelLayerPlank || layer.Relations().Count(plank.relation) == 0) continue;
-    // Only the owner deletes: another layer's plank listed here, or the source's
-    // plank a copy still lists, has its relation 1003 elsewhere.
-    if (plank.handler->GetRelations().Find(owner) == nullptr) continue;
-    if (zones != nullptr) {
-      if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
-      bool inside = false;
-      for (const CklgeoPoly& zone : *zones) {
-        if (!zone.IsFinished()) continue;
-        std::vector<Seg2D> pieces;
-        zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
-        double run = 0;
-        for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-        if (run > kZoneMinRun) inside = true;
-      }
-      if (!inside) continue;
+    if (!LineInZones(layer, plank, zones)) continue;
+    // Attached from another layer: it stays, the copies this layer made of it go.
+    if ((plank.relation.flag2 & 0x1) != 0) {
+      CollectLayerCopies(*plank.handler, layer.GetGuid(), dependents);
+      continue;
     }
+    if (plank.IsExternal() || plank.lockMask != 0) continue;
+    // Only the owner deletes: another layer's plank listed here, or the source's
+    // plank a copy still lists, has its relation 1003 elsewhere; its drawings follow it.
+    if (plank.handler->GetRelations().Find(owner) == nullptr) {
+      plank.handler->PrepareProjUpdate(nullptr, false);
+      continue;
+    }
+    zonePlanks.insert(plank.handler->Guid());
+    CollectRelated(*plank.handler, dependents);
     going.push_back(plank.handler);
   }
-  for (IFramePlankHandler* handler : going) {
-    deleted.push_back(handler->Guid());
-    layer.Relations().RemoveGuid(handler->Guid());
-    handler->MarkDeleted(false);
-  }
+  kl::GuidSet removed = dependents;
+  for (IFramePlankHandler* handler : going) removed.insert(handler->Guid());
+  if (plankMap != nullptr && !removed.empty()) plankMap->EraseGuids(removed);
+
+  // The records leave the plank lists of every layer of the element before the
+  // elements go.
   const auto gone = [&](const CFrameElemPlanks::CPlank& p) {
-    return std::find(going.begin(), going.end(), p.handler) != going.end();
+    return p.handler != nullptr && (std::find(going.begin(), going.end(), p.handler) != going.end() ||
+                                    dependents.count(p.handler->Guid()) != 0);
   };
   std::vector<CFrameElem*> layers{&layer};
   if (layer.owner != nullptr)
     for (auto& other : layer.owner->layers)
       if (other.get() != &layer) layers.push_back(other.get());
-  for (CFrameElem* each : layers) {
-    if (each->Planks() == nullptr) continue;
-    each->Planks()->Planks().RemoveIf(gone);
+  for (CFrameElem* each : layers)
+    if (each->Planks() != nullptr) each->Planks()->Planks().RemoveIf(gone);
+
+  CFrameOpEnv& env = GetOpEnvX();
+  for (IFramePlankHandler* handler : going) {
+    deleted.push_back(handler->Guid());
+    handler->MarkDeleted(false);
   }
+  for (const API_Guid& guid : dependents) {
+    if (CFrameElemBase* handler = env.GetContainer().Find(guid)) handler->MarkDeleted(false);
+    env.DeleteElem(guid);
+  }
+  if (!zonePlanks.empty()) UpdateDependentOps(zonePlanks, nullptr);
+  for (IFramePlankHandler* handler : going) layer.Relations().RemoveGuid(handler->Guid());
+  for (const API_Guid& guid : dependents) layer.Relations().RemoveGuid(guid);
   return deleted;
 }

@@ -30,6 +30,7 @@
 #include "Elements/ElemEdges.hpp"
 #include "Elements/StudSpacing.hpp"
 #include "KlgeoPoly/Poly.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -254,12 +255,25 @@ class CFrameEdgeListsWatch : public CFrameElemPlanks::IWatcher {
   SEdgeHoleLists& holes_;
 };
 
+// The element's map of planks by GUID, told of the elements a clearing removes.
+class IFrameElemPlankMap {
+ public:
+  virtual ~IFrameElemPlankMap() = default;
+  virtual void EraseGuids(const kl::GuidSet& guids) = 0;
+};
+
 // Deletes the layer's own generated planks inside the zones (all without zones):
-// not a plank with relation flags bit 0 or 1 (attached from outside), not a locked
-// plank, not a plank whose relation 1003 leads to another layer. Deleted planks
-// are marked for deletion, their 4000 relation leaves the layer and their records
-// leave the plank lists of every layer of the element. Their GUIDs, in list order.
-std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones);
+// not a plank with relation flags bit 0 or 1 (attached from outside; of one with
+// bit 0, the drawing copies that belong to this layer go), not a locked plank, not
+// a plank whose relation 1003 leads to another layer (its drawings are marked for
+// update instead). The elements that go with a deleted plank (its drawing copies
+// and projections) go too. Everything removed leaves the plank map first and the
+// plank lists of every layer of the element; deleted planks are marked for
+// deletion, the other elements go when the environment closes; the operations of
+// the deleted planks' partners are applied again; the relations to them leave the
+// layer. The deleted planks' GUIDs, in list order.
+std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
+                                     IFrameElemPlankMap* plankMap = nullptr);
 
 // The spacing of a rule: the element settings' spacing when given and not 0,
 // else the rule's "spacing" expression through eval. Throws kl::CAcadException
