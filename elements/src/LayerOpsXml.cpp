@@ -90,8 +90,7 @@ void CFrameElemOpXml::GetCurrent(CFrameOpXmlItem& item) {
   item.inScope = InZones(zones_, plank);
 }
 
-void RunLayerOperations(CFrameElem& layer, CFrameLayerPlanks& maker, CFrameElemParent* element,
-                        const XMLItem& node) {
+void RunLayerOperations(CFrameElem& layer, CFrameLayerPlanks& maker, CFrameElemParent* element, const XMLItem& node) {
   CFrameElemOpXml adapter(maker, element, maker.zones);
   adapter.RunNode(node);
   // The operations may have moved plank ends: lines and outlines follow the bodies.

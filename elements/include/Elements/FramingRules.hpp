@@ -60,15 +60,15 @@ class IFramingRuleHooks {
 
 // One layer's rule run.
 struct SFramingRunContext {
-  CFrameElem* layer = nullptr;             // the layer to fill (required)
-  CFrameElemParent* element = nullptr;     // its element when opened with it; null for a lone layer
-  CFrameLayerPlanks* maker = nullptr;      // the layer's plank maker (required)
-  IFramingRuleHooks* hooks = nullptr;      // null: the default steps
+  CFrameElem* layer = nullptr;          // the layer to fill (required)
+  CFrameElemParent* element = nullptr;  // its element when opened with it; null for a lone layer
+  CFrameLayerPlanks* maker = nullptr;   // the layer's plank maker (required)
+  IFramingRuleHooks* hooks = nullptr;   // null: the default steps
   // The libraries of "script" rules: Embedded for a type expanded from the
   // project's own instances (ScriptLibrariesForLayer); a layer whose own
   // definition was expanded runs Embedded whatever is asked here.
   ScriptLibraries scriptLibraries = ScriptLibraries::Standard;
-  double minPlankLength = 0.1;             // planks shorter than this go after every rule
+  double minPlankLength = 0.1;  // planks shorter than this go after every rule
   // The outline edges with the openings they run along (all polygons); null: read
   // from the layer's source walls.
   const std::vector<SEdgeOpening>* edgeOpenings = nullptr;
