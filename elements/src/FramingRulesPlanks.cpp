@@ -147,6 +147,12 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
                        parallel == 2, 2);
     if (normal) CreateEdgePlanks(hole, nullptr, ox, oy, 1, rule, otherSuffix, false, &outline, false, 1, &across);
   }
+  // Their footprints now: the steps until the spacing may change the list.
+  std::vector<CklgeoPoly> openingStops;
+  for (const CFrameElemPlanks::CPlank* plank : across)
+    if (plank != nullptr && plank->hasOutline && plank->handler != nullptr &&
+        plank->handler->DeleteState() == kDeleteNone)
+      openingStops.push_back(plank->outline);
 
   const XMLItem force = rule.GetChildByName("force");
   if (!force.IsEmpty()) {
@@ -162,10 +168,7 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
     run->cornersApplied = true;
   }
   std::vector<CklgeoPoly> stops(run->forced.begin(), run->forced.end());
-  for (const CFrameElemPlanks::CPlank* plank : across)
-    if (plank != nullptr && plank->hasOutline && plank->handler != nullptr &&
-        plank->handler->DeleteState() == kDeleteNone)
-      stops.push_back(plank->outline);
+  stops.insert(stops.end(), openingStops.begin(), openingStops.end());
   RunSpacing(rule, ax, ay, stops);
 }
 
