@@ -164,7 +164,7 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
   if (rule.GetAttr("spacing") == nullptr) return;
   if (!run->cornersApplied) {
     CFrameElem* master = context.element != nullptr ? context.element->GetMasterElem() : nullptr;
-    hooks.ApplyCorners(master != nullptr ? *master : layer, layer, run->polygon, run->forced);
+    hooks.ApplyCorners(master != nullptr ? *master : layer, layer, run->forced);
     run->cornersApplied = true;
   }
   std::vector<CklgeoPoly> stops(run->forced.begin(), run->forced.end());

@@ -30,7 +30,7 @@ struct RecordingHooks : IFramingRuleHooks {
   std::vector<SInsulationPanel> panels;
   int tables = 0;
   void ApplyOptions(CFrameElem&, int phase) override { phases.push_back(phase); }
-  void ApplyCorners(CFrameElem&, CFrameElem& layer, const CklgeoPoly&, const std::vector<CklgeoPoly>& forced) override {
+  void ApplyCorners(CFrameElem&, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
     double sum = 0;
     for (const CklgeoPoly& p : forced) {
       double a = 0;

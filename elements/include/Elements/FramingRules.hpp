@@ -48,9 +48,9 @@ class IFramingRuleHooks {
   virtual ~IFramingRuleHooks() = default;
   // The layer's options switched on for the phase (0: before the first spacing).
   virtual void ApplyOptions(CFrameElem& /*layer*/, int /*phase*/) {}
-  // The element's corner types before the first spacing of an outline polygon
-  // (element coordinates), with the polygon's forced areas published for the call.
-  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/, const CklgeoPoly& /*polygon*/,
+  // The element's corner types before the first spacing of an outline polygon, with
+  // the polygon's forced areas published for the call.
+  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/,
                             const std::vector<CklgeoPoly>& /*forced*/) {}
   // The planks an element script listed in its creation table.
   virtual void CreatePlanksFromTable(CFrameElemLua& /*host*/, CFrameElem& /*layer*/) {}
