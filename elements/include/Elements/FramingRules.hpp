@@ -50,8 +50,7 @@ class IFramingRuleHooks {
   virtual void ApplyOptions(CFrameElem& /*layer*/, int /*phase*/) {}
   // The element's corner types before the first spacing of an outline polygon, with
   // the polygon's forced areas published for the call.
-  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/,
-                            const std::vector<CklgeoPoly>& /*forced*/) {}
+  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/, const std::vector<CklgeoPoly>& /*forced*/) {}
   // The planks an element script listed in its creation table.
   virtual void CreatePlanksFromTable(CFrameElemLua& /*host*/, CFrameElem& /*layer*/) {}
   // A new insulation panel of the layer (kept with its boards).
