@@ -58,7 +58,6 @@ void CFrameElemOpXml::LoadPrefix(const std::string& prefix) {
       extra_.push_back(std::move(copy));
     }
   }
-  built_ = false;
 }
 
 void CFrameElemOpXml::Reset() {
