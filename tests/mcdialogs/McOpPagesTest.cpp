@@ -164,8 +164,8 @@ TEST_F(McOpPages, AStoredSizeThatIsNotANumberIsRefusedNamingTheBlockAndTheField)
     SCOPED_TRACE(c.tag);
     std::vector<unsigned char> block(c.size, 0);
     Put<Int32>(block, 0, 1);
-    Put<double>(block, c.doubleAt, k % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                              : -std::numeric_limits<double>::infinity());
+    Put<double>(block, c.doubleAt,
+                k % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity());
     StoreBlock(c.tag, block);
     const std::size_t mark = LogText().size();
     auto& page = Show<CFrameMcOpPage>(c.number);

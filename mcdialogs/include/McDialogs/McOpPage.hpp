@@ -20,10 +20,10 @@
 // block overlays min(stored length, record size) bytes, so a block from an older
 // version keeps the defaults of the missing tail and a longer one is cut.
 #pragma once
-#include <initializer_list>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
