@@ -55,11 +55,11 @@ CFrameCutSettings McOpCutRead() {
   if (s.mode < 1 || s.mode > 3) s.mode = kCutModePerpendicular;
   if (s.side < 1 || s.side > 4) s.side = 1;
   if (s.drillCount < 0 || s.drillCount > Int32(kMaxDrills)) s.drillCount = 0;
-  s.gap = mcdlg::FiniteOrZero(s.gap);
-  s.jointLength = mcdlg::FiniteOrZero(s.jointLength);
-  s.jointDim2 = mcdlg::FiniteOrZero(s.jointDim2);
-  s.drillDiameter = mcdlg::FiniteOrZero(s.drillDiameter);
-  s.middleDrillDist = mcdlg::FiniteOrZero(s.middleDrillDist);
+  RefuseNonFiniteNumbers(kTag, {{"gap", &s.gap},
+                                {"joint length", &s.jointLength},
+                                {"joint second size", &s.jointDim2},
+                                {"drill diameter", &s.drillDiameter},
+                                {"middle drill distance", &s.middleDrillDist}});
   s.autoUpdate = 1;
   return s;
 }

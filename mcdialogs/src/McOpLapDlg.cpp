@@ -38,7 +38,11 @@ CFrameLapSettings McOpLapRead() {
   ReadOpPageBlock(kTag, &s, sizeof s);
   if (s.cutSide < 1 || s.cutSide > 4) s.cutSide = 1;
   if (s.adjusting > 2) s.adjusting = 0;
-  for (double* d : {&s.offset, &s.clearance, &s.thickness, &s.width1, &s.width2}) *d = mcdlg::FiniteOrZero(*d);
+  RefuseNonFiniteNumbers(kTag, {{"offset", &s.offset},
+                                {"clearance", &s.clearance},
+                                {"thickness", &s.thickness},
+                                {"first width", &s.width1},
+                                {"second width", &s.width2}});
   s.autoUpdate = 1;
   return s;
 }

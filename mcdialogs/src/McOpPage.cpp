@@ -2,6 +2,7 @@
 // page command and the edit of the operations selected in the list.
 #include "McDialogs/McOpPage.hpp"
 
+#include <cmath>
 #include <exception>
 
 #include "Core/FrameSettings.hpp"
@@ -33,6 +34,14 @@ bool ReadOpPageBlock(const char* tag, void* record, std::size_t size) {
   const std::size_t stored = header->length;
   std::memcpy(record, data, stored < size ? stored : size);
   return true;
+}
+
+void RefuseNonFiniteNumbers(const char* tag, std::initializer_list<StoredNumber> fields) {
+  for (const StoredNumber& f : fields) {
+    if (std::isfinite(*f.value)) continue;
+    Settings().LogF(nullptr, "Settings block \"%s\": %s is not a finite number; 0 used", tag, f.name);
+    *f.value = 0;
+  }
 }
 
 void WriteOpPageBlock(const char* tag, const void* record, std::size_t size) {

@@ -54,7 +54,12 @@ CFrameSideCutSettings McOpSawRead() {
   ReadOpPageBlock(kTag, &s, sizeof s);
   if (s.targetSurface < 1 || s.targetSurface > 4) s.targetSurface = 1;
   if (s.sawMode < 0 || s.sawMode > 1) s.sawMode = 0;
-  for (double* d : {&s.gap, &s.overTop, &s.overBottom, &s.overLeft, &s.overRight, &s.overEnds}) *d = mcdlg::FiniteOrZero(*d);
+  RefuseNonFiniteNumbers(kTag, {{"gap", &s.gap},
+                                {"top oversize", &s.overTop},
+                                {"bottom oversize", &s.overBottom},
+                                {"left oversize", &s.overLeft},
+                                {"right oversize", &s.overRight},
+                                {"end oversize", &s.overEnds}});
   s.autoUpdate = 1;
   s.plane1 = McOpUnpickedPlane();
   s.plane2 = McOpUnpickedPlane();

@@ -92,7 +92,13 @@ bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
     const CFrameRelation& r = entry.second;
     if (r.type != kRelProjCopy && r.type != kRelDrawingCopy) continue;
     IFramePlankHandler* copy = GetPlankX(r.guid, true);
-    if (copy == nullptr || copy->GetId() == id) continue;
+    if (copy == nullptr) {
+      // The copy keeps its old ID: the user is told which one.
+      Settings().LogF(&Guid(), "ID not set on the projection copy %s: it cannot be opened as a plank",
+                      GS::Guid(r.guid).ToString().c_str());
+      continue;
+    }
+    if (copy->GetId() == id) continue;
     copy->SetId(id);
     changed = true;
   }

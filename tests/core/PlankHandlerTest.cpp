@@ -168,6 +168,16 @@ TEST_F(PlankHandler, RenumberingCarriesTheIdToProjectionCopies) {
   info.keepRelated = true;
   EXPECT_TRUE(plank->SetElemId(info, "P8"));
   EXPECT_EQ(GetPlankX(copy, true)->GetId(), "P7") << "kept as it was";
+
+  // A copy that cannot be opened keeps its old ID: told, not passed over.
+  const API_Guid gone = GS::Guid::Parse("0A1B2C3D-0000-4000-8000-00000000C0DE");
+  plank->GetRelations().Add(kRelDrawingCopy, gone);
+  info.keepRelated = false;
+  const std::size_t mark = LogText().size();
+  EXPECT_TRUE(plank->SetElemId(info, "P9"));
+  EXPECT_EQ(GetPlankX(copy, true)->GetId(), "P9");
+  EXPECT_NE(LogText().find("ID not set on the projection copy " + GS::Guid(gone).ToString(), mark), std::string::npos)
+      << LogText();
 }
 
 // A host element in renumbering keeps its ID in its own memo.

@@ -155,6 +155,29 @@ TEST_F(McOpPages, AShortBlockKeepsItsTailsDefaultsALongOneIsCutAndAutomaticUpdat
   }
 }
 
+// A stored block is untrusted: a size that is no number is refused with the block
+// and the field named, and the page shows (and writes back) the default 0.
+TEST_F(McOpPages, AStoredSizeThatIsNotANumberIsRefusedNamingTheBlockAndTheField) {
+  const char* fields[] = {"gap", "gap", "offset"};  // at doubleAt of TBCJ, FOCS, FOLJ
+  std::size_t k = 0;
+  for (const SPageCase& c : kPages) {
+    SCOPED_TRACE(c.tag);
+    std::vector<unsigned char> block(c.size, 0);
+    Put<Int32>(block, 0, 1);
+    Put<double>(block, c.doubleAt,
+                k % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity());
+    StoreBlock(c.tag, block);
+    const std::size_t mark = LogText().size();
+    auto& page = Show<CFrameMcOpPage>(c.number);
+    EXPECT_EQ(At<double>(c.record(page), c.doubleAt), 0.0);
+    const std::string line =
+        std::string("Settings block \"") + c.tag + "\": " + fields[k++] + " is not a finite number; 0 used";
+    const std::string log = LogText().substr(mark);
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "told once";
+  }
+}
+
 TEST_F(McOpPages, TheSelectionStatesChooseNewModeEditModeOrAPageDisabledWhole) {
   struct Case {
     int number;

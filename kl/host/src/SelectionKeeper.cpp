@@ -255,7 +255,14 @@ bool CAcadElemSelect::ZoomToElements() {
 
 bool CAcadElemSelect::DoSelect(Int32 mode) {
   const bool changeSelection = (flags_ & kKeepSelection) == 0;
-  if ((flags_ & kClearSelection) != 0 && changeSelection) HostSelectionClear();
+  if ((flags_ & kClearSelection) != 0 && changeSelection) {
+    // A selection the host would not empty is not the one asked for.
+    const GSErrCode cleared = HostSelectionClear();
+    if (cleared != NoError) {
+      ShowAcadError(cleared, "Emptying the selection failed");
+      return false;
+    }
+  }
   if (elements_.empty()) return true;
   CAcadWaitCursor wait;
 
@@ -286,8 +293,8 @@ bool CAcadElemSelect::DoSelect(Int32 mode) {
     if (err != NoError) {
       ShowAcadError(err, "Switching to the 3D window failed");
     } else {
-      if ((flags_ & kClearSelection) != 0 && changeSelection) HostSelectionClear();
-      err = selectAll();
+      if ((flags_ & kClearSelection) != 0 && changeSelection) err = HostSelectionClear();
+      if (err == NoError) err = selectAll();
       if (err != NoError) {
         ShowAcadError(err, "Selecting the elements in the 3D window failed");
         keeper.Release();
@@ -325,30 +332,39 @@ bool CAcadElemSelect::ShowIn3D() {
     const Int32 was = keeper.Saved().typeID;
     if (was != HostDatabaseType::FloorPlan && was != 2) return false;
 
+    // The earlier selection is read whole before anything changes, or nothing is
+    // shown: a selection that could not be read could not be put back.
     HostSelectionInfo info{};
     GSHandle handle = nullptr;
-    if (HostSelectionGet(&info, &handle, false, true, 0) == NoError && handle != nullptr) {
+    const GSErrCode read = HostSelectionGet(&info, &handle, false, true, 0);
+    if (read == NoError && handle != nullptr) {
       const std::size_t n = static_cast<std::size_t>(BMGetHandleSize(handle)) / sizeof(API_Neig);
       for (std::size_t i = 0; i < n; ++i) earlier.push_back(reinterpret_cast<const API_Neig*>(*handle)[i].guid);
     }
     BMKillHandle(&handle);
     BMKillHandle(&info.marquee);
+    if (read != NoError && read != APIERR_NOSEL) return false;
 
     CAcadElemSelect temp(0, kClearSelection | kShowHiddenLayers | kLowestStory | kSilent);
     for (const HostElementRecord& e : elements_) temp.AddElemByGuid(e.header.guid);
-    if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
+    bool shown = true;
+    if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) shown = temp.DoSelect(kFloorPlan);
     if (keeper.Release() != NoError) return false;
-    HostDoCommand_ShowSelectionIn3D();
+    if (shown) shown = HostDoCommand_ShowSelectionIn3D() == NoError;
 
-    // The earlier selection is put back on the floor plan, or not at all.
+    // The earlier selection is put back on the floor plan, also after a failed
+    // showing, or the call fails: an element of it the host cannot read again, or
+    // a selection the host refuses, is a failure, not a smaller selection.
     CAcadDatabaseKeeper again(true);
     if (again.Error() != NoError) return false;
     temp.Clear();
-    for (const API_Guid& guid : earlier) temp.AddElemByGuid(guid);
-    if (temp.CheckLayers(temp.Flags()) && temp.CheckStories()) temp.DoSelect(kFloorPlan);
+    for (const API_Guid& guid : earlier)
+      if (!temp.AddElemByGuid(guid)) return false;
+    if (temp.CheckLayers(temp.Flags()) && temp.CheckStories() && !temp.DoSelect(kFloorPlan)) return false;
     HostDoCommand_Rebuild();
     HostDoCommand_Redraw();
     if (again.Release() != NoError) return false;
+    if (!shown) return false;
   }
   return true;
 }

@@ -4,7 +4,10 @@
 //
 // Guarantees: selectors are compared lower-cased and cut to 255 characters; a
 // missing argument is the selector's own error text; the database keepers put the
-// previous host database back also when an error ends the call; nothing a script
+// previous host database back also when an error ends the call, and a database
+// that cannot be read or switched, a selection or element list the host cannot
+// read whole and a selection it refuses are the selector's error, never an empty
+// or partial answer; nothing a script
 // passes is run by a shell (files are opened and dialogs shown through the
 // platform's services); "solidsub" asks for links only between elements whose 3D
 // boxes overlap, and counts the links the host made, not the ones it refused; a
@@ -121,14 +124,31 @@ int Layer(CAcadLuaHandler& host, lua_State* L, int n) {
   return 1;
 }
 
+// The database keeper of a selector: one whose current database cannot be read
+// could not put it back, so the selector fails before anything is switched.
+void NeedKeeper(lua_State* L, const CAcadDatabaseKeeper& keeper, const char* selector) {
+  if (keeper.Error() != NoError)
+    RaiseLuaError(L, "ac_environment/%s: the current database cannot be read (host error %d)", selector,
+                  int(keeper.Error()));
+}
+
+// A list the host could not fill whole is no answer: "none found" would be a guess.
+void NeedFilled(lua_State* L, GSErrCode err, const char* selector) {
+  if (err != NoError && err != APIERR_NOSEL)
+    RaiseLuaError(L, "ac_environment/%s: the elements cannot be listed (host error %d)", selector, int(err));
+}
+
 int SetSel(CAcadLuaHandler& host, lua_State* L, int n) {
   CAcadDatabaseKeeper keeper;
+  NeedKeeper(L, keeper, "setsel");
   CAcadElemSelect select(0, kSelectFlags);
   CAcadWaitCursor cursor;
   Need(L, n, 2, "setsel");
   host.UseWorkDatabase();
   if (lua_isnil(L, 2)) {
-    HostSelectionClear();
+    const GSErrCode err = HostSelectionClear();
+    if (err != NoError)
+      RaiseLuaError(L, "ac_environment/setsel: the selection cannot be emptied (host error %d)", int(err));
     return 0;
   }
   luaL_checktype(L, 2, LUA_TTABLE);
@@ -137,21 +157,33 @@ int SetSel(CAcadLuaHandler& host, lua_State* L, int n) {
     lua_rawgeti(L, 2, i);
     GS::Guid guid;
     const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    if (text != nullptr && guid.FromString(text)) select.AddElemByGuid(guid);
+    if (text != nullptr && guid.FromString(text)) {
+      // A GUID of no element is passed over; one the host cannot read fails the
+      // selector instead of leaving the element out of the selection.
+      HostElementRecord element{};
+      element.header.guid = guid;
+      const GSErrCode err = ACAPI_Element_Get(&element, 0);
+      if (err == NoError) {
+        select.AddElem(element);
+      } else if (err != APIERR_BADID && err != APIERR_DELETED) {
+        RaiseLuaError(L, "ac_environment/setsel: element %s cannot be read (host error %d)", text, int(err));
+      }
+    }
     lua_pop(L, 1);
   }
-  select.Select();
+  if (!select.Select()) RaiseLuaError(L, "ac_environment/setsel: the elements cannot be selected");
   return 0;
 }
 
 int GetAll(CAcadLuaHandler& host, lua_State* L, int n) {
   Need(L, n, 3, "getall");
   CAcadDatabaseKeeper keeper;
+  NeedKeeper(L, keeper, "getall");
   CElemListHolder list;
   host.UseWorkDatabase();
   Int32 filter = Int32(luaL_checknumber(L, 2));
   if (filter == -1) filter = host.GetCurrWindow() == kFloorPlanWindow ? 6 : 2;
-  for (int i = 3; i <= n; ++i) list.Fill(Int32(luaL_checknumber(L, i)), UInt32(filter), false);
+  for (int i = 3; i <= n; ++i) NeedFilled(L, list.Fill(Int32(luaL_checknumber(L, i)), UInt32(filter), false), "getall");
   PushGuidList(L, list);
   return 1;
 }
@@ -199,6 +231,9 @@ int SolidSub(lua_State* L) {
   LuaGetGuidSet(L, 3, operators);
   CklgeoAcad3DCollision world(CklgeoAcad3DCollision::kDefaultGap);
   CAcadDatabaseKeeper keeper(true);
+  // Boxes read in another view would be that view's.
+  if (keeper.Error() != NoError)
+    RaiseLuaError(L, "sp_request/solidsub: the floor plan cannot be made current (host error %d)", int(keeper.Error()));
   // The boxes carry pointers to the set's GUIDs, which stay in place while the set lives.
   for (const API_Guid& op : operators) {
     CklgeoBox3D box;
@@ -340,9 +375,10 @@ int LuaEnvironment(lua_State* L) {
   }
   if (std::strcmp(s, "getsel") == 0) {
     CAcadDatabaseKeeper keeper;
+    NeedKeeper(L, keeper, "getsel");
     host.UseWorkDatabase();
     CElemListHolder list;
-    list.FillFromSelection(0, false, true, false, true);
+    NeedFilled(L, list.FillFromSelection(0, false, true, false, true), "getsel");
     if (list.Count() == 0)
       lua_pushnil(L);
     else
@@ -363,6 +399,7 @@ int LuaEnvironment(lua_State* L) {
   if (std::strcmp(s, "filterelem") == 0) {
     Need(L, n, 3, "filterelem");
     CAcadDatabaseKeeper keeper(true);
+    NeedKeeper(L, keeper, "filterelem");
     GS::Guid guid;
     guid.FromString(luaL_checkstring(L, 2));
     const API_Guid g = guid;

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -55,6 +56,13 @@ Record ZeroedRecord() {
   std::memset(static_cast<void*>(&r), 0, sizeof r);
   return r;
 }
+// A stored block is untrusted: each named number of it that is not finite is
+// refused, its default 0 kept, and logged with the block's tag and the field's name.
+struct StoredNumber {
+  const char* name;
+  double* value;
+};
+void RefuseNonFiniteNumbers(const char* tag, std::initializer_list<StoredNumber> fields);
 // Writes the record as the block `tag` (its size as length, version 0).
 void WriteOpPageBlock(const char* tag, const void* record, std::size_t size);
 

@@ -177,3 +177,27 @@ TEST_F(EnvFunction, SolidSubLinksOnlyOverlappingBoxes) {
 }
 
 }  // namespace
+
+// The selectors that read or set the selection and list elements answered a host
+// failure as an empty answer ("nothing selected", "none found") or a selection
+// half made: whatever the host fails, a script gets the whole answer or an error.
+TEST_F(EnvFunction, SelectionAndListSelectorsFailInsteadOfAnsweringPartly) {
+  AllowUnansweredPrompts();  // a refused selection is also shown to the user
+  Host().UserSelect({object, wall});
+  const char* calls[] = {"#ac_environment('getsel')", "#ac_environment('getall', 0, 6, 1)",
+                         "ac_environment('filterelem', '%o', 0)"};
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    std::string script = call;
+    const std::size_t at = script.find("%o");
+    if (at != std::string::npos) script.replace(at, 2, G(object));
+    Sweep([&](std::string& result) {
+      result = Str("r = " + script);
+      return !IsError(result, "");
+    });
+  }
+  Sweep([&](std::string& result) {
+    result = Str("ac_environment('setsel', {'" + G(object) + "'})\nr = 1");
+    return !IsError(result, "");
+  });
+}

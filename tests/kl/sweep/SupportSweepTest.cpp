@@ -3,8 +3,10 @@
 // failure is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -15,6 +17,7 @@
 #include "KlHost/ParamHandler.hpp"
 #include "KlHost/PolyElemReaders.hpp"
 #include "KlHost/Roofs.hpp"
+#include "KlHost/SelectionKeeper.hpp"
 #include "SweepProject.hpp"
 
 namespace {
@@ -279,6 +282,45 @@ TEST_F(SupportSweep, AColumnsOutlineFromItsShape) {
     double area = 0;
     poly.GetArea(area);
     result = std::to_string(area);
+    return ok;
+  });
+}
+
+// The selection as the host holds it, read without a host call, in GUID order.
+std::string SelectionText(SpHost::Host& host) {
+  std::vector<std::string> guids;
+  for (const API_Guid& g : host.MutableDb().selection) guids.push_back(GS::Guid(g).ToString());
+  std::sort(guids.begin(), guids.end());
+  std::string text;
+  for (const std::string& g : guids) text += g + " ";
+  return text;
+}
+
+// Showing elements in the 3D window selects them on the floor plan and puts the
+// earlier selection back. A selection that could not be read, an element of it
+// that could not be read again or a selection the host would not empty passed as
+// success with the user's selection lost or changed: whatever fails, the selection
+// and the current view end as they were, or the call says it failed.
+TEST_F(SupportSweep, ShowingIn3DNeverLosesTheEarlierSelection) {
+  Host().UserSelect({plank1});
+  AllowUnansweredPrompts();
+  Sweep([&](std::string& result) {
+    kl::CAcadElemSelect select(0, kl::CAcadElemSelect::kSilent);
+    if (!select.AddElemByGuid(column)) return false;
+    const bool ok = select.ShowIn3D();
+    result = SelectionText(Host());
+    return ok;
+  });
+}
+
+// Selecting in the 3D window switches there and back, or fails whole.
+TEST_F(SupportSweep, SelectingIn3DSwitchesBackOrFails) {
+  AllowUnansweredPrompts();
+  Sweep([&](std::string& result) {
+    kl::CAcadElemSelect select(0, kl::CAcadElemSelect::kSilent | kl::CAcadElemSelect::kClearSelection);
+    if (!select.AddElemByGuid(column)) return false;
+    const bool ok = select.DoSelect(kl::CAcadElemSelect::k3DWindow);
+    result = SelectionText(Host());
     return ok;
   });
 }

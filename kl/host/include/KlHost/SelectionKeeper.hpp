@@ -56,7 +56,8 @@ class CAcadElemSelect {
   bool Select();
   // Shows the listed elements in the 3D window and puts the earlier selection back.
   // False when the current database was neither the floor plan nor type 2, or when
-  // it could not be read, switched to the floor plan or switched back.
+  // it could not be read, switched to the floor plan or switched back, when the
+  // earlier selection could not be read or put back whole, or the showing failed.
   bool ShowIn3D();
   bool CheckLayers(Int32 flags);
   bool CheckStories();
