@@ -18,6 +18,7 @@
 #include "KlHost/AcadException.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankHelpers.hpp"
 #include "Plank/Relations.hpp"
 #include "SpText/Eval.hpp"
 #include "SpXml/XMLException.hpp"
@@ -401,6 +402,29 @@ TEST_F(SpacedPlanks, TheBoxIndexFindsWhatAWalkOverAllPairsFinds) {
                         maker.List().Planks()[k].handler->MarkDeleted(false);
                       maker.Refresh();
                       check("some removed");
+                    }),
+            NoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, ARefreshWithRecalculationFollowsPlanksThatMoved) {
+  ASSERT_EQ(OnLayer("CORE",
+                    [](CFrameElem& layer, Maker& maker) {
+                      PlankRec* stud = Stud(maker, 1.0);
+                      PlankRec* gone = Stud(maker, 2.0);
+                      ASSERT_NE(stud, nullptr);
+                      ASSERT_NE(gone, nullptr);
+                      MovePlankInPlane(layer.GetElemCoordGeo().frame, *stud->handler, 0, 0.25, 0);
+                      gone->handler->MarkDeleted(false);
+                      maker.Refresh();
+                      ASSERT_EQ(maker.List().Planks().size(), 1u);
+                      EXPECT_NEAR(stud->y1, 1.0, 1e-9) << "a plain refresh keeps the record";
+                      maker.Refresh(true);
+                      EXPECT_NEAR(stud->y1, 1.25, 1e-9);
+                      EXPECT_NEAR(stud->y2, 1.25, 1e-9);
                     }),
             NoError);
 }
