@@ -347,8 +347,8 @@ TEST_F(SpacedPlanks, APlankWhoseUpAxisPointsDownStaysInsideTheLayer) {
                   EXPECT_GT(frame.Z.z, 0) << "turned over";
                   const auto [lo, hi] = Depth(layer, *joist);
                   EXPECT_NEAR(hi - lo, kStudDepth, 1e-9);
-                  EXPECT_NEAR(std::min(std::fabs(lo), std::fabs(hi)), 0, 1e-6) << "from the layer plane";
-                  EXPECT_GE(lo * hi, -1e-9) << "on one side of the plane: " << lo << " " << hi;
+                  EXPECT_NEAR(lo, 0, 1e-6) << "from the layer plane into the layer";
+                  EXPECT_NEAR(hi, kStudDepth, 1e-6);
                   EXPECT_NEAR((joist->y1 + joist->y2) / 2, 1, 1e-6) << "on its line";
                 },
                 0, 0, 0),
