@@ -236,6 +236,8 @@ class CFrameLayerPlanks {
   double studMinDist_ = 0;
   bool layerDefRead_ = false;
   CFrameElemTypeLayer layerDef_;
+  bool catalogueDefaultsRead_ = false;
+  bool catalogueDefaults_ = false;  // the catalogue has defaults for new planks
   CFramePlankBoxIndex index_;
 };
 
