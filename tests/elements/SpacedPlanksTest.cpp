@@ -402,6 +402,10 @@ TEST_F(SpacedPlanks, TheBoxIndexFindsWhatAWalkOverAllPairsFinds) {
                         maker.List().Planks()[k].handler->MarkDeleted(false);
                       maker.Refresh();
                       check("some removed");
+                      PlankRec& moved = maker.List().Planks()[1];
+                      MovePlankInPlane(layer.GetElemCoordGeo().frame, *moved.handler, 0, 1.3, 0);
+                      ASSERT_TRUE(moved.UpdateFromBody(layer.GetElemCoordGeo()));
+                      check("one moved");
                     }),
             NoError);
 }
