@@ -434,3 +434,24 @@ TEST_F(SpacedPlanks, ARefreshWithRecalculationFollowsPlanksThatMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, WithReferencedStudsAStudInAGapNarrowerThanTheSpacingIsLeftOut) {
+  // Two short studs (not reaching across, so no fixed studs) at 1.0 and 1.4: the
+  // free row's stud at 1.2 falls between them.
+  for (const bool referenced : {false, true}) {
+    ASSERT_EQ(OnLayer("CORE",
+                      [&](CFrameElem&, Maker& maker) {
+                        ASSERT_NE(Stud(maker, 1.0, 0.5, 2.0), nullptr);
+                        ASSERT_NE(Stud(maker, 1.4, 0.5, 2.0), nullptr);
+                        Spaced(maker, Rule(""), 0.6, Wall(), referenced);
+                        ExpectXs(Xs(maker), referenced ? std::vector<double>{0.6, 1.8, 2.4}
+                                                       : std::vector<double>{0.6, 1.2, 1.8, 2.4},
+                                 referenced ? "referenced" : "not referenced");
+                      }),
+              NoError);
+  }
+}
+
+}  // namespace
