@@ -335,7 +335,6 @@ void CFrameLayerPlanks::CreateStackedPlanks(const CklgeoPoly& area, const Seg2D&
   context.FillStacked(spacing, stackingOffset, rule.GetAttrDouble("spacingtolerance", kDefaultSpacingTolerance));
   SSegmentPlank how;
   how.avoid = forced;
-  how.forcing = 3;
   for (const SStudRecord& r : context.Results()) CreateSegmentPlank(r.seg, material, rule, suffix, how);
 }
 
