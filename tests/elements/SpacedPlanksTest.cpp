@@ -455,3 +455,22 @@ TEST_F(SpacedPlanks, WithReferencedStudsAStudInAGapNarrowerThanTheSpacingIsLeftO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, APlankTheMakerListedIsNotListedTwiceAndARemovedOneMayComeBack) {
+  ASSERT_EQ(OnLayer("CORE",
+                    [](CFrameElem& layer, Maker& maker) {
+                      PlankRec* stud = Stud(maker, 1.0);
+                      ASSERT_NE(stud, nullptr);
+                      IFramePlankHandler* handler = stud->handler;
+                      EXPECT_EQ(maker.List().AddPlank(layer, *handler), nullptr) << "listed already";
+                      EXPECT_EQ(maker.List().Planks().size(), 1u);
+                      maker.List().Planks().Remove(stud);
+                      ASSERT_TRUE(maker.List().Planks().empty());
+                      EXPECT_NE(maker.List().AddPlank(layer, *handler), nullptr) << "no longer listed";
+                    }),
+            NoError);
+}
+
+}  // namespace
