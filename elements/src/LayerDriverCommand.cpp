@@ -63,9 +63,16 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
       drawings.CollectStory(story);
       haveDrawings = true;
     }
-    const bool changed = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
+    // A refresh saves the layers only when it changed what they store (their
+    // relations): an unchanged element is not written.
+    std::vector<std::vector<unsigned char>> before;
+    for (auto& layer : element->layers) before.push_back(layer->Relations().Serialize());
+    const bool updated = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
                                                onlyLayers ? &selected : nullptr, nullptr);
-    if (changed) element->Save();
+    bool changed = regenerate;
+    for (std::size_t i = 0; i < element->layers.size() && !changed; ++i)
+      changed = element->layers[i]->Relations().Serialize() != before[i];
+    if (updated && changed) element->Save();
     if (GenerationSteps().CheckPlankCollisions(*element)) ++result.collisions;
     ++result.elements;
     result.layers += int(element->layers.size());
