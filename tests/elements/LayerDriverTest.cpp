@@ -20,6 +20,7 @@
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -41,6 +42,10 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
   <layer ref="L-A" type="core" thickness="0.145"/>
   <layer ref="L-B" type="b" studs="nowhere" thickness="0.02"/>
   <layer ref="L-C" type="c" thickness="0.02"/>
+</layers></elemtype>
+<elemtype id="AB"><layers>
+  <layer ref="L-A" type="core" thickness="0.145"/>
+  <layer ref="L-B" type="b" studs="core" thickness="0.02"/>
 </layers></elemtype>
 <elemtype id="ONE"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -327,6 +332,41 @@ TEST_F(LayerDriver, TheStepsSeeOptionsPhasesPerLayer) {
   for (const SFrameGenerationCall& c : RecordingGenerationSteps().Calls("ApplyOptions")) seen.emplace_back(c.layer, c.phase);
   const std::vector<std::pair<API_Guid, int>> refreshed{{layers[0], 2}, {layers[2], 2}, {layers[1], 2}};
   EXPECT_EQ(seen, refreshed) << "a refresh re-applies phase 2";
+}
+
+TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing) {
+  const Int32 doorPart = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9,
+                                                               2.1, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {3, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, doorPart, 1.2, 0.9, 2.1, 0));
+  std::vector<API_Guid> layers;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              CFrameElemTypeDef def;
+              ElemTypes().GetElemType("AB", &def, true);
+              for (const CFrameElemTypeLayer& layerDef : def.layers) {
+                auto layer = std::make_unique<CFrameElem>(&element);
+                CFrameElemSettings settings;
+                CopyToField(settings.typeId, sizeof settings.typeId, layerDef.refId);
+                CopyToField(settings.compositeId, sizeof settings.compositeId, "AB");
+                layer->New(layerDef.refId, settings);
+                layer->layerDef = layerDef;
+                element.layers.push_back(std::move(layer));
+              }
+              element.RebuildFromSources({wall});
+              element.Save();
+              for (auto& layer : element.layers) layers.push_back(layer->GetGuid());
+            }),
+            NoError);
+  studsAt = {0.3, 0.8, 1.6, 2.6};  // one in the door
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
+  EXPECT_GT(r.failures, 0u);
+  // The clean run, once more: both layers' planks, all listed under the master.
+  EXPECT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  EXPECT_EQ(Lines(layers[0], nullptr, false).size(), 2u * studsAt.size());
 }
 
 }  // namespace
