@@ -70,13 +70,13 @@ void ApplyCutPlane(CFrameElem& layer, CFrameElemBase& handler) {
   wanted.force = stored.forceHeight != 0;
   wanted.height = stored.height;
   kl::CParamHandler& params = handler.GetParams();
-  double use = -1, global = kCutPlaneUnsetBelow - 1;
+  double use = 0, global = 0;
   const bool hasUse = params.GetNum("iUseCutPlane2D", use);
-  params.GetNum("iCutPlaneGlobZ", global);
-  if (!hasUse) return;  // a plank kind without cut planes
-  const bool sameUse = (use != 0) == wanted.use;
-  const bool sameHeight = wanted.use && wanted.force ? global == wanted.height : global < kCutPlaneUnsetBelow;
-  if (sameUse && sameHeight) return;
+  const bool hasGlobal = params.GetNum("iCutPlaneGlobZ", global);
+  bool differs = hasUse && (use != 0) != wanted.use;
+  if (hasGlobal)
+    differs = differs || (wanted.use && wanted.force ? global != wanted.height : global >= kCutPlaneUnsetBelow);
+  if (!differs) return;
   handler.SetCutPlane(wanted, false);
 }
 
