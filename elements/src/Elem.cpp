@@ -71,6 +71,61 @@ Int32 GetPlankLockMask(double elemLocked) {
   }
 }
 
+CFrameElemPlanks::CPlank& CFrameElemPlanks::CList::push_back(CPlank record) {
+  items_.push_back(std::make_unique<CPlank>(std::move(record)));
+  owner_.Listed(*items_.back());
+  return *items_.back();
+}
+
+std::size_t CFrameElemPlanks::CList::IndexOf(const CPlank* record) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == record) return i;
+  return items_.size();
+}
+
+std::size_t CFrameElemPlanks::CList::RemoveIf(const std::function<bool(const CPlank&)>& pred) {
+  std::size_t kept = 0, removed = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (pred(*items_[i])) {
+      owner_.Forget(*items_[i]);
+      items_[i].reset();
+      ++removed;
+      continue;
+    }
+    if (kept != i) items_[kept] = std::move(items_[i]);
+    ++kept;
+  }
+  items_.resize(kept);
+  return removed;
+}
+
+bool CFrameElemPlanks::CList::Remove(const CPlank* record) {
+  return RemoveIf([record](const CPlank& p) { return &p == record; }) != 0;
+}
+
+void CFrameElemPlanks::CList::clear() { RemoveIf([](const CPlank&) { return true; }); }
+
+void CFrameElemPlanks::Listed(const CPlank& record) {
+  if (record.handler != nullptr) ++seen_[record.handler];
+}
+
+void CFrameElemPlanks::Forget(const CPlank& record) {
+  for (IWatcher* watcher : watchers_) watcher->ForgetPlank(record);
+  const auto it = seen_.find(record.handler);
+  if (it != seen_.end() && --it->second <= 0) seen_.erase(it);
+}
+
+bool CFrameElemPlanks::Lists(const IFramePlankHandler* handler) const { return seen_.count(handler) != 0; }
+
+void CFrameElemPlanks::Watch(IWatcher* watcher) {
+  if (watcher != nullptr && std::find(watchers_.begin(), watchers_.end(), watcher) == watchers_.end())
+    watchers_.push_back(watcher);
+}
+
+void CFrameElemPlanks::Unwatch(IWatcher* watcher) {
+  watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), watcher), watchers_.end());
+}
+
 void CFrameElemPlanks::Clear() {
   planks_.clear();
   seen_.clear();
@@ -85,7 +140,7 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
     IFramePlankHandler* handler = GetPlankX(relation.guid, true);
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(handler);
     if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
-    if (!seen_.insert(handler).second) {
+    if (Lists(handler)) {
       Settings().LogF(&relation.guid,
                       "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
                       "available in the data-folder.",
@@ -105,7 +160,7 @@ void CFrameElemPlanks::Open(CFrameElem& layer, bool editing, bool skipFlagged) {
 }
 
 CFrameElemPlanks::CPlank* CFrameElemPlanks::AddPlank(CFrameElem& layer, IFramePlankHandler& handler) {
-  if (!seen_.insert(&handler).second) {
+  if (Lists(&handler)) {
     Settings().LogF(&handler.Guid(),
                     "Plank ID=%s was already in the plank list - skipped. Probably the element type is not "
                     "available in the data-folder.",
@@ -123,8 +178,7 @@ CFrameElemPlanks::CPlank* CFrameElemPlanks::AddPlank(CFrameElem& layer, IFramePl
   double locked = 0;
   handler.GetParams().GetNum("iElemLocked", locked);
   plank.lockMask = GetPlankLockMask(locked);
-  planks_.push_back(std::move(plank));
-  return &planks_.back();
+  return &planks_.push_back(std::move(plank));
 }
 
 // --- layer ------------------------------------------------------------------------------

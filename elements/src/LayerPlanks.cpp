@@ -16,6 +16,7 @@
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankTimber.hpp"
+#include "Plank/Propagation.hpp"
 #include "Plank/Relations.hpp"
 
 namespace {
@@ -104,6 +105,66 @@ FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
 
 }  // namespace
 
+CFramePlankBoxIndex::CFramePlankBoxIndex(double cell) : cell_(cell > 0 ? cell : kCell) {}
+
+void CFramePlankBoxIndex::Reset() {
+  records_.clear();
+  cells_.clear();
+}
+
+void CFramePlankBoxIndex::Unlink(std::size_t position) {
+  const Entry& e = records_[position];
+  if (!e.boxed) return;
+  for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
+    for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) {
+      auto it = cells_.find(Key(i, j));
+      if (it == cells_.end()) continue;
+      std::vector<std::size_t>& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), position), v.end());
+      if (v.empty()) cells_.erase(it);
+    }
+}
+
+void CFramePlankBoxIndex::Sync(CFrameElemPlanks& planks, std::size_t count, const CFrameElemGeo& geo) {
+  CFrameElemPlanks::CList& list = planks.Planks();
+  count = std::min(count, list.size());
+  // Keep the prefix whose records are unchanged.
+  std::size_t keep = 0;
+  while (keep < records_.size() && keep < count && records_[keep].record == &list[keep]) ++keep;
+  for (std::size_t p = records_.size(); p > keep; --p) Unlink(p - 1);
+  records_.resize(keep);
+  for (std::size_t p = keep; p < count; ++p) {
+    CFrameElemPlanks::CPlank& record = list[p];
+    Entry e;
+    e.record = &record;
+    if (record.handler != nullptr && (record.hasOutline || record.UpdateFromBody(geo)) && record.outline.IsFinished()) {
+      record.outline.GetVertexBounds(e.box);
+      e.boxed = true;
+      for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
+        for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) cells_[Key(i, j)].push_back(p);
+    }
+    records_.push_back(e);
+  }
+}
+
+std::vector<std::size_t> CFramePlankBoxIndex::Near(const KlgeoBox& box, double grow) const {
+  std::vector<std::size_t> out;
+  const double x0 = box.xMin - grow, x1 = box.xMax + grow, y0 = box.yMin - grow, y1 = box.yMax + grow;
+  for (long long i = Cell(x0); i <= Cell(x1); ++i)
+    for (long long j = Cell(y0); j <= Cell(y1); ++j) {
+      const auto it = cells_.find(Key(i, j));
+      if (it == cells_.end()) continue;
+      for (const std::size_t p : it->second) {
+        const KlgeoBox& b = records_[p].box;
+        if (b.xMin > x1 || b.xMax < x0 || b.yMin > y1 || b.yMax < y0) continue;
+        out.push_back(p);
+      }
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 CFrameLayerPlanks::CFrameLayerPlanks(CFrameElem& layer)
     : layer_(layer), planks_(layer.Planks() != nullptr ? *layer.Planks() : layer.OpenPlanks(true, false)) {}
 
@@ -121,10 +182,10 @@ bool CFrameLayerPlanks::LineInPolys(double x1, double y1, double x2, double y2, 
 }
 
 bool CFrameLayerPlanks::DropLast() {
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  CFrameElemPlanks::CList& list = planks_.Planks();
   if (list.empty()) return false;
   IFramePlankHandler* handler = list.back().handler;
-  list.pop_back();
+  list.Remove(&list.back());
   if (handler == nullptr || !IsNullGuid(handler->Guid())) return false;
   GetOpEnvX().GetContainer().Delete(handler);
   return true;
@@ -149,16 +210,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     std::unique_ptr<IFramePlankHandler> fresh = container.NewPlankOwned();
     auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(fresh.get());
     if (timber == nullptr) return nullptr;
-    CFramePlankFromMaterial args;
-    args.story = story;
-    args.layer = hostLayer;
-    args.node = request.materialNode;
-    args.begin = {x1, y1};
-    args.end = {x2, y2};
-    args.offset = request.zOffset;
-    args.alignment = side < 0 ? -1 : side > 0 ? 1 : 0;
-    CreatePlankFromMaterial(*timber, geo.frame, args);
-    timber->ClearId();
+    InitSegmentPlank(*timber, Seg2D{x1, y1, x2, y2}, request.materialNode, request.zOffset, side);
     handler = timber;
     container.Add(std::move(fresh));
   } else if (request.existing != nullptr) {
@@ -190,7 +242,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     container.Add(std::move(made));
   }
 
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
+  CFrameElemPlanks::CList& list = planks_.Planks();
   CFrameElemPlanks::CPlank record;
   record.group = group;
   record.handler = handler;
@@ -204,8 +256,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     handler->GetParams().GetNum("iElemLocked", locked);
     record.lockMask = GetPlankLockMask(locked);
   }
-  list.push_back(std::move(record));
-  CFrameElemPlanks::CPlank& plank = list.back();
+  CFrameElemPlanks::CPlank& plank = list.push_back(std::move(record));
   handler->GetParams().SetStr("iElemGroup", group.c_str());
   if (markNew && request.existing == nullptr) handler->flags |= kPlankFlagNew;
 
@@ -251,17 +302,15 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     const double volume = area * (hi - lo);
     KlgeoBox box;
     plank.outline.GetVertexBounds(box);
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    // Only planks whose boxes meet this one's can share area with it.
+    index_.Sync(planks_, list.size() - 1, geo);
+    for (const std::size_t i : index_.Near(box, 0)) {
       CFrameElemPlanks::CPlank& other = list[i];
       if (other.handler == nullptr || other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
-      if (!other.hasOutline && !other.UpdateFromBody(geo)) continue;
+      if (!other.hasOutline) continue;
       const double ox = other.x2 - other.x1, oy = other.y2 - other.y1;
       const double otherLength = std::hypot(ox, oy);
       if (otherLength <= 0 || std::fabs(px * ox + py * oy) / (plankLength * otherLength) <= kParallelCos) continue;
-      // Boxes apart: no shared area to measure.
-      KlgeoBox ob;
-      other.outline.GetVertexBounds(ob);
-      if (ob.xMin > box.xMax || ob.xMax < box.xMin || ob.yMin > box.yMax || ob.yMax < box.yMin) continue;
       const double shared = IntersectionArea(plank.outline, other.outline);
       if (shared < kCollisionShare * area) continue;
       double olo = 0, ohi = 0;
@@ -291,7 +340,13 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
     AdoptGroupGuid();
     handler->Elem().header.groupGuid = groupGuid;
   }
-  return &list.back();
+  // The settings plank's operations name the copy by its GUID: it is created first.
+  if (request.copyOperations && request.settingsPlank != nullptr && request.materialNode.IsEmpty() &&
+      request.existing == nullptr && handler != request.settingsPlank) {
+    handler->CopyOpsFrom(*request.settingsPlank);
+    plank.relation.guid = handler->Guid();
+  }
+  return &plank;
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, double y1, double x2, double y2,
@@ -325,10 +380,6 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, doub
   request.forcing = forcing;
   request.clip = clip;
   CFrameElemPlanks::CPlank* first = CreatePlank(x1, y1, x2, y2, group, side, request);
-  // The first plank's record may move when the second is appended: remember where.
-  const std::ptrdiff_t firstIndex = first != nullptr ? first - planks_.Planks().data() : -1;
-  const std::ptrdiff_t collidingIndex =
-      request.colliding != nullptr ? request.colliding - planks_.Planks().data() : -1;
 
   const double duplicate = node.GetAttrDouble("duplicate_zoff", 0);
   SPlankRequest second;
@@ -345,8 +396,8 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, doub
     again = true;
   }
   if (again) CreatePlank(x1, y1, x2, y2, group, side, second);
-  if (colliding != nullptr && collidingIndex >= 0) *colliding = &planks_.Planks()[std::size_t(collidingIndex)];
-  return firstIndex >= 0 ? &planks_.Planks()[std::size_t(firstIndex)] : nullptr;
+  if (colliding != nullptr) *colliding = request.colliding;
+  return first;
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler& handler, bool keep,
@@ -404,7 +455,15 @@ bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, doub
     const double gy0 = box.yMin - clearance, gy1 = box.yMax + clearance;
     const CFrameElemPlanks::CPlank* conflict = nullptr;
     double ox0 = 0, ox1 = 0;
-    for (const CFrameElemPlanks::CPlank& other : planks_.Planks()) {
+    const std::size_t self_at = planks_.Planks().IndexOf(self);
+    index_.Sync(planks_, self_at < planks_.Planks().size() ? self_at : planks_.Planks().size(),
+                layer_.GetElemCoordGeo());
+    KlgeoBox grown{gx0, gy0, gx1, gy1};
+    // Planks listed after the stud (when it is not the last) have no index entry yet.
+    std::vector<std::size_t> near = index_.Near(grown, 0);
+    for (std::size_t p = index_.Size(); p < planks_.Planks().size(); ++p) near.push_back(p);
+    for (const std::size_t at : near) {
+      const CFrameElemPlanks::CPlank& other = planks_.Planks()[at];
       if (&other == self || !other.hasOutline || other.handler == nullptr) continue;
       if (other.handler->DeleteState() != kDeleteNone || other.IsExternal()) continue;
       const double ol = std::hypot(other.x2 - other.x1, other.y2 - other.y1);
@@ -452,16 +511,66 @@ void CFrameLayerPlanks::AdoptGroupGuid() {
   }
 }
 
-void CFrameLayerPlanks::Refresh() {
-  std::vector<CFrameElemPlanks::CPlank>& list = planks_.Planks();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const CFrameElemPlanks::CPlank& p) {
-                              return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
-                            }),
-             list.end());
+void CFrameLayerPlanks::Refresh(bool recalculate) {
+  CFrameElemPlanks::CList& list = planks_.Planks();
+  list.RemoveIf([](const CFrameElemPlanks::CPlank& p) {
+    return p.handler == nullptr || p.handler->DeleteState() != kDeleteNone;
+  });
+  if (!recalculate) return;
+  index_.Reset();
+  const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
+  for (CFrameElemPlanks::CPlank& plank : list) plank.UpdateFromBody(geo);
 }
 
-std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones) {
+CFrameEdgeListsWatch::CFrameEdgeListsWatch(CFrameElemPlanks& planks, SEdgeList& outer, SEdgeHoleLists& holes)
+    : planks_(planks), outer_(outer), holes_(holes) {
+  planks_.Watch(this);
+}
+
+CFrameEdgeListsWatch::~CFrameEdgeListsWatch() { planks_.Unwatch(this); }
+
+void CFrameEdgeListsWatch::ForgetPlank(const CFrameElemPlanks::CPlank& record) {
+  for (SEdge& edge : outer_)
+    if (edge.plank == &record) edge.plank = nullptr;
+  for (SEdgeList& list : holes_)
+    for (SEdge& edge : list)
+      if (edge.plank == &record) edge.plank = nullptr;
+}
+
+namespace {
+
+// The drawing copies (relations 1002, followed on) of a plank that belong to the
+// layer: their element's relation 2002 names it.
+void CollectLayerCopies(IFramePlankHandler& plank, const API_Guid& layer, kl::GuidSet& out) {
+  CFrameRelation self;
+  self.type = kRelLayerPlank;
+  self.guid = plank.Guid();
+  CFrameRelationSet tree;
+  std::vector<Int32> stop{kRelProjCopy, kRelDrawingCopyLink};
+  for (Int32 t = kRelDrawingItemFirst; t <= kRelDrawingItemLast; ++t) stop.push_back(t);
+  CollectRelationTree(plank.GetRelations(), self, false, tree, &layer, stop);
+  for (const auto& [key, relation] : tree.Relations())
+    if (relation.type == kRelDrawingCopy) out.insert(relation.guid);
+}
+
+bool LineInZones(CFrameElem& layer, CFrameElemPlanks::CPlank& plank, const std::vector<CklgeoPoly>* zones) {
+  if (zones == nullptr) return true;
+  if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
+  for (const CklgeoPoly& zone : *zones) {
+    if (!zone.IsFinished()) continue;
+    std::vector<Seg2D> pieces;
+    zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
+    double run = 0;
+    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    if (run > kZoneMinRun) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
+                                     IFrameElemPlankMap* plankMap) {
   std::vector<API_Guid> deleted;
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return deleted;
@@ -469,44 +578,56 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
   owner.type = kRelMemberOf;
   owner.guid = layer.GetGuid();
   std::vector<IFramePlankHandler*> going;
+  kl::GuidSet dependents;  // elements that go with the planks (drawing copies, projections)
+  kl::GuidSet zonePlanks;  // the planks that go, for the operations of their partners
   for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
     if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
-    if (plank.IsExternal() || plank.lockMask != 0) continue;
     if (plank.relation.type != kRelLayerPlank || layer.Relations().Count(plank.relation) == 0) continue;
-    // Only the owner deletes: another layer's plank listed here, or the source's
-    // plank a copy still lists, has its relation 1003 elsewhere.
-    if (plank.handler->GetRelations().Find(owner) == nullptr) continue;
-    if (zones != nullptr) {
-      if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
-      bool inside = false;
-      for (const CklgeoPoly& zone : *zones) {
-        if (!zone.IsFinished()) continue;
-        std::vector<Seg2D> pieces;
-        zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
-        double run = 0;
-        for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-        if (run > kZoneMinRun) inside = true;
-      }
-      if (!inside) continue;
+    if (!LineInZones(layer, plank, zones)) continue;
+    // Attached from another layer: it stays, the copies this layer made of it go.
+    if ((plank.relation.flag2 & 0x1) != 0) {
+      CollectLayerCopies(*plank.handler, layer.GetGuid(), dependents);
+      continue;
     }
+    if (plank.IsExternal() || plank.lockMask != 0) continue;
+    // Only the owner deletes: another layer's plank listed here, or the source's
+    // plank a copy still lists, has its relation 1003 elsewhere; its drawings follow it.
+    if (plank.handler->GetRelations().Find(owner) == nullptr) {
+      plank.handler->PrepareProjUpdate(nullptr, false);
+      continue;
+    }
+    zonePlanks.insert(plank.handler->Guid());
+    CollectRelated(*plank.handler, dependents);
     going.push_back(plank.handler);
   }
-  for (IFramePlankHandler* handler : going) {
-    deleted.push_back(handler->Guid());
-    layer.Relations().RemoveGuid(handler->Guid());
-    handler->MarkDeleted(false);
-  }
+  kl::GuidSet removed = dependents;
+  for (IFramePlankHandler* handler : going) removed.insert(handler->Guid());
+  if (plankMap != nullptr && !removed.empty()) plankMap->EraseGuids(removed);
+
+  // The records leave the plank lists of every layer of the element before the
+  // elements go.
   const auto gone = [&](const CFrameElemPlanks::CPlank& p) {
-    return std::find(going.begin(), going.end(), p.handler) != going.end();
+    return p.handler != nullptr && (std::find(going.begin(), going.end(), p.handler) != going.end() ||
+                                    dependents.count(p.handler->Guid()) != 0);
   };
   std::vector<CFrameElem*> layers{&layer};
   if (layer.owner != nullptr)
     for (auto& other : layer.owner->layers)
       if (other.get() != &layer) layers.push_back(other.get());
-  for (CFrameElem* each : layers) {
-    if (each->Planks() == nullptr) continue;
-    auto& list = each->Planks()->Planks();
-    list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+  for (CFrameElem* each : layers)
+    if (each->Planks() != nullptr) each->Planks()->Planks().RemoveIf(gone);
+
+  CFrameOpEnv& env = GetOpEnvX();
+  for (IFramePlankHandler* handler : going) {
+    deleted.push_back(handler->Guid());
+    handler->MarkDeleted(false);
   }
+  for (const API_Guid& guid : dependents) {
+    if (CFrameElemBase* handler = env.GetContainer().Find(guid)) handler->MarkDeleted(false);
+    env.DeleteElem(guid);
+  }
+  if (!zonePlanks.empty()) UpdateDependentOps(zonePlanks, nullptr);
+  for (IFramePlankHandler* handler : going) layer.Relations().RemoveGuid(handler->Guid());
+  for (const API_Guid& guid : dependents) layer.Relations().RemoveGuid(guid);
   return deleted;
 }

@@ -128,7 +128,7 @@ bool CFrameStudSpacing::IsCovered(double position) const { return covered_.Find(
 void CFrameStudSpacing::AddPiece(const Seg2D& piece, std::vector<Seg2D>* out, bool record, int code,
                                  double& total) {
   if (out != nullptr) out->push_back(piece);
-  if (record) results_.push_back(SStudRecord{piece, code, -1});
+  if (record) results_.push_back(SStudRecord{piece, code, -1, keepFace_});
   total += std::hypot(piece.x2 - piece.x1, piece.y2 - piece.y1);
 }
 
@@ -236,8 +236,10 @@ void CFrameStudSpacing::FillFrom(double start, int direction, double firstStep, 
     end = *endPosition;
   // With zstagger a row continues the alternation of the plank it starts from.
   bool far = false;
-  if (setup_.zstagger != 0 && templateFixed >= 0 && templateFixed < int(fixed_.size()))
-    far = !fixed_[size_t(templateFixed)].farFace;
+  const bool templated = setup_.zstagger != 0 && templateFixed >= 0 && templateFixed < int(fixed_.size());
+  if (templated) far = !fixed_[size_t(templateFixed)].farFace;
+  const bool keptBefore = keepFace_;
+  keepFace_ = templated;
   // Studs already made in this row's stretch stay; the stretch is marked covered only
   // after the row so that the row itself is not refused.
   double position = start;
@@ -252,6 +254,7 @@ void CFrameStudSpacing::FillFrom(double start, int direction, double firstStep, 
     AddStudAt(position, out, out == nullptr, tolerance, noFit, far ? kStudFarFace : 0);
     if (setup_.zstagger != 0) far = !far;
   }
+  keepFace_ = keptBefore;
   covered_.Add(std::min(start, end), std::max(start, end));
 }
 
@@ -427,8 +430,16 @@ void CFrameStudSpacing::ApplyStagger() {
   for (size_t i : order) {
     SStudRecord& r = results_[i];
     const double across = Across(r.seg.x1, r.seg.y1);
-    if (havePrevious && std::fabs(across - previous) > kSamePosition) far = !far;
-    if (!havePrevious || std::fabs(across - previous) > kSamePosition) previous = across;
+    const bool newLine = !havePrevious || std::fabs(across - previous) > kSamePosition;
+    if (newLine) {
+      // A stud of a row stepped from a fixed stud keeps its face; the next lines
+      // alternate from it.
+      if (r.faceKept)
+        far = (r.code & kStudFarFace) != 0;
+      else if (havePrevious)
+        far = !far;
+      previous = across;
+    }
     havePrevious = true;
     r.code = far ? (r.code | kStudFarFace) : (r.code & ~kStudFarFace);
   }

@@ -11,6 +11,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "Plank/OpBase.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 
@@ -134,6 +135,27 @@ TEST_F(LayerPlanks, APlankCopiedFromASettingsPlank) {
     CFramePlankBody(copy->handler).GetPlaneDistRange(layer.GetElemCoordGeo().plane, lo, hi);
     EXPECT_NEAR(std::min(std::fabs(lo), std::fabs(hi)), 0.02, 1e-6) << "at the z offset";
   });
+}
+
+TEST_F(LayerPlanks, ACopyOfASettingsPlankTakesItsOperationsOnlyWhenAsked) {
+  for (const bool copyOperations : {false, true}) {
+    OnLayer("CORE", [&](CFrameElem&, Maker& maker) {
+      PlankRec* source = Stud(maker, 1, 0, 2);
+      ASSERT_NE(source, nullptr);
+      IFramePlankHandler* settings = source->handler;
+      std::unique_ptr<CFrameOpBase> op = CFrameOpBase::CreateInstance(kOpCut);
+      op->id = settings->GetOps().NewOpId();
+      settings->GetOps().AddOp(std::move(op));
+      SPlankRequest request;
+      request.settingsPlank = settings;
+      request.copyOperations = copyOperations;
+      PlankRec* copy = maker.CreatePlank(0.5, 2, 1.5, 2, "copy", 0, request);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->handler->GetOps().Count(), copyOperations ? 1u : 0u);
+      EXPECT_EQ(IsNullGuid(copy->handler->Guid()), !copyOperations) << "created first when its operations name it";
+      EXPECT_EQ(copy->relation.guid, copy->handler->Guid());
+    });
+  }
 }
 
 TEST_F(LayerPlanks, NewPlanksJoinTheLayersGroupAndCarryTheNewMark) {
@@ -412,6 +434,66 @@ TEST_F(LayerPlanks, ClearingForAnUpdateLeavesPlanksOwnedByAnotherLayer) {
       EXPECT_EQ(layer.Relations().Count(rel), e.goes ? 0u : 1u);
     }
   });
+}
+
+// A plank map double that records what it is told to erase.
+struct RecordingPlankMap : IFrameElemPlankMap {
+  void EraseGuids(const kl::GuidSet& guids) override { erased.insert(guids.begin(), guids.end()); }
+  kl::GuidSet erased;
+};
+
+bool Exists(const API_Guid& guid) {
+  HostElementRecord rec{};
+  rec.header.guid = guid;
+  return ACAPI_Element_Get(&rec, 0) == NoError;
+}
+
+TEST_F(LayerPlanks, ClearingForAnUpdateTakesTheLayersDrawingCopiesAlong) {
+  // The layer's own plank with its copy in an element drawing, and a plank attached
+  // from another layer whose copy this layer made: both copies go, the attached
+  // plank stays, the plank map hears of everything removed.
+  const API_Guid own = Place(), ownCopy = Place(), attached = Place(), attachedCopy = Place();
+  const API_Guid otherLayer = Place();
+  const std::vector<API_Guid> layers = MakeElement("CORE");
+  ASSERT_EQ(layers.size(), 1u);
+  const API_Guid self = layers[0];
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(self));
+              const auto relate = [](const API_Guid& from, Int32 type, const API_Guid& to) {
+                GetPlankX(from, true)->GetRelations().Add(type, to);
+              };
+              relate(own, kRelMemberOf, self);
+              relate(own, kRelDrawingCopy, ownCopy);
+              relate(ownCopy, kRelInDrawing, self);
+              relate(attached, kRelMemberOf, otherLayer);
+              relate(attached, kRelDrawingCopy, attachedCopy);
+              relate(attachedCopy, kRelInDrawing, self);
+              element.layers[0]->Relations().Add(kRelLayerPlank, own);
+              element.layers[0]->Relations().Add(kRelLayerPlank, attached, 0, 1);
+              element.Save();
+            }),
+            NoError);
+  RecordingPlankMap map;
+  std::vector<API_Guid> deleted;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(self));
+              CFrameElem& layer = *element.layers[0];
+              layer.OpenPlanks(true, false);
+              ASSERT_EQ(layer.Planks()->Planks().size(), 2u);
+              deleted = ClearForUpdate(layer, nullptr, &map);
+              ASSERT_EQ(layer.Planks()->Planks().size(), 1u);
+              EXPECT_EQ(layer.Planks()->Planks()[0].handler->Guid(), attached);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0], own);
+  EXPECT_EQ(map.erased, (kl::GuidSet{own, ownCopy, attachedCopy}));
+  for (const auto& [guid, exists] : {std::pair<API_Guid, bool>{own, false}, {ownCopy, false}, {attachedCopy, false},
+                                     {attached, true}})
+    EXPECT_EQ(Exists(guid), exists);
 }
 
 }  // namespace

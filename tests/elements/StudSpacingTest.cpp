@@ -239,6 +239,24 @@ TEST(StudSpacing, StaggeredRowFromAFarFacePlankContinuesTheAlternation) {
   EXPECT_EQ(c.Results()[1].code, kStudFarFace);
 }
 
+TEST(StudSpacing, TheWholeFillKeepsTheAlternationOfARowFromALockedPlank) {
+  // A locked stud starting spacing forwards at 0.3; the rows of the fill then
+  // stagger on from its face, whichever face that is.
+  for (const bool templateFar : {false, true}) {
+    SStudSpacingSetup setup = Wall();
+    setup.zstagger = 1;
+    CFrameStudSpacing c(setup);
+    SFixedStud f = Upright(0.3, 5);
+    f.farFace = templateFar;
+    c.AddExisting(f);
+    c.Fill(0.6, 0.01, 0, nullptr);
+    ExpectPositions(Positions(c), {0.9, 1.5, 2.1, 2.7}, "row");
+    const int first = templateFar ? 0 : kStudFarFace;
+    for (size_t i = 0; i < c.Results().size(); ++i)
+      EXPECT_EQ(c.Results()[i].code, i % 2 == 0 ? first : kStudFarFace - first) << templateFar << " #" << i;
+  }
+}
+
 TEST(StudSpacing, FollowStaggerPutsStudsHalfwayBetweenReferencedOnes) {
   const std::vector<Seg2D> referenced = {
       {1.2, 0, 1.2, kWallHeight}, {0, 0, 0, kWallHeight}, {0.6, 0, 0.6, kWallHeight}, {0.6, 0, 0.6, kWallHeight}};

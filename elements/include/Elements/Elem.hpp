@@ -13,11 +13,15 @@
 //     the command fails as one step;
 //   - a mirrored object opens with the same outline in the model and is saved
 //     un-mirrored;
-//   - a layer's plank list holds each plank once, the already-seen check a set.
+//   - a layer's plank list holds each plank once, the already-seen check a set;
+//   - a plank record keeps its address while it is listed.
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ElemTypes/ElemTypes.hpp"
@@ -44,6 +48,11 @@ class CFrameElemObject : public CFrameElemBase {
 };
 
 // The planks of one layer, in the order of the layer's relations.
+//
+// Every record keeps its address while it is listed, whatever is appended or
+// removed around it: edge lists, rule planks and the operations adapter hold
+// CPlank pointers. A record leaves the list only through Remove/RemoveIf/clear,
+// and every watcher forgets it before it is freed.
 class CFrameElemPlanks {
  public:
   struct CPlank {
@@ -66,6 +75,91 @@ class CFrameElemPlanks {
     bool UpdateFromBody(const CFrameElemGeo& geo);
   };
 
+  // Something that holds CPlank pointers of a list (edge lists, a rule's planks):
+  // told of every record before it is freed.
+  class IWatcher {
+   public:
+    virtual ~IWatcher() = default;
+    virtual void ForgetPlank(const CPlank& record) = 0;
+  };
+
+  // The records, each at a fixed address; indexing and iteration in list order.
+  class CList {
+   public:
+    template <class List, class Record>
+    class Iter {
+     public:
+      using iterator_category = std::random_access_iterator_tag;
+      using value_type = CPlank;
+      using difference_type = std::ptrdiff_t;
+      using pointer = Record*;
+      using reference = Record&;
+      Iter() = default;
+      Iter(List* list, std::size_t i) : list_(list), i_(i) {}
+      Record& operator*() const { return (*list_)[i_]; }
+      Record* operator->() const { return &(*list_)[i_]; }
+      Record& operator[](difference_type n) const { return (*list_)[std::size_t(difference_type(i_) + n)]; }
+      Iter& operator++() { ++i_; return *this; }
+      Iter operator++(int) { Iter t = *this; ++i_; return t; }
+      Iter& operator--() { --i_; return *this; }
+      Iter operator--(int) { Iter t = *this; --i_; return t; }
+      Iter& operator+=(difference_type n) { i_ = std::size_t(difference_type(i_) + n); return *this; }
+      Iter& operator-=(difference_type n) { i_ = std::size_t(difference_type(i_) - n); return *this; }
+      Iter operator+(difference_type n) const { Iter t = *this; return t += n; }
+      Iter operator-(difference_type n) const { Iter t = *this; return t -= n; }
+      difference_type operator-(const Iter& o) const { return difference_type(i_) - difference_type(o.i_); }
+      bool operator==(const Iter& o) const { return i_ == o.i_; }
+      bool operator!=(const Iter& o) const { return i_ != o.i_; }
+      bool operator<(const Iter& o) const { return i_ < o.i_; }
+      std::size_t Index() const { return i_; }
+
+     private:
+      List* list_ = nullptr;
+      std::size_t i_ = 0;
+    };
+    using iterator = Iter<CList, CPlank>;
+    using const_iterator = Iter<const CList, const CPlank>;
+
+    explicit CList(CFrameElemPlanks& owner) : owner_(owner) {}
+    CList(const CList&) = delete;
+    CList& operator=(const CList&) = delete;
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    CPlank& operator[](std::size_t i) { return *items_[i]; }
+    const CPlank& operator[](std::size_t i) const { return *items_[i]; }
+    CPlank& front() { return *items_.front(); }
+    CPlank& back() { return *items_.back(); }
+    const CPlank& back() const { return *items_.back(); }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, items_.size()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, items_.size()); }
+
+    // Appends the record; its address holds until it is removed.
+    CPlank& push_back(CPlank record);
+    // The index of the record in the list; size() when it is not listed.
+    std::size_t IndexOf(const CPlank* record) const;
+    // Removes the records for which pred holds, keeping the order of the others;
+    // the watchers forget each first. The number removed.
+    std::size_t RemoveIf(const std::function<bool(const CPlank&)>& pred);
+    bool Remove(const CPlank* record);
+    // Removes the record at pos; the position after it.
+    iterator erase(iterator pos) {
+      Remove(&*pos);
+      return pos;
+    }
+    void clear();
+
+   private:
+    CFrameElemPlanks& owner_;
+    std::vector<std::unique_ptr<CPlank>> items_;
+  };
+
+  CFrameElemPlanks() : planks_(*this) {}
+  CFrameElemPlanks(const CFrameElemPlanks&) = delete;
+  CFrameElemPlanks& operator=(const CFrameElemPlanks&) = delete;
+
   // Fills the list from the layer's 4000 relations (with skipFlagged only those
   // whose second flag byte has neither bit 0 nor bit 1): each live timber plank of
   // the outermost environment once; a plank met again is skipped with its log line.
@@ -75,13 +169,24 @@ class CFrameElemPlanks {
   // has one. A plank listed already is skipped with the open's log line; null then.
   CPlank* AddPlank(CFrameElem& layer, IFramePlankHandler& handler);
   void Clear();
-  const std::vector<CPlank>& Planks() const { return planks_; }
-  std::vector<CPlank>& Planks() { return planks_; }
+  const CList& Planks() const { return planks_; }
+  CList& Planks() { return planks_; }
+  // Whether a record of the list holds the handler (as it was when appended).
+  bool Lists(const IFramePlankHandler* handler) const;
   bool forEditing = false;
 
+  // Watchers are told of records leaving the list; a watcher unwatches before it goes.
+  void Watch(IWatcher* watcher);
+  void Unwatch(IWatcher* watcher);
+
  private:
-  std::vector<CPlank> planks_;
-  std::set<IFramePlankHandler*> seen_;
+  friend class CList;
+  void Listed(const CPlank& record);
+  void Forget(const CPlank& record);
+
+  CList planks_;
+  std::unordered_map<const IFramePlankHandler*, int> seen_;
+  std::vector<IWatcher*> watchers_;
 };
 
 // The lock mask of a plank's "iElemLocked": a value with bit 0x1000 is a mask

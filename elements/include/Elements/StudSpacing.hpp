@@ -58,6 +58,7 @@ struct SStudRecord {
   Seg2D seg;
   int code = 0;
   int fixedIndex = -1;
+  bool faceKept = false;  // its face continues the row of a fixed stud: stagger keeps it
 };
 
 // What a spacing rule gives the context.
@@ -130,7 +131,8 @@ class CFrameStudSpacing {
   // The whole placement of a spacing rule: fills between locked studs, then the free
   // row by the host grid (when `snap` is given and fits the spacing), the framing rule,
   // or the start that gives the fewest pieces (the first on a tie); with zstagger the
-  // rows then alternate faces across the axis.
+  // rows then alternate faces across the axis, a row stepped from a fixed stud
+  // continuing that stud's alternation and the rows after it continuing from there.
   void Fill(double spacing, double tolerance, int framingRule, const GridSnapFn& snap);
   // The stacked row from one side of the area: from the low side for a stacking offset
   // at or above 0, from the high side below it.
@@ -160,6 +162,8 @@ class CFrameStudSpacing {
   bool IsCovered(double position) const;
   void ApplyStagger();
   void AddPiece(const Seg2D& piece, std::vector<Seg2D>* out, bool record, int code, double& total);
+  // Set while a row stepped from a fixed stud records its studs.
+  bool keepFace_ = false;
 
   SStudSpacingSetup setup_;
   double ux_ = 0, uy_ = 1;  // unit axis direction

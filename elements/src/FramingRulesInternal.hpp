@@ -1,0 +1,126 @@
+// The run of one layer's framing rules over one outline polygon at a time: the
+// polygon's edge lists and forced areas, and the rules' plank makers. Internal to
+// the framing rules' sources.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Elements/ElemOpenings.hpp"
+#include "Elements/FramingRules.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
+
+namespace framing {
+
+// Edge planks: an edge runs along the axis when its unit direction differs from it
+// (or its opposite) by less than this, summed over x and y.
+constexpr double kEdgeAxisDirSum = 0.001;
+// Forced planks: the same test, tighter.
+constexpr double kForceAxisDirSum = 2e-5;
+// Directions of lines shorter than this count as none.
+constexpr double kNoDirectionLength = 0.00001;
+// Two outline vertices whose cross coordinates differ by less than this share
+// one axis line.
+constexpr double kUsedCoordTolerance = 1e-4;
+// Clipping lines to outlines: boundary included, within this.
+constexpr double kClipTolerance = 0.0001;
+// Edges shorter than this are no edges for forced planks.
+constexpr double kMinForceEdge = 1e-4;
+// An edge is horizontal for forced planks within this rise, for opening edges
+// within the smaller one.
+constexpr double kForceHorizontal = 0.001;
+constexpr double kOpeningEdgeHorizontal = 5e-4;
+// A door or window covers an outline edge when the edge is shorter than the
+// opening's overlap plus this.
+constexpr double kOpeningCoverSlack = 0.05;
+// Pieces of an edge-plank line outside the forced areas shorter than this are
+// dropped.
+constexpr double kMinLinePiece = 0.001;
+// Opening edges whose x direction is within this of 0 take neither the material
+// below nor the one above an opening.
+constexpr double kOpeningMaterialDir = 0.001;
+// The gable split: spacings up to this split nothing; a line reaches the far end
+// of the outline within this.
+constexpr double kMinGableSpacing = 0.001;
+constexpr double kFarEndSlack = 0.001;
+// The material side of an edge is probed this far from its middle.
+constexpr double kSideProbe = 1e-3;
+// Areas below this are touching, not overlapping.
+constexpr double kMinOverlapArea = 1e-8;
+
+// Edge kinds of window and door sides (Elements/ElemOpenings.hpp).
+inline bool IsOpeningSideKind(Int32 kind) { return kind >= 10 && kind <= 25; }
+
+struct SPolygonRun {
+  CklgeoPoly polygon;  // with holes
+  CklgeoPoly outline;  // the outer contour alone, closed
+  SEdgeList outer;
+  SEdgeHoleLists holes;
+  std::vector<SEdgeOpening> edgeOpenings;  // the outer edges with their kinds
+  CklgeoPolyList forced;
+  bool cornersApplied = false;
+};
+
+class CFramingRun {
+ public:
+  CFramingRun(SFramingRunContext& context, const XMLItem& layerNode);
+
+  // All rules over all outline polygons.
+  void Run();
+
+  // --- the rules (FramingRules*.cpp) ---
+  void ApplyPlanksRule(const XMLItem& rule);
+  void CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension, double ax, double ay, int side,
+                        const XMLItem& rule, const std::string& suffix, bool outlineFlag, const CklgeoPoly* clip,
+                        bool sideExtend, int mode, std::vector<CFrameElemPlanks::CPlank*>* made = nullptr);
+  void CreateForcedPlanks(double ax, double ay, const XMLItem& force, const XMLItem& rule, CklgeoPolyList& forced);
+  void CreateFreeEdgePlanks(SEdgeList& edges, int side, const XMLItem& rule, const std::string& suffix,
+                            bool outlineFlag);
+  void RunCreateScript(const XMLItem& node);
+  void RunOperations(const XMLItem& node);
+  void CreateInsulation(const XMLItem& node);
+  // stops: the polygon's forced areas and the footprints of the planks across
+  // the rule's axis beside its openings; no spaced plank runs inside them.
+  void RunSpacing(const XMLItem& rule, double ax, double ay, const std::vector<CklgeoPoly>& stops);
+  // Spaced planks of the rule over the area along the axis line.
+  void FillSpaced(const CklgeoPoly& area, const Seg2D& axis, double spacing, const XMLItem& rule,
+                  const std::string& suffix, const std::vector<CklgeoPoly>* forced, bool referencedStuds);
+  void FillStacked(const CklgeoPoly& area, const Seg2D& axis, double spacing, double offset, const XMLItem& rule,
+                   const std::string& suffix, const std::vector<CklgeoPoly>* forced);
+  void CopyReferenced(CFrameElem& referenced, const XMLItem& rule, const Seg2D& axis);
+  // Corners of planks along free edges: two made here joined; one made here cut by
+  // a side face of an existing neighbour at the corner (cx, cy).
+  void JoinAtCorner(CFrameElemPlanks::CPlank& a, CFrameElemPlanks::CPlank& b);
+  void CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour, double cx,
+                      double cy);
+
+  // An expression of the rule, with the material's symbols when given and the
+  // element's option symbols; a result that is not finite throws naming the rule.
+  double Eval(const char* expression, const XMLItem* material, const char* what);
+  // The rule's plank of a material along a line; group = the rule's "group" + suffix.
+  CFrameElemPlanks::CPlank* MakePlank(const Seg2D& line, const XMLItem& material, const XMLItem& rule,
+                                      const std::string& suffix, int side, const CklgeoPoly* clip, int flags,
+                                      const std::vector<CklgeoPoly>* avoid = nullptr);
+  // The side of the edge the polygon's material lies on, as the plank maker takes
+  // a side: 1 on its left, -1 on its right; the fallback when neither is.
+  int MaterialSide(const Seg2D& edge, int fallback) const;
+  // The pieces of a line outside the polygon's forced areas.
+  std::vector<Seg2D> OutsideForced(const Seg2D& line) const;
+
+  std::string LayerName();
+  SFramingRunContext& context;
+  CFrameElem& layer;
+  CFrameLayerPlanks& maker;
+  IFramingRuleHooks& hooks;
+  XMLItem layerNode;
+  SPolygonRun* run = nullptr;  // the polygon being processed
+
+ private:
+  void RemoveShortAndDeleted();
+  std::vector<IFramePlankHandler*> before_;  // planks listed before the run, sorted by address for lookup
+};
+
+// The clip of an infinite line through (x, y) along (dx, dy) by the polygon, its
+// pieces from the line's start in the line's direction.
+std::vector<Seg2D> ClipInfiniteLine(const CklgeoPoly& poly, double x, double y, double dx, double dy);
+
+}  // namespace framing

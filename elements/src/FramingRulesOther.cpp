@@ -1,0 +1,112 @@
+// The rules of a layer that lay no planks along lines themselves: element scripts,
+// XML operations and insulation (Elements/FramingRules.hpp).
+#include <cmath>
+#include <cstring>
+
+#include "Elements/ElemLua.hpp"
+#include "Elements/LayerOpsXml.hpp"
+#include "FramingRulesInternal.hpp"
+
+namespace framing {
+
+namespace {
+
+// Insulation side offsets: an edge faces -x or +x within 1 degree, -y or +y within
+// 45 degrees.
+const double kFacesXCos = std::cos(3.14159265358979323846 / 180);
+const double kFacesYCos = std::cos(3.14159265358979323846 / 4);
+
+// The outer contour's straight edges of the polygon, counter-clockwise.
+std::vector<Seg2D> OuterEdges(const CklgeoPoly& polygon) {
+  std::vector<Seg2D> edges;
+  polygon.GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
+  double twiceArea = 0;
+  for (const Seg2D& e : edges) twiceArea += e.x1 * e.y2 - e.x2 * e.y1;
+  if (twiceArea < 0) {
+    std::vector<Seg2D> reversed;
+    for (auto it = edges.rbegin(); it != edges.rend(); ++it) reversed.push_back(Seg2D{it->x2, it->y2, it->x1, it->y1});
+    edges.swap(reversed);
+  }
+  return edges;
+}
+
+// The polygon with the edges facing each side moved inwards by that side's
+// offset (measured on the unmoved outline): each corner becomes the crossing of
+// its two moved edges.
+CklgeoPoly OffsetSides(const CklgeoPoly& polygon, double left, double right, double top, double bottom) {
+  const std::vector<Seg2D> edges = OuterEdges(polygon);
+  if (edges.size() < 3 || (left == 0 && right == 0 && top == 0 && bottom == 0)) {
+    CklgeoPoly copy;
+    polygon.CopyOuterContour(copy);
+    return copy;
+  }
+  struct Moved {
+    double x, y, dx, dy;
+  };
+  std::vector<Moved> moved;
+  for (const Seg2D& e : edges) {
+    const double length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+    Moved m{e.x1, e.y1, 0, 0};
+    if (length > 0) {
+      m.dx = (e.x2 - e.x1) / length;
+      m.dy = (e.y2 - e.y1) / length;
+      // Outward normal of a counter-clockwise contour: to the right of the edge.
+      const double nx = m.dy, ny = -m.dx;
+      double d = 0;
+      if (nx <= -kFacesXCos) d = left;
+      else if (nx >= kFacesXCos) d = right;
+      else if (ny >= kFacesYCos) d = top;
+      else if (ny <= -kFacesYCos) d = bottom;
+      m.x -= nx * d;
+      m.y -= ny * d;
+    }
+    moved.push_back(m);
+  }
+  CklgeoPoly out;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    const Moved& a = moved[(i + moved.size() - 1) % moved.size()];
+    const Moved& b = moved[i];
+    const double denom = a.dx * b.dy - a.dy * b.dx;
+    if (std::fabs(denom) < 1e-12) {
+      out.AddPoint(b.x, b.y);
+      continue;
+    }
+    const double t = ((b.x - a.x) * b.dy - (b.y - a.y) * b.dx) / denom;
+    out.AddPoint(a.x + a.dx * t, a.y + a.dy * t);
+  }
+  out.CloseContour();
+  out.Finish();
+  return out;
+}
+
+}  // namespace
+
+void CFramingRun::RunCreateScript(const XMLItem& node) {
+  // A layer whose definition was expanded from an instance never runs trusted,
+  // whatever the caller asked.
+  ScriptLibraries libraries = context.scriptLibraries;
+  if (!layer.layerDef.node.IsEmpty() && ScriptLibrariesForLayer(layer.layerDef) == ScriptLibraries::Embedded)
+    libraries = ScriptLibraries::Embedded;
+  CFrameElemLua host(&layer, libraries);
+  host.RunFromXml(node);
+  hooks.CreatePlanksFromTable(host, layer);
+}
+
+void CFramingRun::RunOperations(const XMLItem& node) { RunLayerOperations(layer, maker, context.element, node); }
+
+void CFramingRun::CreateInsulation(const XMLItem& node) {
+  if (node.GetAttrInt("create", 0) == 0) return;
+  SInsulationPanel panel;
+  // The panel covers the polygon being processed.
+  panel.outline = OffsetSides(run->polygon, node.GetAttrDouble("leftoff", 0), node.GetAttrDouble("rightoff", 0),
+                              node.GetAttrDouble("topoff", 0), node.GetAttrDouble("botoff", 0));
+  double thickness = 0;
+  layer.Params().GetNum("iThickness", thickness);
+  const double own = node.GetAttrDouble("thickness", 0);
+  panel.thickness = own != 0 ? own : thickness;
+  panel.zoff = node.GetAttrDouble("zoff", 0);
+  panel.settings = node.GetChildByName("settings");
+  hooks.AddInsulationPanel(layer, panel);
+}
+
+}  // namespace framing

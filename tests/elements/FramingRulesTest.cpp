@@ -1,0 +1,687 @@
+// The framing rules of a layer: the dispatcher and the planks rule's switches,
+// forced planks and the strips they handle, edge and free-edge planks, the element
+// option symbols of rule expressions, scripts, operations and insulation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "ElemFixture.hpp"
+#include "Elements/FramingRules.hpp"
+#include "Elements/LayerOpsXml.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Operations/CutJoin.hpp"
+#include "Operations/PlankJoin.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+
+using PlankRec = CFrameElemPlanks::CPlank;
+
+// What the other steps of the generation received.
+struct RecordingHooks : IFramingRuleHooks {
+  std::vector<int> phases;
+  std::vector<double> forcedAreaAtCorners;  // summed area of the forced areas per call
+  std::vector<std::vector<double>> lengthsAtCorners;  // live plank lengths per call
+  std::vector<SInsulationPanel> panels;
+  int tables = 0;
+  void ApplyOptions(CFrameElem&, int phase) override { phases.push_back(phase); }
+  void ApplyCorners(CFrameElem&, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
+    double sum = 0;
+    for (const CklgeoPoly& p : forced) {
+      double a = 0;
+      if (p.GetArea(a)) sum += std::fabs(a);
+    }
+    forcedAreaAtCorners.push_back(sum);
+    std::vector<double> lengths;
+    for (const PlankRec& r : layer.Planks()->Planks())
+      if (r.handler->DeleteState() == kDeleteNone) lengths.push_back(std::hypot(r.x2 - r.x1, r.y2 - r.y1));
+    lengthsAtCorners.push_back(lengths);
+  }
+  void CreatePlanksFromTable(CFrameElemLua&, CFrameElem&) override { ++tables; }
+  void AddInsulationPanel(CFrameElem&, const SInsulationPanel& panel) override { panels.push_back(panel); }
+};
+
+std::string ReadTypes() {
+  std::ifstream in(FRAMING_RULE_TYPES);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+struct FramingRules : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    WriteCatalogue(ReadTypes());
+  }
+  using Setup = std::function<void(CFrameElem&, CFrameLayerPlanks&, SFramingRunContext&)>;
+  using Check = std::function<void(CFrameElem&, CFrameLayerPlanks&)>;
+  // Runs the type's rules on a new one-layer wall (4 x 2.7) in one command: setup
+  // first (shape the layer, set the context), then the rules, then check. The
+  // text of what the rules threw, empty when nothing.
+  std::string Run(const char* type, const Setup& setup, const Check& check) {
+    const std::vector<API_Guid> layers = MakeElement(type);
+    EXPECT_EQ(layers.size(), 1u);
+    std::string thrown;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& layer = *element.layers[0];
+                CFrameLayerPlanks maker(layer);
+                SFramingRunContext context;
+                context.layer = &layer;
+                context.element = &element;
+                context.maker = &maker;
+                context.hooks = &hooks;
+                if (setup) setup(layer, maker, context);
+                try {
+                  RunCreateRules(context, layer.GetLayerDef().DefiningNode());
+                } catch (const std::exception& e) {
+                  thrown = e.what();
+                }
+                if (check) check(layer, maker);
+              }),
+              NoError);
+    return thrown;
+  }
+  // The live planks of a group.
+  static std::vector<const PlankRec*> Group(CFrameLayerPlanks& maker, const std::string& group) {
+    std::vector<const PlankRec*> out;
+    for (const PlankRec& r : maker.List().Planks())
+      if (r.group == group && r.handler->DeleteState() == kDeleteNone) out.push_back(&r);
+    return out;
+  }
+  static std::size_t Live(CFrameLayerPlanks& maker) {
+    std::size_t n = 0;
+    for (const PlankRec& r : maker.List().Planks()) n += r.handler->DeleteState() == kDeleteNone ? 1 : 0;
+    return n;
+  }
+  // Replaces the layer's outline (model plane coordinates) by the polygon.
+  static void Shape(CFrameElem& layer, const CklgeoPoly& polygon) {
+    CFrameElemGeo& geo = layer.ModelGeoForEdit();
+    geo.outline.clear();
+    geo.outline.push_back(polygon);
+  }
+  // Element x along the wall, y up: the wall's bottom edge at y 0.
+  static void Upright(CFrameElem& layer) {
+    layer.Params().SetNum("iRotY", kHalfPi);
+    layer.ModelGeoForEdit();
+  }
+  // A polygon of the points (model plane coordinates: x along the wall, y up).
+  static CklgeoPoly Poly(const std::vector<std::pair<double, double>>& points) {
+    CklgeoPoly p;
+    for (const auto& [x, y] : points) p.AddPoint(x, y);
+    p.CloseContour();
+    p.Finish();
+    return p;
+  }
+  static KlgeoBox Box(const PlankRec& r) {
+    KlgeoBox b;
+    r.outline.GetVertexBounds(b);
+    return b;
+  }
+  RecordingHooks hooks;
+};
+
+
+// --- the planks rule's switches ---------------------------------------------------------
+
+TEST_F(FramingRules, CreateSwitchesTheRuleAndTheAxisNamesTheGroup) {
+  struct Case {
+    const char* type;
+    const char* group;
+    std::size_t planks;
+  };
+  for (const Case c : {Case{"R-CREATE0", "g_x", 0}, Case{"R-CREATE", "g_x", 2}, Case{"R-CREATE1", "g_y", 2}}) {
+    EXPECT_EQ(Run(c.type, nullptr,
+                  [&](CFrameElem&, CFrameLayerPlanks& maker) {
+                    EXPECT_EQ(Live(maker), c.planks) << c.type;
+                    EXPECT_EQ(Group(maker, c.group).size(), c.planks) << c.type;
+                  }),
+              "");
+  }
+}
+
+TEST_F(FramingRules, EdgePlanksLieInsideTheOutline) {
+  Run("R-CREATE", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [](CFrameElem& layer, CFrameLayerPlanks& maker) {
+        KlgeoBox outline = layer.GetElemCoordGeo().Bounds();
+        ASSERT_EQ(Group(maker, "g_x").size(), 2u);
+        for (const PlankRec* r : Group(maker, "g_x")) {
+          const KlgeoBox b = Box(*r);
+          EXPECT_GE(b.yMin, outline.yMin - 1e-9);
+          EXPECT_LE(b.yMax, outline.yMax + 1e-9);
+          EXPECT_NEAR(b.yMax - b.yMin, 0.045, 1e-9);
+          EXPECT_NEAR(b.xMax - b.xMin, 4, 1e-9) << "along the whole edge";
+        }
+      });
+}
+
+TEST_F(FramingRules, ARuleWithoutMaterialNamesThePath) {
+  EXPECT_EQ(Run("R-NOMATERIAL", nullptr, nullptr).rfind("Path material is missing.", 0), 0u);
+}
+
+// --- forced planks ------------------------------------------------------------------------
+
+TEST_F(FramingRules, ForcedPlatesLieInsideAlongTheirEdgesAndStopTheStuds) {
+  Run("R-PLATES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto bottom = Group(maker, "bottom_force");
+        const auto top = Group(maker, "top_force");
+        ASSERT_EQ(bottom.size(), 1u);
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_NEAR(Box(*bottom[0]).yMin, 0, 1e-9);
+        EXPECT_NEAR(Box(*bottom[0]).yMax, 0.045, 1e-9);
+        EXPECT_NEAR(Box(*top[0]).yMax, 2.7, 1e-9);
+        EXPECT_NEAR(Box(*top[0]).yMin, 2.7 - 0.045, 1e-9);
+        const auto studs = Group(maker, "vertical_y");
+        ASSERT_EQ(studs.size(), 2u) << "the end studs";
+        for (const PlankRec* stud : studs) {
+          EXPECT_NEAR(Box(*stud).yMin, 0.045, 1e-6) << "standing on the bottom plate";
+          EXPECT_NEAR(Box(*stud).yMax, 2.7 - 0.045, 1e-6) << "stopping at the top plate";
+        }
+      });
+}
+
+TEST_F(FramingRules, ForceOffsets) {
+  // Both offsets: x1off is taken (its probe side is the outline's outside for
+  // the upper edge only). Neither: the rule fails naming the missing attributes.
+  EXPECT_EQ(Run("R-FORCE-BOTH", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+                [](CFrameElem&, CFrameLayerPlanks& maker) {
+                  const auto plates = Group(maker, "bottom_force");
+                  ASSERT_EQ(plates.size(), 1u);
+                  EXPECT_NEAR(Box(*plates[0]).yMax, 2.7, 1e-9) << "the x1off edge";
+                }),
+            "");
+  EXPECT_EQ(Run("R-FORCE-NONE", nullptr, nullptr), "Missing x1off or x2off attribute");
+}
+
+TEST_F(FramingRules, HandleStripsStopAtTheFirstMissingNumber) {
+  // handleto1 and handleto3 without handleto2: only the first strip is forced, and
+  // planks2 (whose spacing cannot evaluate) is never read.
+  EXPECT_EQ(Run("R-HANDLES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+                nullptr),
+            "");
+  ASSERT_EQ(hooks.forcedAreaAtCorners.size(), 1u);
+  EXPECT_NEAR(hooks.forcedAreaAtCorners[0], 4 * 0.045, 1e-6);
+}
+
+TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
+  // A door 1 wide and 2.1 high cut into the bottom of the wall from x 1 to 2: the
+  // outline edge along its head is a door side, covered by the door (overlap 1)
+  // or only in part (overlap 0.5).
+  for (const double overlap : {1.0, 0.5}) {
+    Run("R-PLATES",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {1, 0}, {1, 2.1}, {2, 2.1}, {2, 0}, {4, 0}, {4, 2.7}, {0, 2.7}}));
+          static std::vector<SEdgeOpening> edges;
+          edges.clear();
+          std::vector<Seg2D> segs;
+          layer.GetElemCoordGeo().outline[0].GetEdgeSegments(segs, false, true, nullptr, nullptr, false);
+          for (const Seg2D& s : segs) {
+            SEdgeOpening e{s.x1, s.y1, s.x2, s.y2, 0, 0};
+            if (std::fabs(s.y1 - 2.1) < 1e-9 && std::fabs(s.y2 - 2.1) < 1e-9) {
+              e.kind = 21;
+              e.overlap = overlap;
+            }
+            edges.push_back(e);
+          }
+          context.edgeOpenings = &edges;
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          std::size_t atHead = 0, onFloor = 0;
+          for (const PlankRec* plate : Group(maker, "bottom_force")) {
+            const KlgeoBox b = Box(*plate);
+            if (std::fabs(b.yMin - 2.1) < 1e-6) ++atHead;
+            if (std::fabs(b.yMin) < 1e-6) ++onFloor;
+          }
+          EXPECT_EQ(onFloor, 2u) << "the door splits the bottom plate";
+          EXPECT_EQ(atHead, overlap == 1.0 ? 0u : 1u) << overlap;
+        });
+  }
+}
+
+TEST_F(FramingRules, AHandleStripIsFilledByItsPlanksChild) {
+  Run("R-HANDLE-FILL", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto fill = Group(maker, "fill_spacing");
+        EXPECT_FALSE(fill.empty());
+        for (const PlankRec* r : fill) {
+          const KlgeoBox b = Box(*r);
+          EXPECT_GE(b.yMin, -1e-6);
+          EXPECT_LE(b.yMax, 0.5 + 1e-6) << "inside the strip the line handles";
+          EXPECT_GT(b.xMax - b.xMin, 1) << "along the forced line";
+        }
+      });
+}
+
+TEST_F(FramingRules, AWallFramesBetweenItsPlatesAndAroundItsWindow) {
+  Run("R-WALL",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        std::vector<const PlankRec*> upright, level;
+        for (const PlankRec& r : maker.List().Planks()) {
+          const KlgeoBox b = Box(r);
+          const bool up = b.yMax - b.yMin > b.xMax - b.xMin;
+          (up ? upright : level).push_back(&r);
+          if (!up) continue;
+          const bool besideHole = b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6;
+          const bool belowOrAbove = b.yMax <= 1 + 1e-6 || b.yMin >= 2 - 1e-6;
+          EXPECT_TRUE(besideHole || belowOrAbove) << r.group << " never crosses the window";
+        }
+        EXPECT_EQ(upright.size(), 10u) << "two end and two king studs, four full studs, a short stud below and one above";
+        EXPECT_EQ(level.size(), 4u) << "plates, sill and header";
+        // No stud runs into a plate, sill or header.
+        for (const PlankRec* u : upright)
+          for (const PlankRec* l : level) {
+            const KlgeoBox a = Box(*u), b = Box(*l);
+            const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            EXPECT_FALSE(w > 1e-6 && h > 1e-6) << u->group << " overlaps " << l->group;
+          }
+      });
+}
+
+// --- planks along free edges --------------------------------------------------------------
+
+TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
+  // The join-ends executor records what it is asked.
+  struct Call {
+    IFramePlankHandler* plank;
+    Int32 mode;
+    double reach;
+  };
+  std::vector<Call> calls;
+  const auto saved = JoinExecutors().joinEndsAtPoints;
+  JoinExecutors().joinEndsAtPoints = [&](CFrameJointPointMap&, const CFramePlankBody& body,
+                                         const CFrameJoinEndsSettings& settings, CFramePlankList&) {
+    calls.push_back({body.plank, settings.mode, settings.maxExtension});
+    return 0;
+  };
+  Run("R-UNUSED", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+      [&](CFrameElem& layer, CFrameLayerPlanks& maker) {
+        const auto free = Group(maker, "free");
+        ASSERT_EQ(free.size(), 4u) << "every free outline edge, no suffix";
+        std::set<IFramePlankHandler*> joined;
+        for (const Call& c : calls) {
+          EXPECT_EQ(c.mode, 1);
+          EXPECT_EQ(c.reach, 99.0);
+          joined.insert(c.plank);
+        }
+        EXPECT_EQ(joined.size(), 4u) << "every plank joined at its corners";
+        // A second run finds every edge covered.
+        SFramingRunContext again;
+        again.layer = &layer;
+        again.maker = &maker;
+        RunCreateRules(again, layer.GetLayerDef().DefiningNode());
+        EXPECT_EQ(Group(maker, "free").size(), 4u);
+      });
+  JoinExecutors().joinEndsAtPoints = saved;
+}
+
+TEST_F(FramingRules, AFreeEdgePlankIsCutToAnExistingNeighbour) {
+  // The bottom edge is covered by a plank made before; the side planks made along
+  // the free edges end at its face.
+  Run("R-UNUSED",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext&) {
+        Upright(layer);
+        ASSERT_NE(maker.CreateMaterialPlank(0, 0.0225, 4, 0.0225, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "plate",
+                                            0, 0, nullptr, nullptr, nullptr, 0),
+                  nullptr);
+      },
+      [&](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto free = Group(maker, "free");
+        ASSERT_EQ(free.size(), 3u);
+        std::size_t sides = 0;
+        for (const PlankRec* r : free) {
+          const KlgeoBox b = Box(*r);
+          if (b.yMax - b.yMin < 1) continue;
+          ++sides;
+          EXPECT_NEAR(b.yMin, 0.045, 1e-6) << "standing on the plate";
+        }
+        EXPECT_EQ(sides, 2u);
+      });
+}
+
+TEST_F(FramingRules, FreeOpeningEdgesOnlyWhenAsked) {
+  // A window hole; the rule leaves the outline and takes the openings.
+  Run("R-UNUSED-OPENINGS",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        EXPECT_EQ(Group(maker, "free").size(), 0u);
+        const auto around = Group(maker, "free_opening");
+        ASSERT_EQ(around.size(), 4u);
+        for (const PlankRec* r : around) {
+          const KlgeoBox b = Box(*r);
+          const bool outsideHole = b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6 || b.yMax <= 1 + 1e-6 || b.yMin >= 2 - 1e-6;
+          EXPECT_TRUE(outsideHole) << "in the material beside the hole";
+        }
+      });
+}
+
+// --- after each rule ---------------------------------------------------------------------
+
+TEST_F(FramingRules, AShortPlankIsGoneBeforeTheNextRuleButEarlierPlanksStay) {
+  Run("R-SHORT",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
+        Upright(layer);
+        context.minPlankLength = 3;
+        ASSERT_NE(maker.CreateMaterialPlank(1, 1, 2, 1, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "earlier", 0, 0,
+                                            nullptr, nullptr, nullptr, 0),
+                  nullptr);
+      },
+      nullptr);
+  ASSERT_EQ(hooks.lengthsAtCorners.size(), 1u);
+  ASSERT_EQ(hooks.lengthsAtCorners[0].size(), 1u) << "the 2.7 side planks went after their rule";
+  EXPECT_NEAR(hooks.lengthsAtCorners[0][0], 1, 1e-9) << "a plank listed before the run is never touched";
+  EXPECT_EQ(hooks.phases, std::vector<int>{0}) << "options before the spacing";
+}
+
+TEST_F(FramingRules, AMissingReferencedStudLayerIsLogged) {
+  EXPECT_EQ(Run("R-STUDS-MISSING", nullptr, nullptr), "");
+  EXPECT_NE(LogText().find("Cannot find referenced layer studs=\"nosuch\""), std::string::npos);
+}
+
+TEST_F(FramingRules, ASpacingThatIsNotAFiniteNumberFailsTheLayer) {
+  const std::string thrown = Run("R-BAD-SPACING", nullptr, nullptr);
+  EXPECT_NE(thrown.find("1/0"), std::string::npos) << thrown;
+}
+
+TEST_F(FramingRules, TheElementsSpacingSettingOverridesTheRulesUnlessZero) {
+  // The rule's own spacing cannot evaluate: it is read only when the setting does
+  // not take its place.
+  struct Case {
+    const char* options;
+    bool ruleRead;
+  };
+  for (const Case c : {Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0.6</option></elemoptions>", false},
+                       Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0</option></elemoptions>", true},
+                       Case{"<elemoptions><option id=\"elemsettings\" state=\"0\">spacing=0.6</option></elemoptions>", true}}) {
+    const std::string thrown =
+        Run("R-SETTINGS-SPACING",
+            [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+              layer.Data().xml.SetOptions(XMLItem::Parse(c.options));
+            },
+            nullptr);
+    EXPECT_EQ(thrown.find("no such symbol") != std::string::npos, c.ruleRead) << c.options << ": " << thrown;
+  }
+}
+
+// --- edge planks --------------------------------------------------------------------------
+
+TEST_F(FramingRules, OpeningPlanksTakeTheirMaterialsAndMeetWithoutGap) {
+  // A window from (1, 1) to (2, 2): side planks of "opening_side" lengthened by
+  // their thickness reach the outer faces of the sill ("opening_bot") and header
+  // ("opening_top") that span the hole.
+  Run("R-OPENINGS",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly p;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {1, 2}, {2, 2}, {2, 1}})
+          p.AddPoint(x, y);
+        p.CloseContour();
+        ASSERT_TRUE(p.Finish());
+        Shape(layer, p);
+      },
+      [](CFrameElem&, CFrameLayerPlanks& maker) {
+        const auto sides = Group(maker, "o_y");
+        const auto across = Group(maker, "o_x");
+        ASSERT_EQ(sides.size(), 2u);
+        ASSERT_EQ(across.size(), 2u);
+        const PlankRec* header = Box(*across[0]).yMin > Box(*across[1]).yMin ? across[0] : across[1];
+        const PlankRec* sill = header == across[0] ? across[1] : across[0];
+        EXPECT_EQ(Timber(header->handler).GetMatId(), "C24-45x145");
+        EXPECT_EQ(Timber(sill->handler).GetMatId(), "Keep");
+        EXPECT_NEAR(Box(*header).yMin, 2, 1e-6);
+        EXPECT_NEAR(Box(*sill).yMax, 1, 1e-6);
+        for (const PlankRec* side : sides) {
+          EXPECT_EQ(Timber(side->handler).GetMatId(), "C24-45x95");
+          EXPECT_NEAR(Box(*side).yMin, Box(*sill).yMin, 1e-6);
+          EXPECT_NEAR(Box(*side).yMax, Box(*header).yMax, 1e-6);
+          const KlgeoBox b = Box(*side);
+          EXPECT_TRUE(b.xMax <= 2 + 1e-6 || b.xMin >= 3 - 1e-6) << "beside the hole";
+        }
+      });
+}
+
+TEST_F(FramingRules, AGableRidgeLineSplitsHalfASpacingEachSide) {
+  // A gable wall; its ridge vertex is the outline's far end along the axis.
+  struct Case {
+    const char* type;
+    std::vector<double> xs;
+  };
+  for (const Case& c : {Case{"R-GABLE", {1.7, 2.3}}, Case{"R-NOGABLE", {2.0}}}) {
+    Run(c.type,
+        [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2, 3.7}, {0, 2.7}}));
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          std::vector<double> xs;
+          for (const PlankRec* r : Group(maker, "g_y"))
+            if (std::fabs((r->x1 + r->x2) / 2 - 2) < 1) xs.push_back((r->x1 + r->x2) / 2);  // not the end studs
+          std::sort(xs.begin(), xs.end());
+          ASSERT_EQ(xs.size(), c.xs.size()) << c.type;
+          for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-6) << c.type;
+        });
+  }
+}
+
+TEST_F(FramingRules, AVertexAtAnEdgePlanksCoordinateGetsNoLineOfItsOwn) {
+  // A kink at x = 2 + d on the top edge beside the vertical edge at x = 2: within
+  // 1e-4 the kink shares that edge's coordinate.
+  for (const double d : {5e-5, 0.05}) {
+    Run("R-NOGABLE",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          Upright(layer);
+          Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2 + d, 2.75}, {2, 2.7}, {2, 3.5}, {0, 3.5}}));
+        },
+        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+          std::size_t lines = 0;
+          for (const PlankRec* r : Group(maker, "g_y"))
+            if (std::fabs((r->x1 + r->x2) / 2 - (2 - d)) < 0.01 && std::fabs(r->y1 - r->y2) > 2.7) ++lines;
+          EXPECT_EQ(lines, d < 1e-4 ? 0u : 1u) << d;
+        });
+  }
+}
+
+// --- the element option symbols -------------------------------------------------------
+
+TEST_F(FramingRules, OptionSymbolsAndTheirErrors) {
+  struct Case {
+    const char* symbol;
+    double value;        // when found
+    const char* error;   // the evaluator's error holds this; null: found
+  };
+  const Case cases[] = {
+      {"options.this.myopt.width", 0.6, nullptr},
+      {"options.core.myopt.width", 0.6, nullptr},
+      {"options.this.myopt.depth", 0,
+       "Setting depth not set in the element settings - open \"Element settings's\" settings dialog"},
+      {"options.this.myopt", 0, "Excpected option settings key"},
+      {"options.core", 0, "Excpected option_name"},
+      {"options.nosuch.myopt.width", 0, "Excpect this. or layername."},
+      {"options.this.offopt.width", 0, "offopt"},  // switched off: not the hook's, unknown
+      {"options.this.spaced.width", 0, "spaced"},  // state "1 " is not "1"
+  };
+  Run("R-CREATE0",
+      [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
+        CopyToField(layer.Data().settings.layerType, sizeof layer.Data().settings.layerType, "core");
+        layer.Data().xml.SetOptions(XMLItem::Parse(
+            "<elemoptions><option id=\"myopt\" state=\"1\">height=2\nwidth=0.6\n</option>"
+            "<option id=\"offopt\" state=\"0\">width=1</option>"
+            "<option id=\"spaced\" state=\"1 \">width=1</option></elemoptions>"));
+        for (const Case& c : cases) {
+          kl::CEval eval;
+          CFrameElemParentEvalSymHandler symbols(eval, context.element, &layer);
+          double value = 0;
+          const bool found = eval.Eval(c.symbol, value);
+          EXPECT_EQ(found, c.error == nullptr) << c.symbol;
+          if (found) EXPECT_DOUBLE_EQ(value, c.value) << c.symbol;
+          else EXPECT_NE(std::string(eval.GetError()).find(c.error), std::string::npos) << c.symbol << ": " << eval.GetError();
+        }
+      },
+      nullptr);
+}
+
+// --- scripts, operations, insulation --------------------------------------------------------
+
+TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
+  CFrameElemTypeLayer catalogue, expanded;
+  expanded.document = XMLItem::Parse("<elemtype/>");
+  EXPECT_EQ(ScriptLibrariesForLayer(catalogue), ScriptLibraries::Standard);
+  EXPECT_EQ(ScriptLibrariesForLayer(expanded), ScriptLibraries::Embedded);
+  // The script fails when it can reach the io library.
+  EXPECT_EQ(Run("R-SCRIPT",
+                [](CFrameElem&, CFrameLayerPlanks&, SFramingRunContext& context) {
+                  context.scriptLibraries = ScriptLibraries::Embedded;
+                },
+                nullptr),
+            "");
+  EXPECT_EQ(hooks.tables, 1) << "the script's creation table handed on";
+  EXPECT_NE(Run("R-SCRIPT", nullptr, nullptr).find("io is open"), std::string::npos);
+  // A layer whose definition was expanded runs restricted whatever the caller asks.
+  EXPECT_EQ(Run("R-SCRIPT",
+                [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+                  layer.layerDef = layer.GetLayerDef();
+                  layer.layerDef.document = XMLItem::Parse("<elemtype/>");
+                },
+                nullptr),
+            "");
+}
+
+TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
+  const std::vector<API_Guid> layers = MakeElement("R-TWO");
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              CFrameElem* core = nullptr;
+              CFrameElem* inner = nullptr;
+              for (auto& l : element.layers)
+                (std::string(l->Data().settings.layerType) == "core" ? core : inner) = l.get();
+              ASSERT_TRUE(core != nullptr && inner != nullptr);
+              CFrameLayerPlanks coreMaker(*core);
+              SFramingRunContext context;
+              context.layer = core;
+              context.element = &element;
+              context.maker = &coreMaker;
+              RunCreateRules(context, core->GetLayerDef().DefiningNode());
+              const std::size_t studs = coreMaker.List().Planks().size();
+              ASSERT_GE(studs, 2u);
+
+              CFrameLayerPlanks innerMaker(*inner);
+              CFrameElemOpXml adapter(innerMaker, &element, nullptr);
+              CFrameOpXmlItem item;
+              EXPECT_THROW(adapter.GetCurrent(item), std::out_of_range);
+              adapter.LoadPrefix("core");
+              adapter.LoadPrefix("core");  // offered once
+              std::vector<std::string> names;
+              adapter.Reset();
+              while (adapter.Next()) {
+                adapter.GetCurrent(item);
+                names.push_back(item.name);
+                EXPECT_TRUE(item.inScope);
+              }
+              EXPECT_EQ(names, std::vector<std::string>(studs, "core.stud_spacing"));
+              // The runner asks for the layer type before the dot of a selector.
+              CFrameElemOpXml fresh(innerMaker, &element, nullptr);
+              CFramePlankList chosen;
+              fresh.SelectPlanks(XMLItem::Parse(R"(<joinends target="core.stud*" operator="core.stud*"/>)"), chosen);
+              EXPECT_EQ(chosen.Count(), studs);
+              try {
+                adapter.GetCurrent(item);
+                ADD_FAILURE() << "past the end";
+              } catch (const std::out_of_range& e) {
+                EXPECT_STREQ(e.what(), "CFrameElemOpXml::GetCurrent");
+              }
+            }),
+            NoError);
+}
+
+TEST_F(FramingRules, AShortenedPlanksLineFollowsItsBody) {
+  Run("R-CREATE0",
+      [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
+        Upright(layer);
+        PlankRec* plank = maker.CreateMaterialPlank(1, 0.5, 1, 2.5, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "s",
+                                                    0, 0, nullptr, nullptr, nullptr, 0);
+        ASSERT_NE(plank, nullptr);
+        const double endY = std::max(plank->y1, plank->y2);
+        ASSERT_NEAR(endY, 2.5, 1e-9);
+        // The operations shorten the plank to y 2.
+        const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+        const Vec3D at = geo.ToModel(1, 2);
+        PlaneEq plane{geo.yAxis.x, geo.yAxis.y, geo.yAxis.z, -(geo.yAxis.x * at.x + geo.yAxis.y * at.y + geo.yAxis.z * at.z)};
+        const bool atBegin = plank->y1 > plank->y2;
+        ASSERT_TRUE(CutPlankEnd(*plank->handler, 0, atBegin, 0, plane, kCutEndAngled, 0, false, nullptr));
+        EXPECT_NEAR(std::max(plank->y1, plank->y2), 2.5, 1e-9) << "the record as it was";
+        RunLayerOperations(layer, maker, context.element, XMLItem::Parse("<operations/>"));
+        EXPECT_NEAR(std::max(plank->y1, plank->y2), 2, 1e-6);
+        KlgeoBox b = Box(*plank);
+        EXPECT_NEAR(b.yMax, 2, 1e-6);
+      },
+      nullptr);
+}
+
+TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
+  // Two outline polygons: the rule runs once on each and covers the one it runs on.
+  Run("R-INSULATION",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CFrameElemGeo& geo = layer.ModelGeoForEdit();
+        geo.outline.clear();
+        geo.outline.push_back(Poly({{0, 0}, {1.5, 0}, {1.5, 2.7}, {0, 2.7}}));
+        geo.outline.push_back(Poly({{2.5, 0}, {4, 0}, {4, 2.7}, {2.5, 2.7}}));
+      },
+      nullptr);
+  ASSERT_EQ(hooks.panels.size(), 2u) << "create 1 makes one, create 0 and none make nothing";
+  std::vector<KlgeoBox> boxes;
+  for (const SInsulationPanel& panel : hooks.panels) {
+    KlgeoBox b;
+    panel.outline.GetVertexBounds(b);
+    boxes.push_back(b);
+    EXPECT_DOUBLE_EQ(panel.thickness, 0.1);
+    EXPECT_DOUBLE_EQ(panel.zoff, 0.02);
+    EXPECT_FALSE(panel.settings.IsEmpty());
+  }
+  EXPECT_GT(std::fabs(boxes[0].xMin - boxes[1].xMin), 1) << "one panel on each polygon";
+  for (const KlgeoBox& b : boxes) {
+    EXPECT_NEAR(b.xMax - b.xMin, 1.5 - 0.1, 1e-6) << "leftoff";
+    EXPECT_NEAR(b.yMin, 0.2, 1e-6) << "botoff";
+    EXPECT_NEAR(b.yMax, 2.7, 1e-6);
+  }
+}
+
+}  // namespace
