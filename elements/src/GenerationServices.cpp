@@ -99,8 +99,22 @@ std::vector<SFrameGenerationCall> CFrameRecordingGenerationSteps::Calls(const ch
 
 void CFrameRecordingGenerationSteps::ApplyOptions(CFrameElem& layer, int phase) { Note("ApplyOptions", &layer, phase); }
 
-void CFrameRecordingGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& layer, double x, double y) {
-  Note("ApplyCorners", &layer, -1, x, y, master.GetGuid());
+void CFrameRecordingGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& layer,
+                                                  const std::vector<CklgeoPoly>& forced) {
+  KlgeoBox box{};
+  if (!forced.empty()) forced.front().GetVertexBounds(box);
+  Note("ApplyCorners", &layer, int(forced.size()), box.xMin, box.yMin, master.GetGuid());
+}
+
+void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
+                                                        double thickness) {
+  KlgeoBox box{};
+  outline.GetVertexBounds(box);
+  Note("AddInsulationPanel", &layer, -1, box.xMin, box.yMin);
+  calls.back().w = box.xMax - box.xMin;
+  calls.back().h = box.yMax - box.yMin;
+  calls.back().zoff = zoff;
+  calls.back().thickness = thickness;
 }
 
 void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElem& layer) { Note("CreatePlanksFromTable", &layer); }

@@ -8,7 +8,9 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/FramingRules.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
@@ -41,13 +43,43 @@ constexpr std::size_t kFrs1CleanupElevations = 270;
 // The relation of a layer to its elevation drawing.
 constexpr Int32 kRelLayerDrawing = 4001;
 
+// The framing rules' steps carried out by the generation steps.
+class CGenerationRuleHooks : public IFramingRuleHooks {
+ public:
+  void ApplyOptions(CFrameElem& layer, int phase) override { GenerationSteps().ApplyOptions(layer, phase); }
+  void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
+    GenerationSteps().ApplyCorners(master, layer, forced);
+  }
+  void CreatePlanksFromTable(CFrameElemLua&, CFrameElem& layer) override {
+    GenerationSteps().CreatePlanksFromTable(layer);
+  }
+  void AddInsulationPanel(CFrameElem& layer, const SInsulationPanel& panel) override {
+    GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness);
+  }
+};
+
+void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+  CGenerationRuleHooks hooks;
+  SFramingRunContext context;
+  context.layer = &layer;
+  context.element = layer.owner;
+  context.maker = &maker;
+  context.hooks = &hooks;
+  context.scriptLibraries = ScriptLibrariesForLayer(layer.GetLayerDef());
+  context.minPlankLength = ElemPlankMiscSettings().minLength;
+  RunCreateRules(context, node);
+}
+
 LayerRulesEntry& RulesEntry() {
   static LayerRulesEntry entry;
   return entry;
 }
 
-void RunRules(CFrameElem& layer, const XMLItem& node, const std::vector<CklgeoPoly>* zones) {
-  if (RulesEntry()) RulesEntry()(layer, node, zones);
+void RunRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+  if (RulesEntry())
+    RulesEntry()(layer, maker, node);
+  else
+    RunFramingRules(layer, maker, node);
 }
 
 bool Passes(const kl::GuidSet* filter, const CFrameElem& layer) {
@@ -163,7 +195,10 @@ void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area)
     for (auto& other : layer.owner->layers)
       for (const API_Guid& guid : cleared) other->Relations().RemoveGuid(guid);
 
-  RunRules(layer, RulesNode(layer.GetLayerDef()), area);
+  maker.zones = area;
+  maker.groupGuid = group;
+  RunRules(layer, maker, RulesNode(layer.GetLayerDef()));
+  maker.zones = nullptr;
   GenerationSteps().ApplyOptions(layer, 1);
 
   maker.Refresh();

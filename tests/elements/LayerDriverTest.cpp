@@ -69,12 +69,10 @@ struct LayerDriver : elemtest::ElemFixture {
         part.params.push_back(SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999));
       }
     RecordingGenerationSteps().calls.clear();
-    SetLayerRulesEntry([this](CFrameElem& layer, const XMLItem&, const std::vector<CklgeoPoly>* zones) {
+    SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {
       RulesVisit visit;
       const char* type = layer.layerDef.node.IsEmpty() ? "" : layer.layerDef.GetAttr("type", false);
       visit.type = type != nullptr ? type : "";
-      CFrameLayerPlanks maker(layer);
-      maker.zones = zones;
       for (const PlankRec& p : maker.List().Planks()) visit.locked += p.lockMask != 0 ? 1 : 0;
       visits.push_back(visit);
       for (const double x : studsAt) {

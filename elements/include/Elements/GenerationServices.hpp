@@ -20,6 +20,7 @@
 #include "Elements/Elem.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "KlgeoPoly/Poly.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElem;
@@ -79,9 +80,12 @@ class IFrameGenerationSteps {
   // The layer's switched-on options of a phase: 0 "prespacing", 1 the others after
   // the rules, 2 those re-applied on a refresh.
   virtual void ApplyOptions(CFrameElem& layer, int phase) = 0;
-  // The element's corner types on the layer before the first spacing of the
-  // outline polygon whose first point is (x, y).
-  virtual void ApplyCorners(CFrameElem& master, CFrameElem& layer, double x, double y) = 0;
+  // The element's corner types on the layer before the first spacing of an
+  // outline polygon, with the polygon's forced areas.
+  virtual void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) = 0;
+  // An insulation panel of the layer: its outline (element coordinates), offset
+  // along the layer normal and thickness.
+  virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) = 0;
   // The planks an element script put into its creation table.
   virtual void CreatePlanksFromTable(CFrameElem& layer) = 0;
   virtual void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) = 0;
@@ -105,15 +109,18 @@ class IFrameGenerationSteps {
 struct SFrameGenerationCall {
   std::string what;  // the step's name, e.g. "ApplyOptions"
   API_Guid layer{};  // the layer it ran on (null for element-wide steps)
-  int phase = -1;    // ApplyOptions' phase, DeleteBoards' flags
-  double x = 0, y = 0;  // ApplyCorners' point
+  int phase = -1;    // ApplyOptions' phase, DeleteBoards' flags, ApplyCorners' forced areas
+  double x = 0, y = 0;  // ApplyCorners' first forced area's box corner; a panel's box corner
+  double w = 0, h = 0;  // a panel's box size
+  double zoff = 0, thickness = 0;  // a panel's
   API_Guid other{};     // ApplyCorners' master, RebuildBoards' stud layer
 };
 
 class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
-  void ApplyCorners(CFrameElem& master, CFrameElem& layer, double x, double y) override;
+  void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
+  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) override;
   void CreatePlanksFromTable(CFrameElem& layer) override;
   void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) override;
   void RenumberPlanks(CFrameElem& layer) override;

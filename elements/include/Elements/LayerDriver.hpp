@@ -49,10 +49,12 @@ constexpr UInt8 kRelFlagOtherLayer = 0x2;  // a plank of another layer listed un
 // with no polygons rebuilds nothing of it.
 using LayerUpdateAreas = std::map<int, std::vector<CklgeoPoly>>;
 
-// The framing rules of one layer run on the node (the referenced layer node when
-// there is one): the planks the layer's type makes, inside the zones (null: all).
-using LayerRulesEntry =
-    std::function<void(CFrameElem& layer, const XMLItem& layerNode, const std::vector<CklgeoPoly>* zones)>;
+class CFrameLayerPlanks;
+
+// The rules of one layer run on the node (the referenced layer node when there is
+// one) through the layer's plank maker, whose zones are the update area: the
+// framing rules (RunCreateRules) with the generation steps as their hooks.
+using LayerRulesEntry = std::function<void(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& layerNode)>;
 // Replaces the rules entry (empty: the framing rules again); tests record with it.
 void SetLayerRulesEntry(LayerRulesEntry entry);
 
