@@ -47,6 +47,11 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
   <layer ref="L-A" type="core" thickness="0.145"/>
   <layer ref="L-B" type="b" studs="core" thickness="0.02"/>
 </layers></elemtype>
+<elemtype id="FRAMED"><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="Flat"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="stud" axis="y" skipaxis="1" spacing="0.6"><material id="Flat"/></planks>
+</layer></layers></elemtype>
 <elemtype id="ONE"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
@@ -365,6 +370,40 @@ TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing
   // The clean run, once more: both layers' planks, all listed under the master.
   EXPECT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   EXPECT_EQ(Lines(layers[0], nullptr, false).size(), 2u * studsAt.size());
+}
+
+TEST_F(LayerDriver, TheFramingRulesRunThroughTheDriverWithItsSteps) {
+  SetLayerRulesEntry({});  // the framing rules themselves
+  std::vector<API_Guid> layers;
+  ASSERT_EQ(BuildElement(layers, "FRAMED"), NoError);
+  ASSERT_EQ(OnElement(layers[0], [](CFrameElemParent& element) {
+              element.layers[0]->Params().SetNum("iRotY", 1.5707963267948966);  // x along the wall
+              element.layers[0]->ModelGeoForEdit();
+              element.Save();
+            }),
+            NoError);
+  EXPECT_TRUE(Update(layers[0], true));
+  const std::vector<Line> lines = Lines(layers[0]);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return std::get<0>(l) == "bottom_force"; }),
+            1);
+  EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return std::get<0>(l) == "stud_spacing"; }),
+            6);
+  // The rules' own steps: options of phase 0 before the spacing, the corners of the
+  // outline polygon with its forced strip (the bottom plate's) at its corner.
+  const auto phase0 = RecordingGenerationSteps().Calls("ApplyOptions");
+  ASSERT_FALSE(phase0.empty());
+  EXPECT_EQ(phase0.front().phase, 0);
+  EXPECT_EQ(phase0.back().phase, 1);
+  const auto corners = RecordingGenerationSteps().Calls("ApplyCorners");
+  ASSERT_EQ(corners.size(), 1u) << "once for the outline polygon";
+  EXPECT_EQ(corners[0].layer, layers[0]);
+  EXPECT_EQ(corners[0].other, layers[0]) << "a lone layer is its own master";
+  EXPECT_EQ(corners[0].phase, 1) << "one forced area";
+  EXPECT_NEAR(corners[0].x, 0, 1e-6);
+  EXPECT_NEAR(corners[0].y, 0, 1e-6);
+  // Regenerated again: the same planks.
+  EXPECT_TRUE(Update(layers[0], true));
+  EXPECT_EQ(Lines(layers[0]), lines);
 }
 
 }  // namespace
