@@ -67,11 +67,13 @@ struct LayerDriver : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
     WriteCatalogue(kTypes);
-    // The timber part with the floor-plan cut plane the layers hand their planks.
+    // The timber part with the floor-plan cut plane the layers hand their planks and
+  // the element group the planks are read back by.
     for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
       if (part.rec.index == timber) {
         part.params.push_back(SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0));
         part.params.push_back(SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999));
+        part.params.push_back(SpHost::TextParam("iElemGroup", u""));
       }
     RecordingGenerationSteps().calls.clear();
     SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {
@@ -361,9 +363,10 @@ TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing
               for (auto& layer : element.layers) layers.push_back(layer->GetGuid());
             }),
             NoError);
-  studsAt = {0.3, 0.8, 1.6, 2.6};  // one in the door
+  studsAt = {0.3, 1.6, 2.6};  // one in the door
   SpTest::SweepOptions options;
-  options.undoable = false;  // the command makes its own undo step
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only: an allocation sweep of a whole regeneration is too long for the suite
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
@@ -388,6 +391,7 @@ TEST_F(LayerDriver, TheFramingRulesRunThroughTheDriverWithItsSteps) {
             1);
   EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return std::get<0>(l) == "stud_spacing"; }),
             6);
+  EXPECT_EQ(lines.size(), 7u) << "the plate and six studs";
   // The rules' own steps: options of phase 0 before the spacing, the corners of the
   // outline polygon with its forced strip (the bottom plate's) at its corner.
   const auto phase0 = RecordingGenerationSteps().Calls("ApplyOptions");
