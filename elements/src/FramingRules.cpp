@@ -108,18 +108,19 @@ std::string CFramingRun::LayerName() {
 double CFramingRun::Eval(const char* expression, const XMLItem* material, const char* what) {
   kl::CEval eval;
   std::unique_ptr<CRuleMaterialSymbols> materialSymbols;
-  if (material != nullptr && !material->IsEmpty()) materialSymbols = std::make_unique<CRuleMaterialSymbols>(*material, eval);
+  if (material != nullptr && !material->IsEmpty())
+    materialSymbols = std::make_unique<CRuleMaterialSymbols>(*material, eval);
   CFrameElemParentEvalSymHandler elementSymbols(eval, context.element, &layer);
   const double value = eval.EvalX(expression != nullptr ? expression : "");
   if (!std::isfinite(value))
-    throw std::runtime_error(std::string(what) + "=\"" + (expression != nullptr ? expression : "") +
-                             "\" of layer " + LayerName() + " is not a finite number");
+    throw std::runtime_error(std::string(what) + "=\"" + (expression != nullptr ? expression : "") + "\" of layer " +
+                             LayerName() + " is not a finite number");
   return value;
 }
 
 CFrameElemPlanks::CPlank* CFramingRun::MakePlank(const Seg2D& line, const XMLItem& material, const XMLItem& rule,
-                                                 const std::string& suffix, int side, const CklgeoPoly* clip,
-                                                 int flags, const std::vector<CklgeoPoly>* avoid) {
+                                                 const std::string& suffix, int side, const CklgeoPoly* clip, int flags,
+                                                 const std::vector<CklgeoPoly>* avoid) {
   SSegmentPlank how;
   how.side = side;
   how.clip = clip;

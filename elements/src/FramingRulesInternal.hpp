@@ -90,8 +90,7 @@ class CFramingRun {
   // Corners of planks along free edges: two made here joined; one made here cut by
   // a side face of an existing neighbour at the corner (cx, cy).
   void JoinAtCorner(CFrameElemPlanks::CPlank& a, CFrameElemPlanks::CPlank& b);
-  void CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour, double cx,
-                      double cy);
+  void CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour, double cx, double cy);
 
   // An expression of the rule, with the material's symbols when given and the
   // element's option symbols; a result that is not finite throws naming the rule.

@@ -53,10 +53,14 @@ CklgeoPoly OffsetSides(const CklgeoPoly& polygon, double left, double right, dou
       // Outward normal of a counter-clockwise contour: to the right of the edge.
       const double nx = m.dy, ny = -m.dx;
       double d = 0;
-      if (nx <= -kFacesXCos) d = left;
-      else if (nx >= kFacesXCos) d = right;
-      else if (ny >= kFacesYCos) d = top;
-      else if (ny <= -kFacesYCos) d = bottom;
+      if (nx <= -kFacesXCos)
+        d = left;
+      else if (nx >= kFacesXCos)
+        d = right;
+      else if (ny >= kFacesYCos)
+        d = top;
+      else if (ny <= -kFacesYCos)
+        d = bottom;
       m.x -= nx * d;
       m.y -= ny * d;
     }

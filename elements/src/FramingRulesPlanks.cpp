@@ -147,6 +147,12 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
                        parallel == 2, 2);
     if (normal) CreateEdgePlanks(hole, nullptr, ox, oy, 1, rule, otherSuffix, false, &outline, false, 1, &across);
   }
+  // Their footprints now: the steps until the spacing may change the list.
+  std::vector<CklgeoPoly> openingStops;
+  for (const CFrameElemPlanks::CPlank* plank : across)
+    if (plank != nullptr && plank->hasOutline && plank->handler != nullptr &&
+        plank->handler->DeleteState() == kDeleteNone)
+      openingStops.push_back(plank->outline);
 
   const XMLItem force = rule.GetChildByName("force");
   if (!force.IsEmpty()) {
@@ -162,10 +168,7 @@ void CFramingRun::ApplyPlanksRule(const XMLItem& rule) {
     run->cornersApplied = true;
   }
   std::vector<CklgeoPoly> stops(run->forced.begin(), run->forced.end());
-  for (const CFrameElemPlanks::CPlank* plank : across)
-    if (plank != nullptr && plank->hasOutline && plank->handler != nullptr &&
-        plank->handler->DeleteState() == kDeleteNone)
-      stops.push_back(plank->outline);
+  stops.insert(stops.end(), openingStops.begin(), openingStops.end());
   RunSpacing(rule, ax, ay, stops);
 }
 
@@ -233,9 +236,9 @@ void CFramingRun::CreateEdgePlanks(SEdgeList& edges, const CklgeoPoly* extension
     for (const Seg2D& piece : OutsideForced(line)) {
       const char* group = rule.GetAttr("group");
       CFrameElemPlanks::CPlank* hit = nullptr;
-      CFrameElemPlanks::CPlank* plank = maker.CreateMaterialPlank(
-          piece.x1, piece.y1, piece.x2, piece.y2, node, 0, std::string(group != nullptr ? group : "") + suffix,
-          materialSide, 0, nullptr, clip, &hit, flags);
+      CFrameElemPlanks::CPlank* plank = maker.CreateMaterialPlank(piece.x1, piece.y1, piece.x2, piece.y2, node, 0,
+                                                                  std::string(group != nullptr ? group : "") + suffix,
+                                                                  materialSide, 0, nullptr, clip, &hit, flags);
       if (first == nullptr) first = plank;
       if (colliding == nullptr) colliding = hit;
       if (plank != nullptr && made != nullptr) made->push_back(plank);
@@ -354,11 +357,12 @@ void CFramingRun::CreateForcedPlanks(double ax, double ay, const XMLItem& force,
         axis.y1 = h < 0 ? line.y1 : line.y2;
         axis.x2 = axis.x1 + (fillY ? 0 : (h < 0 ? -1 : 1));
         axis.y2 = axis.y1 + (fillY ? 1 : 0);
-        for (std::size_t i = 0; i < inside.size(); ++i) FillSpaced(inside[i], axis, spacing, fill, "_spacing", nullptr, false);
+        for (std::size_t i = 0; i < inside.size(); ++i)
+          FillSpaced(inside[i], axis, spacing, fill, "_spacing", nullptr, false);
       }
       forced.AddMergedList(handled);
-      maker.CreateMaterialPlank(line.x1, line.y1, line.x2, line.y2, material, 0, groupText + "_force", side, 0,
-                                nullptr, &outline, nullptr, 0);
+      maker.CreateMaterialPlank(line.x1, line.y1, line.x2, line.y2, material, 0, groupText + "_force", side, 0, nullptr,
+                                &outline, nullptr, 0);
     }
   }
 }
@@ -422,8 +426,8 @@ void CFramingRun::JoinAtCorner(CFrameElemPlanks::CPlank& a, CFrameElemPlanks::CP
   b.UpdateFromBody(geo);
 }
 
-void CFramingRun::CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour,
-                                 double cx, double cy) {
+void CFramingRun::CutAtNeighbour(CFrameElemPlanks::CPlank& plank, const CFrameElemPlanks::CPlank& neighbour, double cx,
+                                 double cy) {
   if (!neighbour.hasOutline || plank.handler == nullptr) return;
   // The neighbour's side faces meet the layer plane in its outline's edges. The
   // plank's end at the corner goes to the face that lies deepest into the plank

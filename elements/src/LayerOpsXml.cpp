@@ -58,7 +58,6 @@ void CFrameElemOpXml::LoadPrefix(const std::string& prefix) {
       extra_.push_back(std::move(copy));
     }
   }
-  built_ = false;
 }
 
 void CFrameElemOpXml::Reset() {
@@ -90,8 +89,7 @@ void CFrameElemOpXml::GetCurrent(CFrameOpXmlItem& item) {
   item.inScope = InZones(zones_, plank);
 }
 
-void RunLayerOperations(CFrameElem& layer, CFrameLayerPlanks& maker, CFrameElemParent* element,
-                        const XMLItem& node) {
+void RunLayerOperations(CFrameElem& layer, CFrameLayerPlanks& maker, CFrameElemParent* element, const XMLItem& node) {
   CFrameElemOpXml adapter(maker, element, maker.zones);
   adapter.RunNode(node);
   // The operations may have moved plank ends: lines and outlines follow the bodies.

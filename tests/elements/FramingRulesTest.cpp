@@ -25,7 +25,7 @@ using PlankRec = CFrameElemPlanks::CPlank;
 // What the other steps of the generation received.
 struct RecordingHooks : IFramingRuleHooks {
   std::vector<int> phases;
-  std::vector<double> forcedAreaAtCorners;  // summed area of the forced areas per call
+  std::vector<double> forcedAreaAtCorners;            // summed area of the forced areas per call
   std::vector<std::vector<double>> lengthsAtCorners;  // live plank lengths per call
   std::vector<SInsulationPanel> panels;
   int tables = 0;
@@ -129,7 +129,6 @@ struct FramingRules : elemtest::ElemFixture {
   RecordingHooks hooks;
 };
 
-
 // --- the planks rule's switches ---------------------------------------------------------
 
 TEST_F(FramingRules, CreateSwitchesTheRuleAndTheAxisNamesTheGroup) {
@@ -149,7 +148,8 @@ TEST_F(FramingRules, CreateSwitchesTheRuleAndTheAxisNamesTheGroup) {
 }
 
 TEST_F(FramingRules, EdgePlanksLieInsideTheOutline) {
-  Run("R-CREATE", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+  Run(
+      "R-CREATE", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
       [](CFrameElem& layer, CFrameLayerPlanks& maker) {
         KlgeoBox outline = layer.GetElemCoordGeo().Bounds();
         ASSERT_EQ(Group(maker, "g_x").size(), 2u);
@@ -170,7 +170,8 @@ TEST_F(FramingRules, ARuleWithoutMaterialNamesThePath) {
 // --- forced planks ------------------------------------------------------------------------
 
 TEST_F(FramingRules, ForcedPlatesLieInsideAlongTheirEdgesAndStopTheStuds) {
-  Run("R-PLATES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+  Run(
+      "R-PLATES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
       [](CFrameElem&, CFrameLayerPlanks& maker) {
         const auto bottom = Group(maker, "bottom_force");
         const auto top = Group(maker, "top_force");
@@ -192,7 +193,8 @@ TEST_F(FramingRules, ForcedPlatesLieInsideAlongTheirEdgesAndStopTheStuds) {
 TEST_F(FramingRules, ForceOffsets) {
   // Both offsets: x1off is taken (its probe side is the outline's outside for
   // the upper edge only). Neither: the rule fails naming the missing attributes.
-  EXPECT_EQ(Run("R-FORCE-BOTH", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+  EXPECT_EQ(Run(
+                "R-FORCE-BOTH", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
                 [](CFrameElem&, CFrameLayerPlanks& maker) {
                   const auto plates = Group(maker, "bottom_force");
                   ASSERT_EQ(plates.size(), 1u);
@@ -205,9 +207,10 @@ TEST_F(FramingRules, ForceOffsets) {
 TEST_F(FramingRules, HandleStripsStopAtTheFirstMissingNumber) {
   // handleto1 and handleto3 without handleto2: only the first strip is forced, and
   // planks2 (whose spacing cannot evaluate) is never read.
-  EXPECT_EQ(Run("R-HANDLES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
-                nullptr),
-            "");
+  EXPECT_EQ(
+      Run(
+          "R-HANDLES", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); }, nullptr),
+      "");
   ASSERT_EQ(hooks.forcedAreaAtCorners.size(), 1u);
   EXPECT_NEAR(hooks.forcedAreaAtCorners[0], 4 * 0.045, 1e-6);
 }
@@ -217,7 +220,8 @@ TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
   // outline edge along its head is a door side, covered by the door (overlap 1)
   // or only in part (overlap 0.5).
   for (const double overlap : {1.0, 0.5}) {
-    Run("R-PLATES",
+    Run(
+        "R-PLATES",
         [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
           Upright(layer);
           Shape(layer, Poly({{0, 0}, {1, 0}, {1, 2.1}, {2, 2.1}, {2, 0}, {4, 0}, {4, 2.7}, {0, 2.7}}));
@@ -249,7 +253,8 @@ TEST_F(FramingRules, ADoorSplitsTheBottomPlateAndItsHeadGetsNoneWhenCovered) {
 }
 
 TEST_F(FramingRules, AHandleStripIsFilledByItsPlanksChild) {
-  Run("R-HANDLE-FILL", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+  Run(
+      "R-HANDLE-FILL", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
       [](CFrameElem&, CFrameLayerPlanks& maker) {
         const auto fill = Group(maker, "fill_spacing");
         EXPECT_FALSE(fill.empty());
@@ -263,7 +268,8 @@ TEST_F(FramingRules, AHandleStripIsFilledByItsPlanksChild) {
 }
 
 TEST_F(FramingRules, AWallFramesBetweenItsPlatesAndAroundItsWindow) {
-  Run("R-WALL",
+  Run(
+      "R-WALL",
       [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
         Upright(layer);
         CklgeoPoly p;
@@ -287,7 +293,8 @@ TEST_F(FramingRules, AWallFramesBetweenItsPlatesAndAroundItsWindow) {
           const bool belowOrAbove = b.yMax <= 1 + 1e-6 || b.yMin >= 2 - 1e-6;
           EXPECT_TRUE(besideHole || belowOrAbove) << r.group << " never crosses the window";
         }
-        EXPECT_EQ(upright.size(), 10u) << "two end and two king studs, four full studs, a short stud below and one above";
+        EXPECT_EQ(upright.size(), 10u)
+            << "two end and two king studs, four full studs, a short stud below and one above";
         EXPECT_EQ(level.size(), 4u) << "plates, sill and header";
         // No stud runs into a plate, sill or header.
         for (const PlankRec* u : upright)
@@ -316,7 +323,8 @@ TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
     calls.push_back({body.plank, settings.mode, settings.maxExtension});
     return 0;
   };
-  Run("R-UNUSED", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
+  Run(
+      "R-UNUSED", [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) { Upright(layer); },
       [&](CFrameElem& layer, CFrameLayerPlanks& maker) {
         const auto free = Group(maker, "free");
         ASSERT_EQ(free.size(), 4u) << "every free outline edge, no suffix";
@@ -340,11 +348,12 @@ TEST_F(FramingRules, FreeEdgesGetPlanksOnceAndTheirCornersJoin) {
 TEST_F(FramingRules, AFreeEdgePlankIsCutToAnExistingNeighbour) {
   // The bottom edge is covered by a plank made before; the side planks made along
   // the free edges end at its face.
-  Run("R-UNUSED",
+  Run(
+      "R-UNUSED",
       [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext&) {
         Upright(layer);
-        ASSERT_NE(maker.CreateMaterialPlank(0, 0.0225, 4, 0.0225, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "plate",
-                                            0, 0, nullptr, nullptr, nullptr, 0),
+        ASSERT_NE(maker.CreateMaterialPlank(0, 0.0225, 4, 0.0225, XMLItem::Parse(R"(<material id="Flat"/>)"), 0,
+                                            "plate", 0, 0, nullptr, nullptr, nullptr, 0),
                   nullptr);
       },
       [&](CFrameElem&, CFrameLayerPlanks& maker) {
@@ -363,7 +372,8 @@ TEST_F(FramingRules, AFreeEdgePlankIsCutToAnExistingNeighbour) {
 
 TEST_F(FramingRules, FreeOpeningEdgesOnlyWhenAsked) {
   // A window hole; the rule leaves the outline and takes the openings.
-  Run("R-UNUSED-OPENINGS",
+  Run(
+      "R-UNUSED-OPENINGS",
       [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
         Upright(layer);
         CklgeoPoly p;
@@ -391,7 +401,8 @@ TEST_F(FramingRules, FreeOpeningEdgesOnlyWhenAsked) {
 // --- after each rule ---------------------------------------------------------------------
 
 TEST_F(FramingRules, AShortPlankIsGoneBeforeTheNextRuleButEarlierPlanksStay) {
-  Run("R-SHORT",
+  Run(
+      "R-SHORT",
       [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
         Upright(layer);
         context.minPlankLength = 3;
@@ -423,15 +434,16 @@ TEST_F(FramingRules, TheElementsSpacingSettingOverridesTheRulesUnlessZero) {
     const char* options;
     bool ruleRead;
   };
-  for (const Case c : {Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0.6</option></elemoptions>", false},
-                       Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0</option></elemoptions>", true},
-                       Case{"<elemoptions><option id=\"elemsettings\" state=\"0\">spacing=0.6</option></elemoptions>", true}}) {
-    const std::string thrown =
-        Run("R-SETTINGS-SPACING",
-            [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
-              layer.Data().xml.SetOptions(XMLItem::Parse(c.options));
-            },
-            nullptr);
+  for (const Case c :
+       {Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0.6</option></elemoptions>", false},
+        Case{"<elemoptions><option id=\"elemsettings\" state=\"1\">spacing=0</option></elemoptions>", true},
+        Case{"<elemoptions><option id=\"elemsettings\" state=\"0\">spacing=0.6</option></elemoptions>", true}}) {
+    const std::string thrown = Run(
+        "R-SETTINGS-SPACING",
+        [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+          layer.Data().xml.SetOptions(XMLItem::Parse(c.options));
+        },
+        nullptr);
     EXPECT_EQ(thrown.find("no such symbol") != std::string::npos, c.ruleRead) << c.options << ": " << thrown;
   }
 }
@@ -442,7 +454,8 @@ TEST_F(FramingRules, OpeningPlanksTakeTheirMaterialsAndMeetWithoutGap) {
   // A window from (1, 1) to (2, 2): side planks of "opening_side" lengthened by
   // their thickness reach the outer faces of the sill ("opening_bot") and header
   // ("opening_top") that span the hole.
-  Run("R-OPENINGS",
+  Run(
+      "R-OPENINGS",
       [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
         Upright(layer);
         CklgeoPoly p;
@@ -483,7 +496,8 @@ TEST_F(FramingRules, AGableRidgeLineSplitsHalfASpacingEachSide) {
     std::vector<double> xs;
   };
   for (const Case& c : {Case{"R-GABLE", {1.7, 2.3}}, Case{"R-NOGABLE", {2.0}}}) {
-    Run(c.type,
+    Run(
+        c.type,
         [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
           Upright(layer);
           Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2, 3.7}, {0, 2.7}}));
@@ -503,7 +517,8 @@ TEST_F(FramingRules, AVertexAtAnEdgePlanksCoordinateGetsNoLineOfItsOwn) {
   // A kink at x = 2 + d on the top edge beside the vertical edge at x = 2: within
   // 1e-4 the kink shares that edge's coordinate.
   for (const double d : {5e-5, 0.05}) {
-    Run("R-NOGABLE",
+    Run(
+        "R-NOGABLE",
         [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
           Upright(layer);
           Shape(layer, Poly({{0, 0}, {4, 0}, {4, 2.7}, {2 + d, 2.75}, {2, 2.7}, {2, 3.5}, {0, 3.5}}));
@@ -522,8 +537,8 @@ TEST_F(FramingRules, AVertexAtAnEdgePlanksCoordinateGetsNoLineOfItsOwn) {
 TEST_F(FramingRules, OptionSymbolsAndTheirErrors) {
   struct Case {
     const char* symbol;
-    double value;        // when found
-    const char* error;   // the evaluator's error holds this; null: found
+    double value;       // when found
+    const char* error;  // the evaluator's error holds this; null: found
   };
   const Case cases[] = {
       {"options.this.myopt.width", 0.6, nullptr},
@@ -536,21 +551,25 @@ TEST_F(FramingRules, OptionSymbolsAndTheirErrors) {
       {"options.this.offopt.width", 0, "offopt"},  // switched off: not the hook's, unknown
       {"options.this.spaced.width", 0, "spaced"},  // state "1 " is not "1"
   };
-  Run("R-CREATE0",
+  Run(
+      "R-CREATE0",
       [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
         CopyToField(layer.Data().settings.layerType, sizeof layer.Data().settings.layerType, "core");
-        layer.Data().xml.SetOptions(XMLItem::Parse(
-            "<elemoptions><option id=\"myopt\" state=\"1\">height=2\nwidth=0.6\n</option>"
-            "<option id=\"offopt\" state=\"0\">width=1</option>"
-            "<option id=\"spaced\" state=\"1 \">width=1</option></elemoptions>"));
+        layer.Data().xml.SetOptions(
+            XMLItem::Parse("<elemoptions><option id=\"myopt\" state=\"1\">height=2\nwidth=0.6\n</option>"
+                           "<option id=\"offopt\" state=\"0\">width=1</option>"
+                           "<option id=\"spaced\" state=\"1 \">width=1</option></elemoptions>"));
         for (const Case& c : cases) {
           kl::CEval eval;
           CFrameElemParentEvalSymHandler symbols(eval, context.element, &layer);
           double value = 0;
           const bool found = eval.Eval(c.symbol, value);
           EXPECT_EQ(found, c.error == nullptr) << c.symbol;
-          if (found) EXPECT_DOUBLE_EQ(value, c.value) << c.symbol;
-          else EXPECT_NE(std::string(eval.GetError()).find(c.error), std::string::npos) << c.symbol << ": " << eval.GetError();
+          if (found)
+            EXPECT_DOUBLE_EQ(value, c.value) << c.symbol;
+          else
+            EXPECT_NE(std::string(eval.GetError()).find(c.error), std::string::npos)
+                << c.symbol << ": " << eval.GetError();
         }
       },
       nullptr);
@@ -564,7 +583,8 @@ TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
   EXPECT_EQ(ScriptLibrariesForLayer(catalogue), ScriptLibraries::Standard);
   EXPECT_EQ(ScriptLibrariesForLayer(expanded), ScriptLibraries::Embedded);
   // The script fails when it can reach the io library.
-  EXPECT_EQ(Run("R-SCRIPT",
+  EXPECT_EQ(Run(
+                "R-SCRIPT",
                 [](CFrameElem&, CFrameLayerPlanks&, SFramingRunContext& context) {
                   context.scriptLibraries = ScriptLibraries::Embedded;
                 },
@@ -573,7 +593,8 @@ TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
   EXPECT_EQ(hooks.tables, 1) << "the script's creation table handed on";
   EXPECT_NE(Run("R-SCRIPT", nullptr, nullptr).find("io is open"), std::string::npos);
   // A layer whose definition was expanded runs restricted whatever the caller asks.
-  EXPECT_EQ(Run("R-SCRIPT",
+  EXPECT_EQ(Run(
+                "R-SCRIPT",
                 [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
                   layer.layerDef = layer.GetLayerDef();
                   layer.layerDef.document = XMLItem::Parse("<elemtype/>");
@@ -632,7 +653,8 @@ TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
 }
 
 TEST_F(FramingRules, AShortenedPlanksLineFollowsItsBody) {
-  Run("R-CREATE0",
+  Run(
+      "R-CREATE0",
       [](CFrameElem& layer, CFrameLayerPlanks& maker, SFramingRunContext& context) {
         Upright(layer);
         PlankRec* plank = maker.CreateMaterialPlank(1, 0.5, 1, 2.5, XMLItem::Parse(R"(<material id="Flat"/>)"), 0, "s",
@@ -643,7 +665,8 @@ TEST_F(FramingRules, AShortenedPlanksLineFollowsItsBody) {
         // The operations shorten the plank to y 2.
         const CFrameElemGeo& geo = layer.GetElemCoordGeo();
         const Vec3D at = geo.ToModel(1, 2);
-        PlaneEq plane{geo.yAxis.x, geo.yAxis.y, geo.yAxis.z, -(geo.yAxis.x * at.x + geo.yAxis.y * at.y + geo.yAxis.z * at.z)};
+        PlaneEq plane{geo.yAxis.x, geo.yAxis.y, geo.yAxis.z,
+                      -(geo.yAxis.x * at.x + geo.yAxis.y * at.y + geo.yAxis.z * at.z)};
         const bool atBegin = plank->y1 > plank->y2;
         ASSERT_TRUE(CutPlankEnd(*plank->handler, 0, atBegin, 0, plane, kCutEndAngled, 0, false, nullptr));
         EXPECT_NEAR(std::max(plank->y1, plank->y2), 2.5, 1e-9) << "the record as it was";
@@ -657,7 +680,8 @@ TEST_F(FramingRules, AShortenedPlanksLineFollowsItsBody) {
 
 TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
   // Two outline polygons: the rule runs once on each and covers the one it runs on.
-  Run("R-INSULATION",
+  Run(
+      "R-INSULATION",
       [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
         Upright(layer);
         CFrameElemGeo& geo = layer.ModelGeoForEdit();

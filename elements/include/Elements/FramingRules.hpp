@@ -50,8 +50,7 @@ class IFramingRuleHooks {
   virtual void ApplyOptions(CFrameElem& /*layer*/, int /*phase*/) {}
   // The element's corner types before the first spacing of an outline polygon, with
   // the polygon's forced areas published for the call.
-  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/,
-                            const std::vector<CklgeoPoly>& /*forced*/) {}
+  virtual void ApplyCorners(CFrameElem& /*master*/, CFrameElem& /*layer*/, const std::vector<CklgeoPoly>& /*forced*/) {}
   // The planks an element script listed in its creation table.
   virtual void CreatePlanksFromTable(CFrameElemLua& /*host*/, CFrameElem& /*layer*/) {}
   // A new insulation panel of the layer (kept with its boards).
@@ -60,15 +59,15 @@ class IFramingRuleHooks {
 
 // One layer's rule run.
 struct SFramingRunContext {
-  CFrameElem* layer = nullptr;             // the layer to fill (required)
-  CFrameElemParent* element = nullptr;     // its element when opened with it; null for a lone layer
-  CFrameLayerPlanks* maker = nullptr;      // the layer's plank maker (required)
-  IFramingRuleHooks* hooks = nullptr;      // null: the default steps
+  CFrameElem* layer = nullptr;          // the layer to fill (required)
+  CFrameElemParent* element = nullptr;  // its element when opened with it; null for a lone layer
+  CFrameLayerPlanks* maker = nullptr;   // the layer's plank maker (required)
+  IFramingRuleHooks* hooks = nullptr;   // null: the default steps
   // The libraries of "script" rules: Embedded for a type expanded from the
   // project's own instances (ScriptLibrariesForLayer); a layer whose own
   // definition was expanded runs Embedded whatever is asked here.
   ScriptLibraries scriptLibraries = ScriptLibraries::Standard;
-  double minPlankLength = 0.1;             // planks shorter than this go after every rule
+  double minPlankLength = 0.1;  // planks shorter than this go after every rule
   // The outline edges with the openings they run along (all polygons); null: read
   // from the layer's source walls.
   const std::vector<SEdgeOpening>* edgeOpenings = nullptr;
