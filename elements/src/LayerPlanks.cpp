@@ -125,25 +125,36 @@ void CFramePlankBoxIndex::Unlink(std::size_t position) {
     }
 }
 
+void CFramePlankBoxIndex::Link(std::size_t position, CFrameElemPlanks::CPlank& record, const CFrameElemGeo& geo) {
+  Entry& e = records_[position];
+  e = Entry{};
+  e.record = &record;
+  if (record.handler == nullptr || !(record.hasOutline || record.UpdateFromBody(geo)) || !record.outline.IsFinished())
+    return;
+  e.x1 = record.x1, e.y1 = record.y1, e.x2 = record.x2, e.y2 = record.y2;
+  record.outline.GetVertexBounds(e.box);
+  e.boxed = true;
+  for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
+    for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) cells_[Key(i, j)].push_back(position);
+}
+
 void CFramePlankBoxIndex::Sync(CFrameElemPlanks& planks, std::size_t count, const CFrameElemGeo& geo) {
   CFrameElemPlanks::CList& list = planks.Planks();
   count = std::min(count, list.size());
-  // Keep the prefix whose records are unchanged.
+  // Keep the prefix whose records are unchanged; a record that moved is put anew.
   std::size_t keep = 0;
-  while (keep < records_.size() && keep < count && records_[keep].record == &list[keep]) ++keep;
+  for (; keep < records_.size() && keep < count && records_[keep].record == &list[keep]; ++keep) {
+    const Entry& e = records_[keep];
+    const CFrameElemPlanks::CPlank& r = list[keep];
+    if (e.boxed == r.hasOutline && e.x1 == r.x1 && e.y1 == r.y1 && e.x2 == r.x2 && e.y2 == r.y2) continue;
+    Unlink(keep);
+    Link(keep, list[keep], geo);
+  }
   for (std::size_t p = records_.size(); p > keep; --p) Unlink(p - 1);
   records_.resize(keep);
   for (std::size_t p = keep; p < count; ++p) {
-    CFrameElemPlanks::CPlank& record = list[p];
-    Entry e;
-    e.record = &record;
-    if (record.handler != nullptr && (record.hasOutline || record.UpdateFromBody(geo)) && record.outline.IsFinished()) {
-      record.outline.GetVertexBounds(e.box);
-      e.boxed = true;
-      for (long long i = Cell(e.box.xMin); i <= Cell(e.box.xMax); ++i)
-        for (long long j = Cell(e.box.yMin); j <= Cell(e.box.yMax); ++j) cells_[Key(i, j)].push_back(p);
-    }
-    records_.push_back(e);
+    records_.emplace_back();
+    Link(p, list[p], geo);
   }
 }
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+// The catalogue's defaults of new planks.
+constexpr const char* kNewPlankSettingsPath = "elem/settings/newelemplank";
 // A plank whose up axis has a vertical component below this points downwards.
 constexpr double kUpPointsDown = -0.001;
 // Default "spacingtolerance".
@@ -123,7 +125,23 @@ void CFrameLayerPlanks::InitSegmentPlank(CFramePlankHandlerPlank& plank, const S
   kl::CAcadXmlToElem converter;
   converter.Init(&plank.Elem(), &plank.GetParams());
   const char* id = material.IsEmpty() ? nullptr : material.GetAttr("id");
-  ApplyPlankDefaults(layerDef_, id != nullptr ? id : "", NewElemKind::Plank, converter);
+  if (!catalogueDefaultsRead_) {
+    catalogueDefaultsRead_ = true;
+    ElemTypes().Load(false);
+    catalogueDefaults_ = !ElemTypes().Root().GetChildByPath(kNewPlankSettingsPath).IsEmpty();
+    // The first plank reports a catalogue without them, once.
+    ApplyPlankDefaults(layerDef_, id != nullptr ? id : "", NewElemKind::Plank, converter);
+  } else if (catalogueDefaults_) {
+    ApplyPlankDefaults(layerDef_, id != nullptr ? id : "", NewElemKind::Plank, converter);
+  } else {
+    // The material's and the element type's own defaults, over none of the catalogue.
+    int source = 0;
+    const XMLItem own = Blocks().GetSetting("plankdefaults", false, id != nullptr ? id : "", &source);
+    if (source == 2 && !own.IsEmpty()) converter.ParseChildren(own, false);
+    const XMLItem typeOwn =
+        layerDef_.DefiningNode().GetParent().GetParent().GetChildByName("settings").GetChildByName("newelemplank");
+    if (!typeOwn.IsEmpty()) converter.ParseChildren(typeOwn, false);
+  }
   if (!material.IsEmpty()) converter.ParseChildren(material, false);
   converter.Finish();
   // Turned over when its up axis points down: placed from its top face's ends, so
@@ -317,7 +335,6 @@ void CFrameLayerPlanks::CreateStackedPlanks(const CklgeoPoly& area, const Seg2D&
   context.FillStacked(spacing, stackingOffset, rule.GetAttrDouble("spacingtolerance", kDefaultSpacingTolerance));
   SSegmentPlank how;
   how.avoid = forced;
-  how.forcing = 3;
   for (const SStudRecord& r : context.Results()) CreateSegmentPlank(r.seg, material, rule, suffix, how);
 }
 

@@ -18,6 +18,7 @@
 #include "KlHost/AcadException.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankHelpers.hpp"
 #include "Plank/Relations.hpp"
 #include "SpText/Eval.hpp"
 #include "SpXml/XMLException.hpp"
@@ -346,8 +347,8 @@ TEST_F(SpacedPlanks, APlankWhoseUpAxisPointsDownStaysInsideTheLayer) {
                   EXPECT_GT(frame.Z.z, 0) << "turned over";
                   const auto [lo, hi] = Depth(layer, *joist);
                   EXPECT_NEAR(hi - lo, kStudDepth, 1e-9);
-                  EXPECT_NEAR(std::min(std::fabs(lo), std::fabs(hi)), 0, 1e-6) << "from the layer plane";
-                  EXPECT_GE(lo * hi, -1e-9) << "on one side of the plane: " << lo << " " << hi;
+                  EXPECT_NEAR(lo, 0, 1e-6) << "from the layer plane into the layer";
+                  EXPECT_NEAR(hi, kStudDepth, 1e-6);
                   EXPECT_NEAR((joist->y1 + joist->y2) / 2, 1, 1e-6) << "on its line";
                 },
                 0, 0, 0),
@@ -401,6 +402,73 @@ TEST_F(SpacedPlanks, TheBoxIndexFindsWhatAWalkOverAllPairsFinds) {
                         maker.List().Planks()[k].handler->MarkDeleted(false);
                       maker.Refresh();
                       check("some removed");
+                      PlankRec& moved = maker.List().Planks()[1];
+                      MovePlankInPlane(layer.GetElemCoordGeo().frame, *moved.handler, 0, 1.3, 0);
+                      ASSERT_TRUE(moved.UpdateFromBody(layer.GetElemCoordGeo()));
+                      check("one moved");
+                    }),
+            NoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, ARefreshWithRecalculationFollowsPlanksThatMoved) {
+  ASSERT_EQ(OnLayer("CORE",
+                    [](CFrameElem& layer, Maker& maker) {
+                      PlankRec* stud = Stud(maker, 1.0);
+                      PlankRec* gone = Stud(maker, 2.0);
+                      ASSERT_NE(stud, nullptr);
+                      ASSERT_NE(gone, nullptr);
+                      MovePlankInPlane(layer.GetElemCoordGeo().frame, *stud->handler, 0, 0.25, 0);
+                      gone->handler->MarkDeleted(false);
+                      maker.Refresh();
+                      ASSERT_EQ(maker.List().Planks().size(), 1u);
+                      EXPECT_NEAR(stud->y1, 1.0, 1e-9) << "a plain refresh keeps the record";
+                      maker.Refresh(true);
+                      EXPECT_NEAR(stud->y1, 1.25, 1e-9);
+                      EXPECT_NEAR(stud->y2, 1.25, 1e-9);
+                    }),
+            NoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, WithReferencedStudsAStudInAGapNarrowerThanTheSpacingIsLeftOut) {
+  // Two short studs (not reaching across, so no fixed studs) at 1.0 and 1.4: the
+  // free row's stud at 1.2 falls between them.
+  for (const bool referenced : {false, true}) {
+    ASSERT_EQ(OnLayer("CORE",
+                      [&](CFrameElem&, Maker& maker) {
+                        ASSERT_NE(Stud(maker, 1.0, 0.5, 2.0), nullptr);
+                        ASSERT_NE(Stud(maker, 1.4, 0.5, 2.0), nullptr);
+                        Spaced(maker, Rule(""), 0.6, Wall(), referenced);
+                        ExpectXs(Xs(maker), referenced ? std::vector<double>{0.6, 1.8, 2.4}
+                                                       : std::vector<double>{0.6, 1.2, 1.8, 2.4},
+                                 referenced ? "referenced" : "not referenced");
+                      }),
+              NoError);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpacedPlanks, APlankTheMakerListedIsNotListedTwiceAndARemovedOneMayComeBack) {
+  ASSERT_EQ(OnLayer("CORE",
+                    [](CFrameElem& layer, Maker& maker) {
+                      PlankRec* stud = Stud(maker, 1.0);
+                      ASSERT_NE(stud, nullptr);
+                      IFramePlankHandler* handler = stud->handler;
+                      EXPECT_EQ(maker.List().AddPlank(layer, *handler), nullptr) << "listed already";
+                      EXPECT_EQ(maker.List().Planks().size(), 1u);
+                      maker.List().Planks().Remove(stud);
+                      ASSERT_TRUE(maker.List().Planks().empty());
+                      EXPECT_NE(maker.List().AddPlank(layer, *handler), nullptr) << "no longer listed";
                     }),
             NoError);
 }

@@ -82,8 +82,8 @@ constexpr const char* kSpacingSuffix = "_spacing";
 
 // Candidates for the maker's loops over pairs of planks: the boxes of the records'
 // outlines in cells of the layer plane. It follows the list: records appended since
-// the last Sync are added, and from the first position whose record changed (one
-// removed) the index is built again. Near gives list positions in ascending order,
+// the last Sync are added, a record whose line moved is indexed again, and from the
+// first position whose record changed (one removed) the index is built again. Near gives list positions in ascending order,
 // so a loop over the candidates visits them in list order, as a walk over all
 // records that skips those whose boxes are apart would.
 class CFramePlankBoxIndex {
@@ -104,7 +104,9 @@ class CFramePlankBoxIndex {
     const CFrameElemPlanks::CPlank* record = nullptr;
     KlgeoBox box;
     bool boxed = false;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the record's line when indexed
   };
+  void Link(std::size_t position, CFrameElemPlanks::CPlank& record, const CFrameElemGeo& geo);
   long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
   static unsigned long long Key(long long i, long long j) {
     return (static_cast<unsigned long long>(i) << 32) ^ (static_cast<unsigned long long>(j) & 0xffffffffULL);
@@ -236,6 +238,8 @@ class CFrameLayerPlanks {
   double studMinDist_ = 0;
   bool layerDefRead_ = false;
   CFrameElemTypeLayer layerDef_;
+  bool catalogueDefaultsRead_ = false;
+  bool catalogueDefaults_ = false;  // the catalogue has defaults for new planks
   CFramePlankBoxIndex index_;
 };
 
