@@ -375,6 +375,36 @@ TEST_F(LayerDriver, RegeneratingATwoLayerElementOverAWallWithADoorIsAllOrNothing
   EXPECT_EQ(Lines(layers[0], nullptr, false).size(), 2u * studsAt.size());
 }
 
+TEST_F(LayerDriver, ProjectionObjectsStayWithTheirPlankAndGoWithIt) {
+  const std::vector<API_Guid> layers = MakeElement("ONE");
+  EXPECT_TRUE(Update(layers[0], true));
+  std::vector<API_Guid> studs;
+  ASSERT_EQ(Lines(layers[0], &studs).size(), 3u);
+  // A drawing's copy of the first stud: 1002 from the stud, 2002 to the layer.
+  const API_Guid copy = Place();
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* stud = GetPlankX(studs[0], true);
+              stud->GetRelations().Add(kRelDrawingCopy, copy);
+              stud->SaveElem(true, false);
+              IFramePlankHandler* drawn = GetPlankX(copy, true);
+              drawn->GetRelations().Add(kRelInDrawing, layers[0]);
+              drawn->SaveElem(true, false);
+            }),
+            NoError);
+  const auto alive = [&](const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    return e != nullptr && !e->deleted;
+  };
+  // A refresh through the element's update keeps the copy: its plank stays.
+  ASSERT_EQ(OnElement(layers[0], [&](CFrameElemParent& element) { EXPECT_TRUE(UpdateElement(element, false)); }),
+            NoError);
+  EXPECT_TRUE(alive(copy));
+  // A regeneration makes the stud anew: the old one's copy goes with it.
+  EXPECT_TRUE(Update(layers[0], true));
+  EXPECT_FALSE(alive(studs[0]));
+  EXPECT_FALSE(alive(copy));
+}
+
 TEST_F(LayerDriver, TheFramingRulesRunThroughTheDriverWithItsSteps) {
   SetLayerRulesEntry({});  // the framing rules themselves
   std::vector<API_Guid> layers;
