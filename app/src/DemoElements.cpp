@@ -27,6 +27,7 @@ constexpr std::size_t kFresSize = 832;
 constexpr std::size_t kFrreHeader = 8;
 constexpr std::size_t kFrreRecord = 36;
 constexpr Int32 kRelLayerLayer = 4003;
+constexpr Int32 kRelLayerPlank = 4000;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -110,7 +111,29 @@ std::string Fixed(double v) {
 
 std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1]) + ", " + Fixed(p[2]) + ")"; }
 
-void WriteLayer(std::ostringstream& out, const Layer& l, bool master) {
+// The planks a layer lists (its 4000 relations to live elements) read back: ID,
+// group, material, section and length, ordered by group, then by the text of the
+// line so that the listing has one order whatever the model's.
+void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
+  std::vector<std::string> lines;
+  const UInt32 count = At<UInt32>(frre, 0);
+  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+    const std::size_t at = kFrreHeader + i * kFrreRecord;
+    if (At<Int32>(frre, at) != kRelLayerPlank) continue;
+    const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
+    if (p == nullptr || p->deleted) continue;
+    const int flags = frre[at + 5];
+    lines.push_back(TextParam(*p, "iElemGroup") + ", ID \"" + (p->memo.hasIdText ? Ascii(p->memo.idText) : "") +
+                    "\", " + TextParam(*p, "iMatId") + ", " + Fixed(Number(*p, "iWidth")) + " x " +
+                    Fixed(Number(*p, "iHeight")) + ", length " + Fixed(Number(*p, "iLen")) +
+                    (flags & 0x2 ? ", of another layer" : ""));
+  }
+  std::sort(lines.begin(), lines.end());
+  out << "    planks: " << lines.size() << "\n";
+  for (const std::string& line : lines) out << "      " << line << "\n";
+}
+
+void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l, bool master) {
   const SpHost::Element& e = *l.e;
   out << "  layer " << Guid(e.rec.header.guid) << (master ? " (master)" : "") << "\n";
   out << "    iElemTypeId " << TextParam(e, "iElemTypeId") << ", layer type " << l.layerType << "\n";
@@ -151,6 +174,7 @@ void WriteLayer(std::ostringstream& out, const Layer& l, bool master) {
     if (At<Int32>(frre, at) == kRelLayerLayer) out << " " << Guid(At<API_Guid>(frre, at + 8));
   }
   out << "\n";
+  WritePlanks(out, db, frre);
 }
 
 }  // namespace
@@ -189,7 +213,7 @@ std::string DemoElementsText(const SpHost::Model& db, int* elements) {
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.key < b.key; });
     out << "element " << (id.empty() ? "(no ID)" : id) << ": type " << m.composite << ", " << layers.size()
         << " layers, group " << Guid(layers.front().e->rec.header.groupGuid) << "\n";
-    for (const Layer& l : layers) WriteLayer(out, l, l.e == m.e);
+    for (const Layer& l : layers) WriteLayer(out, db, l, l.e == m.e);
   }
   if (elements != nullptr) *elements = int(byId.size());
   return out.str();

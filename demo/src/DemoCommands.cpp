@@ -5,6 +5,7 @@
 #include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoElementCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
+#include "Demo/DemoFrameCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 
@@ -15,4 +16,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoPorchCommands();
   (void)RegisterDemoElementCommand();
   (void)RegisterDemoEdgeCommand();
+  (void)RegisterDemoFrameCommand();
 }

@@ -16,6 +16,8 @@
 
 namespace {
 
+// The turn of a wall element's coordinates in its plane that lays its x along the wall.
+constexpr double kQuarterTurn = 1.5707963267948966;
 // A wall's reference line ends within this of the table's.
 constexpr double kSameEnd = 0.001;
 
@@ -49,6 +51,9 @@ void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
     // layers before it (the plane moves back along its normal by the offset).
     settings.sourceOffset2 = -offset;
     layer->New(layerDef.refId, settings);
+    // The element's x runs along the wall (a quarter turn from the plane's y, which
+    // runs up it): plates along the wall, studs up it.
+    layer->Params().SetNum("iRotY", kQuarterTurn);
     layer->layerDef = layerDef;
     const char* thickness = layerDef.GetAttr("thickness", false);
     offset += thickness != nullptr ? std::atof(thickness) : 0;

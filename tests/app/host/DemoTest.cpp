@@ -198,6 +198,13 @@ bool InsideWall(const HostWallPart& w, API_Coord p) {
   return along > -kTol && along < length + kTol && across > w.offset - kTol && across < w.offset + w.thickness + kTol;
 }
 
+// A plank of an element's layer: its element group is set.
+bool IsElementPlank(const SpHost::Element& e) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == "iElemGroup" && p.IsText() && !p.IsArray()) return p.rec.value.uStr[0] != 0;
+  return false;
+}
+
 TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-plates");
@@ -207,7 +214,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 46 timber planks placed, 45 of them in the house (planks.csv lists these) and 1 "
+  EXPECT_NE(log.find("demo commands: 179 timber planks placed, 178 of them in the house (planks.csv lists these) and 1 "
                      "projection copy"),
             std::string::npos)
       << log;
@@ -216,7 +223,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 54)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 55)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap and "
@@ -227,7 +234,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
          "rafters' endings and the 45 x 220 one's alone, the ridge board and its hip cut, and the machining "
          "palette's drilling, "
          "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
-         "nothing and leaves no step)";
+         "nothing and leaves no step), and the walls' elements' planks";
 
   // The machining palette's tree after each step: the last one lists the three
   // joists' drillings, the first one and the two pasted.
@@ -259,9 +266,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   int joints = 0;  // the joint demo's planks, inside the house clear of the walls
   int porch = 0;   // the porch's planks, south of the front wall
   int studs = 0;   // the stud and its copies, standing east of the inner wall
+  int framed = 0;  // the walls' elements' planks ("dfrm"): elements.txt lists them
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
+    if (IsElementPlank(e)) {
+      ++framed;
+      continue;
+    }
     // Its plan footprint lies wholly inside one wall of the ground floor.
     std::vector<API_Coord> footprint;
     for (const SpHost::Primitive& prim : SpHost::ElementPrimitives(db, e, 1.0))
@@ -308,9 +320,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u)
+  EXPECT_EQ(framed, 36 + 23 + 31 + 23 + 20) << "W1 to W5's frames";
+  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
-         "joint demo's planks, the porch's planks, the studs and the walls' element layers";
+         "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
@@ -318,6 +331,23 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
+  // The front wall's frame read back: the bottom plate stops at the door (two
+  // pieces), one top plate, king studs beside the door and the two windows and at
+  // the ends, a header over the door, headers and sills of the windows, full studs
+  // at 0.6 and short studs above the openings (0.61) and below the windows (0.81).
+  // IDs stay empty until renumbering.
+  const std::string frontFrame = elements.substr(0, elements.find("element W2"));
+  const std::pair<const char*, std::size_t> frame[] = {
+      {"bottom_force, ID \"\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 2},
+      {"top_force, ID \"\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"vertical_y, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 8},
+      {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.0000", 1},
+      {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.2000", 4},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 10},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6100", 6},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8100", 4}};
+  for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 36\n"), 1u) << "the core layer's; the boardings list none";
   // Then the layers' edges and openings ("dedg"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
   // its jambs along its left and right sides, and the windows' holes have their
@@ -869,9 +899,11 @@ TEST(Demo, ThePorchBecomesPlanksTheStudIsMultipliedAndPlanksCsvListsEveryPlank) 
   EXPECT_EQ(heading, "ID;GUID;material;length;width;height;kg/m");
   const Int32 part = reread.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::set<std::string> guids;
-  // The house's two floors; the drawing floor's projection copy is a drawing, no plank to list.
+  // The house's two floors; the drawing floor's projection copy is a drawing, no plank
+  // to list; the walls' elements' planks are made after the list.
   for (const SpHost::Element& e : reread.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1 &&
+        !IsElementPlank(e))
       guids.insert(GS::Guid(e.rec.header.guid).ToString());
   std::size_t plankRows = 0, grooveRows = 0;
   std::set<std::string> ids;

@@ -1,0 +1,154 @@
+// The services that layer generation hands its work to beyond making planks: the
+// element options and corners, markings, renumbering, the element's drawings, the
+// boards of boarding layers, the projection objects a regeneration reuses and the
+// collision check after it.
+//
+// Guarantees:
+//   - generation reaches each service only through IFrameGenerationSteps (one
+//     object, installed for the process; the default is the recording one below),
+//     so a later implementation replaces one entry without touching the driver;
+//   - the recording steps keep, in call order, what each call received (kind,
+//     layer GUID, phase or point), answer "no collision", make no boards and never
+//     place a drawing; they never write the model, except that the elevation step
+//     marks as kept the plank map's entries whose plank is still alive, so a
+//     refresh never deletes the projection objects of planks it left in place.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Elements/Elem.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "SpXml/XMLItem.hpp"
+
+class CFrameElem;
+class CFrameElemParent;
+
+// The run settings of an element's drawings: options, story and resolved host
+// layer of the projection items.
+struct CFrameProjSettings {
+  bool updateDimensionLines = false;  // "FRS1" byte 269
+  bool cleanupElevations = false;     // "FRS1" byte 270
+  bool notRegenerating = false;
+  bool makeAnew = false;  // the drawing items are made anew instead of updated
+  Int16 story = 0;
+  Int32 layer = -1;  // -1: no usable host layer
+  std::string layerName;
+
+  // The stored dimension-drawing preferences; none are kept yet.
+  void LoadPrefs() {}
+  // The host layer of layerName: -1 when there is none (a missing one is not
+  // made); a hidden or locked one is made usable for the command.
+  Int32 ResolveLayer();
+};
+
+// The library-part objects of one story that an element's drawings may place.
+struct CFrameDrawingList {
+  Int16 story = 0;
+  std::vector<API_Guid> objects;  // in the environment's order
+  bool collected = false;
+  // Fills the list from the environment's objects on the story.
+  void CollectStory(Int16 storyIndex);
+};
+
+// The projection objects of an element's planks and boards, by the plank or board
+// they show: objects a regeneration reuses are kept, the rest deleted at its end.
+class CFramePlankMap {
+ public:
+  struct Entry {
+    std::vector<API_Guid> related;  // the projection objects (1002 with 2002 to a layer)
+    bool kept = false;
+  };
+  // Adds under the plank's GUID the objects its relations 1002 name whose own
+  // relation 2002 points to one of the layers.
+  void AddRelatedPlanks(const API_Guid& plank, const CFrameRelationSet& relations, const kl::GuidSet& layers);
+  void Keep(const API_Guid& plank);
+  // Queues for deletion (the environment's delete list) the objects of every entry
+  // not kept; the number of objects queued.
+  std::size_t DeleteUnused();
+  const std::map<API_Guid, Entry, kl::GuidLess>& Entries() const { return entries_; }
+
+ private:
+  std::map<API_Guid, Entry, kl::GuidLess> entries_;
+};
+
+class IFrameGenerationSteps {
+ public:
+  virtual ~IFrameGenerationSteps() = default;
+  // The layer's switched-on options of a phase: 0 "prespacing", 1 the others after
+  // the rules, 2 those re-applied on a refresh.
+  virtual void ApplyOptions(CFrameElem& layer, int phase) = 0;
+  // The element's corner types on the layer before the first spacing of an
+  // outline polygon, with the polygon's forced areas.
+  virtual void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) = 0;
+  // An insulation panel of the layer: its outline (element coordinates), offset
+  // along the layer normal and thickness.
+  virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) = 0;
+  // The planks an element script put into its creation table.
+  virtual void CreatePlanksFromTable(CFrameElem& layer) = 0;
+  virtual void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) = 0;
+  // The layer's planks renumbered as its save with renumbering does.
+  virtual void RenumberPlanks(CFrameElem& layer) = 0;
+  virtual void RenumBoards(CFrameElemParent& element) = 0;
+  virtual void ApplyBoardPens(CFrameElem& layer) = 0;
+  // The element's drawings placed from the master layer (projections may be empty).
+  virtual void UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                               const XMLItem& projections, CFramePlankMap& map) = 0;
+  // True when the element's planks collide.
+  virtual bool CheckPlankCollisions(CFrameElemParent& element) = 0;
+  // Boards of a boarding layer: removed (flags as the caller's), rebuilt from
+  // the layer whose studs they follow (null when none), saved (the GUIDs made).
+  virtual void DeleteBoards(CFrameElem& layer, int flags) = 0;
+  virtual void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) = 0;
+  virtual std::vector<API_Guid> SaveBoards(CFrameElem& layer) = 0;
+};
+
+// What the recording steps received, one record per call.
+struct SFrameGenerationCall {
+  std::string what;  // the step's name, e.g. "ApplyOptions"
+  API_Guid layer{};  // the layer it ran on (null for element-wide steps)
+  int phase = -1;    // ApplyOptions' phase, DeleteBoards' flags, ApplyCorners' forced areas
+  double x = 0, y = 0;  // ApplyCorners' first forced area's box corner; a panel's box corner
+  double w = 0, h = 0;  // a panel's box size
+  double zoff = 0, thickness = 0;  // a panel's
+  API_Guid other{};     // ApplyCorners' master, RebuildBoards' stud layer
+};
+
+class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
+ public:
+  void ApplyOptions(CFrameElem& layer, int phase) override;
+  void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
+  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) override;
+  void CreatePlanksFromTable(CFrameElem& layer) override;
+  void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) override;
+  void RenumberPlanks(CFrameElem& layer) override;
+  void RenumBoards(CFrameElemParent& element) override;
+  void ApplyBoardPens(CFrameElem& layer) override;
+  void UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                       const XMLItem& projections, CFramePlankMap& map) override;
+  bool CheckPlankCollisions(CFrameElemParent& element) override;
+  void DeleteBoards(CFrameElem& layer, int flags) override;
+  void RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) override;
+  std::vector<API_Guid> SaveBoards(CFrameElem& layer) override;
+
+  // The calls of one step, in order.
+  std::vector<SFrameGenerationCall> Calls(const char* what) const;
+  // At most kMaxCalls are kept: the older half goes when it is full, so the
+  // process's steps never grow without bound.
+  static constexpr std::size_t kMaxCalls = 4096;
+  std::vector<SFrameGenerationCall> calls;
+
+ private:
+  void Note(const char* what, const CFrameElem* layer, int phase = -1, double x = 0, double y = 0,
+            const API_Guid& other = API_Guid{});
+};
+
+// The steps in use (the recording ones until replaced); never null.
+IFrameGenerationSteps& GenerationSteps();
+// Replaces the steps (null: the recording ones again); the caller keeps ownership
+// and restores before the object goes.
+void SetGenerationSteps(IFrameGenerationSteps* steps);
+// The process's recording steps (what they received since the last Clear).
+CFrameRecordingGenerationSteps& RecordingGenerationSteps();

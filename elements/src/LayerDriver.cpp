@@ -1,0 +1,479 @@
+// The generation driver of an element (Elements/LayerDriver.hpp): the order of the
+// layers, one layer's regeneration or refresh, and the save of its planks.
+#include "Elements/LayerDriver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Core/FrameSettings.hpp"
+#include "Core/SettingsBlock.hpp"
+#include "ElemTypes/ElemSettings.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/FramingRules.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/Attributes.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/Groups.hpp"
+#include "KlgeoPoly/Seg2D.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Propagation.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+// A segment counts as inside an update area when it runs inside one polygon for
+// more than this.
+constexpr double kAreaMinRun = 0.001;
+// Passes over the layers: a layer waits for the layer its studs come from in all
+// but the last, which takes every layer still waiting (missing or circular
+// references), so the driver ends after this many passes whatever the references.
+constexpr int kLayerPasses = 10;
+// The global cut-plane height a plank stores when it has none; heights below this
+// bound are that mark.
+constexpr double kCutPlaneUnsetBelow = -998.0;
+// The host layer name of the planks holds at most this many bytes.
+constexpr std::size_t kLayerNameMax = 128;
+// The main settings block's bytes of the drawing updates' options.
+constexpr std::size_t kFrs1UpdateDimensionLines = 269;
+constexpr std::size_t kFrs1CleanupElevations = 270;
+// The relation of a layer to its elevation drawing.
+constexpr Int32 kRelLayerDrawing = 4001;
+
+// The framing rules' steps carried out by the generation steps.
+class CGenerationRuleHooks : public IFramingRuleHooks {
+ public:
+  void ApplyOptions(CFrameElem& layer, int phase) override { GenerationSteps().ApplyOptions(layer, phase); }
+  void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
+    GenerationSteps().ApplyCorners(master, layer, forced);
+  }
+  void CreatePlanksFromTable(CFrameElemLua&, CFrameElem& layer) override {
+    GenerationSteps().CreatePlanksFromTable(layer);
+  }
+  void AddInsulationPanel(CFrameElem& layer, const SInsulationPanel& panel) override {
+    GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness);
+  }
+};
+
+void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+  CGenerationRuleHooks hooks;
+  SFramingRunContext context;
+  context.layer = &layer;
+  context.element = layer.owner;
+  context.maker = &maker;
+  context.hooks = &hooks;
+  context.scriptLibraries = ScriptLibrariesForLayer(layer.GetLayerDef());
+  context.minPlankLength = ElemPlankMiscSettings().minLength;
+  RunCreateRules(context, node);
+}
+
+LayerRulesEntry& RulesEntry() {
+  static LayerRulesEntry entry;
+  return entry;
+}
+
+void RunRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
+  if (RulesEntry())
+    RulesEntry()(layer, maker, node);
+  else
+    RunFramingRules(layer, maker, node);
+}
+
+bool Passes(const kl::GuidSet* filter, const CFrameElem& layer) {
+  return filter == nullptr || filter->count(layer.GetGuid()) != 0;
+}
+
+std::string Bracketed(const char* text) { return std::string("[") + (text != nullptr ? text : "") + "]"; }
+
+// The layer kind's node: the referenced layer node when present, else the layer node.
+XMLItem RulesNode(const CFrameElemTypeLayer& def) { return def.DefiningNode(); }
+
+bool IsBoardingLayer(CFrameElem& layer) { return layer.GetLayerKind() != 0; }
+
+// The layer's framing planks are handed the layer's floor-plan cut plane; a value
+// already there is left alone, so a refresh of unchanged planks writes nothing.
+void ApplyCutPlane(CFrameElem& layer, CFrameElemBase& handler) {
+  const CFrameElemCutPlane& stored = layer.Data().settings.cutPlane2D;
+  CFrameElemBase::CutPlane wanted;
+  wanted.use = stored.use != 0;
+  wanted.force = stored.forceHeight != 0;
+  wanted.height = stored.height;
+  kl::CParamHandler& params = handler.GetParams();
+  double use = 0, global = 0;
+  const bool hasUse = params.GetNum("iUseCutPlane2D", use);
+  const bool hasGlobal = params.GetNum("iCutPlaneGlobZ", global);
+  bool differs = hasUse && (use != 0) != wanted.use;
+  if (hasGlobal)
+    differs = differs || (wanted.use && wanted.force ? global != wanted.height : global >= kCutPlaneUnsetBelow);
+  if (!differs) return;
+  handler.SetCutPlane(wanted, false);
+}
+
+// The host layer of the layer's planks: the one its settings name, or the layer
+// object's own when they name none. Throws APIERR_BADID when the named one is missing.
+Int32 PlankHostLayer(CFrameElem& layer) {
+  const char* name = layer.Data().settings.hostLayerName;
+  if (name[0] == '\0') return layer.Elem().header.layer;
+  HostAttributeRecord record{};
+  if (!kl::GetLayerByName(name, record))
+    kl::ThrowAcadException(APIERR_BADID,
+                           "Plank layer %.*s is missing, please check the layer from element tools/More settings and "
+                           "close the dialog with OK",
+                           int(kLayerNameMax), name);
+  const Int32 index = record.header.index;
+  kl::ResetAttribute(record);
+  return index;
+}
+
+// Lists a plank of another layer under the master: relation 4000 with flags 2, the
+// plank's relation 1003 back with the same flags, its own layer kept as owner.
+void AttachToMaster(CFrameElem& master, CFrameElem& owner, IFramePlankHandler& handler) {
+  if (IsNullGuid(handler.Guid())) return;
+  master.Relations().Add(kRelLayerPlank, handler.Guid(), 0, kRelFlagOtherLayer);
+  handler.GetRelations().Add(kRelMemberOf, master.GetGuid(), 0, kRelFlagOtherLayer);
+  handler.flags |= kPlankFlagFromOtherLayer;
+  CFrameElemPlanks& list = master.Planks() != nullptr ? *master.Planks() : master.OpenPlanks(true, false);
+  if (CFrameElemPlanks::CPlank* record = list.AddPlank(master, handler)) record->owner = &owner;
+}
+
+// Drops from every layer of the element the relations to planks deleted by now.
+void ForgetDeletedPlanks(CFrameElemParent& element) {
+  for (auto& layer : element.layers) {
+    std::vector<API_Guid> gone;
+    for (const auto& [key, relation] : layer->Relations().Relations()) {
+      if (relation.type != kRelLayerPlank) continue;
+      CFrameElemBase* handler = GetOpEnvX().GetContainer().Find(relation.guid);
+      if (handler != nullptr && handler->DeleteState() != kDeleteNone) gone.push_back(relation.guid);
+    }
+    for (const API_Guid& guid : gone) layer->Relations().RemoveGuid(guid);
+  }
+}
+
+// The layer whose type (its definition's "type") is the text; null when none.
+CFrameElem* FindLayerOfType(CFrameElemParent& element, const char* type) {
+  if (type == nullptr || type[0] == '\0') return nullptr;
+  for (auto& layer : element.layers) {
+    const char* own = layer->layerDef.node.IsEmpty() ? nullptr : layer->layerDef.GetAttr("type", false);
+    if (own != nullptr && std::strcmp(own, type) == 0) return layer.get();
+  }
+  return nullptr;
+}
+
+const std::vector<CklgeoPoly>* AreaOf(const LayerUpdateAreas* areas, int index) {
+  if (areas == nullptr) return nullptr;
+  auto it = areas->find(index);
+  return it != areas->end() ? &it->second : nullptr;
+}
+
+}  // namespace
+
+void SetLayerRulesEntry(LayerRulesEntry entry) { RulesEntry() = std::move(entry); }
+
+bool IsInUpdateArea(const std::vector<CklgeoPoly>* area, double x1, double y1, double x2, double y2) {
+  if (area == nullptr) return true;
+  for (const CklgeoPoly& poly : *area) {
+    if (!poly.IsFinished()) continue;
+    std::vector<Seg2D> pieces;
+    poly.ClipLine(x1, y1, x2, y2, pieces, false, true, true, 0);
+    double run = 0;
+    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    if (run > kAreaMinRun) return true;
+  }
+  return false;
+}
+
+void GenerateLayerPlanks(CFrameElem& layer, const std::vector<CklgeoPoly>* area) {
+  CFrameLayerPlanks maker(layer);
+  // The group the layer's planks were in, before clearing takes them away.
+  maker.AdoptGroupGuid();
+  const API_Guid group = maker.groupGuid;
+  const std::vector<API_Guid> cleared = ClearForUpdate(layer, area);
+  if (!cleared.empty() && layer.owner != nullptr)
+    for (auto& other : layer.owner->layers)
+      for (const API_Guid& guid : cleared) other->Relations().RemoveGuid(guid);
+
+  maker.zones = area;
+  maker.groupGuid = group;
+  RunRules(layer, maker, RulesNode(layer.GetLayerDef()));
+  maker.zones = nullptr;
+  GenerationSteps().ApplyOptions(layer, 1);
+
+  maker.Refresh();
+  kl::GuidSet changed;
+  for (CFrameElemPlanks::CPlank& plank : maker.List().Planks()) {
+    if (plank.handler == nullptr) continue;
+    if (IsNullGuid(plank.handler->Guid()) && IsNullGuid(plank.handler->Elem().header.groupGuid))
+      plank.handler->Elem().header.groupGuid = group;
+    if (IsNullGuid(plank.handler->Guid())) continue;
+    if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
+    if (IsInUpdateArea(area, plank.x1, plank.y1, plank.x2, plank.y2)) changed.insert(plank.handler->Guid());
+  }
+  if (!changed.empty()) UpdateDependentOps(changed, nullptr);
+  GenerationSteps().RenumberPlanks(layer);
+}
+
+bool SaveChangedPlanks(CFrameElem& layer) {
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return false;
+  CFrameLayerPlanks maker(layer);
+  maker.AdoptGroupGuid();
+  API_Guid group = maker.groupGuid;
+  if (IsNullGuid(group))
+    for (const CFrameElemPlanks::CPlank& plank : planks->Planks())
+      if (plank.handler != nullptr && !plank.IsExternal() && !IsNullGuid(plank.handler->Elem().header.groupGuid)) {
+        group = plank.handler->Elem().header.groupGuid;
+        break;
+      }
+
+  CFrameOpEnv& env = GetOpEnvX();
+  bool saved = false, outlineDeleted = false;
+  std::vector<API_Guid> members;
+  for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
+    IFramePlankHandler* handler = plank.handler;
+    if (handler == nullptr || handler->DeleteState() != kDeleteNone) continue;
+    if ((handler->flags & kPlankFlagCheckOutline) != 0 && !plank.IsExternal()) {
+      const CklgeoPoly& outline = layer.GetElemCoordGeo().GetFirstPolyX();
+      if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
+      if (!plank.hasOutline || !CklgeoPoly::Overlaps(plank.outline, outline)) {
+        handler->MarkDeleted(false);
+        handler->saveResult = kSaveDeleted;
+        if (!IsNullGuid(handler->Guid())) env.DeleteElem(handler->Guid());
+        layer.Relations().RemoveGuid(handler->Guid());
+        outlineDeleted = true;
+        continue;
+      }
+    }
+    const bool fromOtherLayer = (plank.relation.flag2 & kRelFlagOtherLayer) != 0;
+    if (!fromOtherLayer && !IsNullGuid(group) && handler->Elem().header.groupGuid != group)
+      handler->Elem().header.groupGuid = group;
+    if (plank.owner == &layer || plank.owner == nullptr)
+      handler->GetRelations().Add(kRelMemberOf, layer.GetGuid(), 0, plank.relation.flag2);
+    const int result = handler->SaveElem(true, false);
+    handler->saveResult = std::max(handler->saveResult, result);
+    if (result != kSaveNothing) saved = true;
+    if (result == kSaveDeleted) {
+      if (!IsNullGuid(handler->Guid())) env.DeleteElem(handler->Guid());
+      continue;
+    }
+    const CFrameRelation& relation = layer.Relations().Add(kRelLayerPlank, handler->Guid(), plank.relation.flag1,
+                                                           plank.relation.flag2, plank.relation.flag3);
+    plank.relation = relation;
+    if (!fromOtherLayer) members.push_back(handler->Guid());
+  }
+  // The planks of the layer's group; a new group when the layer had none.
+  for (const API_Guid& member : members) {
+    if (!IsNullGuid(group))
+      kl::AddToHostGroup(env.Groups(), group, member);
+    else
+      kl::AddToNewGroup(env.Groups(), layer.GetGuid(), member);
+  }
+  if (outlineDeleted) {
+    maker.Refresh();
+    for (CFrameElemPlanks::CPlank& plank : planks->Planks()) plank.UpdateFromBody(layer.GetElemCoordGeo());
+  }
+  return saved;
+}
+
+bool SaveAllPlanks(CFrameElem& layer) {
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return false;
+  bool any = false;
+  for (CFrameElemPlanks::CPlank& plank : planks->Planks()) {
+    if (plank.handler == nullptr) continue;
+    const int result = plank.handler->SaveElem(true, true);
+    plank.handler->saveResult = std::max(plank.handler->saveResult, result);
+    any = any || result != kSaveNothing;
+  }
+  return any;
+}
+
+bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
+                       const std::vector<CklgeoPoly>* area) {
+  (void)settings;
+  if (IsBoardingLayer(layer)) {
+    if (regenerate) {
+      if (layer.Planks() == nullptr) layer.OpenPlanks(true, false);
+      ClearForUpdate(layer, nullptr);
+      CFrameElem* studLayer = nullptr;
+      if (layer.owner != nullptr) studLayer = FindLayerOfType(*layer.owner, layer.layerDef.node.IsEmpty() ? nullptr : layer.layerDef.GetAttr("studs", false));
+      GenerationSteps().RebuildBoards(layer, studLayer);
+      GenerationSteps().SaveBoards(layer);
+    }
+    return true;
+  }
+  const Int32 hostLayer = PlankHostLayer(layer);
+  if (layer.Planks() == nullptr) layer.OpenPlanks(true, false);
+  bool made = false;
+  if (regenerate) {
+    GenerateLayerPlanks(layer, area);
+    // New planks lie on the layer's story and the plank layer.
+    for (CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
+      if (plank.handler != nullptr && IsNullGuid(plank.handler->Guid())) {
+        plank.handler->Elem().header.layer = hostLayer;
+        plank.handler->Elem().header.floorInd = layer.Elem().header.floorInd;
+      }
+    SaveChangedPlanks(layer);
+    made = true;
+  }
+  for (CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
+    if (plank.handler != nullptr && !plank.IsExternal() && plank.handler->DeleteState() == kDeleteNone)
+      ApplyCutPlane(layer, *plank.handler);
+  const XMLItem& node = layer.layerDef.node.IsEmpty() ? layer.typeNode : layer.layerDef.node;
+  if (!node.IsEmpty()) {
+    const XMLItem markings = node.GetChildByName("markings");
+    if (!markings.IsEmpty()) GenerationSteps().MakeElemMarkings(layer, markings);
+  }
+  if (!regenerate) GenerationSteps().ApplyOptions(layer, 2);
+  return made;
+}
+
+bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                           bool regenerate, const kl::GuidSet* filter, const LayerUpdateAreas* areas) {
+  int masterIndex = 0;
+  CFrameElem* master = element.GetMasterElem(&masterIndex);
+  if (master == nullptr) return false;
+  if (element.typeDef.node.IsEmpty()) {
+    Settings().LogF(&master->GetGuid(),
+                    "Element ID=%s: No definition for element type %s - please check settings/data-folder. Operation "
+                    "skipped.\n",
+                    element.GetId().c_str(), element.typeId.c_str());
+    return false;
+  }
+
+  // The projection objects of the planks made before, reusable by the drawings.
+  element.OpenPlanks(true, false);
+  CFramePlankMap map;
+  kl::GuidSet layerGuids;
+  for (auto& layer : element.layers) layerGuids.insert(layer->GetGuid());
+  for (auto& layer : element.layers)
+    for (const API_Guid& board : layer->Boards())
+      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
+        map.AddRelatedPlanks(board, handler->GetRelations(), layerGuids);
+  for (const CFrameElemPlanks::CPlank& plank : master->Planks()->Planks())
+    if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
+      map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+
+  if (regenerate)
+    for (auto& layer : element.layers)
+      if (!layer->Boards().empty() && Passes(filter, *layer)) GenerationSteps().DeleteBoards(*layer, 3);
+
+  if (Passes(filter, *master)) UpdateLayerPlanks(*master, settings, regenerate, AreaOf(areas, masterIndex));
+
+  std::string done = Bracketed(master->layerDef.node.IsEmpty() ? "" : master->layerDef.GetAttr("type", true));
+  kl::GuidSet masterPlanks;
+  for (const CFrameElemPlanks::CPlank& plank : master->Planks()->Planks())
+    if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid())) masterPlanks.insert(plank.handler->Guid());
+
+  std::vector<int> order;
+  for (int i = masterIndex - 1; i >= 0; --i) order.push_back(i);
+  for (int i = masterIndex + 1; i < int(element.layers.size()); ++i) order.push_back(i);
+  std::vector<bool> generated(element.layers.size(), false);
+  for (int pass = 0; pass < kLayerPasses; ++pass) {
+    for (const int index : order) {
+      CFrameElem& layer = *element.layers[std::size_t(index)];
+      if (generated[std::size_t(index)]) continue;
+      const bool defined = !layer.layerDef.node.IsEmpty();
+      const char* studs = defined ? layer.layerDef.GetAttr("studs", false) : nullptr;
+      if (pass < kLayerPasses - 1 && studs != nullptr && studs[0] != '\0' &&
+          done.find(Bracketed(studs)) == std::string::npos)
+        continue;
+      const std::string own = Bracketed(defined ? layer.layerDef.GetAttr("type", true) : "");
+      // A second layer of a type already done is left: its type's planks were made.
+      if (pass > 0 && done.find(own) != std::string::npos) {
+        generated[std::size_t(index)] = true;
+        continue;
+      }
+      done += own;
+      generated[std::size_t(index)] = true;
+      if (!Passes(filter, layer)) continue;
+      UpdateLayerPlanks(layer, settings, regenerate, AreaOf(areas, index));
+      if (layer.Planks() == nullptr) continue;
+      std::vector<IFramePlankHandler*> listed;
+      for (const CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
+        if (plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone &&
+            (plank.relation.flag2 & kRelFlagAttached) == 0 && !IsNullGuid(plank.handler->Guid()) &&
+            masterPlanks.count(plank.handler->Guid()) == 0)
+          listed.push_back(plank.handler);
+      for (IFramePlankHandler* handler : listed) {
+        AttachToMaster(*master, layer, *handler);
+        masterPlanks.insert(handler->Guid());
+      }
+    }
+  }
+  ForgetDeletedPlanks(element);
+
+  GenerationSteps().RenumberPlanks(*master);
+  GenerationSteps().RenumBoards(element);
+  for (auto& layer : element.layers)
+    if (!layer->Boards().empty()) GenerationSteps().ApplyBoardPens(*layer);
+  const XMLItem projections = element.typeDef.node.GetChildByName("projections");
+  GenerationSteps().UpdateElevation(*master, drawings, settings, projections, map);
+  map.DeleteUnused();
+  for (auto& layer : element.layers) SaveAllPlanks(*layer);
+  return true;
+}
+
+std::vector<API_Guid> CollectProjectionObjects(CFrameElemParent& element, Int16* story) {
+  std::vector<API_Guid> found;
+  kl::GuidSet seen;
+  for (auto& layer : element.layers) {
+    for (const auto& [key, relation] : layer->Relations().Relations()) {
+      if (relation.type != kRelLayerPlank && relation.type != kRelLayerBoard) continue;
+      CFrameElemBase* item = GetElemX(relation.guid, kElemKindPlank | kElemKindBoard | kElemKindLog);
+      if (item == nullptr) continue;
+      for (const auto& [k2, toCopy] : item->GetRelations().Relations()) {
+        if (toCopy.type != kRelDrawingCopy) continue;
+        CFrameElemBase* copy = GetElemX(toCopy.guid, kElemKindPlank | kElemKindBoard | kElemKindLog | kElemKindHost);
+        if (copy == nullptr) continue;
+        bool onLayer = false, anyDrawing = false;
+        for (const auto& [k3, back] : copy->GetRelations().Relations())
+          if (back.type == kRelInDrawing) {
+            anyDrawing = true;
+            onLayer = onLayer || back.guid == layer->GetGuid();
+          }
+        if (!anyDrawing)
+          for (const auto& [k3, back] : copy->GetRelations().Relations())
+            if (back.type == kRelMemberOf && back.guid == layer->GetGuid()) onLayer = true;
+        if (!onLayer || !seen.insert(toCopy.guid).second) continue;
+        if (found.empty() && story != nullptr) *story = copy->Elem().header.floorInd;
+        found.push_back(toCopy.guid);
+      }
+    }
+  }
+  return found;
+}
+
+bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter,
+                   CFrameDrawingList* drawings) {
+  CFrameElem* master = element.GetMasterElem();
+  if (master == nullptr) return false;
+  CFrameProjSettings settings;
+  settings.LoadPrefs();
+  CFrameSettingsBlock& record = Settings().Block();
+  settings.updateDimensionLines = record.Byte(kFrs1UpdateDimensionLines) != 0;
+  settings.cleanupElevations = record.Byte(kFrs1CleanupElevations) != 0;
+  settings.notRegenerating = !regenerate;
+  settings.makeAnew = regenerate;
+  settings.layerName = master->Data().settings.hostLayerName;
+
+  Int16 story = 0;
+  if (CollectProjectionObjects(element, &story).empty()) return false;
+  settings.story = story;
+  settings.layer = settings.ResolveLayer();
+  if (!regenerate)
+    for (const auto& [key, relation] : master->Relations().Relations()) {
+      if (relation.type != kRelLayerDrawing) continue;
+      HostElementRecord drawing{};
+      if (kl::GetElemByGuid(0, relation.guid, drawing) == NoError) settings.layer = drawing.header.layer;
+      break;
+    }
+  CFrameDrawingList own;
+  if (drawings == nullptr) {
+    own.CollectStory(story);
+    drawings = &own;
+  }
+  return UpdateLayersAndPlanks(element, drawings, settings, regenerate, filter, nullptr);
+}

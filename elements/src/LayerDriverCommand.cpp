@@ -1,0 +1,91 @@
+// The regeneration of chosen elements as one command (Elements/RegenerateElements.hpp).
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Elements/ElemParent.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/RegenerateElements.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/SettingsBlock.hpp"
+#include "Plank/OpEnv.hpp"
+#include "SpText/CharCodes.hpp"
+
+namespace {
+
+// The main settings block's bytes of the drawing updates' options.
+constexpr std::size_t kFrs1UpdateDimensionLines = 269;
+constexpr std::size_t kFrs1CleanupElevations = 270;
+
+}  // namespace
+
+SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags) {
+  SFrameRegenerateResult result;
+  CFrameElemParentList list;
+  for (const API_Guid& guid : layers) list.AddElem(guid, true);
+
+  // The selected layers (only they are rebuilt with kRegenerateFlagOnlyLayers).
+  kl::GuidSet selected(layers.begin(), layers.end());
+  const bool onlyLayers = (flags & kRegenerateFlagOnlyLayers) != 0;
+  const bool regenerate = kind != kRegenerateUpdate;
+
+  CFrameProjSettings settings;
+  settings.LoadPrefs();
+  CFrameSettingsBlock& record = Settings().Block();
+  const bool drawingOptions = !((kind != kRegenerateUpdate && !onlyLayers) || (flags & 3) != 0);
+  settings.updateDimensionLines = drawingOptions && record.Byte(kFrs1UpdateDimensionLines) != 0;
+  settings.cleanupElevations = drawingOptions && record.Byte(kFrs1CleanupElevations) != 0;
+  settings.notRegenerating = (kind == kRegenerateUpdate || onlyLayers) && (flags & kRegenerateFlagReposition) == 0;
+  settings.makeAnew = (flags & kRegenerateFlagRebuild) != 0 || (kind == kRegenerateCreatePlanks && !onlyLayers);
+
+  std::vector<CFrameElemParent*> order;
+  for (auto& element : list.elems) order.push_back(element.get());
+  std::stable_sort(order.begin(), order.end(), [](CFrameElemParent* a, CFrameElemParent* b) {
+    return CompareUniText(a->GetId().c_str(), b->GetId().c_str(), false) < 0;
+  });
+
+  CFrameDrawingList drawings;
+  bool haveDrawings = false;
+  for (CFrameElemParent* element : order) {
+    CFrameElem* master = element->GetMasterElem();
+    if (master == nullptr) continue;
+    Int16 story = master->Elem().header.floorInd;
+    settings.layerName = master->Data().settings.hostLayerName;
+    settings.layer = settings.ResolveLayer();
+    if (CollectProjectionObjects(*element, &story).empty()) {
+      // Without drawings yet: they are made anew from here on.
+      settings.notRegenerating = false;
+      settings.makeAnew = true;
+      settings.updateDimensionLines = settings.cleanupElevations = false;
+    }
+    settings.story = story;
+    if (!haveDrawings || drawings.story != story) {
+      drawings.CollectStory(story);
+      haveDrawings = true;
+    }
+    // A refresh saves the layers only when it changed what they store (their
+    // relations): an unchanged element is not written.
+    std::vector<std::vector<unsigned char>> before;
+    for (auto& layer : element->layers) before.push_back(layer->Relations().Serialize());
+    const bool updated = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
+                                               onlyLayers ? &selected : nullptr, nullptr);
+    bool changed = regenerate;
+    for (std::size_t i = 0; i < element->layers.size() && !changed; ++i)
+      changed = element->layers[i]->Relations().Serialize() != before[i];
+    if (updated && changed) element->Save();
+    if (GenerationSteps().CheckPlankCollisions(*element)) ++result.collisions;
+    ++result.elements;
+    result.layers += int(element->layers.size());
+  }
+  return result;
+}
+
+GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
+                             SFrameRegenerateResult* result) {
+  CFrameOpEnv env;
+  SFrameRegenerateResult made;
+  const GSErrCode err =
+      RunEnvCommand(env, true, [&] { made = RegenerateElementsInCommand(layers, kind, flags); }, silent);
+  if (err == NoError && result != nullptr) *result = made;
+  return err;
+}
