@@ -284,6 +284,43 @@ TEST_F(ModelGeoTest, OversizesGrowHolesOnCopiesOnly) {
     }
 }
 
+// With only the window oversizes forced, the section is cut back to the wall as
+// prepared with the openings' own oversizes: a window whose own oversize is larger
+// than the forced one keeps its hole, and the door is left as it is. With the door
+// oversizes forced too, each opening takes the forced values.
+TEST_F(ModelGeoTest, OnlyWindowOversizesNeverNarrowAnOpening) {
+  const API_Guid wall = FixtureWall();
+  constexpr double kOwnWindow = 0.05, kOwnDoor = 0.03;  // at each side
+  for (const auto& [opening, own] : {std::pair{window, kOwnWindow}, std::pair{door, kOwnDoor}})
+    ChangeElem(opening, [own = own](SpHost::Element& e) {
+      for (SpHost::Param& p : e.memo.params)
+        if (std::strcmp(p.rec.name, "gs_left_oversize") == 0 || std::strcmp(p.rec.name, "gs_right_oversize") == 0)
+          p.rec.value.real = own;
+    });
+  struct Case {
+    const char* what;
+    bool doors;
+    double windowWidth, doorWidth;  // of their holes
+  };
+  const Case cases[] = {
+      {"only windows", false, kWindowSize + 2 * kOwnWindow, kDoorWidth + 2 * kOwnDoor},
+      {"windows and doors", true, kWindowSize + 0.04, kDoorWidth + 0.04},
+  };
+  for (const Case& k : cases) {
+    CFrameElemSettings s;
+    s.forceWindowOversize = 1;
+    s.windowSides = 0.02;
+    s.windowTop = s.windowBottom = -1;
+    s.forceDoorOversize = k.doors ? 1 : 0;
+    s.doorSides = 0.02;
+    s.doorTop = s.doorBottom = -1;
+    const CFrameElemGeo geo = ComputeOk({wall}, s);
+    EXPECT_NEAR(Area(geo.outline),
+                kWallLength * kWallHeight - k.windowWidth * kWindowSize - k.doorWidth * kDoorHeight, 1e-6)
+        << k.what;
+  }
+}
+
 // --- model geometry -----------------------------------------------------------------
 
 TEST_F(ModelGeoTest, SourcesInOnePlaneUniteOthersRefused) {

@@ -13,6 +13,7 @@
 #include "Elements/ElemRequests.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Palettes/RenumElems.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -147,6 +148,61 @@ TEST_F(ElemRequests, ARequestFailingInACommandFailsItsUndoStep) {
       EXPECT_EQ(module(), failing ? "old" : "") << given << failing;
     }
     ASSERT_EQ(Command([&] { GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old"); }), NoError);
+  }
+}
+
+// A script command that opens an element, numbers its modules and saves it with
+// elem_closeparent(1) is one undo step under every host fault: it fails with nothing
+// changed or does all the clean run does. A request that meets the fault fails the
+// script with the exception's kind and text, never a bare "unknown"; a script that
+// fails after its save leaves nothing of the save behind.
+TEST_F(ElemRequests, AnElementScriptCommandIsAllOrNothingUnderEveryFault) {
+  const auto a = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 5);
+  const API_Guid plank = Place(0, {1, 0});
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(a[0]));
+              element.layers[0]->Relations().Add(kRelLayerPlank, plank);
+              GetPlankX(plank, true)->GetParams().SetStr("iElemModule", "old");
+              element.Save();
+            }),
+            NoError);
+  const std::string script = "local e = sp_request('elem_openparent', '" + Text(a[0]) +
+                             "'); sp_request('elem_openlayer', e.guid); sp_request('elem_automodules'); "
+                             "sp_request('elem_closeparent', 1)";
+  for (const bool fails : {false, true}) {
+    std::vector<std::string> errors;
+    SpTest::SweepOptions options;
+    options.undoable = false;  // the command makes its own undo step
+    // The failing script's command fails on every run: the sweep sees its end, which
+    // must leave the model as the clean run left it, that is untouched.
+    const SpTest::SweepReport r = SpTest::Sweep(
+        Test(),
+        [&] {
+          const GSErrCode code = Command([&] {
+            CFrameElemParentLua host;
+            const std::string error = Run(host, script + (fails ? "; error('late')" : ""));
+            errors.push_back(error);
+            if (!error.empty()) throw std::runtime_error(error);
+          });
+          return fails ? code != NoError : code == NoError;
+        },
+        options);
+    EXPECT_GT(r.runs, 0u) << fails;
+    if (!fails) EXPECT_GT(r.failures, 0u);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().find("late") != std::string::npos, fails) << "the clean run: " << errors.front();
+    std::size_t hostKinds = 0;
+    for (const std::string& e : errors) {
+      EXPECT_EQ(e.find("sp_request exception unknown"), std::string::npos) << e;
+      const std::size_t at = e.find("sp_request exception ");
+      if (at == std::string::npos) continue;
+      const std::size_t colon = e.find(": ", at);
+      ASSERT_NE(colon, std::string::npos) << e;
+      EXPECT_GT(e.find_first_not_of(" \n", colon + 2), colon + 1) << "the exception's text is kept: " << e;
+      if (e.compare(at + 21, 18, "kl::CAcadException") == 0) ++hostKinds;
+    }
+    EXPECT_GT(hostKinds, 0u) << "a host fault reaches the script as the host's exception";
   }
 }
 
