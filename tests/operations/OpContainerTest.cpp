@@ -230,9 +230,9 @@ TEST_F(Released_, CopyFromGivesTheCopyItsOwnCounterparts) {
 // counterpart naming one (a counterpart was made before the refusal was seen).
 TEST_F(Released_, ARefusedPlankTakesNoCopiedOrMovedOperationAndItsPartnersGetNoCounterpart) {
   OpPlank& damaged = NewPlank();
-  const Int32 header[4] = {99, 0, 0, 0};  // a version this add-on does not know
+  const Int32 header[4] = {0, 0, 0, 0};
   kl::CAcadChunkStore store;
-  store.SetChunk("FROD", Int32(sizeof header), 0, header);
+  store.SetChunk("FROD", Int32(sizeof header), 7, header);  // a version this add-on does not read
   damaged.GetOps().Load(store);
   ASSERT_TRUE(damaged.GetOps().Refused());
   EXPECT_THROW(damaged.GetOps().CopyFrom(a->GetOps()), std::runtime_error);
