@@ -272,9 +272,10 @@ TEST_F(LapJoints, ALapNotUpdatingAutomaticallyWithABadCutSideIsRemoved) {
   EXPECT_NE(LogText().find("Lap joint removed: Bad cut side (9)", mark), std::string::npos) << LogText();
 }
 
-// A lap that cannot apply goes as a pair whichever of its planks is applied: reached
-// from the female's side its master answered 1 too, but the pair stayed (with the
-// log line saying it was removed).
+// A lap that cannot apply goes as a pair, with a log line, whichever of its planks is
+// applied: reached from the female's side its master answered 1 too, but the pair
+// stayed (with the log line saying it was removed); planks that no longer met lost
+// their lap without a word.
 TEST_F(LapJoints, ALapThatCannotApplyGoesAsAPairAlsoWhenReachedFromTheFemale) {
   const struct {
     const char* name;
@@ -299,9 +300,8 @@ TEST_F(LapJoints, ALapThatCannotApplyGoesAsAPairAlsoWhenReachedFromTheFemale) {
     CFrameOpApplyCtx ctx;
     ApplyPlankOps(ctx, c.fromFemale ? static_cast<IFramePlankHandler&>(female) : male);
     EXPECT_EQ(male.GetOps().Count() + female.GetOps().Count(), 0u);
-    if (c.badSide) {
-      EXPECT_NE(LogText().find("Lap joint removed: Bad cut side (9)", mark), std::string::npos);
-    }
+    const char* line = c.badSide ? "Lap joint removed: Bad cut side (9)" : "Lap joint removed: No intersection (0)";
+    EXPECT_NE(LogText().find(line, mark), std::string::npos) << LogText();
   }
 }
 
