@@ -182,7 +182,12 @@ bool LapJoint(IFramePlankHandler& male, IFramePlankHandler& female, const CFrame
     if (report) Settings().Log(logAt, "Lap joint removed: Need to be parallel surfaces");
     return false;
   }
-  if (answer == 0) return false;
+  if (answer == 0) {
+    // Planks that no longer meet: a pair made again goes, and says so; trying a new
+    // pair on planks that do not cross stays silent.
+    if (report && maleOpId != 0) Settings().LogF(logAt, "Lap joint removed: No intersection (%d)", answer);
+    return false;
+  }
 
   // Cutter B: the male from the lap plane through its cut side, the housing.
   grow = CFramePlankBodyOffsets{};

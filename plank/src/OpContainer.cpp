@@ -131,9 +131,13 @@ CFrameOpBase* CFrameOpContainer::FindOp(Int32 id, std::size_t* index) const {
   return nullptr;
 }
 
-CFrameOpBase* CFrameOpContainer::AddOp(std::unique_ptr<CFrameOpBase> op) {
+void CFrameOpContainer::ThrowIfRefused(const char* where) const {
   if (refused_)
-    throw std::runtime_error("CFrameOpContainer::AddOp: the plank's operations block was refused and stays as stored");
+    throw std::runtime_error(std::string(where) + ": the plank's operations block was refused and stays as stored");
+}
+
+CFrameOpBase* CFrameOpContainer::AddOp(std::unique_ptr<CFrameOpBase> op) {
+  ThrowIfRefused("CFrameOpContainer::AddOp");
   ops_.push_back(std::move(op));
   return ops_.back().get();
 }
@@ -279,6 +283,8 @@ void CFrameOpContainer::OnMachiningChanged(const CFrameMcBase& machining) {
 
 void CFrameOpContainer::CopyFrom(const CFrameOpContainer& other) {
   if (owner_ == nullptr || IsNull(owner_->Guid())) return;
+  // Before any partner gets a counterpart naming an operation this plank would never save.
+  ThrowIfRefused("CFrameOpContainer::CopyFrom");
   opCounter_ = other.opCounter_;
   mcCounter_ = other.mcCounter_;
   mcCounterAtLoad_ = other.mcCounterAtLoad_;
@@ -299,6 +305,7 @@ void CFrameOpContainer::CopyCountersFrom(const CFrameOpContainer& other) {
 
 Int32 CFrameOpContainer::MoveOpFrom(CFrameOpContainer& other, std::size_t index, int mode) {
   if (index >= other.Count()) return 0;
+  ThrowIfRefused("CFrameOpContainer::MoveOpFrom");
   std::unique_ptr<CFrameOpBase> clone = other.At(index).Clone();
   const Int32 oldId = clone->id;
   if (mode == 1) clone->id = NewOpId();

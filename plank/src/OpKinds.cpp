@@ -108,7 +108,9 @@ int RunLocked(const CFrameOpAppliers::Single& applier, CFrameOpBase& master, IFr
 }
 
 // The partner side of groove and lap relations: applied once per pass, by the key
-// of the master it names.
+// of the master it names. A master that can no longer apply goes as it would from
+// its own plank (the pass applies it only once): with its other counterparts there,
+// this one (still locked) by the caller, with the same effect.
 int ApplyOncePartner(CFrameOpBase& partner, CFrameOpApplyCtx& ctx, const CFrameOpEditBase* edit,
                      const CFrameOpAppliers::Single& applier, bool lookAtAutoUpdate) {
   if (partner.targets.empty()) return kOpRemoveKeepMachinings;
@@ -116,9 +118,16 @@ int ApplyOncePartner(CFrameOpBase& partner, CFrameOpApplyCtx& ctx, const CFrameO
   IFramePlankHandler* masterPlank = nullptr;
   CFrameOpBase* master = ReachedMasterOf(partner, *ctx.plank, &masterPlank);
   if (master == nullptr) return KeepUnreached(partner, *ctx.plank, FirstTarget(partner));
-  if (!lookAtAutoUpdate || master->IsAutoUpdate() || edit != nullptr)
-    RunLocked(applier, *master, *masterPlank, edit, &partner);
-  return kOpKeep;
+  if (lookAtAutoUpdate && !master->IsAutoUpdate() && edit == nullptr) return kOpKeep;
+  const Int32 masterId = master->id;
+  const int result = RunLocked(applier, *master, *masterPlank, edit, &partner);
+  if (result == kOpKeep) return kOpKeep;
+  {
+    CFrameOpApplyLock lockThis(&partner);
+    const int flags = result == kOpRemoveKeepMachinings ? kOpRmKeepMachinings : kOpRmUndo;
+    masterPlank->GetOps().RemoveOpById(masterId, kOpRmCounterparts | flags);
+  }
+  return result;
 }
 
 // The operation of the container with the id, or null.

@@ -259,6 +259,58 @@ TEST_F(CutJoin, ThePairIsStoredWithBothPieces) {
   EXPECT_NEAR(Frame(*GetPlankX(guids[1], true)).S.x, 1.2, 1e-5);
 }
 
+// A piece of a cut pair duplicated with its operations from a command nested in
+// another: the copy lands in the outermost environment, is created so that its cut
+// can name it and takes the cut with a counterpart of its own on the other piece;
+// the original pair stays. All of it is stored. (The cut is made not to update
+// itself: two live cuts at one end of the other piece would leave the last made.)
+TEST_F(CutJoin, APieceDuplicatedInANestedCommandTakesItsCutAlongWithItsOwnCounterpart) {
+  IFramePlankHandler& plank = NewPlank();
+  CFrameCutJoinData data = Pick(1.2);
+  data.settings.autoUpdate = 1;
+  CFramePlankList list;
+  ASSERT_EQ(Run(plank, data, list), 1);
+  plank.GetOps().At(0).record[oprec::kCutAutoUpdate] = 0;
+  const API_Guid master = plank.Guid(), other = list[1].plank->Guid();
+  ASSERT_TRUE(env->Close());
+  env = std::make_unique<CFrameOpEnv>();
+  IFramePlankHandler& source = *GetPlankX(master, true);
+  API_Guid copied{};
+  {
+    CFrameOpEnv nested;
+    CFrameElemBase* copy = source.DuplicateToEnv(kDuplicateOpsIfAny);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(env->GetContainer().Contains(copy));
+    copied = copy->Guid();
+    ASSERT_FALSE(IsNullGuid(copied));
+    ASSERT_TRUE(nested.Close());
+  }
+  ASSERT_TRUE(env->Close());
+  env = std::make_unique<CFrameOpEnv>();
+  IFramePlankHandler& copy = *GetPlankX(copied, true);
+  IFramePlankHandler& piece = *GetPlankX(other, true);
+  IFramePlankHandler& original = *GetPlankX(master, true);
+  ASSERT_EQ(copy.GetOps().Count(), 1u);
+  ASSERT_EQ(piece.GetOps().Count(), 2u);
+  ASSERT_EQ(original.GetOps().Count(), 1u);
+  const CFrameOpBase& mine = copy.GetOps().At(0);
+  EXPECT_TRUE(mine.IsMaster());
+  ASSERT_EQ(mine.targets.size(), 1u);
+  EXPECT_TRUE(mine.targets[0].plank == other);
+  const CFrameOpBase* theirs = piece.GetOps().FindOp(mine.targets[0].id);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_EQ(theirs->targets.size(), 1u);
+  EXPECT_TRUE(theirs->targets[0].plank == copied);
+  EXPECT_EQ(theirs->targets[0].id, mine.id);
+  const CFrameOpBase& first = original.GetOps().At(0);
+  ASSERT_EQ(first.targets.size(), 1u);
+  const CFrameOpBase* firstsPartner = piece.GetOps().FindOp(first.targets[0].id);
+  ASSERT_NE(firstsPartner, nullptr);
+  EXPECT_TRUE(firstsPartner->targets[0].plank == master) << "the original relation stays";
+  EXPECT_NEAR(Frame(copy).E.x, 1.2, 1e-5);
+  EXPECT_NEAR(Frame(piece).S.x, 1.2, 1e-5);
+}
+
 TEST_F(CutJoin, APairIsReappliedAfterASmallTurnAndDroppedAfterALargeOne) {
   for (double turn : {0.5, 2.0}) {
     IFramePlankHandler& plank = NewPlank({0, turn});

@@ -18,6 +18,7 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpKinds.hpp"
 #include "Plank/PlankBody.hpp"
+#include "Plank/Propagation.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "TimberFixture.hpp"
 
@@ -269,6 +270,39 @@ TEST_F(LapJoints, ALapNotUpdatingAutomaticallyWithABadCutSideIsRemoved) {
   SetAt<Int32>(op.record, 16, 9);
   EXPECT_EQ(ReapplyLapOp(op, male, nullptr), 1);
   EXPECT_NE(LogText().find("Lap joint removed: Bad cut side (9)", mark), std::string::npos) << LogText();
+}
+
+// A lap that cannot apply goes as a pair, with a log line, whichever of its planks is
+// applied: reached from the female's side its master answered 1 too, but the pair
+// stayed (with the log line saying it was removed); planks that no longer met lost
+// their lap without a word.
+TEST_F(LapJoints, ALapThatCannotApplyGoesAsAPairAlsoWhenReachedFromTheFemale) {
+  const struct {
+    const char* name;
+    bool fromFemale;
+    bool badSide;
+  } cases[] = {
+      {"bad cut side, from the male", false, true},
+      {"bad cut side, from the female", true, true},
+      {"no contact, from the male", false, false},
+      {"no contact, from the female", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& female = dynamic_cast<CFramePlankHandlerPlank&>(Female());
+    IFramePlankHandler& male = Male();
+    ASSERT_TRUE(LapJoint(male, female, settings, 0, 0, false, true));
+    if (c.badSide)
+      SetAt<Int32>(male.GetOps().At(0).record, 16, 9);
+    else
+      female.SetBegEnd({0, 3, 0}, {2, 3, 0}, {0, 0, 1}, false);
+    const std::size_t mark = LogText().size();
+    CFrameOpApplyCtx ctx;
+    ApplyPlankOps(ctx, c.fromFemale ? static_cast<IFramePlankHandler&>(female) : male);
+    EXPECT_EQ(male.GetOps().Count() + female.GetOps().Count(), 0u);
+    const char* line = c.badSide ? "Lap joint removed: Bad cut side (9)" : "Lap joint removed: No intersection (0)";
+    EXPECT_NE(LogText().find(line, mark), std::string::npos) << LogText();
+  }
 }
 
 // Adjusting hands the male (mode 2), then also the female (mode 1), to the adjust

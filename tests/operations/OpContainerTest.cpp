@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "Plank/OpEnv.hpp"
 #include "KlHost/ChunkStore.hpp"
@@ -222,6 +223,24 @@ TEST_F(Released_, CopyFromGivesTheCopyItsOwnCounterparts) {
   b->GetOps().Clear();
   second.GetOps().CopyFrom(a->GetOps());
   EXPECT_TRUE(second.GetOps().At(0).targets.empty());
+}
+
+// A plank whose operations block was refused keeps it as stored and saves none of
+// its own: it takes no copied or moved operation, and the partners get no
+// counterpart naming one (a counterpart was made before the refusal was seen).
+TEST_F(Released_, ARefusedPlankTakesNoCopiedOrMovedOperationAndItsPartnersGetNoCounterpart) {
+  OpPlank& damaged = NewPlank();
+  const Int32 header[4] = {0, 0, 0, 0};
+  kl::CAcadChunkStore store;
+  store.SetChunk("FROD", Int32(sizeof header), 7, header);  // a version this add-on does not read
+  damaged.GetOps().Load(store);
+  ASSERT_TRUE(damaged.GetOps().Refused());
+  EXPECT_THROW(damaged.GetOps().CopyFrom(a->GetOps()), std::runtime_error);
+  EXPECT_THROW(damaged.GetOps().MoveOpFrom(a->GetOps(), 0, 0), std::runtime_error);
+  EXPECT_EQ(damaged.GetOps().Count(), 0u);
+  ASSERT_EQ(b->GetOps().Count(), 1u) << "no counterpart naming the damaged plank";
+  EXPECT_TRUE(b->GetOps().At(0).targets[0].plank == a->Guid());
+  EXPECT_EQ(a->GetOps().Count(), 1u);
 }
 
 TEST_F(Released_, MoveOpFromRenumbersAndPointsThePartnersHere) {

@@ -98,11 +98,13 @@ class CFrameOpContainer {
   // A generated machining was edited by hand: its operations stop updating.
   void OnMachiningChanged(const CFrameMcBase& machining);
   // A copy of the other container for a duplicated element; every relation gets
-  // its own counterpart on the partner planks.
+  // its own counterpart on the partner planks. Throws as AddOp on a refused
+  // container, before anything changes.
   void CopyFrom(const CFrameOpContainer& other);
   // Takes over one operation of another plank (mode 1: a new id, the partners
   // pointed at this plank; mode 0: the partners get counterparts of their own).
-  // Answers the operation's id here.
+  // Answers the operation's id here. Throws as AddOp on a refused container,
+  // before anything changes.
   Int32 MoveOpFrom(CFrameOpContainer& other, std::size_t index, int mode);
   // The other container's four counters (operation id, machining id, machining id
   // at load, largest machining id at load), for a copy of its plank.
@@ -133,6 +135,8 @@ class CFrameOpContainer {
   IFramePlankHandler* OwnerPlank() const;
   void ReadBlock(const void* data, UInt32 size);
   void Refuse(const std::string& what);
+  // Throws std::runtime_error (naming `where`) on a refused container.
+  void ThrowIfRefused(const char* where) const;
 
   CFrameElemBase* owner_;
   std::vector<std::unique_ptr<CFrameOpBase>> ops_;
