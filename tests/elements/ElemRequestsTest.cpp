@@ -189,7 +189,9 @@ TEST_F(ElemRequests, AnElementScriptCommandIsAllOrNothingUnderEveryFault) {
         },
         options);
     EXPECT_GT(r.runs, 0u) << fails;
-    if (!fails) EXPECT_GT(r.failures, 0u);
+    if (!fails) {
+      EXPECT_GT(r.failures, 0u);
+    }
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().find("late") != std::string::npos, fails) << "the clean run: " << errors.front();
     std::size_t hostKinds = 0;
