@@ -602,6 +602,19 @@ TEST_F(McOpPages, EachPagesCommandIsAllOrNothing) {
          DG::User::Click(page, CFrameMcOpSawDlg::kMain);
          return page.StatusText() == "Worked on 1 element(s).";
        }},
+      {"a lap of the selected by the operator taken", 7,
+       [](McOpPages& t, const API_Guid&, const API_Guid& b) {
+         t.Select({b});
+         DG::User::Click(*t.palette->OpPage(), CFrameMcOpLapDlg::kGetOperators);
+         t.Select({});
+       },
+       [](McOpPages& t, const API_Guid& a, const API_Guid&) {
+         auto& page = dynamic_cast<CFrameMcOpLapDlg&>(*t.palette->OpPage());
+         t.Select({a});
+         page.GetItem(CFrameMcOpLapDlg::kStatus)->SetText("");
+         DG::User::Click(page, CFrameMcOpLapDlg::kMain);
+         return page.StatusText() == "Worked on 2 element(s).";
+       }},
       {"a lap of the selected among themselves", 7, nullptr,
        [](McOpPages& t, const API_Guid& a, const API_Guid& b) {
          auto& page = dynamic_cast<CFrameMcOpLapDlg&>(*t.palette->OpPage());
@@ -627,6 +640,7 @@ TEST_F(McOpPages, EachPagesCommandIsAllOrNothing) {
         },
         options);
     EXPECT_GT(report.runs, 0u);
+    EXPECT_LT(report.failures, report.runs) << "the command works without faults";
     SpSystem::ClearMessageBoxes();
     DrainClicks();
     Settings().SetDrawingPlane(nullptr);

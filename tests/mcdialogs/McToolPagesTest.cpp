@@ -355,6 +355,7 @@ TEST_F(McToolPages, AGrooveByLineIsAllOrNothing) {
       },
       options);
   EXPECT_GT(report.runs, 0u);
+  EXPECT_LT(report.failures, report.runs) << "the command works without faults";
   while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
   SpSystem::ClearMessageBoxes();
 }
@@ -379,6 +380,7 @@ TEST_F(McToolPages, JoiningToSideIsAllOrNothing) {
       },
       options);
   EXPECT_GT(report.runs, 0u);
+  EXPECT_LT(report.failures, report.runs) << "the command works without faults";
   SpSystem::ClearMessageBoxes();
 }
 
