@@ -31,7 +31,6 @@
 #include "Plank/McList.hpp"
 #include "Operations/Grooves.hpp"
 #include "Plank/JointParams.hpp"
-#include "Operations/LapJoint.hpp"
 #include "Plank/OpContainer.hpp"
 #include "Operations/OpXml.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -43,8 +42,6 @@ namespace {
 
 constexpr const char* kBeamMaterial = "GL30c-90x270";
 constexpr const char* kJoistMaterial = "C24-45x195";
-constexpr const char* kPostMaterial = "C24-45x145";
-constexpr const char* kPostPreset = "Tenon 45x50 post";
 
 // Logs or alerts a failure outside an environment's command, as RunEnvCommand
 // does inside one.
@@ -70,16 +67,6 @@ CPlanePoly LyingPlane(const API_Coord& origin, double z, const API_Coord& along)
   const Vec3D x{along.x, along.y, 0.0};
   const Vec3D y{along.y, -along.x, 0.0};
   plane.SetFrame(PlaneEq{0.0, 0.0, 1.0, -z}, x, y, Vec3D{origin.x, origin.y, z});
-  return plane;
-}
-
-// A vertical plane through x = origin.x, x up and y along the world's y: a plank
-// laid on it from (0, 0) to (length, 0) stands upright from the origin, its
-// height along the world's x.
-CPlanePoly StandingPlane(const API_Coord& origin, double z) {
-  CPlanePoly plane;
-  plane.SetFrame(PlaneEq{1.0, 0.0, 0.0, -origin.x}, Vec3D{0.0, 0.0, 1.0}, Vec3D{0.0, 1.0, 0.0},
-                 Vec3D{origin.x, origin.y, z});
   return plane;
 }
 
@@ -147,9 +134,6 @@ void AnswerGuids(const std::vector<API_Guid>& guids, std::initializer_list<API_G
   }
 }
 
-// The joint preset of that id from the user's preset file, read into the
-// settings' joint; the data folder's file is put there first when the user has
-// none.
 // The shipped joint presets become the user's when the user has none yet.
 void InstallJointPresets() {
   namespace fs = std::filesystem;
@@ -160,22 +144,6 @@ void InstallJointPresets() {
     fs::create_directories(user.parent_path(), ec);
     fs::copy_file(fs::u8path(shipped), user, ec);
   }
-}
-
-bool ReadJointPreset(const char* id, CFrameAdjustSettings& settings) {
-  InstallJointPresets();
-  CFrameXmlPresets presets;
-  OpenJointPresets(presets, nullptr);
-  const XMLItem preset = presets.FindPreset(id);
-  if (preset.IsEmpty()) return false;
-  CFrameJointParams::ReadXml(settings.joint, preset, nullptr, nullptr);
-  return true;
-}
-
-std::size_t OpsOfKind(IFramePlankHandler& plank, Int32 type) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < plank.GetOps().Count(); ++i) n += plank.GetOps().At(i).type == type ? 1 : 0;
-  return n;
 }
 
 // The demo's wall panel, lying flat on the ground floor west of the inner wall
@@ -320,71 +288,6 @@ GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool 
   return err;
 }
 
-GSErrCode LayJointPlanks(bool silent, CFrameDemoJointPlanks* laid) {
-  std::vector<API_Guid> made;
-  const GSErrCode err = LayPlanks(
-      "djnt", silent,
-      [](CFrameOpEnv& env, std::vector<IFramePlankHandler*>& planks) {
-        const double level = StoryLevel(env, kDemoGroundStory);
-        for (const char* id : {kBeamMaterial, kJoistMaterial, kPostMaterial})
-          if (!Blocks().FindMaterial(id))
-            kl::ThrowAcadException(kFrameError, "djnt: the material of a plank to join is missing");
-        planks.push_back(&LayPlank(env, "POST-1", kPostMaterial, StandingPlane({kDemoPostX, kDemoPostY}, level),
-                                   kDemoPostHeight, 0.0, 1, kDemoGroundStory));
-        planks.push_back(&LayPlank(env, "HEADER-1", kBeamMaterial,
-                                   LyingPlane({kDemoHeaderX0, kDemoPostY}, level + kDemoHeaderZ, {1.0, 0.0}),
-                                   kDemoHeaderX1 - kDemoHeaderX0, 0.0, 1, kDemoGroundStory));
-        planks.push_back(&LayPlank(env, "LAP-1", kJoistMaterial, LyingPlane({kDemoLapX0, kDemoLapY}, level, {1.0, 0.0}),
-                                   kDemoLapX1 - kDemoLapX0, 0.0, 1, kDemoGroundStory));
-        planks.push_back(&LayPlank(env, "LAP-2", kJoistMaterial, LyingPlane({kDemoLapX, kDemoLapY0}, level, {0.0, 1.0}),
-                                   kDemoLapY1 - kDemoLapY0, 0.0, 1, kDemoGroundStory));
-      },
-      made);
-  if (laid != nullptr) AnswerGuids(made, {&laid->post, &laid->beam, &laid->lapA, &laid->lapB});
-  return err;
-}
-
-GSErrCode TenonPostIntoBeam(const API_Guid& post, const API_Guid& beam, bool silent, int* adjusted) {
-  CFrameAdjustSettings settings(true);
-  try {
-    if (!ReadJointPreset(kPostPreset, settings))
-      kl::ThrowAcadException(kFrameError, "djnt: the joint preset \"Tenon 45x50 post\" is missing");
-    // As the join-to-side tool: the joint is kept as a tenon operation pair.
-    settings.joint.makeOps = 1;
-  } catch (const kl::CAcadException& e) {
-    return Refused(e, silent, "djnt");
-  }
-  int count = 0;
-  CFrameOpEnv env;
-  const GSErrCode err = RunEnvCommand(
-      env, true,
-      [&] {
-        IFramePlankHandler& p = OpenPlank(post);
-        CFramePlankList planks;
-        planks.Add(p, 5);
-        planks.Add(OpenPlank(beam), 6);
-        count = AdjustPlanksToOperators(planks, settings);
-        if (count == 0 || OpsOfKind(p, kOpTenon) == 0)
-          kl::ThrowAcadException(kFrameError, "djnt: the post is not tenoned into the beam");
-      },
-      silent);
-  if (err == NoError && adjusted != nullptr) *adjusted = count;
-  return err;
-}
-
-GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool silent) {
-  CFrameOpEnv env;
-  return RunEnvCommand(
-      env, true,
-      [&] {
-        CFrameLapSettings settings;
-        settings.autoUpdate = 1;
-        if (!LapJoint(OpenPlank(male), OpenPlank(female), settings, 0, 0, true, true))
-          kl::ThrowAcadException(kFrameError, "djnt: the planks are not lapped");
-      },
-      silent);
-}
-
 GSErrCode LayWallPanel(bool silent, std::array<API_Guid, kDemoPanelPlanks>* planks) {
   std::vector<API_Guid> laid;
   const GSErrCode err = LayPlanks(
@@ -470,13 +373,11 @@ GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
 
 GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoJointCommandHandler", [&] {
-    CFrameDemoJointPlanks laid;
-    GSErrCode err = LayJointPlanks(silentMode, &laid);
-    // The post is tenoned into the header on the machining palette's "Join to side"
-    // with a preset of the user's preset file.
+    // The scenario tenons the post into the header next, on the machining
+    // palette's "Join to side" with a preset of the user's preset file.
     InstallJointPresets();
     std::array<API_Guid, kDemoPanelPlanks> panel{};
-    if (err == NoError) err = LayWallPanel(silentMode, &panel);
+    GSErrCode err = LayWallPanel(silentMode, &panel);
     if (err == NoError) err = RunWallPanelRules(panel, silentMode);
     return err;
   });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "Core/FrameSettings.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -372,6 +373,9 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
       std::max({0.0, targetOffsets.top, targetOffsets.bottom, targetOffsets.left, targetOffsets.right, p.expandopfind});
   CPairCandidates candidates(planks, reach, marking || mitre || settings.cutPlane != nullptr);
   CFrameCandidateMap map;
+  // Pairs on one line, which no mitre joins: each is logged once, whichever of
+  // the two is the target.
+  std::set<std::pair<std::size_t, std::size_t>> onOneLine;
   for (std::size_t t = 0; t < planks.Count(); ++t) {
     const CFramePlankList::Entry target = planks[t];
     if ((target.flags & kPlankRole1) == 0 || Deleted(*target.plank)) continue;
@@ -401,6 +405,11 @@ int AdjustPlanksToOperators(CFramePlankList& planks, CFrameAdjustSettings& setti
           FrameVec point;
           if (plain.frame.CalcMitrePlane(opPlain.frame, plane, point))
             AddPlaneCandidate(map, plain, plane, p.extendmaxlen, selection, cut, op.plank);
+          else if (OnOneLine(plain.frame, opPlain.frame) && onOneLine.insert({std::min(t, o), std::max(t, o)}).second)
+            Settings().LogF(&target.plank->Guid(),
+                            "Join to side: planks \"%s\" and \"%s\" meet on one line, where no mitre joins them: "
+                            "not joined",
+                            target.plank->GetId().c_str(), op.plank->GetId().c_str());
           continue;
         }
         CFrameBodyIntersection records;

@@ -364,8 +364,8 @@ TEST_F(DemoFloor, EveryStepIsOneStepUnderEveryFault) {
             0u);
 }
 
-// The ground floor's joints: a post under a header, two planks crossing on the
-// floor; the add-on's joint executors and appliers in place as at its start.
+// The ground floor's wall panel and its rules; the add-on's joint executors and
+// appliers in place as at its start.
 struct DemoJoints : DemoFloor {
   void SetUp() override {
     DemoFloor::SetUp();
@@ -382,106 +382,12 @@ struct DemoJoints : DemoFloor {
     ResetOpAppliers();
     DemoFloor::TearDown();
   }
-  // Each plank's machining rows: type code and values, the machining id (par14)
-  // left out: a machining made again takes the list's next id.
-  static std::vector<std::vector<double>> Rows(IFramePlankHandler& plank) {
-    std::vector<std::vector<double>> rows;
-    const CFrameMcList& list = plank.ReadMcList();
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      std::vector<double> row{double(list.At(i).TypeCode())};
-      row.insert(row.end(), list.At(i).par, list.At(i).par + 14);
-      row.push_back(list.At(i).par[15]);
-      rows.push_back(row);
-    }
-    return rows;
-  }
-  static std::vector<const CFrameMcBase*> Mcs(IFramePlankHandler& plank, std::initializer_list<int> codes) {
-    std::vector<const CFrameMcBase*> found;
-    const CFrameMcList& list = plank.ReadMcList();
-    for (std::size_t i = 0; i < list.Count(); ++i)
-      if (std::find(codes.begin(), codes.end(), list.At(i).TypeCode()) != codes.end()) found.push_back(&list.At(i));
-    return found;
-  }
-
   CFrameTenonJointRun savedRun = TenonJointRun();
 };
-
-TEST_F(DemoJoints, ThePostIsTenonedIntoTheHeaderAndTheCrossingPlanksLappedAStepEach) {
-  const size_t steps = Host().UndoDepth();
-  CFrameDemoJointPlanks laid;
-  ASSERT_EQ(LayJointPlanks(true, &laid), NoError) << LogText();
-  int adjusted = 0;
-  ASSERT_EQ(TenonPostIntoBeam(laid.post, laid.beam, true, &adjusted), NoError) << LogText();
-  EXPECT_GT(adjusted, 0);
-  ASSERT_EQ(LapCrossingPlanks(laid.lapA, laid.lapB, true), NoError) << LogText();
-  EXPECT_EQ(Host().UndoDepth(), steps + 3) << "laying, tenoning and lapping, a step each";
-
-  const API_Guid guids[4] = {laid.post, laid.beam, laid.lapA, laid.lapB};
-  std::vector<std::vector<double>> before[4];
-  {
-    CFrameOpEnv env;
-    IFramePlankHandler& post = *GetPlankX(laid.post, true);
-    IFramePlankHandler& beam = *GetPlankX(laid.beam, true);
-    CFramePlankFrame f;
-    post.GetBottomLine3D(f);
-    EXPECT_NEAR(f.E.z, kDemoHeaderZ + 0.05, kTol) << "the post reaches the tenon's length into the header";
-    EXPECT_EQ(Mcs(post, {112, 212}).size(), 1u) << "the tenon";
-    EXPECT_EQ(Mcs(beam, {400}).size(), 1u) << "the side mortise";
-    ASSERT_EQ(post.GetOps().Count(), 1u);
-    EXPECT_EQ(post.GetOps().At(0).type, kOpTenon);
-    ASSERT_EQ(beam.GetOps().Count(), 1u);
-    EXPECT_EQ(beam.GetOps().At(0).targets.at(0).plank, laid.post);
-    for (const API_Guid& lapped : {laid.lapA, laid.lapB}) {
-      IFramePlankHandler& p = *GetPlankX(lapped, true);
-      const std::vector<const CFrameMcBase*> grooves = Mcs(p, {301});
-      ASSERT_EQ(grooves.size(), 1u);
-      ASSERT_EQ(p.GetOps().Count(), 1u);
-      EXPECT_EQ(p.GetOps().At(0).type, kOpLap);
-      EXPECT_EQ(grooves[0]->par[15], p.GetOps().At(0).id) << "the groove names its operation";
-    }
-    for (int k = 0; k < 4; ++k) before[k] = Rows(*GetPlankX(guids[k], true));
-    const std::string text = FloorMachiningsText(kDemoGroundStory);
-    EXPECT_NE(text.find("plank \"POST-1\""), std::string::npos) << text;
-    EXPECT_NE(text.find("operation tenon id"), std::string::npos) << text;
-    EXPECT_NE(text.find("operation lap id"), std::string::npos) << text;
-  }
-
-  // Applied again, every operation leaves the machinings as they were.
-  CFrameOpEnv env;
-  for (const API_Guid& guid : guids) {
-    IFramePlankHandler* plank = GetPlankX(guid, true);
-    for (std::size_t i = 0; i < plank->GetOps().Count(); ++i) {
-      CFrameOpApplyCtx ctx;
-      ctx.plank = plank;
-      EXPECT_EQ(plank->GetOps().At(i).Apply(ctx), kOpKeep) << LogText();
-    }
-  }
-  for (int k = 0; k < 4; ++k) {
-    const std::vector<std::vector<double>> after = Rows(*GetPlankX(guids[k], true));
-    ASSERT_EQ(after.size(), before[k].size()) << "plank " << k;
-    for (std::size_t r = 0; r < after.size(); ++r)
-      for (std::size_t v = 0; v < after[r].size(); ++v)
-        EXPECT_NEAR(after[r][v], before[k][r][v], 1e-9) << "plank " << k << " row " << r << " value " << v;
-  }
-}
 
 TEST_F(DemoJoints, EveryJointStepIsOneStepUnderEveryFault) {
   SpTest::SweepOptions options;
   options.undoable = false;  // the commands make their own undo steps
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [] { return LayJointPlanks(true, nullptr); }, options)
-                .failures,
-            0u);
-  CFrameDemoJointPlanks laid;
-  ASSERT_EQ(LayJointPlanks(true, &laid), NoError) << LogText();
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [&] { return TenonPostIntoBeam(laid.post, laid.beam, true, nullptr); }, options)
-                .failures,
-            0u);
-  EXPECT_GT(SpTest::Sweep(
-                Test(), [&] { return LapCrossingPlanks(laid.lapA, laid.lapB, true); }, options)
-                .failures,
-            0u);
   EXPECT_GT(SpTest::Sweep(
                 Test(), [] { return LayWallPanel(true, nullptr); }, options)
                 .failures,

@@ -5,6 +5,7 @@
 // stand-in host.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "DG/User.hpp"
@@ -580,6 +581,94 @@ TEST_F(McOpPages, TheEditOfSelectedLapsIsAllOrNothing) {
       },
       options);
   EXPECT_GT(report.runs, 0u);
+}
+
+// --- the pages' commands under the fault sweep ----------------------------------------------
+
+// Each page command is all or nothing under every single host failure: the clean
+// run's model and status, or the model as it was.
+// Clicks a faulted run left unused are dropped before the next run queues its own.
+void DrainClicks() {
+  while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+}
+
+struct SPageSweepCase {
+  const char* name;
+  int page;
+  std::function<void(McOpPages&, const API_Guid&, const API_Guid&)> prepare;  // once, before the sweep
+  std::function<bool(McOpPages&, const API_Guid&, const API_Guid&)> run;      // one run of the command
+};
+
+TEST_F(McOpPages, EachPagesCommandIsAllOrNothing) {
+  const SPageSweepCase cases[] = {
+      {"cut by a line across the plank", 1, nullptr,
+       [](McOpPages& t, const API_Guid&, const API_Guid&) {
+         auto& page = dynamic_cast<CFrameMcOpCutDlg&>(*t.palette->OpPage());
+         DrainClicks();
+         SpSystem::QueueClick(1, -1);
+         SpSystem::QueueClick(1, 1);
+         page.GetItem(CFrameMcOpCutDlg::kStatus)->SetText("");
+         DG::User::Click(page, CFrameMcOpCutDlg::kCut);
+         return page.StatusText() == "Cut 1 pcs";
+       }},
+      {"a hip cut by the drawing plane", 5,
+       [](McOpPages& t, const API_Guid&, const API_Guid&) {
+         const double plane[4] = {0, std::sqrt(0.5), std::sqrt(0.5), -std::sqrt(0.5) * 0.2};
+         Settings().SetDrawingPlane(plane);
+         t.Show<CFrameMcOpSawDlg>(5);
+         DG::User::Click(*t.palette->OpPage(), CFrameMcOpSawDlg::kDouble);
+       },
+       [](McOpPages& t, const API_Guid& a, const API_Guid&) {
+         auto& page = dynamic_cast<CFrameMcOpSawDlg&>(*t.palette->OpPage());
+         t.Select({a});
+         page.GetItem(CFrameMcOpSawDlg::kStatus)->SetText("");
+         DG::User::Click(page, CFrameMcOpSawDlg::kMain);
+         return page.StatusText() == "Worked on 1 element(s).";
+       }},
+      {"a lap of the selected by the operator taken", 7,
+       [](McOpPages& t, const API_Guid&, const API_Guid& b) {
+         t.Select({b});
+         DG::User::Click(*t.palette->OpPage(), CFrameMcOpLapDlg::kGetOperators);
+         t.Select({});
+       },
+       [](McOpPages& t, const API_Guid& a, const API_Guid&) {
+         auto& page = dynamic_cast<CFrameMcOpLapDlg&>(*t.palette->OpPage());
+         t.Select({a});
+         page.GetItem(CFrameMcOpLapDlg::kStatus)->SetText("");
+         DG::User::Click(page, CFrameMcOpLapDlg::kMain);
+         return page.StatusText() == "Worked on 2 element(s).";
+       }},
+      {"a lap of the selected among themselves", 7, nullptr,
+       [](McOpPages& t, const API_Guid& a, const API_Guid& b) {
+         auto& page = dynamic_cast<CFrameMcOpLapDlg&>(*t.palette->OpPage());
+         t.Select({a, b});
+         page.GetItem(CFrameMcOpLapDlg::kStatus)->SetText("");
+         DG::User::Click(page, CFrameMcOpLapDlg::kMain);
+         return page.StatusText() == "Worked on 2 element(s).";
+       }},
+  };
+  for (const SPageSweepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const API_Guid a = Plank({0, 0, 0}, {2, 0, 0}), b = Plank({1, -1, 0}, {1, 1, 0});
+    palette->SelectOpPage(c.page);
+    if (c.prepare) c.prepare(*this, a, b);
+    SpTest::SweepOptions options;
+    options.allocations = false;
+    const SpTest::SweepReport report = Sweep(
+        [&] {
+          SpSystem::ClearMessageBoxes();
+          for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+          Select({});
+          return c.run(*this, a, b);
+        },
+        options);
+    EXPECT_GT(report.runs, 0u);
+    EXPECT_LT(report.failures, report.runs) << "the command works without faults";
+    SpSystem::ClearMessageBoxes();
+    DrainClicks();
+    Settings().SetDrawingPlane(nullptr);
+    Select({});
+  }
 }
 
 }  // namespace

@@ -293,21 +293,95 @@ TEST_F(McToolPages, GroovingByOperatorsIsAllOrNothing) {
   SpSystem::ClearMessageBoxes();
 }
 
-// "Force dimensions": the operator's groove takes the forced width in place of its
-// own.
-TEST_F(McToolPages, ForcedSizesReachTheGrooveRun) {
-  const API_Guid target = Plank({0, 0, 0}, {2, 0, 0});
-  const API_Guid op = Plank({1, -1, 0.1}, {1, 1, 0.1}, 0.05, 0.05);
+// The page's sizes reach the groove run: "Force dimensions" puts the forced width
+// in place of the operator's own (0.05), the oversizes widen it on both sides (the
+// left one standing for the right without "own right").
+TEST_F(McToolPages, OversizedAndForcedSizesReachTheGrooveRun) {
+  struct Case {
+    const char* name;
+    short mode;
+    short item;
+    double value;
+    double width;
+  } cases[] = {
+      {"forced width", CFrameOpGroDlg::kForce, CFrameOpGroDlg::kWidth, 0.03, 0.03},
+      {"left oversize", CFrameOpGroDlg::kByOversize, CFrameOpGroDlg::kLeft, 0.01, 0.07},
+  };
+  auto& page = Show<CFrameOpGroDlg>(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const API_Guid target = Plank({0, 0, 0}, {2, 0, 0});
+    const API_Guid op = Plank({1, -1, 0.1}, {1, 1, 0.1}, 0.05, 0.05);
+    DG::User::Click(page, DG::ItemRef(c.mode));
+    DG::User::SetValue(page, DG::ItemRef(c.item), c.value);
+    Select({target});
+    DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kGetOperators));
+    Select({op});
+    DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kDo));
+    const auto grooves = OfCode(target, 301);
+    ASSERT_EQ(grooves.size(), 1u) << LogText();
+    // The groove's extent along the target: its line's length when the line runs
+    // along the target (the section's longer side), else its width.
+    const CFrameMcGroove::SParams g = CFrameMcGroove::SParams::Of(*grooves[0]);
+    const double along = std::fabs(g.y1 - g.y2) < 1e-9 ? std::fabs(g.x2 - g.x1) : g.width;
+    EXPECT_NEAR(along, c.width, 1e-6) << LogText();
+    Select({});
+  }
+}
+
+// Adding a groove by line and joining to side are all or nothing under every
+// single host failure, the busy flag put back after each run.
+TEST_F(McToolPages, AGrooveByLineIsAllOrNothing) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
+  const API_Guid b = Plank({0, 0.5, 0}, {2, 0.5, 0});
   auto& page = Show<CFrameOpGroDlg>(6);
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kForce));
-  DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kWidth), 0.03);
-  Select({target});
-  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kGetOperators));
-  Select({op});
-  DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kDo));
-  const auto grooves = OfCode(target, 301);
-  ASSERT_EQ(grooves.size(), 1u) << LogText();
-  EXPECT_NEAR(grooves[0]->par[6], 0.03, 1e-6);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kWidth), 0.02);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kHeight), 0.01);
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+        while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+        SpSystem::QueueClick(0.8, 0.0, 0.2);
+        SpSystem::QueueClick(1.4, 0.0, 0.2);
+        Select({a, b});
+        page.GetItem(CFrameOpGroDlg::kStatus)->SetText("");
+        DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
+        EXPECT_EQ(InteractiveInputFlag(), 0);
+        return page.GetItem(CFrameOpGroDlg::kStatus)->GetText() == "Worked on 2 element(s).";
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
+  EXPECT_LT(report.failures, report.runs) << "the command works without faults";
+  while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
+  SpSystem::ClearMessageBoxes();
+}
+
+TEST_F(McToolPages, JoiningToSideIsAllOrNothing) {
+  const API_Guid post = Plank({0, 0, 0}, {0, 0, 2});
+  const API_Guid header = Plank({-1, 0, 2}, {1, 0, 2});
+  auto& page = Show<CFrameOpJoinToSideDlg>(4);
+  DG::User::SetValue(page, DG::ItemRef(CFrameOpJoinToSideDlg::kType), kJointMortise);
+  Select({header});
+  DG::User::Click(page, DG::ItemRef(CFrameOpJoinToSideDlg::kGetOperators));
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const SpTest::SweepReport report = Sweep(
+      [&] {
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+        Select({post});
+        page.GetItem(CFrameOpJoinToSideDlg::kStatus)->SetText("");
+        DG::User::Click(page, DG::ItemRef(CFrameOpJoinToSideDlg::kDo));
+        return page.GetItem(CFrameOpJoinToSideDlg::kStatus)->GetText().rfind("Male joints", 0) == 0;
+      },
+      options);
+  EXPECT_GT(report.runs, 0u);
+  EXPECT_LT(report.failures, report.runs) << "the command works without faults";
+  SpSystem::ClearMessageBoxes();
 }
 
 // --- join to side -------------------------------------------------------------------------

@@ -692,6 +692,31 @@ TEST_F(JointAdjust, JoinPlankEndsLogsPlanksMeetingOnOneLine) {
   EXPECT_EQ(a.GetMcList().Count() + b.GetMcList().Count(), 0u);
 }
 
+// Joined to side with mitred ends, planks on one line have no mitre either: the
+// run joins nothing and says so once for the pair, the planks as they were.
+TEST_F(JointAdjust, AMitredJoinToSideLogsPlanksMeetingOnOneLine) {
+  IFramePlankHandler& a = NewPlank(0, 0, 0, 1.2);
+  IFramePlankHandler& b = NewPlank(1.2, 0, 0, 0.8);
+  a.SetId("PLATE-1");
+  b.SetId("PLATE-2");
+  CFramePlankList list;
+  list.Add(a, 5);
+  list.Add(b, 7);
+  CFrameAdjustSettings settings(true);
+  settings.joint.type = kJointCut;
+  settings.joint.joinends = 2;
+  const std::size_t mark = LogText().size();
+  EXPECT_EQ(AdjustPlanksToOperators(list, settings), 0);
+  const std::string logged = LogText().substr(mark);
+  const std::string line = "planks \"PLATE-1\" and \"PLATE-2\" meet on one line";
+  EXPECT_NE(logged.find(line), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("PLATE-2\" and \"PLATE-1"), std::string::npos) << "once for the pair\n" << logged;
+  EXPECT_EQ(logged.find(line, logged.find(line) + 1), std::string::npos) << "once for the pair\n" << logged;
+  EXPECT_NEAR(a.GetLength(), 1.2, 1e-9);
+  EXPECT_NEAR(b.GetLength(), 0.8, 1e-9);
+  EXPECT_EQ(a.GetMcList().Count() + b.GetMcList().Count(), 0u);
+}
+
 }  // namespace
 
 namespace {

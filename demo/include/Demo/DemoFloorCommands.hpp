@@ -11,15 +11,12 @@
 //           its groove parameters come from the tool's settings with no groove
 //           job, so its grooves carry operation id 0 and no pair is kept (the
 //           porch's grooves, made there, show it in porch.txt);
-//   "djnt": on the ground floor a 45 × 145 post standing under a 90 × 270
-//           header and two 45 × 195 planks crossing on the floor (one command),
-//           the shipped joint presets made the user's when the user has none;
-//           then a small wall panel laid flat (another) and the wall rules of
-//           the data folder's rules/DemoRules.xml run on it (a third). The post
-//           is tenoned into the header on the machining palette's "Join to side"
-//           page and the crossing planks are lapped on its "Lap joint" page, by
-//           the scenario; the wall rules on a loose panel have no user path
-//           before the element model runs them on its layers;
+//   "djnt": the shipped joint presets made the user's when the user has none
+//           (the scenario's "Join to side" takes "Tenon 45x50 post" from them);
+//           then a small wall panel laid flat on the ground floor (one command)
+//           and the wall rules of the data folder's rules/DemoRules.xml run on it
+//           (another). The wall rules on a loose panel have no user path before
+//           the element model runs them on its layers;
 //   "dmcs": the copy text of every timber plank of the upper floor (its element
 //           ID and GUID, its machinings as they are copied, its operations) put
 //           on the clipboard as Unicode text;
@@ -92,16 +89,8 @@ constexpr double kDemoBeamY0 = 2.0, kDemoBeamY1 = 7.0;
 constexpr double kDemoJoistY = 4.0;
 constexpr double kDemoJoistX0 = 5.0, kDemoJoistX1 = 9.0;
 constexpr double kDemoJoistSink = 0.04;
-// The ground floor, where the joints are made (east of the inner wall, clear of
-// the stove): the post stands at (8, 2) from the floor 2.5 high, its top 0.1
-// into the header, which lies along x from 7 to 9 at y = 2, its bottom 2.4 up;
-// the lapped planks lie on the floor, one along x at y = 4 from 7 to 9.5, the
-// other along y at x = 8.2 from 3 to 5.
+// The ground floor, where the joints are made and the wall panel lies.
 constexpr Int16 kDemoGroundStory = 0;
-constexpr double kDemoPostX = 8.0, kDemoPostY = 2.0, kDemoPostHeight = 2.5;
-constexpr double kDemoHeaderX0 = 7.0, kDemoHeaderX1 = 9.0, kDemoHeaderZ = 2.4;
-constexpr double kDemoLapY = 4.0, kDemoLapX0 = 7.0, kDemoLapX1 = 9.5;
-constexpr double kDemoLapX = 8.2, kDemoLapY0 = 3.0, kDemoLapY1 = 5.0;
 // The wall panel for the rules lies flat on the ground floor, its corner at
 // (4.2, 5): plates 1.2 long, three of them, four studs and a nogging.
 constexpr double kDemoPanelX = 4.2, kDemoPanelY = 5.0;
@@ -116,18 +105,6 @@ GSErrCode LayBeamAndJoist(bool silent, API_Guid* beam, API_Guid* joist);
 GSErrCode GrooveJoistIntoBeam(const API_Guid& beam, const API_Guid& joist, bool silent, int* grooves);
 // The upper floor's timber plank with that ID; the null GUID when there is none.
 API_Guid UpperFloorPlankById(const char* id);
-
-// The planks the joint step lays.
-struct CFrameDemoJointPlanks {
-  API_Guid post{}, beam{}, lapA{}, lapB{};
-};
-// Lays the post, the header and the two crossing planks (one command).
-GSErrCode LayJointPlanks(bool silent, CFrameDemoJointPlanks* laid);
-// Tenons the post into the header with the preset "Tenon 45x50 post" (one
-// command); `adjusted` receives the ends adjusted.
-GSErrCode TenonPostIntoBeam(const API_Guid& post, const API_Guid& beam, bool silent, int* adjusted);
-// Laps the crossing planks (one command).
-GSErrCode LapCrossingPlanks(const API_Guid& male, const API_Guid& female, bool silent);
 
 // Lays the wall panel (one command): the bottom plate, the top plate, the next
 // wall's bottom plate, king stud, two studs, king stud and the nogging.

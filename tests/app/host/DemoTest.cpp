@@ -223,11 +223,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 55)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
-         "their IDs, the groove, the back sill's two pieces, their join, the post and crossing planks, the lap and "
-         "its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
+         "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
+         "planks and their IDs, the lap and its edit on the machining palette, the wall panel, its rules, the machining palette's tenon, drillings and "
          "groove by line, the porch's four conversions, the stud's copies, the porch beam's grooves, "
          "the ground floor's IDs, the projection copy, the follow-up of the user's move, the walls' elements, "
          "the five rafters, the rafter's new type, the upper floor's IDs, the east rafter, the hip rafter, the "
