@@ -2,15 +2,17 @@
 // positional formats. Whatever it accepts satisfies the model's invariants: written
 // again it reads back, and writing that gives the same bytes; the hotspots of every
 // element (which index the memo's polygon without checking) can be taken; every
-// number of an element record's named fields and of its polygon is finite. And one
-// such number of an accepted element, made not finite (which element, field and
-// value the input's size picks), makes the file refused.
+// number of an element record's named fields, of its polygon, its section lines and
+// its column or beam segments' sizes, and every story's level and height is finite.
+// And one number of an element's record or segments, made not finite (which
+// element, field and value the input's size picks), makes the file refused.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -40,6 +42,22 @@ double NumberAt(const SpHost::Element& e, size_t at) {
   std::memcpy(&v, e.rec.bytes + at, sizeof v);
   return v;
 }
+
+// The sizes of a segment: (byte within the segment record) for each.
+constexpr size_t kSegmentSizes[] = {offsetof(HostSegmentRecord, seg.width), offsetof(HostSegmentRecord, seg.height),
+                                    offsetof(HostSegmentRecord, veneer.veneerThick)};
+
+bool Finite(const std::vector<API_Coord>& coords, size_t from) {
+  for (size_t k = from; k < coords.size(); ++k)
+    if (!std::isfinite(coords[k].x) || !std::isfinite(coords[k].y)) return false;
+  return true;
+}
+
+// Where a number can be spoiled: an element, and a byte within its record (list 0)
+// or within one of its beam (list 1) or column (list 2) segments.
+struct Spot {
+  size_t element, list, segment, at;
+};
 }  // namespace
 
 // A project file with one element is larger than the inputs the other targets take.
@@ -58,16 +76,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpHost::Model m;
   std::vector<SpHost::KeptSection> kept;
   if (!Read(bytes, m, kept)) return 0;
-  std::vector<std::pair<size_t, size_t>> numbers;  // element, byte within its record
+  for (const SpHost::Story& s : m.stories)
+    if (!std::isfinite(s.level) || !std::isfinite(s.height)) std::abort();
+  std::vector<Spot> numbers;
   for (size_t i = 0; i < m.Elements().size(); ++i) {
     const SpHost::Element& e = m.Elements()[i];
     SpHost::ElementHotspots(m, e);
     for (size_t at : NumbersOf(e)) {
       if (!std::isfinite(NumberAt(e, at))) std::abort();
-      numbers.emplace_back(i, at);
+      numbers.push_back({i, 0, 0, at});
     }
-    for (size_t k = 1; k < e.memo.poly.coords.size(); ++k)
-      if (!std::isfinite(e.memo.poly.coords[k].x) || !std::isfinite(e.memo.poly.coords[k].y)) std::abort();
+    if (!Finite(e.memo.poly.coords, 1) || !Finite(e.memo.sectionLine, 0) || !Finite(e.memo.sectionDepth, 0))
+      std::abort();
+    const std::vector<HostSegmentRecord>* lists[] = {&e.memo.beamSegments, &e.memo.columnSegments};
+    for (size_t list = 0; list < 2; ++list) {
+      for (size_t k = 0; k < lists[list]->size(); ++k) {
+        for (size_t at : kSegmentSizes) {
+          double v = 0;
+          std::memcpy(&v, (*lists[list])[k].bytes + at, sizeof v);
+          if (!std::isfinite(v)) std::abort();
+          numbers.push_back({i, list + 1, k, at});
+        }
+      }
+    }
   }
   const std::string once = SpHost::WriteProjectBytes(m, kept);
   SpHost::Model again;
@@ -78,11 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const double kNotFinite[] = {std::numeric_limits<double>::quiet_NaN(),
                                         std::numeric_limits<double>::infinity(),
                                         -std::numeric_limits<double>::infinity()};
-    const auto [element, at] = numbers[size % numbers.size()];
+    const Spot spot = numbers[size % numbers.size()];
     SpHost::Model spoiled = again;
-    SpHost::Element* e = spoiled.Edit(spoiled.Elements()[element].rec.header.guid);
+    SpHost::Element* e = spoiled.Edit(spoiled.Elements()[spot.element].rec.header.guid);
     if (e == nullptr) std::abort();
-    std::memcpy(e->rec.bytes + at, &kNotFinite[size % 3], sizeof(double));
+    std::vector<HostSegmentRecord>& segments = spot.list == 1 ? e->memo.beamSegments : e->memo.columnSegments;
+    UInt8* bytes = spot.list == 0 ? e->rec.bytes : segments.at(spot.segment).bytes;
+    std::memcpy(bytes + spot.at, &kNotFinite[size % 3], sizeof(double));
     SpHost::Model refused;
     std::vector<SpHost::KeptSection> keptRefused;
     std::string error;

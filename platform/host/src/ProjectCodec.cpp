@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -63,6 +65,42 @@ void CheckNumbers(Reader& r, const HostElementRecord& rec, size_t at, bool moved
       r.FailAt(moved ? at : at + offset, "element record field \"" + name + "\"", "is not a finite number");
     }
   }
+}
+
+// A column's or beam's segments: their section sizes draw the element in the plan
+// and build its body, so each is a finite number, checked as the record's are.
+std::vector<HostSegmentRecord> GetSegments(Reader& r, const char* what, const char* one) {
+  std::vector<HostSegmentRecord> segments(r.Count(what, r.Stored<HostSegmentRecord>()));
+  static const struct {
+    const char* name;
+    size_t offset;
+  } kSizes[] = {{"width", offsetof(HostSegmentRecord, seg.width)},
+                {"height", offsetof(HostSegmentRecord, seg.height)},
+                {"veneerThick", offsetof(HostSegmentRecord, veneer.veneerThick)}};
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const size_t at = r.Pos() + r.BeforeRecord<HostSegmentRecord>();
+    segments[k] = r.Get<HostSegmentRecord>(what);
+    for (const auto& size : kSizes) {
+      double value = 0;
+      std::memcpy(&value, segments[k].bytes + size.offset, sizeof value);
+      if (std::isfinite(value)) continue;
+      Reader::Place place(r, one, k + 1);
+      r.FailAt(at + size.offset, std::string("field \"") + size.name + "\"", "is not a finite number");
+    }
+  }
+  return segments;
+}
+
+// A list of coordinates, each of them finite.
+std::vector<API_Coord> GetCoords(Reader& r, const char* what) {
+  const size_t at = r.Pos() + sizeof(UInt32);  // after the count
+  std::vector<API_Coord> coords = r.GetList<API_Coord>(what);
+  for (size_t k = 0; k < coords.size(); ++k) {
+    if (std::isfinite(coords[k].x) && std::isfinite(coords[k].y)) continue;
+    const size_t byte = at + k * sizeof(API_Coord) + (std::isfinite(coords[k].x) ? sizeof(double) : 0);
+    r.FailAt(byte, std::string(what) + " coordinate " + std::to_string(k + 1), "is not a finite number");
+  }
+  return coords;
 }
 
 }  // namespace
@@ -146,14 +184,14 @@ Memo GetMemo(Reader& r, bool oldKinds) {
   const std::string fault = PolygonFault(m.poly);
   if (!fault.empty()) r.Fail("polygon", fault);
   m.params = GetParams(r, oldKinds);
-  m.beamSegments = r.GetList<HostSegmentRecord>("beam segments");
-  m.columnSegments = r.GetList<HostSegmentRecord>("column segments");
+  m.beamSegments = GetSegments(r, "beam segments", "beam segment");
+  m.columnSegments = GetSegments(r, "column segments", "column segment");
   m.hasIdText = r.Get<UInt8>("ID text flag") != 0;
   m.idText = r.UStr("ID text");
   m.textContent = r.Str("text content");
   m.drawingData = r.GetList<char>("drawing data");
-  m.sectionDepth = r.GetList<API_Coord>("section depth line");
-  m.sectionLine = r.GetList<API_Coord>("section line");
+  m.sectionDepth = GetCoords(r, "section depth line");
+  m.sectionLine = GetCoords(r, "section line");
   return m;
 }
 
@@ -174,8 +212,11 @@ void GetStories(Reader& r, Model& m) {
     Reader::Place at(r, "story", i + 1);
     Story& s = stories[i];
     s.index = r.Get<Int16>("story index");
+    // Every element's level builds on its story's.
     s.level = r.Get<double>("story level");
+    if (!std::isfinite(s.level)) r.FailAt(r.Pos() - sizeof(double), "story level", "is not a finite number");
     s.height = r.Get<double>("story height");
+    if (!std::isfinite(s.height)) r.FailAt(r.Pos() - sizeof(double), "story height", "is not a finite number");
     s.name = r.UStr("story name");
   }
   if (stories.empty()) r.Fail("stories", "are missing");

@@ -211,6 +211,14 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     const char* name;
     std::string bytes;
     const char* says;
+    bool namesItsByte = false;  // the byte the error names holds the number that is not finite
+  };
+  auto segment = [](double width, double veneer) {
+    HostSegmentRecord s{};
+    s.seg.width = width;
+    s.seg.height = 0.3;
+    s.veneer.veneerThick = veneer;
+    return s;
   };
   const Case cases[] = {
       {"empty", "", "file mark is cut short"},
@@ -272,6 +280,17 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"outline coordinate not a number",
        spoiled([&](SpHost::Model& m) { slab(m).memo.poly.coords.at(2).x = NAN; }),
        "section 'ELEM' (elements), element 4: polygon coordinate 2 is not a finite number"},
+      {"beam segment width not a number",
+       spoiled([&](SpHost::Model& m) { slab(m).memo.beamSegments = {segment(0.2, 0), segment(NAN, 0)}; }),
+       "section 'ELEM' (elements), element 4, beam segment 2: field \"width\" is not a finite number", true},
+      {"column veneer infinite",
+       spoiled([&](SpHost::Model& m) { slab(m).memo.columnSegments = {segment(0.2, INFINITY)}; }),
+       "element 4, column segment 1: field \"veneerThick\" is not a finite number", true},
+      {"section line coordinate infinite",
+       spoiled([&](SpHost::Model& m) { slab(m).memo.sectionLine = {{0, 0}, {1, -INFINITY}}; }),
+       "element 4: section line coordinate 2 is not a finite number", true},
+      {"story level not a number", spoiled([&](SpHost::Model& m) { m.stories.at(1).level = NAN; }),
+       "section 'STOR' (stories), story 2: story level is not a finite number", true},
   };
   const std::vector<std::string> listing = Listing(folder);
   for (const Case& c : cases) {
@@ -281,6 +300,13 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
     EXPECT_EQ(Host().LoadProject(path, &error), APIERR_BADPARS) << c.name;
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.name << ": " << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    if (c.namesItsByte) {
+      const size_t byte = std::stoul(error.substr(error.rfind(' ') + 1));
+      double value = 0;
+      ASSERT_LE(byte + sizeof value, c.bytes.size()) << c.name;
+      std::memcpy(&value, c.bytes.data() + byte, sizeof value);
+      EXPECT_FALSE(std::isfinite(value)) << c.name << ": " << error;
+    }
     EXPECT_TRUE(ReadAll(path) == c.bytes) << c.name;
     EXPECT_EQ(Listing(folder), before) << c.name;
   }
