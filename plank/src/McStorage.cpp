@@ -130,7 +130,7 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
     // keeps the stored value until the machining itself is written again.
     if (mc->usesId != 0 && !IsStoredMachiningId(mc->par[kMcIdPar])) {
       if (refusedIds++ == 0) {
-        firstRefused = row + 1;
+        firstRefused = row;
         firstRefusedId = mc->par[kMcIdPar];
       }
       mc->par[kMcIdPar] = 0;
@@ -139,9 +139,13 @@ void CFrameMcList::LoadFromParams(IFramePlankHandler* owner, double offset) {
     mc->stateCode = kMcStateRead;
     machinings_.push_back(std::move(mc));
   }
-  if (refusedIds > 0)
-    Settings().LogF(&owner->Guid(), "Plank %s: %d stored machining id(s) not finite or out of range refused (first in row %d: %g)",
-                    owner->TypeName(), static_cast<int>(refusedIds), static_cast<int>(firstRefused), firstRefusedId);
+  // The list is read again after every save: the plank's handler logs this once.
+  if (refusedIds > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d in %s out of range, the first in row %d: %g", int(refusedIds), kNumbersParam,
+                  int(firstRefused), firstRefusedId);
+    owner->LogRefusedPart("machining ids", text);
+  }
   owner->GetOps().SetLargestMachiningIdAtLoad(GetMaxId());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
@@ -148,6 +149,15 @@ void IFramePlankHandler::TakeStoredGeometry() {
   try {
     CFramePlankFrame frame;
     GetBottomLine3D(frame);
+    // A save deletes a plank shorter than its minimum, so no save leaves one of no
+    // length: stored, it is damage, and the next command's save would delete it and
+    // end its partners' halves of their joints with it.
+    if (!(frame.L > 0.0)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "the length is %g", frame.L);
+      stored_.fault = text;
+      return;
+    }
     stored_.length = frame.L;
     stored_.width = frame.W;
     stored_.height = frame.H;

@@ -119,7 +119,7 @@ TEST_F(McStorage, MachiningIdsNoCounterGivesAreRefusedOnReading) {
   for (std::size_t i = 1; i < list.Count(); ++i) EXPECT_EQ(list.At(i).par[14], 0.0) << i;
   EXPECT_EQ(plank->GetOps().NewMachiningId(), 6);
   const std::string log = LogText();
-  EXPECT_NE(log.find("3 stored machining id(s) not finite or out of range refused (first in row 2: 1e+308)"),
+  EXPECT_NE(log.find("machining ids refused (3 in iMc out of range, the first in row 1: 1e+308): kept as stored"),
             std::string::npos)
       << log;
   plank->SaveMcList();

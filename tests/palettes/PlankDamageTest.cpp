@@ -168,6 +168,19 @@ std::function<void(Element&, const Element&)> Params(std::function<void(Element&
   return [edit](Element& e, const Element&) { edit(e); };
 }
 
+// Sets one column of the first iMc row an operation made.
+std::function<void(Element&, const Element&)> OpRowCell(int column, double value) {
+  return Params([column, value](Element& e) {
+    SpHost::Param& mc = *FindParam(e, "iMc");
+    for (std::size_t at = 0; at + 16 <= mc.numbers.size(); at += 16) {
+      if (mc.numbers[at + 15] == 0) continue;
+      mc.numbers[at + std::size_t(column)] = value;
+      return;
+    }
+    FAIL() << "no row of an operation";
+  });
+}
+
 struct PlankDamage : coretest::TimberFixture {
   API_Guid first{}, second{}, beam{}, joist{}, wall{};
   API_Guid copy{};  // the damaged piece's projection copy
@@ -346,6 +359,24 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
       {"an end beyond the farthest a plank reaches",
        Params([](Element& e) { FindParam(e, "iEndX")->rec.value.real = 4.631388641767431e+160; }),
        "geometry refused (iEndX is 4.63139e+160, beyond 4e+08)", Partner::kept, Part::params},
+      {"a length of nothing", Params([](Element& e) {
+         for (const char* axis : {"X", "Y", "Z"})
+           FindParam(e, (std::string("iEnd") + axis).c_str())->rec.value.real =
+               FindParam(e, (std::string("iBeg") + axis).c_str())->rec.value.real;
+       }),
+       "geometry refused (the length is 0)", Partner::kept, Part::params},
+      {"a machining id past the counters' limit", OpRowCell(kMcIdPar, 1e308),
+       "machining ids refused (1 in iMc out of range, the first in row", Partner::reapplied, Part::table},
+      // A code without a kind of its own is kept as an unknown machining, and an
+      // operation id naming no operation is what an operation that ended with its
+      // machinings kept leaves: neither is damage, and the re-applied operation
+      // replaces its machining.
+      {"an operation's machining with a type code past every kind", OpRowCell(0, 1e300), nullptr, Partner::reapplied,
+       Part::none},
+      {"an operation's machining with a negative type code", OpRowCell(0, -5), nullptr, Partner::reapplied,
+       Part::none},
+      {"a machining naming an operation the plank does not hold", OpRowCell(kMcOpPar, 777), nullptr,
+       Partner::reapplied, Part::none},
       {"a machining of a kind this add-on does not know", Params([](Element& e) {
          SpHost::Param& mc = *FindParam(e, "iMc");
          const std::size_t last = mc.numbers.size() - 16;

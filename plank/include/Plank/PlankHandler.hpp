@@ -151,7 +151,9 @@ class IFramePlankHandler : public IFrameRenumElem, public CFrameElemBase {
   // plank is opened and again when it is written, so that neither a command's
   // change of the plank nor a partner lookup recomputes it.
   bool IsHeld();
-  // The stored geometry is refused (logged once).
+  // The stored geometry is refused (logged once): its GeometryFault, or a length
+  // that is not positive (which a command's save would turn into the plank's
+  // deletion, so it is refused only as stored).
   bool GeometryRefused();
   // The plank's length, width and height are those it had when it was opened or
   // last written (within kSameLength); false for a plank not yet created or whose
