@@ -124,6 +124,13 @@ void ReadOpTargets(CMemReader& reader, Int32 count, std::vector<CFrameOpTarget>&
   for (CFrameOpTarget& t : targets) reader.Read(&t, sizeof t);
 }
 
+void RefuseBytesAfterOps(const CMemReader& reader, Int32 count) {
+  if (reader.GetRemaining() == 0) return;
+  throw std::runtime_error("FROD block: " + std::to_string(reader.GetRemaining()) + " bytes at offset " +
+                           std::to_string(reader.GetPosition()) + " after its " + std::to_string(count) +
+                           " operations");
+}
+
 void WriteOpBlockHeader(CMemWriter& writer, const SFrameOpBlockHeader& header) {
   writer.WriteValue(Int32(0));
   writer.WriteValue(header.opCounter);

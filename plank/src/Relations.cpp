@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Plank/ElemBase.hpp"
@@ -141,8 +142,20 @@ bool CFrameRelationSet::Parse(const void* data, UInt32 length, UInt32 version) {
     }
     relations_[KeyOf(r)] = r;
   }
+  // The rest is the text list, read whole: one that is cut short, runs on or
+  // holds what its writer would not write back refuses the block, so that a save
+  // never drops texts it could not read.
   const UInt32 rest = static_cast<UInt32>(bytes + length - p);
-  if (rest != 0) kl::StringArrayFromBuffer(texts_, p, rest);
+  if (rest != 0) {
+    kl::StringArrayFromBuffer(texts_, p, rest);
+    std::vector<unsigned char> again(kl::StringArrayToBuffer(texts_, nullptr, 0));
+    if (again.size() != rest || kl::StringArrayToBuffer(texts_, again.data(), rest) != rest ||
+        std::memcmp(again.data(), p, rest) != 0) {
+      relations_.clear();
+      texts_.clear();
+      return false;
+    }
+  }
   Prune();
   return true;
 }

@@ -311,6 +311,9 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
        "operations block FROD refused (FROD block: operation count -1", Partner::kept, Part::frod},
       {"FROD above the most operations a block may hold", Frod(tooManyOps), "is above the most a block may hold, 10000",
        Partner::kept, Part::frod},
+      {"FROD whose count leaves an operation unread", Frod([](Chunk& c) { --c.data[8]; }),
+       "operations block FROD refused (FROD block: 160 bytes at offset 16 after its 0 operations)", Partner::kept,
+       Part::frod},
       {"a partner GUID naming no element", Frod([](Chunk& c) { SetFirstTarget(c, GS::Guid::Generate()); }),
        "kept, not re-applied: its partner", Partner::kept, Part::ops},
       {"a partner GUID naming a wall",
@@ -397,6 +400,19 @@ TEST_F(PlankDamage, ARefusedPartIsLoggedOnceAndKeptAndThePartnersLoseNothing) {
          }
        },
        "Relations block FRRE refused (version 99, length 40): kept unchanged", Partner::reapplied, Part::frre},
+      {"FRRE whose text list is cut short",
+       [](Element& e, const Element&) {
+         for (auto& [name, block] : e.userData) {
+           Image image;
+           ASSERT_TRUE(image.Parse(block.bytes));
+           Chunk* frre = image.Find("FRRE");
+           ASSERT_NE(frre, nullptr);
+           ASSERT_GT(frre->data.size(), 8u + 36u) << "the copy's relation and a text list";
+           frre->data.pop_back();
+           block.bytes = image.Build();
+         }
+       },
+       "Relations block FRRE refused (version 1", Partner::reapplied, Part::frre},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,5 +477,6 @@ TEST_F(PlankDamage, ACommandThatLeavesAPlanksGeometryUnusableFailsWholeAndItsPar
   EXPECT_EQ(Read(Get(second)).params, secondBefore.params);
   EXPECT_EQ(Read(Get(second)).data, secondBefore.data);
 }
+
 
 }  // namespace

@@ -127,12 +127,16 @@ struct SFrameOpHead {
 SFrameOpBlockHeader ReadOpBlockHeader(CMemReader& reader);
 SFrameOpHead ReadOpHead(CMemReader& reader);
 void ReadOpTargets(CMemReader& reader, Int32 count, std::vector<CFrameOpTarget>& targets);
+// Throws when bytes are left after the block's `count` operations.
+void RefuseBytesAfterOps(const CMemReader& reader, Int32 count);
 
 // Reads a whole block: the header (handed to onHeader, its count already bounded),
 // then each operation's head, its record with the reader narrowed to the record's
 // d bytes (onOp(head, reader) reads it and answers the target vector to fill; the
 // reader then stands right after the record whatever onOp consumed) and its
-// targets. Throws std::runtime_error on any fault.
+// targets. The block ends with its last operation: bytes after it (a count lowered
+// by damage leaves whole operations there) make the block one that does not read,
+// since writing it back would drop them. Throws std::runtime_error on any fault.
 template <class OnHeader, class OnOp>
 void ReadOpBlock(CMemReader& reader, OnHeader onHeader, OnOp onOp) {
   const SFrameOpBlockHeader header = ReadOpBlockHeader(reader);
@@ -146,6 +150,7 @@ void ReadOpBlock(CMemReader& reader, OnHeader onHeader, OnOp onOp) {
     }
     ReadOpTargets(reader, head.targetCount, *targets);
   }
+  RefuseBytesAfterOps(reader, header.count);
 }
 
 void WriteOpBlockHeader(CMemWriter& writer, const SFrameOpBlockHeader& header);

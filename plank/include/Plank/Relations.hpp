@@ -95,7 +95,8 @@ class CFrameRelationSet {
   void Prune();
 
   // Empties the set and reads a block's data; false (set empty) for a block that
-  // is too short for its count or of an unknown version.
+  // is too short for its count, of an unknown version, or whose text list after
+  // the relations does not read whole (it would not be written back as stored).
   bool Parse(const void* data, UInt32 length, UInt32 version);
   // The block's data, version 1 (the set as it is, not pruned).
   std::vector<unsigned char> Serialize() const;
