@@ -51,7 +51,7 @@ World& TheWorld() {
 }
 
 SpHost::Param* FindParam(SpHost::Element& e, const char* name) {
-  for (SpHost::Param& p : e.memo.params)
+  for (SpHost::Param& p : e.memo.params.Edit())
     if (p.Name() == name) return &p;
   return nullptr;
 }

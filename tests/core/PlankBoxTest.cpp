@@ -89,7 +89,7 @@ struct PlankBoxTest : coretest::CoreFixture {
     e.rec.object.level = 0.5;
     e.rec.object.reflected = mirrored ? 1 : 0;
     e.memo.params = Host().Db().FindLibPart(part)->params;
-    for (SpHost::Param& p : e.memo.params) {
+    for (SpHost::Param& p : e.memo.params.Edit()) {
       const auto it = values.find(p.Name());
       if (it == values.end()) continue;
       if (p.IsText()) {

@@ -77,7 +77,7 @@ using SpHost::Element;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 SpHost::Param* FindParam(Element& e, const char* name) {
-  for (SpHost::Param& p : e.memo.params)
+  for (SpHost::Param& p : e.memo.params.Edit())
     if (p.Name() == name) return &p;
   return nullptr;
 }

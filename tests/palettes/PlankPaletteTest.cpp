@@ -110,7 +110,7 @@ TEST_F(PlankPalette, APlankAnotherPassesThroughBecomesAnOperator) {
     SpHost::Element e = SpHost::MakeObject(timber, pos, angle, width, height, 0);
     e.rec.object.level = level;
     e.memo.params = Host().Db().FindLibPart(timber)->params;
-    for (SpHost::Param& p : e.memo.params) {
+    for (SpHost::Param& p : e.memo.params.Edit()) {
       if (p.Name() == "iWidth") p.rec.value.real = width;
       if (p.Name() == "iHeight") p.rec.value.real = height;
     }

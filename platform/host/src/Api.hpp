@@ -44,6 +44,7 @@ void DisposeHostMemo(HostElementMemo& memo);
 // Library-part parameters as one handle of 1600-byte records (array data in own handles).
 GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
+GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out);
 void DisposeParamsHandle(GSHandle& handle);
 
 // 'UGRP': takes the elements out of their groups (groups left empty go too); one command.

@@ -17,6 +17,19 @@ namespace SpHost {
 
 std::string Param::Name() const { return std::string(rec.name, strnlen(rec.name, sizeof rec.name)); }
 
+const std::vector<Param>& ParamList::Empty() {
+  static const std::vector<Param> none;
+  return none;
+}
+
+std::vector<Param>& ParamList::Edit() {
+  if (!p_)
+    p_ = std::make_shared<std::vector<Param>>();
+  else if (p_.use_count() > 1)
+    p_ = std::make_shared<std::vector<Param>>(*p_);
+  return *p_;
+}
+
 namespace {
 Param Named(const std::string& name, Int32 type) {
   Param p;

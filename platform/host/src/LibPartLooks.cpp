@@ -71,7 +71,7 @@ bool SameParamName(const std::string& a, const char* b) {
 }  // namespace
 
 const Param* FindPartParam(const Element& e, const LibPart& part, const char* name) {
-  for (const std::vector<Param>* list : {&e.memo.params, &part.params})
+  for (const ParamList* list : {&e.memo.params, &part.params})
     for (const Param& p : *list)
       if (SameParamName(p.Name(), name)) return &p;
   return nullptr;

@@ -126,23 +126,68 @@ GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out) {
   return NoError;
 }
 
+namespace {
+
+// The parameter a handle's record holds, its handles left behind; false when its
+// array data is shorter than its dimensions. The record is copied once, never
+// cleared first.
+bool ReadParam(const HostAddParType& r, Param& p) {
+  p.rec.auxHandle = nullptr;
+  TerminateTexts(p);
+  if (p.IsArray()) {
+    if (!ReadArray(r, p)) return false;
+    p.rec.value.array = nullptr;
+  }
+  return true;
+}
+
+bool SameParam(const Param& a, const Param& b) {
+  return std::memcmp(&a.rec, &b.rec, sizeof a.rec) == 0 && a.numbers == b.numbers && a.texts == b.texts;
+}
+
+const HostAddParType* RecordsOf(GSConstHandle handle, size_t& count) {
+  const GSSize size = BMGetHandleSize(handle);
+  if (size < 0 || size % GSSize(sizeof(HostAddParType)) != 0) return nullptr;
+  count = size_t(size) / sizeof(HostAddParType);
+  static const HostAddParType none{};
+  return count == 0 ? &none : reinterpret_cast<const HostAddParType*>(*handle);
+}
+
+}  // namespace
+
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
-  GSSize size = BMGetHandleSize(handle);
-  if (size % GSSize(sizeof(HostAddParType)) != 0) return APIERR_BADPARS;
-  std::vector<Param> params(size_t(size) / sizeof(HostAddParType));
-  const auto* recs = reinterpret_cast<const HostAddParType*>(handle == nullptr ? nullptr : *handle);
-  for (size_t i = 0; i < params.size(); ++i) {
-    Param& p = params[i];
-    p.rec = recs[i];
-    p.rec.auxHandle = nullptr;
-    TerminateTexts(p);
-    if (p.IsArray()) {
-      if (!ReadArray(recs[i], p)) return APIERR_BADPARS;
-      p.rec.value.array = nullptr;
-    }
+  size_t n = 0;
+  const HostAddParType* recs = RecordsOf(handle, n);
+  if (recs == nullptr) return APIERR_BADPARS;
+  std::vector<Param> params;
+  params.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    params.push_back(Param{recs[i], {}, {}});
+    if (!ReadParam(recs[i], params.back())) return APIERR_BADPARS;
   }
   out = std::move(params);
   return NoError;
+}
+
+// A list handed out and given back unchanged keeps the storage it shares with the
+// element's earlier versions (the undo steps): only a list that differs is copied.
+GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out) {
+  size_t n = 0;
+  const HostAddParType* recs = RecordsOf(handle, n);
+  if (recs == nullptr) return APIERR_BADPARS;
+  if (n == out.size()) {
+    size_t same = 0;
+    for (; same < n; ++same) {
+      Param p{recs[same], {}, {}};
+      if (!ReadParam(recs[same], p)) return APIERR_BADPARS;
+      if (!SameParam(p, out[same])) break;
+    }
+    if (same == n) return NoError;
+  }
+  std::vector<Param> params;
+  const GSErrCode err = ParamsFromHandle(handle, params);
+  if (err == NoError) out = std::move(params);
+  return err;
 }
 
 void DisposeParamsHandle(GSHandle& handle) {

@@ -208,12 +208,15 @@ class EditRun {
     return NoError;
   }
 
+  // The parameter to write: the element's list gets storage of its own only when
+  // the name is found.
   static Param* FindParam(Element& e, const std::string& name) {
-    for (Param& p : e.memo.params) {
-      const std::string n = p.Name();
+    const ParamList& list = e.memo.params;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string n = list[i].Name();
       if (n.size() == name.size() &&
           std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        return &p;
+        return &e.memo.params.Edit()[i];
     }
     return nullptr;
   }

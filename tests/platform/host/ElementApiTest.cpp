@@ -119,7 +119,7 @@ TEST_F(ElementApiTest, ProgramSideElementsWithBrokenMemosAreRefused) {
   const Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Object, u"P", GS::Guid::Generate(), 1, 1));
   SpHost::Element obj = SpHost::MakeObject(lib, {0, 0}, 0, 0, 0);
   obj.memo.params = {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4})};
-  obj.memo.params[0].rec.dim1 = 1000;
+  obj.memo.params.Edit()[0].rec.dim1 = 1000;
   EXPECT_EQ(Host().Create(obj), APIERR_BADPARS);
   EXPECT_TRUE(Host().Db().Elements().empty());
 }

@@ -294,7 +294,7 @@ TEST_F(LibraryFilesTest, APlacedPlanksArrayAndTextParametersGoThroughTheProjectF
   const Int32 part = Test().TimberPlankPart();
   SpHost::Element plank = SpHost::MakeObject(part, {1, 2}, 0.0, 3.0, 0.095);
   plank.memo.params = Host().Db().FindLibPart(part)->params;
-  for (Param& p : plank.memo.params) {
+  for (Param& p : plank.memo.params.Edit()) {
     if (p.Name() == "iMc")
       p = SpHost::NumberArrayParam("iMc", HostParType::RealNum, 2, 16, std::vector<double>(32, 1.5));
     if (p.Name() == "iMcStr") p = SpHost::TextArrayParam("iMcStr", 2, 0, {u"", u"\u00e5 opt"});

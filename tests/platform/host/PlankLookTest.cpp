@@ -50,7 +50,7 @@ struct PlankLookTest : ::testing::Test {
     e.rec.object.reflected = mirrored ? 1 : 0;
     e.memo.params = model.FindLibPart(part)->params;
     for (auto& [name, value] : values)
-      for (Param& p : e.memo.params)
+      for (Param& p : e.memo.params.Edit())
         if (p.Name() == name) p.rec.value.real = value;
     return e;
   }
@@ -157,7 +157,7 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
   const double angled[] = {101, 60, 90, 0, 0, 0}, drilling[] = {302, 1.5, kH / 2, 0.016, 0, 1};
   std::copy(std::begin(angled), std::end(angled), rows.begin());
   std::copy(std::begin(drilling), std::end(drilling), rows.begin() + 16);
-  for (Param& p : e.memo.params)
+  for (Param& p : e.memo.params.Edit())
     if (p.Name() == "iMc") p = NumberArrayParam("iMc", p.rec.typeID, 2, 16, rows);
   model.Add(e);
   const std::vector<Primitive> prims = ElementPrimitives(model, e, 100.0);
@@ -176,7 +176,7 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
 
   // A projection copy is a drawing: no body in the 3D model.
   Element copy = e;
-  for (Param& p : copy.memo.params)
+  for (Param& p : copy.memo.params.Edit())
     if (p.Name() == "iIsProjOnly") p.rec.value.real = 1;
   bodies.clear();
   ElementBodies(model, copy, {}, bodies);

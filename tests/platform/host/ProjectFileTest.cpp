@@ -186,7 +186,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
   auto slab = [](SpHost::Model& m) -> SpHost::Element& {
     return *m.Edit(m.ElementGuids(HostElemType::Slab).at(0));
   };
-  auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.EditLibrary().at(1).params.at(0); };
+  auto plank = [](SpHost::Model& m) -> SpHost::Param& { return m.EditLibrary().at(1).params.Edit().at(0); };
   auto arc = [&](double angle) {
     return spoiled([&](SpHost::Model& m) { slab(m).memo.poly.parcs = {{1, 2, angle}}; });
   };
@@ -260,7 +260,7 @@ TEST_F(ProjectFileTest, CorruptFilesAreRefusedNamingThePlaceAndChangeNothing) {
       {"element's array short of values",
        spoiled([&](SpHost::Model& m) {
          SpHost::Element& obj = *m.Edit(m.ElementGuids(HostElemType::Object).at(0));
-         obj.memo.params.at(0).numbers.pop_back();
+         obj.memo.params.Edit().at(0).numbers.pop_back();
        }),
        "element 3, parameter 1: parameter \"mc\" has array dimensions 2 x 2 for 3 values stored"},
       {"link to an element not held",

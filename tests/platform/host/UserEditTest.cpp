@@ -246,7 +246,7 @@ TEST_F(UserEditTest, AMirroredOrTurnedPlankLiesWhereItsImageLies) {
   SpHost::Element e = SpHost::MakeObject(plank, {1, 2}, 0.3, 1.0, 0.1);
   e.memo.params.clear();
   e.memo.params = Host().Db().FindLibPart(plank)->params;
-  for (SpHost::Param& p : e.memo.params) {
+  for (SpHost::Param& p : e.memo.params.Edit()) {
     if (p.Name() == "iEndX") p.rec.value.real = 2.5;
     if (p.Name() == "iRotAngle") p.rec.value.real = 0.4;
   }

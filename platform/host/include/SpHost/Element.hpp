@@ -3,6 +3,7 @@
 // values, and the view database it belongs to.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,49 @@ Param TextParam(const std::string& name, const std::u16string& text);
 Param NumberArrayParam(const std::string& name, Int32 type, Int32 dim1, Int32 dim2, std::vector<double> values);
 Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vector<std::u16string> values);
 
+// A memo's parameters, shared between copies until one of them is written: an
+// element copied for an undo step, a transform's before and after, Model::Add and
+// Replace, a library part's defaults taken over by a new object all hold one list
+// of records (a plank's is a hundred records of 1,600 bytes) instead of a copy each.
+// Reading goes through the const members; Edit() and the other non-const members
+// give the list a storage of its own first when it shares one.
+class ParamList {
+ public:
+  using value_type = Param;
+  using const_iterator = std::vector<Param>::const_iterator;
+  using iterator = std::vector<Param>::iterator;
+
+  ParamList() = default;
+  ParamList(std::vector<Param> params)  // NOLINT: a list of parameters is one
+      : p_(params.empty() ? nullptr : std::make_shared<std::vector<Param>>(std::move(params))) {}
+  ParamList(std::initializer_list<Param> params) : ParamList(std::vector<Param>(params)) {}
+  ParamList& operator=(std::vector<Param> params) { return *this = ParamList(std::move(params)); }
+  ParamList& operator=(std::initializer_list<Param> params) { return *this = ParamList(params); }
+
+  const std::vector<Param>& Get() const { return p_ ? *p_ : Empty(); }
+  operator const std::vector<Param>&() const { return Get(); }  // NOLINT: read as the list it is
+  // The list to write, no longer shared with any copy.
+  std::vector<Param>& Edit();
+  // True when both hold one storage (neither was written since one was copied).
+  bool SharesWith(const ParamList& other) const { return p_ == other.p_; }
+
+  size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
+  const_iterator begin() const { return Get().begin(); }
+  const_iterator end() const { return Get().end(); }
+  const Param& operator[](size_t i) const { return Get()[i]; }
+  const Param& at(size_t i) const { return Get().at(i); }
+  const Param& front() const { return Get().front(); }
+  const Param& back() const { return Get().back(); }
+
+  void push_back(Param p) { Edit().push_back(std::move(p)); }
+  void clear() { p_.reset(); }
+
+ private:
+  static const std::vector<Param>& Empty();
+  std::shared_ptr<std::vector<Param>> p_;
+};
+
 // A memo polygon in the host's form: coords[0] unused, every contour closed by a
 // repeat of its first point, pends[c] = index of contour c's closing repeat.
 struct Polygon {
@@ -45,7 +89,7 @@ struct Polygon {
 
 struct Memo {
   Polygon poly;
-  std::vector<Param> params;
+  ParamList params;
   std::vector<HostSegmentRecord> beamSegments;
   std::vector<HostSegmentRecord> columnSegments;
   bool hasIdText = false;

@@ -50,7 +50,7 @@ struct Story {
 struct LibPart {
   HostLibPartRecord rec{};  // rec.index is the 1-based library index
   HostLibPartDetails details{};
-  std::vector<Param> params;
+  ParamList params;
   GS::Guid Guid() const { return GS::Guid(rec.mainGuid); }
 };
 
