@@ -293,7 +293,7 @@ TEST_F(ModelGeoTest, OnlyWindowOversizesNeverNarrowAnOpening) {
   constexpr double kOwnWindow = 0.05, kOwnDoor = 0.03;  // at each side
   for (const auto& [opening, own] : {std::pair{window, kOwnWindow}, std::pair{door, kOwnDoor}})
     ChangeElem(opening, [own = own](SpHost::Element& e) {
-      for (SpHost::Param& p : e.memo.params)
+      for (SpHost::Param& p : e.memo.params.Edit())
         if (std::strcmp(p.rec.name, "gs_left_oversize") == 0 || std::strcmp(p.rec.name, "gs_right_oversize") == 0)
           p.rec.value.real = own;
     });
