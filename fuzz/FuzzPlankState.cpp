@@ -302,6 +302,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Whether the log names a refused part that holds the plank. Refused machining ids
+// do not: those rows keep their stored ids and lose only their link, and the plank's
+// pairs are re-applied as for an intact plank.
+static bool HoldsThePlank(const std::string& log) {
+  for (size_t at = log.find("): kept as stored"); at != std::string::npos;
+       at = log.find("): kept as stored", at + 1)) {
+    const size_t line = log.rfind('\n', at);
+    const std::string text = log.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
+    if (text.find("\": machining ids refused (") == std::string::npos) return true;
+  }
+  return false;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = TheWorld();
   SpHost::Host& host = w.test->Host();
@@ -324,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   const Stored after = Read(*host.Db().Find(w.second));
   const std::string log = LogText();
-  if (log.find("): kept as stored") != std::string::npos) {
+  if (HoldsThePlank(log)) {
     // A part of the damaged plank was refused: it is held, nothing of its pairs is
     // re-applied or removed, and the partner is as stored.
     if (after.params != partner.params || after.data != partner.data) std::abort();
