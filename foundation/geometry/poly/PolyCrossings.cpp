@@ -19,6 +19,9 @@ constexpr double kMinNextEdge = 1e-4;
 constexpr double kTrimBoxEps = 1e-4;
 // Closing edges shorter than this (|dx| + |dy|) are no edge.
 constexpr double kClosingEps = 2e-5;
+// A segment whose box stays this far (well beyond every tolerance of the walk)
+// from the polygon's box has no piece on or in the polygon.
+constexpr double kClipBoxMargin = 1e-3;
 
 struct SegCrossing {
   double x = 0, y = 0;
@@ -260,6 +263,15 @@ int CklgeoPoly::WalkSegmentCrossings(double ax, double ay, double bx, double by,
 int CklgeoPoly::ClipLine(double x1, double y1, double x2, double y2, std::vector<Seg2D>& out, bool trim,
                          bool includeBoundary, bool clear, double minLength) const {
   if (clear) out.clear();
+  // Callers clip many short lines against polygons far from most of them (studs
+  // against every forced area of a long wall): the box test spares those the walk
+  // over every edge and keeps the whole run linear in the number of lines.
+  if (!trim && IsFinished()) {
+    const double m = std::fmax(kClipBoxMargin, 10 * gKlgeoTolerance);
+    if (desc.xMin > std::fmax(x1, x2) + m || std::fmin(x1, x2) - m > desc.xMax ||
+        desc.yMin > std::fmax(y1, y2) + m || std::fmin(y1, y2) - m > desc.yMax)
+      return int(out.size());
+  }
   if (trim) {
     CLine2D l;
     if (!l.Set(x1, y1, x2, y2)) return 0;
