@@ -19,6 +19,9 @@ constexpr double kMinNextEdge = 1e-4;
 constexpr double kTrimBoxEps = 1e-4;
 // Closing edges shorter than this (|dx| + |dy|) are no edge.
 constexpr double kClosingEps = 2e-5;
+// Vertices farther than this from a line (well beyond every tolerance of the walk)
+// are clear of it.
+constexpr double kLineBandEps = 1e-3;
 // A segment whose box stays this far (well beyond every tolerance of the walk)
 // from the polygon's box has no piece on or in the polygon.
 constexpr double kClipBoxMargin = 1e-3;
@@ -38,15 +41,42 @@ using EdgeLists = std::vector<std::vector<CLine2D>>;
 // The edges of every contour as lines (arcs as their chords), in the order and
 // contour numbering of the edge walk (ForEachEdgeElem with lines forced), read
 // straight from the vertices: the walk's host records cost more than the lines.
-EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices) {
+// A contour whose vertices all lie on one side of the line through (ax, ay) and
+// (bx, by), farther than kLineBandEps from it, can neither cross nor run along
+// the line: its list stays empty, so a line meets only the contours near it
+// (the openings of a long wall are holes of its outline, one contour each).
+EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+  const double band = std::fmax(kLineBandEps, 100 * gKlgeoTolerance);
+  const bool filter = len > kEndEps && std::isfinite(len);
+  // -1 or 1 when the vertex lies beyond the band on that side, 0 within it.
+  const auto bandSide = [&](const CklgeoVertex& q) {
+    const double d = ((q.x - ax) * dy - (q.y - ay) * dx) / len;
+    return d > band ? 1 : (d < -band ? -1 : 0);
+  };
   EdgeLists lists;
   size_t contour = 0;
   const CklgeoVertex* first = nullptr;
+  bool skip = false;
   const auto add = [&](double x1, double y1, double x2, double y2) {
     if (contour >= lists.size()) lists.resize(contour + 1);
+    if (skip) return;
     CLine2D line;
     line.Set(x1, y1, x2, y2);
     lists[contour].push_back(line);
+  };
+  // Whether every vertex up to the next contour's start (all the list's edges
+  // use) lies beyond the band on one side.
+  const auto awayFromLine = [&](size_t begin) {
+    if (!filter) return false;
+    const int side = bandSide(vertices[begin]);
+    if (side == 0) return false;
+    for (size_t k = begin + 1; k < vertices.size(); ++k) {
+      const CklgeoVertex& q = vertices[k];
+      if ((q.status & PGEdgeSentinel) || (q.status & PGEdgeHoleBegin)) break;
+      if (bandSide(q) != side) return false;
+    }
+    return true;
   };
   for (size_t i = 0; i < vertices.size(); ++i) {
     const CklgeoVertex& q = vertices[i];
@@ -54,6 +84,7 @@ EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices) {
     if (i == 0 || (q.status & PGEdgeHoleBegin)) {
       if (i > 0) ++contour;
       first = &q;
+      skip = awayFromLine(i);
     } else {
       add(vertices[i - 1].x, vertices[i - 1].y, q.x, q.y);
     }
@@ -206,7 +237,7 @@ int CrossingCallbackAdapter(KlgeoWalkContext* ctx, double x, double y, bool insi
 
 int CklgeoPoly::WalkSegmentCrossings(double ax, double ay, double bx, double by, void* data, KlgeoWalkCallback cb,
                                      bool includeBoundary) const {
-  const EdgeLists lists = LineEdges(vertices);
+  const EdgeLists lists = LineEdges(vertices, ax, ay, bx, by);
   CLine2D l;
   l.Set(ax, ay, bx, by);
   std::vector<SegCrossing> raw;
