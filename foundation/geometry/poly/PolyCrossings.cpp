@@ -38,57 +38,48 @@ struct SegCrossing {
 
 using EdgeLists = std::vector<std::vector<CLine2D>>;
 
-// The edges of every contour as lines (arcs as their chords), in the order and
-// contour numbering of the edge walk (ForEachEdgeElem with lines forced), read
+// The edges of every contour as lines (arcs as their chords), one list a contour
+// in the order of the edge walk (ForEachEdgeElem with lines forced), read
 // straight from the vertices: the walk's host records cost more than the lines.
 // A contour whose vertices all lie on one side of the line through (ax, ay) and
 // (bx, by), farther than kLineBandEps from it, can neither cross nor run along
-// the line: its list stays empty, so a line meets only the contours near it
-// (the openings of a long wall are holes of its outline, one contour each).
+// the line and is left out, so a line builds only the contours near it (the
+// openings of a long wall are holes of its outline, one contour each).
 EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices, double ax, double ay, double bx, double by) {
   const double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
-  const double band = std::fmax(kLineBandEps, 100 * gKlgeoTolerance);
   const bool filter = len > kEndEps && std::isfinite(len);
-  // -1 or 1 when the vertex lies beyond the band on that side, 0 within it.
+  // Distances to the line times len, against the band times len.
+  const double band = std::fmax(kLineBandEps, 100 * gKlgeoTolerance) * len;
   const auto bandSide = [&](const CklgeoVertex& q) {
-    const double d = ((q.x - ax) * dy - (q.y - ay) * dx) / len;
+    const double d = (q.x - ax) * dy - (q.y - ay) * dx;
     return d > band ? 1 : (d < -band ? -1 : 0);
   };
   EdgeLists lists;
-  size_t contour = 0;
-  const CklgeoVertex* first = nullptr;
-  bool skip = false;
-  const auto add = [&](double x1, double y1, double x2, double y2) {
-    if (contour >= lists.size()) lists.resize(contour + 1);
-    if (skip) return;
-    CLine2D line;
-    line.Set(x1, y1, x2, y2);
-    lists[contour].push_back(line);
-  };
-  // Whether every vertex up to the next contour's start (all the list's edges
-  // use) lies beyond the band on one side.
-  const auto awayFromLine = [&](size_t begin) {
-    if (!filter) return false;
-    const int side = bandSide(vertices[begin]);
-    if (side == 0) return false;
-    for (size_t k = begin + 1; k < vertices.size(); ++k) {
+  const size_t n = vertices.size();
+  size_t i = 0;
+  while (i < n && !(vertices[i].status & PGEdgeSentinel)) {
+    // The contour's vertices run up to the next contour's start or the sentinel.
+    const size_t begin = i;
+    int side = filter ? bandSide(vertices[begin]) : 0;
+    size_t end = begin + 1;
+    for (; end < n && !(vertices[end].status & (PGEdgeSentinel | PGEdgeHoleBegin)); ++end)
+      if (side != 0 && bandSide(vertices[end]) != side) side = 0;
+    i = end;
+    if (side != 0) continue;
+    std::vector<CLine2D> edges;
+    edges.reserve(end - begin + 1);
+    const CklgeoVertex& first = vertices[begin];
+    const auto add = [&](double x1, double y1, double x2, double y2) {
+      CLine2D line;
+      line.Set(x1, y1, x2, y2);
+      edges.push_back(line);
+    };
+    for (size_t k = begin; k < end; ++k) {
       const CklgeoVertex& q = vertices[k];
-      if ((q.status & PGEdgeSentinel) || (q.status & PGEdgeHoleBegin)) break;
-      if (bandSide(q) != side) return false;
+      if (k > begin) add(vertices[k - 1].x, vertices[k - 1].y, q.x, q.y);
+      if (q.status & PGEdgeContourEnd) add(q.x, q.y, first.x, first.y);
     }
-    return true;
-  };
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const CklgeoVertex& q = vertices[i];
-    if (q.status & PGEdgeSentinel) break;
-    if (i == 0 || (q.status & PGEdgeHoleBegin)) {
-      if (i > 0) ++contour;
-      first = &q;
-      skip = awayFromLine(i);
-    } else {
-      add(vertices[i - 1].x, vertices[i - 1].y, q.x, q.y);
-    }
-    if (q.status & PGEdgeContourEnd) add(q.x, q.y, first->x, first->y);
+    if (!edges.empty()) lists.push_back(std::move(edges));
   }
   return lists;
 }
