@@ -144,4 +144,11 @@ TEST(PolyCrossings, ClipLineAgainstWallWithManyHoles) {
       EXPECT_NEAR(got[i].y2, c.pieces[i].y2, 1e-9);
     }
   }
+  // Trimmed, a line inside a hole reaches out to the strip's outermost edges.
+  const auto trimmed = Clip(wall, 7.5, 1.2, 7.5, 1.8, true, true);
+  ASSERT_EQ(trimmed.size(), 2u);
+  EXPECT_NEAR(trimmed[0].y1, 0, 1e-9);
+  EXPECT_NEAR(trimmed[0].y2, 1, 1e-9);
+  EXPECT_NEAR(trimmed[1].y1, 2, 1e-9);
+  EXPECT_NEAR(trimmed[1].y2, 3, 1e-9);
 }
