@@ -301,20 +301,10 @@ int CklgeoPoly::ClipLine(double x1, double y1, double x2, double y2, std::vector
     GetEdgeSegments(edges, false, true, nullptr, nullptr, false);
     if (edges.empty()) return 0;
     const double w = std::fmax(gKlgeoTolerance, kTrimBoxEps);
-    // An edge with both ends beyond the band on one side of the line meets it
-    // farther than the band past its end, outside its widened box.
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double band = std::fmax(kLineBandEps, 100 * gKlgeoTolerance) * std::hypot(dx, dy);
-    const auto bandSide = [&](double x, double y) {
-      const double d = (x - x1) * dy - (y - y1) * dx;
-      return d > band ? 1 : (d < -band ? -1 : 0);
-    };
     double lo = 0, hi = 0;
     bool any = false;
     for (const Seg2D& s : edges) {
       if (std::fabs(s.x2 - s.x1) + std::fabs(s.y2 - s.y1) < kClosingEps) continue;
-      const int side = bandSide(s.x1, s.y1);
-      if (side != 0 && side == bandSide(s.x2, s.y2)) continue;
       CLine2D e;
       e.Set(s.x1, s.y1, s.x2, s.y2);
       double x, y;
