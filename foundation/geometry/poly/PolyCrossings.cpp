@@ -19,6 +19,12 @@ constexpr double kMinNextEdge = 1e-4;
 constexpr double kTrimBoxEps = 1e-4;
 // Closing edges shorter than this (|dx| + |dy|) are no edge.
 constexpr double kClosingEps = 2e-5;
+// Vertices farther than this from a line (well beyond every tolerance of the walk)
+// are clear of it.
+constexpr double kLineBandEps = 1e-3;
+// A segment whose box stays this far (well beyond every tolerance of the walk)
+// from the polygon's box has no piece on or in the polygon.
+constexpr double kClipBoxMargin = 1e-3;
 
 struct SegCrossing {
   double x = 0, y = 0;
@@ -32,29 +38,48 @@ struct SegCrossing {
 
 using EdgeLists = std::vector<std::vector<CLine2D>>;
 
-// The edges of every contour as lines (arcs as their chords), in the order and
-// contour numbering of the edge walk (ForEachEdgeElem with lines forced), read
+// The edges of every contour as lines (arcs as their chords), one list a contour
+// in the order of the edge walk (ForEachEdgeElem with lines forced), read
 // straight from the vertices: the walk's host records cost more than the lines.
-EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices) {
-  EdgeLists lists;
-  size_t contour = 0;
-  const CklgeoVertex* first = nullptr;
-  const auto add = [&](double x1, double y1, double x2, double y2) {
-    if (contour >= lists.size()) lists.resize(contour + 1);
-    CLine2D line;
-    line.Set(x1, y1, x2, y2);
-    lists[contour].push_back(line);
+// A contour whose vertices all lie on one side of the line through (ax, ay) and
+// (bx, by), farther than kLineBandEps from it, can neither cross nor run along
+// the line and is left out, so a line builds only the contours near it (the
+// openings of a long wall are holes of its outline, one contour each).
+EdgeLists LineEdges(const std::vector<CklgeoVertex>& vertices, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+  const bool filter = len > kEndEps && std::isfinite(len);
+  // Distances to the line times len, against the band times len.
+  const double band = std::fmax(kLineBandEps, 100 * gKlgeoTolerance) * len;
+  const auto bandSide = [&](const CklgeoVertex& q) {
+    const double d = (q.x - ax) * dy - (q.y - ay) * dx;
+    return d > band ? 1 : (d < -band ? -1 : 0);
   };
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const CklgeoVertex& q = vertices[i];
-    if (q.status & PGEdgeSentinel) break;
-    if (i == 0 || (q.status & PGEdgeHoleBegin)) {
-      if (i > 0) ++contour;
-      first = &q;
-    } else {
-      add(vertices[i - 1].x, vertices[i - 1].y, q.x, q.y);
+  EdgeLists lists;
+  const size_t n = vertices.size();
+  size_t i = 0;
+  while (i < n && !(vertices[i].status & PGEdgeSentinel)) {
+    // The contour's vertices run up to the next contour's start or the sentinel.
+    const size_t begin = i;
+    int side = filter ? bandSide(vertices[begin]) : 0;
+    size_t end = begin + 1;
+    for (; end < n && !(vertices[end].status & (PGEdgeSentinel | PGEdgeHoleBegin)); ++end)
+      if (side != 0 && bandSide(vertices[end]) != side) side = 0;
+    i = end;
+    if (side != 0) continue;
+    std::vector<CLine2D> edges;
+    edges.reserve(end - begin + 1);
+    const CklgeoVertex& first = vertices[begin];
+    const auto add = [&](double x1, double y1, double x2, double y2) {
+      CLine2D line;
+      line.Set(x1, y1, x2, y2);
+      edges.push_back(line);
+    };
+    for (size_t k = begin; k < end; ++k) {
+      const CklgeoVertex& q = vertices[k];
+      if (k > begin) add(vertices[k - 1].x, vertices[k - 1].y, q.x, q.y);
+      if (q.status & PGEdgeContourEnd) add(q.x, q.y, first.x, first.y);
     }
-    if (q.status & PGEdgeContourEnd) add(q.x, q.y, first->x, first->y);
+    if (!edges.empty()) lists.push_back(std::move(edges));
   }
   return lists;
 }
@@ -203,7 +228,7 @@ int CrossingCallbackAdapter(KlgeoWalkContext* ctx, double x, double y, bool insi
 
 int CklgeoPoly::WalkSegmentCrossings(double ax, double ay, double bx, double by, void* data, KlgeoWalkCallback cb,
                                      bool includeBoundary) const {
-  const EdgeLists lists = LineEdges(vertices);
+  const EdgeLists lists = LineEdges(vertices, ax, ay, bx, by);
   CLine2D l;
   l.Set(ax, ay, bx, by);
   std::vector<SegCrossing> raw;
@@ -260,6 +285,15 @@ int CklgeoPoly::WalkSegmentCrossings(double ax, double ay, double bx, double by,
 int CklgeoPoly::ClipLine(double x1, double y1, double x2, double y2, std::vector<Seg2D>& out, bool trim,
                          bool includeBoundary, bool clear, double minLength) const {
   if (clear) out.clear();
+  // Callers clip many short lines against polygons far from most of them (studs
+  // against every forced area of a long wall): the box test spares those the walk
+  // over every edge and keeps the whole run linear in the number of lines.
+  if (!trim && IsFinished()) {
+    const double m = std::fmax(kClipBoxMargin, 10 * gKlgeoTolerance);
+    if (desc.xMin > std::fmax(x1, x2) + m || std::fmin(x1, x2) - m > desc.xMax ||
+        desc.yMin > std::fmax(y1, y2) + m || std::fmin(y1, y2) - m > desc.yMax)
+      return int(out.size());
+  }
   if (trim) {
     CLine2D l;
     if (!l.Set(x1, y1, x2, y2)) return 0;

@@ -100,3 +100,55 @@ TEST(PolyCrossings, SegmentHit) {
   EXPECT_FALSE(hit);
   EXPECT_EQ(len, 0);
 }
+
+// A wall strip with a window hole every 3 m: each line meets only the holes near
+// it, and the pieces stay those of the whole outline (beside, through and along a
+// hole, within a millimetre of one, and clear of the strip).
+TEST(PolyCrossings, ClipLineAgainstWallWithManyHoles) {
+  CklgeoPoly wall;
+  for (const auto& xy : {std::pair<double, double>{0, 0}, {12, 0}, {12, 3}, {0, 3}}) wall.AddPoint(xy.first, xy.second);
+  wall.CloseContour();
+  for (double x = 1; x < 12; x += 3) {
+    wall.AddPoint(x, 1);
+    wall.AddPoint(x, 2);
+    wall.AddPoint(x + 1, 2);
+    wall.AddPoint(x + 1, 1);
+    wall.CloseContour();
+  }
+  ASSERT_TRUE(wall.Finish());
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    bool boundary;
+    std::vector<Seg2D> pieces;
+  } cases[] = {
+      {"through a hole", 1.5, -1, 1.5, 4, true, {{1.5, 0, 1.5, 1}, {1.5, 2, 1.5, 3}}},
+      {"between holes", 3, -1, 3, 4, true, {{3, 0, 3, 3}}},
+      {"half a millimetre beside a hole", 3.9995, -1, 3.9995, 4, false, {{3.9995, 0, 3.9995, 3}}},
+      {"along a hole's side, boundary in", 4, -1, 4, 4, true, {{4, 0, 4, 3}}},
+      {"along a hole's side, boundary out", 4, -1, 4, 4, false, {{4, 0, 4, 1}, {4, 2, 4, 3}}},
+      {"along the holes' sills, boundary in", -1, 1, 13, 1, true, {{0, 1, 12, 1}}},
+      {"slanting through the last hole", 9.5, 0.5, 11.5, 2.5, false, {{9.5, 0.5, 10, 1}, {11, 2, 11.5, 2.5}}},
+      {"inside a hole", 7.5, 1.2, 7.5, 1.8, true, {}},
+      {"clear of the strip", 13, 1, 14, 1, true, {}},
+      {"ending on the strip's end", 12, 1, 14, 1, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = Clip(wall, c.x1, c.y1, c.x2, c.y2, false, c.boundary);
+    ASSERT_EQ(got.size(), c.pieces.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x1, c.pieces[i].x1, 1e-9);
+      EXPECT_NEAR(got[i].y1, c.pieces[i].y1, 1e-9);
+      EXPECT_NEAR(got[i].x2, c.pieces[i].x2, 1e-9);
+      EXPECT_NEAR(got[i].y2, c.pieces[i].y2, 1e-9);
+    }
+  }
+  // Trimmed, a line inside a hole reaches out to the strip's outermost edges.
+  const auto trimmed = Clip(wall, 7.5, 1.2, 7.5, 1.8, true, true);
+  ASSERT_EQ(trimmed.size(), 2u);
+  EXPECT_NEAR(trimmed[0].y1, 0, 1e-9);
+  EXPECT_NEAR(trimmed[0].y2, 1, 1e-9);
+  EXPECT_NEAR(trimmed[1].y1, 2, 1e-9);
+  EXPECT_NEAR(trimmed[1].y2, 3, 1e-9);
+}
