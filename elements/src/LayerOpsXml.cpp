@@ -17,16 +17,7 @@ namespace {
 constexpr double kZoneMinRun = 0.001;
 
 bool InZones(const std::vector<CklgeoPoly>* zones, const CFrameElemPlanks::CPlank& plank) {
-  if (zones == nullptr) return true;
-  for (const CklgeoPoly& zone : *zones) {
-    if (!zone.IsFinished()) continue;
-    std::vector<Seg2D> pieces;
-    zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
-    double run = 0;
-    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-    if (run > kZoneMinRun) return true;
-  }
-  return false;
+  return zones == nullptr || LineInPolys(plank.x1, plank.y1, plank.x2, plank.y2, *zones, kZoneMinRun);
 }
 
 }  // namespace

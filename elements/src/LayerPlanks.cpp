@@ -179,8 +179,7 @@ std::vector<std::size_t> CFramePlankBoxIndex::Near(const KlgeoBox& box, double g
 CFrameLayerPlanks::CFrameLayerPlanks(CFrameElem& layer)
     : layer_(layer), planks_(layer.Planks() != nullptr ? *layer.Planks() : layer.OpenPlanks(true, false)) {}
 
-bool CFrameLayerPlanks::LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
-                                    double minRun) const {
+bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys, double minRun) {
   for (const CklgeoPoly& poly : polys) {
     if (!poly.IsFinished()) continue;
     std::vector<Seg2D> pieces;
@@ -567,15 +566,7 @@ void CollectLayerCopies(IFramePlankHandler& plank, const API_Guid& layer, kl::Gu
 bool LineInZones(CFrameElem& layer, CFrameElemPlanks::CPlank& plank, const std::vector<CklgeoPoly>* zones) {
   if (zones == nullptr) return true;
   if (!plank.hasOutline) plank.UpdateFromBody(layer.GetElemCoordGeo());
-  for (const CklgeoPoly& zone : *zones) {
-    if (!zone.IsFinished()) continue;
-    std::vector<Seg2D> pieces;
-    zone.ClipLine(plank.x1, plank.y1, plank.x2, plank.y2, pieces, false, true, true, 0);
-    double run = 0;
-    for (const Seg2D& s : pieces) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-    if (run > kZoneMinRun) return true;
-  }
-  return false;
+  return LineInPolys(plank.x1, plank.y1, plank.x2, plank.y2, *zones, kZoneMinRun);
 }
 
 }  // namespace

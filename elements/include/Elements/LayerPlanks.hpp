@@ -227,8 +227,6 @@ class CFrameLayerPlanks {
   // Moves a plank along the normal by the layer's "iThickness" less its "iHeight".
   void MoveToFarFace(CFrameElemPlanks::CPlank& plank);
 
-  bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys,
-                   double minRun) const;
   // Drops the last record; its handler goes when new. True when a new plank went.
   bool DropLast();
 
@@ -276,6 +274,9 @@ class IFrameElemPlankMap {
 // deletion, the other elements go when the environment closes; the operations of
 // the deleted planks' partners are applied again; the relations to them leave the
 // layer. The deleted planks' GUIDs, in list order.
+// Whether the line runs inside one of the finished polygons for more than minRun.
+bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<CklgeoPoly>& polys, double minRun);
+
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
                                      IFrameElemPlankMap* plankMap = nullptr);
 
