@@ -1,0 +1,195 @@
+// The drawing machinery an element's elevation drawing is built with: the layout of
+// a drawing definition, its projection groups with their projection copies, the
+// print frame around them, the print order of the drawings on the drawing story,
+// and the clean-up of the items a refresh no longer made.
+//
+// A drawing is a print frame object (the print frame library part, kind 1000, name
+// "Element") on the drawing story. The layer relates to it by 4001, the frame to the
+// layer by 4002 and to each of its items by 3001..3014 (3008 a cut list, 3009 a
+// projected object). An item of a projection group is a projection copy of one of
+// the master layer's planks seen along the layer's normal: 1002 from the plank, 2000
+// to the plank and 2002 to the layer.
+//
+// Guarantees:
+//   - a refresh reuses every item of the frame whose plank is still there and sits
+//     where the layout puts it: an unchanged element writes nothing;
+//   - only items that lead back to this drawing (2002 to the layer, or a relation to
+//     the frame) are ever deleted; an item another drawing shows is left alone;
+//   - the print order places drawings in one row on the drawing story, left to
+//     right, each after the rightmost one there with a fixed gap, so placement
+//     never depends on the order the drawings are met in within one run;
+//   - a missing print frame library part throws kl::CAcadException with string 23
+//     of the main list before anything is made.
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Elements/GenerationServices.hpp"
+#include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "Plank/Relations.hpp"
+#include "SpXml/XMLItem.hpp"
+
+class CFrameElem;
+
+// Relations between a layer and its drawing.
+constexpr Int32 kRelLayerFrame = 4001;  // layer → its print frame
+constexpr Int32 kRelFrameLayer = 4002;  // print frame → its layer
+constexpr Int32 kRelFrameProjItem = 3001;  // frame → a projection copy of a group
+constexpr Int32 kRelFrameCutList = 3008;
+constexpr Int32 kRelFrameProjObj = 3009;
+
+// The print frame library part and what its objects carry.
+constexpr const char* kPrintFramePart = "{7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90}";
+constexpr double kPrintFrameKind = 1000;
+constexpr const char* kPrintFrameName = "Element";
+
+// Room between a frame's edge and its views, and between two drawings in the row.
+constexpr double kDrawingMargin = 0.5;
+constexpr double kDrawingGap = 1.0;
+
+// One item of the drawing being built, with the keep flag a refresh sets on what it
+// made or reused; what is still clear at the end is deleted.
+struct CFrameProjItem {
+  CFrameRelation relation;
+  bool keep = false;
+};
+
+// Puts the relation into the items (keep clear) when it is a projection item's
+// (3001..3014); true when it did.
+bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation);
+
+// The drawings on the drawing story, each by its layer, in one row.
+class CFramePrintOrder {
+ public:
+  // Collects the print frames already on the story (their 4002 names the layer).
+  void CollectStory(Int16 story);
+  // The box the order lists for the layer's drawing; false when none.
+  bool PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const;
+  // A place for a drawing of this size right of every listed one: its lower left.
+  void FindFreePlace(double width, double height, double& x, double& y) const;
+  // Lists (or moves) the layer's drawing.
+  void Record(const API_Guid& layer, const KlgeoBox& box);
+  Int16 Story() const { return story_; }
+
+ private:
+  Int16 story_ = 0;
+  std::map<API_Guid, KlgeoBox, kl::GuidLess> boxes_;
+};
+
+// The projection context of one regeneration: the items of the drawing being built,
+// the print order and the free projections wanted.
+struct CFrameProjEnv {
+  std::vector<CFrameProjItem> items;
+  CFramePrintOrder printOrder;
+  std::set<int> wantedFreeProjections;
+};
+
+// Every child of a drawing (groups, texts, cut lists, projected objects).
+class IFrameProjChild {
+ public:
+  virtual ~IFrameProjChild() = default;
+  // Stores the position unless askManual is set and the child was placed by hand.
+  virtual void SetPos(double x, double y, bool askManual) = 0;
+  virtual bool IsManual() const = 0;
+  virtual void GetPos(double& x, double& y) const = 0;
+  virtual void GetSize(double& width, double& height) const = 0;
+  virtual const XMLItem& GetLayoutNode() const = 0;
+
+  Int32 kind = 0;
+  UInt32 flags = 0;
+};
+
+// Flag of a projection group: its position counts its left extent.
+constexpr UInt32 kProjGroupLeftExtent = 0x1;
+
+// A projection group: the master layer's planks seen from the front, along the
+// layer's normal (x along the layer's x axis, y along its y axis).
+class CFrameProjGroup : public IFrameProjChild {
+ public:
+  // Sets the group up for the layer from its "projection" node; number from 1.
+  void Init(CFrameElem& layer, const XMLItem& node, int number);
+  void SetPos(double x, double y, bool askManual) override;
+  bool IsManual() const override { return manual != 0; }
+  // The position; with kProjGroupLeftExtent the box's left extent is added.
+  void GetPos(double& x, double& y) const override;
+  // Width the box's plus the extra width, height the box's.
+  void GetSize(double& width, double& height) const override;
+  const XMLItem& GetLayoutNode() const override { return node; }
+  // Whether the group's view plane is parallel to the view (front views are).
+  bool IsParallelToView() const { return true; }
+  // The nearest reference line of the other groups; false when there is none (all
+  // groups of this drawing look from the front).
+  bool FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups, double& line) const;
+  void AlignToNearestLine(double line);
+
+  // Makes (or reuses) the projection copy of every plank of the layer that is not
+  // deleted, placed so the group's box starts at its position, on the story and
+  // host layer; relates each to the frame (kRelFrameProjItem, flag 1 the group's
+  // number) and to the layer (2002). Items reused get their keep flag, planks
+  // whose copy was reused keep their plank map entry. True when anything changed.
+  bool CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map, const API_Guid& frame,
+                       Int16 story, Int32 hostLayer);
+
+  std::string id;
+  int number = 0;
+  XMLItem node;
+  // The view's axes in the model and the layer's outline box in view coordinates.
+  Vec3D axisX{1, 0, 0}, axisY{0, 0, 1};
+  KlgeoBox box{};
+  double extraWidth = 0;
+  double posX = 0, posY = 0;
+  UInt8 manual = 0;
+};
+
+// A child made after the groups: a cut list, a projected object, a stamp or a text.
+// Its relation from the frame carries relationCode and the two flags.
+class IFrameProjElemChild : public IFrameProjChild {
+ public:
+  // Creates (or reuses) its object: its GUID in `made` (null when it makes none).
+  // True when it changed the model.
+  virtual bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) = 0;
+
+  Int32 relationCode = 0;
+  UInt8 relFlag1 = 0;
+  UInt8 relFlag2 = 0;
+};
+
+// The layout of a drawing definition: its groups side by side, then the children
+// made after them.
+class CFrameLayoutHandler {
+ public:
+  // Reads the definition's "group": its "projection" children whose "view" is
+  // "front" (or none) become groups, numbered from 1. Throws XMLException "Path %s
+  // is missing." without a "group"; false when it gives no group.
+  bool ParseLayout(CFrameElem& layer, const XMLItem& definition);
+  // Places the groups side by side from (0, 0) and sizes the layout.
+  void Size();
+  // Moves every group by the layout's new lower left corner.
+  void SetPos(double x, double y);
+  CFrameProjGroup* FindGroup(const std::string& id);
+  bool IsManual() const;
+
+  std::vector<std::unique_ptr<CFrameProjGroup>> groups;
+  std::vector<std::unique_ptr<IFrameProjElemChild>> cutLists, projObjs, stamps, texts;
+  double width = 0, height = 0;
+  double x = 0, y = 0;
+};
+
+// Creates the print frame (kind 1000, name "Element") of size width × height with
+// its lower left at (x, y) on the settings' story and host layer; its GUID. Throws
+// kl::CAcadException with string 23 of the main list when the part is not loaded.
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height);
+// The frame's box on its story; false when it cannot be read.
+bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story = nullptr);
+// Moves and resizes the frame; true when anything changed.
+bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box);
+
+// Deletes (through the environment's delete list) the items whose keep flag is
+// clear and that lead back to this drawing; true when any was deleted. The items
+// deleted leave the list.
+bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid& layer, const API_Guid& frame);
