@@ -94,6 +94,21 @@ std::string Option(const ScenarioLine& line, const char* key, const std::string&
   return it == line.options.end() ? fallback : it->second;
 }
 
+// A picture's box "x0,y0,x1,y1" (model units), x0 < x1 and y0 < y1.
+API_Box PictureBox(const std::string& text) {
+  std::vector<double> v;
+  std::size_t at = 0;
+  while (v.size() < 5) {
+    const std::size_t comma = text.find(',', at);
+    v.push_back(Number(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), "box"));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (v.size() != 4 || !(v[0] < v[2]) || !(v[1] < v[3]))
+    throw ScenarioFault("box \"" + text + "\" is not x0,y0,x1,y1 with x0 < x1 and y0 < y1");
+  return API_Box{v[0], v[1], v[2], v[3]};
+}
+
 void NeedArgs(const ScenarioLine& line, size_t n, bool atLeast) {
   if (line.args.size() == n || (atLeast && line.args.size() > n)) return;
   throw ScenarioFault("needs " + std::string(atLeast ? "at least " : "") + std::to_string(n) + " word" +
@@ -481,13 +496,16 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     ctx.lastWall = API_Guid{};
     ctx.log->push_back("loaded " + path);
   } else if (v == "picture") {
-    KnownOptions(line, {});
+    KnownOptions(line, {"box"});
     NeedArgs(line, 2);
     const Int16 story = StoryNumber(line.args[0]);
     if (ctx.host.Db().FindStory(story) == nullptr) throw ScenarioFault("no story " + line.args[0]);
     const std::string path = PathIn(ctx.options.outputDir, line.args[1]);
     NeedFolderOf(path);
-    const svg::WriteResult written = svg::WriteStoryPlan(ctx.host.Db(), story, path);
+    const std::string boxText = Option(line, "box", "");
+    const svg::WriteResult written = boxText.empty()
+                                         ? svg::WriteStoryPlan(ctx.host.Db(), story, path)
+                                         : svg::WriteStoryPlan(ctx.host.Db(), story, path, PictureBox(boxText));
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
   } else if (v == "expect") {

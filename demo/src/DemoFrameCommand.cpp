@@ -67,7 +67,8 @@ GSErrCode FrameDemoElements(bool silent, int* layers) {
     }
   }
   SFrameRegenerateResult result;
-  const GSErrCode err = RegenerateElements(found, kRegenerateCreatePlanks, 0, silent, &result);
+  const Int16 drawingStory = kDemoDrawingStory;
+  const GSErrCode err = RegenerateElements(found, kRegenerateCreatePlanks, 0, silent, &result, &drawingStory);
   if (err == NoError && layers != nullptr) *layers = result.layers;
   return err;
 }

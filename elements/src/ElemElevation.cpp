@@ -1,8 +1,208 @@
 // The elevation drawing of an element layer (Elements/ElemElevation.hpp).
 #include "Elements/ElemElevation.hpp"
 
-void ProjAnchorPoint(const KlgeoBox& box, int, double& x, double& y) { x = box.xMin; y = box.yMin; }
-bool AnchorStamp(CFrameLayoutHandler&, IFrameProjElemChild&) { return false; }
-bool UpdateElemElevation(CFrameElem&, CFrameProjEnv*, CFrameProjSettings&, const XMLItem&, CFramePlankMap&) {
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "Elements/Elem.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "KlHost/AcadException.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+double NumAttr(const XMLItem& node, const char* name, double fallback) {
+  const char* text = node.IsEmpty() ? nullptr : node.GetAttr(name);
+  return text != nullptr && text[0] != '\0' ? std::atof(text) : fallback;
+}
+
+bool HasLivePlank(CFrameElem& layer) {
+  if (layer.Planks() == nullptr) return false;
+  for (const CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())
+    if (plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone) return true;
   return false;
+}
+
+// The layer's own drawing: the frame its 4001 names when that frame's 4002 leads
+// back to the layer. A 4001 to a frame of another layer (a host copy of a layer
+// keeps its source's data blocks) is dropped from the layer: that drawing is not
+// ours to reuse or delete.
+API_Guid OwnFrame(CFrameElem& layer, std::vector<CFrameProjItem>& items) {
+  std::vector<API_Guid> foreign;
+  API_Guid own{};
+  for (const auto& [key, relation] : layer.Relations().Relations()) {
+    if (relation.type != kRelLayerFrame) continue;
+    CFrameElemRelations frame;
+    frame.OpenGuid(relation.guid, false);
+    bool leadsBack = false;
+    if (frame.error == NoError)
+      for (const auto& [k2, back] : frame.relations.Relations())
+        leadsBack = leadsBack || (back.type == kRelFrameLayer && back.guid == layer.GetGuid());
+    KlgeoBox box{};
+    if (!leadsBack || !IsNullGuid(own) || !GetFrameBox(relation.guid, box)) {
+      foreign.push_back(relation.guid);
+      continue;
+    }
+    own = relation.guid;
+    for (const auto& [k2, item] : frame.relations.Relations()) PushIfProjItemRel(items, item);
+  }
+  for (const API_Guid& guid : foreign) layer.Relations().RemoveGuid(guid);
+  return own;
+}
+
+// The frame's relations: its layer and the items kept. True when they changed.
+bool SaveFrameRelations(const API_Guid& frame, const API_Guid& layer, const std::vector<CFrameProjItem>& items) {
+  CFrameElemRelations relations;
+  relations.OpenGuid(frame, false);
+  const std::vector<unsigned char> before = relations.relations.Serialize();
+  for (Int32 type = kRelDrawingItemFirst; type <= kRelDrawingItemLast; ++type) relations.relations.RemoveType(type);
+  relations.relations.Add(kRelFrameLayer, layer);
+  for (const CFrameProjItem& item : items) relations.relations.Insert(item.relation);
+  if (relations.relations.Serialize() == before) return false;
+  if (const GSErrCode err = relations.Save(true); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, frame, "The drawing's frame cannot be saved");
+  return true;
+}
+
+}  // namespace
+
+void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y) {
+  const double cx = (box.xMin + box.xMax) / 2, cy = (box.yMin + box.yMax) / 2;
+  switch (anchor) {
+    case 1: x = box.xMin; y = box.yMax; return;
+    case 2: x = cx; y = box.yMax; return;
+    case 3: x = box.xMax; y = box.yMax; return;
+    case 4: x = box.xMin; y = cy; return;
+    case 5: x = cx; y = cy; return;
+    case 6: x = box.xMax; y = cy; return;
+    case 8: x = cx; y = box.yMin; return;
+    case 9: x = box.xMax; y = box.yMin; return;
+    default: x = box.xMin; y = box.yMin; return;
+  }
+}
+
+bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp) {
+  const XMLItem& node = stamp.GetLayoutNode();
+  const char* id = node.IsEmpty() ? nullptr : node.GetAttr("projanchor_id");
+  if (id == nullptr) return false;
+  CFrameProjGroup* group = layout.FindGroup(id);
+  if (group == nullptr) return false;
+  double gx = 0, gy = 0, w = 0, h = 0;
+  group->GetPos(gx, gy);
+  group->GetSize(w, h);
+  double x = 0, y = 0;
+  ProjAnchorPoint(KlgeoBox{gx, gy, gx + w, gy + h}, int(NumAttr(node, "projanchor_anchor", 1)), x, y);
+  stamp.SetPos(x + NumAttr(node, "projanchor_xoff", 0), y + NumAttr(node, "projanchor_yoff", 0), false);
+  return true;
+}
+
+bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettings& settings,
+                         const XMLItem& projections, CFramePlankMap& map) {
+  if (!HasLivePlank(layer) && layer.Boards().empty()) return false;
+  if (env == nullptr) throw std::runtime_error("ProjGetEnvX");
+  const API_Guid layerGuid = layer.GetGuid();
+
+  API_Guid frame = OwnFrame(layer, env->items);
+
+  XMLItem definition = projections;
+  if (definition.IsEmpty()) {
+    if (layer.typeNode.IsEmpty())
+      XMLException::Throw(XMLItem{}, "CFrameElem::GetElemTypeNodeX(): No definition for element type %s",
+                          layer.GetElemTypeId().c_str());
+    definition = layer.typeNode.GetChildByName("projections");
+  }
+  if (definition.IsEmpty()) {
+    const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
+    if (deleted && !IsNullGuid(frame)) SaveFrameRelations(frame, layerGuid, env->items);
+    return deleted;
+  }
+
+  CFrameLayoutHandler layout;
+  if (!layout.ParseLayout(layer, definition)) return false;
+  for (auto& group : layout.groups) {
+    double line = 0;
+    if (!group->IsParallelToView() && group->FindNearestLine(layout.groups, line)) group->AlignToNearestLine(line);
+  }
+  layout.Size();
+  const double width = layout.width + 2 * kDrawingMargin, height = layout.height + 2 * kDrawingMargin;
+
+  bool changed = false;
+  bool made = false;
+  KlgeoBox box{};
+  Int16 frameStory = 0;
+  if (!IsNullGuid(frame) && GetFrameBox(frame, box, &frameStory) && frameStory != settings.story) {
+    // Taken down: the frame and everything it holds go, the drawing is made anew on
+    // the drawing story.
+    for (const CFrameProjItem& item : env->items) GetOpEnvX().DeleteElem(item.relation.guid);
+    env->items.clear();
+    GetOpEnvX().DeleteElem(frame);
+    layer.Relations().RemoveGuid(frame);
+    frame = API_Guid{};
+    changed = true;
+  }
+  if (!IsNullGuid(frame)) {
+    KlgeoBox listed{};
+    if (!layout.IsManual() && env->printOrder.PlaceDrawing(layerGuid, listed)) {
+      box = listed;
+      changed = true;
+    }
+  } else {
+    double x = 0, y = 0;
+    if (layout.IsManual()) {
+      x = layout.x - kDrawingMargin;
+      y = layout.y - kDrawingMargin;
+    } else {
+      env->printOrder.FindFreePlace(width, height, x, y);
+    }
+    frame = CreateFrame(settings, x, y, width, height);
+    box = KlgeoBox{x, y, x + width, y + height};
+    made = changed = true;
+  }
+  layout.SetPos(box.xMin + kDrawingMargin, box.yMin + kDrawingMargin);
+  if (made) layer.Relations().Add(kRelLayerFrame, frame);
+
+  for (auto& group : layout.groups)
+    changed = group->CreateProjElems(layer, *env, map, frame, settings.story, settings.layer) || changed;
+
+  // Free projections: those not wanted leave the master's list.
+  FreeProjList& free = layer.Data().projections;
+  const std::size_t freeBefore = free.size();
+  free.erase(std::remove_if(free.begin(), free.end(),
+                            [&](const std::shared_ptr<CFrameFreeProjItem>& item) {
+                              Int32 number = 0;
+                              std::memcpy(&number, item->values.data(), sizeof number);
+                              return env->wantedFreeProjections.count(number) == 0;
+                            }),
+             free.end());
+  changed = changed || free.size() != freeBefore;
+
+  const auto create = [&](std::vector<std::unique_ptr<IFrameProjElemChild>>& children, bool anchor) {
+    for (auto& child : children) {
+      if (anchor) AnchorStamp(layout, *child);
+      API_Guid object{};
+      changed = child->CreateElem(settings, object) || changed;
+      if (IsNullGuid(object)) continue;
+      CFrameRelation relation;
+      relation.type = child->relationCode;
+      relation.guid = object;
+      relation.flag1 = child->relFlag1;
+      relation.flag2 = child->relFlag2;
+      env->items.push_back(CFrameProjItem{relation, true});
+    }
+  };
+  create(layout.cutLists, false);
+  create(layout.projObjs, false);
+  create(layout.stamps, true);
+  create(layout.texts, false);
+
+  const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
+  if (!deleted && !changed) return false;
+  const KlgeoBox drawn{box.xMin, box.yMin, box.xMin + width, box.yMin + height};
+  env->printOrder.Record(layerGuid, drawn);
+  if (!made) SetFrameBox(frame, drawn);
+  SaveFrameRelations(frame, layerGuid, env->items);
+  return true;
 }

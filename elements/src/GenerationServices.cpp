@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemElevation.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
@@ -131,9 +132,15 @@ void CFrameRecordingGenerationSteps::RenumBoards(CFrameElemParent& element) {
 
 void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) { Note("ApplyBoardPens", &layer); }
 
-void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList*, CFrameProjSettings&,
-                                                     const XMLItem&, CFramePlankMap& map) {
+void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
+                                                     CFrameProjSettings& settings, const XMLItem& projections,
+                                                     CFramePlankMap& map) {
   Note("UpdateElevation", &master);
+  if (drawings != nullptr && settings.drawingContext) {
+    CFrameProjEnv env;
+    env.printOrder.CollectStory(settings.story);
+    UpdateElemElevation(master, &env, settings, projections, map);
+  }
   // The drawings would show again every plank still there: their objects stay.
   CFrameContainerBase& container = GetOpEnvX().GetContainer();
   for (const auto& [plank, entry] : map.Entries()) {

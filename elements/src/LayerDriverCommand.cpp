@@ -19,7 +19,8 @@ constexpr std::size_t kFrs1CleanupElevations = 270;
 
 }  // namespace
 
-SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags) {
+SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags,
+                                                   const Int16* drawingStory) {
   SFrameRegenerateResult result;
   CFrameElemParentList list;
   for (const API_Guid& guid : layers) list.AddElem(guid, true);
@@ -59,6 +60,10 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
       settings.updateDimensionLines = settings.cleanupElevations = false;
     }
     settings.story = story;
+    if (drawingStory != nullptr) {
+      settings.story = story = *drawingStory;
+      settings.drawingContext = true;
+    }
     if (!haveDrawings || drawings.story != story) {
       drawings.CollectStory(story);
       haveDrawings = true;
@@ -81,11 +86,11 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
 }
 
 GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
-                             SFrameRegenerateResult* result) {
+                             SFrameRegenerateResult* result, const Int16* drawingStory) {
   CFrameOpEnv env;
   SFrameRegenerateResult made;
   const GSErrCode err =
-      RunEnvCommand(env, true, [&] { made = RegenerateElementsInCommand(layers, kind, flags); }, silent);
+      RunEnvCommand(env, true, [&] { made = RegenerateElementsInCommand(layers, kind, flags, drawingStory); }, silent);
   if (err == NoError && result != nullptr) *result = made;
   return err;
 }

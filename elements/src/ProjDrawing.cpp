@@ -1,43 +1,382 @@
 // The drawing machinery of an element's elevation (Elements/ProjDrawing.hpp).
 #include "Elements/ProjDrawing.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "Elements/Elem.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/LibParts.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankProjection.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+// Degrees of the free view's angles.
+constexpr double kRadPerDegree = GS::Pi / 180.0;
+
+// A copy whose position differs by less than this sits where the layout puts it.
+constexpr double kPlaceTolerance = 1e-6;
+
+// The print frame object: saved by whoever changed it, never registered in an
+// environment's container.
+class CFramePrintFrameObject : public CFrameElemBase {
+ protected:
+  bool PrepareSave(bool, bool) override { return true; }
+  void AfterSave(int) override {}
+  int UpdateBeforeSave() override { return kSaveNothing; }
+};
+
+// The print frame part's index; 0 when it is not loaded.
+Int32 PrintFramePart() {
+  return kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kPrintFramePart));
+}
+
+bool IsPrintFrame(const HostElementRecord& record, Int32 part) {
+  return part > 0 && record.header.typeID == HostElemType::Object && record.object.libInd == part;
+}
+
+KlgeoBox FrameBoxOf(const HostElementRecord& record) {
+  return KlgeoBox{record.object.pos.x, record.object.pos.y, record.object.pos.x + record.object.xRatio,
+                  record.object.pos.y + record.object.yRatio};
+}
+
+// The view axes of a free view whose camera looks along d with a and b across it.
+void ViewAxesOf(const CFrameCamVectors& camera, FrameVec& x, FrameVec& y, FrameVec& d) {
+  double turn = 0, tilt = 0, roll = 0;
+  CalcProjCamAngles(camera, turn, tilt, roll);
+  FreeViewAxes(turn / kRadPerDegree, roll / kRadPerDegree, tilt / kRadPerDegree, x, y, d);
+}
+
+// The master plank a projection copy shows (its 2000 relation); null GUID when none.
+API_Guid MasterOf(CFrameElemBase& copy) {
+  for (const auto& [key, relation] : copy.GetRelations().Relations())
+    if (relation.type == kRelMaster) return relation.guid;
+  return API_Guid{};
+}
+
+}  // namespace
+
 bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation) {
   if (relation.type < kRelDrawingItemFirst || relation.type > kRelDrawingItemLast) return false;
   items.push_back(CFrameProjItem{relation, false});
   return true;
 }
 
-void CFramePrintOrder::CollectStory(Int16 story) { story_ = story; }
-bool CFramePrintOrder::PlaceDrawing(const API_Guid&, KlgeoBox&) const { return false; }
-void CFramePrintOrder::FindFreePlace(double, double, double& x, double& y) const { x = y = 0; }
+// --- the print order ------------------------------------------------------------------
+
+void CFramePrintOrder::CollectStory(Int16 story) {
+  story_ = story;
+  occupied_.clear();
+  haveOthers_ = false;
+  othersLowest_ = 0;
+  const Int32 part = PrintFramePart();
+  kl::CElemListHolder objects;
+  if (objects.Fill(HostElemType::Object, 0, true) != NoError) return;
+  for (std::size_t i = 0; i < objects.Count(); ++i) {
+    HostElementRecord record{};
+    if (objects.GetElem(i, record) != NoError || record.header.floorInd != story) continue;
+    if (IsPrintFrame(record, part)) {
+      occupied_.push_back(FrameBoxOf(record));
+    } else {
+      othersLowest_ = haveOthers_ ? std::min(othersLowest_, record.object.pos.y) : record.object.pos.y;
+      haveOthers_ = true;
+    }
+  }
+}
+
+bool CFramePrintOrder::PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const {
+  auto it = boxes_.find(layer);
+  if (it == boxes_.end()) return false;
+  box = it->second;
+  return true;
+}
+
+void CFramePrintOrder::FindFreePlace(double, double height, double& x, double& y) const {
+  const KlgeoBox* rightmost = nullptr;
+  for (const KlgeoBox& box : occupied_)
+    if (rightmost == nullptr || box.xMax > rightmost->xMax) rightmost = &box;
+  for (const auto& [layer, box] : boxes_)
+    if (rightmost == nullptr || box.xMax > rightmost->xMax) rightmost = &box;
+  if (rightmost != nullptr) {
+    x = rightmost->xMax + kDrawingGap;
+    y = rightmost->yMin;
+    return;
+  }
+  // The first drawing of the story starts the row at x 0, below what the story
+  // already holds.
+  x = 0;
+  y = haveOthers_ ? std::min(0.0, othersLowest_ - 2 * kDrawingGap - height) : 0.0;
+}
+
 void CFramePrintOrder::Record(const API_Guid& layer, const KlgeoBox& box) { boxes_[layer] = box; }
 
-void CFrameProjGroup::Init(CFrameElem&, const XMLItem& n, int num) { node = n; number = num; }
+// --- projection groups ----------------------------------------------------------------
+
+void CFrameProjGroup::Init(CFrameElem& layer, const XMLItem& groupNode, int groupNumber) {
+  node = groupNode;
+  number = groupNumber;
+  const char* text = node.IsEmpty() ? nullptr : node.GetAttr("id");
+  id = text != nullptr ? text : "";
+  const char* extra = node.IsEmpty() ? nullptr : node.GetAttr("extrawidth");
+  extraWidth = extra != nullptr ? std::atof(extra) : 0;
+
+  // Seen from the front: the view looks against the layer's normal, its x the
+  // layer's x axis and its y the layer's y axis. Of the two ways of handing the
+  // camera its vectors, the one whose view axes come out as the layer's is taken.
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  const FrameVec d = FrameVec{0, 0, 0} - geo.normal;
+  const CFrameCamVectors cameras[2] = {{d, geo.xAxis, geo.yAxis}, {geo.xAxis, geo.yAxis, d}};
+  camera = cameras[0];
+  for (const CFrameCamVectors& c : cameras) {
+    FrameVec x, y, dd;
+    ViewAxesOf(c, x, y, dd);
+    if (x.Dot(geo.xAxis) > 0.999 && y.Dot(geo.yAxis) > 0.999) {
+      camera = c;
+      break;
+    }
+  }
+  FrameVec dd;
+  ViewAxesOf(camera, axisX, axisY, dd);
+
+  // The box: the outline's corners seen in the view.
+  bool first = true;
+  box = KlgeoBox{};
+  for (const CklgeoPoly& poly : geo.outline)
+    for (const CklgeoVertex& v : poly.vertices) {
+      const FrameVec p = geo.ToModel(v.x, v.y);
+      const double vx = p.Dot(axisX), vy = p.Dot(axisY);
+      if (first) box = KlgeoBox{vx, vy, vx, vy};
+      box.xMin = std::min(box.xMin, vx);
+      box.yMin = std::min(box.yMin, vy);
+      box.xMax = std::max(box.xMax, vx);
+      box.yMax = std::max(box.yMax, vy);
+      first = false;
+    }
+  posX = box.xMin;
+  posY = box.yMin;
+}
+
 void CFrameProjGroup::SetPos(double x, double y, bool askManual) {
   if (askManual && IsManual()) return;
   posX = x;
   posY = y;
 }
-void CFrameProjGroup::GetPos(double& x, double& y) const { x = posX; y = posY; }
+
+void CFrameProjGroup::GetPos(double& x, double& y) const {
+  x = posX;
+  y = posY;
+  if ((flags & kProjGroupLeftExtent) != 0) x += box.xMin;
+}
+
 void CFrameProjGroup::GetSize(double& width, double& height) const {
   width = box.xMax - box.xMin + extraWidth;
   height = box.yMax - box.yMin;
 }
+
 bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>&, double&) const {
   return false;
 }
+
 void CFrameProjGroup::AlignToNearestLine(double) {}
-bool CFrameProjGroup::CreateProjElems(CFrameElem&, CFrameProjEnv&, CFramePlankMap&, const API_Guid&, Int16, Int32) {
-  return false;
+
+bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
+                                      const API_Guid& frame, Int16 story, Int32 hostLayer) {
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return false;
+  const double dx = posX - box.xMin, dy = posY - box.yMin;
+  const Int32 code = std::min(kRelDrawingItemLast, kRelFrameProjItem + 0);
+
+  // The copies the drawing holds, by the plank they show.
+  std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
+  for (std::size_t i = 0; i < env.items.size(); ++i) {
+    if (env.items[i].relation.type != code) continue;
+    CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindPlank);
+    if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+    const API_Guid master = MasterOf(*copy);
+    if (!IsNullGuid(master)) copyOf.emplace(master, i);
+  }
+
+  bool changed = false;
+  for (CFrameElemPlanks::CPlank& record : planks->Planks()) {
+    auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone || IsNullGuid(plank->Guid())) continue;
+    CFramePlankFrame line;
+    plank->GetBottomLine3D(line);
+    const API_Coord wanted{line.S.Dot(axisX) + dx, line.S.Dot(axisY) + dy};
+
+    auto found = copyOf.find(plank->Guid());
+    if (found != copyOf.end()) {
+      CFrameProjItem& item = env.items[found->second];
+      auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(item.relation.guid, kElemKindPlank));
+      if (copy != nullptr) {
+        item.keep = true;
+        map.Keep(plank->Guid());
+        HostObjectPart& object = copy->Elem().object;
+        if (std::fabs(object.pos.x - wanted.x) > kPlaceTolerance ||
+            std::fabs(object.pos.y - wanted.y) > kPlaceTolerance) {
+          TakeElemField(*copy, object.pos, wanted);
+          copy->SaveElem(true, false);
+          changed = true;
+        }
+        continue;
+      }
+    }
+    ProjViewRecord view;
+    view.kind = kProjFree;
+    view.camera = camera;
+    IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
+    CFrameElemBase& copy = dynamic_cast<CFrameElemBase&>(made);
+    TakeElemField(copy, copy.Elem().object.pos, wanted);
+    if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
+    copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
+    copy.SaveElem(true, false);
+    CFrameRelation relation;
+    relation.type = code;
+    relation.guid = copy.Guid();
+    relation.flag1 = UInt8(number);
+    env.items.push_back(CFrameProjItem{relation, true});
+    changed = true;
+  }
+  (void)frame;
+  return changed;
 }
 
-bool CFrameLayoutHandler::ParseLayout(CFrameElem&, const XMLItem&) { return false; }
-void CFrameLayoutHandler::Size() {}
-void CFrameLayoutHandler::SetPos(double nx, double ny) { x = nx; y = ny; }
-CFrameProjGroup* CFrameLayoutHandler::FindGroup(const std::string&) { return nullptr; }
-bool CFrameLayoutHandler::IsManual() const { return false; }
+// --- the layout -----------------------------------------------------------------------
 
-API_Guid CreateFrame(const CFrameProjSettings&, double, double, double, double) { return API_Guid{}; }
-bool GetFrameBox(const API_Guid&, KlgeoBox&, Int16*) { return false; }
-bool SetFrameBox(const API_Guid&, const KlgeoBox&) { return false; }
-bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>&, const API_Guid&, const API_Guid&) { return false; }
+bool CFrameLayoutHandler::ParseLayout(CFrameElem& layer, const XMLItem& definition) {
+  groups.clear();
+  const XMLItem group = definition.GetChildByName("group");
+  if (group.IsEmpty()) XMLException::Throw(definition, "Path %s is missing.", "group");
+  int number = 0;
+  for (Int32 i = 0; i < group.GetChildCount(); ++i) {
+    const XMLItem child = group.GetChild(i);
+    const char* name = child.GetName();
+    if (name == nullptr || std::strcmp(name, "projection") != 0) continue;
+    const char* view = child.GetAttr("view");
+    if (view != nullptr && std::strcmp(view, "front") != 0) continue;
+    auto made = std::make_unique<CFrameProjGroup>();
+    made->Init(layer, child, ++number);
+    groups.push_back(std::move(made));
+  }
+  return !groups.empty();
+}
+
+void CFrameLayoutHandler::Size() {
+  double at = 0;
+  width = height = 0;
+  for (auto& group : groups) {
+    double w = 0, h = 0;
+    group->GetSize(w, h);
+    group->SetPos(x + at, y, true);
+    at += w + (group == groups.back() ? 0 : kDrawingMargin);
+    height = std::max(height, h);
+  }
+  width = at;
+}
+
+void CFrameLayoutHandler::SetPos(double nx, double ny) {
+  for (auto& group : groups) group->SetPos(group->posX + nx - x, group->posY + ny - y, true);
+  x = nx;
+  y = ny;
+}
+
+CFrameProjGroup* CFrameLayoutHandler::FindGroup(const std::string& groupId) {
+  for (auto& group : groups)
+    if (group->id == groupId) return group.get();
+  return nullptr;
+}
+
+bool CFrameLayoutHandler::IsManual() const {
+  for (const auto& group : groups)
+    if (!group->IsManual()) return false;
+  return !groups.empty();
+}
+
+// --- the frame ------------------------------------------------------------------------
+
+API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height) {
+  const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(kPrintFramePart));
+  HostElementRecord e{};
+  e.header.typeID = HostElemType::Object;
+  HostElementMemo memo{};
+  if (HostElementGetDefaults(&e, &memo) == NoError) HostElementMemoDispose(&memo);
+  e.header.typeID = HostElemType::Object;
+  e.header.guid = API_Guid{};
+  e.header.floorInd = settings.story;
+  if (settings.layer > 0) e.header.layer = settings.layer;
+  e.object.libInd = part;
+  e.object.pos = API_Coord{x, y};
+  e.object.angle = 0;
+  e.object.reflected = 0;
+  e.object.xRatio = width;
+  e.object.yRatio = height;
+  CFramePrintFrameObject frame;
+  frame.OpenElem(nullptr);
+  frame.Elem() = e;
+  kl::CParamHandler& p = frame.ObjData().Params();
+  p.OpenLibPartX(part);
+  p.SetNum("A", width);
+  p.SetNum("B", height);
+  p.SetNum("iFrameKind", kPrintFrameKind);
+  p.SetStr("iFrameName", kPrintFrameName);
+  frame.SaveElem(true, false);
+  return frame.Guid();
+}
+
+bool GetFrameBox(const API_Guid& frame, KlgeoBox& box, Int16* story) {
+  HostElementRecord record{};
+  if (IsNullGuid(frame) || kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  box = FrameBoxOf(record);
+  if (story != nullptr) *story = record.header.floorInd;
+  return true;
+}
+
+bool SetFrameBox(const API_Guid& frame, const KlgeoBox& box) {
+  HostElementRecord record{};
+  if (kl::GetElemByGuid(0, frame, record) != NoError) return false;
+  const KlgeoBox now = FrameBoxOf(record);
+  if (std::fabs(now.xMin - box.xMin) <= kPlaceTolerance && std::fabs(now.yMin - box.yMin) <= kPlaceTolerance &&
+      std::fabs(now.xMax - box.xMax) <= kPlaceTolerance && std::fabs(now.yMax - box.yMax) <= kPlaceTolerance)
+    return false;
+  CFramePrintFrameObject object;
+  object.OpenElem(&record);
+  TakeElemField(object, object.Elem().object.pos, API_Coord{box.xMin, box.yMin});
+  TakeElemField(object, object.Elem().object.xRatio, box.xMax - box.xMin);
+  TakeElemField(object, object.Elem().object.yRatio, box.yMax - box.yMin);
+  object.GetParams().SetNumIfChanged("A", box.xMax - box.xMin);
+  object.GetParams().SetNumIfChanged("B", box.yMax - box.yMin);
+  object.SaveElem(true, false);
+  return true;
+}
+
+bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid& layer, const API_Guid& frame) {
+  bool deleted = false;
+  std::vector<CFrameProjItem> kept;
+  for (const CFrameProjItem& item : items) {
+    if (item.keep) {
+      kept.push_back(item);
+      continue;
+    }
+    // Only what leads back to this drawing goes: another drawing's item stays.
+    CFrameElemRelations relations;
+    relations.OpenGuid(item.relation.guid, false);
+    bool ours = false;
+    for (const auto& [key, relation] : relations.relations.Relations())
+      ours = ours || (relation.type == kRelInDrawing && relation.guid == layer) ||
+             (!IsNullGuid(frame) && relation.guid == frame);
+    if (!ours || relations.error != NoError) continue;
+    GetOpEnvX().DeleteElem(item.relation.guid);
+    deleted = true;
+  }
+  items = std::move(kept);
+  return deleted;
+}

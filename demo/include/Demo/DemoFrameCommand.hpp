@@ -15,6 +15,10 @@
 constexpr UInt32 kDemoFrameCommandCode = 0x6466726D;  // 'dfrm'
 constexpr Int32 kDemoFrameCommandVersion = 1;
 
+// The story the elements' elevation drawings go to (the demo's drawing floor), as
+// the element palette names it.
+constexpr Int16 kDemoDrawingStory = 2;
+
 // The elements "dfrm" regenerates.
 constexpr const char* kDemoFramedElements[] = {"W1", "W2", "W3", "W4", "W5"};
 

@@ -11,7 +11,9 @@
 //     layer GUID, phase or point), answer "no collision", make no boards and never
 //     place a drawing; they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
-//     refresh never deletes the projection objects of planks it left in place.
+//     refresh never deletes the projection objects of planks it left in place, and
+//     with a projection context (a drawing list and settings.drawingContext) makes
+//     the master layer's elevation drawing (Elements/ElemElevation.hpp).
 #pragma once
 #include <map>
 #include <string>
@@ -36,6 +38,9 @@ struct CFrameProjSettings {
   Int16 story = 0;
   Int32 layer = -1;  // -1: no usable host layer
   std::string layerName;
+  // The elevation drawings are made on `story` (the projection context): set when
+  // the run was given a drawing story.
+  bool drawingContext = false;
 
   // The stored dimension-drawing preferences; none are kept yet.
   void LoadPrefs() {}

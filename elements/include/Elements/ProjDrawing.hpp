@@ -16,8 +16,7 @@
 //   - only items that lead back to this drawing (2002 to the layer, or a relation to
 //     the frame) are ever deleted; an item another drawing shows is left alone;
 //   - the print order places drawings in one row on the drawing story, left to
-//     right, each after the rightmost one there with a fixed gap, so placement
-//     never depends on the order the drawings are met in within one run;
+//     right, each after the rightmost one there with a fixed gap;
 //   - a missing print frame library part throws kl::CAcadException with string 23
 //     of the main list before anything is made.
 #pragma once
@@ -31,6 +30,7 @@
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Poly.hpp"
+#include "Plank/PlankFrame.hpp"
 #include "Plank/Relations.hpp"
 #include "SpXml/XMLItem.hpp"
 
@@ -66,18 +66,23 @@ bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation&
 // The drawings on the drawing story, each by its layer, in one row.
 class CFramePrintOrder {
  public:
-  // Collects the print frames already on the story (their 4002 names the layer).
+  // Collects the room the print frames already on the story take.
   void CollectStory(Int16 story);
-  // The box the order lists for the layer's drawing; false when none.
+  // The box recorded for the layer's drawing in this run; false when none.
   bool PlaceDrawing(const API_Guid& layer, KlgeoBox& box) const;
-  // A place for a drawing of this size right of every listed one: its lower left.
+  // A place for a drawing of this size: right of the rightmost frame on the story
+  // or drawing recorded, in its row; the first one at x 0, y 0, or below every
+  // other object of the story when it holds any. Its lower left.
   void FindFreePlace(double width, double height, double& x, double& y) const;
-  // Lists (or moves) the layer's drawing.
+  // Records (or moves) the layer's drawing.
   void Record(const API_Guid& layer, const KlgeoBox& box);
   Int16 Story() const { return story_; }
 
  private:
   Int16 story_ = 0;
+  std::vector<KlgeoBox> occupied_;
+  bool haveOthers_ = false;
+  double othersLowest_ = 0;  // the lowest position of the story's other objects
   std::map<API_Guid, KlgeoBox, kl::GuidLess> boxes_;
 };
 
@@ -138,6 +143,7 @@ class CFrameProjGroup : public IFrameProjChild {
   std::string id;
   int number = 0;
   XMLItem node;
+  CFrameCamVectors camera;  // the free view the copies are made in
   // The view's axes in the model and the layer's outline box in view coordinates.
   Vec3D axisX{1, 0, 0}, axisY{0, 0, 1};
   KlgeoBox box{};

@@ -32,7 +32,11 @@ struct SFrameRegenerateResult {
 
 // Runs the regeneration of the elements of the layers as one command; the command's
 // error (alerted, or logged when silent). `result` (when given) is filled on success.
+// With a drawing story (the story the element palette names for drawings), each
+// element's elevation drawing is made or refreshed on it; without one no drawing is
+// made.
 GSErrCode RegenerateElements(const std::vector<API_Guid>& layers, int kind, int flags, bool silent,
-                             SFrameRegenerateResult* result = nullptr);
+                             SFrameRegenerateResult* result = nullptr, const Int16* drawingStory = nullptr);
 // The same inside a running command (the caller's environment), throwing what fails.
-SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags);
+SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& layers, int kind, int flags,
+                                                   const Int16* drawingStory = nullptr);

@@ -67,9 +67,53 @@ std::vector<API_Coord> PlanHull(const std::vector<Point3>& points) {
   return ConvexHull(std::move(plan));
 }
 
+double Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// v turned about the unit axis by the angle (right hand).
+Point3 Rotate(const Point3& v, const Point3& axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle), d = Dot(axis, v) * (1 - c);
+  const Point3 k = Cross(axis, v);
+  return {v.x * c + k.x * s + axis.x * d, v.y * c + k.y * s + axis.y * d, v.z * c + k.z * s + axis.z * d};
+}
+
+// A copy in a free view (projection kind 10 in the first column of iProjTbl) draws
+// its plank as the view shows it: the body's corners seen along the view direction,
+// relative to the plank's begin point, times the view's scale, from the object's
+// position. The view of turn r, roll q and tilt t (columns 3, 4 and 6, degrees):
+// D = (-cos r, -sin r, 0), X = (-sin r, cos r, 0) turned about D by t, D turned
+// about that X by -q, Y = X x D. False for any other copy or plank.
+bool FreeViewLook(PlanBuilder& b, const LibPart& part) {
+  const Element& e = b.elem;
+  if (PartParamValue(e, part, "iIsProjOnly") == 0.0) return false;
+  const Param* tbl = FindPartParam(e, part, "iProjTbl");
+  if (tbl == nullptr || !tbl->IsArray() || tbl->IsText() || tbl->numbers.size() < 9 || tbl->numbers[0] != 10)
+    return false;
+  const double degree = GS::Pi / 180.0;
+  const double r = tbl->numbers[2] * degree, q = tbl->numbers[3] * degree, t = tbl->numbers[5] * degree;
+  const double scale = tbl->numbers[8] < 0.001 ? 1.0 : tbl->numbers[8];
+  Point3 d{-std::cos(r), -std::sin(r), 0};
+  const Point3 x = Rotate({-std::sin(r), std::cos(r), 0}, d, t);
+  d = Rotate(d, x, -q);
+  const Point3 y = Cross(x, d);
+  PlankFrameOf f;
+  if (!PlankFrame(e, part, 0.0, f) || !f.shown) return true;
+  std::vector<API_Coord> seen;
+  const HostObjectPart& o = e.rec.object;
+  for (const Point3& p : PlankCorners(f)) {
+    const Point3 rel{p.x - f.start.x, p.y - f.start.y, p.z - f.start.z};
+    seen.push_back({o.pos.x + Dot(rel, x) * scale, o.pos.y + Dot(rel, y) * scale});
+  }
+  const std::vector<API_Coord> hull = ConvexHull(std::move(seen));
+  if (hull.size() < 3) return true;
+  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
+  b.Polygon(SpHost::Polygon::FromContours({hull}), false);
+  return true;
+}
+
 // The plan look: the footprint of the cut body, and on it the outline of what each
 // machining took away and the marking lines, as the part draws its machinings.
 void Look(PlanBuilder& b, const LibPart& part) {
+  if (FreeViewLook(b, part)) return;
   PlankCutBody body;
   PlankFrameOf f;
   if (!CutBody(nullptr, b.elem, part, body, f) || !f.shown) {

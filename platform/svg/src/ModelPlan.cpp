@@ -78,6 +78,34 @@ struct GroupTree {
   }
 };
 
+// Whether every point of the item's primitives lies inside the box.
+bool InsideBox(const PlanItem& item, const API_Box& box) {
+  constexpr double kTolerance = 1e-6;  // a look drawn on the box's edge is inside
+  bool any = false;
+  for (const SpHost::Primitive& prim : item.prims)
+    for (const API_Coord& c : prim.coords) {
+      if (c.x < box.xMin - kTolerance || c.x > box.xMax + kTolerance || c.y < box.yMin - kTolerance ||
+          c.y > box.yMax + kTolerance)
+        return false;
+      any = true;
+    }
+  return any;
+}
+
+// The story without the items (and emptied groups) not inside the box.
+void KeepInside(PlanStory& plan, const API_Box& box) {
+  std::vector<PlanItem> items;
+  for (PlanItem& item : plan.items)
+    if (InsideBox(item, box)) items.push_back(std::move(item));
+  plan.items = std::move(items);
+  std::vector<PlanGroup> groups;
+  for (PlanGroup& group : plan.groups) {
+    KeepInside(group.members, box);
+    if (!group.members.Empty()) groups.push_back(std::move(group));
+  }
+  plan.groups = std::move(groups);
+}
+
 }  // namespace
 
 PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
@@ -96,6 +124,16 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story) {
 
 WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path) {
   return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story)));
+}
+
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box) {
+  PlanStory plan = PlanFromModel(model, story);
+  KeepInside(plan, box);
+  return plan;
+}
+
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box) {
+  return WriteTextFile(path, PlanToSvg(PlanFromModel(model, story, box)));
 }
 
 }  // namespace svg

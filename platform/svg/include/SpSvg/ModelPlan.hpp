@@ -17,4 +17,9 @@ PlanStory PlanFromModel(const SpHost::Model& model, Int16 story);
 // The story's plan SVG written to path (beside it first, then renamed over it).
 WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path);
 
+// The plan limited to a box: only the elements whose whole plan look lies inside
+// it (within 1e-6), so one drawing of a story of drawings goes to one picture.
+PlanStory PlanFromModel(const SpHost::Model& model, Int16 story, const API_Box& box);
+WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path, const API_Box& box);
+
 }  // namespace svg
