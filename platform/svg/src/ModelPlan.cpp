@@ -83,7 +83,9 @@ bool InsideBox(const PlanItem& item, const API_Box& box) {
   constexpr double kTolerance = 1e-6;  // a look drawn on the box's edge is inside
   bool any = false;
   for (const SpHost::Primitive& prim : item.prims)
-    for (const API_Coord& c : prim.coords) {
+    // A polygon's points count from 1: its first entry is no point.
+    for (std::size_t i = prim.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i) {
+      const API_Coord& c = prim.coords[i];
       if (c.x < box.xMin - kTolerance || c.x > box.xMax + kTolerance || c.y < box.yMin - kTolerance ||
           c.y > box.yMax + kTolerance)
         return false;
