@@ -117,8 +117,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     log.push_back(
         "demo commands: " + std::to_string(placed) + " timber planks placed, " +
         std::to_string(placed - projectionCopies) + " of them in the house (planks.csv lists these) and " +
-        std::to_string(projectionCopies) +
-        " projection copy on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
+        std::to_string(projectionCopies) + (projectionCopies == 1 ? " projection copy" : " projection copies") +
+        " on the drawing floor (the front wall's sill cut in two; on the upper floor a beam, a joist "
         "grooved into it and the back wall's sill joined from two pieces; on the ground floor a post tenoned "
         "into a header, two lapped planks and a wall panel joined by the rules; a projection copy of the "
         "sill's second piece on a drawing floor; the porch's posts, beam and joists and the stud converted "

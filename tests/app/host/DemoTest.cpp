@@ -162,7 +162,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 8 part(s) from"},
+      {"the data folder's library", "", true, "library: 9 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -214,8 +214,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 179 timber planks placed, 178 of them in the house (planks.csv lists these) and 1 "
-                     "projection copy"),
+  EXPECT_NE(log.find("demo commands: 312 timber planks placed, 178 of them in the house (planks.csv lists these) and "
+                     "134 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -324,6 +324,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
+  // The framing step's elevation drawings on the drawing floor: the front wall's
+  // picture, limited to its frame, holds the frame and a front view of each of its
+  // planks, none of another drawing.
+  const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 36u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
