@@ -1,0 +1,385 @@
+// The elevation drawing of an element: a frame on the drawing story with a front
+// view of every plank, reused when nothing changed, made anew on the drawing story,
+// removed when the type asks for none, never taken from another layer; its failures
+// and its stamps' anchors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ElemFixture.hpp"
+#include "Elements/ElemElevation.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/ProjDrawing.hpp"
+#include "Elements/RegenerateElements.hpp"
+#include "KlHost/AcadException.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "Plank/Relations.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpHost/PlanLook.hpp"
+#include "SpSystem/Folders.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
+<elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" view="front"/></group></projections></elemtype>
+<elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><other/></projections></elemtype>
+</elemtypes></elem></sparvik>)";
+// The same catalogue after the user took the drawing out of "DRAWN".
+constexpr const char* kTypesWithoutDrawing = R"(<sparvik><elem><elemtypes>
+<elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+constexpr double kDrawingLevel = 20;
+
+struct ElemElevation : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    if (loadFramePart) Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    WriteCatalogue(kTypes);
+    ASSERT_EQ(Command([&] { drawingStory = MakeDrawingStory(kDrawingLevel); }), NoError);
+    SetLayerRulesEntry([this](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
+      for (const double x : studsAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request);
+      }
+    });
+  }
+  void TearDown() override {
+    SetLayerRulesEntry({});
+    ElemFixture::TearDown();
+  }
+
+  GSErrCode Regenerate(const API_Guid& layer, int kind = kRegenerateCreatePlanks, Int16* story = nullptr) {
+    const Int16 on = story != nullptr ? *story : drawingStory;
+    return RegenerateElements({layer}, kind, 0, true, nullptr, &on);
+  }
+  // The relations of an element as stored.
+  static CFrameRelationSet RelationsOf(const API_Guid& guid) {
+    CFrameElemRelations r;
+    r.OpenGuid(guid, false);
+    return r.relations;
+  }
+  static std::vector<API_Guid> Related(const API_Guid& guid, Int32 type) {
+    std::vector<API_Guid> out;
+    const CFrameRelationSet set = RelationsOf(guid);
+    for (const auto& [key, relation] : set.Relations())
+      if (relation.type == type) out.push_back(relation.guid);
+    return out;
+  }
+  bool Alive(const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    return e != nullptr && !e->deleted;
+  }
+  // The plan extent of an element's look.
+  KlgeoBox Extent(const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    KlgeoBox box{1e9, 1e9, -1e9, -1e9};
+    for (const SpHost::Primitive& prim : SpHost::ElementPrimitives(Test().Host().Db(), *e, 1.0))
+      for (std::size_t i = prim.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i) {
+        box.xMin = std::min(box.xMin, prim.coords[i].x);
+        box.yMin = std::min(box.yMin, prim.coords[i].y);
+        box.xMax = std::max(box.xMax, prim.coords[i].x);
+        box.yMax = std::max(box.yMax, prim.coords[i].y);
+      }
+    return box;
+  }
+  // Runs the elevation update on the opened element's master, as the driver does.
+  bool UpdateDirect(const API_Guid& layer, CFrameProjEnv* env, const XMLItem* node = nullptr,
+                    const std::function<void(CFrameElem&)>& prepare = {}) {
+    bool changed = false;
+    const GSErrCode err = Command([&] {
+      CFrameElemParent element;
+      ASSERT_TRUE(element.Open(layer));
+      CFrameElem& master = *element.GetMasterElem();
+      master.OpenPlanks(true, false);
+      if (prepare) prepare(master);
+      CFrameProjSettings settings;
+      settings.story = drawingStory;
+      settings.drawingContext = true;
+      CFramePlankMap map;
+      if (env != nullptr) env->printOrder.CollectStory(drawingStory);
+      const XMLItem projections = node != nullptr ? *node : element.typeDef.node.GetChildByName("projections");
+      changed = UpdateElemElevation(master, env, settings, projections, map);
+      if (changed) element.Save();
+    });
+    if (err != NoError) throw std::runtime_error(LogText());
+    return changed;
+  }
+
+  Int16 drawingStory = 0;
+  std::vector<double> studsAt{0.5, 1.5, 2.5};
+  bool loadFramePart = true;
+};
+
+TEST_F(ElemElevation, ADrawingShowsEveryPlankFromTheFrontInOneFrameOnTheDrawingStory) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  const HostElementRecord frame = Record(frames[0]);
+  EXPECT_EQ(frame.header.floorInd, drawingStory);
+  EXPECT_EQ(Related(frames[0], kRelFrameLayer), std::vector<API_Guid>{layers[0]});
+  const std::vector<API_Guid> items = Related(frames[0], kRelFrameProjItem);
+  ASSERT_EQ(items.size(), studsAt.size());
+  const KlgeoBox box{frame.object.pos.x, frame.object.pos.y, frame.object.pos.x + frame.object.xRatio,
+                     frame.object.pos.y + frame.object.yRatio};
+  std::vector<double> xs;
+  for (const API_Guid& copy : items) {
+    EXPECT_EQ(Record(copy).header.floorInd, drawingStory);
+    EXPECT_EQ(Related(copy, kRelInDrawing), std::vector<API_Guid>{layers[0]});
+    ASSERT_EQ(Related(copy, kRelMaster).size(), 1u);
+    // A standing stud seen from the front: its width across, its length upwards.
+    const KlgeoBox seen = Extent(copy);
+    EXPECT_NEAR(seen.yMax - seen.yMin, 2.5, 1e-6);
+    EXPECT_LT(seen.xMax - seen.xMin, 0.2);
+    EXPECT_TRUE(seen.xMin > box.xMin && seen.xMax < box.xMax && seen.yMin > box.yMin && seen.yMax < box.yMax)
+        << "inside the frame";
+    xs.push_back(seen.xMin - box.xMin);
+  }
+  std::sort(xs.begin(), xs.end());
+  EXPECT_NEAR(xs[1] - xs[0], 1.0, 1e-6) << "the studs keep their spacing";
+  EXPECT_NEAR(xs[2] - xs[1], 1.0, 1e-6);
+  // The frame part's objects carry the kind and the name.
+  const SpHost::Element* object = Test().Host().Db().Find(frames[0]);
+  double kind = 0;
+  std::u16string name;
+  for (const SpHost::Param& p : object->memo.params) {
+    if (p.Name() == "iFrameKind") kind = p.rec.value.real;
+    if (p.Name() == "iFrameName") name = p.rec.value.uStr;
+  }
+  EXPECT_EQ(kind, 1000);
+  EXPECT_EQ(name, u"Element");
+}
+
+TEST_F(ElemElevation, UpdatingAnUnchangedElementReportsNoChangeAndKeepsFrameAndItems) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  CFrameProjEnv env;
+  EXPECT_FALSE(UpdateDirect(layers[0], &env));
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps) << "nothing written";
+  // The palette's "Update" keeps them too.
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_EQ(Related(layers[0], kRelLayerFrame), std::vector<API_Guid>{frame});
+  EXPECT_EQ(Related(frame, kRelFrameProjItem), items);
+  // A regeneration makes the planks anew: the frame stays, its items show the new ones.
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Related(layers[0], kRelLayerFrame), std::vector<API_Guid>{frame});
+  const std::vector<API_Guid> now = Related(frame, kRelFrameProjItem);
+  EXPECT_EQ(now.size(), items.size());
+  for (const API_Guid& old : items) EXPECT_FALSE(Alive(old)) << "the old planks' copies went with them";
+  for (const API_Guid& copy : now) EXPECT_TRUE(Alive(copy));
+}
+
+TEST_F(ElemElevation, ATypeWithoutProjectionsRemovesTheDrawingsItemsAndMakesNone) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> items = Related(frame, kRelFrameProjItem);
+  WriteCatalogue(kTypesWithoutDrawing);
+  CFrameProjEnv env;
+  const XMLItem none;
+  EXPECT_TRUE(UpdateDirect(layers[0], &env, &none));
+  for (const API_Guid& copy : items) EXPECT_FALSE(Alive(copy));
+  EXPECT_TRUE(Related(frame, kRelFrameProjItem).empty());
+  EXPECT_FALSE(UpdateDirect(layers[0], &env, &none)) << "nothing left to remove";
+}
+
+TEST_F(ElemElevation, AFrameOnAnotherStoryIsMadeAgainOnTheDrawingStory) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  Int16 first = 0;
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateCreatePlanks, &first), NoError) << LogText();
+  const API_Guid old = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> oldItems = Related(old, kRelFrameProjItem);
+  ASSERT_EQ(Record(old).header.floorInd, 0);
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_NE(frames[0], old);
+  EXPECT_EQ(Record(frames[0]).header.floorInd, drawingStory);
+  EXPECT_FALSE(Alive(old));
+  for (const API_Guid& copy : oldItems) EXPECT_FALSE(Alive(copy));
+  EXPECT_EQ(Related(frames[0], kRelFrameProjItem).size(), studsAt.size());
+}
+
+// A host copy of a layer keeps its source's data blocks, the 4001 to the source's
+// frame among them: that frame does not lead back to the copy.
+TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {
+  const std::vector<API_Guid> source = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(source[0]), NoError) << LogText();
+  const API_Guid sourceFrame = Related(source[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> sourceItems = Related(sourceFrame, kRelFrameProjItem);
+  const std::vector<API_Guid> copy = MakeElement("DRAWN", {0, 5, 0});
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(copy[0]));
+              element.layers[0]->Relations().Add(kRelLayerFrame, sourceFrame);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Regenerate(copy[0]), NoError) << LogText();
+  const std::vector<API_Guid> own = Related(copy[0], kRelLayerFrame);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NE(own[0], sourceFrame) << "a drawing of its own";
+  EXPECT_TRUE(Alive(sourceFrame));
+  EXPECT_EQ(Related(sourceFrame, kRelFrameProjItem), sourceItems) << "the source's drawing untouched";
+  for (const API_Guid& item : sourceItems) EXPECT_TRUE(Alive(item));
+  EXPECT_EQ(Related(sourceFrame, kRelFrameLayer), std::vector<API_Guid>{source[0]});
+}
+
+TEST_F(ElemElevation, FreeProjectionsNotWantedLeaveTheMastersList) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  CFrameProjEnv env;
+  env.wantedFreeProjections = {2};
+  std::vector<Int32> left;
+  UpdateDirect(layers[0], &env, nullptr, [&](CFrameElem& master) {
+    for (const Int32 number : {1, 2, 3}) {
+      auto item = std::make_shared<CFrameFreeProjItem>();
+      std::memcpy(item->values.data(), &number, sizeof number);
+      master.Data().projections.push_back(item);
+    }
+  });
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              for (const auto& item : element.GetMasterElem()->Data().projections) {
+                Int32 number = 0;
+                std::memcpy(&number, item->values.data(), sizeof number);
+                left.push_back(number);
+              }
+            }),
+            NoError);
+  EXPECT_EQ(left, std::vector<Int32>{2});
+}
+
+TEST_F(ElemElevation, FailuresNameWhatIsMissing) {
+  const std::vector<API_Guid> drawn = MakeElement("DRAWN");
+  const std::vector<API_Guid> noGroup = MakeElement("NOGROUP", {0, 5, 0});
+  ASSERT_EQ(Regenerate(drawn[0], kRegenerateCreatePlanks, nullptr), NoError) << LogText();
+  const auto message = [&](const std::function<void()>& run) -> std::string {
+    try {
+      run();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  };
+  // Without a projection context (a programming error of the caller).
+  EXPECT_NE(message([&] { UpdateDirect(drawn[0], nullptr); }).find("ProjGetEnvX"), std::string::npos);
+  CFrameProjEnv env;
+  // A definition without its "group".
+  std::string text;
+  ASSERT_EQ(Regenerate(noGroup[0]), kFrameError);
+  EXPECT_NE(LogText().find("Path group is missing."), std::string::npos) << LogText();
+  // A layer without type node and no definition given.
+  const XMLItem none;
+  text = message([&] {
+    UpdateDirect(drawn[0], &env, &none, [](CFrameElem& master) { master.typeNode = XMLItem(); });
+  });
+  EXPECT_NE(LogText().find("CFrameElem::GetElemTypeNodeX(): No definition for element type DRAWN"), std::string::npos)
+      << text << LogText();
+}
+
+struct ElemElevationWithoutFramePart : ElemElevation {
+  void SetUp() override {
+    loadFramePart = false;
+    ElemElevation::SetUp();
+  }
+};
+
+TEST_F(ElemElevationWithoutFramePart, AMissingPrintFramePartFailsTheCommandWithString23) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  const std::size_t planks = Test().Host().Db().ElementGuids(HostElemType::Object).size();
+  EXPECT_EQ(Regenerate(layers[0]), kFrameError);
+  EXPECT_NE(LogText().find(GS::Guid::Parse(kPrintFramePart).ToString()), std::string::npos) << LogText();
+  EXPECT_EQ(Test().Host().Db().ElementGuids(HostElemType::Object).size(), planks) << "nothing made";
+}
+
+// A stamp that records where it is put.
+struct RecordingStamp : IFrameProjElemChild {
+  explicit RecordingStamp(XMLItem n) : node(std::move(n)) {}
+  void SetPos(double nx, double ny, bool) override {
+    x = nx;
+    y = ny;
+  }
+  bool IsManual() const override { return false; }
+  void GetPos(double& ox, double& oy) const override {
+    ox = x;
+    oy = y;
+  }
+  void GetSize(double& w, double& h) const override { w = h = 0; }
+  const XMLItem& GetLayoutNode() const override { return node; }
+  bool CreateElem(const CFrameProjSettings&, API_Guid& made) override {
+    made = API_Guid{};
+    return false;
+  }
+  XMLItem node;
+  double x = -1, y = -1;
+};
+
+TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
+  CFrameLayoutHandler layout;
+  auto group = std::make_unique<CFrameProjGroup>();
+  group->id = "front";
+  group->box = KlgeoBox{5, 7, 9, 10};  // 4 x 3, placed at (1, 2)
+  group->SetPos(1, 2, false);
+  layout.groups.push_back(std::move(group));
+  const struct {
+    const char* attrs;
+    double x, y;
+    bool moved;
+  } cases[] = {
+      {R"(projanchor_id="front")", 1, 5, true},  // anchor 1 by default
+      {R"(projanchor_id="front" projanchor_anchor="2")", 3, 5, true},
+      {R"(projanchor_id="front" projanchor_anchor="3")", 5, 5, true},
+      {R"(projanchor_id="front" projanchor_anchor="4")", 1, 3.5, true},
+      {R"(projanchor_id="front" projanchor_anchor="5")", 3, 3.5, true},
+      {R"(projanchor_id="front" projanchor_anchor="6")", 5, 3.5, true},
+      {R"(projanchor_id="front" projanchor_anchor="7")", 1, 2, true},
+      {R"(projanchor_id="front" projanchor_anchor="8")", 3, 2, true},
+      {R"(projanchor_id="front" projanchor_anchor="9")", 5, 2, true},
+      {R"(projanchor_id="front" projanchor_anchor="12")", 1, 2, true},  // other: lower left
+      {R"(projanchor_id="front" projanchor_anchor="5" projanchor_xoff="0.5" projanchor_yoff="-1")", 3.5, 2.5, true},
+      {R"(projanchor_id="side" projanchor_anchor="5")", -1, -1, false},  // no such group: it stays
+      {R"(projanchor_anchor="5")", -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    RecordingStamp stamp(XMLItem::Parse((std::string("<stamp ") + c.attrs + "/>").c_str()));
+    EXPECT_EQ(AnchorStamp(layout, stamp), c.moved);
+    EXPECT_DOUBLE_EQ(stamp.x, c.x);
+    EXPECT_DOUBLE_EQ(stamp.y, c.y);
+  }
+}
+
+TEST_F(ElemElevation, ARegenerationWithItsDrawingIsAllOrNothing) {
+  studsAt = {0.5, 2.5};
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Related(Related(layers[0], kRelLayerFrame).at(0), kRelFrameProjItem).size(), 2u);
+}
+
+}  // namespace
