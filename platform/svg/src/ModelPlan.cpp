@@ -78,20 +78,33 @@ struct GroupTree {
   }
 };
 
-// Whether every point of the item's primitives lies inside the box.
+// Whether every point of the item's primitives lies inside the box: the points of
+// polylines and polygons, a line's ends, an arc's box, a text's anchor.
 bool InsideBox(const PlanItem& item, const API_Box& box) {
   constexpr double kTolerance = 1e-6;  // a look drawn on the box's edge is inside
-  bool any = false;
-  for (const SpHost::Primitive& prim : item.prims)
-    // A polygon's points count from 1: its first entry is no point.
-    for (std::size_t i = prim.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i) {
-      const API_Coord& c = prim.coords[i];
-      if (c.x < box.xMin - kTolerance || c.x > box.xMax + kTolerance || c.y < box.yMin - kTolerance ||
-          c.y > box.yMax + kTolerance)
-        return false;
-      any = true;
+  bool any = false, inside = true;
+  const auto take = [&](double x, double y) {
+    any = true;
+    inside = inside && x >= box.xMin - kTolerance && x <= box.xMax + kTolerance && y >= box.yMin - kTolerance &&
+             y <= box.yMax + kTolerance;
+  };
+  for (const SpHost::Primitive& prim : item.prims) {
+    const Int32 kind = prim.rec.header.typeID;
+    if (kind == HostPrimKind::Line) {
+      take(prim.rec.line.c1.x, prim.rec.line.c1.y);
+      take(prim.rec.line.c2.x, prim.rec.line.c2.y);
+    } else if (kind == HostPrimKind::Arc) {
+      const HostPrimArc& a = prim.rec.arc;
+      take(a.origC.x - a.r, a.origC.y - a.r);
+      take(a.origC.x + a.r, a.origC.y + a.r);
+    } else if (kind == HostPrimKind::Text) {
+      take(prim.rec.text.loc.x, prim.rec.text.loc.y);
     }
-  return any;
+    // A polygon's points count from 1: its first entry is no point.
+    for (std::size_t i = kind == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i)
+      take(prim.coords[i].x, prim.coords[i].y);
+  }
+  return any && inside;
 }
 
 // The story without the items (and emptied groups) not inside the box.

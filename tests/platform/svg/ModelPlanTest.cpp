@@ -210,3 +210,25 @@ TEST(ModelPlan, LabelsLieOverEveryShapeAndTimberIsDrawnUnlikeFurniture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture limited to a box holds the elements drawn wholly inside it: a slab
+// (whose polygon counts its points from 1) and a line inside, not the slab across
+// the edge nor the line beyond it.
+TEST(ModelPlan, APlanLimitedToABoxKeepsWhatLiesWhollyInside) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  SpHost::Element inside = SpHost::MakeSlab({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.0, 0.2);
+  SpHost::Element across = SpHost::MakeSlab({{4, 1}, {6, 1}, {6, 2}, {4, 2}}, 0.0, 0.2);
+  SpHost::Element line = SpHost::MakeLine({0, 0}, {5, 3}, 0);
+  SpHost::Element beyond = SpHost::MakeLine({6, 0}, {7, 3}, 0);
+  for (SpHost::Element* e : {&inside, &across, &line, &beyond}) m.Add(*e);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0, API_Box{0, 0, 5, 3});
+  ASSERT_EQ(plan.Of("slab").size(), 1u);
+  EXPECT_EQ(plan.Of("slab")[0]->id, inside.Guid().ToString());
+  ASSERT_EQ(plan.Of("line").size(), 1u) << "a line on the box's corners is inside";
+  EXPECT_EQ(plan.Of("line")[0]->id, line.Guid().ToString());
+  EXPECT_EQ(svg::PlanFromModel(m, 0).items.size(), 4u) << "the whole story without a box";
+}
+
+}  // namespace
