@@ -11,9 +11,7 @@
 //     layer GUID, phase or point), answer "no collision", make no boards and never
 //     place a drawing; they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
-//     refresh never deletes the projection objects of planks it left in place, and
-//     with a projection context (a drawing list and settings.drawingContext) makes
-//     the master layer's elevation drawing (Elements/ElemElevation.hpp).
+//     refresh never deletes the projection objects of planks it left in place.
 #pragma once
 #include <map>
 #include <string>
@@ -121,6 +119,9 @@ struct SFrameGenerationCall {
   API_Guid other{};     // ApplyCorners' master, RebuildBoards' stud layer
 };
 
+// UpdateElevation, given a projection context (a drawing list and
+// settings.drawingContext), also makes the master layer's elevation drawing
+// (Elements/ElemElevation.hpp).
 class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
