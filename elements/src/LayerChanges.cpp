@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+
+#include "GSRoot/RealMath.hpp"
 
 #include "Elements/Elem.hpp"
 #include "Elements/ElemGeo.hpp"
@@ -91,15 +94,23 @@ void GroupElemRelations(std::vector<SFrameLayerRelationRecord> records, CFrameEl
   }
 }
 
-bool ReadLayerRelationRecord(const HostElementRecord& object, SFrameLayerRelationRecord& out) {
+namespace {
+
+// The record from the object and its parameters, its plane through the object's
+// position at its level: x along the object's angle, the plan normal turned about x
+// by the tilt less pi/2 (the layer part's plane; the outline is not needed).
+bool ReadRecord(const HostElementRecord& object, double storyLevel, SFrameLayerRelationRecord& out) {
   kl::CParamHandler params;
   if (!params.OpenElem(object, false, false)) return false;
-  CFrameElemGeo geo;
-  try {
-    geo.ReadFromObject(object, kl::GetStoryLevel(object.header.floorInd), params);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const HostObjectPart& o = object.object;
+  const Vec3D origin{o.pos.x, o.pos.y, storyLevel + o.level};
+  const double r = o.angle;
+  const Vec3D x{std::cos(r), std::sin(r), 0.0};
+  double tilt = GS::Pi / 2;
+  params.GetNum("iTiltAngle", tilt);
+  const double t = tilt - GS::Pi / 2;
+  const Vec3D n0{-std::sin(r), std::cos(r), 0.0};
+  const Vec3D n = n0 * std::cos(t) + x.Cross(n0) * std::sin(t);
   double thickness = 0;
   params.GetNum("iThickness", thickness);
   char typeId[256] = "";
@@ -107,14 +118,20 @@ bool ReadLayerRelationRecord(const HostElementRecord& object, SFrameLayerRelatio
   out.layer = object.header.guid;
   out.group = object.header.groupGuid;
   out.typeId = typeId;
-  const Vec3D n = geo.normal;
-  out.faces[0] = PlaneEq{n.x, n.y, n.z, -(n.Dot(geo.origin) + thickness)};
-  out.faces[1] = PlaneEq{-n.x, -n.y, -n.z, n.Dot(geo.origin)};
+  out.faces[0] = PlaneEq{n.x, n.y, n.z, -(n.Dot(origin) + thickness)};
+  out.faces[1] = PlaneEq{-n.x, -n.y, -n.z, n.Dot(origin)};
   return true;
+}
+
+}  // namespace
+
+bool ReadLayerRelationRecord(const HostElementRecord& object, SFrameLayerRelationRecord& out) {
+  return ReadRecord(object, kl::GetStoryLevel(object.header.floorInd), out);
 }
 
 void BuildElemRelationMap(CFrameElemGroupMap& map, const Int16* story) {
   std::vector<SFrameLayerRelationRecord> records;
+  std::map<Int16, double> levels;  // the story levels met, read once each
   const Int32 part = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementLayerPart));
   kl::CElemListHolder objects;
   if (part > 0 && objects.Fill(HostElemType::Object, 0, true) == NoError) {
@@ -125,8 +142,11 @@ void BuildElemRelationMap(CFrameElemGroupMap& map, const Int16* story) {
       HostElementRecord object{};
       if (objects.GetElem(i, object) != NoError) continue;
       if (story != nullptr && object.header.floorInd != *story) continue;
+      auto level = levels.find(object.header.floorInd);
+      if (level == levels.end())
+        level = levels.emplace(object.header.floorInd, kl::GetStoryLevel(object.header.floorInd)).first;
       SFrameLayerRelationRecord record;
-      if (ReadLayerRelationRecord(object, record)) records.push_back(std::move(record));
+      if (ReadRecord(object, level->second, record)) records.push_back(std::move(record));
     }
   }
   GroupElemRelations(std::move(records), map);

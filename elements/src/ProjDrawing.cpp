@@ -193,7 +193,7 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return false;
   const double dx = posX - box.xMin, dy = posY - box.yMin;
-  const Int32 code = std::min(kRelDrawingItemLast, kRelFrameProjItem + 0);
+  const Int32 code = kRelFrameProjItem;
 
   // The copies the drawing holds, by the plank they show.
   std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
