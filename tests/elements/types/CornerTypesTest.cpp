@@ -229,3 +229,20 @@ TEST_F(Corners, CancellingTheDialogPutsBackTheListAsItOpenedAndOkSavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo user's own corner file loads and is written back byte for byte.
+TEST_F(Corners, TheShippedCornerFileLoadsAndWritesBackUnchanged) {
+  const std::string shipped = ReadAll(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikCorners.xml");
+  std::ofstream(FilePath(), std::ios::binary) << shipped;
+  list().Load();
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"L butt", "L through", "T end"}));
+  const XMLItem through = list().FindCorner("L through", true)->node;
+  EXPECT_STREQ(through.GetAttrStr("otherid"), "L butt");
+  EXPECT_STREQ(through.GetTextByPathOrEmpty("planksthis/planklayer/plank/settings/objparam"), "C24-45x195");
+  ASSERT_TRUE(list().Save());
+  EXPECT_EQ(ReadAll(FilePath()), shipped);
+}
+
+}  // namespace

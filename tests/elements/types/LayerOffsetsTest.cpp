@@ -222,3 +222,28 @@ TEST_F(OffsetGroups, TheDialogReportsItsChoiceSavesOnOkAndRestoresOnCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo user's own offsets files load without a note and are written back byte for
+// byte, so they are exactly what the add-on writes.
+TEST_F(OffsetGroups, TheShippedOffsetsFilesLoadAndWriteBackUnchanged) {
+  struct Case {
+    const char* name;
+    bool opening;
+    std::vector<std::string> ids;
+  } cases[] = {{"SparvikOffsetsEdge.xml", false, {"Boards flush", "Sheathing over rim 50", "None left+right*", "None bottom+top*"}},
+               {"SparvikOffsetsOpening.xml", true, {"Flush", "Reveal 15", "None*"}}};
+  for (const Case& c : cases) {
+    const std::string shipped = ReadAll(std::string(SPARVIK_SOURCE_DIR) + "/data/" + c.name);
+    std::ofstream(PathOf(c.name), std::ios::binary) << shipped;
+    Offsets list(c.opening);
+    list.Load();
+    EXPECT_EQ(Ids(list), c.ids) << c.name;
+    ASSERT_TRUE(list.Save()) << c.name;
+    EXPECT_EQ(ReadAll(PathOf(c.name)), shipped) << c.name;
+  }
+  EXPECT_EQ(LogText().find("NOTE"), std::string::npos) << LogText();
+}
+
+}  // namespace
