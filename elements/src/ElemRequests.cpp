@@ -148,8 +148,7 @@ int ElemReqCoreThickness(CFrameElemLua& host, lua_State* L, int) {
   return 1;
 }
 
-int ElemReqLintels(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "lintels"); }
-int ElemReqElemLintels(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "elem_lintels"); }
+// "lintels" and "elem_lintels": Lintels.cpp.
 
 int ElemReqAutoModules(CFrameElemLua& host, lua_State* L, int argc) {
   CFrameElem& layer = CurrentLayer(host, L);

@@ -59,8 +59,8 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
        "assert(math.abs(math.abs(r[1].this.angledeg) - 90) < 1e-9 and r[1].this.typeother == 'L-CORE')\n"
        "assert(r[1].other.typeother == '' and r[1].other.guidother == " + A + ")",
        ""},
-      {"sp_request('lintels', {})", "lintels: not available"},
-      {"sp_request('elem_lintels', {})", "elem_lintels: not available"},
+      {"sp_request('lintels', {})", ""},
+      {"sp_request('elem_lintels')", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
       {"sp_request('elem_moveside', 1)", "DoMoveSide: missing parameters"},
       {"sp_request('elem_moveside', 1, 0/0)", "DoMoveSide: bad distance"},
       {"sp_request('elem_moveside', 1, 1/0)", "DoMoveSide: bad distance"},

@@ -1,0 +1,343 @@
+// Lintels on a small frame: a header 1.0 long between two studs, a cripple standing
+// on it, a top plate and a balk top; the adjust and groove runs recorded. The choice
+// of the settings entry, the settings' errors through the request, and what the
+// lintel builds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ElemFixture.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/Lintels.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+
+constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
+<elemtype id="CORE"><layers><layer thickness="0.145"/></layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+using PlankRec = CFrameElemPlanks::CPlank;
+
+struct AdjustCall {
+  Int32 type = 0, mode = 0;
+  bool keepTarget = false;
+  std::vector<IFramePlankHandler*> targets, operators;
+};
+struct GrooveCall {
+  IFramePlankHandler* grooved = nullptr;
+  std::size_t operators = 0;
+  CFramePlankBodyOffsets offsets;
+};
+
+struct Frame {
+  PlankRec* header = nullptr;
+  PlankRec* left = nullptr;
+  PlankRec* right = nullptr;
+  PlankRec* cripple = nullptr;
+  PlankRec* top = nullptr;
+  PlankRec* balk = nullptr;
+};
+
+struct Lintels : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    WriteCatalogue(kTypes);
+    saved = LintelOps();
+    LintelOps().adjust = [this](CFramePlankList& list, CFrameAdjustSettings& settings) {
+      AdjustCall call;
+      call.type = settings.joint.type;
+      call.mode = settings.joint.removepart;
+      call.keepTarget = settings.joint.dontcuttarget != 0;
+      for (const auto& e : list.Entries()) (e.flags == kPlankRole1 ? call.targets : call.operators).push_back(e.plank);
+      adjusts.push_back(call);
+      return 0;
+    };
+    LintelOps().groove = [this](CFramePlankList& list, CFrameGrooveParams&, const CFramePlankBodyOffsets& offsets,
+                                const CFramePlankBodyOffsets&) {
+      GrooveCall call;
+      for (const auto& e : list.Entries()) {
+        if (e.flags == 2) call.grooved = e.plank;
+        if (e.flags == 1) ++call.operators;
+      }
+      call.offsets = offsets;
+      grooves.push_back(call);
+    };
+  }
+  void TearDown() override {
+    LintelOps() = saved;
+    ElemFixture::TearDown();
+  }
+  static PlankRec* Make(CFrameLayerPlanks& maker, double x1, double y1, double x2, double y2, const char* group,
+                        const char* material = "Flat") {
+    SPlankRequest request;
+    request.materialNode = XMLItem::Parse((std::string("<material id=\"") + material + "\"/>").c_str());
+    request.forcing = 3;
+    request.keep = true;
+    return maker.CreatePlank(x1, y1, x2, y2, group, 0, request);
+  }
+  // The frame (element coordinates of the layer): studs 0.045 wide beside the header.
+  static Frame Build(CFrameLayerPlanks& maker) {
+    Frame f;
+    f.header = Make(maker, 1.0, 2.0, 2.0, 2.0, "vertical_opening_top");
+    f.left = Make(maker, 0.9775, 0.0, 0.9775, 2.655, "vertical_opening");
+    f.right = Make(maker, 2.0225, 0.0, 2.0225, 2.655, "vertical_opening");
+    f.cripple = Make(maker, 1.5, 2.0225, 1.5, 2.655, "vertical");
+    f.top = Make(maker, 0.0, 2.6775, 4.0, 2.6775, "top_force");
+    f.balk = Make(maker, 0.0, 2.6775, 1.1, 2.6775, "balktop_1");
+    return f;
+  }
+  // Builds the frame in a one-layer wall and runs the work on it in one command.
+  void OnFrame(const std::function<void(CFrameElem&, Frame&)>& work) {
+    const std::vector<API_Guid> layers = MakeElement("CORE");
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameLayerPlanks maker(*element.layers[0]);
+                Frame f = Build(maker);
+                ASSERT_TRUE(f.header && f.left && f.right && f.cripple && f.top && f.balk);
+                work(*element.layers[0], f);
+              }),
+              NoError);
+  }
+  static std::vector<PlankRec*> Group(CFrameElem& layer, const std::string& group) {
+    std::vector<PlankRec*> found;
+    for (PlankRec& p : layer.Planks()->Planks())
+      if (p.group == group && p.handler->DeleteState() == kDeleteNone) found.push_back(&p);
+    return found;
+  }
+  static CFrameLintel::SSettings Entry(double minWidth, const char* mat, int front, int back, bool del, int studs = 0) {
+    CFrameLintel::SSettings s;
+    s.minWidth = minWidth;
+    s.material = mat;
+    s.front = front, s.back = back, s.deleteHeader = del, s.studs = studs;
+    return s;
+  }
+  const AdjustCall* Find(IFramePlankHandler* target, Int32 mode) const {
+    for (const AdjustCall& c : adjusts)
+      for (IFramePlankHandler* t : c.targets)
+        if (t == target && c.mode == mode) return &c;
+    return nullptr;
+  }
+
+  CFrameLintelOps saved;
+  std::vector<AdjustCall> adjusts;
+  std::vector<GrooveCall> grooves;
+};
+
+TEST(LintelChoice, TheLargestMinimumWidthThatFitsWinsWhateverTheTableOrder) {
+  const auto table = [](std::vector<double> widths) {
+    CFrameLintel l;
+    for (double w : widths) {
+      CFrameLintel::SSettings s;
+      s.minWidth = w;
+      s.front = static_cast<int>(l.settings.size());  // the entry's position
+      l.settings.push_back(s);
+    }
+    return l;
+  };
+  struct Case {
+    std::vector<double> widths;
+    double length;
+    int entry;  // -1: none
+  } cases[] = {
+      {{0, 1.2, 2.4}, 1.0, 0},  {{0, 1.2, 2.4}, 1.5, 1},     {{0, 1.2, 2.4}, 3.0, 2},
+      {{2.4, 1.2, 0}, 3.0, 0},  {{2.4, 1.2, 0}, 1.0, 2},     {{1.2}, 1.0, -1},
+      {{0.9, 0.9}, 1.0, 0},     {{1.2}, 1.2 - 0.0004, 0},    {{1.2}, 1.2 - 0.0006, -1},
+  };
+  for (const Case& c : cases) {
+    const CFrameLintel l = table(c.widths);
+    const CFrameLintel::SSettings* s = l.Choose(c.length);
+    EXPECT_EQ(s != nullptr ? s->front : -1, c.entry) << c.length << " of " << c.widths.size();
+  }
+}
+
+TEST_F(Lintels, BadSettingsAreRefusedBeforeAnythingIsBuilt) {
+  const std::string ok = "minwidth=0, mat='', delorg=1";
+  struct Case {
+    std::string args;
+    std::string error;
+  } cases[] = {
+      {"", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"5", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"{5}", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"{{mat='', delorg=1}}", "Lua table field minwidth missing"},
+      {"{{minwidth=0, delorg=1}}", "Lua table field mat missing"},
+      {"{{" + ok + ", front=11}}", "CFrameLintel::ParseLuaSettings: bad front"},
+      {"{{" + ok + ", back=-1}}", "CFrameLintel::ParseLuaSettings: bad back"},
+      {"{{" + ok + ", studs=0/0}}", "CFrameLintel::ParseLuaSettings: bad studs"},
+      {"{{" + ok + ", studs=1/0}}", "CFrameLintel::ParseLuaSettings: bad studs"},
+      {"{{" + ok + ", thickness=-0.1}}", "CFrameLintel::ParseLuaSettings: bad thickness"},
+      {"{{" + ok + ", height=0/0}}", "CFrameLintel::ParseLuaSettings: bad height"},
+      {"{{" + ok + "}, {minwidth=0/0, mat='', delorg=1}}", "CFrameLintel::ParseLuaSettings: bad minwidth"},
+      {"{{" + ok + ", front=10, back=2, studs=1}}", ""},
+  };
+  for (const Case& c : cases) {
+    OnFrame([&](CFrameElem& layer, Frame&) {
+      CFrameElemLua host(&layer);
+      const std::string script = "sp_request('elem_lintels'" + (c.args.empty() ? "" : ", " + c.args) + ")";
+      char error[4096] = "";
+      const bool ran = host.LoadString(false, "test", script.c_str(), error, sizeof error, true);
+      if (c.error.empty()) {
+        EXPECT_TRUE(ran) << script << ": " << error;
+      } else {
+        EXPECT_FALSE(ran) << script;
+        EXPECT_NE(std::string(error).find(c.error), std::string::npos) << script << "\n  gave: " << error;
+      }
+      EXPECT_TRUE(Group(layer, "lintel").empty()) << "no header is selected or over an opening: " << script;
+      EXPECT_TRUE(adjusts.empty());
+    });
+  }
+}
+
+TEST_F(Lintels, OnEdgePiecesFrontAndBackWithExtraStudsAndTheHeaderDeleted) {
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "C24-45x145", 2, 1, true, 1)};
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_NE(f.header->handler->DeleteState(), kDeleteNone) << "the header goes";
+    // Extra studs one stud width outside each opening stud.
+    const std::vector<PlankRec*> studs = Group(layer, "vertical_opening");
+    ASSERT_EQ(studs.size(), 4u);
+    EXPECT_NEAR(studs[2]->x1, 0.9775 - 0.045, 1e-6);
+    EXPECT_NEAR(studs[3]->x1, 2.0225 + 0.045, 1e-6);
+    // The pieces run over the extra studs at the header's bottom, standing on edge.
+    for (PlankRec* p : pieces) {
+      EXPECT_NEAR(std::min(p->x1, p->x2), 1.0 - 0.045, 1e-6);
+      EXPECT_NEAR(std::max(p->x1, p->x2), 2.0 + 0.045, 1e-6);
+      double w = 0, h = 0;
+      p->handler->GetParams().GetNum("iWidth", w);
+      p->handler->GetParams().GetNum("iHeight", h);
+      EXPECT_NEAR(w, 0.045, 1e-9);
+      EXPECT_NEAR(h, 0.145, 1e-9);
+      KlgeoBox box;
+      p->outline.GetVertexBounds(box);
+      EXPECT_NEAR(box.yMin, 2.0 - 0.0225, 1e-6) << "on the header's bottom";
+      EXPECT_NEAR(box.yMax - box.yMin, 0.145, 1e-6) << "on edge";
+    }
+
+    // The adjusts: cutting joint 1000; the pieces to the outer studs, the cripple to the
+    // first piece (mode 2), the extra studs to it (mode 1), the left copy to the balk top.
+    for (const AdjustCall& c : adjusts) EXPECT_EQ(c.type, 1000);
+    const AdjustCall* piece = Find(pieces[0]->handler, 2);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->operators, (std::vector<IFramePlankHandler*>{studs[2]->handler, studs[3]->handler}));
+    const AdjustCall* cripple = Find(f.cripple->handler, 2);
+    ASSERT_NE(cripple, nullptr);
+    EXPECT_EQ(cripple->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
+    EXPECT_TRUE(cripple->keepTarget);
+    const AdjustCall* extra = Find(studs[2]->handler, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
+    const AdjustCall* balk = Find(studs[2]->handler, 2);
+    ASSERT_NE(balk, nullptr) << "the extra stud reaches the balk top over its stud";
+    EXPECT_EQ(balk->operators, std::vector<IFramePlankHandler*>{f.balk->handler});
+    EXPECT_EQ(Find(studs[3]->handler, 2), nullptr) << "no balk top over the right stud";
+
+    // Grooves: the front package of two (depth one piece), the back of one.
+    ASSERT_EQ(grooves.size(), 2u);
+    EXPECT_EQ(grooves[0].grooved, pieces[0]->handler);
+    EXPECT_NEAR(grooves[0].offsets.bottom, 0.045, 1e-9);
+    EXPECT_NEAR(grooves[0].offsets.top, 0.001, 1e-9);
+    EXPECT_NEAR(grooves[0].offsets.right, 0.01, 1e-9);
+    EXPECT_NEAR(grooves[1].offsets.top, 0.0, 1e-9);
+    EXPECT_NEAR(grooves[1].offsets.bottom, 0.001, 1e-9);
+    EXPECT_EQ(grooves[0].operators, 5u) << "the layer's unlocked vertical planks";
+  });
+}
+
+TEST_F(Lintels, NoPiecesKeepTheHeaderAndExtendHeaderIsIgnoredWithToTop) {
+  struct Case {
+    const char* what;
+    CFrameLintel::SSettings entry;
+    bool headerKept;
+    bool headerAdjusted;
+  } cases[] = {
+      {"front and back 0", Entry(0, "C24-45x145", 0, 0, true), true, false},
+      {"narrower than all", Entry(1.5, "C24-45x145", 1, 0, true), true, false},
+      {"extend header", Entry(0, "C24-45x145", 1, 0, false, 1), true, true},
+      {"extend header and to top", Entry(0, "C24-45x145", 1, 0, false, 1), true, false},
+  };
+  cases[2].entry.extendHeader = true;
+  cases[3].entry.extendHeader = cases[3].entry.toTop = true;
+  for (const Case& c : cases) {
+    adjusts.clear();
+    OnFrame([&](CFrameElem& layer, Frame& f) {
+      CFrameLintel lintel;
+      lintel.layer = &layer;
+      lintel.settings = {c.entry};
+      lintel.headers = {f.header};
+      CreateLintelPlanks(lintel);
+      EXPECT_EQ(f.header->handler->DeleteState() == kDeleteNone, c.headerKept) << c.what;
+      EXPECT_EQ(Find(f.header->handler, 2) != nullptr, c.headerAdjusted) << c.what;
+    });
+  }
+}
+
+TEST_F(Lintels, ToTopRaisesTheLintelUnderTheTopPlateAndTheExtraStudsGoToThePlate) {
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "C24-45x145", 1, 0, true, 1)};
+    lintel.settings[0].toTop = true;
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax, 2.655, 1e-6) << "touching the top plate";
+    const std::vector<PlankRec*> studs = Group(layer, "vertical_opening");
+    ASSERT_EQ(studs.size(), 4u);
+    const AdjustCall* extra = Find(studs[3]->handler, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->operators, std::vector<IFramePlankHandler*>{f.top->handler});
+    ASSERT_EQ(grooves.size(), 1u);
+    EXPECT_NEAR(grooves[0].offsets.left, 0.01, 1e-9) << "with to top the first extent";
+  });
+}
+
+TEST_F(Lintels, SizesFromAnUnknownMaterialOrAFreeOneLyingFlat) {
+  // An unknown material takes the header's own size; a material without a size the
+  // entry's: 0.2 wide and 0.045 high lies flat, raised by half its width.
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "No-such", 1, 0, false)};
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax - box.yMin, 0.095, 1e-6) << "the header's height, on edge";
+    EXPECT_NEAR(box.yMin, 2.0225, 1e-6) << "on the kept header's top";
+  });
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "Free", 1, 0, false)};
+    lintel.settings[0].thickness = 0.2;
+    lintel.settings[0].height = 0.045;
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-6) << "flat: its width in the layer plane";
+    EXPECT_NEAR(box.yMin, 2.0225, 1e-6);
+  });
+}
+
+}  // namespace
