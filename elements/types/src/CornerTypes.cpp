@@ -11,6 +11,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
+#include "ElemTypes/CornerLookup.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
@@ -92,11 +93,28 @@ void SetId(XMLItem& node, const char* id) {
     node.AddAttr("id", id);
 }
 
+// The corner code's lookup over the process-wide list, loaded on first use when no
+// reload has loaded it yet.
+class CListCornerTypes : public IFrameCornerTypes {
+ public:
+  XMLItem FindCorner(const char* id) override {
+    CFrameElemCorners& list = ElemCorners();
+    if (!list.IsLoaded()) list.Load();
+    const std::shared_ptr<CFrameElemCorners::COwnCorner> corner = list.FindCorner(id, false);
+    return corner != nullptr ? corner->node : XMLItem();
+  }
+};
+
 }  // namespace
 
 CFrameElemCorners& ElemCorners() {
   static CFrameElemCorners list;
   return list;
+}
+
+void InstallCornerTypes() {
+  static CListCornerTypes lookup;
+  SetCornerTypes(&lookup);
 }
 
 std::string CFrameElemCorners::IdOf(const XMLItem& node) {
@@ -161,6 +179,7 @@ void CFrameElemCorners::ParseCorners(const XMLItem& node, CFrameImportCounts* co
 void CFrameElemCorners::Sort() { std::stable_sort(corners.begin(), corners.end(), IdLess); }
 
 void CFrameElemCorners::Load() {
+  loaded_ = true;
   const std::string path = GetCornersXmlPath();
   corners.clear();
   shadowed_.clear();

@@ -51,6 +51,7 @@ void InstallElemTypes() {
   ElemTypes().SetTemplateInstances(&ElemTemplates());
   hooks.loadTemplates = [] { ElemTemplates().Load(); };
   ElemTypes().reloadCorners = [] { ElemCorners().Load(); };
+  InstallCornerTypes();
   hooks.reloadElementTypes = [](const CFrameSettingsBlock* previous) { ElemTypes().OnPrefsChanged(previous); };
   hooks.elementTypesDocument = [] {
     ElemTypes().Load(true);

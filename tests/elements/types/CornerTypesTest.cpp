@@ -8,6 +8,7 @@
 
 #include "CoreFixture.hpp"
 #include "Core/XmlBase.hpp"
+#include "ElemTypes/CornerLookup.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "SpXml/XMLException.hpp"
@@ -243,6 +244,24 @@ TEST_F(Corners, TheShippedCornerFileLoadsAndWritesBackUnchanged) {
   EXPECT_STREQ(through.GetTextByPathOrEmpty("planksthis/planklayer/plank/settings/objparam"), "C24-45x195");
   ASSERT_TRUE(list().Save());
   EXPECT_EQ(ReadAll(FilePath()), shipped);
+}
+
+}  // namespace
+
+namespace {
+
+// The corner code's lookup finds the list's corners by their id as a value, the
+// project's shadowing the file's.
+TEST_F(Corners, TheCornerLookupFindsTheListsCornersByIdValue) {
+  WriteFile(Corner("Shared", " name=\"file\"") + Corner("a&apos;b]/[@x") + Corner("Other"));
+  WriteProject(Corner("Shared", " local=\"1\" name=\"project\""));
+  list().Load();
+  InstallCornerTypes();
+  EXPECT_STREQ(CornerTypes().FindCorner("Shared").GetAttrStr("name"), "project");
+  EXPECT_STREQ(CornerTypes().FindCorner("a'b]/[@x").GetAttrStr("id"), "a'b]/[@x");
+  EXPECT_TRUE(CornerTypes().FindCorner("Missing").IsEmpty());
+  SetCornerTypes(nullptr);
+  EXPECT_TRUE(CornerTypes().FindCorner("Shared").IsEmpty());
 }
 
 }  // namespace

@@ -74,9 +74,13 @@ class CFrameElemCorners {
   static std::string IdOf(const XMLItem& node);
   static bool IsLocal(const XMLItem& node);
 
+  // True once Load ran (the list may still be empty).
+  bool IsLoaded() const { return loaded_; }
+
   CornerList corners;
 
  private:
+  bool loaded_ = false;
   bool fileUnparsed_ = false;     // the corner file exists but did not parse
   bool projectUnparsed_ = false;  // the "FECT" text did not parse, or the project store was unreadable
   CornerList shadowed_;           // file corners that a project corner replaced on loading
@@ -84,6 +88,8 @@ class CFrameElemCorners {
 
 // The process-wide list, kept for the module's lifetime.
 CFrameElemCorners& ElemCorners();
+// Makes the list the corner code's custom corner lookup (ElemTypes/CornerLookup.hpp).
+void InstallCornerTypes();
 
 // One run of the corner dialog over the list: reloaded from what is stored, then the
 // dialog edits it in place; OK (dialog true) saves, Cancel puts back exactly the list
