@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Elements/ElemModelGeo.hpp"
+#include "Elements/LayerDriver.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "KlgeoOps/PolyLineOps.hpp"
 #include "KlgeoOps/PolyOffset.hpp"
@@ -411,4 +413,41 @@ bool RunLayerOffsetsDlgForElement(
     if (working == nullptr) working = measured;
   }
   return RunLayerOffsetsDlg(list, selected, working, dialog);
+}
+
+bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                       const COffsetGroup* openingGroup) {
+  for (auto& layer : element.layers) layer->OpenPlanks(true, true);
+  // The master's place before the change, in plan: its outline's extent, grown a little
+  // so that a wall's line holds its openings.
+  CklgeoPoly region;
+  {
+    const CFrameElemGeo& master = element.GetMasterElemX().ModelGeo();
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (const CklgeoPoly& poly : master.outline)
+      for (const CklgeoVertex& v : poly.vertices) {
+        if ((v.status & PGEdgeSentinel) != 0) break;
+        const Vec3D p = master.ToModel(v.x, v.y);
+        x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+      }
+    if (x1 <= x2) region.SetRect(x1 - kReach / 100, y1 - kReach / 100, x2 + kReach / 100, y2 + kReach / 100);
+  }
+  bool changed = false, withPlanks = false;
+  LayerUpdateAreas areas;
+  for (std::size_t i = 0; i < element.layers.size(); ++i) {
+    CFrameElem& layer = *element.layers[i];
+    SFrameElemUpdateArea area;
+    if (!layer.CalcElemGeo(mode, area)) {
+      areas[static_cast<int>(i)];  // nothing of an unchanged layer is rebuilt
+      continue;
+    }
+    changed = true;
+    if ((layer.Planks() != nullptr && !layer.Planks()->Planks().empty()) || !layer.Boards().empty()) withPlanks = true;
+    std::vector<CklgeoPoly>& polys = areas[static_cast<int>(i)];
+    for (const CklgeoPoly& p : area.areas) polys.push_back(p);
+  }
+  if (!changed) return false;
+  if (openingGroup != nullptr) ApplyOpenings(*openingGroup, element, nullptr, region.IsFinished() ? &region : nullptr);
+  if (withPlanks) UpdateLayersAndPlanks(element, drawings, settings, true, nullptr, &areas);
+  return true;
 }

@@ -11,6 +11,8 @@
 #include "ElemFixture.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "Elements/LayerOffsetsApply.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
 
 namespace {
 
@@ -284,6 +286,67 @@ TEST_F(OffsetsApply, TheDialogOnAnElementShowsTheBestGroupAndCancelRestoresTheLi
     ApplyPopupChoice(list, element, entry);
     EXPECT_EQ(list.selected, nullptr);
   });
+}
+
+// A wall 5 long with a 1.2 window as every layer's source: moving the window and
+// recomputing the layers re-cuts the outer layers' openings by the element's group.
+TEST_F(OffsetsApply, RecalcFromSourcesAppliesTheOpeningGroupToTheNewOpenings) {
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                           1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid source = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7, 0));
+  const API_Guid window = Test().Create(SpHost::MakeOpening(HostElemType::Window, source, part, 1.5, 1.2, 1.2, 0.9));
+  std::vector<API_Guid> layers;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              CFrameElemTypeDef def;
+              ElemTypes().GetElemType("W3", &def, true);
+              for (const auto& entry : def.layers) {
+                auto layer = std::make_unique<CFrameElem>(&element);
+                CFrameElemSettings settings;
+                CopyToField(settings.typeId, sizeof settings.typeId, entry.refId);
+                CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
+                CopyToField(settings.layerType, sizeof settings.layerType, entry.GetAttr("type", false));
+                layer->New(entry.refId, settings);
+                layer->layerDef = entry;
+                layer->Params().SetNum("iRotY", 1.5707963267948966);
+                element.layers.push_back(std::move(layer));
+              }
+              element.RebuildFromSources({source});
+              element.Save();
+              for (auto& layer : element.layers) layers.push_back(layer->GetGuid());
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Host().Run("move the window", [&](SpHost::Model& m) {
+    SpHost::Element e = *m.Find(window);
+    e.rec.opening.objLoc = 3.0;
+    m.Replace(e);
+    return NoError;
+  }),
+            NoError);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              CFrameProjSettings settings;
+              ASSERT_TRUE(RecalcFromSources(element, 7, nullptr, settings, Reveal().get()));
+              const double wallArea = 5 * 2.7, window = 1.2 * 1.2, revealed = 1.23 * 1.23;
+              for (auto& layer : element.layers) {
+                const bool core = std::string(layer->Data().settings.layerType) == "core";
+                EXPECT_NEAR(Area(*layer), wallArea - (core ? window : revealed), 1e-6) << layer->Data().settings.layerType;
+                // The opening is at its new place: around 3.0 along the wall.
+                const CFrameElemGeo& g = layer->ModelGeo();
+                bool open = false;
+                for (double x = 0; x <= 5; x += 0.01) {
+                  const Vec3D p{x, 0, 1.5};
+                  const Vec3D d = p - g.origin;
+                  if (std::fabs(x - 3.0) < 0.5 && !g.outline.front().IsPointInside(d.Dot(g.xAxis), d.Dot(g.yAxis), false))
+                    open = true;
+                }
+                EXPECT_TRUE(open) << layer->Data().settings.layerType;
+              }
+            }),
+            NoError)
+      << LogText();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "ElemTypes/LayerOffsets.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/GenerationServices.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Poly.hpp"
 
@@ -54,6 +55,13 @@ void ApplyPopupChoice(CFrameCustomLayerOffsets& list, CFrameElemParent& element,
 bool RunLayerOffsetsDlgForElement(
     CFrameCustomLayerOffsets& list, CFrameElemParent* element, std::shared_ptr<COffsetGroup>& selected,
     const std::function<bool(CFrameCustomLayerOffsets&, std::shared_ptr<COffsetGroup>&)>& dialog);
+
+// Every layer's geometry recomputed from its sources (CFrameElem::CalcElemGeo with
+// mode); when one changed, the opening group (when given) applied to the openings in
+// the master's former place, and, when a changed layer has planks or boards, the
+// element's layers and planks updated in the changed areas. True when one changed.
+bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* drawings, CFrameProjSettings& settings,
+                       const COffsetGroup* openingGroup);
 
 // Unites a strip 0.001 wide on the right of the line with the polygon where the line
 // runs inside it in two or more parts (a notch reaching the line becomes a hole).
