@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -337,6 +339,42 @@ TEST_F(Lintels, SizesFromAnUnknownMaterialOrAFreeOneLyingFlat) {
     pieces[0]->outline.GetVertexBounds(box);
     EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-6) << "flat: its width in the layer plane";
     EXPECT_NEAR(box.yMin, 2.0225, 1e-6);
+  });
+}
+
+// The catalogue's "lintels" option asks for the lintels of the issue's table, with
+// the settings text's extra studs, in a table the request accepts.
+TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+  ASSERT_FALSE(root.IsEmpty());
+  XMLItem option;
+  const XMLItem options = root.GetChildByPath("elem/options");
+  for (Int32 i = 0; i < options.GetChildCount(); ++i)
+    if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") option = options.GetChild(i);
+  ASSERT_FALSE(option.IsEmpty());
+  EXPECT_STREQ(option.GetAttrStr("reapplyupdate"), "1");
+  const std::string script = option.GetTextByPathOrEmpty("script");
+  OnFrame([&](CFrameElem& layer, Frame&) {
+    CFrameElemLua host(&layer);
+    char error[4096] = "";
+    ASSERT_TRUE(host.LoadString(false, "lintels", script.c_str(), error, sizeof error, true)) << error;
+    const char* check = R"(
+      local real = sp_request
+      sp_request = function(selector, t) gSelector = selector; gTable = t end
+      Set("studs=1")
+      assert(gSelector == "elem_lintels" and #gTable == 3)
+      assert(gTable[1].minwidth == 0 and gTable[1].mat == "C24-45x145" and gTable[1].front == 1 and gTable[1].back == 1)
+      assert(gTable[2].minwidth == 0.95 and gTable[2].mat == "C24-45x195" and gTable[2].studs == 1)
+      assert(gTable[3].minwidth == 1.4 and gTable[3].mat == "GL30c-90x270" and gTable[3].totop == 1)
+      for _, e in ipairs(gTable) do assert(e.delorg == 1) end
+      Set("")
+      assert(gTable[2].studs == 0)
+      real("elem_lintels", gTable)
+    )";
+    EXPECT_TRUE(host.LoadString(false, "check", check, error, sizeof error, true)) << error;
   });
 }
 
