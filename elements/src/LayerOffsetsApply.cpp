@@ -54,8 +54,34 @@ double Area(const CklgeoPoly& poly) {
   return poly.GetArea(area) ? std::fabs(area) : 0.0;
 }
 
+// Each contour's vertices, sorted, the contours sorted: equal lists are one outline.
+std::vector<std::vector<std::pair<double, double>>> Contours(const CklgeoPoly& poly) {
+  std::vector<std::vector<std::pair<double, double>>> contours(1);
+  for (const CklgeoVertex& v : poly.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    contours.back().emplace_back(v.x, v.y);
+    if ((v.status & PGEdgeContourEnd) != 0) contours.emplace_back();
+  }
+  if (contours.back().empty()) contours.pop_back();
+  for (auto& c : contours) std::sort(c.begin(), c.end());
+  std::sort(contours.begin(), contours.end());
+  return contours;
+}
+
 bool SameOutline(const CklgeoPoly& a, const CklgeoPoly& b) {
   if (std::fabs(Area(a) - Area(b)) > 1e-8) return false;
+  // The same vertices contour by contour (the usual answer when nothing changes) is
+  // one outline without a boolean operation over every hole.
+  const auto ca = Contours(a), cb = Contours(b);
+  if (ca.size() == cb.size()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < ca.size(); ++i) {
+      same = ca[i].size() == cb[i].size();
+      for (std::size_t j = 0; same && j < ca[i].size(); ++j)
+        same = std::fabs(ca[i][j].first - cb[i][j].first) <= 1e-7 && std::fabs(ca[i][j].second - cb[i][j].second) <= 1e-7;
+    }
+    if (same) return true;
+  }
   return CklgeoPoly::IsSameArea(a, b);
 }
 
@@ -119,6 +145,52 @@ bool InMarquee(const CklgeoPoly& opening, const CFrameElemGeo& master, const Ckl
   const KlgeoBox b = Box(opening);
   const Vec3D p = master.ToModel((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
   return marquee.IsPointInside(p.x, p.y, true);
+}
+
+// Cuts the polygons out of F: in one operation when their boxes are pairwise apart
+// (a rectangle around F with them as holes, intersected with F), else one by one.
+void CutOut(CklgeoPoly& F, const std::vector<CklgeoPoly>& cuts) {
+  if (cuts.empty()) return;
+  std::vector<std::pair<KlgeoBox, std::size_t>> boxes;
+  for (std::size_t i = 0; i < cuts.size(); ++i) boxes.emplace_back(Box(cuts[i]), i);
+  std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) {
+    return a.first.xMin < b.first.xMin || (a.first.xMin == b.first.xMin && a.second < b.second);
+  });
+  bool apart = true;
+  for (std::size_t i = 0; apart && i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].first.xMin <= boxes[i].first.xMax + kSideTolerance; ++j)
+      if (boxes[j].first.yMin <= boxes[i].first.yMax + kSideTolerance &&
+          boxes[i].first.yMin <= boxes[j].first.yMax + kSideTolerance) {
+        apart = false;
+        break;
+      }
+  if (apart) {
+    KlgeoBox outer = Box(F);
+    for (const auto& [box, i] : boxes) {
+      outer.xMin = std::min(outer.xMin, box.xMin), outer.yMin = std::min(outer.yMin, box.yMin);
+      outer.xMax = std::max(outer.xMax, box.xMax), outer.yMax = std::max(outer.yMax, box.yMax);
+    }
+    CklgeoPoly mask;
+    mask.AddPoint(outer.xMin - kReach, outer.yMin - kReach);
+    mask.AddPoint(outer.xMax + kReach, outer.yMin - kReach);
+    mask.AddPoint(outer.xMax + kReach, outer.yMax + kReach);
+    mask.AddPoint(outer.xMin - kReach, outer.yMax + kReach);
+    mask.CloseContour();
+    for (const CklgeoPoly& cut : cuts) {
+      for (const CklgeoVertex& v : cut.vertices) {
+        if ((v.status & PGEdgeSentinel) != 0) break;
+        mask.AddPoint(v.x, v.y);
+        if ((v.status & PGEdgeContourEnd) != 0) break;  // the outer contour only
+      }
+      mask.CloseContour();
+    }
+    CklgeoPoly result = F;
+    if (mask.Finish() && result.ApplyOp(mask, &CklgeoPoly::Intersection)) {
+      F = result;
+      return;
+    }
+  }
+  for (const CklgeoPoly& cut : cuts) F.ApplyOp(cut, &CklgeoPoly::Difference);
 }
 
 std::vector<std::string> LayerTypes(CFrameElemParent& element) {
@@ -221,10 +293,21 @@ bool ApplyOpenings(const COffsetGroup& group, CFrameElemParent& element, int* co
     const CFrameCustomLayerOffsets::SOffsetItem& item = group.items[FindItemForLayer(element, n, group)];
     const CFrameElemGeo layerGeo = layer.GetElemCoordGeo();
     CklgeoPoly M = masterGeo.GetFirstPolyX();
-    CklgeoPoly L;
-    if (!MapPoly(layerGeo.GetFirstPolyX(), layerGeo, masterGeo, L)) continue;
-    // The core stretched to the layer where the layer reaches past it.
-    const KlgeoBox lb = Box(L);
+    // The core stretched to the layer where the layer reaches past it: the layer's
+    // outline box carried into the master's plane.
+    KlgeoBox lb;
+    {
+      const KlgeoBox own = Box(layerGeo.GetFirstPolyX());
+      const SPoint corners[4] = {ToPlane(layerGeo.ToModel(own.xMin, own.yMin), masterGeo),
+                                 ToPlane(layerGeo.ToModel(own.xMax, own.yMin), masterGeo),
+                                 ToPlane(layerGeo.ToModel(own.xMax, own.yMax), masterGeo),
+                                 ToPlane(layerGeo.ToModel(own.xMin, own.yMax), masterGeo)};
+      lb.xMin = lb.xMax = corners[0].x, lb.yMin = lb.yMax = corners[0].y;
+      for (const SPoint& c : corners) {
+        lb.xMin = std::min(lb.xMin, c.x), lb.xMax = std::max(lb.xMax, c.x);
+        lb.yMin = std::min(lb.yMin, c.y), lb.yMax = std::max(lb.yMax, c.y);
+      }
+    }
     const auto stretch = [&](int side, bool past, double at) {
       if (!past) return;
       klgeo::TrimOrExtendToLine(M, SideLine(side, Box(M), at, kReach), nullptr);
@@ -245,6 +328,7 @@ bool ApplyOpenings(const COffsetGroup& group, CFrameElemParent& element, int* co
     for (const CklgeoPoly& opening : layerOpenings) F.ApplyOp(opening, &CklgeoPoly::Union);
 
     std::vector<bool> used(layerOpenings.size(), false);
+    std::vector<CklgeoPoly> cuts;
     for (const CklgeoPoly& O : masterOpenings) {
       if (marquee != nullptr && !InMarquee(O, masterGeo, *marquee)) {
         // Outside the marquee the layer keeps its own opening there.
@@ -252,8 +336,12 @@ bool ApplyOpenings(const COffsetGroup& group, CFrameElemParent& element, int* co
         if (!MapPoly(O, masterGeo, layerGeo, carried)) continue;
         double best = 0;
         std::size_t at = layerOpenings.size();
+        const KlgeoBox cb = Box(carried);
         for (std::size_t i = 0; i < layerOpenings.size(); ++i) {
-          if (used[i] || !CklgeoPoly::Overlaps(carried, layerOpenings[i])) continue;
+          if (used[i]) continue;
+          const KlgeoBox ob = Box(layerOpenings[i]);
+          if (ob.xMax < cb.xMin || ob.xMin > cb.xMax || ob.yMax < cb.yMin || ob.yMin > cb.yMax) continue;
+          if (!CklgeoPoly::Overlaps(carried, layerOpenings[i])) continue;
           CklgeoPoly common = carried;
           if (!common.ApplyOp(layerOpenings[i], &CklgeoPoly::Intersection)) continue;
           const double area = Area(common);
@@ -261,7 +349,7 @@ bool ApplyOpenings(const COffsetGroup& group, CFrameElemParent& element, int* co
         }
         if (at < layerOpenings.size()) {
           used[at] = true;
-          F.ApplyOp(layerOpenings[at], &CklgeoPoly::Difference);
+          cuts.push_back(layerOpenings[at]);
         }
         continue;
       }
@@ -279,8 +367,9 @@ bool ApplyOpenings(const COffsetGroup& group, CFrameElemParent& element, int* co
         klgeo::TrimOrExtendToLine(widened, SideLine(sideOf[i], b, at, kOpeningReach), nullptr);
       }
       CklgeoPoly carried;
-      if (MapPoly(widened, masterGeo, layerGeo, carried)) F.ApplyOp(carried, &CklgeoPoly::Difference);
+      if (MapPoly(widened, masterGeo, layerGeo, carried)) cuts.push_back(std::move(carried));
     }
+    CutOut(F, cuts);
     if (!SameOutline(F, own)) {
       changed = true;
       if (apply) {

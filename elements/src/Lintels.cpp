@@ -34,6 +34,7 @@ constexpr Int32 kAdjustModeStuds = 1;
 constexpr double kGrooveOther = 0.001;
 constexpr double kGrooveDefault = 0.01;
 constexpr std::size_t kMaterialMax = 31;
+constexpr double kGrooveReach = 0.1;
 
 [[noreturn]] void Bad(const char* key) {
   throw std::runtime_error(std::string("CFrameLintel::ParseLuaSettings: bad ") + key);
@@ -438,13 +439,25 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
         if (Usable(p) && IsVertical(p)) verticals.push_back(&p);
       const auto groove = [&](const std::vector<CFrameElemPlanks::CPlank*>& package, bool alongNormal) {
         if (package.empty() || verticals.empty() || !LintelOps().groove) return;
+        const double depth = static_cast<double>(package.size() - 1) * step;
+        // Only studs that come near the package can meet it: the run tests touching
+        // pairs, so the ones further away are left out of its list.
+        KlgeoBox near = BoxOf(*package.front());
+        const double reach = depth + kGrooveReach;
+        near.xMin -= reach, near.yMin -= reach, near.xMax += reach, near.yMax += reach;
         CFramePlankList list;
         list.Add(*package.front()->handler, 2);
-        for (auto* v : verticals) list.Add(*v->handler, 1);
+        std::size_t operators = 0;
+        for (auto* v : verticals) {
+          const KlgeoBox b = BoxOf(*v);
+          if (b.xMax < near.xMin || b.xMin > near.xMax || b.yMax < near.yMin || b.yMin > near.yMax) continue;
+          list.Add(*v->handler, 1);
+          ++operators;
+        }
+        if (operators == 0) return;
         CFrameGrooveParams params;
         params.kind = 2;
         CFramePlankBodyOffsets offsets, search;
-        const double depth = static_cast<double>(package.size() - 1) * step;
         // The facing pair: the depth on the package's face, 0.001 on the other.
         (alongNormal ? offsets.top : offsets.bottom) = depth;
         (alongNormal ? offsets.bottom : offsets.top) = kGrooveOther;
