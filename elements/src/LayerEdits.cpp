@@ -251,3 +251,7 @@ void SwapViewingDirection(CFrameElemParent& element, bool flipNormal) {
     geo.SetPlane();
   }
 }
+
+void SetSourceElems(CFrameElemParent& element, const kl::GuidSet& sources) {
+  for (auto& layer : element.layers) layer->Data().sources = sources;
+}

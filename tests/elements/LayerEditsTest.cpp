@@ -8,6 +8,7 @@
 
 #include "ElemFixture.hpp"
 #include "Elements/LayerEdits.hpp"
+#include "GSRoot/Guid.hpp"
 
 namespace {
 
@@ -135,6 +136,20 @@ TEST_F(LayerEdits, SwappingTheViewingDirectionTwiceRestoresTheLayers) {
       EXPECT_NEAR((g.origin - origins[i]).Length(), 0, 1e-9) << i;
       EXPECT_NEAR(g.normal.Dot(normals[i]), 1, 1e-9) << i;
       EXPECT_NEAR(Width(*element.layers[i]), 4, 1e-9) << i;
+    }
+  });
+}
+
+TEST_F(LayerEdits, SettingTheSourcesReplacesEveryLayersSet) {
+  OnWall([](CFrameElemParent& element) {
+    kl::GuidSet old, given;
+    old.insert(GS::Guid::Generate());
+    given.insert(GS::Guid::Generate());
+    given.insert(GS::Guid::Generate());
+    element.layers[1]->Data().sources = old;
+    SetSourceElems(element, given);
+    for (const auto& layer : element.layers) {
+      EXPECT_EQ(layer->Data().sources, given);
     }
   });
 }

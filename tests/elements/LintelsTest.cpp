@@ -17,6 +17,7 @@
 #include "Elements/Lintels.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -376,6 +377,31 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
     )";
     EXPECT_TRUE(host.LoadString(false, "check", check, error, sizeof error, true)) << error;
   });
+}
+
+// All or nothing: a frame and its lintels made and saved in one command leave the
+// model as it was whenever a host call of that command fails.
+TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
+  LintelOps() = saved;  // the real adjust and groove runs
+  const std::vector<API_Guid> layers = MakeElement("CORE");
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layers[0])) throw std::runtime_error("not opened");
+      CFrameLayerPlanks maker(*element.layers[0]);
+      Frame f = Build(maker);
+      CFrameLintel lintel;
+      lintel.layer = element.layers[0].get();
+      lintel.settings = {Entry(0, "C24-45x145", 2, 1, true, 1)};
+      lintel.headers = {f.header};
+      CreateLintelPlanks(lintel);
+      element.Save();
+    });
+  }, options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #pragma once
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Poly.hpp"
 
 // Sides of a layer outline in its plane coordinates.
@@ -38,6 +39,9 @@ bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double dist
 // Fits the bottom (or top) of every layer to a model height; true when every layer changed.
 bool SetBottomLevel(CFrameElemParent& element, double level);
 bool SetTopLevel(CFrameElemParent& element, double level);
+
+// Every layer's source set becomes a copy of the set.
+void SetSourceElems(CFrameElemParent& element, const kl::GuidSet& sources);
 
 // Mirrors every layer along its x axis and keeps each layer's distance from the
 // master's plane (throws the GetMasterElemX error without a master).
