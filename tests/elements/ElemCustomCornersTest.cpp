@@ -207,4 +207,66 @@ TEST_F(ElemCustomCorners, PlankMissingACoordinateFailsAfterThePlanksBefore) {
   });
 }
 
+TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
+  // An L corner at the wall's start (its corner 3): the other wall B stands across
+  // it, a third wall C 0.3 beyond B. The corner's own wall is B, the nearest.
+  const std::vector<API_Guid> b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
+  const std::vector<API_Guid> c = MakeElement("W3", {-0.47, 0, 0}, {0, 1, 0});
+  corners.root = XMLItem::Parse(
+      "<corners><corner id='L through' otherid='L butt'><offother anchor='intersect' dist='0'/></corner>"
+      "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
+  CFrameCornerAssign assign;
+  assign.findOther = true;
+  assign.adjustOther = true;
+  API_Guid bMaster{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+              std::vector<SFrameCornerNeighbour> found;
+              Vec3D dir{};
+              ASSERT_EQ(FindCornerNeighbours(element, 3, &dir, found, nullptr, nullptr, 0.5), 2u);
+              EXPECT_NEAR(dir.x, -1, 1e-9);
+              EXPECT_NEAR(found[0].nearDist, 0, 1e-6);
+              EXPECT_NEAR(found[0].farDist, 0.17, 1e-6);
+              EXPECT_NEAR(found[1].nearDist, 0.47, 1e-6);  // 0.3 beyond the corner wall
+              EXPECT_EQ(found[0].side, 3);
+              bMaster = found[0].guid;
+              // With an angle only walls at that angle to the direction: none at 45 degrees.
+              const double angle = 0.7853981633974483;
+              EXPECT_EQ(FindCornerNeighbours(element, 3, &dir, found, &angle, nullptr, 0.5), 0u);
+
+              COptionBase through;
+              through.InitForType(OptionType::CustomCorner);
+              through.LoadScript(corners.FindCorner("L through"));
+              through.SetCorner(assign, element, 3);
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(assign.conns.size(), 2u);
+  EXPECT_STREQ(assign.conns[0].id, "L through");
+  EXPECT_EQ(assign.conns[0].type, 2);
+  EXPECT_EQ(assign.conns[1].guid, bMaster);
+  EXPECT_STREQ(assign.conns[1].id, "L butt");
+  EXPECT_EQ(assign.conns[1].corner, 3);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent a, other;
+              a.Open(wall[0]);
+              double lo = 0, hi = 0;
+              ModelXRange(a.GetMasterElemX(), lo, hi);
+              EXPECT_NEAR(lo, -0.17, 1e-6);  // through the other wall
+              EXPECT_STREQ(GetElemCornerId(a.GetMasterElemX().Data().xml.Corners(), 3), "L through");
+              other.Open(b[0]);
+              const CFrameElemGeo& g = other.GetMasterElemX().ModelGeo();
+              const KlgeoBox box = g.Bounds();
+              double ylo = 1e9;
+              for (double x : {box.xMin, box.xMax})
+                for (double y : {box.yMin, box.yMax}) ylo = std::min(ylo, g.ToModel(x, y).y);
+              EXPECT_NEAR(ylo, 0.17, 1e-6);  // stops at the through wall's face
+              EXPECT_STREQ(GetElemCornerId(other.GetMasterElemX().Data().xml.Corners(), 3), "L butt");
+            }),
+            NoError);
+  (void)c;
+}
+
 }  // namespace
