@@ -307,6 +307,14 @@ void COptionBase::SetCorner(CFrameCornerAssign& assign, CFrameElemParent& elemen
   lua_pushboolean(L, assign.adjustOther ? 1 : 0);
   lua_setfield(L, LUA_GLOBALSINDEX, "gbCornerAdjustOther");
   const std::vector<std::string> args{settings, MakeLayerRef(master)};
+  // The script works on this element (elem_openparent gives it), never on a copy
+  // of its own that the caller's save would overwrite.
+  struct CLend {
+    CFrameElemParentLua& host;
+    CFrameElemParent* before;
+    ~CLend() { host.SetGivenParent(before); }
+  } lend{host, host.GivenParent()};
+  host.SetGivenParent(&element);
   try {
     CallLua(&master, corner, "Set", true, "ssi", &args, nullptr);
   } catch (...) {

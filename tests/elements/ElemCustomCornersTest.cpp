@@ -13,6 +13,7 @@
 #include "ElemTypes/CornerLookup.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -267,6 +268,37 @@ TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
             }),
             NoError);
   (void)c;
+}
+
+using ElemCustomCornersSweep = ElemCustomCorners;
+
+TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
+  const std::vector<API_Guid> b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
+  corners.root = XMLItem::Parse(
+      "<corners><corner id='L through' otherid='L butt'><offother anchor='intersect' dist='0'/>"
+      "<offthis><offlayer type='outer' index='-1' dist='0.01'/></offthis></corner>"
+      "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
+  const auto assign = [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+      CFrameCornerAssign record;
+      record.findOther = true;
+      record.adjustOther = true;
+      COptionBase through;
+      through.InitForType(OptionType::CustomCorner);
+      through.LoadScript(corners.FindCorner("L through"));
+      through.SetCorner(record, element, 3);
+      element.Save();
+      if (record.conns.size() != 2) throw std::runtime_error("the other wall was not adjusted");
+    });
+  };
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only: a whole assignment's allocations are too many for the suite
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), assign, options);
+  EXPECT_GT(r.failures, 0u);
+  EXPECT_EQ(assign(), NoError) << LogText();
 }
 
 }  // namespace
