@@ -21,6 +21,8 @@
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 
 namespace {
@@ -113,9 +115,12 @@ void BM_CornerPlanks(benchmark::State& state) {
       state.SetIterationTime(round);
       seconds += round;
       made = list.size() - plates;
-      for (std::size_t i = before; i < list.size(); ++i) list[i].handler->MarkDeleted(false);
-      std::size_t at = 0;
-      list.RemoveIf([&](const CFrameElemPlanks::CPlank&) { return at++ >= before; });
+      // The round's plates and corner planks go from the list and the environment.
+      while (list.size() > before) {
+        IFramePlankHandler* handler = list.back().handler;
+        list.Remove(&list.back());
+        GetOpEnvX().GetContainer().Delete(handler);
+      }
     }
   });
   SetCornerTypes(nullptr);

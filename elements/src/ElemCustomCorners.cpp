@@ -13,6 +13,7 @@
 
 #include "Core/BlocksXml.hpp"
 #include "ElemTypes/CornerLookup.hpp"
+#include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRelationMap.hpp"
@@ -22,6 +23,8 @@
 #include "Operations/CutJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Plank/BodyIntersect.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -41,6 +44,8 @@ constexpr double kSinOneDegree = 0.0174524;
 constexpr double kOverlapDepth = 1e-4;
 // An overlap must reach this far into a learned stretch to be the wanted one.
 constexpr double kWantedSlack = 0.001;
+// Slack of the minimum plank length, as the plank maker allows it.
+constexpr double kMinLengthSlack = 0.0001;
 // A "maxx" this close to 0 means no corner zone.
 constexpr double kMinCornerZone = 1e-4;
 // Vertices this close to a side's extreme line belong to that side.
@@ -275,19 +280,19 @@ void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XM
   CFrameElemPlanks::CList& list = layer.Planks()->Planks();
   // The broad phase takes the records whose footprints meet the new plank's (an
   // exact pre-test on the plane boxes the records keep current).
+  // A finished outline keeps its box in its descriptor: one look per record.
   KlgeoBox own{};
   plank.outline.GetVertexBounds(own);
   for (std::size_t i = 0; i < list.size(); ++i) {
     CFrameElemPlanks::CPlank& other = list[i];
-    if (&other == &plank || other.handler == nullptr || other.handler->DeleteState() != kDeleteNone) continue;
-    if (std::find(made.begin(), made.end(), other.handler) != made.end()) continue;
-    if (other.hasOutline) {
-      KlgeoBox ob{};
-      other.outline.GetVertexBounds(ob);
+    if (other.hasOutline && other.outline.IsFinished()) {
+      const PGPOLYEXT& ob = other.outline.desc;
       if (ob.xMin > own.xMax + kOverlapDepth || ob.xMax < own.xMin - kOverlapDepth ||
           ob.yMin > own.yMax + kOverlapDepth || ob.yMax < own.yMin - kOverlapDepth)
         continue;
     }
+    if (&other == &plank || other.handler == nullptr || other.handler->DeleteState() != kDeleteNone) continue;
+    if (std::find(made.begin(), made.end(), other.handler) != made.end()) continue;
     broad.Put(i, CFramePlankBody(other.handler).GetBoundBox());
   }
   for (const std::size_t i : broad.Near(box)) {
@@ -300,6 +305,35 @@ void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XM
     if (CollisionWanted(collisions, a, b, body.frame.L)) continue;
     if (CutCollidingPlank(corner, body, *other.handler)) other.UpdateFromBody(geo);
   }
+}
+
+// A corner plank in the layer's list: the material's plank placed by its 3D points
+// and up direction, with the group. Corner planks settle their collisions
+// themselves, so the plank maker's collision pass (which indexes every plank of
+// the layer) is not run; a line shorter than the planks' minimum length makes none.
+CFrameElemPlanks::CPlank* MakeCornerPlank(CFrameElem& layer, const CFrameMaterialRef& material, const char* group,
+                                          const Vec3D& begin, const Vec3D& end, const Vec3D& up) {
+  if (std::sqrt((end - begin).Dot(end - begin)) + kMinLengthSlack < ElemPlankMiscSettings().minLength) return nullptr;
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(container.NewPlank());
+  if (plank == nullptr) return nullptr;
+  plank->InitNewPlank(layer.Elem().header.floorInd, layer.Elem().header.layer, material.get());
+  plank->ClearId();
+  plank->SetBegEnd(begin, end, up, false);
+  CFrameElemPlanks::CPlank record;
+  record.group = group != nullptr ? group : "";
+  record.handler = plank;
+  record.owner = &layer;
+  record.relation.type = kRelLayerPlank;
+  record.relation.guid = plank->Guid();
+  CFrameElemPlanks::CPlank& listed = layer.Planks()->Planks().push_back(std::move(record));
+  plank->GetParams().SetStr("iElemGroup", listed.group.c_str());
+  if (!listed.UpdateFromBody(layer.GetElemCoordGeo())) {
+    layer.Planks()->Planks().Remove(&listed);
+    container.Delete(plank);
+    return nullptr;
+  }
+  return &listed;
 }
 
 }  // namespace
@@ -319,7 +353,6 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   const Vec3D origin = plane.Origin(), cx = plane.XDir(), cy = plane.YDir(), cz = geo.normal;
   const auto at = [&](double x, double y, double z) { return origin + cx * x + cy * y + cz * z; };
-  CFrameLayerPlanks maker(layer);
   std::vector<const IFramePlankHandler*> made;
   for (Int32 i = 0; i < item.node.GetChildCount(); ++i) {
     const XMLItem p = item.node.GetChild(i);
@@ -336,9 +369,6 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
     if (IsExactly(begAnchor, "end")) y1 += length;
     if (IsExactly(endAnchor, "end")) y2 += length;
     const Vec3D begin = at(x1, y1, z1), end = at(x2, y2, z2);
-    double px1 = 0, py1 = 0, px2 = 0, py2 = 0;
-    ToPlane(geo, begin, px1, py1);
-    ToPlane(geo, end, px2, py2);
 
     const XMLItem settings = p.GetChildByName("settings");
     const char* matId = ObjParam(settings, "iMatId");
@@ -349,17 +379,11 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
       if (const char* h = ObjParam(settings, "iHeight")) sized->height = std::atof(h);
       material = sized;
     }
-    const char* group = ObjParam(settings, "iElemGroup");
-    SPlankRequest request;
-    request.material = material;
-    request.forcing = 3;  // corner planks and regular ones both stay; collisions are settled below
     CFrameElemPlanks::CPlank* plank =
-        maker.CreatePlank(px1, py1, px2, py2, group != nullptr ? group : "", 0, request);
-    if (plank == nullptr || plank->handler == nullptr) continue;
+        MakeCornerPlank(layer, material, ObjParam(settings, "iElemGroup"), begin, end, up);
+    if (plank == nullptr) continue;
     plank->handler->flags |= kPlankFlagNoStudMinDist;
     made.push_back(plank->handler);
-    if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank->handler)) timber->SetBegEnd(begin, end, up, false);
-    plank->UpdateFromBody(geo);
     if (IsExactly(p.GetAttr("xelem"), "1")) plank->handler->flags |= kPlankFlagCheckOutline;
     ApplyCornerCollisions(layer, plane, p.GetChildByName("collisions"), made, *plank);
   }
