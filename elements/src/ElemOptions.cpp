@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
@@ -100,7 +101,17 @@ void COptionBase::InitForType(OptionType type) {
 
 void COptionBase::LoadScript(const XMLItem& node) {
   node_ = node;
-  if (type_ == OptionType::CustomCorner) return;  // XML only: a custom corner never runs a script
+  if (type_ == OptionType::CustomCorner) {
+    // XML only: a custom corner comes from the user's or the project's data, and
+    // no script comes from there. One that holds one is told once per id.
+    if (!node.GetChildByName("script").IsEmpty()) {
+      static std::set<std::string> told;
+      const char* id = node.GetAttr("id");
+      if (told.insert(id != nullptr ? id : "").second)
+        Settings().LogF(nullptr, "Corner %s: its script is ignored, custom corners run none", id != nullptr ? id : "");
+    }
+    return;
+  }
   lua_.reset();
   XMLItem script = node.GetChildByPathX("script");
   auto host = std::make_shared<CFrameElemParentLua>(nullptr, ScriptLibraries::Standard);

@@ -270,6 +270,20 @@ TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
   (void)c;
 }
 
+TEST_F(ElemCustomCorners, ScriptOfAStoredCornerIsIgnoredAndToldOnce) {
+  XMLItem corner = XMLItem::Parse("<corner id='stored'><script>os.remove('x')</script></corner>");
+  for (int i = 0; i < 2; ++i) {
+    COptionBase option;
+    option.InitForType(OptionType::CustomCorner);
+    option.LoadScript(corner);
+    EXPECT_THROW(option.GetLua(), std::runtime_error);  // no script host at all
+  }
+  const std::string log = LogText();
+  const std::string line = "Corner stored: its script is ignored, custom corners run none";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 using ElemCustomCornersSweep = ElemCustomCorners;
 
 TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
