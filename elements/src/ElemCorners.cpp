@@ -14,6 +14,7 @@
 #include "ElemTypes/CornerLookup.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemRequests.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Script/LuaHandler.hpp"
@@ -160,9 +161,23 @@ std::size_t ReadLuaCornerConnections(CFrameLuaHandler& host, std::vector<SFrameC
 
 // --- corner planking during generation ------------------------------------------------------
 
-void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>&) {
+void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) {
   const XMLItem corners = master.Data().xml.Corners();
   if (corners.IsEmpty()) return;
+  // The corners' zones (and a script's elem_marknoplanks) are published for the
+  // layer while the corners run and then join the run's forced areas, which its
+  // spacing keeps clear. The list is the plank run's own (never a constant): the
+  // steps' interface hands it on read-only for the steps that only look at it.
+  CklgeoPolyList zones;
+  struct CJoin {
+    CklgeoPolyList& zones;
+    const std::vector<CklgeoPoly>& forced;
+    ~CJoin() {
+      auto& target = const_cast<std::vector<CklgeoPoly>&>(forced);
+      for (CklgeoPoly& zone : zones) target.push_back(zone);
+    }
+  } join{zones, forced};
+  CFrameElemForcedAreasScope scope(layer, zones);
   struct Chosen {
     COptionBase option;
     int corner = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "Core/FrameSettings.hpp"
@@ -100,7 +101,17 @@ void COptionBase::InitForType(OptionType type) {
 
 void COptionBase::LoadScript(const XMLItem& node) {
   node_ = node;
-  if (type_ == OptionType::CustomCorner) return;  // XML only: a custom corner never runs a script
+  if (type_ == OptionType::CustomCorner) {
+    // XML only: a custom corner comes from the user's or the project's data, and
+    // no script comes from there. One that holds one is told once per id.
+    if (!node.GetChildByName("script").IsEmpty()) {
+      static std::set<std::string> told;
+      const char* id = node.GetAttr("id");
+      if (told.insert(id != nullptr ? id : "").second)
+        Settings().LogF(nullptr, "Corner %s: its script is ignored, custom corners run none", id != nullptr ? id : "");
+    }
+    return;
+  }
   lua_.reset();
   XMLItem script = node.GetChildByPathX("script");
   auto host = std::make_shared<CFrameElemParentLua>(nullptr, ScriptLibraries::Standard);
@@ -307,6 +318,14 @@ void COptionBase::SetCorner(CFrameCornerAssign& assign, CFrameElemParent& elemen
   lua_pushboolean(L, assign.adjustOther ? 1 : 0);
   lua_setfield(L, LUA_GLOBALSINDEX, "gbCornerAdjustOther");
   const std::vector<std::string> args{settings, MakeLayerRef(master)};
+  // The script works on this element (elem_openparent gives it), never on a copy
+  // of its own that the caller's save would overwrite.
+  struct CLend {
+    CFrameElemParentLua& host;
+    CFrameElemParent* before;
+    ~CLend() { host.SetGivenParent(before); }
+  } lend{host, host.GivenParent()};
+  host.SetGivenParent(&element);
   try {
     CallLua(&master, corner, "Set", true, "ssi", &args, nullptr);
   } catch (...) {

@@ -359,4 +359,22 @@ TEST_F(ElemOptions, AssignmentsOpenAnElementOnceAndNoteChanges) {
   EXPECT_EQ(changed, 1);
 }
 
+TEST_F(ElemOptions, TheCataloguesOptionsAndCornerScriptsLoad) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  WriteCatalogue(text.str());
+  COptionBase settings = Parsed("elemsettings");
+  EXPECT_EQ(settings.GetName(), "Framing settings");
+  EXPECT_TRUE(settings.HasSettings());
+  EXPECT_EQ(settings.GetSettingsText(nullptr), "spacing=0.6");
+  for (const char* id : {"t-junction", "l-corner-stud"}) {
+    COptionBase corner = Parsed(id, OptionType::Corner);
+    lua_State* L = corner.GetLua().State();
+    lua_getglobal(L, "Set");
+    EXPECT_TRUE(lua_isfunction(L, -1)) << id;
+    lua_pop(L, 1);
+  }
+}
+
 }  // namespace
