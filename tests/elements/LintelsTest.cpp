@@ -18,6 +18,8 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpTest/FaultSweep.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
 
 namespace {
 
@@ -402,6 +404,62 @@ TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
     });
   }, options);
   EXPECT_GT(r.failures, 0u);
+}
+
+// Without a selection the headers are the horizontal planks lying on the top edges of
+// the layer's openings: a wall with a window as the layer's source, a header over the
+// window and a plank across the wall elsewhere.
+TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                           1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 1.5, 1.2, 1.2, 0.9));
+  API_Guid made{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              auto layer = std::make_unique<CFrameElem>(&element);
+              CFrameElemSettings settings;
+              CopyToField(settings.typeId, sizeof settings.typeId, "CORE");
+              layer->New("CORE", settings);
+              layer->Params().SetNum("iRotY", 1.5707963267948966);
+              element.layers.push_back(std::move(layer));
+              element.RebuildFromSources({wall});
+              element.Save();
+              made = element.layers.front()->GetGuid();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(made));
+              CFrameElem& layer = *element.layers[0];
+              // The window's hole in the element coordinates of the plank records.
+              const CklgeoPoly& outline = layer.GetElemCoordGeo().GetFirstPolyX();
+              KlgeoBox hole{};
+              bool found = false;
+              const auto& v = outline.vertices;
+              for (std::size_t i = 0, start = 0; i < v.size() && (v[i].status & PGEdgeSentinel) == 0; ++i) {
+                if (start > 0) {
+                  hole.xMin = found ? std::min(hole.xMin, v[i].x) : v[i].x;
+                  hole.xMax = found ? std::max(hole.xMax, v[i].x) : v[i].x;
+                  hole.yMin = found ? std::min(hole.yMin, v[i].y) : v[i].y;
+                  hole.yMax = found ? std::max(hole.yMax, v[i].y) : v[i].y;
+                  found = true;
+                }
+                if ((v[i].status & PGEdgeContourEnd) != 0) start = i + 1;
+              }
+              ASSERT_TRUE(found) << "the window is a hole of the layer";
+              EXPECT_NEAR(hole.xMax - hole.xMin, 1.2, 1e-6) << "the element x runs along the wall";
+              CFrameLayerPlanks maker(layer);
+              PlankRec* header = Make(maker, hole.xMin, hole.yMax + 0.0225, hole.xMax, hole.yMax + 0.0225, "top");
+              Make(maker, 3.0, 0.5, 4.5, 0.5, "nogging");
+              Make(maker, hole.xMin - 0.0225, 0, hole.xMin - 0.0225, 2.6, "vertical");
+              std::vector<PlankRec*> headers;
+              FindLintelHeaders(layer, headers);
+              EXPECT_EQ(headers, std::vector<PlankRec*>{header});
+            }),
+            NoError)
+      << LogText();
 }
 
 }  // namespace
