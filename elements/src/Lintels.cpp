@@ -15,6 +15,7 @@
 #include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemRequests.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/JointParams.hpp"
@@ -248,7 +249,9 @@ void FindLintelHeaders(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return;
   kl::CElemListHolder selection;
-  selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  // A selection that cannot be read is an error, not an empty selection.
+  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "FindLintelHeaders: the selection");
   for (std::size_t i = 0; i < selection.Count(); ++i) {
     const API_Guid guid = selection.GetItem(i)->guid;
     for (CFrameElemPlanks::CPlank& p : planks->Planks()) {

@@ -15,6 +15,7 @@
 #include "Elements/ElemLua.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/Lintels.hpp"
+#include "Elements/RegenerateElements.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -460,6 +461,89 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
             }),
             NoError)
       << LogText();
+}
+
+// A framed wall over a source wall with a 1.2 window, its layer's option "lintels"
+// switched on (the catalogue's script): regenerating it makes the lintel pieces over
+// the window in place of its header.
+TEST_F(Lintels, RegeneratingWithTheLintelsOptionMakesTheLintels) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+  XMLItem lintels;
+  const XMLItem options = root.GetChildByPath("elem/options");
+  for (Int32 i = 0; i < options.GetChildCount(); ++i)
+    if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") lintels = options.GetChild(i);
+  std::unique_ptr<char, void (*)(void*)> option(XMLItem::ToText(lintels, false), std::free);
+  std::unique_ptr<char, void (*)(void*)> catalogueSettings(XMLItem::ToText(root.GetChildByPath("elem/settings"), false),
+                                                           std::free);
+  ASSERT_NE(option, nullptr);
+  ASSERT_NE(catalogueSettings, nullptr);
+  WriteCatalogue(std::string("<sparvik><elem>") + catalogueSettings.get() + R"(<elemtypes>
+<elemtype id="FRAME"><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
+  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
+    <material id="C24-45x145"/>
+    <opening_side><material id="C24-45x145"/></opening_side>
+    <opening_top><material id="C24-45x145"/></opening_top>
+    <opening_bot><material id="C24-45x145"/></opening_bot>
+  </planks>
+</layer></layers></elemtype>
+</elemtypes><options>)" + option.get() + "</options></elem></sparvik>");
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                           1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2.0, 1.2, 1.2, 0.9));
+  API_Guid made{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              auto layer = std::make_unique<CFrameElem>(&element);
+              CFrameElemSettings settings;
+              CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
+              layer->New("FRAME", settings);
+              layer->Params().SetNum("iRotY", 1.5707963267948966);
+              layer->Data().xml.SetOptions(XMLItem::Parse("<elemoptions><option id='lintels' state='1'>studs=1</option></elemoptions>"));
+              element.layers.push_back(std::move(layer));
+              element.RebuildFromSources({wall});
+              element.Save();
+              made = element.layers.front()->GetGuid();
+            }),
+            NoError)
+      << LogText();
+  // The planks the layer lists (this host's plank part keeps no group to count by).
+  const auto listed = [&] {
+    std::size_t n = 0;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(made);
+                CFrameElem& layer = *element.layers[0];
+                layer.OpenPlanks(false, false);
+                n = layer.Planks()->Planks().size();
+              }),
+              NoError);
+    return n;
+  };
+  const auto lintelsOn = [&](const char* state) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(made);
+                element.layers[0]->Data().xml.SetOptions(XMLItem::Parse(
+                    (std::string("<elemoptions><option id='lintels' state='") + state + "'>studs=1</option></elemoptions>")
+                        .c_str()));
+                element.Save();
+              }),
+              NoError);
+  };
+  lintelsOn("0");
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::size_t without = listed();
+  lintelsOn("1");
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  EXPECT_EQ(listed(), without + 3) << "a pair over the 1.2 window and an extra stud each side, the header gone";
 }
 
 }  // namespace
