@@ -133,6 +133,27 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
   for (const std::string& line : lines) out << "      " << line << "\n";
 }
 
+// "FREU": the options' text and the corners' text as a counted text list (u32
+// count, u32 total size, 8 zero bytes, then per text a u32 length and its bytes;
+// the whole padded to 8). Each length is checked against the bytes present; the line breaks
+// of a text become blanks.
+std::vector<std::string> OptionTexts(const Bytes& freu) {
+  std::vector<std::string> texts;
+  const UInt64 count = At<UInt32>(freu, 0);
+  UInt64 at = 16;
+  for (UInt64 i = 0; i < count && i < 2 && at + 4 <= freu.size(); ++i) {
+    const UInt64 length = At<UInt32>(freu, std::size_t(at));
+    at += 4;
+    if (length > freu.size() - at) break;
+    std::string text(reinterpret_cast<const char*>(freu.data() + at), std::size_t(length));
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    texts.push_back(text);
+    at += length;
+  }
+  return texts;
+}
+
 void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l, bool master) {
   const SpHost::Element& e = *l.e;
   out << "  layer " << Guid(e.rec.header.guid) << (master ? " (master)" : "") << "\n";
@@ -161,6 +182,10 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
   } else {
     out << "    FRES: " << fres.size() << " bytes\n";
   }
+  // The options and corners switched on, when the layer has any.
+  const std::vector<std::string> freu = OptionTexts(Chunk(e, "FREU"));
+  if (!freu.empty() && !freu[0].empty()) out << "    options: " << freu[0] << "\n";
+  if (freu.size() > 1 && !freu[1].empty()) out << "    corners: " << freu[1] << "\n";
   const Bytes fret = Chunk(e, "FRET");
   out << "    sources:";
   const UInt32 n = At<UInt32>(fret, 0);

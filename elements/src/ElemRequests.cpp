@@ -14,6 +14,7 @@
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemModules.hpp"
 #include "Elements/ElemRelationMap.hpp"
+#include "Elements/LayerEdits.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -147,8 +148,7 @@ int ElemReqCoreThickness(CFrameElemLua& host, lua_State* L, int) {
   return 1;
 }
 
-int ElemReqLintels(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "lintels"); }
-int ElemReqElemLintels(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "elem_lintels"); }
+// "lintels" and "elem_lintels": Lintels.cpp.
 
 int ElemReqAutoModules(CFrameElemLua& host, lua_State* L, int argc) {
   CFrameElem& layer = CurrentLayer(host, L);
@@ -236,7 +236,15 @@ int ElemReqGetStudMat(CFrameElemLua& host, lua_State* L, int) {
   return 1;
 }
 
-int ElemReqMoveSide(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "elem_moveside"); }
+int ElemReqMoveSide(CFrameElemLua& host, lua_State* L, int argc) {
+  CFrameElem& layer = CurrentLayer(host, L);
+  if (argc < 2) RaiseLuaError(L, "DoMoveSide: missing parameters");
+  const double side = lua_tonumber(L, 2);
+  const double distance = lua_tonumber(L, 3);
+  if (lua_type(L, 3) != LUA_TNUMBER || !std::isfinite(distance)) RaiseLuaError(L, "DoMoveSide: bad distance");
+  MoveSide(layer, true, std::isfinite(side) ? static_cast<int>(side) : 0, distance);
+  return 0;
+}
 
 int ElemReqMarkNoPlanks(CFrameElemLua& host, lua_State* L, int argc) {
   CFrameElem& layer = CurrentLayer(host, L);

@@ -6,6 +6,8 @@
 
 #include "Elements/Elem.hpp"
 #include "Elements/ElemElevation.hpp"
+#include "Elements/ElemCorners.hpp"
+#include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
@@ -98,13 +100,17 @@ std::vector<SFrameGenerationCall> CFrameRecordingGenerationSteps::Calls(const ch
   return out;
 }
 
-void CFrameRecordingGenerationSteps::ApplyOptions(CFrameElem& layer, int phase) { Note("ApplyOptions", &layer, phase); }
+void CFrameRecordingGenerationSteps::ApplyOptions(CFrameElem& layer, int phase) {
+  Note("ApplyOptions", &layer, phase);
+  ApplyLayerOptions(layer, phase);
+}
 
 void CFrameRecordingGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem& layer,
                                                   const std::vector<CklgeoPoly>& forced) {
   KlgeoBox box{};
   if (!forced.empty()) forced.front().GetVertexBounds(box);
   Note("ApplyCorners", &layer, int(forced.size()), box.xMin, box.yMin, master.GetGuid());
+  ::ApplyCorners(master, layer, forced);
 }
 
 void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,

@@ -185,6 +185,8 @@ class CFrameElemParentLua : public CFrameElemLua {
   // The given element when set, else the host's own.
   CFrameElemParent& Parent() { return given_ != nullptr ? *given_ : own_; }
   CFrameElemParent* GivenParent() const { return given_; }
+  // Lends the host an element for a while (null: none again); not owned.
+  void SetGivenParent(CFrameElemParent* parent) { given_ = parent; }
   CFrameElemParent& OwnParent() { return own_; }
 
   CFrameElemParentLua* AsParentHost() override { return this; }

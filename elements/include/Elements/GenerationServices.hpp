@@ -8,7 +8,9 @@
 //     object, installed for the process; the default is the recording one below),
 //     so a later implementation replaces one entry without touching the driver;
 //   - the recording steps keep, in call order, what each call received (kind,
-//     layer GUID, phase or point), answer "no collision", make no boards and never
+//     layer GUID, phase or point), and run the layer's options and corners (the
+//     real steps: a layer without options or corners is left as it was); they
+//     answer "no collision", make no boards and never
 //     place a drawing; they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.

@@ -7,6 +7,7 @@
 #include "Core/Lifecycle.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
+#include "ElemTypes/CornerTypes.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "KlHost/HostFiles.hpp"
@@ -49,6 +50,8 @@ void InstallElemTypes() {
   // The user's own composites and layer types are asked before the catalogue.
   ElemTypes().SetTemplateInstances(&ElemTemplates());
   hooks.loadTemplates = [] { ElemTemplates().Load(); };
+  ElemTypes().reloadCorners = [] { ElemCorners().Load(); };
+  InstallCornerTypes();
   hooks.reloadElementTypes = [](const CFrameSettingsBlock* previous) { ElemTypes().OnPrefsChanged(previous); };
   hooks.elementTypesDocument = [] {
     ElemTypes().Load(true);

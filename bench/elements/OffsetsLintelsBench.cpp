@@ -1,0 +1,209 @@
+// Two element runs over openings, at 1×, 2× and 4× the wall (its length and openings
+// repeated along it); host time excluded (only the call is timed).
+//
+// BM_ApplyOpeningsCounting: an opening offset group tested against a three-layer
+// wall 12 m long and 2.7 m high with 8 windows in every layer (ApplyOpenings with a
+// counter, as the best-group search runs it). Target: under 5 ms at 1×, the cost per
+// opening within 1.3× of the 1× one at 2× and 4× (ratio_to_1x).
+//
+// BM_Lintels: elem_lintels' work (CreateLintelPlanks with the real adjust and groove
+// runs) on a framed core 12 m long with 8 openings, each with a header, two studs and
+// a cripple under one top plate; one extra stud each side, a piece front and back.
+// Target: under 20 ms at 1×, linear (ratio_to_1x per opening near 1) at 2× and 4×.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "ElemBenchHost.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/LayerOffsetsApply.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/Lintels.hpp"
+#include "SpHost/Model.hpp"
+
+namespace {
+
+constexpr double kWallLength = 12, kWallHeight = 2.7;
+constexpr int kOpenings = 8;
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
+<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
+<elemtype id="L-CORE"><layers><layer thickness="0.145"/></layers></elemtype>
+<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
+<elemtype id="W3"><layers>
+  <layer ref="L-OUT" type="outer" thickness="0.012"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <layer ref="L-IN" type="inner" thickness="0.013"/>
+</layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+
+// An element of the type along x, its layers stacked along the plan normal; GUIDs.
+std::vector<API_Guid> MakeElement(const char* typeId, double length) {
+  std::vector<API_Guid> made;
+  elembench::Run([&] {
+    CFrameElemParent element;
+    CFrameElemTypeDef def;
+    ElemTypes().GetElemType(typeId, &def, true);
+    const std::size_t n = def.layers.size() > 1 ? def.layers.size() : 1;
+    double offset = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto layer = std::make_unique<CFrameElem>(&element);
+      CFrameElemSettings settings;
+      const char* own = n > 1 ? def.layers[i].refId : typeId;
+      CopyToField(settings.typeId, sizeof settings.typeId, own);
+      if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
+      if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : nullptr)
+        CopyToField(settings.layerType, sizeof settings.layerType, type);
+      layer->New(own, settings);
+      if (n > 1) layer->layerDef = def.layers[i];
+      layer->Params().SetNum("iRotY", kQuarterTurn);
+      layer->ModelGeoForEdit().SetRect({0, offset, 0}, {1, 0, 0}, {0, 1, 0}, length, kWallHeight);
+      const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
+      offset += t != nullptr ? std::atof(t) : 0.1;
+      element.layers.push_back(std::move(layer));
+    }
+    element.Save();
+    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
+  });
+  return made;
+}
+
+double OpeningX(int i) { return (i + 0.5) * kWallLength / kOpenings - 0.5; }
+
+std::map<int, double>& PerOpening(int which) {
+  static std::map<int, std::map<int, double>> figures;
+  return figures[which];
+}
+
+void Report(benchmark::State& state, int which, int times, double seconds, double targetMicros) {
+  const double micros = 1e6 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double perOpening = micros / (kOpenings * times);
+  PerOpening(which)[times] = perOpening;
+  state.counters["us_per_run"] = micros;
+  state.counters["us_per_opening"] = perOpening;
+  state.counters["ratio_to_1x"] = PerOpening(which).count(1) != 0 ? perOpening / PerOpening(which)[1] : 1.0;
+  state.counters["target_us"] = targetMicros * times;
+}
+
+void BM_ApplyOpeningsCounting(benchmark::State& state) {
+  const int times = static_cast<int>(state.range(0));
+  SpTest::TestHost test;
+  elembench::StartElementHost(test, kCatalogue);
+  const double length = kWallLength * times;
+  const std::vector<API_Guid> layers = MakeElement("W3", length);
+  auto group = std::make_shared<COffsetGroup>();
+  for (const char* type : {"outer", "core", "inner"}) {
+    CFrameCustomLayerOffsets::SOffsetItem item;
+    item.layerType = type;
+    const bool core = std::string(type) == "core";
+    item.left = item.right = item.bottom = item.top = {!core, 0.015};
+    group->items.push_back(item);
+  }
+  double seconds = 0;
+  elembench::Run([&] {
+    CFrameElemParent element;
+    element.Open(layers[0]);
+    for (auto& layer : element.layers) {
+      CklgeoPoly outline;
+      outline.AddPoint(0, 0);
+      outline.AddPoint(length, 0);
+      outline.AddPoint(length, kWallHeight);
+      outline.AddPoint(0, kWallHeight);
+      outline.CloseContour();
+      for (int i = 0; i < kOpenings * times; ++i) {
+        const double x = OpeningX(i % kOpenings) + kWallLength * (i / kOpenings);
+        outline.AddPoint(x, 0.9);
+        outline.AddPoint(x, 2.1);
+        outline.AddPoint(x + 1.0, 2.1);
+        outline.AddPoint(x + 1.0, 0.9);
+        outline.CloseContour();
+      }
+      if (!outline.Finish()) throw std::runtime_error("the outline does not finish");
+      CFrameElemGeo& geo = layer->ModelGeoForEdit();
+      geo.outline.clear();
+      geo.outline.push_back(outline);
+      geo.Normalize();
+    }
+    int counted = 0;
+    for (auto _ : state) {
+      counted = 0;
+      const auto start = std::chrono::steady_clock::now();
+      const bool change = ApplyOpenings(*group, element, &counted);
+      const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      benchmark::DoNotOptimize(change);
+      state.SetIterationTime(round);
+      seconds += round;
+    }
+    if (counted != 2) state.SkipWithError("the outer layers were not counted");
+  });
+  Report(state, 0, times, seconds, 5000.0);
+}
+BENCHMARK(BM_ApplyOpeningsCounting)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Lintels(benchmark::State& state) {
+  const int times = static_cast<int>(state.range(0));
+  SpTest::TestHost test;
+  elembench::StartElementHost(test, kCatalogue);
+  const double length = kWallLength * times;
+  const std::vector<API_Guid> layers = MakeElement("L-CORE", length);
+  double seconds = 0;
+  for (auto _ : state) {
+    double round = 0;
+    std::size_t pieces = 0;
+    CFrameOpEnv env;
+    // Each round builds the frame afresh and rolls its command back.
+    RunEnvCommand(
+        env, false,
+        [&] {
+          CFrameElemParent element;
+          element.Open(layers[0]);
+          CFrameElem& layer = *element.layers[0];
+          CFrameLayerPlanks maker(layer);
+          const auto make = [&](double x1, double y1, double x2, double y2, const char* group) {
+            SPlankRequest request;
+            request.materialNode = XMLItem::Parse("<material id=\"C24-45x145\"/>");
+            request.forcing = 3;
+            request.keep = true;
+            return maker.CreatePlank(x1, y1, x2, y2, group, 0, request);
+          };
+          CFrameLintel lintel;
+          lintel.layer = &layer;
+          CFrameLintel::SSettings s;
+          s.material = "C24-45x145";
+          s.front = s.back = 1;
+          s.deleteHeader = true;
+          s.studs = 1;
+          lintel.settings.push_back(s);
+          make(0, 2.6775, length, 2.6775, "top_force");
+          for (int i = 0; i < kOpenings * times; ++i) {
+            const double x = OpeningX(i % kOpenings) + kWallLength * (i / kOpenings);
+            lintel.headers.push_back(make(x, 2.1225, x + 1.0, 2.1225, "vertical_opening_top"));
+            make(x - 0.0225, 0, x - 0.0225, 2.655, "vertical_opening");
+            make(x + 1.0225, 0, x + 1.0225, 2.655, "vertical_opening");
+            make(x + 0.5, 2.145, x + 0.5, 2.655, "vertical");
+          }
+          const auto start = std::chrono::steady_clock::now();
+          CreateLintelPlanks(lintel);
+          round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          for (const auto& p : layer.Planks()->Planks()) pieces += p.group == "lintel" ? 1 : 0;
+          throw std::runtime_error("rolled back");
+        },
+        true);
+    if (pieces != static_cast<std::size_t>(2 * kOpenings * times)) state.SkipWithError("lintel pieces missing");
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  Report(state, 1, times, seconds, 20000.0);
+}
+BENCHMARK(BM_Lintels)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

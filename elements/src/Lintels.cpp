@@ -1,0 +1,501 @@
+// Lintels over a layer's openings (Elements/Lintels.hpp) and the request that asks
+// for them.
+#include "Elements/Lintels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "Core/BlocksXml.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/ElemOpenings.hpp"
+#include "Elements/ElemRequests.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "Plank/JointParams.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "SpText/Tokens.hpp"
+
+namespace {
+
+constexpr double kWidthSlack = 0.0005;
+constexpr double kProbe = 0.001;
+constexpr double kHorizontalMax = 0.0005;  // |direction y| of a header
+constexpr double kVerticalMax = 0.001;     // |direction x| of a stud
+constexpr int kCountMax = 10;
+constexpr Int32 kAdjustMode = 2;
+constexpr Int32 kAdjustModeStuds = 1;
+constexpr double kGrooveOther = 0.001;
+constexpr double kGrooveDefault = 0.01;
+constexpr std::size_t kMaterialMax = 31;
+constexpr double kGrooveReach = 0.1;
+
+[[noreturn]] void Bad(const char* key) {
+  throw std::runtime_error(std::string("CFrameLintel::ParseLuaSettings: bad ") + key);
+}
+
+double Number(CLuaHandler& host, int table, const char* key, bool required, double fallback) {
+  double value = fallback;
+  if (!host.GetFieldNumber(key, value, table)) {
+    if (required) throw std::runtime_error(std::string("Lua table field ") + key + " missing");
+    value = fallback;
+  }
+  return value;
+}
+
+double Size(CLuaHandler& host, int table, const char* key, bool required) {
+  const double v = Number(host, table, key, required, 0);
+  if (!std::isfinite(v) || v < 0) Bad(key);
+  return v;
+}
+
+int Count(CLuaHandler& host, int table, const char* key) {
+  const double v = Number(host, table, key, false, 0);
+  if (!std::isfinite(v) || v < 0 || v > kCountMax) Bad(key);
+  return static_cast<int>(v);
+}
+
+bool Flag(CLuaHandler& host, int table, const char* key, bool required) {
+  const double v = Number(host, table, key, required, 0);
+  if (std::isnan(v)) Bad(key);
+  return v != 0;
+}
+
+CFrameLintel::SSettings ReadEntry(CLuaHandler& host, int table) {
+  CFrameLintel::SSettings s;
+  s.minWidth = Number(host, table, "minwidth", true, 0);
+  if (std::isnan(s.minWidth) || std::isinf(s.minWidth)) Bad("minwidth");
+  std::string material;
+  if (!host.GetFieldString("mat", material, table)) throw std::runtime_error("Lua table field mat missing");
+  if (material.size() > kMaterialMax) material.resize(kMaterialMax);
+  s.material = material;
+  s.thickness = Size(host, table, "thickness", false);
+  s.height = Size(host, table, "height", false);
+  s.front = Count(host, table, "front");
+  s.back = Count(host, table, "back");
+  s.deleteHeader = Flag(host, table, "delorg", true);
+  s.studs = Count(host, table, "studs");
+  s.cutAbove = Flag(host, table, "cutabove", false);
+  s.extendHeader = Flag(host, table, "extorg", false);
+  s.toTop = Flag(host, table, "totop", false);
+  return s;
+}
+
+bool IsVertical(const CFrameElemPlanks::CPlank& p) {
+  const double dx = p.x2 - p.x1, dy = p.y2 - p.y1, len = std::hypot(dx, dy);
+  return len > 0 && std::fabs(dx / len) <= kVerticalMax;
+}
+bool IsHorizontal(const CFrameElemPlanks::CPlank& p) {
+  const double dx = p.x2 - p.x1, dy = p.y2 - p.y1, len = std::hypot(dx, dy);
+  return len > 0 && std::fabs(dy / len) <= kHorizontalMax;
+}
+bool Usable(const CFrameElemPlanks::CPlank& p) {
+  return p.handler != nullptr && p.hasOutline && p.lockMask == 0 && !p.IsExternal() &&
+         p.handler->DeleteState() == kDeleteNone;
+}
+
+KlgeoBox BoxOf(const CFrameElemPlanks::CPlank& p) {
+  KlgeoBox box;
+  p.outline.GetVertexBounds(box);
+  return box;
+}
+
+bool GroupMatches(const std::string& group, const char* pattern) { return WildcardMatch(pattern, group.c_str()); }
+
+// The run adjusting targets to operators with the cutting joint of the given mode.
+void Adjust(const std::vector<CFrameElemPlanks::CPlank*>& targets, const std::vector<CFrameElemPlanks::CPlank*>& ops,
+            Int32 mode, bool keepTarget, const CFrameElemGeo& geo) {
+  if (targets.empty() || ops.empty()) return;
+  CFramePlankList list;
+  for (auto* t : targets) list.Add(*t->handler, kPlankRole1);
+  for (auto* o : ops) list.Add(*o->handler, kPlankRole2);
+  CFrameAdjustSettings settings(false);
+  settings.joint.type = kJointCut;
+  settings.joint.removepart = mode;
+  settings.joint.dontcuttarget = keepTarget ? 1 : 0;
+  if (LintelOps().adjust) LintelOps().adjust(list, settings);
+  for (auto* t : targets) t->UpdateFromBody(geo);
+}
+
+struct SHeaderStuds {
+  CFrameElemPlanks::CPlank* left = nullptr;
+  CFrameElemPlanks::CPlank* right = nullptr;
+  std::vector<CFrameElemPlanks::CPlank*> standing;  // vertical planks standing on the header
+};
+
+SHeaderStuds FindStuds(CFrameElemPlanks& planks, const CFrameElemPlanks::CPlank& header, double sx, double ex,
+                       double y) {
+  SHeaderStuds studs;
+  for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+    if (&p == &header || !Usable(p) || !IsVertical(p)) continue;
+    if (studs.left == nullptr && p.outline.IsPointInside(sx - kProbe, y, true)) studs.left = &p;
+    if (studs.right == nullptr && p.outline.IsPointInside(ex + kProbe, y, true)) studs.right = &p;
+    const double lowX = p.y1 < p.y2 ? p.x1 : p.x2, lowY = std::min(p.y1, p.y2);
+    if (header.outline.IsPointInside(lowX, lowY - kProbe, true)) studs.standing.push_back(&p);
+  }
+  return studs;
+}
+
+double WidthAcross(const CFrameElemPlanks::CPlank& p) {
+  const KlgeoBox b = BoxOf(p);
+  return b.xMax - b.xMin;
+}
+
+// Copies of a stud beside it, outwards (dir -1 left, +1 right); the outermost copy
+// adjusted to the balk top above the stud. The copies made, innermost first.
+std::vector<CFrameElemPlanks::CPlank*> ExtraStuds(CFrameLayerPlanks& maker, CFrameElemPlanks& planks,
+                                                 CFrameElemPlanks::CPlank& stud, int count, int dir,
+                                                 const CFrameElemGeo& geo) {
+  std::vector<CFrameElemPlanks::CPlank*> made;
+  const double width = WidthAcross(stud);
+  const std::string group = stud.group;
+  for (int k = 1; k <= count; ++k) {
+    const double shift = dir * k * width;
+    SPlankRequest request;
+    request.settingsPlank = stud.handler;
+    request.forcing = 3;
+    request.keep = true;
+    CFrameElemPlanks::CPlank* copy =
+        maker.CreatePlank(stud.x1 + shift, stud.y1, stud.x2 + shift, stud.y2, group, 0, request);
+    if (copy == nullptr) break;
+    copy->UpdateFromBody(geo);
+    made.push_back(copy);
+  }
+  if (!made.empty()) {
+    const double topX = stud.y1 > stud.y2 ? stud.x1 : stud.x2, topY = std::max(stud.y1, stud.y2);
+    for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+      if (!Usable(p) || !GroupMatches(p.group, "balktop*")) continue;
+      if (p.outline.IsPointInside(topX, topY + kProbe, true)) {
+        Adjust({made.back()}, {&p}, kAdjustMode, true, geo);
+        break;
+      }
+    }
+  }
+  return made;
+}
+
+}  // namespace
+
+CFrameLintelOps& LintelOps() {
+  static CFrameLintelOps ops{
+      [](CFramePlankList& list, CFrameAdjustSettings& settings) { return AdjustPlanksToOperators(list, settings); },
+      [](CFramePlankList& list, CFrameGrooveParams& params, const CFramePlankBodyOffsets& groove,
+         const CFramePlankBodyOffsets& search) { GroovePlanksByOperators(list, params, groove, search); }};
+  return ops;
+}
+
+void CFrameLintel::ParseLuaSettings(CLuaHandler& host, int argc) {
+  lua_State* L = host.State();
+  if (argc < 1 || L == nullptr || !lua_istable(L, 2))
+    throw std::runtime_error("CFrameLintel::ParseLuaSettings: bad/missing lintel table");
+  std::vector<SSettings> read;
+  const int table = 2;
+  const lua_Integer n = static_cast<lua_Integer>(lua_objlen(L, table));
+  const auto entry = [&](int at) {
+    if (!lua_istable(L, at)) throw std::runtime_error("CFrameLintel::ParseLuaSettings: bad/missing lintel table");
+    read.push_back(ReadEntry(host, at));
+  };
+  for (lua_Integer i = 1; i <= n; ++i) {
+    lua_rawgeti(L, table, i);
+    const int at = lua_gettop(L);
+    try {
+      entry(at);
+    } catch (...) {
+      lua_settop(L, at - 1);
+      throw;
+    }
+    lua_settop(L, at - 1);
+  }
+  // Keys outside the sequence, in the table's order.
+  lua_pushnil(L);
+  while (lua_next(L, table) != 0) {
+    const int at = lua_gettop(L);
+    bool inSequence = false;
+    if (lua_type(L, at - 1) == LUA_TNUMBER) {
+      const lua_Number k = lua_tonumber(L, at - 1);
+      inSequence = k >= 1 && k <= static_cast<lua_Number>(n) && std::floor(k) == k;
+    }
+    if (!inSequence) {
+      try {
+        entry(at);
+      } catch (...) {
+        lua_settop(L, at - 2);
+        throw;
+      }
+    }
+    lua_settop(L, at - 1);
+  }
+  settings.insert(settings.end(), read.begin(), read.end());
+}
+
+const CFrameLintel::SSettings* CFrameLintel::Choose(double length) const {
+  const SSettings* best = nullptr;
+  for (const SSettings& s : settings) {
+    if (!(s.minWidth <= length + kWidthSlack)) continue;
+    if (best == nullptr || s.minWidth > best->minWidth) best = &s;
+  }
+  return best;
+}
+
+void FindLintelHeaders(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>& headers) {
+  headers.clear();
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return;
+  kl::CElemListHolder selection;
+  // A selection that cannot be read is an error, not an empty selection.
+  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "FindLintelHeaders: the selection");
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    const API_Guid guid = selection.GetItem(i)->guid;
+    for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
+      if (Usable(p) && IsHorizontal(p) && p.handler->Guid() == guid &&
+          std::find(headers.begin(), headers.end(), &p) == headers.end())
+        headers.push_back(&p);
+    }
+  }
+  if (!headers.empty()) return;
+  const CFrameElemGeo& model = layer.ModelGeo();
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  CSingleOpeningList openings;
+  CollectSourceOpenings(layer, openings);
+  for (const auto& opening : openings) {
+    if (!opening->hasOutline) continue;
+    // The opening's box in the element coordinates of the plank records.
+    double xMin = std::numeric_limits<double>::max(), xMax = -xMin, yMax = -xMin;
+    for (const CklgeoVertex& v : opening->outline.vertices) {
+      if ((v.status & PGEdgeSentinel) != 0) break;
+      const Vec3D p = model.ToModel(v.x, v.y) - geo.origin;
+      const double x = p.Dot(geo.xAxis), y = p.Dot(geo.yAxis);
+      xMin = std::min(xMin, x), xMax = std::max(xMax, x), yMax = std::max(yMax, y);
+      if ((v.status & PGEdgeContourEnd) != 0) break;
+    }
+    const double midX = (xMin + xMax) / 2;
+    for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
+      if (!Usable(p) || !IsHorizontal(p)) continue;
+      if (p.outline.IsPointInside(midX, yMax + kProbe, false) &&
+          std::find(headers.begin(), headers.end(), &p) == headers.end()) {
+        headers.push_back(&p);
+        break;
+      }
+    }
+  }
+}
+
+void CreateLintelPlanks(CFrameLintel& lintel) {
+  if (lintel.layer == nullptr || lintel.layer->Planks() == nullptr) return;
+  CFrameElem& layer = *lintel.layer;
+  CFrameElemPlanks& planks = *layer.Planks();
+  CFrameLayerPlanks maker(layer);
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  double layerThickness = 0;
+  layer.Params().GetNum("iThickness", layerThickness);
+
+  for (CFrameElemPlanks::CPlank* header : lintel.headers) {
+    if (header == nullptr || header->handler == nullptr) continue;
+    CFrameElemPlanks::CPlank& H = *header;
+    const double length = std::hypot(H.x2 - H.x1, H.y2 - H.y1);
+    const CFrameLintel::SSettings* s = lintel.Choose(length);
+    if (s == nullptr) continue;
+
+    // The header runs from sx to ex (sx < ex) at height y.
+    const double sx = std::min(H.x1, H.x2), ex = std::max(H.x1, H.x2), y = (H.y1 + H.y2) / 2;
+    SHeaderStuds studs = FindStuds(planks, H, sx, ex, y);
+
+    // Extra studs beside the opening.
+    std::vector<CFrameElemPlanks::CPlank*> leftExtra, rightExtra, adjustToLintel;
+    if (s->studs > 0) {
+      if (studs.left != nullptr) {
+        leftExtra = ExtraStuds(maker, planks, *studs.left, s->studs, -1, geo);
+        if (leftExtra.empty()) {
+          leftExtra.push_back(studs.left);
+          if (!s->toTop) adjustToLintel.push_back(studs.left);
+        }
+      }
+      if (studs.right != nullptr) {
+        rightExtra = ExtraStuds(maker, planks, *studs.right, s->studs, 1, geo);
+        if (rightExtra.empty()) {
+          rightExtra.push_back(studs.right);
+          if (!s->toTop) adjustToLintel.push_back(studs.right);
+        }
+      }
+    }
+    std::vector<CFrameElemPlanks::CPlank*> outermost;
+    if (!leftExtra.empty()) outermost.push_back(leftExtra.back());
+    if (!rightExtra.empty()) outermost.push_back(rightExtra.back());
+
+    // Size.
+    CFrameMaterialRef material = s->material.empty() ? nullptr : Blocks().FindMaterial(s->material.c_str());
+    double w = 0, h = 0;
+    bool sizeFromHeader = false;
+    if (material != nullptr && material->thickness > 0) {
+      w = material->thickness, h = material->height;
+    } else if (material != nullptr) {
+      w = s->thickness, h = s->height;
+    } else {
+      sizeFromHeader = true;
+      kl::CParamHandler& params = H.handler->GetParams();
+      if (!params.GetNum("iWidth", w)) w = 0;
+      if (!params.GetNum("iHeight", h)) h = 0;
+      if (w == 0 || h == 0) {
+        CFramePlankFrame frame;
+        H.handler->GetBottomLine3D(frame);
+        if (w == 0) w = frame.W;
+        if (h == 0) h = frame.H;
+      }
+    }
+
+    // The line at the header's bottom (deleted header) or top.
+    const KlgeoBox hb = BoxOf(H);
+    double lx1 = sx, lx2 = ex, ly = s->deleteHeader ? hb.yMin : hb.yMax;
+    if (studs.left != nullptr && studs.left->outline.IsPointInside(lx1, ly, true)) lx1 = BoxOf(*studs.left).xMax;
+    if (studs.right != nullptr && studs.right->outline.IsPointInside(lx2, ly, true)) lx2 = BoxOf(*studs.right).xMin;
+
+    CFrameElemPlanks::CPlank* topPlate = nullptr;
+    if (s->toTop) {
+      double lowest = std::numeric_limits<double>::max();
+      for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+        if (!Usable(p) || !(GroupMatches(p.group, "2ndtop_*") || GroupMatches(p.group, "top_*"))) continue;
+        const KlgeoBox b = BoxOf(p);
+        if (std::min(b.xMax, lx2) - std::max(b.xMin, lx1) <= kProbe) continue;
+        if (b.yMin < lowest) lowest = b.yMin, topPlate = &p;
+      }
+      if (topPlate != nullptr) {
+        const double raised = lowest - std::max(w, h);
+        if (raised > ly)
+          ly = raised;
+        else
+          topPlate = nullptr;
+      }
+    }
+    if (!leftExtra.empty() && studs.left != nullptr) lx1 -= static_cast<double>(leftExtra.size()) * WidthAcross(*studs.left);
+    if (!rightExtra.empty() && studs.right != nullptr)
+      lx2 += static_cast<double>(rightExtra.size()) * WidthAcross(*studs.right);
+
+    // Orientation and the pieces.
+    const bool onEdge = h > w;
+    const Vec3D up = onEdge ? geo.yAxis : geo.normal;
+    const double step = onEdge ? w : h;
+    double frontOffset = onEdge ? w / 2 : 0;
+    double backOffset = onEdge ? layerThickness - w / 2 : layerThickness - h;
+    if (!onEdge) ly += w / 2;
+    const double upArray[3] = {up.x, up.y, up.z};
+    const auto piece = [&](double zOffset) -> CFrameElemPlanks::CPlank* {
+      SPlankRequest request;
+      request.settingsPlank = H.handler;
+      request.material = material != nullptr && material->thickness > 0 ? material : nullptr;
+      request.zOffset = zOffset;
+      request.up = upArray;
+      request.forcing = 3;
+      request.keep = true;
+      CFrameElemPlanks::CPlank* made = maker.CreatePlank(lx1, ly, lx2, ly, "lintel", 0, request);
+      if (made == nullptr) return nullptr;
+      if (!sizeFromHeader && (material == nullptr || material->thickness <= 0)) {
+        made->handler->GetParams().SetNum("iWidth", w);
+        made->handler->GetParams().SetNum("iHeight", h);
+      }
+      made->UpdateFromBody(geo);
+      Adjust({made}, outermost, kAdjustMode, true, geo);
+      return made;
+    };
+    std::vector<CFrameElemPlanks::CPlank*> front, back;
+    for (int i = 0; i < s->front; ++i) {
+      if (auto* made = piece(frontOffset)) front.push_back(made);
+      frontOffset += step;
+    }
+    for (int i = 0; i < s->back; ++i) {
+      if (auto* made = piece(backOffset)) back.push_back(made);
+      backOffset -= step;
+    }
+    CFrameElemPlanks::CPlank* first = !front.empty() ? front.front() : !back.empty() ? back.front() : nullptr;
+
+    // The header and the planks above it.
+    CFrameElemPlanks::CPlank* inCharge = first;
+    if (s->deleteHeader && first != nullptr) {
+      H.handler->MarkDeleted(false);
+      if (!s->cutAbove) Adjust(studs.standing, {first}, kAdjustMode, true, geo);
+    } else if (!s->deleteHeader && s->extendHeader && !s->toTop) {
+      Adjust({&H}, outermost, kAdjustMode, true, geo);
+      inCharge = &H;
+    }
+    const bool cutApplied = s->cutAbove && first != nullptr;
+    if (cutApplied) Adjust(studs.standing, {first}, kAdjustMode, false, geo);
+
+    std::vector<CFrameElemPlanks::CPlank*> extra = leftExtra;
+    extra.insert(extra.end(), rightExtra.begin(), rightExtra.end());
+    if (topPlate != nullptr && !cutApplied)
+      Adjust(extra, {topPlate}, kAdjustModeStuds, true, geo);
+    else if (inCharge != nullptr)
+      Adjust(extra, {inCharge}, kAdjustModeStuds, true, geo);
+    if (first != nullptr) Adjust(adjustToLintel, {first}, kAdjustMode, true, geo);
+
+    // Grooves where the packages meet the studs.
+    if (!s->cutAbove) {
+      std::vector<CFrameElemPlanks::CPlank*> verticals;
+      for (CFrameElemPlanks::CPlank& p : planks.Planks())
+        if (Usable(p) && IsVertical(p)) verticals.push_back(&p);
+      const auto groove = [&](const std::vector<CFrameElemPlanks::CPlank*>& package, bool alongNormal) {
+        if (package.empty() || verticals.empty() || !LintelOps().groove) return;
+        const double depth = static_cast<double>(package.size() - 1) * step;
+        // Only studs that come near the package can meet it: the run tests touching
+        // pairs, so the ones further away are left out of its list.
+        KlgeoBox near = BoxOf(*package.front());
+        const double reach = depth + kGrooveReach;
+        near.xMin -= reach, near.yMin -= reach, near.xMax += reach, near.yMax += reach;
+        CFramePlankList list;
+        list.Add(*package.front()->handler, 2);
+        std::size_t operators = 0;
+        for (auto* v : verticals) {
+          const KlgeoBox b = BoxOf(*v);
+          if (b.xMax < near.xMin || b.xMin > near.xMax || b.yMax < near.yMin || b.yMin > near.yMax) continue;
+          list.Add(*v->handler, 1);
+          ++operators;
+        }
+        if (operators == 0) return;
+        CFrameGrooveParams params;
+        params.kind = 2;
+        CFramePlankBodyOffsets offsets, search;
+        // The facing pair: the depth on the package's face, 0.001 on the other.
+        (alongNormal ? offsets.top : offsets.bottom) = depth;
+        (alongNormal ? offsets.bottom : offsets.top) = kGrooveOther;
+        if (s->toTop) {
+          if (offsets.left == 0) offsets.left = kGrooveDefault;
+        } else if (offsets.right == 0) {
+          offsets.right = kGrooveDefault;
+        }
+        LintelOps().groove(list, params, offsets, search);
+        package.front()->UpdateFromBody(geo);
+      };
+      groove(front, false);
+      groove(back, true);
+    }
+  }
+}
+
+// --- the request ----------------------------------------------------------------------------
+
+int ElemReqElemLintels(CFrameElemLua& host, lua_State* L, int argc) {
+  CFrameElem* layer = host.Layer();
+  if (layer == nullptr) RaiseLuaError(L, "sp_request: no current element layer");
+  std::string error;
+  try {
+    CFrameLintel lintel;
+    lintel.layer = layer;
+    lintel.ParseLuaSettings(host, argc);
+    layer->OpenPlanks(true, true);
+    FindLintelHeaders(*layer, lintel.headers);
+    CreateLintelPlanks(lintel);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!error.empty()) RaiseLuaError(L, "%s", error.c_str());
+  return 0;
+}
+
+int ElemReqLintels(CFrameElemLua& host, lua_State* L, int argc) { return ElemReqElemLintels(host, L, argc); }

@@ -1,0 +1,318 @@
+// Custom corner types of the corner list applied to elements: the core moved to
+// the other element by each anchor, the other layers past the core, the corner's
+// planks by their anchors, wanted and unwanted collisions with regular planks, the
+// corner zone kept free of framing, and a plank missing a coordinate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Core/BlocksXml.hpp"
+#include "ElemFixture.hpp"
+#include "ElemTypes/CornerLookup.hpp"
+#include "Elements/ElemCorners.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+using elemtest::ElemFixture;
+
+// The corner list of a test: corners found by their id among one document's.
+struct CTestCorners : IFrameCornerTypes {
+  XMLItem root;
+  XMLItem FindCorner(const char* id) override {
+    for (Int32 i = 0; i < root.GetChildCount(); ++i)
+      if (std::string(root.GetChild(i).GetAttr("id") ? root.GetChild(i).GetAttr("id") : "") == id)
+        return root.GetChild(i);
+    return XMLItem();
+  }
+};
+
+// A corner stud at the wall's start (corner 3 of the core, element coordinates x up
+// the wall, y along it), full height, 45 wide along the wall.
+std::string StudCorner(const std::string& collisions, const std::string& extra = "") {
+  return "<corner id='stud'><planksthis><planklayer type='core' index='0' maxx='0.1'>"
+         "<plank x1='0.0225' y1='0' z1='0' beganchor='beg' x2='0.0225' y2='0' z2='0' endanchor='end' "
+         "veczx='0' veczy='0' veczz='1'><settings><objparam name='iMatId'>C24-45x145</objparam>"
+         "<objparam name='iElemGroup'>corner</objparam></settings>" +
+         collisions + "</plank>" + extra + "</planklayer></planksthis></corner>";
+}
+
+struct ElemCustomCorners : ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    SetCornerTypes(&corners);
+    wall = MakeElement("W3");
+  }
+  void TearDown() override {
+    SetCornerTypes(nullptr);
+    ElemFixture::TearDown();
+  }
+  // Runs the work on the opened wall (planks open for editing).
+  void OnWall(const std::function<void(CFrameElemParent&, CFrameElem& core)>& work) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+                work(element, element.GetMasterElemX());
+              }),
+              NoError)
+        << LogText();
+  }
+  static CFrameElemPlanks::CPlank* Plank(CFrameElem& layer, double x1, double y1, double x2, double y2) {
+    CFrameLayerPlanks maker(layer);
+    SPlankRequest request;
+    request.material = Blocks().FindMaterial("C24-45x145");
+    request.forcing = 3;
+    return maker.CreatePlank(x1, y1, x2, y2, "", 0, request);
+  }
+  // The least and largest model x of the layer's outline.
+  static void ModelXRange(CFrameElem& layer, double& lo, double& hi) {
+    const CFrameElemGeo& g = layer.ModelGeo();
+    const KlgeoBox b = g.Bounds();
+    lo = 1e9, hi = -1e9;
+    for (double x : {b.xMin, b.xMax})
+      for (double y : {b.yMin, b.yMax}) {
+        const double mx = g.ToModel(x, y).x;
+        lo = std::min(lo, mx), hi = std::max(hi, mx);
+      }
+  }
+  CTestCorners corners;
+  std::vector<API_Guid> wall;
+};
+
+TEST_F(ElemCustomCorners, CoreMovesToTheOtherElementByItsAnchor) {
+  // The other element's near face 0.1 and far face 0.3 beyond the core's side.
+  const SFrameCornerOther other{0.1, 0.3};
+  const struct {
+    const char* anchor;
+    double dist;
+    double move;
+  } cases[] = {{"outside", 0.02, 0.08}, {"incloser", 0.02, 0.12}, {"infurther", 0.02, 0.28},
+               {"intersect", 0.02, 0.32}, {"mid", 0, 0.1},         {"inmid", 0, 0.1}};
+  for (const auto& c : cases) {
+    XMLItem corner = XMLItem::Parse(("<corner id='c'><offother anchor='" + std::string(c.anchor) + "' dist='" +
+                                     std::to_string(c.dist) + "'/></corner>")
+                                        .c_str());
+    OnWall([&](CFrameElemParent& element, CFrameElem& core) {
+      const Vec3D outward{-1, 0, 0};  // the wall's start
+      EXPECT_TRUE(ApplyCornerOffOther(corner, element, &other, outward)) << c.anchor;
+      double lo = 0, hi = 0;
+      ModelXRange(core, lo, hi);
+      EXPECT_NEAR(lo, -c.move, 1e-9) << c.anchor;
+      EXPECT_NEAR(hi, 4, 1e-9) << c.anchor;
+    });
+  }
+}
+
+TEST_F(ElemCustomCorners, OtherLayersEndPastTheCoreByTypeOrPosition) {
+  // One item for "ext1": the outer layer gets it by position, the inner too (every
+  // position clamps to the only item), however far each reached before.
+  XMLItem corner = XMLItem::Parse("<corner id='c'><offthis><offlayer type='ext1' index='1' dist='0.05'/></offthis></corner>");
+  OnWall([&](CFrameElemParent& element, CFrameElem& core) {
+    EXPECT_TRUE(ApplyCornerOffOther(corner, element, nullptr, Vec3D{-1, 0, 0}));
+    double lo = 0, hi = 0;
+    ModelXRange(core, lo, hi);
+    EXPECT_NEAR(lo, 0, 1e-9);
+    for (auto& layer : element.layers) {
+      if (layer.get() == &core) continue;
+      ModelXRange(*layer, lo, hi);
+      EXPECT_NEAR(lo, -0.05, 1e-9);
+      EXPECT_NEAR(hi, 4, 1e-9);
+    }
+  });
+  // A direction along no axis of the core moves nothing.
+  OnWall([&](CFrameElemParent& element, CFrameElem&) {
+    EXPECT_FALSE(ApplyCornerOffOther(corner, element, nullptr, Vec3D{-0.7071, 0.7071, 0}));
+  });
+}
+
+TEST_F(ElemCustomCorners, CornerPlankAnchorsAndZone) {
+  // "beganchor" end with y1 -0.1: the plank starts 0.1 before the edge's far corner.
+  corners.root = XMLItem::Parse(
+      "<corners><corner id='short'><planksthis><planklayer type='core' index='0' maxx='0.1'>"
+      "<plank x1='0.0225' y1='-0.1' z1='0' beganchor='end' x2='0.0225' y2='0' z2='0' endanchor='end' "
+      "veczx='0' veczy='0' veczz='1'/></planklayer></planksthis></corner>"
+      "<corner id='nozone'><planksthis><planklayer type='core' index='0' maxx='0.00005'/></planksthis></corner>"
+      "<corner id='other'><planksthis><planklayer type='inner' index='1'>"
+      "<plank x1='0' y1='0' z1='0' beganchor='beg' x2='0' y2='1' z2='0' endanchor='beg' veczx='0' veczy='0' "
+      "veczz='1'/></planklayer></planksthis></corner></corners>");
+  OnWall([&](CFrameElemParent&, CFrameElem& core) {
+    core.Data().xml.SetCorners(XMLItem::Parse(
+        "<elemcorners><corner3 id='short' cornertype='2'/><corner4 id='nozone' cornertype='2'/>"
+        "<corner1 id='other' cornertype='2'/></elemcorners>"));
+    std::vector<CklgeoPoly> forced;
+    const std::size_t before = core.Planks()->Planks().size();
+    ApplyCorners(core, core, forced);
+    // One plank (the "inner" item is not the core's), the zone of "short" only.
+    ASSERT_EQ(core.Planks()->Planks().size(), before + 1);
+    const CFrameElemPlanks::CPlank& made = core.Planks()->Planks().back();
+    EXPECT_NEAR(std::min(made.x1, made.x2), 2.6, 1e-6);
+    EXPECT_NEAR(std::max(made.x1, made.x2), 2.7, 1e-6);
+    EXPECT_NEAR(made.y1, 0.0225, 1e-6);
+    ASSERT_EQ(forced.size(), 1u);
+    KlgeoBox zone{};
+    forced[0].GetVertexBounds(zone);
+    EXPECT_NEAR(zone.xMin, 0, 1e-9);
+    EXPECT_NEAR(zone.xMax, 2.7, 1e-9);
+    EXPECT_NEAR(zone.yMin, 0, 1e-9);
+    EXPECT_NEAR(zone.yMax, 0.1, 1e-9);
+  });
+}
+
+TEST_F(ElemCustomCorners, CollidingPlanksAreCutUnlessTheCollisionIsWanted) {
+  // The bottom plate crosses the corner stud over its first 0.045.
+  const struct {
+    const char* name;
+    const char* collisions;
+    bool cut;
+  } cases[] = {
+      {"none learned", "", true},
+      {"within", "<collisions><collision anchor='beg' x1='0' x2='0.3'/></collisions>", false},
+      {"outside", "<collisions><collision anchor='beg' x1='0.35' x2='0.5'/></collisions>", true},
+      {"touching", "<collisions><collision anchor='beg' x1='0.0445' x2='0.3'/></collisions>", true},
+      {"from the end", "<collisions><collision anchor='end' x1='0' x2='0.3'/></collisions>", true},
+      {"allow all", "<collisions allowall='1'/>", false},
+  };
+  for (const auto& c : cases) {
+    corners.root = XMLItem::Parse(("<corners>" + StudCorner(c.collisions) + "</corners>").c_str());
+    OnWall([&](CFrameElemParent&, CFrameElem& core) {
+      CFrameElemPlanks::CPlank* plate = Plank(core, 0.0225, 0, 0.0225, 4);
+      CFrameElemPlanks::CPlank* parallel = Plank(core, 0, 0.03, 2.7, 0.03);
+      ASSERT_NE(plate, nullptr);
+      ASSERT_NE(parallel, nullptr);
+      CreateCustomCornerPlanks(corners.FindCorner("stud"), core, core, 3);
+      EXPECT_NEAR(std::min(plate->y1, plate->y2), c.cut ? 0.045 : 0, 1e-6) << c.name;
+      // A stud along the corner edge is never cut.
+      EXPECT_NEAR(std::min(parallel->x1, parallel->x2), 0, 1e-6) << c.name;
+      EXPECT_NEAR(std::max(parallel->x1, parallel->x2), 2.7, 1e-6) << c.name;
+    });
+  }
+}
+
+TEST_F(ElemCustomCorners, PlankMissingACoordinateFailsAfterThePlanksBefore) {
+  corners.root = XMLItem::Parse(
+      ("<corners>" + StudCorner("", "<plank x1='0.1' y1='0' z1='0' beganchor='beg' x2='0.1' y2='1'/>") + "</corners>")
+          .c_str());
+  OnWall([&](CFrameElemParent&, CFrameElem& core) {
+    const std::size_t before = core.Planks()->Planks().size();
+    try {
+      CreateCustomCornerPlanks(corners.FindCorner("stud"), core, core, 3);
+      ADD_FAILURE() << "a plank without z2 was made";
+    } catch (const XMLException& e) {
+      EXPECT_NE(std::string(e.what()).find("XML-Attribute z2 missing."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(core.Planks()->Planks().size(), before + 1);
+  });
+}
+
+TEST_F(ElemCustomCorners, FindsTheCornersWallAndAdjustsItAndSavesIt) {
+  // An L corner at the wall's start (its corner 3): the other wall B stands across
+  // it, a third wall C 0.3 beyond B. The corner's own wall is B, the nearest.
+  const std::vector<API_Guid> b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
+  const std::vector<API_Guid> c = MakeElement("W3", {-0.47, 0, 0}, {0, 1, 0});
+  corners.root = XMLItem::Parse(
+      "<corners><corner id='L through' otherid='L butt'><offother anchor='intersect' dist='0'/></corner>"
+      "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
+  CFrameCornerAssign assign;
+  assign.findOther = true;
+  assign.adjustOther = true;
+  API_Guid bMaster{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+              std::vector<SFrameCornerNeighbour> found;
+              Vec3D dir{};
+              ASSERT_EQ(FindCornerNeighbours(element, 3, &dir, found, nullptr, nullptr, 0.5), 2u);
+              EXPECT_NEAR(dir.x, -1, 1e-9);
+              EXPECT_NEAR(found[0].nearDist, 0, 1e-6);
+              EXPECT_NEAR(found[0].farDist, 0.17, 1e-6);
+              EXPECT_NEAR(found[1].nearDist, 0.47, 1e-6);  // 0.3 beyond the corner wall
+              EXPECT_EQ(found[0].side, 3);
+              bMaster = found[0].guid;
+              // With an angle only walls at that angle to the direction: none at 45 degrees.
+              const double angle = 0.7853981633974483;
+              EXPECT_EQ(FindCornerNeighbours(element, 3, &dir, found, &angle, nullptr, 0.5), 0u);
+
+              COptionBase through;
+              through.InitForType(OptionType::CustomCorner);
+              through.LoadScript(corners.FindCorner("L through"));
+              through.SetCorner(assign, element, 3);
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(assign.conns.size(), 2u);
+  EXPECT_STREQ(assign.conns[0].id, "L through");
+  EXPECT_EQ(assign.conns[0].type, 2);
+  EXPECT_EQ(assign.conns[1].guid, bMaster);
+  EXPECT_STREQ(assign.conns[1].id, "L butt");
+  EXPECT_EQ(assign.conns[1].corner, 3);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent a, other;
+              a.Open(wall[0]);
+              double lo = 0, hi = 0;
+              ModelXRange(a.GetMasterElemX(), lo, hi);
+              EXPECT_NEAR(lo, -0.17, 1e-6);  // through the other wall
+              EXPECT_STREQ(GetElemCornerId(a.GetMasterElemX().Data().xml.Corners(), 3), "L through");
+              other.Open(b[0]);
+              const CFrameElemGeo& g = other.GetMasterElemX().ModelGeo();
+              const KlgeoBox box = g.Bounds();
+              double ylo = 1e9;
+              for (double x : {box.xMin, box.xMax})
+                for (double y : {box.yMin, box.yMax}) ylo = std::min(ylo, g.ToModel(x, y).y);
+              EXPECT_NEAR(ylo, 0.17, 1e-6);  // stops at the through wall's face
+              EXPECT_STREQ(GetElemCornerId(other.GetMasterElemX().Data().xml.Corners(), 3), "L butt");
+            }),
+            NoError);
+  (void)c;
+}
+
+TEST_F(ElemCustomCorners, ScriptOfAStoredCornerIsIgnoredAndToldOnce) {
+  XMLItem corner = XMLItem::Parse("<corner id='stored'><script>os.remove('x')</script></corner>");
+  for (int i = 0; i < 2; ++i) {
+    COptionBase option;
+    option.InitForType(OptionType::CustomCorner);
+    option.LoadScript(corner);
+    EXPECT_THROW(option.GetLua(), std::runtime_error);  // no script host at all
+  }
+  const std::string log = LogText();
+  const std::string line = "Corner stored: its script is ignored, custom corners run none";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
+using ElemCustomCornersSweep = ElemCustomCorners;
+
+TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
+  const std::vector<API_Guid> b = MakeElement("W3", {0, 0, 0}, {0, 1, 0});
+  corners.root = XMLItem::Parse(
+      "<corners><corner id='L through' otherid='L butt'><offother anchor='intersect' dist='0'/>"
+      "<offthis><offlayer type='outer' index='-1' dist='0.01'/></offthis></corner>"
+      "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
+  const auto assign = [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+      CFrameCornerAssign record;
+      record.findOther = true;
+      record.adjustOther = true;
+      COptionBase through;
+      through.InitForType(OptionType::CustomCorner);
+      through.LoadScript(corners.FindCorner("L through"));
+      through.SetCorner(record, element, 3);
+      element.Save();
+      if (record.conns.size() != 2) throw std::runtime_error("the other wall was not adjusted");
+    });
+  };
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only: a whole assignment's allocations are too many for the suite
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), assign, options);
+  EXPECT_GT(r.failures, 0u);
+  EXPECT_EQ(assign(), NoError) << LogText();
+}
+
+}  // namespace

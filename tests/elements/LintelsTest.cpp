@@ -1,0 +1,549 @@
+// Lintels on a small frame: a header 1.0 long between two studs, a cripple standing
+// on it, a top plate and a balk top; the adjust and groove runs recorded. The choice
+// of the settings entry, the settings' errors through the request, and what the
+// lintel builds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ElemFixture.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/Lintels.hpp"
+#include "Elements/RegenerateElements.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+
+namespace {
+
+constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
+<elemtype id="CORE"><layers><layer thickness="0.145"/></layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+using PlankRec = CFrameElemPlanks::CPlank;
+
+struct AdjustCall {
+  Int32 type = 0, mode = 0;
+  bool keepTarget = false;
+  std::vector<IFramePlankHandler*> targets, operators;
+};
+struct GrooveCall {
+  IFramePlankHandler* grooved = nullptr;
+  std::size_t operators = 0;
+  CFramePlankBodyOffsets offsets;
+};
+
+struct Frame {
+  PlankRec* header = nullptr;
+  PlankRec* left = nullptr;
+  PlankRec* right = nullptr;
+  PlankRec* cripple = nullptr;
+  PlankRec* top = nullptr;
+  PlankRec* balk = nullptr;
+};
+
+struct Lintels : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    WriteCatalogue(kTypes);
+    saved = LintelOps();
+    LintelOps().adjust = [this](CFramePlankList& list, CFrameAdjustSettings& settings) {
+      AdjustCall call;
+      call.type = settings.joint.type;
+      call.mode = settings.joint.removepart;
+      call.keepTarget = settings.joint.dontcuttarget != 0;
+      for (const auto& e : list.Entries()) (e.flags == kPlankRole1 ? call.targets : call.operators).push_back(e.plank);
+      adjusts.push_back(call);
+      return 0;
+    };
+    LintelOps().groove = [this](CFramePlankList& list, CFrameGrooveParams&, const CFramePlankBodyOffsets& offsets,
+                                const CFramePlankBodyOffsets&) {
+      GrooveCall call;
+      for (const auto& e : list.Entries()) {
+        if (e.flags == 2) call.grooved = e.plank;
+        if (e.flags == 1) ++call.operators;
+      }
+      call.offsets = offsets;
+      grooves.push_back(call);
+    };
+  }
+  void TearDown() override {
+    LintelOps() = saved;
+    ElemFixture::TearDown();
+  }
+  static PlankRec* Make(CFrameLayerPlanks& maker, double x1, double y1, double x2, double y2, const char* group,
+                        const char* material = "Flat") {
+    SPlankRequest request;
+    request.materialNode = XMLItem::Parse((std::string("<material id=\"") + material + "\"/>").c_str());
+    request.forcing = 3;
+    request.keep = true;
+    return maker.CreatePlank(x1, y1, x2, y2, group, 0, request);
+  }
+  // The frame (element coordinates of the layer): studs 0.045 wide beside the header.
+  static Frame Build(CFrameLayerPlanks& maker) {
+    Frame f;
+    f.header = Make(maker, 1.0, 2.0, 2.0, 2.0, "vertical_opening_top");
+    f.left = Make(maker, 0.9775, 0.0, 0.9775, 2.655, "vertical_opening");
+    f.right = Make(maker, 2.0225, 0.0, 2.0225, 2.655, "vertical_opening");
+    f.cripple = Make(maker, 1.5, 2.0225, 1.5, 2.655, "vertical");
+    f.top = Make(maker, 0.0, 2.6775, 4.0, 2.6775, "top_force");
+    f.balk = Make(maker, 0.0, 2.6775, 1.1, 2.6775, "balktop_1");
+    return f;
+  }
+  // Builds the frame in a one-layer wall and runs the work on it in one command.
+  void OnFrame(const std::function<void(CFrameElem&, Frame&)>& work) {
+    const std::vector<API_Guid> layers = MakeElement("CORE");
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameLayerPlanks maker(*element.layers[0]);
+                Frame f = Build(maker);
+                ASSERT_TRUE(f.header && f.left && f.right && f.cripple && f.top && f.balk);
+                work(*element.layers[0], f);
+              }),
+              NoError);
+  }
+  static std::vector<PlankRec*> Group(CFrameElem& layer, const std::string& group) {
+    std::vector<PlankRec*> found;
+    for (PlankRec& p : layer.Planks()->Planks())
+      if (p.group == group && p.handler->DeleteState() == kDeleteNone) found.push_back(&p);
+    return found;
+  }
+  static CFrameLintel::SSettings Entry(double minWidth, const char* mat, int front, int back, bool del, int studs = 0) {
+    CFrameLintel::SSettings s;
+    s.minWidth = minWidth;
+    s.material = mat;
+    s.front = front, s.back = back, s.deleteHeader = del, s.studs = studs;
+    return s;
+  }
+  const AdjustCall* Find(IFramePlankHandler* target, Int32 mode) const {
+    for (const AdjustCall& c : adjusts)
+      for (IFramePlankHandler* t : c.targets)
+        if (t == target && c.mode == mode) return &c;
+    return nullptr;
+  }
+
+  CFrameLintelOps saved;
+  std::vector<AdjustCall> adjusts;
+  std::vector<GrooveCall> grooves;
+};
+
+TEST(LintelChoice, TheLargestMinimumWidthThatFitsWinsWhateverTheTableOrder) {
+  const auto table = [](std::vector<double> widths) {
+    CFrameLintel l;
+    for (double w : widths) {
+      CFrameLintel::SSettings s;
+      s.minWidth = w;
+      s.front = static_cast<int>(l.settings.size());  // the entry's position
+      l.settings.push_back(s);
+    }
+    return l;
+  };
+  struct Case {
+    std::vector<double> widths;
+    double length;
+    int entry;  // -1: none
+  } cases[] = {
+      {{0, 1.2, 2.4}, 1.0, 0},  {{0, 1.2, 2.4}, 1.5, 1},     {{0, 1.2, 2.4}, 3.0, 2},
+      {{2.4, 1.2, 0}, 3.0, 0},  {{2.4, 1.2, 0}, 1.0, 2},     {{1.2}, 1.0, -1},
+      {{0.9, 0.9}, 1.0, 0},     {{1.2}, 1.2 - 0.0004, 0},    {{1.2}, 1.2 - 0.0006, -1},
+  };
+  for (const Case& c : cases) {
+    const CFrameLintel l = table(c.widths);
+    const CFrameLintel::SSettings* s = l.Choose(c.length);
+    EXPECT_EQ(s != nullptr ? s->front : -1, c.entry) << c.length << " of " << c.widths.size();
+  }
+}
+
+TEST_F(Lintels, BadSettingsAreRefusedBeforeAnythingIsBuilt) {
+  const std::string ok = "minwidth=0, mat='', delorg=1";
+  struct Case {
+    std::string args;
+    std::string error;
+  } cases[] = {
+      {"", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"5", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"{5}", "CFrameLintel::ParseLuaSettings: bad/missing lintel table"},
+      {"{{mat='', delorg=1}}", "Lua table field minwidth missing"},
+      {"{{minwidth=0, delorg=1}}", "Lua table field mat missing"},
+      {"{{" + ok + ", front=11}}", "CFrameLintel::ParseLuaSettings: bad front"},
+      {"{{" + ok + ", back=-1}}", "CFrameLintel::ParseLuaSettings: bad back"},
+      {"{{" + ok + ", studs=0/0}}", "CFrameLintel::ParseLuaSettings: bad studs"},
+      {"{{" + ok + ", studs=1/0}}", "CFrameLintel::ParseLuaSettings: bad studs"},
+      {"{{" + ok + ", thickness=-0.1}}", "CFrameLintel::ParseLuaSettings: bad thickness"},
+      {"{{" + ok + ", height=0/0}}", "CFrameLintel::ParseLuaSettings: bad height"},
+      {"{{" + ok + "}, {minwidth=0/0, mat='', delorg=1}}", "CFrameLintel::ParseLuaSettings: bad minwidth"},
+      {"{{" + ok + ", front=10, back=2, studs=1}}", ""},
+  };
+  for (const Case& c : cases) {
+    OnFrame([&](CFrameElem& layer, Frame&) {
+      CFrameElemLua host(&layer);
+      const std::string script = "sp_request('elem_lintels'" + (c.args.empty() ? "" : ", " + c.args) + ")";
+      char error[4096] = "";
+      const bool ran = host.LoadString(false, "test", script.c_str(), error, sizeof error, true);
+      if (c.error.empty()) {
+        EXPECT_TRUE(ran) << script << ": " << error;
+      } else {
+        EXPECT_FALSE(ran) << script;
+        EXPECT_NE(std::string(error).find(c.error), std::string::npos) << script << "\n  gave: " << error;
+      }
+      EXPECT_TRUE(Group(layer, "lintel").empty()) << "no header is selected or over an opening: " << script;
+      EXPECT_TRUE(adjusts.empty());
+    });
+  }
+}
+
+TEST_F(Lintels, OnEdgePiecesFrontAndBackWithExtraStudsAndTheHeaderDeleted) {
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "C24-45x145", 2, 1, true, 1)};
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_NE(f.header->handler->DeleteState(), kDeleteNone) << "the header goes";
+    // Extra studs one stud width outside each opening stud.
+    const std::vector<PlankRec*> studs = Group(layer, "vertical_opening");
+    ASSERT_EQ(studs.size(), 4u);
+    EXPECT_NEAR(studs[2]->x1, 0.9775 - 0.045, 1e-6);
+    EXPECT_NEAR(studs[3]->x1, 2.0225 + 0.045, 1e-6);
+    // The pieces run over the extra studs at the header's bottom, standing on edge.
+    for (PlankRec* p : pieces) {
+      EXPECT_NEAR(std::min(p->x1, p->x2), 1.0 - 0.045, 1e-6);
+      EXPECT_NEAR(std::max(p->x1, p->x2), 2.0 + 0.045, 1e-6);
+      double w = 0, h = 0;
+      p->handler->GetParams().GetNum("iWidth", w);
+      p->handler->GetParams().GetNum("iHeight", h);
+      EXPECT_NEAR(w, 0.045, 1e-9);
+      EXPECT_NEAR(h, 0.145, 1e-9);
+      KlgeoBox box;
+      p->outline.GetVertexBounds(box);
+      EXPECT_NEAR(box.yMin, 2.0 - 0.0225, 1e-6) << "on the header's bottom";
+      EXPECT_NEAR(box.yMax - box.yMin, 0.145, 1e-6) << "on edge";
+    }
+
+    // The adjusts: cutting joint 1000; the pieces to the outer studs, the cripple to the
+    // first piece (mode 2), the extra studs to it (mode 1), the left copy to the balk top.
+    for (const AdjustCall& c : adjusts) EXPECT_EQ(c.type, 1000);
+    const AdjustCall* piece = Find(pieces[0]->handler, 2);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->operators, (std::vector<IFramePlankHandler*>{studs[2]->handler, studs[3]->handler}));
+    const AdjustCall* cripple = Find(f.cripple->handler, 2);
+    ASSERT_NE(cripple, nullptr);
+    EXPECT_EQ(cripple->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
+    EXPECT_TRUE(cripple->keepTarget);
+    const AdjustCall* extra = Find(studs[2]->handler, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
+    const AdjustCall* balk = Find(studs[2]->handler, 2);
+    ASSERT_NE(balk, nullptr) << "the extra stud reaches the balk top over its stud";
+    EXPECT_EQ(balk->operators, std::vector<IFramePlankHandler*>{f.balk->handler});
+    EXPECT_EQ(Find(studs[3]->handler, 2), nullptr) << "no balk top over the right stud";
+
+    // Grooves: the front package of two (depth one piece), the back of one.
+    ASSERT_EQ(grooves.size(), 2u);
+    EXPECT_EQ(grooves[0].grooved, pieces[0]->handler);
+    EXPECT_NEAR(grooves[0].offsets.bottom, 0.045, 1e-9);
+    EXPECT_NEAR(grooves[0].offsets.top, 0.001, 1e-9);
+    EXPECT_NEAR(grooves[0].offsets.right, 0.01, 1e-9);
+    EXPECT_NEAR(grooves[1].offsets.top, 0.0, 1e-9);
+    EXPECT_NEAR(grooves[1].offsets.bottom, 0.001, 1e-9);
+    EXPECT_EQ(grooves[0].operators, 5u) << "the layer's unlocked vertical planks";
+  });
+}
+
+TEST_F(Lintels, NoPiecesKeepTheHeaderAndExtendHeaderIsIgnoredWithToTop) {
+  struct Case {
+    const char* what;
+    CFrameLintel::SSettings entry;
+    bool headerKept;
+    bool headerAdjusted;
+  } cases[] = {
+      {"front and back 0", Entry(0, "C24-45x145", 0, 0, true), true, false},
+      {"narrower than all", Entry(1.5, "C24-45x145", 1, 0, true), true, false},
+      {"extend header", Entry(0, "C24-45x145", 1, 0, false, 1), true, true},
+      {"extend header and to top", Entry(0, "C24-45x145", 1, 0, false, 1), true, false},
+  };
+  cases[2].entry.extendHeader = true;
+  cases[3].entry.extendHeader = cases[3].entry.toTop = true;
+  for (const Case& c : cases) {
+    adjusts.clear();
+    OnFrame([&](CFrameElem& layer, Frame& f) {
+      CFrameLintel lintel;
+      lintel.layer = &layer;
+      lintel.settings = {c.entry};
+      lintel.headers = {f.header};
+      CreateLintelPlanks(lintel);
+      EXPECT_EQ(f.header->handler->DeleteState() == kDeleteNone, c.headerKept) << c.what;
+      EXPECT_EQ(Find(f.header->handler, 2) != nullptr, c.headerAdjusted) << c.what;
+    });
+  }
+}
+
+TEST_F(Lintels, ToTopRaisesTheLintelUnderTheTopPlateAndTheExtraStudsGoToThePlate) {
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "C24-45x145", 1, 0, true, 1)};
+    lintel.settings[0].toTop = true;
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax, 2.655, 1e-6) << "touching the top plate";
+    const std::vector<PlankRec*> studs = Group(layer, "vertical_opening");
+    ASSERT_EQ(studs.size(), 4u);
+    const AdjustCall* extra = Find(studs[3]->handler, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->operators, std::vector<IFramePlankHandler*>{f.top->handler});
+    ASSERT_EQ(grooves.size(), 1u);
+    EXPECT_NEAR(grooves[0].offsets.left, 0.01, 1e-9) << "with to top the first extent";
+  });
+}
+
+TEST_F(Lintels, SizesFromAnUnknownMaterialOrAFreeOneLyingFlat) {
+  // An unknown material takes the header's own size; a material without a size the
+  // entry's: 0.2 wide and 0.045 high lies flat, raised by half its width.
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "No-such", 1, 0, false)};
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax - box.yMin, 0.095, 1e-6) << "the header's height, on edge";
+    EXPECT_NEAR(box.yMin, 2.0225, 1e-6) << "on the kept header's top";
+  });
+  OnFrame([&](CFrameElem& layer, Frame& f) {
+    CFrameLintel lintel;
+    lintel.layer = &layer;
+    lintel.settings = {Entry(0, "Free", 1, 0, false)};
+    lintel.settings[0].thickness = 0.2;
+    lintel.settings[0].height = 0.045;
+    lintel.headers = {f.header};
+    CreateLintelPlanks(lintel);
+    const std::vector<PlankRec*> pieces = Group(layer, "lintel");
+    ASSERT_EQ(pieces.size(), 1u);
+    KlgeoBox box;
+    pieces[0]->outline.GetVertexBounds(box);
+    EXPECT_NEAR(box.yMax - box.yMin, 0.2, 1e-6) << "flat: its width in the layer plane";
+    EXPECT_NEAR(box.yMin, 2.0225, 1e-6);
+  });
+}
+
+// The catalogue's "lintels" option asks for the lintels of the issue's table, with
+// the settings text's extra studs, in a table the request accepts.
+TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+  ASSERT_FALSE(root.IsEmpty());
+  XMLItem option;
+  const XMLItem options = root.GetChildByPath("elem/options");
+  for (Int32 i = 0; i < options.GetChildCount(); ++i)
+    if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") option = options.GetChild(i);
+  ASSERT_FALSE(option.IsEmpty());
+  EXPECT_STREQ(option.GetAttrStr("reapplyupdate"), "1");
+  const std::string script = option.GetTextByPathOrEmpty("script");
+  OnFrame([&](CFrameElem& layer, Frame&) {
+    CFrameElemLua host(&layer);
+    char error[4096] = "";
+    ASSERT_TRUE(host.LoadString(false, "lintels", script.c_str(), error, sizeof error, true)) << error;
+    const char* check = R"(
+      local real = sp_request
+      sp_request = function(selector, t) gSelector = selector; gTable = t end
+      Set("studs=1")
+      assert(gSelector == "elem_lintels" and #gTable == 3)
+      assert(gTable[1].minwidth == 0 and gTable[1].mat == "C24-45x145" and gTable[1].front == 1 and gTable[1].back == 1)
+      assert(gTable[2].minwidth == 0.95 and gTable[2].mat == "C24-45x195" and gTable[2].studs == 1)
+      assert(gTable[3].minwidth == 1.4 and gTable[3].mat == "GL30c-90x270" and gTable[3].totop == 1)
+      for _, e in ipairs(gTable) do assert(e.delorg == 1) end
+      Set("")
+      assert(gTable[2].studs == 0)
+      real("elem_lintels", gTable)
+    )";
+    EXPECT_TRUE(host.LoadString(false, "check", check, error, sizeof error, true)) << error;
+  });
+}
+
+// All or nothing: a frame and its lintels made and saved in one command leave the
+// model as it was whenever a host call of that command fails.
+TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
+  LintelOps() = saved;  // the real adjust and groove runs
+  const std::vector<API_Guid> layers = MakeElement("CORE");
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layers[0])) throw std::runtime_error("not opened");
+      CFrameLayerPlanks maker(*element.layers[0]);
+      Frame f = Build(maker);
+      CFrameLintel lintel;
+      lintel.layer = element.layers[0].get();
+      lintel.settings = {Entry(0, "C24-45x145", 2, 1, true, 1)};
+      lintel.headers = {f.header};
+      CreateLintelPlanks(lintel);
+      element.Save();
+    });
+  }, options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+// Without a selection the headers are the horizontal planks lying on the top edges of
+// the layer's openings: a wall with a window as the layer's source, a header over the
+// window and a plank across the wall elsewhere.
+TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                           1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 1.5, 1.2, 1.2, 0.9));
+  API_Guid made{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              auto layer = std::make_unique<CFrameElem>(&element);
+              CFrameElemSettings settings;
+              CopyToField(settings.typeId, sizeof settings.typeId, "CORE");
+              layer->New("CORE", settings);
+              layer->Params().SetNum("iRotY", 1.5707963267948966);
+              element.layers.push_back(std::move(layer));
+              element.RebuildFromSources({wall});
+              element.Save();
+              made = element.layers.front()->GetGuid();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(made));
+              CFrameElem& layer = *element.layers[0];
+              // The window's hole in the element coordinates of the plank records.
+              const CklgeoPoly& outline = layer.GetElemCoordGeo().GetFirstPolyX();
+              KlgeoBox hole{};
+              bool found = false;
+              const auto& v = outline.vertices;
+              for (std::size_t i = 0, start = 0; i < v.size() && (v[i].status & PGEdgeSentinel) == 0; ++i) {
+                if (start > 0) {
+                  hole.xMin = found ? std::min(hole.xMin, v[i].x) : v[i].x;
+                  hole.xMax = found ? std::max(hole.xMax, v[i].x) : v[i].x;
+                  hole.yMin = found ? std::min(hole.yMin, v[i].y) : v[i].y;
+                  hole.yMax = found ? std::max(hole.yMax, v[i].y) : v[i].y;
+                  found = true;
+                }
+                if ((v[i].status & PGEdgeContourEnd) != 0) start = i + 1;
+              }
+              ASSERT_TRUE(found) << "the window is a hole of the layer";
+              EXPECT_NEAR(hole.xMax - hole.xMin, 1.2, 1e-6) << "the element x runs along the wall";
+              CFrameLayerPlanks maker(layer);
+              PlankRec* header = Make(maker, hole.xMin, hole.yMax + 0.0225, hole.xMax, hole.yMax + 0.0225, "top");
+              Make(maker, 3.0, 0.5, 4.5, 0.5, "nogging");
+              Make(maker, hole.xMin - 0.0225, 0, hole.xMin - 0.0225, 2.6, "vertical");
+              std::vector<PlankRec*> headers;
+              FindLintelHeaders(layer, headers);
+              EXPECT_EQ(headers, std::vector<PlankRec*>{header});
+            }),
+            NoError)
+      << LogText();
+}
+
+// A framed wall over a source wall with a 1.2 window, its layer's option "lintels"
+// switched on (the catalogue's script): regenerating it makes the lintel pieces over
+// the window in place of its header.
+TEST_F(Lintels, RegeneratingWithTheLintelsOptionMakesTheLintels) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+  XMLItem lintels;
+  const XMLItem options = root.GetChildByPath("elem/options");
+  for (Int32 i = 0; i < options.GetChildCount(); ++i)
+    if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") lintels = options.GetChild(i);
+  std::unique_ptr<char, void (*)(void*)> option(XMLItem::ToText(lintels, false), std::free);
+  std::unique_ptr<char, void (*)(void*)> catalogueSettings(XMLItem::ToText(root.GetChildByPath("elem/settings"), false),
+                                                           std::free);
+  ASSERT_NE(option, nullptr);
+  ASSERT_NE(catalogueSettings, nullptr);
+  WriteCatalogue(std::string("<sparvik><elem>") + catalogueSettings.get() + R"(<elemtypes>
+<elemtype id="FRAME"><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
+  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
+    <material id="C24-45x145"/>
+    <opening_side><material id="C24-45x145"/></opening_side>
+    <opening_top><material id="C24-45x145"/></opening_top>
+    <opening_bot><material id="C24-45x145"/></opening_bot>
+  </planks>
+</layer></layers></elemtype>
+</elemtypes><options>)" + option.get() + "</options></elem></sparvik>");
+  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                           1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2.0, 1.2, 1.2, 0.9));
+  API_Guid made{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              auto layer = std::make_unique<CFrameElem>(&element);
+              CFrameElemSettings settings;
+              CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
+              layer->New("FRAME", settings);
+              layer->Params().SetNum("iRotY", 1.5707963267948966);
+              layer->Data().xml.SetOptions(XMLItem::Parse("<elemoptions><option id='lintels' state='1'>studs=1</option></elemoptions>"));
+              element.layers.push_back(std::move(layer));
+              element.RebuildFromSources({wall});
+              element.Save();
+              made = element.layers.front()->GetGuid();
+            }),
+            NoError)
+      << LogText();
+  // The planks the layer lists (this host's plank part keeps no group to count by).
+  const auto listed = [&] {
+    std::size_t n = 0;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(made);
+                CFrameElem& layer = *element.layers[0];
+                layer.OpenPlanks(false, false);
+                n = layer.Planks()->Planks().size();
+              }),
+              NoError);
+    return n;
+  };
+  const auto lintelsOn = [&](const char* state) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(made);
+                element.layers[0]->Data().xml.SetOptions(XMLItem::Parse(
+                    (std::string("<elemoptions><option id='lintels' state='") + state + "'>studs=1</option></elemoptions>")
+                        .c_str()));
+                element.Save();
+              }),
+              NoError);
+  };
+  lintelsOn("0");
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::size_t without = listed();
+  lintelsOn("1");
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  EXPECT_EQ(listed(), without + 3) << "a pair over the 1.2 window and an extra stud each side, the header gone";
+}
+
+}  // namespace
