@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Elements/Elem.hpp"
-#include "Elements/ElemElevation.hpp"
 #include "Elements/ElemCorners.hpp"
+#include "Elements/ElemElevation.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/Attributes.hpp"
