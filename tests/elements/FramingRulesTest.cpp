@@ -14,6 +14,8 @@
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
+#include "Operations/Install.hpp"
+#include "Plank/McList.hpp"
 #include "Operations/PlankJoin.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -706,6 +708,77 @@ TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
     EXPECT_NEAR(b.yMin, 0.2, 1e-6) << "botoff";
     EXPECT_NEAR(b.yMax, 2.7, 1e-6);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The data folder's wall frame: its operations rule tenons every spaced stud into
+// the plates it ends on (the studs stop at the plates' faces), the tenons staying
+// inside the plates; the studs at the ends and beside the window, the sill and
+// the header take none.
+TEST_F(FramingRules, TheCataloguesWallFrameTenonsItsStudsIntoThePlates) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  WriteCatalogue(text);
+  const CFrameJoinExecutors saved = JoinExecutors();
+  InstallOperations();  // as at the add-on's start
+  struct Seen {
+    int full = 0, shortOnes = 0, plateMortises = 0, others = 0;
+  } seen;
+  const auto codes = [](const PlankRec& r) {
+    std::multiset<int> out;
+    const CFrameMcList& list = r.handler->ReadMcList();
+    for (std::size_t m = 0; m < list.Count(); ++m) out.insert(int(list.At(m).par[0]));
+    return out;
+  };
+  const std::string thrown = Run(
+      "L-FRAME-95",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly wall;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          wall.AddPoint(x, y);
+        wall.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1.4, 0.9}, {1.4, 2.1}, {2.6, 2.1}, {2.6, 0.9}})
+          wall.AddPoint(x, y);
+        wall.CloseContour();
+        ASSERT_TRUE(wall.Finish());
+        Shape(layer, wall);
+      },
+      [&](CFrameElem&, CFrameLayerPlanks& maker) {
+        const int begin = int(McCode::TenonMortBegin), end = int(McCode::TenonMortEnd);
+        int tenons = 0;
+        for (const PlankRec& r : maker.List().Planks()) {
+          if (r.handler->DeleteState() != kDeleteNone) continue;
+          const std::multiset<int> mcs = codes(r);
+          const double low = std::min(r.y1, r.y2), high = std::max(r.y1, r.y2);
+          if (r.group == "bottom_force" || r.group == "top_force") {
+            seen.plateMortises += int(mcs.count(int(McCode::TenonSide)));
+            EXPECT_EQ(mcs.size(), mcs.count(int(McCode::TenonSide))) << r.group;
+          } else if (r.group == "vertical_spacing") {
+            EXPECT_GE(low, -1e-9) << "the tenon stays inside the bottom plate";
+            EXPECT_LE(high, 2.7 + 1e-9) << "the tenon stays inside the top plate";
+            const bool onBottom = low < 0.045, onTop = high > 2.7 - 0.045;
+            EXPECT_EQ(mcs.count(begin) + mcs.count(end), std::size_t(onBottom) + std::size_t(onTop))
+                << "one tenon per plate the stud ends on, at (" << r.x1 << ", " << low << ")";
+            EXPECT_EQ(mcs.size(), mcs.count(begin) + mcs.count(end));
+            tenons += int(mcs.size());
+            (onBottom && onTop ? seen.full : seen.shortOnes) += 1;
+          } else {
+            EXPECT_TRUE(mcs.empty()) << r.group << " at (" << r.x1 << ", " << r.y1 << ") is nailed";
+            ++seen.others;
+          }
+        }
+        EXPECT_EQ(seen.plateMortises, tenons) << "a mortise for every tenon";
+      });
+  JoinExecutors() = saved;
+  EXPECT_EQ(thrown, "");
+  EXPECT_GE(seen.full, 4);
+  EXPECT_GE(seen.shortOnes, 2) << "short studs below and above the window";
+  EXPECT_GE(seen.others, 4) << "end and king studs, sill and header";
 }
 
 }  // namespace

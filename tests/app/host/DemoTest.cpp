@@ -335,6 +335,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // pieces), one top plate, king studs beside the door and the two windows and at
   // the ends, a header over the door, headers and sills of the windows, full studs
   // at 0.6 and short studs above the openings (0.61) and below the windows (0.81).
+  // The frame's operations tenon the spaced studs 0.03 into the plates they end on
+  // (a full stud at both ends, a short one at its plate), the plates mortised.
   // IDs stay empty until renumbering.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
@@ -343,10 +345,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_y, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 8},
       {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.0000", 1},
       {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.2000", 4},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 10},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6100", 6},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8100", 4}};
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 6},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
+  const auto mortises = [](int n) {
+    std::string text = ", machinings";
+    for (int i = 0; i < n; ++i) text += " 400";
+    return text + "\n";
+  };
+  EXPECT_EQ(apptest::Count(frontFrame, "length 10.0000" + mortises(16)), 1u) << "the top plate: 10 full, 6 short studs";
+  EXPECT_EQ(apptest::Count(frontFrame, "length 4.5000" + mortises(7)), 2u) << "each bottom plate piece: 5 full, 2 short";
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 36\n"), 1u) << "the core layer's; the boardings list none";
   // Then the layers' edges and openings ("dedg"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
