@@ -278,7 +278,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
     };
   }
   context.Fill(spacing, tolerance, framingRule, snap);
-  gridUsed = gridUsed || context.GridUsed();
+  if (context.GridUsed()) GetOpEnvX().GetOutermost().GetElemOpEnvData().studsOnGrid = true;
 
   // The pieces, across the axis when staggered (pieces of one stud line together).
   const std::vector<SStudRecord>& results = context.Results();

@@ -3,6 +3,7 @@
 // option symbols of rule expressions, scripts, operations and insulation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -10,13 +11,14 @@
 #include <sstream>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/Install.hpp"
-#include "Plank/McList.hpp"
 #include "Operations/PlankJoin.hpp"
+#include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 
@@ -603,6 +605,45 @@ TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
                 },
                 nullptr),
             "");
+}
+
+TEST_F(FramingRules, AScriptSeesTheEdgesOfThePolygonItRunsOnAsTheRulesLeftThem) {
+  // Two outline polygons: the script runs once on each and sees that polygon's edges,
+  // the lower and upper ones marked as taken by the planks rule before it.
+  struct EdgeHooks : RecordingHooks {
+    std::vector<std::pair<double, double>> xRanges;
+    std::vector<int> created;
+    void CreatePlanksFromTable(CFrameElemLua& host, CFrameElem&) override {
+      double lo = 1e100, hi = -1e100;
+      int taken = 0;
+      for (std::size_t n = 1; n <= host.EdgeCount(); ++n) {
+        const SEdge* e = host.EdgeAt(n);
+        lo = std::min({lo, e->x1, e->x2});
+        hi = std::max({hi, e->x1, e->x2});
+        taken += e->used == kEdgeCreated ? 1 : 0;
+      }
+      xRanges.emplace_back(lo, hi);
+      created.push_back(taken);
+    }
+  } edgeHooks;
+  EXPECT_EQ(Run(
+                "R-SCRIPT-EDGES",
+                [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
+                  Upright(layer);
+                  CFrameElemGeo& geo = layer.ModelGeoForEdit();
+                  geo.outline.clear();
+                  geo.outline.push_back(Poly({{0, 0}, {1.5, 0}, {1.5, 2.7}, {0, 2.7}}));
+                  geo.outline.push_back(Poly({{2.5, 0}, {4, 0}, {4, 2.7}, {2.5, 2.7}}));
+                  context.hooks = &edgeHooks;
+                },
+                nullptr),
+            "");
+  ASSERT_EQ(edgeHooks.xRanges.size(), 2u);
+  std::vector<std::pair<long, long>> seen;
+  for (const auto& [lo, hi] : edgeHooks.xRanges) seen.emplace_back(std::lround(lo * 10), std::lround(hi * 10));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<long, long>>{{0, 15}, {25, 40}})) << "one polygon's edges each time";
+  EXPECT_EQ(edgeHooks.created, (std::vector<int>{2, 2})) << "the plates' edges, taken by the planks rule";
 }
 
 TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {

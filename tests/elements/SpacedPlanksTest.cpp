@@ -240,7 +240,8 @@ TEST_F(SpacedPlanks, TheHostGridAlignsTheRowWhenItsStepFitsTheSpacing) {
                       [&](CFrameElem& layer, Maker& maker) {
                         layer.Data().settings.useGrid = 1;
                         Spaced(maker, Rule(""));
-                        EXPECT_EQ(maker.gridUsed, c.used) << c.step;
+                        EXPECT_EQ(GetOpEnvX().GetOutermost().GetElemOpEnvData().studsOnGrid, c.used)
+                            << "the command records that the grid was used, step " << c.step;
                         ExpectXs(Xs(maker), c.want, "grid " + std::to_string(c.step));
                       },
                       0.3),
