@@ -222,6 +222,21 @@ TEST_F(SpacedPlanks, FramingRulesStepTheRowsFromTheStudsBesideAnOpening) {
                         ExpectXs(Xs(maker), c.want, std::string("framing rule ") + c.rule);
                       }),
               NoError);
+    // The same studs stopping at plates (forced strips along the bottom and top)
+    // still reach across the area and mark the window.
+    ASSERT_EQ(OnLayer("CORE",
+                      [&](CFrameElem&, Maker& maker) {
+                        const double plate = 0.045;
+                        for (const double at : {e, 1.0 - e, 1.9 + e, kLength - e})
+                          ASSERT_NE(Stud(maker, at, plate, kHeight - plate), nullptr);
+                        const std::vector<CklgeoPoly> plates{Rect(0, 0, plate, kLength),
+                                                             Rect(kHeight - plate, 0, kHeight, kLength)};
+                        maker.CreateSpacedPlanks(WallWithHole(1.0, 1.9, 0.9, 2.1), kAxis, 0.6,
+                                                 XMLItem::Parse(Rule(std::string("framingrule=\"") + c.rule + "\"").c_str()),
+                                                 kSpacingSuffix, &plates, false);
+                        ExpectXs(Xs(maker), c.want, std::string("between plates, framing rule ") + c.rule);
+                      }),
+              NoError);
   }
 }
 
