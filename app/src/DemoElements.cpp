@@ -111,8 +111,23 @@ std::string Fixed(double v) {
 
 std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1]) + ", " + Fixed(p[2]) + ")"; }
 
+// The type codes of the plank's machinings in row order ("iMc", code 0 an empty
+// row), as ", machinings 112 212"; empty without any.
+std::string MachiningCodes(const SpHost::Element& e) {
+  const SpHost::Param* mc = Param(e, "iMc");
+  if (mc == nullptr || !mc->IsArray()) return std::string();
+  const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
+  std::string codes;
+  for (std::size_t row = 0; (row + 1) * columns <= mc->numbers.size(); ++row) {
+    const double code = mc->numbers[row * columns];
+    if (code == 0 || !std::isfinite(code) || std::fabs(code) >= 1e6) continue;
+    codes += " " + std::to_string(int(code));
+  }
+  return codes.empty() ? codes : ", machinings" + codes;
+}
+
 // The planks a layer lists (its 4000 relations to live elements) read back: ID,
-// group, material, section and length, ordered by group, then by the text of the
+// group, material, section, length and machining codes, ordered by group, then by the text of the
 // line so that the listing has one order whatever the model's.
 void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
   std::vector<std::string> lines;
@@ -126,7 +141,7 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
     lines.push_back(TextParam(*p, "iElemGroup") + ", ID \"" + (p->memo.hasIdText ? Ascii(p->memo.idText) : "") +
                     "\", " + TextParam(*p, "iMatId") + ", " + Fixed(Number(*p, "iWidth")) + " x " +
                     Fixed(Number(*p, "iHeight")) + ", length " + Fixed(Number(*p, "iLen")) +
-                    (flags & 0x2 ? ", of another layer" : ""));
+                    (flags & 0x2 ? ", of another layer" : "") + MachiningCodes(*p));
   }
   std::sort(lines.begin(), lines.end());
   out << "    planks: " << lines.size() << "\n";

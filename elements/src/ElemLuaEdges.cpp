@@ -2,6 +2,7 @@
 // layer's first polygon, the registry sp_hasedgex numbers them by, and the sweep
 // test of sp_hasedgex.
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "ElemLuaInternal.hpp"
@@ -174,9 +175,24 @@ void CFrameElemLua::PublishPlanksAndEdges(lua_State* L) {
   // The records' outlines and lines, from the bodies where not yet read.
   for (CFrameElemPlanks::CPlank& record : planks->Planks())
     if (!record.hasOutline) record.UpdateFromBody(geo);
-  EdgeState& edges = *edges_;
-  CollectEdges(planks, geo.outline[0], edges.outer, edges.holes, EdgeCollectMode::kLongestRun);
+  CollectEdges(planks, geo.outline[0], edges_->outer, edges_->holes, EdgeCollectMode::kLongestRun);
+  PushEdges(L);
+}
 
+void CFrameElemLua::PublishPolygonEdges(const SEdgeList& outer, const SEdgeHoleLists& holes) {
+  lua_State* L = State();
+  if (L == nullptr || layer_ == nullptr || layer_->Planks() == nullptr)
+    throw std::runtime_error("CFrameElemLua::PublishPolygonEdges: no current layer with open planks");
+  ClearEdges();
+  scriptPlanks_.clear();
+  edges_->outer = outer;
+  edges_->holes = holes;
+  PushEdges(L);
+}
+
+void CFrameElemLua::PushEdges(lua_State* L) {
+  CFrameElemPlanks* planks = layer_->Planks();
+  EdgeState& edges = *edges_;
   std::unordered_map<const IFramePlankHandler*, int> numbers;  // lookups only, never walked
   for (const CFrameElemPlanks::CPlank& record : planks->Planks()) {
     if (record.IsExternal() || record.handler == nullptr) continue;

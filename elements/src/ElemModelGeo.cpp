@@ -246,6 +246,40 @@ void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& se
   for (CklgeoPoly& p : out) DropStraightVertices(p);
 }
 
+bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings) {
+  if (geo.outline.empty()) return false;
+  // Both levels count from the outline's box as the sources gave it.
+  const KlgeoBox box = geo.Bounds();
+  const double tilt = Tilt(geo.yAxis, geo.normal);
+  const double sinTilt = std::sin(tilt);
+  bool changed = false;
+  if (tilt > kMinLevelTilt && settings.bottomLevelSet != 0) {
+    const double h = (settings.bottomLevel - geo.origin.z) / sinTilt + box.yMin;
+    if (box.yMin <= h - kLevelCut) {
+      CutRect(geo.outline, box.xMin, box.yMin - 1, box.xMax + 1, h);
+      changed = true;
+    } else if (ExtendToLevel(geo.outline, h, false)) {
+      changed = true;
+    } else {
+      Settings().Log(nullptr, "Extending element bottom level failed (polygon operation) - edit manually");
+    }
+  }
+  if (tilt > kMinLevelTilt && settings.topLevelSet != 0 && !geo.outline.empty()) {
+    const double h = (settings.topLevel - geo.origin.z) / sinTilt + box.yMin;
+    if (box.yMax < h + kLevelCut) {
+      if (ExtendToLevel(geo.outline, h, true))
+        changed = true;
+      else
+        Settings().Log(nullptr, "Extending element top level failed (polygon operation) - edit manually");
+    } else {
+      CutRect(geo.outline, box.xMin, h, box.xMax + 1, box.yMax + 1);
+      changed = true;
+    }
+  }
+  if (changed && !geo.outline.empty()) geo.Normalize();
+  return changed;
+}
+
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection) {
   geo.outline.clear();
@@ -279,35 +313,7 @@ void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& setti
   }
   geo.Normalize();
 
-  // Both levels count from the outline's box as the sources gave it.
-  const KlgeoBox box = geo.Bounds();
-  const double tilt = Tilt(geo.yAxis, geo.normal);
-  const double sinTilt = std::sin(tilt);
-  bool changed = false;
-  if (tilt > kMinLevelTilt && settings.bottomLevelSet != 0) {
-    const double h = (settings.bottomLevel - geo.origin.z) / sinTilt + box.yMin;
-    if (box.yMin <= h - kLevelCut) {
-      CutRect(geo.outline, box.xMin, box.yMin - 1, box.xMax + 1, h);
-      changed = true;
-    } else if (ExtendToLevel(geo.outline, h, false)) {
-      changed = true;
-    } else {
-      Settings().Log(nullptr, "Extending element bottom level failed (polygon operation) - edit manually");
-    }
-  }
-  if (tilt > kMinLevelTilt && settings.topLevelSet != 0 && !geo.outline.empty()) {
-    const double h = (settings.topLevel - geo.origin.z) / sinTilt + box.yMin;
-    if (box.yMax < h + kLevelCut) {
-      if (ExtendToLevel(geo.outline, h, true))
-        changed = true;
-      else
-        Settings().Log(nullptr, "Extending element top level failed (polygon operation) - edit manually");
-    } else {
-      CutRect(geo.outline, box.xMin, h, box.xMax + 1, box.yMax + 1);
-      changed = true;
-    }
-  }
-  if (changed && !geo.outline.empty()) geo.Normalize();
+  FitToElemLevels(geo, settings);
 
   CklgeoPoly clip;
   if (!geo.outline.empty() && ClipPolygonOnPlane(geo, clip)) {

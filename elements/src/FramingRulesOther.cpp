@@ -92,6 +92,8 @@ void CFramingRun::RunCreateScript(const XMLItem& node) {
   if (!layer.layerDef.node.IsEmpty() && ScriptLibrariesForLayer(layer.layerDef) == ScriptLibraries::Embedded)
     libraries = ScriptLibraries::Embedded;
   CFrameElemLua host(&layer, libraries);
+  // The script sees the edges of the polygon being processed, as the rules left them.
+  if (run != nullptr) host.PublishPolygonEdges(run->outer, run->holes);
   host.RunFromXml(node);
   hooks.CreatePlanksFromTable(host, layer);
 }

@@ -217,9 +217,13 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
   const CFrameElemGeo& geo = layer_.GetElemCoordGeo();
 
   // Fixed studs: the planks along the axis that reach across the area, or are locked,
-  // and stand in it.
+  // and stand in it. The edge planks stop at the forced planks' strips (the plates),
+  // so a strip's edges count as the area's boundary there.
   std::vector<Seg2D> boundary;
   area.GetEdgeSegments(boundary, false, true, nullptr, nullptr, false);
+  if (forced != nullptr)
+    for (const CklgeoPoly& strip : *forced)
+      if (strip.IsFinished()) strip.GetEdgeSegments(boundary, false, false, nullptr, nullptr, false);
   const double minDist = ElemPlankMiscSettings().minDistance;
   double thickness = 0;
   layer_.Params().GetNum("iThickness", thickness);
@@ -253,6 +257,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
     fixed.push_back(stud);
   }
   context.AddExistingOrdered(fixed);
+  if (framingRule >= 1 && framingRule <= 4) context.MarkStretchEnds();
 
   // The host grid, when the layer snaps to it and the spacing runs level in the model.
   CFrameStudSpacing::GridSnapFn snap;
@@ -273,7 +278,7 @@ void CFrameLayerPlanks::CreateSpacedPlanks(const CklgeoPoly& area, const Seg2D& 
     };
   }
   context.Fill(spacing, tolerance, framingRule, snap);
-  gridUsed = gridUsed || context.GridUsed();
+  if (context.GridUsed()) GetOpEnvX().GetOutermost().GetElemOpEnvData().studsOnGrid = true;
 
   // The pieces, across the axis when staggered (pieces of one stud line together).
   const std::vector<SStudRecord>& results = context.Results();

@@ -32,6 +32,11 @@ constexpr double kGridMultiple = 5e-4;
 constexpr int kMaxGridStepsBack = 102;
 // Covered positions and stud pieces along the line.
 constexpr double kIntervalTolerance = 1e-5;
+// Opening marks: the area is probed this far beyond a fixed stud's side; it runs on
+// beside the stud when it holds the probe along the stud's whole run but this, and
+// is missing there when it holds no more than this of it.
+constexpr double kStretchProbe = 0.005;
+constexpr double kStretchRunSlack = 0.001;
 
 bool UnitDirection(const Seg2D& s, double& ux, double& uy) {
   const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
@@ -104,6 +109,31 @@ int CFrameStudSpacing::MaxRows(double spacing) const {
 }
 
 void CFrameStudSpacing::AddExisting(const SFixedStud& stud) { fixed_.push_back(stud); }
+
+CFrameStudSpacing::Beside CFrameStudSpacing::AreaBeside(const SFixedStud& stud, int side) const {
+  const Seg2D& s = stud.line;
+  const double length = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+  if (length < kMinStudPiece || !setup_.area.IsFinished()) return Beside::kNone;
+  const double off = side * (stud.width / 2 + kStretchProbe);
+  std::vector<Seg2D> pieces;
+  setup_.area.ClipLine(s.x1 + nx_ * off, s.y1 + ny_ * off, s.x2 + nx_ * off, s.y2 + ny_ * off, pieces, false, true,
+                       true, 0.0001);
+  double run = 0;
+  for (const Seg2D& p : pieces) run += std::hypot(p.x2 - p.x1, p.y2 - p.y1);
+  if (run >= length - kStretchRunSlack) return Beside::kWhole;
+  return run > kStretchRunSlack ? Beside::kPart : Beside::kNone;
+}
+
+void CFrameStudSpacing::MarkStretchEnds() {
+  for (SFixedStud& stud : fixed_) {
+    if (stud.kind != 0) continue;
+    double fx = 0, fy = 0;
+    if (!UnitDirection(stud.line, fx, fy) || std::fabs(fx * ux_ + fy * uy_) < kCosOneDegree) continue;
+    const Beside ahead = AreaBeside(stud, 1), behind = AreaBeside(stud, -1);
+    if (behind == Beside::kWhole && ahead == Beside::kPart) stud.kind = 2;
+    if (ahead == Beside::kWhole && behind == Beside::kPart) stud.kind = 3;
+  }
+}
 
 void CFrameStudSpacing::AddExistingOrdered(const std::vector<SFixedStud>& studs) {
   std::vector<size_t> order(studs.size());

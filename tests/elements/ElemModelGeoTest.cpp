@@ -376,6 +376,46 @@ TEST_F(ModelGeoTest, BottomAndTopLevels) {
   }
 }
 
+TEST_F(ModelGeoTest, AFailedLevelExtensionIsLoggedAndTheOutlineKept) {
+  // Two legs joined by a strip 4e-5 deep at the bottom (at the top); the level lies
+  // 5e-5 inside the outline, too near to cut it: the outline is trimmed to the level,
+  // which parts it in two, so the extension fails.
+  const auto legs = [](bool stripAtTop) {
+    const double a = stripAtTop ? kWallHeight : 0, b = stripAtTop ? kWallHeight - 4e-5 : 4e-5;
+    const double far = stripAtTop ? 0 : kWallHeight;
+    CklgeoPoly p;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {0, a}, {3, a}, {3, far}, {2, far}, {2, b}, {1, b}, {1, far}, {0, far}})
+      p.AddPoint(x, y);
+    p.CloseContour();
+    EXPECT_TRUE(p.Finish());
+    return p;
+  };
+  struct Case {
+    const char* what;
+    bool top;
+    double level;
+    const char* log;
+  };
+  for (const Case& c : {Case{"bottom", false, 5e-5, "Extending element bottom level failed (polygon operation) - edit manually"},
+                        Case{"top", true, kWallHeight - 5e-5,
+                             "Extending element top level failed (polygon operation) - edit manually"}}) {
+    CFrameElemGeo geo;
+    geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 3, kWallHeight);
+    ASSERT_NEAR(geo.yAxis.z, 1, 1e-12) << "a standing layer";
+    geo.outline.clear();
+    geo.outline.push_back(legs(c.top));
+    const double before = Area(geo.outline);
+    CFrameElemSettings s;
+    (c.top ? s.topLevelSet : s.bottomLevelSet) = 1;
+    (c.top ? s.topLevel : s.bottomLevel) = c.level;
+    EXPECT_FALSE(FitToElemLevels(geo, s)) << c.what;
+    ASSERT_EQ(geo.outline.size(), 1u) << c.what;
+    EXPECT_NEAR(Area(geo.outline), before, 1e-9) << c.what << ": the outline is kept";
+    EXPECT_NE(LogText().find(c.log), std::string::npos) << c.what << "\n" << LogText();
+  }
+}
+
 TEST_F(ModelGeoTest, ANotchThroughTheTopRisesWithTheTopLevel) {
   const API_Guid wall = Wall({0, 0}, {5, 0});
   Opening(false, wall, 2.5, 1, 1.0, 2.0);  // clipped at the wall's top: a notch

@@ -3,6 +3,7 @@
 // option symbols of rule expressions, scripts, operations and insulation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -10,11 +11,14 @@
 #include <sstream>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerOpsXml.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
+#include "Operations/Install.hpp"
 #include "Operations/PlankJoin.hpp"
+#include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 
@@ -603,6 +607,45 @@ TEST_F(FramingRules, ScriptsOfProjectTypesRunRestricted) {
             "");
 }
 
+TEST_F(FramingRules, AScriptSeesTheEdgesOfThePolygonItRunsOnAsTheRulesLeftThem) {
+  // Two outline polygons: the script runs once on each and sees that polygon's edges,
+  // the lower and upper ones marked as taken by the planks rule before it.
+  struct EdgeHooks : RecordingHooks {
+    std::vector<std::pair<double, double>> xRanges;
+    std::vector<int> created;
+    void CreatePlanksFromTable(CFrameElemLua& host, CFrameElem&) override {
+      double lo = 1e100, hi = -1e100;
+      int taken = 0;
+      for (std::size_t n = 1; n <= host.EdgeCount(); ++n) {
+        const SEdge* e = host.EdgeAt(n);
+        lo = std::min({lo, e->x1, e->x2});
+        hi = std::max({hi, e->x1, e->x2});
+        taken += e->used == kEdgeCreated ? 1 : 0;
+      }
+      xRanges.emplace_back(lo, hi);
+      created.push_back(taken);
+    }
+  } edgeHooks;
+  EXPECT_EQ(Run(
+                "R-SCRIPT-EDGES",
+                [&](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext& context) {
+                  Upright(layer);
+                  CFrameElemGeo& geo = layer.ModelGeoForEdit();
+                  geo.outline.clear();
+                  geo.outline.push_back(Poly({{0, 0}, {1.5, 0}, {1.5, 2.7}, {0, 2.7}}));
+                  geo.outline.push_back(Poly({{2.5, 0}, {4, 0}, {4, 2.7}, {2.5, 2.7}}));
+                  context.hooks = &edgeHooks;
+                },
+                nullptr),
+            "");
+  ASSERT_EQ(edgeHooks.xRanges.size(), 2u);
+  std::vector<std::pair<long, long>> seen;
+  for (const auto& [lo, hi] : edgeHooks.xRanges) seen.emplace_back(std::lround(lo * 10), std::lround(hi * 10));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<long, long>>{{0, 15}, {25, 40}})) << "one polygon's edges each time";
+  EXPECT_EQ(edgeHooks.created, (std::vector<int>{2, 2})) << "the plates' edges, taken by the planks rule";
+}
+
 TEST_F(FramingRules, OperationsOfferOtherLayersPlanksByType) {
   const std::vector<API_Guid> layers = MakeElement("R-TWO");
   ASSERT_EQ(layers.size(), 2u);
@@ -706,6 +749,77 @@ TEST_F(FramingRules, InsulationCoversEachPolygonOnce) {
     EXPECT_NEAR(b.yMin, 0.2, 1e-6) << "botoff";
     EXPECT_NEAR(b.yMax, 2.7, 1e-6);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The data folder's wall frame: its operations rule tenons every spaced stud into
+// the plates it ends on (the studs stop at the plates' faces), the tenons staying
+// inside the plates; the studs at the ends and beside the window, the sill and
+// the header take none.
+TEST_F(FramingRules, TheCataloguesWallFrameTenonsItsStudsIntoThePlates) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  WriteCatalogue(text);
+  const CFrameJoinExecutors saved = JoinExecutors();
+  InstallOperations();  // as at the add-on's start
+  struct Seen {
+    int full = 0, shortOnes = 0, plateMortises = 0, others = 0;
+  } seen;
+  const auto codes = [](const PlankRec& r) {
+    std::multiset<int> out;
+    const CFrameMcList& list = r.handler->ReadMcList();
+    for (std::size_t m = 0; m < list.Count(); ++m) out.insert(int(list.At(m).par[0]));
+    return out;
+  };
+  const std::string thrown = Run(
+      "L-FRAME-95",
+      [](CFrameElem& layer, CFrameLayerPlanks&, SFramingRunContext&) {
+        Upright(layer);
+        CklgeoPoly wall;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}})
+          wall.AddPoint(x, y);
+        wall.CloseContour();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1.4, 0.9}, {1.4, 2.1}, {2.6, 2.1}, {2.6, 0.9}})
+          wall.AddPoint(x, y);
+        wall.CloseContour();
+        ASSERT_TRUE(wall.Finish());
+        Shape(layer, wall);
+      },
+      [&](CFrameElem&, CFrameLayerPlanks& maker) {
+        const int begin = int(McCode::TenonMortBegin), end = int(McCode::TenonMortEnd);
+        int tenons = 0;
+        for (const PlankRec& r : maker.List().Planks()) {
+          if (r.handler->DeleteState() != kDeleteNone) continue;
+          const std::multiset<int> mcs = codes(r);
+          const double low = std::min(r.y1, r.y2), high = std::max(r.y1, r.y2);
+          if (r.group == "bottom_force" || r.group == "top_force") {
+            seen.plateMortises += int(mcs.count(int(McCode::TenonSide)));
+            EXPECT_EQ(mcs.size(), mcs.count(int(McCode::TenonSide))) << r.group;
+          } else if (r.group == "vertical_spacing") {
+            EXPECT_GE(low, -1e-9) << "the tenon stays inside the bottom plate";
+            EXPECT_LE(high, 2.7 + 1e-9) << "the tenon stays inside the top plate";
+            const bool onBottom = low < 0.045, onTop = high > 2.7 - 0.045;
+            EXPECT_EQ(mcs.count(begin) + mcs.count(end), std::size_t(onBottom) + std::size_t(onTop))
+                << "one tenon per plate the stud ends on, at (" << r.x1 << ", " << low << ")";
+            EXPECT_EQ(mcs.size(), mcs.count(begin) + mcs.count(end));
+            tenons += int(mcs.size());
+            (onBottom && onTop ? seen.full : seen.shortOnes) += 1;
+          } else {
+            EXPECT_TRUE(mcs.empty()) << r.group << " at (" << r.x1 << ", " << r.y1 << ") is nailed";
+            ++seen.others;
+          }
+        }
+        EXPECT_EQ(seen.plateMortises, tenons) << "a mortise for every tenon";
+      });
+  JoinExecutors() = saved;
+  EXPECT_EQ(thrown, "");
+  EXPECT_GE(seen.full, 4);
+  EXPECT_GE(seen.shortOnes, 2) << "short studs below and above the window";
+  EXPECT_GE(seen.others, 4) << "end and king studs, sill and header";
 }
 
 }  // namespace

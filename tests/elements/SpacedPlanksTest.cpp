@@ -201,6 +201,45 @@ TEST_F(SpacedPlanks, FreeFillAndFixedStuds) {
   }
 }
 
+TEST_F(SpacedPlanks, FramingRulesStepTheRowsFromTheStudsBesideAnOpening) {
+  // A window from 1.0 to 1.9 along the wall, 0.9 to 2.1 high, with a stud at each end
+  // of the wall and one beside each side of the window: the one before it starts the
+  // gap, the one after it ends it. The rows step from them, the window's width gets
+  // studs (above and below it, two pieces each) at the spacing (rule 1) or one in its
+  // middle (rule 2: wider than the spacing, not twice it); the end studs mark nothing.
+  const double e = kStudWidth / 2;
+  struct Case {
+    const char* rule;
+    std::vector<double> want;
+  };
+  for (const Case& c : {Case{"1", {0.9775 - 0.6, 0.9775 + 0.6, 0.9775 + 0.6, 1.9225 + 0.6}},
+                        Case{"2", {0.9775 - 0.6, 1.45, 1.45, 1.9225 + 0.6}}}) {
+    ASSERT_EQ(OnLayer("CORE",
+                      [&](CFrameElem&, Maker& maker) {
+                        for (const double at : {e, 1.0 - e, 1.9 + e, kLength - e}) ASSERT_NE(Stud(maker, at), nullptr);
+                        Spaced(maker, Rule(std::string("framingrule=\"") + c.rule + "\""), 0.6,
+                               WallWithHole(1.0, 1.9, 0.9, 2.1));
+                        ExpectXs(Xs(maker), c.want, std::string("framing rule ") + c.rule);
+                      }),
+              NoError);
+    // The same studs stopping at plates (forced strips along the bottom and top)
+    // still reach across the area and mark the window.
+    ASSERT_EQ(OnLayer("CORE",
+                      [&](CFrameElem&, Maker& maker) {
+                        const double plate = 0.045;
+                        for (const double at : {e, 1.0 - e, 1.9 + e, kLength - e})
+                          ASSERT_NE(Stud(maker, at, plate, kHeight - plate), nullptr);
+                        const std::vector<CklgeoPoly> plates{Rect(0, 0, plate, kLength),
+                                                             Rect(kHeight - plate, 0, kHeight, kLength)};
+                        maker.CreateSpacedPlanks(WallWithHole(1.0, 1.9, 0.9, 2.1), kAxis, 0.6,
+                                                 XMLItem::Parse(Rule(std::string("framingrule=\"") + c.rule + "\"").c_str()),
+                                                 kSpacingSuffix, &plates, false);
+                        ExpectXs(Xs(maker), c.want, std::string("between plates, framing rule ") + c.rule);
+                      }),
+              NoError);
+  }
+}
+
 TEST_F(SpacedPlanks, TheHostGridAlignsTheRowWhenItsStepFitsTheSpacing) {
   // The wall starts at model x 0.3: grid lines every 1.2 in the model put studs at
   // element x 0.3, 0.9, ...; a step of 1.0 is no multiple of 0.6 and is not used.
@@ -216,7 +255,8 @@ TEST_F(SpacedPlanks, TheHostGridAlignsTheRowWhenItsStepFitsTheSpacing) {
                       [&](CFrameElem& layer, Maker& maker) {
                         layer.Data().settings.useGrid = 1;
                         Spaced(maker, Rule(""));
-                        EXPECT_EQ(maker.gridUsed, c.used) << c.step;
+                        EXPECT_EQ(GetOpEnvX().GetOutermost().GetElemOpEnvData().studsOnGrid, c.used)
+                            << "the command records that the grid was used, step " << c.step;
                         ExpectXs(Xs(maker), c.want, "grid " + std::to_string(c.step));
                       },
                       0.3),

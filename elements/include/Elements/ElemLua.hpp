@@ -96,6 +96,11 @@ class CFrameElemLua : public CFrameLuaHandler {
   // anew and publishes gnPlanks and gtblEdges (elem_getpoly). Raises "LuaGetPoly:
   // Planks not opened" when the layer's planks are not open.
   void PublishPlanksAndEdges(lua_State* L);
+  // Publishes the current layer's planks and the given edge lists of the outline
+  // polygon a creation rule is working on (with the states its rules gave them), in
+  // place of the first polygon's. Throws std::runtime_error without a current layer
+  // whose planks are open.
+  void PublishPolygonEdges(const SEdgeList& outer, const SEdgeHoleLists& holes);
 
   // Remembers the stamp element (not owned) and sets gGuidElemStamp to its GUID text.
   void SetStampGuid(HostElementRecord* element, HostElementMask* mask, kl::CParamHandler* params);
@@ -156,6 +161,8 @@ class CFrameElemLua : public CFrameLuaHandler {
 
  private:
   struct EdgeState;  // the outer and hole edge lists and the registry over them
+  // Publishes gnPlanks and gtblEdges from the edge lists held and registers the edges.
+  void PushEdges(lua_State* L);
 
   // "#sp_elemdata": the found plank's element-data table onto the stack.
   void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);

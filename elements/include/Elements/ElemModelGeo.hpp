@@ -67,6 +67,14 @@ void CalcSourceElemPlane(Int32 kind, double offset, const HostElementRecord& sou
 void CalcModelGeoFromSources(CFrameElemGeo& geo, const CFrameElemSettings& settings,
                              const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
 
+// Cuts or extends the outline to the settings' bottom and top levels (a level above
+// the outline's bottom, or below its top, by 1e-4 or more cuts; nearer or beyond it
+// stretches the outline there); a layer within a degree of horizontal is left. An
+// extension that fails (trimming splits a polygon or the stretched outline does not
+// close) is logged "Extending element bottom level failed (polygon operation) - edit
+// manually" (top likewise) and that polygon list kept. True when the outline changed.
+bool FitToElemLevels(CFrameElemGeo& geo, const CFrameElemSettings& settings);
+
 // The union of the section pieces of one source by the geometry's own plane
 // (mode 3, projection), with the settings' oversizes; appended to `out`.
 void SectionSourceByPlane(const CFrameElemGeo& geo, const CFrameElemSettings& settings,

@@ -211,8 +211,6 @@ class CFrameLayerPlanks {
   bool markNew = false;
   // The host group of the layer's new planks; null until known.
   API_Guid groupGuid{};
-  // Set when a spacing row was laid on the host grid.
-  bool gridUsed = false;
 
  private:
   // The layer's type text for messages ("type" of its definition, else its type id).

@@ -48,7 +48,7 @@ struct SFixedStud {
   Seg2D line;          // its centre line in the area's plane
   double width = 0;    // its extent across its line
   int lockMask = 0;    // StudLockMask of its "iElemLocked"
-  int kind = 0;        // 2 opens a stretch, 3 closes it (framing rules 1 to 4), else 0
+  int kind = 0;        // 2 a gap start, 3 a gap end (framing rules 1 to 4; MarkStretchEnds), else 0
   bool farFace = false;  // it lies on the far face of the layer
 };
 
@@ -121,6 +121,14 @@ class CFrameStudSpacing {
   double FillFromIndex(int index, double spacing, double tolerance, std::vector<Seg2D>& out,
                        double startPosition);
 
+  // Marks the fixed studs beside openings for framing rules 1 to 4: a fixed stud
+  // parallel to the axis with the area beside it along its whole run behind it across
+  // the axis and only partly ahead of it (an opening, with wall below or above it,
+  // begins) is a gap start (kind 2); the other way round a gap end (kind 3). The
+  // rows then run from the openings' studs, with studs in the openings. Studs with
+  // the area whole on both sides (a stud inside a wall), none on one side (the ends of
+  // the area) or given a kind already are left.
+  void MarkStretchEnds();
   // Framing rules 1 to 4 between the fixed studs of kind 2 and 3; false when none opens
   // a stretch.
   bool FillByRule(int rule, double spacing, double tolerance);
@@ -158,6 +166,10 @@ class CFrameStudSpacing {
 
  private:
   double FixedAcross(int index) const;
+  // How much of the line beside the stud (side +1 ahead across the axis, -1 behind),
+  // along the stud's run, the area holds.
+  enum class Beside { kNone, kPart, kWhole };
+  Beside AreaBeside(const SFixedStud& stud, int side) const;
   int MaxRows(double spacing) const;
   bool IsCovered(double position) const;
   void ApplyStagger();

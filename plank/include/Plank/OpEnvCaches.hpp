@@ -51,6 +51,8 @@ struct CFrameElemOpEnvData {
   CklgeoPoly clipPolygon;
   // The element relation map of the command, made on first use (Elements/ElemRelationMap.hpp).
   std::shared_ptr<CFrameElemRelationMap> relationMap;
+  // Set when a spacing rule of the command laid its row on the host grid.
+  bool studsOnGrid = false;
 };
 
 class CFrameOpEnvCaches {

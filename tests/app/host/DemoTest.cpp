@@ -214,8 +214,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_TRUE(result.status.ok) << result.status.error;
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 312 timber planks placed, 178 of them in the house (planks.csv lists these) and "
-                     "134 projection copies"),
+  EXPECT_NE(log.find("demo commands: 302 timber planks placed, 173 of them in the house (planks.csv lists these) and "
+                     "129 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -320,7 +320,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 36 + 23 + 31 + 23 + 20) << "W1 to W5's frames";
+  EXPECT_EQ(framed, 35 + 22 + 30 + 22 + 19) << "W1 to W5's frames";
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
@@ -340,7 +340,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows and at
   // the ends, a header over the door, headers and sills of the windows, full studs
-  // at 0.6 and short studs above the openings (0.61) and below the windows (0.81).
+  // at 0.6 stepped from the studs beside the openings (framing rule 1), short studs
+  // above the openings (0.61; one over the door) and below the windows (0.81).
+  // The frame's operations tenon the spaced studs 0.03 into the plates they end on
+  // (a full stud at both ends, a short one at its plate), the plates mortised.
   // IDs stay empty until renumbering.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
@@ -349,11 +352,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_y, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 8},
       {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.0000", 1},
       {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.2000", 4},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 10},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6100", 6},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8100", 4}};
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 5},
+      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 36\n"), 1u) << "the core layer's; the boardings list none";
+  const auto mortises = [](int n) {
+    std::string text = ", machinings";
+    for (int i = 0; i < n; ++i) text += " 400";
+    return text + "\n";
+  };
+  EXPECT_EQ(apptest::Count(frontFrame, "length 10.0000" + mortises(15)), 1u) << "the top plate: 10 full, 5 short studs";
+  EXPECT_EQ(apptest::Count(frontFrame, "length 4.5000" + mortises(7)), 2u) << "each bottom plate piece: 5 full, 2 short";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 35\n"), 1u) << "the core layer's; the boardings list none";
   // Then the layers' edges and openings ("dedg"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
   // its jambs along its left and right sides, and the windows' holes have their
