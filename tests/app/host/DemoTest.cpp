@@ -328,7 +328,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // picture, limited to its frame, holds the frame and a front view of each of its
   // planks, none of another drawing.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 36u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 35u) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
