@@ -287,36 +287,38 @@ int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, con
 
 // --- the corner page's commands -----------------------------------------------------------
 
+void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                                  bool findOther, bool adjustOther, bool regenerate) {
+  CFrameCornerAssign assign;
+  assign.findOther = findOther;
+  assign.adjustOther = adjustOther;
+  LayerShapes before;
+  kl::GuidSet done;
+  for (const API_Guid& guid : layers) {
+    CFrameElemParent element;
+    if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+    for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
+    COptionBase option;
+    option.InitForType(type);
+    if (type == OptionType::CustomCorner) {
+      XMLItem custom = CornerTypes().FindCorner(id);
+      if (custom.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + id);
+      option.LoadScript(custom);
+    } else if (!option.ParseFromElemXmlX(id)) {
+      throw std::runtime_error(std::string("Cannot find corner ") + id);
+    }
+    option.SetCorner(assign, element, corner);
+    element.Save();
+  }
+  ApplyCornerAssignments(assign.conns, &before, regenerate);
+}
+
 GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
                               bool findOther, bool adjustOther, bool regenerate, bool silent) {
   CFrameOpEnv env;
   return RunEnvCommand(
       env, false,
-      [&] {
-        CFrameCornerAssign assign;
-        assign.findOther = findOther;
-        assign.adjustOther = adjustOther;
-        LayerShapes before;
-        kl::GuidSet done;
-        for (const API_Guid& guid : layers) {
-          CFrameElemParent element;
-          if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
-          for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
-          COptionBase option;
-          option.InitForType(type);
-          if (type == OptionType::CustomCorner) {
-            XMLItem custom = CornerTypes().FindCorner(id);
-            if (custom.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + id);
-            option.LoadScript(custom);
-          } else if (!option.ParseFromElemXmlX(id)) {
-            throw std::runtime_error(std::string("Cannot find corner ") + id);
-          }
-          option.SetCorner(assign, element, corner);
-          element.Save();
-        }
-        ApplyCornerAssignments(assign.conns, &before, regenerate);
-      },
-      silent);
+      [&] { AssignElementCornerInCommand(layers, corner, id, type, findOther, adjustOther, regenerate); }, silent);
 }
 
 bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings) {

@@ -140,6 +140,9 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
 // A missing corner type fails the command naming it ("Cannot find corner %s").
 GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
                               bool findOther, bool adjustOther, bool regenerate, bool silent);
+// The same inside a running command (the caller's environment), throwing what fails.
+void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                                  bool findOther, bool adjustOther, bool regenerate);
 // Switches the option on (settings text given) or off in the layer's option XML;
 // true when the stored option changed.
 bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings);
