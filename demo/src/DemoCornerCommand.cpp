@@ -24,9 +24,9 @@ constexpr const char* kElementLayerPart = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77
 // W1 the front wall, W3 the back wall (they run through), W2 and W4 the side walls,
 // W5 the inner wall.
 constexpr const char* kWalls[] = {"W1", "W2", "W3", "W4", "W5"};
-// An element's start and end along its length.
-constexpr int kCornerStart = 3;
-constexpr int kCornerEnd = 4;
+// An element's start and end along its length (the element x of a wall).
+constexpr int kCornerStart = 1;
+constexpr int kCornerEnd = 2;
 
 // One layer of each wall of the table on the ground floor, in the table's order.
 std::vector<API_Guid> FindWalls() {
