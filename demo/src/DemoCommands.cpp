@@ -1,6 +1,7 @@
 // The demo's commands registered at start (DemoCommands.hpp).
 #include "Demo/DemoCommands.hpp"
 
+#include "Demo/DemoCornerCommand.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoElementCommand.hpp"
@@ -17,4 +18,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoElementCommand();
   (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoFrameCommand();
+  (void)RegisterDemoCornerCommand();
 }

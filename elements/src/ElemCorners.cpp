@@ -17,6 +17,7 @@
 #include "Elements/ElemRequests.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "GSRoot/Guid.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Script/LuaHandler.hpp"
 
 extern "C" {
@@ -282,4 +283,64 @@ int ApplyCornerAssignments(const std::vector<SFrameCornerConnection>& conns, con
     e.element->Save();
   }
   return changedCount;
+}
+
+// --- the corner page's commands -----------------------------------------------------------
+
+void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                                  bool findOther, bool adjustOther, bool regenerate) {
+  CFrameCornerAssign assign;
+  assign.findOther = findOther;
+  assign.adjustOther = adjustOther;
+  LayerShapes before;
+  kl::GuidSet done;
+  for (const API_Guid& guid : layers) {
+    CFrameElemParent element;
+    if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+    for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
+    COptionBase option;
+    option.InitForType(type);
+    if (type == OptionType::CustomCorner) {
+      XMLItem custom = CornerTypes().FindCorner(id);
+      if (custom.IsEmpty()) throw std::runtime_error(std::string("Cannot find corner ") + id);
+      option.LoadScript(custom);
+    } else if (!option.ParseFromElemXmlX(id)) {
+      throw std::runtime_error(std::string("Cannot find corner ") + id);
+    }
+    option.SetCorner(assign, element, corner);
+    element.Save();
+  }
+  ApplyCornerAssignments(assign.conns, &before, regenerate);
+}
+
+GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                              bool findOther, bool adjustOther, bool regenerate, bool silent) {
+  CFrameOpEnv env;
+  return RunEnvCommand(
+      env, false,
+      [&] { AssignElementCornerInCommand(layers, corner, id, type, findOther, adjustOther, regenerate); }, silent);
+}
+
+bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings) {
+  CFrameElemOptionXml& xml = layer.Data().xml;
+  XMLItem options = xml.Options();
+  const bool wasEmpty = options.IsEmpty();
+  XMLItem node;
+  bool changed = GetElemOptionNode(options, id, &node, true);
+  const char* state = on ? "1" : "0";
+  const char* old = node.GetAttr("state");
+  changed = changed || old == nullptr || std::strcmp(old, state) != 0;
+  node.SetAttr(state, nullptr, "state");
+  if (settings != nullptr) {
+    const char* text = node.GetTextCount() > 0 ? node.GetText(0) : nullptr;
+    if (text == nullptr || std::strcmp(text, settings) != 0) {
+      changed = true;
+      if (node.GetTextCount() > 0)
+        node.SetText(settings, 0);
+      else
+        node.AddText(settings);
+    }
+  }
+  if (wasEmpty) xml.SetOptions(options);
+  return changed;
 }

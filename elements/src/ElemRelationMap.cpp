@@ -8,6 +8,8 @@
 
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
 #include "Plank/OpEnv.hpp"
@@ -178,6 +180,11 @@ void CFrameElemRelationMap::Build() {
     CFrameElemParent element;
     try {
       if (!element.Open(entry->guid, true)) continue;
+    } catch (const kl::CAcadException& e) {
+      // The host failing (out of memory, a general error) is no layer that does not
+      // read: a map without the element would answer wrongly, so the command fails.
+      if (e.errorCode == APIERR_MEMFULL || e.errorCode == APIERR_GENERAL) throw;
+      continue;
     } catch (const std::exception&) {
       continue;  // a layer that does not read has no place in the map
     }

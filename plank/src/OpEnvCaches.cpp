@@ -22,7 +22,12 @@ const kl::CElemListHolder& CFrameOpEnvCaches::AllObjects() {
   if (allObjects_ == nullptr) {
     auto all = std::make_unique<kl::CElemListHolderNoDup>();
     kl::CAcadDatabaseKeeper floorPlan(true);
-    all->Fill(HostElemType::Object, 0, true);
+    // A listing the host refused is no empty project: the command fails instead of
+    // working on what it could not see (nothing is kept, the next use tries again).
+    if (floorPlan.Error() != NoError)
+      kl::ThrowAcadException(floorPlan.Error(), "The objects cannot be listed: the floor plan cannot be made current");
+    if (const GSErrCode listed = all->Fill(HostElemType::Object, 0, true); listed != NoError)
+      kl::ThrowAcadException(listed, "The objects cannot be listed");
     allObjects_ = std::move(all);
   }
   return *allObjects_;

@@ -293,26 +293,30 @@ TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
       "<offthis><offlayer type='outer' index='-1' dist='0.01'/></offthis></corner>"
       "<corner id='L butt'><offother anchor='outside' dist='0'/></corner></corners>");
   const auto assign = [&] {
-    return Command([&] {
-      CFrameElemParent element;
-      element.Open(wall[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
-      CFrameCornerAssign record;
-      record.findOther = true;
-      record.adjustOther = true;
-      COptionBase through;
-      through.InitForType(OptionType::CustomCorner);
-      through.LoadScript(corners.FindCorner("L through"));
-      through.SetCorner(record, element, 3);
-      element.Save();
-      if (record.conns.size() != 2) throw std::runtime_error("the other wall was not adjusted");
-    });
+    return AssignElementCorner({wall[0]}, 3, "L through", OptionType::CustomCorner, true, true, true, true);
   };
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
   options.allocations = false;  // host calls only: a whole assignment's allocations are too many for the suite
   const SpTest::SweepReport r = SpTest::Sweep(Test(), assign, options);
   EXPECT_GT(r.failures, 0u);
+  // A corner type that is not there fails the command and changes nothing.
+  EXPECT_NE(AssignElementCorner({wall[0]}, 3, "nope", OptionType::CustomCorner, true, true, true, true), NoError);
+  EXPECT_NE(LogText().find("Cannot find corner nope"), std::string::npos) << LogText();
   EXPECT_EQ(assign(), NoError) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent a, other;
+              a.Open(wall[0]);
+              other.Open(b[0]);
+              EXPECT_STREQ(GetElemCornerId(a.GetMasterElemX().Data().xml.Corners(), 3), "L through");
+              EXPECT_STREQ(GetElemCornerId(other.GetMasterElemX().Data().xml.Corners(), 3), "L butt");
+              double lo = 0, hi = 0;
+              ModelXRange(a.GetMasterElemX(), lo, hi);
+              EXPECT_NEAR(lo, -0.17, 1e-6);
+              ModelXRange(*a.layers.front(), lo, hi);
+              EXPECT_NEAR(lo, -0.18, 1e-6);  // the outer layer 0.01 past the core
+            }),
+            NoError);
 }
 
 }  // namespace

@@ -129,3 +129,20 @@ bool MakeCornerPlane(CFrameElem& layer, const Vec3D& direction, CPlanePoly& out)
 // made). Throws XMLException "XML-Attribute %s missing." for a plank without a
 // coordinate; the planks made before stay.
 void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameElem& layer, int cornerNumber);
+
+// --- the corner page's commands -------------------------------------------------------
+
+// One corner assignment as a command: corner n of the element of each layer gets the
+// corner type (id; type 1 a catalogue script corner, 2 a custom corner of the list),
+// the other element found and given its connecting corner when asked; then every
+// element the assignment reached gets its corner types and, with regenerate, those
+// whose layers moved are regenerated. One undoable command: all of it or nothing.
+// A missing corner type fails the command naming it ("Cannot find corner %s").
+GSErrCode AssignElementCorner(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                              bool findOther, bool adjustOther, bool regenerate, bool silent);
+// The same inside a running command (the caller's environment), throwing what fails.
+void AssignElementCornerInCommand(const std::vector<API_Guid>& layers, int corner, const char* id, OptionType type,
+                                  bool findOther, bool adjustOther, bool regenerate);
+// Switches the option on (settings text given) or off in the layer's option XML;
+// true when the stored option changed.
+bool SetLayerOption(CFrameElem& layer, const char* id, bool on, const char* settings);
