@@ -14,6 +14,14 @@ namespace {
 
 constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kSortQuantum = 0.0005;
+// Up to this many regions every combination of their edge columns is tried; beyond
+// it the regions are searched in turn.
+constexpr size_t kExactRegions = 4;
+// A region searched in turn rates its candidates over the studs this many board
+// widths either side of it.
+constexpr double kLocalReach = 2.5;
+// Slab width of a long area, in board widths.
+constexpr double kSlabBoards = 3;
 
 class CSteadyClock : public IFrameLayoutClock {
  public:
@@ -41,11 +49,16 @@ double PolyArea(const CklgeoPoly& p) {
 }
 
 // The length of the parts of the line inside the polygons (boundary counting).
-double LengthInside(const CklgeoPolyList& polys, const CLine2D& line, bool* any) {
+const CklgeoPoly& Deref(const CklgeoPoly& p) { return p; }
+const CklgeoPoly& Deref(const std::shared_ptr<const CklgeoPoly>& p) { return *p; }
+
+template <typename List>
+double LengthInside(const List& polys, const CLine2D& line, bool* any) {
   std::vector<std::pair<double, double>> spans;
   std::vector<Seg2D> parts;
   const KlgeoBox lineBox{line.minX, line.minY, line.maxX, line.maxY};
-  for (const CklgeoPoly& p : polys) {
+  for (const auto& item : polys) {
+    const CklgeoPoly& p = Deref(item);
     if (!BoxesOverlap(PolyBox(p), lineBox, 0.0001)) continue;
     p.ClipLine(line.x1, line.y1, line.x2, line.y2, parts, false, true, true, 0.0001);
     for (const Seg2D& s : parts) {
@@ -69,11 +82,32 @@ double LengthInside(const CklgeoPolyList& polys, const CLine2D& line, bool* any)
   return total;
 }
 
+// The placed pieces as a list shared between states: a state's copy (taken at
+// every candidate) costs nothing for the pieces it shares with its origin.
+struct PlacedNode {
+  CklgeoPoly poly;
+  std::shared_ptr<const PlacedNode> prev;
+};
+using PolyRef = std::shared_ptr<const CklgeoPoly>;
+
 struct SearchState {
   size_t regionCursor = 0;
-  CklgeoPolyList uncovered;
-  std::vector<CklgeoPoly> placed;
+  std::vector<PolyRef> uncovered;
+  std::shared_ptr<const PlacedNode> placed;  // the last piece placed
+  int placedCount = 0;
   CFrameLayoutRating rating;
+
+  void Place(const CklgeoPoly& p) {
+    placed = std::make_shared<const PlacedNode>(PlacedNode{p, placed});
+    ++placedCount;
+  }
+  std::vector<CklgeoPoly> Pieces() const {
+    std::vector<CklgeoPoly> out;
+    out.resize(size_t(placedCount));
+    size_t i = out.size();
+    for (const PlacedNode* n = placed.get(); n != nullptr; n = n->prev.get()) out[--i] = n->poly;
+    return out;
+  }
 };
 
 class CLayoutSearch {
@@ -93,20 +127,30 @@ class CLayoutSearch {
   }
 
   CFrameLayoutResult Run() {
-    state_.uncovered = req_.toCover;
-    state_.uncovered.GetBounds(bounds_);
-    for (const CklgeoPoly& p : state_.uncovered) state_.rating.remainingArea += PolyArea(p);
+    for (const CklgeoPoly& p : req_.toCover) state_.uncovered.push_back(std::make_shared<const CklgeoPoly>(p));
+    req_.toCover.GetBounds(bounds_);
+    for (const CklgeoPoly& p : req_.toCover) state_.rating.remainingArea += PolyArea(p);
+    const SearchState initial = state_;
     timerStart_ = clock_->NowMs();
     timerSet_ = true;
-    Step();
+    sequential_ = Enumerating() && regions_.size() > kExactRegions;
+    if (sequential_) SplitIntoSlabs();
+    if (sequential_) SearchRegionsInTurn();
+    else Step();
+    if (Enumerating() && !sequential_ && hasBest_ && !TimerOver()) {
+      // The plain completion is a candidate too, so the enumeration is never
+      // worse than the greedy layout; a tie keeps what the enumeration found.
+      state_ = initial;
+      Complete(nullptr);
+    }
     CFrameLayoutResult result;
     if (hasBest_) state_ = best_;
     timerSet_ = false;
     result.complete = hasBest_;
     result.timedOut = timedOut_;
     result.rating = state_.rating;
-    result.rating.count = int(state_.placed.size());
-    result.pieces = std::move(state_.placed);
+    result.rating.count = state_.placedCount;
+    result.pieces = state_.Pieces();
     return result;
   }
 
@@ -114,12 +158,18 @@ class CLayoutSearch {
   double X(size_t i) const { return studs_[i].X(); }
   int N() const { return int(studs_.size()); }
 
+  // The state cannot become better than the best: its neighbour overlap, else its
+  // edge penalty, is already larger (both only grow). With neither smaller by more
+  // than the tolerance, more pieces than the best has lose on the rating's last
+  // rung whatever follows, so such a state is abandoned too.
   bool IsWorse() const {
     if (!hasBest_) return false;
-    double d = state_.rating.neighbourOverlap - best_.rating.neighbourOverlap;
+    const CFrameLayoutRating& s = state_.rating;
+    const CFrameLayoutRating& b = best_.rating;
+    double d = s.neighbourOverlap - b.neighbourOverlap;
     if (std::fabs(d) <= 0.001) {
-      d = state_.rating.edgePenalty - best_.rating.edgePenalty;
-      if (std::fabs(d) <= 0.001) return false;
+      d = s.edgePenalty - b.edgePenalty;
+      if (std::fabs(d) <= 0.001) return state_.placedCount > b.count;
     }
     return d > 0;
   }
@@ -206,7 +256,7 @@ class CLayoutSearch {
     CklgeoPolyResultList cover;
     std::vector<size_t> touched;
     for (size_t i = 0; i < state_.uncovered.size(); ++i) {
-      const CklgeoPoly& u = state_.uncovered[i];
+      const CklgeoPoly& u = *state_.uncovered[i];
       if (!BoxesOverlap(PolyBox(u), rectBox, 0)) continue;
       const size_t before = cover.size();
       Int16 err = 0;
@@ -214,6 +264,14 @@ class CLayoutSearch {
       if (cover.size() != before) touched.push_back(i);
     }
     if (cover.empty()) return 0;
+    if (slabbed_ && cover.size() > 1) {
+      // The slabs' parts of one piece of the column join again, so the boards are
+      // laid over the piece as a whole.
+      CklgeoPolyList merged;
+      for (size_t k = 0; k < cover.size(); ++k) merged.AddMerged(cover[k]);
+      cover.Clear();
+      for (const CklgeoPoly& m : merged) cover.AppendCopy(m);
+    }
     CFrameLayoutRating& r = state_.rating;
     for (size_t k = 0; k < cover.size(); ++k) {
       const CklgeoPoly& g = cover[k];
@@ -238,7 +296,7 @@ class CLayoutSearch {
             r.freeEdgeLength += FreeEdgeLength(p, x1, y1, x2, y2);
             r.neighbourOverlap += NeighbourOverlap(p);
             r.remainingArea -= PolyArea(p);
-            state_.placed.push_back(p);
+            state_.Place(p);
             if (IsWorse()) return 2;
           }
         }
@@ -247,15 +305,15 @@ class CLayoutSearch {
     }
     // What was covered leaves the uncovered area: each polygon the column met
     // loses the column's rectangle.
-    CklgeoPolyList next;
+    std::vector<PolyRef> next;
     size_t t = 0;
     for (size_t i = 0; i < state_.uncovered.size(); ++i) {
       if (t < touched.size() && touched[t] == i) {
         ++t;
         CklgeoPolyResultList rest;
         Int16 err = 0;
-        if (CklgeoPoly::Difference(state_.uncovered[i], rect, rest, err, nullptr, true))
-          for (size_t m = 0; m < rest.size(); ++m) next.push_back(rest[m]);
+        if (CklgeoPoly::Difference(*state_.uncovered[i], rect, rest, err, nullptr, true))
+          for (size_t m = 0; m < rest.size(); ++m) next.push_back(std::make_shared<const CklgeoPoly>(rest[m]));
         else if (err != KLGEO_ERR_NOTHINGLEFT)
           next.push_back(state_.uncovered[i]);
       } else {
@@ -387,48 +445,153 @@ class CLayoutSearch {
     return true;
   }
 
+  bool Enumerating() const { return !hasNeighbourJoints_ && strategyByte_ == kLayoutEnumerate; }
+  bool RegionNeedsBoards(size_t r) const {
+    for (const PolyRef& u : state_.uncovered)
+      if (BoxesOverlap(regions_[r], PolyBox(*u), 0.00001)) return true;
+    return false;
+  }
+
+  // Moves to the next region that still needs boards and enumerates its edge
+  // columns, or completes and rates the candidate. With more regions than
+  // kExactRegions a leaf is a region's candidate, completed only to be rated.
   void Step() {
-    if (!hasNeighbourJoints_ && strategyByte_ == kLayoutEnumerate) {
+    if (Enumerating() && !sequential_) {
       while (state_.regionCursor < regions_.size()) {
         const size_t r = state_.regionCursor++;
-        for (const CklgeoPoly& u : state_.uncovered)
-          if (BoxesOverlap(regions_[r], PolyBox(u), 0.00001)) {
-            Search(r, -1, 0);
-            return;
-          }
+        if (RegionNeedsBoards(r)) {
+          Search(r, -1, 0);
+          return;
+        }
       }
     }
-    if (!hasNeighbourJoints_ && !LockPasses()) return;
-    if (!hasNeighbourJoints_ && strategyByte_ == kLayoutAroundRegions) FillRegionRuns();
+    if (sequential_ && inRegion_) {
+      const SearchState columns = state_;
+      CFrameLayoutRating leaf;
+      if (CompleteLocally(&leaf) && (!hasRegionBest_ || IsBetterLayout(leaf, regionBest_))) {
+        regionBest_ = leaf;
+        regionColumns_ = columns;
+        hasRegionBest_ = true;
+      }
+      state_ = columns;
+      return;
+    }
+    Complete(nullptr);
+  }
 
+  // Regions searched one after another: each region's edge columns are chosen by
+  // the best completion they lead to and kept while the next region is searched,
+  // so the work grows with the number of regions, not with their product.
+  void SearchRegionsInTurn() {
+    // The plain completion first: its rating bounds every region's candidates
+    // (IsWorse), as a candidate with a larger edge penalty can never win.
+    const SearchState start = state_;
+    Complete(nullptr);
+    state_ = start;
+    for (size_t r = 0; r < regions_.size() && !TimerOver(); ++r) {
+      if (!RegionNeedsBoards(r)) continue;
+      hasRegionBest_ = false;
+      inRegion_ = true;
+      currentRegion_ = r;
+      const SearchState before = state_;
+      Search(r, -1, 0);
+      inRegion_ = false;
+      state_ = hasRegionBest_ ? regionColumns_ : before;
+    }
+    Complete(nullptr);
+  }
+
+  // A long area is held as vertical slabs, so that a column's boolean operations
+  // meet the few polygons near it rather than the whole wall's outline.
+  void SplitIntoSlabs() {
+    const double slab = kSlabBoards * w_;
+    if (!(bounds_.xMax - bounds_.xMin > 2 * slab)) return;
+    std::vector<PolyRef> split;
+    for (const PolyRef& ref : state_.uncovered) {
+      const CklgeoPoly& u = *ref;
+      for (double x = bounds_.xMin; x < bounds_.xMax; x += slab) {
+        CklgeoPoly strip;
+        if (!strip.SetRect(x, bounds_.yMin - 1, std::min(x + slab, bounds_.xMax), bounds_.yMax + 1)) continue;
+        CklgeoPolyResultList parts;
+        Int16 err = 0;
+        if (CklgeoPoly::Intersection(u, strip, parts, err, nullptr, true))
+          for (size_t k = 0; k < parts.size(); ++k) split.push_back(std::make_shared<const CklgeoPoly>(parts[k]));
+      }
+    }
+    state_.uncovered = std::move(split);
+    slabbed_ = true;
+  }
+
+  // Marks the studs on the grid of board widths from stud i (below stud `end`):
+  // their trials would repeat stud i's.
+  void MarkGrid(int i, int end, std::vector<char>& skip) const {
+    if (!(w_ > 0.001)) return;
+    double f = X(size_t(i));
+    for (int j = i + 1; j < end && f < bounds_.xMax + 0.001;) {
+      if (std::fabs(X(size_t(j)) - f) < 0.001) {
+        skip[size_t(j)] = 1;
+        ++j;
+      } else if (X(size_t(j)) < f) {
+        ++j;
+      } else {
+        f += w_;
+      }
+    }
+  }
+
+  // A region's candidate rated by the greedy trials over the studs near the region
+  // only (kLocalReach board widths either side): every candidate of the region is
+  // rated over the same studs, and the cost of a candidate does not grow with the
+  // wall. The best layout is not touched.
+  bool CompleteLocally(CFrameLayoutRating* leafBest) {
+    const KlgeoBox& reg = regions_[currentRegion_];
+    const double lo = reg.xMin - kLocalReach * w_, hi = reg.xMax + kLocalReach * w_;
+    int ia = 0, ib = N() - 1;
+    while (ia < N() && X(size_t(ia)) < lo) ++ia;
+    while (ib >= 0 && X(size_t(ib)) > hi) --ib;
+    if (ia > ib) return false;
+    const SearchState snapshot = state_;
+    bool any = false;
+    std::vector<char> skip(studs_.size(), 0);
+    for (int i = ia; i <= ib; ++i) {
+      if (skip[size_t(i)]) continue;
+      MarkGrid(i, ib + 1, skip);
+      state_ = snapshot;
+      if (!FillRun(i, +1, ib - i + 1)) continue;
+      if (i > ia && !FillRun(ia, +1, i - ia + 1)) continue;
+      state_.rating.count = state_.placedCount;
+      if (!any || IsBetterLayout(state_.rating, *leafBest)) *leafBest = state_.rating;
+      any = true;
+    }
+    return any;
+  }
+
+  // The lock passes, the region runs and the trials of the start stud on the
+  // current state; the best trial becomes the best layout when it is better.
+  // Answers whether a trial succeeded, its rating into leafBest.
+  bool Complete(CFrameLayoutRating* leafBest) {
+    if (!hasNeighbourJoints_ && !LockPasses()) return false;
+    if (!hasNeighbourJoints_ && strategyByte_ == kLayoutAroundRegions) FillRegionRuns();
+    bool any = false;
     const SearchState snapshot = state_;
     std::vector<char> skip(studs_.size(), 0);
     const int n = N();
     for (int i = 0; i < n; ++i) {
       if (skip[size_t(i)]) continue;
       if (i > 0) state_ = snapshot;
-      if (w_ > 0.001) {
-        double f = X(size_t(i));
-        for (int j = i + 1; j < n && f < bounds_.xMax + 0.001;) {
-          if (std::fabs(X(size_t(j)) - f) < 0.001) {
-            skip[size_t(j)] = 1;
-            ++j;
-          } else if (X(size_t(j)) < f) {
-            ++j;
-          } else {
-            f += w_;
-          }
-        }
-      }
+      MarkGrid(i, n, skip);
       if (!FillRun(i, +1, n - i)) continue;
       if (i > 0 && !FillRun(0, +1, i + 1)) continue;
-      state_.rating.count = int(state_.placed.size());
+      state_.rating.count = state_.placedCount;
+      if (leafBest != nullptr && (!any || IsBetterLayout(state_.rating, *leafBest))) *leafBest = state_.rating;
+      any = true;
       if (!hasBest_ || IsBetterLayout(state_.rating, best_.rating)) {
         best_ = state_;
         hasBest_ = true;
       }
       if (strategyByte_ == kLayoutGreedy || TimedOut()) break;
     }
+    return any;
   }
 
   int Search(size_t region, int mode, int start) {
@@ -495,6 +658,15 @@ class CLayoutSearch {
   KlgeoBox bounds_{};
   SearchState state_, best_;
   bool hasBest_ = false;
+  // Searching regions in turn (more than kExactRegions): the region being searched
+  // and the best candidate of its edge columns.
+  bool sequential_ = false;
+  bool inRegion_ = false;
+  bool slabbed_ = false;
+  size_t currentRegion_ = 0;
+  bool hasRegionBest_ = false;
+  CFrameLayoutRating regionBest_;
+  SearchState regionColumns_;
   std::uint64_t timerStart_ = 0;
   bool timerSet_ = false;
   bool timedOut_ = false;

@@ -259,3 +259,33 @@ TEST(BoardLayout, RegionsCloseDoorNotchesAndSortByBox) {
   EXPECT_NEAR(regions[1].xMin, 0.5, 1e-9);
   EXPECT_NEAR(regions[2].xMin, 2.0, 1e-9);
 }
+
+TEST(BoardLayout, EnumerationIsNeverWorseThanTheGreedyLayoutOnRandomWalls) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(0.2, 1.0), size(0.5, 1.3);
+  for (int wall = 0; wall < 12; ++wall) {
+    const int openings = 1 + wall % 6;  // up to six: regions beyond four are searched in turn
+    std::vector<KlgeoBox> holes;
+    double x = 0;
+    for (int k = 0; k < openings; ++k) {
+      x += pos(rng);
+      const double w = size(rng);
+      const bool door = k % 3 == 2;
+      holes.push_back({x, door ? -0.1 : 0.9, x + w, 2.1});
+      x += w;
+    }
+    const double length = std::ceil((x + 0.5) / 0.6) * 0.6;
+    const CklgeoPoly area = Wall(length, 2.7, holes);
+    CFrameLayoutRequest req = Request(area, Studs(length, 2.7, 0.6), kLayoutEnumerate);
+    req.types.push_back(Type(0.6, 2.7, 0.6 * 2.7 * 0.8));
+    const CFrameLayoutResult best = RunBoardLayout(req);
+    req.strategy = kLayoutGreedy;
+    const CFrameLayoutResult greedy = RunBoardLayout(req);
+    ASSERT_TRUE(best.complete) << "wall " << wall;
+    EXPECT_FALSE(IsBetterLayout(greedy.rating, best.rating)) << "wall " << wall << " length " << length;
+    EXPECT_NEAR(best.rating.remainingArea, 0, 1e-6) << "wall " << wall;
+    double holeArea = 0;
+    for (const KlgeoBox& h : holes) holeArea += (h.xMax - h.xMin) * (h.yMax - std::max(0.0, h.yMin));
+    EXPECT_NEAR(CoveredArea(best), length * 2.7 - holeArea, 1e-6) << "wall " << wall;
+  }
+}
