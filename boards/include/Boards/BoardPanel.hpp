@@ -116,6 +116,19 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // axis is normal x x), moved by offset along the normal, with the outline.
   void PlaceOnLayer(const CPlanePoly& plane, const CklgeoPoly& outline, double offset);
 
+  // --- paneling (BoardPaneling.cpp) ---
+  // Sets the board from a "paneling" node: iPanelProfDX from "height", iTypeCode
+  // 100, iUseRgb3D 0, iPanelRot from "rot" (degrees; kept when absent), iMatId from
+  // "id", iThickness from "thickness" and, when the part has iPanelProf, the profile
+  // table of the panels; a "settings" child goes to the element converter. Throws
+  // XMLException for a repeat ("height") not finite or below 0.001, a panel whose y1
+  // exceeds y2, a paneling no thicker than 1 mm, and missing attributes.
+  void SetFromXml(const XMLItem& paneling);
+  // The board's paneling as XML: false when the board is not profiled or its
+  // profile is broken (logged). `panelings` is the data file's "elem/panelings"
+  // node (may be empty): the panel ids of the definition whose "id" is iMatId.
+  bool ToPanelingXml(const XMLItem& panelings, XMLItem& out);
+
   CPlanePoly& PlanePoly() { return plane_; }
   const CklgeoPoly& Outline() const { return plane_.outline; }
 
@@ -147,6 +160,28 @@ class CFrameBoardPanel : public IFramePlankHandler {
 // empty. The element model looks the nodes up in the element data file.
 const char* NewBoardSettingsName(CFrameBoardPanel& board);
 void ApplyNewBoardSettings(CFrameBoardPanel& board, const XMLItem& global, const XMLItem& layerOverride);
+
+// The child "paneling" of `panelings` whose "id" attribute is the id (compared as
+// a value, never put into a path), or the empty node.
+XMLItem FindPanelingById(const XMLItem& panelings, const char* id);
+
+// One panel of a profile table (iPanelProf), read by whole triples.
+struct CFramePanelProfile {
+  // The size row keeps SetFromXml's order: height first, thickness second.
+  double height = 0, thickness = 0;
+  double y1 = 0, y2 = 0, x1 = 0, x2 = 0;
+  struct Point {
+    double x, y;
+    int m;
+  };
+  std::vector<Point> points;
+};
+// The panels of a profile table. A table that does not end on a whole triple, a
+// code that is no finite whole number in int's range, or a panel without its end
+// triple ends the reading as broken: false, with what is wrong in `why`. Header
+// codes other than -101, -102, -103 are skipped, each noted in `skipped`.
+bool ReadPanelProfile(const std::vector<double>& values, std::vector<CFramePanelProfile>& panels, std::string& why,
+                      std::vector<int>* skipped = nullptr);
 
 // The board kind of any plank handler: a board's GetBoardKind, 0 for other kinds.
 int GetBoardKind(IFramePlankHandler& plank);
