@@ -347,3 +347,53 @@ void CFrameBoardPanel::PlaceOnLayer(const CPlanePoly& plane, const CklgeoPoly& o
   plane_.outline = outline;
   NormalizeOutline();
 }
+
+// --- saw lines ----------------------------------------------------------------------
+
+void CFrameBoardPanel::CalcSawLineFlags() {
+  kl::CParamHandler& p = GetParams();
+  kl::CParamArrayRef table;
+  if (!p.GetArrayParam("iPolygon", table) || table.Rows() < 3 || table.Columns() < 7) return;
+  const double thickness = NumOr(p, "iThickness", 0);
+  const double reach = 2 * thickness, r = std::min(0.001, thickness);
+  const double rot = NumOr(p, "iPanelRot", 0);
+  const double dx = std::cos(rot), dy = std::sin(rot);
+  const Int32 rows = table.Rows();
+  // Contours: [first, last] row ranges.
+  std::vector<std::pair<Int32, Int32>> contours;
+  Int32 first = 0;
+  for (Int32 i = 0; i < rows; ++i)
+    if (table.GetNum(i, 2) < 0 || i == rows - 1) {
+      contours.emplace_back(first, i);
+      first = i + 1;
+    }
+  CklgeoPoly outline;
+  if (!ReadPolygonParam(outline)) return;
+  // Whether a run on from (x, y) along (ux, uy) is still inside the board beyond r:
+  // then the edge's cut, carried on past the vertex, would cut into the board.
+  auto runsIntoBoard = [&](double x, double y, double ux, double uy) {
+    const double at = std::min(reach, 1.5 * r);
+    return at > 0 && outline.IsPointInside(x + ux * at, y + uy * at, false);
+  };
+  for (size_t c = 0; c < contours.size(); ++c) {
+    const auto [a, z] = contours[c];
+    for (Int32 i = a; i <= z; ++i) {
+      const Int32 prev = i == a ? z : i - 1;
+      const Int32 next = i == z ? a : i + 1;
+      const double x = table.GetNum(i, 0), y = table.GetNum(i, 1);
+      double ix = x - table.GetNum(prev, 0), iy = y - table.GetNum(prev, 1);
+      double il = std::hypot(ix, iy);
+      if (il > 0.001) ix /= il, iy /= il;
+      table.SetNumIfChanged(i, 5, runsIntoBoard(x, y, ix, iy) ? -0.05 : 0.05);
+      double ox = x - table.GetNum(next, 0), oy = y - table.GetNum(next, 1);
+      const double ol = std::hypot(ox, oy);
+      double saw = 0;
+      if (ol > 0.001) {
+        ox /= ol, oy /= ol;
+        saw = (c > 0 || std::fabs(ox * dx + oy * dy) < 0.9998476951563913) ? 0.1 : 0;
+      }
+      table.SetNumIfChanged(i, 4, saw);
+      table.SetNumIfChanged(i, 6, runsIntoBoard(x, y, ox, oy) ? -0.05 : 0.05);
+    }
+  }
+}

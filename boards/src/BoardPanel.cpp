@@ -68,6 +68,9 @@ void CFrameBoardPanel::PostOpen() {
     kl::ThrowAcadExceptionGuid(APIERR_BADID, Guid(), "CFrameBoardPanel::PostOpen, not a board");
   UpdatePlane(true);
   if (Elem().object.reflected != 0) Unmirror();
+  openedSawLines_ = NumOr(GetParams(), "iSawLines", 0);
+  openedPanelRot_ = NumOr(GetParams(), "iPanelRot", 0);
+  openedKnown_ = true;
   IFramePlankHandler::PostOpen();
 }
 
@@ -170,14 +173,25 @@ std::unique_ptr<CFrameElemBase> CFrameBoardPanel::DuplicateElem(UInt32) {
 
 // --- saving -------------------------------------------------------------------------
 
-void CFrameBoardPanel::WriteOutlineIfChanged() {
-  if (!plane_.outline.IsFinished()) return;
-  if (lastWritten_.IsFinished() && CklgeoPoly::IsSameArea(lastWritten_, plane_.outline)) return;
+bool CFrameBoardPanel::WriteOutlineIfChanged() {
+  if (!plane_.outline.IsFinished()) return false;
+  if (lastWritten_.IsFinished() && CklgeoPoly::IsSameArea(lastWritten_, plane_.outline)) return false;
   kl::CParamArrayRef table;
-  if (!GetParams().GetArrayParam("iPolygon", table)) return;
-  // Columns 4 to 6 (saw lines, over-cut marks) of the rows kept stay as they are.
+  if (!GetParams().GetArrayParam("iPolygon", table)) return false;
+  // Columns 4 to 6 (saw lines, over-cut marks) follow in WriteSawLines.
   PolyToParamTable(plane_.outline, table, false);
   lastWritten_ = plane_.outline;
+  return true;
+}
+
+void CFrameBoardPanel::WriteSawLines(bool outlineChanged) {
+  kl::CParamHandler& p = GetParams();
+  const double saw = NumOr(p, "iSawLines", 0);
+  if ((long(saw) & 1) == 0 || NumOr(p, "iProjCode", 0) == 10) return;
+  bool again = outlineChanged;
+  if (!again && openedKnown_)
+    again = (long(openedSawLines_) & 1) == 0 || std::fabs(openedPanelRot_ - NumOr(p, "iPanelRot", 0)) > 0.00001;
+  if (again) CalcSawLineFlags();
 }
 
 void CFrameBoardPanel::WriteSizes() {
@@ -272,10 +286,12 @@ void CFrameBoardPanel::WriteDiaLine() {
 bool CFrameBoardPanel::PrepareSave(bool doSave, bool checkDelete) {
   if (!skipPrepareSave && HasParams() && DeleteState() == kDeleteNone) {
     if (McListLoaded()) SaveMcList();
-    WriteOutlineIfChanged();
+    const bool changed = WriteOutlineIfChanged();
     WriteSizes();
     WritePanelNorm();
     WriteDiaLine();
+    WriteSawLines(changed);
+    sawLinesShown = NumOr(GetParams(), "iSawLines", 0) != 0;
   }
   return IFramePlankHandler::PrepareSave(doSave, checkDelete);
 }

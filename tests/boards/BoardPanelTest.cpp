@@ -290,3 +290,33 @@ TEST_F(LeanBoards, MissingIncludeFlagsCountAsSet) {
     EXPECT_FALSE(b.GetProp(kPropPriority, v));
   });
 }
+
+TEST_F(Boards, SawLineColumnsMarkEdgesAcrossThePatternHolesAndInnerCorners) {
+  // An L with a hole; the pattern runs along x.
+  CklgeoPoly el;
+  for (const Pt& q : std::vector<Pt>{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}) el.AddPoint(q.x, q.y);
+  el.CloseContour();
+  for (const Pt& q : std::vector<Pt>{{0.2, 1.5}, {0.6, 1.5}, {0.6, 2}, {0.2, 2}}) el.AddPoint(q.x, q.y);
+  el.CloseContour();
+  ASSERT_TRUE(el.Finish());
+  const API_Guid board = MakeBoard(el, kStanding, [](CFrameBoardPanel& b) { b.GetParams().SetNum("iSawLines", 1); });
+  Command([&] {
+    kl::CParamArrayRef t;
+    ASSERT_TRUE(Open(board).GetParams().GetArrayParam("iPolygon", t));
+    ASSERT_EQ(t.Rows(), 10);
+    for (Int32 i = 0; i < t.Rows(); ++i) {
+      const double x = t.GetNum(i, 0), y = t.GetNum(i, 1);
+      const Int32 next = (i == 5) ? 0 : (i == 9 ? 6 : i + 1);  // contours of 6 and 4 rows
+      const bool hole = i >= 6;
+      const bool alongPattern = std::fabs(t.GetNum(next, 1) - y) < 1e-9;
+      EXPECT_EQ(t.GetNum(i, 4), hole || !alongPattern ? 0.1 : 0) << "row " << i;
+      // The notch corner (1, 1) is the one inner corner of the outline: both edges
+      // run on into the board there.
+      const bool inner = std::fabs(x - 1) < 1e-9 && std::fabs(y - 1) < 1e-9;
+      if (!hole) {
+        EXPECT_EQ(t.GetNum(i, 5), inner ? -0.05 : 0.05) << "row " << i;
+        EXPECT_EQ(t.GetNum(i, 6), inner ? -0.05 : 0.05) << "row " << i;
+      }
+    }
+  });
+}

@@ -103,6 +103,12 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // Another plane polygon projected along its normal onto this board, then
   // CutByPolygon.
   bool CutByPlanePoly(int mode, const CPlanePoly& other, std::vector<CFrameBoardPanel*>& added);
+  // Rewrites the saw-line columns of iPolygon (4: 0.1 when the edge to the next
+  // vertex gets a saw line, that is it belongs to a hole or runs not parallel to
+  // the pattern direction within 1 degree; 5 and 6: -0.05 when the incoming or
+  // outgoing edge run on past the vertex cuts into the board, else 0.05). Fewer
+  // than three rows or seven columns leave the table as it is.
+  void CalcSawLineFlags();
   // Trims at the vertical line x = box left - begin (keeping the right) and x = box
   // right + end (keeping the left); a cut that misses or leaves several pieces
   // changes nothing.
@@ -137,6 +143,8 @@ class CFrameBoardPanel : public IFramePlankHandler {
   UInt8 layerRelationFlags = 0;
   // PrepareSave does nothing while set.
   bool skipPrepareSave = false;
+  // The board shows saw lines (iSawLines not 0 at its last save).
+  bool sawLinesShown = false;
 
  protected:
   void PostOpen() override;
@@ -144,14 +152,18 @@ class CFrameBoardPanel : public IFramePlankHandler {
 
  private:
   double StoryLevel() const;
-  void WriteOutlineIfChanged();
+  bool WriteOutlineIfChanged();
   void WriteSizes();
   void WritePanelNorm();
   void WriteDiaLine();
+  void WriteSawLines(bool outlineChanged);
   void TakePieces(CklgeoPolyResultList& pieces, std::vector<CFrameBoardPanel*>& added);
 
   CPlanePoly plane_;
   CklgeoPoly lastWritten_;
+  // iSawLines and iPanelRot as opened: a change of either asks for new saw lines.
+  double openedSawLines_ = 0, openedPanelRot_ = 0;
+  bool openedKnown_ = false;
 };
 
 // Applies the new-board settings ("newelemboard", or "neweleminsu" for an
