@@ -137,7 +137,7 @@ void CFrameBoardPanel::NormalizeOutline() {
   plane_.SetFrame(eq, xDir, yDir, origin);
   if (!move) {
     CklgeoPoly stored;
-    if (NumOr(GetParams(), "iProjCode", 0) == 0 && ReadPolygonParam(stored) && !CklgeoPoly::IsSameArea(stored, o))
+    if (NumOr(GetParams(), "iProjCode", 0) == 0 && ReadPolygonParam(stored) && !SameOutlineArea(stored, o))
       GetMcList();  // written again at save, fitted to the new outline
   }
   if (move) {

@@ -42,6 +42,19 @@ const API_Guid& BoardPanelGuid() {
   return guid;
 }
 
+bool SameOutlineArea(const CklgeoPoly& a, const CklgeoPoly& b) {
+  if (a.vertices.size() == b.vertices.size()) {
+    bool same = true;
+    for (size_t i = 0; same && i < a.vertices.size(); ++i) {
+      const CklgeoVertex& u = a.vertices[i];
+      const CklgeoVertex& v = b.vertices[i];
+      same = u.status == v.status && u.x == v.x && u.y == v.y && u.cx == v.cx && u.cy == v.cy && u.r == v.r;
+    }
+    if (same) return true;
+  }
+  return CklgeoPoly::IsSameArea(a, b);
+}
+
 int GetBoardKind(IFramePlankHandler& plank) {
   auto* board = dynamic_cast<CFrameBoardPanel*>(&plank);
   return board != nullptr ? board->GetBoardKind() : 0;
@@ -175,7 +188,7 @@ std::unique_ptr<CFrameElemBase> CFrameBoardPanel::DuplicateElem(UInt32) {
 
 bool CFrameBoardPanel::WriteOutlineIfChanged() {
   if (!plane_.outline.IsFinished()) return false;
-  if (lastWritten_.IsFinished() && CklgeoPoly::IsSameArea(lastWritten_, plane_.outline)) return false;
+  if (lastWritten_.IsFinished() && SameOutlineArea(lastWritten_, plane_.outline)) return false;
   kl::CParamArrayRef table;
   if (!GetParams().GetArrayParam("iPolygon", table)) return false;
   // Columns 4 to 6 (saw lines, over-cut marks) follow in WriteSawLines.

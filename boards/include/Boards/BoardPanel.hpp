@@ -195,6 +195,10 @@ struct CFramePanelProfile {
 bool ReadPanelProfile(const std::vector<double>& values, std::vector<CFramePanelProfile>& panels, std::string& why,
                       std::vector<int>* skipped = nullptr);
 
+// Two outlines cover the same area: the same vertices in the same order at once,
+// else by the polygon comparison.
+bool SameOutlineArea(const CklgeoPoly& a, const CklgeoPoly& b);
+
 // The board kind of any plank handler: a board's GetBoardKind, 0 for other kinds.
 int GetBoardKind(IFramePlankHandler& plank);
 
