@@ -1,6 +1,7 @@
 // The module's two exported functions. Everything else of the add-on stays inside
 // the module (the version script exports nothing more); the palette library joins
 // the core at start, and the module offers its add-on commands then.
+#include "Boards/Install.hpp"
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
 #include "ElemTypes/Install.hpp"
@@ -16,6 +17,7 @@ namespace {
 void InstallParts() {
   InstallPlankModel();
   InstallOperations();
+  InstallBoards();
   InstallElemTypes();
   InstallElements();
   InstallPaletteSet();

@@ -9,6 +9,11 @@
 
 namespace {
 
+CFrameBoardOutlineFn& BoardOutlineFn() {
+  static CFrameBoardOutlineFn fn;
+  return fn;
+}
+
 // The end cuts are the outer end-cut planes of the plank's machinings, the groove
 // volumes their grooves' own solids. No board or projection kind is built: those
 // answers are none.
@@ -34,7 +39,9 @@ class CFrameListBodySource final : public IFrameBodySource {
       if (groove.BuildSolid(body, solid, 0, 0, 0)) volumes.push_back(solid.frame);
     }
   }
-  bool GetBoardOutline(IFramePlankHandler&, CklgeoPoly&) override { return false; }
+  bool GetBoardOutline(IFramePlankHandler& plank, CklgeoPoly& outline) override {
+    return BoardOutlineFn() && BoardOutlineFn()(plank, outline);
+  }
   bool GetProjectionSystem(IFramePlankHandler&, CFrameAxisSystem&) override { return false; }
 };
 
@@ -44,6 +51,8 @@ IFrameBodySource* gSource = &gListSource;
 }  // namespace
 
 IFrameBodySource& GetBodySource() { return *gSource; }
+
+void SetBoardOutlineSource(CFrameBoardOutlineFn fn) { BoardOutlineFn() = std::move(fn); }
 
 CFrameBodySourceScope::CFrameBodySourceScope(IFrameBodySource& source) : previous_(gSource) { gSource = &source; }
 

@@ -8,9 +8,10 @@
 // the machining kinds that answer the questions. The default source answers the
 // end cuts from the plank's machining list (each machining's outer end-cut plane)
 // and the groove volumes from its grooves' solids; boards and projections it
-// answers with none until their kinds give them. Tests put a source of their own in place for the life of a
+// answers with none until their kinds give them (boards: SetBoardOutlineSource). Tests put a source of their own in place for the life of a
 // CFrameBodySourceScope.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "Plank/PlankFrame.hpp"
@@ -55,6 +56,11 @@ IFrameBodySource& GetBodySource();
 // the cuts that clip and trim the body's faces. A cut with a part beyond its plane
 // (±2) is not among them.
 void GetPlainEndCuts(const CFramePlankBody& body, std::vector<CFrameEndCut>& cuts);
+
+// The default source's answer for board panels, given by the board kind when it is
+// installed (null: no board outline).
+using CFrameBoardOutlineFn = std::function<bool(IFramePlankHandler& plank, CklgeoPoly& outline)>;
+void SetBoardOutlineSource(CFrameBoardOutlineFn fn);
 
 // Puts a source in place while the scope lives, then the one before it again.
 class CFrameBodySourceScope {

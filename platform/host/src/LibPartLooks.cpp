@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "BoardPanelLook.hpp"
 #include "ElementLayerLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "PlankLook.hpp"
@@ -17,7 +18,8 @@ namespace {
 struct LookRegistry {
   std::mutex lock;
   std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()},
-                                         {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()}};
+                                         {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
+                                         {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -1,0 +1,7 @@
+// InstallBoards: the board kind joins the plank kinds (the fourth factory, after the
+// timber plank, the log and the log column), and the plank model's and the
+// operations' entries for boards are filled: a cut's board cut and the board
+// outline a plank body reads.
+#pragma once
+
+void InstallBoards();
