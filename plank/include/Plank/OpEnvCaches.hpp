@@ -51,6 +51,9 @@ struct CFrameElemOpEnvData {
   CklgeoPoly clipPolygon;
   // The element relation map of the command, made on first use (Elements/ElemRelationMap.hpp).
   std::shared_ptr<CFrameElemRelationMap> relationMap;
+  // The elements whose layers' holes the weight of this command took as windows
+  // (their note is logged once per command).
+  kl::GuidSet holesAsWindowsNoted;
 };
 
 class CFrameOpEnvCaches {
