@@ -8,6 +8,7 @@
 #include "Demo/DemoFrameCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
+#include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
   (void)RegisterDemoCutCommand();
@@ -17,4 +18,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoElementCommand();
   (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoFrameCommand();
+  (void)RegisterDemoWeightCommands();
 }
