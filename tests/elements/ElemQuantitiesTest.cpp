@@ -108,7 +108,8 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
       "assert(#q.tblguidcutlist == 2 and q.tblguidcutlist[1] == " + Text(list3) +
       " and q.tblguidcutlist[2] == " + Text(list7) + ")\n"
       "assert(q.geo.x2 > q.geo.x1 and q.geo.z2 > q.geo.z1)\n"
-      "assert(q.tblelems[2].plankvolume > 0 and q.tblelems[1].tblplanks == nil)\n"
+      // The fixture's planks are left out of the weight ("iIncludeWeight" 0).
+      "assert(q.tblelems[2].plankvolume == 0 and q.tblelems[1].tblplanks == nil)\n"
       "gPtr = p[1].ptr\n"
       "assert(sp_request('elem_quantities', nil, 1, {quant = 99}).tblelems[2].tblplanks[1].ptr == gPtr)";
   ASSERT_EQ(Command([&] {

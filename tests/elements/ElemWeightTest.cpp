@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ElemOpeningsFixture.hpp"
+#include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "GSRoot/Guid.hpp"
@@ -168,6 +169,11 @@ struct ElemWeight : OpeningsFixture {
   void SetUp() override {
     OpeningsFixture::SetUp();
     WriteCatalogue(kWeightCatalogue);
+    // Planks of the test's timber part count in the weight ("iIncludeWeight" 1).
+    std::vector<SpHost::Param> params = coretest::TimberParams({"iIncludeWeight"});
+    params.push_back(SpHost::NumberParam("iIncludeWeight", HostParType::Integer, 1));
+    weighed = AddPart(std::move(params));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
   }
   void TearDown() override {
     SetBoardQuery(nullptr);
@@ -177,10 +183,12 @@ struct ElemWeight : OpeningsFixture {
   // A layer of the type on the fixture's wall plane, `thickness` thick.
   std::unique_ptr<CFrameElem> TypedLayer(const char* type, const CklgeoPoly& outline, double thickness,
                                          std::vector<API_Guid> sources = {}) {
-    auto layer = Layer(outline, std::move(sources));
+    auto layer = std::make_unique<CFrameElem>();
     CFrameElemSettings settings;
     CopyToField(settings.typeId, sizeof settings.typeId, type);
     layer->New(type, settings);
+    if (sources.empty()) sources.push_back(wall);
+    for (const API_Guid& g : sources) layer->Data().sources.insert(g);
     CFrameElemGeo& geo = layer->ModelGeoForEdit();
     geo.SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 5, 2.7);
     geo.outline.clear();
@@ -189,7 +197,7 @@ struct ElemWeight : OpeningsFixture {
     layer->Params().SetNum("iThickness", thickness);
     return layer;
   }
-  static CFrameElemWeightSettings Settings(CFrameElem& layer) {
+  static CFrameElemWeightSettings LayerSettings(CFrameElem& layer) {
     CFrameElemWeightSettings s;
     layer.GetWeightSettings(s);
     return s;
@@ -200,6 +208,7 @@ struct ElemWeight : OpeningsFixture {
     kl::GetStoryName(kl::GetStoryTypeX(stories, index), name);
     return name;
   }
+  Int32 weighed = 0;
   static CklgeoPoly Rect(double x1, double y1, double x2, double y2) { return Polygon({{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}); }
 };
 
@@ -218,7 +227,7 @@ TEST_F(ElemWeight, ALayersSettingsComeFromItsStoredCopyOrItsType) {
               stored.calc = 0;
               stored.framingKg = 123;
               stored.ToBytes(layer->Data().settings.weight);
-              s = Settings(*layer);
+              s = LayerSettings(*layer);
               EXPECT_EQ(s.calc, 0);
               EXPECT_EQ(s.framingKg, 500);
               // Overridden: the stored copy itself and its override weight, the type unread.
@@ -229,7 +238,7 @@ TEST_F(ElemWeight, ALayersSettingsComeFromItsStoredCopyOrItsType) {
               EXPECT_EQ(s.framingKg, 123);
               // A type without "elemweight": the defaults.
               auto bare = TypedLayer("L-BARE", Rect(0, 0, 5, 2.7), 0.145);
-              s = Settings(*bare);
+              s = LayerSettings(*bare);
               EXPECT_EQ(s.framingKg, 450);
               EXPECT_EQ(s.calc, 1);
               EXPECT_EQ(s.door, 0);
@@ -239,20 +248,23 @@ TEST_F(ElemWeight, ALayersSettingsComeFromItsStoredCopyOrItsType) {
 
 TEST_F(ElemWeight, FramingFillingTheLayerLeavesNoInsulationAndAPlankOfTwoLayersWeighsOnce) {
   // A 2 m plank 45 x 95 (8.55 l); two layers list it, the first exactly its volume.
-  const API_Guid plank = Place();
+  // A plank left out of the weight ("iIncludeWeight" 0) beside it weighs nothing.
+  const API_Guid plank = Place(weighed);
+  const API_Guid excluded = Place(0, {0, 1});
   ASSERT_EQ(Command([&] {
               auto full = TypedLayer("L-CORE", Rect(0, 0, 2, 0.095), 0.045);
               auto other = TypedLayer("L-CORE", Rect(0, 0, 2, 0.095), 0.145);
               for (CFrameElem* layer : {full.get(), other.get()}) layer->Relations().Add(kRelLayerPlank, plank);
+              full->Relations().Add(kRelLayerPlank, excluded);
               SFrameElemQuantities q;
               CFrameElemWeight weight;
               weight.quantities = &q;
-              full->CalcWeight(Settings(*full), weight);
+              full->CalcWeight(LayerSettings(*full), weight);
               EXPECT_EQ(weight.lines.find("Insulation center"), std::string::npos) << weight.lines;
               EXPECT_NEAR(q.plankVolume, 0.00855, 1e-9);
               EXPECT_NEAR(q.plankWeight, 0.00855 * 500, 1e-6);
               EXPECT_NEAR(q.elemVolumeReduced, 0, 1e-9);
-              other->CalcWeight(Settings(*other), weight);
+              other->CalcWeight(LayerSettings(*other), weight);
               EXPECT_NEAR(q.plankWeight, 0.00855 * 500, 1e-6);  // not twice
               EXPECT_EQ(weight.details.find("Plank"), weight.details.rfind("Plank"));
               // The second layer: all insulation, 40 kg/m3 over 2 x 0.095 x 0.145.
@@ -277,7 +289,7 @@ TEST_F(ElemWeight, InsulationBoardsTakeThePlaceOfComputedInsulation) {
               SFrameElemQuantities q;
               CFrameElemWeight weight;
               weight.quantities = &q;
-              layer->CalcWeight(Settings(*layer), weight);
+              layer->CalcWeight(LayerSettings(*layer), weight);
               EXPECT_EQ(weight.lines.find("Insulation center"), std::string::npos) << weight.lines;
               EXPECT_NE(weight.details.find("Insulation W1#01"), std::string::npos) << weight.details;
               EXPECT_NEAR(q.boardWeight, 0.02 * 30, 1e-9);
@@ -297,7 +309,7 @@ TEST_F(ElemWeight, AnOpeningBelongsToAHoleCoveringMoreThan51PercentOfIt) {
                     Polygon({{{0, 0}, {5, 0}, {5, 2.7}, {0, 2.7}}, {{3.5, 0.9}, {right, 0.9}, {right, 2.1}, {3.5, 2.1}}});
                 auto layer = TypedLayer("L-CORE", outline, 0.145);
                 CFrameElemWeight weight;
-                layer->CalcWeight(Settings(*layer), weight);
+                layer->CalcWeight(LayerSettings(*layer), weight);
                 EXPECT_EQ(weight.windows, right > 4.01 ? 1 : 0) << right;
                 EXPECT_EQ(weight.doors, 0);  // the door has no hole at all
                 // The text has no arguments: its "%" is kept as it is.
@@ -349,7 +361,7 @@ TEST_F(ElemWeight, AnOpeningOfAPerpendicularWallIsSkippedAndTheNextWeighed) {
   ASSERT_EQ(Command([&] {
               auto layer = TypedLayer("L-CORE", NotchedOutline(), 0.145, {side, wall});
               CFrameElemWeight weight;
-              layer->CalcWeight(Settings(*layer), weight);
+              layer->CalcWeight(LayerSettings(*layer), weight);
               EXPECT_NE(weight.warnings.find("in weight calculation - likely because of missing library: "
                                              "CAcadException: Wall and element planes perpendicular"),
                         std::string::npos)
@@ -412,11 +424,11 @@ TEST_F(ElemWeight, StampTags) {
               element.ReplaceStampTags(text, &calculated);
               EXPECT_FALSE(calculated);  // no weight tag, no calculation
               EXPECT_EQ(text, "W7: L-CORE on " + StoryName(0) + " (0), W7");
-              // The inserted text is not scanned again.
-              element.SetLayerIds("#elemtype#");
+              // The inserted text is not scanned again by its own tag.
+              element.SetLayerIds("#id#x");
               text = "#id#";
               element.ReplaceStampTags(text);
-              EXPECT_EQ(text, "#elemtype#");
+              EXPECT_EQ(text, "#id#x");
               // 4 x 2.7 x 0.145 of insulation at 40 kg/m3: 62.64 kg, 138.1 lb.
               text = "#weightkg# kg / #weightlb# lb";
               element.ReplaceStampTags(text, &calculated);
