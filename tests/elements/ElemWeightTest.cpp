@@ -256,11 +256,13 @@ TEST_F(ElemWeight, FramingFillingTheLayerLeavesNoInsulationAndAPlankOfTwoLayersW
               auto other = TypedLayer("L-CORE", Rect(0, 0, 2, 0.095), 0.145);
               for (CFrameElem* layer : {full.get(), other.get()}) layer->Relations().Add(kRelLayerPlank, plank);
               full->Relations().Add(kRelLayerPlank, excluded);
+              full->Object().SetId("W%s%n");  // an ID is an argument of the report, never its format
               SFrameElemQuantities q;
               CFrameElemWeight weight;
               weight.quantities = &q;
               full->CalcWeight(LayerSettings(*full), weight);
               EXPECT_EQ(weight.lines.find("Insulation center"), std::string::npos) << weight.lines;
+              EXPECT_EQ(weight.lines.rfind("ELEM W%s%n LAYER L-CORE ()\n", 0), 0u) << weight.lines;
               EXPECT_NEAR(q.plankVolume, 0.00855, 1e-9);
               EXPECT_NEAR(q.plankWeight, 0.00855 * 500, 1e-6);
               EXPECT_NEAR(q.elemVolumeReduced, 0, 1e-9);
