@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DG/DialogResource.hpp"
 #include "ElemBenchHost.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
@@ -26,6 +27,7 @@
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/Resources.hpp"
 
 namespace {
 
@@ -63,6 +65,9 @@ struct Scene {
 
   explicit Scene(double length) {
     elembench::StartElementHost(test, kCatalogue);
+    // The element script host carries the script options dialog.
+    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
+      throw std::runtime_error("the dialog resources do not load");
     const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
                                                                   1.2, 1.2, SpHost::OpeningOversizeParams()));
     const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));

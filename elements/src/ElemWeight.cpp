@@ -103,22 +103,38 @@ double AreaOf(const CklgeoPoly& poly) {
   return poly.GetArea(a) ? a : 0;
 }
 
-// The holes of a layer outline: what its box holds that the outline does not, each
-// piece's outer contour. Notches at the outline's bounds count as holes, so a door
-// at the bottom edge of a wall has one.
+// The holes of a layer outline: its inner contours, and what its box holds that
+// its outer contour does not (the notches at its bounds, so a door at the bottom
+// edge of a wall has one). Each a polygon of its own; the outer contour alone goes
+// through the boolean, so many openings cost no more than their count.
 std::vector<CklgeoPoly> LayerHoles(const CklgeoPoly& outline) {
   std::vector<CklgeoPoly> holes;
+  // Contours follow one another, each closed by its 0x08 vertex; the first is the outer one.
+  constexpr UInt8 kCloses = 0x08, kSentinel = 0x10;
+  bool outer = true;
+  CklgeoPoly contour;
+  for (const CklgeoVertex& v : outline.vertices) {
+    if ((v.status & kSentinel) != 0) break;
+    if (!outer) contour.AddPoint(v.x, v.y);
+    if ((v.status & kCloses) == 0) continue;
+    if (!outer) {
+      contour.CloseContour();
+      if (contour.Finish() && AreaOf(contour) >= kMinHoleArea) holes.push_back(contour);
+      contour.Clear();
+    }
+    outer = false;
+  }
   KlgeoBox box;
   outline.GetVertexBounds(box);
-  CklgeoPoly rect;
-  if (!rect.SetRect(box.xMin, box.yMin, box.xMax, box.yMax)) return holes;
+  CklgeoPoly rect, shell;
+  if (!rect.SetRect(box.xMin, box.yMin, box.xMax, box.yMax) || !outline.CopyOuterContour(shell)) return holes;
   CklgeoPolyResultList pieces;
   Int16 error = 0;
-  if (!CklgeoPoly::Difference(rect, outline, pieces, error, nullptr, true)) return holes;
+  if (!CklgeoPoly::Difference(rect, shell, pieces, error, nullptr, true)) return holes;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    CklgeoPoly hole;
-    if (!pieces[i].CopyOuterContour(hole) || AreaOf(hole) < kMinHoleArea) continue;
-    holes.push_back(std::move(hole));
+    CklgeoPoly notch;
+    if (!pieces[i].CopyOuterContour(notch) || AreaOf(notch) < kMinHoleArea) continue;
+    holes.push_back(std::move(notch));
   }
   return holes;
 }
@@ -289,7 +305,15 @@ void WeighOpening(const CFrameElemWeightSettings& settings, CFrameElemWeight& we
     return;
   }
   const double area = AreaOf(onLayer);
+  KlgeoBox box;
+  onLayer.GetVertexBounds(box);
   for (const CklgeoPoly& hole : holes) {
+    // Only a hole whose box meets the opening's can cover it: the boolean is left
+    // for those, so a wall of many openings costs no intersection per pair.
+    KlgeoBox holeBox;
+    hole.GetVertexBounds(holeBox);
+    if (holeBox.xMax < box.xMin || holeBox.xMin > box.xMax || holeBox.yMax < box.yMin || holeBox.yMin > box.yMax)
+      continue;
     if (area <= 0 || CommonArea(hole, onLayer) <= kHoleCoverShare * area) continue;
     ++(type == kHostTypeDoor ? weight.doors : weight.windows);
     AddObjectWeights(settings, weight, type, layerPlane, onLayer, &opening, &edges);
