@@ -260,7 +260,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
   EXPECT_NE(quantities.find("\nW1,total,EW-195,23.0200,25.9000,5.0529,572.6094,"), std::string::npos) << quantities;
-  EXPECT_EQ(std::count(quantities.begin(), quantities.end(), '\n'), 1 + 5 * 4) << quantities;
+  for (const char* id : {"W2", "W3", "W4", "W5"})
+    EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
   SpHost::Host reread;
   std::string error;
