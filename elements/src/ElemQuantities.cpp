@@ -8,6 +8,7 @@
 //     its GUID text: a text kept past the command resolves to nothing;
 //   - the cut lists come numbered 1, 2, ... in the order of their indexes.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
