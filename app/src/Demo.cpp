@@ -499,8 +499,16 @@ Status BuildSampleProject(SpHost::Host& host) {
     return db.AddLibPart(SpHost::MakeLibPart(type, name, PartGuid(nextPart++), a, b, std::move(params)));
   };
   // Windows and doors carry their oversizes (none), as the element layers read them.
-  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2, SpHost::OpeningOversizeParams());
-  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1, SpHost::OpeningOversizeParams());
+  // The door weighs 40 kg by its own parameter; the window has none (0), so the
+  // element weight computes it from its area and frame.
+  auto withWeight = [](double kg) {
+    std::vector<SpHost::Param> params = SpHost::OpeningOversizeParams();
+    params.push_back(SpHost::NumberParam("FM_ObjectWeight", HostParType::RealNum, kg));
+    params.push_back(SpHost::TextParam("FM_ObjectWeightUnit", u"kg"));
+    return params;
+  };
+  const Int32 windowPart = addPart(HostLibType::Window, u"Window", 1.2, 1.2, withWeight(0));
+  const Int32 doorPart = addPart(HostLibType::Door, u"Door", 0.9, 2.1, withWeight(40));
   std::map<std::u16string, Int32> objectParts;
   for (const StorySpec& s : stories)
     for (const ObjectSpec& o : s.objects)

@@ -9,6 +9,7 @@
 #include "Demo/DemoFrameCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
+#include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
   (void)RegisterDemoCutCommand();
@@ -19,4 +20,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoFrameCommand();
   (void)RegisterDemoCornerCommand();
+  (void)RegisterDemoWeightCommands();
 }

@@ -287,8 +287,6 @@ int ElemReqOpenLayer(CFrameElemLua& host, lua_State* L, int argc) {
   return 0;
 }
 
-int ElemReqQuantities(CFrameElemLua&, lua_State* L, int) { NotAvailable(L, "elem_quantities"); }
-
 int ElemReqCloseLayer(CFrameElemLua& host, lua_State*, int) {
   host.SetElem(nullptr);
   return 0;

@@ -66,7 +66,7 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
       {"sp_request('elem_moveside', 1, 1/0)", "DoMoveSide: bad distance"},
       {"sp_request('elem_moveside', 1, 'x')", "DoMoveSide: bad distance"},
       {"sp_request('elem_moveside', 0/0, 0.1)", ""},
-      {"sp_request('elem_quantities')", "elem_quantities: not available"},
+      {"sp_request('elem_quantities', 1)", "elem_quantities: missing parameters"},
       {"sp_request('elem_automodules', 5)", "elem_automodules: Bad settings table "},
       {"sp_request('elem_marknoplanks', 1, 2, 3)", "DoMarkNoPlanks: missing parameters"},
       {"sp_request('elem_marknoplanks', 0/0, 0, 1, 1)", "DoMarkNoPlanks: bad argument 2"},

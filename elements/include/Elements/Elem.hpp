@@ -35,6 +35,8 @@
 
 class CFrameElem;
 class CFrameElemParent;
+class CFrameElemWeight;
+struct CFrameElemWeightSettings;
 class IFramePlankHandler;
 struct SFrameElemUpdateArea;
 
@@ -273,6 +275,16 @@ class CFrameElem : public IFrameRenumElem {
   // Several polygons log "Split source polygon unsupported"; a cut that would split
   // logs "Cannot reset continuous - resulting polygon would split into %d pieces".
   bool SetContinuous(bool on, bool apply);
+
+  // --- weight (ElemWeight*.cpp) ---
+  // The layer's weight settings: its stored copy when valid and overridden (the
+  // answer is then the copy's override weight), else the type's settings of
+  // "iElemTypeId" marked valid, with the stored copy's calc and override bytes
+  // when it has one (answer 0).
+  double GetWeightSettings(CFrameElemWeightSettings& out);
+  // Adds the layer's framing, boards, insulation and openings to the accumulator.
+  // Throws std::runtime_error "Element has no polygon" for a layer without one.
+  void CalcWeight(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight);
 
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;

@@ -108,6 +108,19 @@ class CFrameElemParent : public IFrameRenumElem {
   // Every layer's model geometry tilted to the angle (radians, as TiltAngle).
   void SetTiltAngle(double angle);
 
+  // --- weight and stamp texts (ElemWeight*.cpp) ---
+  // Every layer whose settings calculate added to the accumulator, the door and
+  // window bytes taken from the override where the mask marks them; the report to
+  // the log window when internal information is dumped. True when a layer was
+  // calculated.
+  bool CalcWeight(CFrameElemWeight& weight, const CFrameElemWeightSettings* override = nullptr,
+                  const CFrameElemWeightSettings* mask = nullptr);
+  // Replaces "#id#", "#elemtype#", "#floorname#", "#floornum#", "#weightkg#" and
+  // "#weightlb#" in the text, left to right, the inserted text not scanned again;
+  // the weight only when a weight tag is present. `calculated` (when given) tells
+  // whether a weight calculation ran.
+  void ReplaceStampTags(std::string& text, bool* calculated = nullptr);
+
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;
   void GetRenumInfo(CFrameRenumInfo& info) override;

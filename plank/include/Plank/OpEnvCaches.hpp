@@ -53,6 +53,9 @@ struct CFrameElemOpEnvData {
   std::shared_ptr<CFrameElemRelationMap> relationMap;
   // Set when a spacing rule of the command laid its row on the host grid.
   bool studsOnGrid = false;
+  // The elements whose layers' holes the weight of this command took as windows
+  // (their note is logged once per command).
+  kl::GuidSet holesAsWindowsNoted;
 };
 
 class CFrameOpEnvCaches {

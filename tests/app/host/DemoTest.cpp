@@ -250,6 +250,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
+  // The elements' weights ("dwgt"): the front wall's stamp text, its door weighed by
+  // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
+  // layer and a total row.
+  const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 573 kg / 1262 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
+  const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
+  EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,23.0200,25.9000,5.0529,572.6094,"), std::string::npos) << quantities;
+  for (const char* id : {"W2", "W3", "W4", "W5"})
+    EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
+
   SpHost::Host reread;
   std::string error;
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;

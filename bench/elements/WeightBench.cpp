@@ -1,0 +1,174 @@
+// The weight of a framed three-layer wall element (CFrameElem::CalcWeight of every
+// layer) and the quantities request over it, the stand-in host's time inside its
+// function-table calls taken out.
+//
+// The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100
+// studs in its core layer), 120 m and 240 m at 2× and 4×; the layers outside and
+// inside the core carry no planks.
+//   BM_CalcWeight:      each round weighs the element in a command of its own;
+//                       printed ms, us_per_plank and ratio_to_1x.
+//   BM_Quantities:      each round runs sp_request('elem_quantities') on it (quant
+//                       100, or 99 with Arg 99); printed ms and ratio_to_weight.
+// Targets: CalcWeight under 30 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
+// quantities within 1.2× of the weight, under 5 ms with quant 99.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "DG/DialogResource.hpp"
+#include "ElemBenchHost.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/ElemWeight.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "SpHost/Model.hpp"
+#include "SpSystem/Resources.hpp"
+
+namespace {
+
+constexpr double kBaseLength = 60;
+constexpr double kWindowEvery = 3;
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
+<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
+<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
+<elemtype id="L-CORE"><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
+  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
+    <material id="C24-45x145"/>
+    <opening_side><material id="C24-45x145"/></opening_side>
+    <opening_top><material id="C24-45x145"/></opening_top>
+    <opening_bot><material id="C24-45x145"/></opening_bot>
+  </planks>
+</layer></layers>
+<elemweight><bools calc="1" door="1" win="1"/></elemweight></elemtype>
+<elemtype id="W3"><layers>
+  <layer ref="L-OUT" type="outer" thickness="0.012"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <layer ref="L-IN" type="inner" thickness="0.013"/>
+</layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+struct Scene {
+  SpTest::TestHost test;
+  API_Guid layer{};
+  std::size_t planks = 0;
+
+  explicit Scene(double length) {
+    elembench::StartElementHost(test, kCatalogue);
+    // The element script host carries the script options dialog.
+    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
+      throw std::runtime_error("the dialog resources do not load");
+    const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
+                                                                  1.2, 1.2, SpHost::OpeningOversizeParams()));
+    const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
+    for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
+      test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
+    elembench::Run([&] {
+      CFrameElemParent element;
+      for (const char* type : {"L-OUT", "L-CORE", "L-IN"}) {
+        auto made = std::make_unique<CFrameElem>(&element);
+        CFrameElemSettings settings;
+        CopyToField(settings.typeId, sizeof settings.typeId, type);
+        CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
+        made->New(type, settings);
+        made->Params().SetNum("iRotY", kQuarterTurn);
+        element.layers.push_back(std::move(made));
+      }
+      element.RebuildFromSources({wall});
+      element.Save();
+      layer = element.layers[1]->GetGuid();
+    });
+    elembench::Run([&] {
+      CFrameElemParent element;
+      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+      CFrameProjSettings settings;
+      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no planks");
+      element.Save();
+    });
+    RecordingGenerationSteps().calls.clear();
+  }
+  ~Scene() {
+    ResetElemTypesForTest();
+    ResetBlocksForTest();
+  }
+
+  // One timed round in a command of its own: the weight, or the script's request.
+  double Round(const char* script) {
+    double seconds = 0;
+    elembench::Run([&] {
+      CFrameElemParent element;
+      if (!element.Open(layer, true, nullptr, kElemOpenPlanks)) throw std::runtime_error("the element does not open");
+      CFrameElemParentLua host(&element);
+      test.Host().ResetHostTime();
+      const auto start = std::chrono::steady_clock::now();
+      if (script == nullptr) {
+        CFrameElemWeight weight;
+        element.CalcWeight(weight);
+        planks = weight.counted.size();
+      } else {
+        char error[4096] = "";
+        if (!host.LoadString(false, "bench", script, error, sizeof error, true)) throw std::runtime_error(error);
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                1e-9 * static_cast<double>(test.Host().HostTimeNs());
+    });
+    return seconds;
+  }
+};
+
+std::map<int, double>& PerPlank() {
+  static std::map<int, double> figures;
+  return figures;
+}
+
+void BM_CalcWeight(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  Scene scene(kBaseLength * scale);
+  double seconds = 0;
+  for (auto _ : state) {
+    const double round = scene.Round(nullptr);
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  const double perRound = seconds / static_cast<double>(state.iterations());
+  const double perPlank = 1e6 * perRound / static_cast<double>(scene.planks > 0 ? scene.planks : 1);
+  PerPlank()[scale] = perPlank;
+  state.counters["ms"] = 1e3 * perRound;
+  state.counters["counted"] = static_cast<double>(scene.planks);
+  state.counters["us_per_plank"] = perPlank;
+  if (PerPlank().count(1) != 0) state.counters["ratio_to_1x"] = perPlank / PerPlank()[1];
+  if (scale == 1) state.counters["target_ms"] = 30;
+}
+BENCHMARK(BM_CalcWeight)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Quantities(benchmark::State& state) {
+  const int quant = static_cast<int>(state.range(0));
+  Scene scene(kBaseLength);
+  const double weight = scene.Round(nullptr);
+  const std::string script = "sp_request('elem_quantities', nil, 1, {quant = " + std::to_string(quant) + "})";
+  double seconds = 0;
+  for (auto _ : state) {
+    const double round = scene.Round(script.c_str());
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  const double perRound = seconds / static_cast<double>(state.iterations());
+  state.counters["ms"] = 1e3 * perRound;
+  if (quant >= 100) state.counters["ratio_to_weight"] = perRound / weight;
+  else state.counters["target_ms"] = 5;
+}
+BENCHMARK(BM_Quantities)->Arg(100)->Arg(99)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
