@@ -14,6 +14,7 @@
 //     one not. Saved layers are linked both ways by relations 4003 and grouped in
 //     one host group; layers in a group already are not regrouped.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,38 @@ class CFrameElemParent : public IFrameRenumElem {
   const HostElementRecord& GetElemRecord() override;
   bool SetElemId(CFrameRenumInfo& info, const char* id) override;
   CFrameElemBase* GetElemBase() override { return nullptr; }
+
+  // --- new elements (ElemCreate.cpp) ---
+  // The element anew in memory: one new layer per layer definition of the type
+  // (unsaved), each with a copy of the settings whose offset at byte 72 is reduced
+  // by the "spacepre" and "thickness" of the layers before it (and its own
+  // "spacepre"), its layer type from the definition's "type" (at most 31 bytes),
+  // the catalogue's and the type's "settings/newelem" and the type's options (each
+  // with "state" "1"). A duplicate "type" is logged once per repeat. Several
+  // layers get SetMasterSlave. Throws kl::CAcadException APIERR_BADPARS when the
+  // type is missing, and what a new layer throws (the library part not loaded).
+  void CreateLayers(const char* elemTypeId, const CFrameElemSettings& settings, bool keepGroup = false);
+  // The master gets the composite type id (at most 31 bytes) and "iZoffFront3D" /
+  // "iZoffBack3D", the sums of the layer thicknesses before and after it; new
+  // layers join the element's host group (unless keepGroup); the type's
+  // "settings/masterelem" or "settings/slaveelem" is applied to each layer;
+  // "iElemTypeIdShow" is the type's id on the master, empty on the others.
+  void SetMasterSlave(const char* compositeTypeId, bool keepGroup = false);
+  // The options of the type node ("options/option[@id]") into the layer's option
+  // XML, each switched on ("state" "1"), its text taken when it has one.
+  static void ApplyTypeOptions(CFrameElem& layer, const XMLItem& elemType);
+
+  // --- copies (ElemCopy.cpp) ---
+  // This element anew from the source (opened with its planks) on the copies of
+  // its layers (in layer order): each copy opened, given the source layer's type,
+  // settings record and option XML, its source links dropped, and the source
+  // layer's planks and boards: the batch's copy of one where `items` names one,
+  // else a clone moved with the layer, each saved and related to the copy; their
+  // GUIDs into `made` (when given). The ID (master's ID + " - Copy", or
+  // " - Mirrored" inside a mirror) goes into every layer's memo; the layers are
+  // not saved. Throws what opening or saving throws.
+  void CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies,
+                std::map<API_Guid, API_Guid, kl::GuidLess>& items, kl::GuidSet* made = nullptr);
 
   std::string typeId;
   CFrameElemTypeDef typeDef;
