@@ -203,7 +203,7 @@ void CFrameElemParent::CreateLayers(const char* elemTypeId, const CFrameElemSett
   Close();
   CFrameElemTypeDef def;
   const XMLItem node = ElemTypes().GetElemType(elemTypeId, &def, true);
-  if (node.IsEmpty() || def.layers.empty())
+  if (node.IsEmpty())
     kl::ThrowAcadException(APIERR_BADPARS, "CreateLayers: the element type %s is missing", elemTypeId);
   typeId = elemTypeId;
   typeDef = def;
