@@ -18,6 +18,7 @@
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -214,6 +215,36 @@ TEST_F(ElemCopy, LayersCopiedWithTheirPlanksGiveEachPlankOnce) {
     EXPECT_NE(std::find(made.begin(), made.begin() + 3, owners[0]), made.begin() + 3);
   }
   ExpectSourceUntouched();
+}
+
+// The follow-up of a drag copy of a whole element with its planks cloned: either
+// the new element lands whole or the model stays as the user's copy left it.
+// Disabled while open: a failed HostDatabase call (the 122nd of 275) is passed
+// over somewhere on the way and the follow-up reports success with a model that
+// is not its complete result.
+TEST_F(ElemCopy, DISABLED_ADragCopysFollowUpIsAllOrNothing) {
+  MakeSource();
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);  // the follow-up is the sweep's
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 3, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), layers.size());
+  AllowFaults();
+  Sweep([&] {
+    CFrameChangeHandler changes;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      HostElementRecord copy{}, source{};
+      if (kl::GetElemByGuid(0, made[i], copy) != NoError || kl::GetElemByGuid(0, layers[i], source) != NoError)
+        return false;
+      HostElementMemo memo{};
+      CFrameNotifyRecord notify;
+      notify.code = HostEvent::Copied;
+      notify.previous = &source;
+      notify.memo = &memo;
+      changes.AddChange(copy, notify, kChangeCodeNew);
+    }
+    changes.BuildProjMap();
+    return Command([&] { RelinkCopiedLayers(changes); }) == NoError;
+  });
 }
 
 }  // namespace
