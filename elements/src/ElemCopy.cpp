@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "GSRoot/CharConv.hpp"
+#include "GSRoot/UniString.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -38,6 +40,16 @@ std::string Format(const char* format, ...) {
   if (n > 0) std::vsnprintf(&out[0], out.size() + 1, format, again);
   va_end(again);
   return out;
+}
+
+// The element's ID text as the host tells it; throws when the host cannot, so that
+// no copy is named or numbered from an ID read as empty.
+std::string IdTextX(CFrameElemBase& element) {
+  if (IsNullGuid(element.Guid()) || element.GetParams().Memo().elemInfoString != nullptr) return element.GetId();
+  GS::UniString id;
+  if (const GSErrCode err = HostDatabase_GetElementIdText(&element.Guid(), &id); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, element.Guid(), "The element's ID cannot be read");
+  return GS::FromUtf16(id.ToUtf16(), CC_Default);
 }
 
 bool IsCopiedLink(Int32 type) {
@@ -97,7 +109,7 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
 // projections dropped. Null for a kind that makes no copies.
 CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFrameElemParent& sourceElement) {
   // A piece leaves the source as it is (no hand-over mark); it keeps the ID.
-  const std::string id = source.GetId();
+  const std::string id = IdTextX(source);
   CFrameElemBase* made = source.DuplicateToEnv(kDuplicatePiece);
   if (made == nullptr) return nullptr;
   made->SetId(id.c_str());
@@ -223,7 +235,9 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
   CFrameOpEnv* env = CFrameOpEnv::Newest();
   const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
   const bool mirrored = t != nullptr && t->typeID == HostEditCode::Mirror;
-  const std::string id = source.GetId() + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);
+  CFrameElem* master = source.GetMasterElem();
+  const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
+  const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);
   SetLayerIds(id.c_str());
 }
 

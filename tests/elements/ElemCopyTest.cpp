@@ -219,10 +219,7 @@ TEST_F(ElemCopy, LayersCopiedWithTheirPlanksGiveEachPlankOnce) {
 
 // The follow-up of a drag copy of a whole element with its planks cloned: either
 // the new element lands whole or the model stays as the user's copy left it.
-// Disabled while open: a failed HostDatabase call (the 122nd of 275) is passed
-// over somewhere on the way and the follow-up reports success with a model that
-// is not its complete result.
-TEST_F(ElemCopy, DISABLED_ADragCopysFollowUpIsAllOrNothing) {
+TEST_F(ElemCopy, ADragCopysFollowUpIsAllOrNothing) {
   MakeSource();
   Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);  // the follow-up is the sweep's
   std::vector<API_Guid> made;
@@ -230,11 +227,16 @@ TEST_F(ElemCopy, DISABLED_ADragCopysFollowUpIsAllOrNothing) {
   ASSERT_EQ(made.size(), layers.size());
   AllowFaults();
   Sweep([&] {
-    CFrameChangeHandler changes;
+    // The records as the host's notifications leave them in the add-on's handler,
+    // which also hears of the planks the relink makes.
+    CFrameChangeHandler& changes = Settings().ChangeHandler();
+    changes.Clear();
     for (std::size_t i = 0; i < made.size(); ++i) {
       HostElementRecord copy{}, source{};
-      if (kl::GetElemByGuid(0, made[i], copy) != NoError || kl::GetElemByGuid(0, layers[i], source) != NoError)
+      if (kl::GetElemByGuid(0, made[i], copy) != NoError || kl::GetElemByGuid(0, layers[i], source) != NoError) {
+        changes.Clear();
         return false;
+      }
       HostElementMemo memo{};
       CFrameNotifyRecord notify;
       notify.code = HostEvent::Copied;
@@ -242,8 +244,12 @@ TEST_F(ElemCopy, DISABLED_ADragCopysFollowUpIsAllOrNothing) {
       notify.memo = &memo;
       changes.AddChange(copy, notify, kChangeCodeNew);
     }
-    changes.BuildProjMap();
-    return Command([&] { RelinkCopiedLayers(changes); }) == NoError;
+    const GSErrCode err = Command([&] {
+      changes.BuildProjMap();
+      RelinkCopiedLayers(changes);
+    });
+    changes.Clear();  // the records' memos go with the run
+    return err == NoError;
   });
 }
 
