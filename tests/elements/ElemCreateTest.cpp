@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemCollect.hpp"
+#include "SpHost/Host.hpp"
 #include "KlHost/AcadException.hpp"
 
 namespace {
@@ -219,6 +221,32 @@ TEST_F(ElemCreate, ReplacingALayerFitsItsOutlineToTheNewLine) {
     EXPECT_NEAR(box.yMax - box.yMin, 2.7, 1e-9) << "the height kept";
     EXPECT_NEAR(geo.origin.x, 0, 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The walls a drawn segment runs along: parallel within 5e-4 and between the
+// faces, each once, collinear neighbours chained.
+TEST_F(ElemCreate, ASegmentCollectsTheWallsItRunsAlong) {
+  const API_Guid a = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const API_Guid b = Test().Create(SpHost::MakeWall({5, 0}, {8, 0}, 0.3, 2.7));
+  const API_Guid c = Test().Create(SpHost::MakeWall({0, 2}, {5, 2}, 0.3, 2.7));
+  const API_Guid d = Test().Create(SpHost::MakeWall({0, 0}, {0, 5}, 0.3, 2.7));
+  CFrameElemFromLinesCollect collect;
+  for (const API_Guid& g : {a, b, c, d}) collect.AddWall(Record(g));
+  std::vector<CFrameElemFromLinesCollect::Edge> edges;
+  std::vector<API_Guid> items;
+  EXPECT_EQ(collect.CollectAlong({1, 0.001}, {4, 0.001 + 0.001 * 3}, &edges, &items), 0)
+      << "not parallel: 1e-3 off";
+  EXPECT_EQ(collect.CollectAlong({4, 0}, {1, 0}, &edges, &items), 1);
+  EXPECT_EQ(edges.size(), 4u);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0], a);
+  EXPECT_EQ(items[1], b) << "the collinear wall chained";
+  EXPECT_EQ(collect.CollectAlong({1, 0}, {4, 0}, nullptr, nullptr), 0) << "each wall once";
+  EXPECT_EQ(collect.CollectAlong({1, 2.0002}, {4, 2.0003}, nullptr, nullptr), 1) << "parallel within 5e-4";
 }
 
 }  // namespace
