@@ -2,7 +2,6 @@
 #include "Demo/DemoElementCommand.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
@@ -38,27 +37,13 @@ void MakeElement(const HostElementRecord& wall, const SDemoWallElement& spec) {
   CFrameElemTypeDef def;
   ElemTypes().GetElemType(spec.type, &def, true);
   if (def.layers.empty()) kl::ThrowAcadException(kFrameError, "delm: the element type %s is missing", spec.type);
+  // One layer per definition, stacked from the wall's reference face, its outer
+  // one, into the wall; the master with its offsets and type shown.
   CFrameElemParent element;
-  double offset = 0;
-  for (const CFrameElemTypeLayer& layerDef : def.layers) {
-    auto layer = std::make_unique<CFrameElem>(&element);
-    CFrameElemSettings settings;
-    CopyToField(settings.typeId, sizeof settings.typeId, layerDef.refId);
-    CopyToField(settings.compositeId, sizeof settings.compositeId, spec.type);
-    if (const char* type = layerDef.GetAttr("type", false))
-      CopyToField(settings.layerType, sizeof settings.layerType, type);
-    // On the wall's reference face, its outer one, moved into the wall by the
-    // layers before it (the plane moves back along its normal by the offset).
-    settings.sourceOffset2 = -offset;
-    layer->New(layerDef.refId, settings);
-    // The element's x runs along the wall (a quarter turn from the plane's y, which
-    // runs up it): plates along the wall, studs up it.
-    layer->Params().SetNum("iRotY", kQuarterTurn);
-    layer->layerDef = layerDef;
-    const char* thickness = layerDef.GetAttr("thickness", false);
-    offset += thickness != nullptr ? std::atof(thickness) : 0;
-    element.layers.push_back(std::move(layer));
-  }
+  element.CreateLayers(spec.type, CFrameElemSettings());
+  // The element's x runs along the wall (a quarter turn from the plane's y, which
+  // runs up it): plates along the wall, studs up it.
+  for (auto& layer : element.layers) layer->Params().SetNum("iRotY", kQuarterTurn);
   // Each layer's outline is its wall seen square on: windows are holes, a door
   // through the bottom a notch.
   element.RebuildFromSources({wall.header.guid});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemCopy.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -117,18 +118,14 @@ bool ApplyObjectEdit(const CFrameChangeRecord& change, const API_Guid& guid) {
 
 void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
   changes.BuildProjMap();
+  RelinkCopiedLayers(changes);
   std::vector<std::unique_ptr<CFrameElem>> edited;
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone | kChangeDeleted)) != 0) continue;
     if (change.elemType != HostElemType::Object || !Settings().IsLibPartOf(change.libIndex, FramePart::Element))
       continue;
     try {
-      if ((change.flags & kChangeNew) != 0) {
-        if (change.HasPrevious() && !IsNullGuid(change.previous.header.guid))
-          Settings().LogF(&guid,
-                          "Copied element layer: linking copies to their elements is not available yet - skipped");
-        continue;
-      }
+      if ((change.flags & kChangeNew) != 0) continue;  // relinked above
       if (std::unique_ptr<CFrameElem> layer = PrepareObjectEdit(change, guid)) edited.push_back(std::move(layer));
     } catch (const std::exception& e) {
       Settings().LogException(e, "Skipped SparvikElement-object notification processing");

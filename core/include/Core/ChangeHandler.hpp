@@ -77,6 +77,12 @@ class CFrameChangeHandler {
   void Clear() { changes_.clear(); }
 
   const ChangeMap& Changes() const { return changes_; }
+  // Marks the record of the element handled by the element step (no record: nothing):
+  // the steps after it pass it over.
+  void MarkElemStepDone(const API_Guid& guid) {
+    auto it = changes_.find(guid);
+    if (it != changes_.end()) it->second.flags |= kChangeElemStepDone;
+  }
   // Whether a record waits to be applied (neither ignored nor handled yet).
   bool HasPending() const;
   // The summary BuildProjMap made last; null before the first.

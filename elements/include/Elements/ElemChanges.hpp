@@ -1,5 +1,6 @@
 // Following the user's edits of element layer objects: the change handler's
-// element step. A user's parameter edit or hotspot drag of a layer object
+// element step. Layer objects the user copied or pasted are relinked into new
+// elements first (ElemCopy.hpp). A user's parameter edit or hotspot drag of a layer object
 // (its "iXMin"/"iXMax", or its "iPolygon" on an object of version 1) reshapes the
 // layer's outline, which the step saves inside the follow-up command.
 //

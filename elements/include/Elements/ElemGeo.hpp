@@ -19,6 +19,7 @@
 namespace kl {
 class CParamHandler;
 }
+struct CFrameElemSettings;
 
 class CFrameElemGeo {
  public:
@@ -75,4 +76,16 @@ class CFrameElemGeo {
   // err code=%d/%d" with the GUID when the outline cannot be finished, and the
   // parameter handler's error for a missing "iPolygon".
   void ReadFromObject(const HostElementRecord& element, double storyLevel, kl::CParamHandler& params);
+
+  // Places the geometry along the line begin -> end (ElemCreate.cpp): x along it,
+  // the plane through the line turned up from the plan by the tilt and moved back
+  // along its normal by the settings' offsets (56 and 72). Without an outline (a
+  // new layer) the outline is the line's length by the height between the
+  // settings' levels over sin(tilt), from the bottom level; with one, every vertex
+  // is projected onto the line and the outline fitted to its ends. Throws
+  // kl::CAcadException: APIERR_BADPARS (logged) for a line under 1e-5 long,
+  // APIERR_GENERAL for a new layer without both levels or tilted within 1° of flat;
+  // the geometry is then unchanged.
+  void SetFromLine(const CFrameElemSettings& settings, const API_Coord& begin, const API_Coord& end,
+                   double tilt);
 };

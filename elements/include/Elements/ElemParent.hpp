@@ -14,6 +14,7 @@
 //     one not. Saved layers are linked both ways by relations 4003 and grouped in
 //     one host group; layers in a group already are not regrouped.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,60 @@ class CFrameElemParent : public IFrameRenumElem {
   const HostElementRecord& GetElemRecord() override;
   bool SetElemId(CFrameRenumInfo& info, const char* id) override;
   CFrameElemBase* GetElemBase() override { return nullptr; }
+
+  // --- new elements (ElemCreate.cpp) ---
+  // The element anew in memory: one new layer per layer definition of the type
+  // (unsaved), each with a copy of the settings whose offset at byte 72 is reduced
+  // by the "spacepre" and "thickness" of the layers before it (and its own
+  // "spacepre"), its layer type from the definition's "type" (at most 31 bytes),
+  // the catalogue's and the type's "settings/newelem" and the type's options (each
+  // with "state" "1"). A duplicate "type" is logged once per repeat. Several
+  // layers get SetMasterSlave; a type without layer definitions makes none. Throws
+  // kl::CAcadException APIERR_BADPARS when the catalogue has no such type, and what
+  // a new layer throws (the library part not loaded).
+  void CreateLayers(const char* elemTypeId, const CFrameElemSettings& settings, bool keepGroup = false);
+  // The master gets the composite type id (at most 31 bytes) and "iZoffFront3D" /
+  // "iZoffBack3D", the sums of the layer thicknesses before and after it; new
+  // layers join the element's host group (unless keepGroup); the type's
+  // "settings/masterelem" or "settings/slaveelem" is applied to each layer;
+  // "iElemTypeIdShow" is the type's id on the master, empty on the others.
+  void SetMasterSlave(const char* compositeTypeId, bool keepGroup = false);
+  // The options of the type node ("options/option[@id]") into the layer's option
+  // XML, each switched on ("state" "1"), its text taken when it has one.
+  static void ApplyTypeOptions(CFrameElem& layer, const XMLItem& elemType);
+
+  // --- copies (ElemCopy.cpp) ---
+  // This element anew from the source (opened with its planks) on the copies of
+  // its layers (in layer order): each copy opened, given the source layer's type,
+  // settings record and option XML, its source links dropped, and the source
+  // layer's planks and boards: the batch's copy of one where `items` names one,
+  // else a clone moved with the layer, each saved and related to the copy; their
+  // GUIDs into `made` (when given). The ID (master's ID + " - Copy", or
+  // " - Mirrored" inside a mirror) goes into every layer's memo; the layers are
+  // not saved. Throws what opening or saving throws.
+  void CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies,
+                std::map<API_Guid, API_Guid, kl::GuidLess>& items, kl::GuidSet* made = nullptr);
+
+  // --- retyping (ElemRetype.cpp) ---
+  // With checkOnly, whether giving the element the type would change anything
+  // (false also when the new type has no master). Otherwise the layers are matched
+  // to the new type's around the master: surplus layers are listed for deletion
+  // with their planks and boards, missing ones start as copies of the master's
+  // data and outline, every layer takes its definition and type and moves (with
+  // its planks and boards) to its distance from the master; a multi-layer element
+  // (before or after) is saved and updated. Answers false. Throws the
+  // GetMasterElemX error (nothing changed) when either type has no master.
+  bool ChangeElemType(const char* newTypeId, bool checkOnly);
+  // With checkOnly, whether the layer's type text or stored definition differs from
+  // the definition; otherwise takes both (the type at most 31 bytes) and answers false.
+  static bool SetLayerDef(CFrameElem& layer, const CFrameElemTypeLayer& def, bool checkOnly);
+  // The layer's GUID and everything hanging on its own planks and boards (4000 and
+  // 4004 without flag bits 0 and 1, with their relation trees) into the list.
+  static void ListForDelete(CFrameElem& layer, kl::GuidSet& deleteList);
+  // Whether the two planks, each in its layer's element coordinates, run in
+  // opposite directions.
+  static bool IsPlankReversed(CFrameElem& sourceLayer, const CFrameElemPlanks::CPlank& sourcePlank,
+                              CFrameElem& targetLayer, const CFrameElemPlanks::CPlank& targetPlank);
 
   std::string typeId;
   CFrameElemTypeDef typeDef;

@@ -1,0 +1,313 @@
+// Layers copied by the host made into new elements (ElemCopy.hpp) and a new
+// element made from a source element and the copies of its layers
+// (CFrameElemParent::CopyFrom).
+#include "Elements/ElemCopy.hpp"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/CharConv.hpp"
+#include "GSRoot/UniString.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+
+namespace {
+
+// The element IDs of a copy: string 167 " - Copy", 302 " - Mirrored".
+constexpr Int32 kStrCopySuffix = 167;
+constexpr Int32 kStrMirroredSuffix = 302;
+// Moves below this (sum of the coordinates) leave a clone where its source is.
+constexpr double kNoMove = 1e-5;
+
+// printf formatting into a string of the length it needs; the arguments are
+// texts of the model (IDs, type ids), never formats.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out(n > 0 ? std::size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(&out[0], out.size() + 1, format, again);
+  va_end(again);
+  return out;
+}
+
+// The element's ID text as the host tells it; throws when the host cannot, so that
+// no copy is named or numbered from an ID read as empty.
+std::string IdTextX(CFrameElemBase& element) {
+  if (IsNullGuid(element.Guid()) || element.GetParams().Memo().elemInfoString != nullptr) return element.GetId();
+  GS::UniString id;
+  if (const GSErrCode err = HostDatabase_GetElementIdText(&element.Guid(), &id); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, element.Guid(), "The element's ID cannot be read");
+  return GS::FromUtf16(id.ToUtf16(), CC_Default);
+}
+
+bool IsCopiedLink(Int32 type) {
+  return type == kRelLayerPlank || type == kRelLayerBoard || type == kRelLayerLayer || type == kRelLayerDrawing;
+}
+
+// The relations of an element: its handler's in the environment when it has one
+// there, else as stored; null when it does not read.
+bool NamesBack(const API_Guid& target, const API_Guid& layer) {
+  const CFrameRelationSet* relations = nullptr;
+  CFrameElemRelations stored;
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  if (CFrameElemBase* open = env != nullptr ? env->GetOutermost().GetContainer().Find(target) : nullptr) {
+    relations = &open->GetRelations();
+  } else {
+    if (!stored.OpenGuid(target, false) && stored.error != NoError) return false;
+    relations = &stored.relations;
+  }
+  for (const auto& entry : relations->Relations())
+    if (entry.second.guid == layer) return true;
+  return false;
+}
+
+bool IsLayerObject(const CFrameChangeRecord& change) {
+  return change.elemType == HostElemType::Object && Settings().IsLibPartOf(change.libIndex, FramePart::Element);
+}
+
+// The layers of the element a layer belongs to: itself and its 4003 relations.
+std::vector<API_Guid> ElementLayersOf(const API_Guid& layer) {
+  std::vector<API_Guid> out{layer};
+  CFrameElemRelations stored;
+  stored.OpenGuid(layer, false);
+  for (const auto& entry : stored.relations.Relations())
+    if (entry.second.type == kRelLayerLayer) out.push_back(entry.second.guid);
+  return out;
+}
+
+// The copies of a layer the batch made.
+const kl::GuidSet* CopiesOf(const CFrameChangeSummary& summary, const API_Guid& source) {
+  auto it = summary.sourceToNew.find(source);
+  return it == summary.sourceToNew.end() ? nullptr : &it->second;
+}
+
+// The move that takes the source layer onto its copy; false when the copy is not
+// the source moved (turned or mirrored).
+bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
+  const Vec3D dx = to.xAxis - from.xAxis, dn = to.normal - from.normal;
+  if (std::fabs(dx.x) + std::fabs(dx.y) + std::fabs(dx.z) > kNoMove ||
+      std::fabs(dn.x) + std::fabs(dn.y) + std::fabs(dn.z) > kNoMove)
+    return false;
+  move = to.origin - from.origin;
+  return true;
+}
+
+// A clone of the source plank or board on the copy layer: registered in the
+// environment, moved with the layer, its links to the source's layers and
+// projections dropped. Null for a kind that makes no copies.
+CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFrameElemParent& sourceElement) {
+  // A piece leaves the source as it is (no hand-over mark); it keeps the ID.
+  const std::string id = IdTextX(source);
+  CFrameElemBase* made = source.DuplicateToEnv(kDuplicatePiece);
+  if (made == nullptr) return nullptr;
+  made->SetId(id.c_str());
+  // The clone joins the copy layer's group, never its source's.
+  made->Elem().header.groupGuid = API_Guid{};
+  if (std::fabs(move.x) + std::fabs(move.y) + std::fabs(move.z) >= kNoMove) made->Move(move.x, move.y, move.z);
+  CFrameRelationSet& relations = made->GetRelations();
+  std::vector<API_Guid> drop;
+  for (const auto& entry : relations.Relations()) {
+    const CFrameRelation& r = entry.second;
+    const bool projection = r.type == kRelProjCopy || r.type == kRelProjLink || r.type == kRelDrawingCopy;
+    bool sourceLayer = false;
+    for (const auto& layer : sourceElement.layers) sourceLayer = sourceLayer || r.guid == layer->GetGuid();
+    if (projection || sourceLayer) drop.push_back(r.guid);
+  }
+  for (const API_Guid& g : drop) relations.RemoveGuid(g);
+  return made;
+}
+
+// A plank or board the user copied with the layers: its links to the source's
+// layers and projections dropped.
+void AdoptBatchCopy(CFrameElemBase& copy, const CFrameElemParent& sourceElement) {
+  CFrameRelationSet& relations = copy.GetRelations();
+  std::vector<API_Guid> drop;
+  for (const auto& entry : relations.Relations()) {
+    const CFrameRelation& r = entry.second;
+    const bool projection = r.type == kRelProjCopy || r.type == kRelProjLink || r.type == kRelDrawingCopy;
+    bool sourceLayer = false;
+    for (const auto& layer : sourceElement.layers) sourceLayer = sourceLayer || r.guid == layer->GetGuid();
+    if ((projection && !NamesBack(r.guid, copy.Guid())) || sourceLayer) drop.push_back(r.guid);
+  }
+  for (const API_Guid& g : drop) relations.RemoveGuid(g);
+}
+
+// Unlinks the copies: each drops its source's links and is saved; all are selected.
+void Unlink(CFrameChangeHandler& changes, const std::vector<API_Guid>& copies) {
+  std::vector<API_Neig> neigs;
+  for (const API_Guid& guid : copies) {
+    CFrameElem layer;
+    layer.Open(guid);
+    if (DropCopiedLinks(layer) > 0) layer.Save();
+    changes.MarkElemStepDone(guid);
+    API_Neig neig{};
+    if (kl::ElemHeadToNeig(neig, layer.Elem().header)) neigs.push_back(neig);
+  }
+  if (neigs.empty()) return;
+  if (const GSErrCode err = HostSelectionSelect(neigs.data(), Int32(neigs.size()), true); err != NoError)
+    kl::ThrowAcadException(err, "The unlinked element copies cannot be selected");
+}
+
+}  // namespace
+
+int DropCopiedLinks(CFrameElem& layer) {
+  std::vector<API_Guid> drop;
+  for (const auto& entry : layer.Relations().Relations()) {
+    const CFrameRelation& r = entry.second;
+    if (IsCopiedLink(r.type) && !NamesBack(r.guid, layer.GetGuid())) drop.push_back(r.guid);
+  }
+  for (const API_Guid& g : drop) layer.Relations().RemoveGuid(g);
+  return int(drop.size());
+}
+
+void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies, CopiedItemMap& items,
+                                kl::GuidSet* made) {
+  Close();
+  typeId = source.typeId;
+  typeDef = source.typeDef;
+  source.OpenPlanks(false, true);
+  for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
+    CFrameElem& from = *source.layers[i];
+    auto layer = std::make_unique<CFrameElem>(this);
+    layer->Open(copies[i]);
+    layer->typeNode = from.typeNode;
+    layer->layerDef = from.layerDef;
+    layer->orderKey = from.orderKey;
+    layer->Data().settings = from.Data().settings;
+    layer->Data().xml = from.Data().xml;
+    DropCopiedLinks(*layer);
+    Vec3D move;
+    const bool moved = MoveOf(from.ModelGeo(), layer->ModelGeo(), move);
+    if (!moved) move = Vec3D{};
+    // Planks: the user's copies where the batch has them, else clones.
+    CFrameElemPlanks& planks = layer->OpenPlanks(true, true);
+    if (CFrameElemPlanks* sourcePlanks = from.Planks())
+      for (const CFrameElemPlanks::CPlank& record : sourcePlanks->Planks()) {
+        if (record.handler == nullptr) continue;
+        IFramePlankHandler* copy = nullptr;
+        auto it = items.find(record.handler->Guid());
+        if (it != items.end()) {
+          copy = GetPlankX(it->second, true);
+          if (copy != nullptr) AdoptBatchCopy(*copy, source);
+        } else if (CFrameElemBase* clone = CloneItem(*record.handler, move, source)) {
+          copy = clone->ToPlank();
+        }
+        if (copy == nullptr) continue;
+        if (CFrameElemPlanks::CPlank* added = planks.AddPlank(*layer, *copy)) {
+          added->relation.flag1 = record.relation.flag1;
+          added->relation.flag2 = record.relation.flag2;
+          added->relation.flag3 = record.relation.flag3;
+        }
+      }
+    SaveChangedPlanks(*layer);
+    for (CFrameElemPlanks::CPlank& record : planks.Planks())
+      if (made != nullptr && record.handler != nullptr) made->insert(record.handler->Guid());
+    // Boards: likewise, each saved and listed by a 4004 relation.
+    for (const API_Guid& board : from.Boards()) {
+      CFrameElemBase* handler = nullptr;
+      auto it = items.find(board);
+      if (it != items.end()) {
+        handler = GetElemX(it->second, kElemKindBoard);
+        if (handler != nullptr) AdoptBatchCopy(*handler, source);
+      } else if (CFrameElemBase* original = GetElemX(board, kElemKindBoard)) {
+        handler = CloneItem(*original, move, source);
+      }
+      if (handler == nullptr) continue;
+      handler->GetRelations().Add(kRelMemberOf, layer->GetGuid());
+      handler->SaveElem(true, false);
+      layer->Relations().Add(kRelLayerBoard, handler->Guid());
+      if (made != nullptr) made->insert(handler->Guid());
+    }
+    layers.push_back(std::move(layer));
+  }
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
+  const bool mirrored = t != nullptr && t->typeID == HostEditCode::Mirror;
+  CFrameElem* master = source.GetMasterElem();
+  const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
+  const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);
+  SetLayerIds(id.c_str());
+}
+
+void RelinkCopy(CFrameChangeHandler& changes, const API_Guid& sourceLayer, CopiedItemMap& items) {
+  const CFrameChangeSummary* summary = changes.Summary();
+  CFrameElemParent source;
+  source.Open(sourceLayer, true, nullptr, kElemOpenPlanks | kElemOpenSkipFlagged);
+  // Checked whole before anything changes.
+  std::vector<API_Guid> copies;
+  for (auto& layer : source.layers) {
+    const kl::GuidSet* found = summary != nullptr ? CopiesOf(*summary, layer->GetGuid()) : nullptr;
+    const std::string typeText = layer->GetElemTypeId();
+    if (found == nullptr || found->empty())
+      throw CFrameRelinkRefused(Format("Cannot find all layers from copied element - please undo and select "
+                                               "all composite layers (source element ID=%s, layer=%s)",
+                                               source.GetId().c_str(), typeText.c_str()));
+    if (found->size() != 1)
+      throw CFrameRelinkRefused(Format("Found more than one new version of copied element -please make just "
+                                               "single copy at time for now (source element ID=%s, layer=%s)",
+                                               source.GetId().c_str(), typeText.c_str()));
+    copies.push_back(*found->begin());
+  }
+  for (const API_Guid& copy : copies) changes.MarkElemStepDone(copy);
+  CFrameElemParent element;
+  kl::GuidSet made;
+  element.CopyFrom(source, copies, items, &made);
+  element.Save();
+  // The planks and boards the element took are its own, not the plank step's.
+  for (const API_Guid& item : made) changes.MarkElemStepDone(item);
+}
+
+void RelinkCopiedLayers(CFrameChangeHandler& changes) {
+  const CFrameChangeSummary* summary = changes.Summary();
+  // The planks and boards the user copied in the batch, by their sources; they
+  // are the new elements' own and not the plank step's.
+  CopiedItemMap items;
+  std::vector<API_Guid> layers;
+  for (const auto& [guid, change] : changes.Changes()) {
+    if ((change.flags & (kChangeIgnore | kChangeElemStepDone | kChangeDeleted)) != 0) continue;
+    if ((change.flags & kChangeNew) == 0) continue;
+    if (IsLayerObject(change)) {
+      layers.push_back(guid);
+    } else if (change.HasPrevious() && !IsNullGuid(change.previous.header.guid) && summary != nullptr &&
+               summary->CopyCount(change.previous.header.guid) == 1) {
+      items[change.previous.header.guid] = guid;
+    }
+  }
+  for (const API_Guid& guid : layers) {
+    const CFrameChangeRecord& change = changes.Changes().at(guid);
+    if ((change.flags & kChangeElemStepDone) != 0) continue;
+    const API_Guid source = change.HasPrevious() ? change.previous.header.guid : API_Guid{};
+    std::vector<API_Guid> unlinked;
+    if (IsNullGuid(source)) {
+      Settings().LogF(&guid, "Element layer without a source (pasted): left unlinked from any element");
+      unlinked.push_back(guid);
+    } else {
+      try {
+        RelinkCopy(changes, source, items);
+        continue;
+      } catch (const CFrameRelinkRefused& e) {
+        Settings().LogException(e, "Skipped SparvikElement-object notification processing");
+      }
+      // Every copy of the source element's layers in the batch, each once.
+      kl::GuidSet seen;
+      for (const API_Guid& layer : ElementLayersOf(source))
+        if (const kl::GuidSet* found = summary != nullptr ? CopiesOf(*summary, layer) : nullptr)
+          for (const API_Guid& copy : *found)
+            if (seen.insert(copy).second) unlinked.push_back(copy);
+      if (seen.count(guid) == 0) unlinked.push_back(guid);
+    }
+    Unlink(changes, unlinked);
+  }
+}

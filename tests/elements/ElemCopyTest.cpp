@@ -1,0 +1,256 @@
+// Layer objects the user copies in the host: the follow-up makes the copies of all
+// layers of one element into a new element with its own relations and planks, and
+// leaves a copy it cannot relink unlinked, logged and selected; the source is
+// never written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Core/Lifecycle.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/ElemChanges.hpp"
+#include "Elements/ElemCopy.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+using elemtest::ElemFixture;
+
+struct ElemCopy : ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    InstallElements();
+  }
+  void TearDown() override {
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
+    ElemFixture::TearDown();
+  }
+
+  // The three-layer element "E1" with two planks on its core layer (index 1).
+  void MakeSource() {
+    layers = MakeElement("W3");
+    ASSERT_EQ(layers.size(), 3u);
+    planks = {Place(0, {1, 0.05}), Place(0, {2, 0.05})};
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                CFrameElemPlanks& list = core.OpenPlanks(true, false);
+                for (const API_Guid& p : planks) list.AddPlank(core, *GetPlankX(p, true));
+                SaveChangedPlanks(core);
+                element.SetLayerIds("E1");
+                element.Save();
+              }),
+              NoError);
+    for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
+  }
+  std::vector<API_Guid> Sources() const {
+    std::vector<API_Guid> all = layers;
+    all.insert(all.end(), planks.begin(), planks.end());
+    return all;
+  }
+  // An element as stored: its record and its data blocks.
+  std::string Bytes(const API_Guid& g) {
+    const SpHost::Element* e = Host().Db().Find(g);
+    EXPECT_NE(e, nullptr);
+    if (e == nullptr) return std::string();
+    std::string out(reinterpret_cast<const char*>(&e->rec), sizeof e->rec);
+    for (const auto& [name, block] : e->userData) out += name + std::string(block.bytes.begin(), block.bytes.end());
+    return out;
+  }
+  void ExpectSourceUntouched() {
+    const std::vector<API_Guid> all = Sources();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string now = Bytes(all[i]);
+      std::size_t d = 0;
+      while (d < now.size() && d < before[i].size() && now[d] == before[i][d]) ++d;
+      EXPECT_TRUE(now == before[i]) << "source element " << i << " differs at " << d << " of " << now.size() << "/" << before[i].size();
+    }
+  }
+  static CFrameRelationSet RelationsOf(const API_Guid& g) {
+    CFrameElemRelations r;
+    r.OpenGuid(g, false);
+    return r.relations;
+  }
+  static std::vector<API_Guid> Related(const API_Guid& g, Int32 type) {
+    std::vector<API_Guid> out;
+    const CFrameRelationSet relations = RelationsOf(g);
+    for (const auto& [key, r] : relations.Relations())
+      if (r.type == type) out.push_back(r.guid);
+    return out;
+  }
+  static std::string IdOf(const API_Guid& layer) {
+    std::string id;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(layer);
+                id = element.GetId();
+              }),
+              NoError);
+    return id;
+  }
+  bool Selected(const API_Guid& g) {
+    const auto& s = Host().Db().selection;
+    return std::find(s.begin(), s.end(), g) != s.end();
+  }
+  std::size_t CountTimber() {
+    std::size_t n = 0;
+    for (const SpHost::Element& e : Host().Db().Elements())
+      if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == timber) ++n;
+    return n;
+  }
+  SpHost::EditStep DragStep(const std::vector<API_Guid>& guids, double dy) {
+    SpHost::EditStep s;
+    s.kind = SpHost::EditStep::DragCopy;
+    s.guids = guids;
+    s.offset = {0, dy, 0};
+    return s;
+  }
+
+  std::vector<API_Guid> layers, planks;
+  std::vector<std::string> before;
+};
+
+TEST_F(ElemCopy, ThreeLayersCopiedBecomeOneNewElementWithItsOwnPlanks) {
+  MakeSource();
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 3, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(IdOf(made[0]), "E1 - Copy");
+  // 4003 among the copies only, one group of their own.
+  for (const API_Guid& copy : made) {
+    std::vector<API_Guid> linked = Related(copy, kRelLayerLayer);
+    EXPECT_EQ(linked.size(), 2u);
+    for (const API_Guid& other : linked)
+      EXPECT_NE(std::find(made.begin(), made.end(), other), made.end()) << "a copy links only copies";
+    EXPECT_FALSE(IsNullGuid(Record(copy).header.groupGuid));
+    EXPECT_EQ(Record(copy).header.groupGuid, Record(made[0]).header.groupGuid);
+    EXPECT_NE(Record(copy).header.groupGuid, Record(layers[0]).header.groupGuid);
+  }
+  // The core's copy has planks of its own, moved with it.
+  std::vector<API_Guid> coreCopy;
+  for (const API_Guid& copy : made)
+    if (!Related(copy, kRelLayerPlank).empty()) coreCopy = Related(copy, kRelLayerPlank);
+  ASSERT_EQ(coreCopy.size(), 2u);
+  std::vector<double> ys;
+  for (const API_Guid& p : coreCopy) {
+    EXPECT_EQ(std::find(planks.begin(), planks.end(), p), planks.end()) << "a clone, not the source's plank";
+    ys.push_back(Record(p).object.pos.y);
+    const std::vector<API_Guid> owners = Related(p, kRelMemberOf);
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_NE(std::find(made.begin(), made.end(), owners[0]), made.end());
+  }
+  for (double y : ys) EXPECT_NEAR(y, 3.05, 1e-9);
+  EXPECT_EQ(CountTimber(), 4u);
+  ExpectSourceUntouched();
+}
+
+TEST_F(ElemCopy, ACopyThatCannotBeRelinkedIsLeftUnlinkedLoggedAndSelected) {
+  struct Case {
+    const char* name;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"two of three layers", "Cannot find all layers from copied element - please undo and select all composite "
+                              "layers (source element ID=E1, layer=L-IN)"},
+      {"copied twice in one edit", "Found more than one new version of copied element"},
+      {"pasted", "pasted"},
+  };
+  MakeSource();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<API_Guid> made;
+    const std::string which = c.name;
+    if (which == "two of three layers") {
+      ASSERT_EQ(Host().UserDragCopy({layers[0], layers[1]}, {0, 3, 0}, &made), NoError);
+    } else if (which == "pasted") {
+      ASSERT_EQ(Host().UserPaste(layers, {0, 3, 0}, &made), NoError);
+    } else {
+      ASSERT_EQ(Host().UserEdit("Drag a Copy", {DragStep(layers, 3), DragStep(layers, 6)}, &made), NoError);
+    }
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    for (const API_Guid& copy : made) {
+      for (Int32 type : {kRelLayerPlank, kRelLayerLayer, kRelLayerBoard, kRelLayerDrawing})
+        EXPECT_TRUE(Related(copy, type).empty()) << "relation " << type << " kept";
+      EXPECT_TRUE(Selected(copy));
+    }
+    ExpectSourceUntouched();
+  }
+  EXPECT_EQ(CountTimber(), 2u) << "no plank cloned for an unlinked copy";
+}
+
+TEST_F(ElemCopy, LayersCopiedWithTheirPlanksGiveEachPlankOnce) {
+  MakeSource();
+  std::vector<API_Guid> all = layers;
+  all.insert(all.end(), planks.begin(), planks.end());
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(all, {0, 3, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), 5u);
+  EXPECT_EQ(CountTimber(), 4u) << "the user's plank copies are the new element's, none cloned";
+  const std::vector<API_Guid> plankCopies(made.begin() + 3, made.end());
+  std::vector<API_Guid> listed;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::vector<API_Guid> p = Related(made[i], kRelLayerPlank);
+    listed.insert(listed.end(), p.begin(), p.end());
+  }
+  std::sort(listed.begin(), listed.end(), kl::GuidLess());
+  std::vector<API_Guid> expected = plankCopies;
+  std::sort(expected.begin(), expected.end(), kl::GuidLess());
+  EXPECT_EQ(listed, expected);
+  for (const API_Guid& p : plankCopies) {
+    const std::vector<API_Guid> owners = Related(p, kRelMemberOf);
+    ASSERT_EQ(owners.size(), 1u) << "attached to the copy only, never to the source";
+    EXPECT_NE(std::find(made.begin(), made.begin() + 3, owners[0]), made.begin() + 3);
+  }
+  ExpectSourceUntouched();
+}
+
+// The follow-up of a drag copy of a whole element with its planks cloned: either
+// the new element lands whole or the model stays as the user's copy left it.
+TEST_F(ElemCopy, ADragCopysFollowUpIsAllOrNothing) {
+  MakeSource();
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);  // the follow-up is the sweep's
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy(layers, {0, 3, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), layers.size());
+  AllowFaults();
+  Sweep([&] {
+    // The records as the host's notifications leave them in the add-on's handler,
+    // which also hears of the planks the relink makes.
+    CFrameChangeHandler& changes = Settings().ChangeHandler();
+    changes.Clear();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      HostElementRecord copy{}, source{};
+      if (kl::GetElemByGuid(0, made[i], copy) != NoError || kl::GetElemByGuid(0, layers[i], source) != NoError) {
+        changes.Clear();
+        return false;
+      }
+      HostElementMemo memo{};
+      CFrameNotifyRecord notify;
+      notify.code = HostEvent::Copied;
+      notify.previous = &source;
+      notify.memo = &memo;
+      changes.AddChange(copy, notify, kChangeCodeNew);
+    }
+    const GSErrCode err = Command([&] {
+      changes.BuildProjMap();
+      RelinkCopiedLayers(changes);
+    });
+    changes.Clear();  // the records' memos go with the run
+    return err == NoError;
+  });
+}
+
+}  // namespace
