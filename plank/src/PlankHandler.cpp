@@ -35,35 +35,7 @@ constexpr int kUpdatePasses = 2;
 constexpr int kObserverNew = 1;
 constexpr int kObserverExisting = 2;
 
-// The element's ID as its memo holds it; false when the host cannot read it.
-bool ReadMemoId(const API_Guid& guid, HostElementMemo& memo) {
-  return HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError;
-}
-
 }  // namespace
-
-// An element that is not a library-part object keeps its ID in its own memo: the
-// new ID is written there, and only when it differs.
-bool IFrameRenumElem::SetElemId(CFrameRenumInfo&, const char* id) {
-  HostElementRecord element = GetElemRecord();
-  if (IsNullGuid(element.header.guid)) return false;
-  HostElementMemo memo{};
-  if (!ReadMemoId(element.header.guid, memo)) return false;
-  std::string current;
-  kl::GetElemIdText(element.header, memo, current);
-  bool changed = false;
-  if (current != id) {
-    kl::SetMemoIdText(memo, id);
-    HostElementMask mask{};
-    const GSErrCode err = HostElementChange(&element, &mask, &memo, HostMemoMask::ElemInfoString, true);
-    kl::DisposeElemMemo(memo);
-    if (err != NoError) kl::ThrowAcadExceptionGuid(err, element.header.guid, "IFrameRenumElem::SetElemId");
-    changed = true;
-  } else {
-    kl::DisposeElemMemo(memo);
-  }
-  return changed;
-}
 
 int IFramePlankHandler::Compare(IFrameRenumElem& other) {
   IFramePlankHandler* plank = other.GetElemBase() != nullptr ? other.GetElemBase()->ToPlank() : nullptr;
