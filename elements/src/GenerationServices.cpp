@@ -6,6 +6,7 @@
 
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemRenum.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -123,10 +124,16 @@ void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const X
   Note("MakeElemMarkings", &layer);
 }
 
-void CFrameRecordingGenerationSteps::RenumberPlanks(CFrameElem& layer) { Note("RenumberPlanks", &layer); }
+// Renumbering is carried out as well as recorded: a layer's planks and an
+// element's boards numbered from the element's ID (Elements/ElemRenum.hpp).
+void CFrameRecordingGenerationSteps::RenumberPlanks(CFrameElem& layer) {
+  Note("RenumberPlanks", &layer);
+  RenumberLayerPlanks(layer, 1);
+}
 
 void CFrameRecordingGenerationSteps::RenumBoards(CFrameElemParent& element) {
   Note("RenumBoards", element.GetMasterElem());
+  RenumberElementBoards(element);
 }
 
 void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) { Note("ApplyBoardPens", &layer); }

@@ -9,7 +9,8 @@
 //     so a later implementation replaces one entry without touching the driver;
 //   - the recording steps keep, in call order, what each call received (kind,
 //     layer GUID, phase or point), answer "no collision", make no boards and never
-//     place a drawing; they never write the model, except that the elevation step
+//     place a drawing; renumbering is carried out after it is recorded (its IDs are
+//     the element's own, ElemRenum.hpp); otherwise they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
 #pragma once
