@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemChecks.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
 #include "KlHost/Attributes.hpp"
@@ -149,9 +150,10 @@ void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameD
   }
 }
 
+// The collision check is carried out as well as recorded (Elements/ElemChecks.hpp).
 bool CFrameRecordingGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) {
   Note("CheckPlankCollisions", element.GetMasterElem());
-  return false;
+  return CheckElementCollisions(element);
 }
 
 void CFrameRecordingGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) { Note("DeleteBoards", &layer, flags); }

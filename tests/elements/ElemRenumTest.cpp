@@ -1,7 +1,7 @@
 // Element renumbering: a layer's planks numbered from the element's ID after
 // generation (order, alike planks, forced plates, manual and empty-only layers,
 // the renumbering script and its texts, refused start IDs) and whole elements
-// numbered in one run.
+// numbered in one run; the collision check of a generated layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemChecks.hpp"
 #include "Elements/ElemRenum.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -58,11 +59,13 @@ struct ElemRenum : elemtest::ElemFixture {
         part.params.push_back(SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0));
         part.params.push_back(SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999));
         part.params.push_back(SpHost::TextParam("iElemGroup", u""));
+        part.params.push_back(SpHost::NumberParam("iFlags", HostParType::Integer, 0));
       }
     SetLayerRulesEntry([this](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
       for (const Piece& p : pieces) {
         SPlankRequest request;
         request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        request.keep = keepColliding;
         maker.CreatePlank(p.x1, p.y1, p.x2, p.y2, p.group, 0, request);
       }
     });
@@ -116,6 +119,7 @@ struct ElemRenum : elemtest::ElemFixture {
   }
 
   std::vector<Piece> pieces;
+  bool keepColliding = false;  // planks kept where they collide (for the check)
 };
 
 TEST_F(ElemRenum, PlanksAreNumberedFromTheElementIdInTheLayersOrder) {
@@ -291,6 +295,39 @@ TEST_F(ElemRenum, WholeElementsAreNumberedByPositionEveryLayerWritten) {
                           for (auto& layer : element.layers) EXPECT_EQ(layer->Object().GetId(), expected[i]);
                         }),
               NoError);
+}
+
+TEST_F(ElemRenum, CollidingPlanksAreFoundAsEveryPairWouldFindThem) {
+  WriteCatalogue(Catalogue(R"(sort="yx")"));
+  keepColliding = true;
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    int flagged;  // the plank whose flag bit 0 keeps it out, or -1
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {"identical parallel planks: both", {{1, 0.1, 1, 1.0, "a"}, {1, 0.1, 1, 1.0, "b"}, {2, 0.1, 2, 1.0, "c"}}, -1,
+       {0, 1}},
+      {"one inside the other, opposite directions", {{1, 0.1, 1, 2.0, "a"}, {1, 1.5, 1, 0.5, "b"}}, -1, {0, 1}},
+      {"end to end they only touch", {{1, 0.1, 1, 1.0, "a"}, {1, 1.0, 1, 2.0, "b"}}, -1, {}},
+      {"crossing planks are no collision", {{1, 0.1, 1, 2.0, "a"}, {0.5, 1.0, 1.5, 1.0, "b"}}, -1, {}},
+      {"a flagged plank never takes part", {{1, 0.1, 1, 1.0, "a"}, {1, 0.1, 1, 1.0, "b"}}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    pieces = c.pieces;
+    const API_Guid layer = MakeWithId("RN", "C1");
+    ASSERT_EQ(Generate(layer), NoError) << c.name << LogText();
+    ASSERT_EQ(OnElement(layer,
+                        [&](CFrameElemParent& element) {
+                          CFrameElemPlanks& planks = element.GetMasterElem()->OpenPlanks(true, true);
+                          ASSERT_EQ(planks.Planks().size(), c.pieces.size()) << c.name;
+                          if (c.flagged >= 0) planks.Planks()[c.flagged].handler->GetParams().SetNum("iFlags", 1);
+                          EXPECT_EQ(FindCollidingPlanks(planks), c.found) << c.name;
+                          EXPECT_EQ(FindCollidingPlanks(planks, true), c.found) << c.name << ": all pairs";
+                        }),
+              NoError);
+  }
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 //     object, installed for the process; the default is the recording one below),
 //     so a later implementation replaces one entry without touching the driver;
 //   - the recording steps keep, in call order, what each call received (kind,
-//     layer GUID, phase or point), answer "no collision", make no boards and never
-//     place a drawing; renumbering is carried out after it is recorded (its IDs are
-//     the element's own, ElemRenum.hpp); otherwise they never write the model, except that the elevation step
+//     layer GUID, phase or point), make no boards and never place a drawing;
+//     renumbering (ElemRenum.hpp) and the collision check (ElemChecks.hpp) are
+//     carried out after they are recorded; otherwise they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
 #pragma once
