@@ -51,8 +51,9 @@ std::vector<std::size_t> FindCollidingPlanks(CFrameElemPlanks& planks, bool allP
   offsets.top = offsets.bottom = offsets.left = offsets.right = kCollisionFaceOffset;
   CFramePlankBroadPhase phase;
   for (std::size_t i = 0; i < list.size(); ++i) {
+    // A plank listed for another layer or element is checked with its own layer.
     IFramePlankHandler* plank = list[i].handler;
-    if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    if (plank == nullptr || list[i].IsExternal() || plank->DeleteState() != kDeleteNone) continue;
     double skip = 0;
     if (plank->GetProp(kPropNoCollisionCheck, skip) && skip != 0) continue;
     auto c = std::make_unique<Candidate>();

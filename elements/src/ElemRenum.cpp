@@ -8,11 +8,13 @@
 #include <exception>
 #include <stdexcept>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/FramingRules.hpp"
+#include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -48,6 +50,17 @@ std::string TableText(lua_State* L, const char* field) {
   if (lua_isstring(L, -1)) text = CutOnCharacter(lua_tostring(L, -1), kRenumScriptTextMax);
   lua_pop(L, 1);
   return text;
+}
+
+// The element ID of a layer: what its handler holds, and a failed read of the
+// stored ID is an error, never an empty ID (it would number the planks "-001").
+std::string ElementIdOf(CFrameElem& layer, const char* function) {
+  std::string id = layer.Object().GetId();
+  if (!id.empty() || layer.IsNew() || layer.Params().Memo().elemInfoString != nullptr) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&layer.GetGuid(), &stored);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, layer.GetGuid(), "%s(): the element ID cannot be read", function);
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
 }
 
 void ThrowBadStart(const API_Guid& guid, const char* function, const std::string& error) {
@@ -215,7 +228,8 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
   if (layer.Params().GetNum("iManualPlankId", manual) && manual != 0) return false;
   CFrameRenumElemPlanks run(layer);
   run.RunScript();
-  const std::string start = ComposeStartId(ElemPlankMiscSettings().plankIdFormat, layer.Object().GetId());
+  const std::string start =
+      ComposeStartId(ElemPlankMiscSettings().plankIdFormat, ElementIdOf(layer, "CFrameElemPlanks::Save"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
   std::vector<IFrameRenumElem*> pieces;
@@ -243,7 +257,8 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
   CFrameRenumElems run;
-  const std::string start = ComposeStartId(ElemPlankMiscSettings().boardIdFormat, master->Object().GetId());
+  const std::string start =
+      ComposeStartId(ElemPlankMiscSettings().boardIdFormat, ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
     ThrowBadStart(master->GetGuid(), "CFrameElemParent::RenumBoards", error);

@@ -15,6 +15,7 @@
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
@@ -37,6 +38,22 @@ constexpr int kObserverExisting = 2;
 
 }  // namespace
 
+namespace {
+
+// The plank's ID as it stands; a failed read of the stored ID throws rather than
+// counting as empty, which would rewrite and save an unchanged plank.
+std::string StoredIdStrict(IFramePlankHandler& plank) {
+  std::string id = plank.GetId();
+  if (!id.empty() || IsNullGuid(plank.Guid()) || plank.GetParams().Memo().elemInfoString != nullptr) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&plank.Guid(), &stored);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return id;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, plank.Guid(), "IFramePlankHandler::SetElemId");
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
+}
+
+}  // namespace
+
 int IFramePlankHandler::Compare(IFrameRenumElem& other) {
   IFramePlankHandler* plank = other.GetElemBase() != nullptr ? other.GetElemBase()->ToPlank() : nullptr;
   CFrameOpEnv* env = CFrameOpEnv::Newest();
@@ -56,7 +73,7 @@ void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {
 bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
   if (!IsObject()) return IFrameRenumElem::SetElemId(info, id);
   bool changed = false;
-  if (GetId() != id) {
+  if (StoredIdStrict(*this) != id) {
     SetId(id);
     changed = true;
   }

@@ -5,6 +5,8 @@
 //   - a pair is looked at only when the broad phase puts the planks' boxes within
 //     reach (CFramePlankBroadPhase), and the result is the all-pairs walk's: both
 //     planks of every pair whose offset bodies lie within each other;
+//   - a layer checks its own planks: records listed for another layer or element
+//     (relation flag bits 0 and 1) are checked where they belong;
 //   - planks only touching are not found (the offset bodies overlap by a thin slab,
 //     never within the depth on every side), nor planks whose property 10 is set;
 //   - the result is in list order, each plank once.
