@@ -335,19 +335,22 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // pieces), one top plate, king studs beside the door and the two windows and at
   // the ends, a header over the door, headers and sills of the windows, full studs
   // at 0.6 and short studs above the openings (0.61) and below the windows (0.81).
-  // IDs stay empty until renumbering.
+  // The planks are numbered from the element's ID, lowest first: alike studs (king
+  // studs and full studs) share one ID, the plates come by their place.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
-      {"bottom_force, ID \"\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 2},
-      {"top_force, ID \"\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
-      {"vertical_y, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 8},
-      {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.0000", 1},
-      {"vertical_x, ID \"\", C24-45x195, 0.0450 x 0.1950, length 1.2000", 4},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 10},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.6100", 6},
-      {"vertical_spacing, ID \"\", C24-45x195, 0.0450 x 0.1950, length 0.8100", 4}};
+      {"bottom_force, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 2},
+      {"top_force, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"vertical_y, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 8},
+      {"vertical_x, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 1.0000", 1},
+      {"vertical_x, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 1.2000", 4},
+      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7100", 10},
+      {"vertical_spacing, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 0.6100", 6},
+      {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8100", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   EXPECT_EQ(apptest::Count(frontFrame, "    planks: 36\n"), 1u) << "the core layer's; the boardings list none";
+  for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
+    EXPECT_NE(elements.find(id), std::string::npos) << "every element numbers its own planks: " << id;
   // Then the layers' edges and openings ("dedg"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
   // its jambs along its left and right sides, and the windows' holes have their
