@@ -18,7 +18,9 @@
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 
@@ -270,6 +272,38 @@ TEST_F(ElemRenum, AStartIdTheParserRefusesThrowsAndRenumbersNothing) {
                         EXPECT_EQ(list[0].handler->GetId(), "W1-001");
                       }),
             NoError);
+}
+
+TEST_F(ElemRenum, BoardsAreNumberedFromTheMastersIdUnlessKeptByHand) {
+  WriteCatalogue(Catalogue(R"(sort="yx")"));
+  const API_Guid layer = MakeWithId("RN", "W12");
+  std::vector<API_Guid> boards;
+  for (double x : {2.0, 0.0, 1.0}) boards.push_back(Test().Create(SpHost::MakeWall({x, 0}, {x + 0.5, 0}, 0.2, 2.7, 0)));
+  const auto idOf = [](const API_Guid& g) {
+    HostElementHeader head{};
+    head.guid = g;
+    std::string id;
+    kl::GetElemInfoString(head, id);
+    return id;
+  };
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        for (const API_Guid& b : boards) element.layers[0]->Relations().Add(kRelLayerBoard, b);
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(OnElement(layer, [&](CFrameElemParent& element) { EXPECT_TRUE(RenumberElementBoards(element)); }), NoError);
+  EXPECT_EQ((std::vector<std::string>{idOf(boards[0]), idOf(boards[1]), idOf(boards[2])}),
+            (std::vector<std::string>{"W12#03", "W12#01", "W12#02"}));
+  // Board IDs kept by hand: nothing changes.
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        element.GetMasterElem()->Data().settings.manualBoardId = 1;
+                        element.SetLayerIds("X1");
+                        EXPECT_FALSE(RenumberElementBoards(element));
+                      }),
+            NoError);
+  EXPECT_EQ(idOf(boards[1]), "W12#01");
 }
 
 TEST_F(ElemRenum, WholeElementsAreNumberedByPositionEveryLayerWritten) {
