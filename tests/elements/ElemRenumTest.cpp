@@ -1,7 +1,7 @@
 // Element renumbering: a layer's planks numbered from the element's ID after
 // generation (order, alike planks, forced plates, manual and empty-only layers,
 // the renumbering script and its texts, refused start IDs) and whole elements
-// numbered in one run; the collision check of a generated layer.
+// numbered in one run; the collision check of a generated layer; layers linked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,6 +362,29 @@ TEST_F(ElemRenum, CollidingPlanksAreFoundAsEveryPairWouldFindThem) {
                         }),
               NoError);
   }
+}
+
+TEST_F(ElemRenum, LinkedLayersRelateToEachOtherAndToNothingOutside) {
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  ASSERT_EQ(layers.size(), 3u);
+  const API_Guid outside = Test().Create(SpHost::MakeWall({5, 0}, {6, 0}, 0.2, 2.7, 0));
+  ASSERT_EQ(OnElement(layers[0],
+                      [&](CFrameElemParent& element) {
+                        element.layers[0]->Relations().Add(kRelLayerLayer, outside);
+                        element.LinkLayers();
+                        for (auto& layer : element.layers) {
+                          std::vector<API_Guid> linked;
+                          for (const auto& [key, r] : layer->Relations().Relations())
+                            if (r.type == kRelLayerLayer) linked.push_back(r.guid);
+                          std::vector<API_Guid> others;
+                          for (auto& other : element.layers)
+                            if (other != layer) others.push_back(other->GetGuid());
+                          std::sort(linked.begin(), linked.end(), kl::GuidLess());
+                          std::sort(others.begin(), others.end(), kl::GuidLess());
+                          EXPECT_EQ(linked, others);
+                        }
+                      }),
+            NoError);
 }
 
 }  // namespace
