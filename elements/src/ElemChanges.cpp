@@ -1,5 +1,6 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
+#include "Elements/ElemRenum.hpp"
 
 #include <strings.h>
 
@@ -135,4 +136,7 @@ void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
   for (auto& layer : edited) layer->Save();
 }
 
-void InstallElements() { Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges); }
+void InstallElements() {
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges);
+  InstallElemRenumbering();
+}

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "Elements/Elem.hpp"
+#include "Elements/ElemChecks.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemElevation.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemRenum.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -130,10 +132,16 @@ void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const X
   Note("MakeElemMarkings", &layer);
 }
 
-void CFrameRecordingGenerationSteps::RenumberPlanks(CFrameElem& layer) { Note("RenumberPlanks", &layer); }
+// Renumbering is carried out as well as recorded: a layer's planks and an
+// element's boards numbered from the element's ID (Elements/ElemRenum.hpp).
+void CFrameRecordingGenerationSteps::RenumberPlanks(CFrameElem& layer) {
+  Note("RenumberPlanks", &layer);
+  RenumberLayerPlanks(layer, 1);
+}
 
 void CFrameRecordingGenerationSteps::RenumBoards(CFrameElemParent& element) {
   Note("RenumBoards", element.GetMasterElem());
+  RenumberElementBoards(element);
 }
 
 void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) { Note("ApplyBoardPens", &layer); }
@@ -155,9 +163,10 @@ void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameD
   }
 }
 
+// The collision check is carried out as well as recorded (Elements/ElemChecks.hpp).
 bool CFrameRecordingGenerationSteps::CheckPlankCollisions(CFrameElemParent& element) {
   Note("CheckPlankCollisions", element.GetMasterElem());
-  return false;
+  return CheckElementCollisions(element);
 }
 
 void CFrameRecordingGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) { Note("DeleteBoards", &layer, flags); }

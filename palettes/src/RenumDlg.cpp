@@ -254,3 +254,14 @@ void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* stat
   }
   ShowCounts(status, renumberer);
 }
+
+std::string CFrameRenumSettings::Id() const {
+  const char* text = reinterpret_cast<const char*>(&bytes[kId]);
+  return std::string(text, strnlen(text, kIdWidth - 1));
+}
+
+void CFrameRenumSettings::SetId(const std::string& id) {
+  const std::size_t n = id.size() < kIdWidth - 1 ? id.size() : kIdWidth - 1;
+  std::memset(&bytes[kId], 0, kIdWidth);
+  std::memcpy(&bytes[kId], id.data(), n);
+}

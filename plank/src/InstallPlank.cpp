@@ -26,6 +26,7 @@
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
+#include "Plank/RenumPlank.hpp"
 
 namespace {
 
@@ -136,6 +137,7 @@ void InstallPlankSteps() {
   steps.applyBatch = ApplyBatch;
   steps.plankLine = PlankLineInEnv;
   steps.kindGuids = KindGuids;
+  InstallPlankRenumSteps();
 }
 
 void InstallPlankModel() {

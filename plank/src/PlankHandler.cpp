@@ -15,6 +15,7 @@
 #include "Plank/OpEnv.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RealMath.hpp"
+#include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
@@ -35,35 +36,23 @@ constexpr int kUpdatePasses = 2;
 constexpr int kObserverNew = 1;
 constexpr int kObserverExisting = 2;
 
-// The element's ID as its memo holds it; false when the host cannot read it.
-bool ReadMemoId(const API_Guid& guid, HostElementMemo& memo) {
-  return HostElementGetMemo(&guid, &memo, HostMemoMask::ElemInfoString) == NoError;
+}  // namespace
+
+namespace {
+
+// The plank's ID as it stands; a failed read of the stored ID throws rather than
+// counting as empty, which would rewrite and save an unchanged plank.
+std::string StoredIdStrict(IFramePlankHandler& plank) {
+  std::string id = plank.GetId();
+  if (!id.empty() || IsNullGuid(plank.Guid()) || plank.GetParams().Memo().elemInfoString != nullptr) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&plank.Guid(), &stored);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return id;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, plank.Guid(), "IFramePlankHandler::SetElemId");
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
 }
 
 }  // namespace
-
-// An element that is not a library-part object keeps its ID in its own memo: the
-// new ID is written there, and only when it differs.
-bool IFrameRenumElem::SetElemId(CFrameRenumInfo&, const char* id) {
-  HostElementRecord element = GetElemRecord();
-  if (IsNullGuid(element.header.guid)) return false;
-  HostElementMemo memo{};
-  if (!ReadMemoId(element.header.guid, memo)) return false;
-  std::string current;
-  kl::GetElemIdText(element.header, memo, current);
-  bool changed = false;
-  if (current != id) {
-    kl::SetMemoIdText(memo, id);
-    HostElementMask mask{};
-    const GSErrCode err = HostElementChange(&element, &mask, &memo, HostMemoMask::ElemInfoString, true);
-    kl::DisposeElemMemo(memo);
-    if (err != NoError) kl::ThrowAcadExceptionGuid(err, element.header.guid, "IFrameRenumElem::SetElemId");
-    changed = true;
-  } else {
-    kl::DisposeElemMemo(memo);
-  }
-  return changed;
-}
 
 int IFramePlankHandler::Compare(IFrameRenumElem& other) {
   IFramePlankHandler* plank = other.GetElemBase() != nullptr ? other.GetElemBase()->ToPlank() : nullptr;
@@ -84,7 +73,7 @@ void IFramePlankHandler::GetRenumInfo(CFrameRenumInfo& info) {
 bool IFramePlankHandler::SetElemId(CFrameRenumInfo& info, const char* id) {
   if (!IsObject()) return IFrameRenumElem::SetElemId(info, id);
   bool changed = false;
-  if (GetId() != id) {
+  if (StoredIdStrict(*this) != id) {
     SetId(id);
     changed = true;
   }

@@ -17,6 +17,7 @@
 #include "HostAPI/Records.hpp"
 
 class CFrameChangeHandler;
+class IFrameRenumElem;
 
 struct CFramePlankSteps {
   // Whether the relations block of the wall, window or door holds a weatherboard link.
@@ -36,6 +37,17 @@ struct CFramePlankSteps {
   // The library parts of the plank kinds this module has, in the kinds' order, into
   // at most four places of `kinds`.
   std::function<void(GS::Guid* kinds)> kindGuids;
+  // Renumbering (Core/RenumElems.hpp). The item that numbers a library-part object:
+  // its plank handler, or for a projection copy the plank it shows; null when the
+  // object is no plank. `skip` leaves the object out of the run. Throws when an
+  // object of a plank kind cannot be opened.
+  std::function<IFrameRenumElem*(const HostElementRecord& object, bool& skip)> renumPlank;
+  // The layer a renumbered item is a member of; false when it has none.
+  std::function<bool(IFrameRenumElem& item, API_Guid& layer)> renumOwnerLayer;
+  // The ID the item's handler keeps; false when the item has no handler.
+  std::function<bool(IFrameRenumElem& item, std::string& id)> renumStoredId;
+  // The ID with the item's [name] placeholders filled.
+  std::function<std::string(const std::string& id, IFrameRenumElem& item)> renumExpandIds;
 };
 
 // The entries in use.

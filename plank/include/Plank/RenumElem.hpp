@@ -1,38 +1,4 @@
-// IFrameRenumElem: anything that takes part in renumbering (plank handlers,
-// elements, trusses, plain host elements). The renumbering engine groups equal
-// items by Compare, orders them by their boxes and writes new ID texts through
-// SetElemId.
+// The renumbering interface lies in the base services (Core/RenumElem.hpp), where
+// the renumbering engine is; plank handlers implement it.
 #pragma once
-#include <string>
-
-#include "HostAPI/Records.hpp"
-
-class CFrameElemBase;
-
-// What the renumbering engine knows of one item: the element's header, the box of
-// its body and its length, and the option that keeps related planks unchanged; the
-// engine adds the owning element's ID, the clockwise keys and the texts put before
-// and after the number (a text beginning with "!" counts as empty).
-struct CFrameRenumInfo {
-  HostElementHeader header{};
-  API_Box3D box{};
-  double length = 0;
-  bool keepRelated = false;
-  std::string ownerId;
-  double angle = 0;  // clockwise orders: about the centre, from the start object
-  double dist2 = 0;  // clockwise orders: squared distance from the centre
-  std::string before;
-  std::string after;
-};
-
-class IFrameRenumElem {
- public:
-  virtual ~IFrameRenumElem() = default;
-  // Negative, 0 or positive: 0 groups the two items under one ID.
-  virtual int Compare(IFrameRenumElem& other) = 0;
-  virtual void GetRenumInfo(CFrameRenumInfo& info) = 0;
-  virtual const HostElementRecord& GetElemRecord() = 0;
-  // Writes the new ID text when it differs; true when anything changed.
-  virtual bool SetElemId(CFrameRenumInfo& info, const char* id);
-  virtual CFrameElemBase* GetElemBase() = 0;
-};
+#include "Core/RenumElem.hpp"

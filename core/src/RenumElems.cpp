@@ -1,7 +1,7 @@
 // The renumbering engine: the run (collect, order, group, give IDs) and the plain
 // host element's part in it. The starting ID's parsing and the ID composition are in
 // RenumIds.cpp.
-#include "Palettes/RenumElems.hpp"
+#include "Core/RenumElems.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,7 @@
 #include <typeinfo>
 
 #include "ACAPI/HostCalls.hpp"
-#include "Plank/OpEnv.hpp"
-#include "Plank/PlankHandler.hpp"
-#include "Plank/PlankKinds.hpp"
-#include "Plank/Relations.hpp"
+#include "Core/PlankSteps.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -59,8 +56,8 @@ struct SortKey {
 
 // The ID an object has now: a handler's own, else the host element's.
 std::string StoredId(IFrameRenumElem& object) {
-  if (CFrameElemBase* base = object.GetElemBase()) return base->GetId();
   std::string id;
+  if (PlankSteps().renumStoredId && PlankSteps().renumStoredId(object, id)) return id;
   kl::GetElemInfoString(object.GetElemRecord().header, id);
   return id;
 }
@@ -105,19 +102,8 @@ int CFrameRenumElems::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
 void CFrameRenumElems::GetRenumData(SItem& item, Int32) { item.object->GetRenumInfo(item.data); }
 
 std::string CFrameRenumElems::OwnerElemId(IFrameRenumElem& object) {
-  CFrameElemBase* base = object.GetElemBase();
-  if (base == nullptr) return std::string();
   API_Guid layer{};
-  bool found = false;
-  for (const auto& entry : base->GetRelations().Relations()) {
-    const CFrameRelation& r = entry.second;
-    if (r.type == kRelMemberOf && (r.flag1 & 3) == 0) {
-      layer = r.guid;
-      found = true;
-      break;
-    }
-  }
-  if (!found) return std::string();
+  if (!PlankSteps().renumOwnerLayer || !PlankSteps().renumOwnerLayer(object, layer)) return std::string();
   for (const auto& known : ownerIds_)
     if (CompareGuids(known.first, layer) == 0) return known.second;
   std::string id;
@@ -149,24 +135,10 @@ void CFrameRenumElems::Collect(kl::CElemListHolder& list, std::vector<SItem>& it
           unopened =
               unopened || kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), element.object.libInd, GS::Guid(part));
         if (unopened) continue;
-        IFramePlankHandler* plank = GetPlankX(element.header.guid, true);
-        if (plank == nullptr && FindPlankType(element.object.libInd) != nullptr)
-          kl::ThrowAcadExceptionGuid(APIERR_GENERAL, element.header.guid,
-                                     "CFrameRenumElems::Renumber: the plank cannot be opened");
-        if (plank != nullptr && plank->IsProjection(nullptr) != 0) {
-          // A projection copy is numbered through the plank it shows.
-          IFramePlankHandler* master = nullptr;
-          for (const auto& rel : plank->GetRelations().Relations())
-            if (rel.second.type == kRelMaster) {
-              master = GetPlankX(rel.second.guid, true);
-              break;
-            }
-          if (master == nullptr) continue;
-          plank = master;
-        }
-        if (plank != nullptr) {
-          object = plank;
-        } else {
+        bool skip = false;
+        if (PlankSteps().renumPlank) object = PlankSteps().renumPlank(element, skip);
+        if (skip) continue;
+        if (object == nullptr) {
           owned_.push_back(std::make_unique<CFrameRenumAny>(element));
           object = owned_.back().get();
         }

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
-#include "Plank/PlankHandler.hpp"
-#include "KlHost/ParamHandler.hpp"
-#include "Palettes/RenumElems.hpp"
+#include "Core/PlankSteps.hpp"
+#include "Core/RenumElems.hpp"
 
 namespace {
 
 // The largest starting number: the counter is a 32-bit number.
 constexpr Int64 kNumberMax = 0x7FFFFFFF;
-// A string parameter named by a placeholder is read with at most this many characters.
-constexpr std::size_t kParamTextMax = 256;
 constexpr const char* kRangeError = "Internal error: id-string begin or end out of range";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -195,55 +192,8 @@ std::string CFrameRenumElems::FormatId(bool advance, const SItem* item) {
     else
       ++number;
   }
-  IFramePlankHandler* plank = nullptr;
-  if (item != nullptr && item->object != nullptr && item->object->GetElemBase() != nullptr)
-    plank = item->object->GetElemBase()->ToPlank();
-  id = ExpandIdPlaceholders(id, plank);
+  if (item != nullptr && item->object != nullptr && PlankSteps().renumExpandIds)
+    id = PlankSteps().renumExpandIds(id, *item->object);
   if (id.size() > kRenumIdMax) id.resize(kRenumIdMax);
   return id;
-}
-
-std::string ExpandIdPlaceholders(const std::string& text, IFramePlankHandler* plank) {
-  if (plank == nullptr) return text;
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t close = text[i] == '[' ? text.find(']', i + 1) : std::string::npos;
-    if (close != std::string::npos) {
-      const std::string name = text.substr(i + 1, close - i - 1);
-      bool filled = false;
-      std::string value;
-      if (name == "parentid" && RenumHooks().parentPlank) {
-        if (IFramePlankHandler* parent = RenumHooks().parentPlank(*plank)) {
-          value = parent->GetId();
-          filled = true;
-        }
-      }
-      if (!filled && plank->IsObject()) {
-        char buffer[kParamTextMax + 1] = "";
-        if (plank->GetParams().GetStr(name.c_str(), buffer, sizeof buffer)) {
-          value = buffer;
-          filled = true;
-        }
-      }
-      if (filled) {
-        out += value;
-        i = close;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  if (out.size() > kRenumIdMax) out.resize(kRenumIdMax);
-  return out;
-}
-
-std::string CFrameRenumSettings::Id() const {
-  const char* text = reinterpret_cast<const char*>(&bytes[kId]);
-  return std::string(text, strnlen(text, kIdWidth - 1));
-}
-
-void CFrameRenumSettings::SetId(const std::string& id) {
-  const std::size_t n = id.size() < kIdWidth - 1 ? id.size() : kIdWidth - 1;
-  std::memset(&bytes[kId], 0, kIdWidth);
-  std::memcpy(&bytes[kId], id.data(), n);
 }

@@ -1,0 +1,191 @@
+// Numbering and checking the planks of a framed wall element, the stand-in host's
+// time inside its function-table calls taken out.
+//
+// The wall is 60 m long and 2.7 m high with a window every 3 m (1×: about 100
+// studs), 120 m and 240 m at 2× and 4×, framed once by its type's rules (plates,
+// king studs, headers, sills, studs every 0.6). Each round opens the element in a
+// command of its own, runs one step and rolls the command back.
+//   BM_CheckCollisions: the layer's collision check (FindCollidingPlanks); printed
+//                       ms, us_per_plank and ratio_to_1x.
+//   BM_RenumberPlanks:  the layer's planks numbered from the element's ID with
+//                       every ID emptied first (RenumberLayerPlanks); printed ms,
+//                       us_per_plank and ratio_to_1x.
+// Targets: the check under 20 ms at 1×, ratio_to_1x within 1.3 at 2× and 4×;
+// renumbering under 5 ms at 1×, ratio_to_1x within 1.5 at 4×.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "ElemBenchHost.hpp"
+#include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/ElemChecks.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/ElemRenum.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "SpHost/Model.hpp"
+
+namespace {
+
+constexpr double kBaseLength = 60;
+constexpr double kWindowEvery = 3;
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
+<elemtype id="FRAME"><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
+  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
+    <material id="C24-45x145"/>
+    <opening_side><material id="C24-45x145"/></opening_side>
+    <opening_top><material id="C24-45x145"/></opening_top>
+    <opening_bot><material id="C24-45x145"/></opening_bot>
+  </planks>
+</layer></layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+struct RollBack : std::exception {
+  const char* what() const noexcept override { return "rolled back"; }
+};
+
+struct Scene {
+  SpTest::TestHost test;
+  API_Guid layer{};
+
+  explicit Scene(double length) {
+    elembench::StartElementHost(test, kCatalogue);
+    const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
+                                                                  1.2, 1.2, SpHost::OpeningOversizeParams()));
+    const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
+    for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
+      test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
+    elembench::Run([&] {
+      CFrameElemParent element;
+      auto made = std::make_unique<CFrameElem>(&element);
+      CFrameElemSettings settings;
+      CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
+      made->New("FRAME", settings);
+      made->Params().SetNum("iRotY", kQuarterTurn);
+      element.layers.push_back(std::move(made));
+      element.RebuildFromSources({wall});
+      element.SetLayerIds("W12");
+      element.Save();
+      layer = element.layers[0]->GetGuid();
+    });
+    Step([](CFrameElemParent& element) {
+      CFrameProjSettings settings;
+      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");
+      element.Save();
+    }, false);
+  }
+  ~Scene() {
+    ResetElemTypesForTest();
+    ResetBlocksForTest();
+  }
+
+  // The work on the opened element (planks opened for editing) in a command of
+  // its own; with rollBack the model stays as it was.
+  void Step(const std::function<void(CFrameElemParent&)>& work, bool rollBack) {
+    CFrameOpEnv env;
+    const GSErrCode err = RunEnvCommand(
+        env, false,
+        [&] {
+          CFrameElemParent element;
+          if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+          element.layers[0]->OpenPlanks(true, true);
+          work(element);
+          if (rollBack) throw RollBack();
+        },
+        true);
+    if (err != NoError && !rollBack) throw std::runtime_error("the command failed");
+    RecordingGenerationSteps().calls.clear();
+  }
+  // One timed step: seconds without the host's own time, and the planks.
+  double Timed(const std::function<void(CFrameElemParent&)>& prepare,
+               const std::function<void(CFrameElemParent&)>& work, std::size_t& planks) {
+    double seconds = 0;
+    Step(
+        [&](CFrameElemParent& element) {
+          prepare(element);
+          planks = element.layers[0]->Planks()->Planks().size();
+          test.Host().ResetHostTime();
+          const auto start = std::chrono::steady_clock::now();
+          work(element);
+          seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                    1e-9 * static_cast<double>(test.Host().HostTimeNs());
+        },
+        true);
+    return seconds;
+  }
+};
+
+using Figures = std::map<int, double>;
+
+void Report(benchmark::State& state, int scale, double seconds, std::size_t planks, Figures& perPlank,
+            double targetMs) {
+  const double perRound = seconds / static_cast<double>(state.iterations());
+  const double each = 1e6 * perRound / static_cast<double>(planks > 0 ? planks : 1);
+  perPlank[scale] = each;
+  state.counters["ms"] = 1e3 * perRound;
+  state.counters["planks"] = static_cast<double>(planks);
+  state.counters["us_per_plank"] = each;
+  state.counters["target_ms"] = targetMs * scale;
+  if (perPlank.count(1) != 0) state.counters["ratio_to_1x"] = each / perPlank[1];
+}
+
+void BM_CheckCollisions(benchmark::State& state) {
+  static Figures perPlank;
+  const int scale = static_cast<int>(state.range(0));
+  Scene scene(kBaseLength * scale);
+  double seconds = 0;
+  std::size_t planks = 0;
+  for (auto _ : state) {
+    const double round = scene.Timed([](CFrameElemParent&) {},
+                                     [](CFrameElemParent& element) {
+                                       if (!FindCollidingPlanks(*element.layers[0]->Planks()).empty())
+                                         throw std::runtime_error("the framed wall collides");
+                                     },
+                                     planks);
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  Report(state, scale, seconds, planks, perPlank, 20.0);
+}
+BENCHMARK(BM_CheckCollisions)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RenumberPlanks(benchmark::State& state) {
+  static Figures perPlank;
+  const int scale = static_cast<int>(state.range(0));
+  Scene scene(kBaseLength * scale);
+  double seconds = 0;
+  std::size_t planks = 0;
+  for (auto _ : state) {
+    const double round = scene.Timed(
+        [](CFrameElemParent& element) {
+          for (auto& plank : element.layers[0]->Planks()->Planks()) plank.handler->SetId("");
+        },
+        [](CFrameElemParent& element) {
+          if (!RenumberLayerPlanks(*element.layers[0], 1)) throw std::runtime_error("nothing renumbered");
+        },
+        planks);
+    state.SetIterationTime(round);
+    seconds += round;
+  }
+  Report(state, scale, seconds, planks, perPlank, 5.0);
+}
+BENCHMARK(BM_RenumberPlanks)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

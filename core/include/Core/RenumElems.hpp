@@ -1,0 +1,153 @@
+// The renumbering engine: element ID texts for planks, whole elements, trusses and
+// plain host elements. It lies in the base services so that the element model and
+// the palettes can both derive their runs from it; what it must know of planks (a
+// plank object's handler, the layer that owns it, its stored ID and its ID
+// placeholders) it asks through the plank model's steps (Core/PlankSteps.hpp). A starting ID such as "P-F2-001" is cut into the text before
+// the counting part, the counting part (a run of digits, or of letters) and the text
+// after it; objects are ordered by position, alike objects share one ID unless every
+// object is to get its own, and the IDs are written through IFrameRenumElem::SetElemId.
+//
+// Guarantees:
+//   - an ID is put together piece by piece (prefix, before text, counting part,
+//     after text, suffix); no text of the user's ever becomes a format;
+//   - the order is a strict weak order on keys rounded to their tolerances, ties
+//     broken by the element's GUID: one model always gets the same IDs, whatever
+//     order its elements were listed in;
+//   - a counting part in letters carries only through letters and digits (Z to A,
+//     z to a, 9 to 0); punctuation and [name] placeholders stay as they are.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/RenumElem.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "HostAPI/Records.hpp"
+
+namespace kl {
+class CElemListHolder;
+}
+namespace DG {
+class Item;
+}
+class IFramePlankHandler;
+
+// Order codes (the low byte of a run's flags).
+constexpr Int32 kRenumOrderYX = 0;
+constexpr Int32 kRenumOrderXY = 1;
+constexpr Int32 kRenumOrderLength = 2;
+constexpr Int32 kRenumOrderClockwiseCenter = 3;
+constexpr Int32 kRenumOrderClockwiseOrigin = 4;
+// Flags of a run above the order code.
+constexpr Int32 kRenumKeepLocal = 0x100;  // planks keep their related copies' IDs
+constexpr Int32 kRenumReverse = 0x200;
+constexpr Int32 kRenumContinue = 0x400;  // go on above the highest number already given
+
+// Sorting tolerances: positions and lengths in model metres, angles in radians
+// (0.1 degree), squared distances in square metres.
+constexpr double kRenumPosTolerance = 0.0005;
+constexpr double kRenumAngleTolerance = GS::Pi / 1800;
+constexpr double kRenumDist2Tolerance = 0.01;
+
+// The longest starting ID (and composed ID) in characters.
+constexpr std::size_t kRenumIdMax = 255;
+
+// The main list's message of a starting ID that cannot be parsed.
+constexpr Int32 kStrBadStartId = 18;
+
+// What other parts of the add-on add to a run: the ID of the element layer that owns
+// a plank (the layer opened as its whole element) and the plank that a plank was made
+// from by a reinforcement. Unset, an owner is not found (the object counts as having
+// none) and a plank has no parent.
+struct CFrameRenumHooks {
+  std::function<bool(const API_Guid& layer, std::string& id)> layerId;
+  std::function<IFramePlankHandler*(IFramePlankHandler& plank)> parentPlank;
+};
+CFrameRenumHooks& RenumHooks();
+
+// A plain host element (wall, column, beam, other object) in a run: never alike
+// another, its box the host's 3D box.
+class CFrameRenumAny : public IFrameRenumElem {
+ public:
+  explicit CFrameRenumAny(const HostElementRecord& element) : element_(element) {}
+  int Compare(IFrameRenumElem& other) override;
+  void GetRenumInfo(CFrameRenumInfo& info) override;
+  const HostElementRecord& GetElemRecord() override { return element_; }
+  CFrameElemBase* GetElemBase() override { return nullptr; }
+
+ private:
+  HostElementRecord element_;
+};
+
+class CFrameRenumElems {
+ public:
+  struct SItem {
+    bool visited = false;
+    std::size_t runStart = 0;
+    SItem* next = nullptr;  // the next member of the item's group
+    IFrameRenumElem* object = nullptr;
+    CFrameRenumInfo data;
+  };
+
+  CFrameRenumElems();
+  virtual ~CFrameRenumElems();
+  CFrameRenumElems(const CFrameRenumElems&) = delete;
+  CFrameRenumElems& operator=(const CFrameRenumElems&) = delete;
+
+  // Three-way: the objects' class names, then the first object's own comparison.
+  virtual int Compare(IFrameRenumElem& a, IFrameRenumElem& b);
+  // Called with the group heads in their order just before the IDs are given.
+  virtual void PrepareIds(std::vector<SItem*>& heads) {}
+  virtual void GetRenumData(SItem& item, Int32 flags);
+
+  // Gives IDs to the elements of the list (null: none) and the extra objects (the
+  // caller's; null: none). True when a stored ID changed; the counts tell what was
+  // given. Exceptions of the objects (kl::CAcadException) pass through.
+  bool Renumber(kl::CElemListHolder* list, std::vector<IFrameRenumElem*>* extra, Int32 flags);
+  // One ID for the item (null: no before and after text); with advance the counter
+  // moves on afterwards.
+  std::string FormatId(bool advance, const SItem* item);
+
+  // The renumber command of the element and truss palettes (defined with the
+  // palettes' dialog, which only they link): the elements of the GUID list, else the
+  // selection, else every object of the library part on shown layers; the dialog
+  // under the settings key; the status text gets string 40.
+  static void RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key, Int32 targetsTextIndex,
+                                int uniqueMode, const std::vector<API_Guid>* guids);
+
+  // The parsed starting ID.
+  std::string prefix;     // the text before the counting part
+  std::string suffix;     // the text after it
+  std::size_t width = 0;  // digits of the counting part (digit mode): numbers are padded to it
+  Int64 number = 0;
+  bool lettersMode = false;
+  std::string letters;
+  // Results of the last run.
+  Int32 idCount = 0;
+  Int32 groupCount = 0;
+  bool unique = false;
+  // Objects of these library parts are left out, as for objects that cannot be
+  // opened (element layers and trusses, whose opening other parts of the add-on add).
+  std::vector<API_Guid> unopenedParts;
+
+ private:
+  void Collect(kl::CElemListHolder& list, std::vector<SItem>& items);
+  std::string OwnerElemId(IFrameRenumElem& object);
+  void SortItems(std::vector<SItem>& items, Int32 flags);
+  void CalcClockwiseAngles(std::vector<SItem>& items, bool aroundOrigin);
+  std::vector<SItem*> BuildGroups(std::vector<SItem>& items);
+  void ContinueAfterHighest(std::vector<SItem*>& heads);
+  void AdvanceLetters();
+
+  std::vector<std::unique_ptr<IFrameRenumElem>> owned_;
+  std::vector<std::pair<API_Guid, std::string>> ownerIds_;
+};
+
+// Reads a starting ID into the renumberer: the counting part is the selection
+// [selStart, selEnd) of the sample (after every "%" is left out), or is found from
+// the end when there is no selection (-1, -1). On failure the message is in error.
+bool ParseIdFormat(CFrameRenumElems& renumberer, const char* sample, std::string& error, Int32 selStart, Int32 selEnd);

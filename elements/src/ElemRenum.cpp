@@ -1,0 +1,300 @@
+// Element renumbering (Elements/ElemRenum.hpp): a layer's planks and an element's
+// boards numbered from the element's ID, whole elements numbered as one item.
+#include "Elements/ElemRenum.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemSettings.hpp"
+#include "Elements/ElemLua.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/FramingRules.hpp"
+#include "GSRoot/UniString.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlLua/LuaHandler.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
+#include "lua.hpp"
+
+namespace {
+
+constexpr const char* kForceGroups[] = {"top_force", "2ndtop_force", "bottom_force", "2ndbottom_force"};
+constexpr const char* kRenumScriptPath = "layers/layer/renumscript";
+constexpr const char* kRenumScriptFunction = "GetPlankRenumData";
+
+// A position on the grid of the tolerance: equal grid numbers are level, and
+// comparing them is a strict weak order, as comparing with a tolerance is not.
+Int64 OnGrid(double value) { return std::llround(value / kRenumPlankPosTolerance); }
+
+// The text cut to at most max bytes, never inside a UTF-8 character.
+std::string CutOnCharacter(const char* text, std::size_t max) {
+  std::string out = text != nullptr ? text : "";
+  if (out.size() <= max) return out;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+  out.resize(end);
+  return out;
+}
+
+// A field of the table on the stack top read as text; empty when it is none.
+std::string TableText(lua_State* L, const char* field) {
+  lua_getfield(L, -1, field);
+  std::string text;
+  if (lua_isstring(L, -1)) text = CutOnCharacter(lua_tostring(L, -1), kRenumScriptTextMax);
+  lua_pop(L, 1);
+  return text;
+}
+
+// The element ID of a layer: what its handler holds, and a failed read of the
+// stored ID is an error, never an empty ID (it would number the planks "-001").
+std::string ElementIdOf(CFrameElem& layer, const char* function) {
+  std::string id = layer.Object().GetId();
+  if (!id.empty() || layer.IsNew() || layer.Params().Memo().elemInfoString != nullptr) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&layer.GetGuid(), &stored);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, layer.GetGuid(), "%s(): the element ID cannot be read", function);
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
+}
+
+void ThrowBadStart(const API_Guid& guid, const char* function, const std::string& error) {
+  kl::ThrowAcadExceptionGuid(APIERR_GENERAL, guid, "%s(): %s", function, error.c_str());
+}
+
+}  // namespace
+
+bool IsForcePlank(const std::string& group) {
+  for (const char* force : kForceGroups)
+    if (group == force) return true;
+  return false;
+}
+
+std::string ComposeStartId(const char* format, const std::string& elemId) {
+  std::string out;
+  bool put = false;
+  for (const char* p = format != nullptr ? format : ""; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[0] == '%' && p[1] == 's' && !put) {
+      out += elemId;
+      put = true;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// --- the run over one layer's planks ------------------------------------------------------
+
+CFrameRenumElemPlanks::CFrameRenumElemPlanks(CFrameElem& layer) : layer_(layer) {
+  const CFrameElemPlankMiscSettings& misc = ElemPlankMiscSettings();
+  sortMode = misc.sortMode;
+  topBottomUnid = misc.topBottomUnid != 0;
+  if (CFrameElemPlanks* planks = layer.Planks()) {
+    const CFrameElemPlanks::CList& list = planks->Planks();
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].handler != nullptr) index_.emplace(static_cast<const IFrameRenumElem*>(list[i].handler), i);
+  }
+}
+
+CFrameRenumElemPlanks::~CFrameRenumElemPlanks() = default;
+
+std::size_t CFrameRenumElemPlanks::IndexOf(IFrameRenumElem& item) const {
+  const auto it = index_.find(&item);
+  return it != index_.end() ? it->second : std::size_t(-1);
+}
+
+const CFrameElemPlanks::CPlank* CFrameRenumElemPlanks::Record(IFrameRenumElem& item) const {
+  const std::size_t i = IndexOf(item);
+  if (i == std::size_t(-1) || layer_.Planks() == nullptr) return nullptr;
+  return &layer_.Planks()->Planks()[i];
+}
+
+int CFrameRenumElemPlanks::Compare(IFrameRenumElem& a, IFrameRenumElem& b) {
+  if (topBottomUnid) {
+    const CFrameElemPlanks::CPlank* pa = Record(a);
+    const CFrameElemPlanks::CPlank* pb = Record(b);
+    if (pa != nullptr && pb != nullptr) {
+      const bool fa = IsForcePlank(pa->group), fb = IsForcePlank(pb->group);
+      if (fa != fb) return fa ? 1 : -1;
+      if (fa) {
+        const std::size_t ia = IndexOf(a), ib = IndexOf(b);
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+      }
+    }
+  }
+  return CFrameRenumElems::Compare(a, b);
+}
+
+void CFrameRenumElemPlanks::PrepareIds(std::vector<SItem*>& heads) {
+  struct Key {
+    Int64 first = 0, second = 0;
+    bool force = false;
+    std::size_t index = 0;  // the forced plate's place in the plank list
+  };
+  std::vector<Key> keys(heads.size());
+  for (std::size_t h = 0; h < heads.size(); ++h) {
+    bool any = false;
+    double minX = 0, minY = 0;
+    for (SItem* member = heads[h]; member != nullptr; member = member->next) {
+      const CFrameElemPlanks::CPlank* record = Record(*member->object);
+      if (record == nullptr) continue;
+      const double x = std::min(record->x1, record->x2), y = std::min(record->y1, record->y2);
+      minX = any ? std::min(minX, x) : x;
+      minY = any ? std::min(minY, y) : y;
+      any = true;
+    }
+    if (!any && sortMode != 0) throw std::runtime_error("Sort elements, internal error");
+    const CFrameElemPlanks::CPlank* head = Record(*heads[h]->object);
+    keys[h].force = topBottomUnid && head != nullptr && IsForcePlank(head->group);
+    keys[h].index = IndexOf(*heads[h]->object);
+    keys[h].first = OnGrid(sortMode == 1 ? minX : minY);
+    keys[h].second = OnGrid(sortMode == 1 ? minY : minX);
+  }
+  std::vector<std::size_t> order(heads.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Key& ka = keys[a];
+    const Key& kb = keys[b];
+    if (ka.force != kb.force) return kb.force;
+    if (ka.force) return ka.index < kb.index;
+    if (sortMode == 0) return false;  // the run's own order
+    if (ka.first != kb.first) return ka.first < kb.first;
+    return ka.second < kb.second;
+  });
+  std::vector<SItem*> sorted;
+  sorted.reserve(heads.size());
+  for (std::size_t i : order) sorted.push_back(heads[i]);
+  heads.swap(sorted);
+}
+
+bool CFrameRenumElemPlanks::RunScript() {
+  if (layer_.typeNode.IsEmpty()) return false;
+  const XMLItem node = layer_.typeNode.GetChildByPath(kRenumScriptPath);
+  if (node.IsEmpty()) return false;
+  try {
+    // A type expanded from the project's own instances runs restricted.
+    auto host = std::make_unique<CFrameElemLua>(&layer_, ScriptLibrariesForLayer(layer_.GetLayerDef()));
+    host->RunFromXml(node);
+    script_ = std::move(host);
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "renumscript skipped");
+    script_.reset();
+  }
+  return script_ != nullptr;
+}
+
+void CFrameRenumElemPlanks::GetRenumData(SItem& item, Int32 flags) {
+  CFrameRenumElems::GetRenumData(item, flags);
+  if (script_ == nullptr) return;
+  const CFrameElemPlanks::CPlank* record = Record(*item.object);
+  if (record == nullptr || record->handler == nullptr) return;
+  lua_State* L = script_->State();
+  const int top = lua_gettop(L);
+  try {
+    script_->SetCurrentPlank(*record->handler);
+    lua_getglobal(L, kRenumScriptFunction);
+    if (LuaPCallTraceback(L, 0, 1) != 0) {
+      const char* message = lua_tostring(L, -1);
+      throw std::runtime_error(message != nullptr ? message : kRenumScriptFunction);
+    }
+    if (lua_istable(L, -1)) {
+      item.data.before = TableText(L, "idpre");
+      item.data.after = TableText(L, "idpost");
+    }
+    lua_settop(L, top);
+  } catch (const std::exception& e) {
+    lua_settop(L, top);
+    Settings().LogException(e, "OnRenumGetData: renumscript skipped");
+    script_.reset();
+  }
+}
+
+// --- the element's runs ---------------------------------------------------------------------
+
+bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return false;
+  double manual = 0;
+  if (layer.Params().GetNum("iManualPlankId", manual) && manual != 0) return false;
+  CFrameRenumElemPlanks run(layer);
+  run.RunScript();
+  const std::string start =
+      ComposeStartId(ElemPlankMiscSettings().plankIdFormat, ElementIdOf(layer, "CFrameElemPlanks::Save"));
+  std::string error;
+  if (!ParseIdFormat(run, start.c_str(), error, -1, -1)) ThrowBadStart(layer.GetGuid(), "CFrameElemPlanks::Save", error);
+  std::vector<IFrameRenumElem*> pieces;
+  for (const CFrameElemPlanks::CPlank& plank : planks->Planks())
+    if (plank.handler != nullptr && (plank.relation.flag2 & 1) == 0 && plank.handler->DeleteState() == kDeleteNone)
+      pieces.push_back(plank.handler);
+  if (pieces.empty()) return false;
+  Int32 flags = 0;
+  if (keepRelated == 0) flags |= kRenumKeepLocal;
+  if (layer.Data().settings.emptyIdOnly != 0) flags |= kRenumContinue;
+  return run.Renumber(nullptr, &pieces, flags);
+}
+
+namespace {
+
+// A board of a boarding layer in a run: its host element, its ID in its memo.
+class CFrameRenumBoard : public CFrameRenumAny {
+ public:
+  using CFrameRenumAny::CFrameRenumAny;
+};
+
+}  // namespace
+
+bool RenumberElementBoards(CFrameElemParent& element) {
+  CFrameElem* master = element.GetMasterElem();
+  if (master == nullptr) return false;
+  CFrameRenumElems run;
+  const std::string start =
+      ComposeStartId(ElemPlankMiscSettings().boardIdFormat, ElementIdOf(*master, "CFrameElemParent::RenumBoards"));
+  std::string error;
+  if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
+    ThrowBadStart(master->GetGuid(), "CFrameElemParent::RenumBoards", error);
+  std::vector<std::unique_ptr<IFrameRenumElem>> boards;
+  Int32 flags = 0;
+  for (auto& layer : element.layers) {
+    if (layer->Boards().empty() || layer->Data().settings.manualBoardId != 0) continue;
+    if (layer->Data().settings.emptyIdOnly != 0) flags |= kRenumContinue;
+    for (const API_Guid& guid : layer->Boards()) {
+      HostElementRecord board{};
+      if (kl::GetElemByGuid(0, guid, board) != NoError) continue;
+      boards.push_back(std::make_unique<CFrameRenumBoard>(board));
+    }
+  }
+  if (boards.empty()) return false;
+  std::vector<IFrameRenumElem*> pieces;
+  for (auto& board : boards) pieces.push_back(board.get());
+  return run.Renumber(nullptr, &pieces, flags);
+}
+
+bool RenumberWholeElements(std::vector<CFrameElemParent*>& elements, const char* startId, Int32 flags,
+                           std::string& error) {
+  CFrameRenumElems run;
+  if (!ParseIdFormat(run, startId, error, -1, -1)) return false;
+  std::vector<IFrameRenumElem*> items(elements.begin(), elements.end());
+  run.unique = true;
+  run.Renumber(nullptr, &items, flags);
+  return true;
+}
+
+void InstallElemRenumbering() {
+  RenumHooks().layerId = [](const API_Guid& layer, std::string& id) {
+    HostElementRecord element{};
+    // A plank's owner (its 1003 relation without flags) is an element layer.
+    if (kl::GetElemByGuid(HostElemType::Object, layer, element) != NoError) return false;
+    kl::GetElemInfoString(element.header, id);
+    return true;
+  };
+}
