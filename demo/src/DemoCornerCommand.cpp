@@ -8,6 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
+#include "Demo/DemoFrameCommand.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/RegenerateElements.hpp"
@@ -64,7 +65,9 @@ void CornersAndLintels(const std::vector<API_Guid>& walls) {
     SetLayerOption(element.GetMasterElemX(), "lintels", true, "studs=1");
     element.Save();
   }
-  RegenerateElementsInCommand(walls, kRegenerateCreatePlanks, 0);
+  // The drawings on the drawing floor follow the walls' new frames.
+  const Int16 drawingStory = kDemoDrawingStory;
+  RegenerateElementsInCommand(walls, kRegenerateCreatePlanks, 0, &drawingStory);
 }
 
 GSErrCode DemoCornerCommandHandler(GSHandle, GSPtr, bool silentMode) {
