@@ -35,8 +35,11 @@ struct ProjectFileTest : SpTest::HostFixture {
     SpHost::Model& db = Host().MutableDb();
     db.stories.push_back({1, 3.0, 2.8, u"First Floor"});
     Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1));
+    // A fixed GUID without zero bytes: tests find the part's record by its GUID, and a
+    // record is stored without its trailing zero bytes, so a GUID ending in one would
+    // not be found whole in the file.
     Int32 plank = Test().AddLibPart(SpHost::MakeLibPart(
-        HostLibType::Object, u"Plank", GS::Guid::Generate(), 0.1, 0.2,
+        HostLibType::Object, u"Plank", GS::Guid::Parse("5C2E8A41-7B3D-4F19-A6E2-9D4B7C1E3F58"), 0.1, 0.2,
         {SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 2, {1, 2, 3, 4}),
          SpHost::TextArrayParam("t", 1, 0, {u"\u00e5\u00e4"})}));
     API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {6, 0}, 0.2, 2.6));
@@ -421,7 +424,9 @@ TEST_F(ProjectFileTest, PointerFieldsInAFileNeverReachTheModel) {
   std::string bytes = ReadAll(path);
   const UInt64 bad = 0x4141414141414141u;
   const SpHost::LibPart& part = Host().Db().Library().at(1);
-  const size_t lib = bytes.find(BytesOf(part.rec.mainGuid)) - offsetof(HostLibPartRecord, mainGuid);
+  const size_t guidAt = bytes.find(BytesOf(part.rec.mainGuid));
+  ASSERT_NE(guidAt, std::string::npos) << "the part's record is in the file";
+  const size_t lib = guidAt - offsetof(HostLibPartRecord, mainGuid);
   Untrim(bytes, lib, sizeof(HostLibPartRecord));
   PutAt(bytes, lib + offsetof(HostLibPartRecord, location), bad);
   const size_t par = bytes.find(std::string("mc") + '\0', lib) - offsetof(HostAddParType, name);
