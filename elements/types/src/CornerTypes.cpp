@@ -225,18 +225,8 @@ bool CFrameElemCorners::LoadFromText(const char* utf8, bool clear, CFrameImportC
 }
 
 bool CFrameElemCorners::ImportFile(const char* path, std::string& result) {
-  std::size_t length = 0;
-  CText bytes(ReadFileBytes(true, path, &length));
-  if (bytes == nullptr) {
-    result = std::string("Reading file ") + path + " failed.";
-    return false;
-  }
-  XMLParseStatus status;
-  const XMLItem top = ElemTypesFile::ParseText(bytes.get(), length, status);
-  if (top.IsEmpty()) {
-    result = ElemTypesFile::ParseFailed(path, status);
-    return false;
-  }
+  const XMLItem top = ElemTypesFile::Import(path, result);
+  if (top.IsEmpty()) return false;
   CFrameImportCounts counts;
   ParseCorners(top, &counts);
   result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);

@@ -49,6 +49,19 @@ XMLItem Load(const std::string& path, bool& unparsed) {
   return top;
 }
 
+XMLItem Import(const char* path, std::string& error) {
+  std::size_t length = 0;
+  std::unique_ptr<char, FreeDeleter> bytes(ReadFileBytes(true, path, &length));
+  if (bytes == nullptr) {
+    error = std::string("Reading file ") + path + " failed.";
+    return XMLItem();
+  }
+  XMLParseStatus status;
+  XMLItem top = ParseText(bytes.get(), length, status);
+  if (top.IsEmpty()) error = ParseFailed(path, status);
+  return top;
+}
+
 std::string SaveBesideAndRename(const std::string& path, const std::string& text) {
   const std::string beside = path + ".tmp";
   std::FILE* file = FOpenUtf8(beside.c_str(), "wb");

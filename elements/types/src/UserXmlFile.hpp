@@ -21,6 +21,10 @@ std::string ParseFailed(const char* file, const XMLParseStatus& status);
 // file; the empty node with unparsed true, the failure logged, when it does not parse.
 XMLItem Load(const std::string& path, bool& unparsed);
 
+// The list in a file the user imports: the empty node when there is none or it does
+// not parse, with why in `error` ("Reading file <path> failed." or where it fails).
+XMLItem Import(const char* path, std::string& error);
+
 // Writes text to a file beside path and renames it over path. On failure the file at
 // path is as it was, the one beside is removed, and the result is "Writing file <path>
 // failed."; empty when written.
