@@ -57,18 +57,7 @@ struct Scene {
 
   explicit Scene(int times) {
     elembench::StartElementHost(test, kCatalogue);
-    Run([&] {
-      CFrameElemParent element;
-      auto l = std::make_unique<CFrameElem>(&element);
-      CFrameElemSettings settings;
-      CopyToField(settings.typeId, sizeof settings.typeId, "L-CORE");
-      CopyToField(settings.layerType, sizeof settings.layerType, "core");
-      l->New("L-CORE", settings);
-      l->ModelGeoForEdit().SetRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, kSpacing * kStuds * times + 0.6, kHeight);
-      element.layers.push_back(std::move(l));
-      element.Save();
-      layer = element.layers[0]->GetGuid();
-    });
+    layer = elembench::MakeRectElement("L-CORE", kSpacing * kStuds * times + 0.6, kHeight, "core", false)[0];
   }
   ~Scene() {
     ResetElemTypesForTest();

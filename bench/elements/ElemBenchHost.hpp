@@ -1,18 +1,25 @@
 // The element benchmarks' host: the timber plank with one material, the element
-// layer part and an element type catalogue in the user's folder; and a command run
+// layer part and an element type catalogue in the user's folder; a command run
 // that throws with its failure's text, since a benchmark of a failed command
-// measures nothing.
+// measures nothing; and the framed wall the element benchmarks share: a host wall
+// with a window every 3 m and a wall element built from it.
 #pragma once
+#include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BenchTimberHost.hpp"
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "Elements/ElemParent.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
+#include "SpHost/Model.hpp"
 
 namespace elembench {
 
@@ -57,6 +64,106 @@ inline void Run(const std::function<void()>& work) {
     }
   };
   if (RunEnvCommand(env, false, guarded, true) != NoError) throw std::runtime_error(why);
+}
+
+// The framed wall's windows: 1.2 x 1.2 at sill 0.9, the first at half the spacing.
+constexpr double kWindowEvery = 3;
+// An element layer's "iRotY" that stands it upright along its wall.
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+// A framed core layer's rules: a bottom and a top plate, studs every 0.6 with king
+// studs, headers and sills at the openings. `extra` follows the layers inside the
+// type (an <elemweight> block, say).
+inline std::string FramedCoreType(const char* id, const char* extra = "") {
+  return std::string("<elemtype id=\"") + id + R"("><layers><layer type="core" thickness="0.145">
+  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
+  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
+    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
+  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
+    <material id="C24-45x145"/>
+    <opening_side><material id="C24-45x145"/></opening_side>
+    <opening_top><material id="C24-45x145"/></opening_top>
+    <opening_bot><material id="C24-45x145"/></opening_bot>
+  </planks>
+</layer></layers>)" + extra + "</elemtype>\n";
+}
+
+// Thrown at the end of a round that must leave the model as it found it.
+struct RollBack : std::exception {
+  const char* what() const noexcept override { return "rolled back"; }
+};
+
+// A host wall along x from the origin, 0.2 thick and 2.7 high, with a window every
+// kWindowEvery; its GUID.
+inline API_Guid MakeWallWithWindows(SpTest::TestHost& test, double length) {
+  const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                                1.2, SpHost::OpeningOversizeParams()));
+  const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
+  for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
+    test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
+  return wall;
+}
+
+// An element on the wall, one upright layer per type in order (of the composite
+// type when one is given), its layers named from `ids` when given; saved in a
+// command of its own. The layers' GUIDs.
+inline std::vector<API_Guid> MakeWallElement(const API_Guid& wall, const std::vector<const char*>& types,
+                                             const char* composite = nullptr, const char* ids = nullptr) {
+  std::vector<API_Guid> layers;
+  Run([&] {
+    CFrameElemParent element;
+    for (const char* type : types) {
+      auto made = std::make_unique<CFrameElem>(&element);
+      CFrameElemSettings settings;
+      CopyToField(settings.typeId, sizeof settings.typeId, type);
+      if (composite != nullptr) CopyToField(settings.compositeId, sizeof settings.compositeId, composite);
+      made->New(type, settings);
+      made->Params().SetNum("iRotY", kQuarterTurn);
+      element.layers.push_back(std::move(made));
+    }
+    element.RebuildFromSources({wall});
+    if (ids != nullptr) element.SetLayerIds(ids);
+    element.Save();
+    for (const auto& layer : element.layers) layers.push_back(layer->GetGuid());
+  });
+  return layers;
+}
+
+// An element of the type as rectangles `length` x `height` along x, a composite's
+// layers stacked along the plan normal by their thicknesses (0.1 when a layer names
+// none) and typed as the composite says; a single layer of layerType when given.
+// Upright layers stand along their wall ("iRotY" a quarter turn). Saved in a command
+// of its own; the layers' GUIDs.
+inline std::vector<API_Guid> MakeRectElement(const char* typeId, double length, double height,
+                                             const char* layerType = nullptr, bool upright = true) {
+  std::vector<API_Guid> made;
+  Run([&] {
+    CFrameElemParent element;
+    CFrameElemTypeDef def;
+    ElemTypes().GetElemType(typeId, &def, true);
+    const std::size_t n = def.layers.size() > 1 ? def.layers.size() : 1;
+    double offset = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto layer = std::make_unique<CFrameElem>(&element);
+      CFrameElemSettings settings;
+      const char* own = n > 1 ? def.layers[i].refId : typeId;
+      CopyToField(settings.typeId, sizeof settings.typeId, own);
+      if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
+      if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : layerType)
+        CopyToField(settings.layerType, sizeof settings.layerType, type);
+      layer->New(own, settings);
+      if (n > 1) layer->layerDef = def.layers[i];
+      if (upright) layer->Params().SetNum("iRotY", kQuarterTurn);
+      layer->ModelGeoForEdit().SetRect({0, offset, 0}, {1, 0, 0}, {0, 1, 0}, length, height);
+      const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
+      offset += t != nullptr ? std::atof(t) : 0.1;
+      element.layers.push_back(std::move(layer));
+    }
+    element.Save();
+    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
+  });
+  return made;
 }
 
 }  // namespace elembench

@@ -30,50 +30,6 @@ namespace {
 
 constexpr double kWallLength = 12, kWallHeight = 2.7;
 constexpr int kOpenings = 8;
-constexpr double kQuarterTurn = 1.5707963267948966;
-
-constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
-<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
-<elemtype id="L-CORE"><layers><layer thickness="0.145"/></layers></elemtype>
-<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
-<elemtype id="W3"><layers>
-  <layer ref="L-OUT" type="outer" thickness="0.012"/>
-  <layer ref="L-CORE" type="core" thickness="0.145"/>
-  <layer ref="L-IN" type="inner" thickness="0.013"/>
-</layers></elemtype>
-</elemtypes></elem></sparvik>)";
-
-
-// An element of the type along x, its layers stacked along the plan normal; GUIDs.
-std::vector<API_Guid> MakeElement(const char* typeId, double length) {
-  std::vector<API_Guid> made;
-  elembench::Run([&] {
-    CFrameElemParent element;
-    CFrameElemTypeDef def;
-    ElemTypes().GetElemType(typeId, &def, true);
-    const std::size_t n = def.layers.size() > 1 ? def.layers.size() : 1;
-    double offset = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      auto layer = std::make_unique<CFrameElem>(&element);
-      CFrameElemSettings settings;
-      const char* own = n > 1 ? def.layers[i].refId : typeId;
-      CopyToField(settings.typeId, sizeof settings.typeId, own);
-      if (n > 1) CopyToField(settings.compositeId, sizeof settings.compositeId, typeId);
-      if (const char* type = n > 1 ? def.layers[i].GetAttr("type", false) : nullptr)
-        CopyToField(settings.layerType, sizeof settings.layerType, type);
-      layer->New(own, settings);
-      if (n > 1) layer->layerDef = def.layers[i];
-      layer->Params().SetNum("iRotY", kQuarterTurn);
-      layer->ModelGeoForEdit().SetRect({0, offset, 0}, {1, 0, 0}, {0, 1, 0}, length, kWallHeight);
-      const char* t = n > 1 ? def.layers[i].GetAttr("thickness", false) : nullptr;
-      offset += t != nullptr ? std::atof(t) : 0.1;
-      element.layers.push_back(std::move(layer));
-    }
-    element.Save();
-    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
-  });
-  return made;
-}
 
 double OpeningX(int i) { return (i + 0.5) * kWallLength / kOpenings - 0.5; }
 
@@ -95,9 +51,9 @@ void Report(benchmark::State& state, int which, int times, double seconds, doubl
 void BM_ApplyOpeningsCounting(benchmark::State& state) {
   const int times = static_cast<int>(state.range(0));
   SpTest::TestHost test;
-  elembench::StartElementHost(test, kCatalogue);
+  elembench::StartElementHost(test, elembench::kThreeLayerCatalogue);
   const double length = kWallLength * times;
-  const std::vector<API_Guid> layers = MakeElement("W3", length);
+  const std::vector<API_Guid> layers = elembench::MakeRectElement("W3", length, kWallHeight);
   auto group = std::make_shared<COffsetGroup>();
   for (const char* type : {"outer", "core", "inner"}) {
     CFrameCustomLayerOffsets::SOffsetItem item;
@@ -150,9 +106,9 @@ BENCHMARK(BM_ApplyOpeningsCounting)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Un
 void BM_Lintels(benchmark::State& state) {
   const int times = static_cast<int>(state.range(0));
   SpTest::TestHost test;
-  elembench::StartElementHost(test, kCatalogue);
+  elembench::StartElementHost(test, elembench::kThreeLayerCatalogue);
   const double length = kWallLength * times;
-  const std::vector<API_Guid> layers = MakeElement("L-CORE", length);
+  const std::vector<API_Guid> layers = elembench::MakeRectElement("L-CORE", length, kWallHeight);
   double seconds = 0;
   for (auto _ : state) {
     double round = 0;

@@ -37,52 +37,20 @@
 namespace {
 
 constexpr double kBaseLength = 60;
-constexpr double kWindowEvery = 3;
-constexpr double kQuarterTurn = 1.5707963267948966;
 
-constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
-<elemtype id="FRAME"><layers><layer type="core" thickness="0.145">
-  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
-    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
-  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
-    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
-  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
-    <material id="C24-45x145"/>
-    <opening_side><material id="C24-45x145"/></opening_side>
-    <opening_top><material id="C24-45x145"/></opening_top>
-    <opening_bot><material id="C24-45x145"/></opening_bot>
-  </planks>
-</layer></layers></elemtype>
-</elemtypes></elem></sparvik>)";
+const std::string kCatalogue =
+    "<sparvik><elem><elemtypes>\n" + elembench::FramedCoreType("FRAME") + "</elemtypes></elem></sparvik>";
 
-struct RollBack : std::exception {
-  const char* what() const noexcept override { return "rolled back"; }
-};
+using elembench::RollBack;
 
 struct Scene {
   SpTest::TestHost test;
   API_Guid layer{};
 
   explicit Scene(double length) {
-    elembench::StartElementHost(test, kCatalogue);
-    const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
-                                                                  1.2, 1.2, SpHost::OpeningOversizeParams()));
-    const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
-    for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
-      test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
-    elembench::Run([&] {
-      CFrameElemParent element;
-      auto made = std::make_unique<CFrameElem>(&element);
-      CFrameElemSettings settings;
-      CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
-      made->New("FRAME", settings);
-      made->Params().SetNum("iRotY", kQuarterTurn);
-      element.layers.push_back(std::move(made));
-      element.RebuildFromSources({wall});
-      element.SetLayerIds("W12");
-      element.Save();
-      layer = element.layers[0]->GetGuid();
-    });
+    elembench::StartElementHost(test, kCatalogue.c_str());
+    const API_Guid wall = elembench::MakeWallWithWindows(test, length);
+    layer = elembench::MakeWallElement(wall, {"FRAME"}, nullptr, "W12")[0];
     Step([](CFrameElemParent& element) {
       CFrameProjSettings settings;
       if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no regeneration");

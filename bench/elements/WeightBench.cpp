@@ -32,26 +32,12 @@
 namespace {
 
 constexpr double kBaseLength = 60;
-constexpr double kWindowEvery = 3;
-constexpr double kQuarterTurn = 1.5707963267948966;
 
-constexpr const char* kCatalogue = R"(<sparvik><elem><elemtypes>
+const std::string kCatalogue = std::string(R"(<sparvik><elem><elemtypes>
 <elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
 <elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
-<elemtype id="L-CORE"><layers><layer type="core" thickness="0.145">
-  <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
-    <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
-  <planks group="top" axis="x" skipaxis="1"><material id="C24-45x145"/>
-    <force><parallel x1off="0" handleto1="thickness"/></force></planks>
-  <planks group="vertical" axis="y" spacing="0.6" framingrule="1" opening_parallel="1" opening_normal="1">
-    <material id="C24-45x145"/>
-    <opening_side><material id="C24-45x145"/></opening_side>
-    <opening_top><material id="C24-45x145"/></opening_top>
-    <opening_bot><material id="C24-45x145"/></opening_bot>
-  </planks>
-</layer></layers>
-<elemweight><bools calc="1" door="1" win="1"/></elemweight></elemtype>
-<elemtype id="W3"><layers>
+)") + elembench::FramedCoreType("L-CORE", "\n<elemweight><bools calc=\"1\" door=\"1\" win=\"1\"/></elemweight>") +
+                                R"(<elemtype id="W3"><layers>
   <layer ref="L-OUT" type="outer" thickness="0.012"/>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
   <layer ref="L-IN" type="inner" thickness="0.013"/>
@@ -64,30 +50,12 @@ struct Scene {
   std::size_t planks = 0;
 
   explicit Scene(double length) {
-    elembench::StartElementHost(test, kCatalogue);
+    elembench::StartElementHost(test, kCatalogue.c_str());
     // The element script host carries the script options dialog.
     if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
       throw std::runtime_error("the dialog resources do not load");
-    const Int32 windowPart = test.AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(),
-                                                                  1.2, 1.2, SpHost::OpeningOversizeParams()));
-    const API_Guid wall = test.Create(SpHost::MakeWall({0, 0}, {length, 0}, 0.2, 2.7, 0));
-    for (double at = kWindowEvery / 2; at < length; at += kWindowEvery)
-      test.Create(SpHost::MakeOpening(HostElemType::Window, wall, windowPart, at, 1.2, 1.2, 0.9));
-    elembench::Run([&] {
-      CFrameElemParent element;
-      for (const char* type : {"L-OUT", "L-CORE", "L-IN"}) {
-        auto made = std::make_unique<CFrameElem>(&element);
-        CFrameElemSettings settings;
-        CopyToField(settings.typeId, sizeof settings.typeId, type);
-        CopyToField(settings.compositeId, sizeof settings.compositeId, "W3");
-        made->New(type, settings);
-        made->Params().SetNum("iRotY", kQuarterTurn);
-        element.layers.push_back(std::move(made));
-      }
-      element.RebuildFromSources({wall});
-      element.Save();
-      layer = element.layers[1]->GetGuid();
-    });
+    const API_Guid wall = elembench::MakeWallWithWindows(test, length);
+    layer = elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3")[1];
     elembench::Run([&] {
       CFrameElemParent element;
       if (!element.Open(layer)) throw std::runtime_error("the element does not open");

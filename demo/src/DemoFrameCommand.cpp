@@ -21,12 +21,17 @@ namespace {
 // The element layer part "FrameElement".
 constexpr const char* kElementLayerPart = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
 
-// One layer of each element of the table on the ground floor, in the table's order.
-std::vector<API_Guid> FindElementLayers() {
+GSErrCode DemoFrameCommandHandler(GSHandle, GSPtr, bool silentMode) {
+  return GuardedDemoStep("DemoFrameCommandHandler", [&] { return FrameDemoElements(silentMode, nullptr); });
+}
+
+}  // namespace
+
+std::vector<API_Guid> FindDemoElementLayers(const char* command) {
   const Int32 layerPart = CheckLibPartLoadedX(GS::Guid::Parse(kElementLayerPart));
   kl::CElemListHolder objects;
   if (const GSErrCode listed = objects.Fill(HostElemType::Object, 0, true); listed != NoError)
-    kl::ThrowAcadException(listed, "dfrm: the objects cannot be listed");
+    kl::ThrowAcadException(listed, "%s: the objects cannot be listed", command);
   std::vector<API_Guid> found;
   for (const char* id : kDemoFramedElements) {
     bool met = false;
@@ -41,23 +46,17 @@ std::vector<API_Guid> FindElementLayers() {
       found.push_back(layer.header.guid);
       met = true;
     }
-    if (!met) kl::ThrowAcadException(kFrameError, "dfrm: the element %s is missing", id);
+    if (!met) kl::ThrowAcadException(kFrameError, "%s: the element %s is missing", command, id);
   }
   return found;
 }
-
-GSErrCode DemoFrameCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return GuardedDemoStep("DemoFrameCommandHandler", [&] { return FrameDemoElements(silentMode, nullptr); });
-}
-
-}  // namespace
 
 GSErrCode FrameDemoElements(bool silent, int* layers) {
   std::vector<API_Guid> found;
   {
     CFrameDemoReadEnv read;
     try {
-      found = FindElementLayers();
+      found = FindDemoElementLayers("dfrm");
     } catch (const kl::CAcadException& e) {
       if (silent)
         Settings().LogException(e, "dfrm");

@@ -10,7 +10,10 @@
 //   - an element of the table that is missing fails the command with its ID named;
 //   - planks that are not planks of these elements' layers are never touched.
 #pragma once
+#include <vector>
+
 #include "GSRoot/Definitions.hpp"
+#include "HostAPI/Records/Basics.hpp"
 
 constexpr UInt32 kDemoFrameCommandCode = 0x6466726D;  // 'dfrm'
 constexpr Int32 kDemoFrameCommandVersion = 1;
@@ -21,6 +24,11 @@ constexpr Int16 kDemoDrawingStory = 2;
 
 // The elements "dfrm" regenerates.
 constexpr const char* kDemoFramedElements[] = {"W1", "W2", "W3", "W4", "W5"};
+
+// One element layer of each of kDemoFramedElements on the ground floor, in the
+// table's order; called within a CFrameDemoReadEnv. A missing element throws the frame
+// error naming it, with `command` ("dfrm", "dcor") in front of the message.
+std::vector<API_Guid> FindDemoElementLayers(const char* command);
 
 // "dfrm"; `layers` (when given) receives the number of layers worked on.
 GSErrCode FrameDemoElements(bool silent, int* layers);

@@ -16,13 +16,12 @@
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
+#include "UserXmlFile.hpp"
 
 namespace {
 
 constexpr char kProjectTag[4] = {'F', 'E', 'C', 'T'};
 // Main strings.
-constexpr Int32 kStrReadFailed = 12;    // "Reading xml-file %s failed: Line %d column %d."
-constexpr Int32 kStrWriteFailed = 14;   // "Writing file %s failed."
 constexpr Int32 kStrUntitled = 166;     // "Untitled"
 constexpr Int32 kStrCopy = 167;         // " - Copy"
 constexpr Int32 kStrIdUsed = 171;       // "ID %s is already used. Please edit the ID."
@@ -39,20 +38,6 @@ using CText = std::unique_ptr<char, FreeDeleter>;
 std::string NodeText(const XMLItem& node) {
   CText text(XMLItem::ToText(node, true));
   return text != nullptr ? std::string(text.get()) : std::string("?");
-}
-
-// Parses UTF-8 corners text; the empty node and where (line, column) when it does not parse.
-XMLItem ParseCornersText(const char* utf8, std::size_t length, XMLParseStatus& status) {
-  const std::string text = Utf8ToMbs(std::string(utf8, length).c_str());
-  status = XMLParseStatus();
-  XMLItem top = XMLItem::ParseBuffer(text.data(), text.size(), nullptr, &status);
-  if (top.IsEmpty() || status.error != kXmlOk) return XMLItem();
-  return top;
-}
-
-std::string Where(const char* file, const XMLParseStatus& status) {
-  return Settings().Texts().Format(kStrReadFailed, file, static_cast<int>(status.line),
-                                   static_cast<int>(status.column));
 }
 
 // Without letter case, then by bytes: equal only when the ids are the same bytes.
@@ -186,18 +171,8 @@ void CFrameElemCorners::Load() {
   fileUnparsed_ = false;
   projectUnparsed_ = false;
   try {
-    std::size_t length = 0;
-    CText bytes(ReadFileBytes(true, path.c_str(), &length));
-    if (bytes != nullptr) {
-      XMLParseStatus status;
-      const XMLItem top = ParseCornersText(bytes.get(), length, status);
-      if (top.IsEmpty()) {
-        fileUnparsed_ = true;
-        Settings().Log(nullptr, Where(path.c_str(), status).c_str());
-      } else {
-        ParseCorners(top);
-      }
-    }
+    const XMLItem top = ElemTypesFile::Load(path, fileUnparsed_);
+    if (!top.IsEmpty()) ParseCorners(top);
     // The file's definitions as loaded: a project corner replaces the listed node in place.
     std::vector<XMLItem> fromFile;
     for (const auto& corner : corners) fromFile.push_back(corner->node);
@@ -213,10 +188,10 @@ void CFrameElemCorners::Load() {
         kl::StringArrayFromBuffer(texts, data, header->length);
         if (!texts.empty()) {
           XMLParseStatus status;
-          const XMLItem top = ParseCornersText(texts[0].data(), texts[0].size(), status);
+          const XMLItem top = ElemTypesFile::ParseText(texts[0].data(), texts[0].size(), status);
           if (top.IsEmpty()) {
             projectUnparsed_ = true;
-            Settings().Log(nullptr, Where("FECT", status).c_str());
+            Settings().Log(nullptr, ElemTypesFile::ParseFailed("FECT", status).c_str());
           } else {
             ParseCorners(top);
           }
@@ -238,9 +213,10 @@ void CFrameElemCorners::Load() {
 
 bool CFrameElemCorners::LoadFromText(const char* utf8, bool clear, CFrameImportCounts* counts, std::string* error) {
   XMLParseStatus status;
-  const XMLItem top = ParseCornersText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
+  const XMLItem top =
+      ElemTypesFile::ParseText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
   if (top.IsEmpty()) {
-    if (error != nullptr) *error = Where("", status);
+    if (error != nullptr) *error = ElemTypesFile::ParseFailed("", status);
     return false;
   }
   if (clear) corners.clear();
@@ -249,18 +225,8 @@ bool CFrameElemCorners::LoadFromText(const char* utf8, bool clear, CFrameImportC
 }
 
 bool CFrameElemCorners::ImportFile(const char* path, std::string& result) {
-  std::size_t length = 0;
-  CText bytes(ReadFileBytes(true, path, &length));
-  if (bytes == nullptr) {
-    result = std::string("Reading file ") + path + " failed.";
-    return false;
-  }
-  XMLParseStatus status;
-  const XMLItem top = ParseCornersText(bytes.get(), length, status);
-  if (top.IsEmpty()) {
-    result = Where(path, status);
-    return false;
-  }
+  const XMLItem top = ElemTypesFile::Import(path, result);
+  if (top.IsEmpty()) return false;
   CFrameImportCounts counts;
   ParseCorners(top, &counts);
   result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
@@ -306,15 +272,8 @@ bool CFrameElemCorners::Save(std::string* error) {
   } else {
     std::string text;
     WriteCorners(text, true, false);
-    const std::string beside = path + ".tmp";
-    std::FILE* file = FOpenUtf8(beside.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
-    if (!written) {
-      RemoveFileUtf8(beside.c_str());
-      note(Settings().Texts().Format(kStrWriteFailed, path.c_str()));
-    }
+    const std::string failed = ElemTypesFile::SaveBesideAndRename(path, text);
+    if (!failed.empty()) note(failed);
   }
   kl::CAcadChunkStore store;
   if (projectUnparsed_ || !ReadProject(store)) {

@@ -15,11 +15,10 @@
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
+#include "UserXmlFile.hpp"
 
 namespace {
 
-constexpr Int32 kStrReadFailed = 12;     // "Reading xml-file %s failed: Line %d column %d."
-constexpr Int32 kStrWriteFailed = 14;    // "Writing file %s failed."
 constexpr Int32 kStrImportCounts = 173;  // "Added %d, replaced %d, skipped %d. ..."
 constexpr Int32 kStrNone = 76;           // "None"
 constexpr Int32 kStrOwnOffsets = 181;    // "Own layer offsets..."
@@ -36,19 +35,6 @@ using CText = std::unique_ptr<char, FreeDeleter>;
 std::string NodeText(const XMLItem& node) {
   CText text(XMLItem::ToText(node, true));
   return text != nullptr ? std::string(text.get()) : std::string("?");
-}
-
-XMLItem ParseText(const char* utf8, std::size_t length, XMLParseStatus& status) {
-  const std::string text = Utf8ToMbs(std::string(utf8, length).c_str());
-  status = XMLParseStatus();
-  XMLItem top = XMLItem::ParseBuffer(text.data(), text.size(), nullptr, &status);
-  if (top.IsEmpty() || status.error != kXmlOk) return XMLItem();
-  return top;
-}
-
-std::string Where(const char* file, const XMLParseStatus& status) {
-  return Settings().Texts().Format(kStrReadFailed, file, static_cast<int>(status.line),
-                                   static_cast<int>(status.column));
 }
 
 // A host text as UTF-8, cut to 255 characters (never inside one), entity-escaped.
@@ -254,18 +240,8 @@ void CFrameCustomLayerOffsets::Load() {
   groups.clear();
   fileUnparsed_ = false;
   try {
-    std::size_t length = 0;
-    CText bytes(ReadFileBytes(true, path.c_str(), &length));
-    if (bytes != nullptr) {
-      XMLParseStatus status;
-      const XMLItem top = ParseText(bytes.get(), length, status);
-      if (top.IsEmpty()) {
-        fileUnparsed_ = true;
-        Settings().Log(nullptr, Where(path.c_str(), status).c_str());
-      } else {
-        ParseGroups(top);
-      }
-    }
+    const XMLItem top = ElemTypesFile::Load(path, fileUnparsed_);
+    if (!top.IsEmpty()) ParseGroups(top);
     Sort();
   } catch (const std::exception& e) {
     Settings().LogException(e, "Loading offsets failed: %s", path.c_str());
@@ -284,9 +260,10 @@ void CFrameCustomLayerOffsets::WriteXml(std::string& utf8) const {
 bool CFrameCustomLayerOffsets::LoadFromText(const char* utf8, bool clear, CFrameImportCounts* counts,
                                             std::string* error) {
   XMLParseStatus status;
-  const XMLItem top = ParseText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
+  const XMLItem top =
+      ElemTypesFile::ParseText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, status);
   if (top.IsEmpty()) {
-    if (error != nullptr) *error = Where("", status);
+    if (error != nullptr) *error = ElemTypesFile::ParseFailed("", status);
     return false;
   }
   if (clear) groups.clear();
@@ -296,18 +273,8 @@ bool CFrameCustomLayerOffsets::LoadFromText(const char* utf8, bool clear, CFrame
 }
 
 bool CFrameCustomLayerOffsets::ImportFile(const char* path, std::string& result) {
-  std::size_t length = 0;
-  CText bytes(ReadFileBytes(true, path, &length));
-  if (bytes == nullptr) {
-    result = std::string("Reading file ") + path + " failed.";
-    return false;
-  }
-  XMLParseStatus status;
-  const XMLItem top = ParseText(bytes.get(), length, status);
-  if (top.IsEmpty()) {
-    result = Where(path, status);
-    return false;
-  }
+  const XMLItem top = ElemTypesFile::Import(path, result);
+  if (top.IsEmpty()) return false;
   CFrameImportCounts counts;
   ParseGroups(top, &counts);
   result = Settings().Texts().Format(kStrImportCounts, counts.added, counts.replaced, counts.skipped);
@@ -322,15 +289,7 @@ bool CFrameCustomLayerOffsets::Save(std::string* error) {
   } else {
     std::string text;
     WriteXml(text);
-    const std::string beside = path + ".tmp";
-    std::FILE* file = FOpenUtf8(beside.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (written && RenameFileUtf8(beside.c_str(), path.c_str()) != 0) written = false;
-    if (!written) {
-      RemoveFileUtf8(beside.c_str());
-      message = Settings().Texts().Format(kStrWriteFailed, path.c_str());
-    }
+    message = ElemTypesFile::SaveBesideAndRename(path, text);
   }
   if (!message.empty()) Settings().Log(nullptr, message.c_str());
   if (error != nullptr) *error = message;

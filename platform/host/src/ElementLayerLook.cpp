@@ -67,13 +67,23 @@ std::vector<std::pair<double, double>> RunsAt(const ElementLayerFrame& f, double
 
 void Look(PlanBuilder& b, const LibPart& part) {
   ElementLayerFrame f;
-  if (!ElementLayerFrameOf(b.elem, part, 0.0, f)) return;
+  if (ElementLayerFrameOf(b.elem, part, 0.0, f)) DrawExtrudedOutline(b, f);
+}
+
+void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
+  ElementLayerFrame f;
+  if (ElementLayerFrameOf(e, part, StoryLevel(m, e), f)) AddExtrudedOutlineBody(e, f, out);
+}
+
+}  // namespace
+
+void DrawExtrudedOutline(PlanBuilder& b, const ElementLayerFrame& f) {
   const HostObjectPart& obj = b.elem.rec.object;
+  b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
   if (std::fabs(f.x.z) < 1e-9 && std::fabs(f.normal.z) < 1e-9 && std::fabs(f.y.z) > 0.5) {
-    const std::vector<std::pair<double, double>> runs = RunsAt(f, (kPlanCutHeight - f.origin.z) / f.y.z);
+    const double yc = (kPlanCutHeight - f.origin.z) / f.y.z;
+    const std::vector<std::pair<double, double>> runs = RunsAt(f, yc);
     if (!runs.empty()) {
-      b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
-      const double yc = (kPlanCutHeight - f.origin.z) / f.y.z;
       for (const auto& [x0, x1] : runs) {
         std::vector<API_Coord> quad;
         for (auto [x, along] : {std::pair<double, double>{x0, 0.0}, {x1, 0.0}, {x1, f.thickness}, {x0, f.thickness}}) {
@@ -93,15 +103,11 @@ void Look(PlanBuilder& b, const LibPart& part) {
         plan.push_back({q.x, q.y});
       }
   const std::vector<API_Coord> hull = ConvexHull(std::move(plan));
-  if (hull.size() < 3) return;
-  const HostObjectPart& o = b.elem.rec.object;
-  b.Style(PenOr(o.pen, 1), LineType(o.ltypeInd), 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
-  b.Polygon(SpHost::Polygon::FromContours({hull}), false);
+  if (hull.size() >= 3) b.Polygon(SpHost::Polygon::FromContours({hull}), false);
 }
 
-void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
-  ElementLayerFrame f;
-  if (!ElementLayerFrameOf(e, part, StoryLevel(m, e), f) || f.thickness <= kTiny3D) return;
+void AddExtrudedOutlineBody(const Element& e, const ElementLayerFrame& f, std::vector<Body3D>& out) {
+  if (f.thickness <= kTiny3D) return;
   MeshBuilder mesh;
   std::vector<std::vector<Int32>> front, back;
   for (size_t c = 0; c < f.contours.size(); ++c) {
@@ -131,9 +137,8 @@ void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<B
   out.push_back(Finish(mesh, e));
 }
 
-}  // namespace
-
-bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f) {
+bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f,
+                         ContourEnds ends) {
   const HostObjectPart& o = e.rec.object;
   const double r = o.angle;
   const double t = PartParamValue(e, part, "iTiltAngle", GS::Pi / 2) - GS::Pi / 2;
@@ -147,7 +152,7 @@ bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLeve
   f.y = Cross(f.x, f.normal);
   f.thickness = PartParamValue(e, part, "iThickness");
   const bool mirrored = o.reflected != 0;
-  const bool marked = PartParamValue(e, part, "iVersion") != 0.0;
+  const bool marked = ends == ContourEnds::ByMarkedRow || PartParamValue(e, part, "iVersion") != 0.0;
   f.contours.clear();
   const Param* table = FindPartParam(e, part, "iPolygon");
   if (table == nullptr || !table->IsArray() || table->IsText()) return false;

@@ -22,7 +22,19 @@ struct ElementLayerFrame {
   double thickness = 0;
   std::vector<std::vector<API_Coord>> contours;
 };
-bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f);
+// How a contour of "iPolygon" ends: as the element layer's "iVersion" says, or always
+// at a row whose third column is negative (the board panel's outline).
+enum class ContourEnds { ByVersion, ByMarkedRow };
+bool ElementLayerFrameOf(const Element& e, const LibPart& part, double storyLevel, ElementLayerFrame& f,
+                         ContourEnds ends = ContourEnds::ByVersion);
+
+// The prism of a frame's outline along its normal by its thickness, shared by the
+// parts drawn that way. In plan: the cut strips of an upright prism that the floor
+// plan's cut plane passes through, else the hull of its corners seen from above,
+// in the object's pen, line type and drawing order.
+void DrawExtrudedOutline(PlanBuilder& b, const ElementLayerFrame& f);
+// In 3D: one body, nothing when the thickness is too small to make a solid.
+void AddExtrudedOutlineBody(const Element& e, const ElementLayerFrame& f, std::vector<Body3D>& out);
 
 LibPartLook ElementLayerLook();
 
