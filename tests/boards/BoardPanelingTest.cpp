@@ -138,8 +138,8 @@ TEST_F(Paneling, BrokenProfileTablesAreReportedNotWritten) {
   std::string text;
   // An unknown header code is skipped with a log line.
   std::vector<double> unknown = {7, 7, -104};
-  unknown.insert(unknown.end(), header.begin(), header.end());
-  unknown.insert(unknown.end(), square.begin(), square.end());
+  for (const double d : header) unknown.push_back(d);
+  for (const double d : square) unknown.push_back(d);
   SetTable(unknown);
   EXPECT_TRUE(Write(XMLItem(), text));
   EXPECT_NE(LogText().find("Unknown profile code -104 skipped"), std::string::npos) << LogText();
