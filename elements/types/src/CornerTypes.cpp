@@ -30,15 +30,8 @@ constexpr Int32 kStrEnterId = 180;      // "Please enter the ID."
 constexpr Int32 kStrIdTooLong = 285;    // "ID is too long after conversion to Unicode (is now %d, max is %d)"
 constexpr std::size_t kCopyBaseMax = 245;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string NodeText(const XMLItem& node) {
-  CText text(XMLItem::ToText(node, true));
-  return text != nullptr ? std::string(text.get()) : std::string("?");
-}
+using ElemTypesFile::CText;
+using ElemTypesFile::NodeText;
 
 // Without letter case, then by bytes: equal only when the ids are the same bytes.
 bool IdLess(const std::shared_ptr<CFrameElemCorners::COwnCorner>& a,

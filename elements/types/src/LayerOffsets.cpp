@@ -27,15 +27,8 @@ constexpr Int32 kStrNoneLeftRight = 184; // "None left+right"
 constexpr Int32 kStrNoneBottomTop = 185; // "None bottom+top"
 constexpr std::size_t kTextMax = 255;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
-
-std::string NodeText(const XMLItem& node) {
-  CText text(XMLItem::ToText(node, true));
-  return text != nullptr ? std::string(text.get()) : std::string("?");
-}
+using ElemTypesFile::CText;
+using ElemTypesFile::NodeText;
 
 // A host text as UTF-8, cut to 255 characters (never inside one), entity-escaped.
 std::string FileText(const std::string& text) {

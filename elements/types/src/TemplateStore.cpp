@@ -17,6 +17,7 @@
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
 #include "SpXml/XMLException.hpp"
+#include "UserXmlFile.hpp"
 
 namespace {
 
@@ -31,10 +32,8 @@ constexpr Int32 kToolBlock = 1;
 constexpr Int32 kStrWriteFailed = 14;
 constexpr Int32 kStrImportCounts = 173;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, FreeDeleter>;
+using ElemTypesFile::CText;
+using ElemTypesFile::NodeText;
 
 std::string IdOf(const XMLItem& node, std::size_t max) {
   const char* id = node.GetAttr("id");
@@ -73,11 +72,6 @@ bool ReadProject(kl::CAcadChunkStore& store) {
     return true;
   }
   return err == NoError && !store.IsDamaged();
-}
-
-std::string NodeText(const XMLItem& node) {
-  CText text(XMLItem::ToText(node, true));
-  return text != nullptr ? std::string(text.get()) : std::string("?");
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ namespace {
 constexpr Int32 kStrReadFailed = 12;   // "Reading xml-file %s failed: Line %d column %d."
 constexpr Int32 kStrWriteFailed = 14;  // "Writing file %s failed."
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-
 }  // namespace
+
+std::string NodeText(const XMLItem& node) {
+  CText text(XMLItem::ToText(node, true));
+  return text != nullptr ? std::string(text.get()) : std::string("?");
+}
 
 XMLItem ParseText(const char* utf8, std::size_t length, XMLParseStatus& status) {
   const std::string text = Utf8ToMbs(std::string(utf8, length).c_str());
@@ -38,7 +39,7 @@ std::string ParseFailed(const char* file, const XMLParseStatus& status) {
 XMLItem Load(const std::string& path, bool& unparsed) {
   unparsed = false;
   std::size_t length = 0;
-  std::unique_ptr<char, FreeDeleter> bytes(ReadFileBytes(true, path.c_str(), &length));
+  CText bytes(ReadFileBytes(true, path.c_str(), &length));
   if (bytes == nullptr) return XMLItem();
   XMLParseStatus status;
   XMLItem top = ParseText(bytes.get(), length, status);
@@ -51,7 +52,7 @@ XMLItem Load(const std::string& path, bool& unparsed) {
 
 XMLItem Import(const char* path, std::string& error) {
   std::size_t length = 0;
-  std::unique_ptr<char, FreeDeleter> bytes(ReadFileBytes(true, path, &length));
+  CText bytes(ReadFileBytes(true, path, &length));
   if (bytes == nullptr) {
     error = std::string("Reading file ") + path + " failed.";
     return XMLItem();

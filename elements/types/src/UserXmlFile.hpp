@@ -4,11 +4,22 @@
 // sp_elemtypes.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "SpXml/XMLItem.hpp"
 
 namespace ElemTypesFile {
+
+// Owns a text the XML and file libraries allocate with malloc.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using CText = std::unique_ptr<char, FreeDeleter>;
+
+// A node as indented XML text for a log line; "?" when it cannot be written.
+std::string NodeText(const XMLItem& node);
 
 // UTF-8 text parsed as XML (in the host's character set); the empty node, with where
 // (line, column) in status, when it does not parse.
