@@ -2,24 +2,20 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlLua/XmlToElem.hpp"
 
 void CFrameBoardPanel::InitForLayer(Int16 floor, Int32 layer, double thickness, bool insulation) {
   ObjData().Clear();
-  HostElementRecord record{};
-  record.header.typeID = HostElemType::Object;
+  const Int32 libInd = CheckLibPartLoadedX(BoardPanelGuid());
   // A board made from anything but the object tool's defaults would differ from the
   // user's settings in ways no later step repairs: a refusal ends the command.
-  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
-    kl::ThrowAcadException(err, "CFrameBoardPanel::InitForLayer: object defaults");
-  record.header.typeID = HostElemType::Object;
-  record.header.guid = API_Guid{};
+  GSErrCode err = NoError;
+  HostElementRecord record = kl::NewObjectFromDefaults(libInd, &err);
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameBoardPanel::InitForLayer: object defaults");
   record.header.floorInd = floor;
   record.header.layer = layer;
-  const Int32 libInd = CheckLibPartLoadedX(BoardPanelGuid());
-  record.object.libInd = libInd;
-  record.object.reflected = 0;
   record.object.angle = 0;
   record.object.fixedSize = 1;
   record.object.sizeFlag = 1;

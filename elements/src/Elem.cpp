@@ -13,6 +13,7 @@
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "Plank/OpEnv.hpp"
@@ -410,15 +411,8 @@ void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
   data_.Clear();
   data_.settings = settings;
   const Int32 libInd = CheckLibPartLoadedX(GS::Guid::Parse(kElementLayerGuid));
-  HostElementRecord e{};
-  e.header.typeID = HostElemType::Object;
-  HostElementMemo memo{};
-  if (HostElementGetDefaults(&e, &memo) == NoError) HostElementMemoDispose(&memo);
-  e.header.typeID = HostElemType::Object;
-  e.header.guid = API_Guid{};
-  e.object.libInd = libInd;
+  HostElementRecord e = kl::NewObjectFromDefaults(libInd);
   e.object.angle = 0;
-  e.object.reflected = 0;
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) e.header.floorInd = env->GetOutermost().Stories().info.actStory;
   object_.OpenElem(nullptr);
   object_.Elem() = e;

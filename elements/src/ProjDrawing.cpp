@@ -305,18 +305,11 @@ bool CFrameLayoutHandler::IsManual() const {
 
 API_Guid CreateFrame(const CFrameProjSettings& settings, double x, double y, double width, double height) {
   const Int32 part = CheckLibPartLoadedX(GS::Guid::Parse(kPrintFramePart));
-  HostElementRecord e{};
-  e.header.typeID = HostElemType::Object;
-  HostElementMemo memo{};
-  if (HostElementGetDefaults(&e, &memo) == NoError) HostElementMemoDispose(&memo);
-  e.header.typeID = HostElemType::Object;
-  e.header.guid = API_Guid{};
+  HostElementRecord e = kl::NewObjectFromDefaults(part);
   e.header.floorInd = settings.story;
   if (settings.layer > 0) e.header.layer = settings.layer;
-  e.object.libInd = part;
   e.object.pos = API_Coord{x, y};
   e.object.angle = 0;
-  e.object.reflected = 0;
   e.object.xRatio = width;
   e.object.yRatio = height;
   CFramePrintFrameObject frame;

@@ -446,22 +446,17 @@ void CFramePlankHandlerPlank::CopyIdSettingsFrom(CFramePlankHandlerPlank& other)
 }
 
 void CFramePlankHandlerPlank::InitNewPlank(Int16 floor, Int32 layer, const CFrameMaterial* material) {
-  HostElementRecord record{};
-  record.header.typeID = HostElemType::Object;
+  const Int32 libInd = CheckLibPartLoadedX(TimberPlankGuid());
   // A plank made from anything but the object tool's defaults would differ from
   // the user's settings in ways no later step repairs: a refusal ends the command.
-  if (const GSErrCode err = HostElementGetDefaults(&record, nullptr); err != NoError)
-    kl::ThrowAcadException(err, "CFramePlankHandlerPlank::InitNewPlank: object defaults");
-  record.header.typeID = HostElemType::Object;
-  record.header.guid = API_Guid{};
+  GSErrCode err = NoError;
+  HostElementRecord record = kl::NewObjectFromDefaults(libInd, &err);
+  if (err != NoError) kl::ThrowAcadException(err, "CFramePlankHandlerPlank::InitNewPlank: object defaults");
   record.header.floorInd = floor;
   record.header.layer = layer;
-  const Int32 libInd = CheckLibPartLoadedX(TimberPlankGuid());
-  record.object.libInd = libInd;
   record.object.useOwnPen = 1;
   record.object.useOwnLtype = 1;
   record.object.useOwnMat = 1;
-  record.object.reflected = 0;
   record.object.fixedSize = 1;
   record.object.sizeFlag = 1;
 

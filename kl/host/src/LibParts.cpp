@@ -132,4 +132,16 @@ bool IsLibPartIndexOfGuid(const LibPartGuidMap& map, Int32 index, const GS::Guid
   return it->second.firstIndex == index || std::find(more.begin(), more.end(), index) != more.end();
 }
 
+HostElementRecord NewObjectFromDefaults(Int32 libInd, GSErrCode* defaultsErr) {
+  HostElementRecord record{};
+  record.header.typeID = HostElemType::Object;
+  const GSErrCode err = HostElementGetDefaults(&record, nullptr);
+  if (defaultsErr != nullptr) *defaultsErr = err;
+  record.header.typeID = HostElemType::Object;
+  record.header.guid = API_Guid{};
+  record.object.libInd = libInd;
+  record.object.reflected = 0;
+  return record;
+}
+
 }  // namespace kl

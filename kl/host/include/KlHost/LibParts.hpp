@@ -37,4 +37,9 @@ void BuildLibPartGuidMap(LibPartGuidMap& map);
 Int32 LibPartIndexFromGuid(const LibPartGuidMap& map, const GS::Guid& mainGuid, std::set<Int32>* indices = nullptr);
 bool IsLibPartIndexOfGuid(const LibPartGuidMap& map, Int32 index, const GS::Guid& mainGuid);
 
+// A new object of the part at libInd as the object tool would place it: the tool's
+// defaults (the host's answer in defaultsErr; the record stays empty when refused),
+// no GUID, unmirrored. Callers set the story, layer, place, angle and sizes.
+HostElementRecord NewObjectFromDefaults(Int32 libInd, GSErrCode* defaultsErr = nullptr);
+
 }  // namespace kl
