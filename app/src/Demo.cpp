@@ -571,12 +571,16 @@ Status BuildSampleProject(SpHost::Host& host) {
 
 // The stand-in system's folders (the add-on's user data with "SparvikMain.cfg") lie
 // in the output folder, where they can be seen, unless SPARVIK_ROOT names a root.
+// That root is the demo's own and made anew each run: the settings and presets an
+// earlier run saved there would otherwise change what this run's steps do.
 static void UseDemoRoot(const std::string& outDir) {
   const char* root = std::getenv("SPARVIK_ROOT");
   if (root != nullptr && *root != '\0') return;
   std::error_code ec;
   const std::string absolute = std::filesystem::absolute(outDir, ec).lexically_normal().string();
-  SpSystem::Reset((ec ? outDir : absolute) + "/root");
+  const std::string demoRoot = (ec ? outDir : absolute) + "/root";
+  std::filesystem::remove_all(demoRoot, ec);
+  SpSystem::Reset(demoRoot);
 }
 
 // The demo user's own element types: the data folder's file of them, under the

@@ -4,6 +4,7 @@
 // adds the source, the line and the action's name.
 #pragma once
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@ struct ScenarioContext {
   std::map<std::string, API_Guid> names;  // as=<name>
   API_Guid lastWall{};
   std::vector<std::string>* log = nullptr;
+  // Dump files this run has written: the first dump into one replaces what an
+  // earlier run left there, later ones append.
+  std::set<std::string> dumped;
 };
 
 // --- reading a line -----------------------------------------------------------

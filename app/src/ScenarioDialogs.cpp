@@ -136,8 +136,8 @@ DG::Palette& FindPalette(const std::string& who) {
 }
 
 // Answers the palette's title, read before the steps (a "close" step ends it).
-// The tree's rows appended to the file.
-void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& path) {
+// The tree's rows appended to the file (which the run's first dump into it replaces).
+void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& path, std::set<std::string>& dumped) {
   const DG::TreeView* tree = nullptr;
   if (ref.tabControl == 0) {
     tree = dynamic_cast<const DG::TreeView*>(palette.GetItem(ref.item));
@@ -145,7 +145,7 @@ void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& p
     if (DG::TabPage* page = tab->GetTabPage(ref.tabIndex)) tree = dynamic_cast<const DG::TreeView*>(page->GetItem(ref.item));
   }
   if (tree == nullptr) throw ScenarioFault("dump needs a tree view");
-  std::ofstream out(path, std::ios::app);
+  std::ofstream out(path, dumped.insert(path).second ? std::ios::trunc : std::ios::app);
   for (const DG::TreeView::Row& row : tree->GetRows())
     out << row.depth << '\t' << tree->GetItemText(row.node) << '\t' << tree->GetItemFontStyle(row.node) << '\t'
         << (tree->IsItemSelected(row.node) ? "selected" : "-") << '\n';
@@ -153,7 +153,7 @@ void DumpTree(DG::Palette& palette, const DG::ItemRef& ref, const std::string& p
   if (!out) throw ScenarioFault("cannot write \"" + path + "\"");
 }
 
-std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir) {
+std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir, std::set<std::string>& dumped) {
   NeedArgs(line, 2, true);
   DG::Palette& palette = FindPalette(line.args[0]);
   std::string title = palette.GetTitle();
@@ -167,7 +167,7 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir)
     else if (s.verb == "select") DG::User::SelectItem(palette, s.item, Int32(s.value));
     else if (s.verb == "dblclick") DG::User::DoubleClick(palette, s.item, Int32(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
-    else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text);
+    else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
   }
@@ -190,7 +190,7 @@ bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line) {
     ctx.log->push_back("dialog " + line.args[0] + " will be answered: " + StepsText(line));
   } else if (line.verb == "palette") {
     KnownOptions(line, {});
-    const std::string title = ActOnPalette(line, ctx.options.outputDir);
+    const std::string title = ActOnPalette(line, ctx.options.outputDir, ctx.dumped);
     ctx.log->push_back("palette \"" + title + "\": " + StepsText(line));
   } else {
     return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -208,10 +209,17 @@ bool IsElementPlank(const SpHost::Element& e) {
 TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-plates");
+  // What an earlier run left in the demo's root (its settings, presets) is gone: each
+  // run starts as a new user.
+  std::filesystem::create_directories(options.outDir + "/root/userdata");
+  const std::string stale = options.outDir + "/root/userdata/SparvikTenonMortPresets.xml";
+  std::ofstream(stale) << "an earlier run's presets";
+  std::ofstream(options.outDir + "/mc-palette.txt") << "an earlier run's tree\n\n";
   options.addOnPath = SPARVIK_MODULE;
   SpHost::Host host;
   const spapp::DemoResult result = spapp::RunDemo(options, host);
   ASSERT_TRUE(result.status.ok) << result.status.error;
+  EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   EXPECT_NE(log.find("demo commands: 344 timber planks placed, 194 of them in the house (planks.csv lists these) and "
@@ -239,6 +247,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The machining palette's tree after each step: the last one lists the three
   // joists' drillings, the first one and the two pasted.
   const std::string tree = apptest::ReadFile(options.outDir + "/mc-palette.txt");
+  EXPECT_EQ(tree.find("an earlier run's tree"), std::string::npos) << "the run's first dump replaces the file";
   const std::size_t last = tree.rfind("\n\n", tree.size() - 3);
   ASSERT_NE(last, std::string::npos) << tree;
   EXPECT_EQ(tree.substr(last + 2),
