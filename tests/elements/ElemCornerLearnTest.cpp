@@ -175,6 +175,38 @@ TEST_F(ElemCornerLearn, TheCornerStudIsLearnedAsTheCornerTypeBuildsIt) {
   EXPECT_TRUE(material) << t.planksThis;
 }
 
+TEST_F(ElemCornerLearn, ALearnedCornerBuildsThePickedPlanksAgain) {
+  // A corner stud and a short block beside it near the top, learned and applied to
+  // a fresh wall of the same type: the planks come back where they were picked.
+  const std::vector<SLine> picked{kCornerStud, {2.5, 0.0675, 2.9, 0.0675}};
+  const std::vector<API_Guid> made = MakePlanks(wall[1], picked);
+  CFrameElemCorners::COwnCorner corner;
+  corner.node = Parsed("<corner id='learned'/>");
+  SFrameCornerPick pick;
+  pick.pieces = made;
+  pick.edge = made[0];
+  ASSERT_TRUE(Learn(corner, pick)) << LogText();
+  const std::vector<API_Guid> fresh = MakeElement("W3", {0, 10, 0}, {1, 0, 0}, 4, 3.0);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              element.Open(fresh[0], true, nullptr, kElemOpenPlanks | kElemOpenPlanksEditing);
+              CFrameElem& core = element.GetMasterElemX();
+              CreateCustomCornerPlanks(corner.node, core, core, 3);
+              const CFrameElemPlanks::CList& list = core.Planks()->Planks();
+              ASSERT_EQ(list.size(), picked.size());
+              for (std::size_t i = 0; i < picked.size(); ++i) {
+                const SLine& want = picked[i];
+                const CFrameElemPlanks::CPlank& got = list[i];
+                EXPECT_NEAR(std::min(got.x1, got.x2), std::min(want.x1, want.x2), 1e-6) << i;
+                EXPECT_NEAR(std::max(got.x1, got.x2), std::max(want.x1, want.x2), 1e-6) << i;
+                EXPECT_NEAR(got.y1, want.y1, 1e-6) << i;
+                EXPECT_NEAR(got.y2, want.y2, 1e-6) << i;
+              }
+            }),
+            NoError)
+      << LogText() << Text(corner.node);
+}
+
 TEST_F(ElemCornerLearn, TheCoreEndIsLearnedByItsAnchorAgainstTheOtherElement) {
   // The other element, one core layer 0.145 thick, stands across the wall's start:
   // its face nearer the wall at x = near (the wall's edge lies at x = 0, outwards -x).
