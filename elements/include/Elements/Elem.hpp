@@ -286,6 +286,22 @@ class CFrameElem : public IFrameRenumElem {
   // Throws std::runtime_error "Element has no polygon" for a layer without one.
   void CalcWeight(const CFrameElemWeightSettings& settings, CFrameElemWeight& weight);
 
+  // --- cut plane (ElemCutPlane.cpp) ---
+  // Takes the floor-plan cut plane: with check, a use whose height in force (the
+  // own height, else the story's floor-plan cut plane) is not strictly inside the
+  // layer's z range is cleared. Writes "iUseCutPlane2D" and "iCutPlaneGlobZ" (-999
+  // without an own height in force) where they differ, stores the setting and
+  // hands it to the layer's own planks and boards (4000/4004, flag bits 0 and 1
+  // clear). True when the stored setting or any plank changed.
+  bool SetCutPlane2D(const CFrameElemCutPlane& setting, bool check);
+  // Stores the projections' cut plane and hands it to the plan copies (free view
+  // looking along the vertical) of the layer's own planks; true when the stored
+  // setting changed.
+  bool SetProjCutPlane(const CFrameElemCutPlane& setting);
+  // The 3D box of the first contour of every outline polygon, and of the same
+  // points moved by thickness along the normal; zero without vertices.
+  API_Box3D GetBox3D(double thickness);
+
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;
   CFrameElemParent* owner = nullptr;

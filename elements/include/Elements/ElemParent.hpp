@@ -104,7 +104,8 @@ class CFrameElemParent : public IFrameRenumElem {
   // settings, and the sources added to its set. Throws kl::CAcadException
   // APIERR_GENERAL "Source element polygons are split or empty (%d pcs)" (with the
   // first source's GUID) when a layer's outline is not exactly one polygon, and
-  // what the computation throws.
+  // what the computation throws. Each layer's stored floor-plan cut plane is then
+  // checked against its new outline (CFrameElem::SetCutPlane2D with the check).
   void RebuildFromSources(const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
   // Every layer's model geometry tilted to the angle (radians, as TiltAngle).
   void SetTiltAngle(double angle);
@@ -121,6 +122,18 @@ class CFrameElemParent : public IFrameRenumElem {
   // the weight only when a weight tag is present. `calculated` (when given) tells
   // whether a weight calculation ran.
   void ReplaceStampTags(std::string& text, bool* calculated = nullptr);
+
+  // --- cut plane and layer switches (ElemCutPlane.cpp) ---
+  // Every layer's SetCutPlane2D (without the check) / SetProjCutPlane; true when
+  // any changed.
+  bool SetCutPlane2D(const CFrameElemCutPlane& setting);
+  bool SetProjCutPlane(const CFrameElemCutPlane& setting);
+  // The host layer of every layer object checked by the environment, hidden or
+  // locked ones reported.
+  void CheckLayers();
+  // Every layer's flag that leaves its boards out of board renumbering; true when
+  // any layer changed.
+  bool SetManualBoardIds(bool manual);
 
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;
