@@ -11,6 +11,7 @@
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 
@@ -26,6 +27,7 @@ struct ElemCutPlane : ElemFixture {
       if (part.rec.index == timber) {
         part.params.push_back(SpHost::NumberParam("iUseCutPlane2D", HostParType::Integer, 0));
         part.params.push_back(SpHost::NumberParam("iCutPlaneGlobZ", HostParType::Length, -999));
+        part.params.push_back(SpHost::NumberParam("iUseCutPlaneProj", HostParType::Integer, 0));
       }
     // A wall 4 long, standing 0 to 2.8, with one stud on its core.
     wall = MakeElement("W3", {0, 0, 0}, {1, 0, 0}, 4, 2.8);
@@ -129,6 +131,36 @@ TEST_F(ElemCutPlane, EveryLayerTakesTheSettingOnceWithoutTheCheck) {
               }
             }),
             NoError);
+}
+
+TEST_F(ElemCutPlane, OnlyPlanCopiesTakeTheProjectionsCutPlane) {
+  // The stud in two drawings: a plan looking down and a front view.
+  API_Guid plan{}, front{};
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* master = GetPlankX(stud, true);
+              ASSERT_NE(master, nullptr);
+              const Int16 story = MakeDrawingStory(100);
+              ProjViewRecord down = MakeProjView(kProjFree, 1.0, *master);
+              down.camera = CFrameCamVectors{FrameVec{1, 0, 0}, FrameVec{0, 1, 0}, FrameVec{0, 0, -1}};
+              plan = MakeProjectionCopy(*master, down, story, true).Guid();
+              front = MakeProjectionCopy(*master, MakeProjView(kProjFree, 1.0, *master), story, true).Guid();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameProjGeom view;
+              ASSERT_EQ(GetPlankX(plan, true)->IsProjection(&view), kProjFree);
+              ASSERT_GE(std::fabs(view.viewDir.z), 0.999) << "the fixture's plan looks down";
+              CFrameElemParent element;
+              element.Open(wall[1]);
+              EXPECT_TRUE(element.GetMasterElemX().SetProjCutPlane(Setting(true, true, 1.5)));
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Param(plan, "iUseCutPlaneProj"), 1);
+  EXPECT_NEAR(Param(plan, "iCutPlaneGlobZ"), 1.5, 1e-9);
+  EXPECT_EQ(Param(front, "iUseCutPlaneProj"), 0);
+  EXPECT_EQ(Param(stud, "iUseCutPlaneProj"), 0);  // the plank's own plan is the floor plan's
 }
 
 TEST_F(ElemCutPlane, RebuildingFromTheSourcesChecksTheCutPlaneAgain) {
