@@ -19,6 +19,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlUi/Messages.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "Plank/BodyIntersect.hpp"
@@ -246,7 +247,12 @@ bool CCornerSel::GetSel(const SFrameCornerPick& pick) {
     hasOther = true;
   }
   pieces.clear();
-  for (const API_Guid& guid : pick.pieces) {
+  // The pick record is a set: its pieces are learned in GUID order whatever order
+  // the caller listed them in.
+  std::vector<API_Guid> picked = pick.pieces;
+  std::sort(picked.begin(), picked.end(), kl::GuidLess());
+  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+  for (const API_Guid& guid : picked) {
     IFramePlankHandler* piece = GetPlankOrSource(guid);
     if (piece == nullptr) Throw("Picked plank deleted - cannot proceed.");
     const CFrameRelation* relation = OwnerRelation(*piece);

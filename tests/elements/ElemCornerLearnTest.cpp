@@ -194,8 +194,10 @@ TEST_F(ElemCornerLearn, ALearnedCornerBuildsThePickedPlanksAgain) {
               CreateCustomCornerPlanks(corner.node, core, core, 3);
               const CFrameElemPlanks::CList& list = core.Planks()->Planks();
               ASSERT_EQ(list.size(), picked.size());
-              for (std::size_t i = 0; i < picked.size(); ++i) {
-                const SLine& want = picked[i];
+              for (const SLine& want : picked) {
+                // The pieces are learned in GUID order: each is found by its line.
+                std::size_t i = 0;
+                while (i + 1 < list.size() && std::fabs(list[i].y1 - want.y1) > 1e-6) ++i;
                 const CFrameElemPlanks::CPlank& got = list[i];
                 EXPECT_NEAR(std::min(got.x1, got.x2), std::min(want.x1, want.x2), 1e-6) << i;
                 EXPECT_NEAR(std::max(got.x1, got.x2), std::max(want.x1, want.x2), 1e-6) << i;
