@@ -50,7 +50,7 @@ struct ElemCornerLearn : ElemFixture {
 
   // Planks made on the core of the element and saved; their GUIDs in order.
   std::vector<API_Guid> MakePlanks(const API_Guid& layer, const std::vector<SLine>& lines,
-                                   const GS::UniChar* quality = nullptr) {
+                                   const GS::UniChar* quality = nullptr, const char* material = "C24-45x145") {
     std::vector<API_Guid> made;
     EXPECT_EQ(Command([&] {
                 CFrameElemParent element;
@@ -60,7 +60,7 @@ struct ElemCornerLearn : ElemFixture {
                 for (const SLine& l : lines) {
                   CFrameLayerPlanks maker(core);
                   SPlankRequest request;
-                  request.material = Blocks().FindMaterial("C24-45x145");
+                  request.material = Blocks().FindMaterial(material);
                   request.forcing = 3;
                   CFrameElemPlanks::CPlank* plank = maker.CreatePlank(l.x1, l.y1, l.x2, l.y2, "", 0, request);
                   ASSERT_NE(plank, nullptr);
@@ -128,7 +128,14 @@ struct ElemCornerLearn : ElemFixture {
 const SLine kCornerStud{0, 0.0225, 3.0, 0.0225};
 
 TEST_F(ElemCornerLearn, TheCornerStudIsLearnedAsTheCornerTypeBuildsIt) {
-  const std::vector<API_Guid> stud = MakePlanks(wall[1], {kCornerStud});
+  // A stud of a material with its section profile.
+  std::string blocks = coretest::kTimberBlocks;
+  blocks.insert(blocks.find("</materials>"),
+                "<material id=\"Profiled\" shape=\"rect\" thickness=\"0.045\" height=\"0.145\"><profile>"
+                "<point xym=\"0 0 15\"/><point xym=\"0.045 0 15\"/><point xym=\"0.045 0.145 15\"/>"
+                "<point xym=\"0 0.145 15\"/></profile></material>\n");
+  LoadBlocks(blocks);
+  const std::vector<API_Guid> stud = MakePlanks(wall[1], {kCornerStud}, nullptr, "Profiled");
   SFrameCornerPick pick;
   pick.pieces = stud;
   pick.edge = stud[0];
@@ -170,9 +177,10 @@ TEST_F(ElemCornerLearn, TheCornerStudIsLearnedAsTheCornerTypeBuildsIt) {
   for (Int32 i = 0; i < settings.GetChildCount(); ++i) {
     const XMLItem s = settings.GetChild(i);
     if (std::string(s.GetAttr("name") ? s.GetAttr("name") : "") == "iMatId")
-      material = std::string(s.GetTextByPathOrEmpty(nullptr)) == "C24-45x145";
+      material = std::string(s.GetTextByPathOrEmpty(nullptr)) == "Profiled";
   }
   EXPECT_TRUE(material) << t.planksThis;
+  EXPECT_GE(plank.GetChildByName("profile").GetChildCount(), 4) << t.planksThis;
 }
 
 TEST_F(ElemCornerLearn, ALearnedCornerBuildsThePickedPlanksAgain) {
