@@ -90,12 +90,23 @@ std::string Escaped(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -167,11 +178,11 @@ std::string ParamUtf8(kl::CParamHandler& params, const char* name, bool& found) 
   return out;
 }
 
-constexpr const char* kNumberParams[] = {"iWidth",      "iHeight",         "iMaxLen",        "iElemLocked",
-                                         "iPenMid",     "iLineMid",        "iFillPen",       "iFill",
-                                         "iPenID",      "iFillPenIDFrame", "iCnc",           "iCncFraming",
-                                         "iIncludeDim", "iIncludeWeight",  "iIncludeCutlist", "cnc_matindex",
-                                         "cnc_matname", "iFlagsNoCopy",    "iColLines"};
+constexpr const char* kNumberParams[] = {
+    "iWidth",       "iHeight",     "iMaxLen",      "iElemLocked",    "iPenMid",
+    "iLineMid",     "iFillPen",    "iFill",        "iPenID",         "iFillPenIDFrame",
+    "iCnc",         "iCncFraming", "iIncludeDim",  "iIncludeWeight", "iIncludeCutlist",
+    "cnc_matindex", "cnc_matname", "iFlagsNoCopy", "iColLines"};
 constexpr const char* kTextParams[] = {"iMatId",   "iMatIdBase", "iElemGroup", "iElemModule",
                                        "iUsageId", "iQuality",   "iIDContent"};
 
@@ -194,12 +205,14 @@ std::string SettingsText(IFramePlankHandler& plank) {
   text += "<elemparam name=\"pen\">" + std::to_string(record.object.pen) + "</elemparam>\n";
   for (const char* name : kNumberParams) {
     double value = 0;
-    if (HasNumber(params, name) && params.GetNum(name, value)) text += std::string("<objparam name=\"") + name + "\">" + Trimmed(value) + "</objparam>\n";
+    if (HasNumber(params, name) && params.GetNum(name, value))
+      text += std::string("<objparam name=\"") + name + "\">" + Trimmed(value) + "</objparam>\n";
   }
   for (const char* name : kTextParams) {
     bool found = false;
     const std::string value = ParamUtf8(params, name, found);
-    if (found) text += std::string("<objparam name=\"") + name + "\">" + CutEscaped(value, kParamTextMax) + "</objparam>\n";
+    if (found)
+      text += std::string("<objparam name=\"") + name + "\">" + CutEscaped(value, kParamTextMax) + "</objparam>\n";
   }
   return text + "</settings>\n";
 }
@@ -404,7 +417,8 @@ bool CCornerSel::PlankText(CFrameElem& layer, int layerNumber, const SPiece& pie
   const Vec3D v = GetVecOut3X();
   CPlanePoly corner;
   if (!MakeCornerPlane(layer, v, corner)) {
-    message += "Coordinate system incompatible for layer " + std::to_string(layerNumber + 1) + " - cannot learn plank\n";
+    message +=
+        "Coordinate system incompatible for layer " + std::to_string(layerNumber + 1) + " - cannot learn plank\n";
     return false;
   }
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
@@ -454,15 +468,15 @@ std::string CCornerSel::CollisionsText(CFrameElem& layer, const CFramePlankBody&
     if (other == nullptr || other->DeleteState() != kDeleteNone || other->Guid() == own) continue;
     CFramePlankBody clip = body;
     if (ClassifyOverlap(clip, CFramePlankBody(other), kOverlapDepth) == 0) continue;
-    const bool picked = std::any_of(pieces.begin(), pieces.end(),
-                                    [&](const SPiece& p) { return p.handler->Guid() == other->Guid(); });
+    const bool picked =
+        std::any_of(pieces.begin(), pieces.end(), [&](const SPiece& p) { return p.handler->Guid() == other->Guid(); });
     if (picked) continue;
     stretches.Add((clip.frame.S - body.frame.S).Dot(body.frame.X), (clip.frame.E - body.frame.S).Dot(body.frame.X));
   }
   if (stretches.GetCount() == 0) return std::string();
   const double length = body.frame.L;
-  std::string text = std::string("<collisions allowall=\"") +
-                     (stretches.GetCount() >= kAllowAllStretches ? "1" : "0") + "\">\n";
+  std::string text =
+      std::string("<collisions allowall=\"") + (stretches.GetCount() >= kAllowAllStretches ? "1" : "0") + "\">\n";
   for (const Interval1D& s : stretches.Intervals()) {
     const bool fromEnd = (s.from + s.to) / 2 > length / 2;
     text += std::string("<collision anchor=\"") + (fromEnd ? "end" : "beg") + "\" x1=\"" +
@@ -482,8 +496,9 @@ bool InsertLearnedNodes(XMLItem& corner, const std::string texts[3]) {
     nodes[i] = XMLItem::Parse(texts[i].c_str(), nullptr, &status);
     const char* name = nodes[i].GetName();
     if (status.error != kXmlOk || name == nullptr || std::strcmp(name, kNames[i]) != 0) {
-      kl::ErrorBox("The learned \"%s\" does not read as XML (error %d at line %d, column %d) - the corner is unchanged.",
-                   kNames[i], int(status.error), int(status.line), int(status.column));
+      kl::ErrorBox(
+          "The learned \"%s\" does not read as XML (error %d at line %d, column %d) - the corner is unchanged.",
+          kNames[i], int(status.error), int(status.line), int(status.column));
       return false;
     }
   }

@@ -132,9 +132,9 @@ void CFrameElemParent::RebuildFromSources(const std::vector<API_Guid>& sources, 
       kl::ThrowAcadExceptionGuid(APIERR_GENERAL, sources.empty() ? API_Guid{} : sources.front(),
                                  "Source element polygons are split or empty (%d pcs)", int(count));
     for (const API_Guid& guid : sources) layer->Data().sources.insert(guid);
-    // The new outline may no longer reach the cut height: the stored cut plane is
-    // checked against it again.
-    layer->SetCutPlane2D(layer->Data().settings.cutPlane2D, true);
+    // The new outline may no longer reach the cut height: a cut plane in use is
+    // checked against it again (one not in use has nothing to lose).
+    if (layer->Data().settings.cutPlane2D.use != 0) layer->SetCutPlane2D(layer->Data().settings.cutPlane2D, true);
   }
 }
 

@@ -3,9 +3,8 @@
 // their anchors, zone, settings and wanted collisions, a projection copy learned as
 // its plank, the pick checks, and the corner left alone when a text does not parse.
 // Every learned text is read again by a strict XML parser (expat).
-#include <gtest/gtest.h>
-
 #include <expat.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -31,8 +30,9 @@ using elemtest::ElemFixture;
 std::string StrictError(const std::string& text) {
   XML_Parser parser = XML_ParserCreate("UTF-8");
   const bool ok = XML_Parse(parser, text.c_str(), int(text.size()), 1) == XML_STATUS_OK;
-  std::string error = ok ? std::string() : std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                                               std::to_string(XML_GetCurrentLineNumber(parser));
+  std::string error = ok ? std::string()
+                         : std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                               std::to_string(XML_GetCurrentLineNumber(parser));
   XML_ParserFree(parser);
   return error;
 }
@@ -167,7 +167,7 @@ TEST_F(ElemCornerLearn, TheCornerStudIsLearnedAsTheCornerTypeBuildsIt) {
   const struct {
     const char* name;
     double value;
-  } coords[] = {{"x1", 0.0225}, {"y1", 0}, {"z1", 0}, {"x2", 0.0225}, {"y2", 0},
+  } coords[] = {{"x1", 0.0225}, {"y1", 0},    {"z1", 0},    {"x2", 0.0225}, {"y2", 0},
                 {"z2", 0},      {"veczx", 0}, {"veczy", 0}, {"veczz", 1}};
   for (const auto& c : coords) EXPECT_NEAR(std::fabs(plank.GetAttrDouble(c.name, 9)), c.value, 1e-6) << c.name;
   EXPECT_EQ(plank.GetChildByName("collisions").IsEmpty(), true);
@@ -298,7 +298,10 @@ TEST_F(ElemCornerLearn, OverlapsWithOtherPlanksAreLearnedFromTheNearerEnd) {
   } cases[] = {
       {"near the begin", {0.1225}, false, "0", {"beg 0.100000 0.145000"}},
       {"near the end", {2.8225}, false, "0", {"end 0.200000 0.155000"}},
-      {"three apart", {0.5, 1.5, 2.5}, false, "1",
+      {"three apart",
+       {0.5, 1.5, 2.5},
+       false,
+       "1",
        {"beg 0.477500 0.522500", "beg 1.477500 1.522500", "end 0.522500 0.477500"}},
       {"picked", {0.1225}, true, "", {}},
   };
@@ -387,7 +390,10 @@ TEST_F(ElemCornerLearn, BadPicksAreRefusedAndTheCornerKept) {
       {"no edge plank", API_Guid{}, {stud[0]}, noEdge, ""},
       {"edge plank of no element", loose, {stud[0]}, noEdge, ""},
       {"a deleted piece", stud[0], {gone}, "Picked plank deleted - cannot proceed.", ""},
-      {"the edge plank across every edge", stud[1], {stud[0]}, "Picked edge plank not parallel with any element edge.\n",
+      {"the edge plank across every edge",
+       stud[1],
+       {stud[0]},
+       "Picked edge plank not parallel with any element edge.\n",
        ""},
       {"a piece of no element", stud[0], {loose}, "", "not related to any element"},
       {"a piece of another element", stud[0], {otherStud[0]}, "", "related another element"},

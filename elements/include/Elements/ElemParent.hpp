@@ -104,8 +104,8 @@ class CFrameElemParent : public IFrameRenumElem {
   // settings, and the sources added to its set. Throws kl::CAcadException
   // APIERR_GENERAL "Source element polygons are split or empty (%d pcs)" (with the
   // first source's GUID) when a layer's outline is not exactly one polygon, and
-  // what the computation throws. Each layer's stored floor-plan cut plane is then
-  // checked against its new outline (CFrameElem::SetCutPlane2D with the check).
+  // what the computation throws. Each layer's stored floor-plan cut plane in use is
+  // then checked against its new outline (CFrameElem::SetCutPlane2D with the check).
   void RebuildFromSources(const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
   // Every layer's model geometry tilted to the angle (radians, as TiltAngle).
   void SetTiltAngle(double angle);
