@@ -37,6 +37,7 @@
 
 class CFrameElemLua;
 class CFrameElemParentLua;
+class CFrameLayerPlanks;
 
 // --- the element requests ------------------------------------------------------------
 //
@@ -132,6 +133,11 @@ class CFrameElemLua : public CFrameLuaHandler {
 
   // The parent host this is, else null.
   virtual CFrameElemParentLua* AsParentHost() { return nullptr; }
+
+  // Makes the planks the script described in gtblCreate in the current layer
+  // through its plank maker (entries without "zoff" at zOffset), then the
+  // operations of gxmlOperations (Elements/ElemScriptPlanks.hpp).
+  void CreatePlanksFromScript(CFrameLayerPlanks& maker, double zOffset);
 
   // --- the plank script host's operations ---------------------------------------------
   int OnRequest(lua_State* L, const char* selector, int argc) override;
