@@ -32,6 +32,7 @@ namespace {
 
 // The source name an entry's XML texts carry in their parse errors.
 constexpr const char* kScriptSource = "(Lua-script)";
+
 // "mayturn" turns a plank whose end lies left of its start by more than this.
 constexpr double kMayTurnSlack = 0.0005;
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
@@ -48,6 +49,9 @@ constexpr int kMaxForcing = 3;
 const char* const kCoordFields[4] = {"x1", "y1", "x2", "y2"};
 
 int gRunDepth = 0;  // runs of CreatePlanksFromScript in progress
+// Set when a run was refused for its depth: the outermost run reports it in its own
+// words, instead of the refusal wrapped in every script error on the way out.
+bool gTooDeep = false;
 
 class CRunDepth {
  public:
@@ -194,6 +198,10 @@ CFrameElemPlanks::CPlank* RecordOf(CFrameElemPlanks& planks, const IFramePlankHa
   return nullptr;
 }
 
+[[noreturn]] void ThrowTooDeep(const XMLItem& node) {
+  XMLException::Throw(node, "gtblCreate: scripts creating planks nest more than %d deep", kMaxScriptPlankNesting);
+}
+
 }  // namespace
 
 double ScriptRuleZOffset(const XMLItem& node) {
@@ -209,10 +217,23 @@ void CFrameElemLua::CreatePlanksFromScript(CFrameLayerPlanks& maker, double zOff
   lua_State* L = State();
   if (L == nullptr || layer_ == nullptr)
     throw std::runtime_error("CFrameElemLua::CreatePlanksFromScript: no current layer");
-  if (gRunDepth >= kMaxScriptPlankNesting)
-    XMLException::Throw(ScriptNode(), "gtblCreate: scripts creating planks nest more than %d deep",
-                        kMaxScriptPlankNesting);
+  if (gRunDepth >= kMaxScriptPlankNesting) {
+    gTooDeep = true;
+    ThrowTooDeep(ScriptNode());
+  }
+  if (gRunDepth == 0) gTooDeep = false;
   const CRunDepth depth;
+  try {
+    MakePlanks(maker, zOffset);
+  } catch (const XMLException&) {
+    if (gRunDepth > 1 || !gTooDeep) throw;
+    gTooDeep = false;
+    ThrowTooDeep(ScriptNode());
+  }
+}
+
+void CFrameElemLua::MakePlanks(CFrameLayerPlanks& maker, double zOffset) {
+  lua_State* L = State();
   const kl::CAcadWaitCursor wait;
   const CStackKeeper keeper(L);
   CFrameElem& layer = *layer_;

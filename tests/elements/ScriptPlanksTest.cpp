@@ -33,16 +33,16 @@ constexpr double kHalfPi = 1.5707963267948966;
 // script marking each; the script the nesting test calls again and again.
 constexpr const char* kTypes = R"(<sparvik><elem>
 <settings><scripts>
-<script id="again">
+<script id="again"><![CDATA[
 gtblCreate = {{group = "n", x1 = 0.1 + 0.2 * gnPlanks, y1 = 0.2, x2 = 0.1 + 0.2 * gnPlanks, y2 = 2.5,
                postlua = '<script ref="again"/>'}}
 sp_request("elem_createplanks")
-</script>
+]]></script>
 </scripts></settings>
 <elemtypes>
 <elemtype id="S-WALL"><layers><layer thickness="0.145"/></layers></elemtype>
 <elemtype id="S-FRAME"><layers><layer thickness="0.145">
-  <planks group="stud" axis="y" skipaxis="1" spacing="1"><material id="C24-45x145"/></planks>
+  <planks group="stud" axis="y" skipaxis="1" spacing="0.6"><material id="C24-45x145"/></planks>
   <script><![CDATA[
 local studs = {}
 for n = 1, gnPlanks do
@@ -164,7 +164,7 @@ TEST_F(ScriptPlanks, EntriesMakePlanksAndFailNamingTheEntry) {
 }
 
 TEST_F(ScriptPlanks, ACoordinateAnEntryLacksIsTheOneBeforeAndNothingElseCarriesOver) {
-  Run("gtblCreate = {{group = 'a', x1 = 0.5, y1 = 0.2, x2 = 0.5, y2 = 2.5, id = 'C24-45x95', fixlen = 3},"
+  Run("gtblCreate = {{group = 'a', x1 = 0.5, y1 = 0.2, x2 = 0.5, y2 = 2.5, id = 'C24-45x145', fixlen = 3},"
       "              {group = 'b', x1 = 2, x2 = 2}}",
       nullptr, [](CFrameElem&, CFrameLayerPlanks& maker) {
         const auto a = Live(maker, "a");
@@ -174,8 +174,8 @@ TEST_F(ScriptPlanks, ACoordinateAnEntryLacksIsTheOneBeforeAndNothingElseCarriesO
         EXPECT_NEAR(b[0]->y1, 0.2, 1e-6);
         EXPECT_NEAR(b[0]->y2, 2.5, 1e-6);
         EXPECT_NEAR(b[0]->x1, 2, 1e-6);
-        EXPECT_NEAR(Param(*a[0], "iHeight"), 0.095, 1e-9) << "the material of the first";
-        EXPECT_GT(std::fabs(Param(*b[0], "iHeight") - 0.095), 1e-6) << "not carried to the second";
+        EXPECT_NEAR(Param(*a[0], "iHeight"), 0.145, 1e-9) << "the material of the first";
+        EXPECT_GT(std::fabs(Param(*b[0], "iHeight") - 0.145), 1e-6) << "not carried to the second";
         EXPECT_NEAR(Param(*a[0], "iMatFixLen"), 3, 1e-9);
         EXPECT_EQ(Param(*b[0], "iMatFixLen"), 0);
       });
@@ -204,6 +204,7 @@ TEST_F(ScriptPlanks, MayturnNeedsAMaterialAndThicknessSetsTheWidthWithoutOne) {
 // --- the outline --------------------------------------------------------------------------
 
 TEST_F(ScriptPlanks, ExtendToElemCutsTheLineByTheOutline) {
+  // The hole lies at 2..3 in element x (element x runs the other way round).
   const auto window = [](CFrameElem& layer) {
     Shape(layer, {{{0, 0}, {4, 0}, {4, 2.7}, {0, 2.7}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}});
   };
@@ -215,7 +216,7 @@ TEST_F(ScriptPlanks, ExtendToElemCutsTheLineByTheOutline) {
   const Case cases[] = {
       {"as given", "x1 = 1.5, y1 = 1.5, x2 = 3, y2 = 1.5", {{1.5, 3}}},
       {"across the hole, extended to the outline", "x1 = 1.5, y1 = 1.5, x2 = 3, y2 = 1.5, extendtoelem = 1",
-       {{0, 1}, {2, 4}}},
+       {{0, 2}, {3, 4}}},
       {"beside the hole", "x1 = 2.5, y1 = 0.5, x2 = 3, y2 = 0.5, extendtoelem = 1", {{0, 4}}},
       {"wholly outside", "x1 = 1, y1 = 3, x2 = 3, y2 = 3, extendtoelem = 1", {}},
   };
@@ -236,21 +237,28 @@ TEST_F(ScriptPlanks, ExtendToElemCutsTheLineByTheOutline) {
 }
 
 TEST_F(ScriptPlanks, ExtendToElemTwoFitsThePlankEndsToTheOutlineEdges) {
-  // A sloping top edge: y = 2.7 + 0.075 x. A stud across the wall at x = 2 is cut to
-  // it with 2 and ends square with 1.
+  // A sloping top edge. A stud across the wall at x = 2 is cut to it with 2 and ends
+  // square with 1.
   const auto sloped = [](CFrameElem& layer) { Shape(layer, {{{0, 0}, {4, 0}, {4, 3}, {0, 2.7}}}); };
   for (const int mode : {1, 2}) {
     double worst = 0;
     Run("gtblCreate = {{x1 = 2, y1 = 0.5, x2 = 2, y2 = 1, extendtoelem = " + std::to_string(mode) + "}}", sloped,
-        [&](CFrameElem&, CFrameLayerPlanks& maker) {
+        [&](CFrameElem& layer, CFrameLayerPlanks& maker) {
           const auto planks = Live(maker);
           ASSERT_EQ(planks.size(), 1u);
           // The footprint's corners on the layer plane: each on the bottom edge or on the slope.
           std::vector<Seg2D> edges;
           planks[0]->outline.GetEdgeSegments(edges, true, true, nullptr, nullptr, false);
           ASSERT_FALSE(edges.empty());
+          std::vector<Seg2D> outline;
+          layer.GetElemCoordGeo().outline[0].GetEdgeSegments(outline, true, true, nullptr, nullptr, false);
+          const Seg2D* slope = nullptr;
+          for (const Seg2D& e : outline)
+            if (e.y1 > 2 && e.y2 > 2) slope = &e;
+          ASSERT_NE(slope, nullptr);
+          const double rise = (slope->y2 - slope->y1) / (slope->x2 - slope->x1);
           for (const Seg2D& e : edges)
-            if (e.y1 > 1) worst = std::max(worst, std::fabs(e.y1 - (2.7 + 0.075 * e.x1)));
+            if (e.y1 > 1) worst = std::max(worst, std::fabs(e.y1 - (slope->y1 + rise * (e.x1 - slope->x1))));
         });
     if (mode == 2)
       EXPECT_LT(worst, 1e-4) << "the top end follows the slope";
@@ -317,7 +325,7 @@ TEST_F(ScriptPlanks, ASettingsPlankIsOnlyALivePlankOfThisEnvironment) {
 // --- XML fields and postlua -----------------------------------------------------------------
 
 TEST_F(ScriptPlanks, TheXmlFieldsAreAppliedAndTheirParseErrorsNameTheScript) {
-  Run("gtblCreate = {{x1 = 0.5, y1 = 0.2, x2 = 0.5, y2 = 2.5, xmlsettings = '<s><iElemModule>M7</iElemModule></s>',"
+  Run("gtblCreate = {{x1 = 0.5, y1 = 0.2, x2 = 0.5, y2 = 2.5, xmlsettings = '<s><objparam name=\"iElemModule\">M7</objparam></s>',"
       "              xmlsettingsproj = '<proj side=\"2\"/>'}}",
       nullptr, [](CFrameElem&, CFrameLayerPlanks& maker) {
         const auto planks = Live(maker);
@@ -384,18 +392,26 @@ TEST_F(ScriptPlanks, ARegenerationWithScriptPlanksIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(), [&] { return RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
-  // The clean run: the noggings are copies of their left studs, one per gap, each marked.
+  // The clean run: the noggings are copies of their left studs, one per gap, each
+  // marked by its postlua script.
   ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError);
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               ASSERT_TRUE(element.Open(layers[0]));
               CFrameElem& layer = *element.layers[0];
-              CFrameLayerPlanks maker(layer);
-              const auto studs = Live(maker, "stud_spacing");
-              const auto noggings = Live(maker, "nogging");
-              ASSERT_GE(studs.size(), 3u);
-              EXPECT_EQ(noggings.size(), studs.size() - 1);
+              std::size_t studs = 0;
+              std::vector<const PlankRec*> noggings;
+              for (PlankRec& p : layer.OpenPlanks(false, true).Planks()) {
+                ASSERT_TRUE(p.UpdateFromBody(layer.GetElemCoordGeo()));
+                if (std::fabs(p.x2 - p.x1) < 1e-6)
+                  ++studs;
+                else
+                  noggings.push_back(&p);
+              }
+              ASSERT_GE(studs, 3u);
+              EXPECT_EQ(noggings.size(), studs - 1);
               for (const PlankRec* n : noggings) {
+                EXPECT_NEAR(n->y1, 1.2, 1e-6);
                 EXPECT_NEAR(Param(*n, "iHeight"), 0.145, 1e-9) << "the stud's section";
                 char module[32] = {};
                 n->handler->GetParams().GetStr("iElemModule", module, sizeof module);

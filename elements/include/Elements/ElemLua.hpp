@@ -169,6 +169,8 @@ class CFrameElemLua : public CFrameLuaHandler {
   struct EdgeState;  // the outer and hole edge lists and the registry over them
   // Publishes gnPlanks and gtblEdges from the edge lists held and registers the edges.
   void PushEdges(lua_State* L);
+  // CreatePlanksFromScript's work, once its depth is admitted.
+  void MakePlanks(CFrameLayerPlanks& maker, double zOffset);
 
   // "#sp_elemdata": the found plank's element-data table onto the stack.
   void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);
