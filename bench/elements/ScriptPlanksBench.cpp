@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DG/DialogResource.hpp"
 #include "ElemBenchHost.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemLua.hpp"
@@ -24,6 +25,7 @@
 #include "Operations/Install.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/Resources.hpp"
 
 namespace {
 
@@ -43,6 +45,9 @@ struct Scene {
 
   explicit Scene(int count) : entries(count) {
     elembench::StartElementHost(test, kCatalogue);
+    // The script host's options dialog needs the add-on's dialog resources.
+    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
+      throw std::runtime_error("the dialog resources do not load");
     InstallOperations();
     layer = elembench::MakeRectElement("S", kEntryStep * count, 2.7)[0];
   }
@@ -54,30 +59,35 @@ struct Scene {
   // One timed run in a command rolled back at its end; the planks made.
   double Round(std::size_t& planks) {
     double seconds = 0;
+    std::string failure;
     CFrameOpEnv env;
     const std::string script = "gtblCreate = {} for i = 1, " + std::to_string(entries) +
                                " do local x = " + std::to_string(kEntryStep) +
                                " * (i - 0.5) gtblCreate[i] = {group = 's', x1 = x, y1 = 1, x2 = x, y2 = 1.5,"
                                " id = 'C24-45x145', extendtoelem = 2} end";
-    const GSErrCode err = RunEnvCommand(
+    RunEnvCommand(
         env, false,
         [&] {
-          CFrameElemParent element;
-          if (!element.Open(layer)) throw std::runtime_error("the element does not open");
-          CFrameElem& wall = *element.layers[0];
-          CFrameLayerPlanks maker(wall);
-          CFrameElemLua host(&wall);
-          host.RunFromXml(XMLItem::Parse(("<script>" + script + "</script>").c_str()));
-          test.Host().ResetHostTime();
-          const auto start = std::chrono::steady_clock::now();
-          host.CreatePlanksFromScript(maker, 0);
-          seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                    1e-9 * static_cast<double>(test.Host().HostTimeNs());
-          planks = maker.List().Planks().size();
+          try {
+            CFrameElemParent element;
+            if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+            CFrameElem& wall = *element.layers[0];
+            CFrameLayerPlanks maker(wall);
+            CFrameElemLua host(&wall);
+            host.RunFromXml(XMLItem::Parse(("<script>" + script + "</script>").c_str()));
+            test.Host().ResetHostTime();
+            const auto start = std::chrono::steady_clock::now();
+            host.CreatePlanksFromScript(maker, 0);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                      1e-9 * static_cast<double>(test.Host().HostTimeNs());
+            planks = maker.List().Planks().size();
+          } catch (const std::exception& e) {
+            failure = e.what();
+          }
           throw RollBack();
         },
         true);
-    (void)err;  // the roll-back fails the command on purpose
+    if (!failure.empty()) throw std::runtime_error(failure);
     return seconds;
   }
 };
@@ -92,6 +102,7 @@ void BM_CreatePlanksFromScript(benchmark::State& state) {
   Scene scene(kBaseEntries * scale);
   double seconds = 0;
   std::size_t planks = 0;
+  scene.Round(planks);  // the process's first plank of a scene reads its settings: not timed
   for (auto _ : state) {
     const double round = scene.Round(planks);
     state.SetIterationTime(round);

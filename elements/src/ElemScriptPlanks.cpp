@@ -20,9 +20,7 @@
 #include "KlLua/XmlToElem.hpp"
 #include "KlUi/UiHelpers.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
-#include "Operations/PlankJoin.hpp"
-#include "Plank/JointParams.hpp"
-#include "Plank/PlankContainer.hpp"
+#include "Operations/CutJoin.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -167,8 +165,10 @@ int EdgeUnder(const std::vector<Seg2D>& edges, double x, double y) {
   return -1;
 }
 
-// Cuts one end of the plank to the plane through the edge, standing on the layer:
-// the plank adjustment with the plane as its operator.
+// Cuts one end of the plank to the plane through the edge, standing on the layer.
+// This is what the plank adjustment does for one target and a given plane (a plain
+// angled end cut, no gap, no markings), without building its pair search for every
+// plank of a run.
 void FitEndToEdge(IFramePlankHandler& plank, const Seg2D& edge, const CFrameElemGeo& geo, bool atBegin) {
   const double dx = edge.x2 - edge.x1, dy = edge.y2 - edge.y1;
   const double length = std::hypot(dx, dy);
@@ -180,14 +180,7 @@ void FitEndToEdge(IFramePlankHandler& plank, const Seg2D& edge, const CFrameElem
   plane.b = normal.y;
   plane.c = normal.z;
   plane.d = -(normal.x * point.x + normal.y * point.y + normal.z * point.z);
-  CFramePlankList list;
-  list.Add(plank, kPlankRole1);
-  CFrameAdjustSettings settings(false);
-  settings.joint.type = kJointCut;
-  settings.cutPlane = &plane;
-  // The end is named: the plane's facing says nothing of which end it is.
-  settings.forcedEnd = atBegin ? -1 : 1;
-  AdjustPlanksToOperators(list, settings);
+  CutPlankEnd(plank, 0, atBegin, 0, plane, kCutEndAngled, 0, false, nullptr);
 }
 
 // The record of the handler in the list, searched from the end where new planks are.
