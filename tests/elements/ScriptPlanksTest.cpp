@@ -18,6 +18,7 @@
 #include "GSRoot/Guid.hpp"
 #include "Operations/Install.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
+#include "Plank/McList.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -345,6 +346,31 @@ TEST_F(ScriptPlanks, TheXmlFieldsAreAppliedAndTheirParseErrorsNameTheScript) {
   for (const char* table : {"nil", "5", "{}"}) {
     const std::string error = Run(std::string("gtblCreate = ") + table + "; gxmlOperations = '<operations>'");
     EXPECT_NE(error.find("(Lua-script)"), std::string::npos) << table << "\n  gave: " << error;
+  }
+}
+
+TEST_F(ScriptPlanks, GxmlOperationsJoinTheLayersPlanksWithOrWithoutACreationTable) {
+  // A plate and a stud standing on it; the operations tenon the stud into the plate,
+  // also when a second script run lists no planks of its own.
+  const char* operations =
+      "gxmlOperations = [[<operations><jointo target=\"stud\" operator=\"plate\">"
+      "<preset type=\"mortise\" len=\"0.03\" bordertop=\"0.02\" borderbot=\"0.02\" borderside=\"0.02\" "
+      "tenonusewidth=\"1\" bottomwidth=\"0.045\" conntype=\"hasx\"/></jointo></operations>]]\n";
+  const std::string planks =
+      "gtblCreate = {{group = 'plate', x1 = 0, y1 = 0.0225, x2 = 4, y2 = 0.0225, id = 'C24-45x145'},"
+      "              {group = 'stud', x1 = 2, y1 = 0.045, x2 = 2, y2 = 2.5, id = 'C24-45x145'}}\n";
+  for (const bool separate : {false, true}) {
+    const std::string script = separate ? planks + "sp_request('elem_createplanks')\ngtblCreate = nil\n" + operations
+                                        : planks + operations;
+    std::size_t studMachinings = 0, plateMachinings = 0;
+    EXPECT_EQ(Run(script, nullptr,
+                  [&](CFrameElem&, CFrameLayerPlanks& maker) {
+                    for (const PlankRec* r : Live(maker, "stud")) studMachinings += r->handler->GetMcList().Count();
+                    for (const PlankRec* r : Live(maker, "plate")) plateMachinings += r->handler->GetMcList().Count();
+                  }),
+              "");
+    EXPECT_EQ(studMachinings, 1u) << "the tenon, separate " << separate;
+    EXPECT_EQ(plateMachinings, 1u) << "the mortise, separate " << separate;
   }
 }
 
