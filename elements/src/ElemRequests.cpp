@@ -15,6 +15,7 @@
 #include "Elements/ElemModules.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/LayerEdits.hpp"
+#include "Elements/LayerPlanks.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -198,8 +199,8 @@ int ElemReqGetInfo(CFrameElemLua& host, lua_State* L, int) {
 int ElemReqCreatePlanks(CFrameElemLua& host, lua_State* L, int) {
   CFrameElem& layer = CurrentLayer(host, L);
   if (layer.Planks() == nullptr) RaiseLuaError(L, "elem_createplanks: planks not opened");
-  if (!ElemRequestHooks().createPlanks) NotAvailable(L, "elem_createplanks");
-  ElemRequestHooks().createPlanks(host, layer, 0.0);
+  CFrameLayerPlanks maker(layer);
+  host.CreatePlanksFromScript(maker, 0.0);
   return 0;
 }
 

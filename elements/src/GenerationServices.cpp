@@ -8,6 +8,7 @@
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemElevation.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -126,7 +127,12 @@ void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const
   calls.back().thickness = thickness;
 }
 
-void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElem& layer) { Note("CreatePlanksFromTable", &layer); }
+// The script's planks are made as well as recorded (Elements/ElemScriptPlanks.hpp).
+void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker,
+                                                           double zOffset) {
+  Note("CreatePlanksFromTable", host.Layer());
+  host.CreatePlanksFromScript(maker, zOffset);
+}
 
 void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem&) {
   Note("MakeElemMarkings", &layer);

@@ -9,7 +9,9 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "ElemTypes/ElemSettings.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/ElemScriptPlanks.hpp"
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
@@ -46,20 +48,25 @@ constexpr Int32 kRelLayerDrawing = 4001;
 // The framing rules' steps carried out by the generation steps.
 class CGenerationRuleHooks : public IFramingRuleHooks {
  public:
+  explicit CGenerationRuleHooks(CFrameLayerPlanks& maker) : maker_(maker) {}
   void ApplyOptions(CFrameElem& layer, int phase) override { GenerationSteps().ApplyOptions(layer, phase); }
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override {
     GenerationSteps().ApplyCorners(master, layer, forced);
   }
-  void CreatePlanksFromTable(CFrameElemLua&, CFrameElem& layer) override {
-    GenerationSteps().CreatePlanksFromTable(layer);
+  // The script's planks go through the run's maker, so they meet its update area.
+  void CreatePlanksFromTable(CFrameElemLua& host, CFrameElem&) override {
+    GenerationSteps().CreatePlanksFromTable(host, maker_, ScriptRuleZOffset(host.ScriptNode()));
   }
   void AddInsulationPanel(CFrameElem& layer, const SInsulationPanel& panel) override {
     GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness);
   }
+
+ private:
+  CFrameLayerPlanks& maker_;
 };
 
 void RunFramingRules(CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem& node) {
-  CGenerationRuleHooks hooks;
+  CGenerationRuleHooks hooks(maker);
   SFramingRunContext context;
   context.layer = &layer;
   context.element = layer.owner;

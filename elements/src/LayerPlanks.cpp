@@ -512,13 +512,22 @@ bool CFrameLayerPlanks::KeepStudMinDist(double& x1, double& y1, double& x2, doub
 
 void CFrameLayerPlanks::AdoptGroupGuid() {
   if (!IsNullGuid(groupGuid)) return;
-  for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
+  CFrameElemPlanks::CList& list = planks_.Planks();
+  // The records before groupScanned_ gave no group when looked at; planks made
+  // since take their group from groupGuid, so only records added later are new
+  // candidates, unless a removal shifted the list (its last scanned record moved).
+  if (groupScanned_ > list.size() || (groupScanned_ > 0 && &list[groupScanned_ - 1] != groupScannedLast_))
+    groupScanned_ = 0;
+  for (std::size_t i = groupScanned_; i < list.size(); ++i) {
+    const CFrameElemPlanks::CPlank& plank = list[i];
     if (plank.handler == nullptr || IsNullGuid(plank.handler->Guid()) || plank.IsExternal()) continue;
     const API_Guid& group = plank.handler->Elem().header.groupGuid;
     if (IsNullGuid(group)) continue;
     groupGuid = group;
     return;
   }
+  groupScanned_ = list.size();
+  groupScannedLast_ = groupScanned_ > 0 ? &list[groupScanned_ - 1] : nullptr;
 }
 
 void CFrameLayerPlanks::Refresh(bool recalculate) {

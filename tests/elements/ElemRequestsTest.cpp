@@ -77,7 +77,8 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
       {"sp_request('elem_domarkings', '<a>')", "(Lua-script)"},
       {"sp_request('elem_domarkings', '<a/>')", "elem_domarkings: not available"},
       // The host opened the layer's planks: none, so no stud material.
-      {"sp_request('elem_createplanks')", "elem_createplanks: not available"},
+      {"sp_request('elem_createplanks')", ""},
+      {"gtblCreate = {5}; sp_request('elem_createplanks')", "gtblCreate[i] is not a table"},
       {"assert(sp_request('elem_getstudmat') == '')", ""},
       {"sp_request('elem_openlayer')", "OpenLayer: missing layer id"},
       {"sp_request('elem_openlayer', 'x')", "OpenLayer: bad guid"},

@@ -68,6 +68,8 @@ class CFrameElemPlanks {
     CklgeoPoly outline;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bool hasOutline = false;
+    // The projection settings a script gave the plank ("xmlsettingsproj"); empty when none.
+    XMLItem projSettings;
 
     // Relation flag bit 0 or 1 set: the plank belongs to another layer or element.
     bool IsExternal() const { return (relation.flag2 & 0x3) != 0; }

@@ -37,6 +37,7 @@
 
 class CFrameElemLua;
 class CFrameElemParentLua;
+class CFrameLayerPlanks;
 
 // --- the element requests ------------------------------------------------------------
 //
@@ -133,6 +134,11 @@ class CFrameElemLua : public CFrameLuaHandler {
   // The parent host this is, else null.
   virtual CFrameElemParentLua* AsParentHost() { return nullptr; }
 
+  // Makes the planks the script described in gtblCreate in the current layer
+  // through its plank maker (entries without "zoff" at zOffset), then the
+  // operations of gxmlOperations (Elements/ElemScriptPlanks.hpp).
+  void CreatePlanksFromScript(CFrameLayerPlanks& maker, double zOffset);
+
   // --- the plank script host's operations ---------------------------------------------
   int OnRequest(lua_State* L, const char* selector, int argc) override;
   int ObjectOpen(lua_State* L) override;
@@ -163,6 +169,8 @@ class CFrameElemLua : public CFrameLuaHandler {
   struct EdgeState;  // the outer and hole edge lists and the registry over them
   // Publishes gnPlanks and gtblEdges from the edge lists held and registers the edges.
   void PushEdges(lua_State* L);
+  // CreatePlanksFromScript's work, once its depth is admitted.
+  void MakePlanks(CFrameLayerPlanks& maker, double zOffset);
 
   // "#sp_elemdata": the found plank's element-data table onto the stack.
   void PushPlankElemData(lua_State* L, CFrameElemPlanks::CPlank& plank);

@@ -25,12 +25,8 @@ constexpr double kElemScriptCoordMax = 1e6;
 // The largest tolerance elem_getrelations accepts.
 constexpr double kElemRelationToleranceMax = 1.0;
 
-// Seams the plank creation and the markings fill; unset, their requests are not
-// available.
+// The seam the markings fill; unset, their request is not available.
 struct CFrameElemRequestHooks {
-  // Creates the planks the script described in gtblCreate (and gxmlOperations) on
-  // the layer, at the default z offset.
-  std::function<void(CFrameElemLua& host, CFrameElem& layer, double zOffset)> createPlanks;
   // Marks the layer's planks from a markings node.
   std::function<void(CFrameElem& layer, const XMLItem& markings)> makeMarkings;
 };

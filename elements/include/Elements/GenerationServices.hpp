@@ -10,8 +10,9 @@
 //   - the recording steps keep, in call order, what each call received (kind,
 //     layer GUID, phase or point), and run the layer's options and corners (the
 //     real steps: a layer without options or corners is left as it was);
-//     renumbering (ElemRenum.hpp) and the collision check (ElemChecks.hpp) are
-//     carried out after they are recorded; they make no boards and never place a
+//     renumbering (ElemRenum.hpp), the collision check (ElemChecks.hpp) and a
+//     script's creation table (ElemScriptPlanks.hpp) are carried out after they
+//     are recorded; they make no boards and never place a
 //     drawing; otherwise they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
@@ -27,7 +28,9 @@
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElem;
+class CFrameElemLua;
 class CFrameElemParent;
+class CFrameLayerPlanks;
 
 // The run settings of an element's drawings: options, story and resolved host
 // layer of the projection items.
@@ -92,8 +95,10 @@ class IFrameGenerationSteps {
   // An insulation panel of the layer: its outline (element coordinates), offset
   // along the layer normal and thickness.
   virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) = 0;
-  // The planks an element script put into its creation table.
-  virtual void CreatePlanksFromTable(CFrameElem& layer) = 0;
+  // The planks a layer's script rule put into its creation table (gtblCreate) and
+  // the operations of gxmlOperations, made through the layer's plank maker at the
+  // rule's z offset (Elements/ElemScriptPlanks.hpp).
+  virtual void CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) = 0;
   virtual void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) = 0;
   // The layer's planks renumbered as its save with renumbering does.
   virtual void RenumberPlanks(CFrameElem& layer) = 0;
@@ -130,7 +135,7 @@ class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
   void ApplyOptions(CFrameElem& layer, int phase) override;
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
   void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) override;
-  void CreatePlanksFromTable(CFrameElem& layer) override;
+  void CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) override;
   void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) override;
   void RenumberPlanks(CFrameElem& layer) override;
   void RenumBoards(CFrameElemParent& element) override;

@@ -237,6 +237,10 @@ class CFrameLayerPlanks {
   bool catalogueDefaultsRead_ = false;
   bool catalogueDefaults_ = false;  // the catalogue has defaults for new planks
   CFramePlankBoxIndex index_;
+  // AdoptGroupGuid's scan: the records looked at without finding a group, and the
+  // last of them (a removal before it restarts the scan).
+  std::size_t groupScanned_ = 0;
+  const CFrameElemPlanks::CPlank* groupScannedLast_ = nullptr;
 };
 
 // Keeps a polygon's edge lists clear of records that leave the plank list: while

@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 344 timber planks placed, 194 of them in the house (planks.csv lists these) and "
-                     "150 projection copies"),
+  EXPECT_NE(log.find("demo commands: 366 timber planks placed, 205 of them in the house (planks.csv lists these) and "
+                     "161 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -263,12 +263,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 658 kg / 1451 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 681 kg / 1500 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,657.9857,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,680.5726,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -342,7 +342,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 46 + 21 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
+  EXPECT_EQ(framed, 50 + 23 + 41 + 27 + 19)
+      << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls";
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
@@ -350,7 +351,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // picture, limited to its frame, holds the frame and a front view of each of its
   // planks, none of another drawing.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 46u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 50u) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -368,19 +369,23 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // mortised. Then "dcor": the wall runs through both corners ("L through": a corner
   // stud at each end), and "Lintels by opening width" (one extra stud) puts a pair
   // of C24-45x195 lintels over each opening in place of its header, an extra stud on
-  // each side. Planks are numbered from the element's ID: alike studs share one.
+  // each side. A nogging at 1.2 m runs from each wall end and opening to the next
+  // (four pieces: from the ends to the windows, from the windows to the door).
+  // Planks are numbered from the element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
       {"bottom_force, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
       {"cornerstud, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.8000\n", 2},
-      {"lintel, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.1900", 4},
-      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.9900", 2},
+      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.1900", 4},
+      {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.9900", 2},
+      {"nogging, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.4000\n", 2},
+      {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.9000\n", 2},
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 14},
       {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
-      {"vertical_spacing, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 5},
+      {"vertical_spacing, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 5},
       {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   const auto mortises = [](int n) {
@@ -390,7 +395,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   };
   EXPECT_EQ(apptest::Count(frontFrame, "length 10.0000" + mortises(15)), 1u) << "the top plate: 10 full, 5 short studs";
   EXPECT_EQ(apptest::Count(frontFrame, "length 4.5000" + mortises(7)), 2u) << "each bottom plate piece: 5 full, 2 short";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 46\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 50\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
