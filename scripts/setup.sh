@@ -11,7 +11,7 @@ packages=(
   liblua5.1-0-dev
   libbullet-dev
   libxlsxwriter-dev libzip-dev
-  libpugixml-dev libmuparser-dev
+  libpugixml-dev libmuparser-dev libexpat1-dev
   zlib1g-dev
   python3 python3-openpyxl
   clang-14 libclang-rt-14-dev
