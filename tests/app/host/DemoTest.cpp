@@ -342,7 +342,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 46 + 21 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
+  EXPECT_EQ(framed, 46 + 20 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
@@ -368,21 +368,28 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // mortised. Then "dcor": the wall runs through both corners ("L through": a corner
   // stud at each end), and "Lintels by opening width" (one extra stud) puts a pair
   // of C24-45x195 lintels over each opening in place of its header, an extra stud on
-  // each side. Planks are numbered from the element's ID: alike studs share one.
+  // each side: the lintels run over the studs beside the opening, which stop under
+  // them, and the short studs above stand on them. Planks are numbered from the
+  // element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
       {"bottom_force, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"top_force, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
       {"cornerstud, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.8000\n", 2},
-      {"lintel, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.1900", 4},
-      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.9900", 2},
-      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 14},
-      {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
+      {"lintel, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
+      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 8},
+      {"vertical_y, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
+      {"vertical_x, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
-      {"vertical_spacing, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 5},
+      {"vertical_spacing, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
       {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
+  // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
+  // over the studs beside the window.
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-007\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+      << elements;
   const auto mortises = [](int n) {
     std::string text = ", machinings";
     for (int i = 0; i < n; ++i) text += " 400";
