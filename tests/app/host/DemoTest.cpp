@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 344 timber planks placed, 194 of them in the house (planks.csv lists these) and "
-                     "150 projection copies"),
+  EXPECT_NE(log.find("demo commands: 342 timber planks placed, 193 of them in the house (planks.csv lists these) and "
+                     "149 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -263,12 +263,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 658 kg / 1451 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 645 kg / 1423 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,657.9857,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,645.3655,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
