@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -505,6 +506,10 @@ int ElemReqElemLintels(CFrameElemLua& host, lua_State* L, int argc) {
     layer->OpenPlanks(true, true);
     FindLintelHeaders(*layer, lintel.headers);
     CreateLintelPlanks(lintel);
+  } catch (const kl::CAcadException&) {
+    throw;  // a host failure fails the script's command, not only the script
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     error = e.what();
   }

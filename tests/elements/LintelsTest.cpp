@@ -629,3 +629,27 @@ TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUndersid
 }
 
 }  // namespace
+
+namespace {
+
+// Regenerating a framed wall with "lintels" is all or nothing: whichever host call
+// fails, the command reports the failure and the model stays as it was, or it
+// succeeds with the clean run's model.
+TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
+  API_Guid made{};
+  MakeFramedWall("1", made);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RegenerateElements({made}, kRegenerateCreatePlanks, 0, true); }, options);
+  EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
