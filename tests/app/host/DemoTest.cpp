@@ -386,6 +386,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       {"vertical_spacing, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
       {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
+  // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
+  // at the outer walls' source walls, end at the outer walls' elements' inner faces
+  // (y 0.2195 and 7.7805).
+  const std::size_t innerAt = elements.find("element W5");
+  const std::string innerWall = elements.substr(innerAt, elements.find("edges and openings") - innerAt);
+  EXPECT_EQ(apptest::Count(innerWall, ", 0.2195, 0.0000), normal (-1.0000"), 3u) << innerWall;
+  EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.8000"), 3u) << innerWall;
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window.
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-007\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
