@@ -390,7 +390,12 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
 // All or nothing: a frame and its lintels made and saved in one command leave the
 // model as it was whenever a host call of that command fails.
 TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
-  LintelOps() = saved;  // the real adjust and groove runs
+  LintelOps() = saved;  // the real adjust and groove runs, with the joint executors the add-on installs
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
   const std::vector<API_Guid> layers = MakeElement("CORE");
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
