@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "Elements/ElemParent.hpp"
+#include "Operations/PlankJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Plank/BodyIntersect.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "SpText/Tokens.hpp"
 
 namespace {
 
@@ -95,4 +97,58 @@ bool CheckElementCollisions(CFrameElemParent& element) {
   for (auto& layer : element.layers)
     if (CFrameElemPlanks* planks = layer->Planks()) any = CheckCollisions(*planks) || any;
   return any;
+}
+
+// --- balk tops ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Int32 kBalkJointKind = 1000;  // the plain cut
+constexpr Int32 kBalkMode = 2;
+constexpr Int32 kBalkAtEnd = 1;             // the second option: the joint at the target's end
+constexpr UInt32 kBalkTargetFlags = 5;      // role 1, chosen
+constexpr UInt32 kBalkOperatorFlags = 2;    // role 2
+
+int AdjustBalk(const std::vector<IFramePlankHandler*>& targets, const std::vector<IFramePlankHandler*>& operators,
+               bool atEnd) {
+  CFramePlankList list;
+  for (IFramePlankHandler* t : targets) list.Add(*t, kBalkTargetFlags);
+  for (IFramePlankHandler* o : operators) list.Add(*o, kBalkOperatorFlags);
+  CFrameAdjustSettings settings(true);
+  settings.joint.type = kBalkJointKind;
+  settings.joint.removepart = kBalkMode;
+  if (atEnd) settings.forcedEnd = kBalkAtEnd;
+  return AdjustPlanksToOperators(list, settings);
+}
+
+}  // namespace
+
+CFrameElemPlanks::CPlank* FindBalkTop(CFrameElem& layer, const CFrameElemPlanks::CPlank& reference) {
+  CFrameElemPlanks* planks = layer.Planks();
+  if (planks == nullptr) return nullptr;
+  const bool upwards = reference.y2 >= reference.y1;
+  const double px = reference.x1, py = (upwards ? reference.y2 : reference.y1) + kBalkTopProbe;
+  for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
+    if (&p == &reference || p.IsExternal() || p.handler == nullptr || !p.hasOutline) continue;
+    if (p.x2 - p.x1 < kBalkTopMinDx || WildcardMatch("balktop*", p.group.c_str())) continue;
+    if (p.outline.IsPointInside(px, py, false)) return &p;
+  }
+  return nullptr;
+}
+
+CFrameElemPlanks::CPlank* AdjustToBalkTop(CFrameElem& layer, CFrameElemPlanks::CPlank& operatorPlank,
+                                          const CFrameElemPlanks::CPlank& reference) {
+  CFrameElemPlanks::CPlank* balk = FindBalkTop(layer, reference);
+  if (balk == nullptr || operatorPlank.handler == nullptr) return nullptr;
+  AdjustBalk({operatorPlank.handler}, {balk->handler}, true);
+  operatorPlank.UpdateFromBody(layer.GetElemCoordGeo());
+  return balk;
+}
+
+int AdjustBalkNeighbours(IFramePlankHandler& plank, IFramePlankHandler* first, IFramePlankHandler* second) {
+  std::vector<IFramePlankHandler*> others;
+  for (IFramePlankHandler* o : {first, second})
+    if (o != nullptr) others.push_back(o);
+  if (others.empty()) return 0;
+  return AdjustBalk({&plank}, others, false);
 }

@@ -4,10 +4,13 @@
 #include "Elements/ElemLua.hpp"
 
 #include <cstring>
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "ElemLuaInternal.hpp"
 #include "GSRoot/Guid.hpp"
+#include "KlHost/AcadException.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankRefs.hpp"
 
@@ -214,7 +217,17 @@ IFramePlankHandler* CFrameElemLua::FindPlank(const char* ref) {
 int CFrameElemLua::RunElemRequests(lua_State* L, const char* selector, int argc, ElemRequestScope scope) {
   for (const CFrameElemRequest& entry : ElemRequests())
     if (entry.scope == scope && std::strcmp(entry.selector, selector) == 0)
-      return RunGuarded(L, [&]() { return entry.run(*this, L, argc - 1); });
+      return RunGuarded(L, [&]() {
+        try {
+          return entry.run(*this, L, argc - 1);
+        } catch (const kl::CAcadException&) {
+          hostFault_ = std::current_exception();
+          throw;
+        } catch (const std::bad_alloc&) {
+          hostFault_ = std::current_exception();
+          throw;
+        }
+      });
   return -1;
 }
 

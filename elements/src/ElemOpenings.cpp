@@ -16,12 +16,6 @@
 
 namespace {
 
-bool ReadElem(const API_Guid& guid, HostElementRecord& rec) {
-  rec = HostElementRecord{};
-  rec.header.guid = guid;
-  return ACAPI_Element_Get(&rec, 0) == NoError;
-}
-
 // The unit direction of a wall's reference line; false for a wall of no length.
 bool WallDirection(const HostWallPart& w, double& ux, double& uy) {
   const double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, length = std::hypot(dx, dy);
@@ -88,16 +82,28 @@ KlgeoBox Box(const CklgeoPoly& poly) {
 }
 
 template <class F>
+// A source wall or an opening gone from the project is passed over; any other read
+// that fails throws kl::CAcadException with the element's GUID: a wall whose openings
+// cannot be read is not a wall without openings.
 void ForEachSourceOpening(const kl::GuidSet& sources, const Int32 (&types)[2], F&& f) {
+  const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
   for (const API_Guid& guid : sources) {
-    HostElementRecord wall;
-    if (!ReadElem(guid, wall) || wall.header.typeID != kHostTypeWall) continue;
+    HostElementRecord wall{};
+    wall.header.guid = guid;
+    const GSErrCode read = ACAPI_Element_Get(&wall, 0);
+    if (gone(read)) continue;
+    if (read != NoError) kl::ThrowAcadExceptionGuid(read, guid, "The openings' wall cannot be read");
+    if (wall.header.typeID != kHostTypeWall) continue;
     for (const Int32 type : types) {
       kl::CAcadGuidList list;
-      if (list.FillWallOpenings(guid, type) != NoError) continue;
+      const GSErrCode listed = list.FillWallOpenings(guid, type);
+      if (gone(listed)) continue;
+      if (listed != NoError) kl::ThrowAcadExceptionGuid(listed, guid, "The wall's openings cannot be listed");
       for (std::size_t i = 0; i < list.Count(); ++i) {
         HostElementRecord opening{};
-        if (list.GetElem(i, opening) != NoError) continue;
+        const GSErrCode got = list.GetElem(i, opening);
+        if (gone(got)) continue;
+        if (got != NoError) kl::ThrowAcadExceptionGuid(got, guid, "An opening of the wall cannot be read");
         f(wall, opening, type);
       }
     }
@@ -341,8 +347,9 @@ void CollectSourceOpenings(CFrameElem& layer, CSingleOpeningList& out) {
     single->kind = type;
     try {
       single->hasOutline = GetOpeningEdgesX(wall, opening, wallPlane, single->outline, single->edges);
-    } catch (const std::exception&) {
-      return;  // an opening that cannot be read is left out
+    } catch (const kl::CAcadException& e) {
+      if (e.errorCode != APIERR_BADPARS) throw;
+      return;  // an element that is no opening is left out
     }
     if (!single->hasOutline) return;
     CklgeoPoly mapped;

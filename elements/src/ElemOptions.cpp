@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -18,6 +20,7 @@
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
+#include "KlHost/AcadException.hpp"
 #include "SpXml/XMLException.hpp"
 
 extern "C" {
@@ -263,7 +266,9 @@ OptionCallResult COptionBase::CallLua(CFrameElem* layer, int corner, const char*
   char error[kLuaErrorSize];
   bool ok = false;
   bool cancelled = false;
+  std::exception_ptr fault;
   {
+    host.TakeHostFault();  // none of an earlier call's
     CCurrentLayer current(host, layer);
     lua_State* L = host.State();
     const int top = lua_gettop(L);
@@ -285,6 +290,7 @@ OptionCallResult COptionBase::CallLua(CFrameElem* layer, int corner, const char*
       cancelled = host.GetGlobalBool("gbCancel");
     }
     lua_settop(L, top);
+    fault = host.TakeHostFault();
   }
 
   // The reset options are set again whatever the call answered.
@@ -296,6 +302,8 @@ OptionCallResult COptionBase::CallLua(CFrameElem* layer, int corner, const char*
     }
   }
   chain->ids.pop_back();
+  // A host failure the script met fails the caller's command, not only the script.
+  if (fault) std::rethrow_exception(fault);
   if (!ok) XMLException::Throw(node_, "Lua: %s", error);
   return cancelled ? OptionCallResult::Cancelled : OptionCallResult::Done;
 }
@@ -425,6 +433,10 @@ void ApplyOptions(const XMLItem& options, CFrameElem& layer, int phase) {
     try {
       if (phase == 2) option.Reset(layer);
       option.Set(layer);
+    } catch (const kl::CAcadException&) {
+      throw;  // a host failure is the command's, not a script error to skip
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       Settings().LogException(e, "ApplyOptions/Set: Skipping element option when creating planks");
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -109,19 +110,27 @@ KlgeoBox BoxOf(const CFrameElemPlanks::CPlank& p) {
 
 bool GroupMatches(const std::string& group, const char* pattern) { return WildcardMatch(pattern, group.c_str()); }
 
-// The run adjusting targets to operators with the cutting joint of the given mode.
-void Adjust(const std::vector<CFrameElemPlanks::CPlank*>& targets, const std::vector<CFrameElemPlanks::CPlank*>& ops,
-            Int32 mode, bool keepTarget, const CFrameElemGeo& geo) {
+// The run adjusting targets to operators with the cutting joint of the given mode
+// (1 keeps what lies below the operator, 2 what lies above). The targets are cut:
+// a stud running through a lintel is shortened to it, a piece shorter than a
+// remnant is dropped. A piece split off a target is listed in the layer with it,
+// so that no plank of the run is left outside the layer's list.
+void Adjust(CFrameLayerPlanks& maker, const std::vector<CFrameElemPlanks::CPlank*>& targets,
+            const std::vector<CFrameElemPlanks::CPlank*>& ops, Int32 mode, const CFrameElemGeo& geo) {
   if (targets.empty() || ops.empty()) return;
   CFramePlankList list;
   for (auto* t : targets) list.Add(*t->handler, kPlankRole1);
   for (auto* o : ops) list.Add(*o->handler, kPlankRole2);
-  CFrameAdjustSettings settings(false);
+  const std::size_t listed = list.Entries().size();
+  CFrameAdjustSettings settings(true);
   settings.joint.type = kJointCut;
   settings.joint.removepart = mode;
-  settings.joint.dontcuttarget = keepTarget ? 1 : 0;
   if (LintelOps().adjust) LintelOps().adjust(list, settings);
   for (auto* t : targets) t->UpdateFromBody(geo);
+  for (std::size_t i = listed; i < list.Entries().size(); ++i) {
+    IFramePlankHandler* piece = list.Entries()[i].plank;
+    if (piece != nullptr && piece->DeleteState() == kDeleteNone) maker.AddExistingPlank(*piece, true, true);
+  }
 }
 
 struct SHeaderStuds {
@@ -173,7 +182,7 @@ std::vector<CFrameElemPlanks::CPlank*> ExtraStuds(CFrameLayerPlanks& maker, CFra
     for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
       if (!Usable(p) || !GroupMatches(p.group, "balktop*")) continue;
       if (p.outline.IsPointInside(topX, topY + kProbe, true)) {
-        Adjust({made.back()}, {&p}, kAdjustMode, true, geo);
+        Adjust(maker, {made.back()}, {&p}, kAdjustMode, geo);
         break;
       }
     }
@@ -308,23 +317,24 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
     const double sx = std::min(H.x1, H.x2), ex = std::max(H.x1, H.x2), y = (H.y1 + H.y2) / 2;
     SHeaderStuds studs = FindStuds(planks, H, sx, ex, y);
 
-    // Extra studs beside the opening.
+    // Extra studs beside the opening. The lintel runs over as many stud widths as
+    // copies were made, so it bears on the stud beside the opening, which is cut to
+    // it, and the outermost copy runs up beside the lintel's end. Without a copy the
+    // stud itself takes the copy's place and, without to top, bears the lintel.
     std::vector<CFrameElemPlanks::CPlank*> leftExtra, rightExtra, adjustToLintel;
     if (s->studs > 0) {
-      if (studs.left != nullptr) {
-        leftExtra = ExtraStuds(maker, planks, *studs.left, s->studs, -1, geo);
-        if (leftExtra.empty()) {
-          leftExtra.push_back(studs.left);
-          if (!s->toTop) adjustToLintel.push_back(studs.left);
+      const auto side = [&](CFrameElemPlanks::CPlank* stud, int dir, std::vector<CFrameElemPlanks::CPlank*>& extra) {
+        if (stud == nullptr) return;
+        extra = ExtraStuds(maker, planks, *stud, s->studs, dir, geo);
+        if (!extra.empty()) {
+          adjustToLintel.push_back(stud);
+        } else {
+          extra.push_back(stud);
+          if (!s->toTop) adjustToLintel.push_back(stud);
         }
-      }
-      if (studs.right != nullptr) {
-        rightExtra = ExtraStuds(maker, planks, *studs.right, s->studs, 1, geo);
-        if (rightExtra.empty()) {
-          rightExtra.push_back(studs.right);
-          if (!s->toTop) adjustToLintel.push_back(studs.right);
-        }
-      }
+      };
+      side(studs.left, -1, leftExtra);
+      side(studs.right, 1, rightExtra);
     }
     std::vector<CFrameElemPlanks::CPlank*> outermost;
     if (!leftExtra.empty()) outermost.push_back(leftExtra.back());
@@ -401,7 +411,7 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
         made->handler->GetParams().SetNum("iHeight", h);
       }
       made->UpdateFromBody(geo);
-      Adjust({made}, outermost, kAdjustMode, true, geo);
+      Adjust(maker, {made}, outermost, kAdjustMode, geo);
       return made;
     };
     std::vector<CFrameElemPlanks::CPlank*> front, back;
@@ -419,21 +429,21 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
     CFrameElemPlanks::CPlank* inCharge = first;
     if (s->deleteHeader && first != nullptr) {
       H.handler->MarkDeleted(false);
-      if (!s->cutAbove) Adjust(studs.standing, {first}, kAdjustMode, true, geo);
+      if (!s->cutAbove) Adjust(maker, studs.standing, {first}, kAdjustMode, geo);
     } else if (!s->deleteHeader && s->extendHeader && !s->toTop) {
-      Adjust({&H}, outermost, kAdjustMode, true, geo);
+      Adjust(maker, {&H}, outermost, kAdjustMode, geo);
       inCharge = &H;
     }
     const bool cutApplied = s->cutAbove && first != nullptr;
-    if (cutApplied) Adjust(studs.standing, {first}, kAdjustMode, false, geo);
+    if (cutApplied) Adjust(maker, studs.standing, {first}, kAdjustMode, geo);
 
     std::vector<CFrameElemPlanks::CPlank*> extra = leftExtra;
     extra.insert(extra.end(), rightExtra.begin(), rightExtra.end());
     if (topPlate != nullptr && !cutApplied)
-      Adjust(extra, {topPlate}, kAdjustModeStuds, true, geo);
+      Adjust(maker, extra, {topPlate}, kAdjustModeStuds, geo);
     else if (inCharge != nullptr)
-      Adjust(extra, {inCharge}, kAdjustModeStuds, true, geo);
-    if (first != nullptr) Adjust(adjustToLintel, {first}, kAdjustMode, true, geo);
+      Adjust(maker, extra, {inCharge}, kAdjustModeStuds, geo);
+    if (first != nullptr) Adjust(maker, adjustToLintel, {first}, kAdjustModeStuds, geo);
 
     // Grooves where the packages meet the studs.
     if (!s->cutAbove) {
@@ -469,8 +479,13 @@ void CreateLintelPlanks(CFrameLintel& lintel) {
         } else if (offsets.right == 0) {
           offsets.right = kGrooveDefault;
         }
+        const std::size_t listed = list.Entries().size();
         LintelOps().groove(list, params, offsets, search);
         package.front()->UpdateFromBody(geo);
+        for (std::size_t i = listed; i < list.Entries().size(); ++i) {
+          IFramePlankHandler* piece = list.Entries()[i].plank;
+          if (piece != nullptr && piece->DeleteState() == kDeleteNone) maker.AddExistingPlank(*piece, true, true);
+        }
       };
       groove(front, false);
       groove(back, true);
@@ -491,6 +506,10 @@ int ElemReqElemLintels(CFrameElemLua& host, lua_State* L, int argc) {
     layer->OpenPlanks(true, true);
     FindLintelHeaders(*layer, lintel.headers);
     CreateLintelPlanks(lintel);
+  } catch (const kl::CAcadException&) {
+    throw;  // a host failure fails the script's command, not only the script
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     error = e.what();
   }

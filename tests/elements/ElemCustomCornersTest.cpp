@@ -4,7 +4,10 @@
 // corner zone kept free of framing, and a plank missing a coordinate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -317,6 +320,87 @@ TEST_F(ElemCustomCornersSweep, CornerAdjustingTheOtherWallIsAllOrNothing) {
               EXPECT_NEAR(lo, -0.18, 1e-6);  // the outer layer 0.01 past the core
             }),
             NoError);
+}
+
+}  // namespace
+
+namespace {
+
+// The catalogue's "t-junction" corner: an inner wall whose layers stop short of the
+// through walls' elements at both ends (the through walls' elements are thinner
+// than the walls they stand for) ends every layer at the near face of each.
+TEST_F(ElemCustomCorners, TJunctionEndsEveryLayerAtTheThroughWallsFace) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string data = text.str();
+  const std::size_t from = data.find("<corners>"), to = data.find("</corners>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  std::string catalogue = elemtest::kCatalogue;
+  catalogue.insert(catalogue.find("</elem>"), data.substr(from, to + 10 - from));
+  WriteCatalogue(catalogue);
+  // Through walls along x at y 0 and 4; the inner wall along y between them, 0.08
+  // short of each.
+  const std::vector<API_Guid> near = MakeElement("W3", {-2, 0, 0}, {1, 0, 0});
+  const std::vector<API_Guid> far = MakeElement("W3", {-2, 4, 0}, {1, 0, 0});
+  const auto yRange = [&](const API_Guid& layer, double& lo, double& hi) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                lo = 1e9, hi = -1e9;
+                for (auto& l : element.layers) {
+                  const CFrameElemGeo& g = l->ModelGeo();
+                  const KlgeoBox b = g.Bounds();
+                  for (double x : {b.xMin, b.xMax})
+                    for (double y : {b.yMin, b.yMax})
+                      for (double z : {0.0, l->Params().GetNumX("iThickness")}) {
+                        const double my = (g.ToModel(x, y) + g.normal * z).y;
+                        lo = std::min(lo, my), hi = std::max(hi, my);
+                      }
+                }
+              }),
+              NoError);
+  };
+  double nearLo = 0, nearHi = 0, farLo = 0, farHi = 0;
+  yRange(near[0], nearLo, nearHi);
+  yRange(far[0], farLo, farHi);
+  // The faces that face the inner wall: the near wall's higher one, the far wall's lower.
+  const double start = nearHi, end = farLo;
+  ASSERT_GT(end - start, 1.0);
+  const std::vector<API_Guid> inner = MakeElement("W3", {0, start + 0.08, 0}, {0, 1, 0}, end - start - 0.16);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(inner[0]));
+              for (auto& l : element.layers) {
+                l->Params().SetNum("iRotY", 1.5707963267948966);  // x along the wall, as a wall's layers run
+                l->ModelGeoForEdit();
+              }
+              element.Save();
+            }),
+            NoError);
+  for (int corner : {1, 2})
+    ASSERT_EQ(AssignElementCorner({inner[0]}, corner, "t-junction", OptionType::Corner, false, false, false, true),
+              NoError)
+        << LogText();
+  for (const API_Guid& layer : inner) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                for (auto& l : element.layers) {
+                  const CFrameElemGeo& g = l->ModelGeo();
+                  const KlgeoBox b = g.Bounds();
+                  double lo = 1e9, hi = -1e9;
+                  for (double x : {b.xMin, b.xMax})
+                    for (double y : {b.yMin, b.yMax}) {
+                      const double my = g.ToModel(x, y).y;
+                      lo = std::min(lo, my), hi = std::max(hi, my);
+                    }
+                  EXPECT_NEAR(lo, start, 1e-6) << "at the near wall's face";
+                  EXPECT_NEAR(hi, end, 1e-6) << "at the far wall's face";
+                }
+              }),
+              NoError);
+  }
 }
 
 }  // namespace

@@ -436,6 +436,37 @@ TEST_F(LayerPlanks, ClearingForAnUpdateLeavesPlanksOwnedByAnotherLayer) {
   });
 }
 
+// Clearing the changed zones only: of the layer's own planks, the one in a zone goes,
+// the locked one in a zone stays, the one outside every zone stays.
+TEST_F(LayerPlanks, ClearingTheChangedZonesLeavesALockedPlankInThem) {
+  const API_Guid inZone = Place(0, {0, 0}), locked = Place(0, {3, 0}), outside = Place(0, {6, 0});
+  OnLayer("CORE", [&](CFrameElem& layer, Maker& maker) {
+    for (const API_Guid& g : {inZone, locked, outside}) {
+      IFramePlankHandler* h = GetPlankX(g, true);
+      h->GetRelations().Add(kRelMemberOf, layer.GetGuid());
+      h->GetParams().SetNum("iElemLocked", g == locked ? 1 : 0);
+      layer.Relations().Add(kRelLayerPlank, g);
+    }
+    maker.List().Open(layer, true, false);
+    ASSERT_EQ(maker.List().Planks().size(), 3u);
+    // A zone around each of the first two planks' lines.
+    std::vector<CklgeoPoly> zones;
+    for (PlankRec& r : maker.List().Planks()) {
+      r.UpdateFromBody(layer.GetElemCoordGeo());
+      if (r.handler->Guid() == outside) continue;
+      CklgeoPoly zone;
+      ASSERT_TRUE(zone.SetRect(std::fmin(r.x1, r.x2) - 0.01, std::fmin(r.y1, r.y2) - 0.01, std::fmax(r.x1, r.x2) + 0.01,
+                               std::fmax(r.y1, r.y2) + 0.01));
+      zones.push_back(zone);
+    }
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(ClearForUpdate(layer, &zones), std::vector<API_Guid>{inZone});
+    EXPECT_EQ(GetPlankX(locked, true)->DeleteState(), kDeleteNone) << "locked: it stays";
+    EXPECT_EQ(GetPlankX(outside, true)->DeleteState(), kDeleteNone) << "outside the zones: it stays";
+    EXPECT_EQ(maker.List().Planks().size(), 2u);
+  });
+}
+
 // A plank map double that records what it is told to erase.
 struct RecordingPlankMap : IFrameElemPlankMap {
   void EraseGuids(const kl::GuidSet& guids) override { erased.insert(guids.begin(), guids.end()); }

@@ -4,6 +4,7 @@
 // lintel builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/Lintels.hpp"
 #include "Elements/RegenerateElements.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -241,7 +243,10 @@ TEST_F(Lintels, OnEdgePiecesFrontAndBackWithExtraStudsAndTheHeaderDeleted) {
     const AdjustCall* cripple = Find(f.cripple->handler, 2);
     ASSERT_NE(cripple, nullptr);
     EXPECT_EQ(cripple->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
-    EXPECT_TRUE(cripple->keepTarget);
+    EXPECT_FALSE(cripple->keepTarget) << "the adjusts cut";
+    const AdjustCall* bearing = Find(f.left->handler, 1);
+    ASSERT_NE(bearing, nullptr) << "the stud beside the opening is cut to the lintel it bears";
+    EXPECT_EQ(bearing->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
     const AdjustCall* extra = Find(studs[2]->handler, 1);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(extra->operators, std::vector<IFramePlankHandler*>{pieces[0]->handler});
@@ -385,7 +390,12 @@ TEST_F(Lintels, TheCataloguesLintelsOptionAsksForItsTable) {
 // All or nothing: a frame and its lintels made and saved in one command leave the
 // model as it was whenever a host call of that command fails.
 TEST_F(Lintels, LintelsAreAllOrNothingUnderEveryFault) {
-  LintelOps() = saved;  // the real adjust and groove runs
+  LintelOps() = saved;  // the real adjust and groove runs, with the joint executors the add-on installs
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
   const std::vector<API_Guid> layers = MakeElement("CORE");
   SpTest::SweepOptions options;
   options.undoable = false;     // the command makes its own undo step
@@ -463,24 +473,24 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
       << LogText();
 }
 
-// A framed wall over a source wall with a 1.2 window, its layer's option "lintels"
-// switched on (the catalogue's script): regenerating it makes the lintel pieces over
-// the window in place of its header.
-TEST_F(Lintels, RegeneratingWithTheLintelsOptionMakesTheLintels) {
-  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
-  XMLItem lintels;
-  const XMLItem options = root.GetChildByPath("elem/options");
-  for (Int32 i = 0; i < options.GetChildCount(); ++i)
-    if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") lintels = options.GetChild(i);
-  std::unique_ptr<char, void (*)(void*)> option(XMLItem::ToText(lintels, false), std::free);
-  std::unique_ptr<char, void (*)(void*)> catalogueSettings(XMLItem::ToText(root.GetChildByPath("elem/settings"), false),
-                                                           std::free);
-  ASSERT_NE(option, nullptr);
-  ASSERT_NE(catalogueSettings, nullptr);
-  WriteCatalogue(std::string("<sparvik><elem>") + catalogueSettings.get() + R"(<elemtypes>
+struct LintelsOption : Lintels {
+  // A framed wall layer over a 4 m source wall with a 1.2 window at 2.0, its option
+  // "lintels" (the catalogue's script) given `state` with one extra stud.
+  void MakeFramedWall(const char* state, API_Guid& made) {
+    std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+    XMLItem lintels;
+    const XMLItem options = root.GetChildByPath("elem/options");
+    for (Int32 i = 0; i < options.GetChildCount(); ++i)
+      if (std::string(options.GetChild(i).GetAttrStr("id")) == "lintels") lintels = options.GetChild(i);
+    std::unique_ptr<char, void (*)(void*)> option(XMLItem::ToText(lintels, false), std::free);
+    std::unique_ptr<char, void (*)(void*)> catalogueSettings(
+        XMLItem::ToText(root.GetChildByPath("elem/settings"), false), std::free);
+    ASSERT_NE(option, nullptr);
+    ASSERT_NE(catalogueSettings, nullptr);
+    WriteCatalogue(std::string("<sparvik><elem>") + catalogueSettings.get() + R"(<elemtypes>
 <elemtype id="FRAME"><layers><layer type="core" thickness="0.145">
   <planks group="bottom" axis="x" skipaxis="1"><material id="C24-45x145"/>
     <force><parallel x2off="0" handleto1="-thickness"/></force></planks>
@@ -493,27 +503,57 @@ TEST_F(Lintels, RegeneratingWithTheLintelsOptionMakesTheLintels) {
     <opening_bot><material id="C24-45x145"/></opening_bot>
   </planks>
 </layer></layers></elemtype>
-</elemtypes><options>)" + option.get() + "</options></elem></sparvik>");
-  const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
-                                                           1.2, SpHost::OpeningOversizeParams()));
-  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
-  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2.0, 1.2, 1.2, 0.9));
+</elemtypes><options>)" +
+                   option.get() + "</options></elem></sparvik>");
+    const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                             1.2, SpHost::OpeningOversizeParams()));
+    const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2.0, 1.2, 1.2, 0.9));
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                auto layer = std::make_unique<CFrameElem>(&element);
+                CFrameElemSettings settings;
+                CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
+                layer->New("FRAME", settings);
+                layer->Params().SetNum("iRotY", 1.5707963267948966);
+                layer->Data().xml.SetOptions(XMLItem::Parse((std::string("<elemoptions><option id='lintels' state='") +
+                                                             state + "'>studs=1</option></elemoptions>")
+                                                                .c_str()));
+                element.layers.push_back(std::move(layer));
+                element.RebuildFromSources({wall});
+                element.Save();
+                made = element.layers.front()->GetGuid();
+              }),
+              NoError)
+        << LogText();
+  }
+  // The boxes of the layer's planks in element coordinates.
+  std::vector<KlgeoBox> Boxes(const API_Guid& layerGuid) {
+    std::vector<KlgeoBox> found;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(layerGuid);
+                CFrameElem& layer = *element.layers[0];
+                layer.OpenPlanks(false, false);
+                for (PlankRec& p : layer.Planks()->Planks()) {
+                  if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone) continue;
+                  p.UpdateFromBody(layer.GetElemCoordGeo());
+                  KlgeoBox b;
+                  p.outline.GetVertexBounds(b);
+                  found.push_back(b);
+                }
+              }),
+              NoError);
+    return found;
+  }
+};
+
+// A framed wall over a source wall with a 1.2 window, its layer's option "lintels"
+// switched on (the catalogue's script): regenerating it makes the lintel pieces over
+// the window in place of its header.
+TEST_F(LintelsOption, RegeneratingWithTheLintelsOptionMakesTheLintels) {
   API_Guid made{};
-  ASSERT_EQ(Command([&] {
-              CFrameElemParent element;
-              auto layer = std::make_unique<CFrameElem>(&element);
-              CFrameElemSettings settings;
-              CopyToField(settings.typeId, sizeof settings.typeId, "FRAME");
-              layer->New("FRAME", settings);
-              layer->Params().SetNum("iRotY", 1.5707963267948966);
-              layer->Data().xml.SetOptions(XMLItem::Parse("<elemoptions><option id='lintels' state='1'>studs=1</option></elemoptions>"));
-              element.layers.push_back(std::move(layer));
-              element.RebuildFromSources({wall});
-              element.Save();
-              made = element.layers.front()->GetGuid();
-            }),
-            NoError)
-      << LogText();
+  MakeFramedWall("1", made);
   // The planks the layer lists (this host's plank part keeps no group to count by).
   const auto listed = [&] {
     std::size_t n = 0;
@@ -544,6 +584,77 @@ TEST_F(Lintels, RegeneratingWithTheLintelsOptionMakesTheLintels) {
   lintelsOn("1");
   ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
   EXPECT_EQ(listed(), without + 3) << "a pair over the 1.2 window and an extra stud each side, the header gone";
+}
+
+}  // namespace
+
+namespace {
+
+// Regenerated with lintels, the wall's 1.2 window gets a pair of lintels that bear on
+// the studs beside it: they run over those studs (1.2 + 2 x 0.045), the studs stop
+// under them, the extra studs run up beside their ends, and no stud runs through them.
+TEST_F(LintelsOption, TheLintelsBearOnTheStudsBesideTheOpeningCutToTheirUnderside) {
+  API_Guid made{};
+  MakeFramedWall("1", made);
+  // The real adjust runs with the joint executors the add-on installs at start.
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::vector<KlgeoBox> boxes = Boxes(made);
+  const auto wide = [](const KlgeoBox& b) { return b.xMax - b.xMin; };
+  const auto high = [](const KlgeoBox& b) { return b.yMax - b.yMin; };
+  std::vector<KlgeoBox> lintels, studs;
+  for (const KlgeoBox& b : boxes) {
+    if (std::fabs(high(b) - 0.145) < 1e-6 && wide(b) > 1.0 && wide(b) < 2.0) lintels.push_back(b);
+    if (std::fabs(wide(b) - 0.045) < 1e-6 && high(b) > 0.1) studs.push_back(b);
+  }
+  ASSERT_EQ(lintels.size(), 2u) << "a pair over the window";
+  const KlgeoBox& lintel = lintels[0];
+  EXPECT_NEAR(wide(lintel), 1.29, 1e-6);
+  int bearing = 0, beside = 0;
+  for (const KlgeoBox& s : studs) {
+    const bool under = s.xMin > lintel.xMin - 1e-6 && s.xMax < lintel.xMax + 1e-6;
+    EXPECT_FALSE(under && s.yMin < lintel.yMax - 1e-6 && s.yMax > lintel.yMin + 1e-6)
+        << "a stud at " << s.xMin << " runs through the lintel";
+    if (under && (std::fabs(s.xMin - lintel.xMin) < 1e-6 || std::fabs(s.xMax - lintel.xMax) < 1e-6)) {
+      ++bearing;
+      EXPECT_NEAR(s.yMax, lintel.yMin, 1e-6) << "a bearing stud stops under the lintel";
+    }
+    if (std::fabs(s.xMax - lintel.xMin) < 1e-6 || std::fabs(s.xMin - lintel.xMax) < 1e-6) {
+      ++beside;
+      EXPECT_GT(s.yMax, lintel.yMax) << "an extra stud runs up beside the lintel's end";
+    }
+  }
+  EXPECT_EQ(bearing, 2);
+  EXPECT_EQ(beside, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Regenerating a framed wall with "lintels" is all or nothing: whichever host call
+// fails, the command reports the failure and the model stays as it was, or it
+// succeeds with the clean run's model.
+TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
+  API_Guid made{};
+  MakeFramedWall("1", made);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  SpTest::SweepOptions options;
+  options.undoable = false;     // the command makes its own undo step
+  options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
+  const SpTest::SweepReport r = SpTest::Sweep(
+      Test(), [&] { return RegenerateElements({made}, kRegenerateCreatePlanks, 0, true); }, options);
+  EXPECT_GT(r.failures, 0u);
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 //     publishes live until the next SetElem or publication.
 #pragma once
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Elements/Elem.hpp"
@@ -159,6 +161,12 @@ class CFrameElemLua : public CFrameLuaHandler {
   // the edge sweeps moving in (dx, dy) to the edges' box.
   bool HasEdgeX(lua_State* L, double edge, double dx, double dy);
 
+  // A host failure (kl::CAcadException) or exhausted memory that an element request
+  // met fails the script as a script error and is kept here: the caller of the
+  // script takes it back to fail its command with it, where a plain script error
+  // may only be logged. Null when none; taking it clears it.
+  std::exception_ptr TakeHostFault() { return std::exchange(hostFault_, nullptr); }
+
  protected:
   // Runs the element requests of the scope; -1 when none answers the selector.
   int RunElemRequests(lua_State* L, const char* selector, int argc, ElemRequestScope scope);
@@ -187,6 +195,7 @@ class CFrameElemLua : public CFrameLuaHandler {
   HostElementRecord* stampElem_ = nullptr;  // not owned
   HostElementMask* stampMask_ = nullptr;    // not owned
   kl::CParamHandler* stampParams_ = nullptr;
+  std::exception_ptr hostFault_;
 };
 
 class CFrameElemParentLua : public CFrameElemLua {

@@ -12,6 +12,11 @@
 //   - a header gets the entry with the largest minimum width not above its length
 //     (+ 0.0005); of equal minimum widths the first in the table; so the order of
 //     the table never gives a wide opening a narrow opening's lintel;
+//   - with extra studs the lintel bears on the studs beside the opening: it runs over
+//     them, they are cut to its underside and the planks standing on the header to
+//     its top (the adjusts cut; a piece shorter than a remnant goes), and the
+//     outermost extra studs run up beside its ends;
+//   - a piece that an adjust or groove run splits off a plank is listed in the layer;
 //   - the adjust and groove runs go through LintelOps(), which tests replace.
 #pragma once
 #include <functional>

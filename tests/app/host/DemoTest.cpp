@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 366 timber planks placed, 205 of them in the house (planks.csv lists these) and "
-                     "161 projection copies"),
+  EXPECT_NE(log.find("demo commands: 342 timber planks placed, 193 of them in the house (planks.csv lists these) and "
+                     "149 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -263,12 +263,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 681 kg / 1500 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 645 kg / 1423 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,680.5726,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,645.3655,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -342,8 +342,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 50 + 23 + 41 + 27 + 19)
-      << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls";
+  EXPECT_EQ(framed, 46 + 20 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
@@ -369,25 +368,35 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // mortised. Then "dcor": the wall runs through both corners ("L through": a corner
   // stud at each end), and "Lintels by opening width" (one extra stud) puts a pair
   // of C24-45x195 lintels over each opening in place of its header, an extra stud on
-  // each side. A nogging at 1.2 m runs from each wall end and opening to the next
-  // (four pieces: from the ends to the windows, from the windows to the door).
-  // Planks are numbered from the element's ID: alike studs share one.
+  // each side: the lintels run over the studs beside the opening, which stop under
+  // them, and the short studs above stand on them. Planks are numbered from the
+  // element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
       {"bottom_force, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"top_force, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
       {"cornerstud, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.8000\n", 2},
-      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.1900", 4},
-      {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.9900", 2},
-      {"nogging, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.4000\n", 2},
-      {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.9000\n", 2},
-      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 14},
-      {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
+      {"lintel, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
+      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 8},
+      {"vertical_y, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
+      {"vertical_x, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
-      {"vertical_spacing, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.6400, machinings 212\n", 5},
+      {"vertical_spacing, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
       {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
+  // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
+  // at the outer walls' source walls, end at the outer walls' elements' inner faces
+  // (y 0.2195 and 7.7805).
+  const std::size_t innerAt = elements.find("element W5");
+  const std::string innerWall = elements.substr(innerAt, elements.find("edges and openings") - innerAt);
+  EXPECT_EQ(apptest::Count(innerWall, ", 0.2195, 0.0000), normal (-1.0000"), 3u) << innerWall;
+  EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.8000"), 3u) << innerWall;
+  // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
+  // over the studs beside the window.
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-007\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+      << elements;
   const auto mortises = [](int n) {
     std::string text = ", machinings";
     for (int i = 0; i < n; ++i) text += " 400";
