@@ -8,6 +8,7 @@
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemElevation.hpp"
+#include "Elements/ElemMarkings.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -128,8 +129,10 @@ void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const
 
 void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElem& layer) { Note("CreatePlanksFromTable", &layer); }
 
-void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem&) {
+// The markings are made as well as recorded (Elements/ElemMarkings.hpp).
+void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) {
   Note("MakeElemMarkings", &layer);
+  ::MakeElemMarkings(layer, markings);
 }
 
 // Renumbering is carried out as well as recorded: a layer's planks and an
