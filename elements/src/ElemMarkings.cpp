@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/PlankFace.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -18,6 +19,8 @@
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/ElemRenum.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "GSRoot/UniString.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlgeoPoly/Poly.hpp"
@@ -91,6 +94,16 @@ struct SPlankRec {
   double Length() const { return std::hypot(x2 - x1, y2 - y1); }
   double CentreY() const { return (box.yMin + box.yMax) / 2; }
 };
+
+// The ID text of a saved element whose handler holds none: a failed read is an
+// error, never an empty ID (a label would silently go missing).
+std::string CheckedId(const API_Guid& guid, std::string id, bool memoHasId) {
+  if (!id.empty() || memoHasId || GS::Guid(guid).IsNull()) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&guid, &stored);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "MakeElemMarkings(): the ID cannot be read");
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
+}
 
 bool BoxesMeet(const KlgeoBox& a, const KlgeoBox& b) {
   return a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax;
@@ -371,7 +384,7 @@ class CMarkingRun {
 
   static std::string StudId(IFramePlankHandler& stud, int mode) {
     if (mode == 0) return std::string();
-    std::string id = stud.GetId();
+    std::string id = CheckedId(stud.Guid(), stud.GetId(), stud.GetParams().Memo().elemInfoString != nullptr);
     if (mode == 2) {
       const std::size_t dash = id.rfind('-');
       if (dash != std::string::npos) id = id.substr(dash + 1);
@@ -546,14 +559,10 @@ class CMarkingRun {
     for (const CFrameElemRelation& r : relations) {
       const int kind = r.self.relType;
       if (kind != 1 && kind != 2) continue;
-      HostElementRecord far{};
-      try {
-        kl::GetElemByGuidX(0, r.self.guid, far);
-      } catch (...) {
-        continue;
-      }
-      std::string id;
-      kl::GetElemInfoString(far.header, id);
+      GS::UniString stored;
+      const GSErrCode err = HostDatabase_GetElementIdText(&r.self.guid, &stored);
+      if (err != NoError) kl::ThrowAcadExceptionGuid(err, r.self.guid, "MakeElemMarkings(): the ID cannot be read");
+      const std::string id = GS::FromUtf16(stored.ToUtf16(), CC_Default);
       if (id.empty()) continue;
       std::vector<std::string>& list = seen[kind - 1];
       if (std::find(list.begin(), list.end(), id) != list.end()) continue;
@@ -747,8 +756,9 @@ void ArrangeMarkLabels(std::vector<SFrameMarkLabel>& labels, CIntervalSet& occup
     const double width = label.width;
     if (!(width > 0) || width > length) continue;
     const double wanted = std::max(label.start, floor);
-    // The nearest free places below and above the wanted start; a place is valid
-    // when the label stays after the last one laid and inside the plate.
+    // The nearest free place below the wanted start (towards the plate's begin),
+    // else the nearest above it; a place is valid when the label stays after the
+    // last one laid and inside the plate.
     double best = 0;
     bool found = false;
     int direction = -1;
@@ -756,13 +766,13 @@ void ArrangeMarkLabels(std::vector<SFrameMarkLabel>& labels, CIntervalSet& occup
     if (below >= floor - 1e-9 && below + width <= length + 1e-9) {
       best = below;
       found = true;
-    }
-    const double above = occupied.FindFreePlace(wanted, wanted + width, 1);
-    if (above >= floor - 1e-9 && above + width <= length + 1e-9 &&
-        (!found || std::fabs(above - label.start) < std::fabs(best - label.start))) {
-      best = above;
-      found = true;
-      direction = above > label.start + 1e-9 ? 1 : -1;
+    } else {
+      const double above = occupied.FindFreePlace(wanted, wanted + width, 1);
+      if (above >= floor - 1e-9 && above + width <= length + 1e-9) {
+        best = above;
+        found = true;
+        direction = above > label.start + 1e-9 ? 1 : -1;
+      }
     }
     if (!found) continue;
     label.start = best;
