@@ -12,6 +12,7 @@
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemMarkings.hpp"
+#include "Elements/ElemOpenings.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
@@ -309,6 +310,122 @@ TEST_F(ElemMarkings, CollinearPlatesGetPlusThenPlusPlus) {
   EXPECT_NEAR(marks[1].x1, 0.1, 1e-6);
   EXPECT_NEAR(marks[2].x1, 1.5 - 0.1 - 0.04, 1e-6);
   EXPECT_NEAR(marks[3].x1, 0.1, 1e-6);
+}
+
+// Openings above a plate: a window's and a door's texts with their sizes; a plate
+// that meets the window over less than a tenth gets no mark of it.
+TEST_F(ElemMarkings, OpeningsAboveAPlateAreMarkedWithTheirSizes) {
+  const Int32 window = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
+                                                             1.2, SpHost::OpeningOversizeParams()));
+  const Int32 door = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Door, u"Door", GS::Guid::Generate(), 0.9, 2.1,
+                                                           SpHost::OpeningOversizeParams()));
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.2, 2.7, 0));
+  Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, window, 1.8, 1.2, 1.2, 0.9));
+  Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, door, 3.9, 0.9, 2.1, 0));
+  API_Guid layer{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              auto own = std::make_unique<CFrameElem>(&element);
+              CFrameElemSettings settings;
+              CopyToField(settings.typeId, sizeof settings.typeId, "P");
+              own->New("P", settings);
+              own->Params().SetNum("iRotY", 1.5707963267948966);
+              element.layers.push_back(std::move(own));
+              element.RebuildFromSources({wall});
+              element.SetLayerIds("W3");
+              element.Save();
+              layer = element.layers[0]->GetGuid();
+            }),
+            NoError)
+      << LogText();
+  // The window's sides in the layer: the first top plate ends 0.05 past its left.
+  double left = 0, right = 0;
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        std::vector<SFrameElemOpening> records;
+                        std::vector<SFrameElemOpening*> sorted;
+                        CFrameElem& own = *element.layers[0];
+                        CollectLayerOpenings(records, sorted, own, own.Data().sources);
+                        ASSERT_EQ(records.size(), 2u);
+                        KlgeoBox box{};
+                        records[0].outline.GetVertexBounds(box);
+                        left = box.xMin;
+                        right = box.xMax;
+                      }),
+            NoError);
+  const double y = 2.7 - kT / 2;
+  pieces = {{0, y, left + 0.05, y, "top"}, {left + 0.05, y, 5, y, "top"}};
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        CFrameProjSettings settings;
+                        ASSERT_TRUE(UpdateLayersAndPlanks(element, nullptr, settings, true));
+                        element.Save();
+                      }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(RunMarks(layer, R"(<markings><topwood>
+      <opening windowtext="W [width]x[height]" doortext="D [width] [id]" line="0"/></topwood></markings>)"),
+            NoError)
+      << LogText();
+  const std::vector<Mark> marks = Marks(layer);
+  ASSERT_EQ(marks.size(), 2u) << "none on the plate that meets the window over 0.05";
+  const long second = std::lround((left + 0.05) * 100);
+  for (const Mark& m : marks) {
+    EXPECT_EQ(m.bits, 1 + 2 + 4 + 8) << "a text without its line on the plate's lower face (side " << m.side << ")";
+    EXPECT_EQ(m.side, 2);
+    EXPECT_NEAR(m.y1, 0.095 / 2, 1e-6);
+    if (m.text[0] == 'W') {
+      EXPECT_EQ(m.text, "W 1.200x1.200");
+      EXPECT_EQ(m.plankX, second) << "on the plate that meets the window over 1.15";
+      // Centred over the part of the window above the plate, in the plate's positions.
+      EXPECT_NEAR((m.x1 + m.x2) / 2, (right - left - 0.05) / 2, 1e-3);
+    } else {
+      EXPECT_EQ(m.text, "D 0.900 ") << "the door's width, and its ID (none)";
+    }
+  }
+}
+
+// The IDs of the elements meeting a plate's ends: W2 at the end of W1's plate, W1
+// at the begin of W2's.
+TEST_F(ElemMarkings, NeighboursAtThePlatesEndsGiveTheirIds) {
+  pieces = PlateAndStuds({1.0, 2.0});
+  const API_Guid w1 = Make("W1");
+  const API_Guid w2 = Make("W2", {4, 0, 0}, {0, 1, 0});
+  const std::string xml = R"(<markings><bottomwood><stud/><neighbour begtext="[id]&lt;" endtext="&gt;[id]"/>
+      </bottomwood></markings>)";
+  ASSERT_EQ(RunMarks(w1, xml), NoError) << LogText();
+  ASSERT_EQ(RunMarks(w2, xml), NoError) << LogText();
+  const std::vector<Mark> first = Marks(w1), second = Marks(w2);
+  EXPECT_EQ(Texts(first), std::vector<std::string>{">W2"});
+  EXPECT_EQ(Texts(second), std::vector<std::string>{"W1<"});
+  for (const std::vector<Mark>* marks : {&first, &second}) {
+    for (const Mark& m : *marks) {
+      if (m.text.empty()) continue;
+      EXPECT_EQ(m.bits, 15);
+      EXPECT_NEAR(m.y1, 0.095 / 2 + 0.0011, 1e-6);
+      // Clear of the stud lines (each stud's range is its face lines ± 0.015).
+      for (const Mark& line : *marks)
+        if (line.text.empty()) EXPECT_TRUE(line.x1 < m.x1 - 0.015 || line.x1 > m.x2 + 0.015) << line.x1;
+    }
+  }
+  EXPECT_GT(first.back().x1, 3.5) << "at the end";
+}
+
+// When renumbering gives the planks new IDs, the marks are made again with them.
+TEST_F(ElemMarkings, NewIdsFromRenumberingAreMarkedInTheNextPass) {
+  pieces = PlateAndStuds({1.0, 2.0});
+  const API_Guid layer = Make("W5");
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& own = *element.layers[0];
+                        for (CFrameElemPlanks::CPlank& p : own.OpenPlanks(true, false).Planks()) p.handler->SetId("");
+                        MakeElemMarkings(own, XMLItem::Parse(R"(<markings><bottomwood>
+                            <stud line="0" id="1" idline="3"/></bottomwood></markings>)"));
+                        SaveAllPlanks(own);
+                      }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Texts(Marks(layer)), (std::vector<std::string>{"W5-002", "W5-002"}));
 }
 
 // A preset is found by its "id" as it is, quotes and all; a missing one names its
