@@ -404,8 +404,10 @@ TEST_F(ElemMarkings, NeighboursAtThePlatesEndsGiveTheirIds) {
       EXPECT_EQ(m.bits, 15);
       EXPECT_NEAR(m.y1, 0.095 / 2 + 0.0011, 1e-6);
       // Clear of the stud lines (each stud's range is its face lines ± 0.015).
-      for (const Mark& line : *marks)
-        if (line.text.empty()) EXPECT_TRUE(line.x1 < m.x1 - 0.015 || line.x1 > m.x2 + 0.015) << line.x1;
+      for (const Mark& line : *marks) {
+        if (!line.text.empty()) continue;
+        EXPECT_TRUE(line.x1 < m.x1 - 0.015 || line.x1 > m.x2 + 0.015) << line.x1;
+      }
     }
   }
   EXPECT_GT(first.back().x1, 3.5) << "at the end";
