@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,6 +91,13 @@ struct SPlankRec {
   int wood = 0;                           // 0 none, 1 horizontal, 2 sloped along the outline
   bool inside = false;                    // its line runs inside the layer outline
   bool used = false;                      // joined in a joint chain
+  // The plank's markings by their start along it (built on the first marking
+  // added in a pass, after its generated ones were removed), so that a new
+  // marking meets only those near it; and the fit context of its list.
+  std::multimap<double, CFrameMcBase*> marks;
+  double widest = 0;
+  bool indexed = false;
+  std::unique_ptr<CFrameMcFitContext> fit;
 
   double Length() const { return std::hypot(x2 - x1, y2 - y1); }
   double CentreY() const { return (box.yMin + box.yMax) / 2; }
@@ -262,6 +270,10 @@ class CMarkingRun {
 
   void Clean(SPlankRec& rec) {
     if (!cleaned_.insert(rec.handler).second) return;
+    rec.marks.clear();
+    rec.widest = 0;
+    rec.indexed = false;
+    rec.fit.reset();
     CFrameMcList& list = rec.handler->GetMcList();
     for (std::size_t i = list.Count(); i-- > 0;) {
       const CFrameMcBase& mc = list.At(i);
@@ -269,13 +281,46 @@ class CMarkingRun {
     }
   }
 
-  // Adds the marking to the plank when it fits there; true when added.
+  static void Extent(const CFrameMcBase& mc, double& lo, double& hi) {
+    lo = std::min(mc.par[1], mc.par[3]);
+    hi = std::max(mc.par[1], mc.par[3]);
+  }
+  static void Index(SPlankRec& rec, CFrameMcBase* mc) {
+    double lo, hi;
+    Extent(*mc, lo, hi);
+    rec.marks.emplace(lo, mc);
+    rec.widest = std::max(rec.widest, hi - lo);
+  }
+
+  // Adds the marking to the plank when it fits there; true when added. A marking
+  // of the plank that covers the new one takes it in (as the list's own add does),
+  // looked for among the markings near it only.
   static bool AddMarking(SPlankRec& rec, std::unique_ptr<CFrameMcBase> mc, const std::string& text) {
     mc->options = GS::ToUtf16(text, CC_UTF8);
     CFrameMcList& list = rec.handler->GetMcList();
-    CFrameMcFitContext fit(list);
-    if (!mc->FitsInPlank(rec.body, fit)) return false;
-    list.Add(std::move(mc), kMcStateNew);
+    if (rec.fit == nullptr) rec.fit = std::make_unique<CFrameMcFitContext>(list);
+    if (!mc->FitsInPlank(rec.body, *rec.fit)) return false;
+    if (!rec.indexed) {
+      rec.indexed = true;
+      for (std::size_t i = 0; i < list.Count(); ++i)
+        if (list.At(i).Is(McCode::Marking)) Index(rec, &list.At(i));
+    }
+    double lo, hi;
+    Extent(*mc, lo, hi);
+    const double slack = 0.001;
+    for (auto it = rec.marks.lower_bound(lo - rec.widest - slack); it != rec.marks.end() && it->first <= hi + slack;
+         ++it) {
+      CFrameMcBase* other = it->second;
+      if (!other->Absorbs(*mc)) continue;
+      rec.marks.erase(it);  // it may have grown
+      Index(rec, other);
+      return true;
+    }
+    // Added as a piece (the list's own search for a covering marking, done above,
+    // is skipped), then marked new.
+    CFrameMcBase* added = list.Add(std::move(mc), kMcStatePiece);
+    added->stateCode = kMcStateNew;
+    Index(rec, added);
     return true;
   }
   static std::unique_ptr<CFrameMcBase> NewMarking(int side, int bits) {
@@ -491,12 +536,28 @@ class CMarkingRun {
     if (!openingsRead_) {
       CollectLayerOpenings(openings_, sortedOpenings_, layer_, layer_.Data().sources);
       openingsRead_ = true;
+      for (std::size_t i = 0; i < openings_.size(); ++i) {
+        KlgeoBox box{};
+        openings_[i].outline.GetVertexBounds(box);
+        openingSpans_.push_back({box.xMin, box.xMax, i});
+        widestOpening_ = std::max(widestOpening_, box.xMax - box.xMin);
+      }
+      std::sort(openingSpans_.begin(), openingSpans_.end(),
+                [](const SSpan& a, const SSpan& b) { return a.lo < b.lo; });
     }
     const int side = IndexToSide(face);
     const double woodLo = wood.box.xMin, woodHi = wood.box.xMax;
+    // The openings whose extent meets the wood's, in the layer's order of openings.
+    std::vector<std::size_t> near;
+    const auto first = std::lower_bound(openingSpans_.begin(), openingSpans_.end(), woodLo - widestOpening_,
+                                        [](const SSpan& span, double x) { return span.lo < x; });
+    for (auto it = first; it != openingSpans_.end() && it->lo <= woodHi; ++it)
+      if (it->hi >= woodLo) near.push_back(it->index);
+    std::sort(near.begin(), near.end());
     CIntervalSet covered;
     bool added = false;
-    for (const SFrameElemOpening& opening : openings_) {
+    for (const std::size_t index : near) {
+      const SFrameElemOpening& opening = openings_[index];
       KlgeoBox ob{};
       opening.outline.GetVertexBounds(ob);
       const double lo = std::max(woodLo, ob.xMin), hi = std::min(woodHi, ob.xMax);
@@ -733,6 +794,12 @@ class CMarkingRun {
   std::set<const IFramePlankHandler*> cleaned_;  // membership only, never walked
   std::vector<SFrameElemOpening> openings_;
   std::vector<SFrameElemOpening*> sortedOpenings_;
+  struct SSpan {
+    double lo, hi;
+    std::size_t index;
+  };
+  std::vector<SSpan> openingSpans_;  // by their lowest x
+  double widestOpening_ = 0;
   bool openingsRead_ = false;
   std::string neighbourIds_[2];
   bool neighboursRead_ = false;
