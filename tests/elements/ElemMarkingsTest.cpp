@@ -42,6 +42,10 @@ constexpr const char* kCatalogue = R"(<sparvik><elem><settings>
   <planks group="stud" axis="y" skipaxis="1" spacing="0.6"><material id="Flat"/></planks>
   <markings ref="plates"/>
 </layer></layers></elemtype>
+<elemtype id="CFR"><layers>
+  <layer ref="FR" type="core" thickness="0.145"/>
+  <layer ref="P" type="inner" thickness="0.02"/>
+</layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
 // A plank the stand-in rules lay: its line in the layer and its group.
@@ -468,6 +472,28 @@ TEST_F(ElemMarkings, GenerationMarksThePlatesAndTheIndexFindsWhatAllPairsFind) {
     EXPECT_NEAR(all[i].x1, indexed[i].x1, 1e-9);
     EXPECT_EQ(all[i].text, indexed[i].text);
   }
+}
+
+// A composite's core entry names only its type: the markings are that type's, as
+// its framing rules are.
+TEST_F(ElemMarkings, ACompositesLayerIsMarkedAsItsLayerTypeSays) {
+  SetLayerRulesEntry({});
+  const std::vector<API_Guid> layers = MakeElement("CFR");
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(OnElement(layers[0],
+                      [](CFrameElemParent& element) {
+                        for (auto& layer : element.layers) {
+                          layer->Params().SetNum("iRotY", 1.5707963267948966);
+                          layer->ModelGeoForEdit();
+                        }
+                        element.SetLayerIds("W8");
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::vector<std::string> texts = Texts(Of(Marks(layers[0]), "bottom"));
+  EXPECT_GE(texts.size(), 5u);
+  for (const std::string& text : texts) EXPECT_EQ(text.find("W8-"), std::string::npos) << "after the \"-\": " << text;
 }
 
 // A regeneration with markings is all or nothing under every host fault; a stud
