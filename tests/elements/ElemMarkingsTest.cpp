@@ -262,7 +262,7 @@ TEST_F(ElemMarkings, APlankOnPartOfThePlateTakesTheStudsThere) {
 
 // Marking again replaces the generated marks (no duplicates); hand-made marks stay,
 // with or without their text-direction bit.
-TEST_F(ElemMarkings, ARerunReplacesOnlyGeneratedMarks) {
+TEST_F(ElemMarkings, ARerunReplacesOnlyGeneratedMarksAndAHandMadeMarkWithTextDirectionStays) {
   pieces = PlateAndStuds({1.0, 2.0, 3.0});
   const API_Guid layer = Make("W7");
   ASSERT_EQ(OnElement(layer,
