@@ -474,6 +474,26 @@ TEST_F(ElemMarkings, GenerationMarksThePlatesAndTheIndexFindsWhatAllPairsFind) {
   }
 }
 
+// A refresh of a marked element makes the same marks again and writes nothing.
+TEST_F(ElemMarkings, ARefreshOfAMarkedElementWritesNothing) {
+  SetLayerRulesEntry({});
+  const std::vector<API_Guid> layers = MakeElement("FR");
+  ASSERT_EQ(OnElement(layers[0],
+                      [](CFrameElemParent& element) {
+                        element.layers[0]->Params().SetNum("iRotY", 1.5707963267948966);
+                        element.layers[0]->ModelGeoForEdit();
+                        element.SetLayerIds("W9");
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::size_t marks = Marks(layers[0]).size();
+  const UInt64 stamps = Test().Host().Db().StampCounter();
+  EXPECT_EQ(RegenerateElements({layers[0]}, kRegenerateUpdate, 0, true), NoError) << LogText();
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stamps);
+  EXPECT_EQ(Marks(layers[0]).size(), marks);
+}
+
 // A composite's core entry names only its type: the markings are that type's, as
 // its framing rules are.
 TEST_F(ElemMarkings, ACompositesLayerIsMarkedAsItsLayerTypeSays) {
