@@ -113,6 +113,42 @@ std::string CheckedId(const API_Guid& guid, std::string id, bool memoHasId) {
   return GS::FromUtf16(stored.ToUtf16(), CC_Default);
 }
 
+// The region beyond a wood: from its outer edge (e1 to e2) to the line y = far,
+// between the verticals through the edge's ends.
+struct SBeyond {
+  double x1, y1, x2, y2, far;
+  bool below;
+
+  // The length of the segment's part inside the region.
+  double LengthIn(double ax, double ay, double bx, double by) const {
+    double lo = 0, hi = 1;
+    // a + t (b - a) must satisfy c0 + c1 t >= 0 for each side of the region.
+    const auto keep = [&](double c0, double c1) {
+      if (std::fabs(c1) < 1e-15) {
+        if (c0 < 0) hi = -1;
+        return;
+      }
+      const double t = -c0 / c1;
+      if (c1 > 0)
+        lo = std::max(lo, t);
+      else
+        hi = std::min(hi, t);
+    };
+    const double dx = bx - ax, dy = by - ay;
+    const double xl = std::min(x1, x2), xr = std::max(x1, x2);
+    keep(ax - xl, dx);
+    keep(xr - ax, -dx);
+    // Beyond the edge line: its side away from the wood (below it for a bottom wood).
+    const double ex = x2 - x1, ey = y2 - y1;
+    // (the cross product is positive above an edge that runs towards +x)
+    const double sign = (below ? -1.0 : 1.0) * (ex < 0 ? -1.0 : 1.0);
+    keep(sign * (ex * (ay - y1) - ey * (ax - x1)), sign * (ex * dy - ey * dx));
+    // Short of the far line.
+    keep(below ? ay - far : far - ay, below ? dy : -dy);
+    return hi > lo ? (hi - lo) * std::hypot(dx, dy) : 0;
+  }
+};
+
 bool BoxesMeet(const KlgeoBox& a, const KlgeoBox& b) {
   return a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax;
 }
@@ -356,14 +392,7 @@ class CMarkingRun {
       const double ex1 = wood.x1 + nx * half, ey1 = wood.y1 + ny * half;
       const double ex2 = wood.x2 + nx * half, ey2 = wood.y2 + ny * half;
       const double far = bottom ? layerBox_.yMin - 1 : layerBox_.yMax + 1;
-      CklgeoPoly beyond;
-      beyond.AddPoint(ex1, ey1);
-      beyond.AddPoint(ex2, ey2);
-      beyond.AddPoint(ex2, far);
-      beyond.AddPoint(ex1, far);
-      beyond.CloseContour();
-      const bool haveBeyond = beyond.Finish();
-
+      const SBeyond beyond{ex1, ey1, ex2, ey2, far, bottom};
       Clean(wood);
       CIntervalSet free;
       free.Set(wood.box.xMin, wood.box.xMax);
@@ -389,7 +418,7 @@ class CMarkingRun {
           const bool alongY = pl > 0 && std::fabs(p.x2 - p.x1) / pl <= kAlongY;
           if (alongY && std::min(p.depthHi, wood.depthHi) - std::max(p.depthLo, wood.depthLo) > -kContactDepth)
             studs.push_back(&p);
-        } else if (haveBeyond && ClippedLength(beyond, p.x1, p.y1, p.x2, p.y2) > 0.001) {
+        } else if (beyond.LengthIn(p.x1, p.y1, p.x2, p.y2) > 0.001) {
           // A plank that passes the wood into the region beyond it: the wood is no
           // outer wood of the layer.
           marked = false;

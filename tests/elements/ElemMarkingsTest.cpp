@@ -260,6 +260,30 @@ TEST_F(ElemMarkings, APlankOnPartOfThePlateTakesTheStudsThere) {
   EXPECT_EQ(second, (std::vector<long>{48, 148}));
 }
 
+// A plate with a plank below it is no bottom plate: a plank passing into the
+// region beyond it leaves it unmarked.
+TEST_F(ElemMarkings, APlankBeyondThePlateLeavesItUnmarked) {
+  const std::string xml = R"(<markings><bottomwood><stud line="1"/></bottomwood></markings>)";
+  struct Case {
+    const char* what;
+    std::vector<Piece> below;
+    std::size_t marks;
+  };
+  const Case cases[] = {
+      {"nothing below", {}, 2},
+      {"a plank below, inside the plate's extent", {{1.0, 0.3, 2.0, 0.3, "other"}}, 0},
+      {"a plank below, past the plate's end", {{3.1, 0.3, 3.9, 0.3, "other"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pieces = {{0, 1.0, 3, 1.0, "bottom"}, {1.0, 1.0 + kT / 2, 1.0, 2.6, "stud"}, {2.0, 1.0 + kT / 2, 2.0, 2.6, "stud"}};
+    pieces.insert(pieces.end(), c.below.begin(), c.below.end());
+    const API_Guid layer = Make("W6");
+    ASSERT_EQ(RunMarks(layer, xml), NoError) << LogText();
+    EXPECT_EQ(Of(Marks(layer), "bottom").size(), c.marks);
+  }
+}
+
 // Marking again replaces the generated marks (no duplicates); hand-made marks stay,
 // with or without their text-direction bit.
 TEST_F(ElemMarkings, ARerunReplacesOnlyGeneratedMarksAndAHandMadeMarkWithTextDirectionStays) {
