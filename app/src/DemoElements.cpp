@@ -148,6 +148,43 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
   for (const std::string& line : lines) out << "      " << line << "\n";
 }
 
+// The markings of the layer's planks (rows of "iMc" of type 303 with their texts in
+// "iMcStr"): a block per plank that carries any, headed by its group and ID, a line
+// per marking in row order (side, its line on that side, its text); the blocks
+// ordered by their text.
+void WriteMarkings(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
+  std::vector<std::string> blocks;
+  const UInt32 count = At<UInt32>(frre, 0);
+  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+    const std::size_t at = kFrreHeader + i * kFrreRecord;
+    if (At<Int32>(frre, at) != kRelLayerPlank) continue;
+    const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
+    if (p == nullptr || p->deleted) continue;
+    const SpHost::Param* mc = Param(*p, "iMc");
+    const SpHost::Param* texts = Param(*p, "iMcStr");
+    if (mc == nullptr || !mc->IsArray()) continue;
+    const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
+    const std::size_t textColumns = texts != nullptr ? std::size_t(std::max<Int32>(texts->rec.dim2, 1)) : 1;
+    std::string lines;
+    for (std::size_t row = 0; columns >= 11 && (row + 1) * columns <= mc->numbers.size(); ++row) {
+      const double* v = &mc->numbers[row * columns];
+      if (v[0] != 303) continue;
+      const std::size_t t = row * textColumns;
+      const std::string text = texts != nullptr && t < texts->texts.size() ? Ascii(texts->texts[t]) : "";
+      lines += "        side " + std::to_string(int(v[8])) + ", line " + Fixed(v[1]) + ", " + Fixed(v[2]) + " to " +
+               Fixed(v[3]) + ", " + Fixed(v[4]) + (text.empty() ? "" : ", text \"" + text + "\"") + "\n";
+    }
+    if (lines.empty()) continue;
+    blocks.push_back("      " + TextParam(*p, "iElemGroup") + ", ID \"" +
+                     (p->memo.hasIdText ? Ascii(p->memo.idText) : "") + "\", length " + Fixed(Number(*p, "iLen")) +
+                     "\n" + lines);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  if (blocks.empty()) return;
+  out << "    markings:\n";
+  for (const std::string& block : blocks) out << block;
+}
+
 // "FREU": the options' text and the corners' text as a counted text list (u32
 // count, u32 total size, 8 zero bytes, then per text a u32 length and its bytes;
 // the whole padded to 8). Each length is checked against the bytes present; the line breaks
@@ -215,6 +252,7 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
   }
   out << "\n";
   WritePlanks(out, db, frre);
+  WriteMarkings(out, db, frre);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemModules.hpp"
 #include "Elements/ElemRelationMap.hpp"
+#include "Elements/GenerationServices.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "GSRoot/Guid.hpp"
@@ -271,7 +272,11 @@ int ElemReqDoMarkings(CFrameElemLua& host, lua_State* L, int argc) {
   } catch (const XMLException& e) {
     RaiseLuaError(L, "%s\n\n%s", e.what(), text.c_str());
   }
-  if (!ElemRequestHooks().makeMarkings) NotAvailable(L, "elem_domarkings");
+  // Without a hook of its own the request runs the generation's markings step.
+  if (!ElemRequestHooks().makeMarkings) {
+    GenerationSteps().MakeElemMarkings(layer, markings);
+    return 0;
+  }
   ElemRequestHooks().makeMarkings(layer, markings);
   return 0;
 }

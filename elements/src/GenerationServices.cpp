@@ -9,6 +9,7 @@
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemElevation.hpp"
 #include "Elements/ElemLua.hpp"
+#include "Elements/ElemMarkings.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -134,8 +135,10 @@ void CFrameRecordingGenerationSteps::CreatePlanksFromTable(CFrameElemLua& host, 
   host.CreatePlanksFromScript(maker, zOffset);
 }
 
-void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem&) {
+// The markings are made as well as recorded (Elements/ElemMarkings.hpp).
+void CFrameRecordingGenerationSteps::MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) {
   Note("MakeElemMarkings", &layer);
+  ::MakeElemMarkings(layer, markings);
 }
 
 // Renumbering is carried out as well as recorded: a layer's planks and an

@@ -330,7 +330,11 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
       ApplyCutPlane(layer, *plank.handler);
   const XMLItem& node = layer.layerDef.node.IsEmpty() ? layer.typeNode : layer.layerDef.node;
   if (!node.IsEmpty()) {
-    const XMLItem markings = node.GetChildByName("markings");
+    XMLItem markings = node.GetChildByName("markings");
+    // A composite's entry says no more than its own attributes: the markings are
+    // those of the layer type it refers to, as its rules are.
+    if (markings.IsEmpty() && !layer.layerDef.refNode.IsEmpty())
+      markings = layer.layerDef.refNode.GetChildByName("markings");
     if (!markings.IsEmpty()) GenerationSteps().MakeElemMarkings(layer, markings);
   }
   if (!regenerate) GenerationSteps().ApplyOptions(layer, 2);

@@ -75,7 +75,7 @@ TEST_F(ElemRequests, SelectorsAnswerOrFailWithTheirTexts) {
       {"sp_request('elem_marknoplanks', 2, 0, 1, 1)", ""},
       {"sp_request('elem_domarkings')", "DoElemMarkings: missing parameters"},
       {"sp_request('elem_domarkings', '<a>')", "(Lua-script)"},
-      {"sp_request('elem_domarkings', '<a/>')", "elem_domarkings: not available"},
+      {"sp_request('elem_domarkings', '<a/>')", ""},  // the generation's markings: none asked for
       // The host opened the layer's planks: none, so no stud material.
       {"sp_request('elem_createplanks')", ""},
       {"gtblCreate = {5}; sp_request('elem_createplanks')", "gtblCreate[i] is not a table"},

@@ -397,14 +397,37 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // over the studs beside the window.
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-007\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
-  const auto mortises = [](int n) {
-    std::string text = ", machinings";
-    for (int i = 0; i < n; ++i) text += " 400";
-    return text + "\n";
+  // The plates' machinings: their mortises among their markings (303).
+  const auto machinings = [&](const std::string& plate, const char* code) {
+    const std::size_t at = frontFrame.find(plate);
+    if (at == std::string::npos) return std::size_t(0);
+    return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
   };
-  EXPECT_EQ(apptest::Count(frontFrame, "length 10.0000" + mortises(15)), 1u) << "the top plate: 10 full, 5 short studs";
-  EXPECT_EQ(apptest::Count(frontFrame, "length 4.5000" + mortises(7)), 2u) << "each bottom plate piece: 5 full, 2 short";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 50\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(machinings("top_force, ID \"W1-011\", C24", " 400"), 15u) << "the top plate: 10 full, 5 short studs";
+  for (const char* plate : {"bottom_force, ID \"W1-004\", C24", "bottom_force, ID \"W1-005\", C24"})
+    EXPECT_EQ(machinings(plate, " 400"), 7u) << "each bottom plate piece: 5 full, 2 short";
+  // Then the framing step marks the plates (the wall cores' "wallplates"): every
+  // stud's two side lines with the part of its ID after the "-" beside it, the
+  // windows above or below ("W 1.200x1.200"), the door under the top plate
+  // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
+  // front wall's begin, W2 at its end).
+  const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-011\", length 10.0000\n"));
+  const std::string bottom = marks.substr(0, marks.find("      top_force"));
+  EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
+  EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
+  EXPECT_EQ(apptest::Count(bottom, "text \"W 1.200x1.200\""), 2u) << "one window over each piece\n" << bottom;
+  EXPECT_EQ(apptest::Count(bottom, "text \"D "), 0u) << "the bottom plate stops at the door";
+  EXPECT_EQ(apptest::Count(bottom, "text \"003\""), 4u) << "the short studs under the windows (W1-003)";
+  for (const std::string* plate : {&top, &bottom}) {
+    EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
+    EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
+    EXPECT_GE(apptest::Count(*plate, "text \"002\""), 5u) << "the full studs (W1-002)";
+    EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
+  }
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-011\", C24", " 303"))
+      << "the top plate's marks on its lower face";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 46\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
