@@ -122,9 +122,15 @@ void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
 
 void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* summary, kl::GuidSet& deleteList) {
   CFrameUpdatePlank planks(summary);
+  // Boards have a pass of their own, when the board kind is installed.
+  std::unique_ptr<CFrameUpdateBase> boards;
+  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(summary);
   CFrameSettings& settings = Settings();
   for (auto& [guid, change] : changes_) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone)) != 0) continue;
+    CFrameUpdateBase* boardPass = boards != nullptr && settings.IsLibPartOf(change.libIndex, FramePart::Board)
+                                      ? boards.get()
+                                      : nullptr;
     const bool timber = settings.IsLibPartOf(change.libIndex, FramePart::Timber);
     const bool log = settings.IsLibPartOf(change.libIndex, FramePart::Log) ||
                      settings.IsLibPartOf(change.libIndex, FramePart::LogColumn);
@@ -139,6 +145,8 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
       if ((change.flags & kChangeDeleted) == 0) continue;
       if (timber) {
         planks.CollectDeleted(guid, deleteList);
+      } else if (boardPass != nullptr) {
+        boardPass->CollectDeleted(guid, deleteList);
       } else if (log) {
         if (IFramePlankHandler* plank = GetPlankX(guid, true)) {
           plank->MarkDeleted(false);
@@ -166,11 +174,17 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
       if (summary != nullptr && (change.flags & userChange) == userChange && HasOpsBlock(element))
         if (IFramePlankHandler* plank = GetPlankX(guid, true))
           if (plank->IsProjection(nullptr) == 0) summary->changedMasters.insert(guid);
+    } else if (boardPass != nullptr) {
+      CFrameUpdateBase::CollectContext context;
+      context.changeFlags = change.flags;
+      boardPass->CollectChange(element, &change, context, deleteList);
     } else if (log) {
       if (IFramePlankHandler* plank = GetPlankX(guid, true)) plank->PrepareProjUpdate(nullptr, false);
     }
   }
   planks.Run();
+  if (boards != nullptr) boards->Run();
+  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(boards.get(), planks);
   MarkListDeleted(env, deleteList);
   env.GetContainer().SaveAll();
 }
