@@ -22,10 +22,29 @@ XMLItem ElementPanelings() {
   return root.IsEmpty() ? XMLItem() : root.GetChildByPath("elem/panelings");
 }
 
+// Whether the layer or a layer of its element (4003) lists boards: an element
+// without boards is not opened at all.
+bool ElementListsBoards(const API_Guid& layer) {
+  CFrameElemRelations own;
+  if (!own.OpenGuid(layer, false)) return false;
+  std::vector<API_Guid> layers{layer};
+  for (const auto& [key, relation] : own.relations.Relations())
+    if (relation.type == kRelLayerLayer) layers.push_back(relation.guid);
+  for (const API_Guid& guid : layers) {
+    CFrameElemRelations read;
+    if (guid != layer && !read.OpenGuid(guid, false)) continue;
+    const CFrameRelationSet& set = guid == layer ? own.relations : read.relations;
+    for (const auto& [key, relation] : set.Relations())
+      if (relation.type == kRelLayerBoard) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void UpdateLayerCutTables(const kl::GuidSet& ownerLayers) {
   for (const API_Guid& owner : ownerLayers) {
+    if (!ElementListsBoards(owner)) continue;
     CFrameElemParent parent;
     if (!parent.Open(owner)) continue;
     CFrameElem& master = parent.GetMasterElemX();
