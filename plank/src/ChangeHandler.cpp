@@ -38,13 +38,22 @@ bool IsProjectionCopy(CFrameElemBase& handler) {
   return plank != nullptr && plank->IsProjection(nullptr) != 0;
 }
 
-// The element's current record and parameters into the change record.
+// The element's current record and parameters into the change record. An element
+// gone is no state to keep; any other failed read throws: the follow-up would work
+// from no earlier state and land in part.
 void ReadCurrentState(CFrameChangeRecord& change, const API_Guid& guid, Int32 type) {
   HostElementRecord rec{};
-  if (kl::GetElemByGuid(type, guid, rec) != NoError) return;
+  const GSErrCode err = kl::GetElemByGuid(type, guid, rec);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The state before the change cannot be read");
   change.previous = rec;
   change.ClearMemo();
-  if (HasParamsPart(rec.header.typeID)) HostElementGetMemo(&guid, &change.memo, HostMemoMask::AddPars);
+  if (!HasParamsPart(rec.header.typeID)) return;
+  if (const GSErrCode memoErr = HostElementGetMemo(&guid, &change.memo, HostMemoMask::AddPars); memoErr != NoError) {
+    change.previous = HostElementRecord{};
+    change.ClearMemo();
+    kl::ThrowAcadExceptionGuid(memoErr, guid, "The state before the change cannot be read");
+  }
 }
 
 // A full copy of a parameter list (array data too); null for null or when memory runs out.

@@ -27,6 +27,10 @@ struct BoardUpdate : boardtest::BoardFixture {
     ASSERT_EQ(LogsNotify().Install(), NoError);
     Settings().ReloadTypes();
   }
+  void TearDown() override {
+    LogsNotify().RemoveListener(&Settings());
+    BoardFixture::TearDown();
+  }
   GSErrCode Edit(const API_Guid& guid, std::vector<SpHost::Param> params) {
     SpHost::EditStep edit;
     edit.kind = SpHost::EditStep::Edit;
