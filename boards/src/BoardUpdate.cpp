@@ -265,10 +265,11 @@ bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks
 void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners) {
   CFrameOpEnv& env = GetOpEnvX().GetOutermost();
   for (const API_Guid& guid : elements) {
-    CFrameElemBase* handler = env.GetContainer().GetElemByGuid(guid, kElemKindsOwn);
-    if (handler == nullptr) continue;
+    // What the passes reached is open in the environment; nothing else is opened.
+    CFrameElemBase* handler = env.GetContainer().Find(guid);
+    if (handler == nullptr || handler->DeleteState() != kDeleteNone) continue;
     IFramePlankHandler* plank = handler->ToPlank();
-    if (plank != nullptr && plank->IsProjection(nullptr) != 0) continue;
+    if (plank == nullptr || plank->IsProjection(nullptr) != 0) continue;
     // The first owner relation not flagged to skip; one with flags gives way to a
     // later one without.
     const CFrameRelation* owner = nullptr;

@@ -64,8 +64,9 @@ void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoar
 // the table was rewritten.
 bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
 
-// The owner layers (relation 1003, as FindOwnerRelation chooses it) of the
-// elements that are no projection copies, added to `owners`.
+// The owner layers of the elements open in the environment that are no projection
+// copies, added to `owners`: the first relation 1003 not flagged 2, a later one with
+// no flags taking the place of one with flags.
 void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners);
 
 // The change application's step after the plank and board passes: given the
