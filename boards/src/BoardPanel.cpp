@@ -6,6 +6,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
 #include "GSRoot/Guid.hpp"
 #include "HostAPI/ErrorCodes.hpp"
@@ -71,7 +72,7 @@ std::unique_ptr<IFramePlankHandler> CFrameTypeBoard::CreateHandler(const HostEle
 CFrameBoardPanel::CFrameBoardPanel() { kindMask = kElemKindBoard; }
 CFrameBoardPanel::~CFrameBoardPanel() = default;
 
-double CFrameBoardPanel::StoryLevel() const { return kl::GetStoryLevel(Elem().header.floorInd); }
+double CFrameBoardPanel::StoryLevel() const { return BoardStoryLevel(Elem().header.floorInd); }
 
 void CFrameBoardPanel::PostOpen() {
   lastWritten_.Clear();
@@ -110,8 +111,11 @@ void CFrameBoardPanel::GetPanelAnchor(double& x, double& y) {
 }
 
 void CFrameBoardPanel::GetBottomLine3D(CFramePlankFrame& frame) {
-  // The master's placement is the board's own until projection copies are built.
-  const HostObjectPart& o = Elem().object;
+  // A projection copy stands for its master: the master's placement with the
+  // copy's own outline and thickness.
+  CFrameBoardPanel* master = HasParams() ? ResolveProjMaster(*this) : this;
+  if (master == nullptr) master = this;
+  const HostObjectPart& o = master->Elem().object;
   const CklgeoPoly& outline = plane_.outline;
   const double length = outline.IsFinished() ? outline.desc.xMax : 0;
   const double height = outline.IsFinished() ? outline.desc.yMax : 0;
@@ -119,7 +123,7 @@ void CFrameBoardPanel::GetBottomLine3D(CFramePlankFrame& frame) {
   const double tilt = HasParams() ? NumOr(GetParams(), "iTiltAngle", kHalfPi) : kHalfPi;
   double turn = kHalfPi - tilt;
   if (o.reflected != 0) turn = -turn;
-  frame = CFramePlankFrame::FromPlacement(o.pos.x, o.pos.y, StoryLevel() + o.level, length, 0, 0, o.angle, 0, turn,
+  frame = CFramePlankFrame::FromPlacement(o.pos.x, o.pos.y, master->StoryLevel() + o.level, length, 0, 0, o.angle, 0, turn,
                                           thickness, height);
   const FrameVec shift = frame.Y * (thickness / 2);
   frame.S = frame.S + shift;

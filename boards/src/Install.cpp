@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Plank/BodySource.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -66,4 +67,9 @@ void InstallBoards() {
   if (!known) types.push_back(std::make_unique<CFrameTypeBoard>());
   CutHooks().boardCut = BoardCut;
   SetBoardOutlineSource(BoardOutline);
+  CFrameBoardUpdateHooks& updates = BoardUpdateHooks();
+  updates.makePass = [](CFrameChangeSummary* summary) -> std::unique_ptr<CFrameUpdateBase> {
+    return std::make_unique<CFrameUpdateBoard>(summary);
+  };
+  updates.afterPasses = UpdateChangedBoards;
 }

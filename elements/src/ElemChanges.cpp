@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemCopy.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -139,4 +140,5 @@ void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
 void InstallElements() {
   Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges);
   InstallElemRenumbering();
+  InstallElemBoardUpdates();
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Boards/BoardOwner.hpp"
+#include "Boards/BoardProjection.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -246,7 +248,55 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
     env.items.push_back(CFrameProjItem{relation, true});
     changed = true;
   }
+  if (CreateBoardProjElems(layer, env, story, hostLayer, dx, dy)) changed = true;
   (void)frame;
+  return changed;
+}
+
+bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env, Int16 story, Int32 hostLayer,
+                                           double dx, double dy) {
+  // The boards the layer owns, as its planks: one copy each, reused while it is there.
+  std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
+  for (std::size_t i = 0; i < env.items.size(); ++i) {
+    if (env.items[i].relation.type != kRelFrameProjItem) continue;
+    CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindBoard);
+    if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+    const API_Guid master = MasterOf(*copy);
+    if (!IsNullGuid(master)) copyOf.emplace(master, i);
+  }
+  bool changed = false;
+  for (CFrameBoardPanel* board : CollectLayerBoards(layer.GetGuid(), layer.Relations())) {
+    if (IsNullGuid(board->Guid()) || IsBoardProjCopy(*board)) continue;
+    const FrameVec o = GetBoardOrigin3D(*board);
+    const API_Coord wanted{o.Dot(axisX) + dx, o.Dot(axisY) + dy};
+    auto found = copyOf.find(board->Guid());
+    if (found != copyOf.end()) {
+      CFrameProjItem& item = env.items[found->second];
+      item.keep = true;
+      CFrameElemBase* copy = GetElemX(item.relation.guid, kElemKindBoard);
+      HostObjectPart& object = copy->Elem().object;
+      if (std::fabs(object.pos.x - wanted.x) > kPlaceTolerance || std::fabs(object.pos.y - wanted.y) > kPlaceTolerance) {
+        TakeElemField(*copy, object.pos, wanted);
+        copy->SaveElem(true, false);
+        changed = true;
+      }
+      continue;
+    }
+    ProjViewRecord view;
+    view.kind = kBoardProjCode;
+    view.camera = camera;
+    CFrameBoardPanel& copy = MakeBoardProjectionCopy(*board, view, story, true);
+    TakeElemField(copy, copy.Elem().object.pos, wanted);
+    if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
+    copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
+    copy.SaveElem(true, false);
+    CFrameRelation relation;
+    relation.type = kRelFrameProjItem;
+    relation.guid = copy.Guid();
+    relation.flag1 = UInt8(number);
+    env.items.push_back(CFrameProjItem{relation, true});
+    changed = true;
+  }
   return changed;
 }
 

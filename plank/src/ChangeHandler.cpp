@@ -38,13 +38,22 @@ bool IsProjectionCopy(CFrameElemBase& handler) {
   return plank != nullptr && plank->IsProjection(nullptr) != 0;
 }
 
-// The element's current record and parameters into the change record.
+// The element's current record and parameters into the change record. An element
+// gone is no state to keep; any other failed read throws: the follow-up would work
+// from no earlier state and land in part.
 void ReadCurrentState(CFrameChangeRecord& change, const API_Guid& guid, Int32 type) {
   HostElementRecord rec{};
-  if (kl::GetElemByGuid(type, guid, rec) != NoError) return;
+  const GSErrCode err = kl::GetElemByGuid(type, guid, rec);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The state before the change cannot be read");
   change.previous = rec;
   change.ClearMemo();
-  if (HasParamsPart(rec.header.typeID)) HostElementGetMemo(&guid, &change.memo, HostMemoMask::AddPars);
+  if (!HasParamsPart(rec.header.typeID)) return;
+  if (const GSErrCode memoErr = HostElementGetMemo(&guid, &change.memo, HostMemoMask::AddPars); memoErr != NoError) {
+    change.previous = HostElementRecord{};
+    change.ClearMemo();
+    kl::ThrowAcadExceptionGuid(memoErr, guid, "The state before the change cannot be read");
+  }
 }
 
 // A full copy of a parameter list (array data too); null for null or when memory runs out.
@@ -122,9 +131,15 @@ void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
 
 void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* summary, kl::GuidSet& deleteList) {
   CFrameUpdatePlank planks(summary);
+  // Boards have a pass of their own, when the board kind is installed.
+  std::unique_ptr<CFrameUpdateBase> boards;
+  if (BoardUpdateHooks().makePass) boards = BoardUpdateHooks().makePass(summary);
   CFrameSettings& settings = Settings();
   for (auto& [guid, change] : changes_) {
     if ((change.flags & (kChangeIgnore | kChangeElemStepDone)) != 0) continue;
+    CFrameUpdateBase* boardPass = boards != nullptr && settings.IsLibPartOf(change.libIndex, FramePart::Board)
+                                      ? boards.get()
+                                      : nullptr;
     const bool timber = settings.IsLibPartOf(change.libIndex, FramePart::Timber);
     const bool log = settings.IsLibPartOf(change.libIndex, FramePart::Log) ||
                      settings.IsLibPartOf(change.libIndex, FramePart::LogColumn);
@@ -139,6 +154,8 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
       if ((change.flags & kChangeDeleted) == 0) continue;
       if (timber) {
         planks.CollectDeleted(guid, deleteList);
+      } else if (boardPass != nullptr) {
+        boardPass->CollectDeleted(guid, deleteList);
       } else if (log) {
         if (IFramePlankHandler* plank = GetPlankX(guid, true)) {
           plank->MarkDeleted(false);
@@ -166,11 +183,17 @@ void CFrameChangeHandler::ApplyInternal(CFrameOpEnv& env, CFrameChangeSummary* s
       if (summary != nullptr && (change.flags & userChange) == userChange && HasOpsBlock(element))
         if (IFramePlankHandler* plank = GetPlankX(guid, true))
           if (plank->IsProjection(nullptr) == 0) summary->changedMasters.insert(guid);
+    } else if (boardPass != nullptr) {
+      CFrameUpdateBase::CollectContext context;
+      context.changeFlags = change.flags;
+      boardPass->CollectChange(element, &change, context, deleteList);
     } else if (log) {
       if (IFramePlankHandler* plank = GetPlankX(guid, true)) plank->PrepareProjUpdate(nullptr, false);
     }
   }
   planks.Run();
+  if (boards != nullptr) boards->Run();
+  if (BoardUpdateHooks().afterPasses) BoardUpdateHooks().afterPasses(boards.get(), planks);
   MarkListDeleted(env, deleteList);
   env.GetContainer().SaveAll();
 }

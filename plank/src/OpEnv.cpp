@@ -216,7 +216,9 @@ void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
   CFrameChangeSummary applied;
   if (applyChanges) {
     // The changes collected so far first; their summary stands in for the given one.
-    changes.Apply(*this, &applied);
+    // A follow-up that failed (logged by the change handler) fails the command:
+    // its saves would land in part.
+    if (!changes.Apply(*this, &applied)) kl::ThrowAcadException(APIERR_GENERAL, "The update after the saves failed");
     for (std::size_t i = 0; i < container_.Count(); ++i) container_.At(i)->flags &= ~kElemFlagsPerCommand;
     summary = &applied;
   }
@@ -227,7 +229,7 @@ void CFrameOpEnv::SaveChanges(CFrameChangeSummary* summary, bool applyChanges) {
   DeleteListedElems(true);
   // What the saves and deletions noted: their dependent updates, saved and deleted
   // in the same command.
-  changes.Apply(*this, nullptr);
+  if (!changes.Apply(*this, nullptr)) kl::ThrowAcadException(APIERR_GENERAL, "The update after the saves failed");
   container_.SaveAll();
   DeleteListedElems();
   changes.Clear();

@@ -52,10 +52,14 @@ CFramePlankFrame FrameOf(CFrameElemBase& handler) {
   return frame;
 }
 
-// An element whose record the host still has as a live element.
-bool IsLive(const API_Guid& guid) {
+// An element whose record the host still has as a live element; strict, a read
+// that fails for another reason than the element being gone throws.
+bool IsLive(const API_Guid& guid, bool strict = false) {
   HostElementRecord record{};
-  return kl::GetElemByGuid(0, guid, record) == NoError;
+  const GSErrCode err = kl::GetElemByGuid(0, guid, record);
+  if (strict && err != NoError && err != APIERR_BADID && err != APIERR_DELETED)
+    kl::ThrowAcadExceptionGuid(err, guid, "The related element cannot be read");
+  return err == NoError;
 }
 
 std::vector<CFrameRelation> RelationList(CFrameElemBase& handler) {
@@ -121,6 +125,11 @@ double Num(kl::CParamHandler& p, const char* name) {
 
 }  // namespace
 
+CFrameBoardUpdateHooks& BoardUpdateHooks() {
+  static CFrameBoardUpdateHooks hooks;
+  return hooks;
+}
+
 // --- collecting ------------------------------------------------------------------------------
 
 CFrameUpdateBase::~CFrameUpdateBase() = default;
@@ -167,6 +176,7 @@ void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CF
     } catch (...) {
       const std::string id = GetOpEnvX().GetElemIdCached(guid);
       Settings().LogF(&guid, kMsgCollectFailed, id.c_str());
+      if (strict) throw;
     }
   }
 
@@ -199,7 +209,11 @@ void CFrameUpdateBase::CollectRelation(CFrameElemBase& handler, const CFrameRela
   }
   if (relation.type != kRelMaster || (handler.flags & kElemFlagUpdHandled) != 0) return;
   HostElementRecord record{};
-  if (kl::GetElemByGuid(0, relation.guid, record) != NoError) return;
+  if (const GSErrCode err = kl::GetElemByGuid(0, relation.guid, record); err != NoError) {
+    if (strict && err != APIERR_BADID && err != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(err, relation.guid, "The master cannot be read");
+    return;
+  }
   CFrameElemBase* master = GetOpEnvX().GetContainer().GetElem(record, kElemKindsOwn);
   if (master == nullptr) return;
   if (context.previous == nullptr || CompareMaster(*context.previous, *master) != 0) {
@@ -325,7 +339,7 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
 
     for (const auto& [copyGuid, type] : entry.copies) {
       CFrameElemBase* copy = GetOpEnvX().GetContainer().GetElemByGuid(copyGuid, kElemKindsOwn);
-      if (copy == nullptr || copy == excluded || copy->DeleteState() != kDeleteNone || !IsLive(copyGuid) ||
+      if (copy == nullptr || copy == excluded || copy->DeleteState() != kDeleteNone || !IsLive(copyGuid, strict) ||
           held(*copy))
         continue;
       if (!updateAll && type == kRelDrawingCopy) {
@@ -340,6 +354,7 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
     if (plank != nullptr) plank->PrepareProjUpdate(nullptr, false);
   } catch (...) {
     Settings().Log(&guid, kMsgApplyFailed);
+    if (strict) throw;
   }
 }
 

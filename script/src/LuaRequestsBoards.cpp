@@ -1,7 +1,6 @@
 // The reinforcement, board, nailing, saw-cut and accessory requests of sp_request.
-// Board panels, element layers, nailing and accessories are not part of
-// this build: their requests check what the script gave and then say so, changing
-// nothing.
+// Element layers, nailing and accessories are not part of this build: their
+// requests check what the script gave and then say so, changing nothing.
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/BoardToPlanks.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Script/LuaHandler.hpp"
@@ -218,9 +219,19 @@ void CFrameLuaHandler::PublishPlankTable(std::vector<IFramePlankHandler*> planks
 int CFrameLuaHandler::McExplodePanel(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/McExplodePanel: missing board guid");
   const char* text = lua_tostring(L, 2);
-  if (text != nullptr) FindPlank(text);
-  // No board panel opens in this build: whatever the text names is no board.
-  RaiseLuaError(L, "sp_request/mc_explodepanel: cannot open board");
+  auto* board = dynamic_cast<CFrameBoardPanel*>(text != nullptr ? FindPlank(text) : nullptr);
+  if (board == nullptr) RaiseLuaError(L, "sp_request/mc_explodepanel: cannot open board");
+  // The planks live in the script's environment, unsaved: saved or dropped with it.
+  std::vector<CFramePlankHandlerPlank*> planks;
+  PanelToPlanks(*board, true, planks, PanelingsSource() ? PanelingsSource()() : XMLItem());
+  if (planks.empty()) return 0;
+  CFrameContainerBase& container = GetOpEnvX().GetOutermost().GetContainer();
+  lua_createtable(L, static_cast<int>(planks.size()), 0);
+  for (std::size_t i = 0; i < planks.size(); ++i) {
+    lua_pushstring(L, container.PlankRef(*planks[i]).c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
 }
 
 int CFrameLuaHandler::McNailings(lua_State* L, int argc) {

@@ -135,6 +135,13 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // node (may be empty): the panel ids of the definition whose "id" is iMatId.
   bool ToPanelingXml(const XMLItem& panelings, XMLItem& out);
 
+  // --- projection copies (BoardProjection.cpp, Boards/BoardProjection.hpp) ---
+  // Makes this board, a duplicate of the master board, its projection copy
+  // (iProjCode 10) in the view (kind 10 only) on the floor.
+  bool ProjInit(const ProjViewRecord& view, IFramePlankHandler& master, Int16 floor) override;
+  // 10 for a projection copy, filling the record when one is given; else 0.
+  int IsProjection(CFrameProjGeom* record) override;
+
   CPlanePoly& PlanePoly() { return plane_; }
   const CklgeoPoly& Outline() const { return plane_.outline; }
 

@@ -139,6 +139,9 @@ class CFrameProjGroup : public IFrameProjChild {
   // whose copy was reused keep their plank map entry. True when anything changed.
   bool CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map, const API_Guid& frame,
                        Int16 story, Int32 hostLayer);
+  // The same for the boards the layer owns (board projection copies), the group's
+  // box moved by (dx, dy).
+  bool CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env, Int16 story, Int32 hostLayer, double dx, double dy);
 
   std::string id;
   int number = 0;

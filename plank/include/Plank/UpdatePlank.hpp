@@ -14,6 +14,7 @@
 //     save them when it closes; only the drawings of a deleted master are deleted
 //     at once, their handlers marked queued first.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -71,9 +72,15 @@ class CFrameUpdateBase {
 
   const std::map<API_Guid, Entry, kl::GuidLess>& Entries() const { return entries_; }
   bool Visited(const API_Guid& guid) const { return visited_.count(guid) != 0; }
+  // Every element the collection reached (changed, related or deleted).
+  const kl::GuidSet& VisitedSet() const { return visited_; }
 
   bool waitCursor = false;
   bool updateAll = false;
+  // A failure while collecting a relation or applying an entry, or a related
+  // element the host cannot read, is logged and then reaches the caller, so that
+  // the whole follow-up fails instead of landing in part.
+  bool strict = false;
   // The host's edit of this batch; when null, Run asks the host for it.
   const HostEditTransformation* operation = nullptr;
 
@@ -146,3 +153,14 @@ class CFrameUpdatePlank : public CFrameUpdateBase {
     return false;
   }
 };
+
+// The board kind's share of the change application, filled by the boards library
+// (the plank model cannot name boards): a board pass run beside the plank pass, and
+// the step after both that brings what depends on their elements up to date. Empty
+// entries: no board pass, no step.
+struct CFrameBoardUpdateHooks {
+  std::function<std::unique_ptr<CFrameUpdateBase>(CFrameChangeSummary*)> makePass;
+  // Given the board pass (null without one) and the plank pass, after both ran.
+  std::function<void(CFrameUpdateBase* boards, CFrameUpdateBase& planks)> afterPasses;
+};
+CFrameBoardUpdateHooks& BoardUpdateHooks();

@@ -1,6 +1,7 @@
 // The board part draws itself where the board lies: its outline (contours ended by
 // a negative third column) in its plane, extruded by its thickness along the
-// normal, as a closed body, and in plan the cut of a standing board or its hull.
+// normal, as a closed body, and in plan the cut of a standing board or its hull; a
+// projection copy is drawn through its camera at its zoom, with no body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,39 @@ TEST_F(BoardPanelLookTest, ThePlanCutsAStandingBoardAtItsWindow) {
   Element flat = Board(0, 0, kWindowSheet);
   model.Add(flat);
   EXPECT_EQ(ElementPrimitives(model, flat, 100.0).size(), 1u) << "the hull seen from above";
+}
+
+// A copy of the sheet seen from the front (camera angle -pi/2: looking along +y,
+// the drawing's x the model's x, its y the model's up) at zoom 0.5, placed at
+// (1, 2): the front face's box runs from (1, 2) to (1.6, 3.35).
+TEST_F(BoardPanelLookTest, AProjectionCopyIsDrawnThroughItsCameraAndHasNoBody) {
+  Element e = Board(0, kPi / 2, kWindowSheet);
+  for (Param& p : e.memo.params.Edit()) {
+    if (p.Name() == "iProjCode") p.rec.value.real = 10;
+    if (p.Name() == "iProjCamAngle") p.rec.value.real = -kPi / 2;
+    if (p.Name() == "iProjZoom") p.rec.value.real = 0.5;
+  }
+  model.Add(e);
+  std::vector<Body3D> bodies;
+  ElementBodies(model, e, {}, bodies);
+  EXPECT_TRUE(bodies.empty());
+  double xMin = 1e9, yMin = 1e9, xMax = -1e9, yMax = -1e9;
+  size_t lines = 0;
+  for (const Primitive& p : ElementPrimitives(model, e, 100.0)) {
+    if (p.rec.header.typeID != HostPrimKind::Line) continue;
+    ++lines;
+    for (API_Coord c : {p.rec.line.c1, p.rec.line.c2}) {
+      xMin = std::min(xMin, c.x);
+      yMin = std::min(yMin, c.y);
+      xMax = std::max(xMax, c.x);
+      yMax = std::max(yMax, c.y);
+    }
+  }
+  EXPECT_EQ(lines, 16u) << "both faces of both contours";
+  EXPECT_NEAR(xMin, 1, 1e-9);
+  EXPECT_NEAR(yMin, 2, 1e-9);
+  EXPECT_NEAR(xMax, 1.6, 1e-9);
+  EXPECT_NEAR(yMax, 3.35, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Which layer a board belongs to, and the boards of a layer.
+//
+// A board names the layer that owns it by its relation 1003; the layer lists its
+// boards by relations 4004. A host copy of a layer carries its source's data blocks,
+// so its 4004 relations name the source's boards until the copy is relinked: only
+// the owner relation tells whose a board is.
+//
+// Guarantees:
+//   - CollectLayerBoards answers only boards whose owner relation names the layer,
+//     so a layer copy never collects, updates or deletes its source's boards;
+//   - boards that cannot be opened as boards are left out without a message;
+//   - the order is the layer's relation order (by GUID), the same on every run.
+#pragma once
+#include <vector>
+
+#include "HostAPI/Records.hpp"
+#include "Plank/Relations.hpp"
+
+class CFrameBoardPanel;
+
+// The layer the board's relations name as its owner (the first relation 1003);
+// false when there is none.
+bool FindOwnerRelation(const CFrameRelationSet& boardRelations, API_Guid& layer);
+// Whether one of the board's owner relations (1003) names the layer.
+bool BoardOwnedBy(const CFrameRelationSet& boardRelations, const API_Guid& layer);
+
+// The boards of the layer: every relation 4004 of the layer's set whose element
+// opens as a board in the outermost environment and whose owner relation names the
+// layer, each given the relation's second flag byte (layerRelationFlags). Throws as
+// GetElemX without an environment.
+std::vector<CFrameBoardPanel*> CollectLayerBoards(const API_Guid& layer, const CFrameRelationSet& layerRelations);

@@ -1,0 +1,78 @@
+// Boards following the user's edits: the board pass of the change application
+// (CFrameUpdateBoard, beside the plank pass), a board's own take-over of what the
+// user entered in the host, and the cut tables of insulation boards.
+//
+// Guarantees:
+//   - an end offset entered in the host (iXMinOff, iXMaxOff) trims the outline and
+//     is reset to 0; an offset in column 3 of iPolygon moves that edge; a board
+//     whose outline would fall apart or vanish keeps its outline;
+//   - iLastModPar is read as at most 32 characters, terminated whatever it holds;
+//   - a master's change reaches its projection copies, a copy's change its master;
+//   - a handler of another kind handed to the board pass throws std::runtime_error
+//     "CFrameBoardPanel";
+//   - UpdateCutTable rewrites iCutTbl only when a value changed (0.00001), so an
+//     unchanged layer saves nothing.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Boards/BoardPanel.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "Plank/UpdatePlank.hpp"
+
+// The board pass is strict: a board the follow-up cannot bring up to date fails
+// the whole follow-up (the change application undoes it and says so).
+class CFrameUpdateBoard : public CFrameUpdateBase {
+ public:
+  explicit CFrameUpdateBoard(CFrameChangeSummary* summary) : CFrameUpdateBase(summary) { strict = true; }
+
+ protected:
+  std::shared_ptr<CFrameElemBase> MakeSnapshot(const CFrameChangeRecord& change) override;
+  void OnMasterEdited(CFrameElemBase& changed, const CFrameChangeRecord& change) override;
+  void OnCopyEdited(CFrameElemBase& changed, const CFrameChangeRecord& change) override;
+  int CompareMaster(CFrameElemBase& previousCopy, CFrameElemBase& master) override;
+  bool MirrorFromProjection(CFrameElemBase& master, CFrameElemBase& copy, CFrameElemBase& previousCopy,
+                            const HostEditTransformation* operation) override;
+  void UpdateDependent(CFrameElemBase& dependent, Int32 relationType, CFrameElemBase& related,
+                       CFrameElemBase* previousRelated, CFrameElemBase* previousDependent) override;
+  std::shared_ptr<CFrameElemBase> Clone(CFrameElemBase& handler) override;
+};
+
+// The board of a handler; throws std::runtime_error "CFrameBoardPanel" for any other.
+CFrameBoardPanel& AsBoard(CFrameElemBase& handler);
+
+// What the user entered in the host, taken over by a board just reopened: the end
+// offsets, or an edge offset in column 3 of iPolygon; then the outline normalised.
+void ApplyBoardHostEdits(CFrameBoardPanel& board);
+// The name of the parameter the user changed last: at most 32 characters.
+std::string LastModifiedParam(CFrameBoardPanel& board);
+
+// A copy mirrored in its drawing mirrors its master in the matching vertical plane;
+// false (master unchanged) when the earlier copy is no projection copy or the plane
+// is not vertical ("CFrameBoardPanel: Can mirror only on vertical plane").
+bool BoardMirrorFromCopy(CFrameBoardPanel& master, CFrameBoardPanel& copyBefore, const HostEditTransformation& edit);
+
+// The related board R follows the changed board M along relation `code`: a master
+// its edited copy (2000), a copy its master (1000, 1002), any other link takes M's
+// data. The earlier states may be null.
+void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoardPanel& changed,
+                               CFrameBoardPanel* changedBefore, CFrameBoardPanel* relatedBefore);
+
+// Rewrites the insulation board's iCutTbl from the planks: 24 values per plank
+// that opens (1; three turns in degrees; length; start point in the board's plane
+// axes; 5; the plank's section as five points), one row without planks. True when
+// the table was rewritten.
+bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks);
+
+// The owner layers of the elements open in the environment that are no projection
+// copies, added to `owners`: the first relation 1003 not flagged 2, a later one with
+// no flags taking the place of one with flags.
+void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners);
+
+// The change application's step after the plank and board passes: given the
+// element layers the passes touched, the layer's part brings the insulation
+// boards' cut tables up to date (the element model fills it).
+using BoardCutTableStep = void (*)(const kl::GuidSet& ownerLayers);
+void SetBoardCutTableStep(BoardCutTableStep step);
+// Collects the owner layers of what both passes reached and runs the step.
+void UpdateChangedBoards(CFrameUpdateBase* boards, CFrameUpdateBase& planks);

@@ -1,0 +1,367 @@
+// Board projection copies: the camera, making a copy, a copy following its master
+// and a master following its copy, and the 2D ID item.
+#include "Boards/BoardProjection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Core/FrameSettings.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/StoryInfo.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHelpers.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kLevelTolerance = 0.0001;
+constexpr double kMoveTolerance = 0.00001;
+
+// Parameters a dependent board takes over from the board it follows.
+const char* const kCopyGroup[] = {
+    "iTypeCode",    "iMatId",       "iWeightM3",    "iWidth",       "iHeight",        "iElemLocked",
+    "iSawLines",    "iThickness",   "iTiltAngle",   "iPolygon",     "iMc",            "iMcStr",
+    "iCncPackage",  "iIncludeDim",  "iIncludeWeight", "iIncludeCutlist", "iForceShow2D", "iUseRgb3D",
+    "iPenMatID3D",  "iTransparency", "iRed",        "iGreen",       "iBlue",          "cnc_matindex",
+    "cnc_matname",  "iPanelProfDX", "iPanelRot",    "iPanelX",      "iPanelY",        "iPanelAnchor",
+    "iPanelXnorm",  "iPanelYnorm",  "iPanelDXnorm", "iPanelDYnorm", "iPanelProf",     "iCutTbl"};
+
+double NumOr(kl::CParamHandler& p, const char* name, double fallback) {
+  double v = fallback;
+  return p.GetNum(name, v) ? v : fallback;
+}
+
+double StoryLevelOf(Int16 floor) { return BoardStoryLevel(floor); }
+
+// Copies one parameter when both boards have it and it differs; a copy that fails
+// for any other reason would lose the value, so it throws.
+void TakeParam(CFrameBoardPanel& to, CFrameBoardPanel& from, const char* name) {
+  kl::CParamHandler& p = to.GetParams();
+  kl::CParamHandler& q = from.GetParams();
+  if (p.FindParam(name) == nullptr || q.FindParam(name) == nullptr) return;
+  if (!p.Copy(name, q, true))
+    kl::ThrowAcadExceptionGuid(p.GetErrCode() != NoError ? p.GetErrCode() : APIERR_GENERAL, to.Guid(),
+                               "Copying parameter [%s] of the board failed", name);
+}
+
+template <class T>
+void TakeIfDiffers(CFrameBoardPanel& board, T& field, const T& value) {
+  if (std::memcmp(&field, &value, sizeof(T)) != 0) TakeElemField(board, field, value);
+}
+
+}  // namespace
+
+double BoardStoryLevel(Int16 floor) {
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) return kl::GetStoryTypeX(env->GetOutermost().Stories(), floor).level;
+  return kl::GetStoryLevel(floor);
+}
+
+bool IsBoardProjCopy(CFrameBoardPanel& board) {
+  return board.HasParams() && NumOr(board.GetParams(), "iProjCode", 0) == kBoardProjCode;
+}
+
+void GetBoardProjCamAxes(CFrameBoardPanel& board, FrameVec& x, FrameVec& y, FrameVec& view) {
+  kl::CParamHandler& p = board.GetParams();
+  const double a = NumOr(p, "iProjCamAngle", 0), r = NumOr(p, "iProjCamRot", 0), t = NumOr(p, "iProjCamTilt", 0);
+  // The plank's free view turns x about the view by its third angle and the view
+  // about x by minus its second: the board's rotation and tilt.
+  FreeViewAxes(a / kDegree, t / kDegree, r / kDegree, x, y, view);
+}
+
+double GetBoardProjZoom(CFrameBoardPanel& board) {
+  const double z = NumOr(board.GetParams(), "iProjZoom", 0);
+  return z < 0.001 ? 1.0 : z;
+}
+
+FrameVec GetBoardOrigin3D(CFrameBoardPanel& board) {
+  const HostObjectPart& o = board.Elem().object;
+  return FrameVec{o.pos.x, o.pos.y, StoryLevelOf(board.Elem().header.floorInd) + o.level};
+}
+
+CFrameBoardPanel* ResolveProjMaster(CFrameBoardPanel& board) {
+  if (!IsBoardProjCopy(board)) return &board;
+  for (const auto& entry : board.GetRelations().Relations()) {
+    if (entry.second.type != kRelMaster) continue;
+    CFrameOpEnv* env = CFrameOpEnv::Newest();
+    if (env == nullptr) return nullptr;
+    CFrameElemBase* master = env->GetOutermost().GetContainer().GetElemByGuid(entry.second.guid, kElemKindBoard);
+    return dynamic_cast<CFrameBoardPanel*>(master);
+  }
+  return nullptr;
+}
+
+void SyncLevelWith(CFrameBoardPanel& copy, CFrameBoardPanel& master) {
+  const double diff = StoryLevelOf(master.Elem().header.floorInd) - StoryLevelOf(copy.Elem().header.floorInd);
+  double& level = copy.Elem().object.level;
+  const double wanted = diff + master.Elem().object.level;
+  if (std::fabs(wanted - level) > kLevelTolerance) TakeElemField(copy, level, wanted);
+  copy.GetParams().SetNumIfChanged("iProjLevelOff", diff);
+}
+
+int GetBoardProjAxes(CFrameBoardPanel& board, FrameVec& x, FrameVec& y, FrameVec& view) {
+  if (board.IsProjection(nullptr) != kBoardProjCode) return 0;
+  GetBoardProjCamAxes(board, x, y, view);
+  return kBoardProjCode;
+}
+
+void GetBoardPlanePoly(CFrameBoardPanel& board, CPlanePoly& out) {
+  if (!IsBoardProjCopy(board)) {
+    out = board.PlanePoly();
+    return;
+  }
+  FrameVec x, y, v;
+  GetBoardProjCamAxes(board, x, y, v);
+  CFrameBoardPanel* master = ResolveProjMaster(board);
+  const FrameVec origin = master != nullptr ? GetBoardOrigin3D(*master) : board.PlanePoly().Origin();
+  PlaneEq eq;
+  eq.a = v.x;
+  eq.b = v.y;
+  eq.c = v.z;
+  eq.d = -v.Dot(origin);
+  out.Clear();
+  out.SetRect(eq, x, y, origin, 1, 1);
+}
+
+bool GetBoardOutlineIn(CFrameBoardPanel& board, const CPlanePoly& target, CklgeoPoly& out) {
+  out.Clear();
+  if (!board.Outline().IsFinished()) return false;
+  return target.ProjectPolyFrom(board.PlanePoly(), &out, false, true);
+}
+
+// --- the board's own projection operations -------------------------------------------
+
+bool CFrameBoardPanel::ProjInit(const ProjViewRecord& view, IFramePlankHandler& masterHandler, Int16 floor) {
+  auto* master = dynamic_cast<CFrameBoardPanel*>(&masterHandler);
+  if (view.kind != kBoardProjCode || master == nullptr) return false;
+  kl::CParamHandler& p = GetParams();
+  p.GetNumX("iProjCode");  // a part without it cannot hold a copy
+  TakeIfDiffers(*this, Elem().header.floorInd, floor);
+  p.SetNumIfChanged("iShowIn2D", 1);
+  p.SetNumIfChanged("iUseCutPlane2D", 0);
+  p.SetNumIfChanged("iUseCutPlaneProj", 0);
+  p.SetNumIfChanged("iProjCode", kBoardProjCode);
+  double turn = 0, tilt = 0, roll = 0;
+  CalcProjCamAngles(view.camera, turn, tilt, roll);
+  p.SetNumIfChanged("iProjCamAngle", turn);
+  p.SetNumIfChanged("iProjCamRot", tilt);
+  p.SetNumIfChanged("iProjCamTilt", roll);
+  if (view.section) {
+    p.SetNumIfChanged("iProjCutDepth", 1);
+    p.SetNumIfChanged("iProjCutDist", -view.plane.SignedDistance(GetBoardOrigin3D(*master)));
+    p.SetNumIfChanged("iProjZoom", view.scale);
+    p.SetNumIfChanged("iPanelBlock", 0);
+  }
+  // Shown on its own story only.
+  HostObjectPart& o = Elem().object;
+  TakeIfDiffers(*this, o.showFloorsAbove, Int16(0));
+  TakeIfDiffers(*this, o.showFloorsBelow, Int16(0));
+  TakeIfDiffers(*this, o.showAllAbove, UInt8(0));
+  TakeIfDiffers(*this, o.showAllBelow, UInt8(0));
+  SyncLevelWith(*this, *master);
+  TakeIfDiffers(*this, Elem().header.groupGuid, API_Guid{});
+
+  // The ID sits 0.2 above the board's lower edge along the master's height axis,
+  // or at its middle for a board lower than 0.4.
+  const CklgeoPoly& outline = Outline();
+  const double h = outline.IsFinished() ? outline.desc.yMax - outline.desc.yMin : 0;
+  const double f = std::min(0.0, 0.2 - h / 2);
+  CFramePlankFrame frame;
+  master->GetBottomLine3D(frame);
+  FrameVec x, y, v;
+  GetBoardProjCamAxes(*this, x, y, v);
+  p.SetNumIfChanged("iID2Xoff", frame.Z.Dot(x) * f);
+  p.SetNumIfChanged("iID2Yoff", frame.Z.Dot(y) * f);
+  return true;
+}
+
+int CFrameBoardPanel::IsProjection(CFrameProjGeom* record) {
+  if (!IsBoardProjCopy(*this)) return 0;
+  if (record == nullptr) return kBoardProjCode;
+  ResetPolyResult(*record);
+  GetBoardProjCamAxes(*this, record->axisX, record->axisY, record->viewDir);
+  const API_Coord at = Elem().object.pos;
+  record->x = at.x;
+  record->y = at.y;
+  CFrameBoardPanel* master = ResolveProjMaster(*this);
+  if (master == nullptr) return kBoardProjCode;
+  const FrameVec origin = GetBoardOrigin3D(*master);
+  record->masterBegin = origin;
+  record->valid = true;
+  CFramePlankFrame frame;
+  master->GetBottomLine3D(frame);
+  const FrameVec e = frame.E - origin;
+  record->bottomLine.Set(at.x, at.y, at.x + e.Dot(record->axisX), at.y + e.Dot(record->axisY));
+  if (record->outline != nullptr) {
+    CklgeoPoly& out = *record->outline;
+    out.Clear();
+    const CPlanePoly& pp = master->PlanePoly();
+    const CklgeoPoly& o = pp.outline;
+    for (const CklgeoVertex& vx : o.vertices) {
+      if (vx.status & 0x10) break;
+      const FrameVec w = pp.PlaneToWorld(vx.x, vx.y) - origin;
+      out.AddPoint(at.x + w.Dot(record->axisX), at.y + w.Dot(record->axisY));
+      if (vx.status & PGEdgeContourEnd) out.CloseContour();
+    }
+    if (!out.Finish()) out.Clear();
+  }
+  return kBoardProjCode;
+}
+
+// --- following ---------------------------------------------------------------------------
+
+void CopyBoardFrom(CFrameBoardPanel& board, CFrameBoardPanel& source) {
+  const std::string id = source.GetId();
+  if (board.GetId() != id) board.SetId(id.c_str());
+  for (const char* name : kCopyGroup) TakeParam(board, source, name);
+  if (source.Outline().IsFinished()) {
+    board.SetOutline(source.Outline());
+  }
+  HostElementRecord& to = board.Elem();
+  const HostElementRecord& from = source.Elem();
+  TakeIfDiffers(board, to.header.layer, from.header.layer);
+  TakeIfDiffers(board, to.object.mat, from.object.mat);
+  TakeIfDiffers(board, to.object.cutFill, from.object.cutFill);
+  TakeIfDiffers(board, to.object.cutFillPen, from.object.cutFillPen);
+  TakeIfDiffers(board, to.object.cutFillBgPen, from.object.cutFillBgPen);
+  TakeIfDiffers(board, to.object.pen, from.object.pen);
+}
+
+void BoardMasterToProj(int code, CFrameBoardPanel& copy, CFrameBoardPanel& master, CFrameBoardPanel* masterBefore,
+                       CFrameBoardPanel* copyBefore) {
+  if (code != kBoardProjCode) return;
+  if ((copy.flags & kBoardFlagCopyMirrored) != 0) {
+    if (copyBefore == nullptr || masterBefore == nullptr) {
+      Settings().Log(&copy.Guid(), "MasterToProj: no previous projection - please update element manually");
+      return;
+    }
+    TakeIfDiffers(copy, copy.Elem().object.pos, copyBefore->Elem().object.pos);
+  }
+  master.NormalizeOutline();
+  if (masterBefore != nullptr) {
+    masterBefore->NormalizeOutline();
+    if ((copy.flags & kBoardFlagChangedOnCopy) == 0 && IsBoardProjCopy(copy)) {
+      FrameVec x, y, v;
+      GetBoardProjCamAxes(copy, x, y, v);
+      const double z = GetBoardProjZoom(copy);
+      const FrameVec m = GetBoardOrigin3D(master) - GetBoardOrigin3D(*masterBefore);
+      const API_Coord at = copy.Elem().object.pos;
+      TakeIfDiffers(copy, copy.Elem().object.pos, API_Coord{at.x + m.Dot(x) * z, at.y + m.Dot(y) * z});
+    }
+  }
+  SyncLevelWith(copy, master);
+  TakeIfDiffers(copy, copy.Elem().object.reflected, UInt8(0));
+  TakeIfDiffers(copy, copy.Elem().object.angle, master.Elem().object.angle);
+  copy.PlanePoly() = master.PlanePoly();
+}
+
+bool BoardProjToMaster(CFrameBoardPanel& master, CFrameBoardPanel& copy, CFrameBoardPanel& copyBefore,
+                       CFrameBoardPanel* further) {
+  const double z = GetBoardProjZoom(copy);
+  if (!IsBoardProjCopy(copy)) return false;
+  std::unique_ptr<CFrameElemBase> duplicate = master.DuplicateElem(0);
+  auto* before = dynamic_cast<CFrameBoardPanel*>(duplicate.get());
+  before->flags |= kElemFlagNeverSave;
+  FrameVec x, y, v;
+  GetBoardProjCamAxes(copy, x, y, v);
+  copy.NormalizeOutline();
+  copyBefore.NormalizeOutline();
+  if (master.McListLoaded()) master.SaveAndFreeMcList();
+  CopyBoardFrom(master, copy);
+  const API_Coord now = copy.Elem().object.pos, then = copyBefore.Elem().object.pos;
+  const double dx = now.x - then.x, dy = now.y - then.y;
+  const FrameVec m = std::hypot(dx, dy) > kMoveTolerance ? x * dx + y * dy : FrameVec{};
+  const double dl = copy.Elem().object.level - copyBefore.Elem().object.level;
+  HostObjectPart& o = master.Elem().object;
+  if (m.Length() > 0 || dl != 0) {
+    TakeElemField(master, o.pos, API_Coord{o.pos.x + m.x / z, o.pos.y + m.y / z});
+    TakeElemField(master, o.level, o.level + (m.z + dl) / z);
+  }
+  master.UpdatePlane(false);
+  if (master.McListLoaded()) master.SaveAndFreeMcList();
+  BoardMasterToProj(kBoardProjCode, copy, master, std::fabs(dl) > kLevelTolerance ? before : nullptr, further);
+  CopyBoardFrom(copy, master);
+  return true;
+}
+
+CFrameBoardPanel& MakeBoardProjectionCopy(CFrameBoardPanel& master, const ProjViewRecord& view, Int16 story,
+                                          bool inElementDrawing) {
+  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+  if (IsNullGuid(master.Guid()))
+    kl::ThrowAcadException(APIERR_NOTSUPPORTED, "Projection: the master is not a created board");
+  std::unique_ptr<CFrameElemBase> made = master.DuplicateElem(0);
+  auto* copy = dynamic_cast<CFrameBoardPanel*>(made.get());
+  if (copy == nullptr || !copy->ProjInit(view, master, story))
+    kl::ThrowAcadExceptionGuid(APIERR_NOTSUPPORTED, master.Guid(), "Projection: the board cannot be projected");
+  FrameVec x, y, v;
+  GetBoardProjCamAxes(*copy, x, y, v);
+  const double z = GetBoardProjZoom(*copy);
+  const FrameVec origin = GetBoardOrigin3D(master);
+  TakeElemField(*copy, copy->Elem().object.pos, API_Coord{origin.Dot(x) * z, origin.Dot(y) * z});
+  auto& registered = dynamic_cast<CFrameBoardPanel&>(env.GetContainer().Add(std::move(made)));
+  registered.SaveElem(true, false);
+  master.GetRelations().Add(inElementDrawing ? kRelDrawingCopy : kRelProjCopy, registered.Guid());
+  registered.GetRelations().Add(kRelMaster, master.Guid());
+  return registered;
+}
+
+// --- the 2D ID ---------------------------------------------------------------------------
+
+void AddBoardId2DItem(CFrameBoardPanel& board, Int64 owner, IFrameCleanupProj::ItemList& items, const CLine2D& line,
+                      const KlgeoBox& box) {
+  kl::CParamHandler& p = board.GetParams();
+  if (int(NumOr(p, "iShowID2D", 0)) == 0) return;
+  std::string text = board.GetId();
+  char sep[257] = {};
+  if (p.GetStr("iShowIDSep", sep, sizeof sep) && sep[0] != '\0') {
+    const std::size_t at = text.rfind(sep);
+    if (at != std::string::npos) text = text.substr(at + std::strlen(sep));
+  }
+  const double a = NumOr(p, "iFontSize", 0) * 0.0115;
+  const double l = double(text.size()) * a * 0.8;
+  const double cx = (box.xMin + box.xMax) / 2 + NumOr(p, "iID2Xoff", 0);
+  const double cy = (box.yMin + box.yMax) / 2 + NumOr(p, "iID2Yoff", 0);
+  auto item = std::make_shared<IFrameCleanupProj::CFrameCleanupProjItem>();
+  item->owner = owner;
+  item->poly.SetRect(cx - l / 2, cy - a / 2, cx + l / 2, cy + a / 2);
+  double ux = line.dx, uy = line.dy;
+  const double len = std::hypot(ux, uy);
+  if (len > 0) {
+    ux /= len;
+    uy /= len;
+  } else {
+    ux = 1;
+    uy = 0;
+  }
+  // Reference direction n (the line's left normal); placements n, -n, -u, u.
+  item->axisCos = -uy;
+  item->axisSin = ux;
+  item->dirX = ux;
+  item->dirY = uy;
+  item->negX = -ux;
+  item->negY = -uy;
+  item->kind1 = kBoardIdItemKind;
+  item->kind2 = 4;
+  items.push_back(item);
+}
+
+double MoveBoardId2D(CFrameBoardPanel& board, IFrameCleanupProj::CFrameCleanupProjItem& item, double dx, double dy,
+                     bool apply) {
+  kl::CParamHandler& p = board.GetParams();
+  const double ox = NumOr(p, "iID2Xoff", 0), oy = NumOr(p, "iID2Yoff", 0);
+  CklgeoPoly& r = item.poly;
+  const double cx0 = r.IsFinished() ? (r.desc.xMin + r.desc.xMax) / 2 : 0;
+  const double cy0 = r.IsFinished() ? (r.desc.yMin + r.desc.yMax) / 2 : 0;
+  if (apply) {
+    p.SetNumIfChanged("iID2Xoff", ox + dx);
+    p.SetNumIfChanged("iID2Yoff", oy + dy);
+    if (r.IsFinished()) r.SetRect(r.desc.xMin + dx, r.desc.yMin + dy, r.desc.xMax + dx, r.desc.yMax + dy);
+  }
+  if (!r.IsFinished()) return 0;
+  const double px = cx0 + ox + dx, py = cy0 + oy + dy;
+  return r.DistToPoint(px, py, false);
+}

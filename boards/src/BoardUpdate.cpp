@@ -1,0 +1,297 @@
+// The board pass of the change application, a board's take-over of the user's
+// host edits, and the cut tables of insulation boards.
+#include "Boards/BoardUpdate.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "Boards/BoardProjection.hpp"
+#include "Core/FrameSettings.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+constexpr double kEndOffsetTolerance = 0.0001;
+constexpr double kEdgeOffsetTolerance = 0.00001;
+constexpr double kCutTblTolerance = 0.00001;
+constexpr double kAngleTolerance = 0.0001;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr std::size_t kLastModParChars = 32;
+// A relation flagged so is not followed to its layer.
+constexpr UInt8 kLayerRelSkip = 2;
+
+double NumOr(kl::CParamHandler& p, const char* name, double fallback) {
+  double v = fallback;
+  return p.GetNum(name, v) ? v : fallback;
+}
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+FrameVec Turn(const FrameVec& v, const FrameVec& axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
+}
+
+CFrameBoardPanel* AsBoardOrNull(CFrameElemBase* handler) {
+  return handler != nullptr ? &AsBoard(*handler) : nullptr;
+}
+
+BoardCutTableStep gCutTableStep = nullptr;
+
+}  // namespace
+
+CFrameBoardPanel& AsBoard(CFrameElemBase& handler) {
+  auto* board = dynamic_cast<CFrameBoardPanel*>(&handler);
+  if (board == nullptr || (board->kindMask & kElemKindBoard) == 0) throw std::runtime_error("CFrameBoardPanel");
+  return *board;
+}
+
+// --- the user's host edits -----------------------------------------------------------------
+
+std::string LastModifiedParam(CFrameBoardPanel& board) {
+  // The host's text may fill its whole field: the buffer is terminated here.
+  char text[kLastModParChars + 1] = {};
+  if (!board.GetParams().GetStr("iLastModPar", text, sizeof text)) return std::string();
+  text[kLastModParChars] = '\0';
+  return std::string(text);
+}
+
+void ApplyBoardHostEdits(CFrameBoardPanel& board) {
+  kl::CParamHandler& p = board.GetParams();
+  if (!EqualNoCase(LastModifiedParam(board), "iPolygon")) {
+    const double begin = NumOr(p, "iXMinOff", 0);
+    if (std::fabs(begin) > kEndOffsetTolerance) {
+      board.TrimEnds(begin, 0);
+      p.SetNumIfChanged("iXMinOff", 0);
+    }
+    const double end = NumOr(p, "iXMaxOff", 0);
+    if (std::fabs(end) > kEndOffsetTolerance) {
+      board.TrimEnds(0, end);
+      p.SetNumIfChanged("iXMaxOff", 0);
+    }
+  } else {
+    kl::CParamArrayRef table;
+    if (p.GetArrayParam("iPolygon", table) && table.Columns() > 3) {
+      CklgeoPoly poly;
+      int edge = -1;
+      double offset = 0;
+      for (Int32 row = 0; row < table.Rows(); ++row) {
+        poly.AddPoint(table.GetNum(row, 0), table.GetNum(row, 1));
+        if (table.GetNum(row, 2) < 0) poly.CloseContour();
+        const double d = table.GetNum(row, 3);
+        if (edge < 0 && std::isfinite(d) && std::fabs(d) > kEdgeOffsetTolerance) {
+          edge = int(row);
+          offset = d;
+        }
+      }
+      CklgeoPolyResultList moved;
+      if (edge >= 0 && poly.Finish() && klgeo::OffsetEdge(poly, edge, offset, moved) && moved.size() == 1)
+        board.SetOutline(moved[0]);
+    }
+  }
+  board.NormalizeOutline();
+}
+
+bool BoardMirrorFromCopy(CFrameBoardPanel& master, CFrameBoardPanel& copyBefore, const HostEditTransformation& edit) {
+  if (copyBefore.IsProjection(nullptr) != kBoardProjCode) return false;
+  FrameVec x, y, v;
+  GetBoardProjCamAxes(copyBefore, x, y, v);
+  // A length in the drawing is the model's times the zoom.
+  const double z = GetBoardProjZoom(copyBefore);
+  const API_Coord at = copyBefore.Elem().object.pos;
+  const FrameVec point =
+      GetBoardOrigin3D(master) + (x * (edit.origin.x - at.x) + y * (edit.origin.y - at.y)) * (1.0 / z);
+  FrameVec n = x * edit.direction.y - y * edit.direction.x;
+  const double length = n.Length();
+  if (length < 1e-12) return false;
+  n = n * (1.0 / length);
+  PlaneEq plane;
+  plane.a = n.x;
+  plane.b = n.y;
+  plane.c = n.z;
+  plane.d = -n.Dot(point);
+  return master.Mirror(plane);
+}
+
+void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoardPanel& changed,
+                               CFrameBoardPanel* changedBefore, CFrameBoardPanel* relatedBefore) {
+  if (related.McListLoaded()) related.SaveAndFreeMcList();
+  if (changed.McListLoaded()) changed.SaveAndFreeMcList();
+  const bool toCopy = code == kRelProjCopy || code == kRelDrawingCopy;
+  if (changedBefore != nullptr && code == kRelMaster) {
+    changed.flags |= kBoardFlagChangedOnCopy;
+    BoardProjToMaster(related, changed, *changedBefore, relatedBefore);
+    CopyBoardFrom(related, changed);
+    return;
+  }
+  bool followed = false;
+  if (changedBefore != nullptr && toCopy) {
+    BoardMasterToProj(IsBoardProjCopy(related) ? kBoardProjCode : 0, related, changed, changedBefore, relatedBefore);
+    followed = true;
+  }
+  if (toCopy && IsBoardProjCopy(related) && !followed) {
+    kl::CParamHandler& p = related.GetParams();
+    for (const char* name : {"iTiltAngle", "iPolygon"})
+      if (p.FindParam(name) != nullptr && changed.GetParams().FindParam(name) != nullptr &&
+          !p.Copy(name, changed.GetParams(), true))
+        kl::ThrowAcadExceptionGuid(p.GetErrCode() != NoError ? p.GetErrCode() : APIERR_GENERAL, related.Guid(),
+                                   "Copying parameter [%s] of the board failed", name);
+  }
+  CopyBoardFrom(related, changed);
+}
+
+// --- the board pass ------------------------------------------------------------------------
+
+// The state before the change: without it a copy or master would follow wrongly,
+// so a failure to build it fails the follow-up.
+std::shared_ptr<CFrameElemBase> CFrameUpdateBoard::MakeSnapshot(const CFrameChangeRecord& change) {
+  auto snapshot = std::make_shared<CFrameBoardPanel>();
+  snapshot->flags |= kElemFlagNeverSave;
+  if (change.memo.params != nullptr)
+    snapshot->OpenElemView(change.previous, change.memo);
+  else
+    snapshot->OpenElem(&change.previous, nullptr);
+  return snapshot;
+}
+
+void CFrameUpdateBoard::OnMasterEdited(CFrameElemBase& changed, const CFrameChangeRecord&) {
+  CFrameBoardPanel& board = AsBoard(changed);
+  if (board.DeleteState() == kDeleteNone) ApplyBoardHostEdits(board);
+}
+
+void CFrameUpdateBoard::OnCopyEdited(CFrameElemBase& changed, const CFrameChangeRecord& change) {
+  OnMasterEdited(changed, change);
+}
+
+int CFrameUpdateBoard::CompareMaster(CFrameElemBase& previousCopy, CFrameElemBase& master) {
+  CFrameBoardPanel& a = AsBoard(previousCopy);
+  CFrameBoardPanel& b = AsBoard(master);
+  if (a.Outline().IsFinished() && b.Outline().IsFinished() && SameOutlineArea(a.Outline(), b.Outline())) return 0;
+  return 1;
+}
+
+bool CFrameUpdateBoard::MirrorFromProjection(CFrameElemBase& master, CFrameElemBase&, CFrameElemBase& previousCopy,
+                                             const HostEditTransformation* operation) {
+  if (operation == nullptr) return false;
+  return BoardMirrorFromCopy(AsBoard(master), AsBoard(previousCopy), *operation);
+}
+
+void CFrameUpdateBoard::UpdateDependent(CFrameElemBase& dependent, Int32 relationType, CFrameElemBase& related,
+                                        CFrameElemBase* previousRelated, CFrameElemBase* previousDependent) {
+  CarryBoardChangeToRelated(AsBoard(dependent), relationType, AsBoard(related), AsBoardOrNull(previousRelated),
+                            AsBoardOrNull(previousDependent));
+}
+
+std::shared_ptr<CFrameElemBase> CFrameUpdateBoard::Clone(CFrameElemBase& handler) {
+  auto* board = dynamic_cast<CFrameBoardPanel*>(&handler);
+  if (board == nullptr) return nullptr;
+  std::shared_ptr<CFrameElemBase> copy(board->DuplicateElem(0));
+  copy->flags |= kElemFlagNeverSave;
+  return copy;
+}
+
+// --- cut tables ----------------------------------------------------------------------------
+
+bool UpdateCutTable(CFrameBoardPanel& board, const std::vector<API_Guid>& planks) {
+  const CFramePlankBody body(&board);
+  const FrameVec X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
+  CPlanePoly& plane = board.PlanePoly();
+  const FrameVec origin = plane.Origin(), px = plane.XDir(), py = plane.YDir(), pn = plane.Normal();
+  std::vector<double> values;
+  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+  for (const API_Guid& guid : planks) {
+    CFrameElemBase* handler = env.GetContainer().GetElemByGuid(guid, kElemKindsOwn);
+    IFramePlankHandler* plank = handler != nullptr ? handler->ToPlank() : nullptr;
+    if (plank == nullptr || plank->DeleteState() != kDeleteNone) continue;
+    CFramePlankFrame f;
+    plank->GetBottomLine3D(f);
+    const FrameVec p = f.X, q = f.Z;
+    const FrameVec l = f.S - origin;
+    FrameVec x = X, y = Y, z = Z;
+    double a1 = 0, a2 = 0, a3 = 0;
+    if (std::fabs(p.Dot(y)) + std::fabs(p.Dot(x)) > kAngleTolerance) {
+      a1 = std::atan2(p.Dot(y), p.Dot(x));
+      x = Turn(x, z, a1);
+      y = Turn(y, z, a1);
+    }
+    if (std::fabs(p.Dot(z)) + std::fabs(p.Dot(x)) > kAngleTolerance) {
+      a2 = std::atan2(p.Dot(z), p.Dot(x));
+      x = Turn(x, y, -a2);
+      z = Turn(z, y, -a2);
+    }
+    if (std::fabs(q.Dot(y)) + std::fabs(q.Dot(z)) > kAngleTolerance) a3 = -std::atan2(q.Dot(y), q.Dot(z));
+    const double w = f.W, h = f.H;
+    const double row[24] = {1,      a1 * kDegreesPerRadian, a2 * kDegreesPerRadian, a3 * kDegreesPerRadian,
+                            f.L,    l.Dot(px),              l.Dot(py),              l.Dot(pn),
+                            5,      -w / 2,                 0,                      31,
+                            w / 2,  0,                      31,                     w / 2,
+                            h,      31,                     -w / 2,                 h,
+                            31,     -w / 2,                 0,                      -1};
+    values.insert(values.end(), std::begin(row), std::end(row));
+  }
+  // Without planks the table is one row.
+  if (values.empty()) values.push_back(0);
+  kl::CParamArrayRef table;
+  if (!board.GetParams().GetArrayParam("iCutTbl", table)) return false;
+  const Int32 rows = Int32(values.size());
+  bool same = table.Rows() == rows;
+  for (Int32 r = 0; same && r < rows; ++r) same = std::fabs(table.GetNum(r, 0) - values[std::size_t(r)]) <= kCutTblTolerance;
+  if (same) return false;
+  if (table.Rows() != rows && !table.Resize(rows))
+    kl::ThrowAcadExceptionGuid(APIERR_MEMFULL, board.Guid(), "Library part parameter [%s] cannot hold %d rows",
+                               "iCutTbl", int(rows));
+  for (Int32 r = 0; r < rows; ++r) table.SetNum(r, 0, values[std::size_t(r)]);
+  board.GetParams().SetChanged();
+  return true;
+}
+
+// --- the step after both passes ------------------------------------------------------------
+
+void CollectOwnerLayers(const kl::GuidSet& elements, kl::GuidSet& owners) {
+  CFrameOpEnv& env = GetOpEnvX().GetOutermost();
+  for (const API_Guid& guid : elements) {
+    // What the passes reached is open in the environment; nothing else is opened.
+    CFrameElemBase* handler = env.GetContainer().Find(guid);
+    if (handler == nullptr || handler->DeleteState() != kDeleteNone) continue;
+    IFramePlankHandler* plank = handler->ToPlank();
+    if (plank == nullptr || plank->IsProjection(nullptr) != 0) continue;
+    // The first owner relation not flagged to skip; one with flags gives way to a
+    // later one without.
+    const CFrameRelation* owner = nullptr;
+    for (const auto& entry : handler->GetRelations().Relations()) {
+      const CFrameRelation& r = entry.second;
+      if (r.type != kRelMemberOf || (r.flag2 & kLayerRelSkip) != 0) continue;
+      if (owner == nullptr || (owner->flag2 != 0 && r.flag2 == 0)) owner = &r;
+    }
+    if (owner != nullptr) owners.insert(owner->guid);
+  }
+}
+
+void SetBoardCutTableStep(BoardCutTableStep step) { gCutTableStep = step; }
+
+void UpdateChangedBoards(CFrameUpdateBase* boards, CFrameUpdateBase& planks) {
+  if (gCutTableStep == nullptr) return;
+  kl::GuidSet owners;
+  for (CFrameUpdateBase* pass : {boards, &planks}) {
+    if (pass == nullptr) continue;
+    kl::GuidSet elements = pass->VisitedSet();
+    for (const auto& entry : pass->Entries()) elements.insert(entry.first);
+    CollectOwnerLayers(elements, owners);
+  }
+  if (!owners.empty()) gCutTableStep(owners);
+}

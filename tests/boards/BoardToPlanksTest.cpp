@@ -1,0 +1,189 @@
+// Profiled boards turned into planks: repeats across the outline, slivers left out,
+// temporary planks without host objects, planks of one section grouped, planks
+// whose up direction would point down placed from the other side, orphan copies
+// refused, and a permanent conversion all or nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BoardFixture.hpp"
+#include "Boards/BoardProjection.hpp"
+#include "Boards/BoardToPlanks.hpp"
+#include "KlHost/ElemList.hpp"
+#include "Plank/Relations.hpp"
+#include "SpXml/XMLItem.hpp"
+#include "Script/LuaHandler.hpp"
+
+namespace {
+
+using boardtest::Poly;
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// A panel of the pattern: x1 to x2 across, y1 to y2 through the thickness, its
+// section the rectangle.
+std::string Panel(double x1, double x2, double y1, double y2) {
+  auto num = [](double v) { return std::to_string(v); };
+  auto point = [&](double x, double y, int m) {
+    return "<point xym=\"" + num(x) + " " + num(y) + " " + std::to_string(m) + "\"/>";
+  };
+  return "<panel id=\"B1\" thickness=\"" + num(y2 - y1) + "\" height=\"" + num(x2 - x1) + "\" x1=\"" + num(x1) +
+         "\" x2=\"" + num(x2) + "\" y1=\"" + num(y1) + "\" y2=\"" + num(y2) + "\"><profile>" + point(x1, y1, 15) +
+         point(x2, y1, 15) + point(x2, y2, 15) + point(x1, y2, 15) + point(x1, y1, -1) + "</profile></panel>";
+}
+
+// One panel 0.1 wide and 0.02 thick repeating every 0.1, its boards running up the
+// board (rot 90) or along it (rot 0).
+std::string OnePanel(double rot) {
+  return "<paneling thickness=\"0.02\" height=\"0.1\" rot=\"" + std::to_string(rot) + "\" id=\"TG\">" +
+         Panel(0, 0.1, 0, 0.02) + "</paneling>";
+}
+
+// Four equal panels and a thicker fifth in one repeat of 0.5.
+std::string FivePanels() {
+  std::string xml = "<paneling thickness=\"0.03\" height=\"0.5\" rot=\"90\" id=\"BB\">";
+  for (int i = 0; i < 5; ++i) xml += Panel(0.1 * i, 0.1 * i + 0.1, 0, i < 4 ? 0.02 : 0.03);
+  return xml + "</paneling>";
+}
+
+struct BoardToPlanks : boardtest::BoardFixture {
+  API_Guid Profiled(const CklgeoPoly& outline, const std::string& xml, double tilt = kHalfPi) {
+    const API_Guid board = MakeBoard(outline, tilt);
+    EXPECT_EQ(Command([&] {
+                CFrameBoardPanel& b = Open(board);
+                b.SetFromXml(XMLItem::Parse(xml.c_str()));
+                b.SaveElem(true, false);
+              }),
+              NoError);
+    return board;
+  }
+  static size_t Objects() {
+    kl::CElemListHolder list;
+    list.Fill(HostElemType::Object, 0, true);
+    return list.Count();
+  }
+};
+
+TEST_F(BoardToPlanks, RepeatsRunAcrossTheSnappedWidthAndSliversMakeNoPlank) {
+  struct Case {
+    double width;
+    int repeats;
+  };
+  for (const Case c : {Case{0.3, 3}, Case{0.30005, 3}, Case{0.3002, 4}}) {
+    const API_Guid board = Profiled(Poly({{0, 0}, {c.width, 0}, {c.width, 2.7}, {0, 2.7}}), OnePanel(90));
+    std::vector<CFramePlankHandlerPlank*> planks;
+    CFramePanelToPlanksReport report;
+    const size_t before = Objects();
+    ASSERT_EQ(Command([&] {
+                ASSERT_TRUE(PanelToPlanks(Open(board), true, planks, XMLItem(), &report));
+                for (CFramePlankHandlerPlank* p : planks) {
+                  EXPECT_TRUE(IsNullGuid(p->Guid()));
+                  EXPECT_NEAR(p->GetLength(), 2.7, 1e-6);
+                  EXPECT_NEAR(p->GetHeight(), 0.1, 1e-9);
+                  EXPECT_NEAR(p->GetWidth(), 0.02, 1e-9);
+                }
+              }),
+              NoError)
+        << LogText();
+    EXPECT_EQ(report.repeats, c.repeats) << c.width;
+    EXPECT_EQ(planks.size(), 3u) << c.width;  // the fourth repeat's 0.0002 makes none
+    EXPECT_EQ(Objects(), before) << "temporary planks are no host objects";
+  }
+}
+
+TEST_F(BoardToPlanks, PlanksOfOneSectionShareAGroupAndASingleOneIsInNone) {
+  const API_Guid board = Profiled(Poly({{0, 0}, {0.5, 0}, {0.5, 2.7}, {0, 2.7}}), FivePanels());
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Command([&] {
+              std::vector<CFramePlankHandlerPlank*> planks;
+              ASSERT_TRUE(PanelToPlanks(Open(board), false, planks, XMLItem()));
+              for (CFramePlankHandlerPlank* p : planks) made.push_back(p->Guid());
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(made.size(), 5u);
+  const API_Guid group = Record(made[0]).header.groupGuid;
+  EXPECT_FALSE(IsNullGuid(group));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(Record(made[size_t(i)]).header.groupGuid, group) << i;
+  EXPECT_TRUE(IsNullGuid(Record(made[4]).header.groupGuid));
+}
+
+TEST_F(BoardToPlanks, PlanksWhoseUpWouldPointDownArePlacedFromTheOtherSide) {
+  // rot 0 on a standing board: the strips' right-hand side is down the wall.
+  const API_Guid board = Profiled(Poly({{0, 0}, {1.2, 0}, {1.2, 0.3}, {0, 0.3}}), OnePanel(0));
+  ASSERT_EQ(Command([&] {
+              std::vector<CFramePlankHandlerPlank*> planks;
+              ASSERT_TRUE(PanelToPlanks(Open(board), true, planks, XMLItem()));
+              ASSERT_EQ(planks.size(), 3u);
+              std::vector<double> bottoms;
+              for (CFramePlankHandlerPlank* p : planks) {
+                CFramePlankFrame f;
+                p->GetBottomLine3D(f);
+                EXPECT_GT(f.Z.z, 0.999);
+                EXPECT_NEAR(f.L, 1.2, 1e-6);
+                bottoms.push_back(f.S.z);
+              }
+              std::sort(bottoms.begin(), bottoms.end());
+              // Together they cover the board's height, 0 to 0.3.
+              EXPECT_NEAR(bottoms[0], 0, 1e-6);
+              EXPECT_NEAR(bottoms[1], 0.1, 1e-6);
+              EXPECT_NEAR(bottoms[2], 0.2, 1e-6);
+            }),
+            NoError)
+      << LogText();
+}
+
+TEST_F(BoardToPlanks, AnOrphanCopyIsRefusedWithItsMessage) {
+  const API_Guid board = Profiled(Poly({{0, 0}, {0.3, 0}, {0.3, 2.7}, {0, 2.7}}), OnePanel(90));
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel& b = Open(board);
+              b.GetParams().SetNum("iProjCode", kBoardProjCode);
+              std::vector<CFramePlankHandlerPlank*> planks;
+              EXPECT_FALSE(PanelToPlanks(b, true, planks, XMLItem()));
+              EXPECT_TRUE(planks.empty());
+              b.FreeMcList();
+              b.flags |= kElemFlagNeverSave;
+            }),
+            NoError);
+  EXPECT_NE(LogText().find("Cannot convert orphan projection panel into planks"), std::string::npos) << LogText();
+}
+
+// The script's request hands back references of the new planks, which live in the
+// script's environment only.
+TEST_F(BoardToPlanks, TheExplodeRequestHandsBackReferencesOfTheNewPlanks) {
+  const API_Guid board = Profiled(Poly({{0, 0}, {0.3, 0}, {0.3, 2.7}, {0, 2.7}}), OnePanel(90));
+  const size_t before = Objects();
+  {
+    CFrameOpEnv env;
+    CFrameLuaHandler lua(false, false);
+    char error[2048] = "";
+    const std::string script = "t = sp_request('mc_explodepanel', '" + GS::Guid(board).ToString() +
+                               "')\nn = #t\nfirst = t[1]\n";
+    ASSERT_TRUE(lua.LoadString(false, "test", script.c_str(), error, sizeof error, true)) << error;
+    double n = 0;
+    lua.GetGlobalNumber("n", n);
+    EXPECT_EQ(n, 3);
+    std::string first;
+    lua.GetGlobalString("first", first);
+    CFrameElemBase* plank = env.GetContainer().FindByRef(first);
+    ASSERT_NE(plank, nullptr) << first;
+    EXPECT_NE(dynamic_cast<CFramePlankHandlerPlank*>(plank), nullptr);
+  }
+  EXPECT_EQ(Objects(), before);
+}
+
+TEST_F(BoardToPlanks, APermanentConversionIsAllOrNothing) {
+  const API_Guid board = Profiled(Poly({{0, 0}, {0.5, 0}, {0.5, 2.7}, {0, 2.7}}), FivePanels());
+  AllowFaults();
+  Sweep([&] {
+    return Command([&] {
+             std::vector<CFramePlankHandlerPlank*> planks;
+             if (!PanelToPlanks(Open(board), false, planks, XMLItem()))
+               throw std::runtime_error("nothing converted");
+           }) == NoError;
+  });
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Boards following the user's edits in the host, through the change application's
+// board pass: end offsets and edge offsets taken over, a master's move reaching its
+// projection copies and a copy's move its master, and the cut tables of insulation
+// boards following their layer's planks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BoardFixture.hpp"
+#include "Boards/BoardProjection.hpp"
+#include "Boards/BoardUpdate.hpp"
+#include "Core/Lifecycle.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "SpHost/Host.hpp"
+
+namespace {
+
+using boardtest::Poly;
+
+struct BoardUpdate : boardtest::BoardFixture {
+  void SetUp() override {
+    BoardFixture::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+  }
+  void TearDown() override {
+    LogsNotify().RemoveListener(&Settings());
+    BoardFixture::TearDown();
+  }
+  GSErrCode Edit(const API_Guid& guid, std::vector<SpHost::Param> params) {
+    SpHost::EditStep edit;
+    edit.kind = SpHost::EditStep::Edit;
+    edit.guids = {guid};
+    edit.params = std::move(params);
+    return Host().UserEdit("Edit", {edit});
+  }
+  GSErrCode Move(const API_Guid& guid, API_Coord3D by) {
+    SpHost::EditStep edit;
+    edit.kind = SpHost::EditStep::Move;
+    edit.guids = {guid};
+    edit.offset = by;
+    return Host().UserEdit("Move", {edit});
+  }
+  // The board's outline box in the model's x (a standing board along x).
+  std::pair<double, double> ModelX(const API_Guid& guid) {
+    std::pair<double, double> x{0, 0};
+    Command([&] {
+      CFrameBoardPanel& b = Open(guid);
+      x = {b.Elem().object.pos.x + b.Outline().desc.xMin, b.Elem().object.pos.x + b.Outline().desc.xMax};
+    });
+    return x;
+  }
+  API_Coord Pos(const API_Guid& guid) { return Record(guid).object.pos; }
+  // A projection copy of the master on a drawing story, looking along +y (the
+  // drawing's x the model's x, its y the model's up), at the zoom.
+  API_Guid MakeCopy(const API_Guid& master, double zoom) {
+    API_Guid copy{};
+    EXPECT_EQ(Command([&] {
+                const Int16 story = MakeDrawingStory(100);
+                CFrameBoardPanel& m = Open(master);
+                ProjViewRecord view = MakeProjView(kProjFree, zoom, m);
+                view.kind = kBoardProjCode;
+                copy = MakeBoardProjectionCopy(m, view, story).Guid();
+              }),
+              NoError)
+        << LogText();
+    return copy;
+  }
+};
+
+TEST_F(BoardUpdate, EndOffsetsEnteredInTheHostTrimTheBoardAndAreReset) {
+  struct Case {
+    const char* name;
+    double offset;
+    double left, right;  // the model's x after the follow-up
+  };
+  const Case cases[] = {{"iXMinOff", -0.2, 0.2, 1.2},
+                        {"iXMinOff", 0.2, 0, 1.2},  // lengthening is not the board's to do: only reset
+                        {"iXMaxOff", -0.3, 0, 0.9}};
+  for (const Case& c : cases) {
+    const API_Guid board = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}));
+    ASSERT_EQ(Edit(board, {SpHost::NumberParam(c.name, HostParType::Length, c.offset)}), NoError) << LogText();
+    EXPECT_NEAR(ModelX(board).first, c.left, 1e-9) << c.name << " " << c.offset;
+    EXPECT_NEAR(ModelX(board).second, c.right, 1e-9) << c.name << " " << c.offset;
+    EXPECT_EQ(Num(board, c.name), 0) << c.name << " " << c.offset;
+  }
+}
+
+TEST_F(BoardUpdate, AnOffsetInColumnThreeOfTheOutlineTableMovesThatEdge) {
+  const API_Guid board = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}));
+  // Row 1 (the right edge, from (1.2, 0) up) moved outwards by 0.1.
+  const std::vector<double> rows = {0, 0, 0, 0, 0, 0, 0, 1.2, 0, 0, 0.1, 0, 0, 0,
+                                    1.2, 2.7, 0, 0, 0, 0, 0, 0, 2.7, -1, 0, 0, 0, 0};
+  ASSERT_EQ(Edit(board, {SpHost::NumberArrayParam("iPolygon", HostParType::RealNum, 4, 7, rows)}), NoError)
+      << LogText();
+  EXPECT_NEAR(ModelX(board).second - ModelX(board).first, 1.3, 1e-9);
+  // Written back without the offset: the next edit does not move the edge again.
+  const std::vector<double> table = Column(board, "iPolygon");
+  ASSERT_FALSE(table.empty());
+  EXPECT_NEAR(Num(board, "iCurrWidth"), 1.3, 1e-9);
+}
+
+TEST_F(BoardUpdate, AMovedMasterMovesItsCopyByTheZoomAndAMovedCopyItsMasterBack) {
+  const API_Guid master = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}));
+  const double zoom = 0.5;
+  const API_Guid copy = MakeCopy(master, zoom);
+  const API_Coord copyAt = Pos(copy), masterAt = Pos(master);
+
+  ASSERT_EQ(Move(master, {1.0, 0, 0}), NoError) << LogText();
+  EXPECT_NEAR(Pos(copy).x - copyAt.x, 1.0 * zoom, 1e-9) << LogText();
+  EXPECT_NEAR(Pos(copy).y - copyAt.y, 0, 1e-9);
+
+  ASSERT_EQ(Move(copy, {0.5, 0, 0}), NoError) << LogText();
+  EXPECT_NEAR(Pos(master).x - masterAt.x, 1.0 + 0.5 / zoom, 1e-9) << LogText();
+  EXPECT_NEAR(Pos(master).y - masterAt.y, 0, 1e-9);
+  EXPECT_NEAR(Pos(copy).x - copyAt.x, 1.0 * zoom + 0.5, 1e-9);
+}
+
+TEST_F(BoardUpdate, TheIdOfACopySitsAboveTheLowerEdgeOrInTheMiddleOfALowBoard) {
+  struct Case {
+    double height, yOffset;
+  };
+  for (const Case c : {Case{0.3, 0}, Case{1.2, -0.4}}) {
+    const API_Guid master = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, c.height}, {0, c.height}}));
+    const API_Guid copy = MakeCopy(master, 1);
+    EXPECT_NEAR(Num(copy, "iID2Xoff"), 0, 1e-9) << c.height;
+    EXPECT_NEAR(Num(copy, "iID2Yoff"), c.yOffset, 1e-9) << c.height;
+    EXPECT_EQ(Num(copy, "iProjCode"), kBoardProjCode);
+  }
+}
+
+TEST_F(BoardUpdate, AMirroredCopyWithoutItsEarlierStatesStaysAndIsLogged) {
+  const API_Guid master = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}));
+  const API_Guid copy = MakeCopy(master, 1);
+  const API_Coord at = Pos(copy);
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel& c = Open(copy);
+              CFrameBoardPanel& m = Open(master);
+              TakeElemField(c, c.Elem().object.pos, API_Coord{at.x + 3, at.y});
+              c.flags |= kBoardFlagCopyMirrored;
+              BoardMasterToProj(kBoardProjCode, c, m, nullptr, nullptr);
+              EXPECT_NEAR(c.Elem().object.pos.x, at.x + 3, 1e-12);
+            }),
+            NoError);
+  EXPECT_NE(LogText().find("MasterToProj: no previous projection - please update element manually"),
+            std::string::npos)
+      << LogText();
+}
+
+TEST_F(BoardUpdate, AHandlerOfAnotherKindIsRefusedByTheBoardPass) {
+  ASSERT_EQ(Command([&] {
+              CFramePlankHandlerPlank plank;
+              EXPECT_THROW(
+                  {
+                    try {
+                      AsBoard(plank);
+                    } catch (const std::runtime_error& e) {
+                      EXPECT_STREQ(e.what(), "CFrameBoardPanel");
+                      throw;
+                    }
+                  },
+                  std::runtime_error);
+            }),
+            NoError);
+}
+
+TEST_F(BoardUpdate, TheCutTableListsEveryPlankOnceAndIsRewrittenOnlyWhenItChanges) {
+  const API_Guid board = MakeBoard(Poly({{0, 0}, {3, 0}, {3, 2.7}, {0, 2.7}}), 1.5707963267948966,
+                                   [](CFrameBoardPanel& b) { b.GetParams().SetNum("iTypeCode", 200); });
+  std::vector<API_Guid> studs;
+  for (double x : {0.6, 1.2, 1.8}) studs.push_back(Place(timber, {x, 0}));
+  bool rewritten = false;
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), studs); }), NoError);
+  EXPECT_TRUE(rewritten);
+  const std::vector<double> table = Column(board, "iCutTbl");
+  ASSERT_EQ(table.size(), 72u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double* row = &table[24 * i];
+    EXPECT_EQ(row[0], 1);
+    EXPECT_NEAR(row[1], 0, 1e-9);  // a plank along the board: no turn
+    EXPECT_NEAR(row[4], 2, 1e-9);  // its length
+    EXPECT_NEAR(row[5], 0.6 * double(i + 1), 1e-9) << i;
+    EXPECT_EQ(row[8], 5);
+    EXPECT_EQ(row[23], -1);
+  }
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), studs); }), NoError);
+  EXPECT_FALSE(rewritten);
+  ASSERT_EQ(Command([&] { rewritten = UpdateCutTable(Open(board), {}); }), NoError);
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(Column(board, "iCutTbl").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using boardtest::Poly;
+
+TEST_F(BoardUpdate, TheLastModifiedNameIsReadAsAtMostThirtyTwoCharacters) {
+  const std::string longName = "iPolygon" + std::string(40, 'x');
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel board;
+              board.InitForLayer(0, 1, 0.012, false);
+              ASSERT_TRUE(board.GetParams().SetStr("iLastModPar", longName.c_str()));
+              const std::string read = LastModifiedParam(board);
+              EXPECT_EQ(read, longName.substr(0, 32));
+            }),
+            NoError);
+}
+
+// The follow-up of a board edit, worked out from the state before the edit as the
+// change handler keeps it, lands whole or not at all; a save the host refuses
+// fails the command.
+using BoardFollowUp = boardtest::BoardFixture;
+
+TEST_F(BoardFollowUp, ABoardEditsFollowUpIsAllOrNothing) {
+  const API_Guid master = MakeBoard(Poly({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}));
+  API_Guid copy{};
+  ASSERT_EQ(Command([&] {
+              const Int16 story = MakeDrawingStory(100);
+              CFrameBoardPanel& m = Open(master);
+              ProjViewRecord view = MakeProjView(kProjFree, 1, m);
+              view.kind = kBoardProjCode;
+              copy = MakeBoardProjectionCopy(m, view, story).Guid();
+            }),
+            NoError);
+  const HostElementRecord before = Record(master);
+  kl::CParamHandler beforeParams(true);
+  ASSERT_TRUE(beforeParams.OpenElem(before, false, false));
+  SpHost::EditStep edit;
+  edit.kind = SpHost::EditStep::Edit;
+  edit.guids = {master};
+  edit.params = {SpHost::NumberParam("iXMinOff", HostParType::Length, -0.2)};
+  ASSERT_EQ(Host().UserEdit("Edit", {edit}), NoError);
+  AllowFaults();
+  Sweep([&] {
+    CFrameChangeRecord change;
+    change.flags = kChangeChanged | kChangeFromHost;
+    change.elemType = HostElemType::Object;
+    change.libIndex = before.object.libInd;
+    change.previous = before;
+    if (beforeParams.GetMemoCopy(&change.memo, nullptr, nullptr) != NoError) return false;
+    const GSErrCode err = Command([&] {
+      CFrameUpdateBoard pass(nullptr);
+      kl::GuidSet deleteList;
+      pass.CollectChange(Record(master), &change, {}, deleteList);
+      pass.Run();
+    });
+    // What the follow-up's own saves noted is dropped with it, as the change
+    // application drops it after its step.
+    Settings().ChangeHandler().Clear();
+    return err == NoError;
+  });
+}
+
+}  // namespace

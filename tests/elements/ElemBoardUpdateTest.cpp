@@ -1,0 +1,148 @@
+// The element model's share in keeping boards up to date: the insulation boards a
+// layer owns get cut tables from the layer's planks, and a board the layer lists but
+// another layer owns (as a host copy of a layer still lists its source's boards) is
+// left alone.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/ElemBoardUpdate.hpp"
+#include "Elements/ElemElevation.hpp"
+#include "Elements/ProjDrawing.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/PlanLook.hpp"
+#include "SpSystem/Folders.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "Plank/PlankContainer.hpp"
+
+namespace {
+
+struct ElemBoardUpdate : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    Test().LoadLibrary(SP_BOARD_PART);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    InstallBoards();
+  }
+  // A new insulation board standing along x, owned by `owner`.
+  static API_Guid Insulation(const API_Guid& owner) {
+    CFrameBoardPanel board;
+    board.InitForLayer(0, 1, 0.145, true);
+    board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+    board.UpdatePlane(false);
+    CklgeoPoly outline;
+    outline.SetRect(0, 0, 4, 2.7);
+    board.SetOutline(outline);
+    board.GetRelations().Add(kRelMemberOf, owner);
+    EXPECT_EQ(board.SaveElem(true, false), kSaveCreated);
+    return board.Guid();
+  }
+  std::size_t CutRows(const API_Guid& board) {
+    std::size_t rows = 0;
+    Command([&] {
+      kl::CParamArrayRef t;
+      IFramePlankHandler* b = GetOpEnvX().GetContainer().FindOrOpenPlank(board, true);
+      if (b != nullptr && b->GetParams().GetArrayParam("iCutTbl", t)) rows = std::size_t(t.Rows());
+    });
+    return rows;
+  }
+};
+
+TEST_F(ElemBoardUpdate, OnlyTheBoardsALayerOwnsGetItsPlanksAsCutBodies) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  const API_Guid other = MakeElement("L-CORE", {0, 5, 0}).front();
+  std::vector<API_Guid> studs;
+  for (double x : {0.6, 1.2, 1.8}) studs.push_back(Place(timber, {x, 0}));
+  API_Guid own{}, foreign{};
+  ASSERT_EQ(Command([&] {
+              own = Insulation(layer);
+              foreign = Insulation(other);  // listed by the layer, owned by the other one
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              CFrameElem& master = element.GetMasterElemX();
+              master.Relations().Add(kRelLayerBoard, own);
+              master.Relations().Add(kRelLayerBoard, foreign);
+              for (const API_Guid& s : studs) master.Relations().Add(kRelLayerPlank, s);
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables({layer}); }), NoError) << LogText();
+  EXPECT_EQ(CutRows(own), 72u);
+  EXPECT_EQ(CutRows(foreign), 1u);
+}
+
+// The elevation drawing shows the boards a layer owns as board projection copies,
+// seen from the front like its planks.
+TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
+  WriteCatalogue(R"(<sparvik><elem><elemtypes>
+<elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" view="front"/></group></projections></elemtype>
+</elemtypes></elem></sparvik>)");
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  Int16 story = 0;
+  ASSERT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
+  const API_Guid layer = MakeElement("DRAWN").front();
+  API_Guid board{};
+  Vec3D axisX, axisY;
+  ASSERT_EQ(Command([&] {
+              board = Insulation(layer);
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              element.GetMasterElemX().Relations().Add(kRelLayerBoard, board);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              CFrameElem& master = *element.GetMasterElem();
+              master.OpenPlanks(true, false);
+              CFrameProjGroup group;
+              group.Init(master, element.typeDef.node.GetChildByPath("projections/group/projection"), 1);
+              axisX = group.axisX;
+              axisY = group.axisY;
+              CFrameProjSettings settings;
+              settings.story = story;
+              settings.drawingContext = true;
+              CFramePlankMap map;
+              CFrameProjEnv env;
+              env.printOrder.CollectStory(story);
+              ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
+                                              element.typeDef.node.GetChildByName("projections"), map));
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  CFrameElemRelations relations;
+  relations.OpenGuid(board, false);
+  std::vector<API_Guid> copies;
+  for (const auto& [key, relation] : relations.relations.Relations())
+    if (relation.type == kRelDrawingCopy) copies.push_back(relation.guid);
+  ASSERT_EQ(copies.size(), 1u);
+  const SpHost::Element* copy = Test().Host().Db().Find(copies[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->rec.header.floorInd, story);
+  // Seen as the group sees the layer: the board's 4 along x and 2.7 up, through the
+  // group's axes.
+  const Vec3D along{4, 0, 0}, up{0, 0, 2.7};
+  const double wide = std::fabs(along.Dot(axisX)) + std::fabs(up.Dot(axisX));
+  const double high = std::fabs(along.Dot(axisY)) + std::fabs(up.Dot(axisY));
+  KlgeoBox box{1e9, 1e9, -1e9, -1e9};
+  for (const SpHost::Primitive& p : SpHost::ElementPrimitives(Test().Host().Db(), *copy, 1.0))
+    for (API_Coord c : {p.rec.line.c1, p.rec.line.c2}) {
+      box.xMin = std::min(box.xMin, c.x);
+      box.yMin = std::min(box.yMin, c.y);
+      box.xMax = std::max(box.xMax, c.x);
+      box.yMax = std::max(box.yMax, c.y);
+    }
+  EXPECT_NEAR(box.xMax - box.xMin, wide, 1e-6);
+  EXPECT_NEAR(box.yMax - box.yMin, high, 1e-6);
+}
+
+}  // namespace
