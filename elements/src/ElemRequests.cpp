@@ -87,8 +87,6 @@ void PushRelationSide(CFrameElemLua& host, lua_State* L, const CFrameElemRelatio
   SetNumber(L, "angledeg", side.angle * kRadToDeg);
 }
 
-[[noreturn]] void NotAvailable(lua_State* L, const char* selector) { RaiseLuaError(L, "%s: not available", selector); }
-
 }  // namespace
 
 // --- forced areas -------------------------------------------------------------------------
