@@ -1,5 +1,7 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
+
+#include "Elements/ElemAttach.hpp"
 #include "Elements/ElemRenum.hpp"
 
 #include <strings.h>
@@ -139,4 +141,5 @@ void ApplyElemChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
 void InstallElements() {
   Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges);
   InstallElemRenumbering();
+  InstallElemAttach();
 }
