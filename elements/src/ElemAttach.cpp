@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <map>
 #include <set>
+#include <string>
 
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
@@ -282,7 +282,8 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
       if (owns == nullptr) continue;
       other.relations.Add(ownType, plank.Guid(), owns->flag1, UInt8(owns->flag2 | 1), owns->flag3);
       const GSErrCode err = other.Save(false);
-      if (err != NoError) kl::ThrowAcadExceptionGuid(err, relation.guid, "AttachPlank: the other layer cannot be saved");
+      if (err != NoError)
+        kl::ThrowAcadExceptionGuid(err, relation.guid, "AttachPlank: the other layer cannot be saved");
     }
   }
   if ((relationFlags & 1) == 0) plank.GetRelations().Add(kRelMemberOf, GetGuid(), 0, relationFlags);
@@ -326,12 +327,14 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
       if (relation.type != kRelDrawingCopy || relation.flag1 != record.id) continue;
       CFrameElemBase* copy = OwnCopy(plank, relation.guid);
       const CFrameRelation* drawn = copy != nullptr ? FirstOfType(copy->GetRelations(), kRelInDrawing) : nullptr;
-      drawnThere = drawnThere || (drawn != nullptr && drawn->flag1 == record.id && IsLayerOfElement(*this, drawn->guid));
+      drawnThere =
+          drawnThere || (drawn != nullptr && drawn->flag1 == record.id && IsLayerOfElement(*this, drawn->guid));
     }
     if (drawnThere) continue;
 
     if ((plank.kindMask & (kElemKindPlank | kElemKindBoard)) == 0) {
-      Settings().LogF(&plank.Guid(), "Unsupported type attached, cannot create projection. Please update element manually");
+      Settings().LogF(&plank.Guid(),
+                      "Unsupported type attached, cannot create projection. Please update element manually");
       continue;
     }
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemAttach.hpp"
 #include "Elements/ElemChanges.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
-#include "Core/Lifecycle.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
@@ -80,8 +80,8 @@ struct ElemAttachTest : elemtest::ElemFixture {
     API_Guid made{};
     EXPECT_EQ(Command([&] {
                 auto& source = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(of, true));
-                auto& copy = dynamic_cast<CFramePlankHandlerPlank&>(
-                    GetOpEnvX().GetContainer().Add(source.Duplicate(0)));
+                auto& copy =
+                    dynamic_cast<CFramePlankHandlerPlank&>(GetOpEnvX().GetContainer().Add(source.Duplicate(0)));
                 const CFramePlankBody body(&copy);
                 const FrameVec d{dx, dy, dz};
                 copy.SetBegEnd(body.frame.S + d, body.frame.E + d, body.frame.Z, false);
@@ -165,8 +165,8 @@ struct ElemAttachTest : elemtest::ElemFixture {
                           }
                           if (context != nullptr && existing != nullptr)
                             context->existingCopy = GetPlankX(*existing, true);
-                          answer = element.AttachToLayers(*GetPlankX(plank, true), set, nullptr, nullptr, 0, context,
-                                                          true);
+                          answer =
+                              element.AttachToLayers(*GetPlankX(plank, true), set, nullptr, nullptr, 0, context, true);
                           EXPECT_TRUE(set.empty()) << "the handled layers leave the set";
                           element.Save();
                         }),
@@ -271,15 +271,16 @@ TEST_F(ElemAttachTest, APlankTheListRefusesStaysAsItWas) {
   {
     const std::vector<API_Guid> layers = MakeElement("W2");
     const std::vector<API_Guid> studs = Studs(layers[0], {0.5});
-    ASSERT_EQ(OnElement(layers[0],
-                        [&](CFrameElemParent& element) {
-                          auto& stud = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(studs[0], true));
-                          CFrameElemBase& fresh = GetOpEnvX().GetContainer().Add(stud.Duplicate(0));
-                          EXPECT_FALSE(element.layers[0]->AttachPlank(*fresh.ToPlank(), nullptr, 0, nullptr, nullptr, 0));
-                          EXPECT_TRUE(GetOpEnvX().GetContainer().Contains(&fresh)) << "the plank is the caller's";
-                          EXPECT_EQ(fresh.DeleteState(), kDeleteNone);
-                        }),
-              NoError);
+    ASSERT_EQ(
+        OnElement(layers[0],
+                  [&](CFrameElemParent& element) {
+                    auto& stud = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(studs[0], true));
+                    CFrameElemBase& fresh = GetOpEnvX().GetContainer().Add(stud.Duplicate(0));
+                    EXPECT_FALSE(element.layers[0]->AttachPlank(*fresh.ToPlank(), nullptr, 0, nullptr, nullptr, 0));
+                    EXPECT_TRUE(GetOpEnvX().GetContainer().Contains(&fresh)) << "the plank is the caller's";
+                    EXPECT_EQ(fresh.DeleteState(), kDeleteNone);
+                  }),
+        NoError);
   }
   // Listed already: refused, the layer's own relation as it was.
   const std::vector<API_Guid> layers = MakeElement("W2");

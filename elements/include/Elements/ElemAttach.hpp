@@ -20,16 +20,15 @@
 #pragma once
 #include <vector>
 
-#include "HostAPI/Records.hpp"
-
 #include "Elements/Elem.hpp"
+#include "HostAPI/Records.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElemParent;
 
 // Flags of AttachPlank / AttachToLayers.
-constexpr int kAttachKeepCopyFlags = 0x1;   // the sibling copy's 2000 flags stay out of the new copy's
-constexpr int kAttachNoCopies = 0x2;        // no projection copies
+constexpr int kAttachKeepCopyFlags = 0x1;      // the sibling copy's 2000 flags stay out of the new copy's
+constexpr int kAttachNoCopies = 0x2;           // no projection copies
 constexpr int kAttachNoSiblingSettings = 0x4;  // the projection settings of the element data, not the sibling copy's
 
 // An existing copy context: a projection copy to reuse (or none), a request for no
