@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemCollect.hpp"
 #include "Elements/ElemFillTargets.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
 
 namespace {
 
@@ -108,6 +111,36 @@ TEST_F(LintelTargets, APlankOverMoreThanATenthOfAnOpeningsTopIsATarget) {
             }),
             NoError)
       << LogText();
+}
+
+struct WallCollect : elemtest::ElemFixture {};
+
+TEST_F(WallCollect, WithoutAStoryAboveWallsUpTo99AboveTheStoryAreCollected) {
+  // Walls of another story (index 5, at level 0) reaching into the range or not.
+  Host().MutableDb().stories.push_back(SpHost::Story{5, 0.0, 3.0, u"apart"});
+  const auto wall = [&](double bottom, Int16 story) {
+    SpHost::Element e = SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7, story);
+    e.rec.wall.bottomOffset = bottom;
+    return Test().Create(e);
+  };
+  const API_Guid own = wall(200, 0);  // on the range's story: taken whatever its level
+  const API_Guid low = wall(50, 5), high = wall(98.9, 5), above = wall(99.5, 5), below = wall(-2.7, 5);
+  CFrameElemFromLinesCollect collect;
+  ASSERT_EQ(Command([&] { collect.Collect(); }), NoError) << LogText();
+  EXPECT_NEAR(collect.top - collect.bottom, 99, 1e-9);
+  std::vector<API_Guid> got;
+  for (const auto& s : collect.sources) got.push_back(s.wall.header.guid);
+  EXPECT_EQ(got, (std::vector<API_Guid>{own, low, high}));
+  (void)above, (void)below;
+  // A given range lower than 0.01 keeps its bottom; selected walls come first and alone.
+  CFrameElemFromLinesCollect narrow;
+  narrow.hasBottom = narrow.hasTop = true;
+  narrow.bottom = 50, narrow.top = 49;
+  Host().UserSelect({above});
+  ASSERT_EQ(Command([&] { narrow.Collect(); }), NoError);
+  EXPECT_NEAR(narrow.top, 50.01, 1e-9);
+  ASSERT_EQ(narrow.sources.size(), 1u);
+  EXPECT_EQ(narrow.sources[0].wall.header.guid, above);
 }
 
 }  // namespace
