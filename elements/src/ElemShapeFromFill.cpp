@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
@@ -63,7 +64,72 @@ bool ReshapeLayer(const CFrameFillTargets& targets, const API_Guid& target, cons
   return true;
 }
 
+bool gToFillRunning = false;
+
+// The fill's memo, freed whatever happens.
+struct FillMemo {
+  HostElementMemo memo{};
+  ~FillMemo() { kl::DisposeElemMemo(memo); }
+};
+
+// A fill with the fill tool's defaults on the current story whose outline is the
+// polygon moved by (dx, dy); its GUID.
+API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
+  HostElementRecord fill{};
+  fill.header.typeID = HostElemType::Hatch;
+  if (const GSErrCode err = HostElementGetDefaults(&fill, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "To fill: the fill's defaults cannot be read");
+  FillMemo outline;
+  KlgeoPolySize size;
+  CklgeoPoly copy(poly);
+  if (!copy.ToElemMemo(outline.memo, true, &size)) kl::ThrowAcadException(APIERR_MEMFULL, "To fill: the outline");
+  auto* coords = reinterpret_cast<API_Coord*>(*outline.memo.coords);
+  for (Int32 i = 1; i <= size.nCoords; ++i) coords[i].x += dx, coords[i].y += dy;
+  fill.header.floorInd = GetOpEnvX().Stories().info.actStory;
+  fill.hatch.nCoords = size.nCoords;
+  fill.hatch.nSubPolys = size.nSubPolys;
+  fill.hatch.nArcs = size.nArcs;
+  if (const GSErrCode err = HostElementCreate(&fill, &outline.memo); err != NoError)
+    kl::ThrowAcadException(err, "To fill: the fill cannot be created");
+  return fill.header.guid;
+}
+
 }  // namespace
+
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made) {
+  if (gToFillRunning) return false;
+  gToFillRunning = true;
+  struct Guard {
+    ~Guard() { gToFillRunning = false; }
+  } guard;
+  targets = CFrameFillTargets();
+  for (auto& element : elements.elems)
+    for (auto& layer : element->layers) {
+      const CFrameElemGeo& geo = layer->ModelGeo();
+      if (geo.outline.empty()) continue;
+      if (targets.records.empty()) targets.plane = geo.frame;
+      CFrameFillTarget record;
+      record.id = layer->GetElemTypeId();
+      record.target = layer->GetGuid();
+      if (!targets.plane.ProjectPolyFrom(geo.frame, &record.outline, false, true, &geo.outline.front())) continue;
+      targets.records.push_back(std::move(record));
+    }
+  if (targets.records.empty()) return false;
+
+  HostGetPointRecord picked{};
+  std::snprintf(picked.prompt, sizeof picked.prompt, "%s", "Click the place of the fills");
+  if (HostInteraction_GetPoint(&picked) != NoError) {
+    targets = CFrameFillTargets();  // cancelled: no fill, no targets
+    return false;
+  }
+  targets.offsetX = picked.pos.x;
+  targets.offsetY = picked.pos.y;
+  for (CFrameFillTarget& record : targets.records) {
+    record.fill = CreateFill(record.outline, targets.offsetX, targets.offsetY);
+    made.push_back(record.fill);
+  }
+  return true;
+}
 
 GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent) {
   Answer(buffer, size, "");

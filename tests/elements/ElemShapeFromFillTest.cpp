@@ -10,6 +10,7 @@
 #include "Elements/ElemShapeFromFill.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -136,6 +137,36 @@ TEST_F(ShapeFromFill, SetFromFillIsAllOrNothing) {
     char text[64] = "";
     return SetShapeFromFill(targets, text, sizeof text, true);
   });
+}
+
+TEST_F(ShapeFromFill, ToFillLaysTheOutlinesWhereThePickSaysAndACancelLeavesNone) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  const auto hatches = [&] { return Test().Host().Db().ElementGuids(HostElemType::Hatch).size(); };
+  const auto toFill = [&](bool& answer) {
+    std::vector<API_Guid> made;
+    return Command([&] {
+      CFrameElemParentList elements;
+      ASSERT_TRUE(elements.AddElem(layer));
+      answer = ElemOutlinesToFills(targets, elements, made);
+    });
+  };
+  bool answer = true;
+  SpSystem::QueueInputCancel();
+  ASSERT_EQ(toFill(answer), NoError) << LogText();
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(hatches(), 0u);
+  EXPECT_TRUE(targets.records.empty());
+
+  SpSystem::QueueClick(kOffsetX, kOffsetY);
+  ASSERT_EQ(toFill(answer), NoError) << LogText();
+  EXPECT_TRUE(answer);
+  ASSERT_EQ(targets.records.size(), 1u);
+  EXPECT_EQ(hatches(), 1u);
+  EXPECT_EQ(targets.records[0].target, layer);
+  // Back unchanged: the fill is the layer's outline.
+  EXPECT_EQ(Run(), "Worked on 1 element(s).");
+  EXPECT_NEAR(ShapeOf(layer).width, 4, 1e-9);
+  EXPECT_NEAR(ShapeOf(layer).height, 2.7, 1e-9);
 }
 
 }  // namespace

@@ -48,3 +48,14 @@ struct CFrameFillTargets {
 // (NoError without targets); a failure is alerted to the user unless silent (a
 // command called without user interface), then logged.
 GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent = false);
+
+class CFrameElemParentList;
+
+// "To fill": the targets anew from the elements' layers (each layer with an outline,
+// its "iElemTypeId" and its outline in the fill plane, the first layer's plane), then
+// the user picks where the fills go (the outlines follow the cursor as rubber lines):
+// a fill per target with the fill tool's defaults on the current story, its GUID
+// into the target and into `made`. A cancelled pick leaves no fill and no targets
+// (false); false too, and nothing done, while another "To fill" runs. Runs inside the
+// caller's command; throws what creating a fill throws.
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made);
