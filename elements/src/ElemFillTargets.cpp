@@ -16,6 +16,7 @@ constexpr double kTopBand = 0.001;         // an edge's ends this close to the t
 constexpr double kRaise = 0.001;           // the top edge is probed this far above
 constexpr double kTargetShare = 0.1;       // of the top edge's length
 constexpr double kRiseMax = 0.0005;        // a plank line's dy that still counts as level
+constexpr double kOverCutInside = 0.001;   // an over-cut may run this far into the outline
 
 struct Edge {
   double x1, y1, x2, y2;
@@ -130,4 +131,33 @@ bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>
       }
   }
   return targets.size() > before;
+}
+
+std::vector<CFrameSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness) {
+  std::vector<CFrameSawLine> lines;
+  const double reach = 2 * thickness, allowed = std::min(kOverCutInside, thickness);
+  // How far the stretch from (x1, y1) to (x2, y2) runs inside the outlines.
+  const auto inside = [&](double x1, double y1, double x2, double y2) {
+    double run = 0;
+    for (const CklgeoPoly& poly : outlines) {
+      std::vector<Seg2D> pieces;
+      poly.ClipLine(x1, y1, x2, y2, pieces, false, false, true, 0);
+      for (const Seg2D& p : pieces) run += std::hypot(p.x2 - p.x1, p.y2 - p.y1);
+    }
+    return run;
+  };
+  for (const CklgeoPoly& poly : outlines)
+    for (const std::vector<Edge>& contour : ContourEdges(poly))
+      for (const Edge& e : contour) {
+        const double length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+        if (length <= 0) continue;
+        const double ux = (e.x2 - e.x1) / length, uy = (e.y2 - e.y1) / length;
+        CFrameSawLine line{e.x1, e.y1, e.x2, e.y2, 0};
+        if (inside(e.x1 - ux * reach, e.y1 - uy * reach, e.x1, e.y1) < allowed) line.flags |= 1;
+        // Measured from the far end towards the corner: a walk that starts on the
+        // outline's corner would count as starting inside.
+        if (inside(e.x2 + ux * reach, e.y2 + uy * reach, e.x2, e.y2) < allowed) line.flags |= 2;
+        lines.push_back(line);
+      }
+  return lines;
 }

@@ -2,7 +2,9 @@
 // the openings' top edges that lintels are made on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ElemFixture.hpp"
@@ -61,6 +63,39 @@ TEST(RemoveStripPolys, HolesAreOpeningsUnlessAThinStripAlongTheOutline) {
   out[0].GetVertexBounds(a), out[1].GetVertexBounds(b);
   EXPECT_EQ(a.xMin, 1);
   EXPECT_EQ(b.xMin, 7);
+}
+
+TEST(LayerSawLines, AnEndGetsItsOverCutFlagUnlessTheSawWouldRunIntoTheBoard) {
+  // An L: the bottom arm 4 × 1, the upright 1 × 3; the inner corner at (1, 1).
+  CklgeoPoly l;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {0, 3}})
+    l.AddPoint(x, y);
+  l.CloseContour();
+  ASSERT_TRUE(l.Finish());
+  struct Case {
+    double x1, y1, x2, y2;
+    int flags;
+  };
+  const std::vector<Case> expected = {
+      {0, 0, 4, 0, 3},                   // outer corners at both ends
+      {4, 0, 4, 1, 3}, {4, 1, 1, 1, 1},  // into the upright past the inner corner
+      {1, 1, 1, 3, 2},                   // from the inner corner: back into the bottom arm
+      {1, 3, 0, 3, 3}, {0, 3, 0, 0, 3},
+  };
+  for (const double thickness : {0.012, 0.0005}) {
+    const std::vector<CFrameSawLine> lines = LayerSawLines({l}, thickness);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The contour may start at another corner: find the edge by its start.
+      const CFrameSawLine* line = nullptr;
+      for (const CFrameSawLine& s : lines)
+        if (std::fabs(s.x1 - expected[i].x1) + std::fabs(s.y1 - expected[i].y1) < 1e-9) line = &s;
+      ASSERT_NE(line, nullptr) << i;
+      EXPECT_NEAR(line->x2, expected[i].x2, 1e-9) << i;
+      EXPECT_NEAR(line->y2, expected[i].y2, 1e-9) << i;
+      EXPECT_EQ(line->flags, expected[i].flags) << "edge " << i << ", thickness " << thickness;
+    }
+  }
 }
 
 struct LintelTargets : elemtest::ElemFixture {};

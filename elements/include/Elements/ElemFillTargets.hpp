@@ -1,6 +1,6 @@
-// Outline queries of an element's layers that feed the lintels: the openings of a
-// layer's outline without the thin strips that lie along it, and the planks over
-// the openings' top edges.
+// Outline queries of an element's layers: the openings of a layer's outline without
+// the thin strips that lie along it, the planks over the openings' top edges that
+// lintels are made on, and the saw lines along the edges of a layer's boards.
 //
 // Guarantees:
 //   - a hole at most 0.0015 thick lying along an edge of its outline (both its long
@@ -23,3 +23,15 @@ void RemoveStripPolys(const std::vector<CklgeoPoly>& sources, std::vector<Cklgeo
 // an opening of the layer's outline (RemoveStripPolys), raised by 0.001, over more
 // than a tenth of the edge's length; each once, in list order. True when any.
 bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>& targets);
+
+// A saw line along a straight edge of a layer's boards: its ends and its over-cut
+// flags (bit 0 at the start, bit 1 at the end: the saw may run on past that end).
+struct CFrameSawLine {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int flags = 0;
+};
+// The saw lines along every straight edge of the outlines, in edge order: an end
+// gets its over-cut flag when the edge, carried on past it by twice the thickness,
+// runs inside the outlines for less than min(0.001, thickness), so the saw never
+// over-cuts into a board at an inner corner.
+std::vector<CFrameSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness);
