@@ -312,6 +312,62 @@ TEST_F(ElemAttachTest, TheFollowUpAttachingADraggedStudIsAllOrNothing) {
   });
 }
 
+// A plank of the outer layer is listed under the master too (1003 flagged 2 in the
+// element model's flag byte): its copy joins the outer layer, and the master lists it
+// as another layer's again, never as its own.
+TEST_F(ElemAttachTest, ACopyOfAnotherLayersPlankIsNotTakenAsTheMastersOwn) {
+  InstallElemAttach();
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid outer = layers[0], core = layers[1];
+  const std::vector<API_Guid> studs = Studs(outer, {0.5});
+  ASSERT_EQ(OnElement(outer,
+                      [&](CFrameElemParent& element) {
+                        IFramePlankHandler& stud = *GetPlankX(studs[0], true);
+                        ASSERT_TRUE(element.GetMasterElemX().AttachPlank(stud, nullptr, kRelFlagOtherLayer, nullptr,
+                                                                         nullptr, kAttachNoCopies));
+                        stud.SaveElem(true, false);
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(Stored(studs[0], kRelMemberOf, core).flag2, kRelFlagOtherLayer);
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3, true);
+  ASSERT_EQ(Command([&] {
+              CFrameUpdatePlank planks(nullptr);
+              planks.AttachLikeSource(*GetPlankX(user, true), *GetPlankX(studs[0], true));
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).flag2, 0);
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).flag2, kRelFlagOtherLayer) << "the master lists it for the outer layer";
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).flag2, kRelFlagOtherLayer);
+}
+
+// The follow-up hands on only the layers the source belongs to: a layer that lists it
+// for another layer (flag 2, in either flag byte) is not one of them.
+TEST_F(ElemAttachTest, ALayerListingThePlankForAnotherLayerIsNotAnOwnerToJoin) {
+  const API_Guid source = Place(), copy = Place();
+  const API_Guid owner = Place(), master = Place(), older = Place();
+  ASSERT_EQ(Command([&] {
+              CFrameRelationSet& r = GetPlankX(source, true)->GetRelations();
+              r.Add(kRelMemberOf, owner);
+              r.Add(kRelMemberOf, master, 0, kRelFlagOtherLayer);
+              r.Add(kRelMemberOf, older, kRelFlagOtherLayer);
+            }),
+            NoError);
+  std::vector<API_Guid> handed;
+  AttachToLayersEntry() = [&](CFrameElemBase&, CFrameElemBase&, std::vector<CFrameRelation>& layers, CFrameElemBase*) {
+    for (const CFrameRelation& r : layers) handed.push_back(r.guid);
+    return false;
+  };
+  ASSERT_EQ(Command([&] {
+              CFrameUpdatePlank planks(nullptr);
+              planks.AttachLikeSource(*GetPlankX(copy, true), *GetPlankX(source, true));
+            }),
+            NoError);
+  EXPECT_EQ(handed, std::vector<API_Guid>{owner});
+}
+
 // The user drags a copy of a stud along the wall: the follow-up makes it a plank of
 // the stud's layer, drawn where the stud is drawn.
 struct ElemAttachFollowUp : ElemAttachTest {
