@@ -1,5 +1,7 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
+
+#include "Elements/ElemAttach.hpp"
 #include "Elements/ElemRenum.hpp"
 
 #include <strings.h>
@@ -141,4 +143,5 @@ void InstallElements() {
   Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, &ApplyElemChanges);
   InstallElemRenumbering();
   InstallElemBoardUpdates();
+  InstallElemAttach();
 }

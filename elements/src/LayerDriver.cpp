@@ -10,6 +10,7 @@
 #include "Core/SettingsBlock.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemLua.hpp"
+#include "Elements/ElemAttach.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemScriptPlanks.hpp"
 #include "Elements/FramingRules.hpp"
@@ -139,11 +140,10 @@ Int32 PlankHostLayer(CFrameElem& layer) {
 // plank's relation 1003 back with the same flags, its own layer kept as owner.
 void AttachToMaster(CFrameElem& master, CFrameElem& owner, IFramePlankHandler& handler) {
   if (IsNullGuid(handler.Guid())) return;
-  master.Relations().Add(kRelLayerPlank, handler.Guid(), 0, kRelFlagOtherLayer);
-  handler.GetRelations().Add(kRelMemberOf, master.GetGuid(), 0, kRelFlagOtherLayer);
+  CFrameElemPlanks::CPlank* record = nullptr;
+  master.AttachPlank(handler, nullptr, kRelFlagOtherLayer, nullptr, nullptr, kAttachNoCopies, &record);
   handler.flags |= kPlankFlagFromOtherLayer;
-  CFrameElemPlanks& list = master.Planks() != nullptr ? *master.Planks() : master.OpenPlanks(true, false);
-  if (CFrameElemPlanks::CPlank* record = list.AddPlank(master, handler)) record->owner = &owner;
+  if (record != nullptr) record->owner = &owner;
 }
 
 // Drops from every layer of the element the relations to planks deleted by now.

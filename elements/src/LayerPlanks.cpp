@@ -272,6 +272,11 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
 
   const auto reject = [&]() -> CFrameElemPlanks::CPlank* {
     if (request.keep) return &list.back();
+    // A plank taken in leaves the list only: it is the caller's (a user's plank).
+    if (request.existing != nullptr) {
+      list.Remove(&list.back());
+      return nullptr;
+    }
     if (DropLast()) request.discarded = true;
     return nullptr;
   };

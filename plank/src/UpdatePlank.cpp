@@ -37,7 +37,9 @@ constexpr double kHostMoveTolerance = 0.0001;
 constexpr double kLengthTolerance = 0.00001;
 // The floor-plan window.
 constexpr Int32 kFloorPlanWindow = 1;
-// A layer relation flagged so is not followed when a plank joins its source's layers.
+// A layer relation flagged so is not followed when a plank joins its source's layers:
+// the plank is only listed there for another layer of its element. The element model
+// keeps the flag in the relation's second flag byte; the first is read too.
 constexpr UInt8 kLayerRelSkip = 2;
 
 bool IsProjCopy(CFrameElemBase& handler) {
@@ -72,7 +74,8 @@ std::vector<CFrameRelation> RelationList(CFrameElemBase& handler) {
 std::vector<CFrameRelation> LayersOf(CFrameElemBase& handler) {
   std::vector<CFrameRelation> layers;
   for (const auto& entry : handler.GetRelations().Relations())
-    if (entry.second.type == kRelMemberOf && (entry.second.flag1 & kLayerRelSkip) == 0) layers.push_back(entry.second);
+    if (entry.second.type == kRelMemberOf && ((entry.second.flag1 | entry.second.flag2) & kLayerRelSkip) == 0)
+      layers.push_back(entry.second);
   return layers;
 }
 
@@ -498,6 +501,17 @@ void CFrameUpdatePlank::AttachLikeSource(CFrameElemBase& plank, CFrameElemBase& 
     if (!AttachToLayers(plank, source, layers, nullptr)) break;
     if (layers.size() >= before) break;
   }
+}
+
+PlankAttachToLayers& AttachToLayersEntry() {
+  static PlankAttachToLayers entry;
+  return entry;
+}
+
+bool CFrameUpdatePlank::AttachToLayers(CFrameElemBase& plank, CFrameElemBase& source,
+                                       std::vector<CFrameRelation>& layers, CFrameElemBase* projCopy) {
+  const PlankAttachToLayers& entry = AttachToLayersEntry();
+  return entry ? entry(plank, source, layers, projCopy) : false;
 }
 
 void CFrameUpdatePlank::CopyMasterForProjection(CFramePlankHandlerPlank& copy, CFramePlankHandlerPlank& source) {

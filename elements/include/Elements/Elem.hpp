@@ -39,6 +39,7 @@ class CFrameElemWeight;
 struct CFrameElemWeightSettings;
 class IFramePlankHandler;
 struct SFrameElemUpdateArea;
+struct CFrameAttachContext;
 
 // The host object of a layer. The layer saves it itself: it is never registered in
 // an environment's container.
@@ -303,6 +304,14 @@ class CFrameElem : public IFrameRenumElem {
   // The 3D box of the first contour of every outline polygon, and of the same
   // points moved by thickness along the normal; zero without vertices.
   API_Box3D GetBox3D(double thickness);
+
+  // --- attaching planks and boards (ElemAttach.cpp, Elements/ElemAttach.hpp) ---
+  // The plank or board joins the layer: listed, owned (4000 or 4004, 1003 back),
+  // in the group of the layer's planks and drawn where the sibling is drawn. False
+  // when the plank list refuses it (the plank as it was) or it has no place.
+  bool AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* context, UInt8 relationFlags,
+                   IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
+                   CFrameElemPlanks::CPlank** entry = nullptr);
 
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;

@@ -135,6 +135,15 @@ class CFrameElemParent : public IFrameRenumElem {
   // any layer changed.
   bool SetManualBoardIds(bool manual);
 
+  // --- attaching planks and boards (ElemAttach.cpp) ---
+  // The plank joins every layer of this element that a relation of the set names,
+  // in set order (erase: those relations leave the set); the sibling (given, or the
+  // first plank of the layer's own of the same kind) shows how. Projection copies
+  // are made for the first layer only. True when it joined any layer.
+  bool AttachToLayers(IFramePlankHandler& plank, std::vector<CFrameRelation>& relations,
+                      IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
+                      CFrameAttachContext* context, bool erase);
+
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;
   void GetRenumInfo(CFrameRenumInfo& info) override;

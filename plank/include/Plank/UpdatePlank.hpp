@@ -146,12 +146,12 @@ class CFrameUpdatePlank : public CFrameUpdateBase {
   void MoveMachinings(CFrameElemBase& plank, double along) override;
   static void MoveAllMachinings(IFramePlankHandler& plank, double along);
   // Attaches the plank to the element layers its source belongs to (relations
-  // 1003 not flagged 2), with `projCopy` as its projection copy when given; the
-  // element subsystem does this, so here nothing is attached (false).
-  virtual bool AttachToLayers(CFrameElemBase& plank, CFrameElemBase& source, const std::vector<CFrameRelation>& layers,
-                              CFrameElemBase* projCopy) {
-    return false;
-  }
+  // 1003 not flagged 2) of one element, with `projCopy` as its projection copy
+  // when given, removing the layers it handled from the list. The element
+  // subsystem does this through AttachToLayersEntry(); without it nothing is
+  // attached (false).
+  virtual bool AttachToLayers(CFrameElemBase& plank, CFrameElemBase& source, std::vector<CFrameRelation>& layers,
+                              CFrameElemBase* projCopy);
 };
 
 // The board kind's share of the change application, filled by the boards library
@@ -164,3 +164,9 @@ struct CFrameBoardUpdateHooks {
   std::function<void(CFrameUpdateBase* boards, CFrameUpdateBase& planks)> afterPasses;
 };
 CFrameBoardUpdateHooks& BoardUpdateHooks();
+
+// The element subsystem's attachment of a new plank to its source's element layers
+// (CFrameUpdatePlank::AttachToLayers); empty: nothing is attached.
+using PlankAttachToLayers = std::function<bool(CFrameElemBase& plank, CFrameElemBase& source,
+                                               std::vector<CFrameRelation>& layers, CFrameElemBase* projCopy)>;
+PlankAttachToLayers& AttachToLayersEntry();

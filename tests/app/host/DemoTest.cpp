@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 342 timber planks placed, 193 of them in the house (planks.csv lists these) and "
-                     "149 projection copies"),
+  EXPECT_NE(log.find("demo commands: 346 timber planks placed, 195 of them in the house (planks.csv lists these) and "
+                     "151 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -231,7 +231,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 63)
+  // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
+  // follow-up at the end push the two oldest out.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -342,7 +344,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 46 + 20 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
+  EXPECT_EQ(framed, 46 + 22 + 38 + 25 + 19)
+      << "W1 to W5's frames, the front and back walls through at the corners, and the user's copy of W2's stud";
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";

@@ -1,0 +1,61 @@
+// "Set from fill": the user reshapes element layers by drawing. "To fill" laid the
+// outlines of the selected layers into the floor plan as host fills and remembers,
+// per fill, the layer it came from (the fill targets); the user edits the fills with
+// the host's tools; "Set from fill" takes each edited fill's shape back into its
+// layer as the layer's new outline, as one undoable command.
+//
+// Guarantees:
+//   - a target takes the fill of its own GUID; with one target and one element the
+//     element is the target's whatever its GUID (the user may have replaced the fill);
+//   - a fill's holes stay holes of the layer's outline;
+//   - an element that gives no polygon (a selected wall, say: only fills give shapes)
+//     is skipped, logged with its ID, and not counted: its target keeps its outline;
+//   - the command is all or nothing: a layer the host refuses to save fails it whole,
+//     and its failure is reported, never a count.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "HostAPI/Records.hpp"
+#include "KlgeoPoly/Poly.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
+
+// One laid outline: its ID text and outline in the fill plane, the fill made of it,
+// the layer's (or board's) host element and its kind (0 an element layer, 1 a board
+// panel).
+struct CFrameFillTarget {
+  std::string id;
+  CklgeoPoly outline;
+  API_Guid fill{};
+  API_Guid target{};
+  Int32 kind = 0;
+};
+
+// The page's fill targets: the records, the plane the fills were laid in and the
+// offset added to the outlines when they were laid.
+struct CFrameFillTargets {
+  std::vector<CFrameFillTarget> records;
+  CPlanePoly plane;
+  double offsetX = 0, offsetY = 0;
+};
+
+// The "Set from fill" command: the result text into the buffer (cut to its size):
+// "Target not known - please create fill first" without targets (nothing done),
+// else string 72 of the main list, "Worked on %d element(s).", with the number of
+// layers reshaped. The selected elements are the fills (each once); without a
+// selection, the targets' fills that still exist. Answers the command's error
+// (NoError without targets); a failure is alerted to the user unless silent (a
+// command called without user interface), then logged.
+GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent = false);
+
+class CFrameElemParentList;
+
+// "To fill": the targets anew from the elements' layers (each layer with an outline,
+// its "iElemTypeId" and its outline in the fill plane, the first layer's plane), then
+// the user picks where the fills go (the outlines follow the cursor as rubber lines):
+// a fill per target with the fill tool's defaults on the current story, its GUID
+// into the target and into `made`. A cancelled pick leaves no fill and no targets
+// (false); false too, and nothing done, while another "To fill" runs. Runs inside the
+// caller's command; throws what creating a fill throws.
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made);

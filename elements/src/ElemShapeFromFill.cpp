@@ -1,0 +1,189 @@
+// "Set from fill" (Elements/ElemShapeFromFill.hpp).
+#include "Elements/ElemShapeFromFill.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Elements/ElemParent.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/PolyElemReaders.hpp"
+#include "Plank/OpEnv.hpp"
+
+namespace {
+
+void Answer(char* buffer, std::size_t size, const std::string& text) {
+  if (buffer == nullptr || size == 0) return;
+  std::snprintf(buffer, size, "%s", text.c_str());
+}
+
+// The element's polygon moved by minus the offset; false when it gives none.
+bool FillPolygon(const API_Guid& guid, double offsetX, double offsetY, CklgeoPoly& poly) {
+  HostElementRecord element{};
+  const GSErrCode err = kl::GetElemByGuid(0, guid, element);
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "Set from fill: the element cannot be read");
+  // Only a fill gives a shape: a wall or any other element selected with the fills
+  // has none to give.
+  if (element.header.typeID != HostElemType::Hatch) return false;
+  CklgeoPoly read;
+  if (!kl::FromElemMemo(read, &element, false, true) || !read.IsFinished()) {
+    // A memo that cannot be read is a failure, not an element without a polygon.
+    if (read.hostErr != NoError) kl::ThrowAcadExceptionGuid(read.hostErr, guid, "Set from fill: the fill's polygon");
+    return false;
+  }
+  poly.Clear();
+  for (const CklgeoVertex& v : read.vertices) {
+    if ((v.status & PGEdgeSentinel) != 0) break;
+    poly.AddPoint(v.x - offsetX, v.y - offsetY);
+    if ((v.status & PGEdgeContourEnd) != 0) poly.CloseContour();
+  }
+  return poly.Finish();
+}
+
+// The layer of the target takes the polygon (fill plane coordinates) as its outline;
+// false when the layer does not open or the polygon does not map into its plane.
+bool ReshapeLayer(const CFrameFillTargets& targets, const API_Guid& target, const CklgeoPoly& poly) {
+  // A target the model no longer has is passed over; one that cannot be read fails.
+  HostElementRecord record{};
+  const GSErrCode read = kl::GetElemByGuid(0, target, record);
+  if (read == APIERR_BADID || read == APIERR_DELETED) return false;
+  if (read != NoError) kl::ThrowAcadExceptionGuid(read, target, "Set from fill: the target cannot be read");
+  CFrameElemParent element;
+  if (!element.Open(target, false) || element.layers.empty()) return false;
+  CFrameElem& layer = *element.layers.front();
+  CklgeoPoly mapped;
+  if (!layer.ModelGeo().frame.ProjectPolyFrom(targets.plane, &mapped, false, true, &poly)) return false;
+  CFrameElemGeo& geo = layer.ModelGeoForEdit();
+  geo.outline.clear();
+  geo.outline.push_back(mapped);
+  geo.Normalize();
+  layer.Save();
+  return true;
+}
+
+bool gToFillRunning = false;
+
+// The fill's memo, freed whatever happens.
+struct FillMemo {
+  HostElementMemo memo{};
+  ~FillMemo() { kl::DisposeElemMemo(memo); }
+};
+
+// A fill with the fill tool's defaults on the current story whose outline is the
+// polygon moved by (dx, dy); its GUID.
+API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
+  HostElementRecord fill{};
+  fill.header.typeID = HostElemType::Hatch;
+  if (const GSErrCode err = HostElementGetDefaults(&fill, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "To fill: the fill's defaults cannot be read");
+  FillMemo outline;
+  KlgeoPolySize size;
+  CklgeoPoly copy(poly);
+  if (!copy.ToElemMemo(outline.memo, true, &size)) kl::ThrowAcadException(APIERR_MEMFULL, "To fill: the outline");
+  auto* coords = reinterpret_cast<API_Coord*>(*outline.memo.coords);
+  for (Int32 i = 1; i <= size.nCoords; ++i) coords[i].x += dx, coords[i].y += dy;
+  fill.header.floorInd = GetOpEnvX().Stories().info.actStory;
+  fill.hatch.nCoords = size.nCoords;
+  fill.hatch.nSubPolys = size.nSubPolys;
+  fill.hatch.nArcs = size.nArcs;
+  if (const GSErrCode err = HostElementCreate(&fill, &outline.memo); err != NoError)
+    kl::ThrowAcadException(err, "To fill: the fill cannot be created");
+  return fill.header.guid;
+}
+
+}  // namespace
+
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made) {
+  if (gToFillRunning) return false;
+  gToFillRunning = true;
+  struct Guard {
+    ~Guard() { gToFillRunning = false; }
+  } guard;
+  targets = CFrameFillTargets();
+  for (auto& element : elements.elems)
+    for (auto& layer : element->layers) {
+      const CFrameElemGeo& geo = layer->ModelGeo();
+      if (geo.outline.empty()) continue;
+      if (targets.records.empty()) targets.plane = geo.frame;
+      CFrameFillTarget record;
+      record.id = layer->GetElemTypeId();
+      record.target = layer->GetGuid();
+      if (!targets.plane.ProjectPolyFrom(geo.frame, &record.outline, false, true, &geo.outline.front())) continue;
+      targets.records.push_back(std::move(record));
+    }
+  if (targets.records.empty()) return false;
+
+  HostGetPointRecord picked{};
+  std::snprintf(picked.prompt, sizeof picked.prompt, "%s", "Click the place of the fills");
+  if (HostInteraction_GetPoint(&picked) != NoError) {
+    targets = CFrameFillTargets();  // cancelled: no fill, no targets
+    return false;
+  }
+  targets.offsetX = picked.pos.x;
+  targets.offsetY = picked.pos.y;
+  for (CFrameFillTarget& record : targets.records) {
+    record.fill = CreateFill(record.outline, targets.offsetX, targets.offsetY);
+    made.push_back(record.fill);
+  }
+  return true;
+}
+
+GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t size, bool silent) {
+  Answer(buffer, size, "");
+  if (targets.records.empty()) {
+    Answer(buffer, size, "Target not known - please create fill first");
+    return NoError;
+  }
+  std::vector<API_Guid> elements;
+  kl::CElemListHolder selection;
+  const GSErrCode selected = selection.FillFromSelection(0, false, false, false, true);
+  if (selected != NoError && selected != APIERR_NOSEL) return selected;
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    const API_Guid guid = selection.GetItem(i)->guid;
+    bool seen = false;
+    for (const API_Guid& g : elements) seen = seen || g == guid;
+    if (!seen) elements.push_back(guid);
+  }
+  if (elements.empty())
+    for (const CFrameFillTarget& record : targets.records) {
+      HostElementRecord fill{};
+      const GSErrCode read = kl::GetElemByGuid(0, record.fill, fill);
+      if (read == NoError)
+        elements.push_back(record.fill);
+      else if (read != APIERR_BADID && read != APIERR_DELETED)
+        return read;  // gone fills are passed over
+    }
+
+  int count = 0;
+  CFrameOpEnv env;
+  const GSErrCode err = RunEnvCommand(
+      env, false,
+      [&] {
+        for (const CFrameFillTarget& record : targets.records) {
+          for (const API_Guid& guid : elements) {
+            const bool belongs = guid == record.fill || (targets.records.size() == 1 && elements.size() == 1);
+            if (!belongs) continue;
+            CklgeoPoly poly;
+            if (!FillPolygon(guid, targets.offsetX, targets.offsetY, poly)) {
+              HostElementRecord element{};
+              kl::GetElemByGuidX(0, guid, element);
+              std::string id;
+              Settings().LogF(&guid, "Set from fill: element ID=%s has no polygon - skipped",
+                              kl::GetElemInfoString(element.header, id));
+              break;
+            }
+            if (record.kind == 0 && ReshapeLayer(targets, record.target, poly)) ++count;
+            break;
+          }
+        }
+      },
+      silent);
+  if (err != NoError) return err;
+  char text[256];
+  std::snprintf(text, sizeof text, Settings().GetStr(72).c_str(), count);
+  Answer(buffer, size, text);
+  return NoError;
+}

@@ -1,0 +1,398 @@
+// Attaching planks made outside generation to element layers: the layers a relation
+// set names, the master's listing, projection copies beside the sibling's (reused
+// when one lies there), refused planks left as they were, and a user's copy of an
+// element's stud joining the element in the follow-up of the drag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Core/Lifecycle.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/ElemAttach.hpp"
+#include "Elements/ElemChanges.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankProjection.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "Plank/Relations.hpp"
+#include "Plank/UpdatePlank.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+using PlankRec = CFrameElemPlanks::CPlank;
+
+struct ElemAttachTest : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    // The catalogue's types with the plank settings (planks under 0.1 are refused).
+    std::string catalogue = elemtest::kCatalogue;
+    catalogue.insert(catalogue.find("<elemtypes>"), R"(<settings><plank><misc minlen="0.1"/></plank></settings>)");
+    WriteCatalogue(catalogue);
+    for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
+      if (part.rec.index == timber) part.params.push_back(SpHost::TextParam("iElemGroup", u""));
+  }
+  void TearDown() override {
+    AttachToLayersEntry() = nullptr;
+    Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);
+    ElemFixture::TearDown();
+  }
+
+  // Runs the work in one command on the opened element of the layer.
+  GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
+    return Command([&] {
+      CFrameElemParent element;
+      ASSERT_TRUE(element.Open(layer));
+      work(element);
+    });
+  }
+  // Studs of 45 × 95 standing on the layer at the element x values, saved with it.
+  std::vector<API_Guid> Studs(const API_Guid& layerGuid, const std::vector<double>& xs) {
+    std::vector<API_Guid> made;
+    EXPECT_EQ(OnElement(layerGuid,
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& layer = *element.FindLayerByGuid(layerGuid);
+                          CFrameLayerPlanks maker(layer);
+                          for (const double x : xs) {
+                            SPlankRequest request;
+                            request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+                            ASSERT_NE(maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request), nullptr);
+                          }
+                          SaveChangedPlanks(layer);
+                          element.Save();
+                          for (const PlankRec& p : layer.Planks()->Planks()) made.push_back(p.handler->Guid());
+                        }),
+              NoError)
+        << LogText();
+    return made;
+  }
+  // A user's copy of the plank moved by (dx, dy, dz), made in the model. The layers
+  // here lie with their x up the model's z: studs along the wall lie level.
+  API_Guid UserCopy(const API_Guid& of, double dx, double dy = 0, double dz = 0, bool keepRelations = false) {
+    API_Guid made{};
+    EXPECT_EQ(Command([&] {
+                auto& source = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(of, true));
+                auto& copy =
+                    dynamic_cast<CFramePlankHandlerPlank&>(GetOpEnvX().GetContainer().Add(source.Duplicate(0)));
+                const CFramePlankBody body(&copy);
+                const FrameVec d{dx, dy, dz};
+                copy.SetBegEnd(body.frame.S + d, body.frame.E + d, body.frame.Z, false);
+                if (!keepRelations) copy.GetRelations().Clear();
+                copy.SaveElem(true, false);
+                made = copy.Guid();
+              }),
+              NoError);
+    return made;
+  }
+  // A drawing's free-view copy of the plank, seen along the layer's normal, placed at
+  // (x, y) of the drawing: 1002 from the plank, 2000 to it and 2002 to the layer.
+  API_Guid DrawnCopy(const API_Guid& plank, const API_Guid& layerGuid, double x, double y) {
+    API_Guid made{};
+    EXPECT_EQ(OnElement(layerGuid,
+                        [&](CFrameElemParent& element) {
+                          const CFrameElemGeo& geo = element.FindLayerByGuid(layerGuid)->GetElemCoordGeo();
+                          ProjViewRecord view;
+                          view.kind = kProjFree;
+                          view.camera = {FrameVec{0, 0, 0} - geo.normal, geo.xAxis, geo.yAxis};
+                          IFramePlankHandler& copy = MakeProjectionCopy(*GetPlankX(plank, true), view, 0, true);
+                          TakeElemField(copy, copy.Elem().object.pos, API_Coord{x, y});
+                          copy.GetRelations().Add(kRelInDrawing, layerGuid);
+                          copy.SaveElem(true, false);
+                          made = copy.Guid();
+                        }),
+              NoError)
+        << LogText();
+    return made;
+  }
+  // The relation of the type from the element to the other, as stored; null type 0.
+  static CFrameRelation Stored(const API_Guid& from, Int32 type, const API_Guid& to) {
+    CFrameElemRelations holder;
+    holder.OpenGuid(from, false);
+    for (const auto& [key, r] : holder.relations.Relations())
+      if (r.type == type && r.guid == to) return r;
+    return CFrameRelation{};
+  }
+  static std::vector<API_Guid> RelatedOf(const API_Guid& from, Int32 type) {
+    CFrameElemRelations holder;
+    holder.OpenGuid(from, false);
+    std::vector<API_Guid> out;
+    for (const auto& [key, r] : holder.relations.Relations())
+      if (r.type == type) out.push_back(r.guid);
+    return out;
+  }
+  static double Distance(const API_Guid& a, const API_Guid& b) {
+    const HostElementRecord ra = Record(a), rb = Record(b);
+    return std::hypot(ra.object.pos.x - rb.object.pos.x, ra.object.pos.y - rb.object.pos.y);
+  }
+  // Where a copy of a plank lying `along` the model's z from the drawn plank goes:
+  // beside the drawn copy along the drawing's axes.
+  API_Coord Beside(const API_Guid& drawn, double along) {
+    API_Coord at{};
+    EXPECT_EQ(Command([&] {
+                auto& copy = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(drawn, true));
+                FrameVec x, y, d;
+                copy.GetFreeViewAxes(x, y, d);
+                const double s = copy.GetProjScale();
+                at = {copy.Elem().object.pos.x + along * x.z * s, copy.Elem().object.pos.y + along * y.z * s};
+              }),
+              NoError);
+    return at;
+  }
+  bool Alive(const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    return e != nullptr && !e->deleted;
+  }
+  // Attaches the plank to the layers of the element of layers[0] that `named` lists.
+  bool Attach(const std::vector<API_Guid>& layers, const API_Guid& plank, const std::vector<API_Guid>& named,
+              CFrameAttachContext* context = nullptr, const API_Guid* existing = nullptr) {
+    bool answer = false;
+    EXPECT_EQ(OnElement(layers[0],
+                        [&](CFrameElemParent& element) {
+                          std::vector<CFrameRelation> set;
+                          for (const API_Guid& g : named) {
+                            CFrameRelation r;
+                            r.type = kRelMemberOf;
+                            r.guid = g;
+                            set.push_back(r);
+                          }
+                          if (context != nullptr && existing != nullptr)
+                            context->existingCopy = GetPlankX(*existing, true);
+                          answer =
+                              element.AttachToLayers(*GetPlankX(plank, true), set, nullptr, nullptr, 0, context, true);
+                          EXPECT_TRUE(set.empty()) << "the handled layers leave the set";
+                          element.Save();
+                        }),
+              NoError)
+        << LogText();
+    return answer;
+  }
+};
+
+// W3: outer, core (the master), inner.
+TEST_F(ElemAttachTest, TwoNamedLayersBothOwnThePlankAndOnlyTheFirstDrawsIt) {
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid outer = layers[0], core = layers[1];
+  const std::vector<API_Guid> studs = Studs(core, {0.5, 1.1});
+  const API_Guid drawn = DrawnCopy(studs[0], core, 10, 20);
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3);
+
+  ASSERT_TRUE(Attach(layers, user, {core, outer}));
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).flag2, 0) << "the master owns it itself";
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).type, kRelMemberOf);
+  EXPECT_EQ(Stored(user, kRelMemberOf, outer).type, kRelMemberOf);
+  // One copy, in the drawing the sibling is drawn in, beside the sibling's copy.
+  const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+  ASSERT_EQ(copies.size(), 1u) << LogText();
+  EXPECT_EQ(Stored(copies[0], kRelInDrawing, core).type, kRelInDrawing);
+  EXPECT_EQ(Stored(copies[0], kRelMaster, user).type, kRelMaster);
+  EXPECT_NEAR(Distance(drawn, copies[0]), 0.3, 1e-6) << "0.3 from the stud's copy, as the plank from the stud";
+}
+
+TEST_F(ElemAttachTest, ANonMasterLayerListsThePlankUnderTheMasterWithFlag2) {
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid outer = layers[0], core = layers[1];
+  const std::vector<API_Guid> studs = Studs(core, {0.5});
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3);
+  ASSERT_TRUE(Attach(layers, user, {outer}));
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).flag2, 0);
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).flag2, kRelFlagOtherLayer);
+  EXPECT_EQ(Stored(user, kRelMemberOf, outer).flag2, 0);
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).type, kRelMemberOf);
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).flag2, kRelFlagOtherLayer);
+}
+
+TEST_F(ElemAttachTest, AnExistingCopyIsReusedWithinHalfAMillimetreElseReplaced) {
+  struct Case {
+    double off;
+    bool reused;
+  };
+  for (const Case& c : {Case{0.0004, true}, Case{0.0006, false}}) {
+    const std::vector<API_Guid> layers = MakeElement("W2");
+    const API_Guid core = layers[0];
+    const std::vector<API_Guid> studs = Studs(core, {0.5});
+    const API_Guid drawn = DrawnCopy(studs[0], core, 10, 20);
+    const API_Guid user = UserCopy(studs[0], 0, 0, 0.3);
+    // The user's own copy in the drawing, where the new copy goes give or take c.off.
+    const API_Coord at = Beside(drawn, 0.3);
+    const API_Guid existing = DrawnCopy(studs[0], core, at.x + c.off, at.y);
+    CFrameAttachContext context;
+    ASSERT_TRUE(Attach(layers, user, {core}, &context, &existing));
+    EXPECT_EQ(context.reused, c.reused) << c.off;
+    EXPECT_EQ(Alive(existing), c.reused) << c.off;
+    const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+    ASSERT_EQ(copies.size(), 1u) << c.off;
+    EXPECT_EQ(copies[0] == existing, c.reused) << c.off;
+  }
+}
+
+TEST_F(ElemAttachTest, APlankTheListRefusesStaysAsItWas) {
+  struct Case {
+    const char* what;
+    double dx, length;  // the user's plank: moved along the layer from the stud, its length (0: the stud's)
+  };
+  const std::vector<Case> cases = {
+      {"a 0.05 m plank", 0.3, 0.05},
+      {"on a stud of the layer", 0.6, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<API_Guid> layers = MakeElement("W2");
+    const API_Guid core = layers[0];
+    const std::vector<API_Guid> studs = Studs(core, {0.5, 1.1});
+    const API_Guid user = UserCopy(studs[0], 0, 0, c.dx);
+    if (c.length > 0) {
+      ASSERT_EQ(Command([&] {
+                  auto& p = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(user, true));
+                  p.SetFixLen(c.length);
+                  p.SaveElem(true, false);
+                }),
+                NoError);
+    }
+    const HostElementRecord before = Record(user);
+    EXPECT_FALSE(Attach(layers, user, {core})) << c.what;
+    EXPECT_TRUE(Alive(user)) << c.what;
+    EXPECT_EQ(Record(user).object.pos.x, before.object.pos.x) << c.what;
+    EXPECT_EQ(Stored(core, kRelLayerPlank, user).type, 0) << c.what;
+    EXPECT_TRUE(RelatedOf(user, kRelMemberOf).empty()) << c.what;
+  }
+  // A plank not created yet (another element's, before its save) on a stud: refused
+  // and still the caller's, not thrown away with the refused record.
+  {
+    const std::vector<API_Guid> layers = MakeElement("W2");
+    const std::vector<API_Guid> studs = Studs(layers[0], {0.5});
+    ASSERT_EQ(
+        OnElement(layers[0],
+                  [&](CFrameElemParent& element) {
+                    auto& stud = dynamic_cast<CFramePlankHandlerPlank&>(*GetPlankX(studs[0], true));
+                    CFrameElemBase& fresh = GetOpEnvX().GetContainer().Add(stud.Duplicate(0));
+                    EXPECT_FALSE(element.layers[0]->AttachPlank(*fresh.ToPlank(), nullptr, 0, nullptr, nullptr, 0));
+                    EXPECT_TRUE(GetOpEnvX().GetContainer().Contains(&fresh)) << "the plank is the caller's";
+                    EXPECT_EQ(fresh.DeleteState(), kDeleteNone);
+                  }),
+        NoError);
+  }
+  // Listed already: refused, the layer's own relation as it was.
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  const std::vector<API_Guid> studs = Studs(layers[0], {0.5});
+  EXPECT_FALSE(Attach(layers, studs[0], {layers[0]}));
+  EXPECT_EQ(Stored(layers[0], kRelLayerPlank, studs[0]).flag2, 0);
+  EXPECT_NE(LogText().find("was already in the plank list - skipped"), std::string::npos);
+}
+
+TEST_F(ElemAttachTest, APlankCopyBesideABoardCopyTakesItsPanelBlockAsSectionKind) {
+  const std::vector<std::pair<double, double>> cases = {{4, 3}, {2, 2}, {0, 0}, {3, 3}};
+  for (const auto& [panel, prof] : cases) EXPECT_EQ(ProfBlockOfPanelBlock(panel), prof) << panel;
+}
+
+// The attaching the follow-up runs for a dragged stud, alone (no notifications heard).
+TEST_F(ElemAttachTest, TheFollowUpAttachingADraggedStudIsAllOrNothing) {
+  InstallElemAttach();
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  const std::vector<API_Guid> studs = Studs(layers[0], {0.5, 1.1});
+  DrawnCopy(studs[0], layers[0], 10, 20);
+  // The user's copy as the drag leaves it (the source's relations with it).
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3, true);
+  AllowFaults();
+  Sweep([&] {
+    return Command([&] {
+      CFrameUpdatePlank planks(nullptr);
+      planks.AttachLikeSource(*GetPlankX(user, true), *GetPlankX(studs[0], true));
+    });
+  });
+}
+
+// A plank of the outer layer is listed under the master too (1003 flagged 2 in the
+// element model's flag byte): its copy joins the outer layer, and the master lists it
+// as another layer's again, never as its own.
+TEST_F(ElemAttachTest, ACopyOfAnotherLayersPlankIsNotTakenAsTheMastersOwn) {
+  InstallElemAttach();
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  const API_Guid outer = layers[0], core = layers[1];
+  const std::vector<API_Guid> studs = Studs(outer, {0.5});
+  ASSERT_EQ(OnElement(outer,
+                      [&](CFrameElemParent& element) {
+                        IFramePlankHandler& stud = *GetPlankX(studs[0], true);
+                        ASSERT_TRUE(element.GetMasterElemX().AttachPlank(stud, nullptr, kRelFlagOtherLayer, nullptr,
+                                                                         nullptr, kAttachNoCopies));
+                        stud.SaveElem(true, false);
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(Stored(studs[0], kRelMemberOf, core).flag2, kRelFlagOtherLayer);
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3, true);
+  ASSERT_EQ(Command([&] {
+              CFrameUpdatePlank planks(nullptr);
+              planks.AttachLikeSource(*GetPlankX(user, true), *GetPlankX(studs[0], true));
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).type, kRelLayerPlank);
+  EXPECT_EQ(Stored(outer, kRelLayerPlank, user).flag2, 0);
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).flag2, kRelFlagOtherLayer) << "the master lists it for the outer layer";
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).flag2, kRelFlagOtherLayer);
+}
+
+// The follow-up hands on only the layers the source belongs to: a layer that lists it
+// for another layer (flag 2, in either flag byte) is not one of them.
+TEST_F(ElemAttachTest, ALayerListingThePlankForAnotherLayerIsNotAnOwnerToJoin) {
+  const API_Guid source = Place(), copy = Place();
+  const API_Guid owner = Place(), master = Place(), older = Place();
+  ASSERT_EQ(Command([&] {
+              CFrameRelationSet& r = GetPlankX(source, true)->GetRelations();
+              r.Add(kRelMemberOf, owner);
+              r.Add(kRelMemberOf, master, 0, kRelFlagOtherLayer);
+              r.Add(kRelMemberOf, older, kRelFlagOtherLayer);
+            }),
+            NoError);
+  std::vector<API_Guid> handed;
+  AttachToLayersEntry() = [&](CFrameElemBase&, CFrameElemBase&, std::vector<CFrameRelation>& layers, CFrameElemBase*) {
+    for (const CFrameRelation& r : layers) handed.push_back(r.guid);
+    return false;
+  };
+  ASSERT_EQ(Command([&] {
+              CFrameUpdatePlank planks(nullptr);
+              planks.AttachLikeSource(*GetPlankX(copy, true), *GetPlankX(source, true));
+            }),
+            NoError);
+  EXPECT_EQ(handed, std::vector<API_Guid>{owner});
+}
+
+// The user drags a copy of a stud along the wall: the follow-up makes it a plank of
+// the stud's layer, drawn where the stud is drawn.
+struct ElemAttachFollowUp : ElemAttachTest {
+  void SetUp() override {
+    ElemAttachTest::SetUp();
+    LogsNotify().AddListener(&Settings(), 1);
+    ASSERT_EQ(LogsNotify().Install(), NoError);
+    Settings().ReloadTypes();
+    InstallElements();
+  }
+};
+
+TEST_F(ElemAttachFollowUp, AUsersCopyOfAStudJoinsItsLayerInTheFollowUp) {
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  const API_Guid core = layers[0];
+  const std::vector<API_Guid> studs = Studs(core, {0.5, 1.1});
+  DrawnCopy(studs[0], core, 10, 20);
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserDragCopy({studs[0]}, {0, 0, 0.3}, &made), NoError);
+  ASSERT_EQ(made.size(), 1u);
+  const API_Guid user = made[0];
+  EXPECT_EQ(Stored(core, kRelLayerPlank, user).type, kRelLayerPlank) << LogText();
+  EXPECT_EQ(Stored(user, kRelMemberOf, core).type, kRelMemberOf);
+  EXPECT_EQ(RelatedOf(user, kRelDrawingCopy).size(), 1u) << "drawn where the stud is drawn";
+  EXPECT_EQ(RelatedOf(studs[0], kRelDrawingCopy).size(), 1u) << "the stud keeps its own copy";
+}
+
+}  // namespace
