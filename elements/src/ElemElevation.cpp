@@ -121,7 +121,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   }
 
   CFrameLayoutHandler layout;
-  if (!layout.ParseLayout(layer, definition)) return false;
+  if (!layout.ParseLayout(layer, definition, &settings, env, &map)) return false;
   for (auto& group : layout.groups) {
     double line = 0;
     if (!group->IsParallelToView() && group->FindNearestLine(layout.groups, line)) group->AlignToNearestLine(line);
@@ -185,6 +185,11 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
       API_Guid object{};
       changed = child->CreateElem(settings, object) || changed;
       if (IsNullGuid(object)) continue;
+      // A reused object keeps its item.
+      bool listed = false;
+      for (CFrameProjItem& item : env->items)
+        if (item.relation.guid == object && item.relation.type == child->relationCode) listed = item.keep = true;
+      if (listed) continue;
       CFrameRelation relation;
       relation.type = child->relationCode;
       relation.guid = object;
@@ -197,6 +202,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   create(layout.projObjs, false);
   create(layout.stamps, true);
   create(layout.texts, false);
+  create(layout.subFrames, false);
 
   const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
   if (!deleted && !changed) return false;
