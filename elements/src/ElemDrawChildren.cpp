@@ -357,6 +357,20 @@ CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& n
       continue;
     made.AddPlank(*plank.handler, plank.layer, plank.flags);
   }
+  if (boardPanels != nullptr && run.parent != nullptr) {
+    const std::string list = boardPanels;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+      std::size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string item = list.substr(at, end - at);
+      for (auto& layer : run.parent->layers)
+        if (layer != nullptr && MatchesAny(item.c_str(), LayerTypeOf(*layer).c_str()))
+          for (const API_Guid& board : layer->Boards())
+            made.boardPanels.push_back(CFrameProjGroup::CBoardPanel{board, layer.get(), 0});
+      at = end + 1;
+    }
+  }
   made.CreateDimLines();
   made.ApplyProjSettings();
   return made;

@@ -87,7 +87,8 @@ void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y) {
 bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp) {
   const XMLItem& node = stamp.GetLayoutNode();
   const char* id = node.IsEmpty() ? nullptr : node.GetAttr("projanchor_id");
-  if (id == nullptr) return false;
+  // A stamp placed by hand stays where it was put.
+  if (id == nullptr || stamp.IsManual()) return false;
   CFrameProjGroup* group = layout.FindGroup(id);
   if (group == nullptr) return false;
   double gx = 0, gy = 0, w = 0, h = 0;

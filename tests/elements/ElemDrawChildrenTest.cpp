@@ -45,6 +45,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
     <cutlist/>
     <elemstamp libname="Element stamp" projanchor_id="front" projanchor_anchor="9">
       <objparam name="iLine1">#elemtype# stamp</objparam>
+      <objparam name="iLine2">#id# #weightkg# kg</objparam>
     </elemstamp>
     <text content="Planks: " script="count"><luasettings>n=</luasettings></text>
     <text content="kept" script="fails"/>
@@ -268,6 +269,43 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   EXPECT_EQ(Items(frame, kRelFrameCutList).size(), 1u);
   const SpHost::Element* old = Test().Host().Db().Find(oldList);
   EXPECT_TRUE(old == nullptr || old->deleted);
+}
+
+TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPlacements) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  const API_Guid stamp = Items(frame, kRelFrameStamp).at(0).guid;
+  const API_Coord anchored = Record(stamp).object.pos;
+  ASSERT_EQ(Test().Host().UserMove({stamp}, {1, 0.5, 0}), NoError);
+  const auto refresh = [&](bool restore) {
+    bool changed = false;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                element.OpenPlanks(false, false);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[133] = restore ? 1 : 0;
+                CFramePlankMap map;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                changed = UpdateElemElevation(*element.GetMasterElem(), &env, settings,
+                                              element.typeDef.node.GetChildByName("projections"), map);
+              }),
+              NoError);
+    return changed;
+  };
+  // Restoring placements: the stamp stays where the user put it, untouched.
+  EXPECT_FALSE(refresh(true));
+  EXPECT_EQ(Items(frame, kRelFrameStamp).at(0).guid, stamp);
+  EXPECT_NEAR(Record(stamp).object.pos.x, anchored.x + 1, 1e-9);
+  // Otherwise it goes back to its anchor.
+  EXPECT_TRUE(refresh(false));
+  const API_Guid now = Items(frame, kRelFrameStamp).at(0).guid;
+  EXPECT_NEAR(Record(now).object.pos.x, anchored.x, 1e-9);
+  EXPECT_NEAR(Record(now).object.pos.y, anchored.y, 1e-9);
 }
 
 TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement) {

@@ -190,6 +190,14 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   double posX = 0, posY = 0;
   UInt8 manual = 0;
   std::vector<CFrameProjPlank> planks;
+  // The board panels "boardpanels" asks for: the board, its layer, its flags. The
+  // copies are the boards' own (CreateProjCopy shows planks only).
+  struct CBoardPanel {
+    API_Guid guid{};
+    CFrameElem* layer = nullptr;
+    UInt8 flags = 0;
+  };
+  std::vector<CBoardPanel> boardPanels;
   // The view record's first two values, as every group of the drawings has them.
   Int32 viewValues[2] = {10, 256};
   // The group's copy of the drawing settings.
