@@ -60,6 +60,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
     <text content="-" script="projid" projanchor_id="front"/>
     <text content="-" script="projid" projanchor_id="nosuchgroup"/>
     <text content="-" script="projid"/>
+    <frame><objparam name="A">1.5</objparam><objparam name="B">0.5</objparam></frame>
   </group></projections></elemtype>
 <elemtype id="ODDTYPE"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="Front"/></group></projections></elemtype>
@@ -313,9 +314,16 @@ TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement)
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   const API_Guid frame = FrameOf(layers[0]);
   EXPECT_EQ(Texts(frame), (std::vector<std::string>{"group 1", "group 2", "group nil"}));
-  // Two views: each plank twice.
+  // Two views: each plank twice, each copy under its group's projection id.
   const std::vector<CFrameRelation> copies = Items(frame, kRelFrameProjItem);
   EXPECT_EQ(copies.size(), 2 * studsAt.size());
+  EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const CFrameRelation& r) { return r.flag1 == 2; }),
+            std::ptrdiff_t(studsAt.size()));
+  // The sub frame: a print frame of its own size, the first of its kind.
+  const std::vector<CFrameRelation> frames = Items(frame, kRelFrameSubFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].flag1, 1);
+  EXPECT_DOUBLE_EQ(Record(frames[0].guid).object.xRatio, 1.5);
 }
 
 TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {
@@ -325,7 +333,7 @@ TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {
   EXPECT_EQ(Items(FrameOf(odd[0]), kRelFrameProjItem).size(), studsAt.size());
   const std::vector<API_Guid> none = MakeElement("NOTYPE", {0, 6, 0});
   EXPECT_EQ(Regenerate(none[0]), kFrameError);
-  EXPECT_NE(LogText().find("type"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("XML-Attribute type missing"), std::string::npos) << LogText();
 }
 
 TEST_F(ElemDrawChildren, AnExcludedLayerTypeShowsNoPlanks) {
