@@ -309,6 +309,48 @@ TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPla
   EXPECT_NEAR(Record(now).object.pos.y, anchored.y, 1e-9);
 }
 
+// A plank the plank map holds, but with no copy under a group's projection id, is
+// left out of that group; with the drawing's restriction flag (byte 134) the map
+// does not decide for a plank neither shown in every case nor marked.
+TEST_F(ElemDrawChildren, APlankTheMapHoldsElsewhereIsLeftOutUnlessRestricted) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  const XMLItem twoViews = XMLItem::Parse(
+      R"(<projections><group><projection id="front" type="front"/><projection id="back" type="back"/></group></projections>)");
+  const auto update = [&](bool restrict) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                element.OpenPlanks(false, false);
+                CFrameElem& master = *element.GetMasterElem();
+                kl::GuidSet layerGuids{master.GetGuid()};
+                CFramePlankMap map;
+                for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
+                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[134] = restrict ? 1 : 0;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                UpdateElemElevation(master, &env, settings, twoViews, map);
+                element.Save();
+              }),
+              NoError);
+  };
+  const auto inGroup = [&](int id) {
+    const std::vector<CFrameRelation> copies = Items(frame, kRelFrameProjItem);
+    return std::count_if(copies.begin(), copies.end(), [&](const CFrameRelation& r) { return r.flag1 == id; });
+  };
+  update(false);
+  EXPECT_EQ(inGroup(1), std::ptrdiff_t(studsAt.size()));
+  EXPECT_EQ(inGroup(2), 0) << "the map holds each plank under the front view only";
+  update(true);
+  EXPECT_EQ(inGroup(1), std::ptrdiff_t(studsAt.size()));
+  EXPECT_EQ(inGroup(2), std::ptrdiff_t(studsAt.size()));
+}
+
 TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement) {
   const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
