@@ -51,8 +51,9 @@ struct CFrameProjSettings {
   Int32 ResolveLayer();
 
   // The drawing tool's "TBPR" block: byte 133 set, the children placed by hand
-  // keep their stored places; byte 134 set, a group shows only the planks the
-  // plank map holds under its projection id (and those shown in every case).
+  // keep their stored places; byte 134 set, the plank map no longer leaves out of a
+  // group the planks it holds only under other views, unless they are shown in
+  // every case or marked.
   static constexpr std::size_t kTbprSize = 272;
   std::array<UInt8, kTbprSize> tbpr{};
   bool RestoresManualPos() const { return tbpr[133] != 0; }

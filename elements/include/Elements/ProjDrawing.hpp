@@ -7,8 +7,10 @@
 // "Element") on the drawing story. The layer relates to it by 4001, the frame to the
 // layer by 4002 and to each of its items by 3001..3014 (3008 a cut list, 3009 a
 // projected object). An item of a projection group is a projection copy of one of
-// the master layer's planks seen along the layer's normal: 1002 from the plank, 2000
-// to the plank and 2002 to the layer.
+// the element's planks seen along the group's view normal (flag 1 of its 3001 the
+// group's projection id): 1002 from the plank, 2000 to the plank and 2002 to the
+// master layer. The other children (Elements/ElemDrawChildren.hpp) relate to the
+// master layer by 2002 as well.
 //
 // Guarantees:
 //   - a refresh reuses every item of the frame whose plank is still there and sits
