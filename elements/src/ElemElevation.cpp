@@ -87,7 +87,8 @@ void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y) {
 bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp) {
   const XMLItem& node = stamp.GetLayoutNode();
   const char* id = node.IsEmpty() ? nullptr : node.GetAttr("projanchor_id");
-  if (id == nullptr) return false;
+  // A stamp placed by hand stays where it was put.
+  if (id == nullptr || stamp.IsManual()) return false;
   CFrameProjGroup* group = layout.FindGroup(id);
   if (group == nullptr) return false;
   double gx = 0, gy = 0, w = 0, h = 0;
@@ -121,7 +122,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   }
 
   CFrameLayoutHandler layout;
-  if (!layout.ParseLayout(layer, definition)) return false;
+  if (!layout.ParseLayout(layer, definition, &settings, env, &map)) return false;
   for (auto& group : layout.groups) {
     double line = 0;
     if (!group->IsParallelToView() && group->FindNearestLine(layout.groups, line)) group->AlignToNearestLine(line);
@@ -185,6 +186,11 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
       API_Guid object{};
       changed = child->CreateElem(settings, object) || changed;
       if (IsNullGuid(object)) continue;
+      // A reused object keeps its item.
+      bool listed = false;
+      for (CFrameProjItem& item : env->items)
+        if (item.relation.guid == object && item.relation.type == child->relationCode) listed = item.keep = true;
+      if (listed) continue;
       CFrameRelation relation;
       relation.type = child->relationCode;
       relation.guid = object;
@@ -197,6 +203,7 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   create(layout.projObjs, false);
   create(layout.stamps, true);
   create(layout.texts, false);
+  create(layout.subFrames, false);
 
   const bool deleted = DeleteUnflaggedProjItems(env->items, layerGuid, frame);
   if (!deleted && !changed) return false;

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
+#include "Elements/ElemDrawChildren.hpp"
+#include "Elements/ElemParent.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
@@ -123,48 +126,94 @@ void CFramePrintOrder::Record(const API_Guid& layer, const KlgeoBox& box) { boxe
 
 // --- projection groups ----------------------------------------------------------------
 
-void CFrameProjGroup::Init(CFrameElem& layer, const XMLItem& groupNode, int groupNumber) {
+namespace {
+
+// v turned by the angle about the unit axis n (v at right angles to n).
+FrameVec TurnAbout(const FrameVec& v, const FrameVec& n, double angle) {
+  const FrameVec across = n.Cross(v);
+  return v * std::cos(angle) + across * std::sin(angle);
+}
+
+}  // namespace
+
+void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& groupNode, const FrameVec& r,
+                           const FrameVec& u, const FrameVec& n, double turn, int projectionId, std::size_t items) {
   node = groupNode;
-  number = groupNumber;
+  number = projectionId;
+  viewKind = kindOfView;
+  rotation = turn;
   const char* text = node.IsEmpty() ? nullptr : node.GetAttr("id");
   id = text != nullptr ? text : "";
   const char* extra = node.IsEmpty() ? nullptr : node.GetAttr("extrawidth");
   extraWidth = extra != nullptr ? std::atof(extra) : 0;
+  planks.reserve(items);
 
-  // Seen from the front: the view looks against the layer's normal, its x the
-  // layer's x axis and its y the layer's y axis. Of the two ways of handing the
-  // camera its vectors, the one whose view axes come out as the layer's is taken.
-  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
-  const FrameVec d = FrameVec{0, 0, 0} - geo.normal;
-  const CFrameCamVectors cameras[2] = {{d, geo.xAxis, geo.yAxis}, {geo.xAxis, geo.yAxis, d}};
+  const FrameVec right = TurnAbout(r, n, turn), up = TurnAbout(u, n, turn);
+  // The view looks against N with R across and U up. Of the ways of handing the
+  // camera its vectors, the one whose view axes come out as R and U is taken.
+  const FrameVec d = FrameVec{0, 0, 0} - n;
+  const CFrameCamVectors cameras[2] = {{d, right, up}, {right, up, d}};
   camera = cameras[0];
   for (const CFrameCamVectors& c : cameras) {
     FrameVec x, y, dd;
     ViewAxesOf(c, x, y, dd);
-    if (x.Dot(geo.xAxis) > 0.999 && y.Dot(geo.yAxis) > 0.999) {
+    if (x.Dot(right) > 0.999 && y.Dot(up) > 0.999) {
       camera = c;
       break;
     }
   }
-  FrameVec dd;
-  ViewAxesOf(camera, axisX, axisY, dd);
+  axisX = right;
+  axisY = up;
+  axisN = n;
 
-  // The box: the outline's corners seen in the view.
+  // The box: the outline's corners on both faces of the layer seen in the view.
+  const CFrameElemGeo& geo = master.GetElemCoordGeo();
+  double thickness = 0;
+  if (!master.Params().GetNum("iThickness", thickness) || !std::isfinite(thickness)) thickness = 0;
   bool first = true;
   box = KlgeoBox{};
   for (const CklgeoPoly& poly : geo.outline)
-    for (const CklgeoVertex& v : poly.vertices) {
-      const FrameVec p = geo.ToModel(v.x, v.y);
-      const double vx = p.Dot(axisX), vy = p.Dot(axisY);
-      if (first) box = KlgeoBox{vx, vy, vx, vy};
-      box.xMin = std::min(box.xMin, vx);
-      box.yMin = std::min(box.yMin, vy);
-      box.xMax = std::max(box.xMax, vx);
-      box.yMax = std::max(box.yMax, vy);
-      first = false;
-    }
+    for (const CklgeoVertex& v : poly.vertices)
+      for (const double depth : {0.0, thickness}) {
+        const FrameVec p = geo.ToModel(v.x, v.y) + geo.normal * depth;
+        const double vx = p.Dot(axisX), vy = p.Dot(axisY);
+        if (first) box = KlgeoBox{vx, vy, vx, vy};
+        box.xMin = std::min(box.xMin, vx);
+        box.yMin = std::min(box.yMin, vy);
+        box.xMax = std::max(box.xMax, vx);
+        box.yMax = std::max(box.yMax, vy);
+        first = false;
+      }
   posX = box.xMin;
   posY = box.yMin;
+}
+
+void CFrameProjGroup::Init(CFrameElem& layer, const XMLItem& groupNode, int projectionId) {
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  Init(layer, 1, groupNode, geo.xAxis, geo.yAxis, geo.normal, 0, projectionId);
+  if (CFrameElemPlanks* list = layer.Planks())
+    for (CFrameElemPlanks::CPlank& record : list->Planks())
+      if (record.handler != nullptr) AddPlank(*record.handler, &layer, 0);
+}
+
+void CFrameProjGroup::AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags) {
+  planks.push_back(CFrameProjPlank{&plank, layer, plankFlags});
+}
+
+void CFrameProjGroup::CreateDimLines() {
+  dimLines = node.IsEmpty() ? XMLItem{} : node.GetChildByName("dimlines");
+  dimLinesCreated = true;
+}
+
+void CFrameProjGroup::ApplyProjSettings() {
+  projPlankSettings = node.IsEmpty() ? XMLItem{} : node.GetChildByName("projplanksettings");
+  projSettingsApplied = true;
+}
+
+Int32 CFrameProjGroup::LookupSymbol(const char* name, double& value) {
+  if (name == nullptr || strcasecmp(name, "projid") != 0) return kl::kEvalSymUnknown;
+  value = number;
+  return kl::kEvalSymFound;
 }
 
 void CFrameProjGroup::SetPos(double x, double y, bool askManual) {
@@ -192,63 +241,20 @@ void CFrameProjGroup::AlignToNearestLine(double) {}
 
 bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
                                       const API_Guid& frame, Int16 story, Int32 hostLayer) {
-  CFrameElemPlanks* planks = layer.Planks();
-  if (planks == nullptr) return false;
-  const double dx = posX - box.xMin, dy = posY - box.yMin;
-  const Int32 code = kRelFrameProjItem;
-
   // The copies the drawing holds, by the plank they show.
-  std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
+  CopyIndex copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
-    if (env.items[i].relation.type != code) continue;
+    if (env.items[i].relation.type != kRelFrameProjItem || env.items[i].relation.flag1 != UInt8(number)) continue;
     CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindPlank);
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     const API_Guid master = MasterOf(*copy);
     if (!IsNullGuid(master)) copyOf.emplace(master, i);
   }
-
   bool changed = false;
-  for (CFrameElemPlanks::CPlank& record : planks->Planks()) {
-    auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
-    if (plank == nullptr || plank->DeleteState() != kDeleteNone || IsNullGuid(plank->Guid())) continue;
-    CFramePlankFrame line;
-    plank->GetBottomLine3D(line);
-    const API_Coord wanted{line.S.Dot(axisX) + dx, line.S.Dot(axisY) + dy};
-
-    auto found = copyOf.find(plank->Guid());
-    if (found != copyOf.end()) {
-      CFrameProjItem& item = env.items[found->second];
-      auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(item.relation.guid, kElemKindPlank));
-      if (copy != nullptr) {
-        item.keep = true;
-        map.Keep(plank->Guid());
-        HostObjectPart& object = copy->Elem().object;
-        if (std::fabs(object.pos.x - wanted.x) > kPlaceTolerance ||
-            std::fabs(object.pos.y - wanted.y) > kPlaceTolerance) {
-          TakeElemField(*copy, object.pos, wanted);
-          copy->SaveElem(true, false);
-          changed = true;
-        }
-        continue;
-      }
-    }
-    ProjViewRecord view;
-    view.kind = kProjFree;
-    view.camera = camera;
-    IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
-    CFrameElemBase& copy = dynamic_cast<CFrameElemBase&>(made);
-    TakeElemField(copy, copy.Elem().object.pos, wanted);
-    if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
-    copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
-    copy.SaveElem(true, false);
-    CFrameRelation relation;
-    relation.type = code;
-    relation.guid = copy.Guid();
-    relation.flag1 = UInt8(number);
-    env.items.push_back(CFrameProjItem{relation, true});
-    changed = true;
-  }
-  if (CreateBoardProjElems(layer, env, story, hostLayer, dx, dy)) changed = true;
+  for (const CFrameProjPlank& plank : planks)
+    changed = CreateProjCopy(plank, layer, env, map, copyOf, story, hostLayer) || changed;
+  // The boards the layer owns, as its planks.
+  if (CreateBoardProjElems(layer, env, story, hostLayer, posX - box.xMin, posY - box.yMin)) changed = true;
   (void)frame;
   return changed;
 }
@@ -300,25 +306,90 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
   return changed;
 }
 
+bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& layer, CFrameProjEnv& env,
+                                     CFramePlankMap& map, const CopyIndex& copies, Int16 story, Int32 hostLayer) {
+  auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
+  if (plank == nullptr || plank->DeleteState() != kDeleteNone || IsNullGuid(plank->Guid())) return false;
+  const double dx = posX - box.xMin, dy = posY - box.yMin;
+  CFramePlankFrame line;
+  plank->GetBottomLine3D(line);
+  const API_Coord wanted{line.S.Dot(axisX) + dx, line.S.Dot(axisY) + dy};
+
+  auto found = copies.find(plank->Guid());
+  if (found != copies.end()) {
+    CFrameProjItem& item = env.items[found->second];
+    auto* copy = dynamic_cast<CFramePlankHandlerPlank*>(GetElemX(item.relation.guid, kElemKindPlank));
+    if (copy != nullptr) {
+      item.keep = true;
+      map.Keep(plank->Guid());
+      HostObjectPart& object = copy->Elem().object;
+      if (std::fabs(object.pos.x - wanted.x) <= kPlaceTolerance && std::fabs(object.pos.y - wanted.y) <= kPlaceTolerance)
+        return false;
+      TakeElemField(*copy, object.pos, wanted);
+      copy->SaveElem(true, false);
+      return true;
+    }
+  }
+  ProjViewRecord view;
+  view.kind = kProjFree;
+  view.camera = camera;
+  IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
+  CFrameElemBase& copy = dynamic_cast<CFrameElemBase&>(made);
+  TakeElemField(copy, copy.Elem().object.pos, wanted);
+  if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
+  copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
+  copy.SaveElem(true, false);
+  CFrameRelation relation;
+  relation.type = kRelFrameProjItem;
+  relation.guid = copy.Guid();
+  relation.flag1 = UInt8(number);
+  env.items.push_back(CFrameProjItem{relation, true});
+  return true;
+}
+
 // --- the layout -----------------------------------------------------------------------
 
-bool CFrameLayoutHandler::ParseLayout(CFrameElem& layer, const XMLItem& definition) {
+bool CFrameLayoutHandler::ParseLayout(CFrameElem& layer, const XMLItem& definition, CFrameProjSettings* runSettings,
+                                      CFrameProjEnv* runEnv, CFramePlankMap* runMap) {
   groups.clear();
+  cutLists.clear();
+  projObjs.clear();
+  stamps.clear();
+  texts.clear();
+  subFrames.clear();
+  master = &layer;
+  parent = layer.owner;
+  settings = runSettings != nullptr ? runSettings : &ownSettings_;
+  env = runEnv;
+  map = runMap;
+  drawingPlanks.clear();
+  const auto take = [&](CFrameElem& from) {
+    if (CFrameElemPlanks* list = from.Planks())
+      for (CFrameElemPlanks::CPlank& record : list->Planks())
+        if (record.handler != nullptr) drawingPlanks.push_back(CFrameProjPlank{record.handler, &from, 0});
+  };
+  if (parent != nullptr) {
+    for (auto& each : parent->layers)
+      if (each != nullptr) take(*each);
+  } else {
+    take(layer);
+  }
   const XMLItem group = definition.GetChildByName("group");
   if (group.IsEmpty()) XMLException::Throw(definition, "Path %s is missing.", "group");
-  int number = 0;
-  for (Int32 i = 0; i < group.GetChildCount(); ++i) {
-    const XMLItem child = group.GetChild(i);
-    const char* name = child.GetName();
-    if (name == nullptr || std::strcmp(name, "projection") != 0) continue;
-    const char* view = child.GetAttr("view");
-    if (view != nullptr && std::strcmp(view, "front") != 0) continue;
-    auto made = std::make_unique<CFrameProjGroup>();
-    made->Init(layer, child, ++number);
-    groups.push_back(std::move(made));
-  }
+  for (Int32 i = 0; i < group.GetChildCount(); ++i) CreateDrawingChild(group.GetChild(i), *this);
   return !groups.empty();
 }
+
+namespace {
+
+// The children in the row under the groups, in the order they are placed.
+template <class F>
+void ForEachUnder(CFrameLayoutHandler& layout, F&& f) {
+  for (auto* list : {&layout.cutLists, &layout.projObjs, &layout.stamps, &layout.texts, &layout.subFrames})
+    for (auto& child : *list) f(*child);
+}
+
+}  // namespace
 
 void CFrameLayoutHandler::Size() {
   double at = 0;
@@ -331,10 +402,29 @@ void CFrameLayoutHandler::Size() {
     height = std::max(height, h);
   }
   width = at;
+  // The row under the groups: the groups move up by its height and a margin.
+  double under = 0, row = 0;
+  ForEachUnder(*this, [&](IFrameProjElemChild& child) {
+    double w = 0, h = 0;
+    child.GetSize(w, h);
+    child.SetPos(x + row, y, true);
+    row += w + kDrawingMargin;
+    under = std::max(under, h);
+  });
+  if (row > 0) {
+    width = std::max(width, row - kDrawingMargin);
+    for (auto& group : groups) group->SetPos(group->posX, group->posY + under + kDrawingMargin, true);
+    height += under + kDrawingMargin;
+  }
 }
 
 void CFrameLayoutHandler::SetPos(double nx, double ny) {
   for (auto& group : groups) group->SetPos(group->posX + nx - x, group->posY + ny - y, true);
+  ForEachUnder(*this, [&](IFrameProjElemChild& child) {
+    double cx = 0, cy = 0;
+    child.GetPos(cx, cy);
+    child.SetPos(cx + nx - x, cy + ny - y, true);
+  });
   x = nx;
   y = ny;
 }

@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
-  <projections><group><projection id="front" view="front"/></group></projections></elemtype>
+  <projections><group><projection id="front" type="front"/></group></projections></elemtype>
 <elemtype id="NOGROUP"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><other/></projections></elemtype>
 </elemtypes></elem></sparvik>)";

@@ -24,7 +24,8 @@ void ProjAnchorPoint(const KlgeoBox& box, int anchor, double& x, double& y);
 
 // Moves a stamp whose node names a group ("projanchor_id") to that group's anchor
 // point ("projanchor_anchor", default 1) plus "projanchor_xoff"/"projanchor_yoff";
-// false, stamp unchanged, when it names none or the group is not in the layout.
+// false, stamp unchanged, when it names none, the group is not in the layout or the
+// stamp was placed by hand.
 bool AnchorStamp(CFrameLayoutHandler& layout, IFrameProjElemChild& stamp);
 
 // Makes or refreshes the layer's elevation drawing; true when anything in it

@@ -18,6 +18,7 @@
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,15 @@ struct CFrameProjSettings {
   // The host layer of layerName: -1 when there is none (a missing one is not
   // made); a hidden or locked one is made usable for the command.
   Int32 ResolveLayer();
+
+  // The drawing tool's "TBPR" block: byte 133 set, the children placed by hand
+  // keep their stored places; byte 134 set, the plank map no longer leaves out of a
+  // group the planks it holds only under other views, unless they are shown in
+  // every case or marked.
+  static constexpr std::size_t kTbprSize = 272;
+  std::array<UInt8, kTbprSize> tbpr{};
+  bool RestoresManualPos() const { return tbpr[133] != 0; }
+  bool RestrictsPlanks() const { return tbpr[134] != 0; }
 };
 
 // The library-part objects of one story that an element's drawings may place.

@@ -7,8 +7,10 @@
 // "Element") on the drawing story. The layer relates to it by 4001, the frame to the
 // layer by 4002 and to each of its items by 3001..3014 (3008 a cut list, 3009 a
 // projected object). An item of a projection group is a projection copy of one of
-// the master layer's planks seen along the layer's normal: 1002 from the plank, 2000
-// to the plank and 2002 to the layer.
+// the element's planks seen along the group's view normal (flag 1 of its 3001 the
+// group's projection id): 1002 from the plank, 2000 to the plank and 2002 to the
+// master layer. The other children (Elements/ElemDrawChildren.hpp) relate to the
+// master layer by 2002 as well.
 //
 // Guarantees:
 //   - a refresh reuses every item of the frame whose plank is still there and sits
@@ -32,9 +34,11 @@
 #include "KlgeoPoly/Poly.hpp"
 #include "Plank/PlankFrame.hpp"
 #include "Plank/Relations.hpp"
+#include "SpText/Eval.hpp"
 #include "SpXml/XMLItem.hpp"
 
 class CFrameElem;
+class IFramePlankHandler;
 
 // Relations between a layer and its drawing.
 constexpr Int32 kRelLayerFrame = 4001;  // layer → its print frame
@@ -112,18 +116,46 @@ class IFrameProjChild {
 // Flag of a projection group: its position counts its left extent.
 constexpr UInt32 kProjGroupLeftExtent = 0x1;
 
-// A projection group: the master layer's planks seen from the front, along the
-// layer's normal (x along the layer's x axis, y along its y axis).
-class CFrameProjGroup : public IFrameProjChild {
+// Child kinds (IFrameProjChild::kind): texts 1, sub frames 3, every other child 0.
+constexpr Int32 kProjChildText = 1;
+constexpr Int32 kProjChildSubFrame = 3;
+
+// A plank of a drawing: its handler, its layer and the flags of the drawing's plank
+// list (kProjPlankAlways: shown in every case, neither excluded nor restricted).
+constexpr UInt8 kProjPlankAlways = 0x1;
+struct CFrameProjPlank {
+  IFramePlankHandler* handler = nullptr;
+  CFrameElem* layer = nullptr;
+  UInt8 flags = 0;
+};
+
+// A projection group: the planks it was given seen along its normal N, its right
+// direction R and up direction U the drawing's x and y (R × U = N). Its symbol
+// "projid" (any letter case) is its projection id in the expressions of its nodes.
+class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
  public:
-  // Sets the group up for the layer from its "projection" node; number from 1.
-  void Init(CFrameElem& layer, const XMLItem& node, int number);
+  // Sets the group up for the master layer: view kind (1 side, 2 top or bottom),
+  // its "projection" node, the view vectors, turned by rotation (radians) about N,
+  // and its projection id. The box is the master's outline with its thickness
+  // seen in the view; room for `items` planks is made.
+  void Init(CFrameElem& master, int viewKind, const XMLItem& groupNode, const FrameVec& r, const FrameVec& u,
+            const FrameVec& n, double rotation, int projectionId, std::size_t items = 0);
+  // Sets up a front view of the layer (R, U, N its x axis, y axis and normal).
+  void Init(CFrameElem& layer, const XMLItem& groupNode, int projectionId);
+  void AddPlank(IFramePlankHandler& plank, CFrameElem* layer, UInt8 plankFlags);
+  // The "dimlines" child of the node, recorded; nothing is drawn.
+  void CreateDimLines();
+  // The "projplanksettings" child and the node's projection script, recorded.
+  void ApplyProjSettings();
+  Int32 LookupSymbol(const char* name, double& value) override;
+
   void SetPos(double x, double y, bool askManual) override;
   bool IsManual() const override { return manual != 0; }
   // The position; with kProjGroupLeftExtent the box's left extent is added.
   void GetPos(double& x, double& y) const override;
   // Width the box's plus the extra width, height the box's.
   void GetSize(double& width, double& height) const override;
+  // The "projection" node (empty when the group has none).
   const XMLItem& GetLayoutNode() const override { return node; }
   // Whether the group's view plane is parallel to the view (front views are).
   bool IsParallelToView() const { return true; }
@@ -132,7 +164,7 @@ class CFrameProjGroup : public IFrameProjChild {
   bool FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups, double& line) const;
   void AlignToNearestLine(double line);
 
-  // Makes (or reuses) the projection copy of every plank of the layer that is not
+  // Makes (or reuses) the projection copy of every plank of the group that is not
   // deleted, placed so the group's box starts at its position, on the story and
   // host layer; relates each to the frame (kRelFrameProjItem, flag 1 the group's
   // number) and to the layer (2002). Items reused get their keep flag, planks
@@ -143,16 +175,41 @@ class CFrameProjGroup : public IFrameProjChild {
   // box moved by (dx, dy).
   bool CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env, Int16 story, Int32 hostLayer, double dx, double dy);
 
+  // The drawing items already showing a plank, by the plank (CreateProjElems).
+  using CopyIndex = std::map<API_Guid, std::size_t, kl::GuidLess>;
+  // The copy of one plank of the group: the drawing's one reused (moved where the
+  // view puts it) or a new one seen along N. True when it changed the model.
+  bool CreateProjCopy(const CFrameProjPlank& plank, CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
+                      const CopyIndex& copies, Int16 story, Int32 hostLayer);
+
   std::string id;
-  int number = 0;
+  int number = 0;  // the projection id: 1-based place among the drawing's groups
+  int viewKind = 1;
   XMLItem node;
   CFrameCamVectors camera;  // the free view the copies are made in
-  // The view's axes in the model and the layer's outline box in view coordinates.
-  Vec3D axisX{1, 0, 0}, axisY{0, 0, 1};
+  // The view's axes in the model (R, U, N) and the box in view coordinates.
+  Vec3D axisX{1, 0, 0}, axisY{0, 0, 1}, axisN{0, -1, 0};
+  double rotation = 0;
   KlgeoBox box{};
   double extraWidth = 0;
   double posX = 0, posY = 0;
   UInt8 manual = 0;
+  std::vector<CFrameProjPlank> planks;
+  // The board panels "boardpanels" asks for: the board, its layer, its flags. The
+  // copies are the boards' own (CreateProjCopy shows planks only).
+  struct CBoardPanel {
+    API_Guid guid{};
+    CFrameElem* layer = nullptr;
+    UInt8 flags = 0;
+  };
+  std::vector<CBoardPanel> boardPanels;
+  // The view record's first two values, as every group of the drawings has them.
+  Int32 viewValues[2] = {10, 256};
+  // The group's copy of the drawing settings.
+  CFrameProjSettings settings;
+  // What CreateDimLines and ApplyProjSettings were given (recorded, not drawn).
+  XMLItem dimLines, projPlankSettings;
+  bool dimLinesCreated = false, projSettingsApplied = false;
 };
 
 // A child made after the groups: a cut list, a projected object, a stamp or a text.
@@ -168,25 +225,44 @@ class IFrameProjElemChild : public IFrameProjChild {
   UInt8 relFlag2 = 0;
 };
 
-// The layout of a drawing definition: its groups side by side, then the children
-// made after them.
+class CFrameElemParent;
+
+// The layout of a drawing definition and the record of one drawing run: its groups
+// in a row, the children made after them in a row under them.
 class CFrameLayoutHandler {
  public:
-  // Reads the definition's "group": its "projection" children whose "view" is
-  // "front" (or none) become groups, numbered from 1. Throws XMLException "Path %s
-  // is missing." without a "group"; false when it gives no group.
-  bool ParseLayout(CFrameElem& layer, const XMLItem& definition);
-  // Places the groups side by side from (0, 0) and sizes the layout.
+  // Hands every child of the definition's "group" to CreateDrawingChild
+  // (Elements/ElemDrawChildren.hpp). Throws XMLException "Path %s is missing."
+  // without a "group"; false when it gives no group. settings, env and map may be
+  // null (then the run's own defaults, no stored placements, no plank map).
+  bool ParseLayout(CFrameElem& layer, const XMLItem& definition, CFrameProjSettings* settings = nullptr,
+                   CFrameProjEnv* env = nullptr, CFramePlankMap* map = nullptr);
+  // Places the groups side by side from (0, 0), the other children in a row under
+  // them, and sizes the layout.
   void Size();
-  // Moves every group by the layout's new lower left corner.
+  // Moves every group and child by the layout's new lower left corner.
   void SetPos(double x, double y);
   CFrameProjGroup* FindGroup(const std::string& id);
   bool IsManual() const;
 
   std::vector<std::unique_ptr<CFrameProjGroup>> groups;
-  std::vector<std::unique_ptr<IFrameProjElemChild>> cutLists, projObjs, stamps, texts;
+  std::vector<std::unique_ptr<IFrameProjElemChild>> cutLists, projObjs, stamps, texts, subFrames;
   double width = 0, height = 0;
   double x = 0, y = 0;
+
+  // The run: the master layer, its element (null when the layer has none), the
+  // drawing settings, the projection context, the plank map and the drawing's
+  // planks (every layer's, in layer order).
+  CFrameElem* master = nullptr;
+  CFrameElemParent* parent = nullptr;
+  CFrameProjSettings* settings = nullptr;
+  CFrameProjEnv* env = nullptr;
+  CFramePlankMap* map = nullptr;
+  std::vector<CFrameProjPlank> drawingPlanks;
+  int cutListValue = 0;
+
+ private:
+  CFrameProjSettings ownSettings_;
 };
 
 // Creates the print frame (kind 1000, name "Element") of size width × height with

@@ -63,12 +63,26 @@ void TextDefaults(const Model&, double, Element& out) {
   out.rec.text.spacingFactor = 1.0;
 }
 
-// A Text (size in mm on paper, both encodings of the content).
+// A Text (size in mm on paper, both encodings of the content): each line feed
+// starts a new line, a letter height and a half (times the spacing factor) below
+// the one before, across the text's direction.
 void TextLook(PlanBuilder& b) {
   const HostTextPart& t = b.elem.rec.text;
   b.Style(PenOr(t.pen, 1), kSolidLine, 0.0, t.drwIndex);
-  b.Text(b.elem.memo.textContent, t.loc, b.PaperSize(t.size, t.paperSized != 0), t.angle, t.font, t.faceBits, t.just,
-         t.widthFactor, t.spacingFactor);
+  const double size = b.PaperSize(t.size, t.paperSized != 0);
+  const double model = t.paperSized != 0 ? t.size * (b.scale > 0.0 ? b.scale : 1.0) / 1000.0 : t.size;
+  const double step = model * 1.5 * (t.spacingFactor > 0.0 ? t.spacingFactor : 1.0);
+  const std::string& text = b.elem.memo.textContent;
+  API_Coord at = t.loc;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', from);
+    b.Text(text.substr(from, end == std::string::npos ? std::string::npos : end - from), at, size, t.angle, t.font,
+           t.faceBits, t.just, t.widthFactor, t.spacingFactor);
+    if (end == std::string::npos) break;
+    from = end + 1;
+    at = API_Coord{at.x + step * std::sin(t.angle), at.y - step * std::cos(t.angle)};
+  }
 }
 
 // Its Text, and a Line from its parent element's box centre (a free label has no leader).

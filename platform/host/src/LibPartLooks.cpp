@@ -7,6 +7,7 @@
 
 #include "BoardPanelLook.hpp"
 #include "ElementLayerLook.hpp"
+#include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "PlankLook.hpp"
 
@@ -19,7 +20,8 @@ struct LookRegistry {
   std::mutex lock;
   std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()},
                                          {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
-                                         {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()}};
+                                         {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
+                                         {GS::Guid::Parse(kElementStampGuid), ElementStampLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

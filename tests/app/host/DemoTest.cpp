@@ -163,7 +163,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 10 part(s) from"},
+      {"the data folder's library", "", true, "library: 11 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -350,11 +350,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
   // The framing step's elevation drawings on the drawing floor: the front wall's
-  // picture, limited to its frame, holds the frame and a front view of each of its
-  // planks, none of another drawing.
+  // picture, limited to its frame, holds the frame, a front view of each of its
+  // planks and its stamp, none of another drawing; its cut list (a line per plank
+  // ID), the stamp's text and the plank count of the catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 50u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 46u + 1u) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 11u + 1u + 1u) << elevation;
+  for (const char* text : {">W1 EW-195 Ground floor 658 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
+                           ">W1-011 C24-45x195 45x195 10000 1 pcs<", ">Planks: 46<"})
+    EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",

@@ -1,0 +1,170 @@
+// The children of an element's drawing: what each child node of a drawing
+// definition's "group" makes (cut lists, the element stamp, projections of the
+// element in eleven view kinds, texts, sub frames), the projection id of a group
+// and the free projection ids of an element.
+//
+// Guarantees:
+//   - every projection kind gives R × U = N from the master layer's axes; a type
+//     that is not exactly one of the kinds' names is logged and drawn as "front";
+//   - a child reuses the drawing's object of its relation code and index when that
+//     object is still what it would make: an unchanged element writes nothing; a
+//     child that would differ makes a new object, and the old one (related to the
+//     layer by 2002) goes with the drawing's unkept items;
+//   - a text's script never ends the drawing run: a missing script or a failing
+//     call is logged and the text keeps its content; ids are compared, never put
+//     into a path query;
+//   - the free projection ids are 200..255, the first one no free projection of
+//     the master carries; none left throws "No free projection IDs - cannot add".
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Elements/ElemLua.hpp"
+#include "Elements/ProjDrawing.hpp"
+#include "SpXml/XMLItem.hpp"
+
+class CFrameElemParent;
+
+// Relation codes of the drawing's children (from the frame).
+constexpr Int32 kRelFrameStamp = 3009;
+constexpr Int32 kRelFrameText = 3011;
+constexpr Int32 kRelFrameSubFrame = 3012;
+
+// Free projection ids.
+constexpr int kFreeProjIdFirst = 200;
+constexpr int kFreeProjIdLast = 255;
+
+// The view vectors of a projection kind ("type") from the layer's axes X, Y and
+// its normal Z, and the kind handed to the plank defaults (1 side, 2 top or
+// bottom). False for a text that names no kind: then "front".
+struct SProjViewVectors {
+  FrameVec r, u, n;
+  int kind = 1;
+};
+bool ProjViewVectors(const char* type, const FrameVec& x, const FrameVec& y, const FrameVec& z,
+                     SProjViewVectors& out);
+
+// The group's turn about N (radians, in [0, 2π)): a layer lying flat (normal
+// within 45° of vertical) seen from above or below turns with its x axis unless
+// its "iProjAsElem" is set; otherwise the node's "rotate" (degrees, 0 when absent).
+double ProjRotation(CFrameElem& master, const FrameVec& n, const XMLItem& node);
+
+// What a child node of "group" makes: "cutlist", "elemstamp", "projection",
+// "text" or "frame" (any other name: nothing, null). The child joins the run's
+// lists; the pointer is the run's.
+IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& run);
+// A projection group of the element from a "projection" node (its "type"
+// required: XMLException otherwise). Throws kl::CAcadException "GetMasterElemX()
+// - no element, type id=%s" when the run has no master layer.
+CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& node);
+// A text child from a "text" node.
+IFrameProjElemChild& CreateDrawingText(CFrameLayoutHandler& run, const XMLItem& node);
+// The group the node's "projanchor_id" names: the first whose node's "id" equals
+// it, else the last group; null without the attribute or without groups.
+CFrameProjGroup* FindProjAnchorGroup(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups,
+                                     const XMLItem& node);
+// The first id of 200..255 that none of the free projections carries; throws
+// std::runtime_error "No free projection IDs - cannot add" when all are taken.
+int FindFreeProjId(const FreeProjList& projections);
+
+// A placed child of the drawing: its box (lower left and size), its manual flag
+// and the drawing's object it found under its relation code and index.
+class CFrameProjPlaced : public IFrameProjElemChild {
+ public:
+  void SetPos(double x, double y, bool askManual) override;
+  bool IsManual() const override { return manual != 0; }
+  void GetPos(double& x, double& y) const override;
+  void GetSize(double& w, double& h) const override;
+  const XMLItem& GetLayoutNode() const override { return node; }
+  // With stored placements: the drawing's object of this child's code and index
+  // gives its place (its position as stored), and the child counts as placed by
+  // hand. Throws std::runtime_error "ProjGetEnvX" without a projection context.
+  void RestoreManualPos(const CFrameProjEnv* env);
+
+  XMLItem node;
+  CFrameElem* layer = nullptr;  // the master layer its object relates to (2002)
+  const CFrameProjEnv* env = nullptr;
+  double posX = 0, posY = 0, width = 0, height = 0;
+  UInt8 manual = 0;
+
+ protected:
+  // The drawing's live object of this child's code and index; null GUID when none.
+  API_Guid Existing() const;
+  // Where the stored object stands (its anchor); false when it cannot be read.
+  virtual bool StoredPlace(const API_Guid& object, double& x, double& y) const = 0;
+};
+
+// A host text of the drawing at an anchor (0..8: rows top, middle, bottom of left,
+// centre, right), its lines split at line feeds.
+class CFrameTextElem : public CFrameProjPlaced {
+ public:
+  // relation code and index, story and host layer, letter height (model metres).
+  void Init(Int32 code, int index, Int16 onStory, Int32 onLayer, int anchorAt, double letterHeight);
+  bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
+  // The text's anchor point from the box.
+  API_Coord AnchorPoint() const;
+
+  std::string content;
+  int anchor = 5;
+  double letter = 0.1;
+  Int16 story = 0;
+  Int32 hostLayer = -1;
+
+ protected:
+  bool StoredPlace(const API_Guid& object, double& x, double& y) const override;
+};
+
+// The default text cut list: one line per plank ID, "ID material WxH length ×count"
+// (sizes in millimetres), in order of the IDs.
+class CFrameCutList : public CFrameTextElem {
+ public:
+  // Builds the lines from the drawing's planks (those not excluded from cut lists).
+  void Build(CFrameElemParent* parent, const std::vector<CFrameProjPlank>& planks, const CFrameProjSettings& settings,
+             const XMLItem& node, int index, int value);
+  std::vector<std::string> lines;
+};
+
+// A placed library-part object of the drawing.
+class CFrameProjObj : public CFrameProjPlaced {
+ public:
+  CFrameProjObj(Int32 code, int index, UInt8 placement);
+  // The part of the node's "libname" (string 23 of the main list when it is not
+  // loaded), on the reference layer's story (the settings' story and host layer),
+  // parameters from settings/misc/projections/projbase of the element data, then
+  // the node's; stamp tags replaced in its texts (parent given). Its size is A × B.
+  void Init(CFrameElemParent* parent, const CFrameProjSettings& settings, const XMLItem& objNode,
+            const char* libName = nullptr);
+  bool CreateElem(const CFrameProjSettings& settings, API_Guid& made) override;
+
+  HostElementRecord record{};
+  kl::CParamHandler params;
+  UInt8 placement = 0;
+  UInt8 extra[2] = {0, 0};
+
+ protected:
+  bool StoredPlace(const API_Guid& object, double& x, double& y) const override;
+};
+
+class CFrameElemStamp : public CFrameProjObj {
+ public:
+  CFrameElemStamp() : CFrameProjObj(kRelFrameStamp, 0, 0) {}
+};
+
+class CFrameSubFrame : public CFrameProjObj {
+ public:
+  explicit CFrameSubFrame(int index) : CFrameProjObj(kRelFrameSubFrame, index, 1) {
+    kind = kProjChildSubFrame;
+    extra[1] = 1;
+  }
+};
+
+// The script host of a projection group's scripts: the group's element.
+class CFrameProjGroupScript : public CFrameElemParentLua {
+ public:
+  CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent, ScriptLibraries libraries);
+  CFrameProjGroup& Group() { return group_; }
+
+ private:
+  CFrameProjGroup& group_;
+};

@@ -1,0 +1,660 @@
+// The children of an element's drawing (Elements/ElemDrawChildren.hpp).
+#include "Elements/ElemDrawChildren.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "ACAPI/HostCalls.hpp"
+#include "Core/FrameSettings.hpp"
+#include "Core/XmlBase.hpp"
+#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/Elem.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/FramingRules.hpp"
+#include "GSRoot/Memory.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "GSRoot/UniString.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/LibParts.hpp"
+#include "KlLua/LuaHandler.hpp"
+#include "KlLua/XmlToElem.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
+#include "Plank/Relations.hpp"
+#include "SpText/Tokens.hpp"
+#include "SpXml/XMLException.hpp"
+#include "lua.hpp"
+
+namespace {
+
+constexpr double kCos45 = 0.7071067811865476;
+constexpr double kTwoPi = 2 * GS::Pi;
+constexpr double kRadPerDegree = GS::Pi / 180.0;
+// A stored object closer than this to where the child puts it stands there.
+constexpr double kPlaceTolerance = 1e-6;
+// The main list's text of a library part that is not loaded.
+constexpr Int32 kStrLibPartMissing = 23;
+// Texts: lines a letter height and a half apart, a letter about 0.6 of its height wide.
+constexpr double kLineStep = 1.5;
+constexpr double kLetterWidth = 0.6;
+constexpr double kDefaultLetter = 0.1;
+constexpr const char* kTextScriptFunction = "GetText";
+constexpr const char* kSharedScripts = "elem/settings/scripts";
+constexpr const char* kProjBase = "elem/settings/misc/projections/projbase";
+
+bool IsName(const XMLItem& node, const char* name) {
+  const char* own = node.GetName();
+  return own != nullptr && std::strcmp(own, name) == 0;
+}
+
+double NumAttr(const XMLItem& node, const char* name, double fallback) {
+  const char* text = node.IsEmpty() ? nullptr : node.GetAttr(name);
+  if (text == nullptr || text[0] == '\0') return fallback;
+  const double value = std::atof(text);
+  return std::isfinite(value) ? value : fallback;
+}
+
+// Whether a comma-separated list of wildcard patterns matches the text.
+bool MatchesAny(const char* patterns, const char* text) {
+  if (patterns == nullptr || text == nullptr) return false;
+  std::string list = patterns;
+  std::size_t at = 0;
+  while (at <= list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    if (!item.empty() && WildcardMatch(item.c_str(), text)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+std::string LayerTypeOf(CFrameElem& layer) {
+  XMLItem used;
+  layer.GetLayerKind(&used);
+  const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");
+  if (type != nullptr) return type;
+  return layer.Data().settings.layerType;
+}
+
+CFrameElem& MasterOf(CFrameLayoutHandler& run) {
+  if (run.parent != nullptr) return run.parent->GetMasterElemX();
+  if (run.master == nullptr) kl::ThrowAcadException(APIERR_GENERAL, "GetMasterElemX() - no element, type id=%s", "");
+  return *run.master;
+}
+
+// The plank map's answer for a plank under a projection id: 1 a copy of it stands
+// in that group (its copy's GUID out), 0 the map has no entry for the plank, −1 it
+// has one without a copy in that group.
+int FindKind(const CFrameLayoutHandler& run, const API_Guid& plank, int projectionId, API_Guid& copy) {
+  if (run.map == nullptr) return 0;
+  auto entry = run.map->Entries().find(plank);
+  if (entry == run.map->Entries().end()) return 0;
+  if (run.env != nullptr)
+    for (const API_Guid& related : entry->second.related)
+      for (const CFrameProjItem& item : run.env->items)
+        if (item.relation.type == kRelFrameProjItem && item.relation.guid == related &&
+            item.relation.flag1 == UInt8(projectionId)) {
+          copy = related;
+          return 1;
+        }
+  return -1;
+}
+
+// A copy marked in its drawing: its relation 2000 carries flag bit 0.
+bool IsMarkedCopy(const API_Guid& copy) {
+  CFrameElemRelations relations;
+  relations.OpenGuid(copy, false);
+  for (const auto& [key, relation] : relations.relations.Relations())
+    if (relation.type == kRelMaster && (relation.flag1 & 1) != 0) return true;
+  return false;
+}
+
+// The object of a drawing: saved by whoever made it, never registered in an
+// environment's container.
+class CFrameDrawingObject : public CFrameElemBase {
+ protected:
+  bool PrepareSave(bool, bool) override { return true; }
+  void AfterSave(int) override {}
+  int UpdateBeforeSave() override { return kSaveNothing; }
+};
+
+// A plank's ID as it stands; a failed read of the stored ID fails the drawing
+// rather than listing the plank without its ID.
+std::string PlankIdStrict(CFramePlankHandlerPlank& plank) {
+  std::string id = plank.GetId();
+  if (!id.empty() || IsNullGuid(plank.Guid()) || plank.GetParams().Memo().elemInfoString != nullptr) return id;
+  GS::UniString stored;
+  const GSErrCode err = HostDatabase_GetElementIdText(&plank.Guid(), &stored);
+  if (err == APIERR_BADID || err == APIERR_DELETED) return id;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, plank.Guid(), "CFrameCutList::Build: the plank's ID");
+  return GS::FromUtf16(stored.ToUtf16(), CC_Default);
+}
+
+// The lines of a text.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Characters of a UTF-8 text.
+std::size_t CharCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// A stored text's record and content; false when it cannot be read.
+bool ReadText(const API_Guid& guid, HostElementRecord& record, std::string& content) {
+  if (kl::GetElemByGuid(0, guid, record) != NoError || record.header.typeID != HostElemType::Text) return false;
+  HostElementMemo memo{};
+  if (HostElementGetMemo(&guid, &memo, HostMemoMask::TextContent) != NoError) return false;
+  content = memo.textContent != nullptr && *memo.textContent != nullptr ? *memo.textContent : "";
+  kl::DisposeElemMemo(memo);
+  return true;
+}
+
+// Relates a drawing's element back to its layer (2002), so a refresh that no
+// longer makes it deletes it.
+void RelateToLayer(const API_Guid& guid, CFrameElem* layer) {
+  if (layer == nullptr) return;
+  CFrameElemRelations relations;
+  relations.OpenGuid(guid, false);
+  relations.relations.Add(kRelInDrawing, layer->GetGuid());
+  if (const GSErrCode err = relations.Save(true); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, guid, "The drawing's text cannot be related to its element");
+}
+
+// Runs the text's script and takes the text its GetText answers; false (content
+// kept) when there is none or it fails.
+void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* scriptId, std::string& content) {
+  const XMLItem& root = ElemTypes().Root();
+  const XMLItem scripts = root.GetChildByPath(kSharedScripts);
+  XMLItem script;
+  for (Int32 i = 0, n = scripts.GetChildCount(); i < n && script.IsEmpty(); ++i) {
+    const XMLItem child = scripts.GetChild(i);
+    const char* id = child.GetAttr("id");
+    if (IsName(child, "script") && id != nullptr && std::strcmp(id, scriptId) == 0) script = child;
+  }
+  if (script.IsEmpty()) {
+    const std::string path = std::string(kSharedScripts) + "/script[@id='" + scriptId + "']";
+    Settings().LogF(nullptr, "Cannot find referenced text element script: %s", path.c_str());
+    return;
+  }
+  std::unique_ptr<CFrameElemLua> host;
+  try {
+    const ScriptLibraries libraries =
+        run.master != nullptr ? ScriptLibrariesForLayer(run.master->GetLayerDef()) : ScriptLibraries::Standard;
+    CFrameProjGroup* group = nullptr;
+    if (node.GetAttr("projanchor_id") != nullptr && !run.groups.empty()) group = FindProjAnchorGroup(run.groups, node);
+    if (group != nullptr)
+      host = std::make_unique<CFrameProjGroupScript>(*group, run.parent, libraries);
+    else
+      host = std::make_unique<CFrameElemParentLua>(run.parent, libraries);
+    host->RunFromXml(script);
+    lua_State* L = host->State();
+    const int top = lua_gettop(L);
+    try {
+      const XMLItem settings = node.GetChildByName("luasettings");
+      const char* argument = settings.IsEmpty() ? "" : settings.GetTextByPathOrEmpty(nullptr, true);
+      lua_getglobal(L, kTextScriptFunction);
+      lua_pushstring(L, argument);
+      if (LuaPCallTraceback(L, 1, LUA_MULTRET) != 0) {
+        const char* message = lua_tostring(L, -1);
+        throw std::runtime_error(message != nullptr ? message : kTextScriptFunction);
+      }
+      if (lua_gettop(L) > top && lua_istable(L, top + 1)) {
+        lua_getfield(L, top + 1, "text");
+        if (lua_type(L, -1) == LUA_TSTRING) content = lua_tostring(L, -1);
+      }
+      lua_settop(L, top);
+    } catch (...) {
+      lua_settop(L, top);
+      throw;
+    }
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "Drawing text script");
+  }
+}
+
+}  // namespace
+
+// --- projection kinds -------------------------------------------------------------------
+
+bool ProjViewVectors(const char* type, const FrameVec& x, const FrameVec& y, const FrameVec& z,
+                     SProjViewVectors& out) {
+  struct Row {
+    const char* name;
+    int r, u, n;  // 1 X, 2 Y, 3 Z, negative the opposite
+    int kind;
+  };
+  static const Row kRows[] = {
+      {"front", 1, 2, 3, 1},        {"frontrot180", -1, -2, 3, 1}, {"back", -1, 2, -3, 1},
+      {"backrot180", 1, -2, -3, 1}, {"top", 1, 3, -2, 2},          {"topflipx", -1, 3, 2, 2},
+      {"bottom", 1, -3, 2, 2},      {"bottomflipx", -1, -3, -2, 2}, {"left", -3, 2, 1, 1},
+      {"right", 3, 2, -1, 1},       {"rightrot180", -3, -2, -1, 1},
+  };
+  const auto axis = [&](int which) {
+    const FrameVec& v = std::abs(which) == 1 ? x : std::abs(which) == 2 ? y : z;
+    return which < 0 ? -v : v;
+  };
+  const Row* row = &kRows[0];
+  bool known = false;
+  for (const Row& each : kRows)
+    if (type != nullptr && std::strcmp(type, each.name) == 0) {
+      row = &each;
+      known = true;
+      break;
+    }
+  out.r = axis(row->r);
+  out.u = axis(row->u);
+  out.n = axis(row->n);
+  out.kind = row->kind;
+  return known;
+}
+
+double ProjRotation(CFrameElem& master, const FrameVec& n, const XMLItem& node) {
+  const CFrameElemGeo& geo = master.GetElemCoordGeo();
+  double asElem = 0;
+  if (!master.Params().GetNum("iProjAsElem", asElem)) asElem = 0;
+  double angle = 0;
+  if (asElem == 0 && std::fabs(geo.normal.z) > kCos45 && std::fabs(n.z) > kCos45)
+    angle = std::atan2(geo.xAxis.y, geo.xAxis.x);
+  else
+    angle = NumAttr(node, "rotate", 0) * kRadPerDegree;
+  angle = std::fmod(angle, kTwoPi);
+  if (angle < 0) angle += kTwoPi;
+  if (angle >= kTwoPi) angle = 0;
+  return angle;
+}
+
+// --- the child factory ------------------------------------------------------------------
+
+IFrameProjChild* CreateDrawingChild(const XMLItem& node, CFrameLayoutHandler& run) {
+  CFrameProjSettings& settings = *run.settings;
+  if (IsName(node, "cutlist")) {
+    auto list = std::make_unique<CFrameCutList>();
+    CFrameCutList& made = *list;
+    run.cutLists.push_back(std::move(list));
+    made.layer = run.master;
+    made.env = run.env;
+    made.Build(run.parent, run.drawingPlanks, settings, node, int(run.cutLists.size()), run.cutListValue);
+    if (settings.RestoresManualPos()) made.RestoreManualPos(run.env);
+    return &made;
+  }
+  if (IsName(node, "elemstamp")) {
+    auto stamp = std::make_unique<CFrameElemStamp>();
+    CFrameElemStamp& made = *stamp;
+    run.stamps.push_back(std::move(stamp));
+    made.layer = run.master;
+    made.env = run.env;
+    made.Init(run.parent, settings, node);
+    if (settings.RestoresManualPos()) made.RestoreManualPos(run.env);
+    return &made;
+  }
+  if (IsName(node, "projection")) return &CreateElemProjection(run, node);
+  if (IsName(node, "text")) return &CreateDrawingText(run, node);
+  if (IsName(node, "frame")) {
+    auto frame = std::make_unique<CFrameSubFrame>(int(run.subFrames.size()) + 1);
+    CFrameSubFrame& made = *frame;
+    run.subFrames.push_back(std::move(frame));
+    made.layer = run.master;
+    made.env = run.env;
+    made.Init(nullptr, settings, node, kPrintFramePart);
+    return &made;
+  }
+  return nullptr;
+}
+
+CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& node) {
+  const char* type = node.GetAttrStrX("type");
+  CFrameElem& master = MasterOf(run);
+  const CFrameElemGeo& geo = master.GetElemCoordGeo();
+  SProjViewVectors view;
+  if (!ProjViewVectors(type, geo.xAxis, geo.yAxis, geo.normal, view))
+    Settings().LogF(nullptr, "Unkown projection type %s - front used", type);
+  const double rotation = ProjRotation(master, view.n, node);
+
+  auto group = std::make_unique<CFrameProjGroup>();
+  CFrameProjGroup& made = *group;
+  run.groups.push_back(std::move(group));
+  const int projectionId = int(run.groups.size());
+  made.settings = *run.settings;
+  const char* exclude = node.GetAttr("exclude");
+  const char* boardPanels = node.GetAttr("boardpanels");
+  std::size_t items = run.parent != nullptr ? run.parent->CountItems() : run.drawingPlanks.size();
+  made.Init(master, view.kind, node, view.r, view.u, view.n, rotation, projectionId, items);
+
+  for (const CFrameProjPlank& plank : run.drawingPlanks) {
+    if (plank.handler == nullptr || plank.layer == nullptr) continue;
+    const bool always = (plank.flags & kProjPlankAlways) != 0;
+    API_Guid copy{};
+    const CFrameElemBase* base = dynamic_cast<const CFrameElemBase*>(plank.handler);
+    const int found = base != nullptr ? FindKind(run, base->Guid(), projectionId, copy) : 0;
+    const bool marked = found == 1 && IsMarkedCopy(copy);
+    if (!(made.settings.RestrictsPlanks() && !always && !marked) && found == -1) continue;
+    const std::string layerType = LayerTypeOf(*plank.layer);
+    if (!marked && exclude != nullptr && !always && MatchesAny(exclude, layerType.c_str())) continue;
+    if (plank.layer->GetLayerKind() > 0 && (boardPanels == nullptr || !MatchesAny(boardPanels, layerType.c_str())))
+      continue;
+    made.AddPlank(*plank.handler, plank.layer, plank.flags);
+  }
+  if (boardPanels != nullptr && run.parent != nullptr) {
+    const std::string list = boardPanels;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+      std::size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string item = list.substr(at, end - at);
+      for (auto& layer : run.parent->layers)
+        if (layer != nullptr && MatchesAny(item.c_str(), LayerTypeOf(*layer).c_str()))
+          for (const API_Guid& board : layer->Boards())
+            made.boardPanels.push_back(CFrameProjGroup::CBoardPanel{board, layer.get(), 0});
+      at = end + 1;
+    }
+  }
+  made.CreateDimLines();
+  made.ApplyProjSettings();
+  return made;
+}
+
+IFrameProjElemChild& CreateDrawingText(CFrameLayoutHandler& run, const XMLItem& node) {
+  auto text = std::make_unique<CFrameTextElem>();
+  CFrameTextElem& made = *text;
+  run.texts.push_back(std::move(text));
+  const CFrameProjSettings& settings = *run.settings;
+  made.node = node;
+  made.layer = run.master;
+  made.env = run.env;
+  const int anchor = node.GetAttr("anchor") != nullptr ? int(NumAttr(node, "anchor", 1)) - 1 : 5;
+  made.content = GetXmlAttrLangOrEmpty(node, "content");
+  if (run.parent != nullptr) run.parent->ReplaceStampTags(made.content);
+  if (const char* script = node.GetAttr("script")) RunTextScript(run, node, script, made.content);
+  made.Init(kRelFrameText, int(run.texts.size()), settings.story, settings.layer, anchor,
+            NumAttr(node, "size", kDefaultLetter));
+  return made;
+}
+
+CFrameProjGroup* FindProjAnchorGroup(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups,
+                                     const XMLItem& node) {
+  const char* id = node.IsEmpty() ? nullptr : node.GetAttr("projanchor_id");
+  if (id == nullptr || groups.empty()) return nullptr;
+  for (const auto& group : groups) {
+    const char* own = group->node.IsEmpty() ? nullptr : group->node.GetAttr("id");
+    if (own != nullptr && std::strcmp(own, id) == 0) return group.get();
+  }
+  return groups.back().get();
+}
+
+int FindFreeProjId(const FreeProjList& projections) {
+  for (int id = kFreeProjIdFirst; id <= kFreeProjIdLast; ++id) {
+    bool taken = false;
+    for (const auto& item : projections) {
+      Int32 number = 0;
+      if (item != nullptr) std::memcpy(&number, item->values.data(), sizeof number);
+      taken = taken || (item != nullptr && number == id);
+    }
+    if (!taken) return id;
+  }
+  throw std::runtime_error("No free projection IDs - cannot add");
+}
+
+int CFrameElemParent::GetFreeProjId() { return FindFreeProjId(GetMasterElemX().Data().projections); }
+
+// --- placed children --------------------------------------------------------------------
+
+void CFrameProjPlaced::SetPos(double x, double y, bool askManual) {
+  if (askManual && IsManual()) return;
+  posX = x;
+  posY = y;
+}
+
+void CFrameProjPlaced::GetPos(double& x, double& y) const {
+  x = posX;
+  y = posY;
+}
+
+void CFrameProjPlaced::GetSize(double& w, double& h) const {
+  w = width;
+  h = height;
+}
+
+API_Guid CFrameProjPlaced::Existing() const {
+  if (env == nullptr) return API_Guid{};
+  for (const CFrameProjItem& item : env->items) {
+    if (item.relation.type != relationCode || item.relation.flag1 != relFlag1) continue;
+    HostElementRecord record{};
+    if (kl::GetElemByGuid(0, item.relation.guid, record) == NoError) return item.relation.guid;
+  }
+  return API_Guid{};
+}
+
+void CFrameProjPlaced::RestoreManualPos(const CFrameProjEnv* context) {
+  if (context == nullptr) throw std::runtime_error("ProjGetEnvX");
+  env = context;
+  const API_Guid stored = Existing();
+  double x = 0, y = 0;
+  if (IsNullGuid(stored) || !StoredPlace(stored, x, y)) return;
+  posX = x;
+  posY = y;
+  manual = 1;
+}
+
+// --- texts ------------------------------------------------------------------------------
+
+void CFrameTextElem::Init(Int32 code, int index, Int16 onStory, Int32 onLayer, int anchorAt, double letterHeight) {
+  kind = kProjChildText;
+  relationCode = code;
+  relFlag1 = UInt8(index);
+  story = onStory;
+  hostLayer = onLayer;
+  anchor = anchorAt;
+  letter = letterHeight > 0 ? letterHeight : kDefaultLetter;
+  std::size_t widest = 0;
+  const std::vector<std::string> lines = SplitLines(content);
+  for (const std::string& line : lines) widest = std::max(widest, CharCount(line));
+  width = kLetterWidth * letter * double(widest);
+  height = kLineStep * letter * double(lines.size());
+}
+
+API_Coord CFrameTextElem::AnchorPoint() const {
+  const int column = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
+  // The first line's base line: a letter below the box's top.
+  return API_Coord{posX + width * 0.5 * column, posY + height - letter};
+}
+
+bool CFrameTextElem::StoredPlace(const API_Guid& object, double& x, double& y) const {
+  HostElementRecord record{};
+  std::string stored;
+  if (!ReadText(object, record, stored)) return false;
+  const API_Coord at = AnchorPoint();
+  x = posX + record.text.loc.x - at.x;
+  y = posY + record.text.loc.y - at.y;
+  return true;
+}
+
+bool CFrameTextElem::CreateElem(const CFrameProjSettings&, API_Guid& made) {
+  const API_Coord at = AnchorPoint();
+  const Int32 just = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0;
+  const Int32 onLayer = hostLayer > 0 ? hostLayer : 1;
+  const API_Guid old = Existing();
+  if (!IsNullGuid(old)) {
+    HostElementRecord record{};
+    std::string stored;
+    if (ReadText(old, record, stored) && stored == content && record.header.floorInd == story &&
+        record.header.layer == onLayer && record.text.just == just && std::fabs(record.text.size - letter) <= 1e-9 &&
+        std::fabs(record.text.loc.x - at.x) <= kPlaceTolerance && std::fabs(record.text.loc.y - at.y) <= kPlaceTolerance) {
+      made = old;
+      return false;
+    }
+  }
+  HostElementRecord record{};
+  record.header.typeID = HostElemType::Text;
+  record.header.floorInd = story;
+  record.header.layer = onLayer;
+  record.text.pen = 1;
+  record.text.just = just;
+  record.text.size = letter;
+  record.text.paperSized = 0;
+  record.text.widthFactor = 1.0;
+  record.text.spacingFactor = 1.0;
+  record.text.loc = at;
+  HostElementMemo memo{};
+  memo.textContent = BMAllocateHandle(GSSize(content.size() + 1), ALLOCATE_CLEAR, 0);
+  if (memo.textContent == nullptr) kl::ThrowAcadException(APIERR_MEMFULL, "The drawing's text cannot be made");
+  std::memcpy(*memo.textContent, content.c_str(), content.size() + 1);
+  const GSErrCode err = HostElementCreate(&record, &memo);
+  kl::DisposeElemMemo(memo);
+  if (err != NoError) kl::ThrowAcadException(err, "The drawing's text cannot be made");
+  RelateToLayer(record.header.guid, layer);
+  made = record.header.guid;
+  return true;
+}
+
+// --- the cut list -----------------------------------------------------------------------
+
+void CFrameCutList::Build(CFrameElemParent*, const std::vector<CFrameProjPlank>& planks,
+                          const CFrameProjSettings& settings, const XMLItem& listNode, int index, int) {
+  node = listNode;
+  struct Row {
+    std::string material;
+    double width = 0, height = 0, length = 0;
+    int count = 0;
+  };
+  std::map<std::string, Row> rows;
+  for (const CFrameProjPlank& plank : planks) {
+    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank.handler);
+    if (timber == nullptr || timber->DeleteState() != kDeleteNone) continue;
+    double inList = 1;
+    if (timber->GetProp(kPropInCutList, inList) && inList == 0) continue;
+    Row& row = rows[PlankIdStrict(*timber)];
+    if (row.count++ == 0) {
+      timber->GetTextProp(kTextPropMaterialId, row.material);
+      row.width = timber->GetWidth();
+      row.height = timber->GetHeight();
+      row.length = timber->GetLength();
+    }
+  }
+  lines.clear();
+  content.clear();
+  for (const auto& [id, row] : rows) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %s %.0fx%.0f %.0f %d pcs", id.c_str(), row.material.c_str(),
+                  row.width * 1000, row.height * 1000, row.length * 1000, row.count);
+    lines.push_back(text);
+    if (!content.empty()) content += '\n';
+    content += text;
+  }
+  Init(kRelFrameCutList, index, settings.story, settings.layer, 0, NumAttr(listNode, "size", kDefaultLetter));
+}
+
+// --- placed objects ---------------------------------------------------------------------
+
+CFrameProjObj::CFrameProjObj(Int32 code, int index, UInt8 placementFlag) : placement(placementFlag) {
+  relationCode = code;
+  relFlag1 = UInt8(index);
+}
+
+void CFrameProjObj::Init(CFrameElemParent* parent, const CFrameProjSettings& settings, const XMLItem& objNode,
+                         const char* libName) {
+  node = objNode;
+  const char* name = libName != nullptr ? libName : node.GetAttr("libname");
+  Int32 index = 0;
+  if (name == nullptr || kl::FindLibPart(name, index, nullptr, 0) != NoError || index <= 0) {
+    const std::string text = Settings().FormatStr(kStrLibPartMissing, name != nullptr ? name : "");
+    kl::ThrowAcadException(kFrameError, "%s", text.c_str());
+  }
+  GSErrCode err = NoError;
+  record = kl::NewObjectFromDefaults(index, &err);
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameProjObj::Init: object defaults");
+  record.header.floorInd = settings.story;
+  if (settings.layer > 0) record.header.layer = settings.layer;
+  record.object.angle = 0;
+  params.OpenLibPartX(index);
+  kl::CAcadXmlToElem converter;
+  converter.Init(&record, &params);
+  const XMLItem base = ElemTypes().Root().GetChildByPath(kProjBase);
+  if (!base.IsEmpty()) converter.ParseChildren(base, false);
+  converter.ParseChildren(node, false);
+  converter.Finish();
+  if (parent != nullptr)
+    for (Int32 i = 0; i < params.Count(); ++i) {
+      const HostAddParType* param = params.Record(i);
+      if (param == nullptr || param->typeID != HostParType::CString || param->typeMod == HostParType::ArrayKind)
+        continue;
+      const std::string paramName(param->name, strnlen(param->name, sizeof param->name));
+      char text[1024] = "";
+      if (!params.GetStr(paramName.c_str(), text, sizeof text) || std::strchr(text, '#') == nullptr) continue;
+      std::string replaced = text;
+      parent->ReplaceStampTags(replaced);
+      params.SetStr(paramName.c_str(), replaced.c_str());
+    }
+  double a = 0, b = 0;
+  width = params.GetNum("A", a) ? a : 0;
+  height = params.GetNum("B", b) ? b : 0;
+  record.object.xRatio = width;
+  record.object.yRatio = height;
+}
+
+bool CFrameProjObj::StoredPlace(const API_Guid& object, double& x, double& y) const {
+  HostElementRecord stored{};
+  if (kl::GetElemByGuid(0, object, stored) != NoError) return false;
+  x = stored.object.pos.x;
+  y = stored.object.pos.y;
+  return true;
+}
+
+bool CFrameProjObj::CreateElem(const CFrameProjSettings&, API_Guid& made) {
+  const API_Guid old = Existing();
+  if (!IsNullGuid(old)) {
+    HostElementRecord stored{};
+    kl::CParamHandler storedParams;
+    if (kl::GetElemByGuid(0, old, stored) == NoError && stored.object.libInd == record.object.libInd &&
+        stored.header.floorInd == record.header.floorInd && stored.header.layer == record.header.layer &&
+        std::fabs(stored.object.pos.x - posX) <= kPlaceTolerance &&
+        std::fabs(stored.object.pos.y - posY) <= kPlaceTolerance && storedParams.OpenElem(stored, false, false) &&
+        params.CompareParams(storedParams) == 0) {
+      made = old;
+      return false;
+    }
+  }
+  CFrameDrawingObject object;
+  object.OpenElem(nullptr);
+  object.Elem() = record;
+  object.Elem().object.pos = API_Coord{posX, posY};
+  object.ObjData().Params().OpenLibPartX(record.object.libInd);
+  object.ObjData().Params().AssignFrom(params);
+  if (layer != nullptr) object.GetRelations().Add(kRelInDrawing, layer->GetGuid());
+  object.SaveElem(true, false);
+  made = object.Guid();
+  return true;
+}
+
+// --- the group's script host ------------------------------------------------------------
+
+CFrameProjGroupScript::CFrameProjGroupScript(CFrameProjGroup& group, CFrameElemParent* parent,
+                                             ScriptLibraries libraries)
+    : CFrameElemParentLua(parent, libraries), group_(group) {
+  // The group's projection id for its scripts.
+  lua_State* L = State();
+  lua_pushinteger(L, group.number);
+  lua_setglobal(L, "gProjId");
+}

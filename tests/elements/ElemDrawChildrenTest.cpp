@@ -1,0 +1,470 @@
+// The children of an element's drawing: the eleven projection kinds, the turn of a
+// flat layer's views, texts with their anchors, stamp tags and scripts, the cut
+// list, the element stamp, the choice of planks by "exclude", and free projection ids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ElemFixture.hpp"
+#include "Elements/ElemDrawChildren.hpp"
+#include "Elements/ElemElevation.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "Elements/RegenerateElements.hpp"
+#include "GSRoot/RealMath.hpp"
+#include "KlHost/AcadException.hpp"
+#include "Plank/ProjectionCopy.hpp"
+#include "Plank/Relations.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpSystem/Folders.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+constexpr const char* kTypes = R"(<sparvik><elem>
+<settings><scripts>
+  <script id="count"><![CDATA[function GetText(s) return {text = s .. tostring(gnPlanks)} end]]></script>
+  <script id="projid"><![CDATA[function GetText(s) return {text = "group " .. tostring(gProjId)} end]]></script>
+  <script id="fails"><![CDATA[function GetText(s) error("no text today") end]]></script>
+  <script id="plain"><![CDATA[function GetText(s) return "not a table" end]]></script>
+</scripts></settings>
+<elemtypes>
+<elemtype id="DRAWN" idstamp="D"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group>
+    <projection id="front" type="front"/>
+    <cutlist/>
+    <elemstamp libname="Element stamp" projanchor_id="front" projanchor_anchor="9">
+      <objparam name="iLine1">#elemtype# stamp</objparam>
+      <objparam name="iLine2">#id# #weightkg# kg</objparam>
+    </elemstamp>
+    <text content="Planks: " script="count"><luasettings>n=</luasettings></text>
+    <text content="kept" script="fails"/>
+    <text content="kept too" script="plain"/>
+    <text content="not found" script="nosuchscript"/>
+    <other/>
+  </group></projections></elemtype>
+<elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group>
+    <projection id="front" type="front"/>
+    <projection id="back" type="back"/>
+    <text content="-" script="projid" projanchor_id="front"/>
+    <text content="-" script="projid" projanchor_id="nosuchgroup"/>
+    <text content="-" script="projid"/>
+    <frame><objparam name="A">1.5</objparam><objparam name="B">0.5</objparam></frame>
+  </group></projections></elemtype>
+<elemtype id="ODDTYPE"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="Front"/></group></projections></elemtype>
+<elemtype id="EXCLUDED"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front" exclude="co*"/></group></projections></elemtype>
+<elemtype id="NOTYPE"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front"/></group></projections></elemtype>
+</elemtypes></elem></sparvik>)";
+
+constexpr double kDrawingLevel = 20;
+
+struct ElemDrawChildren : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/ElementStamp.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    WriteCatalogue(kTypes);
+    ASSERT_EQ(Command([&] { drawingStory = MakeDrawingStory(kDrawingLevel); }), NoError);
+    SetLayerRulesEntry([this](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
+      for (const double x : studsAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        CFrameElemPlanks::CPlank* made = maker.CreatePlank(x, 0.1, x, 2.6, "stud", 0, request);
+        // Listed in cut lists, but the one at 1.5.
+        if (auto* base = made != nullptr ? dynamic_cast<CFrameElemBase*>(made->handler) : nullptr)
+          base->GetParams().SetNum("iIncludeCutlist", x == 1.5 ? 0 : 1);
+      }
+    });
+  }
+  void TearDown() override {
+    SetLayerRulesEntry({});
+    ElemFixture::TearDown();
+  }
+  GSErrCode Regenerate(const API_Guid& layer) {
+    return RegenerateElements({layer}, kRegenerateCreatePlanks, 0, true, nullptr, &drawingStory);
+  }
+  static std::vector<CFrameRelation> Items(const API_Guid& frame, Int32 type) {
+    CFrameElemRelations r;
+    r.OpenGuid(frame, false);
+    std::vector<CFrameRelation> out;
+    for (const auto& [key, relation] : r.relations.Relations())
+      if (relation.type == type) out.push_back(relation);
+    std::sort(out.begin(), out.end(), [](const CFrameRelation& a, const CFrameRelation& b) { return a.flag1 < b.flag1; });
+    return out;
+  }
+  API_Guid FrameOf(const API_Guid& layer) {
+    CFrameElemRelations r;
+    r.OpenGuid(layer, false);
+    for (const auto& [key, relation] : r.relations.Relations())
+      if (relation.type == kRelLayerFrame) return relation.guid;
+    return API_Guid{};
+  }
+  const SpHost::Element& Elem(const API_Guid& guid) { return *Test().Host().Db().Find(guid); }
+  std::u16string TextParam(const API_Guid& guid, const char* name) {
+    for (const SpHost::Param& p : Elem(guid).memo.params)
+      if (p.Name() == name) return p.rec.value.uStr;
+    return u"";
+  }
+  // The texts of the drawing's text children, in their order.
+  std::vector<std::string> Texts(const API_Guid& frame) {
+    std::vector<std::string> out;
+    for (const CFrameRelation& r : Items(frame, kRelFrameText)) out.push_back(Elem(r.guid).memo.textContent);
+    return out;
+  }
+
+  Int16 drawingStory = 0;
+  std::vector<double> studsAt{0.5, 1.5, 2.5};
+};
+
+// --- projection kinds ---------------------------------------------------------------------
+
+TEST(ElemDrawProjKinds, EveryKindGivesItsTableRowAndRTimesUIsN) {
+  const FrameVec x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  const struct {
+    const char* type;
+    FrameVec r, u, n;
+    int kind;
+  } cases[] = {
+      {"front", x, y, z, 1},        {"frontrot180", -x, -y, z, 1}, {"back", -x, y, -z, 1},
+      {"backrot180", x, -y, -z, 1}, {"top", x, z, -y, 2},          {"topflipx", -x, z, y, 2},
+      {"bottom", x, -z, y, 2},      {"bottomflipx", -x, -z, -y, 2}, {"left", -z, y, x, 1},
+      {"right", z, y, -x, 1},       {"rightrot180", -z, -y, -x, 1},
+  };
+  // Turned axes, so a row that swapped two axes would show.
+  const double c = std::cos(0.3), s = std::sin(0.3);
+  const FrameVec tx{c, s, 0}, ty{-s, c, 0};
+  const auto turn = [&](const FrameVec& v) { return tx * v.x + ty * v.y + z * v.z; };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.type);
+    SProjViewVectors v;
+    EXPECT_TRUE(ProjViewVectors(row.type, tx, ty, z, v));
+    EXPECT_EQ(v.kind, row.kind);
+    for (const auto& [got, want] : {std::pair{v.r, turn(row.r)}, std::pair{v.u, turn(row.u)}, std::pair{v.n, turn(row.n)}})
+      EXPECT_NEAR((got - want).Length(), 0, 1e-12);
+    EXPECT_NEAR((v.r.Cross(v.u) - v.n).Length(), 0, 1e-12);
+  }
+  // Letter case counts: "Front" is no kind and is drawn as front.
+  SProjViewVectors v;
+  EXPECT_FALSE(ProjViewVectors("Front", x, y, z, v));
+  EXPECT_FALSE(ProjViewVectors(nullptr, x, y, z, v));
+  EXPECT_EQ(v.n, z);
+  EXPECT_EQ(v.kind, 1);
+}
+
+TEST_F(ElemDrawChildren, AFlatLayerSeenFromAboveTurnsWithItUnlessProjectedAsTheElement) {
+  const Vec3D along{0.6, 0.8, 0};
+  const std::vector<API_Guid> floor = MakeElement("DRAWN", {0, 0, 0}, along, 4, 3, 0.0);
+  const std::vector<API_Guid> wall = MakeElement("DRAWN", {0, 9, 0}, along);
+  const XMLItem rotated = XMLItem::Parse(R"(<projection type="front" rotate="-90"/>)");
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(floor[0]));
+              CFrameElem& master = *element.GetMasterElem();
+              const FrameVec n = master.GetElemCoordGeo().normal;
+              // The plan direction of the layer's x axis, which lies along or across `along`.
+              const FrameVec x = master.GetElemCoordGeo().xAxis;
+              ASSERT_NEAR(std::fabs(x.x * along.y - x.y * along.x) * std::fabs(x.Dot(along)), 0, 1e-9);
+              const double own = std::fmod(std::atan2(x.y, x.x) + 2 * GS::Pi, 2 * GS::Pi);
+              ASSERT_GT(std::fabs(n.z), 0.99);
+              master.Params().SetNum("iProjAsElem", 0);
+              EXPECT_NEAR(ProjRotation(master, n, rotated), own, 1e-9) << "rotate ignored";
+              EXPECT_NEAR(ProjRotation(master, -n, rotated), own, 1e-9) << "from below too";
+              master.Params().SetNum("iProjAsElem", 1);
+              EXPECT_NEAR(ProjRotation(master, n, rotated), 1.5 * GS::Pi, 1e-9) << "rotate, in [0, 2pi)";
+              CFrameElemParent standing;
+              ASSERT_TRUE(standing.Open(wall[0]));
+              CFrameElem& w = *standing.GetMasterElem();
+              w.Params().SetNum("iProjAsElem", 0);
+              EXPECT_NEAR(ProjRotation(w, w.GetElemCoordGeo().normal, rotated), 1.5 * GS::Pi, 1e-9);
+              EXPECT_NEAR(ProjRotation(w, w.GetElemCoordGeo().normal, XMLItem()), 0, 1e-12);
+            }),
+            NoError);
+}
+
+// --- the children of a drawing ------------------------------------------------------------
+
+TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWritesNothing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  ASSERT_FALSE(IsNullGuid(frame));
+  EXPECT_EQ(Items(frame, kRelFrameProjItem).size(), studsAt.size());
+
+  // The cut list: one text, a line per plank ID.
+  const std::vector<CFrameRelation> lists = Items(frame, kRelFrameCutList);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].flag1, 1);
+  const std::string list = Elem(lists[0].guid).memo.textContent;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n') + 1, 1) << list << ": alike studs share one ID";
+  EXPECT_NE(list.find(" 2 pcs"), std::string::npos) << list << ": the stud left out of cut lists is not counted";
+  EXPECT_NE(list.find(" 2500 "), std::string::npos) << list << ": the length in mm";
+
+  // The stamp: its texts with the stamp tags replaced, anchored 9 to the view.
+  const std::vector<CFrameRelation> stamps = Items(frame, kRelFrameStamp);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(TextParam(stamps[0].guid, "iLine1"), u"DRAWN stamp");
+
+  // The texts: the script's answer replaces the content; a failing script, an
+  // answer that is no table and a missing script keep it.
+  EXPECT_EQ(Texts(frame), (std::vector<std::string>{"n=3", "kept", "kept too", "not found"}));
+  EXPECT_NE(LogText().find("no text today"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("Cannot find referenced text element script: "
+                           "elem/settings/scripts/script[@id='nosuchscript']"),
+            std::string::npos)
+      << LogText();
+
+  // Everything inside the frame.
+  const HostElementRecord f = Record(frame);
+  const KlgeoBox box{f.object.pos.x, f.object.pos.y, f.object.pos.x + f.object.xRatio, f.object.pos.y + f.object.yRatio};
+  const HostElementRecord stamp = Record(stamps[0].guid);
+  EXPECT_GE(stamp.object.pos.x, box.xMin);
+  EXPECT_GE(stamp.object.pos.y, box.yMin);
+  for (const CFrameRelation& r : Items(frame, kRelFrameText)) {
+    const HostElementRecord t = Record(r.guid);
+    EXPECT_TRUE(t.text.loc.x > box.xMin && t.text.loc.x < box.xMax && t.text.loc.y > box.yMin && t.text.loc.y < box.yMax);
+  }
+
+  // Refreshing the unchanged element reuses every child and writes nothing.
+  const UInt64 stampCounter = Test().Host().Db().StampCounter();
+  bool changed = true;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.OpenPlanks(false, false);
+              CFrameElem& master = *element.GetMasterElem();
+              CFrameProjSettings settings;
+              settings.story = drawingStory;
+              settings.drawingContext = true;
+              CFramePlankMap map;
+              CFrameProjEnv env;
+              env.printOrder.CollectStory(drawingStory);
+              changed = UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"), map);
+            }),
+            NoError);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stampCounter) << "nothing written";
+
+  // A regeneration with one stud fewer rewrites the cut list and the count; the
+  // old texts go.
+  const API_Guid oldList = lists[0].guid;
+  studsAt = {0.5, 1.5};
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Texts(frame)[0], "n=2");
+  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  EXPECT_NE(now.find(" 1 pcs"), std::string::npos) << now;
+  EXPECT_EQ(Items(frame, kRelFrameCutList).size(), 1u);
+  const SpHost::Element* old = Test().Host().Db().Find(oldList);
+  EXPECT_TRUE(old == nullptr || old->deleted);
+}
+
+TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPlacements) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  const API_Guid stamp = Items(frame, kRelFrameStamp).at(0).guid;
+  const API_Coord anchored = Record(stamp).object.pos;
+  ASSERT_EQ(Test().Host().UserMove({stamp}, {1, 0.5, 0}), NoError);
+  const auto refresh = [&](bool restore) {
+    bool changed = false;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                element.OpenPlanks(false, false);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[133] = restore ? 1 : 0;
+                CFramePlankMap map;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                changed = UpdateElemElevation(*element.GetMasterElem(), &env, settings,
+                                              element.typeDef.node.GetChildByName("projections"), map);
+              }),
+              NoError);
+    return changed;
+  };
+  // Restoring placements: the stamp stays where the user put it, untouched.
+  EXPECT_FALSE(refresh(true));
+  EXPECT_EQ(Items(frame, kRelFrameStamp).at(0).guid, stamp);
+  EXPECT_NEAR(Record(stamp).object.pos.x, anchored.x + 1, 1e-9);
+  // Otherwise it goes back to its anchor.
+  EXPECT_TRUE(refresh(false));
+  const API_Guid now = Items(frame, kRelFrameStamp).at(0).guid;
+  EXPECT_NEAR(Record(now).object.pos.x, anchored.x, 1e-9);
+  EXPECT_NEAR(Record(now).object.pos.y, anchored.y, 1e-9);
+}
+
+// A plank the plank map holds, but with no copy under a group's projection id, is
+// left out of that group; with the drawing's restriction flag (byte 134) the map
+// does not decide for a plank neither shown in every case nor marked.
+TEST_F(ElemDrawChildren, APlankTheMapHoldsElsewhereIsLeftOutUnlessRestricted) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  const XMLItem twoViews = XMLItem::Parse(
+      R"(<projections><group><projection id="front" type="front"/><projection id="back" type="back"/></group></projections>)");
+  const auto update = [&](bool restrict) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                element.OpenPlanks(false, false);
+                CFrameElem& master = *element.GetMasterElem();
+                kl::GuidSet layerGuids{master.GetGuid()};
+                CFramePlankMap map;
+                for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
+                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[134] = restrict ? 1 : 0;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                UpdateElemElevation(master, &env, settings, twoViews, map);
+                element.Save();
+              }),
+              NoError);
+  };
+  const auto inGroup = [&](int id) {
+    const std::vector<CFrameRelation> copies = Items(frame, kRelFrameProjItem);
+    return std::count_if(copies.begin(), copies.end(), [&](const CFrameRelation& r) { return r.flag1 == id; });
+  };
+  update(false);
+  EXPECT_EQ(inGroup(1), std::ptrdiff_t(studsAt.size()));
+  EXPECT_EQ(inGroup(2), 0) << "the map holds each plank under the front view only";
+  update(true);
+  EXPECT_EQ(inGroup(1), std::ptrdiff_t(studsAt.size()));
+  EXPECT_EQ(inGroup(2), std::ptrdiff_t(studsAt.size()));
+}
+
+TEST_F(ElemDrawChildren, ATextScriptRunsOnTheGroupItNamesTheLastOneOrTheElement) {
+  const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  EXPECT_EQ(Texts(frame), (std::vector<std::string>{"group 1", "group 2", "group nil"}));
+  // Two views: each plank twice, each copy under its group's projection id.
+  const std::vector<CFrameRelation> copies = Items(frame, kRelFrameProjItem);
+  EXPECT_EQ(copies.size(), 2 * studsAt.size());
+  EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const CFrameRelation& r) { return r.flag1 == 2; }),
+            std::ptrdiff_t(studsAt.size()));
+  // The sub frame: a print frame of its own size, the first of its kind.
+  const std::vector<CFrameRelation> frames = Items(frame, kRelFrameSubFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].flag1, 1);
+  EXPECT_DOUBLE_EQ(Record(frames[0].guid).object.xRatio, 1.5);
+}
+
+TEST_F(ElemDrawChildren, AnUnknownTypeIsLoggedAndDrawnAsFrontAMissingOneFails) {
+  const std::vector<API_Guid> odd = MakeElement("ODDTYPE");
+  ASSERT_EQ(Regenerate(odd[0]), NoError) << LogText();
+  EXPECT_NE(LogText().find("Unkown projection type Front - front used"), std::string::npos) << LogText();
+  EXPECT_EQ(Items(FrameOf(odd[0]), kRelFrameProjItem).size(), studsAt.size());
+  const std::vector<API_Guid> none = MakeElement("NOTYPE", {0, 6, 0});
+  EXPECT_EQ(Regenerate(none[0]), kFrameError);
+  EXPECT_NE(LogText().find("XML-Attribute type missing"), std::string::npos) << LogText();
+}
+
+TEST_F(ElemDrawChildren, AnExcludedLayerTypeShowsNoPlanks) {
+  const std::vector<API_Guid> layers = MakeElement("EXCLUDED");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_TRUE(Items(FrameOf(layers[0]), kRelFrameProjItem).empty());
+}
+
+TEST_F(ElemDrawChildren, ARegenerationWithDrawingChildrenIsAllOrNothing) {
+  studsAt = {0.5, 2.5};
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
+}
+
+// --- texts, anchors and ids ---------------------------------------------------------------
+
+TEST(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {
+  CFrameLayoutHandler run;
+  CFrameProjSettings settings;
+  run.settings = &settings;
+  const struct {
+    const char* node;
+    int anchor;
+  } cases[] = {{R"(<text anchor="1" content="a"/>)", 0}, {R"(<text content="a"/>)", 5}, {R"(<text anchor="9"/>)", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    auto& text = dynamic_cast<CFrameTextElem&>(CreateDrawingText(run, XMLItem::Parse(c.node)));
+    EXPECT_EQ(text.anchor, c.anchor);
+    EXPECT_EQ(text.kind, kProjChildText);
+    EXPECT_EQ(text.relationCode, kRelFrameText);
+    EXPECT_EQ(text.relFlag1, run.texts.size()) << "its 1-based place";
+  }
+  // A text of two lines is two lines high.
+  auto& two = dynamic_cast<CFrameTextElem&>(CreateDrawingText(run, XMLItem::Parse(R"(<text content="ab&#10;c"/>)")));
+  double w = 0, h = 0;
+  two.GetSize(w, h);
+  auto& one = dynamic_cast<CFrameTextElem&>(CreateDrawingText(run, XMLItem::Parse(R"(<text content="ab"/>)")));
+  double w1 = 0, h1 = 0;
+  one.GetSize(w1, h1);
+  EXPECT_DOUBLE_EQ(h, 2 * h1);
+  EXPECT_DOUBLE_EQ(w, w1);
+  // Any other node makes nothing.
+  EXPECT_EQ(CreateDrawingChild(XMLItem::Parse("<dimlines/>"), run), nullptr);
+}
+
+TEST(ElemDrawGroups, AnAnchorGroupIsFoundByItsIdElseTheLastOne) {
+  std::vector<std::unique_ptr<CFrameProjGroup>> groups;
+  EXPECT_EQ(FindProjAnchorGroup(groups, XMLItem::Parse(R"(<text projanchor_id="a"/>)")), nullptr);
+  for (const char* id : {"a", "b", "c"}) {
+    groups.push_back(std::make_unique<CFrameProjGroup>());
+    groups.back()->node = XMLItem::Parse((std::string(R"(<projection id=")") + id + "\"/>").c_str());
+  }
+  EXPECT_EQ(FindProjAnchorGroup(groups, XMLItem::Parse(R"(<text projanchor_id="b"/>)")), groups[1].get());
+  EXPECT_EQ(FindProjAnchorGroup(groups, XMLItem::Parse(R"(<text projanchor_id="B"/>)")), groups[2].get());
+  EXPECT_EQ(FindProjAnchorGroup(groups, XMLItem::Parse(R"(<text/>)")), nullptr);
+  // Its symbol "projid" in any letter case.
+  groups[1]->number = 2;
+  double value = 0;
+  EXPECT_EQ(groups[1]->LookupSymbol("projid", value), kl::kEvalSymFound);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(groups[1]->LookupSymbol("PROJID", value), kl::kEvalSymFound);
+  EXPECT_EQ(groups[1]->LookupSymbol("projids", value), kl::kEvalSymUnknown);
+}
+
+TEST(ElemDrawFreeIds, TheFirstFreeIdFrom200AndAnErrorWhenAllAreTaken) {
+  FreeProjList list;
+  const auto add = [&](Int32 number) {
+    auto item = std::make_shared<CFrameFreeProjItem>();
+    std::memcpy(item->values.data(), &number, sizeof number);
+    list.push_back(item);
+  };
+  EXPECT_EQ(FindFreeProjId(list), 200);
+  add(200);
+  add(202);
+  EXPECT_EQ(FindFreeProjId(list), 201);
+  for (Int32 id = 201; id <= 255; ++id)
+    if (id != 202) add(id);
+  try {
+    FindFreeProjId(list);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "No free projection IDs - cannot add");
+  }
+}
+
+}  // namespace
