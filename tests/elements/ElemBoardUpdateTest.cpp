@@ -81,7 +81,7 @@ TEST_F(ElemBoardUpdate, OnlyTheBoardsALayerOwnsGetItsPlanksAsCutBodies) {
 TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
   WriteCatalogue(R"(<sparvik><elem><elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
-  <projections><group><projection id="front" view="front"/></group></projections></elemtype>
+  <projections><group><projection id="front" type="front"/></group></projections></elemtype>
 </elemtypes></elem></sparvik>)");
   Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
