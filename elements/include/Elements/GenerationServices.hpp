@@ -10,9 +10,9 @@
 //   - the recording steps keep, in call order, what each call received (kind,
 //     layer GUID, phase or point), and run the layer's options and corners (the
 //     real steps: a layer without options or corners is left as it was);
-//     renumbering (ElemRenum.hpp) and the collision check (ElemChecks.hpp) are
-//     carried out after they are recorded; they make no boards and never place a
-//     drawing; otherwise they never write the model, except that the elevation step
+//     renumbering (ElemRenum.hpp), the collision check (ElemChecks.hpp), the
+//     boards and insulation panels (LayerBoarding.hpp) are carried out after they
+//     are recorded; they never place a drawing; otherwise they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
 #pragma once
