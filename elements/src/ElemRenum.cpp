@@ -14,6 +14,8 @@
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/FramingRules.hpp"
+#include "Elements/LayerBoarding.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -243,16 +245,6 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
   return run.Renumber(nullptr, &pieces, flags);
 }
 
-namespace {
-
-// A board of a boarding layer in a run: its host element, its ID in its memo.
-class CFrameRenumBoard : public CFrameRenumAny {
- public:
-  using CFrameRenumAny::CFrameRenumAny;
-};
-
-}  // namespace
-
 bool RenumberElementBoards(CFrameElemParent& element) {
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr) return false;
@@ -262,20 +254,18 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   std::string error;
   if (!ParseIdFormat(run, start.c_str(), error, -1, -1))
     ThrowBadStart(master->GetGuid(), "CFrameElemParent::RenumBoards", error);
-  std::vector<std::unique_ptr<IFrameRenumElem>> boards;
+  std::vector<IFrameRenumElem*> pieces;
   Int32 flags = 0;
   for (auto& layer : element.layers) {
     if (layer->Boards().empty() || layer->Data().settings.manualBoardId != 0) continue;
     if (layer->Data().settings.emptyIdOnly != 0) flags |= kRenumContinue;
-    for (const API_Guid& guid : layer->Boards()) {
-      HostElementRecord board{};
-      if (kl::GetElemByGuid(0, guid, board) != NoError) continue;
-      boards.push_back(std::make_unique<CFrameRenumBoard>(board));
-    }
+    // The boards the layer owns (a layer's host copy names its source's boards
+    // until relinked), through their handlers: nothing of them is read again
+    // from the host, and their IDs are saved with them.
+    for (CFrameBoardPanel* board : layer->Boarding().boards)
+      if (board->DeleteState() == kDeleteNone && !IsNullGuid(board->Guid())) pieces.push_back(board);
   }
-  if (boards.empty()) return false;
-  std::vector<IFrameRenumElem*> pieces;
-  for (auto& board : boards) pieces.push_back(board.get());
+  if (pieces.empty()) return false;
   return run.Renumber(nullptr, &pieces, flags);
 }
 
