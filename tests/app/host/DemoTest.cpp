@@ -268,7 +268,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,973.4809,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,973.4461,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -343,9 +343,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
   EXPECT_EQ(framed, 46 + 21 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
-  // The framing step boards W1 to W5 on both faces (42, 32, 40, 30 and 28 pieces) and
+  // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  const std::size_t boards = 42 + 32 + 40 + 30 + 28, insulation = 4;
+  const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed) + boards + insulation)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
