@@ -364,12 +364,12 @@ std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(CFrameElem& layer, bool in
 }
 
 void CFrameLayerBoarding::DeleteBoards(CFrameElem& layer, int flags) {
-  if ((flags & 2) != 0 && layer.GetLayerKind() != 0) {
+  if ((flags & 2) != 0 && !boards.empty() && layer.GetLayerKind() != 0) {
     // A regeneration that could not board the layer again must not take its boards.
     CFrameBoardingDefinition checked;
     if (!ReadBoardingDefinition(layer, checked))
-      throw std::runtime_error("Element layer " + LayerName(layer) +
-                               ": the boarding definition is missing or has no \"board\"; its boards are kept");
+      throw std::runtime_error("Element layer " + LayerName(layer) + " (" + layer.GetElemTypeId() +
+                               "): the boarding definition is missing or has no \"board\"; its boards are kept");
   }
   std::map<API_Guid, CFrameBoardPanel*, kl::GuidLess> byGuid;
   for (CFrameBoardPanel* board : boards)

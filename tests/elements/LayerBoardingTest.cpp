@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <cmath>
 #include <string>
@@ -189,7 +191,9 @@ TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
                       [&](CFrameElemParent& element) {
                         CFrameElem& layer = *element.FindLayerByGuid(layers[0]);
                         for (const auto& [k, r] : layer.Relations().Relations())
-                          if (r.type == kRelLayerBoard) EXPECT_EQ(r.flag1 | r.flag2 | r.flag3, 0);
+                          if (r.type == kRelLayerBoard) {
+                            EXPECT_EQ(r.flag1 | r.flag2 | r.flag3, 0);
+                          }
                         for (const API_Guid& g : guids) {
                           CFrameElemBase* board = GetElemX(g, kElemKindBoard);
                           ASSERT_NE(board, nullptr);
@@ -206,6 +210,15 @@ TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[0]).size(), 3u);
   for (const API_Guid& g : guids) EXPECT_FALSE(Alive(g));
+}
+
+TEST_F(LayerBoarding, ALoneBoardFormsNoGroup) {
+  studsAt = {0.0225, 0.6, 1.1775};
+  const std::vector<API_Guid> layers = MakeElement("W", {0, 0, 0}, {1, 0, 0}, 2.7, 1.2);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_TRUE(IsNullGuid(Record(guids[0]).header.groupGuid));
 }
 
 TEST_F(LayerBoarding, WithoutAStudLayerAWallWiderThanABoardIsLeftAndLoggedWithTheLayersId) {
@@ -240,7 +253,9 @@ TEST_F(LayerBoarding, ALockedBoardIsKeptAndTheRestIsLaidAroundIt) {
   double covered = 0;
   for (std::size_t i = 0; i < boards.size(); ++i) {
     covered += Width(boards[i]);
-    if (i > 0) EXPECT_LE(boards[i - 1].x1, boards[i].x0 + 1e-6);  // no overlap
+    if (i > 0) {
+      EXPECT_LE(boards[i - 1].x1, boards[i].x0 + 1e-6);  // no overlap
+    }
   }
   EXPECT_NEAR(covered, 3.0, 1e-6);
   EXPECT_EQ(std::count_if(boards.begin(), boards.end(), [](const Board& b) { return b.locked != 0; }), 1);
@@ -379,4 +394,62 @@ TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
   EXPECT_GT(r.failures, 0u);
 }
+// The boarding types of the tests' data, one per branch, each boarded in front of a
+// core.
+struct BoardingData : LayerBoarding {
+  void SetUp() override {
+    LayerBoarding::SetUp();
+    std::ifstream in(SP_BOARDS_TEST_DATA "/BoardingTypes.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string catalogue = text.str();
+    std::string composites;
+    for (const char* type : {"B-NONODE", "B-NOBOARD", "B-WIDTH0", "B-NOID", "B-DANGLING", "B-PANEL", "B-S1", "B-S2",
+                             "B-S3", "B-S3R"})
+      composites += std::string("<elemtype id=\"W-") + type + "\"><layers><" +
+                    (std::strcmp(type, "B-NONODE") == 0 ? "layer" : "boarding") + " ref=\"" + type +
+                    "\" type=\"out\" thickness=\"0.012\" studs=\"core\"/><layer ref=\"L-CORE\" type=\"core\" "
+                    "thickness=\"0.145\"/></layers></elemtype>\n";
+    catalogue.insert(catalogue.find("</elemtypes>"), composites);
+    WriteCatalogue(catalogue);
+  }
+};
+
+TEST_F(BoardingData, EachBranchOfADefinitionBoardsOrFailsNamingWhy) {
+  struct Case {
+    const char* type;
+    const char* error;  // empty: the regeneration succeeds
+    bool boards;
+  } cases[] = {
+      {"B-NONODE", "", false},
+      {"B-NOBOARD", "", false},
+      {"B-WIDTH0", "width must be a number above 0.01", false},
+      {"B-NOID", "XML-Attribute id missing.", false},
+      {"B-DANGLING", "Path elem/panelings/paneling[@id='nowhere'] is missing.", false},
+      {"B-PANEL", "", true},
+      {"B-S1", "", true},
+      {"B-S2", "", true},
+      {"B-S3", "", true},
+      {"B-S3R", "", true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<API_Guid> layers = MakeElement((std::string("W-") + c.type).c_str(), {0, 0, 0}, {1, 0, 0}, 2.7, 3.0);
+    if (layers.empty()) continue;  // reported by MakeElement
+    const GSErrCode err = Regenerate(layers[0]);
+    if (c.error[0] != '\0') {
+      EXPECT_NE(err, NoError) << c.type;
+      EXPECT_NE(LogText().find(c.error), std::string::npos) << c.type << "\n" << LogText();
+    } else {
+      EXPECT_EQ(err, NoError) << c.type << "\n" << LogText();
+    }
+    const std::vector<Board> boards = Boards(layers[0]);
+    EXPECT_EQ(!boards.empty(), c.boards) << c.type;
+    if (!c.boards) continue;
+    // The layer is covered once: the boards' areas add up to it.
+    double area = 0;
+    for (const Board& b : boards) area += Width(b) * (b.y1 - b.y0);
+    EXPECT_NEAR(area, 3.0 * 2.7, 1e-6) << c.type;
+  }
+}
+
 }  // namespace
