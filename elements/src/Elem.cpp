@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRelationMap.hpp"
+#include "Elements/LayerBoarding.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -193,6 +194,7 @@ void CFrameElem::Reset() {
   object_.OpenElem(nullptr);
   planks_.reset();
   boards_.clear();
+  boarding_.reset();
   modelGeo_.Clear();
   elemGeo_.Clear();
 }
@@ -226,9 +228,8 @@ void CFrameElem::Load() {
     modelGeo_.Flip(false, 0);
   }
   elemGeo_.Clear();
-  boards_.clear();
-  for (const auto& [key, relation] : Relations().Relations())
-    if (relation.type == kRelLayerBoard) boards_.push_back(relation.guid);
+  boarding_.reset();
+  RefreshBoards();
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) {
     auto& first = env->GetOutermost().GetElemOpEnvData().firstGeometry;
     if (!IsNullGuid(GetGuid()) && first.count(GetGuid()) == 0)
@@ -246,6 +247,20 @@ void CFrameElem::LoadElemData() {
     double use = 0;
     if (Params().GetNum("iUseCutPlane2D", use) && use != 0) data_.settings.cutPlane2D.use = 1;
   }
+}
+
+void CFrameElem::RefreshBoards() {
+  boards_.clear();
+  for (const auto& [key, relation] : Relations().Relations())
+    if (relation.type == kRelLayerBoard) boards_.push_back(relation.guid);
+}
+
+CFrameLayerBoarding& CFrameElem::Boarding() {
+  if (boarding_ == nullptr) {
+    boarding_ = std::make_unique<CFrameLayerBoarding>();
+    if (!IsNew()) boarding_->CollectBoards(*this);
+  }
+  return *boarding_;
 }
 
 std::string CFrameElem::GetElemTypeId() {

@@ -14,6 +14,8 @@
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/FramingRules.hpp"
+#include "Elements/LayerBoarding.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "GSRoot/UniString.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -245,10 +247,57 @@ bool RenumberLayerPlanks(CFrameElem& layer, int keepRelated) {
 
 namespace {
 
-// A board of a boarding layer in a run: its host element, its ID in its memo.
+// A board of a layer in a run, read from its handler: its record and its box from
+// its outline on its plane (no host read that could fail unseen); its new ID goes
+// into its memo, a memo that does not read failing the run.
 class CFrameRenumBoard : public CFrameRenumAny {
  public:
-  using CFrameRenumAny::CFrameRenumAny;
+  explicit CFrameRenumBoard(CFrameBoardPanel& board) : CFrameRenumAny(board.Elem()), board_(board) {}
+  void GetRenumInfo(CFrameRenumInfo& info) override {
+    info.header = board_.Elem().header;
+    info.length = 0;
+    CPlanePoly& plane = board_.PlanePoly();
+    double t = 0;
+    board_.GetParams().GetNum("iThickness", t);
+    bool first = true;
+    for (const CklgeoVertex& v : plane.outline.vertices) {
+      if (v.status & 0x10) break;
+      for (double along : {0.0, t}) {
+        const Vec3D p = plane.PlaneToWorld(v.x, v.y) + plane.Normal() * along;
+        if (first) info.box = API_Box3D{p.x, p.y, p.z, p.x, p.y, p.z};
+        first = false;
+        info.box.xMin = std::min(info.box.xMin, p.x), info.box.xMax = std::max(info.box.xMax, p.x);
+        info.box.yMin = std::min(info.box.yMin, p.y), info.box.yMax = std::max(info.box.yMax, p.y);
+        info.box.zMin = std::min(info.box.zMin, p.z), info.box.zMax = std::max(info.box.zMax, p.z);
+      }
+    }
+    if (first) info.box = API_Box3D{};
+  }
+  bool SetElemId(CFrameRenumInfo& info, const char* id) override {
+    (void)info;
+    HostElementRecord element = board_.Elem();
+    HostElementMemo memo{};
+    GSErrCode err = HostElementGetMemo(&element.header.guid, &memo, HostMemoMask::ElemInfoString);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, element.header.guid, "CFrameElemParent::RenumBoards");
+    std::string current;
+    kl::GetElemIdText(element.header, memo, current);
+    if (current == id) {
+      kl::DisposeElemMemo(memo);
+      return false;
+    }
+    kl::SetMemoIdText(memo, id);
+    HostElementMask mask{};
+    err = HostElementChange(&element, &mask, &memo, HostMemoMask::ElemInfoString, true);
+    kl::DisposeElemMemo(memo);
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, element.header.guid, "CFrameElemParent::RenumBoards");
+    // The open handler holds the ID the board has now.
+    board_.ObjData().SetPendingId(id);
+    board_.ObjData().StoreOriginal();
+    return true;
+  }
+
+ private:
+  CFrameBoardPanel& board_;
 };
 
 }  // namespace
@@ -267,11 +316,11 @@ bool RenumberElementBoards(CFrameElemParent& element) {
   for (auto& layer : element.layers) {
     if (layer->Boards().empty() || layer->Data().settings.manualBoardId != 0) continue;
     if (layer->Data().settings.emptyIdOnly != 0) flags |= kRenumContinue;
-    for (const API_Guid& guid : layer->Boards()) {
-      HostElementRecord board{};
-      if (kl::GetElemByGuid(0, guid, board) != NoError) continue;
-      boards.push_back(std::make_unique<CFrameRenumBoard>(board));
-    }
+    // The boards the layer owns (a layer's host copy names its source's boards
+    // until relinked).
+    for (CFrameBoardPanel* board : layer->Boarding().boards)
+      if (board->DeleteState() == kDeleteNone && !IsNullGuid(board->Guid()))
+        boards.push_back(std::make_unique<CFrameRenumBoard>(*board));
   }
   if (boards.empty()) return false;
   std::vector<IFrameRenumElem*> pieces;

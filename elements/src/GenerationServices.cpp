@@ -13,6 +13,7 @@
 #include "Elements/ElemOptions.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRenum.hpp"
+#include "Elements/LayerBoarding.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemList.hpp"
 #include "Plank/OpEnv.hpp"
@@ -126,6 +127,7 @@ void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const
   calls.back().h = box.yMax - box.yMin;
   calls.back().zoff = zoff;
   calls.back().thickness = thickness;
+  layer.Boarding().AddInsulation(layer, outline, zoff, thickness);
 }
 
 // The script's planks are made as well as recorded (Elements/ElemScriptPlanks.hpp).
@@ -178,15 +180,20 @@ bool CFrameRecordingGenerationSteps::CheckPlankCollisions(CFrameElemParent& elem
   return CheckElementCollisions(element);
 }
 
-void CFrameRecordingGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) { Note("DeleteBoards", &layer, flags); }
+// The boards are carried out as well as recorded (Elements/LayerBoarding.hpp).
+void CFrameRecordingGenerationSteps::DeleteBoards(CFrameElem& layer, int flags) {
+  Note("DeleteBoards", &layer, flags);
+  layer.Boarding().DeleteBoards(layer, flags);
+}
 
 void CFrameRecordingGenerationSteps::RebuildBoards(CFrameElem& layer, CFrameElem* studLayer) {
   Note("RebuildBoards", &layer, -1, 0, 0, studLayer != nullptr ? studLayer->GetGuid() : API_Guid{});
+  layer.Boarding().CreateBoards(true, layer, studLayer);
 }
 
 std::vector<API_Guid> CFrameRecordingGenerationSteps::SaveBoards(CFrameElem& layer) {
   Note("SaveBoards", &layer);
-  return {};
+  return layer.Boarding().SaveBoards(layer, true);
 }
 
 IFrameGenerationSteps& GenerationSteps() {

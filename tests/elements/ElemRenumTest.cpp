@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -19,6 +21,7 @@
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/LibParts.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
@@ -277,8 +280,28 @@ TEST_F(ElemRenum, AStartIdTheParserRefusesThrowsAndRenumbersNothing) {
 TEST_F(ElemRenum, BoardsAreNumberedFromTheMastersIdUnlessKeptByHand) {
   WriteCatalogue(Catalogue(R"(sort="yx")"));
   const API_Guid layer = MakeWithId("RN", "W12");
+  Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  InstallBoards();
+  // Three boards of the layer, 0.5 wide, standing at x 2, 0 and 1.
   std::vector<API_Guid> boards;
-  for (double x : {2.0, 0.0, 1.0}) boards.push_back(Test().Create(SpHost::MakeWall({x, 0}, {x + 0.5, 0}, 0.2, 2.7, 0)));
+  for (double x : {2.0, 0.0, 1.0})
+    ASSERT_EQ(Command([&] {
+                CFrameBoardPanel board;
+                board.InitForLayer(0, 1, 0.012, false);
+                board.Elem().object.pos = {x, 0};
+                board.UpdatePlane(false);
+                CklgeoPoly outline;
+                for (const auto& p : {std::make_pair(0.0, 0.0), {0.5, 0.0}, {0.5, 2.7}, {0.0, 2.7}})
+                  outline.AddPoint(p.first, p.second);
+                outline.CloseContour();
+                outline.Finish();
+                board.SetOutline(outline);
+                board.GetRelations().Add(kRelMemberOf, layer);
+                board.SaveElem(true, false);
+                boards.push_back(board.Guid());
+              }),
+              NoError);
   const auto idOf = [](const API_Guid& g) {
     HostElementHeader head{};
     head.guid = g;

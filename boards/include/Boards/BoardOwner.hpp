@@ -8,7 +8,9 @@
 // Guarantees:
 //   - CollectLayerBoards answers only boards whose owner relation names the layer,
 //     so a layer copy never collects, updates or deletes its source's boards;
-//   - boards that cannot be opened as boards are left out without a message;
+//   - related elements that are gone or of another kind are left out without a
+//     message; a board that does not read or open throws (kl::CAcadException), so
+//     a command never goes on as if the layer had one board less;
 //   - the order is the layer's relation order (by GUID), the same on every run.
 #pragma once
 #include <vector>

@@ -37,6 +37,7 @@ class CFrameElem;
 class CFrameElemParent;
 class CFrameElemWeight;
 struct CFrameElemWeightSettings;
+class CFrameLayerBoarding;
 class IFramePlankHandler;
 struct SFrameElemUpdateArea;
 struct CFrameAttachContext;
@@ -256,6 +257,12 @@ class CFrameElem : public IFrameRenumElem {
   CFrameElemPlanks* Planks() { return planks_.get(); }
   // The boards (4004 relations), in relation order.
   const std::vector<API_Guid>& Boards() const { return boards_; }
+  // The boarding record (Elements/LayerBoarding.hpp), made on first use with the
+  // boards the layer owns collected; needs an open environment.
+  CFrameLayerBoarding& Boarding();
+  // Boards() read again from the layer's relations (after boards were linked or
+  // removed).
+  void RefreshBoards();
 
   // IFrameRenumElem: layers compare by GUID.
   int Compare(IFrameRenumElem& other) override;
@@ -330,4 +337,5 @@ class CFrameElem : public IFrameRenumElem {
   CFrameElemData data_;
   std::unique_ptr<CFrameElemPlanks> planks_;
   std::vector<API_Guid> boards_;
+  std::unique_ptr<CFrameLayerBoarding> boarding_;
 };

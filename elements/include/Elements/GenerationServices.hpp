@@ -11,10 +11,10 @@
 //     layer GUID, phase or point), and run the layer's options and corners (the
 //     real steps: a layer without options or corners is left as it was);
 //     renumbering (ElemRenum.hpp), the collision check (ElemChecks.hpp), a
-//     script's creation table (ElemScriptPlanks.hpp) and the plates' markings
-//     (ElemMarkings.hpp) are carried out after they are recorded; they make no
-//     boards and never place a
-//     drawing; otherwise they never write the model, except that the elevation step
+//     script's creation table (ElemScriptPlanks.hpp), the plates' markings
+//     (ElemMarkings.hpp) and the boards and insulation panels (LayerBoarding.hpp)
+//     are carried out after they are recorded; they never place a drawing;
+//     otherwise they never write the model, except that the elevation step
 //     marks as kept the plank map's entries whose plank is still alive, so a
 //     refresh never deletes the projection objects of planks it left in place.
 #pragma once

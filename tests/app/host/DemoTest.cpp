@@ -265,12 +265,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 645 kg / 1423 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 973 kg / 2146 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,645.3655,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,973.4461,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -344,11 +344,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 46 + 22 + 38 + 25 + 19)
-      << "W1 to W5's frames, the front and back walls through at the corners, and the user's copy of W2's stud";
-  EXPECT_EQ(apptest::Count(plan, "class=\"object\""), 3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed))
+  EXPECT_EQ(framed, 46 + 21 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
+  // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
+  // fills the cores of W1 to W4 with an insulation panel each.
+  const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
+  EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
+            3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed) + boards + insulation)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
-         "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames";
+         "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
+         "their boards and insulation";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks and its stamp, none of another drawing; its cut list (a line per plank

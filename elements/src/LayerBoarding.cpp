@@ -1,0 +1,409 @@
+// The boards of an element layer and the boarding of a boarding layer
+// (Elements/LayerBoarding.hpp).
+#include "Elements/LayerBoarding.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "Boards/BoardOwner.hpp"
+#include "Boards/BoardPanel.hpp"
+#include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/Elem.hpp"
+#include "Elements/ElemParent.hpp"
+#include "KlHost/Groups.hpp"
+#include "KlgeoOps/PolyNarrow.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
+#include "SpXml/XMLException.hpp"
+
+namespace {
+
+// Directions closer than this (cos 1 degree) count as parallel.
+constexpr double kCosOneDegree = 0.9998476951563913;
+// A stud plank farther than this from the boarding layer carries no boards.
+constexpr double kStudReach = 0.01;
+// A stud this much beyond half its width from an area end is not moved onto it.
+constexpr double kStudSnapSlack = 0.001;
+// Pieces of less area than this are not worth a board (nor a log line).
+constexpr double kMinPieceArea = 1e-6;
+
+bool HasBoardChild(const XMLItem& node) {
+  const char* name = node.GetName();
+  return name != nullptr && std::strcmp(name, "boarding") == 0 && !node.GetChildByName("board").IsEmpty();
+}
+
+XMLItem BoardingOfType(const XMLItem& type) {
+  const XMLItem layers = type.GetChildByName("layers");
+  return layers.IsEmpty() ? XMLItem() : layers.GetChildByName("boarding");
+}
+
+XMLItem DataFileNode(const char* path) {
+  ElemTypes().Load(false);
+  const XMLItem& root = ElemTypes().Root();
+  XMLItem node = root.GetChildByPath(path);
+  if (node.IsEmpty()) node = root.GetChildByPath((std::string("sparvik/") + path).c_str());
+  return node;
+}
+
+// The paneling a board type refers to: by its id among "elem/panelings" (compared as
+// a value), else the data file's node at the reference taken as a path.
+XMLItem PanelingOf(const CFrameBoardType& type) {
+  XMLItem found = FindPanelingById(DataFileNode("elem/panelings"), type.panelingRef.c_str());
+  if (found.IsEmpty() && type.panelingRef.find('/') != std::string::npos)
+    found = DataFileNode(type.panelingRef.c_str());
+  if (found.IsEmpty())
+    XMLException::Throw(type.node, "Path %s is missing.",
+                        ("elem/panelings/paneling[@id='" + type.panelingRef + "']").c_str());
+  return found;
+}
+
+std::string LayerName(CFrameElem& layer) {
+  std::string id = layer.Object().GetId();
+  if (id.empty() && layer.owner != nullptr) id = layer.owner->GetId();
+  return id;
+}
+
+// Every edge of the polygon's contours as a line.
+std::vector<CLine2D> EdgeLines(const CklgeoPoly& poly) {
+  std::vector<CLine2D> lines;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < poly.vertices.size(); ++i) {
+    const CklgeoVertex& v = poly.vertices[i];
+    if (v.status & 0x10) break;
+    if (v.status & 0x04) first = i;
+    const bool closes = (v.status & 0x08) != 0 || i + 1 >= poly.vertices.size();
+    const CklgeoVertex& w = closes ? poly.vertices[first] : poly.vertices[i + 1];
+    CLine2D line;
+    if (line.Set(v.x, v.y, w.x, w.y)) lines.push_back(line);
+    if (closes) first = i + 1;
+  }
+  return lines;
+}
+
+KlgeoBox BoxOf(const CklgeoPoly& poly) {
+  KlgeoBox box{};
+  poly.GetVertexBounds(box);
+  return box;
+}
+
+}  // namespace
+
+// --- the definition ---------------------------------------------------------------------
+
+XMLItem FindBoardingNode(CFrameElem& layer) {
+  if (HasBoardChild(layer.layerDef.node)) return layer.layerDef.node;
+  if (HasBoardChild(layer.layerDef.refNode)) return layer.layerDef.refNode;
+  XMLItem own = BoardingOfType(layer.typeNode);
+  if (HasBoardChild(own)) return own;
+  const std::string id = layer.GetElemTypeId();
+  if (id.empty()) return XMLItem();
+  own = BoardingOfType(ElemTypes().GetElemType(id.c_str(), nullptr, true));
+  return HasBoardChild(own) ? own : XMLItem();
+}
+
+bool ReadBoardingDefinition(CFrameElem& layer, CFrameBoardingDefinition& out) {
+  out = CFrameBoardingDefinition();
+  out.node = FindBoardingNode(layer);
+  if (out.node.IsEmpty()) return false;
+  out.overlap = out.node.GetAttrInt("overlap", 0) > 0;
+  out.strategy = out.node.GetAttrInt("boardingtype", kLayoutEnumerate);
+  out.types = ReadBoardTypes(out.node);
+  for (const CFrameBoardType& type : out.types) {
+    if (!type.panelingRef.empty())
+      out.panelings.push_back(PanelingOf(type));
+    else {
+      // A plain board takes its material from the type.
+      type.node.GetAttrStrX("id");
+      out.panelings.emplace_back();
+    }
+  }
+  return !out.types.empty();
+}
+
+// --- studs ------------------------------------------------------------------------------
+
+CPlanePoly LayerFacePlane(CFrameElem& layer) {
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  CPlanePoly face;
+  face.SetFrame(geo.plane, geo.xAxis, geo.yAxis, geo.origin);
+  return face;
+}
+
+std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPlanePoly& face,
+                                               const CklgeoPoly& area, double thickness) {
+  if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
+  std::vector<CFrameBoardingStud> studs;
+  const KlgeoBox areaBox = BoxOf(area);
+  for (const CFrameElemPlanks::CPlank& plank : studLayer.Planks()->Planks()) {
+    if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
+    if (plank.owner != nullptr && plank.owner != &studLayer) continue;
+    if (plank.IsExternal()) continue;
+    CFramePlankBody body(plank.handler);
+    const FrameVec axis = body.frame.X;
+    const Vec3D y = face.YDir();
+    if (std::fabs(axis.x * y.x + axis.y * y.y + axis.z * y.z) < kCosOneDegree) continue;
+    double dmin = 0, dmax = 0;
+    body.GetPlaneDistRange(face.plane, dmin, dmax);
+    // The boarding layer's slab runs [0, thickness] along its normal from its face.
+    const double gap = std::max({0.0, dmin - thickness, -dmax});
+    if (gap > kStudReach) continue;
+    CklgeoPoly outline;
+    if (!body.GetFaceOutline(face, outline, false)) continue;
+    const KlgeoBox box = BoxOf(outline);
+    if (box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax)
+      continue;
+    const double half = (box.xMax - box.xMin) / 2;
+    double x = box.xMin + half;
+    if (std::fabs(x - areaBox.xMin) <= half + kStudSnapSlack) x = areaBox.xMin;
+    if (std::fabs(x - areaBox.xMax) <= half + kStudSnapSlack) x = areaBox.xMax;
+    CFrameBoardingStud stud;
+    stud.line.Set(x, box.yMin, x, box.yMax);
+    stud.hasPlank = true;
+    stud.lockBits = std::uint32_t(plank.lockMask);
+    studs.push_back(stud);
+  }
+  return studs;
+}
+
+// --- the record -------------------------------------------------------------------------
+
+void CFrameLayerBoarding::CollectBoards(CFrameElem& layer) {
+  boards = CollectLayerBoards(layer.GetGuid(), layer.Relations());
+  group = API_Guid{};
+  for (CFrameBoardPanel* board : boards)
+    if (IsNullGuid(group) && !IsNullGuid(board->Elem().header.groupGuid)) group = board->Elem().header.groupGuid;
+}
+
+bool CFrameLayerBoarding::CreateBoards(bool deleteOld, CFrameElem& layer, CFrameElem* studLayer) {
+  // The definition is read, and refused, before anything of the old boarding goes.
+  const bool defined = ReadBoardingDefinition(layer, definition);
+  if (deleteOld) DeleteBoards(layer, 3);
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  if (geo.outline.empty() || !defined) return false;
+  parent = layer.owner;
+  layerIndex = 0;
+  if (parent != nullptr)
+    for (std::size_t i = 0; i < parent->layers.size(); ++i)
+      if (parent->layers[i].get() == &layer) layerIndex = int(i);
+  CklgeoPolyList areas;
+  for (const CklgeoPoly& polygon : geo.outline) {
+    CklgeoPolyList pieces;
+    if (klgeo::CutNarrowParts(polygon, pieces, kBoardingNarrowWidth) && !pieces.empty())
+      areas.insert(areas.end(), pieces.begin(), pieces.end());
+    else
+      areas.push_back(polygon);
+  }
+  for (const CklgeoPoly& area : areas) BoardPolygon(area, layer, studLayer);
+  return true;
+}
+
+CFrameLayoutNeighbour CFrameLayerBoarding::NeighbourJoints(CFrameElem& layer, int index, const CPlanePoly& face) {
+  CFrameLayoutNeighbour out;
+  if (parent == nullptr || index < 0 || index >= int(parent->layers.size())) return out;
+  CFrameElem& other = *parent->layers[std::size_t(index)];
+  if (&other == &layer) return out;
+  const std::vector<CLine2D> outline =
+      layer.GetElemCoordGeo().outline.empty() ? std::vector<CLine2D>() : EdgeLines(layer.GetElemCoordGeo().outline[0]);
+  for (CFrameBoardPanel* board : other.Boarding().boards) {
+    if (board->DeleteState() != kDeleteNone || board->GetBoardKind() == kBoardKindInsulation) continue;
+    CklgeoPoly mapped;
+    if (!face.ProjectPolyFrom(board->PlanePoly(), &mapped, false, true)) continue;
+    out.hasBoards = true;
+    for (const CLine2D& edge : EdgeLines(mapped)) FreeEdgeParts(edge, outline, out.joints);
+  }
+  return out;
+}
+
+void CFrameLayerBoarding::BoardPolygon(const CklgeoPoly& area, CFrameElem& layer, CFrameElem* studLayer) {
+  const CPlanePoly face = LayerFacePlane(layer);
+  CFrameLayoutRequest request;
+  request.types = definition.types;
+  request.strategy = definition.strategy;
+  double thickness = 0;
+  layer.Params().GetNum("iThickness", thickness);
+  if (studLayer != nullptr) request.studs = MakeLayerStuds(*studLayer, face, area, thickness);
+  request.areaPolygon = area;
+  request.toCover.push_back(area);
+  // Boards kept (locked) keep their place: their area is not covered again.
+  for (CFrameBoardPanel* board : boards) {
+    if (board->DeleteState() != kDeleteNone) continue;
+    if (IsNullGuid(group) && !IsNullGuid(board->Elem().header.groupGuid)) group = board->Elem().header.groupGuid;
+    CklgeoPoly mapped;
+    if (!face.ProjectPolyFrom(board->PlanePoly(), &mapped, false, true)) continue;
+    CklgeoPolyList kept;
+    kept.push_back(mapped);
+    request.toCover.SubtractList(kept);
+  }
+  request.avoidJoints = definition.overlap;
+  if (definition.overlap) {
+    request.before = NeighbourJoints(layer, layerIndex - 1, face);
+    request.after = NeighbourJoints(layer, layerIndex + 1, face);
+  }
+  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
+  if (!geo.outline.empty()) request.outlineLines = EdgeLines(geo.outline[0]);
+  const API_Guid guid = layer.GetGuid();
+  request.log = [&guid](const std::string& text) { Settings().LogF(&guid, "%s", text.c_str()); };
+  if (request.toCover.empty()) return;
+  const CFrameLayoutResult result = RunBoardLayout(request);
+  for (const CklgeoPoly& piece : result.pieces) CreateBoard(layer, piece);
+  if (result.pieces.empty()) {
+    double left = 0, second = 0;
+    request.toCover.GetArea(left, second);
+    if (left > kMinPieceArea)
+      Settings().LogF(&guid, "Element layer %s: a polygon of %.3f m2 was left without boards\n",
+                      LayerName(layer).c_str(), left);
+  }
+}
+
+CFrameBoardPanel& CFrameLayerBoarding::NewBoard(CFrameElem& layer, bool insulation) {
+  CFrameContainerBase& container = GetOpEnvX().GetContainer();
+  auto& board = dynamic_cast<CFrameBoardPanel&>(container.Add(std::make_unique<CFrameBoardPanel>()));
+  double thickness = 0;
+  layer.Params().GetNum("iThickness", thickness);
+  board.InitForLayer(layer.Elem().header.floorInd, layer.Elem().header.layer, thickness, insulation);
+  return board;
+}
+
+namespace {
+
+// A board stands on a plane whose x axis runs in plan (its angle) and whose y axis
+// is x cross normal: the layer's model plane. Pieces, laid in element coordinates,
+// are mapped into it; false when a piece does not map.
+bool PlaceOnModelPlane(CFrameBoardPanel& board, CFrameElem& layer, const CklgeoPoly& piece, double zoff) {
+  const CFrameElemGeo& model = layer.ModelGeo();
+  CPlanePoly plane;
+  plane.SetFrame(model.plane, model.xAxis, model.yAxis, model.origin);
+  CklgeoPoly mapped;
+  if (!plane.ProjectPolyFrom(LayerFacePlane(layer), &mapped, false, true, &piece)) return false;
+  board.PlaceOnLayer(plane, mapped, zoff);
+  return true;
+}
+
+// The new-board settings of the data file and of the layer's type, the type's winning.
+void ApplyNewSettings(CFrameBoardPanel& board, CFrameElem& layer) {
+  const char* name = NewBoardSettingsName(board);
+  const XMLItem global = DataFileNode((std::string("elem/settings/") + name).c_str());
+  XMLItem own;
+  const XMLItem& defining = layer.layerDef.DefiningNode();
+  if (!defining.IsEmpty()) own = defining.GetParent().GetParent().GetChildByName("settings").GetChildByName(name);
+  if (own.IsEmpty() && !layer.typeNode.IsEmpty()) own = layer.typeNode.GetChildByName("settings").GetChildByName(name);
+  ApplyNewBoardSettings(board, global, own);
+}
+
+}  // namespace
+
+void CFrameLayerBoarding::CreateBoard(CFrameElem& layer, const CklgeoPoly& piece) {
+  CFrameBoardPanel& board = NewBoard(layer, false);
+  ApplyNewSettings(board, layer);
+  board.Elem().header.groupGuid = group;
+  if (!PlaceOnModelPlane(board, layer, piece, 0)) {
+    GetOpEnvX().GetContainer().Delete(&board);
+    return;
+  }
+  const KlgeoBox box = BoxOf(piece);
+  const CFrameBoardType& type = FindBoardType(definition.types, box.xMax - box.xMin, box.yMax - box.yMin);
+  const std::size_t at = std::size_t(&type - definition.types.data());
+  if (!type.panelingRef.empty()) {
+    board.SetFromXml(definition.panelings[at]);
+    ApplyNewSettings(board, layer);
+  } else {
+    kl::CParamHandler& p = board.GetParams();
+    p.SetStr("iMatId", type.node.GetAttrStrX("id"));
+    p.SetNum("iWidth", type.width);
+    p.SetNum("iHeight", type.height);
+  }
+  boards.push_back(&board);
+}
+
+CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
+                                                     double thickness) {
+  CFrameBoardPanel& board = NewBoard(layer, true);
+  if (thickness != 0) board.GetParams().SetNum("iThickness", thickness);
+  ApplyNewSettings(board, layer);
+  if (!PlaceOnModelPlane(board, layer, outline, zoff))
+    throw std::runtime_error("Element layer " + LayerName(layer) + ": the insulation outline does not map");
+  boards.push_back(&board);
+  SaveBoards(layer, false);
+  return board;
+}
+
+std::vector<API_Guid> CFrameLayerBoarding::SaveBoards(CFrameElem& layer, bool inGroup) {
+  std::vector<API_Guid> saved;
+  CFrameOpEnv& env = GetOpEnvX();
+  std::vector<API_Guid> members;
+  for (CFrameBoardPanel* board : boards) {
+    if (board->DeleteState() != kDeleteNone) continue;
+    if (IsNullGuid(board->Guid())) {
+      board->GetRelations().Add(kRelMemberOf, layer.GetGuid());
+      const int result = board->SaveElem(true, false);
+      board->saveResult = std::max(board->saveResult, result);
+      if (IsNullGuid(board->Guid())) continue;
+      saved.push_back(board->Guid());
+    } else if (!BoardOwnedBy(board->GetRelations(), layer.GetGuid())) {
+      board->GetRelations().Add(kRelMemberOf, layer.GetGuid());
+    }
+    layer.Relations().Add(kRelLayerBoard, board->Guid());
+    if (inGroup) members.push_back(board->Guid());
+  }
+  for (const API_Guid& member : members) {
+    if (!IsNullGuid(group))
+      kl::AddToHostGroup(env.Groups(), group, member);
+    else
+      kl::AddToNewGroup(env.Groups(), layer.GetGuid(), member);
+  }
+  layer.RefreshBoards();
+  return saved;
+}
+
+void CFrameLayerBoarding::DeleteBoards(CFrameElem& layer, int flags) {
+  if ((flags & 2) != 0 && !boards.empty() && layer.GetLayerKind() != 0) {
+    // A regeneration that could not board the layer again must not take its boards.
+    CFrameBoardingDefinition checked;
+    if (!ReadBoardingDefinition(layer, checked))
+      throw std::runtime_error("Element layer " + LayerName(layer) + " (" + layer.GetElemTypeId() +
+                               "): the boarding definition is missing or has no \"board\"; its boards are kept");
+  }
+  std::map<API_Guid, CFrameBoardPanel*, kl::GuidLess> byGuid;
+  for (CFrameBoardPanel* board : boards)
+    if (!IsNullGuid(board->Guid())) byGuid[board->Guid()] = board;
+  CFrameRelationSet doomed;
+  kl::GuidSet gone;
+  for (const auto& [key, relation] : layer.Relations().Relations()) {
+    if (relation.type != kRelLayerBoard) continue;
+    const auto it = byGuid.find(relation.guid);
+    if (it == byGuid.end()) continue;
+    CFrameBoardPanel* board = it->second;
+    double locked = 0;
+    board->GetParams().GetNum("iElemLocked", locked);
+    const bool remove = locked == 0 && (flags & 2) != 0;
+    if ((flags & 1) != 0) {
+      CFrameRelationSet tree;
+      CollectRelationTree(board->GetRelations(), relation, remove, tree, nullptr, {});
+      for (const auto& [k, r] : tree.Relations()) {
+        doomed.Insert(r);
+        gone.insert(r.guid);
+      }
+    } else if (remove) {
+      doomed.Insert(relation);
+      gone.insert(relation.guid);
+    }
+    if (remove) boards.erase(std::remove(boards.begin(), boards.end(), board), boards.end());
+  }
+  if (gone.empty()) return;
+  CFrameOpEnv& env = GetOpEnvX();
+  CFrameContainerBase& container = env.GetContainer();
+  for (const API_Guid& guid : gone) {
+    if (CFrameElemBase* handler = container.Find(guid)) handler->MarkDeleted(false);
+    env.DeleteElem(guid);
+  }
+  layer.Relations().EraseAll(doomed);
+  layer.RefreshBoards();
+}

@@ -1,0 +1,455 @@
+// Layer boarding: the board types chosen for pieces, boards laid on the studs of
+// the stud layer, slivers, locked boards kept, the relations and the group, the
+// definition checked before any board goes, a layer copy that leaves its source's
+// boards alone, and insulation panels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Boards/BoardOwner.hpp"
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerBoarding.hpp"
+#include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
+
+namespace {
+
+constexpr const char* kTypes = R"(<sparvik><elem>
+<panelings><paneling thickness="0.021" height="0.12" rot="90" id="TG">
+  <panel id="spruce" thickness="0.021" height="0.12" x1="0" x2="0.12" y1="0" y2="0.021"><profile>
+  <point xym="0 0 15"/><point xym="0.12 0 15"/><point xym="0.12 0.021 15"/><point xym="0 0.021 -1"/>
+  </profile></panel></paneling></panelings>
+<elemtypes>
+<elemtype id="L-CORE"><layers><layer type="core" thickness="0.145"/></layers></elemtype>
+<elemtype id="L-OSB"><layers><boarding type="out" thickness="0.012" boardingtype="1">
+  <board width="1.2" height="2.7" id="OSB-1200"/>
+  <board width="0.6" height="2.7" cost="1" id="OSB-600"/>
+</boarding></layers></elemtype>
+<elemtype id="W"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+</layers></elemtype>
+<elemtype id="W-NOSTUDS"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="nothing"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+</layers></elemtype>
+<elemtype id="L-PANEL"><layers><boarding type="in" thickness="0.021" boardingtype="2">
+  <board width="1.2" height="2.7" panelingref="TG"/>
+</boarding></layers></elemtype>
+<elemtype id="W3"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <boarding ref="L-PANEL" type="in" thickness="0.021" studs="core"/>
+</layers></elemtype>
+</elemtypes></elem></sparvik>)";
+
+using PlankRec = CFrameElemPlanks::CPlank;
+
+struct Board {
+  std::string material;
+  double x0, x1, y0, y1;  // box in the layer's face plane
+  double locked;
+};
+
+struct LayerBoarding : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    InstallBoards();
+    WriteCatalogue(kTypes);
+    RecordingGenerationSteps().calls.clear();
+    SetLayerRulesEntry([this](CFrameElem& layer, CFrameLayerPlanks& maker, const XMLItem&) {
+      for (const double x : studsAt) {
+        SPlankRequest request;
+        request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+        maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
+      }
+      if (insulate) GenerationSteps().AddInsulationPanel(layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0);
+    });
+  }
+  void TearDown() override {
+    SetLayerRulesEntry({});
+    ElemFixture::TearDown();
+  }
+  GSErrCode OnElement(const API_Guid& layer, const std::function<void(CFrameElemParent&)>& work) {
+    return Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+      work(element);
+    });
+  }
+  GSErrCode Regenerate(const API_Guid& layer) {
+    return OnElement(layer, [&](CFrameElemParent& element) {
+      CFrameProjSettings settings;
+      if (UpdateLayersAndPlanks(element, nullptr, settings, true)) element.Save();
+    });
+  }
+  // The boards the layer owns, as boxes in its face plane, sorted by x then y.
+  std::vector<Board> Boards(const API_Guid& layer) {
+    std::vector<Board> out;
+    EXPECT_EQ(OnElement(layer,
+                        [&](CFrameElemParent& element) {
+                          CFrameElem* own = element.FindLayerByGuid(layer);
+                          const CPlanePoly face = LayerFacePlane(*own);
+                          for (CFrameBoardPanel* b : own->Boarding().boards) {
+                            CklgeoPoly mapped;
+                            ASSERT_TRUE(face.ProjectPolyFrom(b->PlanePoly(), &mapped, false, true));
+                            KlgeoBox box{};
+                            mapped.GetVertexBounds(box);
+                            std::string material;
+                            b->GetTextProp(1, material);
+                            double locked = 0;
+                            b->GetParams().GetNum("iElemLocked", locked);
+                            out.push_back({material, box.xMin, box.xMax, box.yMin, box.yMax, locked});
+                          }
+                        }),
+              NoError)
+        << LogText();
+    std::sort(out.begin(), out.end(), [](const Board& a, const Board& b) {
+      return std::lround(a.x0 * 1e4) != std::lround(b.x0 * 1e4) ? a.x0 < b.x0 : a.y0 < b.y0;
+    });
+    return out;
+  }
+  // The board GUIDs the layer's relations name.
+  std::vector<API_Guid> BoardGuids(const API_Guid& layer) {
+    std::vector<API_Guid> out;
+    OnElement(layer, [&](CFrameElemParent& element) { out = element.FindLayerByGuid(layer)->Boards(); });
+    return out;
+  }
+  bool Alive(const API_Guid& g) {
+    const SpHost::Element* e = Test().Host().Db().Find(g);
+    return e != nullptr && !e->deleted;
+  }
+  // A standing element 3.0 across its studs and 2.7 along them (its element
+  // coordinates: x up the wall's height, y along its length).
+  std::vector<API_Guid> Wall(const char* type) { return MakeElement(type, {0, 0, 0}, {1, 0, 0}, 2.7, 3.0); }
+
+  // Studs along the element's y, every 0.6 from the edges (edge studs centred 0.0225 in).
+  std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
+  bool insulate = false;
+};
+
+double Width(const Board& b) { return b.x1 - b.x0; }
+
+
+TEST(LayerBoardingTypes, TheCheapestCoveringTypeWinsAndTheFirstIsTheFallback) {
+  const auto types = [](const char* xml) { return ReadBoardTypes(XMLItem::Parse(xml)); };
+  const auto costed = types(R"(<boarding><board width="1.2" height="2.7" id="a"/>
+                                 <board width="0.6" height="2.7" cost="1" id="b"/></boarding>)");
+  const auto areas = types(R"(<boarding><board width="1.2" height="2.7" id="a"/><board width="0.9" height="2.7" id="b"/>
+                                <board width="0.9" height="2.7" id="c"/></boarding>)");
+  const auto small = types(R"(<boarding><board width="0.6" height="2.7" id="a"/>
+                                <board width="1.2" height="2.7" id="b"/></boarding>)");
+  struct Case {
+    const std::vector<CFrameBoardType>* types;
+    double width;
+    const char* expected;
+  } cases[] = {
+      {&costed, 0.5, "b"},  // covered and cheaper
+      {&costed, 0.8, "a"},  // the cheaper one is too narrow
+      {&costed, 1.5, "a"},  // none covers: the first
+      {&areas, 0.5, "b"},   // no cost: the smaller area, the earlier on a tie
+      {&small, 1.0, "a"},   // a later type wins only when it is cheaper as well
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindBoardType(*c.types, c.width, 2.7).id, c.expected) << c.width;
+}
+
+TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<Board> boards = Boards(layers[0]);
+  // 3.0 across: 1.2, 1.2 and 0.6 (the cheaper type covers the last), full height.
+  ASSERT_EQ(boards.size(), 3u);
+  const double joints[] = {0, 1.2, 2.4, 3.0};
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    EXPECT_NEAR(boards[i].x0, joints[i], 1e-6);
+    EXPECT_NEAR(boards[i].x1, joints[i + 1], 1e-6);
+    EXPECT_NEAR(boards[i].y1 - boards[i].y0, 2.7, 1e-6);
+  }
+  EXPECT_EQ(boards[0].material, "OSB-1200");
+  EXPECT_EQ(boards[2].material, "OSB-600");
+  // 4004 from the layer, 1003 back, every flag 0; one group of the three.
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_EQ(guids.size(), 3u);
+  API_Guid group{};
+  ASSERT_EQ(OnElement(layers[0],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& layer = *element.FindLayerByGuid(layers[0]);
+                        for (const auto& [k, r] : layer.Relations().Relations())
+                          if (r.type == kRelLayerBoard) {
+                            EXPECT_EQ(r.flag1 | r.flag2 | r.flag3, 0);
+                          }
+                        for (const API_Guid& g : guids) {
+                          CFrameElemBase* board = GetElemX(g, kElemKindBoard);
+                          ASSERT_NE(board, nullptr);
+                          API_Guid owner{};
+                          ASSERT_TRUE(FindOwnerRelation(board->GetRelations(), owner));
+                          EXPECT_EQ(owner, layers[0]);
+                          if (IsNullGuid(group)) group = board->Elem().header.groupGuid;
+                          EXPECT_EQ(board->Elem().header.groupGuid, group);
+                        }
+                      }),
+            NoError);
+  EXPECT_FALSE(IsNullGuid(group));
+  // Regenerated again: the same layout, the old boards gone.
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Boards(layers[0]).size(), 3u);
+  for (const API_Guid& g : guids) EXPECT_FALSE(Alive(g));
+}
+
+TEST_F(LayerBoarding, ALoneBoardFormsNoGroup) {
+  studsAt = {0.0225, 0.6, 1.1775};
+  const std::vector<API_Guid> layers = MakeElement("W", {0, 0, 0}, {1, 0, 0}, 2.7, 1.2);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_TRUE(IsNullGuid(Record(guids[0]).header.groupGuid));
+}
+
+TEST_F(LayerBoarding, WithoutAStudLayerAWallWiderThanABoardIsLeftAndLoggedWithTheLayersId) {
+  const std::vector<API_Guid> layers = Wall("W-NOSTUDS");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_TRUE(Boards(layers[0]).empty());
+  EXPECT_NE(LogText().find("was left without boards"), std::string::npos) << LogText();
+}
+
+TEST_F(LayerBoarding, ALockedBoardIsKeptAndTheRestIsLaidAroundIt) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> first = BoardGuids(layers[0]);
+  ASSERT_EQ(first.size(), 3u);
+  // The board at x 1.2 .. 2.4 locked.
+  API_Guid locked{};
+  ASSERT_EQ(Command([&] {
+              for (const API_Guid& g : first) {
+                auto* b = dynamic_cast<CFrameBoardPanel*>(GetElemX(g, kElemKindBoard));
+                if (std::fabs(b->PlanePoly().Origin().z - 1.2) > 1e-6) continue;
+                b->GetParams().SetNum("iElemLocked", 1);
+                b->SaveElem(true, false);
+                locked = g;
+              }
+            }),
+            NoError);
+  ASSERT_FALSE(IsNullGuid(locked));
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> second = BoardGuids(layers[0]);
+  EXPECT_NE(std::find(second.begin(), second.end(), locked), second.end());
+  const std::vector<Board> boards = Boards(layers[0]);
+  double covered = 0;
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    covered += Width(boards[i]);
+    if (i > 0) {
+      EXPECT_LE(boards[i - 1].x1, boards[i].x0 + 1e-6);  // no overlap
+    }
+  }
+  EXPECT_NEAR(covered, 3.0, 1e-6);
+  EXPECT_EQ(std::count_if(boards.begin(), boards.end(), [](const Board& b) { return b.locked != 0; }), 1);
+}
+
+TEST_F(LayerBoarding, ABrokenDefinitionFailsTheRegenerationAndKeepsTheBoards) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> boards = BoardGuids(layers[0]);
+  ASSERT_EQ(boards.size(), 3u);
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {R"(<board width="0.6")", R"(<board width="0")", "width must be a number above 0.01"},
+      {R"(<board width="0.6")", R"(<board height="2.7" width="0.6" panelingref="nowhere")", "is missing"},
+      {R"(boardingtype="1">)", R"(boardingtype="1"><!-- none -->)", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = kTypes;
+    text.replace(text.find(c.from), std::strlen(c.from), c.to);
+    if (c.message[0] == '\0') {
+      // No "board" left at all.
+      for (std::size_t at; (at = text.find("<board ")) != std::string::npos && at < text.find("L-PANEL");)
+        text.erase(at, text.find("/>", at) + 2 - at);
+    }
+    WriteCatalogue(text);
+    EXPECT_NE(Regenerate(layers[0]), NoError) << c.to;
+    EXPECT_NE(LogText().find(c.message), std::string::npos) << LogText();
+    for (const API_Guid& g : boards) EXPECT_TRUE(Alive(g)) << c.to;
+    EXPECT_EQ(BoardGuids(layers[0]), boards);
+  }
+}
+
+TEST_F(LayerBoarding, ALayersCopyNeitherTakesNorDeletesItsSourcesBoards) {
+  const std::vector<API_Guid> source = Wall("W");
+  ASSERT_EQ(Regenerate(source[0]), NoError) << LogText();
+  const std::vector<API_Guid> boards = BoardGuids(source[0]);
+  ASSERT_EQ(boards.size(), 3u);
+  // A copy as the host makes it: another layer whose relations still name the
+  // source's boards.
+  const std::vector<API_Guid> copy = MakeElement("W", {0, 5, 0}, {1, 0, 0}, 2.7, 3.0);
+  ASSERT_EQ(OnElement(copy[0],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& layer = *element.FindLayerByGuid(copy[0]);
+                        for (const API_Guid& g : boards) layer.Relations().Add(kRelLayerBoard, g);
+                        layer.RefreshBoards();
+                        EXPECT_TRUE(layer.Boarding().boards.empty());
+                        layer.Boarding().DeleteBoards(layer, 3);
+                        element.Save();
+                      }),
+            NoError);
+  ASSERT_EQ(Regenerate(copy[0]), NoError) << LogText();
+  for (const API_Guid& g : boards) EXPECT_TRUE(Alive(g));
+  EXPECT_EQ(BoardGuids(source[0]), boards);
+  EXPECT_EQ(Boards(copy[0]).size(), 3u);
+}
+
+TEST_F(LayerBoarding, DeleteBoardsTakesTheDependentsWithFlag1AndTheBoardsWithFlag2) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> boards = BoardGuids(layers[0]);
+  ASSERT_FALSE(boards.empty());
+  // A drawing copy of the first board.
+  const API_Guid drawn = Place();
+  ASSERT_EQ(Command([&] {
+              CFrameElemBase* board = GetElemX(boards[0], kElemKindBoard);
+              board->GetRelations().Add(kRelDrawingCopy, drawn);
+              board->SaveElem(true, false);
+            }),
+            NoError);
+  const auto remove = [&](int flags) {
+    return OnElement(layers[0], [&](CFrameElemParent& element) {
+      CFrameElem& layer = *element.FindLayerByGuid(layers[0]);
+      layer.Boarding().DeleteBoards(layer, flags);
+      element.Save();
+    });
+  };
+  ASSERT_EQ(remove(1), NoError) << LogText();
+  EXPECT_FALSE(Alive(drawn));
+  for (const API_Guid& g : boards) EXPECT_TRUE(Alive(g));
+  ASSERT_EQ(remove(2), NoError) << LogText();
+  for (const API_Guid& g : boards) EXPECT_FALSE(Alive(g));
+  EXPECT_TRUE(BoardGuids(layers[0]).empty());
+}
+
+TEST_F(LayerBoarding, StudsNeedTheStudLayersPlanksOpen) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(OnElement(layers[0],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& boarding = *element.FindLayerByGuid(layers[0]);
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        try {
+                          MakeLayerStuds(core, LayerFacePlane(boarding), boarding.GetElemCoordGeo().GetFirstPolyX(),
+                                         0.012);
+                          ADD_FAILURE() << "no error";
+                        } catch (const std::runtime_error& e) {
+                          EXPECT_STREQ(e.what(), "Internal error: boarding without planks");
+                        }
+                      }),
+            NoError);
+}
+
+TEST_F(LayerBoarding, InsulationPanelsCoverTheCoreAndBelongToIt) {
+  insulate = true;
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<Board> panels = Boards(layers[1]);
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_NEAR(Width(panels[0]), 3.0, 1e-6);
+  EXPECT_NEAR(panels[0].y1 - panels[0].y0, 2.7, 1e-6);
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                        CFrameBoardPanel& panel = *core.Boarding().boards[0];
+                        EXPECT_EQ(panel.GetBoardKind(), kBoardKindInsulation);
+                        double t = 0;
+                        panel.GetParams().GetNum("iThickness", t);
+                        EXPECT_NEAR(t, 0.145, 1e-9);
+                        EXPECT_TRUE(BoardOwnedBy(panel.GetRelations(), layers[1]));
+                      }),
+            NoError);
+  // Regenerated: the panel is made anew, never doubled.
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Boards(layers[1]).size(), 1u);
+}
+
+TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
+  const std::vector<API_Guid> layers = Wall("W3");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_FALSE(Boards(layers[2]).empty());
+  SpTest::SweepOptions options;
+  options.allocations = false;  // host calls only: an allocation sweep of a regeneration is too long for the suite
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
+  EXPECT_GT(r.failures, 0u);
+}
+// The boarding types of the tests' data, one per branch, each boarded in front of a
+// core.
+struct BoardingData : LayerBoarding {
+  void SetUp() override {
+    LayerBoarding::SetUp();
+    std::ifstream in(SP_BOARDS_TEST_DATA "/BoardingTypes.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string catalogue = text.str();
+    std::string composites;
+    for (const char* type : {"B-NONODE", "B-NOBOARD", "B-WIDTH0", "B-NOID", "B-DANGLING", "B-PANEL", "B-S1", "B-S2",
+                             "B-S3", "B-S3R"})
+      composites += std::string("<elemtype id=\"W-") + type + "\"><layers><" +
+                    (std::strcmp(type, "B-NONODE") == 0 ? "layer" : "boarding") + " ref=\"" + type +
+                    "\" type=\"out\" thickness=\"0.012\" studs=\"core\"/><layer ref=\"L-CORE\" type=\"core\" "
+                    "thickness=\"0.145\"/></layers></elemtype>\n";
+    catalogue.insert(catalogue.find("</elemtypes>"), composites);
+    WriteCatalogue(catalogue);
+  }
+};
+
+TEST_F(BoardingData, EachBranchOfADefinitionBoardsOrFailsNamingWhy) {
+  struct Case {
+    const char* type;
+    const char* error;  // empty: the regeneration succeeds
+    bool boards;
+  } cases[] = {
+      {"B-NONODE", "", false},
+      {"B-NOBOARD", "", false},
+      {"B-WIDTH0", "width must be a number above 0.01", false},
+      {"B-NOID", "XML-Attribute id missing.", false},
+      {"B-DANGLING", "Path elem/panelings/paneling[@id='nowhere'] is missing.", false},
+      {"B-PANEL", "", true},
+      {"B-S1", "", true},
+      {"B-S2", "", true},
+      {"B-S3", "", true},
+      {"B-S3R", "", true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<API_Guid> layers = MakeElement((std::string("W-") + c.type).c_str(), {0, 0, 0}, {1, 0, 0}, 2.7, 3.0);
+    if (layers.empty()) continue;  // reported by MakeElement
+    const GSErrCode err = Regenerate(layers[0]);
+    if (c.error[0] != '\0') {
+      EXPECT_NE(err, NoError) << c.type;
+      EXPECT_NE(LogText().find(c.error), std::string::npos) << c.type << "\n" << LogText();
+    } else {
+      EXPECT_EQ(err, NoError) << c.type << "\n" << LogText();
+    }
+    const std::vector<Board> boards = Boards(layers[0]);
+    EXPECT_EQ(!boards.empty(), c.boards) << c.type;
+    if (!c.boards) continue;
+    // The layer is covered once: the boards' areas add up to it.
+    double area = 0;
+    for (const Board& b : boards) area += Width(b) * (b.y1 - b.y0);
+    EXPECT_NEAR(area, 3.0 * 2.7, 1e-6) << c.type;
+  }
+}
+
+}  // namespace
