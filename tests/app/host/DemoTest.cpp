@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 346 timber planks placed, 195 of them in the house (planks.csv lists these) and "
-                     "151 projection copies"),
+  EXPECT_NE(log.find("demo commands: 430 timber planks placed, 237 of them in the house (planks.csv lists these) and "
+                     "193 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -265,12 +265,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 973 kg / 2146 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 980 kg / 2160 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,973.4461,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,979.9779,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -344,7 +344,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 46 + 21 + 38 + 25 + 19) << "W1 to W5's frames, the front and back walls through at the corners";
+  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19)
+      << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
+         "user's copy of W2's stud";
   // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
   // fills the cores of W1 to W4 with an insulation panel each.
   const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
@@ -355,14 +357,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
          "their boards and insulation";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
-  // planks and its stamp, none of another drawing; its cut list (a line per plank
-  // ID), the stamp's text and the plank count of the catalogue's script.
+  // planks, the outline of its insulation and its stamp, none of another drawing;
+  // its cut list (a line per plank ID), the stamp's text and the plank count of the
+  // catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 46u + 1u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 11u + 1u + 1u) << elevation;
-  for (const char* text : {">W1 EW-195 Ground floor 658 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
-                           ">W1-011 C24-45x195 45x195 10000 1 pcs<", ">Planks: 46<"})
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
+  for (const char* text : {">W1 EW-195 Ground floor 980 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
+                           ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -381,21 +384,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // stud at each end), and "Lintels by opening width" (one extra stud) puts a pair
   // of C24-45x195 lintels over each opening in place of its header, an extra stud on
   // each side: the lintels run over the studs beside the opening, which stop under
-  // them, and the short studs above stand on them. Planks are numbered from the
+  // them, and the short studs above stand on them. A nogging at 1.2 m in each bay
+  // between two studs, none across an opening. Planks are numbered from the
   // element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
       {"bottom_force, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
       {"cornerstud, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.8000\n", 2},
-      {"lintel, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
-      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
+      {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 0.5550\n", 6},
+      {"nogging, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.5325\n", 4},
       {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 8},
       {"vertical_y, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
       {"vertical_x, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
       {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
-      {"vertical_spacing, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
+      {"vertical_spacing, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
       {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
@@ -407,7 +413,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.8000"), 3u) << innerWall;
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window.
-  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-007\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
+  EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
       << elements;
   // The plates' machinings: their mortises among their markings (303).
   const auto machinings = [&](const std::string& plate, const char* code) {
@@ -415,7 +421,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     if (at == std::string::npos) return std::size_t(0);
     return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
   };
-  EXPECT_EQ(machinings("top_force, ID \"W1-011\", C24", " 400"), 15u) << "the top plate: 10 full, 5 short studs";
+  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " 400"), 15u) << "the top plate: 10 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-004\", C24", "bottom_force, ID \"W1-005\", C24"})
     EXPECT_EQ(machinings(plate, " 400"), 7u) << "each bottom plate piece: 5 full, 2 short";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
@@ -424,7 +430,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-011\", length 10.0000\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 10.0000\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
@@ -437,9 +443,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_GE(apptest::Count(*plate, "text \"002\""), 5u) << "the full studs (W1-002)";
     EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-011\", C24", " 303"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " 303"))
       << "the top plate's marks on its lower face";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 46\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 56\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
