@@ -28,7 +28,12 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   item.cls = kind.cls;
   item.id = e.Guid().ToString();
   item.layer = kind.layer;
-  if (item.cls == "object" && e.memo.hasIdText) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+  // An object shows its ID unless its own "iShowID2D" says not to (boards, panels).
+  bool showId = true;
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == "iShowID2D" && !p.IsArray() && !p.IsText()) showId = p.rec.value.real != 0.0;
+  if (item.cls == "object" && e.memo.hasIdText && showId)
+    item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
     for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";

@@ -124,11 +124,18 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   wall.memo.hasIdText = true;
   wall.memo.idText = u"W-1";
   m.Add(wall);
+  // An object whose own "iShowID2D" is 0 keeps its ID out of the plan (boards).
+  SpHost::Element quiet = SpHost::MakeObject(part, {1, 7}, 0.0, 4.0, 0.2, 0);
+  quiet.memo.hasIdText = true;
+  quiet.memo.idText = u"B#01";
+  quiet.memo.params.push_back(SpHost::NumberParam("iShowID2D", HostParType::Integer, 0.0));
+  m.Add(quiet);
 
   const svg::PlanStory plan = svg::PlanFromModel(m, 0);
-  ASSERT_EQ(plan.Of("object").size(), 3u);
+  ASSERT_EQ(plan.Of("object").size(), 4u);
   EXPECT_EQ(plan.Of("object")[0]->label, "R-001");
   EXPECT_EQ(plan.Of("object")[1]->label, "");
+  EXPECT_EQ(plan.Of("object")[3]->label, "") << "its iShowID2D says not to";
   EXPECT_EQ(plan.Of("wall")[0]->label, "") << "only objects are labelled";
   const std::string doc = svg::PlanToSvg(plan);
   const size_t label = doc.find(">R-001</text>");
