@@ -1067,16 +1067,25 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
   EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
 
-  // Every timber plank of the house's two floors is a body of its own.
+  // Every timber plank of the house's two floors that stood when the file was saved
+  // has a body of its own (a cut plank one per convex piece), named by its ID and
+  // timber. The walls' framing ("dfrm", "dcor": studs, plates, noggings, lintels)
+  // and the user's copy of a stud come after the save: those are the element
+  // layers' planks, left out of this count.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
-  int planks = 0;
+  std::map<std::string, int> planks;  // node name -> planks of that name
+  int saved = 0;
   for (const SpHost::Element& e : host.Db().Elements())
-    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd <= 1)
-      ++planks;
-  EXPECT_GT(planks, 40);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part &&
+        e.rec.header.floorInd <= 1 && !IsElementPlank(e)) {
+      const std::string id = Utf8(e.memo.idText);
+      ++planks[(id.empty() ? "" : id + " ") + Text(e, "iMatId")];
+      ++saved;
+    }
+  EXPECT_GT(saved, 40);
   int timber = 0;
   for (const auto& [material, count] : bodies) timber += material.rfind("timber-", 0) == 0 ? count : 0;
-  EXPECT_GE(timber, planks) << "the planks by their timber's material";
+  EXPECT_GE(timber, saved) << "the planks by their timber's material";
 
   // Every node has a name, and binds a material of a kind or a timber that the file
   // lists by name; a plank's node says its ID and its timber.
@@ -1099,8 +1108,10 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     ASSERT_EQ(materials.count(material), 1u) << "node " << i << " binds " << material;
     EXPECT_FALSE(materials[material].empty());
     namedPlank = namedPlank || name == "P-006 C24-45x145";
+    --planks[name];
   }
   EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
+  for (const auto& [name, missing] : planks) EXPECT_LE(missing, 0) << "planks without a body: " << name;
 }
 
 }  // namespace
