@@ -1067,22 +1067,21 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
   EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
 
-  // Every timber plank of the house's two floors that stood when the file was saved
-  // has a body of its own (a cut plank one per convex piece), named by its ID and
-  // timber. The walls' framing ("dfrm", "dcor": studs, plates, noggings, lintels)
-  // and the user's copy of a stud come after the save: those are the element
-  // layers' planks, left out of this count.
+  // Every timber plank of the house's two floors has a body of its own (a cut plank
+  // one per convex piece), named by its ID and timber: the file is saved last, so the
+  // walls' framing ("dfrm", "dcor": studs, plates, noggings, lintels) and the user's
+  // copy of a stud are in it.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::map<std::string, int> planks;  // node name -> planks of that name
   int saved = 0;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part &&
-        e.rec.header.floorInd <= 1 && !IsElementPlank(e)) {
+        e.rec.header.floorInd <= 1) {
       const std::string id = Utf8(e.memo.idText);
       ++planks[(id.empty() ? "" : id + " ") + Text(e, "iMatId")];
       ++saved;
     }
-  EXPECT_GT(saved, 40);
+  EXPECT_GT(saved, 200);
   int timber = 0;
   for (const auto& [material, count] : bodies) timber += material.rfind("timber-", 0) == 0 ? count : 0;
   EXPECT_GE(timber, saved) << "the planks by their timber's material";
