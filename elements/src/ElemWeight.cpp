@@ -172,8 +172,8 @@ void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
 // cuts them: per row of 24 values {1, turn, tilt, roll (degrees, about the body's
 // Z, then its turned Y, then the length), length, start (plane x, y, normal), the
 // section's outline: width -w/2 .. w/2, height 0 .. h}. Their volume is taken off
-// `volume` and their mass off the centre; a body is counted whole, so the slab
-// never weighs less than nothing.
+// `volume` and their mass off the centre, each body whole (the layer's planks lie in
+// the slab they cut); what is left never goes below nothing.
 void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
   kl::CParamArrayRef table;
   if (!board.GetParams().GetArrayParam("iCutTbl", table)) return;
