@@ -674,6 +674,11 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
         svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements) + elementEdges);
     if (!elementsWritten.ok) return fail(elementsWritten.error);
     result.log.push_back("wrote " + elementsPath + ": " + std::to_string(elements) + " elements with their layers");
+    int boards = 0;
+    const std::string boardsPath = dir + kDemoBoardsFile;
+    const svg::WriteResult boardsWritten = svg::WriteTextFile(boardsPath, DemoBoardsText(reread.Db(), &boards));
+    if (!boardsWritten.ok) return fail(boardsWritten.error);
+    result.log.push_back("wrote " + boardsPath + ": " + std::to_string(boards) + " boards");
     int roofPlanks = 0;
     const std::string roofPath = dir + kDemoRoofFile;
     const svg::WriteResult roofWritten = svg::WriteTextFile(roofPath, DemoRoofText(reread.Db(), &roofPlanks));

@@ -7,6 +7,7 @@
 #include "Demo/DemoElementCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoFrameCommand.hpp"
+#include "Demo/DemoLockCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 #include "Demo/DemoWeightCommands.hpp"
@@ -21,4 +22,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoFrameCommand();
   (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
+  (void)RegisterDemoLockCommand();
 }

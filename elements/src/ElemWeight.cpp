@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemModelGeo.hpp"
 #include "Elements/ElemOpenings.hpp"
@@ -21,6 +23,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
@@ -149,14 +152,83 @@ double CommonArea(const CklgeoPoly& a, const CklgeoPoly& b) {
   return sum;
 }
 
+// The model box of a board: its outline's box on both faces.
+void BoardBox(CFrameBoardPanel& board, double thickness, Vec3D& lo, Vec3D& hi) {
+  const CPlanePoly& plane = board.PlanePoly();
+  const auto& b = plane.outline.desc;
+  const Vec3D depth = plane.Normal() * thickness;
+  bool first = true;
+  for (const double x : {b.xMin, b.xMax})
+    for (const double y : {b.yMin, b.yMax})
+      for (const double t : {0.0, 1.0}) {
+        const Vec3D p = plane.PlaneToWorld(x, y) + depth * t;
+        lo = first ? p : Vec3D{std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+        hi = first ? p : Vec3D{std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+        first = false;
+      }
+}
+
+// The bodies an insulation slab's cut table (iCutTbl) takes out of it, as the host
+// cuts them: per row of 24 values {1, turn, tilt, roll (degrees, about the body's
+// Z, then its turned Y, then the length), length, start (plane x, y, normal), the
+// section's outline: width -w/2 .. w/2, height 0 .. h}. Their volume is taken off
+// `volume` and their mass off the centre, each body whole (the layer's planks lie in
+// the slab they cut); what is left never goes below nothing.
+void SubtractCutBodies(CFrameBoardPanel& board, const CFramePlankBody& body, double& volume, Vec3D& centre) {
+  kl::CParamArrayRef table;
+  if (!board.GetParams().GetArrayParam("iCutTbl", table)) return;
+  std::vector<double> v;
+  for (Int32 r = 0; r < table.Rows(); ++r) v.push_back(table.GetNum(r, 0));
+  constexpr std::size_t kRow = 24;
+  constexpr double kRadians = 3.14159265358979323846 / 180;
+  const CPlanePoly& plane = board.PlanePoly();
+  const Vec3D X = body.frame.X, Y = body.frame.Y, Z = body.frame.Z;
+  double left = volume;
+  Vec3D moment = centre * volume;
+  for (std::size_t at = 0; at + kRow <= v.size(); at += kRow) {
+    const double* row = &v[at];
+    if (row[0] != 1) break;
+    const double a1 = row[1] * kRadians, a2 = row[2] * kRadians, a3 = row[3] * kRadians, length = row[4];
+    const double w = row[12] - row[9], h = row[16];
+    bool finite = true;
+    for (std::size_t k = 1; k < kRow; ++k) finite = finite && std::isfinite(row[k]);
+    if (!finite || length <= 0 || w <= 0 || h <= 0) continue;
+    const Vec3D x1 = X * std::cos(a1) + Y * std::sin(a1), y1 = Y * std::cos(a1) - X * std::sin(a1);
+    const Vec3D along = x1 * std::cos(a2) + Z * std::sin(a2), z2 = Z * std::cos(a2) - x1 * std::sin(a2);
+    const Vec3D up = z2 * std::cos(a3) - y1 * std::sin(a3);
+    const Vec3D start = plane.Origin() + plane.XDir() * row[5] + plane.YDir() * row[6] + plane.Normal() * row[7];
+    const double cut = length * w * h;
+    left -= cut;
+    moment = moment - (start + along * (length / 2) + up * (h / 2)) * cut;
+  }
+  if (left <= kVolumeEpsilon) {
+    volume = 0;
+    return;
+  }
+  volume = left;
+  centre = moment * (1 / left);
+}
+
 class CObjectBoardQuery : public IFrameBoardQuery {
  public:
   bool GetBoard(const API_Guid& guid, double layerDensity, SFrameBoardInfo& out) override {
     HostElementRecord rec{};
     rec.header.guid = guid;
     if (ACAPI_Element_Get(&rec, 0) != NoError || rec.header.typeID != HostElemType::Object) return false;
-    kl::CParamHandler params;
-    if (!OpenParams(params, rec)) return false;
+    const bool isBoard =
+        kl::IsLibPartIndexOfGuid(kl::GetLibPartGuidMap(), rec.object.libInd, GS::Guid(BoardPanelGuid()));
+    // A board's size lives in its outline, not in the placement's A and B (which
+    // only box it): the handler reads the outline from iPolygon in the board's plane.
+    std::unique_ptr<IFramePlankHandler> handler;
+    CFrameBoardPanel* board = nullptr;
+    kl::CParamHandler own;
+    if (isBoard) {
+      handler = CFrameTypeBoard().CreateHandler(&rec);
+      board = dynamic_cast<CFrameBoardPanel*>(handler.get());
+    } else if (!OpenParams(own, rec)) {
+      return false;
+    }
+    kl::CParamHandler& params = board != nullptr ? board->GetParams() : own;
     out = SFrameBoardInfo{};
     out.guid = guid;
     kl::GetElemInfoString(rec.header, out.id);
@@ -168,21 +240,35 @@ class CObjectBoardQuery : public IFrameBoardQuery {
     out.weight.density = ownWeight > 0 ? ownWeight / 1000 : layerDensity;
     out.includeWeight = NumParam(params, "iIncludeWeight", 1) != 0;
     out.lockMask = GetPlankLockMask(NumParam(params, "iElemLocked", 0));
-    const HostObjectPart& o = rec.object;
-    out.width = o.xRatio;
-    out.height = o.yRatio;
-    const double c = std::cos(o.angle), s = std::sin(o.angle);
-    const double z0 = kl::GetStoryLevel(rec.header.floorInd) + o.level;
-    const Vec3D corner{o.pos.x, o.pos.y, z0};
-    const Vec3D along{c * o.xRatio, s * o.xRatio, 0}, across{-s * o.yRatio, c * o.yRatio, 0};
-    out.centre = corner + along * 0.5 + across * 0.5 + Vec3D{0, 0, out.thickness / 2};
-    out.volume = o.xRatio * o.yRatio * out.thickness;
-    const Vec3D far = corner + along + across;
-    out.boxMin = {std::fmin(std::fmin(corner.x, far.x), std::fmin((corner + along).x, (corner + across).x)),
-                  std::fmin(std::fmin(corner.y, far.y), std::fmin((corner + along).y, (corner + across).y)), z0};
-    out.boxMax = {std::fmax(std::fmax(corner.x, far.x), std::fmax((corner + along).x, (corner + across).x)),
-                  std::fmax(std::fmax(corner.y, far.y), std::fmax((corner + along).y, (corner + across).y)),
-                  z0 + out.thickness};
+    if (board != nullptr) {
+      CFrameWeightInfo info;
+      board->GetWeightInfo(info);
+      FrameVec at{};
+      const CFramePlankBody body(board);
+      out.volume = body.CalcCentreOfGravity(at, info);
+      out.centre = at;
+      if (out.kind == kBoardKindInsulation) SubtractCutBodies(*board, body, out.volume, out.centre);
+      const auto& b = board->Outline().desc;
+      out.width = b.xMax - b.xMin;
+      out.height = b.yMax - b.yMin;
+      BoardBox(*board, out.thickness, out.boxMin, out.boxMax);
+    } else {
+      const HostObjectPart& o = rec.object;
+      out.width = o.xRatio;
+      out.height = o.yRatio;
+      const double c = std::cos(o.angle), s = std::sin(o.angle);
+      const double z0 = kl::GetStoryLevel(rec.header.floorInd) + o.level;
+      const Vec3D corner{o.pos.x, o.pos.y, z0};
+      const Vec3D along{c * o.xRatio, s * o.xRatio, 0}, across{-s * o.yRatio, c * o.yRatio, 0};
+      out.centre = corner + along * 0.5 + across * 0.5 + Vec3D{0, 0, out.thickness / 2};
+      out.volume = o.xRatio * o.yRatio * out.thickness;
+      const Vec3D far = corner + along + across;
+      out.boxMin = {std::fmin(std::fmin(corner.x, far.x), std::fmin((corner + along).x, (corner + across).x)),
+                    std::fmin(std::fmin(corner.y, far.y), std::fmin((corner + along).y, (corner + across).y)), z0};
+      out.boxMax = {std::fmax(std::fmax(corner.x, far.x), std::fmax((corner + along).x, (corner + across).x)),
+                    std::fmax(std::fmax(corner.y, far.y), std::fmax((corner + along).y, (corner + across).y)),
+                    z0 + out.thickness};
+    }
     double volume = 0;
     if (GetElemVolume(guid, volume)) out.hostVolume = volume;
     return true;
@@ -249,8 +335,9 @@ double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
     if (hasPlanks && board.kind == kBoardKindPanel) continue;
     double v = board.volume;
     if (board.kind == kBoardKindInsulation && board.hostVolume >= 0) v = board.hostVolume;
-    const double density =
-        settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
+    // An insulation slab without a density of its own is insulation, not sheeting.
+    double density = settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
+    if (board.kind == kBoardKindInsulation && !board.weight.known) density = settings.insulationKg;
     const double w = density * v;
     weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
                                            board.id.c_str(), PointText(board.centre).c_str(), w, v * 1000);

@@ -81,6 +81,13 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces);
 // `elements` receives the number of elements.
 std::string DemoElementsText(const SpHost::Model& db, int* elements = nullptr);
 
+// The text of the file "boards.txt": per element (by ID) and layer the boards the
+// layer lists (4004) in the order of their lines: ID, material, type and sheet size,
+// thickness, box on the layer's plane, face offset along its normal, holes, area,
+// lock and relations; then the sheets per material and size (boards, area, area in
+// whole sheets). `boards` receives the number of boards.
+std::string DemoBoardsText(const SpHost::Model& db, int* boards = nullptr);
+
 // The text of the file "roof.txt": the upper story's timber planks in the roof
 // (rafters, hip rafter, ridge board), each with its ID, material, sizes and bottom
 // line, its machining rows and its operations. `planks` receives their number.
@@ -94,6 +101,8 @@ constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project, then
 // their layers' edges and openings as the add-on found them ("dedg").
 constexpr const char* kDemoElementsFile = "elements.txt";
+// The boards of the elements' layers, read back from the saved project.
+constexpr const char* kDemoBoardsFile = "boards.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and
 // operations, read back from the saved project.
 constexpr const char* kDemoRoofFile = "roof.txt";

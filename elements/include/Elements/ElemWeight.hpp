@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/GuidSet.hpp"
@@ -114,10 +115,9 @@ class CFrameElemWeight {
 
 // --- board panels, as the weight and the quantities see them ------------------------------
 
-// Board kinds: profiled panel, plain board, insulation board.
-constexpr int kBoardKindPlain = 1;
-constexpr int kBoardKindPanel = 100;
-constexpr int kBoardKindInsulation = 200;
+// Board kinds: profiled panel, plain board, insulation board (the board handler's
+// kBoardKindPlain, kBoardKindProfiled, kBoardKindInsulation).
+constexpr int kBoardKindPanel = kBoardKindProfiled;
 
 struct SFrameBoardInfo {
   API_Guid guid{};
@@ -138,8 +138,10 @@ struct SFrameBoardInfo {
 // above 1e-4) or a type code 100..199, 1 below 100, 200 above 199.
 int GetBoardKind(double panelProfDX, double typeCode);
 
-// Reads a board panel for weighing. Until the board panels have their own handler
-// this reads the panel object's parameters and box; false when it is no object.
+// Reads a board panel for weighing. A board opens as the board handler: its volume
+// and centre are those of its body, the outline in its plane extruded by its
+// thickness, and its size and model box those of that outline. Another object is
+// taken by its placement's A x B; false when it is no object.
 class IFrameBoardQuery {
  public:
   virtual ~IFrameBoardQuery() = default;

@@ -232,7 +232,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
   // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
-  // follow-up at the end push the two oldest out.
+  // follow-up, and the lock of W1's first sheet at the end push the oldest out.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
@@ -265,12 +265,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
   // layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 980 kg / 2160 lb\n"), std::string::npos) << weights;
+  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 1087 kg / 2397 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,5.0392,979.9779,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1087.0517,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -492,6 +492,27 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string user = options.outDir + "/root/userdata/";
   EXPECT_TRUE(std::filesystem::exists(user + "SparvikOwnElems.xml"));
   EXPECT_FALSE(std::filesystem::exists(user + "SparvikTemplates.xml"));
+  // The boards as the saved project holds them (boards.txt): W1's outer layer is
+  // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
+  // first locked ("dlck"), the others not; its sheets are summed per material and size.
+  const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
+  const std::size_t w1 = boardsText.find("element W1: ");
+  ASSERT_NE(w1, std::string::npos) << boardsText;
+  const std::size_t outer = boardsText.find("  layer ", w1);
+  ASSERT_NE(outer, std::string::npos) << boardsText;
+  const std::string outerGuid = boardsText.substr(outer + 8, 36);
+  const std::size_t outerEnd = boardsText.find("\n  layer ", outer);
+  const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
+  EXPECT_NE(outerLayer.find(", boarding_ext: 20 boards\n"), std::string::npos) << outerLayer;
+  EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
+                            "0.8120, y 0.0000 .. 2.7000, face 0.0000, holes 0, area 2.1924, lock 1, relations 1003 " +
+                            outerGuid + "\n"),
+            std::string::npos)
+      << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 20u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 19u) << outerLayer;
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 20 boards, area 22.4936, 6.9425 sheets\n", w1), std::string::npos)
+      << boardsText;
 }
 
 // The front wall's sill is cut at the inner wall with a scarf; the cut pair rides

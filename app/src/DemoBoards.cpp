@@ -1,0 +1,242 @@
+// The boards of a saved model as the project file holds them (boards.txt): the
+// board panels each element layer lists, read from their parameters and data
+// blocks; every byte taken from a block is checked against the block's length.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "SpApp/Demo.hpp"
+#include "SpHost/Model.hpp"
+
+namespace spapp {
+
+namespace {
+
+// The element layer part "FrameElement" and the board part.
+constexpr const char* kLayerPart = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
+constexpr const char* kBoardPart = "4C1329E6-90D9-4203-972D-7B096B3D93E6";
+// The data blocks' image: a 32-byte header, then chunks of a 24-byte header (tag,
+// length, version, sign, 0, padded length, 0) and their data padded to 8.
+constexpr std::size_t kImageHeader = 32;
+constexpr std::size_t kChunkHeader = 24;
+// "FRES": the layer type name at 472, 32 bytes.
+constexpr std::size_t kFresLayerType = 472;
+// "FRRE": an 8-byte header (count, version), then 36-byte records {type, flags, 0,
+// GUID at 8, reserved}.
+constexpr std::size_t kFrreHeader = 8;
+constexpr std::size_t kFrreRecord = 36;
+constexpr Int32 kRelLayerBoard = 4004;
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Chunk(const SpHost::Element& e, const char* tag) {
+  for (const auto& [addOn, block] : e.userData) {
+    const std::vector<char>& image = block.bytes;
+    for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
+      UInt32 length, padded;
+      std::memcpy(&length, image.data() + at + 4, sizeof length);
+      std::memcpy(&padded, image.data() + at + 16, sizeof padded);
+      if (padded < length || padded > image.size() - at - kChunkHeader) break;
+      if (std::memcmp(image.data() + at, tag, 4) == 0) {
+        const char* data = image.data() + at + kChunkHeader;
+        return Bytes(data, data + length);
+      }
+      at += kChunkHeader + padded;
+    }
+  }
+  return Bytes();
+}
+
+template <class T>
+T At(const Bytes& b, std::size_t at) {
+  T v{};
+  if (at + sizeof v <= b.size()) std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+
+std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
+  if (at + size > b.size()) return std::string();
+  const char* p = reinterpret_cast<const char*>(b.data() + at);
+  return std::string(p, strnlen(p, size));
+}
+
+// The relations of an element's "FRRE": {type, GUID} in record order.
+std::vector<std::pair<Int32, API_Guid>> Relations(const SpHost::Element& e) {
+  std::vector<std::pair<Int32, API_Guid>> out;
+  const Bytes frre = Chunk(e, "FRRE");
+  const UInt32 count = At<UInt32>(frre, 0);
+  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+    const std::size_t at = kFrreHeader + std::size_t(i) * kFrreRecord;
+    out.emplace_back(At<Int32>(frre, at), At<API_Guid>(frre, at + 8));
+  }
+  return out;
+}
+
+const SpHost::Param* Param(const SpHost::Element& e, const char* name) {
+  for (const SpHost::Param& p : e.memo.params)
+    if (p.Name() == name) return &p;
+  return nullptr;
+}
+
+double Number(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = Param(e, name);
+  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
+}
+
+std::string Ascii(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::string TextParam(const SpHost::Element& e, const char* name) {
+  const SpHost::Param* p = Param(e, name);
+  if (p == nullptr || !p->IsText() || p->IsArray()) return std::string();
+  std::u16string s;
+  for (char16_t c : p->rec.value.uStr) {
+    if (c == 0) break;
+    s += c;
+  }
+  return Ascii(s);
+}
+
+std::string Fixed(double v) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(4);
+  s << (std::fabs(v) < 5e-5 ? 0.0 : v);
+  return s.str();
+}
+
+std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
+std::string Id(const SpHost::Element& e) { return e.memo.hasIdText ? Ascii(e.memo.idText) : std::string(); }
+
+// The plane of a layer or board object: origin, x axis, normal (the plan normal
+// tilted by iTiltAngle - pi/2 about x) and y = x cross normal.
+struct Plane {
+  double o[3], x[3], n[3], y[3];
+  Plane(const SpHost::Model& db, const SpHost::Element& e) {
+    const SpHost::Story* story = db.FindStory(e.rec.header.floorInd);
+    const double a = e.rec.object.angle, tilt = Number(e, "iTiltAngle");
+    o[0] = e.rec.object.pos.x;
+    o[1] = e.rec.object.pos.y;
+    o[2] = (story != nullptr ? story->level : 0.0) + e.rec.object.level;
+    x[0] = std::cos(a);
+    x[1] = std::sin(a);
+    x[2] = 0;
+    n[0] = -std::sin(a) * std::sin(tilt);
+    n[1] = std::cos(a) * std::sin(tilt);
+    n[2] = -std::cos(tilt);
+    y[0] = x[1] * n[2] - x[2] * n[1];
+    y[1] = x[2] * n[0] - x[0] * n[2];
+    y[2] = x[0] * n[1] - x[1] * n[0];
+  }
+  void ToWorld(double u, double v, double* p) const {
+    for (int k = 0; k < 3; ++k) p[k] = o[k] + x[k] * u + y[k] * v;
+  }
+  void ToPlane(const double* p, double& u, double& v) const {
+    u = v = 0;
+    for (int k = 0; k < 3; ++k) {
+      u += (p[k] - o[k]) * x[k];
+      v += (p[k] - o[k]) * y[k];
+    }
+  }
+  double Depth(const double* p) const {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) d += (p[k] - o[k]) * n[k];
+    return d;
+  }
+};
+
+// One board's line: ID, material, type, box on the layer's plane, holes, area,
+// lock and relations.
+std::string BoardLine(const SpHost::Model& db, const SpHost::Element& b, const Plane& layer) {
+  const Plane board(db, b);
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  int contours = 0;
+  bool first = true;
+  if (const SpHost::Param* p = Param(b, "iPolygon"); p != nullptr && p->IsArray()) {
+    const std::size_t columns = std::size_t(std::max<Int32>(p->rec.dim2, 1));
+    for (std::size_t row = 0; columns >= 3 && (row + 1) * columns <= p->numbers.size(); ++row) {
+      const double* r = &p->numbers[row * columns];
+      double w[3], u = 0, v = 0;
+      board.ToWorld(r[0], r[1], w);
+      layer.ToPlane(w, u, v);
+      u0 = first ? u : std::min(u0, u);
+      u1 = first ? u : std::max(u1, u);
+      v0 = first ? v : std::min(v0, v);
+      v1 = first ? v : std::max(v1, v);
+      first = false;
+      if (r[2] < 0) ++contours;
+    }
+  }
+  std::string relations;
+  for (const auto& [type, guid] : Relations(b)) relations += " " + std::to_string(type) + " " + Guid(guid);
+  const std::string material = TextParam(b, "iMatId");
+  return "ID \"" + Id(b) + "\", " + (material.empty() ? "(no material)" : material) + ", type " + std::to_string(int(Number(b, "iTypeCode"))) +
+         " " + Fixed(Number(b, "iWidth")) + " x " + Fixed(Number(b, "iHeight")) + ", thickness " +
+         Fixed(Number(b, "iThickness")) + ", box x " + Fixed(u0) + " .. " + Fixed(u1) + ", y " + Fixed(v0) + " .. " +
+         Fixed(v1) + ", face " + Fixed(layer.Depth(board.o)) + ", holes " + std::to_string(std::max(contours - 1, 0)) +
+         ", area " + Fixed(Number(b, "iArea")) + ", lock " + std::to_string(int(Number(b, "iElemLocked"))) +
+         ", relations" + relations;
+}
+
+struct Sheets {
+  int boards = 0;
+  double area = 0, sheetArea = 0;
+};
+
+}  // namespace
+
+std::string DemoBoardsText(const SpHost::Model& db, int* boards) {
+  const Int32 layerPart = db.FindLibPartByGuid(GS::Guid::Parse(kLayerPart));
+  const Int32 boardPart = db.FindLibPartByGuid(GS::Guid::Parse(kBoardPart));
+  // The layers by element ID, each in the model's order.
+  std::map<std::string, std::vector<const SpHost::Element*>> byId;
+  for (const SpHost::Element& e : db.Elements()) {
+    if (layerPart == 0 || e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != layerPart) continue;
+    byId[Id(e)].push_back(&e);
+  }
+  std::ostringstream out;
+  int total = 0;
+  for (const auto& [id, layers] : byId) {
+    std::map<std::string, Sheets> sheets;
+    std::ostringstream text;
+    int count = 0;
+    for (const SpHost::Element* l : layers) {
+      const Plane plane(db, *l);
+      std::vector<std::string> lines;
+      for (const auto& [type, guid] : Relations(*l)) {
+        if (type != kRelLayerBoard) continue;
+        const SpHost::Element* b = db.Find(guid);
+        if (b == nullptr || b->deleted || b->Type() != HostElemType::Object || b->rec.object.libInd != boardPart)
+          continue;
+        lines.push_back(BoardLine(db, *b, plane));
+        const std::string material = TextParam(*b, "iMatId");
+        Sheets& s = sheets[(material.empty() ? "(no material)" : material) + " " + Fixed(Number(*b, "iWidth")) +
+                           " x " + Fixed(Number(*b, "iHeight"))];
+        ++s.boards;
+        s.area += Number(*b, "iArea");
+        s.sheetArea = Number(*b, "iWidth") * Number(*b, "iHeight");
+      }
+      if (lines.empty()) continue;
+      std::sort(lines.begin(), lines.end());
+      text << "  layer " << Guid(l->rec.header.guid) << ", " << Text(Chunk(*l, "FRES"), kFresLayerType, 32) << ": "
+           << lines.size() << " boards\n";
+      for (const std::string& line : lines) text << "    " << line << "\n";
+      count += int(lines.size());
+    }
+    if (count == 0) continue;
+    out << "element " << (id.empty() ? "(no ID)" : id) << ": " << count << " boards\n" << text.str() << "  sheets:\n";
+    for (const auto& [type, s] : sheets)
+      out << "    " << type << ": " << s.boards << " boards, area " << Fixed(s.area)
+          << (s.sheetArea > 0 ? ", " + Fixed(s.area / s.sheetArea) + " sheets" : std::string()) << "\n";
+    total += count;
+  }
+  if (boards != nullptr) *boards = total;
+  return out.str();
+}
+
+}  // namespace spapp

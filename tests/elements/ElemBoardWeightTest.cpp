@@ -1,0 +1,163 @@
+// The weight and quantities of boards: a board weighs by its outline in its plane
+// extruded by its thickness, wherever it stands and whatever its shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
+#include "ElemFixture.hpp"
+#include "Elements/ElemBoardUpdate.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/ElemWeight.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankBody.hpp"
+#include "Plank/PlankContainer.hpp"
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+struct ElemBoardWeight : elemtest::ElemFixture {
+  void SetUp() override {
+    ElemFixture::SetUp();
+    Test().LoadLibrary(SP_BOARD_PART);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    InstallBoards();
+  }
+  // A standing 12 mm board of 600 kg/m3 at (x, y), turned by angle, with the outline.
+  static API_Guid Board(double x, double y, double angle, const CklgeoPoly& outline) {
+    API_Guid guid{};
+    Command([&] {
+      CFrameBoardPanel board;
+      board.InitForLayer(0, 1, 0.012, false);
+      board.GetParams().SetNum("iTiltAngle", kHalfPi);
+      board.GetParams().SetNum("iWeightM3", 600);
+      board.Elem().object.pos.x = x;
+      board.Elem().object.pos.y = y;
+      board.Elem().object.angle = angle;
+      board.UpdatePlane(false);
+      board.SetOutline(outline);
+      EXPECT_EQ(board.SaveElem(true, false), kSaveCreated);
+      guid = board.Guid();
+    });
+    return guid;
+  }
+};
+
+TEST_F(ElemBoardWeight, ABoardWeighsByItsOutlineTimesItsThicknessNotByItsPlacementBox) {
+  CklgeoPoly sheet;
+  sheet.SetRect(0, 0, 1.2, 2.7);
+  // The same sheet with its upper right 0.6 x 1.0 cut away: area 2.64, centroid
+  // (1.944 - 0.54, 4.374 - 1.32) / 2.64 on the board.
+  CklgeoPoly notched;
+  for (const auto& [px, py] : {std::pair{0.0, 0.0}, {1.2, 0.0}, {1.2, 1.7}, {0.6, 1.7}, {0.6, 2.7}, {0.0, 2.7}})
+    notched.AddPoint(px, py);
+  notched.CloseContour();
+  ASSERT_TRUE(notched.Finish());
+  const double cx = 1.404 / 2.64, cy = 3.054 / 2.64;
+  struct Case {
+    const char* name;
+    double x, y, angle;
+    const CklgeoPoly* outline;
+    double volume;
+    Vec3D centre, boxMin, boxMax;
+    double width, height;
+  } cases[] = {
+      {"an OSB sheet along x", 0, 0, 0, &sheet, 0.03888, {0.6, 0.006, 1.35}, {0, 0, 0}, {1.2, 0.012, 2.7}, 1.2, 2.7},
+      {"a notched sheet along y", 2, 3, kHalfPi, &notched, 0.03168, {1.994, 3 + cx, cy}, {1.988, 3, 0},
+       {2, 4.2, 2.7}, 1.2, 2.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const API_Guid guid = Board(c.x, c.y, c.angle, *c.outline);
+    SFrameBoardInfo info;
+    ASSERT_TRUE(BoardQuery().GetBoard(guid, 0.05, info));
+    EXPECT_NEAR(info.volume, c.volume, 1e-6);
+    EXPECT_NEAR(info.weight.density * 1000 * info.volume, 600 * c.volume, 1e-4) << "the board's own density";
+    EXPECT_NEAR(info.centre.x, c.centre.x, 1e-4);
+    EXPECT_NEAR(info.centre.y, c.centre.y, 1e-4);
+    EXPECT_NEAR(info.centre.z, c.centre.z, 1e-4);
+    EXPECT_NEAR(info.width, c.width, 1e-6);
+    EXPECT_NEAR(info.height, c.height, 1e-6);
+    for (const auto& [got, want] : {std::pair{info.boxMin, c.boxMin}, {info.boxMax, c.boxMax}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-6);
+      EXPECT_NEAR(got.y, want.y, 1e-6);
+      EXPECT_NEAR(got.z, want.z, 1e-6);
+    }
+  }
+}
+
+
+// An insulation slab weighs what its cut table leaves of it (the host cuts the studs
+// out of it), at the layer's insulation density when it has none of its own: the
+// studs are framing, weighed once.
+TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) {
+  const API_Guid layer = MakeElement("L-CORE").front();
+  const API_Guid stud = Place(timber, {0.5, 0.07});  // 2 m along x, inside the slab
+  API_Guid slab{};
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel board;
+              board.InitForLayer(0, 1, 0.145, true);
+              board.GetParams().SetNum("iTiltAngle", kHalfPi);
+              board.UpdatePlane(false);
+              CklgeoPoly outline;
+              outline.SetRect(0, 0, 4, 2.7);
+              board.SetOutline(outline);
+              board.GetRelations().Add(kRelMemberOf, layer);
+              ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
+              slab = board.Guid();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              element.GetMasterElemX().Relations().Add(kRelLayerBoard, slab);
+              element.GetMasterElemX().Relations().Add(kRelLayerPlank, stud);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(Command([&] { UpdateLayerCutTables({layer}); }), NoError) << LogText();
+
+  // The stud's own body, and the slab as a whole: 4 x 2.7 x 0.145 standing on y 0 .. 0.145.
+  double studVolume = 0;
+  Vec3D studCentre{};
+  ASSERT_EQ(Command([&] {
+              IFramePlankHandler* plank = GetOpEnvX().GetContainer().FindOrOpenPlank(stud, true);
+              ASSERT_NE(plank, nullptr);
+              CFrameWeightInfo info;
+              plank->GetWeightInfo(info);
+              FrameVec at{};
+              studVolume = CFramePlankBody(plank).CalcCentreOfGravity(at, info);
+              studCentre = at;
+            }),
+            NoError);
+  ASSERT_GT(studVolume, 0.008);
+  const double slabVolume = 4 * 2.7 * 0.145;
+  const Vec3D slabCentre{2, 0.0725, 1.35};
+  const double left = slabVolume - studVolume;
+  const Vec3D centre = (slabCentre * slabVolume - studCentre * studVolume) * (1 / left);
+
+  SFrameBoardInfo info;
+  ASSERT_TRUE(BoardQuery().GetBoard(slab, 0.05, info));
+  EXPECT_EQ(info.kind, kBoardKindInsulation);
+  EXPECT_NEAR(info.volume, left, 1e-6);
+  EXPECT_NEAR(info.centre.x, centre.x, 1e-5);
+  EXPECT_NEAR(info.centre.y, centre.y, 1e-5);
+  EXPECT_NEAR(info.centre.z, centre.z, 1e-5);
+
+  std::string details;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              CFrameElemWeightSettings settings;  // insulation 30 kg/m3, boards 1100
+              CFrameElemWeight weight;
+              element.GetMasterElemX().CalcWeight(settings, weight);
+              details = weight.details;
+            }),
+            NoError);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, ", %.3f kg, %.3f liters", left * 30, left * 1000);
+  EXPECT_NE(details.find(expected), std::string::npos) << details;
+}
+
+}  // namespace
