@@ -364,7 +364,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u) << elevation;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
-  for (const char* text : {">W1 EW-195 Ground floor 980 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
+  for (const char* text : {">W1 EW-195 Ground floor 1087 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
                            ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The walls' elements as the saved project holds them.
