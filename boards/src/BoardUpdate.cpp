@@ -161,11 +161,7 @@ void CarryBoardChangeToRelated(CFrameBoardPanel& related, Int32 code, CFrameBoar
 // so a failure to build it fails the follow-up.
 std::shared_ptr<CFrameElemBase> CFrameUpdateBoard::MakeSnapshot(const CFrameChangeRecord& change) {
   auto snapshot = std::make_shared<CFrameBoardPanel>();
-  snapshot->flags |= kElemFlagNeverSave;
-  if (change.memo.params != nullptr)
-    snapshot->OpenElemView(change.previous, change.memo);
-  else
-    snapshot->OpenElem(&change.previous, nullptr);
+  OpenSnapshot(*snapshot, change);
   return snapshot;
 }
 

@@ -30,6 +30,7 @@
 #include "Plank/PlankProfile.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/IntervalSet.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -74,46 +75,6 @@ std::string Trimmed(double value) {
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
 }
-
-// The UTF-8 text cut to at most max characters, never inside one.
-std::string CutChars(const std::string& utf8, std::size_t max) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == max) return utf8.substr(0, i);
-  }
-  return utf8;
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// A text cut, then escaped: the cut never splits an entity.
-std::string CutEscaped(const std::string& utf8, std::size_t max) { return Escaped(CutChars(utf8, max)); }
 
 std::string LayerTypeText(CFrameElem& layer) {
   const char* type = layer.Data().settings.layerType;
@@ -199,7 +160,7 @@ std::string SettingsText(IFramePlankHandler& plank) {
   if (record.header.layer != kDefaultHostLayer) {
     char name[4096] = {};
     if (kl::GetAttrName(HostAttrType::Layer, record.header.layer, name, sizeof name) == NoError)
-      text += "<layer>" + CutEscaped(name, kLayerNameMax) + "</layer>\n";
+      text += "<layer>" + CutXmlEscaped(name, kLayerNameMax) + "</layer>\n";
   }
   text += "<elemparam name=\"linetype\">" + std::to_string(record.object.ltypeInd) + "</elemparam>";
   text += "<elemparam name=\"pen\">" + std::to_string(record.object.pen) + "</elemparam>\n";
@@ -212,7 +173,7 @@ std::string SettingsText(IFramePlankHandler& plank) {
     bool found = false;
     const std::string value = ParamUtf8(params, name, found);
     if (found)
-      text += std::string("<objparam name=\"") + name + "\">" + CutEscaped(value, kParamTextMax) + "</objparam>\n";
+      text += std::string("<objparam name=\"") + name + "\">" + CutXmlEscaped(value, kParamTextMax) + "</objparam>\n";
   }
   return text + "</settings>\n";
 }
@@ -382,7 +343,7 @@ std::string CCornerSel::OffThisText() {
         ToPlane(cg, lg.ToModel(x, y), px, py);
         dist = std::max(dist, (px - edge[0]) * outX + (py - edge[1]) * outY);
       }
-    items += "<offlayer type=\"" + CutEscaped(LayerTypeText(layer), kTypeTextMax) + "\" index=\"" +
+    items += "<offlayer type=\"" + CutXmlEscaped(LayerTypeText(layer), kTypeTextMax) + "\" index=\"" +
              std::to_string(int(n) - coreIndex) + "\" dist=\"" + Fixed(dist) + "\"/>\n";
   }
   return items.empty() ? std::string() : "<offthis>\n" + items + "</offthis>\n";
@@ -404,7 +365,7 @@ bool CCornerSel::PlanksThisText(std::string& text, std::string& message) {
       if (!PlankText(layer, int(n), piece, maxx, layerText, message)) return false;
     }
     if (!any) continue;
-    layers += "<planklayer type=\"" + CutEscaped(LayerTypeText(layer), kTypeTextMax) + "\" index=\"" +
+    layers += "<planklayer type=\"" + CutXmlEscaped(LayerTypeText(layer), kTypeTextMax) + "\" index=\"" +
               std::to_string(int(n) - coreIndex) + "\" maxx=\"" + Trimmed(maxx) + "\">\n" + layerText +
               "</planklayer>\n";
   }

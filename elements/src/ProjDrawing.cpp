@@ -68,6 +68,32 @@ API_Guid MasterOf(CFrameElemBase& copy) {
   return API_Guid{};
 }
 
+// Moves a reused projection copy to where the layout now puts it and saves it;
+// false where it already sits there.
+bool MoveCopyTo(CFrameElemBase& copy, const API_Coord& wanted) {
+  HostObjectPart& object = copy.Elem().object;
+  if (!(std::fabs(object.pos.x - wanted.x) > kPlaceTolerance || std::fabs(object.pos.y - wanted.y) > kPlaceTolerance))
+    return false;
+  TakeElemField(copy, object.pos, wanted);
+  copy.SaveElem(true, false);
+  return true;
+}
+
+// Places a new projection copy (on the host layer where there is one), ties it to
+// the drawing layer, saves it and records it as a kept item of projection number.
+void PlaceNewCopy(CFrameElemBase& copy, const API_Coord& wanted, Int32 hostLayer, CFrameElem& layer,
+                  CFrameProjEnv& env, int number) {
+  TakeElemField(copy, copy.Elem().object.pos, wanted);
+  if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
+  copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
+  copy.SaveElem(true, false);
+  CFrameRelation relation;
+  relation.type = kRelFrameProjItem;
+  relation.guid = copy.Guid();
+  relation.flag1 = UInt8(number);
+  env.items.push_back(CFrameProjItem{relation, true});
+}
+
 }  // namespace
 
 bool PushIfProjItemRel(std::vector<CFrameProjItem>& items, const CFrameRelation& relation) {
@@ -279,28 +305,13 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     if (found != copyOf.end()) {
       CFrameProjItem& item = env.items[found->second];
       item.keep = true;
-      CFrameElemBase* copy = GetElemX(item.relation.guid, kElemKindBoard);
-      HostObjectPart& object = copy->Elem().object;
-      if (std::fabs(object.pos.x - wanted.x) > kPlaceTolerance || std::fabs(object.pos.y - wanted.y) > kPlaceTolerance) {
-        TakeElemField(*copy, object.pos, wanted);
-        copy->SaveElem(true, false);
-        changed = true;
-      }
+      if (MoveCopyTo(*GetElemX(item.relation.guid, kElemKindBoard), wanted)) changed = true;
       continue;
     }
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
-    CFrameBoardPanel& copy = MakeBoardProjectionCopy(*board, view, story, true);
-    TakeElemField(copy, copy.Elem().object.pos, wanted);
-    if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
-    copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
-    copy.SaveElem(true, false);
-    CFrameRelation relation;
-    relation.type = kRelFrameProjItem;
-    relation.guid = copy.Guid();
-    relation.flag1 = UInt8(number);
-    env.items.push_back(CFrameProjItem{relation, true});
+    PlaceNewCopy(MakeBoardProjectionCopy(*board, view, story, true), wanted, hostLayer, layer, env, number);
     changed = true;
   }
   return changed;
@@ -322,28 +333,14 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
     if (copy != nullptr) {
       item.keep = true;
       map.Keep(plank->Guid());
-      HostObjectPart& object = copy->Elem().object;
-      if (std::fabs(object.pos.x - wanted.x) <= kPlaceTolerance && std::fabs(object.pos.y - wanted.y) <= kPlaceTolerance)
-        return false;
-      TakeElemField(*copy, object.pos, wanted);
-      copy->SaveElem(true, false);
-      return true;
+      return MoveCopyTo(*copy, wanted);
     }
   }
   ProjViewRecord view;
   view.kind = kProjFree;
   view.camera = camera;
   IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
-  CFrameElemBase& copy = dynamic_cast<CFrameElemBase&>(made);
-  TakeElemField(copy, copy.Elem().object.pos, wanted);
-  if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
-  copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
-  copy.SaveElem(true, false);
-  CFrameRelation relation;
-  relation.type = kRelFrameProjItem;
-  relation.guid = copy.Guid();
-  relation.flag1 = UInt8(number);
-  env.items.push_back(CFrameProjItem{relation, true});
+  PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), wanted, hostLayer, layer, env, number);
   return true;
 }
 

@@ -150,6 +150,14 @@ std::shared_ptr<CFrameElemBase> CFrameUpdateBase::SnapshotOf(const CFrameChangeR
   return snapshot;
 }
 
+void CFrameUpdateBase::OpenSnapshot(CFrameElemBase& snapshot, const CFrameChangeRecord& change) {
+  snapshot.flags |= kElemFlagNeverSave;
+  if (change.memo.params != nullptr)
+    snapshot.OpenElemView(change.previous, change.memo);
+  else
+    snapshot.OpenElem(&change.previous, nullptr);
+}
+
 void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CFrameChangeRecord* change,
                                       CollectContext& context, kl::GuidSet& deleteList, const API_Guid* restrictTo) {
   const API_Guid guid = element.header.guid;
@@ -366,13 +374,7 @@ void CFrameUpdateBase::RunEntry(const API_Guid& guid, Entry& entry, const HostEd
 std::shared_ptr<CFrameElemBase> CFrameUpdatePlank::MakeSnapshot(const CFrameChangeRecord& change) {
   try {
     auto snapshot = std::make_shared<CFramePlankHandlerPlank>();
-    snapshot->flags |= kElemFlagNeverSave;
-    // The record keeps its memo until the application of changes ends, after the
-    // updater: the snapshot reads it in place.
-    if (change.memo.params != nullptr)
-      snapshot->OpenElemView(change.previous, change.memo);
-    else
-      snapshot->OpenElem(&change.previous, nullptr);
+    OpenSnapshot(*snapshot, change);
     return snapshot;
   } catch (const std::bad_alloc&) {
     return nullptr;

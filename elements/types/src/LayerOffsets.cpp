@@ -14,6 +14,7 @@
 #include "Core/XmlBase.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/FileText.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLException.hpp"
 #include "UserXmlFile.hpp"
 
@@ -31,29 +32,7 @@ using ElemTypesFile::CText;
 using ElemTypesFile::NodeText;
 
 // A host text as UTF-8, cut to 255 characters (never inside one), entity-escaped.
-std::string FileText(const std::string& text) {
-  std::string utf8 = MbsToUtf8(text.c_str());
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kTextMax) {
-      utf8.resize(i);
-      break;
-    }
-  }
-  std::string out;
-  for (const char c : utf8) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string FileText(const std::string& text) { return CutXmlEscaped(MbsToUtf8(text.c_str()), kTextMax); }
 
 void WriteSide(std::string& utf8, const char* name, const CFrameCustomLayerOffsets::SSide& side) {
   char line[128];

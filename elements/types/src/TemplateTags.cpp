@@ -11,6 +11,7 @@
 
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -31,38 +32,6 @@ std::string Line(const char* format, std::size_t length, const char* text) {
   char buf[kErrorLineMax];
   std::snprintf(buf, sizeof buf, format, static_cast<int>(length), text);
   return buf;
-}
-
-void AppendEscaped(std::string& out, std::string_view value) {
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
-}
-
-std::string Escaped(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  AppendEscaped(out, value);
-  return out;
 }
 
 // Follows the XML text the expansion copies, so that a tag knows whether it stands
@@ -387,12 +356,12 @@ void CFrameElemTemplates::CParsedTemplate::ParseTags(const XMLItem& templateNode
       if (!replacement->value.empty() && replacement->value[0] == '@') {
         named = FindTag(replacements, std::string_view(replacement->value).substr(1));
       }
-      value = Escaped(named != nullptr ? named->value : replacement->value);
+      value = XmlEscaped(named != nullptr ? named->value : replacement->value);
     } else {
       const STag* named = nullptr;
       if (!def.empty() && def[0] == '@') named = FindTag(replacements, std::string_view(def).substr(1));
       if (named != nullptr) {
-        value = Escaped(named->value);
+        value = XmlEscaped(named->value);
         remembered[name] = value;
       } else if (auto it = remembered.find(name); it != remembered.end()) {
         value = it->second;

@@ -53,6 +53,36 @@ std::size_t XmlEscape(const char* text, char* buffer, std::size_t size) {
   return sink.Finish();
 }
 
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const Entity* e = nullptr;
+    for (const Entity& cand : kEntities) {
+      if (cand.ch == c) e = &cand;
+    }
+    if (e != nullptr) {
+      out.append(e->text, e->len);
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string XmlEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendXmlEscaped(out, text);
+  return out;
+}
+
+std::string CutXmlEscaped(std::string_view utf8, std::size_t max) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == max) return XmlEscaped(utf8.substr(0, i));
+  }
+  return XmlEscaped(utf8);
+}
+
 std::size_t XmlUnescape(const char* text, char* buffer, std::size_t size) {
   Sink sink(buffer, size);
   for (const char* p = text != nullptr ? text : ""; *p != '\0';) {

@@ -103,6 +103,10 @@ class CFrameUpdateBase {
   // The state before the change as MakeSnapshot builds it, built once per record
   // (it may read the record's memo in place: the record outlives the updater).
   std::shared_ptr<CFrameElemBase> SnapshotOf(const CFrameChangeRecord& change);
+  // Opens snapshot, never to be saved, as the record's previous state: from the
+  // record's memo in place where it has one (the record keeps it until the
+  // application of changes ends, after the updater).
+  static void OpenSnapshot(CFrameElemBase& snapshot, const CFrameChangeRecord& change);
 
   CFrameChangeSummary* summary_;
 

@@ -5,9 +5,17 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // " & ' < > written as &quot; &amp; &apos; &lt; &gt;.
 std::size_t XmlEscape(const char* text, char* buffer, std::size_t size);
+// The same escapes for a text of known length: every other byte, a NUL included, is
+// copied, and nothing is cut.
+void AppendXmlEscaped(std::string& out, std::string_view text);
+std::string XmlEscaped(std::string_view text);
+// The UTF-8 text cut to at most max characters, never inside one, then escaped:
+// the cut never splits an entity.
+std::string CutXmlEscaped(std::string_view utf8, std::size_t max);
 // Exactly (case-sensitively) &amp; &lt; &gt; &quot; &apos; replaced; any other '&' copied.
 std::size_t XmlUnescape(const char* text, char* buffer, std::size_t size);
 
