@@ -13,7 +13,7 @@ if(SPARVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
     pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
     foreach(dir platform/geometry3d platform/spreadsheet platform/acapi platform/testhost foundation/geometry
-                kl/ui kl/host kl/lua core plank operations script elements palettes demo)
+                kl/ui kl/host kl/lua core plank operations boards script elements palettes demo)
       add_subdirectory(${SPARVIK_ROOT}/${dir} ${dir})
     endforeach()
   endif()
