@@ -8,109 +8,22 @@
 #include <sstream>
 
 #include "SpApp/Demo.hpp"
+#include "SavedBlocks.hpp"
 #include "SpHost/Model.hpp"
 
 namespace spapp {
 
 namespace {
 
+using namespace saved;
+
 // The element layer part "FrameElement" and the board part.
 constexpr const char* kLayerPart = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
 constexpr const char* kBoardPart = "4C1329E6-90D9-4203-972D-7B096B3D93E6";
-// The data blocks' image: a 32-byte header, then chunks of a 24-byte header (tag,
-// length, version, sign, 0, padded length, 0) and their data padded to 8.
-constexpr std::size_t kImageHeader = 32;
-constexpr std::size_t kChunkHeader = 24;
 // "FRES": the layer type name at 472, 32 bytes.
 constexpr std::size_t kFresLayerType = 472;
-// "FRRE": an 8-byte header (count, version), then 36-byte records {type, flags, 0,
-// GUID at 8, reserved}.
-constexpr std::size_t kFrreHeader = 8;
-constexpr std::size_t kFrreRecord = 36;
 constexpr Int32 kRelLayerBoard = 4004;
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Chunk(const SpHost::Element& e, const char* tag) {
-  for (const auto& [addOn, block] : e.userData) {
-    const std::vector<char>& image = block.bytes;
-    for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
-      UInt32 length, padded;
-      std::memcpy(&length, image.data() + at + 4, sizeof length);
-      std::memcpy(&padded, image.data() + at + 16, sizeof padded);
-      if (padded < length || padded > image.size() - at - kChunkHeader) break;
-      if (std::memcmp(image.data() + at, tag, 4) == 0) {
-        const char* data = image.data() + at + kChunkHeader;
-        return Bytes(data, data + length);
-      }
-      at += kChunkHeader + padded;
-    }
-  }
-  return Bytes();
-}
-
-template <class T>
-T At(const Bytes& b, std::size_t at) {
-  T v{};
-  if (at + sizeof v <= b.size()) std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
-
-std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
-  if (at + size > b.size()) return std::string();
-  const char* p = reinterpret_cast<const char*>(b.data() + at);
-  return std::string(p, strnlen(p, size));
-}
-
-// The relations of an element's "FRRE": {type, GUID} in record order.
-std::vector<std::pair<Int32, API_Guid>> Relations(const SpHost::Element& e) {
-  std::vector<std::pair<Int32, API_Guid>> out;
-  const Bytes frre = Chunk(e, "FRRE");
-  const UInt32 count = At<UInt32>(frre, 0);
-  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
-    const std::size_t at = kFrreHeader + std::size_t(i) * kFrreRecord;
-    out.emplace_back(At<Int32>(frre, at), At<API_Guid>(frre, at + 8));
-  }
-  return out;
-}
-
-const SpHost::Param* Param(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
-    if (p.Name() == name) return &p;
-  return nullptr;
-}
-
-double Number(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
-  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
-}
-
-std::string Ascii(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
-
-std::string TextParam(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
-  if (p == nullptr || !p->IsText() || p->IsArray()) return std::string();
-  std::u16string s;
-  for (char16_t c : p->rec.value.uStr) {
-    if (c == 0) break;
-    s += c;
-  }
-  return Ascii(s);
-}
-
-std::string Fixed(double v) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(4);
-  s << (std::fabs(v) < 5e-5 ? 0.0 : v);
-  return s.str();
-}
-
-std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
 std::string Id(const SpHost::Element& e) { return e.memo.hasIdText ? Ascii(e.memo.idText) : std::string(); }
 
 // The plane of a layer or board object: origin, x axis, normal (the plan normal

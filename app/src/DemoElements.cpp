@@ -8,91 +8,21 @@
 #include <sstream>
 
 #include "SpApp/Demo.hpp"
+#include "SavedBlocks.hpp"
 #include "SpHost/Model.hpp"
 
 namespace spapp {
 
 namespace {
 
+using namespace saved;
+
 // The element layer part "FrameElement".
 constexpr const char* kElementLayerPart = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77";
-// The data blocks' image: a 32-byte header, then chunks of a 24-byte header (tag,
-// length, version, sign, 0, padded length, 0) and their data padded to 8.
-constexpr std::size_t kImageHeader = 32;
-constexpr std::size_t kChunkHeader = 24;
 // "FRES": the layer's settings record.
 constexpr std::size_t kFresSize = 832;
-// "FRRE": an 8-byte header (count, version), then 36-byte records {type, flags, 0,
-// GUID at 8, reserved}.
-constexpr std::size_t kFrreHeader = 8;
-constexpr std::size_t kFrreRecord = 36;
 constexpr Int32 kRelLayerLayer = 4003;
 constexpr Int32 kRelLayerPlank = 4000;
-
-using Bytes = std::vector<unsigned char>;
-
-// The data of the first chunk with the tag in any of the element's images; empty when none.
-Bytes Chunk(const SpHost::Element& e, const char* tag) {
-  for (const auto& [addOn, block] : e.userData) {
-    const std::vector<char>& image = block.bytes;
-    for (std::size_t at = kImageHeader; at + kChunkHeader <= image.size();) {
-      UInt32 length, padded;
-      std::memcpy(&length, image.data() + at + 4, sizeof length);
-      std::memcpy(&padded, image.data() + at + 16, sizeof padded);
-      if (padded < length || padded > image.size() - at - kChunkHeader) break;
-      if (std::memcmp(image.data() + at, tag, 4) == 0) {
-        const char* data = image.data() + at + kChunkHeader;
-        return Bytes(data, data + length);
-      }
-      at += kChunkHeader + padded;
-    }
-  }
-  return Bytes();
-}
-
-template <class T>
-T At(const Bytes& b, std::size_t at) {
-  T v{};
-  if (at + sizeof v <= b.size()) std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
-
-// A text field ending within its size.
-std::string Text(const Bytes& b, std::size_t at, std::size_t size) {
-  if (at + size > b.size()) return std::string();
-  const char* p = reinterpret_cast<const char*>(b.data() + at);
-  return std::string(p, strnlen(p, size));
-}
-
-std::string Guid(const API_Guid& g) { return GS::Guid(g).ToString(); }
-
-const SpHost::Param* Param(const SpHost::Element& e, const char* name) {
-  for (const SpHost::Param& p : e.memo.params)
-    if (p.Name() == name) return &p;
-  return nullptr;
-}
-
-double Number(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
-  return p != nullptr && !p->IsArray() && !p->IsText() ? p->rec.value.real : 0.0;
-}
-
-std::string Ascii(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
-
-std::string TextParam(const SpHost::Element& e, const char* name) {
-  const SpHost::Param* p = Param(e, name);
-  if (p == nullptr || !p->IsText() || p->IsArray()) return std::string();
-  std::u16string s;
-  for (char16_t c : p->rec.value.uStr) {
-    if (c == 0) break;
-    s += c;
-  }
-  return Ascii(s);
-}
 
 struct Layer {
   const SpHost::Element* e = nullptr;
@@ -100,14 +30,6 @@ struct Layer {
   double origin[3] = {}, normal[3] = {};
   double key = 0;
 };
-
-std::string Fixed(double v) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(4);
-  s << (std::fabs(v) < 5e-5 ? 0.0 : v);
-  return s.str();
-}
 
 std::string Point(const double* p) { return "(" + Fixed(p[0]) + ", " + Fixed(p[1]) + ", " + Fixed(p[2]) + ")"; }
 
