@@ -5,6 +5,7 @@
 #include "Core/AddOnEntry.hpp"
 #include "Demo/DemoCommands.hpp"
 #include "ElemTypes/Install.hpp"
+#include "ElementTools/Install.hpp"
 #include "Elements/ElemChanges.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Operations/Install.hpp"
@@ -21,6 +22,7 @@ void InstallParts() {
   InstallElemTypes();
   InstallElements();
   InstallPaletteSet();
+  InstallElementTools();
   InstallMcPalette();
   InstallPlankRenumbering();
   InstallDemoCommands();

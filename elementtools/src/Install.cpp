@@ -1,0 +1,4 @@
+// Start-up of the element tools (Install.hpp).
+#include "ElementTools/Install.hpp"
+
+void InstallElementTools() {}
