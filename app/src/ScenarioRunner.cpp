@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "DG/Dialog.hpp"
 #include "DG/Item.hpp"
@@ -21,6 +23,7 @@
 #include "SpApp/AddOnCommands.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -508,6 +511,25 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
                                          : svg::WriteStoryPlan(ctx.host.Db(), story, path, PictureBox(boxText));
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
+  } else if (v == "clipboard") {
+    // "clipboard <file>": the clipboard's text into a file of the output folder, as a
+    // user pastes what an automation or a dialog put there. Written beside and renamed.
+    KnownOptions(line, {});
+    NeedArgs(line, 1);
+    const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
+    NeedFolderOf(path);
+    const std::optional<SpSystem::ClipboardRecord> clip = SpSystem::GetClipboard();
+    if (!clip) throw ScenarioFault("the clipboard holds no text");
+    const std::string beside = path + ".writing";
+    {
+      std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+      out << clip->text;
+      if (!out.flush()) throw ScenarioFault("cannot write \"" + beside + "\"");
+    }
+    std::error_code ec;
+    std::filesystem::rename(beside, path, ec);
+    if (ec) throw ScenarioFault("cannot replace \"" + path + "\": " + ec.message());
+    ctx.log->push_back("wrote the clipboard to " + path);
   } else if (v == "expect") {
     Expect(ctx, line);
   } else {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "DG/Button.hpp"
@@ -13,6 +15,7 @@
 #include "DG/Edit.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -86,11 +89,25 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"hold shift up", "s.scn:1: hold: hold takes on or off, not \"up\""},
       {"click 1 2 3 normal=0,1", "s.scn:1: click: normal= needs nx,ny,nz"},
       {"click 1 2 3 normal=0,0,0", "s.scn:1: click: normal= must not be zero"},
+      {"clipboard ../c.txt", "s.scn:1: clipboard: path \"../c.txt\" must not climb out with \"..\""},
+      {"clipboard c.txt", "s.scn:1: clipboard: the clipboard holds no text"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
   }
+}
+
+TEST_F(ScenarioRunner, ClipboardWritesTheCopiedTextWhole) {
+  SpSystem::SetClipboardText("A;1\nB;\xC3\xA4\n");
+  EXPECT_EQ(ErrorOnFreshHost("clipboard out/c.txt"), "s.scn:1: clipboard: cannot write \"" + options_.outputDir +
+                                                         "/out/c.txt\": the folder \"" + options_.outputDir +
+                                                         "/out\" is missing");
+  EXPECT_EQ(ErrorOnFreshHost("clipboard c.txt"), "<no error>");
+  std::ifstream in(options_.outputDir + "/c.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "A;1\nB;\xC3\xA4\n");
+  EXPECT_FALSE(std::filesystem::exists(options_.outputDir + "/c.txt.writing"));
 }
 
 // story=1e300 was a float-to-int conversion out of range and "picture 65536" drew
