@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Boards/NailRows.hpp"
@@ -314,6 +316,57 @@ TEST_F(NailRows, FillSeenInPlanTakesNoNails) {
   const auto ys = Ys(Nails());
   ASSERT_EQ(Lines().size(), 2u);
   for (double y : ys) EXPECT_FALSE(y > 0.5 + 1e-5 && y < 0.7 - 1e-5) << y;
+}
+
+TEST_F(NailRows, HostileBlockedSetsEndWithNailsKeptApart) {
+  // Dense neighbour nails and narrow grooves with spacings about mindistnails,
+  // where the one-by-one walk steps back and forth between blocked spots.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  int walks = 0;
+  for (int iter = 0; iter < 400; ++iter) {
+    face.created.clear();
+    sheetMcs.Clear();
+    studMcs.Clear();
+    job.settings.mindistnails = 0.005 + 0.045 * u(rng);
+    job.settings.mindistmc = 0.005 * u(rng);
+    const double spacing = job.settings.mindistnails * (0.9 + 0.2 * u(rng));
+    std::vector<::Nail> recorded;
+    for (int i = 0, n = 5 + int(30 * u(rng)); i < n; ++i) {
+      const double y = 0.1 + 0.5 * u(rng);
+      if (u(rng) < 0.7) {
+        const double x = 0.3 + (u(rng) - 0.5) * 0.06;
+        StudNailAt(x, y);
+        recorded.push_back({x, y});
+      } else {
+        const double w = 0.01 * u(rng);
+        studMcs.Add(CFrameMcGroove(y, 0, y, 0.045, 0.01, w, 0, 0, 1).Clone(), kMcStateNew);
+      }
+    }
+    face.checker.neighbours = {&stud};
+    Nail(Row(0.1, 0.1 + 0.6 * u(rng)), spacing, 0, &stud, 0.05 * u(rng), 0.05 * u(rng));
+    walks += Nails().empty() ? 0 : 1;
+    for (const ::Nail& n : Nails())
+      for (const ::Nail& r : recorded)
+        ASSERT_GE(std::hypot(n.x - r.x, n.y - r.y), job.settings.mindistnails - 1e-4) << "case " << iter;
+  }
+  EXPECT_GT(walks, 300) << "most cases nail something";
+}
+
+TEST_F(NailRows, NeighboursEndlessNailLineIsReadNoFurtherThanANailGroupHolds) {
+  // A million metres of nails 0.11 mm apart, starting far along the stud.
+  auto mc = CFrameMcBase::CreateByType(McCode::NailLine);
+  mc->par[1] = -1e6;
+  mc->par[3] = 0.6;
+  mc->par[2] = mc->par[4] = 0.0225;
+  mc->par[5] = 0.00011;
+  mc->par[7] = 1;
+  studMcs.Add(std::move(mc), kMcStateNew);
+  face.checker.neighbours = {&stud};
+  const auto start = std::chrono::steady_clock::now();
+  face.checker.Init(face, Row(0.1, 1.1), job.settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(face.checker.points.empty()) << "its first nails lie far from the row";
 }
 
 }  // namespace
