@@ -11,6 +11,7 @@
 
 #include "Boards/NailRows.hpp"
 #include "CoreFixture.hpp"
+#include "Plank/BodyIntersect.hpp"
 #include "Plank/McList.hpp"
 
 namespace {
@@ -318,9 +319,11 @@ TEST_F(NailRows, FillSeenInPlanTakesNoNails) {
   for (double y : ys) EXPECT_FALSE(y > 0.5 + 1e-5 && y < 0.7 - 1e-5) << y;
 }
 
-TEST_F(NailRows, HostileBlockedSetsEndWithNailsKeptApart) {
+TEST_F(NailRows, RowsAmongHostileBlockedSetsEndAndKeepMindistnailsFromRecordedNails) {
   // Dense neighbour nails and narrow grooves with spacings about mindistnails,
-  // where the one-by-one walk steps back and forth between blocked spots.
+  // where the one-by-one walk steps back and forth between blocked spots, stretches
+  // shrink to blocked ends and gaps cannot make a row whole. Seeded: the same cases
+  // every run.
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(0, 1);
   int walks = 0;
@@ -367,6 +370,52 @@ TEST_F(NailRows, NeighboursEndlessNailLineIsReadNoFurtherThanANailGroupHolds) {
   face.checker.Init(face, Row(0.1, 1.1), job.settings);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(face.checker.points.empty()) << "its first nails lie far from the row";
+}
+
+TEST_F(NailRows, NailedNeighboursAreTouchingMembersOfAnotherOwnerWithNails) {
+  API_Guid layerA{}, layerB{};
+  layerA.time_low = 1;
+  layerB.time_low = 2;
+  sheet.owner = layerA;
+  const auto member = [&](double x, double z, const API_Guid& owner, bool nails) {
+    SFrameNailTarget t;
+    t.body.BuildFaces(CFramePlankFrame::FromPlacement(x, 0, z, 1.2, 0, 0, kPi / 2, 0, 0, 0.045, 0.045), {});
+    t.owner = owner;
+    if (nails) t.machinings = &studMcs;
+    return t;
+  };
+  StudNailAt(0.3, 0.6);
+  std::vector<SFrameNailTarget> members = {
+      member(0.3, 0, layerB, true),    // under the sheet, another layer's, nailed: a neighbour
+      member(0.6, 0, layerB, false),   // without nails
+      member(0.9, 0, layerA, true),    // the sheet's own layer
+      member(0.6, -0.2, layerB, true), // beyond distchecknails below the sheet
+      member(3.0, 0, layerB, true),    // far away
+      member(0.0, 0.057, layerB, true),  // on top of the sheet, nailed: a neighbour
+  };
+  face.checker.LoadElemPlanks(members);
+  face.checker.FindNailedNeighbours(sheet, Vec3D{0, 0, 1}, job.settings);
+  std::vector<std::size_t> found;
+  for (const SFrameNailTarget* n : face.checker.neighbours)
+    found.push_back(std::size_t(n - face.checker.elemPlanks.data()));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::size_t>{0, 5}));
+  // The same by the rule over every pair.
+  CFramePlankBodyOffsets grow;
+  grow.top = grow.bottom = job.settings.distchecknails;
+  grow.beginExtension = grow.endExtension = job.settings.mindistnails;
+  CFramePlankBody grown;
+  ASSERT_TRUE(grown.BuildFaces(sheet.body.frame, grow));
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    CFrameBodyIntersection one, two;
+    Intersect(grown, members[i].body, one);
+    Intersect(members[i].body, grown, two);
+    if (!(members[i].owner == sheet.owner) && members[i].machinings != nullptr && one.touching > 0 &&
+        two.touching > 0)
+      all.push_back(i);
+  }
+  EXPECT_EQ(found, all);
 }
 
 }  // namespace
