@@ -372,6 +372,18 @@ TEST_F(NailRows, NeighboursEndlessNailLineIsReadNoFurtherThanANailGroupHolds) {
   EXPECT_TRUE(face.checker.points.empty()) << "its first nails lie far from the row";
 }
 
+TEST_F(NailRows, RowOfMoreNailsThanANailGroupHoldsIsNeitherCheckedNorRecordedWhole) {
+  CLine2D row;
+  row.Set(0, 0, 100, 0);
+  face.checker.Init(face, row, job.settings);
+  CFrameNailChecker::SRow fit{0, 100, 0.001, 1e10, 0.001};
+  double c0 = 0, c1 = 0;
+  EXPECT_FALSE(face.checker.CheckRow(0, 100, 0.001, fit, c0, c1, job.settings));
+  EXPECT_TRUE(face.checker.CheckRow(0, 9.9, 0.001, fit, c0, c1, job.settings));
+  CreateNailLine(job, face, nullptr, 0, 100, 0.001, 0, 1);
+  EXPECT_EQ(face.checker.points.size(), std::size_t(kNailRowMaxNails));
+}
+
 TEST_F(NailRows, NailedNeighboursAreTouchingMembersOfAnotherOwnerWithNails) {
   API_Guid layerA{}, layerB{};
   layerA.time_low = 1;
