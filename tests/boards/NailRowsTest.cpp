@@ -232,6 +232,18 @@ TEST_F(NailRows, NeighboursNailKeepsTheRowsNailsAway) {
   for (const ::Nail& n : nails) EXPECT_GE(std::hypot(n.x - 0.3, n.y - 0.6), 0.025 - 1e-5) << n.y;
 }
 
+TEST_F(NailRows, RowIntoAnotherPlankKeepsMindistnailsFromTheNailsMadeOnTheFace) {
+  Nail(Row(0.1, 1.1), 0.3, 0, &stud);
+  const std::size_t first = Nails().size();
+  Nail(Row(0.1, 1.1, 0.31), 0.3, 0, &stud2);  // 10 mm beside it, into another plank
+  const auto nails = Nails();
+  ASSERT_GT(nails.size(), first);
+  for (std::size_t i = 0; i < nails.size(); ++i)
+    for (std::size_t j = i + 1; j < nails.size(); ++j)
+      EXPECT_GE(std::hypot(nails[i].x - nails[j].x, nails[i].y - nails[j].y), 0.025 - 1e-5)
+          << nails[i].x << "," << nails[i].y << " " << nails[j].x << "," << nails[j].y;
+}
+
 TEST_F(NailRows, SkippedNailingPointIsLoggedInMillimetres) {
   StudNailAt(0.3, 0.6);
   face.checker.neighbours = {&stud};
