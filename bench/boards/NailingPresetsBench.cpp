@@ -41,11 +41,14 @@ struct Scene {
 
 void BM_LoadNailingPresets(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
+  std::size_t loaded = 0;
   for (auto _ : state) {
     CFrameNailingPresets list;
     list.Load();
-    benchmark::DoNotOptimize(list.presets.size());
+    loaded = list.presets.size();
+    benchmark::DoNotOptimize(loaded);
   }
+  state.counters["presets"] = static_cast<double>(loaded);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LoadNailingPresets)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
