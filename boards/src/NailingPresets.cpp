@@ -218,7 +218,8 @@ bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCount
   // The ids already listed, to their first place.
   std::unordered_map<std::string, std::size_t> index;
   index.reserve(presets.size() + static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < presets.size(); ++i) index.emplace(presets[i]->id, i);
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    index.emplace(std::string(presets[i]->id, FieldLength(presets[i]->id, sizeof presets[i]->id)), i);
   for (Int32 i = 0; i < count; ++i) {
     const XMLItem child = root.GetChild(i);
     const char* name = child.GetName();

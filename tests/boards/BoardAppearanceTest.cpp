@@ -198,3 +198,12 @@ TEST_F(BoardAppearance, JoiningChecksTheOrientationFirst) {
   EXPECT_NEAR(WorldBox(a).xMax, 2.4, 1e-6);
   EXPECT_NEAR(WorldBox(lying).xMax, 2.4, 1e-6);
 }
+
+TEST_F(BoardAppearance, AGapIsAllOrNothing) {
+  const API_Guid a = MakeBoard(Rect(0, 0, 1.2, 2.4)), b = MakeBoard(Rect(1.2, 0, 2.4, 2.4));
+  Sweep([&] {
+    int changed = 0;
+    const GSErrCode err = Command([&] { changed = CFrameBoardPanel::AddGap({a, b}, 0.01); });
+    return err == NoError && changed == 2;
+  });
+}
