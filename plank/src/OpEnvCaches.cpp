@@ -106,3 +106,25 @@ std::string CFrameOpEnvCaches::ElemId(const API_Guid& guid) {
   idCache_[guid] = text;
   return text;
 }
+
+const std::vector<CFramePenColor>& CFrameOpEnvCaches::PenTable() {
+  if (penTable_ == nullptr) {
+    auto table = std::make_unique<std::vector<CFramePenColor>>();
+    // A pen the host did not answer would colour boards by another pen than the
+    // clean run: the command fails instead (nothing is kept, the next use tries again).
+    Int32 count = 0;
+    if (const GSErrCode err = HostAttributeGetCount(HostAttrType::Pen, &count); err != NoError)
+      kl::ThrowAcadException(err, "The pens cannot be counted");
+    for (Int32 i = 1; i <= count; ++i) {
+      HostAttributeRecord attr{};
+      attr.header.typeID = HostAttrType::Pen;
+      attr.header.index = i;
+      if (const GSErrCode err = HostAttributeGet(&attr); err != NoError)
+        kl::ThrowAcadException(err, "Pen %d cannot be read", static_cast<int>(i));
+      const auto component = [](double v) { return std::isfinite(v) ? static_cast<int>(v * 255.0) : 0; };
+      table->push_back({component(attr.pen.red), component(attr.pen.green), component(attr.pen.blue), i});
+    }
+    penTable_ = std::move(table);
+  }
+  return *penTable_;
+}
