@@ -30,7 +30,7 @@
 #include "SpXml/XMLItem.hpp"
 #include "UC/UC.hpp"
 
-class CFrameElemAddEditTool : public CFrameListeningPage, public DG::SplitButtonObserver {
+class CFrameElemAddEditTool : public CFrameListeningPage {
  public:
   // The page's items by their dialog resource ids; the tests name them the same way.
   enum Item : short {
@@ -135,7 +135,10 @@ class CFrameElemAddEditTool : public CFrameListeningPage, public DG::SplitButton
 
  protected:
   void ItemEdited(short id) override;
-  void SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) override;
+
+ public:
+  // A split button's menu entry (1-based) was chosen.
+  void SplitEntryChosen(short id, short entry);
 
  private:
   void TypeChosen();
@@ -153,6 +156,11 @@ class CFrameElemAddEditTool : public CFrameListeningPage, public DG::SplitButton
   UC::UC257 type_, levelRef_, anchor_, sourceAnchor_, edgeOffsets_UC_, openingOffsets_UC_;
   DG::UserControl layer_;
 
+  // The split buttons' menus, heard apart from their clicks.
+  struct SplitEvents : DG::SplitButtonObserver {
+    CFrameElemAddEditTool* page = nullptr;
+    void SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) override;
+  } splitEvents_;
   kl::CAcadMarquee marquee_;
   bool hasMarquee_ = false;
   CFrameLevelUI levelUi_;

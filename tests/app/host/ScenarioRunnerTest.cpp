@@ -95,6 +95,9 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"click 1 2 3 normal=0,0,0", "s.scn:1: click: normal= must not be zero"},
       {"clipboard ../c.txt", "s.scn:1: clipboard: path \"../c.txt\" must not climb out with \"..\""},
       {"clipboard c.txt", "s.scn:1: clipboard: the clipboard holds no text"},
+      {"marquee 0 0 1 1", "s.scn:1: marquee: needs at least three points x y, or the word off"},
+      {"marquee 0 0 1 1 2", "s.scn:1: marquee: needs at least three points x y, or the word off"},
+      {"marquee 0 0 1 1 a 2", "s.scn:1: marquee: x \"a\" is not a number"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);
@@ -240,6 +243,18 @@ TEST_F(ScenarioRunner, ChooseTakesAnEntryByItsTextAndItemsAreFoundByTheirText) {
   EXPECT_NE(ErrorOnFreshHost("palette Tools click \"=Nothing like it\"").find("no item shows the text \"Nothing like it\""),
             std::string::npos);
   palette.EndEventProcessing();
+}
+
+// The user's marquee: drawn as a closed polygon the add-on reads, and removed.
+TEST_F(ScenarioRunner, AMarqueeIsDrawnAndRemoved) {
+  ASSERT_TRUE(Run("marquee 0 0 2 0 2 1").status.ok);
+  EXPECT_EQ(host_.Db().marqueeType, HostSelType::MarqueePoly);
+  ASSERT_EQ(host_.Db().marquee.size(), 5u) << "1-based and closed";
+  EXPECT_EQ(host_.Db().marquee[4].x, 0.0);
+  EXPECT_EQ(host_.Db().marquee[2].x, 2.0);
+  ASSERT_TRUE(Run("marquee off").status.ok);
+  EXPECT_EQ(host_.Db().marqueeType, HostSelType::Empty);
+  EXPECT_TRUE(host_.Db().marquee.empty());
 }
 
 // Answers, clicks and file names a scenario queued and nothing asked for are said at
