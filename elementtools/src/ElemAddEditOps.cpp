@@ -97,12 +97,15 @@ GSErrCode AskLine(const std::string& prompt, const API_Coord3D& start, API_Coord
   return err;
 }
 
-// Selects the layers of the elements in the host (clear first, zoom to them).
+// Selects the elements in the host in place of the selection, inside the command
+// that made them: a selection the host refuses fails the command, so the step never
+// ends with its elements made but not selected.
 void SelectLayers(const std::vector<API_Guid>& layers) {
-  constexpr Int32 kSelectOptions = 1;  // clear the selection first
-  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kSelectOptions);
-  for (const API_Guid& g : layers) select.AddElemByGuid(g);
-  select.Select();
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase,
+                             kl::CAcadElemSelect::kClearSelection | kl::CAcadElemSelect::kSilent);
+  for (const API_Guid& g : layers)
+    if (!select.AddElemByGuid(g)) kl::ThrowAcadExceptionGuid(APIERR_GENERAL, g, "a new element cannot be selected");
+  if (!select.Select()) kl::ThrowAcadException(APIERR_GENERAL, "the new elements cannot be selected");
 }
 
 std::string FailedText(int failures) {
@@ -295,9 +298,9 @@ void CFrameElemAddEditTool::CreateFromSelection() {
     element.SetLayerIds(idText.c_str());
     element.Save();
     for (auto& layer : element.layers) made.push_back(layer->GetGuid());
+    SelectLayers(made);
   });
   if (err != NoError) return;
-  SelectLayers(made);
   SetResult(WorkedOn(1));
 }
 
@@ -542,9 +545,9 @@ void CFrameElemAddEditTool::ElemToFill() {
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, false);
     if (ElemOutlinesToFills(FillTargets(), list, made)) SetResult("Moving fill moves the element also");
+    if (!made.empty()) SelectLayers(made);
   });
   if (err != NoError || made.empty()) return;
-  SelectLayers(made);
   const Int32 fillTool = HostElemType::Hatch;
   HostEnvironment_SelectTool(&fillTool);
 }

@@ -17,6 +17,7 @@
 #include "ElementTools/ElemSources.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerOffsetsApply.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/StoryInfo.hpp"
 #include "KlHost/UiServices.hpp"
@@ -227,8 +228,13 @@ void CFrameElemAddEditTool::GetSettings(CFrameElemSettings& record) {
   record.levelRef = levelRef_.GetValue();
   record.continuous = continuous_.IsChecked() ? 1 : 0;
   char name[sizeof record.objectLayer] = "";
-  if (layer_.GetValue() > 0 && GetLayerName(layer_.GetValue(), name, sizeof name) == NoError)
+  // The layer the user chose must be known: a name that cannot be read would put the
+  // element on another layer than the one shown.
+  if (layer_.GetValue() > 0) {
+    if (const GSErrCode err = GetLayerName(layer_.GetValue(), name, sizeof name); err != NoError)
+      kl::ThrowAcadException(err, "the layer of new elements cannot be read");
     std::memcpy(record.objectLayer, name, sizeof record.objectLayer);
+  }
   record.objectLayer[sizeof record.objectLayer - 1] = '\0';
 }
 

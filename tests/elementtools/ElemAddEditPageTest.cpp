@@ -17,6 +17,7 @@
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -250,6 +251,44 @@ TEST_F(AddEditElemPage, OwnElementTypesRunsTheCompositeDialogAndKeepsThePrevious
   ChooseType("Own element types...");
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(Shown(P::kType), "A03");
+}
+
+// Every host call of the commands failed in turn: the model is as before (the step
+// rolled back, the failure reported) or exactly as after a clean run.
+TEST_F(AddEditElemPage, CreateFromSelectionAndPlaceWithLineAreAllOrNothing) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  ChooseType("EW");
+  DG::User::Check(*palette, Ref(P::kBottomOn), true);
+  DG::User::Check(*palette, Ref(P::kTopOn), true);
+  DG::User::SetValue(*palette, Ref(P::kTop), 2.5);
+  Host().UserSelect({wall});
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // each command makes its own undo step
+  options.allocations = false;
+  const std::string done = "Worked on 1 element(s).";
+  Sweep(
+      [&] {
+        page->SetResult("");
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+        page->CreateFromSelection();
+        return page->Result() == done;
+      },
+      options);
+  Host().UserSelect({});
+  Sweep(
+      [&] {
+        page->SetResult("");
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+        SpSystem::QueueClick(0, 3);
+        SpSystem::QueueClick(4, 3);
+        page->PlaceElemWithLine();
+        return page->Result() == done;
+      },
+      options);
+  SpSystem::ClearMessageBoxes();
 }
 
 TEST_F(AddEditElemPage, CreatePlanksWithoutAnElementAlertsAndDoesNothing) {
