@@ -240,6 +240,34 @@ TEST_F(AddEditElemPage, ASettingUnderAnActiveMarqueeSaysWhyNothingChanged) {
   EXPECT_EQ(page->Result(), "");
 }
 
+// One setting to three selected elements: each code's outcome in the result line.
+TEST_F(AddEditElemPage, SettingCodesReportTheElementsThatRefused) {
+  std::vector<API_Guid> masters;
+  for (double x : {0.0, 6.0, 12.0}) {
+    const double z = x > 10 ? 0.5 : 0.0;  // the third stands on 0.5 already
+    masters.push_back(MakeElement("EW", {x, 0, z}, {1, 0, 0}, 4, 2.7).front());
+  }
+  struct Case {
+    int code;
+    double bottom;
+    const char* result;
+  } cases[] = {
+      {3, 0.5, "Setting failed for 1 elements"},  // the third has nothing to fit
+      {7, 0.0, ""},                               // continuous outline: every element takes it
+      {13, 0.0, "Setting failed for 3 elements"}, // no such setting
+  };
+  for (const Case& c : cases) {
+    Select(masters);
+    CFrameElemSettings record;
+    page->GetSettings(record);
+    record.bottomLevel = c.bottom;
+    record.continuous = 1;
+    page->SetResult("-");
+    page->ApplyToSelection(record, c.code);
+    EXPECT_EQ(page->Result(), c.result) << "code " << c.code;
+  }
+}
+
 TEST_F(AddEditElemPage, OwnElementTypesRunsTheCompositeDialogAndKeepsThePreviousTypeOnCancel) {
   ChooseType("A03");
   int runs = 0;
