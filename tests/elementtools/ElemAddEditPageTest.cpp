@@ -176,12 +176,22 @@ TEST_F(AddEditElemPage, ElementSourcesStandForTheirElements) {
     rel.relations.Add(kRelMemberOf, element[1]);
     ASSERT_EQ(rel.Save(false), NoError);
   }
+  // A copy in the element's drawing stands for the layer whose drawing shows it.
+  const API_Guid copy = Place(0, {3, 3});
+  {
+    CFrameOpEnv env;
+    CFrameElemRelations rel;
+    rel.OpenGuid(copy, false);
+    rel.relations.Add(kRelInDrawing, element[0]);
+    ASSERT_EQ(rel.Save(false), NoError);
+  }
   struct Case {
     std::vector<API_Guid> selected;
     int mode;
     std::vector<API_Guid> expected;
   } cases[] = {
       {{wall}, 0, {wall}},
+      {{copy}, 2, {element[0]}},
       {{plank}, 0, {}},             // mode 0: the plank's element is not taken
       {{plank}, 1, {element[1]}},   // mode 1: its owner layer in its place
       {{plank, element[1]}, 1, {element[1]}},
@@ -193,6 +203,40 @@ TEST_F(AddEditElemPage, ElementSourcesStandForTheirElements) {
     CollectElemSources(out, 0, 0, false, c.mode);
     EXPECT_EQ(out, c.expected) << "mode " << c.mode << ", " << c.selected.size() << " selected";
   }
+}
+
+TEST_F(AddEditElemPage, AnElementOfATypeMissingFromTheCatalogueShowsUnknownAndItsId) {
+  WriteCatalogue(elemtest::kCatalogue);
+  const std::vector<API_Guid> element = MakeElement("W3");
+  WriteCatalogue(kTypes);
+  page->RefreshPage();
+  Select({element[1]});
+  EXPECT_EQ(Shown(P::kType), "Unknown");
+  EXPECT_EQ(page->Result(), "W3");
+}
+
+TEST_F(AddEditElemPage, UpdateWithNothingSelectedTakesTheFloorAndARoofAsksTheDirection) {
+  MakeElement("EW", {0, 0, 0});
+  MakeElement("EW", {0, 6, 0});
+  Select({});
+  Click(P::kUpdate);
+  EXPECT_EQ(page->Result(), "Worked on 4 element(s).") << "the layers of the floor's two elements";
+
+  // A roof asks for the structure's direction; walls do not.
+  const API_Guid roof = Test().Create(SpHost::MakeRoof({{20, 0}, {26, 0}, {26, 4}, {20, 4}}, {20, 0}, {26, 0}, 2.7,
+                                                       0.5, 0.3));
+  ChooseType("EW");
+  Select({roof});
+  SpSystem::QueueInputCancel();
+  const size_t undo = Host().UndoDepth();
+  Click(P::kCreate);
+  EXPECT_EQ(SpSystem::PendingClicks(), 0u) << "the direction was asked";
+  EXPECT_EQ(Host().UndoDepth(), undo) << "cancelled: no step";
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 20}, {5, 20}, 0.3, 2.7));
+  Select({wall});
+  Click(P::kCreate);  // an input asked for would find no answer queued
+  EXPECT_EQ(Host().UndoDepth(), undo + 1) << "a wall asks nothing";
+  EXPECT_EQ(page->Result(), "Worked on 1 element(s).");
 }
 
 TEST_F(AddEditElemPage, PlaceWithLineMakesOneElementAndACancelLeavesNoStep) {
