@@ -476,7 +476,15 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     typeId = typeId.substr(0, 63);
     CFrameElemTemplates& store = ElemTemplates();
     if (store.FindInstance(typeId.c_str()).IsEmpty() == false) store.AddToRecent(typeId.c_str());
-    FillTypePopup(typeId.c_str(), element.ChangeElemType(typeId.c_str(), true));
+    // The entry that reapplies the type is offered only where the retype test allows
+    // it; a type the catalogue lacks cannot be reapplied.
+    bool reapply = false;
+    try {
+      reapply = element.ChangeElemType(typeId.c_str(), true);
+    } catch (const std::exception&) {
+      reapply = false;
+    }
+    FillTypePopup(typeId.c_str(), reapply);
     if (typeIds_[std::size_t(type_.GetValue() - 1)] == kUnknownType) SetResult(typeId);
     lastTypeValue_ = typeIds_[std::size_t(type_.GetValue() - 1)];
     int entry = 0;
