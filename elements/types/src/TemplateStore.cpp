@@ -155,13 +155,13 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
 
 bool CFrameElemTemplates::LoadInstancesFromText(const char* utf8, bool clear, CFrameImportCounts* counts,
                                                 std::string* error) {
-  if (clear) instances.clear();
   std::string where;
   const XMLItem top = ParseInstancesText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, where);
   if (top.IsEmpty()) {
     if (error != nullptr) *error = where;
     return false;
   }
+  if (clear) instances.clear();
   LoadInstances(top, counts);
   return true;
 }

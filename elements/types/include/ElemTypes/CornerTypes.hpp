@@ -76,6 +76,8 @@ class CFrameElemCorners {
 
   // True once Load ran (the list may still be empty).
   bool IsLoaded() const { return loaded_; }
+  // True when the corner file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
 
   CornerList corners;
 

@@ -180,6 +180,8 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   void InstanceToXml(const CParsedInstance& instance, XMLItem& root, XMLItem& type, bool expandLayers) const;
   // The own-elements file's path (a file of the former name is moved to it first).
   static std::string GetTemplatesXmlPath();
+  // True when the own-elements file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
 
   // Recently used own composites, most recent first, at most 20 (block "FEMR").
   // Add: false when id is first already (nothing stored); else moves or inserts it

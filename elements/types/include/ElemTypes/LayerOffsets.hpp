@@ -82,6 +82,8 @@ class CFrameCustomLayerOffsets {
   bool Save(std::string* error = nullptr);
   void Sort();
   std::string FilePath() const;
+  // True when the list's file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
   // The popup's entries and the entry of the last group with that id (else "Unknown").
   void PopupEntries(std::vector<std::string>& entries) const;
   int PopupEntryOf(const char* id) const;
