@@ -104,3 +104,16 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCu
                         const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& measured,
                         const std::function<bool(CFrameCustomLayerOffsets&,
                                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>&)>& dialog);
+
+// The save a dialog is handed: writes the list as it will be kept; false with why in error.
+using LayerOffsetsSave = std::function<bool(std::string& error)>;
+using LayerOffsetsDialog = std::function<bool(CFrameCustomLayerOffsets&,
+                                              std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>&,
+                                              const LayerOffsetsSave&)>;
+// The same run with the save handed to the dialog, which calls it when asked to close
+// with OK and stays open when it fails; the list is written sorted, without unnamed
+// groups, and only then changed. A file that did not load is left as it is (the
+// dialog asks the user first).
+bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected,
+                        const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& measured,
+                        const LayerOffsetsDialog& dialog);
