@@ -1,0 +1,1 @@
+// The element layer dialog through the scripted user.
