@@ -3,7 +3,8 @@
 // A palette is acted on now: a `palette` line plays its steps on the open palette.
 // Both take the same steps:
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
-//   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close
+//   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close |
+//   hold shift on|off (Shift held down, or let go, for the steps that follow)
 // where <item> is an item id, or tabcontrol/tabindex/item for an item on a tab page.
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
@@ -18,6 +19,7 @@
 #include "DG/TreeView.hpp"
 #include "DG/User.hpp"
 #include "ScenarioContext.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 
 namespace spapp {
 
@@ -90,6 +92,12 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
       if (s.text.find('/') != std::string::npos || s.text.find('\\') != std::string::npos || s.text.empty() ||
           s.text[0] == '.')
         throw ScenarioFault("dump writes a plain file name in the output folder, not \"" + s.text + "\"");
+    } else if (s.verb == "hold") {
+      const std::string& key = next("key");
+      if (key != "shift") throw ScenarioFault("a step holds shift, not \"" + key + "\"");
+      const std::string& state = next("on or off");
+      if (state != "on" && state != "off") throw ScenarioFault("hold takes on or off, not \"" + state + "\"");
+      s.value = state == "on" ? 1.0 : 0.0;
     } else if (s.verb != "idle" && s.verb != "accept" && s.verb != "cancel" && s.verb != "close") {
       throw ScenarioFault("unknown step \"" + s.verb + "\"");
     }
@@ -115,6 +123,10 @@ void QueueDialogAnswer(const ScenarioLine& line) {
     else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
     else if (s.verb == "idle") answer.Idle();
+    else if (s.verb == "hold")
+      answer.Do(s.value != 0.0 ? "hold shift on" : "hold shift off", [down = s.value != 0.0](DG::ModalDialog&) {
+        SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, down);
+      });
     else if (s.verb == "accept") answer.Accept();
     else if (s.verb == "cancel") answer.Cancel();
     else throw ScenarioFault("a dialog answer closes with accept or cancel, not \"close\"");
@@ -169,6 +181,7 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
+    else if (s.verb == "hold") SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, s.value != 0.0);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
   }
   return title;
