@@ -111,10 +111,7 @@ void WriteCornerRow(XMLItem& corners, int corner, const std::vector<COptionBase*
 Int32 ReadCornerRow(const XMLItem& corners, int corner, const std::vector<COptionBase*>& list, bool* state) {
   XMLItem node;
   XMLItem xml = corners;
-  if (xml.IsEmpty() || GetElemCornerNode(xml, corner, &node, false) || node.IsEmpty()) {
-    if (state != nullptr) *state = false;
-    return kNoCornerEntry;
-  }
+  if (xml.IsEmpty() || GetElemCornerNode(xml, corner, &node, false) || node.IsEmpty()) return kNoCornerEntry;
   if (state != nullptr) *state = IsExactly(node.GetAttr("state"), "1");
   const char* id = node.GetAttr("id");
   if (id == nullptr || *id == '\0') return kNoCornerEntry;
@@ -228,7 +225,7 @@ void CFrameElemCornerTool::RefreshPage() {
     FillPopup(topPopup_, topList_);
     const CFrameElemOptionXml xml = LoadGlobalOptionXml();
     for (const Row& row : Rows()) {
-      bool state = false;
+      bool state = row.check->IsChecked();  // a side never stored keeps its built state
       const Int32 value = ReadCornerRow(xml.Corners(), row.corner, *row.list, &state);
       row.check->SetState(state);
       SetControlValueSafe(*row.popup, value, -1);
@@ -314,6 +311,7 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
       switch (itemId) {
         case kApply:
           ApplyCorners();
+          RefreshPage();
           break;
         case kPickEdge:
           PickElem(picks_.edgePlank, false);
@@ -339,7 +337,7 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
         case kCustomCorners: {
           bool changed = false;
           {
-            CFrameOpEnv env(false);
+            CFrameOpEnv env;
             const CornerDialogRun& run = CornerDialog();
             changed = RunElemCornerDlg(ElemCorners(), [&](CFrameElemCorners& list) {
               return run ? run(list, picks_) : false;
@@ -366,7 +364,7 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
 
 void CFrameElemCornerTool::ApplyCorners() {
   SaveCorners();
-  CFrameOpEnv env(false);
+  CFrameOpEnv env;
   std::vector<API_Guid> masters;
   {
     const std::vector<API_Guid> layers = CollectSelectedLayers();
@@ -380,17 +378,26 @@ void CFrameElemCornerTool::ApplyCorners() {
       if (seen.insert(master).second) masters.push_back(master);
     }
   }
+  // Each side's corner type with a script host of the command's own: a host the
+  // page keeps would carry what a script held of one command into the next.
   struct Choice {
     bool on;
-    COptionBase* option;
+    std::unique_ptr<COptionBase> option;
     int corner;
   };
   std::vector<Choice> choices;
   for (const Row& row : Rows()) {
     const Int32 index = row.popup->GetValue() - 2;
-    COptionBase* option =
+    const COptionBase* shown =
         index >= 0 && std::size_t(index) < row.list->size() ? (*row.list)[std::size_t(index)] : nullptr;
-    choices.push_back({row.check->IsChecked(), option, row.corner});
+    std::unique_ptr<COptionBase> option;
+    if (shown != nullptr && row.check->IsChecked()) {
+      option = std::make_unique<COptionBase>();
+      option->InitForType(shown->Type());
+      option->LoadScript(shown->Node());
+      if (shown->Type() != OptionType::CustomCorner) SetAdjustElems(*option);
+    }
+    choices.push_back({row.check->IsChecked(), std::move(option), row.corner});
   }
   const bool replank = replank_.IsChecked();
   CFrameCornerAssign assign;
@@ -422,15 +429,13 @@ void CFrameElemCornerTool::ApplyCorners() {
     return true;
   });
   picks_ = SFrameCornerPicks();
-  RefreshPage();
 }
 
 void CFrameElemCornerTool::PickElem(API_Guid& target, bool connecting) {
   target = API_Guid{};
-  CFrameOpEnv env(false);
+  CFrameOpEnv env;
   kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  selection.FillFromSelection(0, false, true, false, true);
+  ReadSelection(selection, 0);
   if (selection.Count() == 0) return;
   const kl::CElemListHolder::CElem* first = selection.GetItem(0);
   API_Guid taken{};
@@ -453,10 +458,9 @@ void CFrameElemCornerTool::PickElem(API_Guid& target, bool connecting) {
 }
 
 void CFrameElemCornerTool::PickPlanks() {
-  CFrameOpEnv env(false);
+  CFrameOpEnv env;
   kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  selection.FillFromSelection(0, false, true, false, true);
+  ReadSelection(selection, 0);
   if (selection.Count() == 0) {
     picks_.planks.clear();
     return;

@@ -46,10 +46,16 @@ bool IsElemLayerObject(const API_Guid& guid) {
   return IsLayerPart(record.object.libInd);
 }
 
+void ReadSelection(kl::CElemListHolder& selection, Int32 type) {
+  selection.sectionToParent = true;
+  const GSErrCode err = selection.FillFromSelection(type, false, true, false, true);
+  if (err != NoError && err != APIERR_NOSEL)
+    kl::ThrowAcadException(err, "The selection cannot be read");
+}
+
 std::vector<API_Guid> CollectSelectedLayers(std::size_t* selected) {
   kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  selection.FillFromSelection(0, false, true, false, true);
+  ReadSelection(selection, 0);
   if (selected != nullptr) *selected = selection.Count();
   std::vector<API_Guid> layers;
   kl::GuidSet seen;

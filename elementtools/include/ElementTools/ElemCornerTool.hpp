@@ -137,5 +137,5 @@ void WriteCornerRow(XMLItem& corners, int corner, const std::vector<COptionBase*
                     Int32 popupValue);
 // The popup value of side `corner`'s node in the corner XML: 2 + the position of the
 // first list element whose "id" equals the node's, else 1; `state` (when given)
-// gets whether the node's "state" is "1".
+// gets whether the node's "state" is "1" (left alone when there is no node).
 Int32 ReadCornerRow(const XMLItem& corners, int corner, const std::vector<COptionBase*>& list, bool* state);

@@ -16,6 +16,9 @@
 #include "HostAPI/Records.hpp"
 
 class CFrameOpEnv;
+namespace kl {
+class CElemListHolder;
+}
 
 // Set while an interactive input or a page's change handler runs: page switches are
 // then refused and the pages' item events ignored.
@@ -37,6 +40,10 @@ class CFrameToolBusyScope {
 CFrameElemOptionXml LoadGlobalOptionXml();
 void StoreGlobalOptionXml(const CFrameElemOptionXml& xml);
 
+// The host selection of the type (0 all) read on the floor plan, a selected element
+// of a section standing for its floor-plan element; throws kl::CAcadException when
+// the host cannot tell it.
+void ReadSelection(kl::CElemListHolder& selection, Int32 type);
 // The selected elements the element pages work on, as element layer GUIDs in
 // selection order without repeats: a layer object stands for itself, a plank or board
 // for the layer that owns it (1003). Needs an open environment. `selected` (when
