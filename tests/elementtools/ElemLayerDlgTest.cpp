@@ -14,6 +14,7 @@
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemWeightDlgDouble.hpp"
+#include "SpSystem/MessageBox.hpp"
 
 namespace {
 
@@ -248,6 +249,29 @@ TEST_F(LayerDialog, NewTypesAndTheIdCheckDecideOk) {
   std::string id = "Studs own";
   EXPECT_TRUE(RunElemLayerDlg(store(), id));
   EXPECT_EQ(id, "Gypsum 2");
+}
+
+TEST_F(LayerDialog, AnOptionScriptThatFailsIsShownAndTheListKeepsTheRowsBeforeIt) {
+  std::string catalogue = kCatalogue;
+  catalogue.replace(catalogue.find("<option id=\"holes\""), 0,
+                    "<option id=\"broken\" name=\"Broken\"><script>function Set(</script></option>");
+  ResetElemTypesForTest();
+  std::ofstream(UserPath(kElemTypesFileName)) << catalogue;
+  ElemTypes().Load(false);
+  store().Load();
+  SpSystem::ClearMessageBoxes();
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::ScriptedUser::Answer(DlgId())
+      .Do("the rows before the failure",
+          [](DG::ModalDialog& d) {
+            EXPECT_EQ(Rows(d), (std::vector<std::string>{"[X] Studs"}));
+            ASSERT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+            EXPECT_NE(SpSystem::MessageBoxLog()[0].text.find("Sparvik exception"), std::string::npos);
+          })
+      .Accept();
+  std::string id = "Studs own";
+  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  SpSystem::ClearMessageBoxes();
 }
 
 }  // namespace
