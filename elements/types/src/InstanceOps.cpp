@@ -289,7 +289,19 @@ bool CFrameElemTemplates::ValidateInstance(CParsedInstance& instance, std::strin
   if (id.size() > kElemTypeIdMax)
     error(texts.Format(kStrIdTooLong, static_cast<int>(id.size()), static_cast<int>(kElemTypeIdMax)));
   const std::string based = AttrText(instance.node, "based", kResolvedMax);
-  if (FindTemplate(based.c_str()) == nullptr) error(texts.Format(kStrNoTemplate, based.c_str()));
+  if (FindTemplate(based.c_str()) == nullptr) {
+    error(texts.Format(kStrNoTemplate, based.c_str()));
+  } else {
+    // A value the expansion refuses (one that would become code in a script) fails
+    // the check with the expansion's words, which name the tag.
+    try {
+      XMLItem root, type;
+      InstanceToXml(instance, root, type, false);
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      error(what.substr(0, what.find('\n')));
+    }
+  }
 
   for (const STag& tag : instance.replacements) {
     if (tag.name == "matid") {

@@ -25,6 +25,8 @@ constexpr const char* kCatalogue =
     "<elemtemplate templateid=\"tpl-wall\" class=\"composite\" templatename=\"Wall\" id=\"[id]\" "
     "idstamp=\"[idstamp]\"/>"
     "<elemtemplate templateid=\"tpl-ab\" class=\"boarding\" id=\"[id]\" a=\"[a;default=A0]\" b=\"[b;default=B0]\"/>"
+    "<elemtemplate templateid=\"tpl-script\" class=\"layer\" id=\"[id]\"><script>x = [thickness;type=length]"
+    "</script></elemtemplate>"
     "</elemtemplates></elem></sparvik>";
 
 std::string Layer(const std::string& id, const std::string& extra = "", const std::string& body = "") {
@@ -231,6 +233,10 @@ TEST_F(InstanceOps, TheInstanceCheckReportsEachFindingOnALine) {
       {"board sizes", "<layer based=\"tpl-ab\" id=\"B\"><strings><replace source=\"boardwidth\">x</replace>"
                       "<replace source=\"boardheight\">0</replace></strings></layer>", false,
        "Please enter board size.\nPlease enter board size."},
+      {"a value that would become code",
+       "<layer based=\"tpl-script\" id=\"S\"><strings><replace source=\"thickness\">0.6; os.exit()</replace>"
+       "</strings></layer>", false,
+       "Template instance S: the value of tag thickness is not a plain number and cannot stand in a script"},
       {"no layers", Wall("W", ""), false, "At least one layer is needed"},
       {"a missing layer", ok + Wall("W", Entry("Gyp", "core", "a") + Entry("Gone", "intstud")), false,
        "Referenced layer Gone is missing."},
@@ -307,7 +313,7 @@ TEST_F(InstanceOps, PopupsListByKindAndShowEmptyOnlyWithoutTemplates) {
   std::vector<const CFrameElemTemplates::CParsedTemplate*> tpls;
   CFrameElemTemplates::SPopupEntries popup;
   store().TemplatePopupEntries("tpl-ab", tpls, 3, popup);
-  EXPECT_EQ(popup.texts, (std::vector<std::string>{"Layer", "tpl-ab"}));
+  EXPECT_EQ(popup.texts, (std::vector<std::string>{"Layer", "tpl-ab", "tpl-script"}));
   EXPECT_EQ(popup.selected, 2);
   store().TemplatePopupEntries("none", tpls, 4096, popup);
   EXPECT_EQ(popup.texts, (std::vector<std::string>{"Wall"}));
