@@ -121,6 +121,7 @@ const CFrameElemTemplates::CParsedTemplate* CFrameElemTemplates::FindTemplate(co
 }
 
 void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts* counts) {
+  IdsChanged();
   instances.reserve(instances.size() + static_cast<std::size_t>(std::max<Int32>(0, node.GetChildCount())));
   // The first listed instance of each id (first 31 characters): a lookup per child, not a walk.
   std::unordered_map<std::string, CParsedInstance*> byId;
@@ -167,6 +168,7 @@ bool CFrameElemTemplates::LoadInstancesFromText(const char* utf8, bool clear, CF
 }
 
 void CFrameElemTemplates::SortInstances() {
+  IdsChanged();
   std::stable_sort(instances.begin(), instances.end(), IdLess);
 }
 
