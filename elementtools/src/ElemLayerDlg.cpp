@@ -11,7 +11,6 @@
 #include "ElementTools/ElemWeightDlgDouble.hpp"
 #include "Elements/ElemLua.hpp"
 #include "KlUi/IconList.hpp"
-#include "LayerTypeOps.hpp"
 #include "lua.h"
 
 namespace {
@@ -48,6 +47,16 @@ void PutAttr(XMLItem& node, const char* name, const char* value) {
     node.SetAttr(value, name, name);
   else
     node.AddAttr(name, value);
+}
+
+// A popup's entries as the store gives them.
+void FillPopup(const CFrameElemTemplates::SPopupEntries& entries, UC::UC257& popup) {
+  kl::CAcadIconListData data(kl::CAcadIconListData::kIconSlot1,
+                             std::max<Int32>(1, static_cast<Int32>(entries.texts.size())));
+  for (std::size_t i = 0; i < entries.texts.size(); ++i)
+    data.SetItem(static_cast<Int32>(i), entries.texts[i].c_str(), 0, 0);
+  data.SetToControl(popup);
+  popup.SetValue(entries.selected);
 }
 
 std::string FirstText(const XMLItem& node) {
@@ -146,12 +155,15 @@ void CFrameElemLayerDlg::PanelResized(const DG::PanelResizeEvent&) {
 }
 
 void CFrameElemLayerDlg::FillTypes(const std::string& id) {
-  LayerTypeOps::FillInstancePopup(templates_, id.c_str(), shownTypes_, kKindMask, types_);
+  CFrameElemTemplates::SPopupEntries entries;
+  templates_.InstancePopupEntries(id.c_str(), shownTypes_, kKindMask, entries);
+  FillPopup(entries, types_);
 }
 
 void CFrameElemLayerDlg::FillTemplates(const std::string& id) {
-  LayerTypeOps::FillTemplatePopup(templates_, id.empty() ? nullptr : id.c_str(), shownTemplates_, kKindMask,
-                                  templatePopup_);
+  CFrameElemTemplates::SPopupEntries entries;
+  templates_.TemplatePopupEntries(id.empty() ? nullptr : id.c_str(), shownTemplates_, kKindMask, entries);
+  FillPopup(entries, templatePopup_);
 }
 
 const CFrameElemTemplates::CParsedTemplate* CFrameElemLayerDlg::SelectedTemplate() const {
@@ -175,7 +187,7 @@ void CFrameElemLayerDlg::ShowType() {
   for (std::size_t i = 0; i < shownTemplates_.size(); ++i) {
     const char* templateId = shownTemplates_[i]->Node().GetAttr("templateid");
     if (based != nullptr && templateId != nullptr && std::strcmp(based, templateId) == 0) {
-      LayerTypeOps::SetTemplate(*type, *shownTemplates_[i], false);
+      type->SetTemplate(*shownTemplates_[i], false);
       templatePopup_.SetValue(static_cast<Int32>(i) + 1);
       break;
     }
@@ -191,7 +203,7 @@ void CFrameElemLayerDlg::UpdateStates(bool check) {
   const auto type = TypeShown();
   if (check && type != nullptr) {
     std::string report;
-    const bool complete = LayerTypeOps::ValidateInstance(templates_, *type, report);
+    const bool complete = templates_.ValidateInstance(*type, report);
     status_.SetText(report);
     ok_.SetStatus(complete);
   } else {
@@ -377,7 +389,8 @@ void CFrameElemLayerDlg::RunButton(const DG::Item* source) {
   if (source == &new_ || source == &duplicate_) {
     const CFrameElemTemplates::CParsedTemplate* from = SelectedTemplate();
     if (from == nullptr || (source == &duplicate_ && type == nullptr)) return;
-    const auto made = LayerTypeOps::AddInstance(templates_, source == &duplicate_ ? type.get() : nullptr, *from);
+    std::shared_ptr<CFrameElemTemplates::CParsedInstance> made;
+    templates_.AddInstance(made, source == &duplicate_ ? type.get() : nullptr, *from);
     const char* id = made->node.GetAttr("id");
     FillTypes(id != nullptr ? id : "");
     const char* based = made->node.GetAttr("based");
@@ -387,7 +400,7 @@ void CFrameElemLayerDlg::RunButton(const DG::Item* source) {
   } else if (source == &delete_) {
     if (type == nullptr) return;
     std::string message;
-    if (!LayerTypeOps::DeleteInstance(templates_, *type, message)) {
+    if (!templates_.DeleteInstance(*type, message)) {
       status_.SetText(message);
       return;
     }
@@ -428,7 +441,7 @@ void CFrameElemLayerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev
       const auto type = TypeShown();
       const CFrameElemTemplates::CParsedTemplate* to = SelectedTemplate();
       if (type != nullptr && to != nullptr) {
-        LayerTypeOps::SetTemplate(*type, *to, true);
+        type->SetTemplate(*to, true);
         ShowType();
       }
     }
@@ -441,9 +454,7 @@ void CFrameElemLayerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
     const auto type = TypeShown();
     if (ev.GetSource() != &id_ || type == nullptr) return;
     const std::string id = Trimmed(id_.GetText());
-    PutAttr(type->node, "id", id.c_str());
-    for (auto& replacement : type->replacements)
-      if (replacement.name == "id") replacement.value = id;
+    type->SetId(templates_, id);
     FillTypes(id);
     currentId = id;
     UpdateStates(true);

@@ -322,6 +322,7 @@ void CFrameCustomLayerOffsetsDlg::ImportGroups(bool clear) {
   const ETypeFileResult result = ::ImportGroups(list_, clear, status);
   if (result == ETypeFileResult::Cancelled) return;
   if (result == ETypeFileResult::Done) {
+    if (clear) list_.Sort();  // as a load of the list's file leaves it: sorted, built-in groups last
     FillPopup(before, true);
     ok_.Enable();
   }
