@@ -3,8 +3,23 @@
 
 #include "ElementTools/ElemCornerDlg.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
+#include "ElementTools/ElemDialogSeams.hpp"
+#include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
+  InstallElemPalette();
+  // Page 1's "Own layer offsets...": the offsets dialog over the list, saving on OK so a
+  // write that fails keeps it open (the run around it then keeps or restores the list).
+  ElemDialogs().layerOffsets = [](CFrameCustomLayerOffsets& list,
+                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen) {
+    const LayerOffsetsSave save = [&list](std::string& error) { return SaveLayerOffsetsAsKept(list, error); };
+    CFrameCustomLayerOffsetsDlg dialog(list, &save);
+    dialog.currentId = chosen != nullptr ? chosen->id : std::string();
+    const bool ok = dialog.Invoke();
+    chosen = dialog.GroupShown();
+    return ok;
+  };
   // The corner page's "Custom corners...": the corner dialog over the page's picks. The
   // page's run reloads, snapshots and saves the list; the dialog saves on OK as well, so
   // a write that fails keeps it open with the message.

@@ -307,6 +307,13 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list,
   return false;
 }
 
+bool SaveLayerOffsetsAsKept(const CFrameCustomLayerOffsets& list, std::string& error) {
+  if (list.FileUnparsed()) return true;
+  CFrameCustomLayerOffsets kept(list);  // the same groups, sorted apart from the dialog's list
+  kept.Sort();
+  return kept.Save(&error);
+}
+
 bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list,
                         std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected,
                         const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& working,
@@ -316,12 +323,7 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list,
   std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup> chosen = working != nullptr ? working : selected;
   // Written from a sorted copy of the list (WriteXml leaves unnamed groups out), so a
   // failed write leaves the dialog's list exactly as the user sees it.
-  const LayerOffsetsSave save = [&list](std::string& error) {
-    if (list.FileUnparsed()) return true;
-    CFrameCustomLayerOffsets kept(list);
-    kept.Sort();
-    return kept.Save(&error);
-  };
+  const LayerOffsetsSave save = [&list](std::string& error) { return SaveLayerOffsetsAsKept(list, error); };
   const bool ok = dialog && dialog(list, chosen, save);
   selected = chosen;
   const auto unnamed = std::find_if(list.groups.begin(), list.groups.end(),

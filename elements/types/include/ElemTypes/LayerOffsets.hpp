@@ -105,6 +105,9 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCu
                         const std::function<bool(CFrameCustomLayerOffsets&,
                                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>&)>& dialog);
 
+// Writes the list as a dialog's OK keeps it (sorted, unnamed groups never written)
+// without changing it; a file that did not load is left as it is. False with why.
+bool SaveLayerOffsetsAsKept(const CFrameCustomLayerOffsets& list, std::string& error);
 // The save a dialog is handed: writes the list as it will be kept; false with why in error.
 using LayerOffsetsSave = std::function<bool(std::string& error)>;
 using LayerOffsetsDialog = std::function<bool(CFrameCustomLayerOffsets&,
