@@ -251,6 +251,31 @@ TEST_F(LayerDialog, NewTypesAndTheIdCheckDecideOk) {
   EXPECT_EQ(id, "Gypsum 2");
 }
 
+TEST_F(LayerDialog, TheTagListEditsTheSelectedRowInItsCell) {
+  DG::ScriptedUser::Answer(DlgId())
+      .Check(Dlg::kEnable, true)
+      .Do("rows: the tags but id",
+          [](DG::ModalDialog& d) {
+            auto& tags = dynamic_cast<DG::ListBox&>(*d.GetItem(Dlg::kTags));
+            ASSERT_EQ(tags.GetItemCount(), 1);
+            EXPECT_EQ(tags.GetOnTabItem(2), nullptr);
+          })
+      .SelectItem(Dlg::kTags, 1)
+      .Do("the length editor in the value cell",
+          [](DG::ModalDialog& d) {
+            auto& tags = dynamic_cast<DG::ListBox&>(*d.GetItem(Dlg::kTags));
+            EXPECT_EQ(tags.GetOnTabItem(2), d.GetItem(Dlg::kTagLength));
+            EXPECT_DOUBLE_EQ(dynamic_cast<DG::LengthEdit&>(*d.GetItem(Dlg::kTagLength)).GetValue(), 0.17);
+          })
+      .SetValue(Dlg::kTagLength, 0.045)
+      .Accept();
+  std::string id = "Studs own";
+  EXPECT_TRUE(RunElemLayerDlg(store(), id));
+  std::shared_ptr<CFrameElemTemplates::CParsedInstance> studs;
+  CFrameElemTemplates::FindInstance(store().instances, studs, "Studs own", true);
+  EXPECT_EQ(CFrameElemTemplates::FindTag(studs->replacements, "thickness")->value, "0.045");
+}
+
 TEST_F(LayerDialog, AnOptionScriptThatFailsIsShownAndTheListKeepsTheRowsBeforeIt) {
   std::string catalogue = kCatalogue;
   catalogue.replace(catalogue.find("<option id=\"holes\""), 0,

@@ -27,6 +27,7 @@
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
+#include "ElemTypes/TemplateTagEditor.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
@@ -40,6 +41,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
                            public DG::UserControlObserver,
                            public DG::TextEditBaseObserver,
                            public DG::ListBoxObserver,
+                           public DG::RealEditObserver,
                            public DG::CheckItemObserver {
  public:
   enum Item : short {
@@ -92,6 +94,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
   void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent& ev) override;
   void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
 
  private:
   void FillTypes(const std::string& id);
@@ -112,6 +115,10 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   void ResetOption();
   void EditWeight();
   void RunButton(const DG::Item* source);
+  // The tag list: a row per tag (prompt, value) and the selected row's in-cell editor.
+  void FillTags();
+  void PlaceTagEditor();
+  void TagRowChanged();
 
   CFrameElemTemplates& templates_;
   CFrameElemTemplates::InstanceList shownTypes_;
@@ -120,6 +127,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   std::vector<std::shared_ptr<COptionBase>> options_;  // row n: its script
   std::vector<std::string> optionRows_;               // row n: its full text
   kl::CAcadItemAnchors anchors_;
+  CFrameTemplateTagEditor tagEditor_;
   short editedRow_ = 0;
   bool deleted_ = false;
 
