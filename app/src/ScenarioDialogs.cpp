@@ -3,7 +3,8 @@
 // A palette is acted on now: a `palette` line plays its steps on the open palette.
 // Both take the same steps:
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
-//   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close
+//   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close |
+//   drag <item> <row> <row> [column] (a list row grabbed in the column, 1 unless given)
 // where <item> is an item id, or tabcontrol/tabindex/item for an item on a tab page.
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
@@ -84,6 +85,14 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
     } else if (s.verb == "dblclick") {
       s.item = ItemOf(next("item"));
       s.value = Integer(next("index"), "index");
+    } else if (s.verb == "drag") {
+      // drag <item> <row> <row> [column]: the column defaults to 1.
+      s.item = ItemOf(next("item"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.value = 1;
+      if (i < a.size() && !a[i].empty() && a[i].find_first_not_of("0123456789") == std::string::npos)
+        s.value = Integer(a[i++], "column");
     } else if (s.verb == "dump") {
       s.item = ItemOf(next("item"));
       s.text = next("file");
@@ -114,6 +123,8 @@ void QueueDialogAnswer(const ScenarioLine& line) {
     else if (s.verb == "select") throw ScenarioFault("a dialog answer selects one index");
     else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
+    else if (s.verb == "drag")
+      answer.DragListRow(s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") answer.Idle();
     else if (s.verb == "accept") answer.Accept();
     else if (s.verb == "cancel") answer.Cancel();
@@ -166,6 +177,8 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
       DG::User::SelectTreeRows(palette, s.item, s.rows);
     else if (s.verb == "select") DG::User::SelectItem(palette, s.item, Int32(s.value));
     else if (s.verb == "dblclick") DG::User::DoubleClick(palette, s.item, Int32(s.value));
+    else if (s.verb == "drag")
+      DG::User::DragListRow(palette, s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
