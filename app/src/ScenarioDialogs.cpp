@@ -5,7 +5,8 @@
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
 //   select <item> <index> | choose <item> <text> | dblclick <item> <index> | idle |
 //   accept | cancel | close | hold shift on|off (Shift held down, or let go, for the
-//   steps that follow)
+//   steps that follow) | drag <item> <row> <row> [column] (a list row grabbed in the
+//   column, 1 unless given)
 // where <item> is an item id, tabcontrol/tabindex/item for an item on a tab page, or
 // =<text> for the first item showing exactly that text (items made at run time have
 // no id a scenario could know), searched through the panel and its tab pages.
@@ -100,6 +101,14 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
     } else if (s.verb == "dblclick") {
       s.item = ItemOf(next("item"));
       s.value = Integer(next("index"), "index");
+    } else if (s.verb == "drag") {
+      // drag <item> <row> <row> [column]: the column defaults to 1.
+      s.item = ItemOf(next("item"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.value = 1;
+      if (i < a.size() && !a[i].empty() && a[i].find_first_not_of("0123456789") == std::string::npos)
+        s.value = Integer(a[i++], "column");
     } else if (s.verb == "dump") {
       s.item = ItemOf(next("item"));
       s.text = next("file");
@@ -187,6 +196,8 @@ void QueueDialogAnswer(const ScenarioLine& line) {
     else if (s.verb == "text") answer.SetText(s.item, s.text);
     else if (s.verb == "select") answer.SelectItem(s.item, Int32(s.value));
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
+    else if (s.verb == "drag")
+      answer.DragListRow(s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") answer.Idle();
     else if (s.verb == "hold")
       answer.Do(s.value != 0.0 ? "hold shift on" : "hold shift off", [down = s.value != 0.0](DG::ModalDialog&) {
@@ -236,6 +247,8 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
   std::string title = palette.GetTitle();
   for (const Step& s : Steps(line, 1)) {
     if (IsItemStep(s)) PlayItemStep(palette, s);
+    else if (s.verb == "drag")
+      DG::User::DragListRow(palette, s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);

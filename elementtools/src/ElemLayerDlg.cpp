@@ -98,7 +98,8 @@ CFrameElemLayerDlg::CFrameElemLayerDlg(CFrameElemTemplates& templates)
       status_(*this, kStatus),
       local_(*this, kLocal),
       enable_(*this, kEnable),
-      weight_(*this, kWeight) {
+      weight_(*this, kWeight),
+      tagEditor_(this) {
   SetGrowType(DG::GrowType::HVGrow);
   anchors_.Init(kAnchors, *this, 0, 0);
   singleText_.SetFontStyle(kBoldStyle);
@@ -115,23 +116,12 @@ CFrameElemLayerDlg::CFrameElemLayerDlg(CFrameElemTemplates& templates)
   optionCheck_.Attach(*this);
   local_.Attach(*this);
   enable_.Attach(*this);
-  tagText_.Attach(*this);
-  tagLength_.Attach(*this);
-  tagReal_.Attach(*this);
-  tagPopup_.Attach(*this);
-  tags_.SetTabFieldCount(2);
-  tags_.SetTabFieldBeginEndPosition(1, 0, static_cast<short>(tags_.GetWidth() / 2));
-  tags_.SetTabFieldBeginEndPosition(2, static_cast<short>(tags_.GetWidth() / 2), tags_.GetWidth());
   LayoutOptions();
 }
 
 CFrameElemLayerDlg::~CFrameElemLayerDlg() {
   optionList_.RemoveOnTabItem(1);
-  tags_.RemoveOnTabItem(2);
-  tagText_.Detach(*this);
-  tagLength_.Detach(*this);
-  tagReal_.Detach(*this);
-  tagPopup_.Detach(*this);
+  tagEditor_.Detach();
   Detach(static_cast<DG::PanelObserver&>(*this));
   for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &delete_, &settings_, &reset_, &weight_}) b->Detach(*this);
   types_.Detach(*this);
@@ -152,6 +142,7 @@ std::shared_ptr<CFrameElemTemplates::CParsedInstance> CFrameElemLayerDlg::TypeSh
 
 void CFrameElemLayerDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("CFrameElemLayerDlg::PanelOpened", [&] {
+    tagEditor_.Attach(tags_, tagText_, tagLength_, tagReal_, tagPopup_);
     FillTypes(currentId);
     FillTemplates(std::string());
     ShowType();
@@ -163,6 +154,7 @@ void CFrameElemLayerDlg::PanelResized(const DG::PanelResizeEvent&) {
   GuardPanelCall("layer dialog resized", [&] {
     anchors_.Apply(*this, nullptr, true);
     LayoutOptions();
+    tagEditor_.LayoutColumns();
   });
 }
 
@@ -189,7 +181,6 @@ void CFrameElemLayerDlg::ShowType() {
   if (type == nullptr) {
     id_.SetText("");
     tagEditor_.Fill(&templates_, nullptr);
-    FillTags();
     FillOptions();
     UpdateStates(true);
     return;
@@ -209,77 +200,12 @@ void CFrameElemLayerDlg::ShowType() {
   local_.SetState(local != nullptr && std::strcmp(local, "1") == 0);
   id_.SetText(currentId);
   tagEditor_.Fill(&templates_, type);
-  FillTags();
   UpdateStates(true);
   FillOptions();
 }
 
-// --- the tag list ----------------------------------------------------------------
-
-void CFrameElemLayerDlg::FillTags() {
-  tags_.RemoveOnTabItem(2);
-  for (DG::Item* editor : {static_cast<DG::Item*>(&tagText_), static_cast<DG::Item*>(&tagLength_),
-                           static_cast<DG::Item*>(&tagReal_), static_cast<DG::Item*>(&tagPopup_)})
-    editor->Hide();
-  tags_.DeleteAllItems();
-  for (const auto& row : tagEditor_.Rows()) {
-    tags_.AppendItem();
-    const short at = tags_.GetItemCount();
-    tags_.SetTabItemText(at, 1, row.prompt);
-    tags_.SetTabItemText(at, 2, row.value);
-  }
-}
-
-// Only the selected row carries an editor: the previous one is removed first.
-void CFrameElemLayerDlg::PlaceTagEditor() {
-  tags_.RemoveOnTabItem(2);
-  for (DG::Item* editor : {static_cast<DG::Item*>(&tagText_), static_cast<DG::Item*>(&tagLength_),
-                           static_cast<DG::Item*>(&tagReal_), static_cast<DG::Item*>(&tagPopup_)})
-    editor->Hide();
-  const CFrameTemplateTagEditor::SEditor& editor = tagEditor_.Select(tags_.GetSelectedItem());
-  DG::Item* placed = nullptr;
-  switch (editor.kind) {
-    case CFrameTemplateTagEditor::EEditor::Text:
-      tagText_.SetText(editor.text);
-      placed = &tagText_;
-      break;
-    case CFrameTemplateTagEditor::EEditor::Length:
-      tagLength_.SetValue(editor.number);
-      placed = &tagLength_;
-      break;
-    case CFrameTemplateTagEditor::EEditor::Real:
-      tagReal_.SetValue(editor.number);
-      placed = &tagReal_;
-      break;
-    case CFrameTemplateTagEditor::EEditor::Choice: {
-      kl::CAcadIconListData data(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(editor.choiceTexts.size()));
-      for (std::size_t i = 0; i < editor.choiceTexts.size(); ++i)
-        data.SetItem(static_cast<Int32>(i), editor.choiceTexts[i].c_str(), 0, 0);
-      data.SetToControl(tagPopup_);
-      tagPopup_.SetValue(editor.selected);
-      placed = &tagPopup_;
-      break;
-    }
-    default:
-      break;
-  }
-  if (placed == nullptr) return;
-  placed->Show();
-  tags_.SetOnTabItem(2, placed);
-}
-
-void CFrameElemLayerDlg::TagRowChanged() {
-  const int row = tagEditor_.CurrentRow();
-  if (row >= 1 && static_cast<std::size_t>(row) <= tagEditor_.Rows().size())
-    tags_.SetTabItemText(static_cast<short>(row), 2, tagEditor_.Rows()[static_cast<std::size_t>(row - 1)].value);
-  UpdateStates(true);
-}
-
-void CFrameElemLayerDlg::RealEditChanged(const DG::RealEditChangeEvent& ev) {
-  GuardPanelCall("CFrameElemLayerDlg tag value", [&] {
-    if (ev.GetSource() == &tagLength_ && tagEditor_.NumberChanged(tagLength_.GetValue())) TagRowChanged();
-    if (ev.GetSource() == &tagReal_ && tagEditor_.NumberChanged(tagReal_.GetValue())) TagRowChanged();
-  });
+void CFrameElemLayerDlg::OnSettingsChanged() {
+  GuardPanelCall("CFrameElemLayerDlg tag value", [&] { UpdateStates(true); });
 }
 
 void CFrameElemLayerDlg::UpdateStates(bool check) {
@@ -520,17 +446,6 @@ void CFrameElemLayerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev
   GuardPanelCall("CFrameElemLayerDlg popup", [&] {
     if (ev.GetSource() == &types_) {
       ShowType();
-    } else if (ev.GetSource() == &tagPopup_) {
-      if (tagEditor_.ChoiceChosen(tagPopup_.GetValue()) == CFrameTemplateTagEditor::EChoice::EditCustom) {
-        // "Edit custom value": the row's text editor on the value as stored.
-        tags_.RemoveOnTabItem(2);
-        tagPopup_.Hide();
-        tagText_.SetText(tagEditor_.Editor().text);
-        tagText_.Show();
-        tags_.SetOnTabItem(2, &tagText_);
-      }
-      TagRowChanged();
-      return;
     } else if (ev.GetSource() == &templatePopup_) {
       const auto type = TypeShown();
       const CFrameElemTemplates::CParsedTemplate* to = SelectedTemplate();
@@ -545,10 +460,6 @@ void CFrameElemLayerDlg::UserControlChanged(const DG::UserControlChangeEvent& ev
 
 void CFrameElemLayerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
   GuardPanelCall("CFrameElemLayerDlg ID", [&] {
-    if (ev.GetSource() == &tagText_) {
-      if (tagEditor_.TextChanged(tagText_.GetText())) TagRowChanged();
-      return;
-    }
     const auto type = TypeShown();
     if (ev.GetSource() != &id_ || type == nullptr) return;
     const std::string id = Trimmed(id_.GetText());
@@ -562,7 +473,7 @@ void CFrameElemLayerDlg::TextEditChanged(const DG::TextEditChangeEvent& ev) {
 void CFrameElemLayerDlg::ListBoxSelectionChanged(const DG::ListBoxSelectionEvent& ev) {
   GuardPanelCall("CFrameElemLayerDlg list", [&] {
     if (ev.GetSource() == &optionList_) RefreshOptionRow();
-    if (ev.GetSource() == &tags_) PlaceTagEditor();
+    if (ev.GetSource() == &tags_) tagEditor_.OnRowSelected();
     UpdateStates(true);
   });
 }

@@ -1,14 +1,20 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
+#include "ElementTools/ElemCompositeDlg.hpp"
 #include "ElementTools/ElemCornerDlg.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
 #include "ElementTools/ElemDialogSeams.hpp"
+#include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
   InstallElemPalette();
+  // "Edit/New type..." of the composite dialog's layer list: the layer dialog.
+  CFrameElemCompositeDlg::LayerDialogEntry() = [](CFrameElemTemplates& store, std::string& id, bool* deleted) {
+    return RunElemLayerDlg(store, id, deleted);
+  };
   // Page 1's "Own layer offsets...": the offsets dialog over the list, saving on OK so a
   // write that fails keeps it open (the run around it then keeps or restores the list).
   ElemDialogs().layerOffsets = [](CFrameCustomLayerOffsets& list,

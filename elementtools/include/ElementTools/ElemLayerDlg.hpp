@@ -27,7 +27,7 @@
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
-#include "ElemTypes/TemplateTagEditor.hpp"
+#include "ElementTools/TemplateSettings.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
@@ -41,8 +41,8 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
                            public DG::UserControlObserver,
                            public DG::TextEditBaseObserver,
                            public DG::ListBoxObserver,
-                           public DG::RealEditObserver,
-                           public DG::CheckItemObserver {
+                           public DG::CheckItemObserver,
+                           public IFrameElemTemplateSettingsObservers {
  public:
   enum Item : short {
     kOk = 1,
@@ -94,7 +94,8 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   void TextEditChanged(const DG::TextEditChangeEvent& ev) override;
   void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent& ev) override;
   void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
-  void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
+  // A tag value stored by the tag editor: the states with the check.
+  void OnSettingsChanged() override;
 
  private:
   void FillTypes(const std::string& id);
@@ -115,10 +116,6 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   void ResetOption();
   void EditWeight();
   void RunButton(const DG::Item* source);
-  // The tag list: a row per tag (prompt, value) and the selected row's in-cell editor.
-  void FillTags();
-  void PlaceTagEditor();
-  void TagRowChanged();
 
   CFrameElemTemplates& templates_;
   CFrameElemTemplates::InstanceList shownTypes_;
@@ -127,7 +124,6 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   std::vector<std::shared_ptr<COptionBase>> options_;  // row n: its script
   std::vector<std::string> optionRows_;               // row n: its full text
   kl::CAcadItemAnchors anchors_;
-  CFrameTemplateTagEditor tagEditor_;
   short editedRow_ = 0;
   bool deleted_ = false;
 
@@ -160,6 +156,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   DG::CheckBox local_;
   DG::CheckBox enable_;
   DG::Button weight_;
+  CFrameElemTemplateSettings tagEditor_;  // after its items: detached before they go
 };
 
 // One run of the layer dialog on the store, showing the type currentId first.
