@@ -4,7 +4,9 @@
 // Both take the same steps:
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
 //   select <item> <index> | choose <item> <text> | dblclick <item> <index> | idle |
-//   accept | cancel | close
+//   accept | cancel | close | hold shift on|off (Shift held down, or let go, for the
+//   steps that follow) | drag <item> <row> <row> [column] (a list row grabbed in the
+//   column, 1 unless given)
 // where <item> is an item id, tabcontrol/tabindex/item for an item on a tab page, or
 // =<text> for the first item showing exactly that text (items made at run time have
 // no id a scenario could know), searched through the panel and its tab pages.
@@ -21,6 +23,7 @@
 #include "DG/TreeView.hpp"
 #include "DG/User.hpp"
 #include "ScenarioContext.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 
 namespace spapp {
 
@@ -98,12 +101,26 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
     } else if (s.verb == "dblclick") {
       s.item = ItemOf(next("item"));
       s.value = Integer(next("index"), "index");
+    } else if (s.verb == "drag") {
+      // drag <item> <row> <row> [column]: the column defaults to 1.
+      s.item = ItemOf(next("item"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.rows.push_back(Integer(next("row"), "row"));
+      s.value = 1;
+      if (i < a.size() && !a[i].empty() && a[i].find_first_not_of("0123456789") == std::string::npos)
+        s.value = Integer(a[i++], "column");
     } else if (s.verb == "dump") {
       s.item = ItemOf(next("item"));
       s.text = next("file");
       if (s.text.find('/') != std::string::npos || s.text.find('\\') != std::string::npos || s.text.empty() ||
           s.text[0] == '.')
         throw ScenarioFault("dump writes a plain file name in the output folder, not \"" + s.text + "\"");
+    } else if (s.verb == "hold") {
+      const std::string& key = next("key");
+      if (key != "shift") throw ScenarioFault("a step holds shift, not \"" + key + "\"");
+      const std::string& state = next("on or off");
+      if (state != "on" && state != "off") throw ScenarioFault("hold takes on or off, not \"" + state + "\"");
+      s.value = state == "on" ? 1.0 : 0.0;
     } else if (s.verb != "idle" && s.verb != "accept" && s.verb != "cancel" && s.verb != "close") {
       throw ScenarioFault("unknown step \"" + s.verb + "\"");
     }
@@ -179,7 +196,13 @@ void QueueDialogAnswer(const ScenarioLine& line) {
     else if (s.verb == "text") answer.SetText(s.item, s.text);
     else if (s.verb == "select") answer.SelectItem(s.item, Int32(s.value));
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
+    else if (s.verb == "drag")
+      answer.DragListRow(s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") answer.Idle();
+    else if (s.verb == "hold")
+      answer.Do(s.value != 0.0 ? "hold shift on" : "hold shift off", [down = s.value != 0.0](DG::ModalDialog&) {
+        SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, down);
+      });
     else if (s.verb == "accept") answer.Accept();
     else if (s.verb == "cancel") answer.Cancel();
     else throw ScenarioFault("a dialog answer closes with accept or cancel, not \"close\"");
@@ -224,9 +247,12 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
   std::string title = palette.GetTitle();
   for (const Step& s : Steps(line, 1)) {
     if (IsItemStep(s)) PlayItemStep(palette, s);
+    else if (s.verb == "drag")
+      DG::User::DragListRow(palette, s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
+    else if (s.verb == "hold") SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, s.value != 0.0);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
   }
   return title;

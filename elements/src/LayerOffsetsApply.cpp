@@ -487,9 +487,11 @@ void ApplyPopupChoice(CFrameCustomLayerOffsets& list, CFrameElemParent& element,
     ApplyEdges(*list.selected, element, nullptr);
 }
 
-bool RunLayerOffsetsDlgForElement(
-    CFrameCustomLayerOffsets& list, CFrameElemParent* element, std::shared_ptr<COffsetGroup>& selected,
-    const std::function<bool(CFrameCustomLayerOffsets&, std::shared_ptr<COffsetGroup>&)>& dialog) {
+namespace {
+
+// The group the dialog shows first: with an element, the best group, the group
+// measured from it taking part (it joins the list); else none (the caller's).
+std::shared_ptr<COffsetGroup> WorkingGroup(CFrameCustomLayerOffsets& list, CFrameElemParent* element) {
   std::shared_ptr<COffsetGroup> working;
   if (element != nullptr) {
     auto measured = std::make_shared<COffsetGroup>();
@@ -501,7 +503,20 @@ bool RunLayerOffsetsDlgForElement(
     working = FindBestGroup(list, *element);
     if (working == nullptr) working = measured;
   }
-  return RunLayerOffsetsDlg(list, selected, working, dialog);
+  return working;
+}
+
+}  // namespace
+
+bool RunLayerOffsetsDlgForElement(
+    CFrameCustomLayerOffsets& list, CFrameElemParent* element, std::shared_ptr<COffsetGroup>& selected,
+    const std::function<bool(CFrameCustomLayerOffsets&, std::shared_ptr<COffsetGroup>&)>& dialog) {
+  return RunLayerOffsetsDlg(list, selected, WorkingGroup(list, element), dialog);
+}
+
+bool RunLayerOffsetsDlgForElement(CFrameCustomLayerOffsets& list, CFrameElemParent* element,
+                                  std::shared_ptr<COffsetGroup>& selected, const LayerOffsetsDialog& dialog) {
+  return RunLayerOffsetsDlg(list, selected, WorkingGroup(list, element), dialog);
 }
 
 bool RecalcFromSources(CFrameElemParent& element, int mode, CFrameDrawingList* drawings, CFrameProjSettings& settings,

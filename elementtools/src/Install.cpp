@@ -1,6 +1,41 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
+#include "ElementTools/ElemCompositeDlg.hpp"
+#include "ElementTools/ElemCornerDlg.hpp"
+#include "ElementTools/ElemCornerTool.hpp"
+#include "ElementTools/ElemDialogSeams.hpp"
+#include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/LayerOffsetsDlg.hpp"
 
-void InstallElementTools() { InstallElemPalette(); }
+void InstallElementTools() {
+  InstallElemPalette();
+  // "Edit/New type..." of the composite dialog's layer list: the layer dialog.
+  CFrameElemCompositeDlg::LayerDialogEntry() = [](CFrameElemTemplates& store, std::string& id, bool* deleted) {
+    return RunElemLayerDlg(store, id, deleted);
+  };
+  // Page 1's "Own layer offsets...": the offsets dialog over the list, saving on OK so a
+  // write that fails keeps it open (the run around it then keeps or restores the list).
+  ElemDialogs().layerOffsets = [](CFrameCustomLayerOffsets& list,
+                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen) {
+    const LayerOffsetsSave save = [&list](std::string& error) { return SaveLayerOffsetsAsKept(list, error); };
+    CFrameCustomLayerOffsetsDlg dialog(list, &save);
+    dialog.currentId = chosen != nullptr ? chosen->id : std::string();
+    const bool ok = dialog.Invoke();
+    chosen = dialog.GroupShown();
+    return ok;
+  };
+  // The corner page's "Custom corners...": the corner dialog over the page's picks. The
+  // page's run reloads, snapshots and saves the list; the dialog saves on OK as well, so
+  // a write that fails keeps it open with the message.
+  SetCornerDialogRun([](CFrameElemCorners& list, const SFrameCornerPicks& picks) {
+    SFrameCornerPick pick;
+    pick.pieces.assign(picks.planks.begin(), picks.planks.end());
+    pick.edge = picks.edgePlank;
+    pick.other = picks.connecting;
+    const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
+    CFrameElemCornerDlg dialog(list, pick, &save);
+    return dialog.Invoke();
+  });
+}

@@ -55,6 +55,9 @@ void ApplyPopupChoice(CFrameCustomLayerOffsets& list, CFrameElemParent& element,
 bool RunLayerOffsetsDlgForElement(
     CFrameCustomLayerOffsets& list, CFrameElemParent* element, std::shared_ptr<COffsetGroup>& selected,
     const std::function<bool(CFrameCustomLayerOffsets&, std::shared_ptr<COffsetGroup>&)>& dialog);
+// The same with the save handed to the dialog (see RunLayerOffsetsDlg).
+bool RunLayerOffsetsDlgForElement(CFrameCustomLayerOffsets& list, CFrameElemParent* element,
+                                  std::shared_ptr<COffsetGroup>& selected, const LayerOffsetsDialog& dialog);
 
 // Every layer's geometry recomputed from its sources (CFrameElem::CalcElemGeo with
 // mode); when one changed, the opening group (when given) applied to the openings in

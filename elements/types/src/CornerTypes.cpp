@@ -252,7 +252,7 @@ void CFrameElemCorners::WriteCorners(std::string& utf8, bool fileCorners, bool l
   utf8 += "</corners>\n";
 }
 
-bool CFrameElemCorners::Save(std::string* error) {
+bool CFrameElemCorners::Save(std::string* error, bool leftFails) {
   Sort();
   std::string message;
   const auto note = [&message](const std::string& text) {
@@ -261,7 +261,11 @@ bool CFrameElemCorners::Save(std::string* error) {
   };
   const std::string path = GetCornersXmlPath();
   if (fileUnparsed_) {
-    note("The file " + path + " does not parse; it was left as it is.");
+    const std::string left = "The file " + path + " does not parse; it was left as it is.";
+    if (leftFails)
+      note(left);
+    else
+      Settings().Log(nullptr, left.c_str());
   } else {
     std::string text;
     WriteCorners(text, true, false);
@@ -332,6 +336,17 @@ bool RunElemCornerDlg(CFrameElemCorners& list, const std::function<bool(CFrameEl
     list.Save();
     return true;
   }
+  list.LoadFromText(snapshot.c_str(), true);
+  return false;
+}
+
+bool RunElemCornerDlg(CFrameElemCorners& list,
+                      const std::function<bool(CFrameElemCorners&, const ElemCornersSave&)>& dialog) {
+  list.Load();
+  std::string snapshot;
+  list.WriteCorners(snapshot, true, true);
+  const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
+  if (dialog && dialog(list, save)) return true;
   list.LoadFromText(snapshot.c_str(), true);
   return false;
 }

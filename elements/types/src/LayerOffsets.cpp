@@ -306,3 +306,34 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list,
   list.LoadFromText(snapshot.c_str(), true);
   return false;
 }
+
+bool SaveLayerOffsetsAsKept(const CFrameCustomLayerOffsets& list, std::string& error) {
+  if (list.FileUnparsed()) return true;
+  CFrameCustomLayerOffsets kept(list);  // the same groups, sorted apart from the dialog's list
+  kept.Sort();
+  return kept.Save(&error);
+}
+
+bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list,
+                        std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected,
+                        const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& working,
+                        const LayerOffsetsDialog& dialog) {
+  std::string snapshot;
+  list.WriteXml(snapshot);
+  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup> chosen = working != nullptr ? working : selected;
+  // Written from a sorted copy of the list (WriteXml leaves unnamed groups out), so a
+  // failed write leaves the dialog's list exactly as the user sees it.
+  const LayerOffsetsSave save = [&list](std::string& error) { return SaveLayerOffsetsAsKept(list, error); };
+  const bool ok = dialog && dialog(list, chosen, save);
+  selected = chosen;
+  const auto unnamed = std::find_if(list.groups.begin(), list.groups.end(),
+                                    [](const auto& group) { return group->id.empty(); });
+  if (unnamed != list.groups.end()) list.groups.erase(unnamed);
+  if (ok) {
+    list.selected = chosen;
+    list.Sort();
+    return true;
+  }
+  list.LoadFromText(snapshot.c_str(), true);
+  return false;
+}

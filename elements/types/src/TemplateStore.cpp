@@ -121,6 +121,7 @@ const CFrameElemTemplates::CParsedTemplate* CFrameElemTemplates::FindTemplate(co
 }
 
 void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts* counts) {
+  IdsChanged();
   instances.reserve(instances.size() + static_cast<std::size_t>(std::max<Int32>(0, node.GetChildCount())));
   // The first listed instance of each id (first 31 characters): a lookup per child, not a walk.
   std::unordered_map<std::string, CParsedInstance*> byId;
@@ -155,18 +156,19 @@ void CFrameElemTemplates::LoadInstances(const XMLItem& node, CFrameImportCounts*
 
 bool CFrameElemTemplates::LoadInstancesFromText(const char* utf8, bool clear, CFrameImportCounts* counts,
                                                 std::string* error) {
-  if (clear) instances.clear();
   std::string where;
   const XMLItem top = ParseInstancesText(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? std::strlen(utf8) : 0, where);
   if (top.IsEmpty()) {
     if (error != nullptr) *error = where;
     return false;
   }
+  if (clear) instances.clear();
   LoadInstances(top, counts);
   return true;
 }
 
 void CFrameElemTemplates::SortInstances() {
+  IdsChanged();
   std::stable_sort(instances.begin(), instances.end(), IdLess);
 }
 

@@ -89,7 +89,9 @@ void Item::SetFocus() {
 
 bool Item::HasFocus() const { return panel_ != nullptr && panel_->focus_ == this; }
 
-bool Item::IsShown() const { return visible_ && panel_ != nullptr && panel_->IsShown(); }
+bool Item::IsShown() const {
+  return visible_ && panel_ != nullptr && panel_->IsShown() && (cellHost_ == nullptr || cellHost_->IsShown());
+}
 
 void Item::SetPosition(short left, short top) {
   Move(static_cast<short>(left - rect_.left), static_cast<short>(top - rect_.top));

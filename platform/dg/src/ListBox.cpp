@@ -35,8 +35,26 @@ void ListBox::SetHeaderItemText(short column, const std::string& text) {
 
 std::string ListBox::GetHeaderItemText(short column) const { return ValidColumn(column) ? columns_[column - 1].header : ""; }
 
+ListBox::~ListBox() {
+  for (Column& column : columns_)
+    if (column.editor != nullptr && column.editor->GetCellHost() == this) column.editor->SetCellHost(nullptr);
+}
+
 void ListBox::SetOnTabItem(short column, Item* editor) {
-  if (ValidColumn(column)) columns_[column - 1].editor = editor;
+  if (!ValidColumn(column)) return;
+  Item* old = columns_[column - 1].editor;
+  if (old == editor) return;
+  columns_[column - 1].editor = editor;
+  bool oldElsewhere = false;
+  for (const Column& c : columns_) oldElsewhere = oldElsewhere || (old != nullptr && c.editor == old);
+  if (old != nullptr && !oldElsewhere) {
+    old->SetCellHost(nullptr);
+    old->Hide();
+  }
+  if (editor != nullptr) {
+    editor->SetCellHost(this);
+    editor->Show();
+  }
 }
 
 Item* ListBox::GetOnTabItem(short column) const { return ValidColumn(column) ? columns_[column - 1].editor : nullptr; }
@@ -148,6 +166,23 @@ void ListBox::UserDoubleClick(short row) {
   if (selection_ != std::vector<short>{row}) UserSelectItems({row});
   ListBoxDoubleClickEvent event(*this, row);
   NotifyEach<ListBoxObserver>([&](ListBoxObserver& o) { o.ListBoxDoubleClicked(event); });
+}
+
+bool ListBox::UserDragRow(short from, short to, short column) {
+  CheckRow(from);
+  CheckRow(to);
+  if (!ValidColumn(column))
+    throw ScriptError("DG: column " + std::to_string(column) + " is not one of the " +
+                      std::to_string(GetTabFieldCount()) + " columns of " + Describe());
+  const short x = GetTabFieldBeginPosition(column);
+  ListBoxMouseMoveEvent move(*this, from, column, x);
+  NotifyEach<ListBoxObserver>([&](ListBoxObserver& o) { o.ListBoxMouseMoved(move); });
+  bool started = false;
+  NotifyEach<ListBoxObserver>([&](ListBoxObserver& o) { started = o.ListBoxDragStarting(move) || started; });
+  if (!started) return false;
+  ListBoxDropEvent drop(*this, from, to);
+  NotifyEach<ListBoxObserver>([&](ListBoxObserver& o) { o.ListBoxItemDropped(drop); });
+  return true;
 }
 
 }  // namespace DG

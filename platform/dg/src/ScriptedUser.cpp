@@ -56,6 +56,12 @@ DialogScript& DialogScript::SelectRows(const ItemRef& ref, const std::vector<sho
              [ref, rows](ModalDialog& d) { User::SelectRows(d, ref, rows); });
 }
 
+DialogScript& DialogScript::DragListRow(const ItemRef& ref, short from, short to, short column) {
+  return Add("drag row " + std::to_string(from) + " column " + std::to_string(column) + " to row " +
+                 std::to_string(to) + " of " + ref.Describe(),
+             [ref, from, to, column](ModalDialog& d) { User::DragListRow(d, ref, from, to, column); });
+}
+
 DialogScript& DialogScript::ClickListItem(const ItemRef& ref, short row, short column) {
   return Add("click row " + std::to_string(row) + " column " + std::to_string(column) + " of " + ref.Describe(),
              [ref, row, column](ModalDialog& d) { User::ClickListItem(d, ref, row, column); });

@@ -218,6 +218,14 @@ void ClickListItem(Panel& panel, const ItemRef& ref, short row, short column) {
   AfterAction(panel);
 }
 
+void DragListRow(Panel& panel, const ItemRef& ref, short from, short to, short column) {
+  Item& item = Find(panel, ref);
+  auto* list = dynamic_cast<ListBox*>(&item);
+  if (list == nullptr) Refuse(item, "drag a row");
+  list->UserDragRow(from, to, column);
+  AfterAction(panel);
+}
+
 void DoubleClick(Panel& panel, const ItemRef& ref, Int32 index) {
   Item& item = Find(panel, ref);
   if (auto* list = dynamic_cast<ListBox*>(&item)) list->UserDoubleClick(ToShort(item, index));

@@ -91,6 +91,8 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"key 0 palette=Nope", "s.scn:1: key: no open palette \"Nope\""},
       {"hold meta on", "s.scn:1: hold: hold takes shift, ctrl or alt, not \"meta\""},
       {"hold shift up", "s.scn:1: hold: hold takes on or off, not \"up\""},
+      {"dialog \"Settings\" hold ctrl on accept", "s.scn:1: dialog: a step holds shift, not \"ctrl\""},
+      {"dialog \"Settings\" hold shift", "s.scn:1: dialog: missing on or off after \"shift\""},
       {"click 1 2 3 normal=0,1", "s.scn:1: click: normal= needs nx,ny,nz"},
       {"click 1 2 3 normal=0,0,0", "s.scn:1: click: normal= must not be zero"},
       {"clipboard ../c.txt", "s.scn:1: clipboard: path \"../c.txt\" must not climb out with \"..\""},
@@ -517,3 +519,22 @@ TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
 }
 
 }  // namespace
+
+// A Shift-click inside a dialog answer: Shift is down for the steps between the holds.
+TEST_F(ScenarioRunner, DialogStepsHoldShiftAroundAClick) {
+  struct ShiftWatch : DG::CheckItemObserver {
+    std::vector<bool> shifted;
+    void CheckItemChanged(const DG::CheckItemChangeEvent&) override {
+      shifted.push_back(SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
+    }
+  } watch;
+  const spapp::ScenarioResult r =
+      Run("dialog \"Columns\" click 3 hold shift on click 3 hold shift off click 3 accept\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  DG::ModalDialog dialog("Columns", 200, 100);
+  DG::CheckBox check(dialog, 3);
+  check.Attach(watch);
+  EXPECT_TRUE(dialog.Invoke());
+  EXPECT_EQ(watch.shifted, (std::vector<bool>{false, true, false}));
+  check.Detach(watch);
+}

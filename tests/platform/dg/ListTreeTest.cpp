@@ -54,6 +54,57 @@ TEST(ListBoxes, ClickSelectsTheRowAndTellsTheColumn) {
   EXPECT_THROW(DG::User::ClickListItem(host, 1, 1, 3), DG::ScriptError);
 }
 
+TEST(ListBoxes, ACellEditorIsShownWhilePlacedAndItsListShows) {
+  Host host;
+  DG::SingleSelListBox list(host, 1);
+  DG::TextEdit editor(host, 2);
+  DG::TextEdit other(host, 3);
+  list.SetTabFieldCount(2);
+  list.AppendItem();
+  editor.Hide();
+  other.Hide();
+  EXPECT_THROW(DG::User::SetText(host, 2, "x"), DG::ScriptError) << "hidden until placed";
+  list.SetOnTabItem(2, &editor);
+  DG::User::SetText(host, 2, "typed");
+  EXPECT_EQ(editor.GetText(), "typed");
+  list.Hide();
+  EXPECT_FALSE(editor.IsShown()) << "the list hides its editor";
+  list.Show();
+  list.SetOnTabItem(2, &other);
+  EXPECT_FALSE(editor.IsShown()) << "replaced: hidden again";
+  EXPECT_TRUE(other.IsShown());
+  list.RemoveOnTabItem(2);
+  EXPECT_FALSE(other.IsShown());
+  EXPECT_EQ(other.GetCellHost(), nullptr);
+}
+
+TEST(ListBoxes, ARowDragStartsOnlyWhereTheListLetsItAndDropsWithBothRows) {
+  Host host;
+  DG::SingleSelListBox list(host, 1);
+  list.SetTabFieldCount(3);
+  list.SetTabFieldBeginEndPosition(1, 0, 16);
+  list.SetTabFieldBeginEndPosition(2, 16, 200);
+  list.SetTabFieldBeginEndPosition(3, 200, 300);
+  for (int i = 0; i < 3; ++i) list.AppendItem();
+  struct Probe : DG::ListBoxObserver {
+    std::vector<std::string> seen;
+    void ListBoxMouseMoved(const DG::ListBoxMouseMoveEvent& e) override {
+      seen.push_back("over " + std::to_string(e.GetListItem()) + "/" + std::to_string(e.GetTabIndex()));
+    }
+    bool ListBoxDragStarting(const DG::ListBoxMouseMoveEvent& e) override { return e.GetTabIndex() == 1; }
+    void ListBoxItemDropped(const DG::ListBoxDropEvent& e) override {
+      seen.push_back("drop " + std::to_string(e.GetSourceItem()) + "->" + std::to_string(e.GetTargetItem()));
+    }
+  } probe;
+  DG::User::DragListRow(host, 1, 1, 3, 2);
+  EXPECT_TRUE(probe.seen.empty()) << "nobody listens: nothing";
+  list.Attach(probe);
+  DG::User::DragListRow(host, 1, 1, 3, 2);
+  DG::User::DragListRow(host, 1, 1, 3, 1);
+  EXPECT_EQ(probe.seen, (std::vector<std::string>{"over 1/2", "over 1/1", "drop 1->3"}));
+  EXPECT_THROW(DG::User::DragListRow(host, 1, 1, 4, 1), DG::ScriptError) << "a drop past the rows";
+}
+
 TEST(TreeViews, DeletingANodeDeletesItsSubtreeAndASelectionInside) {
   Host host;
   DG::TreeView tree(host, 1);

@@ -52,8 +52,8 @@ class CFrameElemCorners {
   std::shared_ptr<COwnCorner> FindCorner(const char* id, bool required, const COwnCorner* skip = nullptr,
                                          std::size_t* index = nullptr) const;
   // Writes the file and the project block. False with the message in *error when either
-  // could not be written or was left alone because it did not parse.
-  bool Save(std::string* error = nullptr);
+  // could not be written or, with leftFails, was left alone because it did not parse.
+  bool Save(std::string* error = nullptr, bool leftFails = true);
   // Adds the corners of a UTF-8 corners text. False (where in *error) when it does not
   // parse; the list is unchanged then, also with the clear flag.
   bool LoadFromText(const char* utf8, bool clear, CFrameImportCounts* counts = nullptr,
@@ -76,6 +76,8 @@ class CFrameElemCorners {
 
   // True once Load ran (the list may still be empty).
   bool IsLoaded() const { return loaded_; }
+  // True when the corner file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
 
   CornerList corners;
 
@@ -95,3 +97,11 @@ void InstallCornerTypes();
 // dialog edits it in place; OK (dialog true) saves, Cancel puts back exactly the list
 // as it was when the dialog opened. dialog stands in for the modal dialog.
 bool RunElemCornerDlg(CFrameElemCorners& list, const std::function<bool(CFrameElemCorners&)>& dialog);
+
+// The save a dialog is handed: writes the list; false with why in error.
+using ElemCornersSave = std::function<bool(std::string& error)>;
+// The same run with the save handed to the dialog, which calls it when asked to close
+// with OK and stays open when it fails. A corner file that did not load is left as it
+// is (the dialog asks the user first); the project's corners are still written.
+bool RunElemCornerDlg(CFrameElemCorners& list,
+                      const std::function<bool(CFrameElemCorners&, const ElemCornersSave&)>& dialog);

@@ -117,6 +117,22 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
     std::vector<STag> replacements;
     std::vector<SInstanceLayer> layers;
     XMLItem elemOptions;  // the "elemoptions" child, empty without one
+
+    // --- operations of the type dialogs (InstanceOps.cpp) ---
+    // A new instance of the template, named by the first free "Untitled", "Untitled 2"
+    // ... "Untitled 9999" of the store, every tag with its default. Values are written
+    // whole and escaped. Throws XMLException "InitNew: Internal error, bad xml: ...".
+    void InitNew(const CFrameElemTemplates& store, const CParsedTemplate& from);
+    // A copy of other (deep) named by the first free "<id> - Copy", "<id> - Copy2" ...
+    void CopyFrom(const CFrameElemTemplates& store, const CParsedInstance& other);
+    // Re-bases the instance on the template: "based", "type" and one replacement per
+    // template tag, keeping the old value of the same name unless there is none or
+    // reset is set and the tag's default is not empty.
+    void SetTemplate(const CParsedTemplate& from, bool reset);
+    // The id (and the replacement named "id") set to id; the store's id index is told.
+    void SetId(CFrameElemTemplates& store, const std::string& id);
+    // The layer type keywords made unique, numbered outwards from the (last) core layer.
+    void NumberLayerTypes();
   };
   using InstanceList = std::vector<std::shared_ptr<CParsedInstance>>;
 
@@ -178,8 +194,39 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   // root "sparvik/elem/elemtypes" holding the layer instances' types (when
   // expandLayers) and then the instance's own "elemtype" (type). Throws XMLException.
   void InstanceToXml(const CParsedInstance& instance, XMLItem& root, XMLItem& type, bool expandLayers) const;
+  // --- operations of the type dialogs (InstanceOps.cpp) ---
+  // A new instance appended to the list: a copy of copy when given, else new from
+  // the template.
+  void AddInstance(std::shared_ptr<CParsedInstance>& out, const CParsedInstance* copy, const CParsedTemplate& from);
+  // Removes the instance unless a composite refers to it (message 170 with each such
+  // composite's id, once per referring entry). A project instance that shadowed a file
+  // instance gives the file's instance back to the list.
+  bool DeleteInstance(const CParsedInstance& instance, std::string& message);
+  // The instance check of the dialogs: true when complete; message holds every
+  // finding, one per line (notes and cleared follows do not make it false).
+  bool ValidateInstance(CParsedInstance& instance, std::string& message);
+  // The first listed instance other than skip whose id equals id on the first 31
+  // characters, through an index kept by the store (see IdsChanged).
+  std::shared_ptr<CParsedInstance> FindById(const char* id, const CParsedInstance* skip = nullptr) const;
+  // The entries of a popup of templates or instances of the kinds in mask, in the
+  // store's order, with the entry (1-based) to select: the one whose "templateid" or
+  // id equals id, else 1. Templates show their "templatename" of the current language
+  // ("templatename_<code>", else "templatename", else "templateid"); a store without
+  // templates shows "Empty". Instances show their id; none of the mask gives "Empty".
+  struct SPopupEntries {
+    std::vector<std::string> texts;
+    int selected = 1;
+  };
+  void TemplatePopupEntries(const char* id, std::vector<const CParsedTemplate*>& out, int mask,
+                            SPopupEntries& popup) const;
+  void InstancePopupEntries(const char* id, InstanceList& out, int mask, SPopupEntries& popup) const;
+  // Tells the id index that an id of a listed instance changed in place.
+  void IdsChanged() { ++idGeneration_; }
+
   // The own-elements file's path (a file of the former name is moved to it first).
   static std::string GetTemplatesXmlPath();
+  // True when the own-elements file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
 
   // Recently used own composites, most recent first, at most 20 (block "FEMR").
   // Add: false when id is first already (nothing stored); else moves or inserts it
@@ -205,6 +252,10 @@ class CFrameElemTemplates final : public IElemTemplateInstances {
   // The file's instances that a project instance of the same id replaced on loading:
   // the file keeps them when it is written.
   InstanceList shadowed_;
+  // The id index of FindById: rebuilt when the list or the generation changed.
+  struct SIdIndex;
+  mutable std::shared_ptr<SIdIndex> idIndex_;
+  unsigned idGeneration_ = 0;
 };
 
 // The process-wide store.

@@ -82,6 +82,8 @@ class CFrameCustomLayerOffsets {
   bool Save(std::string* error = nullptr);
   void Sort();
   std::string FilePath() const;
+  // True when the list's file exists but did not parse at the last Load.
+  bool FileUnparsed() const { return fileUnparsed_; }
   // The popup's entries and the entry of the last group with that id (else "Unknown").
   void PopupEntries(std::vector<std::string>& entries) const;
   int PopupEntryOf(const char* id) const;
@@ -102,3 +104,19 @@ bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCu
                         const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& measured,
                         const std::function<bool(CFrameCustomLayerOffsets&,
                                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>&)>& dialog);
+
+// Writes the list as a dialog's OK keeps it (sorted, unnamed groups never written)
+// without changing it; a file that did not load is left as it is. False with why.
+bool SaveLayerOffsetsAsKept(const CFrameCustomLayerOffsets& list, std::string& error);
+// The save a dialog is handed: writes the list as it will be kept; false with why in error.
+using LayerOffsetsSave = std::function<bool(std::string& error)>;
+using LayerOffsetsDialog = std::function<bool(CFrameCustomLayerOffsets&,
+                                              std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>&,
+                                              const LayerOffsetsSave&)>;
+// The same run with the save handed to the dialog, which calls it when asked to close
+// with OK and stays open when it fails; the list is written sorted, without unnamed
+// groups, and only then changed. A file that did not load is left as it is (the
+// dialog asks the user first).
+bool RunLayerOffsetsDlg(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected,
+                        const std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& measured,
+                        const LayerOffsetsDialog& dialog);

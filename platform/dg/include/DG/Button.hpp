@@ -44,10 +44,16 @@ class Button : public Item {
 
   // The user's click; DG::User checks the item first.
   void UserClick();
+  // The title's font style (16 bold, 0 plain).
+  void SetFontStyle(Int32 style) { style_ = style; }
+  Int32 GetFontStyle() const { return style_; }
 
  protected:
   Button(Panel& panel, short id, Kind kind) : Item(panel, id, kind) {}
   Button(Panel& panel, const Rect& rect, Kind kind) : Item(panel, rect, kind) {}
+
+ private:
+  Int32 style_ = 0;
 };
 
 class IconButton : public Button {

@@ -26,6 +26,9 @@ class CheckItem : public Item {
 
   // The user set the state; a state equal to the current one notifies nobody.
   void UserSetState(bool checked);
+  // The title's font style (16 bold, 0 plain).
+  void SetFontStyle(Int32 style) { style_ = style; }
+  Int32 GetFontStyle() const { return style_; }
 
  protected:
   CheckItem(Panel& panel, short id, Kind kind) : Item(panel, id, kind) {}
@@ -33,6 +36,7 @@ class CheckItem : public Item {
 
  private:
   bool checked_ = false;
+  Int32 style_ = 0;
 };
 
 class CheckBox : public CheckItem {

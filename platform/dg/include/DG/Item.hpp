@@ -86,8 +86,12 @@ class Item {
   void Hide() { visible_ = false; }
   void SetVisibility(bool visible) { visible_ = visible; }
   bool IsVisible() const { return visible_; }
-  // Visible and on a panel that is shown (an open dialog, the selected tab page).
+  // Visible and on a panel that is shown (an open dialog, the selected tab page); an
+  // editor placed in a list's cell only while that list is shown too.
   bool IsShown() const;
+  // The list whose cell holds this item as its editor, or null (ListBox::SetOnTabItem).
+  Item* GetCellHost() const { return cellHost_; }
+  void SetCellHost(Item* list) { cellHost_ = list; }
 
   Rect GetRect() const { return rect_; }
   void SetRect(const Rect& rect) { rect_ = rect; }
@@ -156,6 +160,7 @@ class Item {
   std::string text_;
   std::string tooltip_;
   std::vector<ItemObserver*> observers_;
+  Item* cellHost_ = nullptr;
 };
 
 }  // namespace DG

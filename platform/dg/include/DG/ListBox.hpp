@@ -43,11 +43,43 @@ class ListBoxDoubleClickEvent : public ItemEvent {
   short row_;
 };
 
+// The mouse over a row and column of a list, and a drag starting there.
+class ListBoxMouseMoveEvent : public ItemEvent {
+ public:
+  ListBoxMouseMoveEvent(Item& source, short row, short column, short x)
+      : ItemEvent(source), row_(row), column_(column), x_(x) {}
+  short GetListItem() const { return row_; }
+  short GetTabIndex() const { return column_; }
+  short GetXPos() const { return x_; }
+
+ private:
+  short row_;
+  short column_;
+  short x_;
+};
+
+// A dragged row dropped on another: source and target rows.
+class ListBoxDropEvent : public ItemEvent {
+ public:
+  ListBoxDropEvent(Item& source, short from, short to) : ItemEvent(source), from_(from), to_(to) {}
+  short GetSourceItem() const { return from_; }
+  short GetTargetItem() const { return to_; }
+
+ private:
+  short from_;
+  short to_;
+};
+
 class ListBoxObserver : public virtual ItemObserver {
  public:
   virtual void ListBoxSelectionChanged(const ListBoxSelectionEvent&) {}
   virtual void ListBoxClicked(const ListBoxClickEvent&) {}
   virtual void ListBoxDoubleClicked(const ListBoxDoubleClickEvent&) {}
+  virtual void ListBoxMouseMoved(const ListBoxMouseMoveEvent&) {}
+  // Whether a drag may start at the event's row and column; a list nobody lets drag
+  // refuses it.
+  virtual bool ListBoxDragStarting(const ListBoxMouseMoveEvent&) { return false; }
+  virtual void ListBoxItemDropped(const ListBoxDropEvent&) {}
 };
 
 class ListBox : public Item {
@@ -59,6 +91,7 @@ class ListBox : public Item {
       : Item(panel, id, Kind::ListBox), multi_(selection == MultiSelection) {}
   ListBox(Panel& panel, const Rect& rect, SelectionType selection = SingleSelection)
       : Item(panel, rect, Kind::ListBox), multi_(selection == MultiSelection) {}
+  ~ListBox() override;
 
   bool IsMultiSelection() const { return multi_; }
 
@@ -73,7 +106,8 @@ class ListBox : public Item {
   short FindTabField(short x) const;
   void SetHeaderItemText(short column, const std::string& text);
   std::string GetHeaderItemText(short column) const;
-  // The editor shown in a column; null removes it.
+  // The editor shown in a column of the selected row: placed, it is shown (while the
+  // list shows) so the user can act on it; removed or replaced, it is hidden.
   void SetOnTabItem(short column, Item* editor);
   void RemoveOnTabItem(short column) { SetOnTabItem(column, nullptr); }
   Item* GetOnTabItem(short column) const;
@@ -111,6 +145,10 @@ class ListBox : public Item {
   void UserSelectItems(const std::vector<short>& rows);
   void UserClick(short row, short column);
   void UserDoubleClick(short row);
+  // A drag of row from, grabbed in column, dropped on row to: the mouse move over the
+  // grabbed cell, the drag start the observers may refuse, then the drop (both rows
+  // must exist). True when the drag started.
+  bool UserDragRow(short from, short to, short column);
 
  private:
   struct Column {

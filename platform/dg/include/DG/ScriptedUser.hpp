@@ -33,6 +33,7 @@ class DialogScript {
   DialogScript& SelectText(const ItemRef& ref, const std::string& text);
   DialogScript& SelectRows(const ItemRef& ref, const std::vector<short>& rows);
   DialogScript& ClickListItem(const ItemRef& ref, short row, short column);
+  DialogScript& DragListRow(const ItemRef& ref, short from, short to, short column = 1);
   DialogScript& DoubleClick(const ItemRef& ref, Int32 index);
   DialogScript& PressHotKey(UInt16 code, UInt16 modifiers);
   DialogScript& Idle();

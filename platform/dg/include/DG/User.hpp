@@ -58,6 +58,9 @@ void SelectRows(Panel& panel, const ItemRef& ref, const std::vector<short>& rows
 void SelectTreeRows(Panel& panel, const ItemRef& ref, const std::vector<Int32>& rows);
 // A click on a list row, in a column (0: outside the columns).
 void ClickListItem(Panel& panel, const ItemRef& ref, short row, short column);
+// A list row dragged, grabbed in a column, and dropped on another row; a drag the list
+// refuses moves nothing.
+void DragListRow(Panel& panel, const ItemRef& ref, short from, short to, short column = 1);
 // A double click on a list row or a tree node.
 void DoubleClick(Panel& panel, const ItemRef& ref, Int32 index);
 
