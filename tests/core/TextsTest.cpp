@@ -24,7 +24,7 @@ TEST_F(Texts, FallbackFromTheLanguageToEnglishToNotFound) {
   Language("fin");
   EXPECT_EQ(Settings().GetStr(27), "Sparvik-ilmoitukset") << "the language's own list";
   EXPECT_EQ(Settings().GetStr(88), "Drawing plane on") << "missing in Finnish: English";
-  EXPECT_EQ(Settings().GetStr(345), "string #31200/345 not found");
+  EXPECT_EQ(Settings().GetStr(999), "string #31200/999 not found");
   Language("fin", "Eng");
   EXPECT_EQ(Settings().GetStr(27), "Sparvik notices") << "the override wins";
   char small[8];
