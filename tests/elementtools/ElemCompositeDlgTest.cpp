@@ -252,4 +252,34 @@ TEST_F(CompositeDialog, EditNewTypeAdoptsTheTypeOnOkAndRestoresOnCancel) {
   EXPECT_EQ(saved->layers.at(0).anchorname1, "after");
 }
 
+TEST_F(CompositeDialog, ResizingGivesTheTagListTheExtraRoomAndMovesTheLayersDown) {
+  static DG::Rect tags, layers, ok, remove;
+  DG::ScriptedUser::Answer(DlgId())
+      .Do("before", [](DG::ModalDialog& d) {
+        tags = d.GetItem(Dlg::kTags)->GetRect();
+        layers = d.GetItem(Dlg::kLayers)->GetRect();
+        ok = d.GetItem(Dlg::kOk)->GetRect();
+        remove = d.GetItem(Dlg::kDelete)->GetRect();
+      })
+      .Resize(40, 100)
+      .Do("after", [](DG::ModalDialog& d) {
+        const DG::Rect t = d.GetItem(Dlg::kTags)->GetRect();
+        EXPECT_EQ(t.top, tags.top);
+        EXPECT_EQ(t.GetHeight(), tags.GetHeight() + 100);
+        EXPECT_EQ(t.GetWidth(), tags.GetWidth() + 40);
+        const DG::Rect l = d.GetItem(Dlg::kLayers)->GetRect();
+        EXPECT_EQ(l.top, layers.top + 100);
+        EXPECT_EQ(l.GetHeight(), layers.GetHeight());
+        EXPECT_EQ(l.GetWidth(), layers.GetWidth() + 40);
+        EXPECT_EQ(d.GetItem(Dlg::kOk)->GetRect().left, ok.left + 40);
+        EXPECT_EQ(d.GetItem(Dlg::kOk)->GetRect().top, ok.top + 100);
+        EXPECT_EQ(d.GetItem(Dlg::kDelete)->GetRect().left, remove.left + 40);
+        EXPECT_EQ(d.GetItem(Dlg::kDelete)->GetRect().top, remove.top);
+        EXPECT_EQ(List(d, Dlg::kLayers).GetTabFieldEndPosition(3), l.GetWidth()) << "columns laid out again";
+      })
+      .Cancel();
+  std::string selected;
+  EXPECT_FALSE(ShowElemCompositeDlg(store(), selected));
+}
+
 }  // namespace
