@@ -339,9 +339,11 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
           {
             CFrameOpEnv env;
             const CornerDialogRun& run = CornerDialog();
-            changed = RunElemCornerDlg(ElemCorners(), [&](CFrameElemCorners& list) {
-              return run ? run(list, picks_) : false;
-            });
+            SFrameCornerPick pick;
+            pick.pieces.assign(picks_.planks.begin(), picks_.planks.end());
+            pick.edge = picks_.edgePlank;
+            pick.other = picks_.connecting;
+            changed = run && run(ElemCorners(), pick);
           }
           if (changed) {
             picks_ = SFrameCornerPicks();
