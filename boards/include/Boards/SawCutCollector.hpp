@@ -16,8 +16,8 @@
 //     numbers in reverse order) when exactly one of "asked" and "the drawing faces
 //     the other way" holds;
 //   - hidden saw-cut objects are skipped with one NOTE per collection.
-// The element walk (opening an element's layers and their boards) lies above this
-// library: it is lent through SawCutHooks().addElementOutlines.
+// An element's layers are reached through their relations (the layer object and
+// its 4003 layers), their boards through the owner rule of Boards/BoardOwner.hpp.
 #pragma once
 #include <functional>
 #include <map>
@@ -44,15 +44,18 @@ struct CFrameSawGroup {
   int story = 0;               // of the projection copy
   CPlanePoly plane;            // through the master's origin, the view as normal
   double offsetX = 0, offsetY = 0;  // the copy's position in the drawing
+  double zoom = 1;             // the copy's zoom: drawing lengths per model length
+  std::vector<API_Guid> copies;  // the board copies whose outlines it holds, in order
   CklgeoPolyList outlines;     // merged
   std::vector<CFrameSawLine*> sawCuts;
 
   // The straight edges of the outlines, numbered (see CFrameSawEdge); closing
   // edges shorter than 0.00002 are left out.
   void GetEdges(std::vector<CFrameSawEdge>& out) const;
-  // The board's outline (all contours) mapped into the plane, moved by the offset
-  // and merged into the outlines when it is more than 0.001 wide and high.
-  bool AddOutline(const CklgeoPoly& outlineInPlane);
+  // The master board's outline (all contours) mapped into the plane, scaled by the
+  // zoom, moved by the offset and merged into the outlines when it is more than
+  // 0.001 wide and high. False when it was not added.
+  bool AddBoard(CFrameBoardPanel& master);
 };
 
 class CFrameSawCutCollector {
@@ -67,6 +70,16 @@ class CFrameSawCutCollector {
                    bool reverse, double offset);
   // Gathers the layers' outlines and the saw-cut objects of the project.
   void Collect(double offset);
+  // The board outlines of the element of the layer object (the layer and its 4003
+  // layers not yet in done, which join it) as their drawings show them; the
+  // touched groups' outlines offset by offset when |offset| > 0.0001.
+  void AddElementOutlines(const API_Guid& layerObject, kl::GuidSet& done, double offset);
+  // The outlines of the layer's own boards, into groups from index first on;
+  // every group touched is appended to touched once.
+  void AddLayerOutlines(const API_Guid& layer, std::size_t first, std::vector<CFrameSawGroup*>& touched);
+  // Offsets the groups' outlines (outer contours grow, holes shrink); a group that
+  // fails keeps its outlines and the warning names the element's ID.
+  static void OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset, const API_Guid& element);
   // The group of the layer for the board copy under key, from index first on; a
   // new one when the copy is a projection copy, else null.
   CFrameSawGroup* GetGroup(const API_Guid& layer, CFrameBoardPanel& copy, int key, std::size_t first);
@@ -91,18 +104,16 @@ class CFrameSawCutCollector {
   bool collected_ = false;
 };
 
-// What the element model lends the collector.
+// What the element palette lends the saw cuts.
 struct CFrameSawCutHooks {
-  // Adds the board outlines of the element of the layer object to the collector's
-  // groups (opening the layers not in done, which it extends), then offsets the
-  // touched groups' outlines by offset when |offset| > 0.0001.
-  std::function<void(CFrameSawCutCollector& collector, const API_Guid& layerObject, kl::GuidSet& done, double offset)>
-      addElementOutlines;
   // The board page's saw move (0 until the page sets it).
   std::function<double()> sawMove;
 };
 CFrameSawCutHooks& SawCutHooks();
 
+// The saw move the board page set; 0 without a page.
+double BoardSawMove();
+
 // The outermost environment's collector, made on first use and dropped with the
-// command's element data.
+// command's element data; throws as GetOpEnvX without an environment.
 CFrameSawCutCollector& CommandSawCutCollector();
