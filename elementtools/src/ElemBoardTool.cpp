@@ -341,7 +341,13 @@ void CFrameElemBoardTool::CutBoards() {
 int CFrameElemBoardTool::JoinBoards() {
   CFrameOpEnv env;
   CFramePlankList list;
-  list.AddSelection(0, kJoinBoardFlags);
+  {
+    // A selection the host cannot read whole fails the command: joining a part of
+    // it would be reported as the whole.
+    kl::CElemListHolder selection;
+    ReadSelection(selection, 0);
+    list.AddFromList(selection, true, nullptr, nullptr, kJoinBoardFlags);
+  }
   if (list.Count() == 0) {
     Result(Settings().GetStr(kStrSelectTargets));
     return 0;
