@@ -3,8 +3,11 @@
 // A palette is acted on now: a `palette` line plays its steps on the open palette.
 // Both take the same steps:
 //   click <item> | check <item> on|off | set <item> <number> | text <item> <text> |
-//   select <item> <index> | dblclick <item> <index> | idle | accept | cancel | close
-// where <item> is an item id, or tabcontrol/tabindex/item for an item on a tab page.
+//   select <item> <index> | choose <item> <text> | dblclick <item> <index> | idle |
+//   accept | cancel | close
+// where <item> is an item id, tabcontrol/tabindex/item for an item on a tab page, or
+// =<text> for the first item showing exactly that text (items made at run time have
+// no id a scenario could know), searched through the panel and its tab pages.
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
 // tree's rows appended to the file in the output folder, one line each: the depth,
@@ -26,12 +29,14 @@ namespace {
 struct Step {
   std::string verb;
   DG::ItemRef item{0};
+  std::string itemText;  // the item named by its text ("=<text>"), else empty
   double value = 0.0;
   std::string text;
   std::vector<Int32> rows;  // select: every index given
 };
 
 DG::ItemRef ItemOf(const std::string& word) {
+  if (!word.empty() && word[0] == '=') return DG::ItemRef(0);  // by its text, found when played
   std::vector<Int32> parts;
   size_t from = 0;
   while (true) {
@@ -58,6 +63,12 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
   while (i < a.size()) {
     Step s;
     s.verb = a[i++];
+    // Every step but the closing ones names its item first.
+    if (s.verb != "idle" && s.verb != "accept" && s.verb != "cancel" && s.verb != "close" && i < a.size() &&
+        !a[i].empty() && a[i][0] == '=') {
+      s.itemText = a[i].substr(1);
+      if (s.itemText.empty()) throw ScenarioFault("\"=\" names no item text");
+    }
     if (s.verb == "click") {
       s.item = ItemOf(next("item"));
     } else if (s.verb == "check") {
@@ -81,6 +92,9 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
         from = comma + 1;
       }
       s.value = s.rows.front();
+    } else if (s.verb == "choose") {
+      s.item = ItemOf(next("item"));
+      s.text = next("entry text");
     } else if (s.verb == "dblclick") {
       s.item = ItemOf(next("item"));
       s.value = Integer(next("index"), "index");
@@ -99,6 +113,54 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
   return steps;
 }
 
+// The panel holding the first item whose text is exactly `text`: the panel itself,
+// then its tab controls' pages in tab order, depth first; null when none shows it.
+DG::Panel* FindItemByText(DG::Panel& panel, const std::string& text, short& id) {
+  for (DG::Item* item : panel.GetItems()) {
+    if (item->GetText() == text) {
+      id = item->GetId();
+      return &panel;
+    }
+  }
+  for (DG::Item* item : panel.GetItems()) {
+    auto* tab = dynamic_cast<DG::TabControl*>(item);
+    if (tab == nullptr) continue;
+    for (short k = 1; k <= tab->GetItemCount(); ++k)
+      if (DG::TabPage* page = tab->GetTabPage(k))
+        if (DG::Panel* found = FindItemByText(*page, text, id)) return found;
+  }
+  return nullptr;
+}
+
+bool IsTree(DG::Panel& panel, const DG::ItemRef& ref);
+
+// One step on an item of the panel (a dialog or a palette).
+void PlayItemStep(DG::Panel& panel, const Step& step) {
+  DG::Panel* target = &panel;
+  DG::ItemRef ref = step.item;
+  if (!step.itemText.empty()) {
+    short id = 0;
+    target = FindItemByText(panel, step.itemText, id);
+    if (target == nullptr) throw ScenarioFault("no item shows the text \"" + step.itemText + "\"");
+    ref = DG::ItemRef(id);
+  }
+  const Step& s = step;
+  if (s.verb == "click") DG::User::Click(*target, ref);
+  else if (s.verb == "check") DG::User::Check(*target, ref, s.value != 0.0);
+  else if (s.verb == "set") DG::User::SetValue(*target, ref, s.value);
+  else if (s.verb == "text") DG::User::SetText(*target, ref, s.text);
+  else if (s.verb == "choose") DG::User::SelectText(*target, ref, s.text);
+  else if (s.verb == "select" && (s.rows.size() > 1 || IsTree(*target, ref)))
+    DG::User::SelectTreeRows(*target, ref, s.rows);
+  else if (s.verb == "select") DG::User::SelectItem(*target, ref, Int32(s.value));
+  else if (s.verb == "dblclick") DG::User::DoubleClick(*target, ref, Int32(s.value));
+}
+
+bool IsItemStep(const Step& s) {
+  return s.verb == "click" || s.verb == "check" || s.verb == "set" || s.verb == "text" || s.verb == "choose" ||
+         s.verb == "select" || s.verb == "dblclick";
+}
+
 void QueueDialogAnswer(const ScenarioLine& line) {
   NeedArgs(line, 2, true);
   const std::string& who = line.args[0];
@@ -106,13 +168,16 @@ void QueueDialogAnswer(const ScenarioLine& line) {
   DG::DialogScript& answer =
       byId ? DG::ScriptedUser::Answer(Integer(who, "dialog id")) : DG::ScriptedUser::Answer(who);
   for (const Step& s : Steps(line, 1)) {
-    if (s.verb == "click") answer.Click(s.item);
+    if (s.verb == "select" && s.rows.size() > 1) throw ScenarioFault("a dialog answer selects one index");
+    else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
+    else if (!s.itemText.empty() || s.verb == "choose")
+      answer.Do(s.verb + " " + (s.itemText.empty() ? s.item.Describe() : "\"=" + s.itemText + "\""),
+                [s](DG::ModalDialog& d) { PlayItemStep(d, s); });
+    else if (s.verb == "click") answer.Click(s.item);
     else if (s.verb == "check") answer.Check(s.item, s.value != 0.0);
     else if (s.verb == "set") answer.SetValue(s.item, s.value);
     else if (s.verb == "text") answer.SetText(s.item, s.text);
-    else if (s.verb == "select" && s.rows.size() == 1) answer.SelectItem(s.item, Int32(s.value));
-    else if (s.verb == "select") throw ScenarioFault("a dialog answer selects one index");
-    else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
+    else if (s.verb == "select") answer.SelectItem(s.item, Int32(s.value));
     else if (s.verb == "dblclick") answer.DoubleClick(s.item, Int32(s.value));
     else if (s.verb == "idle") answer.Idle();
     else if (s.verb == "accept") answer.Accept();
@@ -158,14 +223,7 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
   DG::Palette& palette = FindPalette(line.args[0]);
   std::string title = palette.GetTitle();
   for (const Step& s : Steps(line, 1)) {
-    if (s.verb == "click") DG::User::Click(palette, s.item);
-    else if (s.verb == "check") DG::User::Check(palette, s.item, s.value != 0.0);
-    else if (s.verb == "set") DG::User::SetValue(palette, s.item, s.value);
-    else if (s.verb == "text") DG::User::SetText(palette, s.item, s.text);
-    else if (s.verb == "select" && (s.rows.size() > 1 || IsTree(palette, s.item)))
-      DG::User::SelectTreeRows(palette, s.item, s.rows);
-    else if (s.verb == "select") DG::User::SelectItem(palette, s.item, Int32(s.value));
-    else if (s.verb == "dblclick") DG::User::DoubleClick(palette, s.item, Int32(s.value));
+    if (IsItemStep(s)) PlayItemStep(palette, s);
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);

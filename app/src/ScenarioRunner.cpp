@@ -370,6 +370,21 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     const GSErrCode err = v == "undo" ? ctx.host.Undo() : ctx.host.Redo();
     if (err != NoError) throw ScenarioFault("nothing to " + v + " (" + HexCode(err) + ")");
     ctx.log->push_back(v);
+  } else if (v == "marquee") {
+    // "marquee x y x y x y ...": the user draws a polygon marquee; "marquee off" removes it.
+    KnownOptions(line, {});
+    if (line.args.size() == 1 && line.args[0] == "off") {
+      ctx.host.UserMarquee({});
+      ctx.log->push_back("marquee off");
+    } else {
+      if (line.args.size() < 6 || line.args.size() % 2 != 0)
+        throw ScenarioFault("needs at least three points x y, or the word off");
+      std::vector<API_Coord> points;
+      for (size_t i = 0; i < line.args.size(); i += 2)
+        points.push_back({Number(line.args[i], "x"), Number(line.args[i + 1], "y")});
+      ctx.host.UserMarquee(points);
+      ctx.log->push_back("marquee of " + std::to_string(points.size()) + " points");
+    }
   } else if (v == "reserve") {
     // "reserve <name> [off]": another team member takes (gives back) the element.
     KnownOptions(line, {});

@@ -16,6 +16,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
@@ -235,7 +236,7 @@ void CFrameElemBoardTool::SaveSettings() {
 }
 
 void CFrameElemBoardTool::ItemEdited(short id) {
-  if (ElemToolBusy()) return;
+  if (gToolBusy) return;
   switch (id) {
     case kCutLine: case kCutPolygon: case kKeepBoth: case kKeepLeft: case kKeepRight:
       SaveSettings();
@@ -266,7 +267,7 @@ void CFrameElemBoardTool::ItemEdited(short id) {
 }
 
 void CFrameElemBoardTool::DoCommand(Int32 itemId) {
-  if (ElemToolBusy()) return;
+  if (gToolBusy) return;
   GuardPaletteCommand("boards page", [&] {
     try {
       SaveSettings();

@@ -8,6 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemLua.hpp"
@@ -134,7 +135,11 @@ CFrameElemSettingTool::CElemSettingToolBottomTab::CElemSettingToolBottomTab(DG::
 
 CFrameElemSettingTool::CFrameElemSettingTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
     : CFrameListeningPage(palette, tab, "", 250, 53), palette_(palette), paletteTab_(tab) {
-  rollDowns_ = std::make_unique<CRollDowns>(*this);
+  rollDowns_ = dynamic_cast<kl::CAcadRollDownHandler*>(&palette);
+  if (rollDowns_ == nullptr) {
+    ownRollDowns_ = std::make_unique<CRollDowns>(*this);
+    rollDowns_ = ownRollDowns_.get();
+  }
   stripTab_ = std::make_unique<DG::SimpleTab>(palette, kStripRect);
   stripTab_->AppendItem();
   stripTab_->SelectItem(1);
@@ -252,7 +257,7 @@ void CFrameElemSettingTool::BuildGroups() {
       group->tab->AppendItem();
       group->tab->SelectItem(1);
       group->page = std::make_unique<DG::TabPage>(*group->tab, 1, 250, 100);
-      group->section = std::make_unique<kl::CAcadRollDownChild>(rollDowns_.get());
+      group->section = std::make_unique<kl::CAcadRollDownChild>(rollDowns_);
       layout = DG::Rect(0, layout.bottom, 250, short(layout.bottom + 100));
       group->y = 0;
     }
@@ -424,7 +429,7 @@ void CFrameElemSettingTool::CRowEvents::CheckItemChanged(const DG::CheckItemChan
 }
 
 void CFrameElemSettingTool::OptionCheckChanged(const DG::CheckItemChangeEvent& ev) {
-  if (ElemToolBusy()) return;
+  if (gToolBusy) return;
   CFrameToolBusyScope busy;
   DG::Item* source = ev.GetSource();
   if (source == &strip_->applyAuto) {

@@ -1,4 +1,6 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
-void InstallElementTools() {}
+#include "ElementTools/ElemPalette.hpp"
+
+void InstallElementTools() { InstallElemPalette(); }

@@ -127,7 +127,10 @@ class CFrameElemSettingTool : public CFrameListeningPage {
 
   DG::Panel& palette_;
   DG::TabControl& paletteTab_;
-  std::unique_ptr<CRollDowns> rollDowns_;
+  // The palette's roll-down handler (it forwards its hooks to this page), else one
+  // of the page's own.
+  std::unique_ptr<CRollDowns> ownRollDowns_;
+  kl::CAcadRollDownHandler* rollDowns_ = nullptr;
   std::unique_ptr<DG::SimpleTab> stripTab_;
   std::unique_ptr<CElemSettingToolBottomTab> strip_;
   std::vector<COptionGroup> groups_;

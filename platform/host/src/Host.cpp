@@ -78,6 +78,19 @@ void Host::UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicke
   impl_->clicked = API_Guid{};
 }
 
+void Host::UserMarquee(const std::vector<API_Coord>& points) {
+  Model& m = impl_->model;
+  m.marquee.clear();
+  m.marqueeType = HostSelType::Empty;
+  if (points.empty()) return;
+  // Stored closed, 1-based like a memo polygon: a dummy first point, the points and
+  // the first one again.
+  m.marquee.push_back(API_Coord{});
+  m.marquee.insert(m.marquee.end(), points.begin(), points.end());
+  m.marquee.push_back(points.front());
+  m.marqueeType = HostSelType::MarqueePoly;
+}
+
 void Host::FailFunction(HostAPI::Slot slot, GSErrCode code, int times) {
   impl_->faults.FailSlot(static_cast<int>(slot), code, times);
 }

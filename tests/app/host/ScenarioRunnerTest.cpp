@@ -13,6 +13,8 @@
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
+#include "DG/PopUp.hpp"
+#include "DG/TabControl.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpSystem/Clipboard.hpp"
@@ -80,6 +82,8 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"palette \"Nope\" click 1", "s.scn:1: palette: no open palette \"Nope\""},
       {"dialog \"Settings\" push 3", "s.scn:1: dialog: unknown step \"push\""},
       {"dialog \"Settings\" set 3", "s.scn:1: dialog: missing value after \"3\""},
+      {"dialog \"Settings\" choose 3", "s.scn:1: dialog: missing entry text after \"3\""},
+      {"dialog \"Settings\" click \"=\"", "s.scn:1: dialog: \"=\" names no item text"},
       {"answer maybe", "s.scn:1: answer: answer \"maybe\" is not a whole number"},
       {"key 0 alt", "s.scn:1: key: no palette is open"},
       {"key 0 ctrl", "s.scn:1: key: a key takes alt and shift, not \"ctrl\""},
@@ -91,6 +95,9 @@ TEST_F(ScenarioRunner, ErrorsNameLineActionAndReason) {
       {"click 1 2 3 normal=0,0,0", "s.scn:1: click: normal= must not be zero"},
       {"clipboard ../c.txt", "s.scn:1: clipboard: path \"../c.txt\" must not climb out with \"..\""},
       {"clipboard c.txt", "s.scn:1: clipboard: the clipboard holds no text"},
+      {"marquee 0 0 1 1", "s.scn:1: marquee: needs at least three points x y, or the word off"},
+      {"marquee 0 0 1 1 2", "s.scn:1: marquee: needs at least three points x y, or the word off"},
+      {"marquee 0 0 1 1 a 2", "s.scn:1: marquee: x \"a\" is not a number"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);
@@ -211,6 +218,43 @@ TEST_F(ScenarioRunner, AQuestionTheScenarioDidNotAnswerFailsTheLine) {
   EXPECT_TRUE(answered.status.ok) << answered.status.error;
   EXPECT_TRUE(answered.notices.empty());
   palette.EndEventProcessing();
+}
+
+// `choose` takes a popup's or split button's entry by its text, and "=<text>" names
+// an item by the text it shows, also on a tab page and inside a dialog.
+TEST_F(ScenarioRunner, ChooseTakesAnEntryByItsTextAndItemsAreFoundByTheirText) {
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  DG::SimpleTab tab(palette, DG::Rect(0, 40, 200, 100));
+  tab.AppendItem();
+  DG::TabPage page(tab, 1, 200, 60);
+  DG::PopUp popup(page, 3);
+  for (const char* entry : {"EW-195", "IW-95", "F-220"}) popup.AppendItem(entry);
+  DG::CheckBox made(page, DG::Rect(0, 30, 100, 18));
+  made.SetText("Lintels by opening width");
+  palette.BeginEventProcessing();
+  const std::string item = std::to_string(tab.GetId()) + "/1/3";
+  const spapp::ScenarioResult r = Run("palette Tools choose " + item + " IW-95 check \"=Lintels by opening width\" on");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_EQ(popup.GetSelectedItem(), 2);
+  EXPECT_TRUE(made.IsChecked());
+  const std::string missing = ErrorOnFreshHost("palette Tools choose " + item + " W-1");
+  EXPECT_NE(missing.find("has no entry \"W-1\" (entries: \"EW-195\", \"IW-95\", \"F-220\")"), std::string::npos)
+      << missing;
+  EXPECT_NE(ErrorOnFreshHost("palette Tools click \"=Nothing like it\"").find("no item shows the text \"Nothing like it\""),
+            std::string::npos);
+  palette.EndEventProcessing();
+}
+
+// The user's marquee: drawn as a closed polygon the add-on reads, and removed.
+TEST_F(ScenarioRunner, AMarqueeIsDrawnAndRemoved) {
+  ASSERT_TRUE(Run("marquee 0 0 2 0 2 1").status.ok);
+  EXPECT_EQ(host_.Db().marqueeType, HostSelType::MarqueePoly);
+  ASSERT_EQ(host_.Db().marquee.size(), 5u) << "1-based and closed";
+  EXPECT_EQ(host_.Db().marquee[4].x, 0.0);
+  EXPECT_EQ(host_.Db().marquee[2].x, 2.0);
+  ASSERT_TRUE(Run("marquee off").status.ok);
+  EXPECT_EQ(host_.Db().marqueeType, HostSelType::Empty);
+  EXPECT_TRUE(host_.Db().marquee.empty());
 }
 
 // Answers, clicks and file names a scenario queued and nothing asked for are said at

@@ -199,6 +199,9 @@ class Host {
   void SendProjectEvent(Int32 event, Int32 param = 0);
   // Changes the selection as a user would (delivered to selection handlers).
   void UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked = API_Guid{});
+  // Draws a polygon marquee through the points as a user would (closed by the host;
+  // no points: the marquee goes). The selection stays.
+  void UserMarquee(const std::vector<API_Coord>& points);
 
   // --- teamwork -----------------------------------------------------------------
   // Marks the element as reserved by another team member (or frees it): changing

@@ -1,0 +1,105 @@
+// The element source list (ElemSources.hpp).
+#include "ElementTools/ElemSources.hpp"
+
+#include "Core/DialogHelpers.hpp"
+#include "Core/FrameSettings.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/UiServices.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+// The element drawing's frame and its layer.
+constexpr Int32 kRelFramesLayer = 4002;
+// Flag bits of an owner relation that does not count (attached from outside, listed
+// under the master layer).
+constexpr UInt8 kOwnerNotCounting = 0x3;
+// Host filter bits: shown on the floor plan (6) or anywhere shown (2).
+constexpr UInt32 kFilterFloorPlan = 6;
+constexpr UInt32 kFilterShown = 2;
+
+bool IsSourceType(Int32 type) {
+  return type == HostElemType::Wall || type == HostElemType::Slab || type == HostElemType::Roof;
+}
+
+}  // namespace
+
+int SourceKindOf(Int32 hostType) {
+  if (hostType == HostElemType::Roof) return 1;
+  if (hostType == HostElemType::Slab) return 2;
+  return 0;
+}
+
+bool CFrameElemSources::Classify(const HostElementRecord& element, API_Guid& target) {
+  CFrameElemRelations relations;
+  if (!relations.OpenElem(element, false)) return false;
+  for (const auto& [key, r] : relations.relations.Relations()) {
+    const bool decides = r.type == kRelInDrawing || r.type == kRelFramesLayer ||
+                         (r.type == kRelMemberOf && (r.flag2 & kOwnerNotCounting) == 0);
+    if (!decides) continue;
+    HostElementRecord read{};
+    if (kl::GetElemByGuid(0, r.guid, read) != NoError) return false;
+    target = r.guid;
+    return true;
+  }
+  return false;
+}
+
+bool CFrameElemSources::Filter(const HostElementRecord& element, GSErrCode& error) {
+  const Int32 type = element.header.typeID;
+  if (IsSourceType(type)) return true;
+  if (type != HostElemType::Object) return false;
+  CFrameSettings& settings = Settings();
+  if (mode_ == 2 && settings.IsLibPartOf(element.object.libInd, FramePart::Board)) return false;
+  if (settings.IsLibPartOf(element.object.libInd, FramePart::Element)) return true;
+  if (following_) return false;
+  API_Guid target{};
+  if (!Classify(element, target)) return false;
+  if (mode_ == 1 || mode_ == 2) {
+    following_ = true;
+    try {
+      error = AddElemByGuid(0, target);
+    } catch (...) {
+      following_ = false;
+      throw;
+    }
+    following_ = false;
+    if (error == APIERR_BADID || error == APIERR_DELETED) error = NoError;
+  }
+  return false;
+}
+
+bool CollectElemSources(std::vector<API_Guid>& out, Int32 type, Int32 alertText, bool fallback, int mode) {
+  out.clear();
+  CFrameElemSources list(mode);
+  const GSErrCode err = list.FillFromSelection(type == 6 ? 0 : type, false, true, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
+  if (list.Count() == 0 && fallback) {
+    const UInt32 bits = GetCurrWindowType() == HostDatabaseType::FloorPlan ? kFilterFloorPlan : kFilterShown;
+    if (type != 0) {
+      list.Fill(type == 6 ? HostElemType::Object : type, bits, true);
+    } else {
+      kl::CElemListHolder all;
+      AddStructuralElems(all, bits);
+      for (std::size_t i = 0; i < all.Count(); ++i) {
+        HostElementRecord e{};
+        if (all.GetElem(i, e) == NoError) list.AddElem(e);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const kl::CElemListHolder::CElem* item = list.GetItem(i);
+    if (type == 6) {
+      // Element layer objects only.
+      HostElementRecord e{};
+      if (list.GetElem(i, e) != NoError || e.header.typeID != HostElemType::Object ||
+          !Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+        continue;
+    }
+    out.push_back(item->guid);
+  }
+  if (!out.empty()) return true;
+  if (alertText != 0) Settings().AlertResF(alertText);
+  return false;
+}
