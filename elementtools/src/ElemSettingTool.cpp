@@ -617,7 +617,9 @@ int CFrameElemSettingTool::Apply() {
         stop = true;
       }
       if (stop) {
-        // Nothing of this element stays; the elements before it are saved.
+        // Nothing of this element stays; the elements before it are saved. The
+        // element lets go of its planks before their handlers go.
+        element.Close();
         DropHandlersFrom(mark);
         break;
       }
@@ -663,6 +665,7 @@ int CFrameElemSettingTool::RunButtonOption(COptionRow& row) {
         stop = true;
       }
       if (stop) {
+        element.Close();
         DropHandlersFrom(mark);
         break;
       }

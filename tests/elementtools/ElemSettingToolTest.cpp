@@ -55,6 +55,7 @@ function Set(s) note("Set c") end function Reset(s) note("Reset c") end</script>
 calls = 0
 function Set(s) calls = calls + 1 if calls == 2 then error("bad element") end note("Set bad") end
 function Reset(s) end</script></option>
+  <option id="o'q]" name="Quoted"><script>function Set(s) end function Reset(s) end</script></option>
   <option id="refresh" type="button" name="Refresh markings"><script ref="note">
 function OnPreSet() calls = 0 note("OnPreSet") end
 function Set(s) calls = calls + 1 if calls == 3 then gbCancel = true else note("Set refresh") end end</script></option>
@@ -108,7 +109,7 @@ TEST_F(OptionsPage, GroupsGetSectionsAndTheDefaultGroupIsMadeOnce) {
   std::vector<std::string> shown;
   for (const T::COptionGroup& g : Page().Groups())
     if (g.section != nullptr) shown.push_back(g.id + ":" + g.name + ":" + std::to_string(g.rows.size()));
-  EXPECT_EQ(shown, (std::vector<std::string>{"framing:Framing:2", "openings:openings:3", "default:Default:2"}))
+  EXPECT_EQ(shown, (std::vector<std::string>{"framing:Framing:2", "openings:openings:3", "default:Default:3"}))
       << "no section for a group without options; an unknown groupid lands in the default group";
   EXPECT_EQ(Row("studs").settings->GetText(), "Settings...");
   EXPECT_EQ(Row("studs").reset->GetText(), "Reset");
@@ -190,6 +191,18 @@ TEST_F(OptionsPage, AFailingElementKeepsNothingAndTheOnesBeforeAreCounted) {
   EXPECT_EQ(State(two[0], "bad"), -1) << "the failing element as it was";
   ASSERT_FALSE(SpSystem::MessageBoxLog().empty());
   EXPECT_NE(SpSystem::MessageBoxLog().back().text.find("bad element"), std::string::npos);
+}
+
+TEST_F(OptionsPage, OptionIdsAreComparedAsAttributes) {
+  Page();
+  CheckRow("o'q]", false);
+  XMLItem options = LoadGlobalOptionXml().Options(), node;
+  ASSERT_FALSE(GetElemOptionNode(options, "o'q]", &node, false)) << "the quoted id is stored as it is";
+  EXPECT_STREQ(node.GetAttr("state"), "0");
+  CheckRow("o'q]", true);
+  options = LoadGlobalOptionXml().Options();
+  ASSERT_FALSE(GetElemOptionNode(options, "o'q]", &node, false));
+  EXPECT_STREQ(node.GetAttr("state"), "1");
 }
 
 TEST_F(OptionsPage, AButtonOptionCancelledAtTheThirdElementReportsTwo) {
