@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/SawCut.hpp"
+#include "Core/ChangeHandler.hpp"
+#include "Core/FrameSettings.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "Boards/BoardUpdate.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Plank/BodySource.hpp"
@@ -57,6 +61,20 @@ bool BoardOutline(IFramePlankHandler& plank, CklgeoPoly& outline) {
   return true;
 }
 
+// The saw-cut objects the user changed or made are normalised (their iX1/iY1 moved
+// into the position, A and B kept at the line's extents).
+void ApplySawCutChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
+  for (const auto& [guid, change] : changes.Changes()) {
+    if ((change.flags & (kChangeIgnore | kChangeDeleted)) != 0) continue;
+    if ((change.flags & (kChangeChanged | kChangeNew)) == 0) continue;
+    HostElementRecord element{};
+    if (kl::GetElemByGuid(change.elemType, guid, element) != NoError || !IsSawCutObject(element)) continue;
+    // The normalising change is the step's own: not recorded as another change.
+    CFrameChangeHandler::Suspension hold(changes);
+    UpdateSawCutObject(element);
+  }
+}
+
 }  // namespace
 
 void InstallBoards() {
@@ -72,4 +90,5 @@ void InstallBoards() {
     return std::make_unique<CFrameUpdateBoard>(summary);
   };
   updates.afterPasses = UpdateChangedBoards;
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::SawCuts, ApplySawCutChanges);
 }

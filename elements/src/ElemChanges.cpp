@@ -1,5 +1,6 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
+#include "Elements/ElemSawCuts.hpp"
 
 #include "Elements/ElemAttach.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -144,4 +145,5 @@ void InstallElements() {
   InstallElemRenumbering();
   InstallElemBoardUpdates();
   InstallElemAttach();
+  InstallElemSawCuts();
 }

@@ -133,8 +133,8 @@ bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>
   return targets.size() > before;
 }
 
-std::vector<CFrameSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness) {
-  std::vector<CFrameSawLine> lines;
+std::vector<CFrameLayerSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness) {
+  std::vector<CFrameLayerSawLine> lines;
   const double reach = 2 * thickness, allowed = std::min(kOverCutInside, thickness);
   // How far the stretch from (x1, y1) to (x2, y2) runs inside the outlines.
   const auto inside = [&](double x1, double y1, double x2, double y2) {
@@ -152,7 +152,7 @@ std::vector<CFrameSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines
         const double length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
         if (length <= 0) continue;
         const double ux = (e.x2 - e.x1) / length, uy = (e.y2 - e.y1) / length;
-        CFrameSawLine line{e.x1, e.y1, e.x2, e.y2, 0};
+        CFrameLayerSawLine line{e.x1, e.y1, e.x2, e.y2, 0};
         if (inside(e.x1 - ux * reach, e.y1 - uy * reach, e.x1, e.y1) < allowed) line.flags |= 1;
         // Measured from the far end towards the corner: a walk that starts on the
         // outline's corner would count as starting inside.

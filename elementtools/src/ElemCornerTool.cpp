@@ -10,6 +10,7 @@
 #include "Core/FrameSettings.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemLua.hpp"
@@ -289,7 +290,7 @@ void CFrameElemCornerTool::UpdateStatus() {
 }
 
 void CFrameElemCornerTool::ItemEdited(short id) {
-  if (ElemToolBusy()) return;
+  if (gToolBusy) return;
   switch (id) {
     case kLeft: case kRight: case kTop: case kBottom: case kFindConnecting: case kAdjustConnecting: case kReplank:
     case kLeftPopup: case kRightPopup: case kTopPopup: case kBottomPopup:
@@ -302,7 +303,7 @@ void CFrameElemCornerTool::ItemEdited(short id) {
 }
 
 void CFrameElemCornerTool::DoCommand(Int32 itemId) {
-  if (ElemToolBusy()) return;
+  if (gToolBusy) return;
   GuardPaletteCommand("corner page", [&] {
     try {
       SaveCorners();
@@ -339,9 +340,11 @@ void CFrameElemCornerTool::DoCommand(Int32 itemId) {
           {
             CFrameOpEnv env;
             const CornerDialogRun& run = CornerDialog();
-            changed = RunElemCornerDlg(ElemCorners(), [&](CFrameElemCorners& list) {
-              return run ? run(list, picks_) : false;
-            });
+            SFrameCornerPick pick;
+            pick.pieces.assign(picks_.planks.begin(), picks_.planks.end());
+            pick.edge = picks_.edgePlank;
+            pick.other = picks_.connecting;
+            changed = run && run(ElemCorners(), pick);
           }
           if (changed) {
             picks_ = SFrameCornerPicks();

@@ -9,6 +9,9 @@
 #include "Core/PaletteSet.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
+#include "ElementTools/ElemBoardTool.hpp"
+#include "ElementTools/ElemCornerTool.hpp"
+#include "ElementTools/ElemSettingTool.hpp"
 #include "Palettes/PlaceholderPage.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 
@@ -20,6 +23,15 @@ CFrameToolPaletteElem* gElem = nullptr;
 
 CFrameToolChild* BuildAddEdit(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
   return new CFrameElemAddEditTool(palette, tab);
+}
+CFrameToolChild* BuildCorners(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
+  return new CFrameElemCornerTool(palette, tab);
+}
+CFrameToolChild* BuildOptions(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
+  return new CFrameElemSettingTool(palette, tab);
+}
+CFrameToolChild* BuildBoards(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
+  return new CFrameElemBoardTool(palette, tab);
 }
 
 // Builds page n from the table; n becomes the number built.
@@ -35,10 +47,10 @@ CFrameToolChild* BuildElemPage(CFrameToolPaletteBase& palette, DG::TabControl& t
 // The pages in button order: icon, tooltip title, help anchor, builder.
 const SElemPageEntry kElemPages[kElemPageCount] = {
     {32671, "Add and edit elements", "sppalelemedit", &BuildAddEdit},
-    {32670, "Corners and joints", "sppalelemcorner", nullptr},
-    {32669, "Set element options", "sppalelemoptions", nullptr},
+    {32670, "Corners and joints", "sppalelemcorner", &BuildCorners},
+    {32669, "Set element options", "sppalelemoptions", &BuildOptions},
     {32641, "Projections and\nattaching && detaching\nplanks to/from elements", "sppalelemproj", nullptr},
-    {32672, "Board and panel tools", "sppalelemboard", nullptr},
+    {32672, "Board and panel tools", "sppalelemboard", &BuildBoards},
 };
 
 CFrameToolPaletteElem* ElemPalette() { return gElem; }

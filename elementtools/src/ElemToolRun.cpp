@@ -21,11 +21,6 @@ bool IsLayerPart(Int32 libInd) { return Settings().IsLibPartOf(libInd, FramePart
 
 }  // namespace
 
-bool& ElemToolBusy() {
-  static bool busy = false;
-  return busy;
-}
-
 CFrameElemOptionXml LoadGlobalOptionXml() {
   CFrameElemOptionXml xml;
   const kl::CAcadChunk* header = nullptr;

@@ -120,7 +120,7 @@ namespace {
 
 // The labels failures of the registered steps are logged with, by CFrameChangeStep.
 constexpr const char* kStepLabels[kChangeStepCount] = {"FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges",
-                                                        "FRAME_FasciaApplyChanges"};
+                                                        "FRAME_FasciaApplyChanges", "FRAME_SawCutApplyChanges"};
 
 void MarkListDeleted(CFrameOpEnv& env, const kl::GuidSet& deleteList) {
   for (const API_Guid& guid : deleteList)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/SawCut.hpp"
 #include "Boards/BoardToPlanks.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
@@ -74,6 +75,30 @@ bool SupportPoint(const CFrameMcReinforce& reinforce, IFramePlankHandler& plank,
   y = low->y;
   parent.faces[sideIndex].MapPointFrom(sides[sideIndex].face, &x, &y, false);
   return true;
+}
+
+// The script table of one saw line ("mc_sawcuts").
+void PushSawLineToLua(const CFrameSawLine& line, lua_State* L) {
+  // Radians to degrees, as the machine scripts read the blade angle.
+  constexpr double kDegreesPerRadian = 57.29577951308232;
+  lua_createtable(L, 0, 12);
+  const auto number = [L](const char* key, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+  };
+  number("x1", line.x1);
+  number("y1", line.y1);
+  number("x2", line.x2);
+  number("y2", line.y2);
+  number("angledeg", line.angle * kDegreesPerRadian);
+  number("depth", line.depth);
+  number("overbeg", (line.overCut & 1) != 0 ? 1 : 0);
+  number("overend", (line.overCut & 2) != 0 ? 1 : 0);
+  number("bladeside", line.bladeSide);
+  number("ishole", line.isHole);
+  number("lineindex", line.lineIndex);
+  lua_pushstring(L, GS::Guid(line.guid).ToString().c_str());
+  lua_setfield(L, -2, "elemguid");
 }
 
 }  // namespace
@@ -261,7 +286,24 @@ int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
 int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/McSawcuts: missing element guid");
   GetOpEnvX();
-  RaiseLuaError(L, "sp_request/McSawcuts: element layers are not available");
+  const auto& sawLines = LuaHooks().sawLines;
+  if (!sawLines) RaiseLuaError(L, "sp_request/McSawcuts: element layers are not available");
+  const char* text = lua_tostring(L, 2);
+  GS::Guid guid;
+  if (text == nullptr || !guid.FromString(text)) RaiseLuaError(L, "sp_request/McSawcuts: bad element guid");
+  const bool reverse = argc >= 2 && lua_toboolean(L, 3) != 0;
+  std::vector<CFrameSawLine> lines;
+  sawLines(guid, lines, reverse);
+  if (lines.empty()) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, static_cast<int>(lines.size()), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    PushSawLineToLua(lines[i], L);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
 }
 
 int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {

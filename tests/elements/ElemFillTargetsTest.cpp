@@ -83,12 +83,12 @@ TEST(LayerSawLines, AnEndGetsItsOverCutFlagUnlessTheSawWouldRunIntoTheBoard) {
       {1, 3, 0, 3, 3}, {0, 3, 0, 0, 3},
   };
   for (const double thickness : {0.012, 0.0005}) {
-    const std::vector<CFrameSawLine> lines = LayerSawLines({l}, thickness);
+    const std::vector<CFrameLayerSawLine> lines = LayerSawLines({l}, thickness);
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
       // The contour may start at another corner: find the edge by its start.
-      const CFrameSawLine* line = nullptr;
-      for (const CFrameSawLine& s : lines)
+      const CFrameLayerSawLine* line = nullptr;
+      for (const CFrameLayerSawLine& s : lines)
         if (std::fabs(s.x1 - expected[i].x1) + std::fabs(s.y1 - expected[i].y1) < 1e-9) line = &s;
       ASSERT_NE(line, nullptr) << i;
       EXPECT_NEAR(line->x2, expected[i].x2, 1e-9) << i;

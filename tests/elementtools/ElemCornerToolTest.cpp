@@ -208,8 +208,8 @@ TEST_F(CornerPage, PicksTakePlanksAndTheConnectingMasterLayer) {
 
   // A confirmed custom corner dialog gets the picks and clears them.
   std::size_t handed = 0;
-  SetCornerDialogRun([&](CFrameElemCorners&, const SFrameCornerPicks& picks) {
-    handed = picks.planks.size();
+  SetCornerDialogRun([&](CFrameElemCorners&, const SFrameCornerPick& pick) {
+    handed = pick.pieces.size();
     return true;
   });
   Click(T::kCustomCorners);

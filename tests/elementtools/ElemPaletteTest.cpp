@@ -10,6 +10,8 @@
 #include "DG/User.hpp"
 #include "ElemFixture.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
+#include "ElementTools/ElemBoardTool.hpp"
+#include "ElementTools/ElemCornerTool.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/Install.hpp"
 #include "Palettes/MainTools.hpp"
@@ -32,7 +34,6 @@ struct ElemPaletteTest : elemtest::ElemFixture {
     EXPECT_TRUE(ToggleToolPalette(kPalElement, 1));
     return *ElemPalette();
   }
-  static std::string PageTitle(CFrameToolPaletteElem& palette) { return palette.CurrentPage()->GetTitle(); }
 };
 
 TEST_F(ElemPaletteTest, AZeroedRecordOpensPageOneAndStoresIt) {
@@ -48,13 +49,13 @@ TEST_F(ElemPaletteTest, AZeroedRecordOpensPageOneAndStoresIt) {
 TEST_F(ElemPaletteTest, PageButtonsSwitchPagesAndTheNumberSurvivesReopening) {
   CFrameToolPaletteElem& palette = Open();
   DG::User::Check(palette, DG::ItemRef(5), true);
-  EXPECT_EQ(PageTitle(palette), "Board and panel tools");
+  EXPECT_NE(dynamic_cast<CFrameElemBoardTool*>(palette.CurrentPage()), nullptr) << "the boards page";
   EXPECT_TRUE(palette.Button(5).IsChecked());
   EXPECT_FALSE(palette.Button(1).IsChecked());
   EXPECT_EQ(Settings().Block().GetInt(Frs1::kElementPage), 5);
   ASSERT_FALSE(ToggleToolPalette(kPalElement, 1)) << "the second toggle closes";
   EXPECT_EQ(ElemPalette(), nullptr);
-  EXPECT_EQ(PageTitle(Open()), "Board and panel tools") << "the remembered page";
+  EXPECT_NE(dynamic_cast<CFrameElemBoardTool*>(Open().CurrentPage()), nullptr) << "the remembered page";
 }
 
 TEST_F(ElemPaletteTest, ASwitchDuringAnInputCancelsTheInputAndKeepsThePage) {
@@ -70,7 +71,7 @@ TEST_F(ElemPaletteTest, ASwitchDuringAnInputCancelsTheInputAndKeepsThePage) {
   EXPECT_EQ(Settings().Block().GetInt(Frs1::kElementPage), 1);
   EXPECT_FALSE(gToolBusy) << "the scope puts the flag back";
   DG::User::Check(palette, DG::ItemRef(2), true);
-  EXPECT_EQ(PageTitle(palette), "Corners and joints");
+  EXPECT_NE(dynamic_cast<CFrameElemCornerTool*>(palette.CurrentPage()), nullptr) << "the corner page";
 }
 
 TEST_F(ElemPaletteTest, ReopeningReloadsTheCatalogueEvenWhenTheFileSeemsUnchanged) {

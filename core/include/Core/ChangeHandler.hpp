@@ -37,9 +37,10 @@ constexpr Int32 kChangeCodeDeleted = kChangeFromHost | kChangeDeleted;
 
 // The steps other subsystems add to every Apply, in the order they run, after the
 // change summary is rebuilt and before the planks' own step: the element layers,
-// the weatherboards, the fascias. A step no subsystem registered is not run.
-enum class CFrameChangeStep { Elements, Covers, Fascias };
-constexpr std::size_t kChangeStepCount = 3;
+// the weatherboards, the fascias, the saw-cut objects. A step no subsystem
+// registered is not run.
+enum class CFrameChangeStep { Elements, Covers, Fascias, SawCuts };
+constexpr std::size_t kChangeStepCount = 4;
 
 // One host notification as the change handler takes it.
 struct CFrameNotifyRecord {
@@ -66,8 +67,8 @@ class CFrameChangeHandler {
   // Applies the collected changes in `env`: the change summary, the registered
   // steps, then the add-on's own step; `summary` (may be null) receives what the
   // plank updater found. Answers false when a step failed (logged with its label:
-  // "FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges", "FRAME_FasciaApplyChanges"
-  // or "internal"); the steps after a failed one are not run.
+  // "FRAME_ElemApplyChanges", "FRAME_CoverApplyChanges", "FRAME_FasciaApplyChanges",
+  // "FRAME_SawCutApplyChanges" or "internal"); the steps after a failed one are not run.
   bool Apply(CFrameOpEnv& env, CFrameChangeSummary* summary);
   // A step is given the records and the delete list, whose elements are deleted
   // inside the environment's command.

@@ -41,6 +41,9 @@ class CFrameLayerBoarding;
 class IFramePlankHandler;
 struct SFrameElemUpdateArea;
 struct CFrameAttachContext;
+namespace kl {
+class CAcadElemSelect;
+}
 
 // The host object of a layer. The layer saves it itself: it is never registered in
 // an environment's container.
@@ -319,6 +322,14 @@ class CFrameElem : public IFrameRenumElem {
   bool AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* context, UInt8 relationFlags,
                    IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
                    CFrameElemPlanks::CPlank** entry = nullptr);
+
+  // --- saw cuts (ElemSawCuts.cpp, Elements/ElemSawCuts.hpp) ---
+  // Saw-cut objects along the merged outlines of the layer's boards in every
+  // element drawing that shows them, grown by sawMove; only the drawings of the
+  // given projections when any is given. Each object made is added to collected;
+  // true when any was made. Throws kl::CAcadException "Creating saw line failed".
+  bool CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
+                     double sawMove);
 
   XMLItem typeNode;
   CFrameElemTypeLayer layerDef;

@@ -26,7 +26,7 @@ bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>
 
 // A saw line along a straight edge of a layer's boards: its ends and its over-cut
 // flags (bit 0 at the start, bit 1 at the end: the saw may run on past that end).
-struct CFrameSawLine {
+struct CFrameLayerSawLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   int flags = 0;
 };
@@ -34,4 +34,4 @@ struct CFrameSawLine {
 // gets its over-cut flag when the edge, carried on past it by twice the thickness,
 // runs inside the outlines for less than min(0.001, thickness), so the saw never
 // over-cuts into a board at an inner corner.
-std::vector<CFrameSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness);
+std::vector<CFrameLayerSawLine> LayerSawLines(const std::vector<CklgeoPoly>& outlines, double thickness);

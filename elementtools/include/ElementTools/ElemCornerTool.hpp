@@ -23,6 +23,7 @@
 #include "DG/Button.hpp"
 #include "DG/CheckItem.hpp"
 #include "DG/StaticText.hpp"
+#include "Elements/ElemCornerLearn.hpp"
 #include "Elements/ElemOptions.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -39,10 +40,10 @@ struct SFrameCornerPicks {
   API_Guid edgePlank{};
   API_Guid connecting{};
 };
-// The custom corner dialog over the list with the picks; true when the user
-// confirmed a change. Filled by the dialog's library; the page runs it through
-// RunElemCornerDlg. Without one the page's button changes nothing.
-using CornerDialogRun = std::function<bool(CFrameElemCorners& list, const SFrameCornerPicks& picks)>;
+// The custom corner dialog's run over the list with the picks (pieces in GUID
+// order); true when the user confirmed. Filled at start with the dialog's run
+// routine; without one the page's button changes nothing.
+using CornerDialogRun = std::function<bool(CFrameElemCorners& list, const SFrameCornerPick& picks)>;
 void SetCornerDialogRun(CornerDialogRun run);
 
 class CFrameElemCornerTool : public CFrameListeningPage {

@@ -1,13 +1,11 @@
-// What the pages of the element palette share: the busy flag that keeps one change
-// handler or interactive input at a time, the global option and corner XML the
-// options and corner pages show ("FESE"), the elements a page works on, and the run
-// of a page operation as one undoable command.
+// What the corner, options and boards pages of the element palette share: the
+// global option and corner XML the options and corner pages show ("FESE"), the
+// elements a page works on, and the run of a page operation as one undoable command.
 //
 // Guarantees:
 //   - a page operation is all or nothing: what its work throws, and a Close that
 //     could not write everything, fail the host's undo step (nothing of it stays);
-//     the exception is thrown again after the step, to the page's command handler;
-//   - the busy flag is cleared when its scope ends, on every path.
+//     the exception is thrown again after the step, to the page's command handler.
 #pragma once
 #include <functional>
 #include <vector>
@@ -19,21 +17,6 @@ class CFrameOpEnv;
 namespace kl {
 class CElemListHolder;
 }
-
-// Set while an interactive input or a page's change handler runs: page switches are
-// then refused and the pages' item events ignored.
-bool& ElemToolBusy();
-// Holds the busy flag for its scope (the value before comes back).
-class CFrameToolBusyScope {
- public:
-  CFrameToolBusyScope() : was_(ElemToolBusy()) { ElemToolBusy() = true; }
-  ~CFrameToolBusyScope() { ElemToolBusy() = was_; }
-  CFrameToolBusyScope(const CFrameToolBusyScope&) = delete;
-  CFrameToolBusyScope& operator=(const CFrameToolBusyScope&) = delete;
-
- private:
-  bool was_;
-};
 
 // The global option and corner XML (preference block "FESE"): loaded (absent:
 // both empty) and stored whole.

@@ -63,6 +63,9 @@ struct CFrameElemOpEnvData {
   // The elements whose layers' holes the weight of this command took as windows
   // (their note is logged once per command).
   kl::GuidSet holesAsWindowsNoted;
+  // The saw-cut collector of the command (Boards/SawCutCollector.hpp), made by the
+  // first "mc_sawcuts" request; held here untyped, as the boards lie above.
+  std::shared_ptr<void> sawCutCollector;
 };
 
 class CFrameOpEnvCaches {

@@ -10,6 +10,7 @@
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "PlankLook.hpp"
+#include "SawCutLook.hpp"
 
 namespace SpHost {
 
@@ -21,7 +22,8 @@ struct LookRegistry {
   std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()},
                                          {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
                                          {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
-                                         {GS::Guid::Parse(kElementStampGuid), ElementStampLook()}};
+                                         {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
+                                         {GS::Guid::Parse(kSawCutGuid), SawCutLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -141,6 +141,8 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   API_Guid plainGuid_{};  // the element opened by ">" + GUID, null otherwise
 };
 
+struct CFrameSawLine;
+
 // A plank's weatherboard record as the script requests hand it on: the record's
 // GUID, its plane a·x + b·y + c·z + d = 0 and its direction.
 struct CFrameCoverData {
@@ -164,6 +166,9 @@ struct CFrameLuaHooks {
   std::function<bool(const std::string& sample, std::size_t count, bool sameId, std::vector<std::string>& ids,
                      std::string& error)>
       moduleIds;
+  // The saw lines of the element of the layer object (its first layer), in the
+  // layer's face plane, for "mc_sawcuts"; reversed when asked.
+  std::function<void(const API_Guid& layer, std::vector<CFrameSawLine>& out, bool reverse)> sawLines;
 };
 CFrameLuaHooks& LuaHooks();
 

@@ -1,0 +1,429 @@
+// The saw-cut collector (Boards/SawCutCollector.hpp).
+#include "Boards/SawCutCollector.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "Boards/BoardOwner.hpp"
+#include "Boards/BoardPanel.hpp"
+#include "Boards/BoardProjection.hpp"
+#include "Core/FrameSettings.hpp"
+#include "GSRoot/Guid.hpp"
+#include "ACAPI/HostCalls.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
+#include "KlgeoPoly/Line2D.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankFrame.hpp"
+#include "Plank/Relations.hpp"
+
+namespace {
+
+// Half the width of the strip a cut is boxed in, for the duplicate and group tests.
+constexpr double kStripHalf = 0.001;
+// Boxes this close count as touching.
+constexpr double kTouchGap = 0.0001;
+// A cut's box reaches half a story up from its story: cuts of one story meet.
+constexpr double kStoryDepth = 0.5;
+// Collinear within this: the lines lie on one saw path.
+constexpr double kCollinearTol = 0.001;
+// Lines on one path sharing at least this much are the same cut.
+constexpr double kDuplicateOverlap = 0.01;
+// A board narrower or lower than this adds nothing to a group.
+constexpr double kMinBoardExtent = 0.001;
+// Edges shorter than this are not numbered (closing edges of a closed ring).
+constexpr double kMinEdge = 0.00002;
+// An offset below this leaves the outlines as merged.
+constexpr double kMinOffset = 0.0001;
+// A cut lies on an edge when its start is within this of the edge's line...
+constexpr double kEdgeReach = 0.01;
+// ...and it covers at least this fraction of the cut or the edge.
+constexpr double kMinCover = 0.001;
+// Distances and covers closer than this are equal when choosing the edge.
+constexpr double kEdgeTie = 0.00001;
+// A cut meets an outline when more than this of it runs inside.
+constexpr double kMinHit = 0.00001;
+// cos 1°: an edge this parallel to the cut may be its edge.
+constexpr double kCosOneDegree = 0.9998476951563913;
+// Numbering of the edges: per outline 1000, on a hole contour 1000000 more.
+constexpr int kOutlineStep = 1000;
+constexpr int kHoleMark = 1000000;
+
+struct Box {
+  double xMin, yMin, xMax, yMax;
+  int story;
+};
+
+Box StripBox(const CFrameSawLine& cut) {
+  CLine2D line;
+  line.Set(cut.x1, cut.y1, cut.x2, cut.y2);
+  Box b{0, 0, 0, 0, cut.story};
+  line.GetStripBounds(kStripHalf, b.xMin, b.yMin, b.xMax, b.yMax);
+  return b;
+}
+
+bool Touch(const Box& a, const Box& b) {
+  return a.story == b.story && a.xMin <= b.xMax + kTouchGap && b.xMin <= a.xMax + kTouchGap &&
+         a.yMin <= b.yMax + kTouchGap && b.yMin <= a.yMax + kTouchGap;
+}
+
+// The covered fraction of the segment (0 .. length along a unit direction from
+// its start) by the interval [b, c].
+double Cover(double length, double b, double c) {
+  if (!(length > 0)) return 0;
+  const double covered = std::min(length, c) - std::max(0.0, b);
+  return covered > 0 ? covered / length : 0;
+}
+
+std::string ObjectId(const API_Guid& guid) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  return env != nullptr ? env->GetElemIdCached(guid) : std::string();
+}
+
+void SelectObject(const API_Guid& guid) {
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->SelectElem(guid);
+}
+
+std::string Length(double value) { return FormatLengthText(value); }
+
+}  // namespace
+
+// --- groups -----------------------------------------------------------------------------
+
+void CFrameSawGroup::GetEdges(std::vector<CFrameSawEdge>& out) const {
+  out.clear();
+  for (std::size_t k = 0; k < outlines.size(); ++k) {
+    std::vector<Seg2D> segs;
+    std::vector<int> contours;
+    outlines[k].GetEdgeSegments(segs, true, true, &contours, nullptr, true);
+    int i = 0;
+    for (std::size_t s = 0; s < segs.size(); ++s) {
+      const Seg2D& e = segs[s];
+      if (std::hypot(e.x2 - e.x1, e.y2 - e.y1) < kMinEdge) continue;
+      const bool hole = s < contours.size() && contours[s] > 0;
+      CFrameSawEdge edge{e.x1, e.y1, e.x2, e.y2, 1 + kOutlineStep * int(k) + i, hole ? 1 : 0};
+      if (hole) edge.number += kHoleMark;
+      out.push_back(edge);
+      ++i;
+    }
+  }
+}
+
+bool CFrameSawGroup::AddBoard(CFrameBoardPanel& master) {
+  CklgeoPoly mapped;
+  if (!GetBoardOutlineIn(master, plane, mapped)) return false;
+  CklgeoPoly moved = mapped;
+  for (CklgeoVertex& v : moved.vertices) {
+    v.x = offsetX + zoom * v.x;
+    v.y = offsetY + zoom * v.y;
+    v.cx = offsetX + zoom * v.cx;
+    v.cy = offsetY + zoom * v.cy;
+    v.r *= zoom;
+    v.invlen = -1.0;
+  }
+  moved.UpdateDescriptor(true);
+  if (!moved.Finish()) return false;
+  KlgeoBox box;
+  moved.GetVertexBounds(box);
+  if (!(box.xMax - box.xMin > kMinBoardExtent) || !(box.yMax - box.yMin > kMinBoardExtent)) return false;
+  outlines.AddMerged(moved);
+  return true;
+}
+
+// --- the collector ----------------------------------------------------------------------
+
+CFrameSawGroup& CFrameSawCutCollector::AddGroup(const API_Guid& layer, int key) {
+  groups_.push_back(std::make_unique<CFrameSawGroup>());
+  groups_.back()->key = key;
+  layerMap_.emplace(layer, groups_.back().get());
+  return *groups_.back();
+}
+
+CFrameSawGroup* CFrameSawCutCollector::GetGroup(const API_Guid& layer, CFrameBoardPanel& copy, int key,
+                                                std::size_t first) {
+  for (std::size_t i = first; i < groups_.size(); ++i) {
+    if (groups_[i]->key != key) continue;
+    bool listed = false;
+    const auto range = layerMap_.equal_range(layer);
+    for (auto it = range.first; it != range.second; ++it) listed = listed || it->second == groups_[i].get();
+    if (!listed) layerMap_.emplace(layer, groups_[i].get());
+    return groups_[i].get();
+  }
+  FrameVec x, y, view;
+  if (GetBoardProjAxes(copy, x, y, view) != kBoardProjCode || ResolveProjMaster(copy) == nullptr) return nullptr;
+  CFrameSawGroup& group = AddGroup(layer, key);
+  group.story = copy.Elem().header.floorInd;
+  GetBoardPlanePoly(copy, group.plane);
+  group.offsetX = copy.Elem().object.pos.x;
+  group.offsetY = copy.Elem().object.pos.y;
+  group.zoom = GetBoardProjZoom(copy);
+  return &group;
+}
+
+void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t first,
+                                             std::vector<CFrameSawGroup*>& touched) {
+  CFrameElemRelations layerRelations;
+  if (!layerRelations.OpenGuid(layer, false) && layerRelations.error != NoError) return;
+  for (CFrameBoardPanel* board : CollectLayerBoards(layer, layerRelations.relations)) {
+    if (IsBoardProjCopy(*board)) continue;
+    for (const auto& [key, relation] : board->GetRelations().Relations()) {
+      if (relation.type != kRelDrawingCopy) continue;
+      auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindsAll));
+      if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+      CFrameSawGroup* group = GetGroup(layer, *copy, relation.flag1, first);
+      if (group == nullptr || !group->AddBoard(*board)) continue;
+      group->copies.push_back(copy->Guid());
+      if (std::find(touched.begin(), touched.end(), group) == touched.end()) touched.push_back(group);
+    }
+  }
+}
+
+void CFrameSawCutCollector::OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset,
+                                         const API_Guid& element) {
+  if (!(std::fabs(offset) > kMinOffset)) return;
+  for (CFrameSawGroup* group : groups) {
+    CklgeoPolyList grown = group->outlines;
+    if (klgeo::Offset(grown, offset)) {
+      group->outlines = std::move(grown);
+    } else {
+      Settings().LogF(nullptr, "WARNING: Adjusting saw cuts offset, processing polygon hole failed in element %s\n",
+                      ObjectId(element).c_str());
+    }
+  }
+}
+
+void CFrameSawCutCollector::AddElementOutlines(const API_Guid& layerObject, kl::GuidSet& done, double offset) {
+  std::vector<API_Guid> layers;
+  if (kl::InsertGuid(done, layerObject)) layers.push_back(layerObject);
+  CFrameElemRelations relations;
+  if (relations.OpenGuid(layerObject, false))
+    for (const auto& [key, relation] : relations.relations.Relations())
+      if (relation.type == kRelLayerLayer && kl::InsertGuid(done, relation.guid)) layers.push_back(relation.guid);
+  const std::size_t first = groups_.size();
+  std::vector<CFrameSawGroup*> touched;
+  for (const API_Guid& layer : layers) AddLayerOutlines(layer, first, touched);
+  OffsetGroups(touched, offset, layerObject);
+}
+
+void CFrameSawCutCollector::Collect(double offset) {
+  CFrameSettings& settings = Settings();
+  const kl::CElemListHolder& objects = GetOpEnvX().GetOutermost().GetAllObjects();
+  kl::GuidSet done;
+  bool hiddenNoted = false;
+  for (std::size_t i = 0; i < objects.Count(); ++i) {
+    const kl::CElemListHolder::CElem* entry = objects.GetItem(i);
+    if (entry == nullptr || done.count(entry->guid) != 0) continue;
+    if (settings.IsLibPartOf(entry->libInd, FramePart::Element)) {
+      AddElementOutlines(entry->guid, done, offset);
+    } else if (settings.IsLibPartOf(entry->libInd, FramePart::BoardsObject)) {
+      if (HostElementFilter(&entry->guid, HostFilter::OnVisLayer, 0, nullptr) == 1) {
+        kl::InsertGuid(done, entry->guid);
+        CFrameSawLine line;
+        line.ReadFromObject(entry->guid);
+        AddSawCut(line);
+      } else if (!hiddenNoted) {
+        hiddenNoted = true;
+        HostElementRecord record{};
+        objects.GetElem(i, record);
+        settings.LogF(nullptr,
+                      "NOTE: Skipping %s from hidden layer, floor number for the first skipped=%d\n",
+                      kSawCutPartName, int(record.header.floorInd));
+      }
+    }
+  }
+  RemoveDuplicates();
+  AssignSawCuts();
+}
+
+void CFrameSawCutCollector::RemoveDuplicates() {
+  const std::size_t n = sawCuts_.size();
+  std::vector<Box> boxes(n);
+  std::vector<CLine2D> lines(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    boxes[i] = StripBox(*sawCuts_[i]);
+    lines[i].Set(sawCuts_[i]->x1, sawCuts_[i]->y1, sawCuts_[i]->x2, sawCuts_[i]->y2);
+  }
+  // Sweep along x per story: only boxes that overlap in x are compared.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (boxes[a].story != boxes[b].story) return boxes[a].story < boxes[b].story;
+    if (boxes[a].xMin != boxes[b].xMin) return boxes[a].xMin < boxes[b].xMin;
+    return a < b;
+  });
+  std::vector<char> duplicate(n, 0);
+  for (std::size_t p = 0; p < n; ++p) {
+    const std::size_t a = order[p];
+    for (std::size_t q = p + 1; q < n; ++q) {
+      const std::size_t b = order[q];
+      if (boxes[b].story != boxes[a].story || boxes[b].xMin > boxes[a].xMax + kTouchGap) break;
+      if (!Touch(boxes[a], boxes[b])) continue;
+      double overlap = 0;
+      CLine2D first = lines[std::min(a, b)];
+      if (!first.CollinearOverlap(lines[std::max(a, b)], kCollinearTol, &overlap, false) ||
+          !(overlap >= kDuplicateOverlap))
+        continue;
+      // The shorter one goes; of two equally long ones the later in the list.
+      const std::size_t early = std::min(a, b), late = std::max(a, b);
+      duplicate[lines[early].length < lines[late].length ? early : late] = 1;
+    }
+  }
+  std::vector<std::unique_ptr<CFrameSawLine>> kept;
+  kept.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (duplicate[i] == 0) {
+      kept.push_back(std::move(sawCuts_[i]));
+      continue;
+    }
+    const CFrameSawLine& cut = *sawCuts_[i];
+    HostElementRecord record{};
+    if (!IsNullGuid(cut.guid) && kl::GetElemByGuid(0, cut.guid, record) == NoError) SelectObject(cut.guid);
+    Settings().LogF(nullptr, "Saw cut id=%s x1=%0.3f y1=%0.3f x2=%0.3f y2=%0.3f is duplicate and not collected\n",
+                    ObjectId(cut.guid).c_str(), cut.x1, cut.y1, cut.x2, cut.y2);
+  }
+  sawCuts_ = std::move(kept);
+}
+
+void CFrameSawCutCollector::AssignSawCuts() {
+  struct GroupBox {
+    Box box;
+    CFrameSawGroup* group;
+    CklgeoPolyList outers;
+  };
+  std::vector<GroupBox> boxes;
+  for (const auto& group : groups_) {
+    if (group->outlines.empty()) continue;
+    GroupBox g{{0, 0, 0, 0, group->story}, group.get(), {}};
+    bool firstBox = true;
+    for (const CklgeoPoly& outline : group->outlines) {
+      KlgeoBox b;
+      outline.GetVertexBounds(b);
+      if (firstBox) g.box.xMin = b.xMin, g.box.yMin = b.yMin, g.box.xMax = b.xMax, g.box.yMax = b.yMax;
+      g.box.xMin = std::min(g.box.xMin, b.xMin);
+      g.box.yMin = std::min(g.box.yMin, b.yMin);
+      g.box.xMax = std::max(g.box.xMax, b.xMax);
+      g.box.yMax = std::max(g.box.yMax, b.yMax);
+      firstBox = false;
+      CklgeoPoly outer;
+      if (outline.CopyOuterContour(outer) && outer.Finish()) g.outers.push_back(std::move(outer));
+    }
+    boxes.push_back(std::move(g));
+  }
+  for (const auto& cut : sawCuts_) {
+    const Box strip = StripBox(*cut);
+    int count = 0;
+    CFrameSawGroup* found = nullptr;
+    for (const GroupBox& g : boxes) {
+      if (!Touch(strip, g.box)) continue;
+      for (const CklgeoPoly& outer : g.outers) {
+        bool hit = false;
+        double length = 0;
+        outer.SegmentHit(0, cut->x1, cut->y1, cut->x2, cut->y2, true, &hit, &length);
+        if (length > kMinHit) {
+          ++count;
+          found = g.group;
+        }
+      }
+    }
+    if (count == 1) {
+      found->sawCuts.push_back(cut.get());
+      continue;
+    }
+    SelectObject(cut->guid);
+    Settings().LogF(nullptr, "Saw line id=%s (%s, %s) -> (%s, %s), should be related to single proj but is related to %d.\n",
+                    ObjectId(cut->guid).c_str(), Length(cut->x1).c_str(), Length(cut->y1).c_str(),
+                    Length(cut->x2).c_str(), Length(cut->y2).c_str(), count);
+  }
+}
+
+void CFrameSawCutCollector::GetSawLines(const API_Guid& layer, const CPlanePoly& layerPlane,
+                                        std::vector<CFrameSawLine>& out, bool reverse, double offset) {
+  out.clear();
+  if (!collected_) {
+    Collect(offset);
+    collected_ = true;
+  }
+  std::vector<CFrameSawEdge> edges;
+  const auto range = layerMap_.equal_range(layer);
+  for (auto it = range.first; it != range.second; ++it) {
+    const CFrameSawGroup& group = *it->second;
+    group.GetEdges(edges);
+    const std::size_t begin = out.size();
+    for (const CFrameSawLine* cut : group.sawCuts) {
+      CFrameSawLine line = *cut;
+      CLine2D along;
+      along.Set(line.x1, line.y1, line.x2, line.y2);
+      const double length = along.length, ux = along.Ux(), uy = along.Uy();
+      const CFrameSawEdge* best = nullptr;
+      double t = kEdgeReach, u = 0;
+      for (const CFrameSawEdge& edge : edges) {
+        CLine2D e;
+        e.Set(edge.x1, edge.y1, edge.x2, edge.y2);
+        if (std::fabs(ux * e.Ux() + uy * e.Uy()) < kCosOneDegree) continue;
+        double b = (edge.x1 - line.x1) * ux + (edge.y1 - line.y1) * uy;
+        double c = (edge.x2 - line.x1) * ux + (edge.y2 - line.y1) * uy;
+        if (b > c) std::swap(b, c);
+        double cover = Cover(length, b, c);
+        const double a = (edge.x1 - line.x1) * -uy + (edge.y1 - line.y1) * ux;
+        if (std::fabs(a) - kEdgeTie > t || cover < kMinCover) continue;
+        double eb = (line.x1 - edge.x1) * e.Ux() + (line.y1 - edge.y1) * e.Uy();
+        double ec = (line.x2 - edge.x1) * e.Ux() + (line.y2 - edge.y1) * e.Uy();
+        if (eb > ec) std::swap(eb, ec);
+        cover = std::max(cover, Cover(e.length, eb, ec));
+        const double f = std::fabs((line.x1 - edge.x1) * -e.Uy() + (line.y1 - edge.y1) * e.Ux());
+        if (t > f + kEdgeTie || u < cover) {
+          best = &edge;
+          t = f;
+          u = cover;
+        }
+      }
+      if (best != nullptr) {
+        line.lineIndex = best->number;
+        line.isHole = best->isHole;
+      }
+      // From the drawing into the layer's face plane.
+      const double zoom = group.zoom > 0 ? group.zoom : 1;
+      double x1 = (line.x1 - group.offsetX) / zoom, y1 = (line.y1 - group.offsetY) / zoom;
+      double x2 = (line.x2 - group.offsetX) / zoom, y2 = (line.y2 - group.offsetY) / zoom;
+      layerPlane.MapPointFrom(group.plane, &x1, &y1, false);
+      layerPlane.MapPointFrom(group.plane, &x2, &y2, false);
+      line.x1 = x1, line.y1 = y1, line.x2 = x2, line.y2 = y2;
+      out.push_back(line);
+    }
+    // Whole edge numbers: a strict weak order; equal numbers keep collection order.
+    std::stable_sort(out.begin() + std::ptrdiff_t(begin), out.end(),
+                     [](const CFrameSawLine& a, const CFrameSawLine& b) { return a.lineIndex < b.lineIndex; });
+    const bool facesAway = group.plane.Normal().Dot(layerPlane.Normal()) < 0;
+    if (reverse == facesAway) continue;
+    for (std::size_t i = begin; i < out.size(); ++i) out[i].Reverse();
+    for (std::size_t i = begin; i < out.size();) {
+      std::size_t j = i + 1;
+      while (j < out.size() && out[j].lineIndex == out[j - 1].lineIndex + 1) ++j;
+      std::vector<int> numbers;
+      for (std::size_t k = i; k < j; ++k) numbers.push_back(out[k].lineIndex);
+      std::reverse(out.begin() + std::ptrdiff_t(i), out.begin() + std::ptrdiff_t(j));
+      for (std::size_t k = i; k < j; ++k) out[k].lineIndex = numbers[k - i];
+      i = j;
+    }
+  }
+}
+
+CFrameSawCutHooks& SawCutHooks() {
+  static CFrameSawCutHooks hooks;
+  return hooks;
+}
+
+double BoardSawMove() {
+  const auto& move = SawCutHooks().sawMove;
+  const double value = move ? move() : 0;
+  return std::isfinite(value) ? value : 0;
+}
+
+CFrameSawCutCollector& CommandSawCutCollector() {
+  std::shared_ptr<void>& held = GetOpEnvX().GetOutermost().Caches().ElemOpData().sawCutCollector;
+  if (held == nullptr) held = std::make_shared<CFrameSawCutCollector>();
+  return *static_cast<CFrameSawCutCollector*>(held.get());
+}

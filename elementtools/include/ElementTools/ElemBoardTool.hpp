@@ -1,0 +1,121 @@
+// The boards page of the element palette ("Board and panel tools"): cutting boards
+// with a line or a picked polygon, joining, exploding into planks, locking in their
+// element, saw cuts with the saw move; the panel profile and nailing commands are
+// handed to their own library's entries.
+//
+// Invariants:
+//   - "FEBO" (8 bytes, version 0: byte 0 polygon mode, byte 1 what to remove, 2..7
+//     zero) and the saw move (settings record byte 1288, a double) hold the page's
+//     values before every command and after every change of its radios and edits;
+//   - every command that changes the model is one undoable command: all of it or
+//     nothing; Join pairs boards through the broad phase and lets
+//     JoinBoardMachinings decide (a board it refuses stays as it is);
+//   - "Create saw cuts" fails whole when the old saw cuts cannot be deleted: old and
+//     new saw cuts never stay together.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "DG/Button.hpp"
+#include "DG/CheckItem.hpp"
+#include "DG/Edit.hpp"
+#include "DG/StaticText.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
+#include "Palettes/PaletteFramework.hpp"
+#include "UC/UC.hpp"
+
+// The page's dialog resource: the language's base plus this offset.
+constexpr Int32 kBoardPageRes = 26;
+// The settings record's saw move (a double, metres).
+constexpr std::size_t kElemSawMove = 1288;
+constexpr const char* kBoardSettingsTag = "FEBO";
+constexpr std::size_t kBoardSettingsSize = 8;
+
+// The boards page's block "FEBO".
+struct CFrameBoardToolSettings {
+  UInt8 polygonMode = 0;  // 1 "Cut with polygon", 0 "Cut with line"
+  UInt8 remove = 0;       // 0 keep both, 1 keep left / intersection, 2 keep right / difference
+  // A missing block reads as zero; a stored one up to 8 bytes.
+  void Read();
+  void Write() const;
+};
+
+// The saw move of the settings record.
+double GetElemSawMove();
+void SetElemSawMove(double move);
+
+// The panel profile and nailing commands of the page (items 12, 13, 14, 18 and the
+// paneling popup), filled by their library; unset they do nothing. The argument is
+// the item id (18 with remove for "Remove nailings").
+using BoardPageCommand = std::function<void(Int32 item, bool remove)>;
+void SetBoardPageCommand(BoardPageCommand command);
+
+class CFrameElemBoardTool : public CFrameListeningPage {
+ public:
+  enum Item : short {
+    kShapeHeading = 1,
+    kCutLine = 2,
+    kCutPolygon = 3,
+    kPick = 4,
+    kRemoveLabel = 5,
+    kKeepBoth = 6,
+    kKeepLeft = 7,
+    kKeepRight = 8,
+    kCut = 9,
+    kJoin = 10,
+    kProfileHeading = 11,
+    kToFill = 12,
+    kPickProfile = 13,
+    kSetShape = 14,
+    kPaneling = 15,
+    kResult = 16,
+    kLocked = 17,
+    kNailings = 18,
+    kExplode = 19,
+    kStackingLabel = 20,
+    kStacking = 21,
+    kSawCuts = 22,
+    kSawMoveLabel = 23,
+    kSawMove = 24
+  };
+
+  CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab);
+  ~CFrameElemBoardTool() override;
+
+  void DoCommand(Int32 itemId) override;
+  void ShowPageHelp() override;
+  void RefreshPage() override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+
+  // The page's values into "FEBO" and the saw move.
+  void SaveSettings();
+  void PickCutPolygon();
+  void CutBoards();
+  // The number of boards absorbed.
+  int JoinBoards();
+  int ExplodeBoards();
+  int ApplyBoardSetting(int mode);
+  int CreateSawCuts();
+  void UpdateStatus();
+
+  bool HasCutPolygon() const;
+  const CPlanePoly& CutPolygon() const { return cutShape_; }
+  std::string ResultText() const { return result_.GetText(); }
+
+ protected:
+  void ItemEdited(short id) override;
+
+ private:
+  void Result(const std::string& text) { result_.SetText(text); }
+  // The selected boards' lock and stacking height shown.
+  void MirrorSelectedPanel();
+
+  DG::CheckBox locked_;
+  DG::LeftText shapeHeading_, removeLabel_, profileHeading_, stackingLabel_, sawMoveLabel_, result_;
+  DG::RadioButton cutLine_, cutPolygon_, keepBoth_, keepLeft_, keepRight_;
+  DG::Button pick_, cut_, join_, toFill_, pickProfile_, setShape_, explode_, sawCuts_;
+  DG::SplitButton nailings_;
+  DG::LengthEdit sawMove_, stacking_;
+  UC::UC257 paneling_;
+  CPlanePoly cutShape_;  // the picked cutting polygon; a zero normal until Pick
+};
