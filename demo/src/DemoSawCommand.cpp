@@ -23,9 +23,13 @@ void SawWall(const API_Guid& wall, API_Guid& sawn) {
   CFrameElemParent element;
   element.Open(wall, true);
   kl::CAcadElemSelect made(0, kSelectLayerOptions);
+  // The sheathing: the first boarded layer that a drawing shows.
   for (auto& layer : element.layers) {
     if (layer->Boards().empty()) continue;
-    if (layer->CreateSawCuts({}, made, 0) && IsNullGuid(sawn)) sawn = layer->GetGuid();
+    if (layer->CreateSawCuts({}, made, 0)) {
+      sawn = layer->GetGuid();
+      break;
+    }
   }
   if (IsNullGuid(sawn))
     kl::ThrowAcadException(kFrameError, "dsaw: element %s has no board in a drawing", element.GetId().c_str());
