@@ -163,7 +163,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 11 part(s) from"},
+      {"the data folder's library", "", true, "library: 12 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -234,7 +234,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
   // follow-up, the lock of W1's first sheet and the saw cuts on its sheathing at the
   // end push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 63)
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
