@@ -66,7 +66,9 @@ bool BoardOutline(IFramePlankHandler& plank, CklgeoPoly& outline) {
 void ApplySawCutChanges(CFrameChangeHandler& changes, kl::GuidSet&) {
   for (const auto& [guid, change] : changes.Changes()) {
     if ((change.flags & (kChangeIgnore | kChangeDeleted)) != 0) continue;
-    if ((change.flags & (kChangeChanged | kChangeNew)) == 0) continue;
+    if ((change.flags & (kChangeChanged | kChangeNew)) == 0 ||
+        !Settings().IsLibPartOf(change.libIndex, FramePart::BoardsObject))
+      continue;
     HostElementRecord element{};
     if (kl::GetElemByGuid(change.elemType, guid, element) != NoError || !IsSawCutObject(element)) continue;
     // The normalising change is the step's own: not recorded as another change.

@@ -168,7 +168,9 @@ void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t 
   CFrameElemRelations layerRelations;
   if (!layerRelations.OpenGuid(layer, false) && layerRelations.error != NoError) return;
   for (CFrameBoardPanel* board : CollectLayerBoards(layer, layerRelations.relations)) {
-    if (IsBoardProjCopy(*board)) continue;
+    // Insulation slabs are not cut on the saw: their outlines would claim the cuts
+    // of the sheets drawn over them.
+    if (IsBoardProjCopy(*board) || board->GetBoardKind() == kBoardKindInsulation) continue;
     for (const auto& [key, relation] : board->GetRelations().Relations()) {
       if (relation.type != kRelDrawingCopy) continue;
       auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindsAll));
@@ -178,6 +180,61 @@ void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t 
       group->copies.push_back(copy->Guid());
       if (std::find(touched.begin(), touched.end(), group) == touched.end()) touched.push_back(group);
     }
+  }
+}
+
+void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& candidates,
+                                                 const std::vector<API_Guid>& layers,
+                                                 std::vector<CFrameSawGroup*>& touched) {
+  struct Candidate {
+    API_Guid layer;
+    std::vector<CFrameBoardPanel*> boards;
+    Vec3D normal;
+    FrameVec origin;
+  };
+  std::vector<Candidate> found;
+  for (const API_Guid& layer : candidates) {
+    CFrameElemRelations relations;
+    if (!relations.OpenGuid(layer, false)) continue;
+    Candidate c{layer, {}, {}, {}};
+    for (CFrameBoardPanel* board : CollectLayerBoards(layer, relations.relations))
+      if (!IsBoardProjCopy(*board) && board->GetBoardKind() != kBoardKindInsulation) c.boards.push_back(board);
+    if (c.boards.empty()) continue;
+    c.normal = c.boards.front()->PlanePoly().Normal();
+    c.origin = GetBoardOrigin3D(*c.boards.front());
+    found.push_back(std::move(c));
+  }
+  if (found.empty()) return;
+  const std::size_t start = groups_.size();
+  std::vector<int> keys;  // the drawings given away, by key
+  for (const API_Guid& other : layers) {
+    CFrameElemRelations otherRelations;
+    if (!otherRelations.OpenGuid(other, false)) continue;
+    for (CFrameBoardPanel* board : CollectLayerBoards(other, otherRelations.relations))
+      for (const auto& [key, relation] : board->GetRelations().Relations()) {
+        if (relation.type != kRelDrawingCopy || std::find(keys.begin(), keys.end(), relation.flag1) != keys.end())
+          continue;
+        auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(relation.guid, kElemKindsAll));
+        FrameVec x, y, view;
+        if (copy == nullptr || copy->DeleteState() != kDeleteNone ||
+            GetBoardProjAxes(*copy, x, y, view) != kBoardProjCode)
+          continue;
+        // The layer the drawing looks at square on, nearest the viewer (the copy's
+        // view vector points from the drawing towards its viewer): the sheets behind
+        // it are hidden in the drawing.
+        const Candidate* best = nullptr;
+        for (const Candidate& c : found)
+          if (std::fabs(view.Dot(c.normal)) >= kCosOneDegree &&
+              (best == nullptr || view.Dot(c.origin) > view.Dot(best->origin) + kEdgeTie))
+            best = &c;
+        if (best == nullptr) continue;
+        CFrameSawGroup* group = GetGroup(best->layer, *copy, relation.flag1, start);
+        if (group == nullptr) continue;
+        keys.push_back(relation.flag1);
+        for (CFrameBoardPanel* mine : best->boards) group->AddBoard(*mine);
+        group->copies.push_back(copy->Guid());
+        touched.push_back(group);
+      }
   }
 }
 
@@ -205,6 +262,11 @@ void CFrameSawCutCollector::AddElementOutlines(const API_Guid& layerObject, kl::
   const std::size_t first = groups_.size();
   std::vector<CFrameSawGroup*> touched;
   for (const API_Guid& layer : layers) AddLayerOutlines(layer, first, touched);
+  // Layers shown only in another layer's drawing (sheathing in the core's elevation).
+  std::vector<API_Guid> undrawn;
+  for (const API_Guid& layer : layers)
+    if (layerMap_.count(layer) == 0) undrawn.push_back(layer);
+  if (!undrawn.empty()) AddToElementDrawings(undrawn, layers, touched);
   OffsetGroups(touched, offset, layerObject);
 }
 

@@ -10,6 +10,7 @@
 #include "Demo/DemoLockCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
+#include "Demo/DemoSawCommand.hpp"
 #include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
@@ -23,4 +24,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
   (void)RegisterDemoLockCommand();
+  (void)RegisterDemoSawCommand();
 }

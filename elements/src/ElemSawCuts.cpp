@@ -34,6 +34,11 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
   CFrameSawCutCollector drawings;
   std::vector<CFrameSawGroup*> groups;
   drawings.AddLayerOutlines(GetGuid(), 0, groups);
+  if (groups.empty() && owner != nullptr) {
+    std::vector<API_Guid> layers;
+    for (auto& layer : owner->layers) layers.push_back(layer->GetGuid());
+    drawings.AddToElementDrawings({GetGuid()}, layers, groups);
+  }
   CFrameSawCutCollector::OffsetGroups(groups, std::isfinite(sawMove) ? sawMove : 0, GetGuid());
   kl::GuidSet wanted;
   for (IFramePlankHandler* projection : projections)

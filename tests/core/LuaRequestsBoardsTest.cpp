@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Boards/SawCut.hpp"
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -176,6 +177,33 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
   EXPECT_RUNS("acc = sp_request('mc_getacc', " + ref + ") == nil sp_request('mc_reinforce2tbl', 'no number')");
   EXPECT_TRUE(lua->GetGlobalBool("acc"));
   EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): no number"), std::string::npos);
+}
+
+// mc_sawcuts hands the element model's saw lines to the script as tables, nil when
+// the layer has none, and passes the script's reverse on.
+TEST_F(Script, SawCutsAreTablesOfTheLayersLinesOrNil) {
+  CFrameOpEnv env;
+  std::vector<CFrameSawLine> given;
+  bool reversed = false;
+  LuaHooks().sawLines = [&](const API_Guid&, std::vector<CFrameSawLine>& out, bool reverse) {
+    out = given;
+    reversed = reverse;
+  };
+  const std::string ref = "'" + Text(GS::Guid::Generate()) + "'";
+  EXPECT_RUNS("none = sp_request('mc_sawcuts', " + ref + ") == nil");
+  EXPECT_TRUE(lua->GetGlobalBool("none"));
+  EXPECT_FALSE(reversed);
+  CFrameSawLine line;
+  line.x1 = 1, line.y1 = 2, line.x2 = 3, line.y2 = 4, line.angle = 0.5, line.depth = 0.012;
+  line.overCut = 2, line.bladeSide = -1, line.isHole = 1, line.lineIndex = 1000005;
+  given = {line, line};
+  EXPECT_RUNS("t = sp_request('mc_sawcuts', " + ref + ", true) n = #t l = t[2] s = string.format("
+              "'%g %g %g %g %.4f %g %d %d %d %d %d', l.x1, l.y1, l.x2, l.y2, l.angledeg, l.depth, l.overbeg, "
+              "l.overend, l.bladeside, l.ishole, l.lineindex)");
+  EXPECT_EQ(Num("n"), 2);
+  EXPECT_EQ(Str("s"), "1 2 3 4 28.6479 0.012 0 1 -1 1 1000005");
+  EXPECT_TRUE(reversed);
+  EXPECT_FAILS_WITH("sp_request('mc_sawcuts', 'no guid')", "sp_request/McSawcuts: bad element guid");
 }
 
 // The reinforcement planks of the command are numbered from the ID base (alike

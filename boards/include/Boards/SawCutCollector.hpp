@@ -77,6 +77,12 @@ class CFrameSawCutCollector {
   // The outlines of the layer's own boards, into groups from index first on;
   // every group touched is appended to touched once.
   void AddLayerOutlines(const API_Guid& layer, std::size_t first, std::vector<CFrameSawGroup*>& touched);
+  // Layers whose boards have no drawing of their own (sheathing seen in the
+  // core's elevation): each drawing of the other layers' boards goes to the
+  // candidate it looks at square on (within 1°) nearest the viewer, its boards
+  // placed as that drawing's copies are; every group made is appended to touched.
+  void AddToElementDrawings(const std::vector<API_Guid>& candidates, const std::vector<API_Guid>& layers,
+                            std::vector<CFrameSawGroup*>& touched);
   // Offsets the groups' outlines (outer contours grow, holes shrink); a group that
   // fails keeps its outlines and the warning names the element's ID.
   static void OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset, const API_Guid& element);

@@ -163,7 +163,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 11 part(s) from"},
+      {"the data folder's library", "", true, "library: 12 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -232,7 +232,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
   // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
-  // follow-up, and the lock of W1's first sheet at the end push the oldest out.
+  // follow-up, the lock of W1's first sheet and the saw cuts on its sheathing at the
+  // end push the oldest out.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
@@ -361,7 +362,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // its cut list (a line per plank ID), the stamp's text and the plank count of the
   // catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u) << elevation;
+  // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
+  // window's hole.
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u) << elevation;
+  // Those saw lines as a machine script reads them ("List saw lines"): numbered by
+  // outline edge, the windows' edges from 1000000, the sheet's outer corners
+  // over-cut, the door's inner corners not.
+  const std::string sawLines = apptest::ReadFile(options.outDir + "/sawcuts.txt");
+  EXPECT_EQ(sawLines.rfind("Element layer: 16 saw lines\n", 0), 0u) << sawLines;
+  EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
+  EXPECT_NE(sawLines.find("edge 6 (5.512, 2.100) -> (4.512, 2.100) over 0/0"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
   for (const char* text : {">W1 EW-195 Ground floor 1087 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
