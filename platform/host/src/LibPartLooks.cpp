@@ -9,6 +9,7 @@
 #include "ElementLayerLook.hpp"
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
 
 namespace SpHost {
@@ -21,7 +22,8 @@ struct LookRegistry {
   std::map<GS::Guid, LibPartLook> byGuid{{GS::Guid::Parse(kTimberPlankGuid), TimberPlankLook()},
                                          {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
                                          {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
-                                         {GS::Guid::Parse(kElementStampGuid), ElementStampLook()}};
+                                         {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
+                                         {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 
