@@ -13,6 +13,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemCopy.hpp"
+#include "Elements/ElemNailingLayers.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -144,4 +145,5 @@ void InstallElements() {
   InstallElemRenumbering();
   InstallElemBoardUpdates();
   InstallElemAttach();
+  InstallElemNailingLayers();
 }
