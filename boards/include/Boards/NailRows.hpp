@@ -78,10 +78,15 @@ struct SFrameNailTarget {
 };
 
 // A nail line made on the face under work: the row from its first to its last
-// requested position, and the plank behind it (null when none).
+// requested position, the plank behind it (null when none) and its nails (face
+// coordinates), which later rows on the face keep mindistnails from.
 struct SFrameNailCreatedLine {
+  struct SNail {
+    double x = 0, y = 0;
+  };
   CLine2D line;
   const SFrameNailTarget* plank = nullptr;
+  std::vector<SNail> nails;
 };
 
 struct SFrameNailFace;
@@ -113,7 +118,8 @@ class CFrameNailChecker {
   // mindistnails at both ends) and that hold a nail line.
   void FindNailedNeighbours(const SFrameNailTarget& target, const Vec3D& layerNormal,
                             const SFrameNailRowSettings& settings);
-  // Records the neighbours' nails near the row and blocks around them.
+  // Records the nails near the row (the neighbours' and those made on the face so
+  // far) and blocks around them.
   void Init(const SFrameNailFace& face, const CLine2D& row, const SFrameNailRowSettings& settings);
   // The set (emptied first) of positions on the row between from and to closer than
   // mindistnails to a recorded point.
