@@ -169,6 +169,13 @@ bool CFrameNailing::CollectFromSelection() {
   return !boards.empty() || !planks.empty();
 }
 
+void CFrameNailing::MarkTargetPlanks(const kl::GuidSet& guids) {
+  for (SFrameNailTarget& plank : planks)
+    if (guids.count(plank.handler->Guid()) != 0 ||
+        (plank.projHandler != nullptr && guids.count(plank.projHandler->Guid()) != 0))
+      plank.isExplicit = true;
+}
+
 // --- removal ---------------------------------------------------------------------------
 
 void CFrameNailing::RemoveOldNails(bool allPlanks) {

@@ -18,7 +18,7 @@ constexpr double kMinBoardToPlank = 0.001;
 }  // namespace
 
 GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrameNailingMode mode, bool silent,
-                            SFrameNailingStatus* status) {
+                            SFrameNailingStatus* status, const kl::GuidSet* targetPlanks) {
   SFrameNailingStatus local;
   SFrameNailingStatus& out = status != nullptr ? *status : local;
   out = {};
@@ -51,6 +51,7 @@ GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& given, EFrame
         std::memcpy(&job.settings, &settings, sizeof settings);
         found = job.CollectFromSelection();
         if (!found) return;
+        if (targetPlanks != nullptr) job.MarkTargetPlanks(*targetPlanks);
         if (!removeOnly) WriteNailingSettingsBlock(given);
         job.RemoveOldNails(removeOnly);
         if (!removeOnly) job.DoNailing();

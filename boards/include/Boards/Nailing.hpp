@@ -27,6 +27,7 @@
 #include "Boards/NailRows.hpp"
 #include "Boards/NailingPresets.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlgeoPoly/Line2D.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
@@ -126,6 +127,9 @@ class CFrameNailing {
   // Adds one board or plank (a projection copy as its master); null for any other
   // element or a copy without a master.
   SFrameNailTarget* AddTarget(IFramePlankHandler& element);
+  // Makes every plank entry whose element (or the projection copy it was given as)
+  // is in the set explicit: the planks the user chose to nail; others unchanged.
+  void MarkTargetPlanks(const kl::GuidSet& guids);
   // Removes the nails of earlier runs (nothing unless deleteold): of the boards and
   // of the explicit planks, or of every plank with allPlanks.
   void RemoveOldNails(bool allPlanks);

@@ -16,6 +16,7 @@
 #pragma once
 #include "Boards/NailingPresets.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "KlHost/GuidSet.hpp"
 
 enum class EFrameNailingMode { Nail, RemoveOnly };
 
@@ -26,5 +27,7 @@ struct SFrameNailingStatus {
   const char* badField = nullptr;  // the setting that stopped the command, or null
 };
 
+// targetPlanks: the planks the user chose to nail to the planks they touch (null or
+// empty: none; selected planks are nailed into, not nailed).
 GSErrCode RunNailingCommand(const CFrameNailingPresets::SSettings& settings, EFrameNailingMode mode, bool silent,
-                            SFrameNailingStatus* status = nullptr);
+                            SFrameNailingStatus* status = nullptr, const kl::GuidSet* targetPlanks = nullptr);
