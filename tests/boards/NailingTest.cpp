@@ -457,16 +457,16 @@ TEST_F(Nailing, TheOwnerIsTheFirstRelationNotFlaggedAsListedOnly) {
 TEST_F(Nailing, ABattenAcrossAStudGetsOneNailOnItsMiddleLine) {
   settings.doboards = 0;
   const API_Guid stud = Stud(0.6);
-  // A 22 x 45 batten lying along x on the studs' outer face (y from -0.022 to 0).
+  // A 22 x 60 batten lying along x on the studs' outer face.
   const API_Guid batten = Plank({0, -0.011 + kSheetThickness, 1.2}, {1.2, -0.011 + kSheetThickness, 1.2}, {0, 0, 1},
-                                0.022, 0.045);
+                                0.022, 0.06);
   ASSERT_EQ(Run({stud, batten}, {batten}), NoError) << LogText();
   const std::vector<NailLine> lines = Lines(batten);
-  for (const NailLine& l : lines) std::printf("DBG %g %g %g %g s %g n %g side %d\n", l.x1, l.y1, l.x2, l.y2, l.spacing, l.nails, l.side);
   ASSERT_EQ(lines.size(), 1u) << LogText();
   const auto nails = Nails(lines);
   ASSERT_EQ(nails.size(), 1u);
   EXPECT_NEAR(nails[0].first, 0.6, 1e-3) << "over the stud's middle";
+  EXPECT_NEAR(nails[0].second, 0.03, 1e-3) << "on the batten's middle line";
 }
 
 }  // namespace
