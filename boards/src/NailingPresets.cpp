@@ -85,6 +85,13 @@ void SetField(char* field, std::size_t size, const char* text) {
   std::memcpy(field, text, std::min(std::strlen(text), size - 1));
 }
 
+// A UTF-8 text of the file into a field in the host's default code, cut as SetField.
+void SetFieldFromUtf8(char* field, std::size_t size, const char* utf8) {
+  CText text(Utf8ToAnsi(utf8 != nullptr ? utf8 : "", nullptr, 0));
+  if (text == nullptr) throw std::bad_alloc();
+  SetField(field, size, text.get());
+}
+
 std::string NodeText(const XMLItem& node) {
   CText text(XMLItem::ToText(node, true));
   return text != nullptr ? std::string(text.get()) : std::string();
@@ -131,7 +138,7 @@ void AppendPreset(std::string& out, const SSettings& s) {
 // One "nailing" element into a new record; throws on a missing part or a bad value.
 void ReadPreset(const XMLItem& node, SSettings& s) {
   SSettings::SetDefaults(s);
-  SetField(s.id, sizeof s.id, node.GetAttrStrX("id"));
+  SetFieldFromUtf8(s.id, sizeof s.id, node.GetAttrStrX("id"));
   const XMLItem floats = node.GetChildByPathX("floats");
   for (const SFloatField& f : kFloats) s.*f.field = floats.GetAttrDouble(f.name, f.missing);
   const XMLItem ints = node.GetChildByPathX("ints");
@@ -141,7 +148,7 @@ void ReadPreset(const XMLItem& node, SSettings& s) {
   s.nofirstlast = static_cast<unsigned char>(ints.GetAttrInt("nofirstlast", 0));
   s.forcenail = ints.GetAttrInt("forcenail", 1);
   const XMLItem strs = node.GetChildByPathX("strs");
-  SetField(s.targetplanks, sizeof s.targetplanks, strs.GetAttrStr("targetplanks"));
+  SetFieldFromUtf8(s.targetplanks, sizeof s.targetplanks, strs.GetAttrStr("targetplanks"));
   if (const char* bad = s.BadDistance()) XMLException::Throw(floats, "Bad value of %s.", bad);
 }
 
@@ -196,10 +203,11 @@ void CFrameNailingPresets::SSettings::TerminateTexts() {
 
 bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCounts& counts, bool logReplaced,
                                     const char* fileName, std::string* error) {
-  CText text(Utf8ToAnsi(std::string(utf8, length).c_str(), nullptr, 0));
-  if (text == nullptr) throw std::bad_alloc();
+  // The file's UTF-8 is parsed as it is (names, numbers and escapes are ASCII); its
+  // two texts are taken into the host's code one by one, which spares converting the
+  // whole file there and back.
   XMLParseStatus status;
-  const XMLItem root = XMLItem::Parse(text.get(), nullptr, &status);
+  const XMLItem root = XMLItem::ParseBuffer(utf8, length, nullptr, &status);
   if (root.IsEmpty() || status.error != kXmlOk) {
     if (error != nullptr) *error = Settings().Texts().Format(kStrReadFailed, fileName != nullptr ? fileName : "",
                                                      static_cast<int>(status.line), static_cast<int>(status.column));
@@ -210,7 +218,8 @@ bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCount
   // The ids already listed, to their first place.
   std::unordered_map<std::string, std::size_t> index;
   index.reserve(presets.size() + static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < presets.size(); ++i) index.emplace(presets[i]->id, i);
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    index.emplace(std::string(presets[i]->id, FieldLength(presets[i]->id, sizeof presets[i]->id)), i);
   for (Int32 i = 0; i < count; ++i) {
     const XMLItem child = root.GetChild(i);
     const char* name = child.GetName();

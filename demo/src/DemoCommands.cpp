@@ -8,6 +8,7 @@
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoFrameCommand.hpp"
 #include "Demo/DemoLockCommand.hpp"
+#include "Demo/DemoNailCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 #include "Demo/DemoWeightCommands.hpp"
@@ -23,4 +24,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
   (void)RegisterDemoLockCommand();
+  (void)RegisterDemoNailCommand();
 }

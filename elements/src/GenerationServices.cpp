@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "Boards/BoardAppearance.hpp"
+#include "Boards/BoardOwner.hpp"
+#include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemChecks.hpp"
 #include "Elements/ElemCorners.hpp"
@@ -155,7 +158,13 @@ void CFrameRecordingGenerationSteps::RenumBoards(CFrameElemParent& element) {
   RenumberElementBoards(element);
 }
 
-void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) { Note("ApplyBoardPens", &layer); }
+// The layer's plain boards are coloured apart as well as recorded (Boards/BoardAppearance.hpp).
+void CFrameRecordingGenerationSteps::ApplyBoardPens(CFrameElem& layer) {
+  Note("ApplyBoardPens", &layer);
+  const std::vector<CFrameBoardPanel*> boards = CollectLayerBoards(layer.GetGuid(), layer.Relations());
+  ::ApplyBoardPens(boards, LayerFacePlane(layer), ElemTypes().Root().GetChildByPath("elem/settings/boardpens"),
+                   GetOpEnvX().GetPenTable());
+}
 
 void CFrameRecordingGenerationSteps::UpdateElevation(CFrameElem& master, CFrameDrawingList* drawings,
                                                      CFrameProjSettings& settings, const XMLItem& projections,

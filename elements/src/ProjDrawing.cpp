@@ -7,8 +7,10 @@
 #include <strings.h>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemDrawChildren.hpp"
@@ -311,7 +313,13 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     ProjViewRecord view;
     view.kind = kBoardProjCode;
     view.camera = camera;
-    PlaceNewCopy(MakeBoardProjectionCopy(*board, view, story, true), wanted, hostLayer, layer, env, number);
+    CFrameBoardPanel& copy = MakeBoardProjectionCopy(*board, view, story, true);
+    // The copy's settings by the group's view kind: the data file's, then the layer's type's.
+    const XMLItem& defining = layer.layerDef.DefiningNode();
+    const XMLItem layerType = defining.IsEmpty() ? XMLItem() : defining.GetParent().GetParent();
+    ApplyNewBoardProjSettings(copy, ElemTypes().Root(), layerType.IsEmpty() ? layer.typeNode : layerType,
+                              layer.typeNode, viewKind);
+    PlaceNewCopy(copy, wanted, hostLayer, layer, env, number);
     changed = true;
   }
   return changed;

@@ -106,3 +106,21 @@ std::string CFrameOpEnvCaches::ElemId(const API_Guid& guid) {
   idCache_[guid] = text;
   return text;
 }
+
+const std::vector<CFramePenColor>& CFrameOpEnvCaches::PenTable() {
+  if (penTable_ == nullptr) {
+    auto table = std::make_unique<std::vector<CFramePenColor>>();
+    Int32 count = 0;
+    if (HostAttributeGetCount(HostAttrType::Pen, &count) != NoError) count = 0;
+    for (Int32 i = 1; i <= count; ++i) {
+      HostAttributeRecord attr{};
+      attr.header.typeID = HostAttrType::Pen;
+      attr.header.index = i;
+      if (HostAttributeGet(&attr) != NoError) continue;
+      const auto component = [](double v) { return std::isfinite(v) ? static_cast<int>(v * 255.0) : 0; };
+      table->push_back({component(attr.pen.red), component(attr.pen.green), component(attr.pen.blue), i});
+    }
+    penTable_ = std::move(table);
+  }
+  return *penTable_;
+}

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "Boards/BoardPanel.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
@@ -148,11 +150,25 @@ int CFrameLuaHandler::EditPlank(lua_State* L, int argc) {
 int CFrameLuaHandler::BoardGap(lua_State* L, int argc) {
   if (argc < 2 || !lua_istable(L, 2) || !lua_istable(L, 3))
     RaiseLuaError(L, "sp_request/BoardGap: missing or bad parameter");
+  // The width: 0.003 when the options leave it out; a width that is no finite number
+  // above 0 would cut nothing sensible (or everything) and is refused.
   double gap = 0.003;
-  FieldNumber(L, 3, "gap", gap);
-  (void)gap;
-  // No board panel opens in this build: no board of the set gets a gap.
-  lua_pushnumber(L, 0);
+  lua_getfield(L, 3, "gap");
+  const int type = lua_type(L, -1);
+  if (type == LUA_TNUMBER) gap = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  if ((type != LUA_TNIL && type != LUA_TNUMBER) || !std::isfinite(gap) || gap <= 0)
+    RaiseLuaError(L, "sp_request/BoardGap: missing or bad parameter");
+  std::vector<API_Guid> boards;
+  const int count = static_cast<int>(lua_objlen(L, 2));
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 2, i);
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    IFramePlankHandler* plank = text != nullptr ? FindPlank(text) : nullptr;
+    lua_pop(L, 1);
+    if (plank != nullptr) boards.push_back(plank->Guid());
+  }
+  lua_pushnumber(L, CFrameBoardPanel::AddGap(boards, gap));
   return 1;
 }
 

@@ -115,6 +115,11 @@ TEST_F(Editing, DeletingTwiceKeepsTheRequestAndATemporaryCopyIsNeverSaved) {
       {"sp_request('editplank', {})", "sp_request/EditPlank: parameter table.guid is missing"},
       {"sp_request('editplank', {guid = '@999'})", "sp_request/EditPlank: given plank not found or not a plank (@999)"},
       {"sp_request('boardgap', {}, 1)", "sp_request/BoardGap: missing or bad parameter"},
+      {"sp_request('boardgap', {}, {gap = 0})", "sp_request/BoardGap: missing or bad parameter"},
+      {"sp_request('boardgap', {}, {gap = -0.01})", "sp_request/BoardGap: missing or bad parameter"},
+      {"sp_request('boardgap', {}, {gap = 0/0})", "sp_request/BoardGap: missing or bad parameter"},
+      {"sp_request('boardgap', {}, {gap = 1/0})", "sp_request/BoardGap: missing or bad parameter"},
+      {"sp_request('boardgap', {}, {gap = 'wide'})", "sp_request/BoardGap: missing or bad parameter"},
       {"sp_request('op_del')", "sp_request/OpDel: missing parameter"},
       {"sp_request('op_get')", "sp_request/OpGet: ac_objectopen/plank missing"},
   };
@@ -127,7 +132,7 @@ TEST_F(Editing, DeletingTwiceKeepsTheRequestAndATemporaryCopyIsNeverSaved) {
   EXPECT_FAILS_WITH("sp_request('editplank', {guid = '" + Text(other) + "', height = 1/0})",
                     "sp_request/EditPlank: bad height");
   EXPECT_RUNS("gap = sp_request('boardgap', {'" + Text(other) + "'}, {gap = 0.01})");
-  EXPECT_EQ(Num("gap"), 0) << "no board panels in this build";
+  EXPECT_EQ(Num("gap"), 0) << "a plank is no board";
 }
 
 TEST_F(Editing, OperationsAreListedWithTheirLinksAndDeletedById) {

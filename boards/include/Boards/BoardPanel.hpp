@@ -135,6 +135,12 @@ class CFrameBoardPanel : public IFramePlankHandler {
   // node (may be empty): the panel ids of the definition whose "id" is iMatId.
   bool ToPanelingXml(const XMLItem& panelings, XMLItem& out);
 
+  // --- gaps (BoardAppearance.cpp) ---
+  // Cuts a strip of gap / 2 off every edge of each listed board that another listed
+  // board in the same plane shares; GUIDs that are no board are passed over. A cut
+  // that would split a board is skipped and logged. The number of boards changed.
+  static int AddGap(const std::vector<API_Guid>& guids, double gap);
+
   // --- projection copies (BoardProjection.cpp, Boards/BoardProjection.hpp) ---
   // Makes this board, a duplicate of the master board, its projection copy
   // (iProjCode 10) in the view (kind 10 only) on the floor.

@@ -37,6 +37,7 @@
 #include "KlUi/UiHelpers.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
 #include "SpText/CharCodes.hpp"
+#include "SpText/FileText.hpp"
 #include "SpText/Tokens.hpp"
 
 namespace kl {
@@ -431,6 +432,13 @@ int LuaEnvironment(lua_State* L) {
     const char* target = luaL_checkstring(L, 2);
     const std::string mbs = host.IsScriptUtf8() ? Utf8ToMbs(target) : std::string(target);
     lua_pushboolean(L, ShellOpen(mbs.c_str()) ? 1 : 0);
+    return 1;
+  }
+  if (std::strcmp(s, "setclipboard") == 0) {
+    // The text on the system clipboard, read in the script's encoding; false when
+    // the clipboard refused it.
+    Need(L, n, 2, "setclipboard");
+    lua_pushboolean(L, CopyTextToClipboard(luaL_checkstring(L, 2), host.IsScriptUtf8()) ? 1 : 0);
     return 1;
   }
   RaiseLuaError(L, "ac_environment: bad selector");

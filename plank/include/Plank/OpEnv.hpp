@@ -154,6 +154,8 @@ class CFrameOpEnv {
   void SelectPlank(const CFrameElemBase& handler) { SelectElem(handler.Guid()); }
   // Dropped at End.
   const kl::CElemListHolder& GetAllObjects() { return caches_.AllObjects(); }
+  // The host's pens with their colours, read once per environment.
+  const std::vector<CFramePenColor>& GetPenTable() { return caches_.PenTable(); }
   // Planks that mirroring left without operations.
   void NoteOpsEmptied(CFrameElemBase* handler) { opsEmptied_.insert(handler); }
   bool UnnoteOpsEmptied(CFrameElemBase* handler) { return opsEmptied_.erase(handler) != 0; }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -32,6 +33,12 @@ struct CFrameCncLimits {
   double grooveMaxDepth = 0.16;
   double nailMinDistPlank = 0.024;
   double nailMinDistBoard = 0.01;
+};
+
+// One host pen's colour: components 0..255 (the host's 0..1 × 255, truncated) and its index.
+struct CFramePenColor {
+  int red = 0, green = 0, blue = 0;
+  Int32 pen = 0;
 };
 
 class CFrameElemGeo;
@@ -68,6 +75,8 @@ class CFrameOpEnvCaches {
   const CFrameCncLimits& CncLimits();
   // The floor plan's cut-plane height (the host's preference; 0 when unreadable).
   double FloorCutPlaneHeight(Int16 floor);
+  // The host's pens 1 .. n in pen order; a pen that cannot be read is left out.
+  const std::vector<CFramePenColor>& PenTable();
   // The element's ID text (empty when the element or its memo cannot be read).
   std::string ElemId(const API_Guid& guid);
   // Every library-part object of the project, read on the floor plan.
@@ -93,4 +102,5 @@ class CFrameOpEnvCaches {
   std::map<API_Guid, std::string, kl::GuidLess> idCache_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
   std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
+  std::unique_ptr<std::vector<CFramePenColor>> penTable_;
 };

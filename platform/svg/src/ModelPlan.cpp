@@ -2,6 +2,9 @@
 // layer and the primitives of its plan look.
 #include "SpSvg/ModelPlan.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -37,6 +40,24 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
     for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";
+  // An object that shows its own 3D colour (a coloured board) is filled with it.
+  if (item.cls == "object") {
+    double use = 0, rgb[3] = {0, 0, 0};
+    const char* names[3] = {"iRed", "iGreen", "iBlue"};
+    for (const SpHost::Param& p : e.memo.params) {
+      if (p.IsArray() || p.IsText()) continue;
+      if (p.Name() == "iUseRgb3D") use = p.rec.value.real;
+      for (int i = 0; i < 3; ++i)
+        if (p.Name() == names[i]) rgb[i] = p.rec.value.real;
+    }
+    if (use != 0.0) {
+      char text[8];
+      int c[3];
+      for (int i = 0; i < 3; ++i) c[i] = std::isfinite(rgb[i]) ? int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255)) : 0;
+      std::snprintf(text, sizeof text, "#%02x%02x%02x", c[0], c[1], c[2]);
+      item.colour = text;
+    }
+  }
   into.items.push_back(std::move(item));
 }
 

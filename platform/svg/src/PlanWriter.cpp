@@ -137,8 +137,11 @@ std::string ShapeClass(const std::string& cls, const SpHost::Primitive& p) {
 // Whether the primitive is drawn (hatch brackets and the like are not).
 bool Drawn(const SpHost::Primitive& p) { return PrimitiveClass(p.rec.header.typeID)[0] != 0; }
 
-void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls, const Tag& tag) {
-  const KindStyle& k = StyleOf(cls);
+// colour, when given, fills the primitive's unfilled outlines (an object's own colour).
+void DrawPrimitive(Canvas& c, const SpHost::Primitive& p, const std::string& cls, const Tag& tag,
+                   const std::string& colour = std::string()) {
+  KindStyle k = StyleOf(cls);
+  if (!colour.empty()) k.outline.fill = colour;
   switch (p.rec.header.typeID) {
     case HostPrimKind::Line:
       c.Line(P(p.rec.line.c1), P(p.rec.line.c2), k.line, tag);
@@ -300,19 +303,19 @@ void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
   if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""});
+      if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
     c.EndGroup();
     labels.Keep(item.label, labelAt, labelAngle);
     return;
   }
   if (shapes == 1 && item.cls != "drawing") {
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id});
+      if (Drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id}, item.colour);
     return;
   }
   c.BeginGroup({item.cls, item.id});
   for (const SpHost::Primitive& p : item.prims)
-    if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""});
+    if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
   c.EndGroup();
 }
 

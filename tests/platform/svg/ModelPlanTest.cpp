@@ -152,6 +152,32 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
 }
 
+// An object showing its own 3D colour (iUseRgb3D set, a coloured board) is filled with
+// it; one that does not keeps its kind's look.
+TEST(ModelPlan, ObjectsShowingTheirOwnColourAreFilledWithIt) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Sheet", GS::Guid::Parse("11111111-2222-4333-8444-555555555558"), 1.0, 1.0));
+  const auto add = [&](API_Coord at, double use) {
+    SpHost::Element e = SpHost::MakeObject(part, at, 0.0, 1.2, 0.012, 0);
+    e.memo.params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, use));
+    e.memo.params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.86));
+    e.memo.params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.72));
+    e.memo.params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 1.5));
+    m.Add(e);
+  };
+  add({0, 0}, 1);
+  add({0, 2}, 0);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("object").size(), 2u);
+  EXPECT_EQ(plan.Of("object")[0]->colour, "#dbb8ff") << "components kept to 0..1";
+  EXPECT_EQ(plan.Of("object")[1]->colour, "");
+  const std::string doc = svg::PlanToSvg(plan);
+  const size_t fill = doc.find("fill=\"#dbb8ff\"");
+  EXPECT_NE(fill, std::string::npos) << doc;
+  EXPECT_EQ(doc.find("#dbb8ff", fill + 1), std::string::npos) << "the uncoloured object keeps its look\n" << doc;
+}
+
 TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
   SpHost::Model m = SpHost::Model::Fresh();
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(

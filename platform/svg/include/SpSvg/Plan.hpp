@@ -35,6 +35,7 @@ struct PlanItem {
   int layer = 0;      // lower layers are drawn first
   std::string label;  // the object's ID text; none drawn when empty
   bool timber = false;  // an object of timber (a part with a timber material): drawn as wood
+  std::string colour;   // an object's own 3D colour ("#rrggbb") when it shows one: its outlines filled with it
   std::vector<SpHost::Primitive> prims;
 };
 
