@@ -71,16 +71,6 @@ TEST(Demo, PlansShowWhatTheProjectHolds) {
   const std::vector<spapp::DemoStoryCounts> counts = spapp::SampleProjectCounts();
   ASSERT_EQ(counts.size(), 2u) << "two stories";
   ASSERT_EQ(result.planFiles.size(), counts.size());
-  // The nailing ("dnal") and "List nails": W1-W4's sheets and gypsum boards nailed,
-  // each board's nail lines on its outside face (side 2), the totals per nail value
-  // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
-  const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
-  EXPECT_EQ(nails.rfind("Nail lines of the selected boards\nBoard W1#01\n  side 2 ", 0), 0u) << nails;
-  EXPECT_NE(nails.find("\n  value 1: "), std::string::npos) << nails;
-  EXPECT_NE(nails.find("\n  value 2: "), std::string::npos) << nails;
-  EXPECT_EQ(nails.find("Board W5"), std::string::npos) << "W5 is not nailed";
-  EXPECT_EQ(apptest::ReadFile(options.outDir + "/nails-again.txt"), nails) << "nailing again makes the same nails";
-
   SpHost::Host reread;
   std::string error;
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
@@ -173,7 +163,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 11 part(s) from"},
+      {"the data folder's library", "", true, "library: 12 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -283,6 +273,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1087.0517,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
+
+  // The nailing ("dnal") and "List nails": W1-W4's sheets and gypsum boards nailed,
+  // each board's nail lines on its outside face (side 2), the totals per nail value
+  // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
+  const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
+  EXPECT_EQ(nails.rfind("Nail lines of the selected boards\nBoard W1#01\n  side 2 ", 0), 0u) << nails;
+  EXPECT_NE(nails.find("\n  value 1: "), std::string::npos) << nails;
+  EXPECT_NE(nails.find("\n  value 2: "), std::string::npos) << nails;
+  EXPECT_EQ(nails.find("Board W5"), std::string::npos) << "W5 is not nailed";
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/nails-again.txt"), nails) << "nailing again makes the same nails";
+
 
   SpHost::Host reread;
   std::string error;
