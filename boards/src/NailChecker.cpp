@@ -34,6 +34,9 @@ constexpr double kSingleNailLength = 0.001;
 // Each spacing step asks for 2 % less.
 constexpr double kSpacingShrink = 0.98;
 
+// Multiples of a spacing closer than this to a whole number are whole.
+constexpr double kWholeEps = 1e-9;
+
 double CutToStep(double v) { return std::floor(v / kSpacingStep + 1e-9) * kSpacingStep; }
 
 bool SameGuid(const API_Guid& a, const API_Guid& b) { return a == b; }
@@ -206,15 +209,24 @@ struct FitStep {
   // One spacing: the gaps (given up in proportion, then shortened), then the
   // spacing evened out over the free length.
   bool Fit(CFrameNailChecker::SRow& row, double gs, double ge, int level) const {
-    if (row.end - row.start < kMinRowLength) return false;
+    // Gaps that leave less than nothing would make a row run backwards.
+    if (row.end - row.start < kMinRowLength || row.start + gs > row.end - ge) return false;
     row.nearest = 1e10;
     const double g = row.spacing;
     if (gs + ge > kMinRowLength) {
-      const double d = g - std::fmod(row.end - row.start - (gs + ge), g);
+      // What the free length lacks to be a whole number of spacings (none when it
+      // is whole but for rounding).
+      const double free = row.end - row.start - (gs + ge);
+      double d = g - std::fmod(free, g);
+      if (d >= g - kWholeEps) d = 0;
       double s1 = row.start + gs, e1 = row.end - ge;
       if (gs + ge > d) {
         s1 = row.start + gs - gs * d / (gs + ge);
         e1 = row.end - (ge - ge * d / (gs + ge));
+      } else {
+        // The gaps cannot give that up: the row ends at its last whole spacing, so
+        // that the nail line's nails are the ones checked here.
+        e1 = s1 + g * std::floor(free / g + kWholeEps);
       }
       if (Check(s1, e1, g, row)) {
         row.start = s1;

@@ -31,6 +31,8 @@ constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kNormalGiven = 0.9;
 // Parts of a row inside a polygon shorter than this are nothing.
 constexpr double kClipTolerance = 0.0001;
+// A pass of the one-by-one walk that places no nail steps back by this much.
+constexpr double kBackStep = 0.0005;
 // A single nail splits a range around a blocked spot at most this deep.
 constexpr int kMaxSplitDepth = 64;
 
@@ -186,20 +188,27 @@ void AvoidMachinings(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
 }
 
 // Nails placed one by one over [o, t]: each as far along as the blocked positions
-// and mindistnails allow, at most a spacing apart. Blocked intervals can send the
-// walk back and forth, so it ends after length / mindistnails + 2 steps.
+// and mindistnails allow, at most a spacing apart. Nails lie at least mindistnails
+// apart, so a sound walk places no more than length / mindistnails + 2 of them;
+// between two nails a pass either steps back by at least kBackStep or passes a
+// blocked interval. Blocked intervals can send the walk back and forth, so it
+// ends, with the spacing warning, when it would place more nails or make more
+// passes than that allows.
 void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SFrameNailTarget* plank, double o,
                      double t, double gs, double ge, double c, int side) {
   const double m = job.settings.mindistnails;
   const CIntervalSet& blocked = face.checker.blocked;
-  const double steps = (t - o) / std::max(m, kNailMinSpacing) + 2;
+  const double length = face.checker.line.length;
+  const double maxNails = length / std::max(m, kNailMinSpacing) + 2;
+  const double maxPasses = maxNails * (length / kBackStep + blocked.GetCount() + 2);
+  const auto exceeded = [&] {
+    Settings().LogF(GuidOf(face), "WARNING: Spacing rule exceeded. Target ID=%s", TargetId(face).c_str());
+  };
   double g = o + gs;
+  double nails = 0;
   Interval1D k{};
-  for (double step = 0;; ++step) {
-    if (step > steps) {
-      Settings().LogF(GuidOf(face), "WARNING: Spacing rule exceeded. Target ID=%s", TargetId(face).c_str());
-      return;
-    }
+  for (double pass = 0;; ++pass) {
+    if (pass > maxPasses) return exceeded();
     if (Inside(blocked, g, k)) {
       if (k.from < o) {
         g = k.to;
@@ -207,10 +216,7 @@ void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
       } else {
         g = k.from;
       }
-      if (t < g) {
-        Settings().LogF(GuidOf(face), "WARNING: Spacing rule exceeded. Target ID=%s", TargetId(face).c_str());
-        return;
-      }
+      if (t < g) return exceeded();
     }
     const double h = g + c;
     double i = std::min(t, h);
@@ -225,13 +231,14 @@ void WalkSingleNails(const SFrameNailRowJob& job, SFrameNailFace& face, const SF
       }
     }
     if (m < i - g + kPosEps || i - g < kRowSlack || i - m - kRowSlack < o || m < kRowSlack) {
+      if (++nails > maxNails) return exceeded();
       PlaceSingle(job, face, plank, g, g, c, side, nullptr, nullptr, 0);
       if (g + kPosEps > t - ge || i - g < kMinGap) return;
       o = g + m;
       if (o >= t - ge) return;
       g = std::max(o, i);
     } else {
-      g = i - m - 0.0005;
+      g = i - m - kBackStep;
     }
   }
 }
@@ -319,6 +326,12 @@ void NailAlongLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFra
     if (Inside(face.checker.blocked, t, k) && c > m && ge < t - k.from + kRowSlack && o < k.from) {
       t = k.from;
       ge = 0;
+    }
+    // A stretch shortened to a blocked spot may leave too little for its gaps: one
+    // nail, as for any stretch too short for them (a row there would run backwards).
+    if (gs + ge + kRowSlack > t - o) {
+      PlaceSingle(job, face, plank, o, t, c, side, &gs, &ge, 0);
+      continue;
     }
     CFrameNailChecker::SRow fit;
     fit.start = o;

@@ -110,13 +110,17 @@ std::string CFrameOpEnvCaches::ElemId(const API_Guid& guid) {
 const std::vector<CFramePenColor>& CFrameOpEnvCaches::PenTable() {
   if (penTable_ == nullptr) {
     auto table = std::make_unique<std::vector<CFramePenColor>>();
+    // A pen the host did not answer would colour boards by another pen than the
+    // clean run: the command fails instead (nothing is kept, the next use tries again).
     Int32 count = 0;
-    if (HostAttributeGetCount(HostAttrType::Pen, &count) != NoError) count = 0;
+    if (const GSErrCode err = HostAttributeGetCount(HostAttrType::Pen, &count); err != NoError)
+      kl::ThrowAcadException(err, "The pens cannot be counted");
     for (Int32 i = 1; i <= count; ++i) {
       HostAttributeRecord attr{};
       attr.header.typeID = HostAttrType::Pen;
       attr.header.index = i;
-      if (HostAttributeGet(&attr) != NoError) continue;
+      if (const GSErrCode err = HostAttributeGet(&attr); err != NoError)
+        kl::ThrowAcadException(err, "Pen %d cannot be read", static_cast<int>(i));
       const auto component = [](double v) { return std::isfinite(v) ? static_cast<int>(v * 255.0) : 0; };
       table->push_back({component(attr.pen.red), component(attr.pen.green), component(attr.pen.blue), i});
     }

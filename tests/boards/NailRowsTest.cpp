@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Boards/NailRows.hpp"
 #include "CoreFixture.hpp"
+#include "Plank/BodyIntersect.hpp"
 #include "Plank/McList.hpp"
 
 namespace {
@@ -229,6 +232,18 @@ TEST_F(NailRows, NeighboursNailKeepsTheRowsNailsAway) {
   for (const ::Nail& n : nails) EXPECT_GE(std::hypot(n.x - 0.3, n.y - 0.6), 0.025 - 1e-5) << n.y;
 }
 
+TEST_F(NailRows, RowIntoAnotherPlankKeepsMindistnailsFromTheNailsMadeOnTheFace) {
+  Nail(Row(0.1, 1.1), 0.3, 0, &stud);
+  const std::size_t first = Nails().size();
+  Nail(Row(0.1, 1.1, 0.31), 0.3, 0, &stud2);  // 10 mm beside it, into another plank
+  const auto nails = Nails();
+  ASSERT_GT(nails.size(), first);
+  for (std::size_t i = 0; i < nails.size(); ++i)
+    for (std::size_t j = i + 1; j < nails.size(); ++j)
+      EXPECT_GE(std::hypot(nails[i].x - nails[j].x, nails[i].y - nails[j].y), 0.025 - 1e-5)
+          << nails[i].x << "," << nails[i].y << " " << nails[j].x << "," << nails[j].y;
+}
+
 TEST_F(NailRows, SkippedNailingPointIsLoggedInMillimetres) {
   StudNailAt(0.3, 0.6);
   face.checker.neighbours = {&stud};
@@ -314,6 +329,117 @@ TEST_F(NailRows, FillSeenInPlanTakesNoNails) {
   const auto ys = Ys(Nails());
   ASSERT_EQ(Lines().size(), 2u);
   for (double y : ys) EXPECT_FALSE(y > 0.5 + 1e-5 && y < 0.7 - 1e-5) << y;
+}
+
+TEST_F(NailRows, RowsAmongHostileBlockedSetsEndAndKeepMindistnailsFromRecordedNails) {
+  // Dense neighbour nails and narrow grooves with spacings about mindistnails,
+  // where the one-by-one walk steps back and forth between blocked spots, stretches
+  // shrink to blocked ends and gaps cannot make a row whole. Seeded: the same cases
+  // every run.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  int walks = 0;
+  for (int iter = 0; iter < 400; ++iter) {
+    face.created.clear();
+    sheetMcs.Clear();
+    studMcs.Clear();
+    job.settings.mindistnails = 0.005 + 0.045 * u(rng);
+    job.settings.mindistmc = 0.005 * u(rng);
+    const double spacing = job.settings.mindistnails * (0.9 + 0.2 * u(rng));
+    std::vector<::Nail> recorded;
+    for (int i = 0, n = 5 + int(30 * u(rng)); i < n; ++i) {
+      const double y = 0.1 + 0.5 * u(rng);
+      if (u(rng) < 0.7) {
+        const double x = 0.3 + (u(rng) - 0.5) * 0.06;
+        StudNailAt(x, y);
+        recorded.push_back({x, y});
+      } else {
+        const double w = 0.01 * u(rng);
+        studMcs.Add(CFrameMcGroove(y, 0, y, 0.045, 0.01, w, 0, 0, 1).Clone(), kMcStateNew);
+      }
+    }
+    face.checker.neighbours = {&stud};
+    Nail(Row(0.1, 0.1 + 0.6 * u(rng)), spacing, 0, &stud, 0.05 * u(rng), 0.05 * u(rng));
+    walks += Nails().empty() ? 0 : 1;
+    for (const ::Nail& n : Nails())
+      for (const ::Nail& r : recorded)
+        ASSERT_GE(std::hypot(n.x - r.x, n.y - r.y), job.settings.mindistnails - 1e-4) << "case " << iter;
+  }
+  EXPECT_GT(walks, 300) << "most cases nail something";
+}
+
+TEST_F(NailRows, NeighboursEndlessNailLineIsReadNoFurtherThanANailGroupHolds) {
+  // A million metres of nails 0.11 mm apart, starting far along the stud.
+  auto mc = CFrameMcBase::CreateByType(McCode::NailLine);
+  mc->par[1] = -1e6;
+  mc->par[3] = 0.6;
+  mc->par[2] = mc->par[4] = 0.0225;
+  mc->par[5] = 0.00011;
+  mc->par[7] = 1;
+  studMcs.Add(std::move(mc), kMcStateNew);
+  face.checker.neighbours = {&stud};
+  const auto start = std::chrono::steady_clock::now();
+  face.checker.Init(face, Row(0.1, 1.1), job.settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(face.checker.points.empty()) << "its first nails lie far from the row";
+}
+
+TEST_F(NailRows, RowOfMoreNailsThanANailGroupHoldsIsNeitherCheckedNorRecordedWhole) {
+  CLine2D row;
+  row.Set(0, 0, 100, 0);
+  face.checker.Init(face, row, job.settings);
+  CFrameNailChecker::SRow fit{0, 100, 0.001, 1e10, 0.001};
+  double c0 = 0, c1 = 0;
+  EXPECT_FALSE(face.checker.CheckRow(0, 100, 0.001, fit, c0, c1, job.settings));
+  EXPECT_TRUE(face.checker.CheckRow(0, 9.9, 0.001, fit, c0, c1, job.settings));
+  CreateNailLine(job, face, nullptr, 0, 100, 0.001, 0, 1);
+  EXPECT_EQ(face.checker.points.size(), std::size_t(kNailRowMaxNails));
+}
+
+TEST_F(NailRows, NailedNeighboursAreTouchingMembersOfAnotherOwnerWithNails) {
+  API_Guid layerA{}, layerB{};
+  layerA.time_low = 1;
+  layerB.time_low = 2;
+  sheet.owner = layerA;
+  const auto member = [&](double x, double z, const API_Guid& owner, bool nails) {
+    SFrameNailTarget t;
+    t.body.BuildFaces(CFramePlankFrame::FromPlacement(x, 0, z, 1.2, 0, 0, kPi / 2, 0, 0, 0.045, 0.045), {});
+    t.owner = owner;
+    if (nails) t.machinings = &studMcs;
+    return t;
+  };
+  StudNailAt(0.3, 0.6);
+  std::vector<SFrameNailTarget> members = {
+      member(0.3, 0, layerB, true),    // under the sheet, another layer's, nailed: a neighbour
+      member(0.6, 0, layerB, false),   // without nails
+      member(0.9, 0, layerA, true),    // the sheet's own layer
+      member(0.6, -0.2, layerB, true), // beyond distchecknails below the sheet
+      member(3.0, 0, layerB, true),    // far away
+      member(0.0, 0.057, layerB, true),  // on top of the sheet, nailed: a neighbour
+  };
+  face.checker.LoadElemPlanks(members);
+  face.checker.FindNailedNeighbours(sheet, Vec3D{0, 0, 1}, job.settings);
+  std::vector<std::size_t> found;
+  for (const SFrameNailTarget* n : face.checker.neighbours)
+    found.push_back(std::size_t(n - face.checker.elemPlanks.data()));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::size_t>{0, 5}));
+  // The same by the rule over every pair.
+  CFramePlankBodyOffsets grow;
+  grow.top = grow.bottom = job.settings.distchecknails;
+  grow.beginExtension = grow.endExtension = job.settings.mindistnails;
+  CFramePlankBody grown;
+  ASSERT_TRUE(grown.BuildFaces(sheet.body.frame, grow));
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    CFrameBodyIntersection one, two;
+    Intersect(grown, members[i].body, one);
+    Intersect(members[i].body, grown, two);
+    if (!(members[i].owner == sheet.owner) && members[i].machinings != nullptr && one.touching > 0 &&
+        two.touching > 0)
+      all.push_back(i);
+  }
+  EXPECT_EQ(found, all);
 }
 
 }  // namespace

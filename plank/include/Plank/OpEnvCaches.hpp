@@ -75,7 +75,8 @@ class CFrameOpEnvCaches {
   const CFrameCncLimits& CncLimits();
   // The floor plan's cut-plane height (the host's preference; 0 when unreadable).
   double FloorCutPlaneHeight(Int16 floor);
-  // The host's pens 1 .. n in pen order; a pen that cannot be read is left out.
+  // The host's pens 1 .. n in pen order; throws kl::CAcadException when the host
+  // does not answer for one.
   const std::vector<CFramePenColor>& PenTable();
   // The element's ID text (empty when the element or its memo cannot be read).
   std::string ElemId(const API_Guid& guid);

@@ -53,7 +53,8 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
     if (use != 0.0) {
       char text[8];
       int c[3];
-      for (int i = 0; i < 3; ++i) c[i] = std::isfinite(rgb[i]) ? int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255)) : 0;
+      for (int i = 0; i < 3; ++i)
+        c[i] = std::isfinite(rgb[i]) ? int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255)) : 0;
       std::snprintf(text, sizeof text, "#%02x%02x%02x", c[0], c[1], c[2]);
       item.colour = text;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "SpSvg/ModelPlan.hpp"
 
@@ -175,7 +176,7 @@ TEST(ModelPlan, ObjectsShowingTheirOwnColourAreFilledWithIt) {
   const std::string doc = svg::PlanToSvg(plan);
   const size_t fill = doc.find("fill=\"#dbb8ff\"");
   EXPECT_NE(fill, std::string::npos) << doc;
-  EXPECT_EQ(doc.find("#dbb8ff", fill + 1), std::string::npos) << "the uncoloured object keeps its look\n" << doc;
+  EXPECT_EQ(doc.find("#dbb8ff", fill + std::strlen("fill=\"#dbb8ff\"")), std::string::npos) << "the uncoloured object keeps its look\n" << doc;
 }
 
 TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
