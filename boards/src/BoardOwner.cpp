@@ -29,7 +29,7 @@ void ThrowUnlessGone(const API_Guid& guid) {
 
 bool FindOwnerRelation(const CFrameRelationSet& boardRelations, API_Guid& layer) {
   for (const auto& [key, relation] : boardRelations.Relations())
-    if (relation.type == kRelMemberOf) {
+    if (relation.type == kRelMemberOf && (relation.flag2 & kOwnerRelationListedOnly) == 0) {
       layer = relation.guid;
       return true;
     }

@@ -8,6 +8,7 @@
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoFrameCommand.hpp"
 #include "Demo/DemoLockCommand.hpp"
+#include "Demo/DemoNailCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 #include "Demo/DemoSawCommand.hpp"
@@ -25,4 +26,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoWeightCommands();
   (void)RegisterDemoLockCommand();
   (void)RegisterDemoSawCommand();
+  (void)RegisterDemoNailCommand();
 }

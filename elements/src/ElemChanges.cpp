@@ -14,6 +14,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemCopy.hpp"
+#include "Elements/ElemNailingLayers.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -146,4 +147,5 @@ void InstallElements() {
   InstallElemBoardUpdates();
   InstallElemAttach();
   InstallElemSawCuts();
+  InstallElemNailingLayers();
 }

@@ -14,6 +14,7 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/SawCut.hpp"
 #include "Boards/BoardToPlanks.hpp"
+#include "Boards/Nailing.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Script/LuaHandler.hpp"
@@ -265,22 +266,40 @@ int CFrameLuaHandler::McNailings(lua_State* L, int argc) {
   CFramePlankList list;
   list.AddLuaTable(L, 2, 0xFFFF6005);
   list.AddLuaTable(L, 3, 0x16002);
+  CFrameNailing job;
+  // The stored settings first: a block whose spacing or distance is unusable stops
+  // the request before any change, naming the field.
+  if (const char* bad = ReadNailingSettingsBlock(job.settings)) RaiseLuaError(L, "sp_request/McNailings: bad %s", bad);
   if (lua_istable(L, 4)) {
-    static const char* const kKeys[] = {"spacing_edge",        "spacing_mid",           "mindist_board",
-                                        "maxdist_board",       "mindist_plank",         "mindist_nails",
-                                        "spacing_plank_cross", "spacing_plank_parallel"};
-    for (const char* key : kKeys) {
-      lua_getfield(L, 4, key);
+    static const struct {
+      const char* key;
+      double CFrameNailingPresets::SSettings::*field;
+    } kOptions[] = {
+        {"spacing_edge", &CFrameNailingPresets::SSettings::spacingedge},
+        {"spacing_mid", &CFrameNailingPresets::SSettings::spacingmid},
+        {"mindist_board", &CFrameNailingPresets::SSettings::mindistboardedge},
+        {"maxdist_board", &CFrameNailingPresets::SSettings::maxdistboardedge},
+        {"mindist_plank", &CFrameNailingPresets::SSettings::mindistplankedge},
+        {"mindist_nails", &CFrameNailingPresets::SSettings::mindistnails},
+        {"spacing_plank_cross", &CFrameNailingPresets::SSettings::plankspacingcross},
+        {"spacing_plank_parallel", &CFrameNailingPresets::SSettings::plankspacingparallel},
+    };
+    for (const auto& option : kOptions) {
+      lua_getfield(L, 4, option.key);
       const bool present = !lua_isnil(L, -1);
       const bool number = lua_type(L, -1) == LUA_TNUMBER;
       const double value = number ? lua_tonumber(L, -1) : 0;
       lua_pop(L, 1);
       // A spacing or distance must be a positive length: zero would nail forever.
       if (present && (!number || !std::isfinite(value) || value <= 0))
-        RaiseLuaError(L, "sp_request/McNailings: bad %s", key);
+        RaiseLuaError(L, "sp_request/McNailings: bad %s", option.key);
+      if (present) job.settings.*option.field = value;
     }
   }
-  RaiseLuaError(L, "sp_request/McNailings: nailing is not available");
+  job.CollectTargets(list);
+  job.RemoveOldNails(false);
+  job.DoNailing();
+  return 0;
 }
 
 int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {

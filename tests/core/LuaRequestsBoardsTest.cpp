@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Boards/SawCut.hpp"
+#include "Boards/NailingPresets.hpp"
 #include "Script/LuaHandler.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -164,8 +165,6 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
       {"sp_request('mc_nailings', {}, {}, {spacing_edge = 0})", "sp_request/McNailings: bad spacing_edge"},
       {"sp_request('mc_nailings', {}, {}, {mindist_nails = 0/0})", "sp_request/McNailings: bad mindist_nails"},
       {"sp_request('mc_nailings', {}, {}, {spacing_mid = -1/0})", "sp_request/McNailings: bad spacing_mid"},
-      {"sp_request('mc_nailings', {" + ref + "}, {}, {spacing_mid = 0.3})",
-       "sp_request/McNailings: nailing is not available"},
       {"sp_request('mc_sawcuts')", "sp_request/McSawcuts: missing element guid"},
       {"sp_request('mc_sawcuts', " + ref + ")", "sp_request/McSawcuts: element layers are not available"},
       {"sp_request('mc_getacc')", "sp_request/mc_getacc: missing element guid"},
@@ -175,6 +174,14 @@ TEST_F(Script, BoardNailingAndReinforcementRequestsCheckTheirArguments) {
     EXPECT_FAILS_WITH(c.script, c.error);
   }
   EXPECT_RUNS("acc = sp_request('mc_getacc', " + ref + ") == nil sp_request('mc_reinforce2tbl', 'no number')");
+  // A plank with nothing behind it: the nailing runs and nails nothing.
+  EXPECT_RUNS("sp_request('mc_nailings', {" + ref + "}, {}, {spacing_mid = 0.3})");
+  // The stored nailing settings are checked before any change, naming the field.
+  CFrameNailingPresets::SSettings stored;
+  CFrameNailingPresets::SSettings::SetDefaults(stored);
+  stored.mindistnails = -0.01;
+  WriteNailingSettingsBlock(stored);
+  EXPECT_FAILS_WITH("sp_request('mc_nailings', {" + ref + "}, {}, {})", "sp_request/McNailings: bad mindistnails");
   EXPECT_TRUE(lua->GetGlobalBool("acc"));
   EXPECT_NE(LogText().find("RenumReinforcePlanks - bad id base (no renumbering): no number"), std::string::npos);
 }

@@ -20,8 +20,14 @@
 
 class CFrameBoardPanel;
 
-// The layer the board's relations name as its owner (the first relation 1003);
-// false when there is none.
+// Bit of the second flag byte of a relation 1003 that only lists the element under
+// another layer (a plank of one layer listed under the element's master): such a
+// relation names no owner.
+constexpr UInt8 kOwnerRelationListedOnly = 0x2;
+
+// The layer that owns the board or plank: the first relation 1003, in relation-set
+// order, without kOwnerRelationListedOnly; false when there is none. The one owner
+// rule of boards, nailing targets and their nailed neighbours.
 bool FindOwnerRelation(const CFrameRelationSet& boardRelations, API_Guid& layer);
 // Whether one of the board's owner relations (1003) names the layer.
 bool BoardOwnedBy(const CFrameRelationSet& boardRelations, const API_Guid& layer);

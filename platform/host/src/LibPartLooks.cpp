@@ -9,6 +9,7 @@
 #include "ElementLayerLook.hpp"
 #include "ElementStampLook.hpp"
 #include "GSRoot/CharConv.hpp"
+#include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
 #include "SawCutLook.hpp"
 
@@ -23,7 +24,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kElementLayerGuid), ElementLayerLook()},
                                          {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
                                          {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
-                                         {GS::Guid::Parse(kSawCutGuid), SawCutLook()}};
+                                         {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
+                                         {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -275,6 +275,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
+  // The nailing ("dnal") and "List nails": W1-W4's sheets and gypsum boards nailed,
+  // each board's nail lines on its outside face (side 2), the totals per nail value
+  // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
+  const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
+  EXPECT_EQ(nails.rfind("Nail lines of the selected boards\nBoard W1#01\n  side 2 ", 0), 0u) << nails;
+  EXPECT_NE(nails.find("\n  value 1: "), std::string::npos) << nails;
+  EXPECT_NE(nails.find("\n  value 2: "), std::string::npos) << nails;
+  EXPECT_EQ(nails.find("Board W5"), std::string::npos) << "W5 is not nailed";
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/nails-again.txt"), nails) << "nailing again makes the same nails";
+
+
   SpHost::Host reread;
   std::string error;
   ASSERT_EQ(reread.LoadProject(result.projectFile, &error), NoError) << error;
