@@ -11,6 +11,8 @@
 
 void InstallElementTools() {
   InstallElemPalette();
+  // Page 1's "Own element types...": the composite dialog "Custom Elements".
+  ElemDialogs().composite = &ShowElemCompositeDlg;
   // "Edit/New type..." of the composite dialog's layer list: the layer dialog.
   CFrameElemCompositeDlg::LayerDialogEntry() = [](CFrameElemTemplates& store, std::string& id, bool* deleted) {
     return RunElemLayerDlg(store, id, deleted);
@@ -29,11 +31,7 @@ void InstallElementTools() {
   // The corner page's "Custom corners...": the corner dialog over the page's picks. The
   // page's run reloads, snapshots and saves the list; the dialog saves on OK as well, so
   // a write that fails keeps it open with the message.
-  SetCornerDialogRun([](CFrameElemCorners& list, const SFrameCornerPicks& picks) {
-    SFrameCornerPick pick;
-    pick.pieces.assign(picks.planks.begin(), picks.planks.end());
-    pick.edge = picks.edgePlank;
-    pick.other = picks.connecting;
+  SetCornerDialogRun([](CFrameElemCorners& list, const SFrameCornerPick& pick) {
     const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
