@@ -358,13 +358,19 @@ void CFrameElemCompositeDlg::RunButton(short id) {
     case kNew:
     case kDuplicate: {
       const Int32 entry = templatePopup_.GetValue();
-      const bool haveTemplate = entry >= 1 && static_cast<std::size_t>(entry) <= shownTemplates_.size();
-      if (id == kNew && !haveTemplate) return;
+      // The popup's template only while the store still holds it: the popup keeps
+      // plain pointers, and a store emptied under the dialog must not be read.
+      const CFrameElemTemplates::CParsedTemplate* chosen = nullptr;
+      if (entry >= 1 && static_cast<std::size_t>(entry) <= shownTemplates_.size()) {
+        const auto* shown = shownTemplates_[static_cast<std::size_t>(entry - 1)];
+        for (const auto& held : templates_.templates)
+          if (held.get() == shown) chosen = shown;
+      }
+      if (id == kNew && chosen == nullptr) return;
       if (id == kDuplicate && composite == nullptr) return;
       std::shared_ptr<CFrameElemTemplates::CParsedInstance> made;
       templates_.AddInstance(made, id == kDuplicate ? composite.get() : nullptr,
-                             haveTemplate ? *shownTemplates_[static_cast<std::size_t>(entry - 1)]
-                                          : CFrameElemTemplates::CParsedTemplate());
+                             chosen != nullptr ? *chosen : CFrameElemTemplates::CParsedTemplate());
       currentId = made->node.GetAttrStr("id");
       FillComposites();
       FillTemplates(made->node.GetAttrStr("based"));
