@@ -10,6 +10,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/TypeFiles.hpp"
+#include "ElementTools/TypeDlgClose.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
 #include "SpText/CharCodes.hpp"
@@ -357,21 +358,9 @@ bool CFrameElemCornerDlg::AllowClose() {
       return false;
     }
   }
-  if (corners_.FileUnparsed()) {
-    const std::string text = "The file " + CFrameElemCorners::GetCornersXmlPath() +
-                             " did not load; it is left as it is and your changes are not written to it. Close the "
-                             "dialog?";
-    if (kl::MsgBox(kMsgOkCancel, text.c_str(), nullptr) != kAnswerOk) return false;
-  }
+  if (!ConfirmCloseOverUnloadedFile(corners_.FileUnparsed(), CFrameElemCorners::GetCornersXmlPath())) return false;
   ClearFocus();
-  if (save_ != nullptr && *save_) {
-    std::string error;
-    if (!(*save_)(error)) {
-      status_.SetText(error);
-      return false;
-    }
-  }
-  return true;
+  return SaveOnClose(save_, status_);
 }
 
 void CFrameElemCornerDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {

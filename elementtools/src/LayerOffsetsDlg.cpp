@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/TypeFiles.hpp"
+#include "ElementTools/TypeDlgClose.hpp"
 #include "Elements/LayerOffsetsApply.hpp"
 #include "KlUi/IconList.hpp"
 #include "KlUi/Messages.hpp"
@@ -337,21 +338,9 @@ void CFrameCustomLayerOffsetsDlg::ExportGroups() {
 bool CFrameCustomLayerOffsetsDlg::AllowClose() {
   if (deleted_ && kl::MsgBox(kMsgOkCancel, Settings().GetStr(kStrAskDeleted).c_str(), nullptr) != kAnswerOk)
     return false;
-  if (list_.FileUnparsed()) {
-    const std::string text = "The file " + list_.FilePath() +
-                             " did not load; it is left as it is and your changes are not written to it. Close the "
-                             "dialog?";
-    if (kl::MsgBox(kMsgOkCancel, text.c_str(), nullptr) != kAnswerOk) return false;
-  }
+  if (!ConfirmCloseOverUnloadedFile(list_.FileUnparsed(), list_.FilePath())) return false;
   ClearFocus();
-  if (save_ != nullptr && *save_) {
-    std::string error;
-    if (!(*save_)(error)) {
-      status_.SetText(error);
-      return false;
-    }
-  }
-  return true;
+  return SaveOnClose(save_, status_);
 }
 
 void CFrameCustomLayerOffsetsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) {
