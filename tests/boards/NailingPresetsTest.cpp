@@ -196,7 +196,9 @@ TEST_F(NailingPresets, LongTextsAreCutAndEscapesWrittenWhole) {
             "</nailings>");
   list.Load();
   ASSERT_EQ(list.presets.size(), 1u) << LogText();
-  EXPECT_EQ(std::string(list.presets[0]->id), std::string(63, '\xE4'));
+  std::string kept;
+  for (int i = 0; i < 31; ++i) kept += "\xC3\xA4";
+  EXPECT_EQ(std::string(list.presets[0]->id), kept) << "UTF-8 in the record, cut on a character";
   EXPECT_EQ(std::string(list.presets[0]->targetplanks), std::string(255, '&'));
   ASSERT_TRUE(list.Save());
   CFrameNailingPresets again;
@@ -219,6 +221,13 @@ TEST_F(NailingPresets, NewAndCopiedNames) {
   std::memset(wall.id, 'x', 63);
   EXPECT_EQ(std::string(list.AddNew(wall, true)->id), std::string(53, 'x') + " - Copy1");
   EXPECT_EQ(list.presets.size(), 5u);
+  // Taken without regard to case; a cut ends on a character (62 bytes of "ä" leave 26).
+  std::strcpy(list.presets[0]->id, "untitled3");
+  EXPECT_EQ(std::string(list.AddNew(wall, false)->id), "Untitled4");
+  std::string umlauts;
+  for (int i = 0; i < 31; ++i) umlauts += "\xC3\xA4";
+  std::strcpy(wall.id, umlauts.c_str());
+  EXPECT_EQ(std::string(list.AddNew(wall, true)->id), umlauts.substr(0, 52) + " - Copy1");
 }
 
 TEST_F(NailingPresets, WithEveryNumberedNameTakenNothingIsAdded) {
