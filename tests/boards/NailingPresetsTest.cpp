@@ -90,7 +90,7 @@ TEST_F(NailingPresets, TheAuthoredFileLoadsAndSavesUnchanged) {
   EXPECT_EQ(sheathing->forcenail, 1);
   // An edge row fits a joint: both clearances within a sheet's 22.5 mm of a 45 mm stud.
   EXPECT_LE(sheathing->mindistboardedge + sheathing->mindistplankedge, 0.0225);
-  ASSERT_NE(list.Find("V\xE4ggskiva & regel 150/300"), nullptr) << "\"&\" and \"\xE4\" read into the host's code";
+  ASSERT_NE(list.Find("V\xC3\xA4ggskiva & regel 150/300"), nullptr) << "\"&\" read, \"\xC3\xA4\" kept as UTF-8";
   const auto battens = list.Find("Battens to studs");
   ASSERT_NE(battens, nullptr);
   EXPECT_EQ(battens->doboards, 0);
@@ -222,7 +222,7 @@ TEST_F(NailingPresets, NewAndCopiedNames) {
   EXPECT_EQ(std::string(list.AddNew(wall, true)->id), std::string(53, 'x') + " - Copy1");
   EXPECT_EQ(list.presets.size(), 5u);
   // Taken without regard to case; a cut ends on a character (62 bytes of "ä" leave 26).
-  std::strcpy(list.presets[0]->id, "untitled3");
+  std::strcpy(list.presets[2]->id, "untitled3");
   EXPECT_EQ(std::string(list.AddNew(wall, false)->id), "Untitled4");
   std::string umlauts;
   for (int i = 0; i < 31; ++i) umlauts += "\xC3\xA4";

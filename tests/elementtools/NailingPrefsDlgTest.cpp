@@ -353,7 +353,8 @@ TEST_F(NailingDialog, NewAndDuplicateAndNoFreeNumber) {
 }
 
 // "Load types..." and "Add types..." read the file whole first: a file that does not
-// parse or open shows why and leaves the list; a good one replaces or merges.
+// parse or open shows why and leaves the list; a good one replaces or merges. "Save
+// As..." writes the list, or says it could not.
 TEST_F(NailingDialog, LoadAndAddTypesLeaveTheListWhenTheFileDoesNotRead) {
   ThreeElements();
   WritePresets(Preset("A", 0.11) + Preset("B", 0.12));
@@ -371,6 +372,9 @@ TEST_F(NailingDialog, LoadAndAddTypesLeaveTheListWhenTheFileDoesNotRead) {
   SpSystem::QueueFileDialogAnswer(Test().Root() + "missing.xml");
   SpSystem::QueueFileDialogAnswer(good);
   SpSystem::QueueFileDialogAnswer(good);
+  const std::string exported = Test().Root() + "out.xml", unwritable = Test().Root() + "no/such/folder/out.xml";
+  SpSystem::QueueFileDialogAnswer(exported);
+  SpSystem::QueueFileDialogAnswer(unwritable);
   DG::ScriptedUser::Answer(DlgId())
       .Click(Dlg::kLoad)
       .Do("broken",
@@ -399,6 +403,15 @@ TEST_F(NailingDialog, LoadAndAddTypesLeaveTheListWhenTheFileDoesNotRead) {
             EXPECT_EQ(ids(d), "B,Z,");
             EXPECT_EQ(Text(d, Dlg::kId), "B") << "the first preset's settings";
           })
+      .Click(Dlg::kSaveAs)
+      .Do("written out",
+          [&](DG::ModalDialog& d) {
+            EXPECT_EQ(Text(d, Dlg::kMessage), "");
+            EXPECT_NE(ReadAll(exported).find("<nailing id=\"Z\">"), std::string::npos);
+          })
+      .Click(Dlg::kSaveAs)
+      .Do("not written",
+          [&](DG::ModalDialog& d) { EXPECT_EQ(Text(d, Dlg::kMessage), "Writing file " + unwritable + " failed."); })
       .Cancel();
   EXPECT_FALSE(RunOnSelection(settings, nullptr));
 }
@@ -484,18 +497,20 @@ TEST_F(NailingDialog, ThePageStartsFromTheStoredBlockAndRemoveStoresNothing) {
 // Nailing through the page's command nails the sheet and is all or nothing; "Remove
 // nailings" takes the nails away again.
 TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
+  AllowUnansweredPrompts();  // the faulted runs' alerts
   const API_Guid layer = MakeElement("wall-a")[0];
   const API_Guid sheet = Sheet(layer, 0, 1.2);
   const std::vector<API_Guid> framing = {Stud(layer, 0.0225), Stud(layer, 0.6), Stud(layer, 1.1775)};
   std::vector<API_Guid> selection = framing;
   selection.push_back(sheet);
   Select(selection);
-  DG::ScriptedUser::Answer(DlgId()).Accept();
+  DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kDoBoards, true).Accept();  // stored for the runs after
   ASSERT_EQ(RunBoardNailingCommand(false), NoError) << LogText();
   const std::size_t made = NailLines(sheet);
   EXPECT_GT(made, 0u) << LogText();
   SpTest::SweepOptions options;
   options.undoable = false;  // the command makes its own undo step
+  options.maxReported = 30;
   const SpTest::SweepReport report = SpTest::RunSweep(
       Test(),
       [&]() -> SpTest::SweepOutcome {
@@ -506,8 +521,9 @@ TEST_F(NailingDialog, NailingThroughThePageIsAllOrNothing) {
       },
       options);
   EXPECT_GT(report.runs, 0u);
-  EXPECT_TRUE(report.faults.empty()) << report.faults.size() << " faulted runs broke the rules, first: "
-                                     << (report.faults.empty() ? "" : report.faults[0]);
+  std::string faults;
+  for (const std::string& f : report.faults) faults += f + "\n";
+  EXPECT_TRUE(report.faults.empty()) << report.faults.size() << " faulted runs broke the rules:\n" << faults;
   Select(selection);
   ASSERT_EQ(RunBoardNailingCommand(true), NoError) << LogText();
   EXPECT_EQ(NailLines(sheet), 0u);
