@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "Core/FrameSettings.hpp"
+#include "GSRoot/UniString.hpp"
 #include "Core/XmlBase.hpp"
 #include "KlHost/ChunkStore.hpp"
 #include "SpText/CharCodes.hpp"
@@ -77,6 +78,54 @@ std::size_t FieldLength(const char* field, std::size_t size) {
   return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : size - 1;
 }
 
+// Whether the bytes are well-formed UTF-8 (ASCII included): every lead byte followed by
+// exactly its continuation bytes, no overlong or surrogate forms.
+bool IsWellFormedUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    std::size_t more = 0;
+    unsigned int code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      code = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      code = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      code = c & 0x07u;
+    } else {
+      return false;
+    }
+    if (n - i - 1 < more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if ((p[i + k] & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (p[i + k] & 0x3Fu);
+    }
+    if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// The longest prefix of at most max bytes that does not end inside a UTF-8 sequence.
+std::size_t Utf8Prefix(const std::string& text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+  return end;
+}
+
+// An id folded for comparisons without case.
+std::string FoldedId(const std::string& utf8) { return GS::UniString(utf8).ToLowerCase().ToUtf8(); }
+
 // Copies text into a field, cut to size - 1 bytes (the field's code is single-byte, so
 // every byte ends a character) and zero-filled after it.
 void SetField(char* field, std::size_t size, const char* text) {
@@ -113,7 +162,7 @@ void AppendFormat(std::string& out, const char* format, double value) {
 
 void AppendPreset(std::string& out, const SSettings& s) {
   out += "<nailing id=\"";
-  AppendFieldUtf8(out, s.id, sizeof s.id);
+  AppendXmlEscaped(out, NailingIdUtf8(s).c_str());
   out += "\">\n<floats";
   for (const SFloatField& f : kFloats) {
     out += ' ';
@@ -138,7 +187,7 @@ void AppendPreset(std::string& out, const SSettings& s) {
 // One "nailing" element into a new record; throws on a missing part or a bad value.
 void ReadPreset(const XMLItem& node, SSettings& s) {
   SSettings::SetDefaults(s);
-  SetFieldFromUtf8(s.id, sizeof s.id, node.GetAttrStrX("id"));
+  SetNailingId(s, node.GetAttrStrX("id"));
   const XMLItem floats = node.GetChildByPathX("floats");
   for (const SFloatField& f : kFloats) s.*f.field = floats.GetAttrDouble(f.name, f.missing);
   const XMLItem ints = node.GetChildByPathX("ints");
@@ -199,6 +248,21 @@ void CFrameNailingPresets::SSettings::TerminateTexts() {
   id[sizeof id - 1] = '\0';
 }
 
+std::string NailingIdUtf8(const SSettings& settings) {
+  const std::string bytes(settings.id, FieldLength(settings.id, sizeof settings.id));
+  if (IsWellFormedUtf8(bytes)) return bytes;
+  CText utf8(AnsiToUtf8(bytes.c_str(), nullptr, 0));
+  if (utf8 == nullptr) throw std::bad_alloc();
+  return std::string(utf8.get());
+}
+
+void SetNailingId(SSettings& settings, const std::string& utf8) {
+  std::memset(settings.id, 0, sizeof settings.id);
+  std::memcpy(settings.id, utf8.data(), Utf8Prefix(utf8, sizeof settings.id - 1));
+}
+
+bool SameNailingId(const std::string& a, const std::string& b) { return a == b || FoldedId(a) == FoldedId(b); }
+
 // --- reading and writing the list ---------------------------------------------------------
 
 bool CFrameNailingPresets::ReadText(const char* utf8, std::size_t length, SCounts& counts, bool logReplaced,
@@ -258,7 +322,7 @@ std::string CFrameNailingPresets::WriteText() const {
 }
 
 void CFrameNailingPresets::Sort() {
-  // Keys made once: the id lower-cased in the host's code, the id, the list position.
+  // Keys made once: the id lower-cased, the id, the list position.
   struct SKey {
     std::string folded;
     std::string id;
@@ -267,8 +331,7 @@ void CFrameNailingPresets::Sort() {
   std::vector<SKey> keys(presets.size());
   for (std::size_t i = 0; i < presets.size(); ++i) {
     keys[i].id.assign(presets[i]->id, FieldLength(presets[i]->id, sizeof presets[i]->id));
-    keys[i].folded = keys[i].id;
-    LowerDefaultCode(keys[i].folded);
+    keys[i].folded = FoldedId(NailingIdUtf8(*presets[i]));
     keys[i].position = i;
   }
   std::sort(keys.begin(), keys.end(), [](const SKey& a, const SKey& b) {
@@ -348,22 +411,24 @@ CFrameNailingPresets::Preset CFrameNailingPresets::AddNew(const SSettings& sourc
   auto preset = std::make_shared<SSettings>();
   std::memcpy(preset.get(), &source, sizeof(SSettings));
   preset->TerminateTexts();
-  const std::string prefix = copy ? std::string(source.id, FieldLength(source.id, sizeof source.id)) : std::string();
+  const std::string whole = copy ? NailingIdUtf8(source) : std::string();
   const std::string suffix = Settings().Texts().Get(copy ? kStrCopy : kStrUntitled);
+  // The prefix gives way to the suffix, never below nothing, and ends on a character.
   const std::size_t keep = suffix.size() < kNewIdRoom ? kNewIdRoom - suffix.size() : 0;
+  const std::string prefix = whole.substr(0, Utf8Prefix(whole, keep));
   std::unordered_map<std::string, bool> taken;
   taken.reserve(presets.size());
-  for (const Preset& p : presets) taken.emplace(std::string(p->id, FieldLength(p->id, sizeof p->id)), true);
+  for (const Preset& p : presets) taken.emplace(FoldedId(NailingIdUtf8(*p)), true);
   for (int n = 1; n <= kMaxNewNumber; ++n) {
-    std::string id = prefix.substr(0, keep) + suffix + std::to_string(n);
-    if (id.size() > kIdSize - 1) id.resize(kIdSize - 1);
-    if (taken.count(id) != 0) continue;
-    SetField(preset->id, sizeof preset->id, id.c_str());
+    std::string id = prefix + suffix + std::to_string(n);
+    id.resize(Utf8Prefix(id, kIdSize - 1));
+    if (taken.count(FoldedId(id)) != 0) continue;
+    SetNailingId(*preset, id);
     presets.push_back(preset);
     return preset;
   }
-  const std::string text = "Every name from " + prefix.substr(0, keep) + suffix + "1 to " +
-                           std::to_string(kMaxNewNumber) + " is taken; no preset was added.";
+  const std::string text = "Every name from " + prefix + suffix + "1 to " + std::to_string(kMaxNewNumber) +
+                           " is taken; no preset was added.";
   Settings().LogF(nullptr, "%s\n", text.c_str());
   if (message != nullptr) *message = text;
   return nullptr;

@@ -5,9 +5,11 @@
 #include <set>
 
 #include "Boards/Nailing.hpp"
+#include "Core/FrameSettings.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -27,11 +29,16 @@ class CElemNailingLayers : public IFrameNailingLayers {
     // Not a layer of the open element: open the owner's.
     element_ = std::make_unique<CFrameElemParent>();
     layers_.clear();
-    try {
-      if (!element_->Open(owner, true, nullptr, kNailingOpenFlags)) return nullptr;
-    } catch (const kl::CAcadException&) {
-      return nullptr;  // no layer (another kind of element, or gone): the target is skipped
-    }
+    // An owner gone from the project or of another kind is no layer: the target is
+    // skipped. A host that fails to answer fails the run, which is then all undone
+    // rather than done in part.
+    HostElementRecord record{};
+    const GSErrCode err = kl::GetElemByGuid(0, owner, record);
+    if (err == APIERR_BADID || err == APIERR_DELETED) return nullptr;
+    if (err != NoError) kl::ThrowAcadExceptionGuid(err, owner, "Nailing: the owner layer");
+    if (record.header.typeID != HostElemType::Object || !Settings().IsLibPartOf(record.object.libInd, FramePart::Element))
+      return nullptr;
+    if (!element_->Open(owner, true, nullptr, kNailingOpenFlags)) return nullptr;
     if (element_->FindLayerByGuid(owner) == nullptr) return nullptr;
     std::vector<IFramePlankHandler*> members;
     kl::GuidSet listed;

@@ -96,6 +96,26 @@ void RunPageCommand(Int32 item, bool remove) {
 
 void SetBoardPageCommand(BoardPageCommand command) { PageCommand() = std::move(command); }
 
+namespace {
+// The boards page while it exists (the palette holds one page at a time).
+CFrameElemBoardTool* gBoardPage = nullptr;
+}  // namespace
+
+bool ShowBoardPageResult(const std::string& text) {
+  if (gBoardPage == nullptr) return false;
+  gBoardPage->Result(text);
+  return true;
+}
+
+void CFrameElemBoardTool::SplitEvents::SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) {
+  if (gToolBusy || ev.GetSource()->GetId() != kNailings) return;
+  GuardPaletteCommand("boards page: remove nailings", [&] {
+    page->SaveSettings();
+    page->Result("");
+    RunPageCommand(kNailings, true);
+  });
+}
+
 void CFrameBoardToolSettings::Read() {
   polygonMode = 0;
   remove = 0;
@@ -155,9 +175,14 @@ CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::Tab
   stacking_.SetRange(0.001, 100.0);
   Observe({&locked_, &cutLine_, &cutPolygon_, &keepBoth_, &keepLeft_, &keepRight_, &pick_, &cut_, &join_, &toFill_,
            &pickProfile_, &setShape_, &explode_, &sawCuts_, &nailings_, &sawMove_, &stacking_, &paneling_});
+  splitEvents_.page = this;
+  nailings_.Attach(splitEvents_);
+  gBoardPage = this;
 }
 
-CFrameElemBoardTool::~CFrameElemBoardTool() = default;
+CFrameElemBoardTool::~CFrameElemBoardTool() {
+  if (gBoardPage == this) gBoardPage = nullptr;
+}
 
 void CFrameElemBoardTool::ShowPageHelp() { Settings().ShowHelp("sppalelemboard"); }
 

@@ -1,6 +1,8 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
+#include "ElementTools/BoardNailingCommand.hpp"
+#include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCompositeDlg.hpp"
 #include "ElementTools/ElemCornerDlg.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
@@ -35,5 +37,10 @@ void InstallElementTools() {
     const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
+  });
+  // The boards page's "Nailings for selection..." and "Remove nailings" (item 18): the
+  // nailing dialog, then the nailing command.
+  SetBoardPageCommand([](Int32 item, bool remove) {
+    if (item == CFrameElemBoardTool::kNailings) RunBoardNailingCommand(remove);
   });
 }

@@ -90,7 +90,7 @@ TEST_F(NailingPresets, TheAuthoredFileLoadsAndSavesUnchanged) {
   EXPECT_EQ(sheathing->forcenail, 1);
   // An edge row fits a joint: both clearances within a sheet's 22.5 mm of a 45 mm stud.
   EXPECT_LE(sheathing->mindistboardedge + sheathing->mindistplankedge, 0.0225);
-  ASSERT_NE(list.Find("V\xE4ggskiva & regel 150/300"), nullptr) << "\"&\" and \"\xE4\" read into the host's code";
+  ASSERT_NE(list.Find("V\xC3\xA4ggskiva & regel 150/300"), nullptr) << "\"&\" read, \"\xC3\xA4\" kept as UTF-8";
   const auto battens = list.Find("Battens to studs");
   ASSERT_NE(battens, nullptr);
   EXPECT_EQ(battens->doboards, 0);
@@ -196,7 +196,9 @@ TEST_F(NailingPresets, LongTextsAreCutAndEscapesWrittenWhole) {
             "</nailings>");
   list.Load();
   ASSERT_EQ(list.presets.size(), 1u) << LogText();
-  EXPECT_EQ(std::string(list.presets[0]->id), std::string(63, '\xE4'));
+  std::string kept;
+  for (int i = 0; i < 31; ++i) kept += "\xC3\xA4";
+  EXPECT_EQ(std::string(list.presets[0]->id), kept) << "UTF-8 in the record, cut on a character";
   EXPECT_EQ(std::string(list.presets[0]->targetplanks), std::string(255, '&'));
   ASSERT_TRUE(list.Save());
   CFrameNailingPresets again;
@@ -219,6 +221,13 @@ TEST_F(NailingPresets, NewAndCopiedNames) {
   std::memset(wall.id, 'x', 63);
   EXPECT_EQ(std::string(list.AddNew(wall, true)->id), std::string(53, 'x') + " - Copy1");
   EXPECT_EQ(list.presets.size(), 5u);
+  // Taken without regard to case; a cut ends on a character (62 bytes of "ä" leave 26).
+  std::strcpy(list.presets[2]->id, "untitled3");
+  EXPECT_EQ(std::string(list.AddNew(wall, false)->id), "Untitled4");
+  std::string umlauts;
+  for (int i = 0; i < 31; ++i) umlauts += "\xC3\xA4";
+  std::strcpy(wall.id, umlauts.c_str());
+  EXPECT_EQ(std::string(list.AddNew(wall, true)->id), umlauts.substr(0, 52) + " - Copy1");
 }
 
 TEST_F(NailingPresets, WithEveryNumberedNameTakenNothingIsAdded) {

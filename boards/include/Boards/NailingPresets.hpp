@@ -3,14 +3,17 @@
 //
 // Guarantees:
 //   - SSettings is the 472-byte record stored byte for byte as the "FENA" block; its
-//     texts are in the host's default code and always terminated in their fields;
+//     texts are always terminated in their fields; the id is UTF-8 (an id that is
+//     not well-formed UTF-8, from a block written before, is read as the host's
+//     default code), targetplanks holds element type ids in the host's default code;
 //   - a preset file that exists but does not parse is remembered: Save leaves it as
 //     it is and answers false, so the user's presets are never written over with an
 //     empty list; Import of such a file answers false with where it fails;
 //   - files are written beside the target and renamed over it, so a failed write
 //     leaves the old file whole;
-//   - ids are kept to 63 bytes and targetplanks to 255 (cut before escaping); the file
-//     is UTF-8 and every escape in it is written whole;
+//   - ids are kept to 63 bytes, cut on a character boundary, and targetplanks to 255
+//     (cut before escaping); the file is UTF-8 and every escape in it is written whole;
+//   - ids made by AddNew differ from every listed id also without regard to case;
 //   - a preset whose spacing or distance is not finite or is negative is skipped on
 //     reading, with the field named in the report;
 //   - the list is ordered by id without regard to case, then by bytes, then by list
@@ -59,7 +62,7 @@ class CFrameNailingPresets {
     double distchecknails;        // depth within which neighbours' nails count
     Int32 forcenail;              // value recorded in every nail line of the run
     Int32 padding1;
-    char id[kIdSize];             // the preset's name and key, terminated
+    char id[kIdSize];             // the preset's name and key, UTF-8, terminated
     double movecenterright;       // sideways shift of middle rows and plank rows
     double moveboardfulledgein;   // inward shift where a board edge covers a plank fully
     double mindistmc;             // clearance from grooves and drillings
@@ -117,6 +120,14 @@ class CFrameNailingPresets {
 };
 
 static_assert(sizeof(CFrameNailingPresets::SSettings) == 472, "the \"FENA\" block is 472 bytes");
+
+// The record's id as UTF-8: its bytes when they are well-formed UTF-8, else read as the
+// host's default code (a record written before ids were UTF-8) and converted.
+std::string NailingIdUtf8(const CFrameNailingPresets::SSettings& settings);
+// Sets the record's id from UTF-8, cut to 63 bytes on a character boundary.
+void SetNailingId(CFrameNailingPresets::SSettings& settings, const std::string& utf8);
+// Whether two ids are the same without regard to case (any letters, not only ASCII).
+bool SameNailingId(const std::string& utf8a, const std::string& utf8b);
 
 // The preset file's path of the preferences' user settings folder. False (path empty)
 // when the folder is unknown or the whole path would exceed 259 characters.

@@ -5,8 +5,9 @@
 // Guarantees:
 //   - one element is open at a time, with its related layers; it stays open while
 //     the owners asked for are its layers, and is opened anew otherwise;
-//   - an owner that is no layer, or whose element does not open, gives no layer
-//     (the run skips that target); members are listed each once, in layer order,
+//   - an owner gone from the project or not a layer gives no layer (the run skips
+//     that target); a host failure reading or opening the owner's element throws,
+//     so the run fails whole instead of skipping targets; members are listed each once, in layer order,
 //     planks before boards, so the run's element planks are the same on every run.
 #pragma once
 

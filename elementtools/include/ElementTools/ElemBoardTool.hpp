@@ -49,6 +49,9 @@ void SetElemSawMove(double move);
 // the item id (18 with remove for "Remove nailings").
 using BoardPageCommand = std::function<void(Int32 item, bool remove)>;
 void SetBoardPageCommand(BoardPageCommand command);
+// Writes the text into the open boards page's result line; false when no boards page
+// is open (the caller shows the text otherwise).
+bool ShowBoardPageResult(const std::string& text);
 
 class CFrameElemBoardTool : public CFrameListeningPage {
  public:
@@ -106,6 +109,7 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
+  friend bool ShowBoardPageResult(const std::string& text);
   void Result(const std::string& text) { result_.SetText(text); }
   // The selected boards' lock and stacking height shown.
   void MirrorSelectedPanel();
@@ -117,5 +121,10 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   DG::SplitButton nailings_;
   DG::LengthEdit sawMove_, stacking_;
   UC::UC257 paneling_;
+  // The nailing button's menu ("Remove nailings"), heard apart from its click.
+  struct SplitEvents : DG::SplitButtonObserver {
+    CFrameElemBoardTool* page = nullptr;
+    void SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) override;
+  } splitEvents_;
   CPlanePoly cutShape_;  // the picked cutting polygon; a zero normal until Pick
 };
