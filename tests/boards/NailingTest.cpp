@@ -536,6 +536,44 @@ TEST_F(Nailing, AMiddleRowStopsShortOfARowAlreadyMadeIntoItsPlank) {
   }
 }
 
+// A plank row across the nailed plank's face keeps plankxdistbottom from its lower and
+// plankxdisttop from its upper edge; shorter than the spacing, it puts single nails at
+// the ends that have a distance (on the stud's middle line when neither has). A
+// 45 × 145 plank: the machine keeps nails 24 mm off a plank's edges.
+TEST_F(Nailing, APlankRowAcrossTheFaceKeepsItsEndDistances) {
+  settings.doboards = 0;
+  const struct {
+    double bottom, top, spacing;
+    std::vector<double> nails;  // heights on the plank's 145 mm face
+  } cases[] = {
+      {0, 0, 0.2, {0.0725}},
+      {0.03, 0.04, 0.2, {0.03, 0.105}},
+      {0.03, 0, 0.2, {0.03}},
+      {0, 0.04, 0.2, {0.105}},
+      {0.03, 0.04, 0.05, {0.03, 0.0675, 0.105}},  // longer than the spacing: a row between them
+  };
+  double x0 = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bottom << " / " << c.top << " at " << c.spacing);
+    x0 += 5;
+    settings.plankxdistbottom = c.bottom;
+    settings.plankxdisttop = c.top;
+    settings.plankspacingcross = c.spacing;
+    const API_Guid stud = Stud(x0 + 0.6);
+    const API_Guid plank = Plank({x0, kSheetThickness - 0.0225, 1.2}, {x0 + 1.2, kSheetThickness - 0.0225, 1.2},
+                                 {0, 0, 1}, 0.045, 0.145);
+    ASSERT_EQ(Run({stud, plank}, {plank}), NoError) << LogText();
+    std::vector<double> heights;
+    for (const auto& [x, y] : Nails(Lines(plank))) {
+      EXPECT_NEAR(x, 0.6, 1e-3) << "over the stud";
+      heights.push_back(y);
+    }
+    std::sort(heights.begin(), heights.end());
+    ASSERT_EQ(heights.size(), c.nails.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(heights[i], c.nails[i], 1e-6) << i;
+  }
+}
+
 // Footprints are grown by a rectangle's own arithmetic where they are rectangles
 // along the face's axes: the same corners as offsetting gives (within rounding: the
 // offset's exact arithmetic rounds some a unit in the last place the other way),
