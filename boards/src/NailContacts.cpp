@@ -101,15 +101,52 @@ bool Inset(const CklgeoPoly& poly, CLine2D& line, double clearance) {
 
 bool StrictlyInside(const CklgeoPoly& poly, double x, double y) { return poly.IsPointInside(x, y, false); }
 
-bool Grown(const CklgeoPoly& poly, double by, CklgeoPoly& out) {
+// The corners, in the outline's order, of a polygon that is one straight-edged
+// rectangle along the axes, and its extent. False for any other outline.
+bool AxisRect(const CklgeoPoly& poly, std::vector<Seg2D>& segs, double& x0, double& y0, double& x1, double& y1) {
+  for (const CklgeoVertex& v : poly.vertices)
+    if (v.r != 0) return false;  // an arc
+  std::vector<int> contours;
+  poly.GetEdgeSegments(segs, true, true, &contours, nullptr, false);
+  if (segs.size() != 4) return false;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Seg2D& s = segs[i];
+    if ((i < contours.size() && contours[i] != 0) || !(s.x1 == s.x2 || s.y1 == s.y2)) return false;
+  }
+  x0 = x1 = segs[0].x1;
+  y0 = y1 = segs[0].y1;
+  for (const Seg2D& s : segs) {
+    x0 = std::min(x0, s.x1), x1 = std::max(x1, s.x1);
+    y0 = std::min(y0, s.y1), y1 = std::max(y1, s.y1);
+  }
+  for (const Seg2D& s : segs)
+    if (!((s.x1 == x0 || s.x1 == x1) && (s.y1 == y0 || s.y1 == y1))) return false;
+  return std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0 && y1 > y0;
+}
+
+bool Grown(const CklgeoPoly& poly, double by, CklgeoPoly& out) { return GrowNailFootprint(poly, by, out); }
+
+}  // namespace
+
+bool GrowNailFootprint(const CklgeoPoly& poly, double by, CklgeoPoly& out) {
+  // Each corner moves out along both axes; the outline keeps its start and turn.
+  double x0, y0, x1, y1;
+  std::vector<Seg2D> corners;
+  if (by > 0 && AxisRect(poly, corners, x0, y0, x1, y1)) {
+    CklgeoPoly rect;
+    for (const Seg2D& c : corners) rect.AddPoint(c.x1 == x0 ? x0 - by : x1 + by, c.y1 == y0 ? y0 - by : y1 + by);
+    rect.CloseContour();
+    if (rect.Finish()) {
+      out = std::move(rect);
+      return true;
+    }
+  }
   CklgeoPolyList set;
   set.push_back(poly);
   if (!klgeo::Offset(set, by) || set.empty()) return false;
   out = set.front();
   return true;
 }
-
-}  // namespace
 
 // --- contacts ---------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <tuple>
+#include <unordered_map>
 
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
@@ -77,6 +79,104 @@ double Cover(double length, double b, double c) {
   const double covered = std::min(length, c) - std::max(0.0, b);
   return covered > 0 ? covered / length : 0;
 }
+
+// A uniform grid over boxes of one kind (the cuts' strips, the groups' outlines),
+// per story: a query lists each box whose cells meet the query's cells once, in
+// ascending index order. Cells are conservative (a box's cells cover it grown by
+// kTouchGap), so every box Touch would accept is listed; callers still test Touch.
+// A box spanning more than kMaxCells cells, or a query doing so, falls back to
+// the plain list, which keeps a single huge box from filling the grid.
+class CBoxGrid {
+ public:
+  explicit CBoxGrid(const std::vector<Box>& boxes) : boxes_(boxes), seen_(boxes.size(), 0) {
+    // The cell: the median box extent, so that a typical box covers a few cells.
+    std::vector<double> extents;
+    extents.reserve(boxes.size());
+    for (const Box& b : boxes)
+      if (Finite(b)) extents.push_back(std::max(b.xMax - b.xMin, b.yMax - b.yMin));
+    if (!extents.empty()) {
+      auto mid = extents.begin() + std::ptrdiff_t(extents.size() / 2);
+      std::nth_element(extents.begin(), mid, extents.end());
+      cell_ = std::max(*mid, kMinCell);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const Box& b = boxes[i];
+      if (!Finite(b)) continue;  // touches nothing
+      Range r;
+      if (!CellsOf(b, r)) {
+        loose_.push_back(i);
+        continue;
+      }
+      for (long long x = r.x0; x <= r.x1; ++x)
+        for (long long y = r.y0; y <= r.y1; ++y) cells_[Key(b.story, x, y)].push_back(i);
+    }
+  }
+
+  // The boxes that may touch `query`, ascending.
+  template <class F>
+  void ForEachNear(const Box& query, F&& f) {
+    if (!Finite(query)) return;
+    ++stamp_;
+    std::vector<std::size_t> found;
+    Range r;
+    if (!CellsOf(query, r)) {
+      for (std::size_t i = 0; i < boxes_.size(); ++i) found.push_back(i);
+    } else {
+      for (long long x = r.x0; x <= r.x1; ++x)
+        for (long long y = r.y0; y <= r.y1; ++y) {
+          const auto it = cells_.find(Key(query.story, x, y));
+          if (it == cells_.end()) continue;
+          for (std::size_t i : it->second)
+            if (seen_[i] != stamp_) {
+              seen_[i] = stamp_;
+              found.push_back(i);
+            }
+        }
+      for (std::size_t i : loose_)
+        if (seen_[i] != stamp_) {
+          seen_[i] = stamp_;
+          found.push_back(i);
+        }
+      std::sort(found.begin(), found.end());
+    }
+    for (std::size_t i : found) f(i);
+  }
+
+ private:
+  static constexpr double kMinCell = 0.01;
+  static constexpr long long kMaxCells = 4096;
+  struct Range {
+    long long x0, y0, x1, y1;
+  };
+  struct KeyHash {
+    std::size_t operator()(const std::tuple<int, long long, long long>& k) const {
+      const std::size_t a = std::hash<long long>()(std::get<1>(k));
+      const std::size_t b = std::hash<long long>()(std::get<2>(k));
+      return a * 1000003u ^ b * 998244353u ^ std::size_t(std::get<0>(k));
+    }
+  };
+  static bool Finite(const Box& b) {
+    return std::isfinite(b.xMin) && std::isfinite(b.yMin) && std::isfinite(b.xMax) && std::isfinite(b.yMax);
+  }
+  static std::tuple<int, long long, long long> Key(int story, long long x, long long y) { return {story, x, y}; }
+  bool CellsOf(const Box& b, Range& r) const {
+    const double x0 = std::floor((b.xMin - kTouchGap) / cell_), x1 = std::floor((b.xMax + kTouchGap) / cell_);
+    const double y0 = std::floor((b.yMin - kTouchGap) / cell_), y1 = std::floor((b.yMax + kTouchGap) / cell_);
+    // Far out or huge: no cells (the caller lists it loose).
+    constexpr double kFar = 1e15;
+    if (!(std::fabs(x0) < kFar && std::fabs(x1) < kFar && std::fabs(y0) < kFar && std::fabs(y1) < kFar)) return false;
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > double(kMaxCells)) return false;
+    r = Range{(long long)x0, (long long)y0, (long long)x1, (long long)y1};
+    return true;
+  }
+
+  const std::vector<Box>& boxes_;
+  double cell_ = 1;
+  std::unordered_map<std::tuple<int, long long, long long>, std::vector<std::size_t>, KeyHash> cells_;
+  std::vector<std::size_t> loose_;
+  std::vector<unsigned> seen_;
+  unsigned stamp_ = 0;
+};
 
 std::string ObjectId(const API_Guid& guid) {
   CFrameOpEnv* env = CFrameOpEnv::Newest();
@@ -308,30 +408,26 @@ void CFrameSawCutCollector::RemoveDuplicates() {
     boxes[i] = StripBox(*sawCuts_[i]);
     lines[i].Set(sawCuts_[i]->x1, sawCuts_[i]->y1, sawCuts_[i]->x2, sawCuts_[i]->y2);
   }
-  // Sweep along x per story: only boxes that overlap in x are compared.
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t(0));
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (boxes[a].story != boxes[b].story) return boxes[a].story < boxes[b].story;
-    if (boxes[a].xMin != boxes[b].xMin) return boxes[a].xMin < boxes[b].xMin;
-    return a < b;
-  });
   std::vector<char> duplicate(n, 0);
-  for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t a = order[p];
-    for (std::size_t q = p + 1; q < n; ++q) {
-      const std::size_t b = order[q];
-      if (boxes[b].story != boxes[a].story || boxes[b].xMin > boxes[a].xMax + kTouchGap) break;
-      if (!Touch(boxes[a], boxes[b])) continue;
-      double overlap = 0;
-      CLine2D first = lines[std::min(a, b)];
-      if (!first.CollinearOverlap(lines[std::max(a, b)], kCollinearTol, &overlap, false) ||
-          !(overlap >= kDuplicateOverlap))
-        continue;
-      // The shorter one goes; of two equally long ones the later in the list.
-      const std::size_t early = std::min(a, b), late = std::max(a, b);
-      duplicate[lines[early].length < lines[late].length ? early : late] = 1;
-    }
+  auto compare = [&](std::size_t a, std::size_t b) {
+    if (!Touch(boxes[a], boxes[b])) return;
+    double overlap = 0;
+    CLine2D first = lines[a];
+    if (!first.CollinearOverlap(lines[b], kCollinearTol, &overlap, false) || !(overlap >= kDuplicateOverlap)) return;
+    // The shorter one goes; of two equally long ones the later in the list.
+    duplicate[lines[a].length < lines[b].length ? a : b] = 1;
+  };
+  // Every pair a < b whose boxes touch, each once; the marks do not depend on the
+  // order the pairs come in.
+  if (allPairs) {
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b) compare(a, b);
+  } else {
+    CBoxGrid grid(boxes);
+    for (std::size_t a = 0; a < n; ++a)
+      grid.ForEachNear(boxes[a], [&](std::size_t b) {
+        if (b > a) compare(a, b);
+      });
   }
   std::vector<std::unique_ptr<CFrameSawLine>> kept;
   kept.reserve(n);
@@ -374,12 +470,17 @@ void CFrameSawCutCollector::AssignSawCuts() {
     }
     boxes.push_back(std::move(g));
   }
+  std::vector<Box> groupBoxes;
+  groupBoxes.reserve(boxes.size());
+  for (const GroupBox& g : boxes) groupBoxes.push_back(g.box);
+  CBoxGrid grid(groupBoxes);
   for (const auto& cut : sawCuts_) {
     const Box strip = StripBox(*cut);
     int count = 0;
     CFrameSawGroup* found = nullptr;
-    for (const GroupBox& g : boxes) {
-      if (!Touch(strip, g.box)) continue;
+    auto test = [&](std::size_t i) {
+      const GroupBox& g = boxes[i];
+      if (!Touch(strip, g.box)) return;
       for (const CklgeoPoly& outer : g.outers) {
         bool hit = false;
         double length = 0;
@@ -389,6 +490,11 @@ void CFrameSawCutCollector::AssignSawCuts() {
           found = g.group;
         }
       }
+    };
+    if (allPairs) {
+      for (std::size_t i = 0; i < boxes.size(); ++i) test(i);
+    } else {
+      grid.ForEachNear(strip, test);
     }
     if (count == 1) {
       found->sawCuts.push_back(cut.get());

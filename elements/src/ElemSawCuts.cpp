@@ -9,6 +9,7 @@
 #include "Elements/Elem.hpp"
 #include "Elements/ElemFillTargets.hpp"
 #include "Elements/ElemParent.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "Plank/OpEnv.hpp"
@@ -62,9 +63,11 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
       kl::AddToNewGroup(hostGroups, group->copies.front(), created.header.guid);
       made = true;
     }
-    // A drawing's cuts move together; a refused group leaves the cuts themselves.
+    // A drawing's cuts move together: a group the host refuses fails the command
+    // (the cuts would be left loose in the drawing).
     if (hostGroups.begin() != hostGroups.end() && hostGroups.begin()->second.members.size() > 1)
-      kl::CreateElemGroups(hostGroups);
+      if (const GSErrCode err = kl::CreateElemGroups(hostGroups); err != NoError)
+        kl::ThrowAcadException(err, "Saw cuts of %s: grouping them failed", id.c_str());
   }
   return made;
 }

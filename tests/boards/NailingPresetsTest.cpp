@@ -6,11 +6,16 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "Boards/NailingPresets.hpp"
 #include "CoreFixture.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Core/XmlBase.hpp"
+#include "SpSystem/Resources.hpp"
 
 namespace {
 
@@ -228,6 +233,51 @@ TEST_F(NailingPresets, NewAndCopiedNames) {
   for (int i = 0; i < 31; ++i) umlauts += "\xC3\xA4";
   std::strcpy(wall.id, umlauts.c_str());
   EXPECT_EQ(std::string(list.AddNew(wall, true)->id), umlauts.substr(0, 52) + " - Copy1");
+}
+
+// A translation whose " - Copy" is 60 characters or more leaves no room for the
+// source's id: the name is the suffix and the number, cut to 63 characters. Cut
+// through its number, every name is the first one: the next copy adds nothing.
+TEST_F(NailingPresets, ALongSuffixLeavesNoRoomForTheSourcesId) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("sp-long-suffix-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const struct {
+    std::size_t suffixLength;
+    std::vector<std::string> ids;  // of three copies; empty: none added
+  } cases[] = {
+      {61, {std::string(61, 's') + "1", std::string(61, 's') + "2", std::string(61, 's') + "3"}},
+      {70, {std::string(63, 's'), "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffixLength);
+    for (const fs::directory_entry& entry : fs::directory_iterator(SpSystem::GetResourceFolder())) {
+      std::string text = ReadAll(entry.path().string());
+      if (entry.path().filename().string().rfind("strings.", 0) == 0) {
+        const std::size_t at = text.find("\n167 \"");
+        if (at != std::string::npos)
+          text.replace(at, text.find('\n', at + 1) - at, "\n167 \"" + std::string(c.suffixLength, 's') + "\"");
+      }
+      std::ofstream(folder / entry.path().filename(), std::ios::binary) << text;
+    }
+    SpSystem::SetResourceFolder(folder.string());
+    CFrameNailingPresets presets;
+    SSettings wall = Defaults();
+    std::strcpy(wall.id, "Wall");
+    for (const std::string& want : c.ids) {
+      std::string message;
+      const auto added = presets.AddNew(wall, true, &message);
+      if (want.empty()) {
+        EXPECT_EQ(added, nullptr);
+        EXPECT_NE(message.find("no preset was added"), std::string::npos) << message;
+      } else {
+        ASSERT_NE(added, nullptr) << message;
+        EXPECT_EQ(std::string(added->id), want);
+      }
+    }
+  }
+  SpSystem::SetResourceFolder(std::string());
+  fs::remove_all(folder);
 }
 
 TEST_F(NailingPresets, WithEveryNumberedNameTakenNothingIsAdded) {

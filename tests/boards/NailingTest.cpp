@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <stdexcept>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "BoardFixture.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/Nailing.hpp"
 #include "Boards/NailingCommand.hpp"
+#include "KlgeoOps/PolyOffset.hpp"
 #include "Plank/McBase.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
@@ -467,6 +470,187 @@ TEST_F(Nailing, ABattenAcrossAStudGetsOneNailOnItsMiddleLine) {
   ASSERT_EQ(nails.size(), 1u);
   EXPECT_NEAR(nails[0].first, 0.6, 1e-3) << "over the stud's middle";
   EXPECT_NEAR(nails[0].second, 0.03, 1e-3) << "on the batten's middle line";
+}
+
+// The command over the host selection: lines and fills alone show "Please select
+// target elements" (string 52) and change nothing; a distance that is no number
+// stops it naming the field; the selected sheet and studs are nailed, and remove
+// only takes those nails away again.
+TEST_F(Nailing, TheCommandNailsTheSelectionOrSaysWhatIsMissing) {
+  const API_Guid sheet = Sheet(Rect(0, 0, 0.6, 2.4));
+  const API_Guid left = Stud(0), right = Stud(0.6);
+  const API_Guid line = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{0, 0}, {1, 0}, {1, 1}}, 1));
+  SFrameNailingStatus status;
+  Host().UserSelect({line, fill});
+  EXPECT_EQ(RunNailingCommand(settings, EFrameNailingMode::Nail, true, &status), NoError);
+  EXPECT_EQ(status.status, 2);
+  EXPECT_NE(LogText().find("Please select target elements"), std::string::npos) << LogText();
+
+  Host().UserSelect({sheet, left, right});
+  CFrameNailingPresets::SSettings bad = settings;
+  bad.spacingmid = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_NE(RunNailingCommand(bad, EFrameNailingMode::Nail, true, &status), NoError);
+  EXPECT_EQ(status.status, 1);
+  EXPECT_STREQ(status.badField, "spacingmid");
+  EXPECT_TRUE(Lines(sheet).empty());
+
+  ASSERT_EQ(RunNailingCommand(settings, EFrameNailingMode::Nail, true, &status), NoError) << LogText();
+  EXPECT_EQ(status.status, 0);
+  EXPECT_FALSE(Lines(sheet).empty());
+  ASSERT_EQ(RunNailingCommand(settings, EFrameNailingMode::RemoveOnly, true, &status), NoError) << LogText();
+  EXPECT_TRUE(Lines(sheet).empty());
+}
+
+// Next to a row already made into the same plank (here a drawn line across the stud,
+// nailed first) the middle row stops mindistnails short of that row's reach and its
+// stretch keeps the gap spacingmid − mindistnails: the nearest middle-row nails lie
+// mindistnails + spacingmid from the drawn row, on both sides.
+TEST_F(Nailing, AMiddleRowStopsShortOfARowAlreadyMadeIntoItsPlank) {
+  // A plan line lies at height 0: the sheet reaches from 1 m below it (face y 1).
+  const API_Guid sheet = Sheet(Rect(0, -1, 1.2, 1.4));
+  const API_Guid stud = Stud(0.6, -1, 1.4);
+  ASSERT_EQ(Run({sheet, stud}, {},
+                [&](CFrameNailing& job) {
+                  CLine2D drawn;
+                  drawn.Set(0.4, 0, 0.8, 0);
+                  job.lines.push_back(drawn);
+                }),
+            NoError)
+      << LogText();
+  const double s = settings.spacingmid, m = settings.mindistnails;
+  double below = -1e9, above = 1e9;
+  bool drawnNail = false;
+  for (const auto& [x, y] : Nails(Lines(sheet))) {
+    if (std::fabs(y - 1) < 1e-6) drawnNail = true;
+    if (std::fabs(x - 0.6) > 1e-6) continue;  // the middle row runs on the stud's middle
+    if (y < 1 - 1e-6) below = std::max(below, y);
+    if (y > 1 + 1e-6) above = std::min(above, y);
+  }
+  EXPECT_TRUE(drawnNail);
+  // The rows fit an even spacing into stretches ending 2m from the drawn row (its
+  // reach, then m more), their gaps towards it at most s − m.
+  for (const double gap : {above - 1, 1 - below}) {
+    EXPECT_GE(gap, 2 * m - 1e-9);
+    EXPECT_LE(gap, s - m + 1e-9);
+  }
+}
+
+// A plank row across the nailed plank's face keeps plankxdistbottom from its lower and
+// plankxdisttop from its upper edge; shorter than the spacing, it puts single nails at
+// the ends that have a distance (on the stud's middle line when neither has). A
+// 45 × 145 plank: the machine keeps nails 24 mm off a plank's edges.
+TEST_F(Nailing, APlankRowAcrossTheFaceKeepsItsEndDistances) {
+  settings.doboards = 0;
+  const struct {
+    double bottom, top, spacing;
+    std::vector<double> nails;  // heights on the plank's 145 mm face
+  } cases[] = {
+      {0, 0, 0.2, {0.0725}},
+      {0.03, 0.04, 0.2, {0.03, 0.105}},
+      {0.03, 0, 0.2, {0.03}},
+      {0, 0.04, 0.2, {0.105}},
+      {0.03, 0.04, 0.05, {0.03, 0.0675, 0.105}},  // longer than the spacing: a row between them
+  };
+  double x0 = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bottom << " / " << c.top << " at " << c.spacing);
+    x0 += 5;
+    settings.plankxdistbottom = c.bottom;
+    settings.plankxdisttop = c.top;
+    settings.plankspacingcross = c.spacing;
+    const API_Guid stud = Stud(x0 + 0.6);
+    const API_Guid plank = Plank({x0, kSheetThickness - 0.0225, 1.2}, {x0 + 1.2, kSheetThickness - 0.0225, 1.2},
+                                 {0, 0, 1}, 0.045, 0.145);
+    ASSERT_EQ(Run({stud, plank}, {plank}), NoError) << LogText();
+    std::vector<double> heights;
+    for (const auto& [x, y] : Nails(Lines(plank))) {
+      EXPECT_NEAR(x, 0.6, 1e-3) << "over the stud";
+      heights.push_back(y);
+    }
+    std::sort(heights.begin(), heights.end());
+    ASSERT_EQ(heights.size(), c.nails.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(heights[i], c.nails[i], 1e-6) << i;
+  }
+}
+
+// Footprints are grown by a rectangle's own arithmetic where they are rectangles
+// along the face's axes: the same corners as offsetting gives (within rounding: the
+// offset's exact arithmetic rounds some a unit in the last place the other way),
+// also the same area, whichever corner either starts from.
+TEST(NailFootprint, ARectangleGrowsAsTheOffsetGrowsIt) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> at(-20, 20), size(0.001, 10);
+  const auto corners = [](const CklgeoPoly& p) {
+    std::vector<Seg2D> segs;
+    p.GetEdgeSegments(segs, true, true, nullptr, nullptr, false);
+    std::vector<std::pair<double, double>> out;
+    for (const Seg2D& s : segs) out.emplace_back(s.x1, s.y1);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(std::llround(a.first * 1e9), std::llround(a.second * 1e9)) <
+             std::make_pair(std::llround(b.first * 1e9), std::llround(b.second * 1e9));
+    });
+    return out;
+  };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const double x = at(random), y = at(random), w = size(random), h = size(random);
+    CklgeoPoly rect;
+    if (i % 2 == 0) {
+      rect.SetRect(x, y, x + w, y + h);
+    } else {  // clockwise, from another corner
+      rect.AddPoint(x + w, y + h);
+      rect.AddPoint(x + w, y);
+      rect.AddPoint(x, y);
+      rect.AddPoint(x, y + h);
+      rect.CloseContour();
+      rect.Finish();
+    }
+    CklgeoPolyList set;
+    set.push_back(rect);
+    ASSERT_TRUE(klgeo::Offset(set, 0.001));
+    ASSERT_EQ(set.size(), 1u);
+    CklgeoPoly fast;
+    ASSERT_TRUE(GrowNailFootprint(rect, 0.001, fast));
+    const auto want = corners(set.front()), got = corners(fast);
+    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].first, want[k].first, 1e-12) << k;
+      EXPECT_NEAR(got[k].second, want[k].second, 1e-12) << k;
+    }
+    double a = 0, b = 0;
+    ASSERT_TRUE(fast.GetArea(a) && set.front().GetArea(b));
+    EXPECT_NEAR(a, b, 1e-9);
+    if (::testing::Test::HasFailure()) break;
+  }
+  // Anything else goes through the offset: a triangle.
+  CklgeoPoly triangle;
+  triangle.AddPoint(0, 0);
+  triangle.AddPoint(1, 0);
+  triangle.AddPoint(0, 1);
+  triangle.CloseContour();
+  triangle.Finish();
+  CklgeoPoly grown;
+  ASSERT_TRUE(GrowNailFootprint(triangle, 0.001, grown));
+  CklgeoPolyList set;
+  set.push_back(triangle);
+  ASSERT_TRUE(klgeo::Offset(set, 0.001));
+  ASSERT_EQ(grown.vertices.size(), set.front().vertices.size());
+  for (std::size_t k = 0; k < grown.vertices.size(); ++k) EXPECT_EQ(grown.vertices[k].x, set.front().vertices[k].x);
+}
+
+// Nailing a selection, and removing its nails, are all or nothing.
+TEST_F(Nailing, TheCommandIsAllOrNothing) {
+  const API_Guid sheet = Sheet(Rect(0, 0, 1.2, 2.4));
+  const API_Guid a = Stud(0), b = Stud(0.6), c = Stud(1.2);
+  Host().UserSelect({sheet, a, b, c});
+  settings.deleteold = 1;
+  const auto nail = [&] { return RunNailingCommand(settings, EFrameNailingMode::Nail, true); };
+  Sweep(nail);
+  ASSERT_EQ(nail(), NoError) << LogText();
+  ASSERT_FALSE(Lines(sheet).empty());
+  Sweep([&] { return RunNailingCommand(settings, EFrameNailingMode::RemoveOnly, true); });
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,86 @@ TEST_F(SawGroupLines, ACutOnNoGroupOrOnTwoIsLeftOutAndReported) {
   const std::string log = LogText();
   EXPECT_NE(log.find("should be related to single proj but is related to 2."), std::string::npos) << log;
   EXPECT_NE(log.find("should be related to single proj but is related to 0."), std::string::npos) << log;
+}
+
+// The collector finds duplicates and groups through a grid over the boxes: on random
+// sets (sheets in rows, cuts along their edges, copies overlapping by chance, cuts
+// across two sheets, on another story, far off or not numbers) it hands out exactly
+// what comparing every pair gives, and reports the same.
+TEST_F(SawCuts, TheGridGivesWhatEveryPairGives) {
+  const API_Guid layer = GS::Guid::Generate();
+  CPlanePoly face;
+  PlaneEq eq;
+  eq.b = -1;
+  face.SetRect(eq, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1, 1);
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::vector<CFrameSawLine> results[2];
+    std::string logs[2];
+    std::size_t kept[2] = {};
+    for (int mode = 0; mode < 2; ++mode) {
+      std::mt19937 random(seed);
+      auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+      auto pick = [&](int n) { return int(random() % unsigned(n)); };
+      CFrameSawCutCollector collector;
+      collector.allPairs = mode == 1;
+      const int sheets = 1 + pick(30);
+      std::vector<CklgeoPoly> outlines;
+      for (int s = 0; s < sheets; ++s) {
+        // Sheets side by side in rows, some touching, some apart.
+        const double x = 1.2 * (s % 6) + (pick(3) == 0 ? 0.3 : 0), y = 2.7 * (s / 6);
+        const double w = pick(2) == 0 ? 1.2 : 0.6, h = pick(3) == 0 ? 1.3 : 2.7;
+        CFrameSawGroup& group = collector.AddGroup(layer, s);
+        group.plane.SetRect(eq, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1, 1);
+        group.story = pick(5) == 0 ? 1 : 0;
+        group.outlines.push_back(Poly({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}));
+        outlines.push_back(group.outlines.back());
+      }
+      const int cuts = pick(120);
+      for (int c = 0; c < cuts; ++c) {
+        const auto& b = outlines[std::size_t(pick(sheets))].desc;
+        CFrameSawLine l;
+        switch (pick(8)) {
+          case 0:  // a piece of the bottom edge, maybe off by a little
+            l = Line(uniform(b.xMin, b.xMax), b.yMin + (pick(2) ? 0 : 0.002), uniform(b.xMin, b.xMax), b.yMin);
+            break;
+          case 1:  // the left edge, whole or a piece
+            l = Line(b.xMin, b.yMin, b.xMin, pick(2) ? b.yMax : uniform(b.yMin, b.yMax));
+            break;
+          case 2:  // the top edge, reversed
+            l = Line(b.xMax, b.yMax, b.xMin, b.yMax);
+            break;
+          case 3:  // across two sheets or none
+            l = Line(uniform(-1, 8), uniform(-1, 12), uniform(-1, 8), uniform(-1, 12));
+            break;
+          case 4:  // far off, huge
+            l = Line(-1e7, b.yMin, 1e7, b.yMin);
+            break;
+          case 5:  // not a number
+            l = Line(std::numeric_limits<double>::quiet_NaN(), 0, 1, 0);
+            break;
+          default:  // an edge of its sheet, again
+            l = Line(b.xMin, b.yMin, b.xMax, b.yMin);
+            break;
+        }
+        l.story = pick(6) == 0 ? 1 : 0;
+        collector.AddSawCut(l);
+      }
+      const std::size_t before = LogText().size();
+      ASSERT_EQ(Command([&] { collector.GetSawLines(layer, face, results[mode], false, 0); }), NoError);
+      logs[mode] = LogText().substr(before);
+      kept[mode] = collector.SawCuts().size();
+    }
+    EXPECT_EQ(kept[0], kept[1]);
+    EXPECT_EQ(logs[0], logs[1]);
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (std::size_t i = 0; i < results[0].size(); ++i) {
+      const CFrameSawLine &a = results[0][i], &b = results[1][i];
+      EXPECT_TRUE(std::memcmp(&a.x1, &b.x1, 4 * sizeof(double)) == 0 && a.lineIndex == b.lineIndex &&
+                  a.isHole == b.isHole && a.story == b.story)
+          << i;
+    }
+  }
 }
 
 }  // namespace

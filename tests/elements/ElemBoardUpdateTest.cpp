@@ -4,9 +4,12 @@
 // left alone.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "Boards/BoardPanel.hpp"
+#include "Boards/SawCut.hpp"
 #include "Boards/Install.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
@@ -18,6 +21,9 @@
 #include "SpSystem/Folders.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "KlHost/SelectionKeeper.hpp"
+#include "SpTest/FaultSweep.hpp"
+#include "Elements/ElemSawCuts.hpp"
 
 namespace {
 
@@ -40,6 +46,64 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
     board.GetRelations().Add(kRelMemberOf, owner);
     EXPECT_EQ(board.SaveElem(true, false), kSaveCreated);
     return board.Guid();
+  }
+  // A sheet (or an insulation board) standing along x, 4 × 2.7, owned by `owner`.
+  static API_Guid Sheet(const API_Guid& owner, bool insulation) {
+    CFrameBoardPanel board;
+    board.InitForLayer(0, 1, insulation ? 0.145 : 0.012, insulation);
+    board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+    board.UpdatePlane(false);
+    CklgeoPoly outline;
+    outline.SetRect(0, 0, 4, 2.7);
+    board.SetOutline(outline);
+    board.GetRelations().Add(kRelMemberOf, owner);
+    EXPECT_EQ(board.SaveElem(true, false), kSaveCreated);
+    return board.Guid();
+  }
+  // An element of one layer with a front elevation on a drawing story, the board
+  // made by `make` listed in its layer and drawn there; the layer's GUID.
+  API_Guid DrawnElementWith(const std::function<API_Guid(const API_Guid&)>& make, API_Guid& board, Vec3D* axisX = nullptr,
+                            Vec3D* axisY = nullptr, Int16* drawingStory = nullptr) {
+    WriteCatalogue(R"(<sparvik><elem><settings><sawcut><layer>Saw cuts</layer></sawcut></settings><elemtypes>
+<elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"/></group></projections></elemtype>
+</elemtypes></elem></sparvik>)");
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    Int16 story = 0;
+    EXPECT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
+    if (drawingStory != nullptr) *drawingStory = story;
+    const API_Guid layer = MakeElement("DRAWN").front();
+    EXPECT_EQ(Command([&] {
+                board = make(layer);
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                element.GetMasterElemX().Relations().Add(kRelLayerBoard, board);
+                element.Save();
+              }),
+              NoError);
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                CFrameElem& master = *element.GetMasterElem();
+                master.OpenPlanks(true, false);
+                CFrameProjGroup group;
+                group.Init(master, element.typeDef.node.GetChildByPath("projections/group/projection"), 1);
+                if (axisX != nullptr) *axisX = group.axisX;
+                if (axisY != nullptr) *axisY = group.axisY;
+                CFrameProjSettings settings;
+                settings.story = story;
+                settings.drawingContext = true;
+                CFramePlankMap map;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(story);
+                ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
+                                                element.typeDef.node.GetChildByName("projections"), map));
+                element.Save();
+              }),
+              NoError)
+        << LogText();
+    return layer;
   }
   std::size_t CutRows(const API_Guid& board) {
     std::size_t rows = 0;
@@ -79,46 +143,10 @@ TEST_F(ElemBoardUpdate, OnlyTheBoardsALayerOwnsGetItsPlanksAsCutBodies) {
 // The elevation drawing shows the boards a layer owns as board projection copies,
 // seen from the front like its planks.
 TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
-  WriteCatalogue(R"(<sparvik><elem><elemtypes>
-<elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
-  <projections><group><projection id="front" type="front"/></group></projections></elemtype>
-</elemtypes></elem></sparvik>)");
-  Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
-  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  Int16 story = 0;
-  ASSERT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
-  const API_Guid layer = MakeElement("DRAWN").front();
   API_Guid board{};
   Vec3D axisX, axisY;
-  ASSERT_EQ(Command([&] {
-              board = Insulation(layer);
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
-              element.GetMasterElemX().Relations().Add(kRelLayerBoard, board);
-              element.Save();
-            }),
-            NoError);
-  ASSERT_EQ(Command([&] {
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layer));
-              CFrameElem& master = *element.GetMasterElem();
-              master.OpenPlanks(true, false);
-              CFrameProjGroup group;
-              group.Init(master, element.typeDef.node.GetChildByPath("projections/group/projection"), 1);
-              axisX = group.axisX;
-              axisY = group.axisY;
-              CFrameProjSettings settings;
-              settings.story = story;
-              settings.drawingContext = true;
-              CFramePlankMap map;
-              CFrameProjEnv env;
-              env.printOrder.CollectStory(story);
-              ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
-                                              element.typeDef.node.GetChildByName("projections"), map));
-              element.Save();
-            }),
-            NoError)
-      << LogText();
+  Int16 story = 0;
+  DrawnElementWith([](const API_Guid& layer) { return Insulation(layer); }, board, &axisX, &axisY, &story);
   CFrameElemRelations relations;
   relations.OpenGuid(board, false);
   std::vector<API_Guid> copies;
@@ -143,6 +171,31 @@ TEST_F(ElemBoardUpdate, AnElevationShowsTheLayersBoardsAsProjectionCopies) {
     }
   EXPECT_NEAR(box.xMax - box.xMin, wide, 1e-6);
   EXPECT_NEAR(box.yMax - box.yMin, high, 1e-6);
+}
+
+// Saw cuts for a layer, made from its boards as its elevation shows them, are one
+// command: all of them or none.
+TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {
+  Test().LoadLibrary(SP_SAWCUT_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  API_Guid board{};
+  const API_Guid layer = DrawnElementWith([](const API_Guid& owner) { return Sheet(owner, false); }, board);
+  const auto saw = [&] {
+    bool made = false;
+    const GSErrCode err = Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+      kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
+      made = element.layers.front()->CreateSawCuts({}, collected, 0);
+    });
+    return err == NoError && made;
+  };
+  Sweep(saw);
+  ASSERT_TRUE(saw()) << LogText();
+  std::size_t cuts = 0;
+  for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
+    if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+  EXPECT_EQ(cuts, 4u) << "a cut along each edge of the sheet";
 }
 
 }  // namespace

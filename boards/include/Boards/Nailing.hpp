@@ -71,6 +71,11 @@ using NailingLayersFactory = std::unique_ptr<IFrameNailingLayers> (*)();
 void SetNailingLayersFactory(NailingLayersFactory factory);
 std::unique_ptr<IFrameNailingLayers> MakeNailingLayers();
 
+// The footprint grown by `by` (contacts grow theirs by 0.001): a rectangle along
+// the axes by its own arithmetic, giving what offsetting it gives, any other
+// outline through the offset. False when the offset fails.
+bool GrowNailFootprint(const CklgeoPoly& footprint, double by, CklgeoPoly& out);
+
 // One plank under the face under work.
 struct SFrameNailContact {
   struct SEdgeRow {

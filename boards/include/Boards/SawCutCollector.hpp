@@ -103,6 +103,9 @@ class CFrameSawCutCollector {
   const std::vector<std::unique_ptr<CFrameSawLine>>& SawCuts() const { return sawCuts_; }
   bool Collected() const { return collected_; }
 
+  // Duplicates and groups from every pair instead of the boxes' grid (a check).
+  bool allPairs = false;
+
  private:
   std::vector<std::unique_ptr<CFrameSawLine>> sawCuts_;
   std::vector<std::unique_ptr<CFrameSawGroup>> groups_;

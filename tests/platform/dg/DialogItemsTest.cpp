@@ -179,6 +179,20 @@ TEST_F(DialogItems, ChangesByCodeNotifyNobody) {
   EXPECT_TRUE(dlg.rec.log.empty());
 }
 
+// A rich edit appends at its end (a log of thousands of lines grows in place), and
+// one given a length limit still cuts what goes past it.
+TEST_F(DialogItems, ARichEditAppendsAndKeepsItsLimit) {
+  EveryItemDialog dlg;
+  dlg.rich.SetText("ab");
+  for (int i = 0; i < 1000; ++i) dlg.rich.CatText("line\n");
+  EXPECT_EQ(dlg.rich.GetLength(), 2 + 5 * 1000);
+  EXPECT_EQ(dlg.rich.GetText().substr(0, 7), "abline\n");
+  dlg.rich.SetMaxLength(8);
+  dlg.rich.SetText("abc");
+  dlg.rich.CatText("defghij");
+  EXPECT_EQ(dlg.rich.GetText(), "abcdefgh");
+}
+
 // A text edit's selection: typed text puts the caret after its end; a selection
 // reads back within the text as it is.
 TEST_F(DialogItems, TextSelectionStaysWithinTheText) {

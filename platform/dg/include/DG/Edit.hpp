@@ -73,11 +73,17 @@ class RichEdit : public TextEditBase {
  public:
   RichEdit(Panel& panel, short id) : TextEditBase(panel, id, Kind::RichEdit, 0) {}
   RichEdit(Panel& panel, const Rect& rect) : TextEditBase(panel, rect, Kind::RichEdit, 0) {}
-  // Appends to the end of the text.
-  void CatText(const std::string& text) { SetText(GetText() + text); }
+  // Appends to the end of the text; without a length limit in place, so that a
+  // long text (a log) does not grow by copying itself for every piece.
+  void CatText(const std::string& text) {
+    if (GetMaxLength() > 0)
+      SetText(GetText() + text);
+    else
+      AppendAcceptedText(text);
+  }
   void CatText(const char* text) { CatText(std::string(text == nullptr ? "" : text)); }
   void CatText(const GS::UniString& text) { CatText(text.ToUtf8()); }
-  Int32 GetLength() const { return static_cast<Int32>(GetText().size()); }
+  Int32 GetLength() const { return static_cast<Int32>(TextSize()); }
 };
 
 class RealEditChangeEvent : public ItemEvent {

@@ -135,6 +135,10 @@ class Item {
 
   // The text an item keeps when given this one (an edit cuts it to its length).
   virtual std::string AcceptText(const std::string& text) const { return text; }
+  // Appends to the text in place, for items whose AcceptText keeps any text whole
+  // (a rich edit): a long text grows without being copied for every piece.
+  void AppendAcceptedText(const std::string& tail) { text_ += tail; }
+  std::size_t TextSize() const { return text_.size(); }
 
   // Calls fn(observer) for every attached observer of type Obs, in attach order.
   // Observers detached by an earlier call are skipped.
