@@ -8,7 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoFrameCommand.hpp"
+#include "Demo/DemoElementLayers.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/RegenerateElements.hpp"
