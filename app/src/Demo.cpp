@@ -610,6 +610,62 @@ static Status PlaceDemoUserFiles(std::vector<std::string>& log) {
   return {};
 }
 
+// The demo user's settings from earlier use of the element palette, in the add-on's
+// configuration file as the add-on keeps it: a 16-byte file header {magic, sign, 0,
+// image size}, the image's 32-byte header (version 1, no element, the mark) and the
+// chunks, each a 24-byte header and its data padded to 8 bytes, little-endian.
+//   "FEAE" the add and edit page's 832-byte settings record: cleared (tilt pi/2 at
+//          byte 120) with the elevations on the drawing floor (byte 273 set, the
+//          story at 304) and its texts in UTF-8 (824);
+//   "FEMR" the recently used own composites: "EW-145 own".
+static Status PlaceDemoSettings(std::vector<std::string>& log) {
+  constexpr const char* kCfgName = "SparvikMain.cfg";
+  constexpr UInt32 kFileMagic = 0xB86372AF;
+  constexpr UInt16 kSign = 0x5757;
+  constexpr std::size_t kSettingsSize = 832;
+  constexpr UInt32 kDrawingStory = 2;  // the story the framing step draws the elevations on
+  std::string image(32, '\0');
+  auto put32 = [](std::string& bytes, std::size_t at, UInt32 v) { std::memcpy(&bytes[at], &v, 4); };
+  put32(image, 0, 1);
+  std::memcpy(&image[24], "cAcAdEd", 8);
+  auto chunk = [&](const char* tag, const std::string& data) {
+    const std::size_t padded = (data.size() + 7) & ~std::size_t(7);
+    std::string head(24, '\0');
+    std::memcpy(&head[0], tag, 4);
+    put32(head, 4, UInt32(data.size()));
+    std::memcpy(&head[12], &kSign, 2);
+    put32(head, 16, UInt32(padded));
+    image += head + data + std::string(padded - data.size(), '\0');
+  };
+  std::string settings(kSettingsSize, '\0');
+  const double tilt = kPi / 2;
+  std::memcpy(&settings[120], &tilt, 8);
+  settings[273] = 1;
+  put32(settings, 304, kDrawingStory);
+  settings[824] = 1;
+  chunk("FEAE", settings);
+  // A list of texts: a 16-byte header {count, total size}, then each text as
+  // {length, bytes}, padded.
+  const std::string recent = "EW-145 own";
+  std::string list(16, '\0');
+  list += std::string(4, '\0') + recent;
+  put32(list, 0, 1);
+  put32(list, 16, UInt32(recent.size()));
+  list.resize((list.size() + 7) & ~std::size_t(7), '\0');
+  put32(list, 4, UInt32(list.size()));
+  chunk("FEMR", list);
+  std::string file(16, '\0');
+  put32(file, 0, kFileMagic);
+  std::memcpy(&file[4], &kSign, 2);
+  put32(file, 12, UInt32(image.size()));
+  const std::string path = SpSystem::GetUserDataFolder() + "/" + kCfgName;
+  const svg::WriteResult written = svg::WriteTextFile(path, file + image);
+  if (!written.ok) return Status::Fail("cannot place the demo user's settings: " + written.error);
+  log.push_back(std::string("the demo user's element settings (elevations on the drawing floor, the recent \"") +
+                recent + "\") in " + kCfgName);
+  return {};
+}
+
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
@@ -629,6 +685,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
 
   UseDemoRoot(options.outDir);
   if (Status st = PlaceDemoUserFiles(result.log); !st.ok) return fail(st.error);
+  if (Status st = PlaceDemoSettings(result.log); !st.ok) return fail(st.error);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");

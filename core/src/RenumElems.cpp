@@ -130,6 +130,16 @@ void CFrameRenumElems::Collect(kl::CElemListHolder& list, std::vector<SItem>& it
     IFrameRenumElem* object = nullptr;
     switch (element.header.typeID) {
       case HostElemType::Object: {
+        if (RenumHooks().elementOf) {
+          bool isElement = false;
+          std::unique_ptr<IFrameRenumElem> whole = RenumHooks().elementOf(element, openedLayers_, isElement);
+          if (isElement) {
+            if (whole == nullptr) continue;
+            owned_.push_back(std::move(whole));
+            object = owned_.back().get();
+            break;
+          }
+        }
         bool unopened = false;
         for (const API_Guid& part : unopenedParts)
           unopened =

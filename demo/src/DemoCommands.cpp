@@ -4,10 +4,7 @@
 #include "Demo/DemoCornerCommand.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoEdgeCommand.hpp"
-#include "Demo/DemoElementCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoFrameCommand.hpp"
-#include "Demo/DemoLockCommand.hpp"
 #include "Demo/DemoNailCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
@@ -19,12 +16,9 @@ void InstallDemoCommands() {
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
-  (void)RegisterDemoElementCommand();
   (void)RegisterDemoEdgeCommand();
-  (void)RegisterDemoFrameCommand();
   (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
-  (void)RegisterDemoLockCommand();
   (void)RegisterDemoSawCommand();
   (void)RegisterDemoNailCommand();
 }

@@ -8,7 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoFrameCommand.hpp"
+#include "Demo/DemoElementLayers.hpp"
 #include "Elements/ElemCorners.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/RegenerateElements.hpp"
@@ -19,17 +19,9 @@
 
 namespace {
 
-// The walls are kDemoFramedElements: W1 the front wall, W3 the back wall (they run
-// through), W2 and W4 the side walls, W5 the inner wall.
-// An element's start and end along its length (the element x of a wall).
-constexpr int kCornerStart = 1;
-constexpr int kCornerEnd = 2;
+// The walls are kDemoFramedElements: W1 to W4 the outer walls, W5 the inner wall.
 
-void CornersAndLintels(const std::vector<API_Guid>& walls) {
-  for (const int corner : {kCornerStart, kCornerEnd}) {
-    AssignElementCornerInCommand({walls[0], walls[2]}, corner, "L through", OptionType::CustomCorner, true, true, false);
-    AssignElementCornerInCommand({walls[4]}, corner, "t-junction", OptionType::Corner, false, false, false);
-  }
+void LintelsAndPlanks(const std::vector<API_Guid>& walls) {
   for (std::size_t i = 0; i < 4; ++i) {
     CFrameElemParent element;
     element.Open(walls[i], true);
@@ -62,7 +54,7 @@ GSErrCode CornerDemoElements(bool silent) {
     }
   }
   CFrameOpEnv env;
-  return RunEnvCommand(env, true, [&] { CornersAndLintels(walls); }, silent);
+  return RunEnvCommand(env, true, [&] { LintelsAndPlanks(walls); }, silent);
 }
 
 GSErrCode RegisterDemoCornerCommand() {

@@ -7,7 +7,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoFrameCommand.hpp"
+#include "Demo/DemoElementLayers.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "ACAPI/HostCalls.hpp"
@@ -345,5 +346,16 @@ void InstallElemRenumbering() {
     if (kl::GetElemByGuid(HostElemType::Object, layer, element) != NoError) return false;
     kl::GetElemInfoString(element.header, id);
     return true;
+  };
+  // A layer that cannot be opened fails the run (the command is rolled back), so no
+  // element is ever reported numbered that was not.
+  RenumHooks().elementOf = [](const HostElementRecord& object, kl::GuidSet& opened,
+                              bool& isElement) -> std::unique_ptr<IFrameRenumElem> {
+    isElement = object.header.typeID == HostElemType::Object &&
+                Settings().IsLibPartOf(object.object.libInd, FramePart::Element);
+    if (!isElement) return nullptr;
+    auto element = std::make_unique<CFrameElemParent>();
+    if (!element->Open(object.header.guid, true, &opened)) return nullptr;
+    return element;
   };
 }

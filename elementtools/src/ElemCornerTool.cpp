@@ -409,14 +409,19 @@ void CFrameElemCornerTool::ApplyCorners() {
   assign.adjustOther = adjustConnecting_.IsChecked();
   RunElemToolCommand(env, [&] {
     LayerShapes before;
-    kl::GuidSet done;
-    for (const API_Guid& guid : masters) {
-      CFrameElemParent element;
-      if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
-      for (auto& layer : element.layers) before[layer->GetGuid()] = LayerShapeOf(*layer);
-      CFrameElem& master = element.GetMasterElemX();
-      for (const Choice& choice : choices) {
-        if (!choice.on) continue;
+    // A side at a time over every element, each element opened afresh for the side
+    // and saved after it: a corner's script reads the element as saved (its
+    // relations, its parent's size), so a second side set on the same opening saw
+    // half of the first side's move and ended the element in the wrong place.
+    for (const Choice& choice : choices) {
+      if (!choice.on) continue;
+      kl::GuidSet done;
+      for (const API_Guid& guid : masters) {
+        CFrameElemParent element;
+        if (!element.Open(guid, true, &done, kElemOpenPlanks | kElemOpenPlanksEditing)) continue;
+        // The shapes before the command, for the neighbours' adjustment.
+        for (auto& layer : element.layers) before.emplace(layer->GetGuid(), LayerShapeOf(*layer));
+        CFrameElem& master = element.GetMasterElemX();
         if (choice.option != nullptr) {
           choice.option->SetCorner(assign, element, choice.corner);
         } else {
@@ -425,8 +430,8 @@ void CFrameElemCornerTool::ApplyCorners() {
           assign.Add(master.GetGuid(), "", Int32(OptionType::Corner), choice.corner);
           SetLayerCornerType(master, choice.corner, "", int(OptionType::Corner));
         }
+        element.Save();
       }
-      element.Save();
     }
     ApplyCornerAssignments(assign.conns, &before, replank);
     return true;

@@ -230,7 +230,9 @@ void RenumberPlanks(DG::Item* status) {
 void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* status, const char* key,
                                          Int32 targetsTextIndex, int uniqueMode, const std::vector<API_Guid>* guids) {
   CFrameRenumElems renumberer;
-  // Element layers and trusses cannot be opened for numbering yet: they are left out.
+  // Element layers are numbered as whole elements where the element model opens them
+  // (RenumHooks().elementOf); trusses cannot be opened for numbering yet: objects of
+  // the part that nothing opens are left out.
   renumberer.unopenedParts.push_back(libPart);
   kl::CElemListHolderNoDup list;
   int kind = kRenumTargetsSelection;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
 #include "ElemFixture.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
@@ -14,6 +15,9 @@
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemSources.hpp"
 #include "ElementTools/Install.hpp"
+#include "Elements/ElemRenum.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "Palettes/RenumDlg.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -372,6 +376,52 @@ TEST_F(AddEditElemPage, CreatePlanksWithoutAnElementAlertsAndDoesNothing) {
   Click(P::kCreatePlanks);
   EXPECT_EQ(Host().UndoDepth(), undo);
   EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "the alert asked";
+}
+
+// The page's settings are its "FEAE" block: a field the page does not show (the
+// elevations' drawing story) survives its saves, and what it shows is read back.
+TEST_F(AddEditElemPage, TheSettingsBlockIsKeptAcrossSavesAndReadBack) {
+  CFrameElemSettings stored;
+  stored.elevationStory = 1;
+  stored.elevationStoryIndex = 0;
+  Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof stored), 0, stored.Bytes(), 1);
+  ChooseType("EW");
+  DG::User::Check(*palette, Ref(P::kTopOn), true);
+  page->SaveSettings();
+  CFrameElemSettings read;
+  P::LoadSettings(read);
+  EXPECT_EQ(read.elevationStory, 1) << "a field the page does not own passes through";
+  EXPECT_STREQ(read.typeId, "EW");
+  EXPECT_EQ(read.topLevelSet, 1);
+}
+
+// "Give IDs..." with element layers selected numbers their elements, each once
+// however many of its layers are selected, every layer taking the element's ID.
+TEST_F(AddEditElemPage, GiveIdsNumbersTheSelectedElementsEachOnce) {
+  InstallElemRenumbering();
+  std::vector<API_Guid> layers;
+  for (double x : {0.0, 6.0}) {
+    const std::vector<API_Guid> made = MakeElement("EW", {x, 0, 0}, {1, 0, 0}, 4, 2.7);
+    layers.insert(layers.end(), made.begin(), made.end());
+  }
+  ASSERT_EQ(layers.size(), 4u);
+  Select(layers);
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kRenumDlgRes)
+      .SetText(CFrameRenumDlg::kStartId, "W1")
+      .Click(CFrameRenumDlg::kOk);
+  const size_t undo = Host().UndoDepth();
+  Click(P::kGiveIds);
+  EXPECT_EQ(page->Result(), "Gave ID to 2 elements, 2 different");
+  EXPECT_EQ(Host().UndoDepth(), undo + 1);
+  std::vector<std::string> ids;
+  for (const API_Guid& g : layers) {
+    HostElementRecord e{};
+    ASSERT_EQ(kl::GetElemByGuid(0, g, e), NoError);
+    std::string id;
+    kl::GetElemInfoString(e.header, id);
+    ids.push_back(id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"W1", "W1", "W2", "W2"}));
 }
 
 }  // namespace

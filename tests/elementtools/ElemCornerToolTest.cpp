@@ -4,6 +4,9 @@
 // adjusts), the picks and the custom corner dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,70 @@ TEST_F(CornerPage, ApplyWithAdjustedNeighboursIsAllOrNothing) {
   options.allocations = false;  // host calls only: a whole corner run's allocations are too many for the suite
   const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { Page().ApplyCorners(); }, options);
   EXPECT_GT(r.failures, 0u);
+}
+
+// Both ends in one Apply: the catalogue's "T junction" on the left and the right side
+// of an inner wall that stops 0.08 short of a through wall at each end. Each side's
+// script reads the element as saved (its relations, its parent's size), so the
+// second side must see the first one's move: both ends reach the faces.
+TEST_F(CornerPage, BothSidesInOneApplyEndAnInnerWallAtBothThroughWalls) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string data = text.str();
+  const std::size_t from = data.find("<corners>"), to = data.find("</corners>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  std::string catalogue = elemtest::kCatalogue;
+  catalogue.insert(catalogue.find("</elem>"), data.substr(from, to + 10 - from));
+  WriteCatalogue(catalogue);
+  const auto yRange = [&](const API_Guid& layer, double& lo, double& hi, bool thick) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layer));
+                lo = 1e9, hi = -1e9;
+                for (auto& l : element.layers) {
+                  const CFrameElemGeo& g = l->ModelGeo();
+                  const KlgeoBox b = g.Bounds();
+                  for (double x : {b.xMin, b.xMax})
+                    for (double y : {b.yMin, b.yMax})
+                      for (double z : {0.0, thick ? l->Params().GetNumX("iThickness") : 0.0}) {
+                        const double my = (g.ToModel(x, y) + g.normal * z).y;
+                        lo = std::min(lo, my), hi = std::max(hi, my);
+                      }
+                }
+              }),
+              NoError);
+  };
+  const std::vector<API_Guid> nearWall = MakeElement("W3", {-2, 0, 0}, {1, 0, 0});
+  const std::vector<API_Guid> farWall = MakeElement("W3", {-2, 4, 0}, {1, 0, 0});
+  double nearLo = 0, start = 0, end = 0, farHi = 0;
+  yRange(nearWall[0], nearLo, start, true);
+  yRange(farWall[0], end, farHi, true);
+  const std::vector<API_Guid> inner = MakeElement("W3", {0, start + 0.08, 0}, {0, 1, 0}, end - start - 0.16);
+  ASSERT_EQ(OnElement(inner[0],
+                      [](CFrameElemParent& element) {
+                        for (auto& l : element.layers) {
+                          l->Params().SetNum("iRotY", 1.5707963267948966);  // x along the wall
+                          l->ModelGeoForEdit();
+                        }
+                        element.Save();
+                      }),
+            NoError);
+  Page();
+  DG::User::Check(Page(), T::kLeft, true);
+  Choose(T::kLeftPopup, "T junction");
+  DG::User::Check(Page(), T::kRight, true);
+  Choose(T::kRightPopup, "T junction");
+  DG::User::Check(Page(), T::kBottom, false);
+  DG::User::Check(Page(), T::kTop, false);
+  Select({inner[0]});
+  Click(T::kApply);
+  for (const API_Guid& layer : inner) {
+    double lo = 0, hi = 0;
+    yRange(layer, lo, hi, false);
+    EXPECT_NEAR(lo, start, 1e-6) << "at the near wall's face";
+    EXPECT_NEAR(hi, end, 1e-6) << "at the far wall's face";
+  }
 }
 
 }  // namespace

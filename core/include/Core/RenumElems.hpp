@@ -27,6 +27,7 @@
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/Records.hpp"
+#include "KlHost/GuidSet.hpp"
 
 namespace kl {
 class CElemListHolder;
@@ -63,9 +64,16 @@ constexpr Int32 kStrBadStartId = 18;
 // a plank (the layer opened as its whole element) and the plank that a plank was made
 // from by a reinforcement. Unset, an owner is not found (the object counts as having
 // none) and a plank has no parent.
+// An element layer in a run is opened as its whole element (elementOf: isElement
+// set for an element layer; null when it is one but none of its layers is new to
+// `opened`, which takes the element's layers, so an element listed by several of its
+// layers is numbered once). Unset, element layers are plain objects.
 struct CFrameRenumHooks {
   std::function<bool(const API_Guid& layer, std::string& id)> layerId;
   std::function<IFramePlankHandler*(IFramePlankHandler& plank)> parentPlank;
+  std::function<std::unique_ptr<IFrameRenumElem>(const HostElementRecord& object, kl::GuidSet& opened,
+                                                 bool& isElement)>
+      elementOf;
 };
 CFrameRenumHooks& RenumHooks();
 
@@ -145,6 +153,7 @@ class CFrameRenumElems {
 
   std::vector<std::unique_ptr<IFrameRenumElem>> owned_;
   std::vector<std::pair<API_Guid, std::string>> ownerIds_;
+  kl::GuidSet openedLayers_;  // the layers of the elements the run opened
 };
 
 // Reads a starting ID into the renumberer: the counting part is the selection

@@ -1,9 +1,6 @@
-// The demo's command "dcor": corners and lintels of the ground floor's walls, until
-// the element palette's corner and options pages can assign them. As one undoable
-// command: the outer walls' ends get the user's corner types through the corner
-// assignment of the corner page (the front and back walls "L through" with find and
-// adjust other, which gives the side walls "L butt"), the inner wall's ends the
-// catalogue's "t-junction", the outer walls' core the option "lintels" with one
+// The demo's command "dcor": lintels of the ground floor's walls, until the element
+// palette's options page can set them (the corners are set on its corner page). As
+// one undoable command: the outer walls' core gets the option "lintels" with one
 // extra stud, and the five walls are regenerated.
 //
 // Guarantees:

@@ -302,7 +302,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   int joints = 0;  // the joint demo's planks, inside the house clear of the walls
   int porch = 0;   // the porch's planks, south of the front wall
   int studs = 0;   // the stud and its copies, standing east of the inner wall
-  int framed = 0;  // the walls' elements' planks ("dfrm"): elements.txt lists them
+  int framed = 0;  // the walls' elements' planks (page 1's "Create planks"): elements.txt lists them
   for (const SpHost::Element& e : db.Elements()) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.object.libInd != part) continue;
     if (e.rec.header.floorInd != 0) continue;  // the upper floor's planks: a test of their own
@@ -515,7 +515,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_FALSE(std::filesystem::exists(user + "SparvikTemplates.xml"));
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
-  // first locked ("dlck"), the others not; its sheets are summed per material and size.
+  // first locked (page 5), the others not; its sheets are summed per material and size.
   const std::string boardsText = apptest::ReadFile(options.outDir + "/boards.txt");
   const std::size_t w1 = boardsText.find("element W1: ");
   ASSERT_NE(w1, std::string::npos) << boardsText;
@@ -1111,7 +1111,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
 
   // Every timber plank of the house's two floors has a body of its own (a cut plank
   // one per convex piece), named by its ID and timber: the file is saved last, so the
-  // walls' framing ("dfrm", "dcor": studs, plates, noggings, lintels) and the user's
+  // walls' framing ("Create planks", "dcor": studs, plates, noggings, lintels) and the user's
   // copy of a stud are in it.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::map<std::string, int> planks;  // node name -> planks of that name

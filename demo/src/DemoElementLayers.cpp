@@ -1,5 +1,5 @@
-// The command "dfrm" (DemoFrameCommand.hpp).
-#include "Demo/DemoFrameCommand.hpp"
+// The ground floor's elements looked up by their IDs (DemoElementLayers.hpp).
+#include "Demo/DemoElementLayers.hpp"
 
 #include <string>
 #include <vector>
@@ -20,10 +20,6 @@ namespace {
 
 // The element layer part "FrameElement".
 constexpr const char* kElementLayerPart = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
-
-GSErrCode DemoFrameCommandHandler(GSHandle, GSPtr, bool silentMode) {
-  return GuardedDemoStep("DemoFrameCommandHandler", [&] { return FrameDemoElements(silentMode, nullptr); });
-}
 
 }  // namespace
 
@@ -49,30 +45,4 @@ std::vector<API_Guid> FindDemoElementLayers(const char* command) {
     if (!met) kl::ThrowAcadException(kFrameError, "%s: the element %s is missing", command, id);
   }
   return found;
-}
-
-GSErrCode FrameDemoElements(bool silent, int* layers) {
-  std::vector<API_Guid> found;
-  {
-    CFrameDemoReadEnv read;
-    try {
-      found = FindDemoElementLayers("dfrm");
-    } catch (const kl::CAcadException& e) {
-      if (silent)
-        Settings().LogException(e, "dfrm");
-      else
-        Settings().AlertException(e, "dfrm");
-      return kl::ErrorCodeOr(e, kFrameError);
-    }
-  }
-  SFrameRegenerateResult result;
-  const Int16 drawingStory = kDemoDrawingStory;
-  const GSErrCode err = RegenerateElements(found, kRegenerateCreatePlanks, 0, silent, &result, &drawingStory);
-  if (err == NoError && layers != nullptr) *layers = result.layers;
-  return err;
-}
-
-GSErrCode RegisterDemoFrameCommand() {
-  return ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoFrameCommandCode, kDemoFrameCommandVersion,
-                                     &DemoFrameCommandHandler);
 }
