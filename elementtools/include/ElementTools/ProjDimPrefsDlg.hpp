@@ -1,0 +1,54 @@
+// "Projections with dimension line": the dialog run before projecting with a
+// dimension line, and its 80-byte settings block "FEPD".
+//
+// Guarantees:
+//   - SFrameProjDimPrefs is the block byte for byte; Read copies a stored block over
+//     the defaults up to its length (at most 80 bytes) and always terminates the
+//     preset name inside its field, whatever the stored bytes hold;
+//   - the dialog changes the record, and hands out a preset, only on OK; a preset's
+//     dimension tool settings reach the host's dimension tool only on OK as well:
+//     Cancel leaves the tool as it was;
+//   - the preset name is written whole or cut on a UTF-8 character boundary to at
+//     most 63 bytes.
+#pragma once
+#include <cstddef>
+
+#include "GSRoot/Definitions.hpp"
+
+class XMLItem;
+
+struct SFrameProjDimPrefs {
+  static constexpr const char* kBlockTag = "FEPD";
+  static constexpr std::size_t kNameSize = 64;
+
+  char name[kNameSize];        // the chosen dimension preset's "name", terminated
+  unsigned char addMin;        // "Min": the lowest point of each projected piece
+  unsigned char addMiddle;     // "Middle": the middle points
+  unsigned char addMax;        // "Max": the highest points
+  unsigned char zero0[5];
+  unsigned char createProjections;  // "Create projections"
+  unsigned char selectionLimits;    // "Selection limits dimension line and projected pieces"
+  unsigned char extendToLayer;      // "Extend selection to whole Sparvik element layer"
+  unsigned char addSelectionMin;    // "Add selection's minimum point to the dimension line"
+  unsigned char addSelectionMax;    // "Add selection's maximum point to the dimension line"
+  unsigned char zero1[3];
+
+  // The values used when no block is stored.
+  static SFrameProjDimPrefs Defaults();
+  // The defaults with the stored block copied over them up to its length.
+  void Read();
+  // The same from a block's bytes (any length, or none).
+  void ReadBytes(const void* data, std::size_t length);
+  // Stores the record as "FEPD" (the zero bytes zeroed, the name terminated).
+  void Write() const;
+  // A dimension line is drawn only with at least one of the three point kinds.
+  bool WantsDimensionLine() const { return addMin != 0 || addMiddle != 0 || addMax != 0; }
+  // Terminates the name inside its field (a stored block may carry none).
+  void TerminateName();
+};
+static_assert(sizeof(SFrameProjDimPrefs) == 80, "FEPD is 80 bytes");
+
+// Runs the dialog on the record. True on OK: the record holds the choices and, when
+// preset is given, it receives the chosen preset node (the empty node without one).
+// False on Cancel, with nothing changed.
+bool RunProjDimPrefsDlg(SFrameProjDimPrefs& record, XMLItem* preset = nullptr);
