@@ -510,7 +510,7 @@ void CFrameElemAddEditTool::EditMoreSettings() {
     }
   }
   if (!RunElemPrefsDlg(record)) return;
-  Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof record), 0, record.Bytes(), 0);
+  Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof record), 0, record.Bytes(), 1);
   ApplyToSelection(record, 8);
 }
 

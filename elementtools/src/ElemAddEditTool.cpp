@@ -189,7 +189,7 @@ std::string CFrameElemAddEditTool::Result() const { return result_.GetText(); }
 void CFrameElemAddEditTool::LoadSettings(CFrameElemSettings& record) {
   record.Clear();
   const kl::CAcadChunk* header = nullptr;
-  const void* data = Settings().GetCfgBlock(kSettingsTag, &header, 0);
+  const void* data = Settings().GetCfgBlock(kSettingsTag, &header, 1);
   // The stored block is outside input: the converter copies at most the record and
   // terminates every text within its field.
   if (data != nullptr && header != nullptr)
@@ -242,7 +242,7 @@ void CFrameElemAddEditTool::SaveSettings(CFrameElemSettings* record) {
   CFrameElemSettings local;
   CFrameElemSettings& r = record != nullptr ? *record : local;
   GetSettings(r);
-  Settings().SetCfgBlock(kSettingsTag, static_cast<Int32>(sizeof r), kSettingsVersion, r.Bytes(), 0);
+  Settings().SetCfgBlock(kSettingsTag, static_cast<Int32>(sizeof r), kSettingsVersion, r.Bytes(), 1);
 }
 
 void CFrameElemAddEditTool::ApplySetting(int code) {

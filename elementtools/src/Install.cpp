@@ -7,6 +7,7 @@
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/ElemPrefsDlg.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
@@ -36,4 +37,6 @@ void InstallElementTools() {
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
   });
+  // Page 1's "More settings...": the element settings dialog "Element's settings".
+  ElemDialogs().prefs = &ShowElemPrefsDlg;
 }
