@@ -214,6 +214,8 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
       .Do("presets", [](DG::ModalDialog& d) {
         EXPECT_EQ(Entries(d), (std::vector<std::string>{"Elevation 1:20", "Middles"}));
       })
+      .SelectText(Dlg::kPreset, "Middles")
+      .Do("middles", [](DG::ModalDialog& d) { EXPECT_EQ(Points(d), (std::vector<bool>{false, true, false})); })
       .SelectText(Dlg::kPreset, "Elevation 1:20")
       .Accept();
   ASSERT_TRUE(RunProjDimPrefsDlg(record));

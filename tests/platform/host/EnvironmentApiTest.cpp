@@ -344,8 +344,10 @@ TEST(UserControlTest, TheHostFillsPenLayerAndFillControlsWithTheProjectsAttribut
     if (c.attributes != 0)
       for (const SpHost::Attribute& a : model.Attributes(c.attributes)) expected.push_back(a.rec.header.name);
     EXPECT_EQ(names, expected) << "kind " << c.kind;
-    if (c.attributes != 0) EXPECT_FALSE(expected.empty());
-    if (!control.GetEntries().empty()) EXPECT_EQ(control.GetEntries().back().value, Int32(expected.size()));
+    if (c.attributes != 0) {
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(control.GetEntries().back().value, Int32(expected.size())) << "kind " << c.kind;
+    }
   }
 }
 
