@@ -97,7 +97,7 @@ CFrameElemPrefsDlg::~CFrameElemPrefsDlg() {
 
 void CFrameElemPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("element settings dialog opened", [&] { ShowRecord(); });
-  help_.OnOpened(*this);
+  GuardPanelCall("element settings dialog help", [&] { help_.OnOpened(*this); });
 }
 
 void CFrameElemPrefsDlg::ShowRecord() {
@@ -224,10 +224,12 @@ void CFrameElemPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent& e
 }
 
 void CFrameElemPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  if (ev.GetSource() == &ok_)
-    PostCloseRequest(DG::Accept);
-  else if (ev.GetSource() == &cancel_)
-    PostCloseRequest(DG::Cancel);
+  GuardPanelCall("element settings dialog button", [&] {
+    if (ev.GetSource() == &ok_)
+      PostCloseRequest(DG::Accept);
+    else if (ev.GetSource() == &cancel_)
+      PostCloseRequest(DG::Cancel);
+  });
 }
 
 void CFrameElemPrefsDlg::CheckItemChanged(const DG::CheckItemChangeEvent&) {

@@ -102,7 +102,7 @@ void CFrameProjDimPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
         {&addSelectionMax_, record_.addSelectionMax}};
     for (const auto& [box, value] : checks) box->SetState(value != 0);
   });
-  help_.OnOpened(*this);
+  GuardPanelCall("projection dimension dialog help", [&] { help_.OnOpened(*this); });
 }
 
 void CFrameProjDimPrefsDlg::FillPresets() {
@@ -177,10 +177,12 @@ void CFrameProjDimPrefsDlg::PanelCloseRequested(const DG::PanelCloseRequestEvent
 }
 
 void CFrameProjDimPrefsDlg::ButtonClicked(const DG::ButtonClickEvent& ev) {
-  if (ev.GetSource() == &ok_)
-    PostCloseRequest(DG::Accept);
-  else if (ev.GetSource() == &cancel_)
-    PostCloseRequest(DG::Cancel);
+  GuardPanelCall("projection dimension dialog button", [&] {
+    if (ev.GetSource() == &ok_)
+      PostCloseRequest(DG::Accept);
+    else if (ev.GetSource() == &cancel_)
+      PostCloseRequest(DG::Cancel);
+  });
 }
 
 bool RunProjDimPrefsDlg(SFrameProjDimPrefs& record, XMLItem* preset) {

@@ -153,6 +153,27 @@ TEST_F(ElemPrefsDialog, CancelKeepsTheRecordEvenAfterEditing) {
   EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
 }
 
+// OK whose reading fails (here the chosen layer's name) keeps the dialog open and the
+// caller's record whole; the failure is logged, nothing leaves the observer.
+TEST_F(ElemPrefsDialog, AnOkThatCannotReadTheLayerKeepsTheDialogOpenAndTheRecordWhole) {
+  CFrameElemSettings record;
+  Name(record.hostLayerName, "Timber");
+  DG::ScriptedUser::Answer(DlgId())
+      .SetValue(Dlg::kRoofRaise, 0.9)
+      .Do("the host fails", [this](DG::ModalDialog&) { Host().FailFunction(HostAPI::Slot::HostAttributeGet, APIERR_GENERAL); })
+      .Accept()
+      .Do("still open",
+          [this](DG::ModalDialog& d) {
+            EXPECT_FALSE(d.IsClosed());
+            EXPECT_NE(LogText().find("element settings dialog closed"), std::string::npos) << LogText();
+            Host().ClearFaults();
+          })
+      .Cancel();
+  EXPECT_FALSE(ShowElemPrefsDlg(record));
+  EXPECT_DOUBLE_EQ(record.roofRaise, 0.0);
+  EXPECT_STREQ(record.hostLayerName, "Timber");
+}
+
 // A forced height is kept absolute and shown relative to the reference beside it: 2.5
 // over a reference level at 3.0 is stored as 5.5 and shown as 2.5 again.
 TEST_F(ElemPrefsDialog, AForcedHeightIsStoredAbsoluteAndShownRelativeToItsReference) {
