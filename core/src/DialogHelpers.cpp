@@ -14,6 +14,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlHost/ElemNotify.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlLua/XmlToElem.hpp"
 #include "KlUi/IconList.hpp"
 #include "SpText/TextFormat.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -135,6 +136,32 @@ void LoadDimLineChecks(const XMLItem& node, DG::CheckBox& min, DG::CheckBox& mid
   const std::pair<const char*, DG::CheckBox*> boxes[] = {{"setmin", &min}, {"setmid", &mid}, {"setmax", &max}};
   for (const auto& [name, box] : boxes)
     if (const char* value = node.GetAttr(name)) box->SetState(std::strcmp(value, "1") == 0);
+}
+
+bool ApplyDimLineSettings(const XMLItem& node, std::string* error) {
+  if (error != nullptr) error->clear();
+  const XMLItem settings = node.GetChildByName("dimlinesettings");
+  if (settings.IsEmpty()) return true;
+  auto fail = [error](const std::string& why) {
+    if (error != nullptr) *error = "The dimension tool's settings were not changed: " + why;
+    return false;
+  };
+  HostElementRecord tool{};
+  tool.header.typeID = HostElemType::Dimension;
+  if (const GSErrCode err = HostElementGetDefaults(&tool, nullptr); err != NoError)
+    return fail("its defaults cannot be read (error " + std::to_string(err) + ")");
+  try {
+    kl::CAcadXmlToElem converter;
+    converter.Init(&tool, nullptr);
+    converter.ParseChildren(settings, false);
+    converter.Finish();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  tool.header.typeID = HostElemType::Dimension;
+  if (const GSErrCode err = HostElementChangeDefaults(&tool, nullptr, nullptr); err != NoError)
+    return fail("the host refused them (error " + std::to_string(err) + ")");
+  return true;
 }
 
 // --- line and plane input --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/ElemPrefsDlg.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
@@ -43,4 +44,6 @@ void InstallElementTools() {
   SetBoardPageCommand([](Int32 item, bool remove) {
     if (item == CFrameElemBoardTool::kNailings) RunBoardNailingCommand(remove);
   });
+  // Page 1's "More settings...": the element settings dialog "Element's settings".
+  ElemDialogs().prefs = &ShowElemPrefsDlg;
 }

@@ -1,6 +1,7 @@
 // The shared dialog and input helpers: popups, split buttons, show buttons, the
 // dimension-line boxes, line and plane input, point texts and the last selection.
 #include <cmath>
+#include <string>
 
 #include "Core/DialogHelpers.hpp"
 #include "CoreFixture.hpp"
@@ -76,6 +77,41 @@ TEST_F(DlgHelpers, ShowButtonAndDimensionBoxes) {
   LoadDimLineChecks(XMLItem::Parse("<dims setmin=\"1\"/>"), min, mid, max);
   EXPECT_TRUE(min.IsChecked());
   EXPECT_TRUE(mid.IsChecked()) << "an absent attribute leaves its box";
+}
+
+// A node's "dimlinesettings" reach the dimension tool whole or not at all.
+TEST_F(DlgHelpers, DimensionLineSettingsGoToTheDimensionToolWholeOrNotAtAll) {
+  auto tool = [] {
+    HostElementRecord rec{};
+    rec.header.typeID = HostElemType::Dimension;
+    EXPECT_EQ(HostElementGetDefaults(&rec, nullptr), NoError);
+    return rec;
+  };
+  const XMLItem preset = XMLItem::Parse(
+      "<p><dimlinesettings><elemparam name=\"fontsize\">3</elemparam>"
+      "<elemparam name=\"markertype\">2</elemparam><elemtype>5</elemtype></dimlinesettings></p>");
+  std::string error = "old";
+  EXPECT_TRUE(ApplyDimLineSettings(XMLItem::Parse("<p setmin=\"1\"/>"), &error));
+  EXPECT_EQ(error, "");
+  const HostElementRecord before = tool();
+
+  const struct {
+    HostAPI::Slot failing;
+    const char* reason;
+  } refusals[] = {{HostAPI::Slot::HostElementGetDefaults, "cannot be read"},
+                  {HostAPI::Slot::HostElementChangeDefaults, "refused"}};
+  for (const auto& r : refusals) {
+    Host().FailFunction(r.failing, APIERR_GENERAL, 1);
+    EXPECT_FALSE(ApplyDimLineSettings(preset, &error));
+    EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    EXPECT_EQ(tool().dimension.textSize, before.dimension.textSize);
+  }
+  ASSERT_TRUE(ApplyDimLineSettings(preset, nullptr));
+  const HostElementRecord after = tool();
+  EXPECT_EQ(after.header.typeID, HostElemType::Dimension);
+  EXPECT_DOUBLE_EQ(after.dimension.textSize, 3);
+  EXPECT_EQ(after.dimension.markerType, 2);
+  EXPECT_EQ(after.dimension.linePen, before.dimension.linePen);
 }
 
 TEST_F(DlgHelpers, LineInput) {

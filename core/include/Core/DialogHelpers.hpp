@@ -59,6 +59,12 @@ void FillSplitButton(DG::SplitButton& button, std::string* outText, const char* 
 void SetShowButtonState(Int32 count, DG::Button& button);
 // Boxes checked exactly when the node's setmin, setmid, setmax is "1" (when present).
 void LoadDimLineChecks(const XMLItem& node, DG::CheckBox& min, DG::CheckBox& mid, DG::CheckBox& max);
+// The node's "dimlinesettings" child, when it has one, applied to the host's
+// dimension tool: its defaults (element type 11) read, the child's tags applied and
+// the whole record written back as the tool's defaults. True also without a child;
+// false with the reason in error (may be null) when the host refuses or a tag does
+// not read, the tool then as it was.
+bool ApplyDimLineSettings(const XMLItem& node, std::string* error);
 
 // A line from two clicks: the begin point, then the end point with a rubber band.
 bool GetUserLine(HostGetLineRecord& line);

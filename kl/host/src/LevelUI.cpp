@@ -112,6 +112,12 @@ double CAcadLevelUI::GetRefLevel(Int32 refCode) {
   }
 }
 
+Int32 CAcadLevelUI::GetRefCode() const {
+  const Int32 item = popup_ != nullptr ? popup_->GetValue() : 0;
+  const bool inTable = item >= 1 && item <= static_cast<Int32>(kRefCodeCount) && codes_[item - 1] != 0;
+  return inTable ? codes_[item - 1] : codes_[0];
+}
+
 void CAcadLevelUI::OnProjectEvent(Int32, Int32) {
   if (popup_ != nullptr) FillRefPopup(popup_->GetValue());
 }

@@ -114,16 +114,65 @@ GSErrCode Impl_ACAPI_Element_Get(AddOn& a, HostElementRecord* element, UInt32 fl
   return err;
 }
 
+namespace {
+
+// The tool's defaults: what an add-on set, else the kind's own; on the current story,
+// on the first layer when the one set has gone since.
+GSErrCode ToolDefault(const HostImpl& h, Int32 typeID, Element& out) {
+  GSErrCode err = DefaultElement(h.model, typeID, out);
+  if (err != NoError) return err;
+  const auto set = h.toolDefaults.find(typeID);
+  if (set == h.toolDefaults.end()) return NoError;
+  const Int16 story = out.rec.header.floorInd;
+  out = set->second;
+  out.rec.header.floorInd = story;
+  if (h.model.FindAttribute(HostAttrType::Layer, out.rec.header.layer) == nullptr) out.rec.header.layer = 1;
+  return NoError;
+}
+
+}  // namespace
+
 GSErrCode Impl_HostElementGetDefaults(AddOn& a, HostElementRecord* element, HostElementMemo* memo) {
   if (element == nullptr) return APIERR_BADPARS;
   Element def;
-  GSErrCode err = DefaultElement(a.host->model, element->header.typeID, def);
+  GSErrCode err = ToolDefault(*a.host, element->header.typeID, def);
   if (err != NoError) return err;
   *element = def.rec;
   if (memo != nullptr) {
     std::memset(memo, 0, sizeof *memo);
     return MemoToHost(def.memo, HostMemoMask::All, *memo);
   }
+  return NoError;
+}
+
+GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, const HostElementMemo* memo,
+                                         const HostElementMask* mask) {
+  if (element == nullptr) return APIERR_BADPARS;
+  HostImpl& h = *a.host;
+  const Int32 typeID = element->header.typeID;
+  Element next;
+  GSErrCode err = ToolDefault(h, typeID, next);
+  if (err != NoError) return err;
+  if (mask != nullptr) {
+    ApplyMask(next.rec, *element, *mask);
+  } else {
+    next.rec = *element;
+    next.rec.header.typeID = typeID;
+  }
+  TerminateTexts(next.rec);
+  if (memo != nullptr) {
+    err = MemoFromHost(*memo, HostMemoMask::All, typeID, next.memo);
+    if (err != NoError) return err;
+  }
+  HostElementHeader& head = next.rec.header;
+  if (head.layer == 0) head.layer = 1;
+  if (h.model.FindAttribute(HostAttrType::Layer, head.layer) == nullptr) return APIERR_BADINDEX;
+  head.guid = API_Guid{};
+  head.modiStamp = 0;
+  h.toolDefaults[typeID] = next;
+  // The caller sees the defaults as the tool now has them.
+  next.rec.header.floorInd = h.model.currentStory;
+  *element = next.rec;
   return NoError;
 }
 

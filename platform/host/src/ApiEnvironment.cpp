@@ -415,20 +415,28 @@ GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
   return RecordOnly(a, "INCA");
 }
 
-// A layer control (kind 18) lists the project's layers, value = layer index; other
-// kinds are the add-on's to fill.
+// The attribute lists a user control of the add-on's can ask the host for, by the
+// control's kind: pens (kinds 0 and 1), layers (18) and fill types (21 and 22),
+// value = the attribute's index. Other kinds are the add-on's to fill.
 GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
-  constexpr Int32 kLayerControl = 18;
   if (control == nullptr) return APIERR_BADPARS;
   HostImpl& h = *a.host;
   Record(h, Sel("SUCC"));
-  if (!h.services.userControlKind || !h.services.fillUserControl ||
-      h.services.userControlKind(control) != kLayerControl)
-    return NoError;
+  if (!h.services.userControlKind || !h.services.fillUserControl) return NoError;
+  Int32 listed = 0;
+  switch (h.services.userControlKind(control)) {
+    case 0:
+    case 1: listed = HostAttrType::Pen; break;
+    case 18: listed = HostAttrType::Layer; break;
+    case 21:
+    case 22: listed = HostAttrType::Filltype; break;
+    default: return NoError;
+  }
   std::vector<UserControlEntry> entries;
-  for (const Attribute& layer : h.model.Attributes(HostAttrType::Layer))
-    entries.push_back({layer.rec.header.index,
-                       std::string(layer.rec.header.name, strnlen(layer.rec.header.name, sizeof layer.rec.header.name))});
+  for (const Attribute& attribute : h.model.Attributes(listed))
+    entries.push_back({attribute.rec.header.index, std::string(attribute.rec.header.name,
+                                                               strnlen(attribute.rec.header.name,
+                                                                       sizeof attribute.rec.header.name))});
   h.services.fillUserControl(control, std::move(entries));
   return NoError;
 }

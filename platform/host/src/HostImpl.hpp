@@ -273,6 +273,10 @@ class HostImpl {
   // Sections of the loaded project file that this host does not know, written back on save.
   std::vector<KeptSection> keptSections;
   Int32 activeTool = HostElemType::Wall;
+  // The tools' defaults the add-ons changed ('HostElementChangeDefaults'), by element
+  // type; a type not listed answers its kind's own defaults. A host setting: never
+  // undone, kept across projects. The story is always the current one.
+  std::map<Int32, Element> toolDefaults;
   // (Capture.hpp). A capture begun inside a command ends with the outermost command,
   // one begun outside any command with the menu command it was begun in.
   struct Capture {

@@ -289,4 +289,57 @@ TEST_F(ElementApiTest, ADeletedElementsDataBlocksStayReadable) {
   BMKillHandle(&in.dataHdl);
 }
 
+// A tool's defaults as an add-on sets them: only the masked fields, read back until
+// changed again, never undone, always on the current story; a missing layer refused.
+TEST_F(ElementApiTest, ChangedToolDefaultsAreAnsweredUntilChangedAgainAndAreNoUndoStep) {
+  HostElementRecord before{};
+  before.header.typeID = HostElemType::Dimension;
+  ASSERT_EQ(HostElementGetDefaults(&before, nullptr), NoError);
+
+  HostElementRecord wanted = before;
+  wanted.dimension.textSize = before.dimension.textSize + 1.5;
+  wanted.dimension.linePen = static_cast<Int16>(before.dimension.linePen + 2);
+  wanted.header.layer = 3;
+  HostElementMask mask{};
+  std::memset(&mask.dimension.textSize, 0xFF, sizeof mask.dimension.textSize);
+  std::memset(&mask.header.layer, 0xFF, sizeof mask.header.layer);
+  HostElementRecord changed = wanted;
+  ASSERT_EQ(HostElementChangeDefaults(&changed, nullptr, &mask), NoError);
+  EXPECT_EQ(changed.dimension.textSize, wanted.dimension.textSize) << "the caller sees the new defaults";
+
+  HostElementRecord after{};
+  after.header.typeID = HostElemType::Dimension;
+  ASSERT_EQ(HostElementGetDefaults(&after, nullptr), NoError);
+  EXPECT_EQ(after.dimension.textSize, wanted.dimension.textSize);
+  EXPECT_EQ(after.header.layer, 3);
+  EXPECT_EQ(after.dimension.linePen, before.dimension.linePen) << "not in the mask";
+  EXPECT_EQ(after.header.floorInd, before.header.floorInd);
+  HostElementRecord line{};
+  line.header.typeID = HostElemType::Line;
+  ASSERT_EQ(HostElementGetDefaults(&line, nullptr), NoError);
+  EXPECT_EQ(line.header.layer, 1) << "other tools keep theirs";
+
+  // Not an undo step: an undo takes back the line made after, not the defaults.
+  Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  ASSERT_EQ(HostUndo(1), NoError);
+  ASSERT_EQ(HostElementGetDefaults(&after, nullptr), NoError);
+  EXPECT_EQ(after.dimension.textSize, wanted.dimension.textSize);
+
+  // Without a mask every field; a layer the project lacks changes nothing.
+  HostElementRecord bad = wanted;
+  bad.header.layer = 999;
+  EXPECT_EQ(HostElementChangeDefaults(&bad, nullptr, nullptr), APIERR_BADINDEX);
+  ASSERT_EQ(HostElementGetDefaults(&after, nullptr), NoError);
+  EXPECT_EQ(after.dimension.linePen, before.dimension.linePen);
+  HostElementRecord whole = wanted;
+  ASSERT_EQ(HostElementChangeDefaults(&whole, nullptr, nullptr), NoError);
+  ASSERT_EQ(HostElementGetDefaults(&after, nullptr), NoError);
+  EXPECT_EQ(after.dimension.linePen, wanted.dimension.linePen);
+
+  HostElementRecord unknown{};
+  unknown.header.typeID = 9999;
+  EXPECT_EQ(HostElementChangeDefaults(&unknown, nullptr, nullptr), APIERR_BADID);
+  EXPECT_EQ(HostElementChangeDefaults(nullptr, nullptr, nullptr), APIERR_BADPARS);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DG/Dialog.hpp"
+#include "DG/UserControl.hpp"
 #include "GSRoot/Memory.hpp"
 #include "SpTest/TestHost.hpp"
 
@@ -321,6 +323,32 @@ TEST_F(AttributeGuidTest, AttributesAreFoundByTheirGuidWithoutAType) {
   byGuid = HostAttributeRecord{};
   byGuid.identity.guid = GS::Guid::Generate();
   EXPECT_EQ(HostAttributeSearch(&byGuid), APIERR_BADID);
+}
+
+// 'SUCC': a control of the add-on's is filled with the attributes its kind asks for.
+TEST(UserControlTest, TheHostFillsPenLayerAndFillControlsWithTheProjectsAttributes) {
+  SpTest::TestHost test;
+  const SpHost::Model& model = test.Host().Db();
+  DG::ModalDialog panel("controls", 100, 100);
+  const struct {
+    Int32 kind;
+    Int32 attributes;  // 0: the control is left to the add-on
+  } cases[] = {{0, HostAttrType::Pen},       {1, HostAttrType::Pen},       {18, HostAttrType::Layer},
+               {21, HostAttrType::Filltype}, {22, HostAttrType::Filltype}, {5, 0}};
+  for (const auto& c : cases) {
+    DG::UserControl control(panel, DG::Rect{0, 0, 10, 10}, c.kind);
+    ASSERT_EQ(HostInteraction_SetUpUserControl(&control), NoError);
+    std::vector<std::string> names;
+    for (const DG::UserControl::Entry& e : control.GetEntries()) names.push_back(e.text);
+    std::vector<std::string> expected;
+    if (c.attributes != 0)
+      for (const SpHost::Attribute& a : model.Attributes(c.attributes)) expected.push_back(a.rec.header.name);
+    EXPECT_EQ(names, expected) << "kind " << c.kind;
+    if (c.attributes != 0) {
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(control.GetEntries().back().value, Int32(expected.size())) << "kind " << c.kind;
+    }
+  }
 }
 
 }  // namespace

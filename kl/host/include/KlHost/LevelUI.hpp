@@ -37,6 +37,9 @@ class CAcadLevelUI : public IAcadElemNotifyEvents {
   // The level of a reference (0: the popup's choice). The current story's level
   // throws std::out_of_range when the current story has no record.
   double GetRefLevel(Int32 refCode);
+  // The reference code of the popup's choice; a choice outside the table of
+  // kRefCodeCount codes, or one without a code, counts as the first.
+  Int32 GetRefCode() const;
   // Refills the popup with the reference selected (1 when out of range).
   void FillRefPopup(Int32 refCode);
 
