@@ -7,6 +7,7 @@
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/ElemWeightCommands.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
@@ -36,4 +37,7 @@ void InstallElementTools() {
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
   });
+  // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
+  ElemDialogs().weight = &EditLayerWeights;
+  ElemDialogs().markCenter = &MarkCenterOfGravity;
 }
