@@ -315,6 +315,11 @@ bool AddOwnWeight(const HostElementRecord& record, CFrameElemWeight& result) {
 
 }  // namespace
 
+void FormatWeightReport(const CFrameElemWeight& result, std::string& out) {
+  CFrameCLocaleScope c;
+  result.FormatReport(out);
+}
+
 void AddOpeningWeight(SFrameSelectionWeight& context, const HostElementRecord& opening, const std::string& id,
                       const std::string& partId, CFrameElemWeight& result) {
   HostElementRecord wall{};

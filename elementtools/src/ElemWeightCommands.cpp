@@ -108,7 +108,7 @@ bool MarkCenterOfGravity(std::string& result) {
       CFrameElemWeight fresh;
       CalcSelectionWeight(context, fresh);
       std::string text;
-      fresh.FormatReport(text);
+      FormatWeightReport(fresh, text);
       return text;
     };
     if (!RunElemWeightDlg(rows, kWeightModeSelection, nullptr, report)) return false;

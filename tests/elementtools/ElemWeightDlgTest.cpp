@@ -4,6 +4,7 @@
 // page 1's "Weight..." and "Mark center of gravity for selection".
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -320,6 +321,26 @@ TEST_F(WeightFixture, ObjectsWeighWhatTheirPartSaysInKilograms) {
   EXPECT_EQ(w.total, 0);
   EXPECT_NE(w.warnings.find("Could not get element's 3D bound box - skipped (perhaps 2D object)"), std::string::npos)
       << w.warnings;
+}
+
+// The report's numbers are read by people and scripts alike: "4.536" whatever the
+// user's language.
+TEST_F(WeightFixture, TheReportIsInTheCLocale) {
+  const API_Guid object = WeighedObject(10, "lb", {2, 3});
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fi_FI.UTF-8", "sv_SE.UTF-8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      comma = true;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no decimal-comma locale on this machine";
+  const CFrameElemWeight w = Weigh({object});
+  std::string report;
+  FormatWeightReport(w, report);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_NE(report.find("TOTAL WEIGHT 4.536 kg"), std::string::npos) << report;
+  EXPECT_NE(report.find("weight=4.536 kg"), std::string::npos) << report;
 }
 
 TEST_F(WeightFixture, AProjectionCopyAndItsMasterWeighOnce) {

@@ -97,6 +97,9 @@ struct SFrameSelectionWeight {
 // Adds the weight of every element layer, plank, board, weighed object and opening
 // of the context's selection to the result (needs an open operation environment).
 void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& result);
+// The result's report (CFrameElemWeight::FormatReport) appended to `out`, its
+// numbers in the C locale.
+void FormatWeightReport(const CFrameElemWeight& result, std::string& out);
 // Adds the weight of one door or window by its outline in its wall.
 void AddOpeningWeight(SFrameSelectionWeight& context, const HostElementRecord& opening, const std::string& id,
                       const std::string& partId, CFrameElemWeight& result);
