@@ -13,6 +13,7 @@
 #include "Elements/SelectionWeight.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "Plank/OpEnv.hpp"
 
 namespace {
@@ -33,6 +34,15 @@ std::vector<API_Guid> SelectionGuids() {
   std::vector<API_Guid> out;
   for (std::size_t i = 0; i < list.Count(); ++i) out.push_back(list.GetItem(i)->guid);
   return out;
+}
+
+// The elements of the layers, each once; a layer that did not open fails the
+// command rather than leaving its element out of an edit of the selection.
+void OpenElements(CFrameElemParentList& list, const std::vector<API_Guid>& layers) {
+  for (const API_Guid& g : layers) {
+    list.AddElem(g, true);
+    if (!kl::GuidSetContains(list.opened, g)) kl::ThrowAcadExceptionGuid(kFrameError, g, "the element cannot be opened");
+  }
 }
 
 }  // namespace
@@ -66,7 +76,7 @@ bool EditLayerWeights(std::string& result) {
     std::unique_ptr<CFrameOpEnv> read;
     CFrameOpEnv::CreateIfNone(read, true);
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, true);
+    OpenElements(list, layers);
     rows = CollectLayerWeightItems(list);
     const ElemWeightReport report = [&list, &rows] {
       std::string text;
@@ -84,7 +94,7 @@ bool EditLayerWeights(std::string& result) {
   const GSErrCode err = RunEnvCommand(env, true, [&] {
     changed = 0;
     CFrameElemParentList list;
-    for (const API_Guid& g : layers) list.AddElem(g, true);
+    OpenElements(list, layers);
     for (auto& element : list.elems)
       if (ApplyWeightRows(*element, rows, changed)) element->Save();
   });

@@ -508,6 +508,38 @@ TEST_F(WeightPage, MarkCenterPlacesOneMarkerWithTheWeightAndStoresTheSettings) {
   EXPECT_EQ(Host().UndoDepth(), undo + 1) << "Cancel: no step";
 }
 
+TEST_F(WeightPage, WeightIsAllOrNothing) {
+  // One element: the selection's reading leaves out an element whose read failed
+  // (the element sources' own rule), so two would make a smaller edit, not a failed one.
+  const std::vector<API_Guid> layers = MakeElement("W3");
+  Host().UserSelect({layers[1]});
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the command makes its own undo step
+  options.allocations = false;
+  Sweep(
+      [&] {
+        DG::ScriptedUser::Reset();
+        SpSystem::ClearMessageBoxes();
+        for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
+        AnswerWeight().Check(W::kOverride, true).SetValue(W::kFraming, 480).Accept();
+        std::string result;
+        bool ok = false;
+        try {
+          ok = EditLayerWeights(result);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+        DG::ScriptedUser::Reset();
+        // The alert of a failed command selects the layer its error names, to show the
+        // user where; the selection is the view's, not the edit's, and is given back.
+        if (!ok) Host().UserSelect({layers[1]});
+        return ok && result == "Worked on 1 element(s).";
+      },
+      options);
+  SpSystem::ClearMessageBoxes();
+}
+
 TEST_F(WeightPage, MarkCenterIsAllOrNothing) {
   const API_Guid crate = WeighedObject(100, "kg", {2, 2});
   IncludePlanksInWeight();

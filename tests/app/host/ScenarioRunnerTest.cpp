@@ -13,6 +13,7 @@
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
+#include "DG/ListBox.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/TabControl.hpp"
 #include "DG/ScriptedUser.hpp"
