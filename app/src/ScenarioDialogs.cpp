@@ -13,11 +13,17 @@
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
 // tree's rows appended to the file in the output folder, one line each: the depth,
-// the text, the font style and whether the row is selected.
+// the text, the font style and whether the row is selected. Both take
+// `rows <item> <row>,<row>...` (exactly those rows of a multi-selection list
+// selected, as the user's Ctrl-clicks leave them) and `save <item> <file>` (the
+// item's text, as it shows then, written into a file of the output folder: beside
+// it first, then renamed over it, so a failed write leaves no half file).
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "DG/Dialog.hpp"
+#include "DG/ScriptError.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/TabControl.hpp"
 #include "DG/TreeView.hpp"
@@ -109,12 +115,23 @@ std::vector<Step> Steps(const ScenarioLine& line, size_t from) {
       s.value = 1;
       if (i < a.size() && !a[i].empty() && a[i].find_first_not_of("0123456789") == std::string::npos)
         s.value = Integer(a[i++], "column");
-    } else if (s.verb == "dump") {
+    } else if (s.verb == "dump" || s.verb == "save") {
       s.item = ItemOf(next("item"));
       s.text = next("file");
       if (s.text.find('/') != std::string::npos || s.text.find('\\') != std::string::npos || s.text.empty() ||
           s.text[0] == '.')
-        throw ScenarioFault("dump writes a plain file name in the output folder, not \"" + s.text + "\"");
+        throw ScenarioFault(s.verb + " writes a plain file name in the output folder, not \"" + s.text + "\"");
+    } else if (s.verb == "rows") {
+      s.item = ItemOf(next("item"));
+      const std::string& list = next("rows");
+      for (size_t from = 0;;) {
+        const size_t comma = list.find(',', from);
+        const Int32 row = Integer(list.substr(from, comma - from), "row");
+        if (row < 1 || row > 32767) throw ScenarioFault("row \"" + std::to_string(row) + "\" is out of range (1 to 32767)");
+        s.rows.push_back(row);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
     } else if (s.verb == "hold") {
       const std::string& key = next("key");
       if (key != "shift") throw ScenarioFault("a step holds shift, not \"" + key + "\"");
@@ -151,6 +168,35 @@ DG::Panel* FindItemByText(DG::Panel& panel, const std::string& text, short& id) 
 
 bool IsTree(DG::Panel& panel, const DG::ItemRef& ref);
 
+// The item a reference names, shown or not, enabled or not (its text is read, not
+// acted on); null when there is none.
+DG::Item* ItemAt(DG::Panel& panel, const DG::ItemRef& ref) {
+  if (ref.tabControl == 0) return panel.GetItem(ref.item);
+  auto* tab = dynamic_cast<DG::TabControl*>(panel.GetItem(ref.tabControl));
+  DG::TabPage* page = tab != nullptr ? tab->GetTabPage(ref.tabIndex) : nullptr;
+  return page != nullptr ? page->GetItem(ref.item) : nullptr;
+}
+
+// `save`: the item's text into the file, written beside it and renamed over it.
+void SaveItemText(DG::Panel& panel, const DG::ItemRef& ref, const std::string& path) {
+  const DG::Item* item = ItemAt(panel, ref);
+  if (item == nullptr) throw DG::ScriptError("save: no item " + ref.Describe());
+  const std::string beside = path + ".writing";
+  {
+    std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+    out << item->GetText();
+    if (!out.flush()) throw DG::ScriptError("save: cannot write \"" + beside + "\"");
+  }
+  std::error_code ec;
+  std::filesystem::rename(beside, path, ec);
+  if (ec) {
+    std::filesystem::remove(beside, ec);
+    throw DG::ScriptError("save: cannot replace \"" + path + "\"");
+  }
+}
+
+std::vector<short> Rows(const Step& s) { return std::vector<short>(s.rows.begin(), s.rows.end()); }
+
 // One step on an item of the panel (a dialog or a palette).
 void PlayItemStep(DG::Panel& panel, const Step& step) {
   DG::Panel* target = &panel;
@@ -178,7 +224,7 @@ bool IsItemStep(const Step& s) {
          s.verb == "select" || s.verb == "dblclick";
 }
 
-void QueueDialogAnswer(const ScenarioLine& line) {
+void QueueDialogAnswer(const ScenarioLine& line, const std::string& outputDir) {
   NeedArgs(line, 2, true);
   const std::string& who = line.args[0];
   const bool byId = !who.empty() && who.find_first_not_of("0123456789") == std::string::npos;
@@ -187,6 +233,10 @@ void QueueDialogAnswer(const ScenarioLine& line) {
   for (const Step& s : Steps(line, 1)) {
     if (s.verb == "select" && s.rows.size() > 1) throw ScenarioFault("a dialog answer selects one index");
     else if (s.verb == "dump") throw ScenarioFault("a dialog answer cannot dump");
+    else if (s.verb == "rows") answer.SelectRows(s.item, Rows(s));
+    else if (s.verb == "save")
+      answer.Do("save " + s.item.Describe() + " " + s.text,
+                [ref = s.item, path = outputDir + "/" + s.text](DG::ModalDialog& d) { SaveItemText(d, ref, path); });
     else if (!s.itemText.empty() || s.verb == "choose")
       answer.Do(s.verb + " " + (s.itemText.empty() ? s.item.Describe() : "\"=" + s.itemText + "\""),
                 [s](DG::ModalDialog& d) { PlayItemStep(d, s); });
@@ -251,6 +301,8 @@ std::string ActOnPalette(const ScenarioLine& line, const std::string& outputDir,
       DG::User::DragListRow(palette, s.item, short(s.rows[0]), short(s.rows[1]), short(s.value));
     else if (s.verb == "idle") DG::User::Idle(palette);
     else if (s.verb == "dump") DumpTree(palette, s.item, outputDir + "/" + s.text, dumped);
+    else if (s.verb == "rows") DG::User::SelectRows(palette, s.item, Rows(s));
+    else if (s.verb == "save") SaveItemText(palette, s.item, outputDir + "/" + s.text);
     else if (s.verb == "close") DG::User::RequestClose(palette, false);
     else if (s.verb == "hold") SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, s.value != 0.0);
     else throw ScenarioFault("a palette closes with close, not \"" + s.verb + "\"");
@@ -270,7 +322,7 @@ std::string StepsText(const ScenarioLine& line) {
 bool RunDialogAction(ScenarioContext& ctx, const ScenarioLine& line) {
   if (line.verb == "dialog") {
     KnownOptions(line, {});
-    QueueDialogAnswer(line);
+    QueueDialogAnswer(line, ctx.options.outputDir);
     ctx.log->push_back("dialog " + line.args[0] + " will be answered: " + StepsText(line));
   } else if (line.verb == "palette") {
     KnownOptions(line, {});

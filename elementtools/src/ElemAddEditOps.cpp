@@ -181,7 +181,13 @@ void CFrameElemAddEditTool::RunCommand(Int32 itemId, int data) {
         GiveIds();
         break;
       default:
-        break;  // weight and the centre of gravity belong to the weight dialog
+        // "Weight..." and "Mark center of gravity for selection" run the weight dialog.
+        if (itemId == kWeight || itemId == kMarkCenter) {
+          const auto& entry = itemId == kWeight ? ElemDialogs().weight : ElemDialogs().markCenter;
+          std::string text;
+          if (entry && entry(text)) SetResult(text);
+        }
+        break;
     }
   } catch (const std::exception& e) {
     Settings().AlertException(e);

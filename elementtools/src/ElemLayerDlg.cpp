@@ -8,7 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/ElemTypes.hpp"
-#include "ElementTools/ElemWeightDlgDouble.hpp"
+#include "ElementTools/ElemWeightDlg.hpp"
 #include "Elements/ElemLua.hpp"
 #include "KlUi/IconList.hpp"
 #include "lua.h"
@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kHelpAnchor = "spdlgelemlayer";
 constexpr Int32 kBoldStyle = 16;
 constexpr const char* kOptionsPath = "elem/options";
-constexpr Int32 kWeightModeLayerType = 1;
 
 using kl::CAcadItemAnchors;
 constexpr UInt8 kR = CAcadItemAnchors::kFromRight;

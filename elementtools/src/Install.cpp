@@ -10,6 +10,7 @@
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemPrefsDlg.hpp"
+#include "ElementTools/ElemWeightCommands.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
 void InstallElementTools() {
@@ -46,4 +47,7 @@ void InstallElementTools() {
   });
   // Page 1's "More settings...": the element settings dialog "Element's settings".
   ElemDialogs().prefs = &ShowElemPrefsDlg;
+  // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
+  ElemDialogs().weight = &EditLayerWeights;
+  ElemDialogs().markCenter = &MarkCenterOfGravity;
 }

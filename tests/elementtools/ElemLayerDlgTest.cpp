@@ -13,7 +13,7 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElemTypes/Install.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
-#include "ElementTools/ElemWeightDlgDouble.hpp"
+#include "ElementTools/ElemWeightDlg.hpp"
 #include "SpSystem/MessageBox.hpp"
 
 namespace {
@@ -58,7 +58,6 @@ struct LayerDialog : coretest::CoreFixture {
     store().Load();
   }
   void TearDown() override {
-    SetElemWeightDlgAnswer(nullptr);
     DG::ScriptedUser::Reset();
     store().templates.clear();
     store().instances.clear();
@@ -191,20 +190,24 @@ TEST_F(LayerDialog, DeletingATypeTwoCompositesUseIsRefusedNamingBoth) {
 }
 
 TEST_F(LayerDialog, WeightSettingsOnOkReplaceElemweightAsTheLastChild) {
-  std::vector<SFrameElemWeightRow> seen;
-  SetElemWeightDlgAnswer([&seen](std::vector<SFrameElemWeightRow>& rows, int mode) {
-    EXPECT_EQ(mode, 1);
-    seen = rows;
-    rows[0].settings.framingKg = 480;
-    return true;
-  });
+  using W = CFrameElemWeightDlg;
+  std::string title;
+  bool door = false, overrideShown = true;
   DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kEnable, true).Click(Dlg::kWeight).Accept();
+  DG::ScriptedUser::Answer(EnvOwn().LangRecord().strBase + kElemWeightDlgRes)
+      .Do("read the row",
+          [&](DG::ModalDialog& d) {
+            title = static_cast<DG::ListBox*>(d.GetItem(W::kLayers))->GetTabItemText(1, 1);
+            door = static_cast<DG::CheckBox*>(d.GetItem(W::kDoor))->IsChecked();
+            overrideShown = d.GetItem(W::kOverride)->IsEnabled();
+          })
+      .SetValue(W::kFraming, 480)
+      .Accept();
   std::string id = "Studs own";
   EXPECT_TRUE(RunElemLayerDlg(store(), id));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].title, "Studs own");
-  EXPECT_EQ(seen[0].typeId, "Studs own");
-  EXPECT_EQ(seen[0].settings.door, 1);  // read from the type's "elemweight"
+  EXPECT_EQ(title, "Studs own");
+  EXPECT_TRUE(door) << "read from the type's \"elemweight\"";
+  EXPECT_FALSE(overrideShown) << "a layer type has no placed settings to override";
   std::shared_ptr<CFrameElemTemplates::CParsedInstance> studs;
   CFrameElemTemplates::FindInstance(store().instances, studs, "Studs own", true);
   const XMLItem& node = studs->node;

@@ -22,6 +22,10 @@ struct CFrameElemDialogs {
   // "More settings...": the element settings dialog on the 832-byte record. True on OK
   // with the record changed.
   std::function<bool(CFrameElemSettings& record)> prefs;
+  // "Weight..." and "Mark center of gravity for selection": true when the command
+  // ran, with the page's result line in `result`.
+  std::function<bool(std::string& result)> weight;
+  std::function<bool(std::string& result)> markCenter;
 };
 
 CFrameElemDialogs& ElemDialogs();

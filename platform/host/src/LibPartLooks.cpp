@@ -12,6 +12,7 @@
 #include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
 #include "SawCutLook.hpp"
+#include "WeightMarkerLook.hpp"
 
 namespace SpHost {
 
@@ -25,7 +26,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kBoardPanelGuid), BoardPanelLook()},
                                          {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
                                          {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
-                                         {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()}};
+                                         {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
+                                         {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -13,6 +13,7 @@
 #include "DG/CheckItem.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
+#include "DG/ListBox.hpp"
 #include "DG/PopUp.hpp"
 #include "DG/TabControl.hpp"
 #include "DG/ScriptedUser.hpp"
@@ -537,4 +538,43 @@ TEST_F(ScenarioRunner, DialogStepsHoldShiftAroundAClick) {
   EXPECT_TRUE(dialog.Invoke());
   EXPECT_EQ(watch.shifted, (std::vector<bool>{false, true, false}));
   check.Detach(watch);
+}
+
+// `rows` selects exactly the rows of a multi-selection list; `save` writes an item's
+// text as it shows at that step into the output folder, replacing the file whole.
+TEST_F(ScenarioRunner, DialogStepsSelectListRowsAndSaveAnItemsText) {
+  const std::string path = options_.outputDir + "/report.txt";
+  std::ofstream(path) << "an older, longer report that must not survive";
+  const spapp::ScenarioResult r = Run("dialog \"Weights\" rows 4 1,3 save 26 report.txt accept\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  DG::ModalDialog dialog("Weights", 300, 200);
+  DG::MultiSelListBox list(dialog, 4);
+  list.SetTabFieldCount(1);
+  for (const char* row : {"outer", "core", "inner"}) {
+    list.AppendItem();
+    list.SetTabItemText(list.GetItemCount(), 1, row);
+  }
+  list.SelectItem(2);
+  DG::RichEdit report(dialog, 26);
+  report.SetText("TOTAL WEIGHT 12.500 kg\n");
+  EXPECT_TRUE(dialog.Invoke());
+  EXPECT_EQ(list.GetSelectedItems(), (std::vector<short>{1, 3}));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "TOTAL WEIGHT 12.500 kg\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".writing"));
+
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"dialog W save 26 ../r.txt", "s.scn:1: dialog: save writes a plain file name in the output folder, not \"../r.txt\""},
+      {"dialog W save 26", "s.scn:1: dialog: missing file after \"26\""},
+      {"dialog W rows 4 0,2", "s.scn:1: dialog: row \"0\" is out of range (1 to 32767)"},
+      {"dialog W rows 4 1,x", "s.scn:1: dialog: row \"x\" is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
+  }
 }
