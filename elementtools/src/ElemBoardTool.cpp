@@ -12,10 +12,12 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Boards/BoardToPlanks.hpp"
+#include "Boards/PanelingCommands.hpp"
 #include "Boards/SawCut.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/Elem.hpp"
@@ -28,6 +30,7 @@
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "KlUi/IconList.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Palettes/CutJoinCommand.hpp"
@@ -57,6 +60,14 @@ constexpr Int32 kRelProjMaster = 2000;
 constexpr double kPickedNormal = 0.5;
 // The saw-cut collector's selection options.
 constexpr Int32 kSawSelectOptions = 257;
+// A board has a panel profile above this pattern width.
+constexpr double kProfiledDx = 0.0005;
+// The paneling popup's mark of the shown board's paneling.
+constexpr UInt32 kMarkedEntry = 0x1u;
+// Bytes of a board's paneling id.
+constexpr std::size_t kPanelingIdMax = 255;
+
+CFrameElemBoardTool* gShownBoardPage = nullptr;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
     {CFrameElemBoardTool::kCut, '3', DG::Key::Alt, 0, 0},      {CFrameElemBoardTool::kJoin, '4', DG::Key::Alt, 0, 0},
@@ -95,6 +106,8 @@ void RunPageCommand(Int32 item, bool remove) {
 }  // namespace
 
 void SetBoardPageCommand(BoardPageCommand command) { PageCommand() = std::move(command); }
+
+CFrameElemBoardTool* CFrameElemBoardTool::Shown() { return gShownBoardPage; }
 
 void CFrameBoardToolSettings::Read() {
   polygonMode = 0;
@@ -155,9 +168,24 @@ CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::Tab
   stacking_.SetRange(0.001, 100.0);
   Observe({&locked_, &cutLine_, &cutPolygon_, &keepBoth_, &keepLeft_, &keepRight_, &pick_, &cut_, &join_, &toFill_,
            &pickProfile_, &setShape_, &explode_, &sawCuts_, &nailings_, &sawMove_, &stacking_, &paneling_});
+  gShownBoardPage = this;
 }
 
-CFrameElemBoardTool::~CFrameElemBoardTool() = default;
+CFrameElemBoardTool::~CFrameElemBoardTool() {
+  if (gShownBoardPage == this) gShownBoardPage = nullptr;
+}
+
+Int32 CFrameElemBoardTool::PanelingChoice() const { return paneling_.GetValue(); }
+
+void CFrameElemBoardTool::FillPanelingList(const std::string& chosenId) {
+  Int32 marked = 0;
+  const std::vector<std::string> entries = ListPanelings(chosenId, marked);
+  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    list.SetItem(Int32(i), entries[i].c_str(), 0, Int32(i + 1) == marked ? kMarkedEntry : 0);
+  list.SetToControl(paneling_);
+  paneling_.SetValue(1);
+}
 
 void CFrameElemBoardTool::ShowPageHelp() { Settings().ShowHelp("sppalelemboard"); }
 
@@ -197,6 +225,7 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     CFramePlankList list;
     list.AddSelection(HostElemType::Object, kJoinBoardFlags);
     if (list.Count() == 0) {
+      FillPanelingList(std::string());
       stacking_.Disable();
       return;
     }
@@ -204,10 +233,15 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     double dx = 0, lockedValue = 0;
     plank.GetParams().GetNum("iPanelProfDX", dx);
     plank.GetParams().GetNum("iElemLocked", lockedValue);
-    if (dx > 0.0005) {
+    if (dx > kProfiledDx) {
+      std::string id;
+      plank.GetTextProp(kTextPropMaterialId, id);
+      if (id.size() > kPanelingIdMax) id.resize(kPanelingIdMax);
+      FillPanelingList(id);
       stacking_.Enable();
       stacking_.SetValue(dx);
     } else {
+      FillPanelingList(std::string());
       stacking_.Disable();
     }
     locked_.SetState(lockedValue != 0);
@@ -225,6 +259,13 @@ void CFrameElemBoardTool::OnSelectionChanged(const HostElementRecord*, const Hos
 
 void CFrameElemBoardTool::UpdateStatus() {
   if (cutPolygon_.IsSelected()) pick_.Enable(); else pick_.Disable();
+  const bool held = !BoardProfile().current.IsEmpty();
+  for (DG::Button* button : {&toFill_, &setShape_}) {
+    if (held)
+      button->Enable();
+    else
+      button->Disable();
+  }
 }
 
 void CFrameElemBoardTool::SaveSettings() {
@@ -434,6 +475,7 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
   }
   const bool locked = locked_.IsChecked();
   const double stacking = stacking_.GetValue();
+  const XMLItem panelings = ElemTypes().Root().GetChildByPath("elem/panelings");
   int count = 0;
   RunElemToolCommand(env, [&] {
     kl::GuidSet done;
@@ -443,11 +485,12 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
       if (HasRelation(*board, kRelProjMaster))
         if (CFrameBoardPanel* master = ResolveProjMaster(*board)) board = master;
       if (!done.insert(board->Guid()).second) continue;
-      ++count;
-      if (mode == 0)
+      if (mode == 0) {
         board->GetParams().SetNumIfChanged("iElemLocked", locked ? 1 : 0);
-      else
-        board->GetParams().SetNumIfChanged("iPanelProfDX", stacking);
+        ++count;
+      } else if (SetPanelStackingHeight(*board, stacking, panelings)) {
+        ++count;
+      }
     }
     return true;
   });

@@ -8,6 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
@@ -74,6 +75,8 @@ CFrameToolPaletteElem::CFrameToolPaletteElem()
 CFrameToolPaletteElem::~CFrameToolPaletteElem() {
   if (gElem == this) gElem = nullptr;
   page_.reset();
+  // The boards page's held paneling lives as long as the palette.
+  ForgetBoardProfile();
   if (listening_)
     if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) notify->RemoveListener(this);
 }

@@ -1,6 +1,8 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
+#include "ElementTools/BoardProfileCommand.hpp"
+#include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCompositeDlg.hpp"
 #include "ElementTools/ElemCornerDlg.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
@@ -35,5 +37,19 @@ void InstallElementTools() {
     const ElemCornersSave save = [&list](std::string& error) { return list.Save(&error, false); };
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
+  });
+  // The boards page's panel profile items: "To fill etc.", "Pick profile", "Set shape"
+  // and the paneling popup.
+  SetBoardPageCommand([](Int32 item, bool) {
+    switch (item) {
+      case CFrameElemBoardTool::kToFill:
+      case CFrameElemBoardTool::kPickProfile:
+      case CFrameElemBoardTool::kSetShape:
+      case CFrameElemBoardTool::kPaneling:
+        RunBoardProfileCommand(item);
+        break;
+      default:
+        break;
+    }
   });
 }
