@@ -174,16 +174,18 @@ std::vector<std::string> ListPanelings(const std::string& chosenId, Int32& marke
   return entries;
 }
 
-void RunBoardProfileCommand(Int32 item) {
+void RunBoardProfileCommandX(Int32 item) {
   CFrameElemBoardTool* page = CFrameElemBoardTool::Shown();
-  GuardPaletteCommand("boards page: panel profile", [&] {
-    switch (item) {
-      case CFrameElemBoardTool::kToFill: ProfileToFloorPlan(page); break;
-      case CFrameElemBoardTool::kPickProfile: PickProfile(page); break;
-      case CFrameElemBoardTool::kSetShape: SetShape(page); break;
-      case CFrameElemBoardTool::kPaneling: ChoosePaneling(page); break;
-      default: break;
-    }
-  });
+  switch (item) {
+    case CFrameElemBoardTool::kToFill: ProfileToFloorPlan(page); break;
+    case CFrameElemBoardTool::kPickProfile: PickProfile(page); break;
+    case CFrameElemBoardTool::kSetShape: SetShape(page); break;
+    case CFrameElemBoardTool::kPaneling: ChoosePaneling(page); break;
+    default: break;
+  }
+}
+
+void RunBoardProfileCommand(Int32 item) {
+  GuardPaletteCommand("boards page: panel profile", [&] { RunBoardProfileCommandX(item); });
   if (CFrameElemBoardTool* shown = CFrameElemBoardTool::Shown()) shown->UpdateStatus();
 }

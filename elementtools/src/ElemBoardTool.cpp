@@ -236,7 +236,12 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     if (dx > kProfiledDx) {
       std::string id;
       plank.GetTextProp(kTextPropMaterialId, id);
-      if (id.size() > kPanelingIdMax) id.resize(kPanelingIdMax);
+      if (id.size() > kPanelingIdMax) {
+        // Cut on a character boundary.
+        std::size_t n = kPanelingIdMax;
+        while (n > 0 && (static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) --n;
+        id.resize(n);
+      }
       FillPanelingList(id);
       stacking_.Enable();
       stacking_.SetValue(dx);

@@ -77,6 +77,16 @@ struct ProfilePage : ElemPageFixture {
     return palette->Current();
   }
   void Click(short id) { DG::User::Click(Page(), id); }
+  // The host selection, and the page told of it as the host's notification would.
+  void Select(const std::vector<API_Guid>& guids) {
+    ElemPageFixture::Select(guids);
+    if (palette != nullptr) Page().OnSelectionChanged(nullptr, nullptr);
+  }
+  // Holds the paneling as a command would, the page's items following.
+  void Hold(const char* paneling) {
+    BoardProfile().current = XMLItem::Parse(paneling);
+    Page().UpdateStatus();
+  }
   std::string Clicked(short id) {
     Click(id);
     return Page().ResultText();
@@ -238,7 +248,7 @@ TEST_F(ProfilePage, DrawingAPanelingWithABadPolygonDrawsNothing) {
       <point xym="0.1 0.02 -1"/></profile></panel><panel x1="0.1" x2="0.2"><profile><point xym="0.1 0 -1"/></profile>
       </panel></paneling>)";
   Page();
-  BoardProfile().current = XMLItem::Parse(bad);
+  Hold(bad);
   const std::size_t before = Elements().size();
   const std::size_t undo = Host().UndoDepth();
   SpSystem::QueueClick(0, 0);
@@ -251,7 +261,7 @@ TEST_F(ProfilePage, DrawingAPanelingWithABadPolygonDrawsNothing) {
   EXPECT_EQ(Host().UndoDepth(), undo);
 
   SpSystem::QueueInputCancel();
-  BoardProfile().current = XMLItem::Parse(kOnePanel);
+  Hold(kOnePanel);
   EXPECT_EQ(Clicked(T::kToFill), "") << "cancelled: nothing";
   EXPECT_EQ(Elements().size(), before);
 }
@@ -288,7 +298,7 @@ TEST_F(ProfilePage, SetShapeAndThePopupShapeTheSelectedBoardsMasters) {
   EXPECT_EQ(Num(orphan, "iPanelProfDX"), 0);
   EXPECT_TRUE(Page().GetItem(T::kSetShape)->IsEnabled()) << "the chosen paneling is held";
 
-  BoardProfile().current = XMLItem::Parse(kOnePanel);
+  Hold(kOnePanel);
   DG::User::PressHotKey(*palette, '6', DG::Key::Alt);
   EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).");
   EXPECT_DOUBLE_EQ(Num(master, "iPanelProfDX"), 0.12);
@@ -342,19 +352,23 @@ TEST_F(ProfilePage, TheCataloguesPanelingsShapeBoards) {
   }
 }
 
-// All or nothing under every single host failure.
+// All or nothing under every single host failure. The commands run as the page runs
+// them, their failure thrown rather than alerted (an alert shows the element a failure
+// names, selecting it).
 struct ProfileSweep : ProfilePage {
-  SpTest::SweepOptions Options() {
+  static SpTest::SweepOptions Options() {
     SpTest::SweepOptions options;
     options.undoable = false;  // the page makes its own undo step
     return options;
   }
-  // The command through the page: success when the result line says so.
-  SpTest::SweepReport SweepPage(const std::function<void()>& run, const std::string& success) {
+  // The page item's command: success when the result line says so.
+  SpTest::SweepReport SweepItem(short item, const std::string& success) {
     return SpTest::Sweep(
         Test(),
         [&](std::string& result) {
-          run();
+          if (item == T::kToFill && SpSystem::PendingClicks() == 0) SpSystem::QueueClick(1, 1);
+          Page().ShowResult("");
+          RunBoardProfileCommandX(item);
           result = Page().ResultText();
           return result == success;
         },
@@ -366,8 +380,8 @@ TEST_F(ProfileSweep, SetShape) {
   const API_Guid a = MakeBoard(Rect(0, 0, 1.2, 2.4)), b = MakeBoard(Rect(1.2, 0, 2.4, 2.4));
   Page();
   Select({a, b});
-  BoardProfile().current = XMLItem::Parse(kTwoPanels);
-  const SpTest::SweepReport r = SweepPage([&] { Click(T::kSetShape); }, "Worked on 2 element(s).");
+  Hold(kTwoPanels);
+  const SpTest::SweepReport r = SweepItem(T::kSetShape, "Worked on 2 element(s).");
   EXPECT_GT(r.failures, 0u);
 }
 
@@ -383,14 +397,8 @@ TEST_F(ProfileSweep, StackingHeight) {
 }
 
 TEST_F(ProfileSweep, DrawingAPaneling) {
-  Page();
-  BoardProfile().current = XMLItem::Parse(kTwoPanels);
-  const SpTest::SweepReport r = SweepPage(
-      [&] {
-        if (SpSystem::PendingClicks() == 0) SpSystem::QueueClick(1, 1);
-        Click(T::kToFill);
-      },
-      "Worked on 8 element(s).");
+  Hold(kTwoPanels);
+  const SpTest::SweepReport r = SweepItem(T::kToFill, "Worked on 8 element(s).");
   EXPECT_GT(r.failures, 0u);
 }
 

@@ -37,3 +37,5 @@ std::vector<std::string> ListPanelings(const std::string& chosenId, Int32& marke
 // Runs the profile command of the boards page item (12, 13, 14, 15); other items do
 // nothing. Results go to the page's result line.
 void RunBoardProfileCommand(Int32 item);
+// The same with a failure thrown to the caller, unreported.
+void RunBoardProfileCommandX(Int32 item);
