@@ -75,8 +75,6 @@ CFrameToolPaletteElem::CFrameToolPaletteElem()
 CFrameToolPaletteElem::~CFrameToolPaletteElem() {
   if (gElem == this) gElem = nullptr;
   page_.reset();
-  // The boards page's held paneling lives as long as the palette.
-  ForgetBoardProfile();
   if (listening_)
     if (kl::CAcadElemNotify* notify = kl::CAcadElemNotify::Get()) notify->RemoveListener(this);
 }
@@ -142,6 +140,8 @@ void CFrameToolPaletteElem::PanelOpened(const DG::PanelOpenEvent& ev) {
 
 void CFrameToolPaletteElem::PanelClosed(const DG::PanelCloseEvent& ev) {
   if (gElem == this) gElem = nullptr;
+  // The boards page's held paneling lives as long as the palette is open.
+  ForgetBoardProfile();
   CFrameToolPaletteBase::PanelClosed(ev);
 }
 

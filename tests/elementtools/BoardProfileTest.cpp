@@ -17,8 +17,11 @@
 #include "ElemPageFixture.hpp"
 #include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
+#include "ElementTools/ElemPalette.hpp"
+#include "ElementTools/Install.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "Palettes/MainTools.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -350,6 +353,25 @@ TEST_F(ProfilePage, TheCataloguesPanelingsShapeBoards) {
     EXPECT_EQ(shaped.CountChildren("panel"), c.panels) << c.id;
     EXPECT_DOUBLE_EQ(Num(board, "iPanelProfDX"), c.repeat);
   }
+}
+
+TEST_F(ProfilePage, TheHeldPanelingOutlivesPageSwitchesButNotThePalette) {
+  InstallElementTools();  // the start-up's wiring of the page's items
+  const API_Guid profiled = MakeBoard(Rect(0, 0, 1.2, 2.4), kOnePanel);
+  ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
+  const auto boards = [] {
+    ElemPalette()->SelectPage(5);
+    return dynamic_cast<T*>(ElemPalette()->CurrentPage());
+  };
+  T* page = boards();
+  ASSERT_NE(page, nullptr);
+  ElemPageFixture::Select({profiled});
+  DG::User::Click(*page, T::kPickProfile);
+  EXPECT_EQ(page->ResultText(), "Worked on 1 element(s).");
+  ElemPalette()->SelectPage(1);
+  EXPECT_TRUE(boards()->GetItem(T::kSetShape)->IsEnabled()) << "a new page object, the paneling still held";
+  ASSERT_FALSE(ToggleToolPalette(kPalElement, 1));
+  EXPECT_TRUE(BoardProfile().current.IsEmpty());
 }
 
 // All or nothing under every single host failure. The commands run as the page runs
