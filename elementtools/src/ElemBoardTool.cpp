@@ -12,10 +12,12 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
 #include "Boards/BoardToPlanks.hpp"
+#include "Boards/PanelingCommands.hpp"
 #include "Boards/SawCut.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/Elem.hpp"
@@ -28,6 +30,7 @@
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/ViewPlane.hpp"
 #include "KlLua/XmlToElem.hpp"
+#include "KlUi/IconList.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
 #include "Palettes/CutJoinCommand.hpp"
@@ -57,6 +60,14 @@ constexpr Int32 kRelProjMaster = 2000;
 constexpr double kPickedNormal = 0.5;
 // The saw-cut collector's selection options.
 constexpr Int32 kSawSelectOptions = 257;
+// A board has a panel profile above this pattern width.
+constexpr double kProfiledDx = 0.0005;
+// The paneling popup's mark of the shown board's paneling.
+constexpr UInt32 kMarkedEntry = 0x1u;
+// Bytes of a board's paneling id.
+constexpr std::size_t kPanelingIdMax = 255;
+
+CFrameElemBoardTool* gShownBoardPage = nullptr;
 
 constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
     {CFrameElemBoardTool::kCut, '3', DG::Key::Alt, 0, 0},      {CFrameElemBoardTool::kJoin, '4', DG::Key::Alt, 0, 0},
@@ -96,14 +107,11 @@ void RunPageCommand(Int32 item, bool remove) {
 
 void SetBoardPageCommand(BoardPageCommand command) { PageCommand() = std::move(command); }
 
-namespace {
-// The boards page while it exists (the palette holds one page at a time).
-CFrameElemBoardTool* gBoardPage = nullptr;
-}  // namespace
+CFrameElemBoardTool* CFrameElemBoardTool::Shown() { return gShownBoardPage; }
 
 bool ShowBoardPageResult(const std::string& text) {
-  if (gBoardPage == nullptr) return false;
-  gBoardPage->Result(text);
+  if (gShownBoardPage == nullptr) return false;
+  gShownBoardPage->Result(text);
   return true;
 }
 
@@ -177,11 +185,23 @@ CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::Tab
            &pickProfile_, &setShape_, &explode_, &sawCuts_, &nailings_, &sawMove_, &stacking_, &paneling_});
   splitEvents_.page = this;
   nailings_.Attach(splitEvents_);
-  gBoardPage = this;
+  gShownBoardPage = this;
 }
 
 CFrameElemBoardTool::~CFrameElemBoardTool() {
-  if (gBoardPage == this) gBoardPage = nullptr;
+  if (gShownBoardPage == this) gShownBoardPage = nullptr;
+}
+
+Int32 CFrameElemBoardTool::PanelingChoice() const { return paneling_.GetValue(); }
+
+void CFrameElemBoardTool::FillPanelingList(const std::string& chosenId) {
+  Int32 marked = 0;
+  const std::vector<std::string> entries = ListPanelings(chosenId, marked);
+  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    list.SetItem(Int32(i), entries[i].c_str(), 0, Int32(i + 1) == marked ? kMarkedEntry : 0);
+  list.SetToControl(paneling_);
+  paneling_.SetValue(1);
 }
 
 void CFrameElemBoardTool::ShowPageHelp() { Settings().ShowHelp("sppalelemboard"); }
@@ -222,6 +242,7 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     CFramePlankList list;
     list.AddSelection(HostElemType::Object, kJoinBoardFlags);
     if (list.Count() == 0) {
+      FillPanelingList(std::string());
       stacking_.Disable();
       return;
     }
@@ -229,10 +250,20 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     double dx = 0, lockedValue = 0;
     plank.GetParams().GetNum("iPanelProfDX", dx);
     plank.GetParams().GetNum("iElemLocked", lockedValue);
-    if (dx > 0.0005) {
+    if (dx > kProfiledDx) {
+      std::string id;
+      plank.GetTextProp(kTextPropMaterialId, id);
+      if (id.size() > kPanelingIdMax) {
+        // Cut on a character boundary.
+        std::size_t n = kPanelingIdMax;
+        while (n > 0 && (static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) --n;
+        id.resize(n);
+      }
+      FillPanelingList(id);
       stacking_.Enable();
       stacking_.SetValue(dx);
     } else {
+      FillPanelingList(std::string());
       stacking_.Disable();
     }
     locked_.SetState(lockedValue != 0);
@@ -250,6 +281,13 @@ void CFrameElemBoardTool::OnSelectionChanged(const HostElementRecord*, const Hos
 
 void CFrameElemBoardTool::UpdateStatus() {
   if (cutPolygon_.IsSelected()) pick_.Enable(); else pick_.Disable();
+  const bool held = !BoardProfile().current.IsEmpty();
+  for (DG::Button* button : {&toFill_, &setShape_}) {
+    if (held)
+      button->Enable();
+    else
+      button->Disable();
+  }
 }
 
 void CFrameElemBoardTool::SaveSettings() {
@@ -459,6 +497,7 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
   }
   const bool locked = locked_.IsChecked();
   const double stacking = stacking_.GetValue();
+  const XMLItem panelings = ElemTypes().Root().GetChildByPath("elem/panelings");
   int count = 0;
   RunElemToolCommand(env, [&] {
     kl::GuidSet done;
@@ -468,11 +507,12 @@ int CFrameElemBoardTool::ApplyBoardSetting(int mode) {
       if (HasRelation(*board, kRelProjMaster))
         if (CFrameBoardPanel* master = ResolveProjMaster(*board)) board = master;
       if (!done.insert(board->Guid()).second) continue;
-      ++count;
-      if (mode == 0)
+      if (mode == 0) {
         board->GetParams().SetNumIfChanged("iElemLocked", locked ? 1 : 0);
-      else
-        board->GetParams().SetNumIfChanged("iPanelProfDX", stacking);
+        ++count;
+      } else if (SetPanelStackingHeight(*board, stacking, panelings)) {
+        ++count;
+      }
     }
     return true;
   });

@@ -8,6 +8,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
 #include "ElemTypes/ElemTypes.hpp"
+#include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
@@ -139,6 +140,8 @@ void CFrameToolPaletteElem::PanelOpened(const DG::PanelOpenEvent& ev) {
 
 void CFrameToolPaletteElem::PanelClosed(const DG::PanelCloseEvent& ev) {
   if (gElem == this) gElem = nullptr;
+  // The boards page's held paneling lives as long as the palette is open.
+  ForgetBoardProfile();
   CFrameToolPaletteBase::PanelClosed(ev);
 }
 

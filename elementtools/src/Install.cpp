@@ -2,6 +2,7 @@
 #include "ElementTools/Install.hpp"
 
 #include "ElementTools/BoardNailingCommand.hpp"
+#include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCompositeDlg.hpp"
 #include "ElementTools/ElemCornerDlg.hpp"
@@ -40,10 +41,24 @@ void InstallElementTools() {
     CFrameElemCornerDlg dialog(list, pick, &save);
     return dialog.Invoke();
   });
-  // The boards page's "Nailings for selection..." and "Remove nailings" (item 18): the
-  // nailing dialog, then the nailing command.
+  // The boards page's commands of other libraries: the panel profile items ("To fill
+  // etc.", "Pick profile", "Set shape", the paneling popup), and "Nailings for
+  // selection..." and "Remove nailings" (item 18): the nailing dialog, then the nailing
+  // command.
   SetBoardPageCommand([](Int32 item, bool remove) {
-    if (item == CFrameElemBoardTool::kNailings) RunBoardNailingCommand(remove);
+    switch (item) {
+      case CFrameElemBoardTool::kToFill:
+      case CFrameElemBoardTool::kPickProfile:
+      case CFrameElemBoardTool::kSetShape:
+      case CFrameElemBoardTool::kPaneling:
+        RunBoardProfileCommand(item);
+        break;
+      case CFrameElemBoardTool::kNailings:
+        RunBoardNailingCommand(remove);
+        break;
+      default:
+        break;
+    }
   });
   // Page 1's "More settings...": the element settings dialog "Element's settings".
   ElemDialogs().prefs = &ShowElemPrefsDlg;

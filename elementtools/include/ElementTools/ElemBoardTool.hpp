@@ -99,7 +99,18 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   int ExplodeBoards();
   int ApplyBoardSetting(int mode);
   int CreateSawCuts();
+  // "Pick" with "Cut with polygon"; "To fill etc." and "Set shape (Alt+6)" while a
+  // panel profile is held.
   void UpdateStatus();
+
+  // The boards page shown, or null: the profile and nailing commands reach it so.
+  static CFrameElemBoardTool* Shown();
+  // The paneling popup's entry (1 "Select...", n + 1 the n-th catalogue paneling).
+  Int32 PanelingChoice() const;
+  void ShowResult(const std::string& text) { Result(text); }
+  // Fills the paneling popup, marking the paneling of the id, and sets it to its
+  // first entry.
+  void FillPanelingList(const std::string& chosenId);
 
   bool HasCutPolygon() const;
   const CPlanePoly& CutPolygon() const { return cutShape_; }
