@@ -110,8 +110,9 @@ void SetBoardPageCommand(BoardPageCommand command) { PageCommand() = std::move(c
 CFrameElemBoardTool* CFrameElemBoardTool::Shown() { return gShownBoardPage; }
 
 bool ShowBoardPageResult(const std::string& text) {
-  if (gShownBoardPage == nullptr) return false;
-  gShownBoardPage->Result(text);
+  CFrameElemBoardTool* page = CFrameElemBoardTool::Shown();
+  if (page == nullptr) return false;
+  page->ShowResult(text);
   return true;
 }
 

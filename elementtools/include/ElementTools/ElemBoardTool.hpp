@@ -120,7 +120,6 @@ class CFrameElemBoardTool : public CFrameListeningPage {
   void ItemEdited(short id) override;
 
  private:
-  friend bool ShowBoardPageResult(const std::string& text);
   void Result(const std::string& text) { result_.SetText(text); }
   // The selected boards' lock and stacking height shown.
   void MirrorSelectedPanel();
