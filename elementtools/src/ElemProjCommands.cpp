@@ -57,11 +57,6 @@ const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
   return nullptr;
 }
 
-bool IsPlankPart(Int32 libInd) {
-  const CFrameSettings& s = Settings();
-  return s.IsLibPartOf(libInd, FramePart::Timber) || s.IsLibPartOf(libInd, FramePart::Board);
-}
-
 IFramePlankHandler* OpenPlank(const API_Guid& guid) {
   CFrameElemBase* handler = GetElemX(guid, kPlankAndBoard);
   return handler != nullptr ? handler->ToPlank() : nullptr;
@@ -202,7 +197,6 @@ bool CFrameAttachElemSources::Filter(const HostElementRecord& element, GSErrCode
     hasLayer = true;
     return true;
   }
-  if (!IsPlankPart(element.object.libInd)) return acceptOthers;
   IFramePlankHandler* plank = OpenPlank(guid);
   if (plank == nullptr) return acceptOthers;
   const CFrameRelation* master = FirstOfType(plank->GetRelations(), kRelMaster);
@@ -236,7 +230,7 @@ std::vector<API_Guid> CollectProjItems() {
     const kl::CElemListHolder::CElem* item = selection.GetItem(i);
     if (item == nullptr) continue;
     API_Guid guid = item->guid;
-    if (item->type == HostElemType::Object && IsPlankPart(item->libInd))
+    if (item->type == HostElemType::Object && !Settings().IsLibPartOf(item->libInd, FramePart::Element))
       if (IFramePlankHandler* plank = OpenPlank(guid)) {
         double projOnly = 0;
         plank->GetParams().GetNum("iIsProjOnly", projOnly);
