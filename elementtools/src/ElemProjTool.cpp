@@ -12,6 +12,8 @@
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemProjCommands.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
+#include "ElementTools/ElemSectionCommand.hpp"
+#include "Elements/FreeProjHandler.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlHost/SelectionKeeper.hpp"
@@ -398,5 +400,17 @@ void CFrameElemProjTool::AttachProjOnly(const XMLItem* attachType) {
 }
 
 void CFrameElemProjTool::AddSection() {
-  Result("Add section is not available");
+  CFrameSectionRequest request;
+  request.marker = markerOn_.IsChecked();
+  request.markerText = markerId_.GetText();
+  const Int32 chosen = sectionType_.GetValue();
+  if (chosen >= 2 && std::size_t(chosen - 2) < freeProjections_.size()) {
+    const XMLItem node = freeProjections_[std::size_t(chosen - 2)];
+    request.freeProjection = [node](const CFrameSectionPlane& plane) {
+      CFrameFreeProjHandler handler;
+      if (handler.Build(plane.elemLayer, node)) PickProjPosition(handler);
+    };
+  }
+  std::string error;
+  if (!AddElemSection(request, &error) && !error.empty()) Result(error);
 }
