@@ -159,6 +159,27 @@ bool GetProjTarget(IFramePlankHandler& copy, CFrameProjTarget& target) {
   return true;
 }
 
+bool MeasureProjCopy(IFramePlankHandler& copy, const CFrameProjDimCollector& line, KlgeoBox& extent, bool reset) {
+  CklgeoPoly outline;
+  if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(&copy)) {
+    CFrameProjGeom geom;
+    geom.outline = &outline;
+    if (plank->IsProjection(&geom) != kProjFree || !outline.IsFinished()) return false;
+  } else if (auto* board = dynamic_cast<CFrameBoardPanel*>(&copy)) {
+    CFrameBoardPanel* master = ResolveProjMaster(*board);
+    if (master == nullptr) return false;
+    CPlanePoly plane;
+    GetBoardPlanePoly(*board, plane);
+    if (!GetBoardOutlineIn(*master, plane, outline)) return false;
+    klgeo::Move(outline, board->Elem().object.pos.x, board->Elem().object.pos.y);
+    if (!outline.Finish()) return false;
+  } else {
+    return false;
+  }
+  const double x1 = line.origin.x, y1 = line.origin.y;
+  return klgeo::ExtentAlongLine(outline, x1, y1, x1 + line.direction.x, y1 + line.direction.y, extent, reset) > 0;
+}
+
 void PlaceTargetOnElement(CFrameProjTarget& target, int place) {
   if (target.element == API_Guid{}) return;
   CFrameElemParent element;

@@ -23,7 +23,6 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/UiServices.hpp"
-#include "KlgeoOps/PolyTransform.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
@@ -104,26 +103,6 @@ std::vector<ProjGroup> GroupByDrawing(const kl::GuidSet& projections) {
     group->element = target.element;
   }
   return groups;
-}
-
-// The copy's outline in drawing coordinates; false when it has none.
-bool CopyOutline(IFramePlankHandler& copy, CklgeoPoly& outline) {
-  outline.Clear();
-  if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(&copy)) {
-    CFrameProjGeom geom;
-    geom.outline = &outline;
-    return plank->IsProjection(&geom) == kProjFree && outline.IsFinished();
-  }
-  if (auto* board = dynamic_cast<CFrameBoardPanel*>(&copy)) {
-    CFrameBoardPanel* master = ResolveProjMaster(*board);
-    if (master == nullptr) return false;
-    CPlanePoly plane;
-    GetBoardPlanePoly(*board, plane);
-    if (!GetBoardOutlineIn(*master, plane, outline)) return false;
-    klgeo::Move(outline, board->Elem().object.pos.x, board->Elem().object.pos.y);
-    return outline.Finish();
-  }
-  return false;
 }
 
 // With "extend to the whole element layer": the drawing's other projections of the
@@ -345,13 +324,8 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
         KlgeoBox extent{};
         bool measured = false;
         const double x1 = collector.origin.x, y1 = collector.origin.y;
-        const double x2 = x1 + collector.direction.x, y2 = y1 + collector.direction.y;
-        for (IFramePlankHandler* copy : group.projections) {
-          CklgeoPoly outline;
-          if (!CopyOutline(*copy, outline)) continue;
-          klgeo::ExtentAlongLine(outline, x1, y1, x2, y2, extent, !measured);
-          measured = true;
-        }
+        for (IFramePlankHandler* copy : group.projections)
+          if (MeasureProjCopy(*copy, collector, extent, !measured)) measured = true;
         if (measured) {
           if (dimSettings.selectionMin != 0) dimLine.AddPosition(extent.yMin);
           if (dimSettings.selectionMax != 0) dimLine.AddPosition(extent.yMax);

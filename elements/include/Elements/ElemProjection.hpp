@@ -69,6 +69,11 @@ struct CFrameProjDimCollector {
   }
 };
 
+// The copy's outline in its drawing measured against the dimension line: across it
+// in xMin/xMax (negative on the left), along it in yMin/yMax; with reset the box
+// starts afresh. False (box unchanged) when the copy shows no outline.
+bool MeasureProjCopy(IFramePlankHandler& copy, const CFrameProjDimCollector& line, KlgeoBox& extent, bool reset);
+
 // Which dimension points a projection adds, and whether it makes fills at all.
 struct CFrameProjDimOptions {
   bool minPoint = false;

@@ -24,9 +24,9 @@
 #include "HostAPI/Records.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
-#include "KlgeoPoly/Poly.hpp"
 #include "SpXml/XMLItem.hpp"
 
+class CklgeoPoly;
 class IFramePlankHandler;
 
 // The selection sorted for the projection page: element layers, plain planks and
