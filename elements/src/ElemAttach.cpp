@@ -461,6 +461,23 @@ bool CFrameElemParent::AttachToLayers(IFramePlankHandler& plank, std::vector<CFr
   return attached;
 }
 
+bool CFrameElemParent::DetachPlank(IFramePlankHandler& plank) {
+  bool detached = false;
+  for (auto& layer : layers) {
+    const API_Guid& guid = layer->GetGuid();
+    const bool owned = FindRelation(plank.GetRelations(), kRelMemberOf, guid) != nullptr;
+    const bool listed = FindRelation(layer->Relations(), kRelLayerPlank, plank.Guid()) != nullptr ||
+                        FindRelation(layer->Relations(), kRelLayerBoard, plank.Guid()) != nullptr;
+    if (!owned && !listed) continue;
+    GetOpEnvX().CheckLayer(layer->Elem().header.layer, true, true);
+    RemoveCopiesInLayer(plank, *layer);
+    plank.GetRelations().RemoveGuid(guid);
+    layer->Relations().RemoveGuid(plank.Guid());
+    detached = true;
+  }
+  return detached;
+}
+
 void InstallElemAttach() {
   AttachToLayersEntry() = [](CFrameElemBase& plankBase, CFrameElemBase& source, std::vector<CFrameRelation>& layers,
                              CFrameElemBase* projCopy) {

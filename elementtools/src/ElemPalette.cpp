@@ -12,6 +12,7 @@
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/ElemCornerTool.hpp"
+#include "ElementTools/ElemProjTool.hpp"
 #include "ElementTools/ElemSettingTool.hpp"
 #include "Palettes/PlaceholderPage.hpp"
 #include "SpSystem/ModifierKeys.hpp"
@@ -30,6 +31,9 @@ CFrameToolChild* BuildCorners(CFrameToolPaletteBase& palette, DG::TabControl& ta
 }
 CFrameToolChild* BuildOptions(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
   return new CFrameElemSettingTool(palette, tab);
+}
+CFrameToolChild* BuildProjections(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
+  return new CFrameElemProjTool(palette, tab);
 }
 CFrameToolChild* BuildBoards(CFrameToolPaletteBase& palette, DG::TabControl& tab) {
   return new CFrameElemBoardTool(palette, tab);
@@ -50,7 +54,7 @@ const SElemPageEntry kElemPages[kElemPageCount] = {
     {32671, "Add and edit elements", "sppalelemedit", &BuildAddEdit},
     {32670, "Corners and joints", "sppalelemcorner", &BuildCorners},
     {32669, "Set element options", "sppalelemoptions", &BuildOptions},
-    {32641, "Projections and\nattaching && detaching\nplanks to/from elements", "sppalelemproj", nullptr},
+    {32641, "Projections and\nattaching && detaching\nplanks to/from elements", "sppalelemproj", &BuildProjections},
     {32672, "Board and panel tools", "sppalelemboard", &BuildBoards},
 };
 

@@ -148,6 +148,11 @@ class CFrameElemParent : public IFrameRenumElem {
   bool AttachToLayers(IFramePlankHandler& plank, std::vector<CFrameRelation>& relations,
                       IFramePlankHandler* sibling, const std::vector<IFramePlankHandler*>* siblingCopies, int flags,
                       CFrameAttachContext* context, bool erase);
+  // The plank (or board) leaves this element: its relations to every layer of the
+  // element and theirs to it go (both sides), and its copies in the element's
+  // drawings are deleted; the plank itself stays where it is. True when any relation
+  // went. The layers are not saved.
+  bool DetachPlank(IFramePlankHandler& plank);
 
   // IFrameRenumElem: elements compare by their first layer's GUID.
   int Compare(IFrameRenumElem& other) override;

@@ -53,6 +53,9 @@ std::vector<GSErrCode> CodesFor(int slot, const SweepOptions& options) {
   const char* name = slot >= 0 ? HostAPI::SlotName(slot) : nullptr;
   // HostElementFilter answers 1 or 0, never an error: there is nothing to fail.
   if (name != nullptr && std::strcmp(name, "HostElementFilter") == 0) return {};
+  // An element's 3D information answers APIERR_GENERAL for an element that has no 3D
+  // model: an answer, not a failure, which callers rightly take as "no bodies".
+  if (name != nullptr && std::strcmp(name, "HostElementGet3DInfo") == 0) return {APIERR_MEMFULL};
   std::vector<GSErrCode> codes = {APIERR_GENERAL, APIERR_MEMFULL};
   if (name != nullptr && Changes(name)) codes.push_back(APIERR_NOTMINE);
   return codes;

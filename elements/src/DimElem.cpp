@@ -1,0 +1,77 @@
+// A dimension line of an element drawing (Elements/DimElem.hpp).
+#include "Elements/DimElem.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ACAPI/HostCalls.hpp"
+#include "GSRoot/Memory.hpp"
+#include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlLua/XmlToElem.hpp"
+
+namespace {
+
+// Points along the line closer than this are one point.
+constexpr double kSamePoint = 0.0001;
+
+struct DimMemo {
+  HostElementMemo memo{};
+  ~DimMemo() { kl::DisposeElemMemo(memo); }
+};
+
+}  // namespace
+
+void CFrameDimElem::Init(const API_Coord& point, const API_Coord& direction, Int16 story,
+                         const XMLItem& dimLineSettings) {
+  record_ = HostElementRecord{};
+  record_.header.typeID = HostElemType::Dimension;
+  if (const GSErrCode err = HostElementGetDefaults(&record_, nullptr); err != NoError)
+    kl::ThrowAcadException(err, "CFrameDimElem: the dimension tool's defaults cannot be read");
+  record_.header.floorInd = story;
+  if (!dimLineSettings.IsEmpty()) {
+    kl::CAcadXmlToElem converter;
+    converter.Init(&record_, nullptr);
+    converter.ParseChildren(dimLineSettings, false);
+    converter.Finish();
+  }
+  origin_ = point;
+  const double length = std::hypot(direction.x, direction.y);
+  direction_ = length > 0 ? API_Coord{direction.x / length, direction.y / length} : API_Coord{1, 0};
+  positions_.clear();
+}
+
+void CFrameDimElem::AddPosition(double position) {
+  for (const double p : positions_)
+    if (std::fabs(p - position) < kSamePoint) return;
+  positions_.push_back(position);
+}
+
+void CFrameDimElem::PlaceLineAt(const API_Coord& point) {
+  // Across the line only: the positions keep their meaning.
+  const double along = (point.x - origin_.x) * direction_.x + (point.y - origin_.y) * direction_.y;
+  origin_ = API_Coord{point.x - direction_.x * along, point.y - direction_.y * along};
+}
+
+API_Guid CFrameDimElem::CreateElem() {
+  if (positions_.size() < 2) return API_Guid{};
+  std::vector<double> sorted = positions_;
+  std::sort(sorted.begin(), sorted.end());
+  const Int32 n = Int32(sorted.size());
+  DimMemo memo;
+  memo.memo.coords = BMAllocateHandle(GSSize((n + 1) * sizeof(API_Coord)), 0, 0);
+  memo.memo.pends = BMAllocateHandle(GSSize(2 * sizeof(Int32)), 0, 0);
+  if (memo.memo.coords == nullptr || memo.memo.pends == nullptr)
+    kl::ThrowAcadException(APIERR_MEMFULL, "CFrameDimElem: the dimension's points");
+  auto* c = reinterpret_cast<API_Coord*>(*memo.memo.coords);
+  c[0] = API_Coord{0, 0};
+  for (Int32 i = 0; i < n; ++i)
+    c[i + 1] = API_Coord{origin_.x + direction_.x * sorted[std::size_t(i)], origin_.y + direction_.y * sorted[std::size_t(i)]};
+  auto* ends = reinterpret_cast<Int32*>(*memo.memo.pends);
+  ends[0] = 0;
+  ends[1] = n;
+  HostElementRecord made = record_;
+  if (const GSErrCode err = HostElementCreate(&made, &memo.memo); err != NoError)
+    kl::ThrowAcadException(err, "CFrameDimElem: the dimension cannot be created");
+  return made.header.guid;
+}
