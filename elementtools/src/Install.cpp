@@ -11,6 +11,9 @@
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemPrefsDlg.hpp"
+#include "ElementTools/ElemProjCommands.hpp"
+#include "ElementTools/ElemProjSettings.hpp"
+#include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "ElementTools/ElemWeightCommands.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
 
@@ -65,4 +68,14 @@ void InstallElementTools() {
   // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
   ElemDialogs().weight = &EditLayerWeights;
   ElemDialogs().markCenter = &MarkCenterOfGravity;
+  // Page 4's "with dimension line": the projection dimension dialog on the page's
+  // "FEPD" record (both hold the same 80 bytes).
+  ProjDimDialogEntry() = [](CFrameProjDimSettings& record, XMLItem& preset) {
+    const CFrameProjDimSettings::Bytes bytes = record.ToBytes();
+    SFrameProjDimPrefs prefs = SFrameProjDimPrefs::Defaults();
+    prefs.ReadBytes(bytes.data(), bytes.size());
+    if (!RunProjDimPrefsDlg(prefs, &preset)) return false;
+    record = CFrameProjDimSettings::FromBytes(&prefs, sizeof prefs);
+    return true;
+  };
 }
