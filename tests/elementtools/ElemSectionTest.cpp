@@ -131,11 +131,16 @@ struct AddSection : elemtest::ElemFixture {
     SpSystem::ClearMessageBoxes();
     ElemFixture::TearDown();
   }
-  // A vertical line through the anchor's stud, looking to its right, then the place.
+  // The drawing's x runs up the element, its y along it: a line across the drawing
+  // half a metre into the anchor's plank cuts the element upright, looking along it;
+  // then the place.
+  void QueueLine() {
+    SpSystem::QueueClick(at.x - 1.0, at.y + 0.5);
+    SpSystem::QueueClick(at.x + 4.0, at.y + 0.5);
+    SpSystem::QueueClick(at.x + 1.0, at.y + 1.5);
+  }
   void QueueSection(bool place = true) {
-    SpSystem::QueueClick(at.x + 0.02, at.y - 0.5);
-    SpSystem::QueueClick(at.x + 0.02, at.y + 3.0);
-    SpSystem::QueueClick(at.x + 1.0, at.y + 1.0);
+    QueueLine();
     if (place)
       SpSystem::QueueClick(at.x + 10.0, at.y);
     else
@@ -213,9 +218,7 @@ TEST_F(AddSection, WithoutAProjectionPlankSaysSoAndAsksNothing) {
 
 TEST_F(AddSection, ASpecialAttachTypeHandsThePlaneOverAndMakesNoSection) {
   Test().Host().UserSelect({anchor});
-  SpSystem::QueueClick(at.x + 0.02, at.y - 0.5);
-  SpSystem::QueueClick(at.x + 0.02, at.y + 3.0);
-  SpSystem::QueueClick(at.x + 1.0, at.y + 1.0);
+  QueueLine();
   CFrameSectionRequest request;
   CFrameSectionPlane seen;
   int calls = 0;
