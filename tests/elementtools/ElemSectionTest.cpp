@@ -23,6 +23,7 @@
 #include "SpSystem/Folders.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
+#include "HostAPI/FunctionTable.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -204,6 +205,36 @@ TEST_F(AddSection, CancelledPlacementLeavesNoSectionAndNothingPlaced) {
   EXPECT_EQ(SectionDatabases(), 0u);
 }
 
+// The placement fails part-way: nothing of it stays, the failure is shown, and the
+// temporary section is deleted in a step of its own.
+TEST_F(AddSection, AFailedPlacementIsShownAndTheSectionStillGoes) {
+  Test().Host().UserSelect({anchor});
+  const auto run = [&] {
+    QueueSection();
+    std::string error;
+    return AddElemSection({}, &error);
+  };
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
+    ASSERT_TRUE(run());
+    ASSERT_EQ(Test().Host().Undo(), NoError);
+    ASSERT_EQ(Test().Host().Undo(), NoError);
+  });
+  const UInt64 secondCreate = SpTest::NthCallOf(trace, HostAPI::Slot::HostElementCreate, 2);
+  ASSERT_NE(secondCreate, 0u);
+  const size_t hatches = Live(HostElemType::Hatch);
+  const size_t steps = Test().Host().UndoDepth();
+  SpSystem::ClearMessageBoxes();
+  SpSystem::QueueMessageBoxAnswer(1);
+  AllowFaults();
+  Test().Host().FailNthCall(secondCreate, APIERR_GENERAL);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u) << "the failure is shown";
+  EXPECT_EQ(Live(HostElemType::Hatch), hatches) << "nothing of the copy stays";
+  EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
+  EXPECT_EQ(SectionDatabases(), 0u);
+  EXPECT_EQ(Test().Host().UndoDepth(), steps + 2) << "the section made, and deleted on its own";
+}
+
 TEST_F(AddSection, WithoutAProjectionPlankSaysSoAndAsksNothing) {
   const std::string noAnchor = "Please select single projection plank to get the anchor point.";
   std::string error;
@@ -240,7 +271,7 @@ TEST_F(AddSection, IsAllOrNothing) {
   AllowFaults();
   SpTest::SweepOptions options;
   options.allocations = false;
-  Sweep(
+  const SpTest::SweepReport report = Sweep(
       [&] {
         SpSystem::ClearMessageBoxes();
         for (int i = 0; i < 4; ++i) SpSystem::QueueMessageBoxAnswer(1);
@@ -254,6 +285,7 @@ TEST_F(AddSection, IsAllOrNothing) {
         return placed && Live(HostElemType::CutPlane) == 0;
       },
       options);
+  EXPECT_GT(report.failures, 0u);
   while (SpSystem::PendingClicks() > 0) SpSystem::TakeClick(SpSystem::InputKind::Point, "");
 }
 
