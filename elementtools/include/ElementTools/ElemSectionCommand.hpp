@@ -9,11 +9,13 @@
 // viewing side; the section looks towards the side clicked.
 //
 // Guarantees:
-//   - the host section is made in one undoable command and the placed copy in a
-//     second; the temporary section never outlives the command: it is deleted
-//     whether the copy was placed, the placement was cancelled, failed or swept;
-//   - a thrown exception of the placement is shown as an alert at once; one of the
-//     section's creation comes out of AddElemSection after its undo step failed.
+//   - the host section is made in one undoable command; the copy is placed and the
+//     section deleted in a second, all or nothing (a cancelled placement only
+//     deletes it); when that step fails, its failure is shown as an alert at once
+//     and the section is deleted in a step of its own: it never outlives the command;
+//   - a failure of the section's creation fails its step and comes out of
+//     AddElemSection as the exception (the page shows it);
+//   - the user's window is shown again on every way out of the section's window.
 #pragma once
 #include <functional>
 #include <string>

@@ -191,6 +191,22 @@ Element MakeSlab(const std::vector<API_Coord>& outline, double level, double thi
   return e;
 }
 
+Element MakeSection(API_Coord begC, API_Coord endC, bool lookLeft, Int16 story) {
+  Element e = Typed(HostElemType::CutPlane, story);
+  e.rec.cutPlane.pen = 1;
+  e.rec.cutPlane.ltypeInd = 1;
+  e.rec.cutPlane.showDepth = 1;
+  e.rec.cutPlane.markerSize = 0.5;
+  const double dx = endC.x - begC.x, dy = endC.y - begC.y, len = std::hypot(dx, dy);
+  const double s = lookLeft ? 1.0 : -1.0;
+  const API_Coord n{len > 0.0 ? -s * dy / len : 0.0, len > 0.0 ? s * dx / len : 0.0};
+  e.memo.sectionLine = {begC, endC};
+  for (double k : {1.0, 2.0})
+    for (const API_Coord& p : {begC, endC}) e.memo.sectionDepth.push_back({p.x + k * n.x, p.y + k * n.y});
+  e.rec.header.hasMemo = 1;
+  return e;
+}
+
 Element MakeRoof(const std::vector<API_Coord>& outline, API_Coord pivotBeg, API_Coord pivotEnd, double level,
                  double slopeAngle, double thickness, Int16 story) {
   Element e = Typed(HostElemType::Roof, story);

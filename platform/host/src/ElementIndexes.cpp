@@ -34,7 +34,8 @@ bool IsOpening(const Element& e) { return e.Type() == HostElemType::Window || e.
 
 // A label's leader runs to its parent's box: the label's look reads another element.
 bool ReadsAnotherElement(const Element& e) {
-  return e.Type() == HostElemType::Label && !IsNullGuid(e.rec.label.parent);
+  // A section window's element shows the cut of its floor-plan element.
+  return (e.Type() == HostElemType::Label && !IsNullGuid(e.rec.label.parent)) || e.Type() == HostElemType::SectElem;
 }
 
 // The extent of the primitives a plan pick tests (lines, polylines, polygon

@@ -25,6 +25,7 @@ const ElementKind& KindOf(Int32 type) {
     AddWallKinds(t);
     AddModelKinds(t);
     AddDraftingKinds(t);
+    AddSectionKinds(t);
     return t;
   }();
   return table.Of(type);

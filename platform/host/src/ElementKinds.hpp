@@ -12,6 +12,7 @@
 //   KindsModel.cpp     columns, beams, objects and lamps, slabs, roofs, zones, meshes
 //   KindsDrafting.cpp  lines, arcs, circles, texts, labels, hatches, polylines,
 //                      dimensions, hotspots, drawings, splines
+//   KindsSections.cpp  sections and the elements of their windows
 // Adding a kind is one descriptor in its family's Add...Kinds; adding a field to a
 // kind is one line in its record view's field list (HostAPI/Records/Element.hpp).
 #pragma once
@@ -100,6 +101,11 @@ struct ElementKind {
   // A user's move, rotation or mirror of it (the placement mapped, a mirrored
   // object's flag toggled); null: the kind cannot be edited that way.
   void (*transform)(Element& e, const PlanMap& map) = nullptr;
+  // What the model does besides storing it, inside the command that made, changed
+  // or deleted it (a section's view database and its window's elements).
+  void (*added)(Model& m, const Element& e) = nullptr;
+  void (*replaced)(Model& m, const Element& before, const Element& after) = nullptr;
+  void (*deleted)(Model& m, const Element& e) = nullptr;
 };
 
 // Sets a kind's record fields from its view.
@@ -127,6 +133,7 @@ const ElementKind& KindOf(Int32 type);
 void AddWallKinds(KindTable& t);
 void AddModelKinds(KindTable& t);
 void AddDraftingKinds(KindTable& t);
+void AddSectionKinds(KindTable& t);
 
 // --- shared by the families ------------------------------------------------------
 

@@ -59,7 +59,8 @@ GSErrCode PrepareNew(Model& m, Element& e) {
   GiveSegmentGuids(m, e);
   const Memo& mo = e.memo;
   if (!mo.poly.Empty() || !mo.params.empty() || mo.hasIdText || !mo.textContent.empty() ||
-      !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drawingData.empty())
+      !mo.beamSegments.empty() || !mo.columnSegments.empty() || !mo.drawingData.empty() ||
+      !mo.sectionLine.empty() || !mo.sectionDepth.empty())
     h.hasMemo = 1;
   return CheckElement(m, e, true);
 }

@@ -38,12 +38,13 @@ inline void TerminateTexts(Param& p) {
   if (p.IsText() && !p.IsArray()) Terminate(p.rec.value.uStr);
 }
 
-// The element record's own text fields (a zone's room name and number).
+// The element record's own text fields (a zone's room name and number, a section's id).
 inline void TerminateTexts(HostElementRecord& rec) {
   if (rec.header.typeID == HostElemType::Zone) {
     Terminate(rec.zone.roomName);
     Terminate(rec.zone.roomNo);
   }
+  if (rec.header.typeID == HostElemType::CutPlane) Terminate(rec.cutPlane.cutId);
 }
 
 }  // namespace SpHost

@@ -11,6 +11,8 @@
 
 #include "SpHost/Model.hpp"
 
+#include "ElementKinds.hpp"
+
 namespace SpHost {
 
 namespace {
@@ -49,13 +51,22 @@ API_Guid Model::Add(Element& e) {
   if (e.rec.header.layer == 0) e.rec.header.layer = 1;
   e.deleted = false;
   elements_.Append(e);
+  const ElementKind& kind = KindOf(e.Type());
+  if (kind.added != nullptr) kind.added(*this, e);
   return guid;
 }
 
 void Model::Replace(const Element& e) {
+  const ElementKind& kind = KindOf(e.Type());
+  Element before;
+  if (kind.replaced != nullptr) {
+    const Element* cur = elements_.Find(e.rec.header.guid);
+    if (cur != nullptr) before = *cur;
+  }
   Element next = e;
   next.rec.header.modiStamp = NextStamp();
   elements_.Put(std::move(next));
+  if (kind.replaced != nullptr) kind.replaced(*this, before, *elements_.Find(e.rec.header.guid));
 }
 
 void Model::MarkDeleted(const API_Guid& guid) {
@@ -73,6 +84,27 @@ void Model::MarkDeleted(const API_Guid& guid) {
       std::any_of(links.elemLinks.begin(), links.elemLinks.end(),
                   [&](const ElemLink& l) { return joins(l.from, l.to); }))
     EditLinks().DropLinksOf(guid);
+  const ElementKind& kind = KindOf(e->Type());
+  if (kind.deleted != nullptr) kind.deleted(*this, *elements_.Find(guid));
+}
+
+void Model::ShowFloorPlan() {
+  currentDatabase = databases.empty() ? HostDatabaseInfo{} : databases.front();
+  windowType = HostDatabaseType::FloorPlan;
+}
+
+void Model::KeepWindow(const ViewState& before) {
+  const Int32 t = currentDatabase.typeID;
+  if (t == HostDatabaseType::FloorPlan || t == HostDatabaseType::ThreeD) return;
+  for (const HostDatabaseInfo& d : databases)
+    if (d.databaseUnId == currentDatabase.databaseUnId) return;
+  for (const HostDatabaseInfo& d : databases)
+    if (d.databaseUnId == before.currentDatabase.databaseUnId && d.typeID == before.currentDatabase.typeID) {
+      currentDatabase = d;
+      windowType = before.windowType;
+      return;
+    }
+  ShowFloorPlan();
 }
 
 // --- attributes ------------------------------------------------------------------------
@@ -273,6 +305,7 @@ void Model::Rollback() {
   marqueeType = s.view.marqueeType;
   marquee = std::move(s.view.marquee);
   if (FindStory(currentStory) == nullptr) currentStory = s.view.currentStory;
+  KeepWindow(s.view);
 }
 
 Model::Step Model::Commit() {
@@ -299,6 +332,7 @@ Model::Step Model::Swap(const Step& step) {
                                  }),
                   selection.end());
   if (FindStory(currentStory) == nullptr) currentStory = step.view.currentStory;
+  KeepWindow(step.view);
   return back;
 }
 

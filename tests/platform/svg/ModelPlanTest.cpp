@@ -266,3 +266,24 @@ TEST(ModelPlan, APlanLimitedToABoxKeepsWhatLiesWhollyInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section shows in plan as its marker line with its arrows and its id; what its
+// window holds stays out of the plan.
+TEST(ModelPlan, ASectionIsItsMarkerLine) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  SpHost::Element wall = SpHost::MakeWall({0, 0}, {0, 4}, 0.3, 2.7);
+  m.Add(wall);
+  SpHost::Element section = SpHost::MakeSection({-1, 1}, {2, 1}, true);
+  std::strcpy(section.rec.cutPlane.cutId, "A");
+  m.Add(section);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("section").size(), 1u);
+  EXPECT_TRUE(plan.Of("sectelem").empty());
+  EXPECT_EQ(plan.Of("wall").size(), 1u);
+  const std::string doc = svg::PlanToSvg(plan);
+  EXPECT_NE(doc.find(">A</text>"), std::string::npos) << doc;
+}
+
+}  // namespace

@@ -251,6 +251,8 @@ class Model : public ProjectSetup, public ViewState {
   // The Element::database value of the database a caller names by GUID (null or
   // zero: the current one); false for a GUID no database has.
   bool ElementDatabaseOf(const API_Guid* databaseGuid, API_Guid& key) const;
+  // Makes the floor plan the current database and window.
+  void ShowFloorPlan();
 
   // --- links, classifications, add-on data ------------------------------------
   const LinkStore& Links() const { return links_.Read(); }
@@ -307,6 +309,9 @@ class Model : public ProjectSetup, public ViewState {
 
  private:
   Step Save() const;
+  // After a rollback or an undo: a window whose database is gone shows the one shown
+  // before, or the floor plan.
+  void KeepWindow(const ViewState& before);
   ElementStore elements_;
   Cow<AttributeStore> attributes_;
   Cow<std::vector<LibPart>> library_;
@@ -363,6 +368,9 @@ Element MakeMultiPlaneRoof(const std::vector<API_Coord>& outline, double level, 
 Element MakeObject(Int32 libInd, API_Coord pos, double angle, double a, double b, Int16 story = 0,
                    Int32 typeID = HostElemType::Object);
 Element MakeZone(const std::vector<API_Coord>& outline, const std::string& name, Int16 story = 0);
+// A section along begC -> endC looking to its left (lookLeft) or right, its depth lines
+// 1 and 2 away on that side; unlimited in height.
+Element MakeSection(API_Coord begC, API_Coord endC, bool lookLeft, Int16 story = 0);
 Element MakeHatch(const std::vector<API_Coord>& outline, Int32 fillInd, Int16 story = 0);
 Element MakeLine(API_Coord begC, API_Coord endC, Int16 story = 0);
 Element MakeArc(API_Coord centre, double r, double begAng, double endAng, Int16 story = 0);

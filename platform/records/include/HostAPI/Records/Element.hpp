@@ -326,6 +326,20 @@ SP_HOST_VIEW(HostZonePart, SP_ZONE_FIELDS);
   F(V, double, height, 192, Whole)   /* above the story level */
 SP_HOST_VIEW(HostHotspotPart, SP_HOTSPOT_FIELDS);
 
+// Sections (25): the section line and its depth lines are the memo's sectionLine
+// (begin, end) and sectionDepth (the depth lines' points; the first lies on the side
+// the section looks at). The section's view database has the element's GUID.
+#define SP_CUTPLANE_FIELDS(F, V)                                                          \
+  F(V, Int16, pen, 112, Whole)            /* the marker line's pen */                     \
+  F(V, Int32, ltypeInd, 116, Whole)                                                       \
+  F(V, UInt8, vertLimited, 124, Whole)    /* 1: the cut holds only what lies within zMin..zMax */ \
+  F(V, UInt8, showDepth, 125, Whole)      /* the depth lines are drawn in plan */          \
+  F(V, double, zMin, 128, Whole)          /* vertical limits, absolute */                  \
+  F(V, double, zMax, 136, Whole)                                                          \
+  F(V, double, markerSize, 144, Whole)    /* the marker's arrow length in plan, m */       \
+  F(V, char[32], cutId, 152, Bytes)       /* the marker's text, UTF-8 */
+SP_HOST_VIEW(HostCutPlanePart, SP_CUTPLANE_FIELDS);
+
 // Elements of section, elevation and detail views (29).
 #define SP_SECTELEM_FIELDS(F, V)                                                        \
   F(V, API_Guid, parentGuid, 176, Bytes)  /* the section, elevation or detail element */ \
@@ -476,6 +490,7 @@ union HostElementRecord {
   HostRoofPart roof;
   HostZonePart zone;
   HostHotspotPart hotspot;
+  HostCutPlanePart cutPlane;
   HostSectElemPart sectElem;
   HostDrawingPart drawing;
   HostChildPart child;
