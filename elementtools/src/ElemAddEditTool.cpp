@@ -15,6 +15,7 @@
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemSources.hpp"
+#include "ElementTools/PageControls.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerOffsetsApply.hpp"
 #include "KlHost/AcadException.hpp"
@@ -75,40 +76,6 @@ std::string Variant(const std::string& text, int i) {
     from = tab + 1;
   }
   return text.substr(from, text.find('\t', from) - from);
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = text.find(sep, from);
-    parts.push_back(text.substr(from, at - from));
-    if (at == std::string::npos) break;
-    from = at + 1;
-  }
-  return parts;
-}
-
-// A split button's resource text: the button's text, then its menu entries ("-" a
-// separator), separated by "|".
-void FillSplitButton(DG::SplitButton& button, const std::string& text) {
-  const std::vector<std::string> parts = Split(text, '|');
-  button.SetText(parts.front());
-  button.DeleteAllItems();
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i] == "-")
-      button.AppendSeparator();
-    else
-      button.AppendItem(parts[i]);
-  }
-}
-
-void FillIconList(UC::UC257& control, const std::vector<std::string>& entries, Int32 selected) {
-  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(entries.size()));
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    list.SetItem(static_cast<Int32>(i), entries[i].c_str(), 0, kl::CAcadIconListData::kItemHasText);
-  list.SetToControl(control);
-  control.SetValue(selected >= 1 && selected <= static_cast<Int32>(entries.size()) ? selected : 1);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b, std::size_t n = 31) {
@@ -425,8 +392,8 @@ int CFrameElemAddEditTool::UpdateSourceKind(const CFrameElemSettings* record) {
   moveLabel_.SetText(Variant(moveLabelText_, kind));
   std::string lines = Settings().GetStr(kStrSourceAnchors);
   const char sep = lines.find('\n') != std::string::npos ? '\n' : '\r';
-  const std::vector<std::string> kinds = Split(lines, sep);
-  const std::vector<std::string> entries = Split(kinds[std::size_t(kind) < kinds.size() ? std::size_t(kind) : 0], '\t');
+  const std::vector<std::string> kinds = SplitText(lines, sep);
+  const std::vector<std::string> entries = SplitText(kinds[std::size_t(kind) < kinds.size() ? std::size_t(kind) : 0], '\t');
   Int32 value = sourceAnchor_.GetValue();
   if (record != nullptr) {
     value = kind == 0 ? record->sourceAnchorWall : record->sourceAnchorRoof;
@@ -470,7 +437,7 @@ bool CFrameElemAddEditTool::MirrorSelection() {
     CFrameElem* first = element.FindLayerByGuid(last);
     const bool boarding = first != nullptr && first->GetLayerKind() != 0 &&
                           std::strcmp(first->Data().settings.layerType, "core") != 0;
-    createPlanks_.SetText(boarding ? Settings().GetStr(kStrRecreateBoarding) : Split(createPlanksText_, '|').front());
+    createPlanks_.SetText(boarding ? Settings().GetStr(kStrRecreateBoarding) : SplitText(createPlanksText_, '|').front());
     std::string typeId = master->Data().settings.compositeId[0] != '\0' ? master->Data().settings.compositeId
                                                                        : master->GetElemTypeId();
     typeId = typeId.substr(0, 63);

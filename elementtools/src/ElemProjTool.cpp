@@ -13,6 +13,7 @@
 #include "ElementTools/ElemProjCommands.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
 #include "ElementTools/ElemSectionCommand.hpp"
+#include "ElementTools/PageControls.hpp"
 #include "Elements/FreeProjHandler.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Sections.hpp"
@@ -55,34 +56,6 @@ constexpr CFrameHotKeyObserver::SHotKey kKeys[] = {
     {CFrameElemProjTool::kAddSection, '7', DG::Key::Alt, 0, 0},
     {CFrameElemProjTool::kCreateWithDimLine, '8', DG::Key::Alt, 0, 0},
     {0, 0, 0, 0, 0}};
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = text.find(sep, from);
-    parts.push_back(text.substr(from, at - from));
-    if (at == std::string::npos) break;
-    from = at + 1;
-  }
-  return parts;
-}
-
-// A split button's text: the button's text, then its menu entries, separated by "|".
-void FillSplitButton(DG::SplitButton& button, const std::string& text) {
-  const std::vector<std::string> parts = Split(text, '|');
-  button.SetText(parts.front());
-  button.DeleteAllItems();
-  for (std::size_t i = 1; i < parts.size(); ++i) button.AppendItem(parts[i]);
-}
-
-void FillIconList(UC::UC257& control, const std::vector<std::string>& entries, Int32 selected) {
-  kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, static_cast<Int32>(entries.size()));
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    list.SetItem(static_cast<Int32>(i), entries[i].c_str(), 0, kl::CAcadIconListData::kItemHasText);
-  list.SetToControl(control);
-  control.SetValue(selected >= 1 && selected <= static_cast<Int32>(entries.size()) ? selected : 1);
-}
 
 std::vector<XMLItem> Children(const char* path, const char* name) {
   std::vector<XMLItem> out;
@@ -177,8 +150,8 @@ void CFrameElemProjTool::RefreshPage() {
   try {
     ElemTypes().Load(true);
     const CFrameProjToolSettings s = CFrameProjToolSettings::Load();
-    FillIconList(type_, Split(Settings().GetStr(kStrTypes), ','), s.type + 1);
-    FillIconList(place_, Split(Settings().GetStr(kStrPlaces), ','), s.place + 1);
+    FillIconList(type_, SplitText(Settings().GetStr(kStrTypes), ','), s.type + 1);
+    FillIconList(place_, SplitText(Settings().GetStr(kStrPlaces), ','), s.place + 1);
     // The host popups set up afresh; a stored 0 leaves the control's own value.
     const std::pair<DG::UserControl*, Int32> controls[] = {
         {&fill1_, s.fill1}, {&fill2_, s.fill2}, {&fillPen_, s.fillPen}, {&bkgPen_, s.bkgPen}};
