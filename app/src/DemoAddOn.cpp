@@ -160,10 +160,9 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     const std::size_t at = copiesBefore + std::size(files);
     *elementEdges = at < SpSystem::ClipboardLog().size() ? SpSystem::ClipboardLog()[at].text : std::string();
   }
-  // "dwgt" and "dqty": the last texts of their kinds.
+  // "dwgt": the last text of its kind.
   const char* const found[][3] = {
-      {kDemoWeightFile, kDemoWeightHeader, "per element of the ground floor its stamp text and weight report"},
-      {kDemoQuantitiesFile, kDemoQuantitiesHeader, "the rows of the script \"quantities_csv\" per element"}};
+      {kDemoWeightFile, kDemoWeightHeader, "per element of the ground floor its stamp text and weight report"}};
   for (const auto& [name, header, what] : found) {
     const std::vector<SpSystem::ClipboardRecord>& clips = SpSystem::ClipboardLog();
     for (std::size_t k = clips.size(); k > copiesBefore; --k) {

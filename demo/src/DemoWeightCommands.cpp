@@ -1,4 +1,4 @@
-// The commands "dwgt" and "dqty" (DemoWeightCommands.hpp).
+// The command "dwgt" (DemoWeightCommands.hpp).
 #include "Demo/DemoWeightCommands.hpp"
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 #include "Core/FrameSettings.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "ElemTypes/ElemTypes.hpp"
-#include "Elements/ElemLua.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "KlHost/AcadException.hpp"
@@ -64,9 +62,6 @@ GSErrCode RunReadCommand(const char* name, bool silent, Work work) {
 }
 
 GSErrCode WeightHandler(GSHandle, GSPtr, bool silent) { return RunReadCommand("dwgt", silent, ElementWeightsText); }
-GSErrCode QuantitiesHandler(GSHandle, GSPtr, bool silent) {
-  return RunReadCommand("dqty", silent, ElementQuantitiesText);
-}
 
 }  // namespace
 
@@ -84,31 +79,7 @@ std::string ElementWeightsText() {
   return out;
 }
 
-std::string ElementQuantitiesText() {
-  const XMLItem scripts = ElemTypes().Root().GetChildByPath("elem/settings/scripts");
-  XMLItem script;
-  for (Int32 i = 0; i < scripts.GetChildCount() && script.IsEmpty(); ++i) {
-    const XMLItem child = scripts.GetChild(i);
-    const char* id = child.GetAttr("id");
-    if (id != nullptr && std::string(id) == "quantities_csv") script = child;
-  }
-  if (script.IsEmpty()) kl::ThrowAcadException(kFrameError, "dqty: the script quantities_csv is missing");
-  CFrameElemParentList elements;
-  std::string out = std::string(kDemoQuantitiesHeader) + "\n";
-  for (CFrameElemParent* element : GroundFloorElements(elements)) {
-    CFrameElemParentLua host(element);
-    host.RunFromXml(script);
-    lua_getglobal(host.State(), "gQuantitiesCsv");
-    if (const char* rows = lua_tostring(host.State(), -1)) out += rows;
-    lua_pop(host.State(), 1);
-  }
-  return out;
-}
-
 GSErrCode RegisterDemoWeightCommands() {
-  const GSErrCode weight = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoWeightCommandCode,
-                                                       kDemoWeightCommandVersion, &WeightHandler);
-  const GSErrCode quantities = ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoQuantitiesCommandCode,
-                                                           kDemoWeightCommandVersion, &QuantitiesHandler);
-  return weight != NoError ? weight : quantities;
+  return ACAPI_AddOnCommand_Register(&kSparvikModulId, kDemoWeightCommandCode, kDemoWeightCommandVersion,
+                                     &WeightHandler);
 }

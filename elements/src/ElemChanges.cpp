@@ -1,6 +1,7 @@
 // The change handler's element step (ElemChanges.hpp).
 #include "Elements/ElemChanges.hpp"
 #include "Elements/ElemSawCuts.hpp"
+#include "Elements/ElemScriptRun.hpp"
 
 #include "Elements/ElemAttach.hpp"
 #include "Elements/ElemRenum.hpp"
@@ -147,5 +148,6 @@ void InstallElements() {
   InstallElemBoardUpdates();
   InstallElemAttach();
   InstallElemSawCuts();
+  InstallElemScriptRun();
   InstallElemNailingLayers();
 }

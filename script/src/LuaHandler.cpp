@@ -233,6 +233,7 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"mc_explodepanel", &CFrameLuaHandler::McExplodePanel},
     {"mc_nailings", &CFrameLuaHandler::McNailings},
     {"mc_sawcuts", &CFrameLuaHandler::McSawcuts},
+    {"elem_runscript", &CFrameLuaHandler::ElemRunScript},
     {"mc_getacc", &CFrameLuaHandler::McGetAcc},
     {"getbegendplane", &CFrameLuaHandler::GetBegEndPlane},
     {"adjustbegend", &CFrameLuaHandler::AdjustBegEnd},

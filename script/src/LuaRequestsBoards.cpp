@@ -325,6 +325,35 @@ int CFrameLuaHandler::McSawcuts(lua_State* L, int argc) {
   return 1;
 }
 
+// sp_request("elem_runscript", guid, script, global): {element, id, value} of the
+// element of the layer object (or of the plank's or board's element), nil when the
+// object belongs to no element.
+int CFrameLuaHandler::ElemRunScript(lua_State* L, int argc) {
+  if (argc < 3) RaiseLuaError(L, "sp_request/elem_runscript: missing parameters");
+  GetOpEnvX();
+  const auto& elemScript = LuaHooks().elemScript;
+  if (!elemScript) RaiseLuaError(L, "sp_request/elem_runscript: element layers are not available");
+  const char* text = lua_tostring(L, 2);
+  GS::Guid guid;
+  if (text == nullptr || !guid.FromString(text)) RaiseLuaError(L, "sp_request/elem_runscript: bad element guid");
+  const char* script = lua_tostring(L, 3);
+  const char* global = lua_tostring(L, 4);
+  if (script == nullptr || global == nullptr) RaiseLuaError(L, "sp_request/elem_runscript: bad script or global name");
+  CFrameElemScriptOutcome outcome;
+  if (!elemScript(guid, script, global, outcome)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_createtable(L, 0, 3);
+  lua_pushstring(L, outcome.element.c_str());
+  lua_setfield(L, -2, "element");
+  lua_pushstring(L, outcome.id.c_str());
+  lua_setfield(L, -2, "id");
+  lua_pushlstring(L, outcome.value.data(), outcome.value.size());
+  lua_setfield(L, -2, "value");
+  return 1;
+}
+
 int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/mc_getacc: missing element guid");
   GetOpEnvX();

@@ -126,12 +126,12 @@ constexpr const char* kDemoPlanksCsvFile = "planks.csv";
 // rendering button (Shift held: only saved), named after the project.
 constexpr const char* kDemoDaeFile = "sample.dae";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
-// Per element of the ground floor its stamp text and weight report ("dwgt"), and
-// the rows of the catalogue's script "quantities_csv" ("dqty"): the texts the add-on
-// put on the clipboard, found by their first lines.
+// Per element of the ground floor its stamp text and weight report ("dwgt"): the
+// text the add-on put on the clipboard, found by its first line.
 constexpr const char* kDemoWeightFile = "weight.txt";
 constexpr const char* kDemoWeightHeader = "weights of the ground floor's elements";
+// The rows of the catalogue's script "quantities_csv" per element, from the
+// selection automation "List element quantities (CSV)" (the scenario's clipboard).
 constexpr const char* kDemoQuantitiesFile = "quantities.csv";
-constexpr const char* kDemoQuantitiesHeader = "element,layer,typeid,";
 
 }  // namespace spapp

@@ -116,6 +116,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int McExplodePanel(lua_State* L, int argc);
   int McNailings(lua_State* L, int argc);
   int McSawcuts(lua_State* L, int argc);
+  int ElemRunScript(lua_State* L, int argc);
   int McGetAcc(lua_State* L, int argc);
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
@@ -151,6 +152,14 @@ struct CFrameCoverData {
   double dir[3] = {0, 0, 0};
 };
 
+// What "elem_runscript" hands back: the element (its master layer's GUID), its ID
+// and the text of the global the script left.
+struct CFrameElemScriptOutcome {
+  std::string element;
+  std::string id;
+  std::string value;
+};
+
 // What other parts of the add-on lend the script requests. Unset, a plank has no
 // weatherboard data and reinforcement planks are not renumbered.
 struct CFrameLuaHooks {
@@ -169,6 +178,12 @@ struct CFrameLuaHooks {
   // The saw lines of the element of the layer object (its first layer), in the
   // layer's face plane, for "mc_sawcuts"; reversed when asked.
   std::function<void(const API_Guid& layer, std::vector<CFrameSawLine>& out, bool reverse)> sawLines;
+  // Runs the catalogue's shared script of that id in the host of the whole element
+  // of the layer object and reads the global it leaves; false when the object is
+  // no element layer.
+  std::function<bool(const API_Guid& layer, const std::string& script, const std::string& global,
+                     CFrameElemScriptOutcome& out)>
+      elemScript;
 };
 CFrameLuaHooks& LuaHooks();
 

@@ -263,8 +263,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   // The elements' weights ("dwgt"): the front wall's stamp text, its door weighed by
-  // its own 40 kg, its windows by area and frame; its quantities ("dqty"): a row per
-  // layer and a total row.
+  // its own 40 kg, its windows by area and frame; its quantities (the selection
+  // automation "List element quantities (CSV)"): a row per layer and a total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 1087 kg / 2397 lb\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
