@@ -275,6 +275,10 @@ bool CFrameElemCorners::Save(std::string* error, bool leftFails) {
   kl::CAcadChunkStore store;
   if (projectUnparsed_ || !ReadProject(store)) {
     note("The project's corners could not be read; they were left as they are.");
+  } else if (std::none_of(corners.begin(), corners.end(),
+                          [](const std::shared_ptr<COwnCorner>& c) { return IsLocal(c->node); }) &&
+             store.GetChunk(kProjectTag, nullptr) == nullptr) {
+    // No project corners and no block of them: the project is left untouched.
   } else {
     std::string text;
     WriteCorners(text, false, true);

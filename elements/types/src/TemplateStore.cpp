@@ -304,6 +304,10 @@ bool CFrameElemTemplates::Save(std::string* error) {
     const std::string project = "The project's element templates could not be read; they were left as they are.";
     Settings().Log(nullptr, project.c_str());
     message += message.empty() ? project : "\n" + project;
+  } else if (std::none_of(instances.begin(), instances.end(),
+                          [](const std::shared_ptr<CParsedInstance>& i) { return IsLocal(i->node); }) &&
+             store.GetChunk(kProjectTag, nullptr) == nullptr) {
+    // No project types and no block of them: the project is left untouched.
   } else {
     std::string text;
     WriteInstances(text, false, true);

@@ -513,6 +513,26 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string user = options.outDir + "/root/userdata/";
   EXPECT_TRUE(std::filesystem::exists(user + "SparvikOwnElems.xml"));
   EXPECT_FALSE(std::filesystem::exists(user + "SparvikTemplates.xml"));
+  // "Own element types...": the user's own "EW-170 own" made in the type dialogs, its
+  // stud layer made through "Edit/New type...", its expansion copied as XML.
+  const std::string own = apptest::ReadFile(user + "SparvikOwnElems.xml");
+  EXPECT_NE(own.find("<composite based=\"tpl-wall\" id=\"EW-170 own\" idstamp=\"EW-170 own\""), std::string::npos)
+      << own;
+  EXPECT_NE(own.find("<layer based=\"tpl-stud-layer\" id=\"Studs 45x170 own\""), std::string::npos) << own;
+  const std::string copied = apptest::ReadFile(options.outDir + "/type-EW-170-own.xml");
+  for (const char* part : {"id=\"EW-170 own\"", "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_ext\"",
+                           "<layer ref=\"Studs 45x170 own\" anchorname1=\"\" anchorname2=\"\" type=\"core\"",
+                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_int\"",
+                           "<layer type=\"core\" thickness=\"0.17\"", "<material id=\"C24-45x170\"/>"})
+    EXPECT_NE(copied.find(part), std::string::npos) << part << "\n" << copied;
+  // "Own layer offsets...": the page's edge group duplicated as "EW-195 edges".
+  EXPECT_NE(apptest::ReadFile(user + "SparvikOffsetsEdge.xml").find("<offsetgroup id=\"EW-195 edges\">"),
+            std::string::npos);
+  // "Custom corners...": "L butt" duplicated as "L butt own", connecting "L through".
+  const std::string corners = apptest::ReadFile(user + "SparvikCorners.xml");
+  EXPECT_NE(corners.find("<corner id=\"L butt own\" name=\"L corner, core butting\" otherid=\"L through\""),
+            std::string::npos)
+      << corners;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
   // first locked (page 5), the others not; its sheets are summed per material and size.

@@ -119,6 +119,24 @@ TEST_F(Corners, SaveWritesEachCornerWhereItsOwnLocalFlagSaysAndTheFileKeepsWhatT
   EXPECT_STREQ(list().FindCorner("Shared", true)->node.GetAttrStr("name"), "file");
 }
 
+TEST_F(Corners, SaveWithoutProjectCornersLeavesAProjectWithoutTheirBlockUntouched) {
+  WriteFile(Corner("Own"));
+  list().Load();
+  std::string error;
+  ASSERT_TRUE(list().Save(&error)) << error;
+  kl::CAcadChunkStore chunks;
+  EXPECT_TRUE(chunks.ReadFromProject() != NoError || chunks.GetChunk("FECT") == nullptr) << "no empty block written";
+
+  // A block that exists is written again, also when its last corner is gone.
+  WriteProject(Corner("P", " local=\"1\""));
+  list().Load();
+  ASSERT_EQ(Ids(), (std::vector<std::string>{"Own", "P"}));
+  list().corners.pop_back();
+  ASSERT_TRUE(list().Save(&error)) << error;
+  list().Load();
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"Own"}));
+}
+
 TEST_F(Corners, AFileOrBlockThatDoesNotParseIsLoggedWithWhereAndLeftBySave) {
   const std::string broken = "<corners>\n<corner id=\"a\">\n</corners>\n";
   std::ofstream(FilePath()) << broken;

@@ -130,6 +130,24 @@ TEST_F(Store, SaveKeepsTheFilesInstanceApartFromTheProjectsAndRenamesOverTheFile
   EXPECT_EQ(store().instances[1]->replacements[1].value, "0.4") << "the file kept its own instance";
 }
 
+TEST_F(Store, SaveWithoutProjectTypesLeavesAProjectWithoutTheirBlockUntouched) {
+  WriteOwn(Layer("Own", "0.1"));
+  store().Load();
+  std::string error;
+  ASSERT_TRUE(store().Save(&error)) << error;
+  kl::CAcadChunkStore chunks;
+  EXPECT_TRUE(chunks.ReadFromProject() != NoError || chunks.GetChunk("FEET") == nullptr) << "no empty block written";
+
+  // A block that exists is written again, also when its last type is gone.
+  WriteProject(Layer("Project-only", "0.6", " local=\"1\""));
+  store().Load();
+  ASSERT_EQ(Ids(), (std::vector<std::string>{"Own", "Project-only"}));
+  store().instances.pop_back();
+  ASSERT_TRUE(store().Save(&error)) << error;
+  store().Load();
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"Own"}));
+}
+
 TEST_F(Store, AnOwnFileThatDoesNotParseIsLoggedAndNeverWrittenOver) {
   const std::string broken = "<templateinstances>" + Layer("Own", "0.1") + "<layer";
   std::ofstream(UserPath("SparvikOwnElems.xml")) << broken;
