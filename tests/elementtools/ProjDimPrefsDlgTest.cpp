@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "DG/ScriptedUser.hpp"
+#include "ElementTools/ElemProjCommands.hpp"
+#include "ElementTools/ElemProjSettings.hpp"
+#include "ElementTools/Install.hpp"
 #include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "TimberFixture.hpp"
 
@@ -224,6 +227,40 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
   EXPECT_EQ(record.addMiddle, 0);
   EXPECT_EQ(record.addMax, 1);
   EXPECT_DOUBLE_EQ(ToolTextSize(), 2.5);
+}
+
+// The projections page keeps "FEPD" in a record of its own; the entry the element tools
+// fill at start runs this dialog on it: the page's values shown, the user's choice
+// and the preset handed back on OK, the page's record untouched on Cancel.
+TEST_F(ProjDimDialog, ThePagesEntryFilledAtStartRunsTheDialogOnThePagesRecord) {
+  LoadBlocks(kPresets);
+  ProjDimDialogEntry() = nullptr;
+  InstallElementTools();
+  const ::ProjDimDialog& entry = ProjDimDialogEntry();
+  ASSERT_TRUE(static_cast<bool>(entry));
+
+  CFrameProjDimSettings page = CFrameProjDimSettings::FromBytes(nullptr, 0);
+  page.presetName = "Plain";
+  page.maxPoint = 1;
+  XMLItem preset;
+  DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kMin, true).Cancel();
+  EXPECT_FALSE(entry(page, preset));
+  EXPECT_EQ(page.presetName, "Plain");
+  EXPECT_EQ(page.minPoint, 0);
+  EXPECT_TRUE(preset.IsEmpty());
+
+  DG::ScriptedUser::Answer(DlgId())
+      .Do("the page's values", [](DG::ModalDialog& d) {
+        EXPECT_EQ(Points(d), (std::vector<bool>{false, true, true}));
+      })
+      .SelectText(Dlg::kPreset, "Ends")
+      .Accept();
+  ASSERT_TRUE(entry(page, preset));
+  EXPECT_EQ(page.presetName, "Ends");
+  EXPECT_EQ(page.minPoint, 1);
+  EXPECT_EQ(page.midPoint, 0);
+  EXPECT_EQ(page.maxPoint, 1);
+  EXPECT_STREQ(preset.GetAttr("name"), "Ends");
 }
 
 }  // namespace
