@@ -89,6 +89,19 @@ inline std::string FramedCoreType(const char* id, const char* extra = "") {
 </layer></layers>)" + extra + "</elemtype>\n";
 }
 
+// A catalogue with the three-layer wall type "W3": the board layers "L-OUT" and
+// "L-IN" around the framed core "L-CORE" (`coreExtra` as in FramedCoreType).
+inline std::string ThreeLayerWallCatalogue(const char* coreExtra = "") {
+  return std::string("<sparvik><elem><elemtypes>") + FramedCoreType("L-CORE", coreExtra) +
+         R"(<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
+<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
+<elemtype id="W3"><layers>
+  <layer ref="L-OUT" type="outer" thickness="0.012"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <layer ref="L-IN" type="inner" thickness="0.013"/>
+</layers></elemtype></elemtypes></elem></sparvik>)";
+}
+
 // Thrown at the end of a round that must leave the model as it found it.
 struct RollBack : std::exception {
   const char* what() const noexcept override { return "rolled back"; }

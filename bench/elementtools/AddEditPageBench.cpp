@@ -40,16 +40,7 @@ void Time(benchmark::State& state, SpTest::TestHost& test, const std::function<v
   }
 }
 
-std::string Catalogue() {
-  return std::string("<sparvik><elem><elemtypes>") + elembench::FramedCoreType("L-CORE") +
-         R"(<elemtype id="L-OUT"><layers><layer thickness="0.012"/></layers></elemtype>
-<elemtype id="L-IN"><layers><layer thickness="0.013"/></layers></elemtype>
-<elemtype id="W3"><layers>
-  <layer ref="L-OUT" type="outer" thickness="0.012"/>
-  <layer ref="L-CORE" type="core" thickness="0.145"/>
-  <layer ref="L-IN" type="inner" thickness="0.013"/>
-</layers></elemtype></elemtypes></elem></sparvik>)";
-}
+std::string Catalogue() { return elembench::ThreeLayerWallCatalogue(); }
 
 void BM_SourcesOfPlanks(benchmark::State& state) {
   SpTest::TestHost test;
