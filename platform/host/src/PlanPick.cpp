@@ -55,7 +55,35 @@ bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
 
 namespace {
 
-// Every element under the point, topmost first: upper plan layers before lower ones,
+// Through the index of plan looks: only elements whose look's extent may hold the
+// point are tested, in creation order as a scan would meet them.
+const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double reach, const double* z) {
+  SpatialIndexes& indexes = m.Indexes();
+  std::vector<size_t> candidates;
+  indexes.looks.Candidates(m, point, reach, candidates);
+  const ElementList elements = m.Elements();
+  const Element* best = nullptr;
+  int bestLayer = 0;
+  for (size_t p : candidates) {
+    const Element& e = elements[p];
+    if (e.deleted || e.rec.header.floorInd != story) continue;
+    const PlanKind kind = PlanKindOf(e.Type());
+    if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
+    if (z != nullptr) {
+      API_Box3D box{};
+      if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) continue;
+    }
+    for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+      if (!Holds(prim, point, reach)) continue;
+      best = &e;
+      bestLayer = kind.layer;
+      break;
+    }
+  }
+  return best;
+}
+
+// Every element under the point, topmost first, in the order Pick ranks them: upper plan layers before lower ones,
 // of one layer the later element first. Through the index of plan looks: only
 // elements whose look's extent may hold the point are tested.
 std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord& point, double reach,
@@ -121,13 +149,11 @@ bool LookInside(const Model& m, const Element& e, const API_Box& box) {
 }  // namespace
 
 const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach) {
-  const std::vector<const Element*> hits = PickAll(m, story, point, reach, nullptr);
-  return hits.empty() ? nullptr : hits.front();
+  return Pick(m, story, point, reach, nullptr);
 }
 
 const Element* ElementAtModelPoint(const Model& m, Int16 story, const API_Coord& point, double z, double reach) {
-  const std::vector<const Element*> hits = PickAll(m, story, point, reach, &z);
-  return hits.empty() ? nullptr : hits.front();
+  return Pick(m, story, point, reach, &z);
 }
 
 std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const API_Coord& point, const double* z,
