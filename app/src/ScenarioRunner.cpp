@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "DG/Dialog.hpp"
 #include "DG/Item.hpp"
@@ -272,16 +273,46 @@ const std::map<std::string, Int32>& TypeWords() {
 }
 
 void Select(ScenarioContext& ctx, const ScenarioLine& line) {
-  KnownOptions(line, {});
   NeedArgs(line, 1, true);
+  if (line.args[0] == "at")
+    KnownOptions(line, {"next"});
+  else
+    KnownOptions(line, {});
   std::vector<API_Guid> guids;
   if (line.args.size() == 1 && line.args[0] == "none") {
   } else if (line.args.size() == 1 && line.args[0] == "all") {
     for (const SpHost::Element& e : ctx.host.Db().Elements())
       if (!e.deleted && e.rec.header.floorInd == ctx.story) guids.push_back(e.rec.header.guid);
   } else if (line.args[0] == "at") {
-    NeedArgs(line, 3);
-    guids.push_back(PickedAt(ctx, {Number(line.args[1], "x"), Number(line.args[2], "y")}));
+    // "select at x y [z] [next=n]": the click, then n more at the same place (or Tab),
+    // each taking the next element down under the cursor.
+    if (line.args.size() != 3 && line.args.size() != 4) NeedArgs(line, 3);
+    const API_Coord point{Number(line.args[1], "x"), Number(line.args[2], "y")};
+    const double z = line.args.size() == 4 ? Number(line.args[3], "z") : 0;
+    const Int32 next = line.options.count("next") != 0 ? Integer(line.options.at("next"), "next") : 0;
+    if (next < 0) throw ScenarioFault("next \"" + line.options.at("next") + "\" is below 0");
+    if (next == 0) {
+      guids.push_back(PickedAt(ctx, point, line.args.size() == 4 ? &z : nullptr));
+    } else {
+      const std::vector<const SpHost::Element*> hits =
+          SpHost::ElementsAtPoint(ctx.host.Db(), ctx.story, point, line.args.size() == 4 ? &z : nullptr);
+      if (hits.empty()) PickedAt(ctx, point, line.args.size() == 4 ? &z : nullptr);  // says what is missing
+      // Cycling goes round: past the lowest element the topmost comes again.
+      guids.push_back(hits[std::size_t(next) % hits.size()]->rec.header.guid);
+    }
+  } else if (line.args[0] == "area") {
+    // "select area x0 y0 x1 y1 [x0 y0 x1 y1 ...]": selection rectangles dragged one
+    // after another (the later ones with Shift), each taking what lies wholly inside.
+    if (line.args.size() < 5 || (line.args.size() - 1) % 4 != 0)
+      throw ScenarioFault("an area is x0 y0 x1 y1, one or more of them");
+    std::set<const SpHost::Element*> seen;
+    for (std::size_t i = 1; i + 3 < line.args.size(); i += 4) {
+      const double x0 = Number(line.args[i], "x"), y0 = Number(line.args[i + 1], "y");
+      const double x1 = Number(line.args[i + 2], "x"), y1 = Number(line.args[i + 3], "y");
+      const API_Box box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+      for (const SpHost::Element* e : SpHost::ElementsInBox(ctx.host.Db(), ctx.story, box))
+        if (seen.insert(e).second) guids.push_back(e->rec.header.guid);
+    }
   } else if (line.args[0] == "type") {
     // "select type <kind> [<kind> ...]": every element of the kinds on the story.
     NeedArgs(line, 2, true);
@@ -296,6 +327,22 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   }
   ctx.host.UserSelect(guids);
   ctx.log->push_back("selected " + std::to_string(guids.size()));
+}
+
+// "deselect <name> ...": Shift-clicks on selected elements take them out of the
+// selection; the rest stays in its order. A name not selected is an error.
+void Deselect(ScenarioContext& ctx, const ScenarioLine& line) {
+  KnownOptions(line, {});
+  NeedArgs(line, 1, true);
+  std::vector<API_Guid> kept = ctx.host.Db().selection;
+  for (const std::string& name : line.args) {
+    const API_Guid guid = Named(ctx, name);
+    const auto at = std::find(kept.begin(), kept.end(), guid);
+    if (at == kept.end()) throw ScenarioFault("\"" + name + "\" is not selected");
+    kept.erase(at);
+  }
+  ctx.host.UserSelect(kept);
+  ctx.log->push_back("deselected " + std::to_string(line.args.size()) + ", selected " + std::to_string(kept.size()));
 }
 
 AddOnSession& Session(ScenarioContext& ctx) {
@@ -364,6 +411,8 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     return;
   if (v == "select") {
     Select(ctx, line);
+  } else if (v == "deselect") {
+    Deselect(ctx, line);
   } else if (v == "undo" || v == "redo") {
     KnownOptions(line, {});
     NeedArgs(line, 0);

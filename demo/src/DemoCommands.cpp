@@ -5,10 +5,8 @@
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
-#include "Demo/DemoNailCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
-#include "Demo/DemoSawCommand.hpp"
 #include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
@@ -19,6 +17,4 @@ void InstallDemoCommands() {
   (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
-  (void)RegisterDemoSawCommand();
-  (void)RegisterDemoNailCommand();
 }

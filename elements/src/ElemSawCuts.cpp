@@ -1,6 +1,7 @@
 // Saw cuts of element layers (Elements/ElemSawCuts.hpp).
 #include "Elements/ElemSawCuts.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/Relations.hpp"
 #include "Script/LuaHandler.hpp"
 
 namespace {
@@ -35,9 +37,18 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
   CFrameSawCutCollector drawings;
   std::vector<CFrameSawGroup*> groups;
   drawings.AddLayerOutlines(GetGuid(), 0, groups);
-  if (groups.empty() && owner != nullptr) {
+  if (groups.empty()) {
+    // The element's drawings are found through all its layers (the core's elevation
+    // shows the sheathing), also when this layer was opened alone: its other layers
+    // are taken from its relations.
     std::vector<API_Guid> layers;
-    for (auto& layer : owner->layers) layers.push_back(layer->GetGuid());
+    if (owner != nullptr)
+      for (auto& layer : owner->layers) layers.push_back(layer->GetGuid());
+    if (std::find(layers.begin(), layers.end(), GetGuid()) == layers.end()) layers.push_back(GetGuid());
+    for (const auto& entry : Relations().Relations())
+      if (entry.second.type == kRelLayerLayer &&
+          std::find(layers.begin(), layers.end(), entry.second.guid) == layers.end())
+        layers.push_back(entry.second.guid);
     drawings.AddToElementDrawings({GetGuid()}, layers, groups);
   }
   CFrameSawCutCollector::OffsetGroups(groups, std::isfinite(sawMove) ? sawMove : 0, GetGuid());

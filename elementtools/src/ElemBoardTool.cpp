@@ -150,7 +150,16 @@ double GetElemSawMove() {
   return std::isfinite(move) ? move : 0;
 }
 
-void SetElemSawMove(double move) { std::memcpy(&Settings().Block().bytes[kElemSawMove], &move, sizeof move); }
+namespace {
+double gPageSawMove = 0;
+}  // namespace
+
+void SetElemSawMove(double move) {
+  std::memcpy(&Settings().Block().bytes[kElemSawMove], &move, sizeof move);
+  gPageSawMove = std::isfinite(move) ? move : 0;
+}
+
+double PageSawMove() { return gPageSawMove; }
 
 CFrameElemBoardTool::CFrameElemBoardTool(CFrameToolPaletteBase& palette, DG::TabControl& tab)
     : CFrameListeningPage(palette, tab, LangResourceId(kBoardPageRes), kKeys),

@@ -1,6 +1,7 @@
 // Start-up of the element tools (Install.hpp).
 #include "ElementTools/Install.hpp"
 
+#include "Boards/SawCutCollector.hpp"
 #include "ElementTools/BoardNailingCommand.hpp"
 #include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
@@ -78,4 +79,7 @@ void InstallElementTools() {
     record = CFrameProjDimSettings::FromBytes(&prefs, sizeof prefs);
     return true;
   };
+  // The boards page's saw move, as set on the page, for the saw lines a machine script
+  // lists: the outlines lie where "Create saw cuts" put the cuts.
+  SawCutHooks().sawMove = &PageSawMove;
 }

@@ -198,4 +198,76 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerAreAllOrNothing) {
   EXPECT_EQ(cuts, 4u) << "a cut along each edge of the sheet";
 }
 
+// A sheathing layer that the elevation shows only through the core's drawing, opened
+// alone (as the board page opens the layer of a picked sheet), still finds that
+// drawing through its relations to the element's other layers and gets its cuts.
+TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
+  WriteCatalogue(R"(<sparvik><elem><settings><sawcut><layer>Saw cuts</layer></sawcut></settings><elemtypes>
+<elemtype id="TWO"><layers><layer type="boarding_ext" thickness="0.012"/><layer type="core" thickness="0.145"/></layers>
+  <projections><group><projection id="front" type="front"/></group></projections></elemtype>
+</elemtypes></elem></sparvik>)");
+  Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+  Test().LoadLibrary(SP_SAWCUT_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  Int16 story = 0;
+  ASSERT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
+  const std::vector<API_Guid> layers = MakeElement("TWO");
+  ASSERT_EQ(layers.size(), 2u);
+  API_Guid sheathing{}, sheet{};
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers.front()));
+              CFrameElem& master = element.GetMasterElemX();
+              master.Relations().Add(kRelLayerBoard, Insulation(master.GetGuid()));
+              for (auto& layer : element.layers)
+                if (layer.get() != &master) {
+                  sheathing = layer->GetGuid();
+                  sheet = Sheet(sheathing, false);
+                  layer->Relations().Add(kRelLayerBoard, sheet);
+                }
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(sheathing));
+              CFrameElem& master = *element.GetMasterElem();
+              master.OpenPlanks(true, false);
+              CFrameProjSettings settings;
+              settings.story = story;
+              settings.drawingContext = true;
+              CFramePlankMap map;
+              CFrameProjEnv env;
+              env.printOrder.CollectStory(story);
+              ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
+                                              element.typeDef.node.GetChildByName("projections"), map));
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  CFrameElemRelations sheetRelations;
+  ASSERT_EQ(Command([&] { sheetRelations.OpenGuid(sheet, false); }), NoError);
+  for (const auto& entry : sheetRelations.relations.Relations())
+    ASSERT_NE(entry.second.type, kRelDrawingCopy) << "the drawing shows the core only";
+  const auto cuts = [&] {
+    std::size_t n = 0;
+    for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
+      if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++n;
+    return n;
+  };
+  bool made = false;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent alone;
+              ASSERT_TRUE(alone.Open(sheathing, false));
+              ASSERT_EQ(alone.layers.size(), 1u);
+              kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
+              made = alone.layers.front()->CreateSawCuts({}, collected, 0);
+            }),
+            NoError)
+      << LogText();
+  EXPECT_TRUE(made) << LogText();
+  EXPECT_EQ(cuts(), 4u) << "a cut along each edge of the sheet";
+}
+
 }  // namespace

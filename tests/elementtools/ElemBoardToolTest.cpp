@@ -11,8 +11,10 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
 #include "Boards/SawCut.hpp"
+#include "Boards/SawCutCollector.hpp"
 #include "ElemPageFixture.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
+#include "ElementTools/Install.hpp"
 #include "HostAPI/FunctionTable.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -106,6 +108,20 @@ TEST_F(BoardsPage, SettingsAndTheSawMoveRoundTrip) {
   EXPECT_DOUBLE_EQ(static_cast<DG::RealEdit&>(*Page().GetItem(T::kSawMove)).GetValue(), 0.003);
   EXPECT_TRUE(static_cast<DG::RadioButton&>(*Page().GetItem(T::kCutPolygon)).IsSelected());
   EXPECT_TRUE(static_cast<DG::RadioButton&>(*Page().GetItem(T::kKeepRight)).IsSelected());
+}
+
+// The saw lines a machine script lists ("mc_sawcuts") lie where "Create saw cuts" put
+// the cuts: at the saw move the page set in this run, 0 until it sets one.
+TEST_F(BoardsPage, TheSawLineListingTakesTheSawMoveThePageSet) {
+  InstallElementTools();
+  SetElemSawMove(0);
+  EXPECT_DOUBLE_EQ(BoardSawMove(), 0.0);
+  DG::User::SetValue(Page(), T::kSawMove, 0.003);
+  EXPECT_DOUBLE_EQ(BoardSawMove(), 0.003);
+  DG::User::SetValue(Page(), T::kSawMove, -0.002);
+  EXPECT_DOUBLE_EQ(BoardSawMove(), -0.002);
+  SetElemSawMove(0);
+  SawCutHooks().sawMove = nullptr;
 }
 
 TEST_F(BoardsPage, RefusalsWriteTheirTexts) {

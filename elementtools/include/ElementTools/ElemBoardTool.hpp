@@ -43,6 +43,9 @@ struct CFrameBoardToolSettings {
 // The saw move of the settings record.
 double GetElemSawMove();
 void SetElemSawMove(double move);
+// The saw move the page set in this process (each SetElemSawMove), 0 until then: the
+// offset the saw-cut listing of a machine script ("mc_sawcuts") lays its outlines at.
+double PageSawMove();
 
 // The panel profile and nailing commands of the page (items 12, 13, 14, 18 and the
 // paneling popup), filled by their library; unset they do nothing. The argument is

@@ -1,5 +1,7 @@
 // Picking an element on the plan by a point, from its plan look.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Bounds.hpp"
 #include "ElementIndexes.hpp"
@@ -81,6 +83,69 @@ const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double 
   return best;
 }
 
+// Every element under the point, topmost first, in the order Pick ranks them: upper plan layers before lower ones,
+// of one layer the later element first. Through the index of plan looks: only
+// elements whose look's extent may hold the point are tested.
+std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord& point, double reach,
+                                    const double* z) {
+  SpatialIndexes& indexes = m.Indexes();
+  std::vector<size_t> candidates;
+  indexes.looks.Candidates(m, point, reach, candidates);
+  const ElementList elements = m.Elements();
+  struct Hit {
+    int layer;
+    size_t index;
+  };
+  std::vector<Hit> hits;
+  for (size_t p : candidates) {
+    const Element& e = elements[p];
+    if (e.deleted || e.rec.header.floorInd != story) continue;
+    const PlanKind kind = PlanKindOf(e.Type());
+    if (*kind.cls == '\0') continue;
+    if (z != nullptr) {
+      API_Box3D box{};
+      if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) continue;
+    }
+    for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+      if (!Holds(prim, point, reach)) continue;
+      hits.push_back({kind.layer, p});
+      break;
+    }
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
+  });
+  std::vector<const Element*> out;
+  out.reserve(hits.size());
+  for (const Hit& h : hits) out.push_back(&elements[h.index]);
+  return out;
+}
+
+// Every point of the element's plan look inside the box.
+bool LookInside(const Model& m, const Element& e, const API_Box& box) {
+  bool any = false;
+  auto inside = [&](const API_Coord& c) {
+    any = true;
+    return c.x >= box.xMin && c.x <= box.xMax && c.y >= box.yMin && c.y <= box.yMax;
+  };
+  for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
+    switch (prim.rec.header.typeID) {
+      case HostPrimKind::Line:
+        if (!inside(prim.rec.line.c1) || !inside(prim.rec.line.c2)) return false;
+        break;
+      case HostPrimKind::PolyLine:
+      case HostPrimKind::Polygon:
+        // A polygon's coordinates count from 1; its slot 0 is no point.
+        for (std::size_t i = prim.rec.header.typeID == HostPrimKind::Polygon ? 1 : 0; i < prim.coords.size(); ++i)
+          if (!inside(prim.coords[i])) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& point, double reach) {
@@ -89,6 +154,20 @@ const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& 
 
 const Element* ElementAtModelPoint(const Model& m, Int16 story, const API_Coord& point, double z, double reach) {
   return Pick(m, story, point, reach, &z);
+}
+
+std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const API_Coord& point, const double* z,
+                                            double reach) {
+  return PickAll(m, story, point, reach, z);
+}
+
+std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API_Box& box) {
+  std::vector<const Element*> out;
+  for (const Element& e : m.Elements()) {
+    if (e.deleted || e.rec.header.floorInd != story || *PlanKindOf(e.Type()).cls == '\0') continue;
+    if (LookInside(m, e, box)) out.push_back(&e);
+  }
+  return out;
 }
 
 }  // namespace SpHost

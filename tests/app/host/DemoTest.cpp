@@ -275,7 +275,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
-  // The nailing ("dnal") and "List nails": W1-W4's sheets and gypsum boards nailed,
+  // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
+  // gypsum boards nailed,
   // each board's nail lines on its outside face (side 2), the totals per nail value
   // (1 the sheathing preset's, 2 the gypsum's); nailing again lists the same.
   const std::string nails = apptest::ReadFile(options.outDir + "/nails.txt");
@@ -378,11 +379,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u) << elevation;
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
-  // over-cut, the door's inner corners not.
+  // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
+  // saw move): the outline grown, the door's and windows' holes shrunk.
   const std::string sawLines = apptest::ReadFile(options.outDir + "/sawcuts.txt");
   EXPECT_EQ(sawLines.rfind("Element layer: 16 saw lines\n", 0), 0u) << sawLines;
   EXPECT_EQ(apptest::Count(sawLines, " hole "), 8u) << sawLines;
-  EXPECT_NE(sawLines.find("edge 6 (5.512, 2.100) -> (4.512, 2.100) over 0/0"), std::string::npos) << sawLines;
+  EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
+  EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
   for (const char* text : {">W1 EW-195 Ground floor 1087 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",

@@ -3,6 +3,7 @@
 // stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "DG/TabControl.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "SpApp/ScenarioRunner.hpp"
+#include "SpHost/PlanLook.hpp"
 #include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -517,6 +519,56 @@ TEST_F(ScenarioRunner, PointNamesPickTheTopmostElementUnderThePoint) {
   EXPECT_NE(ErrorOnFreshHost("object 0 0\nmove @0.5,0.5,9 dx=1\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("select at 9 9\n").find("nothing on story 0 at"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost("move @1 dx=1\n").find("\"@x,y\""), std::string::npos);
+}
+
+// Clicking again at one place goes down through what lies under the cursor and comes
+// round to the topmost; a selection rectangle takes only what lies wholly inside;
+// Shift-clicks take elements out of the selection.
+TEST_F(ScenarioRunner, ClicksCycleUnderTheCursorRectanglesTakeWhatLiesInsideShiftClicksDeselect) {
+  const std::string model =
+      "wall 0 0 5 0 thickness=0.3 as=w\n"
+      "object 2 0 a=1 b=1 as=o\n"
+      "object 2.2 0.1 a=0.5 b=0.5 as=p\n";
+  std::vector<API_Guid> picked;
+  for (int next = 0; next < 4; ++next) {
+    const spapp::ScenarioResult r =
+        RunOn(host_, (next == 0 ? model : std::string()) + "select at 2.5 0.2 next=" + std::to_string(next) + "\n");
+    ASSERT_TRUE(r.status.ok) << r.status.error;
+    ASSERT_EQ(host_.Db().selection.size(), 1u);
+    picked.push_back(host_.Db().selection[0]);
+  }
+  const auto wall = host_.Db().ElementGuids(HostElemType::Wall).at(0);
+  const auto objects = host_.Db().ElementGuids(HostElemType::Object);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(picked[0], SpHost::ElementAtPlanPoint(host_.Db(), 0, {2.5, 0.2})->rec.header.guid) << "the first is the click's";
+  EXPECT_TRUE(!(picked[0] == picked[1]) && !(picked[1] == picked[2]) && !(picked[0] == picked[2])) << "each once";
+  EXPECT_EQ(picked[3], picked[0]) << "past the lowest the topmost again";
+  const auto o = std::find(picked.begin(), picked.begin() + 3, objects[0]);
+  const auto p = std::find(picked.begin(), picked.begin() + 3, objects[1]);
+  EXPECT_LT(p, o) << "of one plan layer the later element lies over the earlier";
+  EXPECT_NE(std::find(picked.begin(), picked.begin() + 3, wall), picked.begin() + 3);
+
+  struct Case {
+    const char* line;
+    std::size_t selected;
+  };
+  for (const Case& c : {Case{"select area 1.9 -0.1 3.1 1.1", 2u},                       // the objects, not the wall
+                        Case{"select area 3.1 1.1 1.9 -0.1 -0.1 -0.1 5.1 0.4", 3u},      // corners either way, Shift
+                        Case{"select area 2.1 0 3.1 1.1", 1u},                            // o sticks out
+                        Case{"select area 6 6 7 7", 0u}}) {
+    const spapp::ScenarioResult r = Run(std::string(c.line) + "\n");
+    ASSERT_TRUE(r.status.ok) << c.line << ": " << r.status.error;
+    EXPECT_EQ(host_.Db().selection.size(), c.selected) << c.line;
+  }
+  ASSERT_TRUE(Run("select area -1 -1 6 2\ndeselect @2.3,0.2\n").status.ok);
+  ASSERT_EQ(host_.Db().selection.size(), 2u);
+  EXPECT_EQ(std::find(host_.Db().selection.begin(), host_.Db().selection.end(), objects[1]),
+            host_.Db().selection.end())
+      << "the topmost under the click left the selection";
+  EXPECT_NE(ErrorOnFreshHost(model + "select none\ndeselect @2.3,0.2\n").find("is not selected"), std::string::npos);
+  EXPECT_NE(ErrorOnFreshHost("select area 1 2 3\n").find("x0 y0 x1 y1"), std::string::npos);
+  EXPECT_NE(ErrorOnFreshHost(model + "select at 2.5 0.2 next=-1\n").find("below 0"), std::string::npos);
+  EXPECT_NE(ErrorOnFreshHost(model + "select all next=1\n").find("unknown option"), std::string::npos);
 }
 
 }  // namespace

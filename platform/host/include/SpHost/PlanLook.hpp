@@ -41,5 +41,13 @@ const Element* ElementAtPlanPoint(const Model& m, Int16 story, const API_Coord& 
 // plates along one wall, the sill at the wall's foot.
 const Element* ElementAtModelPoint(const Model& m, Int16 story, const API_Coord& point, double z,
                                    double reach = 0.01);
+// Every element under the point, topmost first, as clicking again at one place (or
+// Tab) cycles through what lies under the cursor: the first is the one a click finds.
+// With `z`, only those whose 3D box reaches that height.
+std::vector<const Element*> ElementsAtPoint(const Model& m, Int16 story, const API_Coord& point,
+                                            const double* z = nullptr, double reach = 0.01);
+// The elements of the story whose plan look lies wholly inside the box, as a selection
+// rectangle dragged with the arrow tool finds them, in creation order.
+std::vector<const Element*> ElementsInBox(const Model& m, Int16 story, const API_Box& box);
 
 }  // namespace SpHost
