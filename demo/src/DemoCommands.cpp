@@ -1,7 +1,6 @@
 // The demo's commands registered at start (DemoCommands.hpp).
 #include "Demo/DemoCommands.hpp"
 
-#include "Demo/DemoCornerCommand.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
@@ -17,7 +16,6 @@ void InstallDemoCommands() {
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
   (void)RegisterDemoEdgeCommand();
-  (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
   (void)RegisterDemoSawCommand();
   (void)RegisterDemoNailCommand();
