@@ -2,7 +2,6 @@
 #include "Demo/DemoCommands.hpp"
 
 #include "Demo/DemoCutCommand.hpp"
-#include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoNailCommand.hpp"
 #include "Demo/DemoPorchCommands.hpp"
@@ -15,7 +14,6 @@ void InstallDemoCommands() {
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
-  (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoWeightCommands();
   (void)RegisterDemoSawCommand();
   (void)RegisterDemoNailCommand();

@@ -471,7 +471,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
     EXPECT_NE(elements.find(id), std::string::npos) << "every element numbers its own planks: " << id;
-  // Then the layers' edges and openings ("dedg"): in every layer of the front wall
+  // Then the layers' edges and openings ("List element edges"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
   // its jambs along its left and right sides, and the windows' holes have their
   // four sides; each layer lists the door where it stands.
