@@ -154,8 +154,8 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     if (!written.ok) return Status::Fail(written.error);
     log.push_back("wrote " + path + ": " + files[k][1]);
   }
-  // "dedg" copied the element layers' edges and openings next: they follow the
-  // elements in elements.txt.
+  // The selection automation "List element edges" copied the element layers' edges
+  // and openings next: they follow the elements in elements.txt.
   if (elementEdges != nullptr) {
     const std::size_t at = copiesBefore + std::size(files);
     *elementEdges = at < SpSystem::ClipboardLog().size() ? SpSystem::ClipboardLog()[at].text : std::string();

@@ -9,7 +9,9 @@
 //   column, 1 unless given)
 // where <item> is an item id, tabcontrol/tabindex/item for an item on a tab page, or
 // =<text> for the first item showing exactly that text (items made at run time have
-// no id a scenario could know), searched through the panel and its tab pages.
+// no id a scenario could know), searched through the panel and its tab pages, or
+// =<row text>><text> for the item showing <text> in the row of the item showing
+// <row text> (a run-time row's "Settings..." button).
 // On a tree, `select <item> <row>[,<row>...]` makes those rows (from 1, as the tree
 // lists them expanded) the selection. A palette also takes `dump <item> <file>`: the
 // tree's rows appended to the file in the output folder, one line each: the depth,
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 
 #include "DG/Dialog.hpp"
 #include "DG/ScriptError.hpp"
@@ -166,6 +169,32 @@ DG::Panel* FindItemByText(DG::Panel& panel, const std::string& text, short& id) 
   return nullptr;
 }
 
+// "=<row>><text>": the item showing `text` in the row of the item showing `row`
+// (a page's run-time rows repeat their buttons' texts, "Settings..." in every row):
+// the first such item after the row's item on its panel, in the order the page made
+// them (their ids), before the next item of the row item's kind, which starts the
+// next row. A text any item shows whole is that item, '>' or not.
+DG::Panel* FindNamedItem(DG::Panel& panel, const std::string& name, short& id) {
+  if (DG::Panel* found = FindItemByText(panel, name, id)) return found;
+  const std::size_t mark = name.find('>');
+  if (mark == std::string::npos) throw ScenarioFault("no item shows the text \"" + name + "\"");
+  const std::string row = name.substr(0, mark);
+  const std::string text = name.substr(mark + 1);
+  short rowId = 0;
+  DG::Panel* holder = row.empty() ? nullptr : FindItemByText(panel, row, rowId);
+  if (holder == nullptr) throw ScenarioFault("no item shows the row's text \"" + row + "\"");
+  const DG::Item* head = holder->GetItem(rowId);
+  for (DG::Item* item : holder->GetItems()) {
+    if (item->GetId() <= rowId) continue;
+    if (typeid(*item) == typeid(*head)) break;
+    if (item->GetText() == text) {
+      id = item->GetId();
+      return holder;
+    }
+  }
+  throw ScenarioFault("no item shows the text \"" + text + "\" in the row of \"" + row + "\"");
+}
+
 bool IsTree(DG::Panel& panel, const DG::ItemRef& ref);
 
 // The item a reference names, shown or not, enabled or not (its text is read, not
@@ -203,8 +232,7 @@ void PlayItemStep(DG::Panel& panel, const Step& step) {
   DG::ItemRef ref = step.item;
   if (!step.itemText.empty()) {
     short id = 0;
-    target = FindItemByText(panel, step.itemText, id);
-    if (target == nullptr) throw ScenarioFault("no item shows the text \"" + step.itemText + "\"");
+    target = FindNamedItem(panel, step.itemText, id);
     ref = DG::ItemRef(id);
   }
   const Step& s = step;

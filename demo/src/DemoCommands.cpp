@@ -1,9 +1,7 @@
 // The demo's commands registered at start (DemoCommands.hpp).
 #include "Demo/DemoCommands.hpp"
 
-#include "Demo/DemoCornerCommand.hpp"
 #include "Demo/DemoCutCommand.hpp"
-#include "Demo/DemoEdgeCommand.hpp"
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
@@ -14,7 +12,5 @@ void InstallDemoCommands() {
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
-  (void)RegisterDemoEdgeCommand();
-  (void)RegisterDemoCornerCommand();
   (void)RegisterDemoWeightCommands();
 }

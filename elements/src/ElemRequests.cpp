@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "Core/XmlBase.hpp"
+#include "Elements/ElemEdges.hpp"
 #include "Elements/ElemLua.hpp"
+#include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemModules.hpp"
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "GSRoot/Guid.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/Tokens.hpp"
@@ -186,12 +189,100 @@ int ElemReqGetPoly(CFrameElemLua& host, lua_State* L, int) {
   return 0;
 }
 
+namespace {
+
+// One edge table: its ends, its kind against the openings with its overlap, and
+// whether a plank covers it (0 free, 1 covered, 2 a plank was made for it).
+void PushEdges(lua_State* L, const SEdgeList& edges, const std::vector<SEdgeOpening>& kinds) {
+  lua_newtable(L);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const SEdge& e = edges[i];
+    // The kinds list every edge of the contour, arcs too: the edge's own by its ends.
+    const SEdgeOpening* kind = nullptr;
+    for (const SEdgeOpening& k : kinds)
+      if (std::fabs(k.x1 - e.x1) + std::fabs(k.y1 - e.y1) < 1e-9 && std::fabs(k.x2 - e.x2) + std::fabs(k.y2 - e.y2) < 1e-9)
+        kind = &k;
+    lua_newtable(L);
+    SetNumber(L, "x1", e.x1);
+    SetNumber(L, "y1", e.y1);
+    SetNumber(L, "x2", e.x2);
+    SetNumber(L, "y2", e.y2);
+    SetNumber(L, "kind", kind != nullptr ? kind->kind : 0);
+    SetNumber(L, "overlap", kind != nullptr ? kind->overlap : 0.0);
+    SetNumber(L, "used", e.used);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+}
+
+}  // namespace
+
 int ElemReqGetInfo(CFrameElemLua& host, lua_State* L, int) {
   const CFrameElemGeo& geo = CurrentLayer(host, L).GetElemCoordGeo();
   lua_newtable(L);
   PushVector(L, "vecx", geo.xAxis);
   PushVector(L, "vecy", geo.yAxis);
   PushVector(L, "vecz", geo.normal);
+  return 1;
+}
+
+// The current layer's edges in its model plane (x along it, y up), each polygon's
+// outer contour and holes with the runs of its planks, and the openings of its
+// source walls with their boxes in that plane.
+int ElemReqGetEdges(CFrameElemLua& host, lua_State* L, int) {
+  CFrameElem& layer = CurrentLayer(host, L);
+  if (layer.Planks() == nullptr) layer.OpenPlanks(false, true);
+  const CFrameElemGeo& geo = layer.ModelGeo();
+  CFrameElemPlanks& planks = *layer.Planks();
+  for (CFrameElemPlanks::CPlank& plank : planks.Planks()) plank.UpdateFromBody(geo);
+  std::vector<SEdgeOpeningRecord> openings;
+  CollectEdgeOpeningRecords(geo, layer, openings);
+  lua_newtable(L);
+  lua_newtable(L);
+  for (std::size_t p = 0; p < geo.outline.size(); ++p) {
+    const CklgeoPoly& polygon = geo.outline[p];
+    SEdgeList outer;
+    SEdgeHoleLists holes;
+    CollectEdges(&planks, polygon, outer, holes, EdgeCollectMode::kLongestRun);
+    std::vector<SEdgeOpening> kinds;
+    GetEdgeOpenings(geo, openings, polygon, 0, -1, kinds);
+    lua_newtable(L);
+    PushEdges(L, outer, kinds);
+    lua_setfield(L, -2, "outer");
+    lua_newtable(L);
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      kinds.clear();
+      GetEdgeOpenings(geo, openings, polygon, int(h) + 1, 1, kinds);
+      PushEdges(L, holes[h], kinds);
+      lua_rawseti(L, -2, static_cast<int>(h + 1));
+    }
+    lua_setfield(L, -2, "holes");
+    lua_rawseti(L, -2, static_cast<int>(p + 1));
+  }
+  lua_setfield(L, -2, "polygons");
+  CSingleOpeningList singles;
+  CollectSourceOpenings(layer, singles);
+  lua_newtable(L);
+  int n = 0;
+  for (const auto& single : singles) {
+    HostElementRecord opening{};
+    std::string id, work;
+    if (kl::GetElemByGuid(0, single->opening, opening) == NoError) kl::GetElemInfoString(opening.header, id);
+    KlgeoBox box;
+    single->outline.GetVertexBounds(box);
+    lua_newtable(L);
+    lua_pushstring(L, GS::Guid(single->opening).ToString().c_str());
+    lua_setfield(L, -2, "guid");
+    lua_pushstring(L, host.ToScriptStr(id.c_str(), work));
+    lua_setfield(L, -2, "id");
+    lua_pushstring(L, single->kind == kHostTypeDoor ? "door" : "window");
+    lua_setfield(L, -2, "kind");
+    SetNumber(L, "x1", box.xMin);
+    SetNumber(L, "y1", box.yMin);
+    SetNumber(L, "x2", box.xMax);
+    SetNumber(L, "y2", box.yMax);
+    lua_rawseti(L, -2, ++n);
+  }
+  lua_setfield(L, -2, "openings");
   return 1;
 }
 

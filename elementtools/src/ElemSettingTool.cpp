@@ -89,14 +89,12 @@ XMLItem FindOrAddOption(CFrameElemOptionXml& xml, const char* id) {
   return node;
 }
 
-// The last selected element layer object, or none.
+// The last of the selected elements as Apply collects them (a selected plank or
+// board stands for its layer), or none.
 bool LastSelectedLayer(API_Guid& layer) {
-  kl::CElemListHolder selection;
-  ReadSelection(selection, HostElemType::Object);
-  if (selection.Count() == 0) return false;
-  const kl::CElemListHolder::CElem* last = selection.GetItem(selection.Count() - 1);
-  if (last == nullptr || !Settings().IsLibPartOf(last->libInd, FramePart::Element)) return false;
-  layer = last->guid;
+  const std::vector<API_Guid> layers = CollectSelectedLayers();
+  if (layers.empty()) return false;
+  layer = layers.back();
   return true;
 }
 

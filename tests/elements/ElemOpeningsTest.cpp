@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ElemOpeningsFixture.hpp"
+#include "Elements/ElemLua.hpp"
 #include "Elements/ElemModelGeo.hpp"
 #include "Elements/ElemOpenings.hpp"
 #include "KlHost/AcadException.hpp"
@@ -428,6 +429,61 @@ TEST(ElemLintelPlanks, ThePlanksAtAnOpening) {
   FindLintelPlanks(opening, lintel, planks, start, end, found);
   EXPECT_EQ(start, nullptr);
   EXPECT_EQ(end, &list[4]);
+}
+
+// The request elem_getedges: a script reads the current layer's edges with their
+// kinds, overlaps and plank state, per polygon the outer contour and its holes, and
+// the openings of the layer's walls with their IDs and boxes.
+TEST_F(ElemOpenings, TheEdgesRequestAnswersEdgesKindsAndOpenings) {
+  const std::string script = R"(
+local function line(e)
+  return string.format('%g,%g-%g,%g kind %d overlap %g used %d', e.x1, e.y1, e.x2, e.y2, e.kind, e.overlap, e.used)
+end
+local function lines(list)
+  local out = {}
+  for _, e in ipairs(list) do out[#out + 1] = line(e) end
+  table.sort(out)
+  return table.concat(out, '; ')
+end
+local r = sp_request('elem_getedges')
+assert(#r.polygons == 1 and #r.polygons[1].holes == 1, 'one polygon with one hole')
+gOuter = lines(r.polygons[1].outer)
+gHole = lines(r.polygons[1].holes[1])
+local o = {}
+for _, x in ipairs(r.openings) do
+  o[#o + 1] = string.format('%s "%s" %g,%g-%g,%g', x.kind, x.id, x.x1, x.y1, x.x2, x.y2)
+end
+gOpenings = table.concat(o, '; ')
+)";
+  std::string error, outer, hole, openings;
+  ASSERT_EQ(Command([&] {
+              auto layer = Layer(NotchedOutline());
+              CFrameElemLua host(layer.get());
+              char text[4096] = "";
+              if (!host.LoadString(false, "test", script.c_str(), text, sizeof text, true)) error = text;
+              host.GetGlobalString("gOuter", outer);
+              host.GetGlobalString("gHole", hole);
+              host.GetGlobalString("gOpenings", openings);
+            }),
+            NoError);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(outer,
+            "0,0-2,0 kind 0 overlap 0 used 0; 0,2.7-0,0 kind 0 overlap 0 used 0; "
+            "2,0-2,2.1 kind 24 overlap 2.1 used 0; 2,2.1-3,2.1 kind 21 overlap 1 used 0; "
+            "3,0-5,0 kind 0 overlap 0 used 0; 3,2.1-3,0 kind 22 overlap 2.1 used 0; "
+            "5,0-5,2.7 kind 0 overlap 0 used 0; 5,2.7-0,2.7 kind 0 overlap 0 used 0");
+  EXPECT_NE(hole.find("kind 13 overlap 1 used 0"), std::string::npos) << "the window's sill: " << hole;
+  EXPECT_EQ(openings, "door \"D-1\" 2,0-3,2.1; window \"\" 3.5,0.9-4.5,2.1") << "ordered by their boxes";
+  // Without a current layer the selector goes on to the plank requests, which know
+  // nothing of it.
+  ASSERT_EQ(Command([&] {
+              CFrameElemLua host;
+              char text[4096] = "";
+              if (!host.LoadString(false, "test", "assert(sp_request('elem_getedges') == nil)", text, sizeof text, true))
+                error = text;
+            }),
+            NoError);
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace

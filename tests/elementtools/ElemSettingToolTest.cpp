@@ -177,6 +177,21 @@ TEST_F(OptionsPage, SettingsReachTheSharingRowWhichIsWrittenLast) {
   EXPECT_STREQ(studs.GetText(0), "studs=1");
 }
 
+// An element selected by one of its planks shows its own options, as Apply works on
+// it: not the defaults, where an option never stored shows on.
+TEST_F(OptionsPage, AnElementSelectedByAPlankShowsItsOwnOptions) {
+  const std::vector<API_Guid> wall = MakeElement("W3");
+  const std::vector<API_Guid> studs = Studs(wall[0], {0.5});
+  ASSERT_FALSE(studs.empty());
+  Select({studs.front()});
+  Page();
+  EXPECT_FALSE(Row("a").check->IsChecked()) << "the element has no option \"a\"";
+  Notes();
+  CheckRow("a", true);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"Set a"}));
+  EXPECT_EQ(State(wall[0], "a"), 1);
+}
+
 TEST_F(OptionsPage, AFailingElementKeepsNothingAndTheOnesBeforeAreCounted) {
   const std::vector<API_Guid> one = MakeElement("W3"), two = MakeElement("W3", {0, 5, 0});
   Page();

@@ -99,7 +99,7 @@ constexpr const char* kDemoCutJoinFile = "cut-join.txt";
 // The add-on's notices ("Sparvik notices" palette) as they stood before its release.
 constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project, then
-// their layers' edges and openings as the add-on found them ("dedg").
+// their layers' edges and openings as the add-on found them ("List element edges").
 constexpr const char* kDemoElementsFile = "elements.txt";
 // The boards of the elements' layers, read back from the saved project.
 constexpr const char* kDemoBoardsFile = "boards.txt";

@@ -404,7 +404,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // (framing rule 1), short studs above the openings (one over the door) and below
   // the windows. The frame's operations tenon the spaced studs 0.03 into the plates
   // they end on (a full stud at both ends, a short one at its plate), the plates
-  // mortised. Then "dcor": the wall runs through both corners ("L through": a corner
+  // mortised. Then pages 2 and 3: the wall runs through both corners ("L through": a corner
   // stud at each end), and "Lintels by opening width" (one extra stud) puts a pair
   // of C24-45x195 lintels over each opening in place of its header, an extra stud on
   // each side: the lintels run over the studs beside the opening, which stop under
@@ -474,7 +474,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
     EXPECT_NE(elements.find(id), std::string::npos) << "every element numbers its own planks: " << id;
-  // Then the layers' edges and openings ("dedg"): in every layer of the front wall
+  // Then the layers' edges and openings ("List element edges"): in every layer of the front wall
   // the front door is a notch, its head edge along the door's top over its width,
   // its jambs along its left and right sides, and the windows' holes have their
   // four sides; each layer lists the door where it stands.
@@ -1134,7 +1134,7 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
 
   // Every timber plank of the house's two floors has a body of its own (a cut plank
   // one per convex piece), named by its ID and timber: the file is saved last, so the
-  // walls' framing ("Create planks", "dcor": studs, plates, noggings, lintels) and the user's
+  // walls' framing ("Create planks": studs, plates, noggings, lintels) and the user's
   // copy of a stud are in it.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
   std::map<std::string, int> planks;  // node name -> planks of that name

@@ -250,6 +250,53 @@ TEST_F(ScenarioRunner, ChooseTakesAnEntryByItsTextAndItemsAreFoundByTheirText) {
   palette.EndEventProcessing();
 }
 
+// "=<row>><text>" names an item by its row: rows made at run time all show
+// "Settings...", and the search stops where the next row begins.
+TEST_F(ScenarioRunner, AnItemIsNamedByTheTextOfItsRow) {
+  struct Clicks : DG::ButtonItemObserver {
+    std::vector<short> ids;
+    void ButtonClicked(const DG::ButtonClickEvent& ev) override { ids.push_back(ev.GetSource()->GetId()); }
+  } clicks;
+  DG::Palette palette("0A2BF3C3-2DC0-453A-9C6B-4731F065F10F", "Tools", 200, 100);
+  DG::SimpleTab tab(palette, DG::Rect(0, 40, 200, 100));
+  tab.AppendItem();
+  DG::TabPage page(tab, 1, 200, 60);
+  std::vector<std::unique_ptr<DG::Item>> rows;
+  auto add = [&](DG::Item* item, const char* text) {
+    rows.emplace_back(item);
+    item->SetText(text);
+    if (auto* b = dynamic_cast<DG::Button*>(item)) b->Attach(clicks);
+    return item->GetId();
+  };
+  const DG::Rect r(0, 0, 100, 18);
+  add(new DG::CheckBox(page, r), "Lintels by opening width");
+  const short lintels = add(new DG::Button(page, r), "Settings...");
+  add(new DG::Button(page, r), "Reset");
+  add(new DG::CheckBox(page, r), "Glulam lintels");
+  add(new DG::CheckBox(page, r), "Sills");
+  const short sills = add(new DG::Button(page, r), "Settings...");
+  add(new DG::Button(page, r), "a>b");
+  palette.BeginEventProcessing();
+  const spapp::ScenarioResult played =
+      Run("palette Tools click \"=Sills>Settings...\" click \"=Lintels by opening width>Settings...\" click \"=a>b\"");
+  ASSERT_TRUE(played.status.ok) << played.status.error;
+  EXPECT_EQ(clicks.ids, (std::vector<short>{sills, lintels, short(sills + 1)})) << "a whole text is the item's own";
+  const struct {
+    const char* name;
+    const char* error;
+  } misses[] = {
+      {"=Glulam lintels>Settings...", "no item shows the text \"Settings...\" in the row of \"Glulam lintels\""},
+      {"=Roof>Settings...", "no item shows the row's text \"Roof\""},
+      {"=>Settings...", "no item shows the row's text \"\""},
+      {"=Sills>Reset", "no item shows the text \"Reset\" in the row of \"Sills\""},
+  };
+  for (const auto& m : misses) {
+    const std::string error = ErrorOnFreshHost(std::string("palette Tools click \"") + m.name + "\"");
+    EXPECT_NE(error.find(m.error), std::string::npos) << m.name << ": " << error;
+  }
+  palette.EndEventProcessing();
+}
+
 // The user's marquee: drawn as a closed polygon the add-on reads, and removed.
 TEST_F(ScenarioRunner, AMarqueeIsDrawnAndRemoved) {
   ASSERT_TRUE(Run("marquee 0 0 2 0 2 1").status.ok);
