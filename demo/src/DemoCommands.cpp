@@ -9,7 +9,6 @@
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
 #include "Demo/DemoSawCommand.hpp"
-#include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
   (void)RegisterDemoCutCommand();
@@ -18,7 +17,6 @@ void InstallDemoCommands() {
   (void)RegisterDemoPorchCommands();
   (void)RegisterDemoEdgeCommand();
   (void)RegisterDemoCornerCommand();
-  (void)RegisterDemoWeightCommands();
   (void)RegisterDemoSawCommand();
   (void)RegisterDemoNailCommand();
 }

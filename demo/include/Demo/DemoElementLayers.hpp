@@ -1,6 +1,6 @@
 // The ground floor's elements W1 to W5 as the demo's remaining commands find them:
 // the element palette makes and frames them (page 1), the commands that still stand
-// in for a user path ("dcor", "dwgt", "dnal", "dsaw") look them up by their IDs.
+// in for a user path ("dcor", "dnal", "dsaw") look them up by their IDs.
 #pragma once
 #include <vector>
 

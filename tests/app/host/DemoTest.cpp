@@ -262,16 +262,30 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
-  // The elements' weights ("dwgt"): the front wall's stamp text, its door weighed by
-  // its own 40 kg, its windows by area and frame; its quantities (the selection
-  // automation "List element quantities (CSV)"): a row per layer and a total row.
+  // The walls' weights as the weight dialog reports them with the outer walls' gypsum
+  // at 900 kg/m3 (the type says 850): its 273.225 liters weigh 245.903 kg, the
+  // inner wall's own gypsum keeps its 1100, the total moved by the four walls'
+  // gypsum (4477.598 kg at 850); the front door weighed by its own 40 kg, the
+  // windows by area and frame. The quantities (the selection automation "List
+  // element quantities (CSV)") follow the stored density: a row per layer and a
+  // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 1087 kg / 2397 lb\n"), std::string::npos) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4530.589 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
+                         "Boarding center (5.000, 0.213, 1.420), 245.903 kg, 273.225 liters\n"),
+            std::string::npos)
+      << weights;
+  EXPECT_NE(weights.find("ELEM W5 LAYER Gypsum 12.5 own (boarding_int)\n"
+                         "Boarding center (5.836, 4.167, 1.434), 265.111 kg, 241.010 liters\n"),
+            std::string::npos)
+      << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1087.0517,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,21.8580,24.7380,0.0000,245.9025,"), std::string::npos)
+      << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1100.7130,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
