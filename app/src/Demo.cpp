@@ -614,16 +614,13 @@ static Status PlaceDemoUserFiles(std::vector<std::string>& log) {
 // configuration file as the add-on keeps it: a 16-byte file header {magic, sign, 0,
 // image size}, the image's 32-byte header (version 1, no element, the mark) and the
 // chunks, each a 24-byte header and its data padded to 8 bytes, little-endian.
-//   "FEAE" the add and edit page's 832-byte settings record: cleared (tilt pi/2 at
-//          byte 120) with the elevations on the drawing floor (byte 273 set, the
-//          story at 304) and its texts in UTF-8 (824);
 //   "FEMR" the recently used own composites: "EW-145 own".
+// The add and edit page's settings ("FEAE") are not placed: the user sets them in
+// the demo through "More settings..." before the framing step.
 static Status PlaceDemoSettings(std::vector<std::string>& log) {
   constexpr const char* kCfgName = "SparvikMain.cfg";
   constexpr UInt32 kFileMagic = 0xB86372AF;
   constexpr UInt16 kSign = 0x5757;
-  constexpr std::size_t kSettingsSize = 832;
-  constexpr UInt32 kDrawingStory = 2;  // the story the framing step draws the elevations on
   std::string image(32, '\0');
   auto put32 = [](std::string& bytes, std::size_t at, UInt32 v) { std::memcpy(&bytes[at], &v, 4); };
   put32(image, 0, 1);
@@ -637,13 +634,6 @@ static Status PlaceDemoSettings(std::vector<std::string>& log) {
     put32(head, 16, UInt32(padded));
     image += head + data + std::string(padded - data.size(), '\0');
   };
-  std::string settings(kSettingsSize, '\0');
-  const double tilt = kPi / 2;
-  std::memcpy(&settings[120], &tilt, 8);
-  settings[273] = 1;
-  put32(settings, 304, kDrawingStory);
-  settings[824] = 1;
-  chunk("FEAE", settings);
   // A list of texts: a 16-byte header {count, total size}, then each text as
   // {length, bytes}, padded.
   const std::string recent = "EW-145 own";
@@ -661,8 +651,7 @@ static Status PlaceDemoSettings(std::vector<std::string>& log) {
   const std::string path = SpSystem::GetUserDataFolder() + "/" + kCfgName;
   const svg::WriteResult written = svg::WriteTextFile(path, file + image);
   if (!written.ok) return Status::Fail("cannot place the demo user's settings: " + written.error);
-  log.push_back(std::string("the demo user's element settings (elevations on the drawing floor, the recent \"") +
-                recent + "\") in " + kCfgName);
+  log.push_back(std::string("the demo user's recently used own element type \"") + recent + "\" in " + kCfgName);
   return {};
 }
 

@@ -160,21 +160,6 @@ Status RunAddOnSteps(SpHost::Host& host, const std::string& addOnPath, const std
     const std::size_t at = copiesBefore + std::size(files);
     *elementEdges = at < SpSystem::ClipboardLog().size() ? SpSystem::ClipboardLog()[at].text : std::string();
   }
-  // "dwgt": the last text of its kind.
-  const char* const found[][3] = {
-      {kDemoWeightFile, kDemoWeightHeader, "per element of the ground floor its stamp text and weight report"}};
-  for (const auto& [name, header, what] : found) {
-    const std::vector<SpSystem::ClipboardRecord>& clips = SpSystem::ClipboardLog();
-    for (std::size_t k = clips.size(); k > copiesBefore; --k) {
-      if (clips[k - 1].text.rfind(header, 0) != 0) continue;
-      const std::string path = dir + name;
-      const svg::WriteResult written = svg::WriteTextFile(path, clips[k - 1].text);
-      if (!written.ok) return Status::Fail(written.error);
-      log.push_back("wrote " + path + ": " + what);
-      break;
-    }
-  }
-
   const std::string cfg = SpSystem::GetUserDataFolder() + kCfgName;
   const std::string record = ReadRecord(cfg);
   if (record.empty()) return Status::Fail("the add-on wrote no settings record to \"" + cfg + "\"");

@@ -5,12 +5,10 @@
 #include "Demo/DemoFloorCommands.hpp"
 #include "Demo/DemoPorchCommands.hpp"
 #include "Demo/DemoProjectionCommands.hpp"
-#include "Demo/DemoWeightCommands.hpp"
 
 void InstallDemoCommands() {
   (void)RegisterDemoCutCommand();
   (void)RegisterDemoFloorCommands();
   (void)RegisterDemoProjectionCommands();
   (void)RegisterDemoPorchCommands();
-  (void)RegisterDemoWeightCommands();
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/BoardUpdate.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "ElemTypes/ElemSettings.hpp"
@@ -13,6 +15,7 @@
 #include "Elements/ElemAttach.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemScriptPlanks.hpp"
+#include "Elements/LayerBoarding.hpp"
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
@@ -45,6 +48,8 @@ constexpr std::size_t kFrs1UpdateDimensionLines = 269;
 constexpr std::size_t kFrs1CleanupElevations = 270;
 // The relation of a layer to its elevation drawing.
 constexpr Int32 kRelLayerDrawing = 4001;
+// A layer's plank relation flagged so (flag2) is not the layer's own plank.
+constexpr UInt8 kLayerRelSkipFlag = 2;
 
 // The framing rules' steps carried out by the generation steps.
 class CGenerationRuleHooks : public IFramingRuleHooks {
@@ -297,6 +302,21 @@ bool SaveAllPlanks(CFrameElem& layer) {
   return any;
 }
 
+// The layer's insulation slabs, laid by its rules before its planks were saved, take
+// the saved planks out of their volume (iCutTbl), as the follow-up of a later edit
+// of the planks does: insulation between studs is the bays', not the wall's.
+static void CutPlanksFromInsulation(CFrameElem& layer) {
+  std::vector<API_Guid> planks;
+  for (const auto& [key, relation] : layer.Relations().Relations())
+    if (relation.type == kRelLayerPlank && (relation.flag2 & kLayerRelSkipFlag) == 0) planks.push_back(relation.guid);
+  for (CFrameBoardPanel* board : layer.Boarding().boards) {
+    if (board == nullptr || board->DeleteState() != kDeleteNone || IsNullGuid(board->Guid())) continue;
+    if (board->GetBoardKind() != kBoardKindInsulation || !UpdateCutTable(*board, planks)) continue;
+    const int result = board->SaveElem(true, false);
+    board->saveResult = std::max(board->saveResult, result);
+  }
+}
+
 bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool regenerate,
                        const std::vector<CklgeoPoly>* area) {
   (void)settings;
@@ -323,6 +343,7 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
         plank.handler->Elem().header.floorInd = layer.Elem().header.floorInd;
       }
     SaveChangedPlanks(layer);
+    CutPlanksFromInsulation(layer);
     made = true;
   }
   for (CFrameElemPlanks::CPlank& plank : layer.Planks()->Planks())

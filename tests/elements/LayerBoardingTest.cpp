@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -17,11 +18,13 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
 #include "ElemFixture.hpp"
+#include "Elements/ElemWeight.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlHost/ParamArray.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -383,6 +386,51 @@ TEST_F(LayerBoarding, InsulationPanelsCoverTheCoreAndBelongToIt) {
   // Regenerated: the panel is made anew, never doubled.
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[1]).size(), 1u);
+}
+
+// The panel is laid by the rules before the layer's planks are saved: generation
+// then cuts the studs out of it, so it weighs the bays between them, not the wall.
+// (It weighed its whole gross volume until a later edit of a plank ran the
+// follow-up that fills the cut table.)
+TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmong) {
+  insulate = true;
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                        kl::CParamArrayRef table;
+                        ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
+                        ASSERT_EQ(table.Rows(), Int32(24 * studsAt.size())) << "a body per stud";
+                        double studs = 0;
+                        for (Int32 at = 0; at < table.Rows(); at += 24) {
+                          EXPECT_EQ(table.GetNum(at, 0), 1);
+                          studs += table.GetNum(at + 4, 0) * (table.GetNum(at + 12, 0) - table.GetNum(at + 9, 0)) *
+                                   table.GetNum(at + 16, 0);
+                        }
+                        ASSERT_GT(studs, 0);
+                        CFrameElemWeightSettings settings;  // insulation 30 kg/m3
+                        CFrameElemWeight weight;
+                        core.CalcWeight(settings, weight);
+                        const double gross = 3.0 * 2.7 * 0.145;
+                        char expected[64];
+                        std::snprintf(expected, sizeof expected, "kg, %.3f liters\n", (gross - studs) * 1000);
+                        EXPECT_NE(weight.details.find(expected), std::string::npos)
+                            << "net of " << studs << " m3 of studs: " << weight.details;
+                      }),
+            NoError);
+  // Regenerated: the same cut table, the panel made anew with it.
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                        kl::CParamArrayRef table;
+                        ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
+                        EXPECT_EQ(table.Rows(), Int32(24 * studsAt.size()));
+                      }),
+            NoError);
 }
 
 TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {

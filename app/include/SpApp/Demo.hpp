@@ -126,10 +126,9 @@ constexpr const char* kDemoPlanksCsvFile = "planks.csv";
 // rendering button (Shift held: only saved), named after the project.
 constexpr const char* kDemoDaeFile = "sample.dae";
 std::string DemoPlanFile(int story);  // "plan-story-<n>.svg"
-// Per element of the ground floor its stamp text and weight report ("dwgt"): the
-// text the add-on put on the clipboard, found by its first line.
+// The weight report of the ground floor's walls as the element weight dialog shows
+// it with the gypsum at 900 kg/m3 (the scenario's `save` of the dialog's report).
 constexpr const char* kDemoWeightFile = "weight.txt";
-constexpr const char* kDemoWeightHeader = "weights of the ground floor's elements";
 // The rows of the catalogue's script "quantities_csv" per element, from the
 // selection automation "List element quantities (CSV)" (the scenario's clipboard).
 constexpr const char* kDemoQuantitiesFile = "quantities.csv";

@@ -262,16 +262,35 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/ridge-board.txt"),
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
-  // The elements' weights ("dwgt"): the front wall's stamp text, its door weighed by
-  // its own 40 kg, its windows by area and frame; its quantities (the selection
-  // automation "List element quantities (CSV)"): a row per layer and a total row.
+  // The walls' weights as the weight dialog reports them with the outer walls' gypsum
+  // at 900 kg/m3 (the type says 850): its 273.225 liters weigh 245.903 kg, the
+  // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
+  // between the studs (W1's 5050.500 liters less its 941.733 of framing); the front
+  // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
+  // element quantities (CSV)") follow the stored density: a row per layer and a
+  // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_NE(weights.find("element W1: W1 EW-195 Ground floor (0) 1087 kg / 2397 lb\n"), std::string::npos) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4440.928 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
+                         "Boarding center (5.000, 0.213, 1.420), 245.903 kg, 273.225 liters\n"),
+            std::string::npos)
+      << weights;
+  EXPECT_NE(weights.find("ELEM W5 LAYER Gypsum 12.5 own (boarding_int)\n"
+                         "Boarding center (5.836, 4.167, 1.434), 265.111 kg, 241.010 liters\n"),
+            std::string::npos)
+      << weights;
+  EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
+                         "Framing center (4.948, 0.109, 1.404), 395.528 kg, 941.733 liters\n"
+                         "Boarding center (5.012, 0.110, 1.434), 123.263 kg, 4108.767 liters\n"),
+            std::string::npos)
+      << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
   EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1087.0517,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,21.8580,24.7380,0.0000,245.9025,"), std::string::npos)
+      << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1072.4610,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
 
@@ -388,7 +407,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
   EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
-  for (const char* text : {">W1 EW-195 Ground floor 1087 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
+  for (const char* text : {">W1 EW-195 Ground floor 1059 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
                            ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // The walls' elements as the saved project holds them.
