@@ -350,16 +350,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(joints, 12) << "the post, the header, the two lapped planks and the wall panel's eight";
   EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
-  EXPECT_EQ(studs, 4) << "the stud and four copies, the second attached to W5 (an element's plank now)";
+  EXPECT_EQ(studs, 5) << "the stud and four copies (the second attached to W5 is no generated plank)";
   EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
   for (const SpHost::Element* w : walls) {
     const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19 + 1)
+  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of W2's stud, the stud attached to W5";
+         "user's copy of W2's stud";
   // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
   // fills the cores of W1 to W4 with an insulation panel each.
   const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
