@@ -148,19 +148,22 @@ const Model3DCache& Current(HostImpl& h) {
   c.entries.resize(store.Size());
   c.numbers.Resize(store.Size());
 
-  // What to build again: elements that changed, and the walls of windows and doors
-  // that changed (the wall they are in now and the one they were cut into).
+  // What to build again: elements that changed, the walls of windows and doors that
+  // changed (the wall they are in now and the one they were cut into), and the
+  // windows and doors of walls that changed.
   const ElementList elements = store.All();
   std::vector<size_t> stale;
-  auto markWall = [&](const GS::Guid& wall) {
+  auto mark = [&](const GS::Guid& wall) {
     size_t p = 0;
     if (!wall.IsNull() && store.PositionOf(wall, p)) stale.push_back(p);
   };
   for (size_t p : changed) {
     if (p >= elements.size() || c.entries[p].revision == store.SlotRevision(p)) continue;
     stale.push_back(p);
-    markWall(c.entries[p].openingOwner);
-    if (IsOpening(elements[p])) markWall(GS::Guid(elements[p].rec.opening.owner));
+    mark(c.entries[p].openingOwner);
+    if (IsOpening(elements[p])) mark(GS::Guid(elements[p].rec.opening.owner));
+    if (elements[p].Type() == HostElemType::Wall)
+      for (const API_Guid& g : store.OpeningsOf(elements[p].rec.header.guid)) mark(GS::Guid(g));
   }
   std::sort(stale.begin(), stale.end());
   stale.erase(std::unique(stale.begin(), stale.end()), stale.end());

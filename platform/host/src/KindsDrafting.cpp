@@ -58,7 +58,10 @@ void ArcHotspots(const Element& e, HotspotList& out) { out.Add(e.rec.arc.origC, 
 
 // --- texts and labels ------------------------------------------------------------------
 
+// The text tool's letters: 2.5 mm high on paper.
 void TextDefaults(const Model&, double, Element& out) {
+  out.rec.text.size = 2.5;
+  out.rec.text.paperSized = 1;
   out.rec.text.widthFactor = 1.0;
   out.rec.text.spacingFactor = 1.0;
 }

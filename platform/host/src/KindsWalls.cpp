@@ -320,6 +320,31 @@ void OpeningLook(PlanBuilder& b) {
   b.Arc(hinge, width, 0.0, 1.0, a0, a1, false, false);
 }
 
+// A door's body: its leaf shut in the gap, kDoorLeaf thick across the middle of the
+// wall, from its sill up its height; x along the wall from the gap's start, y to the
+// wall's left, z up. Doors in curved or slanted walls have none.
+constexpr double kDoorLeaf = 0.04;
+
+void DoorBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
+                std::vector<API_Guid>&) {
+  const HostOpeningPart& o = e.rec.opening;
+  const Element* wall = m.Find(o.owner);
+  if (wall == nullptr || wall->Type() != HostElemType::Wall) return;
+  const HostWallPart& w = wall->rec.wall;
+  const WallFootprint f = FootprintOf(w);
+  if (f.length < kTiny3D || w.angle != 0.0 || std::fabs(HostWallSlant(w) - GS::Pi / 2) > kTiny3D) return;
+  const auto [s0, s1] = GapOf(o, f.length);
+  const double lower = std::max(0.0, o.lower), upper = std::min(w.height, o.lower + o.height);
+  if (s1 - s0 <= kTiny3D || upper - lower <= kTiny3D) return;
+  const double middle = f.Across((s0 + s1) / 2, 0.5);
+  MeshBuilder mesh;
+  if (!AddBox(mesh, 0, s1 - s0, middle - kDoorLeaf / 2, middle + kDoorLeaf / 2, lower, upper)) return;
+  Body3D b = Finish(mesh, e);
+  const API_Coord at = f.At(s0, 0.0);
+  SetFrame(b.tranmat, std::atan2(f.u.y, f.u.x), {at.x, at.y, StoryLevel(m, *wall) + w.bottomOffset});
+  out.push_back(std::move(b));
+}
+
 // The opening's gap through its wall's footprint, from its sill up its height.
 bool OpeningBox(const Model& m, const Element& e, double z, BoxAccumulator& acc) {
   const HostOpeningPart& o = e.rec.opening;
@@ -380,6 +405,7 @@ void AddWallKinds(KindTable& t) {
     k.model.rgba[1] = type == HostElemType::Door ? 0.45 : 0.75;
     k.model.rgba[2] = type == HostElemType::Door ? 0.3 : 0.9;
   }
+  t.Add(HostElemType::Door).bodies = DoorBodies;
 }
 
 }  // namespace SpHost

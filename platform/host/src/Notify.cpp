@@ -45,6 +45,8 @@ Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedC
   for (const auto& [p, b] : touched) {
     if (p >= now.size()) continue;
     const Element& e = now[p];
+    // A section window's elements come and go with its section: no edit of anyone's.
+    if (e.Type() == HostElemType::SectElem) continue;
     const bool wasLive = b != nullptr && !b->deleted;
     PendingEvent ev;
     ev.head = e.rec.header;
@@ -63,7 +65,7 @@ Batch HostImpl::Changes(const Model::Step& before, Int32 newCode, Int32 changedC
   }
   // Elements that undo or redo took out of the model altogether.
   for (const auto& [p, b] : was.slots)
-    if (p >= now.size() && !b->deleted) {
+    if (p >= now.size() && !b->deleted && b->Type() != HostElemType::SectElem) {
       PendingEvent ev;
       ev.code = deletedCode;
       ev.head = b->rec.header;

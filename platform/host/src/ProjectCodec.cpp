@@ -516,7 +516,8 @@ void FinishModel(Model& m, std::vector<Element> elements, const PartPlaces& plac
   for (size_t i = 0; i < m.Elements().size(); ++i) {
     const Element& e = m.Elements()[i];
     API_Guid key{};
-    if (!IsNullGuid(e.database) && (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key)))
+    // A deleted element's window may have gone with it (a deleted section's).
+    if (!e.deleted && !IsNullGuid(e.database) && (!m.ElementDatabaseOf(&e.database, key) || IsNullGuid(key)))
       fail(places.elements, "element", i + 1, "is in a view database the file does not list");
   }
   auto live = [&](const API_Guid& g) {

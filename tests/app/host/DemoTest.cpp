@@ -222,8 +222,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 430 timber planks placed, 237 of them in the house (planks.csv lists these) and "
-                     "193 projection copies"),
+  // The stud attached to W5 on page 4 gets its copy in W5's elevation.
+  EXPECT_NE(log.find("demo commands: 431 timber planks placed, 237 of them in the house (planks.csv lists these) and "
+                     "194 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -369,7 +370,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   }
   EXPECT_EQ(joints, 12) << "the post, the header, the two lapped planks and the wall panel's eight";
   EXPECT_EQ(porch, 6) << "the two posts, the beam and the three joists";
-  EXPECT_EQ(studs, 5) << "the stud and four copies";
+  EXPECT_EQ(studs, 5) << "the stud and four copies (the second attached to W5 is no generated plank)";
   EXPECT_EQ(materials, (std::map<std::string, int>{{"C24-45x145", 9}, {"C24-45x95", 2}}));
   for (const SpHost::Element* w : walls) {
     const bool front = w->rec.wall.begC.x == 0 && w->rec.wall.begC.y == 0 && w->rec.wall.endC.x == 10;
@@ -406,10 +407,28 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 1u) << elevation;
   for (const char* text : {">W1 EW-195 Ground floor 1059 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
                            ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
+  // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
+  // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
+  // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
+  EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 4.7725 L 6 4.7725 L 6 2.6725 L 5 2.6725 Z\""), std::string::npos) << elevation;
+  const std::size_t dimension = elevation.find("<g class=\"dimension\"");
+  ASSERT_NE(dimension, std::string::npos) << elevation;
+  const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
+  EXPECT_EQ(apptest::Count(dimLine, ">4.500<"), 2u) << dimLine;
+  EXPECT_EQ(apptest::Count(dimLine, ">1.000<"), 1u) << dimLine;
+  // ... and a section through the wall at the stud 0.8 along it, its cut placed right
+  // of the elevation, foot level with the wall's (the wall 0.3 thick, its layers
+  // and plates inside), the marker "A" at the stud.
+  EXPECT_NE(elevation.find("d=\"M 10.9 4.7725 L 10.9 1.9725 L 10.6 1.9725 L 10.6 4.7725 Z\""), std::string::npos)
+      << elevation;
+  EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
+  EXPECT_NE(elevation.find("transform=\"translate(1.3 4.7575) scale(0.01)\">A</text>"), std::string::npos)
+      << elevation;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
   for (const char* line : {"element W1: type EW-195, 3 layers", "element W2: type EW-195, 3 layers",
@@ -530,6 +549,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "iElemTypeId Gypsum 12.5 own, layer type boarding_int"})
     EXPECT_NE(inner.find(line), std::string::npos) << line << "\n" << inner;
   EXPECT_EQ(apptest::Count(inner, "thickness 0.1450"), 1u) << inner;
+  EXPECT_NE(inner.find("    planks: 20\n      , ID \"P-009\", C24-45x95, 0.0450 x 0.0950, length 2.8000\n"),
+            std::string::npos)
+      << "the stud attached on page 4 is a plank of W5's core\n"
+      << inner;
+
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
   // The demo user's file was moved to its present name at the add-on's start.
   const std::string user = options.outDir + "/root/userdata/";

@@ -318,6 +318,11 @@ TEST_F(ElementApiTest, ChangedToolDefaultsAreAnsweredUntilChangedAgainAndAreNoUn
   line.header.typeID = HostElemType::Line;
   ASSERT_EQ(HostElementGetDefaults(&line, nullptr), NoError);
   EXPECT_EQ(line.header.layer, 1) << "other tools keep theirs";
+  HostElementRecord text{};
+  text.header.typeID = HostElemType::Text;
+  ASSERT_EQ(HostElementGetDefaults(&text, nullptr), NoError);
+  EXPECT_EQ(text.text.size, 2.5) << "a text made from the tool's defaults shows";
+  EXPECT_EQ(text.text.paperSized, 1);
 
   // Not an undo step: an undo takes back the line made after, not the defaults.
   Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));

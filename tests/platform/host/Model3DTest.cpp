@@ -263,6 +263,28 @@ TEST_F(Model3DTest, OpeningsAreHolesWithRevealsThroughTheWall) {
   }
 }
 
+// A door shows its leaf shut in the gap, across the wall's middle; it follows its
+// wall when the wall moves. A window has no body of its own.
+TEST_F(Model3DTest, ADoorsLeafStandsShutInItsGapAndFollowsItsWall) {
+  const Int32 door = Part(HostLibType::Door), window = Part(HostLibType::Window);
+  const API_Guid wall = Test().Create(SpHost::MakeWall({1, 0}, {1, 5}, 0.3, 2.7));
+  const API_Guid d = Test().Create(SpHost::MakeOpening(HostElemType::Door, wall, door, 2, 0.9, 2.1, 0));
+  const API_Guid w = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, window, 4, 1, 1.2, 0.9));
+  // The wall runs north, its body to the west (x 0.7 .. 1): the leaf at x 0.85 ± 0.02.
+  const ReadBody leaf = Solid(d, "door");
+  EXPECT_NEAR(Volume(leaf), 0.9 * 2.1 * 0.04, 1e-9);
+  ExpectBox(Bounds(leaf), {0.83, 1.55, 0, 0.87, 2.45, 2.1}, "door");
+  EXPECT_TRUE(Bodies(w).empty()) << "a window has no body";
+
+  HostElementRecord rec = Host().Db().Find(wall)->rec;
+  rec.wall.begC.x = rec.wall.endC.x = 3;
+  HostElementMask mask{};
+  mask.bytes[offsetof(HostWallPart, begC)] = 255;
+  mask.bytes[offsetof(HostWallPart, endC)] = 255;
+  ASSERT_EQ(HostElementChange(&rec, &mask, nullptr, 0, false), NoError);
+  ExpectBox(Bounds(Solid(d, "door after the move")), {2.83, 1.55, 0, 2.87, 2.45, 2.1}, "door after the move");
+}
+
 TEST_F(Model3DTest, OpeningsGrowByTheirOversizesNeverBelowTheWall) {
   using SpHost::NumberParam;
   auto set = [](const char* l, const char* r, const char* u, const char* d, double side, double up, double down) {

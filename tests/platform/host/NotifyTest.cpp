@@ -71,6 +71,25 @@ GSErrCode MoveWall(const API_Guid& g, double x) {
   return HostElementChange(&rec, &mask, nullptr, 0, false);
 }
 
+// A section's window elements come and go with the section: an add-on hears of the
+// section only, never of them (it could not read them from the floor plan).
+TEST_F(NotifyTest, ASectionsWindowElementsAreToldToNobody) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {0, 5}, 0.3, 2.7));
+  gSeen.clear();
+  const API_Guid section = Test().Create(SpHost::MakeSection({-1, 1}, {4, 1}, true));
+  EXPECT_EQ(Codes(), (std::vector<Int32>{HostEvent::BatchBegin, HostEvent::New, HostEvent::BatchEnd}));
+  EXPECT_EQ(gSeen[1].guid, section);
+  gSeen.clear();
+  ASSERT_EQ(ACAPI_CallUndoableCommand("Move", [&] { return MoveWall(wall, 0.5); }), NoError);  // cut afresh
+  for (const Seen& seen : gSeen) EXPECT_TRUE(seen.code <= 0 || seen.guid == wall || seen.guid == section);
+  gSeen.clear();
+  ASSERT_EQ(Host().Run("Delete", [&](SpHost::Model& m) {
+    m.MarkDeleted(section);
+    return NoError;
+  }), NoError);
+  EXPECT_EQ(Codes(), (std::vector<Int32>{HostEvent::BatchBegin, HostEvent::Deleted, HostEvent::BatchEnd}));
+}
+
 TEST_F(NotifyTest, ChangeDeliversOneBatchWithTheEarlierStateReadable) {
   API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
   ASSERT_EQ(Codes(), (std::vector<Int32>{HostEvent::BatchBegin, HostEvent::New, HostEvent::BatchEnd}));

@@ -208,6 +208,16 @@ TEST_F(SectionTest, KeptByTheProjectFile) {
   EXPECT_NE(Database(section), nullptr);
   EXPECT_EQ(Shown(section).size(), 1u);
   EXPECT_EQ(Window(HostDatabaseType::Section, section), NoError);
+
+  // Deleted, the section's window goes with it; the project still reads back.
+  ASSERT_EQ(Host().Run("Delete", [&](SpHost::Model& m) {
+    m.MarkDeleted(section);
+    return NoError;
+  }), NoError);
+  ASSERT_EQ(Host().SaveProject(path), NoError);
+  ASSERT_EQ(Host().LoadProject(path, &error), NoError) << error;
+  EXPECT_EQ(Database(section), nullptr);
+  EXPECT_TRUE(Shown(section).empty());
 }
 
 }  // namespace
