@@ -33,16 +33,7 @@ API_Guid MakePlank(SpTest::TestHost& test, Int32 part, API_Coord pos, double ang
 
 // The plank's copy in a free view looking along d, its x `right`.
 API_Guid MakeCopy(const API_Guid& master, const FrameVec& d, const FrameVec& right) {
-  const FrameVec up{0, 0, 1};
-  CFrameCamVectors camera{d, right, up};
-  for (const CFrameCamVectors& c : {CFrameCamVectors{d, right, up}, CFrameCamVectors{right, up, d}}) {
-    double turn = 0, tilt = 0, roll = 0;
-    CalcProjCamAngles(c, turn, tilt, roll);
-    FrameVec vx, vy, vd;
-    const double deg = 180 / 3.141592653589793;
-    FreeViewAxes(turn * deg, roll * deg, tilt * deg, vx, vy, vd);
-    if (vx.Dot(right) > 0.999 && vd.Dot(d) > 0.999) camera = c;
-  }
+  const CFrameCamVectors camera = FreeViewCamera(right, FrameVec{0, 0, 1}, d);
   API_Guid made{};
   elembench::Run([&] {
     ProjViewRecord view;

@@ -25,14 +25,6 @@ std::string Fixed(double v, int precision) {
   return std::string(buf, r.ptr);
 }
 
-// The text cut to at most `max` bytes, never inside a UTF-8 character.
-std::string CutUtf8(const std::string& text, std::size_t max) {
-  if (text.size() <= max) return text;
-  std::size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 std::string Escaped(const std::string& text) {
   std::string out;
   FilterTextToString(text.c_str(), out, &XmlEscape);

@@ -115,14 +115,6 @@ bool IsWellFormedUtf8(const std::string& text) {
   return true;
 }
 
-// The longest prefix of at most max bytes that does not end inside a UTF-8 sequence.
-std::size_t Utf8Prefix(const std::string& text, std::size_t max) {
-  if (text.size() <= max) return text.size();
-  std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
-  return end;
-}
-
 // An id folded for comparisons without case.
 std::string FoldedId(const std::string& utf8) { return GS::UniString(utf8).ToLowerCase().ToUtf8(); }
 
@@ -258,7 +250,7 @@ std::string NailingIdUtf8(const SSettings& settings) {
 
 void SetNailingId(SSettings& settings, const std::string& utf8) {
   std::memset(settings.id, 0, sizeof settings.id);
-  std::memcpy(settings.id, utf8.data(), Utf8Prefix(utf8, sizeof settings.id - 1));
+  std::memcpy(settings.id, utf8.data(), Utf8CutLength(utf8, sizeof settings.id - 1));
 }
 
 bool SameNailingId(const std::string& a, const std::string& b) { return a == b || FoldedId(a) == FoldedId(b); }
@@ -415,13 +407,13 @@ CFrameNailingPresets::Preset CFrameNailingPresets::AddNew(const SSettings& sourc
   const std::string suffix = Settings().Texts().Get(copy ? kStrCopy : kStrUntitled);
   // The prefix gives way to the suffix, never below nothing, and ends on a character.
   const std::size_t keep = suffix.size() < kNewIdRoom ? kNewIdRoom - suffix.size() : 0;
-  const std::string prefix = whole.substr(0, Utf8Prefix(whole, keep));
+  const std::string prefix = whole.substr(0, Utf8CutLength(whole, keep));
   std::unordered_map<std::string, bool> taken;
   taken.reserve(presets.size());
   for (const Preset& p : presets) taken.emplace(FoldedId(NailingIdUtf8(*p)), true);
   for (int n = 1; n <= kMaxNewNumber; ++n) {
     std::string id = prefix + suffix + std::to_string(n);
-    id.resize(Utf8Prefix(id, kIdSize - 1));
+    id.resize(Utf8CutLength(id, kIdSize - 1));
     if (taken.count(FoldedId(id)) != 0) continue;
     SetNailingId(*preset, id);
     presets.push_back(preset);

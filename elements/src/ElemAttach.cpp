@@ -27,7 +27,6 @@ namespace {
 // An existing copy lies where the new one goes when its x and y differences sum
 // to less than this.
 constexpr double kReuseDistance = 0.0005;
-constexpr double kRadPerDegree = 0.017453292519943295;
 
 bool IsBoard(const CFrameElemBase& handler) { return (handler.kindMask & kElemKindBoard) != 0; }
 
@@ -77,20 +76,6 @@ void CollectProjRecords(CFrameElem& layer, std::vector<ProjRecord>& records) {
       if (!known) records.push_back(ProjRecord{drawn->flag1, copy, record.handler});
     }
   }
-}
-
-// The camera of a free view with these axes (of the two ways of handing it its
-// vectors, the one whose view axes come out as given).
-CFrameCamVectors CameraOf(const FrameVec& x, const FrameVec& y, const FrameVec& d) {
-  const CFrameCamVectors cameras[2] = {{d, x, y}, {x, y, d}};
-  for (const CFrameCamVectors& c : cameras) {
-    double turn = 0, tilt = 0, roll = 0;
-    CalcProjCamAngles(c, turn, tilt, roll);
-    FrameVec vx, vy, vd;
-    FreeViewAxes(turn / kRadPerDegree, roll / kRadPerDegree, tilt / kRadPerDegree, vx, vy, vd);
-    if (vx.Dot(x) > 0.999 && vy.Dot(y) > 0.999) return c;
-  }
-  return cameras[0];
 }
 
 // The frame relation (3001..3014) that relates an item of a drawing to the frame of
@@ -364,7 +349,7 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
       IFramePlankHandler* fresh = duplicate != nullptr ? duplicate->ToPlank() : nullptr;
       ProjViewRecord view;
       view.kind = kProjFree;
-      view.camera = CameraOf(x, y, d);
+      view.camera = FreeViewCamera(x, y, d);
       view.scale = scale;
       if (fresh == nullptr || !fresh->ProjInit(view, plank, like->Elem().header.floorInd)) {
         Settings().LogF(&plank.Guid(),

@@ -9,6 +9,7 @@
 #include "GSRoot/RealMath.hpp"
 #include "SpText/CharCodes.hpp"
 #include "SpText/MemStream.hpp"
+#include "SpText/XmlEscapes.hpp"
 
 namespace {
 
@@ -57,11 +58,8 @@ bool CopyToField(char* field, std::size_t size, const char* text) {
   if (size == 0) return false;
   std::size_t n = std::strlen(text);
   const bool fits = n < size;
-  if (!fits) {
-    n = size - 1;
-    // Back over continuation bytes to the start of the character cut in two.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
+  // A character cut in two is left out whole.
+  if (!fits) n = Utf8CutLength(std::string_view(text, n), size - 1);
   std::memcpy(field, text, n);
   std::memset(field + n, 0, size - n);
   return fits;

@@ -24,6 +24,7 @@
 #include "KlLua/LuaHandler.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/Relations.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "lua.hpp"
 
 namespace {
@@ -36,21 +37,11 @@ constexpr const char* kRenumScriptFunction = "GetPlankRenumData";
 // comparing them is a strict weak order, as comparing with a tolerance is not.
 Int64 OnGrid(double value) { return std::llround(value / kRenumPlankPosTolerance); }
 
-// The text cut to at most max bytes, never inside a UTF-8 character.
-std::string CutOnCharacter(const char* text, std::size_t max) {
-  std::string out = text != nullptr ? text : "";
-  if (out.size() <= max) return out;
-  std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-  out.resize(end);
-  return out;
-}
-
 // A field of the table on the stack top read as text; empty when it is none.
 std::string TableText(lua_State* L, const char* field) {
   lua_getfield(L, -1, field);
   std::string text;
-  if (lua_isstring(L, -1)) text = CutOnCharacter(lua_tostring(L, -1), kRenumScriptTextMax);
+  if (lua_isstring(L, -1)) text = CutUtf8(lua_tostring(L, -1), kRenumScriptTextMax);
   lua_pop(L, 1);
   return text;
 }

@@ -38,6 +38,7 @@
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpSystem/ModifierKeys.hpp"
+#include "SpText/XmlEscapes.hpp"
 
 namespace {
 
@@ -263,12 +264,8 @@ void CFrameElemBoardTool::MirrorSelectedPanel() {
     if (dx > kProfiledDx) {
       std::string id;
       plank.GetTextProp(kTextPropMaterialId, id);
-      if (id.size() > kPanelingIdMax) {
-        // Cut on a character boundary.
-        std::size_t n = kPanelingIdMax;
-        while (n > 0 && (static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) --n;
-        id.resize(n);
-      }
+      // Cut on a character boundary.
+      if (id.size() > kPanelingIdMax) id = CutUtf8(id, kPanelingIdMax);
       FillPanelingList(id);
       stacking_.Enable();
       stacking_.SetValue(dx);

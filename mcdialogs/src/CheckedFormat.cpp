@@ -1,20 +1,7 @@
-// UTF-8 cutting and comma-separated resource texts.
+// Comma-separated resource texts.
 #include "McDialogs/CheckedFormat.hpp"
 
 namespace mcdlg {
-
-std::string CutUtf8(const std::string& text, std::size_t bytes) {
-  std::size_t end = text.size() <= bytes ? text.size() : bytes;
-  // The start of the last character before the cut, and whether it ends there.
-  std::size_t start = end;
-  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
-  if (start > 0) {
-    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (end - (start - 1) < length) end = start - 1;
-  }
-  return text.substr(0, end);
-}
 
 std::vector<std::string> CommaTokens(const std::string& text) {
   std::vector<std::string> parts;

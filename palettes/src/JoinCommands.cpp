@@ -21,6 +21,7 @@
 #include "Operations/PlankJoin.hpp"
 #include "Palettes/PaletteFramework.hpp"
 #include "SpText/TextFormat.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "ToolCommand.hpp"
 
 namespace {
@@ -69,8 +70,7 @@ double GetDouble(const unsigned char* at) {
 void PutText(unsigned char* at, std::size_t width, const std::string& text) {
   std::size_t n = std::min(text.size(), width - 1);
   // A UTF-8 character that would not fit whole is left out.
-  if (n < text.size())
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  if (n < text.size()) n = Utf8CutLength(text, n);
   std::memcpy(at, text.data(), n);
   std::memset(at + n, 0, width - n);
 }

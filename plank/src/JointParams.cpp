@@ -12,6 +12,7 @@
 #include "HostAPI/Records.hpp"
 #include "Plank/XmlNumbers.hpp"
 #include "SpText/Tokens.hpp"
+#include "SpText/XmlEscapes.hpp"
 #include "SpXml/XMLItem.hpp"
 
 namespace {
@@ -95,10 +96,7 @@ void CFrameJointParams::ReadXml(CFrameJointParams& p, const XMLItem& node, const
   std::memset(p.shoeid, 0, sizeof p.shoeid);
   if (const char* shoe = node.GetAttr("shoeid"); shoe != nullptr) {
     std::size_t n = strnlen(shoe, sizeof p.shoeid);
-    if (n > sizeof p.shoeid - 1) {
-      n = sizeof p.shoeid - 1;
-      while (n > 0 && (static_cast<unsigned char>(shoe[n]) & 0xC0) == 0x80) --n;
-    }
+    if (n > sizeof p.shoeid - 1) n = Utf8CutLength(std::string_view(shoe, n), sizeof p.shoeid - 1);
     std::memcpy(p.shoeid, shoe, n);
   }
   p.shoedrilly1 = AttrDoubleC(node, "shoedrilly1", 0);

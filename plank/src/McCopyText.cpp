@@ -20,15 +20,6 @@ constexpr const char* kClipElement = "mc";
 // Seventeen significant digits make every double read back exactly.
 constexpr int kClipDigits = 17;
 
-// The UTF-8 text cut to at most max bytes, never inside a character.
-std::string CutUtf8(std::string text, std::size_t max) {
-  if (text.size() <= max) return text;
-  std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The options text as element content: the five entities escaped, and blanks at

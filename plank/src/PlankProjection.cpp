@@ -137,6 +137,18 @@ void FreeViewAxes(double turn, double roll, double tilt, FrameVec& x, FrameVec& 
   y = x.Cross(d);
 }
 
+CFrameCamVectors FreeViewCamera(const FrameVec& x, const FrameVec& y, const FrameVec& d) {
+  const CFrameCamVectors cameras[2] = {{d, x, y}, {x, y, d}};
+  for (const CFrameCamVectors& c : cameras) {
+    double turn = 0, tilt = 0, roll = 0;
+    CalcProjCamAngles(c, turn, tilt, roll);
+    FrameVec vx, vy, vd;
+    FreeViewAxes(turn / kDegree, roll / kDegree, tilt / kDegree, vx, vy, vd);
+    if (vx.Dot(x) > 0.999 && vy.Dot(y) > 0.999) return c;
+  }
+  return cameras[0];
+}
+
 double CFramePlankHandlerPlank::ProjTblValue(int column) {
   kl::CParamHandler& p = GetParams();
   kl::CParamArrayRef table;

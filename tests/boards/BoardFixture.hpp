@@ -3,6 +3,7 @@
 // iShowID2D), the board kind installed, and boards placed as commands make them.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <tuple>
@@ -29,12 +30,42 @@ inline CklgeoPoly Poly(const std::vector<Pt>& pts) {
   return p;
 }
 
+// The library parts (the board's among them) loaded into the test host and the
+// board kind installed, as the add-on's start does.
+inline void LoadBoardParts(SpTest::TestHost& test, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) test.LoadLibrary(part);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  InstallBoards();
+}
+
+// A new board on the story with the outline, made as one of the add-on's commands
+// makes it: standing along x from the origin (tilt pi/2) or lying (tilt 0); `set`
+// changes its parameters before the save.
+inline API_Guid NewBoard(const CklgeoPoly& outline, double tilt = 1.5707963267948966,
+                         const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
+  API_Guid made{};
+  CFrameOpEnv env(false);
+  EXPECT_EQ(RunEnvCommand(env, false,
+                          [&] {
+                            CFrameBoardPanel board;
+                            board.InitForLayer(0, 1, 0.012, false);
+                            board.GetParams().SetNum("iTiltAngle", tilt);
+                            board.UpdatePlane(false);
+                            board.SetOutline(outline);
+                            if (set) set(board);
+                            ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
+                            made = board.Guid();
+                          },
+                          true),
+            NoError)
+      << coretest::CoreFixture::LogText();
+  return made;
+}
+
 struct BoardFixture : coretest::TimberFixture {
   void SetUp() override {
     TimberFixture::SetUp();
-    Test().LoadLibrary(lean ? SP_BOARDS_TEST_DATA "/BoardPanelLean.xml" : SP_BOARDS_LIBRARY_PART);
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    LoadBoardParts(Test(), {lean ? SP_BOARDS_TEST_DATA "/BoardPanelLean.xml" : SP_BOARDS_LIBRARY_PART});
   }
 
   // Runs the work as one of the add-on's commands; its answer.
@@ -47,24 +78,9 @@ struct BoardFixture : coretest::TimberFixture {
     EXPECT_NE(plank, nullptr);
     return dynamic_cast<CFrameBoardPanel&>(*plank);
   }
-  // A new board on the story with the outline, standing along x from the origin
-  // (tilt pi/2) or lying (tilt 0); `set` changes its parameters before the save.
-  API_Guid MakeBoard(const CklgeoPoly& outline, double tilt = 1.5707963267948966,
-                     const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
-    API_Guid made{};
-    EXPECT_EQ(Command([&] {
-                CFrameBoardPanel board;
-                board.InitForLayer(0, 1, 0.012, false);
-                board.GetParams().SetNum("iTiltAngle", tilt);
-                board.UpdatePlane(false);
-                board.SetOutline(outline);
-                if (set) set(board);
-                ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
-                made = board.Guid();
-              }),
-              NoError)
-        << LogText();
-    return made;
+  static API_Guid MakeBoard(const CklgeoPoly& outline, double tilt = 1.5707963267948966,
+                            const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
+    return NewBoard(outline, tilt, set);
   }
   // Writes iPolygon rows straight into the stored board (as a user's edit would).
   void WritePolygon(const API_Guid& guid, const CklgeoPoly& outline) {

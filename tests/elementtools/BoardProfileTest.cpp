@@ -14,6 +14,7 @@
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
 #include "Boards/PanelingCommands.hpp"
+#include "BoardFixture.hpp"
 #include "ElemPageFixture.hpp"
 #include "ElementTools/BoardProfileCommand.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
@@ -58,9 +59,7 @@ CklgeoPoly Rect(double x1, double y1, double x2, double y2) {
 struct ProfilePage : ElemPageFixture {
   void SetUp() override {
     ElemPageFixture::SetUp();
-    Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    boardtest::LoadBoardParts(Test(), {SP_BOARDS_LIBRARY_PART});
     // The fixture's catalogue with two panelings, the first without a name.
     std::string catalogue = elemtest::kCatalogue;
     catalogue.insert(catalogue.find("<elemtypes>"), std::string("<panelings>") + kOnePanel + kTwoPanels + "</panelings>");
@@ -95,23 +94,12 @@ struct ProfilePage : ElemPageFixture {
     return Page().ResultText();
   }
   // A board standing along x; with a paneling it is profiled by it.
-  API_Guid MakeBoard(const CklgeoPoly& outline, const char* paneling = nullptr,
-                     const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
-    API_Guid made{};
-    EXPECT_EQ(Command([&] {
-                CFrameBoardPanel board;
-                board.InitForLayer(0, 1, 0.012, false);
-                board.GetParams().SetNum("iTiltAngle", kStanding);
-                board.UpdatePlane(false);
-                board.SetOutline(outline);
-                if (paneling != nullptr) board.SetFromXml(XMLItem::Parse(paneling));
-                if (set) set(board);
-                ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
-                made = board.Guid();
-              }),
-              NoError)
-        << LogText();
-    return made;
+  static API_Guid MakeBoard(const CklgeoPoly& outline, const char* paneling = nullptr,
+                            const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
+    return boardtest::NewBoard(outline, kStanding, [&](CFrameBoardPanel& board) {
+      if (paneling != nullptr) board.SetFromXml(XMLItem::Parse(paneling));
+      if (set) set(board);
+    });
   }
   // The board's paneling as the board gives it, or empty.
   static XMLItem PanelingOf(const API_Guid& guid) {

@@ -12,6 +12,7 @@
 #include "Boards/Install.hpp"
 #include "Boards/SawCut.hpp"
 #include "Boards/SawCutCollector.hpp"
+#include "BoardFixture.hpp"
 #include "ElemPageFixture.hpp"
 #include "ElementTools/ElemBoardTool.hpp"
 #include "ElementTools/Install.hpp"
@@ -35,10 +36,7 @@ CklgeoPoly Rect(double x1, double y1, double x2, double y2) {
 struct BoardsPage : ElemPageFixture {
   void SetUp() override {
     ElemPageFixture::SetUp();
-    Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
-    Test().LoadLibrary(SP_SAWCUT_LIBRARY_PART);
-    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-    InstallBoards();
+    boardtest::LoadBoardParts(Test(), {SP_BOARDS_LIBRARY_PART, SP_SAWCUT_LIBRARY_PART});
   }
   void TearDown() override {
     if (palette != nullptr) palette->SendCloseRequest();
@@ -50,22 +48,9 @@ struct BoardsPage : ElemPageFixture {
   }
   void Click(short id) { DG::User::Click(Page(), id); }
   // A board standing along x (tilt pi/2) or lying (0); `set` changes it before the save.
-  API_Guid MakeBoard(const CklgeoPoly& outline, double tilt = 1.5707963267948966,
-                     const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
-    API_Guid made{};
-    EXPECT_EQ(Command([&] {
-                CFrameBoardPanel board;
-                board.InitForLayer(0, 1, 0.012, false);
-                board.GetParams().SetNum("iTiltAngle", tilt);
-                board.UpdatePlane(false);
-                board.SetOutline(outline);
-                if (set) set(board);
-                ASSERT_EQ(board.SaveElem(true, false), kSaveCreated);
-                made = board.Guid();
-              }),
-              NoError)
-        << LogText();
-    return made;
+  static API_Guid MakeBoard(const CklgeoPoly& outline, double tilt = 1.5707963267948966,
+                            const std::function<void(CFrameBoardPanel&)>& set = nullptr) {
+    return boardtest::NewBoard(outline, tilt, set);
   }
   static bool Exists(const API_Guid& guid) {
     HostElementRecord rec{};

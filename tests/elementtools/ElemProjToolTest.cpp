@@ -74,18 +74,7 @@ struct ProjPage : ElemPageFixture {
   API_Guid DrawnCopy(const API_Guid& plank, const API_Guid& layerGuid, double x, double y, bool back = false) {
     const FrameVec d = back ? FrameVec{0, 1, 0} : FrameVec{0, -1, 0};
     const FrameVec right = back ? FrameVec{1, 0, 0} : FrameVec{-1, 0, 0};
-    const FrameVec up{0, 0, 1};
-    // Of the two ways of handing the camera its vectors, the one whose view comes out
-    // as wanted.
-    CFrameCamVectors camera{d, right, up};
-    for (const CFrameCamVectors& c : {CFrameCamVectors{d, right, up}, CFrameCamVectors{right, up, d}}) {
-      double turn = 0, tilt = 0, roll = 0;
-      CalcProjCamAngles(c, turn, tilt, roll);
-      FrameVec vx, vy, vd;
-      const double deg = 180 / 3.141592653589793;
-      FreeViewAxes(turn * deg, roll * deg, tilt * deg, vx, vy, vd);
-      if (vx.Dot(right) > 0.999 && vd.Dot(d) > 0.999) camera = c;
-    }
+    const CFrameCamVectors camera = FreeViewCamera(right, FrameVec{0, 0, 1}, d);
     API_Guid made{};
     EXPECT_EQ(Command([&] {
                 ProjViewRecord view;

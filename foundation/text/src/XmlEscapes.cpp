@@ -83,6 +83,21 @@ std::string CutXmlEscaped(std::string_view utf8, std::size_t max) {
   return XmlEscaped(utf8);
 }
 
+std::size_t Utf8CutLength(std::string_view utf8, std::size_t max) {
+  std::size_t end = utf8.size() <= max ? utf8.size() : max;
+  // The start of the last character before the cut, and whether it ends there.
+  std::size_t start = end;
+  while (start > 0 && (static_cast<unsigned char>(utf8[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[start - 1]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (end - (start - 1) < length) end = start - 1;
+  }
+  return end;
+}
+
+std::string CutUtf8(std::string_view utf8, std::size_t max) { return std::string(utf8.substr(0, Utf8CutLength(utf8, max))); }
+
 std::size_t XmlUnescape(const char* text, char* buffer, std::size_t size) {
   Sink sink(buffer, size);
   for (const char* p = text != nullptr ? text : ""; *p != '\0';) {

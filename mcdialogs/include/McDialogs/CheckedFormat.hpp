@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SpText/CheckedFormat.hpp"
+#include "SpText/XmlEscapes.hpp"
 
 namespace mcdlg {
 
@@ -15,8 +16,9 @@ namespace mcdlg {
 using ::FormatChecked;
 using ::FormatHasConversions;
 
-// The text cut to at most `bytes` bytes without splitting a UTF-8 character.
-std::string CutUtf8(const std::string& text, std::size_t bytes);
+// The text library's cut of a UTF-8 text to at most so many bytes, never inside a
+// character.
+using ::CutUtf8;
 
 // The comma-separated entries of a resource text, empty ones kept.
 std::vector<std::string> CommaTokens(const std::string& text);

@@ -70,6 +70,10 @@ void ResetPolyResult(CFrameProjGeom& record);
 // X = (−sin r, cos r, 0) turned about D by t, D turned about that X by −q, and
 // Y = X × D.
 void FreeViewAxes(double turn, double roll, double tilt, FrameVec& x, FrameVec& y, FrameVec& d);
+// The camera of a free view whose axes come out as x and y: of the two ways of
+// handing a camera its vectors ({d, x, y} and {x, y, d}), the one whose angles give
+// these axes back; the first when neither does.
+CFrameCamVectors FreeViewCamera(const FrameVec& x, const FrameVec& y, const FrameVec& d);
 
 // The copy follows its master: kind is the copy's projection kind; the earlier
 // states may be null.

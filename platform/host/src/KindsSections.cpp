@@ -109,14 +109,22 @@ const Element* ShownSection(const Model& m, const Element& sectElem) {
   return s != nullptr && !s->deleted && s->Type() == HostElemType::CutPlane ? s : nullptr;
 }
 
-void SectElemLook(PlanBuilder& b) {
-  const Element* section = ShownSection(b.model, b.elem);
-  const Element* parent = b.model.Find(b.elem.rec.sectElem.parentGuid);
-  if (section == nullptr || parent == nullptr || parent->deleted) return;
+// The cut areas of the window element's floor-plan element (`parent`) as they are
+// now; false when its section or its element is gone.
+bool SectElemAreas(const Model& m, const Element& sectElem, const Element*& parent, std::vector<Polygon>& areas) {
+  const Element* section = ShownSection(m, sectElem);
+  parent = m.Find(sectElem.rec.sectElem.parentGuid);
+  if (section == nullptr || parent == nullptr || parent->deleted) return false;
   SectionFrame f;
-  if (!SectionFrameOf(*section, f)) return;
+  if (!SectionFrameOf(*section, f)) return false;
+  CutElement(m, *parent, f, areas);
+  return true;
+}
+
+void SectElemLook(PlanBuilder& b) {
+  const Element* parent = nullptr;
   std::vector<Polygon> areas;
-  CutElement(b.model, *parent, f, areas);
+  if (!SectElemAreas(b.model, b.elem, parent, areas)) return;
   Int32 fill = 0;
   Int16 fillPen = 1;
   CutFillOfElement(b.model, *parent, fill, fillPen);
@@ -125,13 +133,9 @@ void SectElemLook(PlanBuilder& b) {
 }
 
 bool SectElemBox(const Model& m, const Element& e, double, BoxAccumulator& acc) {
-  const Element* section = ShownSection(m, e);
-  const Element* parent = m.Find(e.rec.sectElem.parentGuid);
-  if (section == nullptr || parent == nullptr || parent->deleted) return false;
-  SectionFrame f;
-  if (!SectionFrameOf(*section, f)) return false;
+  const Element* parent = nullptr;
   std::vector<Polygon> areas;
-  CutElement(m, *parent, f, areas);
+  if (!SectElemAreas(m, e, parent, areas)) return false;
   bool any = false;
   for (const Polygon& a : areas)
     for (size_t i = 1; i < a.coords.size(); ++i) {

@@ -36,4 +36,9 @@ const Param* FindPartParam(const Element& e, const LibPart& part, const char* na
 // That parameter's number; the fallback for a missing, array or text parameter.
 double PartParamValue(const Element& e, const LibPart& part, const char* name, double fallback = 0.0);
 
+// The markers' cross: two lines of pen 1 over the part's A × B (the object's size
+// when the part has none), centred on the object's position. Returns the cross's
+// upper right end.
+API_Coord DrawPartCross(PlanBuilder& b, const LibPart& part);
+
 }  // namespace SpHost

@@ -13,18 +13,12 @@ namespace {
 constexpr double kTextSizeMm = 2.5;
 
 void Look(PlanBuilder& b, const LibPart& part) {
-  const HostObjectPart& o = b.elem.rec.object;
-  const double a = PartParamValue(b.elem, part, "A", o.xRatio) / 2;
-  const double h = PartParamValue(b.elem, part, "B", o.yRatio) / 2;
-  const API_Coord p = o.pos;
-  b.Style(1, 1, 0.0, 0);
-  b.Line({p.x - a, p.y - h}, {p.x + a, p.y + h});
-  b.Line({p.x - a, p.y + h}, {p.x + a, p.y - h});
+  const API_Coord corner = DrawPartCross(b, part);
   const Param* text = FindPartParam(b.elem, part, "iText");
   if (text == nullptr || !text->IsText() || text->IsArray()) return;
   const std::u16string value(text->rec.value.uStr);
   if (value.empty()) return;
-  b.Text(GS::FromUtf16(value, CC_UTF8), {p.x + a, p.y + h}, kTextSizeMm, 0.0, 1, 0, 0);
+  b.Text(GS::FromUtf16(value, CC_UTF8), corner, kTextSizeMm, 0.0, 1, 0, 0);
 }
 
 }  // namespace

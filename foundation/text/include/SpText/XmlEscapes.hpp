@@ -16,6 +16,12 @@ std::string XmlEscaped(std::string_view text);
 // The UTF-8 text cut to at most max characters, never inside one, then escaped:
 // the cut never splits an entity.
 std::string CutXmlEscaped(std::string_view utf8, std::size_t max);
+// The length of the UTF-8 text's longest start of at most max bytes that ends on a
+// character boundary: a character the cut would split is left out, and so is one
+// the text itself ends inside.
+std::size_t Utf8CutLength(std::string_view utf8, std::size_t max);
+// That start of the text.
+std::string CutUtf8(std::string_view utf8, std::size_t max);
 // Exactly (case-sensitively) &amp; &lt; &gt; &quot; &apos; replaced; any other '&' copied.
 std::size_t XmlUnescape(const char* text, char* buffer, std::size_t size);
 
