@@ -128,7 +128,9 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   // A wall of sheathing, studs and gypsum whose front elevation names the sheathing
   // in "boardpanels": one sheet on each face, insulation in the core, and the
   // drawing made; the layers' GUIDs (outside, core, inside).
-  std::vector<API_Guid> ThreeLayerWallDrawn(API_Guid& sheet, API_Guid& gypsum) {
+  // "GYP2" boards both faces with one gypsum type whose own definition says
+  // "boarding_int"; the composite's entries name the faces.
+  std::vector<API_Guid> ThreeLayerWallDrawn(API_Guid& sheet, API_Guid& gypsum, const char* typeId = "WALL3") {
     WriteCatalogue(R"(<sparvik><elem><settings><sawcut><layer>Saw cuts</layer></sawcut>
 <newelemboardprojside><objparam name="iShowID2D">1</objparam></newelemboardprojside></settings><elemtypes>
 <elemtype id="L-SHEET"><layers><layer thickness="0.012"/></layers></elemtype>
@@ -140,12 +142,19 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   <layer ref="L-GYP" type="boarding_int" thickness="0.013"/>
 </layers>
   <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
+<elemtype id="L-GYP2"><layers><boarding type="boarding_int" thickness="0.013"/></layers></elemtype>
+<elemtype id="GYP2"><layers>
+  <boarding ref="L-GYP2" type="boarding_ext" thickness="0.013"/>
+  <layer ref="L-FRAME" type="core" thickness="0.145"/>
+  <boarding ref="L-GYP2" type="boarding_int" thickness="0.013"/>
+</layers>
+  <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
 </elemtypes></elem></sparvik>)");
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     Int16 story = 0;
     EXPECT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
-    const std::vector<API_Guid> layers = MakeElement("WALL3");
+    const std::vector<API_Guid> layers = MakeElement(typeId);
     EXPECT_EQ(layers.size(), 3u);
     EXPECT_EQ(Command([&] {
                 sheet = SheetAt(layers[0], 0, "E1#01");
@@ -308,6 +317,15 @@ TEST_F(ElemBoardUpdate, TheSheathingABoardpanelsProjectionNamesIsDrawnWithItsId)
   const double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
   EXPECT_NEAR(std::min(w, h), 2.7, 1e-6);
   EXPECT_NEAR(std::max(w, h), 4, 1e-6);
+}
+
+// A composite boarding both faces with one layer type draws the face its entry
+// names, not the one the shared type's own definition says.
+TEST_F(ElemBoardUpdate, OneLayerTypeOnBothFacesIsDrawnByTheFaceItsEntryNames) {
+  API_Guid outside{}, inside{};
+  ThreeLayerWallDrawn(outside, inside, "GYP2");
+  EXPECT_EQ(DrawingCopies(outside).size(), 1u) << LogText();
+  EXPECT_TRUE(DrawingCopies(inside).empty());
 }
 
 // Saw cuts follow the layer whose sheets a drawing shows: with the sheathing drawn

@@ -84,8 +84,9 @@ void CopyLook(PlanBuilder& b, const LibPart& part) {
   if (const Param* sep = FindPartParam(e, part, "iShowIDSep"); sep != nullptr && sep->IsText() && !sep->IsArray()) {
     const std::u16string separator(sep->rec.value.uStr);
     const std::size_t at = separator.empty() ? std::u16string::npos : shown.rfind(separator);
-    if (at != std::u16string::npos && at + separator.size() < shown.size()) shown = shown.substr(at + separator.size());
+    if (at != std::u16string::npos) shown = shown.substr(at + separator.size());
   }
+  if (shown.empty()) return;
   const API_Coord centre{(xMin + xMax) / 2 + PartParamValue(e, part, "iID2Xoff"),
                          (yMin + yMax) / 2 + PartParamValue(e, part, "iID2Yoff")};
   const double size = PartParamValue(e, part, "iFontSize", 2.5);
