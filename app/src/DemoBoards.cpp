@@ -23,6 +23,8 @@ constexpr const char* kBoardPart = "4C1329E6-90D9-4203-972D-7B096B3D93E6";
 // "FRES": the layer type name at 472, 32 bytes.
 constexpr std::size_t kFresLayerType = 472;
 constexpr Int32 kRelLayerBoard = 4004;
+// A board's copies in element drawings: the drawings' own, remade with them.
+constexpr Int32 kRelDrawingCopy = 1002;
 
 std::string Id(const SpHost::Element& e) { return e.memo.hasIdText ? Ascii(e.memo.idText) : std::string(); }
 
@@ -86,7 +88,8 @@ std::string BoardLine(const SpHost::Model& db, const SpHost::Element& b, const P
     }
   }
   std::string relations;
-  for (const auto& [type, guid] : Relations(b)) relations += " " + std::to_string(type) + " " + Guid(guid);
+  for (const auto& [type, guid] : Relations(b))
+    if (type != kRelDrawingCopy) relations += " " + std::to_string(type) + " " + Guid(guid);
   const std::string material = TextParam(b, "iMatId");
   return "ID \"" + Id(b) + "\", " + (material.empty() ? "(no material)" : material) + ", type " + std::to_string(int(Number(b, "iTypeCode"))) +
          " " + Fixed(Number(b, "iWidth")) + " x " + Fixed(Number(b, "iHeight")) + ", thickness " +

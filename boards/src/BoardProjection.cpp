@@ -297,6 +297,9 @@ CFrameBoardPanel& MakeBoardProjectionCopy(CFrameBoardPanel& master, const ProjVi
   auto* copy = dynamic_cast<CFrameBoardPanel*>(made.get());
   if (copy == nullptr || !copy->ProjInit(view, master, story))
     kl::ThrowAcadExceptionGuid(APIERR_NOTSUPPORTED, master.Guid(), "Projection: the board cannot be projected");
+  // The duplicate has no element ID of its own: the copy shows its master's.
+  const std::string id = master.GetId();
+  if (copy->GetId() != id) copy->SetId(id.c_str());
   FrameVec x, y, v;
   GetBoardProjCamAxes(*copy, x, y, v);
   const double z = GetBoardProjZoom(*copy);

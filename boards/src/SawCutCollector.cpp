@@ -285,7 +285,7 @@ void CFrameSawCutCollector::AddLayerOutlines(const API_Guid& layer, std::size_t 
 
 void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& candidates,
                                                  const std::vector<API_Guid>& layers,
-                                                 std::vector<CFrameSawGroup*>& touched) {
+                                                 std::vector<CFrameSawGroup*>& touched, std::size_t drawnFirst) {
   struct Candidate {
     API_Guid layer;
     std::vector<CFrameBoardPanel*> boards;
@@ -307,6 +307,7 @@ void CFrameSawCutCollector::AddToElementDrawings(const std::vector<API_Guid>& ca
   if (found.empty()) return;
   const std::size_t start = groups_.size();
   std::vector<int> keys;  // the drawings given away, by key
+  for (std::size_t i = drawnFirst; i < start; ++i) keys.push_back(groups_[i]->key);
   for (const API_Guid& other : layers) {
     CFrameElemRelations otherRelations;
     if (!otherRelations.OpenGuid(other, false)) continue;
@@ -366,7 +367,7 @@ void CFrameSawCutCollector::AddElementOutlines(const API_Guid& layerObject, kl::
   std::vector<API_Guid> undrawn;
   for (const API_Guid& layer : layers)
     if (layerMap_.count(layer) == 0) undrawn.push_back(layer);
-  if (!undrawn.empty()) AddToElementDrawings(undrawn, layers, touched);
+  if (!undrawn.empty()) AddToElementDrawings(undrawn, layers, touched, first);
   OffsetGroups(touched, offset, layerObject);
 }
 

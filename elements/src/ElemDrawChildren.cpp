@@ -79,7 +79,11 @@ bool MatchesAny(const char* patterns, const char* text) {
 }
 
 // The "type" of a layer's definition ("core", "boarding_ext", ...); "" without one.
+// The composite's own entry names it first: one layer type may serve on both faces
+// (a gypsum type outside and inside), and the type it refers to says only one.
 std::string LayerTypeOf(CFrameElem& layer) {
+  if (!layer.layerDef.node.IsEmpty())
+    if (const char* own = layer.layerDef.GetAttr("type", false); own != nullptr && own[0] != '\0') return own;
   XMLItem used;
   layer.GetLayerKind(&used);
   const char* type = used.IsEmpty() ? nullptr : used.GetAttr("type");

@@ -16,6 +16,7 @@
 #include "Elements/ElemDrawChildren.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
@@ -289,18 +290,37 @@ bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFr
 
 bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env, Int16 story, Int32 hostLayer,
                                            double dx, double dy) {
-  // The boards the layer owns, as its planks: one copy each, reused while it is there.
+  // One copy per board, reused while it is there: the boards the layer owns, as its
+  // planks, then those of the layers "boardpanels" names (the sheathing seen in the
+  // core's elevation), each board once.
   std::map<API_Guid, std::size_t, kl::GuidLess> copyOf;
   for (std::size_t i = 0; i < env.items.size(); ++i) {
-    if (env.items[i].relation.type != kRelFrameProjItem) continue;
+    if (env.items[i].relation.type != kRelFrameProjItem || env.items[i].relation.flag1 != UInt8(number)) continue;
     CFrameElemBase* copy = GetElemX(env.items[i].relation.guid, kElemKindBoard);
     if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
     const API_Guid master = MasterOf(*copy);
     if (!IsNullGuid(master)) copyOf.emplace(master, i);
   }
+  std::vector<std::pair<CFrameBoardPanel*, CFrameElem*>> shown;
+  kl::GuidSet taken;
+  for (CFrameBoardPanel* board : CollectLayerBoards(layer.GetGuid(), layer.Relations()))
+    if (!IsNullGuid(board->Guid()) && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
+      shown.emplace_back(board, &layer);
+  // The named layers' boards, layer by layer in the order named, each layer's in
+  // its own order; only boards the layer owns.
+  std::vector<std::pair<CFrameElem*, kl::GuidSet>> named;
+  for (const CBoardPanel& panel : boardPanels) {
+    if (panel.layer == nullptr || panel.layer == &layer) continue;
+    auto at = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == panel.layer; });
+    if (at == named.end()) at = named.insert(named.end(), {panel.layer, kl::GuidSet{}});
+    at->second.insert(panel.guid);
+  }
+  for (auto& [other, wanted] : named)
+    for (CFrameBoardPanel* board : CollectLayerBoards(other->GetGuid(), other->Relations()))
+      if (wanted.count(board->Guid()) != 0 && !IsBoardProjCopy(*board) && kl::InsertGuid(taken, board->Guid()))
+        shown.emplace_back(board, other);
   bool changed = false;
-  for (CFrameBoardPanel* board : CollectLayerBoards(layer.GetGuid(), layer.Relations())) {
-    if (IsNullGuid(board->Guid()) || IsBoardProjCopy(*board)) continue;
+  for (const auto& [board, owner] : shown) {
     const FrameVec o = GetBoardOrigin3D(*board);
     const API_Coord wanted{o.Dot(axisX) + dx, o.Dot(axisY) + dy};
     auto found = copyOf.find(board->Guid());
@@ -314,11 +334,12 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     view.kind = kBoardProjCode;
     view.camera = camera;
     CFrameBoardPanel& copy = MakeBoardProjectionCopy(*board, view, story, true);
-    // The copy's settings by the group's view kind: the data file's, then the layer's type's.
-    const XMLItem& defining = layer.layerDef.DefiningNode();
+    // The copy's settings by the group's view kind: the data file's, then the board
+    // layer's type's.
+    const XMLItem& defining = owner->layerDef.DefiningNode();
     const XMLItem layerType = defining.IsEmpty() ? XMLItem() : defining.GetParent().GetParent();
-    ApplyNewBoardProjSettings(copy, ElemTypes().Root(), layerType.IsEmpty() ? layer.typeNode : layerType,
-                              layer.typeNode, viewKind);
+    ApplyNewBoardProjSettings(copy, ElemTypes().Root(), layerType.IsEmpty() ? owner->typeNode : layerType,
+                              owner->typeNode, viewKind);
     PlaceNewCopy(copy, wanted, hostLayer, layer, env, number);
     changed = true;
   }

@@ -105,6 +105,95 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
         << LogText();
     return layer;
   }
+  // A sheet 4 × 2.7 standing along x in the plane y = `y` (its layer's face), owned
+  // by `owner` and listed by it.
+  static API_Guid SheetAt(const API_Guid& owner, double y, const char* id) {
+    CFrameBoardPanel board;
+    board.InitForLayer(0, 1, 0.012, false);
+    board.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+    board.Elem().object.pos.y = y;
+    board.UpdatePlane(false);
+    CklgeoPoly outline;
+    outline.SetRect(0, 0, 4, 2.7);
+    board.SetOutline(outline);
+    board.SetId(id);
+    board.GetRelations().Add(kRelMemberOf, owner);
+    EXPECT_EQ(board.SaveElem(true, false), kSaveCreated);
+    CFrameElemRelations relations;
+    relations.OpenGuid(owner, false);
+    relations.relations.Add(kRelLayerBoard, board.Guid());
+    EXPECT_EQ(relations.Save(true), NoError);
+    return board.Guid();
+  }
+  // A wall of sheathing, studs and gypsum whose front elevation names the sheathing
+  // in "boardpanels": one sheet on each face, insulation in the core, and the
+  // drawing made; the layers' GUIDs (outside, core, inside).
+  // "GYP2" boards both faces with one gypsum type whose own definition says
+  // "boarding_int"; the composite's entries name the faces.
+  std::vector<API_Guid> ThreeLayerWallDrawn(API_Guid& sheet, API_Guid& gypsum, const char* typeId = "WALL3") {
+    WriteCatalogue(R"(<sparvik><elem><settings><sawcut><layer>Saw cuts</layer></sawcut>
+<newelemboardprojside><objparam name="iShowID2D">1</objparam></newelemboardprojside></settings><elemtypes>
+<elemtype id="L-SHEET"><layers><layer thickness="0.012"/></layers></elemtype>
+<elemtype id="L-FRAME"><layers><layer thickness="0.145"/></layers></elemtype>
+<elemtype id="L-GYP"><layers><layer thickness="0.013"/></layers></elemtype>
+<elemtype id="WALL3"><layers>
+  <layer ref="L-SHEET" type="boarding_ext" thickness="0.012"/>
+  <layer ref="L-FRAME" type="core" thickness="0.145"/>
+  <layer ref="L-GYP" type="boarding_int" thickness="0.013"/>
+</layers>
+  <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
+<elemtype id="L-GYP2"><layers><boarding type="boarding_int" thickness="0.013"/></layers></elemtype>
+<elemtype id="GYP2"><layers>
+  <boarding ref="L-GYP2" type="boarding_ext" thickness="0.013"/>
+  <layer ref="L-FRAME" type="core" thickness="0.145"/>
+  <boarding ref="L-GYP2" type="boarding_int" thickness="0.013"/>
+</layers>
+  <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
+</elemtypes></elem></sparvik>)");
+    Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    Int16 story = 0;
+    EXPECT_EQ(Command([&] { story = MakeDrawingStory(20); }), NoError);
+    const std::vector<API_Guid> layers = MakeElement(typeId);
+    EXPECT_EQ(layers.size(), 3u);
+    EXPECT_EQ(Command([&] {
+                sheet = SheetAt(layers[0], 0, "E1#01");
+                const API_Guid slab = Insulation(layers[1]);
+                CFrameElemRelations core;
+                core.OpenGuid(layers[1], false);
+                core.relations.Add(kRelLayerBoard, slab);
+                ASSERT_EQ(core.Save(true), NoError);
+                gypsum = SheetAt(layers[2], 0.157, "E1#02");
+              }),
+              NoError)
+        << LogText();
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[1]));
+                CFrameElem& master = *element.GetMasterElem();
+                master.OpenPlanks(true, false);
+                CFrameProjSettings settings;
+                settings.story = story;
+                settings.drawingContext = true;
+                CFramePlankMap map;
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(story);
+                ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
+                                                element.typeDef.node.GetChildByName("projections"), map));
+                element.Save();
+              }),
+              NoError)
+        << LogText();
+    return layers;
+  }
+  static std::vector<API_Guid> DrawingCopies(const API_Guid& board) {
+    CFrameElemRelations relations;
+    relations.OpenGuid(board, false);
+    std::vector<API_Guid> copies;
+    for (const auto& [key, relation] : relations.relations.Relations())
+      if (relation.type == kRelDrawingCopy) copies.push_back(relation.guid);
+    return copies;
+  }
   std::size_t CutRows(const API_Guid& board) {
     std::size_t rows = 0;
     Command([&] {
@@ -268,6 +357,80 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
       << LogText();
   EXPECT_TRUE(made) << LogText();
   EXPECT_EQ(cuts(), 4u) << "a cut along each edge of the sheet";
+}
+
+// The layers a projection names in "boardpanels" are drawn in the master's
+// elevation: the sheathing gets a copy that shows its master's ID after the "#"
+// (the drawing settings turn the ID on), the gypsum none.
+TEST_F(ElemBoardUpdate, TheSheathingABoardpanelsProjectionNamesIsDrawnWithItsId) {
+  API_Guid sheet{}, gypsum{};
+  ThreeLayerWallDrawn(sheet, gypsum);
+  EXPECT_TRUE(DrawingCopies(gypsum).empty());
+  const std::vector<API_Guid> copies = DrawingCopies(sheet);
+  ASSERT_EQ(copies.size(), 1u);
+  const SpHost::Element* copy = Test().Host().Db().Find(copies[0]);
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::string> texts;
+  KlgeoBox box{1e9, 1e9, -1e9, -1e9};
+  for (const SpHost::Primitive& p : SpHost::ElementPrimitives(Test().Host().Db(), *copy, 1.0)) {
+    if (p.rec.header.typeID == HostPrimKind::Text) {
+      texts.push_back(p.text8);
+      continue;
+    }
+    for (API_Coord c : {p.rec.line.c1, p.rec.line.c2}) {
+      box.xMin = std::min(box.xMin, c.x);
+      box.yMin = std::min(box.yMin, c.y);
+      box.xMax = std::max(box.xMax, c.x);
+      box.yMax = std::max(box.yMax, c.y);
+    }
+  }
+  EXPECT_EQ(texts, std::vector<std::string>{"01"});
+  // The sheet whole, seen square on (the layer's x may run up the wall).
+  const double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
+  EXPECT_NEAR(std::min(w, h), 2.7, 1e-6);
+  EXPECT_NEAR(std::max(w, h), 4, 1e-6);
+}
+
+// A composite boarding both faces with one layer type draws the face its entry
+// names, not the one the shared type's own definition says.
+TEST_F(ElemBoardUpdate, OneLayerTypeOnBothFacesIsDrawnByTheFaceItsEntryNames) {
+  API_Guid outside{}, inside{};
+  ThreeLayerWallDrawn(outside, inside, "GYP2");
+  EXPECT_EQ(DrawingCopies(outside).size(), 1u) << LogText();
+  EXPECT_TRUE(DrawingCopies(inside).empty());
+}
+
+// Saw cuts follow the layer whose sheets a drawing shows: with the sheathing drawn
+// by its own copies, the gypsum behind it (no copies) does not claim that drawing
+// too, and every cut along the sheet is the sheathing's.
+TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
+  Test().LoadLibrary(SP_SAWCUT_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  API_Guid sheet{}, gypsum{};
+  const std::vector<API_Guid> layers = ThreeLayerWallDrawn(sheet, gypsum);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
+              EXPECT_TRUE(element.layers.front()->CreateSawCuts({}, collected, 0));
+            }),
+            NoError)
+      << LogText();
+  std::size_t outside = 0, inside = 0;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              std::vector<CFrameSawLine> lines;
+              GetLayerSawLines(*element.layers[0], lines, false, 0);
+              outside = lines.size();
+              GetLayerSawLines(*element.layers[2], lines, false, 0);
+              inside = lines.size();
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(outside, 4u) << LogText();
+  EXPECT_EQ(inside, 0u);
+  EXPECT_EQ(LogText().find("related to"), std::string::npos) << LogText();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // An element's layers are reached through their relations (the layer object and
 // its 4003 layers), their boards through the owner rule of Boards/BoardOwner.hpp.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,8 +82,11 @@ class CFrameSawCutCollector {
   // core's elevation): each drawing of the other layers' boards goes to the
   // candidate it looks at square on (within 1°) nearest the viewer, its boards
   // placed as that drawing's copies are; every group made is appended to touched.
+  // A drawing that already shows a layer of its own (the groups from drawnFirst on,
+  // made by AddLayerOutlines for this element) is not given away again: the sheets
+  // drawn there keep it, whichever layer lies behind them.
   void AddToElementDrawings(const std::vector<API_Guid>& candidates, const std::vector<API_Guid>& layers,
-                            std::vector<CFrameSawGroup*>& touched);
+                            std::vector<CFrameSawGroup*>& touched, std::size_t drawnFirst = SIZE_MAX);
   // Offsets the groups' outlines (outer contours grow, holes shrink); a group that
   // fails keeps its outlines and the warning names the element's ID.
   static void OffsetGroups(const std::vector<CFrameSawGroup*>& groups, double offset, const API_Guid& element);

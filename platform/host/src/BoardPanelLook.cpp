@@ -44,7 +44,7 @@ double Dot3(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a
 // copy's camera (view (-cos A, -sin A, 0), x (-sin A, cos A, 0) turned about the
 // view by iProjCamRot, the view turned about x by -iProjCamTilt, y = x cross view),
 // scaled by iProjZoom (below 0.001: 1) and placed at the copy's position; with
-// iShowID2D its ID at the outline's centre moved by iID2Xoff, iID2Yoff.
+// iShowID2D its ID (after iShowIDSep) at the outline's centre moved by iID2Xoff, iID2Yoff.
 void CopyLook(PlanBuilder& b, const LibPart& part) {
   const Element& e = b.elem;
   ElementLayerFrame f;
@@ -79,10 +79,18 @@ void CopyLook(PlanBuilder& b, const LibPart& part) {
         }
       }
   if (PartParamValue(e, part, "iShowID2D") == 0.0 || e.memo.idText.empty() || xMin > xMax) return;
+  // With a separator in iShowIDSep only the part after its last occurrence shows.
+  std::u16string shown = e.memo.idText;
+  if (const Param* sep = FindPartParam(e, part, "iShowIDSep"); sep != nullptr && sep->IsText() && !sep->IsArray()) {
+    const std::u16string separator(sep->rec.value.uStr);
+    const std::size_t at = separator.empty() ? std::u16string::npos : shown.rfind(separator);
+    if (at != std::u16string::npos) shown = shown.substr(at + separator.size());
+  }
+  if (shown.empty()) return;
   const API_Coord centre{(xMin + xMax) / 2 + PartParamValue(e, part, "iID2Xoff"),
                          (yMin + yMax) / 2 + PartParamValue(e, part, "iID2Yoff")};
   const double size = PartParamValue(e, part, "iFontSize", 2.5);
-  b.Text(GS::FromUtf16(e.memo.idText, CC_UTF8), centre, size, 0.0, 1, 0, 5);
+  b.Text(GS::FromUtf16(shown, CC_UTF8), centre, size, 0.0, 1, 0, 5);
 }
 
 // The board's frame is the element layer's, its contours always ended by a marked row.

@@ -35,8 +35,16 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   bool showId = true;
   for (const SpHost::Param& p : e.memo.params)
     if (p.Name() == "iShowID2D" && !p.IsArray() && !p.IsText()) showId = p.rec.value.real != 0.0;
-  if (item.cls == "object" && e.memo.hasIdText && showId)
-    item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+  // An object whose look writes its ID itself (a text that ends the ID, a board's
+  // copy in a drawing) is not labelled twice.
+  if (item.cls == "object" && e.memo.hasIdText && showId) {
+    const std::u16string id(e.memo.idText.c_str());
+    bool written = false;
+    for (const SpHost::Primitive& p : item.prims)
+      written = written || (p.rec.header.typeID == HostPrimKind::Text && !p.text16.empty() &&
+                            p.text16.size() <= id.size() && id.compare(id.size() - p.text16.size(), p.text16.size(), p.text16) == 0);
+    if (!written) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+  }
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
     for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";

@@ -395,8 +395,13 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
-  // window's hole.
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u) << elevation;
+  // window's hole; the outside sheathing as the front view shows it, its 20 sheets
+  // (a 2.7 sheet and the strip above it in ten columns) each with its number.
+  constexpr std::size_t sheets = 20;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u + sheets) << elevation;
+  for (const char* number : {">01<", ">02<", ">19<", ">20<"})
+    EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
+  EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
   // outline edge, the windows' edges from 1000000, the sheet's outer corners
   // over-cut, the door's inner corners not; all 0.003 off the sheets' outline (the
@@ -407,7 +412,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 1u) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 1u + sheets) << elevation;
   for (const char* text : {">W1 EW-195 Ground floor 1059 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
                            ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;

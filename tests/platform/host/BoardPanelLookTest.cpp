@@ -10,6 +10,7 @@
 #include "Bodies3D.hpp"
 #include "BoardPanelLook.hpp"
 #include "ElementKinds.hpp"
+#include "GSRoot/CharConv.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
@@ -113,6 +114,37 @@ TEST_F(BoardPanelLookTest, AProjectionCopyIsDrawnThroughItsCameraAndHasNoBody) {
   EXPECT_NEAR(yMin, 2, 1e-9);
   EXPECT_NEAR(xMax, 1.6, 1e-9);
   EXPECT_NEAR(yMax, 3.35, 1e-9);
+}
+
+// A copy with iShowID2D writes its ID at its outline's middle, only the part after
+// the last iShowIDSep when the ID holds it.
+TEST_F(BoardPanelLookTest, ACopyWritesItsIdAfterTheSeparator) {
+  struct Case {
+    const char16_t* separator;
+    double show;
+    const char16_t* id;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {u"#", 1, u"W1#07", {"07"}},        {u"#", 1, u"A#B#3", {"3"}},       {u"", 1, u"W1#07", {"W1#07"}},
+      {u"-", 1, u"W1#07", {"W1#07"}},     {u"#", 0, u"W1#07", {}},          {u"#", 1, u"W1#", {}},
+  };
+  for (const Case& c : cases) {
+    Element e = Board(0, kPi / 2, kWindowSheet);
+    for (Param& p : e.memo.params.Edit()) {
+      if (p.Name() == "iProjCode") p.rec.value.real = 10;
+      if (p.Name() == "iShowID2D") p.rec.value.real = c.show;
+      if (p.Name() == "iShowIDSep") p = TextParam("iShowIDSep", c.separator);
+    }
+    e.memo.hasIdText = true;
+    e.memo.idText = c.id;
+    model.Add(e);
+    std::vector<std::string> texts;
+    for (const Primitive& p : ElementPrimitives(model, e, 100.0))
+      if (p.rec.header.typeID == HostPrimKind::Text) texts.push_back(p.text8);
+    EXPECT_EQ(texts, c.texts) << "separator \"" << GS::FromUtf16(c.separator, CC_UTF8) << "\", ID "
+                              << GS::FromUtf16(c.id, CC_UTF8);
+  }
 }
 
 }  // namespace

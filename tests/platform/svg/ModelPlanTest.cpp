@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "SpHost/LibraryFiles.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Folders.hpp"
 
 namespace {
 
@@ -151,6 +153,31 @@ TEST(ModelPlan, ObjectsAreLabelledWithTheirIdText) {
   const std::string alongTag = doc.substr(doc.rfind("<text", along), along - doc.rfind("<text", along));
   EXPECT_NE(alongTag.find("rotate(-90)"), std::string::npos) << "written along the north-south look\n" << alongTag;
   EXPECT_EQ(doc.find(">W-1<"), std::string::npos);
+}
+
+// A board's copy in a drawing writes its number itself (the part of its ID after
+// "#"): the plan does not label it again with the whole ID.
+TEST(ModelPlan, AnObjectWritingItsOwnIdIsNotLabelledAgain) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const SpHost::LibraryLoad load = SpHost::LoadLibraryFile(m, SpSystem::DataFilePath("library/BoardPanel.xml"));
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+  const Int32 part = m.FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
+  ASSERT_NE(part, 0);
+  SpHost::Element copy = SpHost::MakeObject(part, {1, 2}, 0.0, 1.0, 1.0);
+  copy.memo.params = m.FindLibPart(part)->params;
+  for (SpHost::Param& p : copy.memo.params.Edit()) {
+    if (p.Name() == "iProjCode") p.rec.value.real = 10;
+    if (p.Name() == "iShowID2D") p.rec.value.real = 1;
+  }
+  copy.memo.hasIdText = true;
+  copy.memo.idText = u"W1#07";
+  m.Add(copy);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("object").size(), 1u);
+  EXPECT_EQ(plan.Of("object")[0]->label, "");
+  const std::string doc = svg::PlanToSvg(plan);
+  EXPECT_EQ(doc.find("W1#07"), std::string::npos) << doc;
+  EXPECT_NE(doc.find(">07</text>"), std::string::npos) << doc;
 }
 
 // An object showing its own 3D colour (iUseRgb3D set, a coloured board) is filled with
