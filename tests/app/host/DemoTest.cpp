@@ -394,7 +394,24 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
-  EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
+  EXPECT_EQ(apptest::Count(elements, "(master)"), 7u) << "W1 to W5, the upper floor's F1 and W6";
+  // The upper floor: the slab made "F-220" along the joists' direction (east-west),
+  // the inner wall placed with a line as "IW-95" with the wall's door, both framed;
+  // F1's deck shaped tongue and groove; W6's elevation beside the others.
+  const std::size_t floorAt = elements.find("element F1: type F-220, 2 layers");
+  ASSERT_NE(floorAt, std::string::npos) << elements;
+  const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
+  EXPECT_EQ(apptest::Count(floor, "ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
+  EXPECT_EQ(apptest::Count(floor, "rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 8.0000"), 2u) << floor;
+  const std::size_t innerUpAt = elements.find("element W6: type IW-95, 3 layers");
+  ASSERT_NE(innerUpAt, std::string::npos) << elements;
+  const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
+  EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  const std::string boards = apptest::ReadFile(options.outDir + "/boards.txt");
+  EXPECT_NE(boards.find("element F1: 40 boards\n"), std::string::npos) << boards;
+  EXPECT_EQ(apptest::Count(boards, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boards;
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
@@ -755,14 +772,16 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::vector<double> lengths;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1 &&
-        !IsRafter(e))
+        !IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
       lengths.push_back(e.rec.object.xRatio);
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 4u + 5u + 2u)
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""),
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u))
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
-         "rafter and the hip rafter";
+         "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
+         "boards";
 }
 
 // Under the roof's east slope the user lays a rafter the same way; with it and the
