@@ -222,8 +222,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 430 timber planks placed, 237 of them in the house (planks.csv lists these) and "
-                     "193 projection copies"),
+  EXPECT_NE(log.find("demo commands: 483 timber planks placed, 272 of them in the house (planks.csv lists these) and "
+                     "211 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -408,9 +408,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
   EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
   EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
-  const std::string boards = apptest::ReadFile(options.outDir + "/boards.txt");
-  EXPECT_NE(boards.find("element F1: 40 boards\n"), std::string::npos) << boards;
-  EXPECT_EQ(apptest::Count(boards, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boards;
+  const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
+  EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
+  EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
   EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
