@@ -55,8 +55,11 @@ std::string Text(const SpHost::Element& e, const char* name) {
   return p != nullptr && p->IsText() && !p->IsArray() ? Utf8(std::u16string(p->rec.value.uStr)) : std::string();
 }
 
-// The demo's rafters: the tilted planks (the floors' other planks lie level).
-bool IsRafter(const SpHost::Element& e) { return std::fabs(Number(e, "iTiltAngle")) > 0.1; }
+// The demo's rafters: the tilted planks (the floors' other planks lie level) that no
+// element's framing made (a wall element's studs and plates stand in its plane).
+bool IsRafter(const SpHost::Element& e) {
+  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && Text(e, "iElemGroup").empty();
+}
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
   return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
