@@ -225,8 +225,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
-  EXPECT_NE(log.find("demo commands: 483 timber planks placed, 272 of them in the house (planks.csv lists these) and "
-                     "211 projection copies"),
+  EXPECT_NE(log.find("demo commands: 533 timber planks placed, 297 of them in the house (planks.csv lists these) and "
+                     "236 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -397,7 +397,18 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
-  EXPECT_EQ(apptest::Count(elements, "(master)"), 7u) << "W1 to W5, the upper floor's F1 and W6";
+  EXPECT_EQ(apptest::Count(elements, "(master)"), 8u) << "W1 to W5, W4's copy, the upper floor's F1 and W6";
+  // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
+  // framed with 45 x 95; W4 keeps its type.
+  const std::size_t copyAt = elements.find("element W4 - Copy: type IW-95, 3 layers");
+  ASSERT_NE(copyAt, std::string::npos) << elements;
+  const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
+  EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
+  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0000)"), std::string::npos) << "3 m west of W4's core";
+  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
+  EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W4-Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
+            std::string::npos);
   // The upper floor: the slab made "F-220" along the joists' direction (east-west),
   // the inner wall placed with a line as "IW-95" with the wall's door, both framed;
   // F1's deck shaped tongue and groove; W6's elevation beside the others.
