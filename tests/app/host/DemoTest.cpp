@@ -58,7 +58,8 @@ std::string Text(const SpHost::Element& e, const char* name) {
 // The demo's rafters: the tilted planks (the floors' other planks lie level) that no
 // element's framing made (a wall element's studs and plates stand in its plane).
 bool IsRafter(const SpHost::Element& e) {
-  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && Text(e, "iElemGroup").empty();
+  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6-", 0) != 0 &&
+         e.memo.idText.rfind(u"F1-", 0) != 0;
 }
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
@@ -234,10 +235,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
-  // follow-up, the lock of W1's first sheet and the saw cuts on its sheathing at the
-  // end push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
+  // The host keeps the last 64 steps: the user's drag copies of W4's layers and of
+  // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
+  // sheet and the saw cuts on its sheathing at the end push the oldest out; the
+  // user's move of the sill is now among the last 64.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 61)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -359,14 +361,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19)
+  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of W2's stud";
+         "user's copy of W2's stud, W4's copy framed anew as IW-95";
   // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
+  // W4's copy keeps the copied boards (16 and 16) and insulation.
+  const std::size_t boards = 40 + 32 + 40 + 32 + 28 + 32, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed) + boards + insulation)
+            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
          "their boards and insulation";
