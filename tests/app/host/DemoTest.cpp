@@ -56,10 +56,10 @@ std::string Text(const SpHost::Element& e, const char* name) {
 }
 
 // The demo's rafters: the tilted planks (the floors' other planks lie level) that no
-// element's framing made (a wall element's studs and plates stand in its plane).
+// element on the upper floor made (F1, W6: their studs, plates and boards stand tilted).
 bool IsRafter(const SpHost::Element& e) {
-  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6-", 0) != 0 &&
-         e.memo.idText.rfind(u"F1-", 0) != 0;
+  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
+         e.memo.idText.rfind(u"F1", 0) != 0;
 }
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
@@ -882,7 +882,9 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   for (const SpHost::Element& e : db.Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsSouthRafter(e))
       byX[e.rec.object.pos.x] = &e;
-  ASSERT_EQ(byX.size(), 5u);
+  std::string found;
+  for (const auto& [x, e] : byX) found += std::to_string(x) + " " + Utf8(e->memo.idText) + " " + Text(*e, "iElemGroup") + "\n";
+  ASSERT_EQ(byX.size(), 5u) << found;
   int n = 0;
   for (const auto& [x, e] : byX) {
     ++n;
