@@ -404,7 +404,8 @@ std::string DemoCutJoinText(const std::vector<DemoPiece>& pieces) {
 
 // The roof's planks: timber planks of the upper story lying higher than this above
 // its floor (the rafters hang from the roof's underside, whose eaves sit 2.5 m over
-// the upper floor; the floor's beams, joists and sills lie lower).
+// the upper floor; the floor's beams, joists and sills lie lower), elements' framing
+// left out.
 constexpr double kRoofPlankMinHeight = 1.5;
 
 std::string DemoRoofText(const SpHost::Model& db, int* planks) {
@@ -421,6 +422,10 @@ std::string DemoRoofText(const SpHost::Model& db, int* planks) {
     if (e.deleted || e.Type() != HostElemType::Object || e.rec.header.floorInd != 1 || e.rec.object.libInd != part)
       continue;
     if (Number(e, "iIsProjOnly") != 0) continue;
+    // An element's framing (the upper floor's wall) is no part of the roof.
+    if (const SpHost::Param* g = FindParam(e, "iElemGroup"); g != nullptr && g->IsText() && !g->IsArray() &&
+                                                              g->rec.value.uStr[0] != 0)
+      continue;
     const double begZ = e.rec.object.level + Number(e, "iBegZ");
     const double endZ = e.rec.object.level + Number(e, "iEndZ");
     if (std::min(begZ, endZ) < kRoofPlankMinHeight) continue;

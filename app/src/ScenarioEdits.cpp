@@ -14,6 +14,11 @@ namespace {
 
 std::vector<API_Guid> NamedAll(const ScenarioContext& ctx, const ScenarioLine& line) {
   NeedArgs(line, 1, true);
+  // "selected" alone: what is selected now, as the user drags the selection.
+  if (line.args.size() == 1 && line.args[0] == "selected") {
+    if (ctx.host.Db().selection.empty()) throw ScenarioFault("nothing is selected");
+    return ctx.host.Db().selection;
+  }
   std::vector<API_Guid> guids;
   for (const std::string& name : line.args) guids.push_back(Named(ctx, name));
   return guids;

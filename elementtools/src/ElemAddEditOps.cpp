@@ -481,6 +481,10 @@ void CFrameElemAddEditTool::PlaceElemWithLine() {
     element.CreateLayers(r.typeId, r);
     element.SetManualPlankId(r.manualPlankId != 0);
     element.SetContinuous(r.continuous != 0, false);
+    // The walls along the line give the layers their outlines (heights, openings) and
+    // become their sources; the line then fits the layers to its own extent. Without
+    // a wall the outline is the line between the page's levels.
+    if (!along.empty()) element.RebuildFromSources(along);
     for (auto& layer : element.layers)
       layer->ModelGeoForEdit().SetFromLine(layer->Data().settings, {a.x, a.y}, {b.x, b.y}, r.defaultAngle);
     int entry = edgeOffsets_UC_.GetValue();
@@ -489,6 +493,9 @@ void CFrameElemAddEditTool::PlaceElemWithLine() {
     ApplyPopupChoice(openingOffsets_, element, entry, hasMarquee_ ? &marquee_.polygon : nullptr);
     element.SetLayerIds(idText.c_str());
     element.Save();
+    std::vector<API_Guid> made;
+    for (auto& layer : element.layers) made.push_back(layer->GetGuid());
+    SelectLayers(made);
   });
   if (err == NoError) SetResult(WorkedOn(1));
 }

@@ -277,6 +277,29 @@ TEST_F(AddEditElemPage, PlaceWithLineMakesOneElementAndACancelLeavesNoStep) {
   EXPECT_FALSE(gToolBusy);
 }
 
+// A wall along the drawn line gives the new element its outline and is its source:
+// no levels are needed; the new element is selected.
+TEST_F(AddEditElemPage, PlaceWithLineAlongAWallTakesTheWallsOutline) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  ChooseType("EW");
+  DG::User::Check(*palette, Ref(P::kBottomOn), false);
+  DG::User::Check(*palette, Ref(P::kTopOn), false);
+  const size_t undo = Host().UndoDepth();
+  SpSystem::QueueClick(0, 0);  // along the wall's reference line
+  SpSystem::QueueClick(5, 0);
+  Click(P::kPlaceWithLine);
+  EXPECT_EQ(page->Result(), "Worked on 1 element(s).");
+  ASSERT_EQ(Host().UndoDepth(), undo + 1);
+  kl::CElemListHolder selected;
+  ASSERT_EQ(selected.FillFromSelection(0, false, false, false, true), NoError);
+  ASSERT_GT(selected.Count(), 0u);
+  CFrameElemParent element;
+  ASSERT_TRUE(element.Open(selected.GetItem(0)->guid, true));
+  ASSERT_FALSE(element.layers.empty());
+  for (auto& layer : element.layers)
+    EXPECT_TRUE(layer->Data().sources.count(wall) > 0) << "the wall is every layer's source";
+}
+
 TEST_F(AddEditElemPage, ASettingUnderAnActiveMarqueeSaysWhyNothingChanged) {
   const std::vector<API_Guid> element = MakeElement("EW");
   Select({element.front()});

@@ -4,6 +4,9 @@
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainSelect.hpp"
+#include "Plank/Relations.hpp"
+#include "KlHost/AcadException.hpp"
+#include <set>
 #include "Palettes/MainTools.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -109,6 +112,53 @@ TEST_F(Main, ToolsPageOpensThePalettesAndKeepsTheSwitches) {
   EXPECT_EQ(Settings().Block().Byte(Frs1::kUpdateOff), 1);
   EXPECT_EQ(main->GetTitle().rfind("Update automation off - ", 0), 0u);
   EXPECT_EQ(SpSystem::MessageBoxLog().size(), 1u);
+}
+
+// "Elem. object": a selected plank stands for the layer it belongs to; with "Select
+// all composite layers" the layer's fellow layers come along; a plank owned without
+// counting (flag 2) and a selection with no owner select nothing and alert.
+TEST_F(Main, ElemObjectSelectsTheOwningLayersAndWithTheOptionEveryLayer) {
+  std::vector<API_Guid> made;
+  for (double x : {0.0, 1.0, 2.0, 3.0, 4.0}) made.push_back(Test().Create(SpHost::MakeWall({x, 0}, {x, 2}, 0.1, 2.5)));
+  const API_Guid a = made[0], b = made[1], c = made[2], plank = made[3], loose = made[4];
+  auto relate = [&](const API_Guid& from, std::vector<std::pair<Int32, API_Guid>> to, UInt8 flag2 = 0) {
+    ASSERT_EQ(kl::CallUndoableCommand("relate",
+                                      [&] {
+                                        CFrameElemRelations r;
+                                        r.OpenGuid(from, false);
+                                        for (const auto& [type, g] : to) r.relations.Add(type, g, 0, flag2);
+                                        return r.Save(false);
+                                      }),
+              NoError);
+  };
+  relate(a, {{kRelLayerLayer, b}, {kRelLayerLayer, c}});
+  relate(plank, {{kRelMemberOf, a}});
+  relate(loose, {{kRelMemberOf, b}}, 0x2);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  const DG::ItemRef owner = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kShowOwner);
+  auto selected = [&] {
+    std::set<std::string> out;
+    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
+    return out;
+  };
+  auto names = [](std::vector<API_Guid> gs) {
+    std::set<std::string> out;
+    for (const API_Guid& g : gs) out.insert(GS::Guid(g).ToString());
+    return out;
+  };
+  Host().UserSelect({plank});
+  DG::User::Click(*main, owner);
+  EXPECT_EQ(selected(), names({a})) << "the plank's layer alone";
+  Host().UserSelect({plank});
+  DG::User::SelectText(*main, owner, "Select all composite layers");
+  EXPECT_EQ(Settings().Block().Byte(306), 1);
+  DG::User::Click(*main, owner);
+  EXPECT_EQ(selected(), names({a, b, c})) << "every layer of the element";
+  Host().UserSelect({loose});
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::User::Click(*main, owner);
+  EXPECT_EQ(selected(), names({loose})) << "an owner that does not count is none";
+  EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "string 3 alerted";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "DG/Button.hpp"
 #include "DG/PopUp.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
@@ -41,6 +42,15 @@ class CFrameMainSelect : public CFrameToolChild {
   void FillAutomations();
   // What entry n of the popup runs: the automation it names, else nothing.
   void RunPopupEntry(short entry);
+  // "Elem. object": the elements the selected ones belong to (a plank's or a board's
+  // layer, a drawing copy's element layer, an element part's element) selected in
+  // place of them; with "Select all composite layers" every other layer of each
+  // element too. Nothing to select: string 3 in an alert.
+  void SelectOwners();
+  // The split button's options: entry 1 toggles "Select all composite layers",
+  // entry 2 "Zoom to selection"; each shows its state.
+  void OwnerOptionChosen(short entry);
+  void ShowOwnerOptions();
 
  protected:
   // The chosen automation runs; the popup goes back to its first entry.
@@ -49,4 +59,10 @@ class CFrameMainSelect : public CFrameToolChild {
  private:
   std::vector<std::unique_ptr<DG::Item>> items_;
   std::unique_ptr<DG::PopUp> automations_;
+  DG::SplitButton* owner_ = nullptr;
+  std::string ownerText_;
+  struct OwnerEvents : DG::SplitButtonObserver {
+    CFrameMainSelect* page = nullptr;
+    void SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) override;
+  } ownerEvents_;
 };

@@ -55,8 +55,12 @@ std::string Text(const SpHost::Element& e, const char* name) {
   return p != nullptr && p->IsText() && !p->IsArray() ? Utf8(std::u16string(p->rec.value.uStr)) : std::string();
 }
 
-// The demo's rafters: the tilted planks (the floors' other planks lie level).
-bool IsRafter(const SpHost::Element& e) { return std::fabs(Number(e, "iTiltAngle")) > 0.1; }
+// The demo's rafters: the tilted planks (the floors' other planks lie level) that no
+// element on the upper floor made (F1, W6: their studs, plates and boards stand tilted).
+bool IsRafter(const SpHost::Element& e) {
+  return std::fabs(Number(e, "iTiltAngle")) > 0.1 && e.memo.idText.rfind(u"W6", 0) != 0 &&
+         e.memo.idText.rfind(u"F1", 0) != 0;
+}
 // A rafter of the south slope: it runs northwards up the slope.
 bool IsSouthRafter(const SpHost::Element& e) {
   return IsRafter(e) && std::fabs(std::remainder(e.rec.object.angle - kPi / 2, 2 * kPi)) < 1e-3;
@@ -223,8 +227,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo commands: 431 timber planks placed, 237 of them in the house (planks.csv lists these) and "
-                     "194 projection copies"),
+  EXPECT_NE(log.find("demo commands: 534 timber planks placed, 297 of them in the house (planks.csv lists these) and "
+                     "237 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -232,10 +236,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::vector<std::string> steps = host.UndoNames();
   std::string names;
   for (const std::string& step : steps) names += step + "; ";
-  // The host keeps the last 64 steps: the user's drag copy of W2's stud and its
-  // follow-up, the lock of W1's first sheet and the saw cuts on its sheathing at the
-  // end push the oldest out.
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 62)
+  // The host keeps the last 64 steps: the user's drag copies of W4's layers and of
+  // W2's stud and their follow-ups, the upper floor's elements, the lock of W1's first
+  // sheet and the saw cuts on its sheathing at the end push the oldest out; the
+  // user's move of the sill is now among the last 64.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "Sparvik"), 61)
       << names << "\n"
       << "one undo step named after the add-on for each step: the ten plates, the sill's cut, the beam, the joist, "
          "their IDs, the groove, the back sill's two pieces, their join, the post, the header and the two crossing "
@@ -377,14 +382,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19)
+  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of W2's stud";
+         "user's copy of W2's stud, W4's copy framed anew as IW-95";
   // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  const std::size_t boards = 40 + 32 + 40 + 32 + 28, insulation = 4;
+  // W4's copy keeps the copied boards (16 and 16) and insulation.
+  const std::size_t boards = 40 + 32 + 40 + 32 + 28 + 32, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 12u + 6u + 5u + 15u + std::size_t(framed) + boards + insulation)
+            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
          "their boards and insulation";
@@ -440,7 +446,35 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W3: type EW-195, 3 layers", "element W4: type EW-195, 3 layers",
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
-  EXPECT_EQ(apptest::Count(elements, "(master)"), 5u);
+  EXPECT_EQ(apptest::Count(elements, "(master)"), 8u) << "W1 to W5, W4's copy, the upper floor's F1 and W6";
+  // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
+  // framed with 45 x 95; W4 keeps its type.
+  const std::size_t copyAt = elements.find("element W4 - Copy: type IW-95, 3 layers");
+  ASSERT_NE(copyAt, std::string::npos) << elements;
+  const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
+  EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
+  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0000)"), std::string::npos) << "3 m west of W4's core";
+  EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
+  EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W4-Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
+            std::string::npos);
+  // The upper floor: the slab made "F-220" along the joists' direction (east-west),
+  // the inner wall placed with a line as "IW-95" with the wall's door, both framed;
+  // F1's deck shaped tongue and groove; W6's elevation beside the others.
+  const std::size_t floorAt = elements.find("element F1: type F-220, 2 layers");
+  ASSERT_NE(floorAt, std::string::npos) << elements;
+  const std::string floor = elements.substr(floorAt, elements.find("\nelement ", floorAt + 1) - floorAt);
+  EXPECT_EQ(apptest::Count(floor, "ID \"F1-002\", C24-45x220, 0.0450 x 0.2200, length 9.9100"), 15u) << floor;
+  EXPECT_EQ(apptest::Count(floor, "rim_force, ID \"F1-001\", C24-45x220, 0.0450 x 0.2200, length 8.0000"), 2u) << floor;
+  const std::size_t innerUpAt = elements.find("element W6: type IW-95, 3 layers");
+  ASSERT_NE(innerUpAt, std::string::npos) << elements;
+  const std::string innerUp = elements.substr(innerUpAt, elements.find("\nelement ", innerUpAt + 1) - innerUpAt);
+  EXPECT_EQ(apptest::Count(innerUp, "(3.5500, 2.1000) (4.4500, 2.1000)"), 3u) << "the wall's door\n" << innerUp;
+  EXPECT_EQ(apptest::Count(innerUp, "    planks: 18\n"), 1u) << innerUp;
+  const std::string boardList = apptest::ReadFile(options.outDir + "/boards.txt");
+  EXPECT_NE(boardList.find("element F1: 40 boards\n"), std::string::npos) << boardList;
+  EXPECT_EQ(apptest::Count(boardList, "OSB T&G 18, type 100 1.2000 x 2.4000, thickness 0.0180"), 40u) << boardList;
+  EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W6.svg").find(">W6 IW-95 Upper floor "), std::string::npos);
   // The front wall's frame read back: the bottom plate stops at the door (two
   // pieces), one top plate, king studs beside the door and the two windows, sills
   // of the windows, full studs at 0.6 stepped from the studs beside the openings
@@ -806,14 +840,16 @@ TEST(Demo, TheUpperFloorsJoistIsGroovedIntoTheBeamAndTheBackSillJoined) {
   std::vector<double> lengths;
   for (const SpHost::Element& e : host.Db().Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == part && e.rec.header.floorInd == 1 &&
-        !IsRafter(e))
+        !IsRafter(e) && e.memo.idText.rfind(u"F1-", 0) != 0 && e.memo.idText.rfind(u"W6-", 0) != 0)
       lengths.push_back(e.rec.object.xRatio);
   std::sort(lengths.begin(), lengths.end());
   ASSERT_EQ(lengths.size(), 4u) << "the beam, the joist, the sill and the ridge board";
   EXPECT_NEAR(lengths.back(), 10.0, 1e-6) << "the sill from x = 10 to x = 0 in one piece";
-  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""), 2u + 4u + 5u + 2u)
+  EXPECT_EQ(apptest::Count(apptest::ReadFile(result.planFiles[1]), "class=\"object\""),
+            2u + 4u + 5u + 2u + (2u + 17u + 40u) + (3u + 18u + 29u))
       << "the bed, the desk, the beam, the joist, the sill, the ridge board, the five south rafters, the east "
-         "rafter and the hip rafter";
+         "rafter and the hip rafter; the floor F1's layers, joists and deck, the inner wall W6's layers, planks and "
+         "boards";
 }
 
 // Under the roof's east slope the user lays a rafter the same way; with it and the
@@ -897,7 +933,9 @@ TEST(Demo, TheRaftersHangUnderTheSouthSlopeWithTheirIds) {
   for (const SpHost::Element& e : db.Elements())
     if (!e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 1 && IsSouthRafter(e))
       byX[e.rec.object.pos.x] = &e;
-  ASSERT_EQ(byX.size(), 5u);
+  std::string found;
+  for (const auto& [x, e] : byX) found += std::to_string(x) + " " + Utf8(e->memo.idText) + " " + Text(*e, "iElemGroup") + "\n";
+  ASSERT_EQ(byX.size(), 5u) << found;
   int n = 0;
   for (const auto& [x, e] : byX) {
     ++n;
