@@ -279,6 +279,10 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   else
     KnownOptions(line, {});
   std::vector<API_Guid> guids;
+  // "select at ... add": the click made with Shift held adds its element to the selection.
+  const bool add = line.args[0] == "at" && line.args.size() > 1 && line.args.back() == "add";
+  if (add) guids = ctx.host.Db().selection;
+  const std::size_t atArgs = line.args.size() - (add ? 1 : 0);
   if (line.args.size() == 1 && line.args[0] == "none") {
   } else if (line.args.size() == 1 && line.args[0] == "all") {
     for (const SpHost::Element& e : ctx.host.Db().Elements())
@@ -286,20 +290,27 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   } else if (line.args[0] == "at") {
     // "select at x y [z] [next=n]": the click, then n more at the same place (or Tab),
     // each taking the next element down under the cursor.
-    if (line.args.size() != 3 && line.args.size() != 4) NeedArgs(line, 3);
+    if (atArgs != 3 && atArgs != 4)
+      throw ScenarioFault("\"select at\" needs x y [z] [add], got " + std::to_string(line.args.size() - 1) + " words");
+    const bool inside3d = atArgs == 4;
     const API_Coord point{Number(line.args[1], "x"), Number(line.args[2], "y")};
-    const double z = line.args.size() == 4 ? Number(line.args[3], "z") : 0;
+    const double z = inside3d ? Number(line.args[3], "z") : 0;
     const Int32 next = line.options.count("next") != 0 ? Integer(line.options.at("next"), "next") : 0;
     if (next < 0) throw ScenarioFault("next \"" + line.options.at("next") + "\" is below 0");
+    API_Guid picked{};
     if (next == 0) {
-      guids.push_back(PickedAt(ctx, point, line.args.size() == 4 ? &z : nullptr));
+      picked = PickedAt(ctx, point, inside3d ? &z : nullptr);
     } else {
       const std::vector<const SpHost::Element*> hits =
-          SpHost::ElementsAtPoint(ctx.host.Db(), ctx.story, point, line.args.size() == 4 ? &z : nullptr);
-      if (hits.empty()) PickedAt(ctx, point, line.args.size() == 4 ? &z : nullptr);  // says what is missing
+          SpHost::ElementsAtPoint(ctx.host.Db(), ctx.story, point, inside3d ? &z : nullptr);
+      if (hits.empty()) PickedAt(ctx, point, inside3d ? &z : nullptr);  // says what is missing
       // Cycling goes round: past the lowest element the topmost comes again.
-      guids.push_back(hits[std::size_t(next) % hits.size()]->rec.header.guid);
+      picked = hits[std::size_t(next) % hits.size()]->rec.header.guid;
     }
+    // A Shift-click on a selected element would take it out: that is "deselect".
+    if (add && std::find(guids.begin(), guids.end(), picked) != guids.end())
+      throw ScenarioFault("the element at " + line.args[1] + " " + line.args[2] + " is selected already");
+    guids.push_back(picked);
   } else if (line.args[0] == "area") {
     // "select area x0 y0 x1 y1 [x0 y0 x1 y1 ...]": selection rectangles dragged one
     // after another (the later ones with Shift), each taking what lies wholly inside.

@@ -299,6 +299,17 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1072.4610,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
+  // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
+  // (its quantities' 1072.461 kg) drawn at the layers' centre, x 4.963 and y 0.104
+  // (the plan's y runs down), which lies between the layers' centres in weight.txt.
+  const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
+  EXPECT_NE(groundPlan.find("x1=\"4.8128\" y1=\"0.0456\" x2=\"5.1128\" y2=\"-0.2544\"/>\n"
+                            "      <line stroke=\"#000000\" stroke-width=\"0.01\" fill=\"none\" x1=\"4.8128\" "
+                            "y1=\"-0.2544\" x2=\"5.1128\" y2=\"0.0456\"/>\n"
+                            "      <text fill=\"#000000\" font-size=\"25\" transform=\"translate(5.1128 -0.2544) "
+                            "scale(0.01)\">1072 kg</text>"),
+            std::string::npos)
+      << "the weight marker at W1's centre of gravity";
 
   // The nailing through page 5's nailing dialog and "List nails": W1-W4's sheets and
   // gypsum boards nailed,
@@ -321,6 +332,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::vector<const SpHost::Element*> walls;
   for (const SpHost::Element& e : db.Elements())
     if (!e.deleted && e.Type() == HostElemType::Wall && e.rec.header.floorInd == 0) walls.push_back(&e);
+  // The project file keeps W1's weight marker where it was placed.
+  EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
+                          [](const SpHost::Element& e) {
+                            return !e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0 &&
+                                   std::abs(e.rec.object.pos.x - 4.9628) < 1e-3 &&
+                                   std::abs(e.rec.object.pos.y - 0.1044) < 1e-3;
+                          }),
+            1)
+      << "the weight marker in the project file";
   ASSERT_EQ(walls.size(), 5u);
 
   std::map<std::string, int> materials;
@@ -390,10 +410,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // W4's copy keeps the copied boards (16 and 16) and insulation.
   const std::size_t boards = 40 + 32 + 40 + 32 + 28 + 32, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
-            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation)
+            3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
          "joint demo's planks, the porch's planks, the studs, the walls' element layers and their frames, "
-         "their boards and insulation";
+         "their boards and insulation, and W1's weight marker";
   // The framing step's elevation drawings on the drawing floor: the front wall's
   // picture, limited to its frame, holds the frame, a front view of each of its
   // planks, the outline of its insulation and its stamp, none of another drawing;

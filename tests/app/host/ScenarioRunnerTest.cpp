@@ -616,6 +616,13 @@ TEST_F(ScenarioRunner, ClicksCycleUnderTheCursorRectanglesTakeWhatLiesInsideShif
   EXPECT_NE(ErrorOnFreshHost("select area 1 2 3\n").find("x0 y0 x1 y1"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost(model + "select at 2.5 0.2 next=-1\n").find("below 0"), std::string::npos);
   EXPECT_NE(ErrorOnFreshHost(model + "select all next=1\n").find("unknown option"), std::string::npos);
+
+  // Shift-clicks add what the cycled clicks find, in the order clicked.
+  ASSERT_TRUE(Run("select at 2.5 0.2 next=2\nselect at 2.5 0.2 add\nselect at 2.5 0.2 next=1 add\n").status.ok);
+  EXPECT_EQ(host_.Db().selection, (std::vector<API_Guid>{picked[2], picked[0], picked[1]}));
+  const std::string again = ErrorOnFreshHost(model + "select at 2.5 0.2\nselect at 2.5 0.2 next=3 add\n");
+  EXPECT_NE(again.find("is selected already"), std::string::npos) << again;
+  EXPECT_NE(ErrorOnFreshHost(model + "select at 2.5 add\n").find("needs x y [z] [add]"), std::string::npos);
 }
 
 }  // namespace
