@@ -520,9 +520,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << own;
   EXPECT_NE(own.find("<layer based=\"tpl-stud-layer\" id=\"Studs 45x170 own\""), std::string::npos) << own;
   const std::string copied = apptest::ReadFile(options.outDir + "/type-EW-170-own.xml");
-  for (const char* part : {"id=\"EW-170 own\"", "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_ext\"",
-                           "<layer ref=\"Studs 45x170 own\" anchorname1=\"\" anchorname2=\"\" type=\"core\"",
-                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_int\"",
+  // Its weight text typed into the tag list, its layers' anchor names into the layer fields.
+  for (const char* part : {"id=\"EW-170 own\"", "<elemweight text=\"#weightkg# kg / #weightlb# lb\"/>",
+                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"outside\" anchorname2=\"\" type=\"boarding_ext\"",
+                           "<layer ref=\"Studs 45x170 own\" anchorname1=\"frame outside\" anchorname2=\"frame inside\" type=\"core\"",
+                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"inside\" type=\"boarding_int\"",
                            "<layer type=\"core\" thickness=\"0.17\"", "<material id=\"C24-45x170\"/>"})
     EXPECT_NE(copied.find(part), std::string::npos) << part << "\n" << copied;
   // "Own layer offsets...": the page's edge group duplicated as "EW-195 edges".
