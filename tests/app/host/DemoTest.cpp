@@ -535,6 +535,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(corners.find("<corner id=\"L butt own\" name=\"L corner, core butting\" otherid=\"L through\""),
             std::string::npos)
       << corners;
+  // "List own type files": each own file as the next start reads it, and the own
+  // types page 1's popup lists first, the one just made before the older one.
+  const std::string userFiles = apptest::ReadFile(options.outDir + "/user-files.txt");
+  for (const char* part : {"SparvikOwnElems.xml: read, 5 ids\n  EW-145 own\n  EW-170 own\n  Gypsum 12.5 own\n"
+                           "  Studs 45x145 own\n  Studs 45x170 own\n",
+                           "SparvikOffsetsEdge.xml: read, 3 ids\n  Boards flush\n  EW-195 edges\n",
+                           "SparvikCorners.xml: read, 4 ids\n  L butt\n  L butt own\n  L through\n",
+                           "Own element types first on page 1's type popup:\n  EW-170 own\n  EW-145 own\n"})
+    EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
   // first locked (page 5), the others not; its sheets are summed per material and size.
