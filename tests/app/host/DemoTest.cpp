@@ -535,6 +535,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(corners.find("<corner id=\"L butt own\" name=\"L corner, core butting\" otherid=\"L through\""),
             std::string::npos)
       << corners;
+  // Its outer boarding's offset edited in its XML; "L butt" keeps its own.
+  const std::size_t ownCorner = corners.find("<corner id=\"L butt own\"");
+  EXPECT_EQ(corners.find("<offlayer type=\"boarding_ext\" index=\"-1\" dist=\"0.170000\"/>"),
+            corners.find("<offlayer type=\"boarding_ext\"", ownCorner))
+      << corners;
+  EXPECT_EQ(apptest::Count(corners, "dist=\"0.195000\""), 1u) << corners;
   // "List own type files": each own file as the next start reads it, and the own
   // types page 1's popup lists first, the one just made before the older one.
   const std::string userFiles = apptest::ReadFile(options.outDir + "/user-files.txt");
