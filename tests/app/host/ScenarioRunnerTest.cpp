@@ -20,6 +20,7 @@
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -577,4 +578,34 @@ TEST_F(ScenarioRunner, DialogStepsSelectListRowsAndSaveAnItemsText) {
     const std::string error = ErrorOnFreshHost(c.script);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
   }
+}
+
+// The add-on started over a user corner file cut off part-way: its notices name the
+// file, the corner dialog opened from page 2 says so in its status line, and OK, the
+// box naming the file answered OK, leaves the file byte for byte.
+TEST_F(ScenarioRunner, ARunStartedWithACutOffCornerFileShowsTheNoticeAndLeavesItsBytesAfterOk) {
+  SpSystem::Reset(options_.outputDir + "/root");
+  const std::string cornerFile = SpSystem::GetUserDataFolder() + "SparvikCorners.xml";
+  std::filesystem::create_directories(SpSystem::GetUserDataFolder());
+  const std::string cut = "<corners>\n<corner id=\"L butt\" sides=\"1\">\n\t<offthis>\n";
+  std::ofstream(cornerFile, std::ios::binary) << cut;
+  options_.addOnPath = SPARVIK_MODULE;
+  const spapp::ScenarioResult r = Run(
+      "open-project\n"
+      "menu\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/3 check 2 on\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+      "dialog 31256 save 19 status.txt accept\n"
+      "answer ok\n"
+      "palette 4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2 check 2 on click 7/1/23 close\n"
+      "expect answers 0\n"
+      "expect messages 1\n"
+      "expect message \"SparvikCorners.xml\"\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_NE(r.addOnNotices.find("SparvikCorners.xml"), std::string::npos) << r.addOnNotices;
+  std::ifstream status(options_.outputDir + "/status.txt");
+  const std::string shown((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+  EXPECT_NE(shown.find("SparvikCorners.xml"), std::string::npos) << shown;
+  std::ifstream after(cornerFile, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), cut);
 }
