@@ -609,3 +609,26 @@ TEST_F(ScenarioRunner, ARunStartedWithACutOffCornerFileShowsTheNoticeAndLeavesIt
   std::ifstream after(cornerFile, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), cut);
 }
+
+// A wrong step in the layer dialog that the composite dialog's "Edit/New type..."
+// opens fails the line that opened them, though the composite dialog's button handler
+// catches what its nested dialog threw; the composite dialog's later steps are not
+// played, so nothing half-made is saved.
+TEST_F(ScenarioRunner, AFailedStepInANestedDialogFailsTheLineAsTheOuterDialogsDo) {
+  SpSystem::Reset(options_.outputDir + "/root");
+  options_.addOnPath = SPARVIK_MODULE;
+  const spapp::ScenarioResult r = Run(
+      "open-project\n"
+      "menu\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/3 check 2 on\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+      "dialog 31253 check 27 on click 4 choose 10 \"No such template\" accept\n"
+      "dialog 31252 check 45 on click 4 choose 13 \"Wall\" text 15 \"Half made\" click 28 click 29 accept\n"
+      "palette 4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2 check 1 on choose 7/1/5 \"Own element types...\" close\n");
+  ASSERT_FALSE(r.status.ok);
+  EXPECT_NE(r.status.error.find("s.scn:7: palette: "), std::string::npos) << r.status.error;
+  EXPECT_NE(r.status.error.find("has no entry \"No such template\""), std::string::npos) << r.status.error;
+  std::ifstream own(SpSystem::GetUserDataFolder() + "SparvikOwnElems.xml");
+  const std::string saved((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved.find("Half made"), std::string::npos) << saved;
+}
