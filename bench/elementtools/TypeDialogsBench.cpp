@@ -23,6 +23,7 @@
 #include "DG/CheckItem.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "ElemTypes/Install.hpp"
+#include "ElementTools/ElemCompositeDlg.hpp"
 #include "ElementTools/ElemCornerDlg.hpp"
 #include "ElementTools/ElemLayerDlg.hpp"
 #include "SpSystem/Resources.hpp"
@@ -127,6 +128,82 @@ void BM_LayerDialogOptionsList(benchmark::State& state) {
   ResetElemTypesForTest();
 }
 BENCHMARK(BM_LayerDialogOptionsList)->Arg(15)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// A store of n instances: n/7 composites of six layers each over the other instances,
+// layer types of one template.
+void WriteCompositeFiles(int n) {
+  std::ofstream(GetUserSettingsPath(Settings().Block(), kElemTypesFileName))
+      << "<sparvik><elem><elemtemplates>"
+         "<elemtemplate templateid=\"tpl-layer\" class=\"layer\" id=\"[id]\"><layers>"
+         "<layer thickness=\"[thickness;type=length;default=0.145]\" type=\"core\"/></layers></elemtemplate>"
+         "<elemtemplate templateid=\"tpl-wall\" class=\"composite\" templatename=\"Wall\" id=\"[id]\" "
+         "idstamp=\"[idstamp]\" h=\"[height;type=length;default=2.7]\"/>"
+         "</elemtemplates></elem></sparvik>";
+  const int composites = n / 7, layers = n - composites;
+  std::string own = "<templateinstances>\n";
+  for (int i = 0; i < layers; ++i) {
+    const std::string id = "Layer " + std::to_string(i);
+    own += "<layer based=\"tpl-layer\" id=\"" + id + "\" type=\"layer\"><strings><replace source=\"id\">" + id +
+           "</replace><replace source=\"thickness\">0.045</replace></strings></layer>\n";
+  }
+  static const char* const kTypes[6] = {"finish_ext", "boarding_ext", "extstud", "core", "intstud", "boarding_int"};
+  for (int i = 0; i < composites; ++i) {
+    const std::string id = "Wall " + std::to_string(i);
+    own += "<composite based=\"tpl-wall\" id=\"" + id + "\" type=\"composite\"><strings><replace source=\"id\">" + id +
+           "</replace></strings><layers>";
+    for (int k = 0; k < 6; ++k)
+      own += "<layer ref=\"Layer " + std::to_string((i * 6 + k) % layers) + "\" type=\"" + kTypes[k] +
+             "\" anchorname1=\"\" anchorname2=\"\" studs=\"\" spacepre=\"0\"/>";
+    own += "</layers></composite>\n";
+  }
+  std::ofstream(GetUserSettingsPath(Settings().Block(), "SparvikOwnElems.xml")) << own << "</templateinstances>\n";
+}
+
+// A keystroke in the composite dialog's ID field (item 15): the ID written, the
+// composites' popup refilled, the layer list refilled, the instance check run.
+// Target: under 15 ms with 1,000 instances, linear in the store; "ms_per_1000" is the
+// time per keystroke divided by the store's thousands, flat when it is linear.
+void BM_CompositeDialogIdKeystroke(benchmark::State& state) {
+  SpTest::TestHost test;
+  ResetLifecycleForTest();
+  XMLItem::SetGlobalOptions(true, false, true);
+  EnvOwn().InitLanguageRecord();
+  DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());
+  ResetElemTypesForTest();
+  const int n = static_cast<int>(state.range(0));
+  WriteCompositeFiles(n);
+  ElemTypes().Load(false);
+  InstallElemTypes();
+  ElemTemplates().Load();
+  {
+    CFrameElemCompositeDlg dialog(ElemTemplates());
+    dialog.currentId = "Wall 0";
+    dialog.PanelOpened(DG::PanelOpenEvent(dialog));
+    DG::CheckBox& enable = dynamic_cast<DG::CheckBox&>(*dialog.GetItem(CFrameElemCompositeDlg::kEnable));
+    enable.SetState(true);
+    dialog.CheckItemChanged(DG::CheckItemChangeEvent(enable));
+    DG::TextEdit& id = dynamic_cast<DG::TextEdit&>(*dialog.GetItem(CFrameElemCompositeDlg::kId));
+    const DG::TextEditChangeEvent keystroke(id);
+    bool flip = false;
+    for (auto _ : state) {
+      id.SetText(flip ? "Wall 0" : "Wall 0 own");
+      flip = !flip;
+      dialog.TextEditChanged(keystroke);
+      benchmark::DoNotOptimize(dialog.GetItem(CFrameElemCompositeDlg::kOk)->IsEnabled());
+    }
+    if (!dialog.GetItem(CFrameElemCompositeDlg::kOk)->IsEnabled()) state.SkipWithError("the composite was refused");
+  }
+  state.SetComplexityN(n);
+  state.counters["instances"] = n;
+  state.counters["ms_per_1000"] = benchmark::Counter(
+      static_cast<double>(n) / 1e6,  // inverted: seconds per keystroke / (n / 1000) * 1000
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["target_ms"] = 15.0 * n / 1000.0;
+  ElemTemplates().templates.clear();
+  ElemTemplates().instances.clear();
+  ResetElemTypesForTest();
+}
+BENCHMARK(BM_CompositeDialogIdKeystroke)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -632,3 +632,42 @@ TEST_F(ScenarioRunner, AFailedStepInANestedDialogFailsTheLineAsTheOuterDialogsDo
   const std::string saved((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
   EXPECT_EQ(saved.find("Half made"), std::string::npos) << saved;
 }
+
+// `drag <item> <row> <row> [column]`: the row grabbed in the column (1 unless a
+// number follows), dropped on the other row; a word after the rows that is no number
+// is the next step.
+TEST_F(ScenarioRunner, DialogStepsDragAListRowInTheColumnGiven) {
+  struct DragWatch : DG::ListBoxObserver {
+    std::vector<std::string> seen;
+    bool ListBoxDragStarting(const DG::ListBoxMouseMoveEvent& ev) override {
+      seen.push_back("start " + std::to_string(ev.GetListItem()) + "/" + std::to_string(ev.GetTabIndex()));
+      return ev.GetTabIndex() == 1;
+    }
+    void ListBoxItemDropped(const DG::ListBoxDropEvent& ev) override {
+      seen.push_back("drop " + std::to_string(ev.GetSourceItem()) + ">" + std::to_string(ev.GetTargetItem()));
+    }
+  } watch;
+  const spapp::ScenarioResult r = Run("dialog \"Layers\" drag 4 1 3 drag 4 3 2 2 drag 4 2 1 accept\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  DG::ModalDialog dialog("Layers", 300, 200);
+  DG::SingleSelListBox list(dialog, 4);
+  list.SetTabFieldCount(2);
+  for (int i = 0; i < 3; ++i) list.AppendItem();
+  list.Attach(watch);
+  EXPECT_TRUE(dialog.Invoke());
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"start 1/1", "drop 1>3", "start 3/2", "start 2/1", "drop 2>1"}));
+  list.Detach(watch);
+
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"dialog W drag 4 1", "s.scn:1: dialog: missing row after \"1\""},
+      {"dialog W drag 4 x 2", "s.scn:1: dialog: row \"x\" is not a whole number"},
+      {"dialog W drag 4/1 1 2", "s.scn:1: dialog: item \"4/1\" is neither <id> nor <tabcontrol>/<tabindex>/<id>"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
+  }
+}
