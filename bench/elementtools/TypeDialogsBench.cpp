@@ -6,7 +6,11 @@
 //     linear in the text;
 //   - the layer dialog's options list filled again after an option is switched (every
 //     option's script loaded, its name asked, the type's choice looked up) with 15, 30
-//     and 60 options: target under 30 ms at 30 and linear in the options.
+//     and 60 options: target under 30 ms at 30 and linear in the options;
+//   - a keystroke in the composite dialog's ID field (the popup refilled, the layer
+//     list refilled, the instance check) over 250 to 2,000 instances: target under
+//     15 ms at 1,000 and linear in the store ("ms_per_1000" stays flat; the fitted
+//     O(N) line and its RMS are printed after the runs).
 // Measured on an 8-core machine under load (medians of three): 0.09, 0.10 and 0.16 ms
 // for the keystrokes (the popups' fixed part dominates), 0.7, 1.4 and 3.0 ms for the
 // options lists.
