@@ -9,11 +9,13 @@
 //     and 60 options: target under 30 ms at 30 and linear in the options;
 //   - a keystroke in the composite dialog's ID field (the popup refilled, the layer
 //     list refilled, the instance check) over 250 to 2,000 instances: target under
-//     15 ms at 1,000 and linear in the store ("ms_per_1000" stays flat; the fitted
+//     15 ms at 1,000 and linear in the store ("cpu_ms_per_1000" stays flat; the fitted
 //     O(N) line and its RMS are printed after the runs).
 // Measured on an 8-core machine under load (medians of three): 0.09, 0.10 and 0.16 ms
 // for the keystrokes (the popups' fixed part dominates), 0.7, 1.4 and 3.0 ms for the
-// options lists.
+// options lists. The ID keystroke, measured against Debug libraries (the Release tree
+// was not built): 0.21, 0.37, 0.72 and 1.26 ms CPU at 250, 500, 1,000 and 2,000
+// instances, 0.82, 0.74, 0.72 and 0.63 ms per 1,000 (O(N) fit RMS 8 %).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -157,7 +159,7 @@ void WriteCompositeFiles(int n) {
            "</replace></strings><layers>";
     for (int k = 0; k < 6; ++k)
       own += "<layer ref=\"Layer " + std::to_string((i * 6 + k) % layers) + "\" type=\"" + kTypes[k] +
-             "\" anchorname1=\"\" anchorname2=\"\" studs=\"\" spacepre=\"0\"/>";
+             "\" anchorname1=\"" + (k == 0 ? "front" : "") + "\" anchorname2=\"\" studs=\"\" spacepre=\"0\"/>";
     own += "</layers></composite>\n";
   }
   std::ofstream(GetUserSettingsPath(Settings().Block(), "SparvikOwnElems.xml")) << own << "</templateinstances>\n";
@@ -165,8 +167,9 @@ void WriteCompositeFiles(int n) {
 
 // A keystroke in the composite dialog's ID field (item 15): the ID written, the
 // composites' popup refilled, the layer list refilled, the instance check run.
-// Target: under 15 ms with 1,000 instances, linear in the store; "ms_per_1000" is the
-// time per keystroke divided by the store's thousands, flat when it is linear.
+// Target: under 15 ms with 1,000 instances, linear in the store; "cpu_ms_per_1000" is
+// the CPU time per keystroke divided by the store's thousands (printed with the unit
+// "s" of a rate), flat when it is linear.
 void BM_CompositeDialogIdKeystroke(benchmark::State& state) {
   SpTest::TestHost test;
   ResetLifecycleForTest();
@@ -195,11 +198,12 @@ void BM_CompositeDialogIdKeystroke(benchmark::State& state) {
       dialog.TextEditChanged(keystroke);
       benchmark::DoNotOptimize(dialog.GetItem(CFrameElemCompositeDlg::kOk)->IsEnabled());
     }
-    if (!dialog.GetItem(CFrameElemCompositeDlg::kOk)->IsEnabled()) state.SkipWithError("the composite was refused");
+    if (!dialog.GetItem(CFrameElemCompositeDlg::kOk)->IsEnabled())
+      state.SkipWithError(("the composite was refused: " + dialog.GetItem(CFrameElemCompositeDlg::kStatus)->GetText()).c_str());
   }
   state.SetComplexityN(n);
   state.counters["instances"] = n;
-  state.counters["ms_per_1000"] = benchmark::Counter(
+  state.counters["cpu_ms_per_1000"] = benchmark::Counter(
       static_cast<double>(n) / 1e6,  // inverted: seconds per keystroke / (n / 1000) * 1000
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_ms"] = 15.0 * n / 1000.0;
