@@ -13,9 +13,8 @@
 //     O(N) line and its RMS are printed after the runs).
 // Measured on an 8-core machine under load (medians of three): 0.09, 0.10 and 0.16 ms
 // for the keystrokes (the popups' fixed part dominates), 0.7, 1.4 and 3.0 ms for the
-// options lists. The ID keystroke, measured against Debug libraries (the Release tree
-// was not built): 0.21, 0.37, 0.72 and 1.26 ms CPU at 250, 500, 1,000 and 2,000
-// instances, 0.82, 0.74, 0.72 and 0.63 ms per 1,000 (O(N) fit RMS 8 %).
+// options lists. The ID keystroke: 0.06, 0.11, 0.22 and 0.47 ms at 250, 500, 1,000 and
+// 2,000 instances, 0.24, 0.22, 0.22 and 0.23 ms per 1,000 (O(N) fit RMS 11 %).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
