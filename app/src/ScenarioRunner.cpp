@@ -660,6 +660,7 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     std::string failure;
     const size_t promptsBefore = SpSystem::UnansweredPromptLog().size();
     const size_t dialogsBefore = DG::ScriptedUser::GetUnanswered().size();
+    const size_t stepsBefore = DG::ScriptedUser::GetFailedSteps().size();
     try {
       RunLine(ctx, line);
     } catch (const ScenarioFault& fault) {
@@ -671,8 +672,11 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
     } catch (const std::exception& error) {
       failure = std::string("exception: ") + error.what();
     }
-    // The add-on catches what its commands throw and reports it as a notice, so an
-    // unanswered question is looked for in the stand-ins' logs as well.
+    // The add-on catches what its commands throw and reports it as a notice, so a
+    // failed answer step (in a dialog a dialog opened, say) and an unanswered
+    // question are looked for in the stand-ins' logs as well.
+    if (failure.empty() && DG::ScriptedUser::GetFailedSteps().size() > stepsBefore)
+      failure = DG::ScriptedUser::GetFailedSteps()[stepsBefore];
     if (failure.empty() && DG::ScriptedUser::GetUnanswered().size() > dialogsBefore)
       failure = "the scenario did not answer it: " + DG::ScriptedUser::GetUnanswered()[dialogsBefore];
     if (failure.empty() && SpSystem::UnansweredPromptLog().size() > promptsBefore)

@@ -16,6 +16,7 @@
 #include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemCopy.hpp"
 #include "Elements/ElemNailingLayers.hpp"
+#include "Elements/UserFileIds.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -150,4 +151,5 @@ void InstallElements() {
   InstallElemSawCuts();
   InstallElemScriptRun();
   InstallElemNailingLayers();
+  InstallUserFileIds();
 }

@@ -246,6 +246,7 @@ const CFrameLuaHandler::RequestEntry CFrameLuaHandler::kRequests[] = {
     {"cmpplanks", &CFrameLuaHandler::CmpPlanks},
     {"splang", &CFrameLuaHandler::SpLang},
     {"sppaths", &CFrameLuaHandler::SpPaths},
+    {"elem_userfiles", &CFrameLuaHandler::ElemUserFiles},
 };
 
 int CFrameLuaHandler::DispatchRequest(lua_State* L, const char* selector, int argc) {

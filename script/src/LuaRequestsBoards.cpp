@@ -354,6 +354,38 @@ int CFrameLuaHandler::ElemRunScript(lua_State* L, int argc) {
   return 1;
 }
 
+// sp_request("elem_userfiles"): {{file, exists, loaded, ids = {...}}, ...}, {recent ids}: the
+// user's own type files as a fresh start of the add-on reads them.
+int CFrameLuaHandler::ElemUserFiles(lua_State* L, int) {
+  const auto& userFiles = LuaHooks().userFiles;
+  if (!userFiles) RaiseLuaError(L, "sp_request/elem_userfiles: element types are not available");
+  std::vector<CFrameUserFileIds> files;
+  std::vector<std::string> recent;
+  userFiles(files, recent);
+  auto pushTexts = [L](const std::vector<std::string>& texts) {
+    lua_createtable(L, static_cast<int>(texts.size()), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      lua_pushlstring(L, texts[i].data(), texts[i].size());
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  };
+  lua_createtable(L, static_cast<int>(files.size()), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    lua_createtable(L, 0, 4);
+    lua_pushstring(L, files[i].file.c_str());
+    lua_setfield(L, -2, "file");
+    lua_pushboolean(L, files[i].exists ? 1 : 0);
+    lua_setfield(L, -2, "exists");
+    lua_pushboolean(L, files[i].loaded ? 1 : 0);
+    lua_setfield(L, -2, "loaded");
+    pushTexts(files[i].ids);
+    lua_setfield(L, -2, "ids");
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  pushTexts(recent);
+  return 2;
+}
+
 int CFrameLuaHandler::McGetAcc(lua_State* L, int argc) {
   if (argc < 1) RaiseLuaError(L, "sp_request/mc_getacc: missing element guid");
   GetOpEnvX();

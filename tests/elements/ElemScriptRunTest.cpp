@@ -3,11 +3,18 @@
 // once per element, and what it answers for other objects and a missing script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemScriptRun.hpp"
+#include "Elements/UserFileIds.hpp"
+#include "ElemTypes/CornerTypes.hpp"
+#include "ElemTypes/ElemTemplates.hpp"
+#include "ElemTypes/LayerOffsets.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Plank/Relations.hpp"
 #include "Script/LuaHandler.hpp"
@@ -39,6 +46,7 @@ struct ElemScriptRun : ElemFixture {
   }
   void TearDown() override {
     LuaHooks().elemScript = nullptr;
+    LuaHooks().userFiles = nullptr;
     ElemFixture::TearDown();
   }
   // Runs the script in the plain host; its error, empty when it ran.
@@ -102,6 +110,57 @@ TEST_F(ElemScriptRun, LayersAndMembersAnswerTheirElementOnce) {
     const std::string error = Run(c.script);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.script << "\n" << error;
   }
+}
+
+// "elem_userfiles": each own type file read anew, its ids in the list's sorted order
+// (a project's own entry is no file's), a file that is there but does not read said
+// so and left byte for byte, a missing one said missing.
+TEST_F(ElemScriptRun, UserFilesGiveTheIdsAFreshStartReads) {
+  const std::string own = CFrameElemTemplates::GetTemplatesXmlPath();
+  std::ofstream(own) << "<templateinstances>\n"
+                        "<composite based=\"tpl-wall\" id=\"Wall b\" idstamp=\"B\" type=\"composite\"><strings/></composite>\n"
+                        "<layer based=\"tpl-stud-layer\" id=\"Studs a\" idstamp=\"S\" type=\"layer\"><strings/></layer>\n"
+                        "<composite based=\"tpl-wall\" id=\"Mine\" idstamp=\"M\" type=\"composite\" local=\"1\"><strings/></composite>\n"
+                        "</templateinstances>\n";
+  const std::string corners = CFrameElemCorners::GetCornersXmlPath();
+  const std::string cutOff = "<corners>\n<corner id=\"L butt\" sides=\"1\">\n<offthis>";
+  std::ofstream(corners) << cutOff;
+  std::filesystem::remove(CFrameCustomLayerOffsets(false).FilePath());
+  std::ofstream(CFrameCustomLayerOffsets(true).FilePath())
+      << "<offitems>\n</offitems>\n";
+  std::vector<CFrameUserFileIds> files;
+  std::vector<std::string> recent;
+  ListUserFiles(files, recent);
+  ASSERT_EQ(files.size(), 4u);
+  struct Expected {
+    const char* file;
+    bool exists, loaded;
+    std::vector<std::string> ids;
+  };
+  const Expected expected[] = {{"SparvikOwnElems.xml", true, true, {"Studs a", "Wall b"}},
+                               {"SparvikOffsetsEdge.xml", false, false, {}},
+                               {"SparvikOffsetsOpening.xml", true, true, {}},
+                               {"SparvikCorners.xml", true, false, {}}};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].file, expected[i].file);
+    EXPECT_EQ(files[i].exists, expected[i].exists) << files[i].file;
+    EXPECT_EQ(files[i].loaded, expected[i].loaded) << files[i].file;
+    EXPECT_EQ(files[i].ids, expected[i].ids) << files[i].file;
+  }
+  EXPECT_TRUE(recent.empty());
+  std::stringstream left;
+  left << std::ifstream(corners, std::ios::binary).rdbuf();
+  EXPECT_EQ(left.str(), cutOff);
+  // The same through the request, as an automation reads it.
+  InstallUserFileIds();
+  EXPECT_EQ(Run("local files, recent = sp_request('elem_userfiles')\n"
+                "assert(#files == 4 and #recent == 0)\n"
+                "assert(files[1].file == 'SparvikOwnElems.xml' and files[1].loaded and files[1].ids[2] == 'Wall b')\n"
+                "assert(not files[2].exists and files[4].exists and not files[4].loaded and #files[4].ids == 0)"),
+            "");
+  LuaHooks().userFiles = nullptr;
+  EXPECT_NE(Run("sp_request('elem_userfiles')").find("elem_userfiles: element types are not available"),
+            std::string::npos);
 }
 
 }  // namespace

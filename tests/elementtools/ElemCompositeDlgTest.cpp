@@ -170,6 +170,13 @@ TEST_F(CompositeDialog, ANewCompositeGetsItsIdCheckedItsLayersAndItsXmlCopied) {
         ASSERT_TRUE(SpSystem::GetClipboard().has_value());
         EXPECT_EQ(SpSystem::GetClipboard()->text, text.get());
       })
+      .Do("the clipboard will refuse", [](DG::ModalDialog&) { SpSystem::FailNextClipboardWrite(); })
+      .SelectItem(Dlg::kSaveAs, 1)
+      .Do("a refused clipboard is said in the status line", [](DG::ModalDialog& d) {
+        EXPECT_EQ(Status(d), "The clipboard refused the text.");
+        EXPECT_EQ(SpSystem::ClipboardLog().size(), 1u) << "only the first copy reached it";
+        EXPECT_TRUE(On(d, Dlg::kOk)) << "the dialog stays usable";
+      })
       .Accept();
   std::string selected = "EW-1";
   ASSERT_TRUE(ShowElemCompositeDlg(store(), selected));

@@ -25,8 +25,7 @@ bool ModalDialog::Invoke() {
   DialogScript script = ScriptedUser::TakeAnswerFor(*this);
   script.Play(*this);
   if (!closed_)
-    throw ScriptError("DG: the scripted user's answer for " + Describe() +
-                      " ended with the dialog still open");
+    ScriptedUser::FailStep("DG: the scripted user's answer for " + Describe() + " ended with the dialog still open");
   return accepted_;
 }
 

@@ -115,15 +115,19 @@ void DialogScript::Play(ModalDialog& dialog) const {
   for (size_t i = 0; i < steps_.size(); ++i) {
     const std::string where = "DG: answer for " + dialog.Describe() + ", step " + std::to_string(i + 1) + " (" +
                               steps_[i].what + "): ";
-    if (dialog.IsClosed())
-      throw ScriptError(where + "the dialog closed at an earlier step");
+    if (dialog.IsClosed()) ScriptedUser::FailStep(where + "the dialog closed at an earlier step");
+    // A dialog this step opened whose answer failed fails this step too, also when
+    // the code that opened it caught the error and went on.
+    const size_t failedBefore = ScriptedUser::GetFailedSteps().size();
     try {
       steps_[i].run(dialog);
     } catch (const UnansweredDialog&) {
       throw;  // a nested dialog names itself
     } catch (const ScriptError& e) {
-      throw ScriptError(where + e.what());
+      ScriptedUser::FailStep(where + e.what());
     }
+    if (ScriptedUser::GetFailedSteps().size() > failedBefore)
+      ScriptedUser::FailStep(where + "a dialog it opened failed: " + ScriptedUser::GetFailedSteps()[failedBefore]);
   }
 }
 
@@ -149,12 +153,25 @@ std::vector<std::string>& ScriptedUser::Unanswered() {
   return unanswered;
 }
 
+std::vector<std::string>& ScriptedUser::FailedSteps() {
+  static std::vector<std::string> failed;
+  return failed;
+}
+
 void ScriptedUser::Reset() {
   Queue().clear();
   Unanswered().clear();
+  FailedSteps().clear();
 }
 
 const std::vector<std::string>& ScriptedUser::GetUnanswered() { return Unanswered(); }
+
+const std::vector<std::string>& ScriptedUser::GetFailedSteps() { return FailedSteps(); }
+
+void ScriptedUser::FailStep(const std::string& message) {
+  FailedSteps().push_back(message);
+  throw ScriptError(message);
+}
 
 size_t ScriptedUser::GetPendingCount() { return Queue().size(); }
 

@@ -120,6 +120,7 @@ class CFrameLuaHandler : public kl::CAcadLuaHandler {
   int McGetAcc(lua_State* L, int argc);
   int SpLang(lua_State* L, int argc);
   int SpPaths(lua_State* L, int argc);
+  int ElemUserFiles(lua_State* L, int argc);
 
   // The listing globals of a plank table (gTblPlanks and the others a listing script
   // reads), the planks in the listing's ID order.
@@ -160,6 +161,16 @@ struct CFrameElemScriptOutcome {
   std::string value;
 };
 
+// What "elem_userfiles" hands back for one of the user's own type files: its name in
+// the user settings folder, whether it is there and whether it read (one that is
+// there and does not parse the add-on leaves alone) and the ids it gave, in order.
+struct CFrameUserFileIds {
+  std::string file;
+  bool exists = false;  // the file is there
+  bool loaded = false;  // and it read
+  std::vector<std::string> ids;
+};
+
 // What other parts of the add-on lend the script requests. Unset, a plank has no
 // weatherboard data and reinforcement planks are not renumbered.
 struct CFrameLuaHooks {
@@ -184,6 +195,10 @@ struct CFrameLuaHooks {
   std::function<bool(const API_Guid& layer, const std::string& script, const std::string& global,
                      CFrameElemScriptOutcome& out)>
       elemScript;
+  // The user's own type files read anew, as a fresh start of the add-on reads them
+  // (the project's own entries left out), and the own composites page 1's type popup
+  // lists first, most recent first.
+  std::function<void(std::vector<CFrameUserFileIds>& files, std::vector<std::string>& recent)> userFiles;
 };
 CFrameLuaHooks& LuaHooks();
 

@@ -625,9 +625,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
       << own;
   EXPECT_NE(own.find("<layer based=\"tpl-stud-layer\" id=\"Studs 45x170 own\""), std::string::npos) << own;
   const std::string copied = apptest::ReadFile(options.outDir + "/type-EW-170-own.xml");
-  for (const char* part : {"id=\"EW-170 own\"", "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_ext\"",
-                           "<layer ref=\"Studs 45x170 own\" anchorname1=\"\" anchorname2=\"\" type=\"core\"",
-                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"\" type=\"boarding_int\"",
+  // Its weight text typed into the tag list, its layers' anchor names into the layer fields.
+  for (const char* part : {"id=\"EW-170 own\"", "<elemweight text=\"#weightkg# kg / #weightlb# lb\"/>",
+                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"outside\" anchorname2=\"\" type=\"boarding_ext\"",
+                           "<layer ref=\"Studs 45x170 own\" anchorname1=\"frame outside\" anchorname2=\"frame inside\" type=\"core\"",
+                           "<boarding ref=\"Gypsum 12.5 own\" anchorname1=\"\" anchorname2=\"inside\" type=\"boarding_int\"",
                            "<layer type=\"core\" thickness=\"0.17\"", "<material id=\"C24-45x170\"/>"})
     EXPECT_NE(copied.find(part), std::string::npos) << part << "\n" << copied;
   // "Own layer offsets...": the page's edge group duplicated as "EW-195 edges".
@@ -638,6 +640,21 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(corners.find("<corner id=\"L butt own\" name=\"L corner, core butting\" otherid=\"L through\""),
             std::string::npos)
       << corners;
+  // Its outer boarding's offset edited in its XML; "L butt" keeps its own.
+  const std::size_t ownCorner = corners.find("<corner id=\"L butt own\"");
+  EXPECT_EQ(corners.find("<offlayer type=\"boarding_ext\" index=\"-1\" dist=\"0.170000\"/>"),
+            corners.find("<offlayer type=\"boarding_ext\"", ownCorner))
+      << corners;
+  EXPECT_EQ(apptest::Count(corners, "dist=\"0.195000\""), 1u) << corners;
+  // "List own type files": each own file as the next start reads it, and the own
+  // types page 1's popup lists first, the one just made before the older one.
+  const std::string userFiles = apptest::ReadFile(options.outDir + "/user-files.txt");
+  for (const char* part : {"SparvikOwnElems.xml: read, 5 ids\n  EW-145 own\n  EW-170 own\n  Gypsum 12.5 own\n"
+                           "  Studs 45x145 own\n  Studs 45x170 own\n",
+                           "SparvikOffsetsEdge.xml: read, 3 ids\n  Boards flush\n  EW-195 edges\n",
+                           "SparvikCorners.xml: read, 4 ids\n  L butt\n  L butt own\n  L through\n",
+                           "Own element types first on page 1's type popup:\n  EW-170 own\n  EW-145 own\n"})
+    EXPECT_NE(userFiles.find(part), std::string::npos) << part << "\n" << userFiles;
   // The boards as the saved project holds them (boards.txt): W1's outer layer is
   // OSB sheets of 1200 x 2700, numbered from W1#01, each owned by that layer; the
   // first locked (page 5), the others not; its sheets are summed per material and size.

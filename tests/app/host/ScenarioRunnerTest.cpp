@@ -22,6 +22,7 @@
 #include "SpHost/PlanLook.hpp"
 #include "SpSystem/Clipboard.hpp"
 #include "SpSystem/FileDialogs.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/ModifierKeys.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -678,6 +679,98 @@ TEST_F(ScenarioRunner, DialogStepsSelectListRowsAndSaveAnItemsText) {
       {"dialog W save 26", "s.scn:1: dialog: missing file after \"26\""},
       {"dialog W rows 4 0,2", "s.scn:1: dialog: row \"0\" is out of range (1 to 32767)"},
       {"dialog W rows 4 1,x", "s.scn:1: dialog: row \"x\" is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOnFreshHost(c.script);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  got: " << error;
+  }
+}
+
+// The add-on started over a user corner file cut off part-way: its notices name the
+// file, the corner dialog opened from page 2 says so in its status line, and OK, the
+// box naming the file answered OK, leaves the file byte for byte.
+TEST_F(ScenarioRunner, ARunStartedWithACutOffCornerFileShowsTheNoticeAndLeavesItsBytesAfterOk) {
+  SpSystem::Reset(options_.outputDir + "/root");
+  const std::string cornerFile = SpSystem::GetUserDataFolder() + "SparvikCorners.xml";
+  std::filesystem::create_directories(SpSystem::GetUserDataFolder());
+  const std::string cut = "<corners>\n<corner id=\"L butt\" sides=\"1\">\n\t<offthis>\n";
+  std::ofstream(cornerFile, std::ios::binary) << cut;
+  options_.addOnPath = SPARVIK_MODULE;
+  const spapp::ScenarioResult r = Run(
+      "open-project\n"
+      "menu\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/3 check 2 on\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+      "dialog 31256 save 19 status.txt accept\n"
+      "answer ok\n"
+      "palette 4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2 check 2 on click 7/1/23 close\n"
+      "expect answers 0\n"
+      "expect messages 1\n"
+      "expect message \"SparvikCorners.xml\"\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  EXPECT_NE(r.addOnNotices.find("SparvikCorners.xml"), std::string::npos) << r.addOnNotices;
+  std::ifstream status(options_.outputDir + "/status.txt");
+  const std::string shown((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+  EXPECT_NE(shown.find("SparvikCorners.xml"), std::string::npos) << shown;
+  std::ifstream after(cornerFile, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), cut);
+}
+
+// A wrong step in the layer dialog that the composite dialog's "Edit/New type..."
+// opens fails the line that opened them, though the composite dialog's button handler
+// catches what its nested dialog threw; the composite dialog's later steps are not
+// played, so nothing half-made is saved.
+TEST_F(ScenarioRunner, AFailedStepInANestedDialogFailsTheLineAsTheOuterDialogsDo) {
+  SpSystem::Reset(options_.outputDir + "/root");
+  options_.addOnPath = SPARVIK_MODULE;
+  const spapp::ScenarioResult r = Run(
+      "open-project\n"
+      "menu\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/3 check 2 on\n"
+      "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F close\n"
+      "dialog 31253 check 27 on click 4 choose 10 \"No such template\" accept\n"
+      "dialog 31252 check 45 on click 4 choose 13 \"Wall\" text 15 \"Half made\" click 28 click 29 accept\n"
+      "palette 4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2 check 1 on choose 7/1/5 \"Own element types...\" close\n");
+  ASSERT_FALSE(r.status.ok);
+  EXPECT_NE(r.status.error.find("s.scn:7: palette: "), std::string::npos) << r.status.error;
+  EXPECT_NE(r.status.error.find("has no entry \"No such template\""), std::string::npos) << r.status.error;
+  std::ifstream own(SpSystem::GetUserDataFolder() + "SparvikOwnElems.xml");
+  const std::string saved((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved.find("Half made"), std::string::npos) << saved;
+}
+
+// `drag <item> <row> <row> [column]`: the row grabbed in the column (1 unless a
+// number follows), dropped on the other row; a word after the rows that is no number
+// is the next step.
+TEST_F(ScenarioRunner, DialogStepsDragAListRowInTheColumnGiven) {
+  struct DragWatch : DG::ListBoxObserver {
+    std::vector<std::string> seen;
+    bool ListBoxDragStarting(const DG::ListBoxMouseMoveEvent& ev) override {
+      seen.push_back("start " + std::to_string(ev.GetListItem()) + "/" + std::to_string(ev.GetTabIndex()));
+      return ev.GetTabIndex() == 1;
+    }
+    void ListBoxItemDropped(const DG::ListBoxDropEvent& ev) override {
+      seen.push_back("drop " + std::to_string(ev.GetSourceItem()) + ">" + std::to_string(ev.GetTargetItem()));
+    }
+  } watch;
+  const spapp::ScenarioResult r = Run("dialog \"Layers\" drag 4 1 3 drag 4 3 2 2 drag 4 2 1 accept\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  DG::ModalDialog dialog("Layers", 300, 200);
+  DG::SingleSelListBox list(dialog, 4);
+  list.SetTabFieldCount(2);
+  for (int i = 0; i < 3; ++i) list.AppendItem();
+  list.Attach(watch);
+  EXPECT_TRUE(dialog.Invoke());
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"start 1/1", "drop 1>3", "start 3/2", "start 2/1", "drop 2>1"}));
+  list.Detach(watch);
+
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"dialog W drag 4 1", "s.scn:1: dialog: missing row after \"1\""},
+      {"dialog W drag 4 x 2", "s.scn:1: dialog: row \"x\" is not a whole number"},
+      {"dialog W drag 4/1 1 2", "s.scn:1: dialog: item \"4/1\" is neither <id> nor <tabcontrol>/<tabindex>/<id>"},
   };
   for (const auto& c : cases) {
     const std::string error = ErrorOnFreshHost(c.script);

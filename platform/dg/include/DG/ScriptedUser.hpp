@@ -73,12 +73,18 @@ class ScriptedUser {
   // The messages of every dialog opened with no answer for it since the last Reset,
   // kept even when the code that opened it caught the UnansweredDialog.
   static const std::vector<std::string>& GetUnanswered();
+  // The messages of every answer step that failed since the last Reset, kept even
+  // when the code that opened its dialog caught the ScriptError.
+  static const std::vector<std::string>& GetFailedSteps();
+  // Records the message and throws it as a ScriptError.
+  [[noreturn]] static void FailStep(const std::string& message);
   // Used by ModalDialog::Invoke.
   static DialogScript TakeAnswerFor(const ModalDialog& dialog);
 
  private:
   static std::list<DialogScript>& Queue();
   static std::vector<std::string>& Unanswered();
+  static std::vector<std::string>& FailedSteps();
 };
 
 }  // namespace DG
