@@ -276,7 +276,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4440.928 kg, CENTER=(", 0), 0u) << weights;
+  // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
+  // layer type both sides) takes the 900 too.
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 5055.276 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
                          "Boarding center (5.000, 0.213, 1.420), 245.903 kg, 273.225 liters\n"),
             std::string::npos)
@@ -297,7 +300,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,21.8580,24.7380,0.0000,245.9025,"), std::string::npos)
       << quantities;
   EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1072.4610,"), std::string::npos) << quantities;
-  for (const char* id : {"W2", "W3", "W4", "W5"})
+  for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
   // (its quantities' 1072.461 kg) drawn at the layers' centre, x 4.963 and y 0.104
