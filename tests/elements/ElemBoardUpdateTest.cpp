@@ -34,6 +34,26 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     InstallBoards();
   }
+  // The element of `layer` drawn into its elevation on the drawing story `story` (one
+  // command); `look` sees the opened element and its master layer first.
+  GSErrCode DrawElevation(const API_Guid& layer, Int16 story,
+                          const std::function<void(CFrameElemParent&, CFrameElem&)>& look = nullptr) {
+    return Command([&] {
+      CFrameElemParent element;
+      ASSERT_TRUE(element.Open(layer));
+      CFrameElem& master = *element.GetMasterElem();
+      master.OpenPlanks(true, false);
+      if (look) look(element, master);
+      CFrameProjSettings settings;
+      settings.story = story;
+      settings.drawingContext = true;
+      CFramePlankMap map;
+      CFrameProjEnv env;
+      env.printOrder.CollectStory(story);
+      ASSERT_TRUE(UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"), map));
+      element.Save();
+    });
+  }
   // A new insulation board standing along x, owned by `owner`.
   static API_Guid Insulation(const API_Guid& owner) {
     CFrameBoardPanel board;
@@ -82,25 +102,13 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
                 element.Save();
               }),
               NoError);
-    EXPECT_EQ(Command([&] {
-                CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layer));
-                CFrameElem& master = *element.GetMasterElem();
-                master.OpenPlanks(true, false);
-                CFrameProjGroup group;
-                group.Init(master, element.typeDef.node.GetChildByPath("projections/group/projection"), 1);
-                if (axisX != nullptr) *axisX = group.axisX;
-                if (axisY != nullptr) *axisY = group.axisY;
-                CFrameProjSettings settings;
-                settings.story = story;
-                settings.drawingContext = true;
-                CFramePlankMap map;
-                CFrameProjEnv env;
-                env.printOrder.CollectStory(story);
-                ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
-                                                element.typeDef.node.GetChildByName("projections"), map));
-                element.Save();
-              }),
+    EXPECT_EQ(DrawElevation(layer, story,
+                            [&](CFrameElemParent& element, CFrameElem& master) {
+                              CFrameProjGroup group;
+                              group.Init(master, element.typeDef.node.GetChildByPath("projections/group/projection"), 1);
+                              if (axisX != nullptr) *axisX = group.axisX;
+                              if (axisY != nullptr) *axisY = group.axisY;
+                            }),
               NoError)
         << LogText();
     return layer;
@@ -167,23 +175,7 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
               }),
               NoError)
         << LogText();
-    EXPECT_EQ(Command([&] {
-                CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[1]));
-                CFrameElem& master = *element.GetMasterElem();
-                master.OpenPlanks(true, false);
-                CFrameProjSettings settings;
-                settings.story = story;
-                settings.drawingContext = true;
-                CFramePlankMap map;
-                CFrameProjEnv env;
-                env.printOrder.CollectStory(story);
-                ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
-                                                element.typeDef.node.GetChildByName("projections"), map));
-                element.Save();
-              }),
-              NoError)
-        << LogText();
+    EXPECT_EQ(DrawElevation(layers[1], story), NoError) << LogText();
     return layers;
   }
   static std::vector<API_Guid> DrawingCopies(const API_Guid& board) {
@@ -318,23 +310,7 @@ TEST_F(ElemBoardUpdate, SawCutsForALayerOpenedAloneFindTheDrawingOfItsElement) {
             }),
             NoError)
       << LogText();
-  ASSERT_EQ(Command([&] {
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(sheathing));
-              CFrameElem& master = *element.GetMasterElem();
-              master.OpenPlanks(true, false);
-              CFrameProjSettings settings;
-              settings.story = story;
-              settings.drawingContext = true;
-              CFramePlankMap map;
-              CFrameProjEnv env;
-              env.printOrder.CollectStory(story);
-              ASSERT_TRUE(UpdateElemElevation(master, &env, settings,
-                                              element.typeDef.node.GetChildByName("projections"), map));
-              element.Save();
-            }),
-            NoError)
-      << LogText();
+  ASSERT_EQ(DrawElevation(sheathing, story), NoError) << LogText();
   CFrameElemRelations sheetRelations;
   ASSERT_EQ(Command([&] { sheetRelations.OpenGuid(sheet, false); }), NoError);
   for (const auto& entry : sheetRelations.relations.Relations())
