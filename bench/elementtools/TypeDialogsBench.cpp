@@ -47,12 +47,27 @@ std::string CornerText(const std::string& id, int items) {
   return text + "\t</offthis>\n</corner>\n";
 }
 
-void BM_CornerDialogKeystroke(benchmark::State& state) {
-  SpTest::TestHost test;
+// The add-on's start as the dialogs need it: settings, language, dialog resources.
+void StartDialogs() {
   ResetLifecycleForTest();
   XMLItem::SetGlobalOptions(true, false, true);
   EnvOwn().InitLanguageRecord();
   DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());
+}
+
+// The type store loaded from the user's files `write` puts in place.
+template <class Write>
+void LoadTypeStore(Write write) {
+  ResetElemTypesForTest();
+  write();
+  ElemTypes().Load(false);
+  InstallElemTypes();
+  ElemTemplates().Load();
+}
+
+void BM_CornerDialogKeystroke(benchmark::State& state) {
+  SpTest::TestHost test;
+  StartDialogs();
   CFrameElemCorners& list = ElemCorners();
   list.corners.clear();
   for (int i = 0; i < 100; ++i) {
@@ -104,15 +119,8 @@ void WriteLayerFiles(int n) {
 
 void BM_LayerDialogOptionsList(benchmark::State& state) {
   SpTest::TestHost test;
-  ResetLifecycleForTest();
-  XMLItem::SetGlobalOptions(true, false, true);
-  EnvOwn().InitLanguageRecord();
-  DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());
-  ResetElemTypesForTest();
-  WriteLayerFiles(static_cast<int>(state.range(0)));
-  ElemTypes().Load(false);
-  InstallElemTypes();
-  ElemTemplates().Load();
+  StartDialogs();
+  LoadTypeStore([&] { WriteLayerFiles(static_cast<int>(state.range(0))); });
   {
     CFrameElemLayerDlg dialog(ElemTemplates());
     dialog.currentId = "Own";
@@ -171,16 +179,9 @@ void WriteCompositeFiles(int n) {
 // "s" of a rate), flat when it is linear.
 void BM_CompositeDialogIdKeystroke(benchmark::State& state) {
   SpTest::TestHost test;
-  ResetLifecycleForTest();
-  XMLItem::SetGlobalOptions(true, false, true);
-  EnvOwn().InitLanguageRecord();
-  DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder());
-  ResetElemTypesForTest();
+  StartDialogs();
   const int n = static_cast<int>(state.range(0));
-  WriteCompositeFiles(n);
-  ElemTypes().Load(false);
-  InstallElemTypes();
-  ElemTemplates().Load();
+  LoadTypeStore([&] { WriteCompositeFiles(n); });
   {
     CFrameElemCompositeDlg dialog(ElemTemplates());
     dialog.currentId = "Wall 0";
