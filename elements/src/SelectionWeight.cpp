@@ -36,7 +36,6 @@ constexpr Int32 kStrObject = 201;
 constexpr Int32 kStrSkippedOpening = 202;
 constexpr Int32 kStrSkipped = 203;
 constexpr Int32 kStrPlank = 208;
-constexpr Int32 kStrBoard = 210;
 
 // A weight difference below this is no change of a row's settings.
 constexpr double kMaskEpsilon = 0.5;
@@ -230,17 +229,35 @@ CFrameElemParent* SFrameSelectionWeight::ElementOf(const API_Guid& layer) {
 
 namespace {
 
+// The element layer a plank or board belongs to; null without one.
+CFrameElem* OwnerLayer(SFrameSelectionWeight& context, IFramePlankHandler& plank) {
+  API_Guid owner{};
+  if (!FirstRelation(plank, kRelMemberOf, owner, true)) return nullptr;
+  CFrameElemParent* element = context.ElementOf(owner);
+  return element != nullptr ? element->FindLayerByGuid(owner) : nullptr;
+}
+
 // The settings a plank of an element is weighed with: the context's, or, without
 // Override, its element's layer's own.
-CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePlankHandler& plank) {
+CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, CFrameElem* layer) {
   CFrameElemWeightSettings settings = context.settings;
-  if (context.settings.useOverride != 0) return settings;
-  API_Guid owner{};
-  if (!FirstRelation(plank, kRelMemberOf, owner, true)) return settings;
-  CFrameElemParent* element = context.ElementOf(owner);
-  CFrameElem* layer = element != nullptr ? element->FindLayerByGuid(owner) : nullptr;
-  if (layer != nullptr) layer->GetWeightSettings(settings);
+  if (context.settings.useOverride == 0 && layer != nullptr) layer->GetWeightSettings(settings);
   return settings;
+}
+
+// A board or insulation panel, weighed as its layer weighs it.
+void AddBoardWeight(SFrameSelectionWeight& context, IFramePlankHandler& plank, CFrameElemWeight& result) {
+  CFrameElem* layer = OwnerLayer(context, plank);
+  const CFrameElemWeightSettings settings = PlankSettings(context, layer);
+  // The layer's density is what the board reports as its own when it has none; its
+  // weight then comes from the settings.
+  SFrameBoardInfo board;
+  if (!BoardQuery().GetBoard(plank.Guid(), layer != nullptr ? GetDensityAttr(*layer) : 0, board))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, plank.Guid(), "the board cannot be read for its weight");
+  if (!board.includeWeight) return;
+  double volume = 0;
+  const double w = WeighBoard(board, settings, result, volume);
+  result.AddPoint(board.centre, w);
 }
 
 // A plank, log or board of the selection; false when the element is of none of these kinds.
@@ -258,21 +275,19 @@ bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& rec
   }
   double include = 1;
   if (plank->GetProp(kPropInWeight, include) && include == 0) return true;
-  const CFrameElemWeightSettings settings = PlankSettings(context, *plank);
-  const bool board = Settings().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board);
+  if (Settings().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board)) {
+    AddBoardWeight(context, *plank, result);
+    return true;
+  }
+  const CFrameElemWeightSettings settings = PlankSettings(context, OwnerLayer(context, *plank));
   CFrameWeightInfo info;
   plank->GetWeightInfo(info);
   const CFramePlankBody body(plank.get());
   FrameVec at{};
   const double volume = body.CalcCentreOfGravity(at, info);
-  double density = 0;
-  if (board)
-    density = settings.forceBoarding != 0 || !info.known ? settings.boardingKg : info.density * 1000;
-  else
-    density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
+  const double density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
   const double w = density * volume;
-  result.details += Settings().FormatStr(board ? kStrBoard : kStrPlank, plank->GetId().c_str(), PointText(at).c_str(),
-                                         w, volume * 1000);
+  result.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, volume * 1000);
   result.AddPoint(at, w);
   return true;
 }
