@@ -229,30 +229,25 @@ CFrameElemParent* SFrameSelectionWeight::ElementOf(const API_Guid& layer) {
 
 namespace {
 
-// The element layer a plank or board belongs to; null without one.
-CFrameElem* OwnerLayer(SFrameSelectionWeight& context, IFramePlankHandler& plank) {
-  API_Guid owner{};
-  if (!FirstRelation(plank, kRelMemberOf, owner, true)) return nullptr;
-  CFrameElemParent* element = context.ElementOf(owner);
-  return element != nullptr ? element->FindLayerByGuid(owner) : nullptr;
-}
-
 // The settings a plank of an element is weighed with: the context's, or, without
 // Override, its element's layer's own.
-CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, CFrameElem* layer) {
+CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePlankHandler& plank) {
   CFrameElemWeightSettings settings = context.settings;
-  if (context.settings.useOverride == 0 && layer != nullptr) layer->GetWeightSettings(settings);
+  if (context.settings.useOverride != 0) return settings;
+  API_Guid owner{};
+  if (!FirstRelation(plank, kRelMemberOf, owner, true)) return settings;
+  CFrameElemParent* element = context.ElementOf(owner);
+  CFrameElem* layer = element != nullptr ? element->FindLayerByGuid(owner) : nullptr;
+  if (layer != nullptr) layer->GetWeightSettings(settings);
   return settings;
 }
 
 // A board or insulation panel, weighed as its layer weighs it.
 void AddBoardWeight(SFrameSelectionWeight& context, IFramePlankHandler& plank, CFrameElemWeight& result) {
-  CFrameElem* layer = OwnerLayer(context, plank);
-  const CFrameElemWeightSettings settings = PlankSettings(context, layer);
-  // The layer's density is what the board reports as its own when it has none; its
-  // weight then comes from the settings.
+  const CFrameElemWeightSettings settings = PlankSettings(context, plank);
+  // No layer density: a board without a density of its own weighs at the settings'.
   SFrameBoardInfo board;
-  if (!BoardQuery().GetBoard(plank.Guid(), layer != nullptr ? GetDensityAttr(*layer) : 0, board))
+  if (!BoardQuery().GetBoard(plank.Guid(), 0, board))
     kl::ThrowAcadExceptionGuid(APIERR_GENERAL, plank.Guid(), "the board cannot be read for its weight");
   if (!board.includeWeight) return;
   double volume = 0;
@@ -279,7 +274,7 @@ bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& rec
     AddBoardWeight(context, *plank, result);
     return true;
   }
-  const CFrameElemWeightSettings settings = PlankSettings(context, OwnerLayer(context, *plank));
+  const CFrameElemWeightSettings settings = PlankSettings(context, *plank);
   CFrameWeightInfo info;
   plank->GetWeightInfo(info);
   const CFramePlankBody body(plank.get());
