@@ -333,14 +333,8 @@ double WeighBoards(CFrameElem& layer, const CFrameElemWeightSettings& settings, 
     SFrameBoardInfo board;
     if (!BoardQuery().GetBoard(guid, layerDensity, board) || !board.includeWeight) continue;
     if (hasPlanks && board.kind == kBoardKindPanel) continue;
-    double v = board.volume;
-    if (board.kind == kBoardKindInsulation && board.hostVolume >= 0) v = board.hostVolume;
-    // An insulation slab without a density of its own is insulation, not sheeting.
-    double density = settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
-    if (board.kind == kBoardKindInsulation && !board.weight.known) density = settings.insulationKg;
-    const double w = density * v;
-    weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
-                                           board.id.c_str(), PointText(board.centre).c_str(), w, v * 1000);
+    double v = 0;
+    const double w = WeighBoard(board, settings, weight, v);
     sub.Add(board.centre, w, v);
     boardsWeight += w;
     if (board.kind == kBoardKindInsulation) insulation += w;
@@ -496,6 +490,19 @@ void CFrameElemWeight::FormatReport(std::string& out) const {
 int GetBoardKind(double panelProfDX, double typeCode) {
   if (panelProfDX > kPanelProfileMin || (typeCode >= 100 && typeCode <= 199)) return kBoardKindPanel;
   return typeCode < 100 ? kBoardKindPlain : kBoardKindInsulation;
+}
+
+double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
+                  double& volume) {
+  volume = board.volume;
+  if (board.kind == kBoardKindInsulation && board.hostVolume >= 0) volume = board.hostVolume;
+  // An insulation slab without a density of its own is insulation, not sheeting.
+  double density = settings.forceBoarding != 0 || !board.weight.known ? settings.boardingKg : board.weight.density * 1000;
+  if (board.kind == kBoardKindInsulation && !board.weight.known) density = settings.insulationKg;
+  const double w = density * volume;
+  weight.details += Settings().FormatStr(board.kind == kBoardKindInsulation ? kStrInsulationBoard : kStrBoard,
+                                         board.id.c_str(), PointText(board.centre).c_str(), w, volume * 1000);
+  return w;
 }
 
 IFrameBoardQuery& BoardQuery() { return gBoardQuery != nullptr ? *gBoardQuery : gObjectBoards; }

@@ -36,7 +36,6 @@ constexpr Int32 kStrObject = 201;
 constexpr Int32 kStrSkippedOpening = 202;
 constexpr Int32 kStrSkipped = 203;
 constexpr Int32 kStrPlank = 208;
-constexpr Int32 kStrBoard = 210;
 
 // A weight difference below this is no change of a row's settings.
 constexpr double kMaskEpsilon = 0.5;
@@ -243,6 +242,19 @@ CFrameElemWeightSettings PlankSettings(SFrameSelectionWeight& context, IFramePla
   return settings;
 }
 
+// A board or insulation panel, weighed as its layer weighs it.
+void AddBoardWeight(SFrameSelectionWeight& context, IFramePlankHandler& plank, CFrameElemWeight& result) {
+  const CFrameElemWeightSettings settings = PlankSettings(context, plank);
+  // No layer density: a board without a density of its own weighs at the settings'.
+  SFrameBoardInfo board;
+  if (!BoardQuery().GetBoard(plank.Guid(), 0, board))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, plank.Guid(), "the board cannot be read for its weight");
+  if (!board.includeWeight) return;
+  double volume = 0;
+  const double w = WeighBoard(board, settings, result, volume);
+  result.AddPoint(board.centre, w);
+}
+
 // A plank, log or board of the selection; false when the element is of none of these kinds.
 bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& record, CFrameElemWeight& result) {
   std::unique_ptr<IFramePlankHandler> plank = CreatePlankHandler(record, true);
@@ -258,21 +270,19 @@ bool AddPlankWeight(SFrameSelectionWeight& context, const HostElementRecord& rec
   }
   double include = 1;
   if (plank->GetProp(kPropInWeight, include) && include == 0) return true;
+  if (Settings().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board)) {
+    AddBoardWeight(context, *plank, result);
+    return true;
+  }
   const CFrameElemWeightSettings settings = PlankSettings(context, *plank);
-  const bool board = Settings().IsLibPartOf(plank->Elem().object.libInd, FramePart::Board);
   CFrameWeightInfo info;
   plank->GetWeightInfo(info);
   const CFramePlankBody body(plank.get());
   FrameVec at{};
   const double volume = body.CalcCentreOfGravity(at, info);
-  double density = 0;
-  if (board)
-    density = settings.forceBoarding != 0 || !info.known ? settings.boardingKg : info.density * 1000;
-  else
-    density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
+  const double density = settings.forceFraming != 0 || !info.known ? settings.framingKg : info.density * 1000;
   const double w = density * volume;
-  result.details += Settings().FormatStr(board ? kStrBoard : kStrPlank, plank->GetId().c_str(), PointText(at).c_str(),
-                                         w, volume * 1000);
+  result.details += Settings().FormatStr(kStrPlank, plank->GetId().c_str(), PointText(at).c_str(), w, volume * 1000);
   result.AddPoint(at, w);
   return true;
 }

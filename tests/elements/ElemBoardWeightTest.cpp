@@ -8,10 +8,12 @@
 
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
+#include "Core/FrameSettings.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemBoardUpdate.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemWeight.hpp"
+#include "Elements/SelectionWeight.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -158,6 +160,32 @@ TEST_F(ElemBoardWeight, AnInsulationSlabLosesItsCutBodiesAndWeighsAsInsulation) 
   char expected[64];
   std::snprintf(expected, sizeof expected, ", %.3f kg, %.3f liters", left * 30, left * 1000);
   EXPECT_NE(details.find(expected), std::string::npos) << details;
+
+  // Selected on its own, the slab weighs as its layer weighs it: the same line, not
+  // the whole slab at the board density. (The add-on's start names its board part.)
+  Settings().Kinds().PartGuids()[static_cast<int>(FramePart::Board)] = GS::Guid(BoardPanelGuid());
+  std::string layerDetails;
+  double layerKg = 0;
+  CFrameElemWeight selected;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layer));
+              CFrameElemWeightSettings settings;
+              element.GetMasterElemX().GetWeightSettings(settings);
+              layerKg = settings.insulationKg;
+              CFrameElemWeight weight;
+              element.GetMasterElemX().CalcWeight(settings, weight);
+              layerDetails = weight.details;
+              SFrameSelectionWeight context;
+              context.selection = {slab};
+              CalcSelectionWeight(context, selected);
+            }),
+            NoError);
+  ASSERT_FALSE(selected.details.empty());
+  EXPECT_NE(layerDetails.find(selected.details), std::string::npos) << selected.details << "\n" << layerDetails;
+  EXPECT_NEAR(selected.total, left * layerKg, 1e-6);
+  EXPECT_NEAR(selected.centre.x, centre.x, 1e-5);
+  EXPECT_NEAR(selected.centre.z, centre.z, 1e-5) << selected.details << "\n" << layerDetails;
 }
 
 }  // namespace

@@ -151,6 +151,13 @@ IFrameBoardQuery& BoardQuery();
 // Replaces the query (null: the object reader again); the caller keeps ownership.
 void SetBoardQuery(IFrameBoardQuery* query);
 
+// One board as its layer weighs it: an insulation slab by the host's net volume when
+// the host gives one; at its own density, or without one (or with Force) the
+// settings' boarding, an insulation slab's the settings' insulation. Appends its
+// detail line; returns its weight, its volume (m3) in `volume`.
+double WeighBoard(const SFrameBoardInfo& board, const CFrameElemWeightSettings& settings, CFrameElemWeight& weight,
+                  double& volume);
+
 // The boards of a layer: the elements its relations 4004 name, in the set's order.
 std::vector<API_Guid> LayerBoardGuids(CFrameElem& layer);
 

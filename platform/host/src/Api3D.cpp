@@ -290,6 +290,8 @@ GSErrCode Impl_HostElementGet3DInfo(AddOn& a, const API_Guid* guid, HostElem3DIn
     return SegmentInfo(*a.host, *owner, *guid, *info);
   }
   if (err != NoError) return err;
+  // A marker or another drawing-only object has no 3D model.
+  if (IsDrawingOnly(a.host->model, *e)) return APIERR_GENERAL;
   HostElem3DInfo out{};
   out.fbody = 1;
   out.lbody = 0;

@@ -32,6 +32,10 @@ constexpr double kTiny3D = 1e-9;
 void ElementBodies(const Model& model, const Element& e, const std::vector<const Element*>& openings,
                    std::vector<Body3D>& out, std::vector<API_Guid>* segments = nullptr);
 
+// Whether the element is an object or lamp placed from a drawing-only library part
+// (one without a 3D script): it has no bodies and no 3D info.
+bool IsDrawingOnly(const Model& model, const Element& e);
+
 // --- for the kinds' bodies ---------------------------------------------------------
 
 // The chord points of an arc from a to b turning by `angle`, without a, ending with b.

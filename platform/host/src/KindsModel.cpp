@@ -293,6 +293,7 @@ double ObjectHeight(const Model& m, const Element& e) {
 // about pos; the frame sits at the box's middle.
 void ObjectBodies(const Model& m, const Element& e, const std::vector<const Element*>&, std::vector<Body3D>& out,
                   std::vector<API_Guid>&) {
+  if (IsDrawingOnly(m, e)) return;
   const LibPart* part = nullptr;
   if (const LibPartLook look = LookOf(m, e, &part); look.bodies != nullptr) {
     look.bodies(m, e, *part, out);
@@ -556,6 +557,13 @@ void AddModelKinds(KindTable& t) {
     k.look = FreeFormLook;
     if (type == HostElemType::Mesh) k.model.name = "Mesh";
   }
+}
+
+bool IsDrawingOnly(const Model& m, const Element& e) {
+  const Int32 type = e.Type();
+  if (type != HostElemType::Object && type != HostElemType::Lamp) return false;
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  return part != nullptr && !part->model3D;
 }
 
 }  // namespace SpHost

@@ -172,6 +172,12 @@ LibPart PartReader::ReadPart(const pugi::xml_node& root) const {
   const double a = Number(root, Need(root, "a"), "a");
   const double b = Number(root, Need(root, "b"), "b");
   if (a < 0.0 || b < 0.0) Fail(root, "negative size A or B");
+  bool model3D = true;
+  if (pugi::xml_attribute m = root.attribute("model3d")) {
+    const std::string word = m.value();
+    if (word != "none" && word != "box") Fail(root, "model3d \"" + word + "\" is neither \"none\" nor \"box\"");
+    model3D = word == "box";
+  }
   std::vector<Param> params;
   API_Box planBox{};
   bool hasBox = false;
@@ -196,6 +202,7 @@ LibPart PartReader::ReadPart(const pugi::xml_node& root) const {
   if (GS::ToUtf16(name, CC_UTF8).size() > 255) Fail(root, "part name longer than 255 characters");
   LibPart part = MakeLibPart(type, GS::ToUtf16(name, CC_UTF8), guid, a, b, std::move(params));
   if (hasBox) part.details.planBox = planBox;
+  part.model3D = model3D;
   return part;
 }
 

@@ -262,6 +262,10 @@ TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
       {"not a number", head + "  <param name=\"p\" type=\"length\" value=\"1m\"/>\n</libpart>",
        "value \"1m\" is not a number"},
       {"unknown element", head + "  <material/>\n</libpart>", ":2: <material>: unknown element"},
+      {"unknown 3D model",
+       "<libpart guid=\"5A3D0000-0000-4000-8000-0000000000B2\" name=\"x\" type=\"object\" a=\"1\" b=\"1\""
+       " model3d=\"flat\"/>",
+       "model3d \"flat\" is neither \"none\" nor \"box\""},
   };
   const std::string folder = Test().Root() + "lib/";
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "SpHost/PlanLook.hpp"
 #include "SpSvg/ModelPlan.hpp"
+#include "SpSystem/Folders.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -464,6 +465,35 @@ TEST_F(Model3DTest, BodyIndicesFollowTheLiveElementsInCreationOrder) {
   ASSERT_EQ(Host().Undo(), NoError);  // the slab goes
   Test().Create(SpHost::MakeWall({0, 0}, {1, 0}, 0.1, 1));
   EXPECT_EQ(ReadOne(5).elem, Host().Db().ElementGuids(HostElemType::Wall).back());
+}
+
+// The data folder's drawing-only parts (markers, saw cut lines, drawing frames and
+// stamps) have no 3D script: their objects take no body and answer no 3D info, as
+// the weight and the 3D export expect; a part with a 3D model keeps its body.
+TEST_F(Model3DTest, DrawingOnlyPartsHaveNoBodyIn3D) {
+  ASSERT_FALSE(Test().LoadLibrary(SpSystem::DataFilePath("library")).empty());
+  const API_Guid before = Test().Create(SpHost::MakeObject(Part(HostLibType::Object), {0, 0}, 0, 1, 1));
+  for (const char* guid : {"CD53DF34-5007-420D-81E3-C29FF87BA22E", "F5D2BDF0-E33E-4185-BADD-A81537E9B659",
+                           "058ADC72-7F13-4C1E-BB0A-BCDC1858D562", "5E2B8C41-7A3D-4F19-B6E0-2C9D4A1F8E37",
+                           "7B0E5D21-3C4A-4F6B-9E2D-1A8C6F4B2E90"}) {
+    SCOPED_TRACE(guid);
+    const Int32 part = Host().Db().FindLibPartByGuid(GS::Guid::Parse(guid));
+    ASSERT_NE(part, 0);
+    EXPECT_FALSE(Host().Db().FindLibPart(part)->model3D);
+    const API_Guid marker = Test().Create(SpHost::MakeObject(part, {2, 2}, 0, 0.3, 0.3));
+    HostElem3DInfo info{};
+    EXPECT_EQ(HostElementGet3DInfo(&marker, &info), APIERR_GENERAL) << "no 3D model";
+    API_Box3D box{};
+    HostElementHeader header = Host().Db().Find(marker)->rec.header;
+    EXPECT_EQ(HostDatabase_GetElementBox(&header, &box), NoError) << "still found in the plan";
+  }
+  // The markers took no bodies: an object placed after them has the second body.
+  const API_Guid after = Test().Create(SpHost::MakeObject(Part(HostLibType::Object), {5, 0}, 0, 1, 1));
+  HostElem3DInfo info{};
+  ASSERT_EQ(HostElementGet3DInfo(&before, &info), NoError);
+  EXPECT_EQ(std::make_pair(info.fbody, info.lbody), std::make_pair(1, 1));
+  ASSERT_EQ(HostElementGet3DInfo(&after, &info), NoError);
+  EXPECT_EQ(std::make_pair(info.fbody, info.lbody), std::make_pair(2, 2));
 }
 
 // A wall's body is built again when one of its windows changes, goes back with

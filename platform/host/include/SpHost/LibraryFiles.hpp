@@ -5,6 +5,7 @@
 // A part file:
 //
 //   <libpart guid="B42736C9-..." name="..." type="object" a="1.0" b="0.1">
+//                                              (optional: model3d="none")
 //     <planbox xmin="0" ymin="-0.05" xmax="1" ymax="0.05"/>      (optional)
 //     <param name="iWidth" type="length" value="0.045"/>
 //     <param name="iMatId" type="text" value="C24"/>
@@ -14,6 +15,8 @@
 //
 // type of the part: object, window, door, lamp, label, skylight. The plan box is
 // the symbol's box relative to the object's origin at the part's own sizes A and B.
+// model3d="none" marks a drawing-only part (no 3D script): its objects are drawn in
+// the plan but have no body in 3D; "box" (the default) gives them their box.
 // Parameter types: number, integer, length, angle, boolean, text. A parameter with
 // `rows` is an array (`columns` absent: one column): number arrays give one <row>
 // element per row with `columns` numbers, text arrays one <item> per cell, row by

@@ -51,6 +51,9 @@ struct LibPart {
   HostLibPartRecord rec{};  // rec.index is the 1-based library index
   HostLibPartDetails details{};
   ParamList params;
+  // False for a drawing-only part (a marker, a cut line, a frame): it has no 3D
+  // script, so its objects have no body in the 3D model and no 3D info.
+  bool model3D = true;
   GS::Guid Guid() const { return GS::Guid(rec.mainGuid); }
 };
 
