@@ -478,8 +478,9 @@ TEST_F(NailingDialog, ThePageStartsFromTheStoredBlockAndRemoveStoresNothing) {
       .Accept();
   DG::User::Click(BoardPage(), Page::kNailings);
   SSettings after;
-  ASSERT_EQ(Fena().size(), sizeof after);
-  std::memcpy(&after, Fena().data(), sizeof after);
+  const std::string afterBytes = Fena();
+  ASSERT_EQ(afterBytes.size(), sizeof after);
+  std::memcpy(&after, afterBytes.data(), sizeof after);
   EXPECT_DOUBLE_EQ(after.spacingmid, 0.44);
   EXPECT_DOUBLE_EQ(after.maxdistboardtoplank, 0.001);
 
