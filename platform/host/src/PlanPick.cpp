@@ -55,6 +55,18 @@ bool Holds(const Primitive& prim, const API_Coord& p, double reach) {
 
 namespace {
 
+// Whether the element's plan look holds the point (within reach), and with z, whether
+// its box reaches that height, as a click in 3D finds it.
+bool LookHolds(const Model& m, const Element& e, const API_Coord& point, double reach, const double* z) {
+  if (z != nullptr) {
+    API_Box3D box{};
+    if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) return false;
+  }
+  for (const Primitive& prim : ElementPrimitives(m, e, 1.0))
+    if (Holds(prim, point, reach)) return true;
+  return false;
+}
+
 // Through the index of plan looks: only elements whose look's extent may hold the
 // point are tested, in creation order as a scan would meet them.
 const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double reach, const double* z) {
@@ -69,16 +81,9 @@ const Element* Pick(const Model& m, Int16 story, const API_Coord& point, double 
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
     if (*kind.cls == '\0' || (best != nullptr && kind.layer < bestLayer)) continue;
-    if (z != nullptr) {
-      API_Box3D box{};
-      if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) continue;
-    }
-    for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
-      if (!Holds(prim, point, reach)) continue;
-      best = &e;
-      bestLayer = kind.layer;
-      break;
-    }
+    if (!LookHolds(m, e, point, reach, z)) continue;
+    best = &e;
+    bestLayer = kind.layer;
   }
   return best;
 }
@@ -101,16 +106,8 @@ std::vector<const Element*> PickAll(const Model& m, Int16 story, const API_Coord
     const Element& e = elements[p];
     if (e.deleted || e.rec.header.floorInd != story) continue;
     const PlanKind kind = PlanKindOf(e.Type());
-    if (*kind.cls == '\0') continue;
-    if (z != nullptr) {
-      API_Box3D box{};
-      if (!ElementBounds(m, e, box) || *z < box.zMin - reach || *z > box.zMax + reach) continue;
-    }
-    for (const Primitive& prim : ElementPrimitives(m, e, 1.0)) {
-      if (!Holds(prim, point, reach)) continue;
-      hits.push_back({kind.layer, p});
-      break;
-    }
+    if (*kind.cls == '\0' || !LookHolds(m, e, point, reach, z)) continue;
+    hits.push_back({kind.layer, p});
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     return a.layer != b.layer ? a.layer > b.layer : a.index > b.index;
