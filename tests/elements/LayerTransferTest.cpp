@@ -210,6 +210,47 @@ TEST_F(LayerTransfer, CopyingTwiceThroughOneMapMakesEachPlankOnceAndAMirrorPlane
             NoError);
 }
 
+// A copy turned a quarter round: its clones turn with it (they stayed where their
+// sources were when only a moved copy was followed).
+TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
+  MakeSource();
+  const std::vector<API_Guid> target = MakeElement("W3", {20, 0, 0}, {0, 1, 0});
+  CopiedItemMap map;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(target[0]));
+              source.OpenPlanks(false, true);
+              CopyPlanksTo(*source.FindLayerByGuid(layers[1]), *copy.FindLayerByGuid(target[1]), map, SPlankCopyHow{},
+                           source, nullptr);
+              copy.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(map.size(), 2u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(target[0]));
+              const CFrameElemGeo& from = source.FindLayerByGuid(layers[1])->ModelGeo();
+              const CFrameElemGeo& to = copy.FindLayerByGuid(target[1])->ModelGeo();
+              for (const API_Guid& p : planks) {
+                CFramePlankFrame a, b;
+                GetPlankX(p, true)->GetBottomLine3D(a);
+                GetPlankX(map.at(p), true)->GetBottomLine3D(b);
+                // The same place in each layer's own axes.
+                for (const auto& [pa, pb] : {std::pair{a.S, b.S}, std::pair{a.E, b.E}}) {
+                  const Vec3D da = pa - from.origin, db = pb - to.origin;
+                  EXPECT_NEAR(da.x * from.xAxis.x + da.y * from.xAxis.y + da.z * from.xAxis.z,
+                              db.x * to.xAxis.x + db.y * to.xAxis.y + db.z * to.xAxis.z, 1e-6);
+                  EXPECT_NEAR(da.x * from.yAxis.x + da.y * from.yAxis.y + da.z * from.yAxis.z,
+                              db.x * to.yAxis.x + db.y * to.yAxis.y + db.z * to.yAxis.z, 1e-6);
+                }
+              }
+            }),
+            NoError);
+}
+
 TEST(LayerTransferFrames, APlanksFrameIsCarriedFromOneLayerIntoAnother) {
   CFrameElemGeo from, to;
   from.origin = {1, 2, 0};
