@@ -12,11 +12,14 @@
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "Elements/LayerDriver.hpp"
+#include "Elements/LayerTransfer.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 
 namespace {
 
@@ -104,10 +107,40 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
   return true;
 }
 
-// A clone of the source plank or board on the copy layer: registered in the
-// environment, moved with the layer, its links to the source's layers and
-// projections dropped. Null for a kind that makes no copies.
-CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFrameElemParent& sourceElement) {
+// Places a clone on the target layer as its source lies on the source layer:
+// mirrored about the copy's plane, moved with a layer that was only moved, else
+// carried from the source layer's frame into the target's.
+void PlaceClone(CFrameElemBase& clone, CFrameElem& from, CFrameElem& to, const SPlankCopyHow& how) {
+  auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&clone);
+  auto* board = dynamic_cast<CFrameBoardPanel*>(&clone);
+  if (how.mirror != nullptr) {
+    if (timber != nullptr) {
+      timber->Placement().TransformToPlane(*how.mirror);
+      // A mirrored clone keeps the operations it was cloned with.
+      if (CFrameOpEnv* env = CFrameOpEnv::Newest()) env->UnnoteOpsEmptied(&clone);
+    } else if (board != nullptr) {
+      board->Mirror(how.mirror->plane);
+    }
+    return;
+  }
+  Vec3D move;
+  if (MoveOf(from.ModelGeo(), to.ModelGeo(), move)) {
+    if (std::fabs(move.x) + std::fabs(move.y) + std::fabs(move.z) >= kNoMove) clone.Move(move.x, move.y, move.z);
+    return;
+  }
+  if (timber != nullptr) {
+    const SPlankTransfer t = TransformPlankFrameTo(from, to, *timber);
+    timber->SetBegEnd(t.begin, t.end, t.up, false);
+  } else if (board != nullptr) {
+    const SPlankTransfer t = TransformPlankFrameTo(from, to, *board);
+    board->SetPlacement(t.begin, t.end, t.up);
+  }
+}
+
+// A clone of the source plank or board: registered in the environment, its links
+// to the source's layers and projections dropped. Null for a kind that makes no
+// copies.
+CFrameElemBase* CloneItem(CFrameElemBase& source, const CFrameElemParent& sourceElement) {
   // A piece leaves the source as it is (no hand-over mark); it keeps the ID.
   const std::string id = IdTextX(source);
   CFrameElemBase* made = source.DuplicateToEnv(kDuplicatePiece);
@@ -115,7 +148,6 @@ CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFram
   made->SetId(id.c_str());
   // The clone joins the copy layer's group, never its source's.
   made->Elem().header.groupGuid = API_Guid{};
-  if (std::fabs(move.x) + std::fabs(move.y) + std::fabs(move.z) >= kNoMove) made->Move(move.x, move.y, move.z);
   CFrameRelationSet& relations = made->GetRelations();
   std::vector<API_Guid> drop;
   for (const auto& entry : relations.Relations()) {
@@ -127,6 +159,13 @@ CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFram
   }
   for (const API_Guid& g : drop) relations.RemoveGuid(g);
   return made;
+}
+
+// The clone takes its source's classifications and property values (both saved).
+void TakeClassesAndProps(const API_Guid& clone, const API_Guid& source) {
+  if (IsNullGuid(clone) || IsNullGuid(source)) return;
+  if (const GSErrCode err = kl::CopyElemClassAndProps(clone, source); err != NoError)
+    kl::ThrowAcadExceptionGuid(err, clone, "Copying classifications and properties failed");
 }
 
 // A plank or board the user copied with the layers: its links to the source's
@@ -172,6 +211,67 @@ int DropCopiedLinks(CFrameElem& layer) {
   return int(drop.size());
 }
 
+void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, const SPlankCopyHow& how,
+                  const CFrameElemParent& sourceElement, kl::GuidSet* made) {
+  // Planks: the user's copies where the batch has them, else clones, each made
+  // once through the map.
+  std::vector<std::pair<API_Guid, CFrameElemBase*>> cloned;  // source, clone (saved below)
+  CFrameElemPlanks& planks = target.OpenPlanks(true, true);
+  if (CFrameElemPlanks* sourcePlanks = from.Planks())
+    for (const CFrameElemPlanks::CPlank& record : sourcePlanks->Planks()) {
+      if (record.handler == nullptr || (record.relation.flag2 & kRelFlagAttached) != 0) continue;
+      const API_Guid source = record.handler->Guid();
+      IFramePlankHandler* copy = nullptr;
+      auto it = map.find(source);
+      if (it != map.end()) {
+        copy = GetPlankX(it->second, true);
+        if (copy != nullptr && planks.Lists(copy)) continue;
+        if (copy != nullptr) AdoptBatchCopy(*copy, sourceElement);
+      } else if (CFrameElemBase* clone = CloneItem(*record.handler, sourceElement)) {
+        PlaceClone(*clone, from, target, how);
+        copy = clone->ToPlank();
+        if (copy != nullptr) cloned.emplace_back(source, clone);
+      }
+      if (copy == nullptr) continue;
+      if (how.context != nullptr && how.marked != nullptr) MarkSingleRelation(*how.context, source, *how.marked);
+      if (CFrameElemPlanks::CPlank* added = planks.AddPlank(target, *copy)) {
+        added->relation.flag1 = record.relation.flag1;
+        added->relation.flag2 = record.relation.flag2;
+        added->relation.flag3 = record.relation.flag3;
+      }
+    }
+  SaveChangedPlanks(target);
+  // The clones have their GUIDs now: the map knows them, they take their sources'
+  // classifications and properties.
+  for (const auto& [source, clone] : cloned) {
+    map[source] = clone->Guid();
+    TakeClassesAndProps(clone->Guid(), source);
+  }
+  for (CFrameElemPlanks::CPlank& record : planks.Planks())
+    if (made != nullptr && record.handler != nullptr) made->insert(record.handler->Guid());
+  // Boards: likewise, each saved and listed by a 4004 relation.
+  for (const API_Guid& board : from.Boards()) {
+    CFrameElemBase* handler = nullptr;
+    auto it = map.find(board);
+    if (it != map.end()) {
+      handler = GetElemX(it->second, kElemKindBoard);
+      if (handler != nullptr) AdoptBatchCopy(*handler, sourceElement);
+    } else if (CFrameElemBase* original = GetElemX(board, kElemKindBoard)) {
+      handler = CloneItem(*original, sourceElement);
+      if (handler != nullptr) PlaceClone(*handler, from, target, how);
+    }
+    if (handler == nullptr) continue;
+    handler->GetRelations().Add(kRelMemberOf, target.GetGuid());
+    handler->SaveElem(true, false);
+    if (it == map.end()) {
+      map[board] = handler->Guid();
+      TakeClassesAndProps(handler->Guid(), board);
+    }
+    target.Relations().Add(kRelLayerBoard, handler->Guid());
+    if (made != nullptr) made->insert(handler->Guid());
+  }
+}
+
 void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_Guid>& copies, CopiedItemMap& items,
                                 kl::GuidSet* made) {
   Close();
@@ -188,48 +288,7 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
     layer->Data().settings = from.Data().settings;
     layer->Data().xml = from.Data().xml;
     DropCopiedLinks(*layer);
-    Vec3D move;
-    const bool moved = MoveOf(from.ModelGeo(), layer->ModelGeo(), move);
-    if (!moved) move = Vec3D{};
-    // Planks: the user's copies where the batch has them, else clones.
-    CFrameElemPlanks& planks = layer->OpenPlanks(true, true);
-    if (CFrameElemPlanks* sourcePlanks = from.Planks())
-      for (const CFrameElemPlanks::CPlank& record : sourcePlanks->Planks()) {
-        if (record.handler == nullptr) continue;
-        IFramePlankHandler* copy = nullptr;
-        auto it = items.find(record.handler->Guid());
-        if (it != items.end()) {
-          copy = GetPlankX(it->second, true);
-          if (copy != nullptr) AdoptBatchCopy(*copy, source);
-        } else if (CFrameElemBase* clone = CloneItem(*record.handler, move, source)) {
-          copy = clone->ToPlank();
-        }
-        if (copy == nullptr) continue;
-        if (CFrameElemPlanks::CPlank* added = planks.AddPlank(*layer, *copy)) {
-          added->relation.flag1 = record.relation.flag1;
-          added->relation.flag2 = record.relation.flag2;
-          added->relation.flag3 = record.relation.flag3;
-        }
-      }
-    SaveChangedPlanks(*layer);
-    for (CFrameElemPlanks::CPlank& record : planks.Planks())
-      if (made != nullptr && record.handler != nullptr) made->insert(record.handler->Guid());
-    // Boards: likewise, each saved and listed by a 4004 relation.
-    for (const API_Guid& board : from.Boards()) {
-      CFrameElemBase* handler = nullptr;
-      auto it = items.find(board);
-      if (it != items.end()) {
-        handler = GetElemX(it->second, kElemKindBoard);
-        if (handler != nullptr) AdoptBatchCopy(*handler, source);
-      } else if (CFrameElemBase* original = GetElemX(board, kElemKindBoard)) {
-        handler = CloneItem(*original, move, source);
-      }
-      if (handler == nullptr) continue;
-      handler->GetRelations().Add(kRelMemberOf, layer->GetGuid());
-      handler->SaveElem(true, false);
-      layer->Relations().Add(kRelLayerBoard, handler->Guid());
-      if (made != nullptr) made->insert(handler->Guid());
-    }
+    CopyPlanksTo(from, *layer, items, SPlankCopyHow{}, source, made);
     layers.push_back(std::move(layer));
   }
   CFrameOpEnv* env = CFrameOpEnv::Newest();

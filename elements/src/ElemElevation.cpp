@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Elements/Elem.hpp"
+#include "Elements/LayerPlanks.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "KlHost/AcadException.hpp"
@@ -137,6 +138,8 @@ bool UpdateElemElevation(CFrameElem& layer, CFrameProjEnv* env, CFrameProjSettin
   if (!IsNullGuid(frame) && GetFrameBox(frame, box, &frameStory) && frameStory != settings.story) {
     // Taken down: the frame and everything it holds go, the drawing is made anew on
     // the drawing story.
+    // The layer's planks and boards lose their copies there, the frame's items or not.
+    DropLayerDrawingCopies(layer);
     for (const CFrameProjItem& item : env->items) GetOpEnvX().DeleteElem(item.relation.guid);
     env->items.clear();
     GetOpEnvX().DeleteElem(frame);

@@ -647,3 +647,26 @@ std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<Cklgeo
   for (const API_Guid& guid : dependents) layer.Relations().RemoveGuid(guid);
   return deleted;
 }
+
+std::size_t DropLayerDrawingCopies(CFrameElem& layer) {
+  CFrameOpEnv& env = GetOpEnvX();
+  std::vector<IFramePlankHandler*> handlers;
+  if (CFrameElemPlanks* planks = layer.Planks())
+    for (const CFrameElemPlanks::CPlank& plank : planks->Planks())
+      if (plank.handler != nullptr && plank.handler->DeleteState() == kDeleteNone) handlers.push_back(plank.handler);
+  for (const API_Guid& board : layer.Boards())
+    if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
+      if (IFramePlankHandler* p = handler->ToPlank()) handlers.push_back(p);
+  std::size_t dropped = 0;
+  for (IFramePlankHandler* handler : handlers) {
+    kl::GuidSet copies;
+    CollectLayerCopies(*handler, layer.GetGuid(), copies);
+    for (const API_Guid& copy : copies) {
+      if (CFrameElemBase* open = env.GetContainer().Find(copy)) open->MarkDeleted(false);
+      env.DeleteElem(copy);
+      handler->GetRelations().RemoveGuid(copy);
+      ++dropped;
+    }
+  }
+  return dropped;
+}

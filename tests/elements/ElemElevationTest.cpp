@@ -219,6 +219,28 @@ TEST_F(ElemElevation, AFrameOnAnotherStoryIsMadeAgainOnTheDrawingStory) {
   EXPECT_EQ(Related(frames[0], kRelFrameProjItem).size(), studsAt.size());
 }
 
+// Taking a drawing down from another story takes with it the copies of the layer's
+// planks in it, those its frame no longer lists too.
+TEST_F(ElemElevation, ADrawingTakenDownFromAnotherStoryTakesItsPlanksCopiesWithIt) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  Int16 first = 0;
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateCreatePlanks, &first), NoError) << LogText();
+  const API_Guid old = Related(layers[0], kRelLayerFrame).at(0);
+  const std::vector<API_Guid> oldItems = Related(old, kRelFrameProjItem);
+  ASSERT_FALSE(oldItems.empty());
+  const API_Guid stray = oldItems.back();
+  ASSERT_EQ(Command([&] {
+              CFrameElemRelations frame;
+              frame.OpenGuid(old, false);
+              frame.relations.RemoveGuid(stray);
+              ASSERT_EQ(frame.Save(true), NoError);
+            }),
+            NoError);
+  ASSERT_EQ(Regenerate(layers[0], kRegenerateUpdate), NoError) << LogText();
+  EXPECT_FALSE(Alive(old));
+  EXPECT_FALSE(Alive(stray)) << "still its plank's copy in the drawing taken down";
+}
+
 // A host copy of a layer keeps its source's data blocks, the 4001 to the source's
 // frame among them: that frame does not lead back to the copy.
 TEST_F(ElemElevation, AHostCopysDrawingRelationIsNotItsDrawing) {

@@ -281,6 +281,11 @@ bool LineInPolys(double x1, double y1, double x2, double y2, const std::vector<C
 
 std::vector<API_Guid> ClearForUpdate(CFrameElem& layer, const std::vector<CklgeoPoly>* zones,
                                      IFrameElemPlankMap* plankMap = nullptr);
+// The clean-up of a drawing taken down: the drawing copies of the layer's planks and
+// boards that belong to this layer's drawing (their 2002 leads back to it) are
+// queued for deletion and leave their masters' relations; the planks and boards
+// stay. The number of copies dropped.
+std::size_t DropLayerDrawingCopies(CFrameElem& layer);
 
 // The spacing of a rule: the element settings' spacing when given and not 0,
 // else the rule's "spacing" expression through eval. Throws kl::CAcadException
