@@ -387,14 +387,16 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
           for (auto& layer : element->layers)
             TakeElemField(layer->Object(), layer->Elem().header.layer, static_cast<decltype(layer->Elem().header.layer)>(layerIndex));
           break;
+        // A retype answers false when done (its answer is "still to change"): it
+        // never refuses, and the element is saved as after any other code.
         case 0:
-          if (!chosenType.empty()) ok = element->ChangeElemType(chosenType.c_str(), false);
+          if (!chosenType.empty()) element->ChangeElemType(chosenType.c_str(), false);
           break;
         case 1: {
           CFrameElem& master = element->GetMasterElemX();
           std::string own = master.Data().settings.compositeId[0] != '\0' ? master.Data().settings.compositeId
                                                                          : master.GetElemTypeId();
-          ok = element->ChangeElemType(own.c_str(), false);
+          element->ChangeElemType(own.c_str(), false);
           break;
         }
         case 2:
