@@ -341,6 +341,31 @@ TEST_F(AddEditOps, TheReapplyEntryIsOfferedOnlyWhereTheTypeCanBeReappliedAndAppl
   EXPECT_FALSE(offered());
 }
 
+// A type chosen in the popup retypes the selected element at once: a one-layer
+// element keeps its new type (it is saved like any other setting), and nothing is
+// reported as failed.
+TEST_F(AddEditOps, ChoosingATypeRetypesAOneLayerElementAndReportsNoFailure) {
+  std::string catalogue = kTypes;
+  catalogue.insert(catalogue.find("</elemtypes>"),
+                   R"(<elemtype id="L-CORE2" name="Core 2"><layers><layer type="core" thickness="0.195"/></layers></elemtype>)");
+  WriteCatalogue(catalogue);
+  page->RefreshPage();
+  const API_Guid layer = MakeElement("L-CORE", {0, 0, 0}, {1, 0, 0}, 3.0, 2.7).front();
+  Select({layer});
+  const size_t undo = Host().UndoDepth();
+  DG::User::SelectText(*palette, Ref(P::kType), "Core 2");
+  EXPECT_EQ(Host().UndoDepth(), undo + 1);
+  EXPECT_EQ(page->Result(), "");
+  std::string type;
+  ASSERT_EQ(Command([&] {
+              CFrameElem opened;
+              opened.Open(layer);
+              type = opened.GetElemTypeId();
+            }),
+            NoError);
+  EXPECT_EQ(type, "L-CORE2");
+}
+
 // Every host call of the commands failed in turn: the model is as before (the step
 // rolled back, the failure reported) or exactly as after a clean run.
 struct AddEditOpsSweep : AddEditOps {
