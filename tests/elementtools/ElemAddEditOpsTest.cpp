@@ -25,7 +25,9 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
+#include "Palettes/MainSelect.hpp"
 #include "Palettes/RenumDlg.hpp"
+#include "Palettes/ToolPaletteMain.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
 #include "SpSystem/MessageBox.hpp"
@@ -364,6 +366,37 @@ TEST_F(AddEditOps, ChoosingATypeRetypesAOneLayerElementAndReportsNoFailure) {
             }),
             NoError);
   EXPECT_EQ(type, "L-CORE2");
+}
+
+// The main palette's "Elem. object" with element layers alone selected selects the
+// host elements their elements were made from; layers whose sources are gone alert
+// "0 elements" and keep the selection.
+TEST_F(AddEditOps, ElemObjectForElementLayersAloneSelectsTheirSources) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  DG::User::SelectText(*palette, Ref(P::kType), "W");
+  Select({wall});
+  page->CreateFromSelection();
+  const std::vector<API_Guid> layers = Selected();
+  ASSERT_EQ(layers.size(), 2u);
+  const std::vector<API_Guid> bare = Wall("W", 8);  // made without sources
+
+  ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
+  CFrameToolPaletteMain* main = MainPalette();
+  ASSERT_NE(main, nullptr);
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  const DG::ItemRef owner = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kShowOwner);
+  Host().UserSelect(layers);
+  DG::User::Click(*main, owner);
+  EXPECT_EQ(Selected(), std::vector<API_Guid>{wall});
+
+  Host().UserSelect(bare);
+  SpSystem::ClearMessageBoxes();
+  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+  DG::User::Click(*main, owner);
+  EXPECT_EQ(Selected(), bare);
+  ASSERT_FALSE(SpSystem::MessageBoxLog().empty());
+  EXPECT_EQ(SpSystem::MessageBoxLog().back().text, "0 elements");
+  ToggleToolPalette(kPalMain, 1);
 }
 
 // Every host call of the commands failed in turn: the model is as before (the step
