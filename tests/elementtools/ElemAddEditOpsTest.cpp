@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/Install.hpp"
 #include "Elements/ElemRenum.hpp"
+#include "Elements/ElemScriptRun.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -27,9 +30,12 @@
 #include "KlHost/LibParts.hpp"
 #include "Palettes/MainSelect.hpp"
 #include "Palettes/RenumDlg.hpp"
+#include "Palettes/SelAutomation.hpp"
+#include "Script/LuaHandler.hpp"
 #include "Palettes/ToolPaletteMain.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/Clipboard.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
@@ -397,6 +403,56 @@ TEST_F(AddEditOps, ElemObjectForElementLayersAloneSelectsTheirSources) {
   ASSERT_FALSE(SpSystem::MessageBoxLog().empty());
   EXPECT_EQ(SpSystem::MessageBoxLog().back().text, "0 elements");
   ToggleToolPalette(kPalMain, 1);
+}
+
+// The selection automations that list elements ("List element edges", "List
+// element quantities (CSV)", "List saw lines") stop at a selected object whose
+// request fails, naming it and the request's error, rather than leave it out of a
+// list that looks complete: the script error reaches the user, the clipboard keeps
+// what it held. Objects of no element are still passed over.
+TEST_F(AddEditOps, AnAutomationWhoseRequestFailsNamesTheObjectAndWritesNothing) {
+  std::string catalogue = kTypes;
+  catalogue.insert(catalogue.find("</elem></sparvik>"), R"(<settings><scripts>
+<script id="edges_text"><![CDATA[error('no edges here')]]></script>
+<script id="quantities_csv"><![CDATA[error('no quantities here')]]></script>
+</scripts></settings>)");
+  WriteCatalogue(catalogue);
+  InstallElemScriptRun();
+  std::ifstream in(SP_BLOCKS_DATA, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const XMLItem blocks = XMLItem::Parse(text.c_str(), "sparvik");
+  const XMLItem list = blocks.GetChildByPathX("settings/selautomations");
+  const auto automation = [&](const std::string& name) {
+    for (Int32 i = 0; i < list.GetChildCount(); ++i)
+      if (const char* n = list.GetChild(i).GetAttr("name"); n != nullptr && name == n) return list.GetChild(i);
+    return XMLItem();
+  };
+  const API_Guid layer = Wall().front();
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 20}, {5, 20}, 0.3, 2.7));
+  const std::string named = GS::Guid(layer).ToString();
+  for (const char* name : {"List element edges", "List element quantities (CSV)"}) {
+    const XMLItem node = automation(name);
+    ASSERT_FALSE(node.IsEmpty()) << name;
+    SpSystem::SetClipboardText("before");
+    Host().UserSelect({wall, layer});
+    const size_t undo = Host().UndoDepth();
+    try {
+      RunSelAutomation(node);
+      ADD_FAILURE() << name << ": the failing request is passed over";
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("pScript failed:\n", 0), 0u) << what;
+      EXPECT_NE(what.find(named), std::string::npos) << name << ": the object named\n" << what;
+      EXPECT_NE(what.find(" here"), std::string::npos) << name << ": the request's error\n" << what;
+    }
+    EXPECT_EQ(SpSystem::GetClipboard()->text, "before") << name;
+    EXPECT_EQ(Host().UndoDepth(), undo) << name;
+  }
+  // A wall alone is no element: passed over, the listing written.
+  Host().UserSelect({wall});
+  EXPECT_TRUE(RunSelAutomation(automation("List element edges")));
+  EXPECT_EQ(SpSystem::GetClipboard()->text.rfind("edges and openings", 0), 0u);
+  LuaHooks().elemScript = nullptr;
 }
 
 // Every host call of the commands failed in turn: the model is as before (the step
