@@ -2,6 +2,7 @@
 #include "Palettes/MainSelect.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
@@ -15,6 +16,7 @@
 #include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 
@@ -138,8 +140,10 @@ void CFrameMainSelect::SelectRelated(short command) {
   kl::CElemListHolder selection;
   RelatedSets sets;
   {
-    CFrameOpEnv env;
-    env.Begin(true);
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, false);
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
     const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
     if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
     const bool ownerLayers = command == kShowOwner && Settings().Block().Byte(kAllCompositeLayers) != 0;
@@ -159,7 +163,6 @@ void CFrameMainSelect::SelectRelated(short command) {
       sets.visited.insert(e.header.guid);
       WalkRelations(sets, element.relations, true, ownerLayers);
     }
-    env.Close();
   }
   std::vector<API_Guid>* chosen = command == kShowElemDrawing  ? &sets.drawing
                                   : command == kShowDimDrawing ? &sets.dimension
