@@ -18,3 +18,27 @@ void RefreshAllToolPalettes(const CFrameSettingsBlock* previous) {
 void UpdateAllToolPaletteTitles() {
   if (PaletteSet().updateTitles) PaletteSet().updateTitles();
 }
+
+void AddToPaletteSet(const CFramePaletteEntry& entry) {
+  CFramePaletteSet& set = PaletteSet();
+  const auto toggle = set.toggle;
+  const auto closeAll = set.closeAll;
+  const auto refreshAll = set.refreshAll;
+  const auto updateTitles = set.updateTitles;
+  set.toggle = [toggle, entry](int type, int action) {
+    if (entry.takes(type)) return entry.toggle(action);
+    return toggle ? toggle(type, action) : action == 0;
+  };
+  set.closeAll = [closeAll, entry] {
+    if (closeAll) closeAll();
+    entry.close();
+  };
+  set.refreshAll = [refreshAll, entry](const CFrameSettingsBlock* previous) {
+    if (refreshAll) refreshAll(previous);
+    entry.refresh(previous);
+  };
+  set.updateTitles = [updateTitles, entry] {
+    if (updateTitles) updateTitles();
+    entry.retitle();
+  };
+}

@@ -387,14 +387,19 @@ void CFrameElemAddEditTool::ApplyToSelection(CFrameElemSettings& record, int cod
           for (auto& layer : element->layers)
             TakeElemField(layer->Object(), layer->Elem().header.layer, static_cast<decltype(layer->Elem().header.layer)>(layerIndex));
           break;
+        // A retype answers false when done (its answer is "still to change"): it
+        // never refuses. It saves an element of more than one layer, before or after,
+        // itself; a one-layer element is saved here as after any other code.
         case 0:
-          if (!chosenType.empty()) ok = element->ChangeElemType(chosenType.c_str(), false);
-          break;
         case 1: {
           CFrameElem& master = element->GetMasterElemX();
-          std::string own = master.Data().settings.compositeId[0] != '\0' ? master.Data().settings.compositeId
-                                                                         : master.GetElemTypeId();
-          ok = element->ChangeElemType(own.c_str(), false);
+          const std::string own = master.Data().settings.compositeId[0] != '\0' ? master.Data().settings.compositeId
+                                                                               : master.GetElemTypeId();
+          const std::string type = code == 0 ? chosenType : own;
+          if (type.empty()) break;
+          const std::size_t layersBefore = element->typeDef.layers.size();
+          element->ChangeElemType(type.c_str(), false);
+          save = layersBefore <= 1 && element->typeDef.layers.size() <= 1;
           break;
         }
         case 2:

@@ -205,25 +205,6 @@ void RetitleElemPalette() {
 }
 
 void InstallElemPalette() {
-  CFramePaletteSet& set = PaletteSet();
-  const auto toggle = set.toggle;
-  const auto closeAll = set.closeAll;
-  const auto refreshAll = set.refreshAll;
-  const auto updateTitles = set.updateTitles;
-  set.toggle = [toggle](int type, int action) {
-    if (type == kPalElement) return ToggleElemPalette(action);
-    return toggle ? toggle(type, action) : action == 0;
-  };
-  set.closeAll = [closeAll] {
-    if (closeAll) closeAll();
-    CloseElemPalette();
-  };
-  set.refreshAll = [refreshAll](const CFrameSettingsBlock* previous) {
-    if (refreshAll) refreshAll(previous);
-    RefreshElemPalette(previous);
-  };
-  set.updateTitles = [updateTitles] {
-    if (updateTitles) updateTitles();
-    RetitleElemPalette();
-  };
+  AddToPaletteSet({[](int type) { return type == kPalElement; }, &ToggleElemPalette, &CloseElemPalette,
+                   &RefreshElemPalette, &RetitleElemPalette});
 }

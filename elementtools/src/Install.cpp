@@ -17,6 +17,10 @@
 #include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "ElementTools/ElemWeightCommands.hpp"
 #include "ElementTools/LayerOffsetsDlg.hpp"
+#include "Elements/ElemParent.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "Palettes/MainSelect.hpp"
+#include "Plank/OpEnv.hpp"
 
 void InstallElementTools() {
   InstallElemPalette();
@@ -82,4 +86,18 @@ void InstallElementTools() {
   // The boards page's saw move, as set on the page, for the saw lines a machine script
   // lists: the outlines lie where "Create saw cuts" put the cuts.
   SawCutHooks().sawMove = &PageSawMove;
+  // The main palette's "Elem. object" for element layers alone: the host elements
+  // each element was made from, as its master layer keeps them.
+  MainSelectHooks().elementSources = [](const API_Guid& layer, std::vector<API_Guid>& sources) {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, true);
+    CFrameElemParent element;
+    if (!element.Open(layer, true)) return;
+    CFrameElem* master = element.GetMasterElem();
+    if (master == nullptr) return;
+    for (const API_Guid& g : master->Data().sources) {
+      HostElementRecord e{};
+      if (kl::GetElemByGuid(0, g, e) == NoError) sources.push_back(g);
+    }
+  };
 }

@@ -359,26 +359,9 @@ void RetitleMcPalette() {
 void InstallMcPalette() {
   RafterTools().endings = RunRafterEndDlg;
   RafterTools().hipValley = RunMitreDlg;
-  CFramePaletteSet& set = PaletteSet();
-  const auto toggle = set.toggle;
-  const auto closeAll = set.closeAll;
-  const auto refreshAll = set.refreshAll;
-  const auto updateTitles = set.updateTitles;
-  set.toggle = [toggle](int type, int action) {
-    if (type == kPalMachining || (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl)))
-      return ToggleMcPalette(action);
-    return toggle ? toggle(type, action) : action == 0;
-  };
-  set.closeAll = [closeAll] {
-    if (closeAll) closeAll();
-    CloseMcPalette();
-  };
-  set.refreshAll = [refreshAll](const CFrameSettingsBlock* previous) {
-    if (refreshAll) refreshAll(previous);
-    RefreshMcPalette(previous);
-  };
-  set.updateTitles = [updateTitles] {
-    if (updateTitles) updateTitles();
-    RetitleMcPalette();
-  };
+  AddToPaletteSet({[](int type) {
+                     return type == kPalMachining ||
+                            (type == kPalPlank && SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Ctrl));
+                   },
+                   &ToggleMcPalette, &CloseMcPalette, &RefreshMcPalette, &RetitleMcPalette});
 }

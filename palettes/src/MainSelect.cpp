@@ -2,7 +2,9 @@
 #include "Palettes/MainSelect.hpp"
 
 #include <algorithm>
+#include <memory>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "DG/Button.hpp"
@@ -10,9 +12,11 @@
 #include "DG/StaticText.hpp"
 #include "Palettes/Multiply.hpp"
 #include "Palettes/SelAutomation.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
+#include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 
@@ -25,6 +29,7 @@ constexpr int kDumpEntries = 4;
 constexpr std::size_t kAllCompositeLayers = 306;  // every layer of each element
 constexpr std::size_t kNoZoom = 307;               // no zoom to the selected elements
 constexpr Int32 kStrSelectTargets = 3;  // "Please select targets with ArchiCAD selection tool"
+constexpr Int32 kStrElements = 5;       // "%d elements"
 constexpr Int32 kRelElemPart = 4002;    // element part → its element
 constexpr UInt8 kOwnerNotCounting = 0x2;
 constexpr short kStyleEmphasised = 16;
@@ -66,47 +71,140 @@ CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabContro
 
 CFrameMainSelect::~CFrameMainSelect() = default;
 
-// The other selection commands come with the plank model; the page shows their items.
+CFrameMainSelectHooks& MainSelectHooks() {
+  static CFrameMainSelectHooks hooks;
+  return hooks;
+}
+
 void CFrameMainSelect::DoCommand(Int32 itemId) {
   GuardPaletteCommand("main palette selection", [&] {
     if (itemId == kMultiply) MultiplyObjects();
-    if (itemId == kShowOwner) SelectOwners();
+    if (itemId >= kShowInPlan && itemId <= kShowDimDrawing) SelectRelated(static_cast<short>(itemId));
   });
 }
-void CFrameMainSelect::SelectOwners() {
+
+void CFrameMainSelect::SelectOwners() { SelectRelated(kShowOwner); }
+
+namespace {
+
+// The elements related to a selection, by what they are to it.
+struct RelatedSets {
+  std::vector<API_Guid> model, drawing, owner, dimension, layers;
+  kl::GuidSet seenModel, seenDrawing, seenOwner, seenDimension, visited;
+  bool allLayers = true;  // every selected element is an element layer object
+
+  static void Add(std::vector<API_Guid>& list, kl::GuidSet& seen, const API_Guid& g) {
+    if (seen.insert(g).second) list.push_back(g);
+  }
+};
+
+bool FollowedBelowFirstLevel(Int32 type) {
+  return type == kRelProjCopy || type == kRelDrawingCopy || type == kRelDrawingCopyLink ||
+         (type >= kRelDrawingItemFirst && type <= kRelDrawingItemLast);
+}
+
+// Walks the relations of one element into the sets: at the first level every
+// relation, deeper only the projection, drawing copy and drawing item relations;
+// each related element's relations are read once.
+void WalkRelations(RelatedSets& sets, const CFrameRelationSet& relations, bool firstLevel, bool ownerLayers) {
+  for (const auto& [key, r] : relations.Relations()) {
+    if (!firstLevel && !FollowedBelowFirstLevel(r.type)) continue;
+    const bool counts = (r.flag2 & kOwnerNotCounting) == 0;
+    if (r.type == kRelProjCopy) {
+      RelatedSets::Add(sets.dimension, sets.seenDimension, r.guid);
+    } else if (r.type == kRelDrawingCopy) {
+      RelatedSets::Add(sets.drawing, sets.seenDrawing, r.guid);
+    } else if (r.type == kRelInDrawing || r.type == kRelElemPart || (r.type == kRelMemberOf && counts)) {
+      const bool fresh = sets.seenOwner.count(r.guid) == 0;
+      RelatedSets::Add(sets.owner, sets.seenOwner, r.guid);
+      if (fresh && ownerLayers) {
+        // The element's other layers: each layer relates to every other one.
+        CFrameElemRelations layer;
+        if (layer.OpenGuid(r.guid, false))
+          for (const auto& [k, l] : layer.relations.Relations())
+            if (l.type == kRelLayerLayer) RelatedSets::Add(sets.owner, sets.seenOwner, l.guid);
+      }
+    } else if (r.type == kRelMaster || (r.type >= kRelCoverFirst && r.type <= kRelCoverLast) ||
+               ((r.type == kRelLayerPlank || r.type == kRelLayerBoard) && counts)) {
+      RelatedSets::Add(sets.model, sets.seenModel, r.guid);
+    }
+    if (!sets.visited.insert(r.guid).second) continue;
+    CFrameElemRelations next;
+    if (next.OpenGuid(r.guid, false)) WalkRelations(sets, next.relations, false, ownerLayers);
+  }
+}
+
+}  // namespace
+
+void CFrameMainSelect::SelectRelated(short command) {
   kl::CElemListHolder selection;
-  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
-  const bool allLayers = Settings().Block().Byte(kAllCompositeLayers) != 0;
-  std::vector<API_Guid> owners;
-  kl::GuidSet seen;
-  auto add = [&](const API_Guid& g) {
-    if (!seen.insert(g).second) return false;
-    owners.push_back(g);
-    return true;
-  };
-  for (std::size_t i = 0; i < selection.Count(); ++i) {
-    CFrameElemRelations element;
-    if (!element.OpenGuid(selection.GetItem(i)->guid, false)) continue;
-    for (const auto& [key, r] : element.relations.Relations()) {
-      const bool owner = r.type == kRelInDrawing || r.type == kRelElemPart ||
-                         (r.type == kRelMemberOf && (r.flag2 & kOwnerNotCounting) == 0);
-      if (!owner || !add(r.guid) || !allLayers) continue;
-      // The element's other layers: each layer relates to every other one.
-      CFrameElemRelations layer;
-      if (!layer.OpenGuid(r.guid, false)) continue;
-      for (const auto& [k, l] : layer.relations.Relations())
-        if (l.type == kRelLayerLayer) add(l.guid);
+  RelatedSets sets;
+  {
+    std::unique_ptr<CFrameOpEnv> env;
+    CFrameOpEnv::CreateIfNone(env, false);
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
+    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+    const bool ownerLayers = command == kShowOwner && Settings().Block().Byte(kAllCompositeLayers) != 0;
+    for (std::size_t i = 0; i < selection.Count(); ++i) {
+      HostElementRecord e{};
+      const GSErrCode got = selection.GetElem(i, e);
+      if (got != NoError) kl::ThrowAcadExceptionGuid(got, selection.GetItem(i)->guid, "the selection cannot be read");
+      if (e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+        sets.layers.push_back(e.header.guid);
+      else
+        sets.allLayers = false;
+      CFrameElemRelations element;
+      element.OpenElem(e, false);
+      bool isCopy = false;
+      for (const auto& [key, r] : element.relations.Relations()) isCopy = isCopy || r.type == kRelMaster;
+      if (!isCopy) RelatedSets::Add(sets.model, sets.seenModel, e.header.guid);
+      sets.visited.insert(e.header.guid);
+      WalkRelations(sets, element.relations, true, ownerLayers);
     }
   }
-  if (owners.empty()) {
+  std::vector<API_Guid>* chosen = command == kShowElemDrawing  ? &sets.drawing
+                                  : command == kShowDimDrawing ? &sets.dimension
+                                  : command == kShowOwner      ? &sets.owner
+                                                               : &sets.model;
+  std::vector<API_Guid> sources;
+  if (command == kShowOwner && sets.allLayers && !sets.layers.empty()) {
+    // Element layers alone: the host elements the elements were made from.
+    kl::GuidSet seen;
+    for (const API_Guid& layer : sets.layers) {
+      std::vector<API_Guid> found;
+      if (MainSelectHooks().elementSources) MainSelectHooks().elementSources(layer, found);
+      for (const API_Guid& g : found) RelatedSets::Add(sources, seen, g);
+    }
+    if (sources.empty()) {
+      Settings().AlertResF(kStrElements, 0);
+      return;
+    }
+    chosen = &sources;
+  }
+  if (chosen->empty()) {
     Settings().AlertResF(kStrSelectTargets);
     return;
   }
+  if (command == kShowInPlan || command == kShowElemDrawing || command == kShowDimDrawing) {
+    const Int32 floorPlan = HostDatabaseType::FloorPlan;
+    HostDoCommand_ChangeWindow(&floorPlan, nullptr);
+  }
   Int32 flags = kl::CAcadElemSelect::kClearSelection;
-  if (Settings().Block().Byte(kNoZoom) == 0) flags |= kl::CAcadElemSelect::kZoom;
+  if (command != kShowOwner || Settings().Block().Byte(kNoZoom) == 0) flags |= kl::CAcadElemSelect::kZoom;
   kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, flags);
-  for (const API_Guid& g : owners) select.AddElemByGuid(g);
+  for (const API_Guid& g : *chosen) select.AddElemByGuid(g);
+  if (command == kShowIn3D) {
+    if (!select.ShowIn3D()) kl::ThrowAcadException(APIERR_GENERAL, "the elements cannot be shown in 3D");
+    // The 3D window's selection is the floor plan's: select there too, and rebuild
+    // the floor plan when the user comes back to it.
+    kl::CAcadElemSelect keep(EnvOwn().LangRecord().msgBase, kl::CAcadElemSelect::kClearSelection);
+    for (const API_Guid& g : *chosen) keep.AddElemByGuid(g);
+    keep.Select();
+    Settings().RequestRebuild();
+    return;
+  }
   select.Select();
 }
 

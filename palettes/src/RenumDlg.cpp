@@ -6,6 +6,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankKinds.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/UiServices.hpp"
 #include "KlUi/Messages.hpp"
@@ -236,10 +237,11 @@ void CFrameRenumElems::RenumberSelection(const API_Guid& libPart, DG::Item* stat
   renumberer.unopenedParts.push_back(libPart);
   kl::CElemListHolderNoDup list;
   int kind = kRenumTargetsSelection;
-  if (guids != nullptr) {
-    list.AddGuidVector(*guids);
-  } else {
-    list.FillFromSelection(0, false, false, false, true);
+  // A target that cannot be read fails the run: numbering the others and reporting
+  // their count would leave it without its ID unnoticed.
+  const GSErrCode read = guids != nullptr ? list.AddGuidVector(*guids) : list.FillFromSelection(0, false, false, false, true);
+  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the targets cannot be read");
+  if (guids == nullptr) {
     if (list.Count() == 0) {
       kl::CAcadWaitCursor wait;
       kl::CAcadObjListHolder parts(libPart);

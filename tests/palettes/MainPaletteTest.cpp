@@ -161,4 +161,59 @@ TEST_F(Main, ElemObjectSelectsTheOwningLayersAndWithTheOptionEveryLayer) {
   EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "string 3 alerted";
 }
 
+
+// The other "Show related" buttons follow the selection's relations: a projection
+// copy shows its master in the floor plan and in 3D; the master shows its copy in the
+// element drawing and its projection copy in the dimension drawing; nothing related
+// alerts string 3 and keeps the selection.
+TEST_F(Main, ShowRelatedSelectsWhatEachButtonNamesThroughTheRelations) {
+  std::vector<API_Guid> made;
+  for (double x : {0.0, 1.0, 2.0, 3.0}) made.push_back(Test().Create(SpHost::MakeWall({x, 0}, {x, 2}, 0.1, 2.5)));
+  const API_Guid master = made[0], copy = made[1], drawn = made[2], loose = made[3];
+  auto relate = [&](const API_Guid& from, std::vector<std::pair<Int32, API_Guid>> to) {
+    ASSERT_EQ(kl::CallUndoableCommand("relate",
+                                      [&] {
+                                        CFrameElemRelations r;
+                                        r.OpenGuid(from, false);
+                                        for (const auto& [type, g] : to) r.relations.Add(type, g, 0, 0);
+                                        return r.Save(false);
+                                      }),
+              NoError);
+  };
+  relate(master, {{kRelProjCopy, copy}, {kRelDrawingCopy, drawn}});
+  relate(copy, {{kRelMaster, master}});
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  auto selected = [&] {
+    std::set<std::string> out;
+    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
+    return out;
+  };
+  const auto name = [](const API_Guid& g) { return GS::Guid(g).ToString(); };
+  struct Case {
+    short button;
+    API_Guid from;
+    std::set<std::string> expected;
+    int windowChanges;  // the floor plan made current first
+  } cases[] = {
+      {CFrameMainSelect::kShowInPlan, copy, {name(master)}, 1},
+      {CFrameMainSelect::kShowIn3D, copy, {name(master)}, 0},
+      {CFrameMainSelect::kShowElemDrawing, master, {name(drawn)}, 1},
+      {CFrameMainSelect::kShowDimDrawing, master, {name(copy)}, 1},
+      {CFrameMainSelect::kShowInPlan, loose, {name(loose)}, 1},  // an element is its own model element
+      {CFrameMainSelect::kShowElemDrawing, loose, {name(loose)}, 0},  // none: alerted, selection kept
+  };
+  for (const Case& c : cases) {
+    Host().UserSelect({c.from});
+    Host().ClearRecordings();
+    SpSystem::ClearMessageBoxes();
+    SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
+    const bool alerts = c.button == CFrameMainSelect::kShowElemDrawing && c.from == loose;
+    DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, c.button));
+    EXPECT_EQ(selected(), c.expected) << c.button;
+    EXPECT_EQ(Count("CHWD"), c.windowChanges) << c.button;
+    EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), alerts ? 0u : 1u) << c.button;
+  }
+  EXPECT_TRUE(Settings().RebuildRequested()) << "3D: the floor plan rebuilt on return";
+}
+
 }  // namespace

@@ -41,6 +41,18 @@ struct CFramePaletteSet {
 
 CFramePaletteSet& PaletteSet();
 
+// A palette joins the installed set: the toggle calls of the types it takes (asked at
+// each call) go to its own toggle, the others to the set as it was; closing,
+// refreshing and retitling all reach it after the palettes installed before it.
+struct CFramePaletteEntry {
+  std::function<bool(int type)> takes;
+  std::function<bool(int action)> toggle;
+  std::function<void()> close;
+  std::function<void(const CFrameSettingsBlock*)> refresh;
+  std::function<void()> retitle;
+};
+void AddToPaletteSet(const CFramePaletteEntry& entry);
+
 // Answers as the installed set does; without one, true for a query (closed) and
 // false for a toggle.
 bool ToggleToolPalette(int type, int action);

@@ -2,12 +2,20 @@
 // selection automations run here; the other selection commands come with the
 // plank model, and the page shows their items.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "DG/Button.hpp"
 #include "DG/PopUp.hpp"
 #include "Palettes/PaletteFramework.hpp"
+
+// The element model's part of "Elem. object": the host elements the element of a
+// layer was made from, gathered into `sources` (the element tools fill it).
+struct CFrameMainSelectHooks {
+  std::function<void(const API_Guid& layer, std::vector<API_Guid>& sources)> elementSources;
+};
+CFrameMainSelectHooks& MainSelectHooks();
 
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kMainSelectRes = 37;
@@ -42,10 +50,17 @@ class CFrameMainSelect : public CFrameToolChild {
   void FillAutomations();
   // What entry n of the popup runs: the automation it names, else nothing.
   void RunPopupEntry(short entry);
-  // "Elem. object": the elements the selected ones belong to (a plank's or a board's
-  // layer, a drawing copy's element layer, an element part's element) selected in
-  // place of them; with "Select all composite layers" every other layer of each
-  // element too. Nothing to select: string 3 in an alert.
+  // "Show related" (items 2 to 6): the elements related to the selected ones through
+  // their relations, selected in place of them. "Floor plan" and "3D" the model
+  // elements (an element itself unless it is a projection copy, the masters of
+  // copies, the planks and boards of layers), "Elem. drawing" the copies in element
+  // drawings, "Dimension drawing" the projection copies, "Elem. object" the elements
+  // the selected ones belong to (a plank's or a board's layer, a drawing copy's
+  // element layer, an element part's element; with "Select all composite layers"
+  // every other layer of each element too) or, for element layers alone, the host
+  // elements the elements were made from. Nothing to select: string 3 in an alert
+  // (string 5 with 0 when the layers name no host element).
+  void SelectRelated(short command);
   void SelectOwners();
   // The split button's options: entry 1 toggles "Select all composite layers",
   // entry 2 "Zoom to selection"; each shows its state.

@@ -1,4 +1,5 @@
 // Dialog resource files: their format, its errors, and the add-on's own files.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "DG/DialogResource.hpp"
@@ -49,6 +50,28 @@ TEST(DialogResourceFile, TheAddOnsFilesRegisterEveryLanguage) {
   for (Int32 base : {31200, 31000, 31400, 31600, 32300, 30700})
     for (Int32 offset : {35, 36, 37}) EXPECT_NE(DG::FindDialogResource(base + offset), nullptr) << base + offset;
   EXPECT_EQ(DG::FindDialogResource(31235)->items.size(), 7u);
+  DG::ClearDialogResources();
+}
+
+
+// A language carries every item's entries ('|'-separated: a split button's options,
+// a popup's texts) that English has: a dropped entry leaves a command unreachable in
+// that language.
+TEST(DialogResourceFile, EveryLanguageHasTheEnglishEntriesOfEachItem) {
+  DG::ClearDialogResources();
+  ASSERT_EQ(DG::RegisterDialogResourceFiles(SPARVIK_SOURCE_DIR "/resources"), "");
+  const auto entries = [](const std::string& text) { return std::count(text.begin(), text.end(), '|') + 1; };
+  for (Int32 base : {31000, 31400, 31600, 32300, 30700})
+    for (Int32 offset = 0; offset < 100; ++offset) {
+      const DG::DialogResource* own = DG::FindDialogResource(base + offset);
+      const DG::DialogResource* english = DG::FindDialogResource(31200 + offset);
+      if (own == nullptr || english == nullptr) continue;
+      for (const auto& [id, item] : own->items) {
+        const auto it = english->items.find(id);
+        if (it == english->items.end()) continue;
+        EXPECT_EQ(entries(item.text), entries(it->second.text)) << base + offset << " item " << id << ": " << item.text;
+      }
+    }
   DG::ClearDialogResources();
 }
 
