@@ -471,3 +471,29 @@ TEST_F(McCutShapePage, WithoutShapePartsTheNewShapeSaysSoAndAddsWithAnEmptyName)
 }
 
 }  // namespace
+
+namespace {
+
+// The reinforcement's material chooser lists the project's materials (value = the
+// attribute's index), and a type may give its "mat" by name as well as by index.
+TEST_F(McRawPages, TheMaterialChooserListsTheMaterialsAndATypeGivesOneByName) {
+  const auto& materials = Host().Db().Attributes(HostAttrType::Material);
+  ASSERT_GE(materials.size(), 2u);
+  const SpHost::Attribute& second = materials[1];
+  LoadBlocks(std::string("<sparvik><materials/><settings><reinforcements>"
+                         "<r name=\"Named\" id=\"NM\" mat=\"") +
+             second.rec.header.name + "\"/></reinforcements></settings></sparvik>");
+  ToggleToolPalette(kPalMachining, 1);  // the page built anew with the types
+  palette = &Open();
+  CFrameMcRawDlg& page = Start(304);
+  auto& chooser = dynamic_cast<DG::UserControl&>(*page.GetField(20));
+  ASSERT_EQ(chooser.GetEntries().size(), materials.size());
+  EXPECT_EQ(chooser.GetEntries()[1].value, second.rec.header.index);
+  EXPECT_EQ(chooser.GetEntries()[1].text, second.rec.header.name);
+  DG::User::SelectItem(page, DG::ItemRef(4), 2);  // "Named"
+  EXPECT_TRUE(dynamic_cast<DG::CheckBox&>(*page.GetField(19)).IsChecked());
+  EXPECT_EQ(chooser.GetValue(), second.rec.header.index);
+  EXPECT_EQ(page.BuildFromFields()->par[9], second.rec.header.index);
+}
+
+}  // namespace
