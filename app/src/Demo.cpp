@@ -604,14 +604,15 @@ static Status PlaceDemoUserFiles(std::vector<std::string>& log) {
     return Status::Fail("cannot place the demo user's own element types \"" + shipped.u8string() + "\": " +
                         ec.message());
   log.push_back(std::string("the demo user's own element types: ") + kFormerOwnElements + " in the user data folder");
-  // The demo user's own corner types, layer offset groups and nailing presets, read only from there.
-  for (const char* own :
-       {"SparvikCorners.xml", "SparvikOffsetsEdge.xml", "SparvikOffsetsOpening.xml", "SparvikNailings.xml"}) {
+  // The demo user's own corner types, layer offset groups, nailing presets and joint
+  // presets (the shipped ones, which "Join to side" offers), read only from there.
+  for (const char* own : {"SparvikCorners.xml", "SparvikOffsetsEdge.xml", "SparvikOffsetsOpening.xml",
+                          "SparvikNailings.xml", "SparvikTenonMortPresets.xml"}) {
     const fs::path source = fs::u8path(SpSystem::DataFilePath(own));
     if (!fs::copy_file(source, user / own, fs::copy_options::overwrite_existing, ec))
       return Status::Fail("cannot place the demo user's file \"" + source.u8string() + "\": " + ec.message());
   }
-  log.push_back("the demo user's corner types and offset groups in the user data folder");
+  log.push_back("the demo user's corner types, offset groups and presets in the user data folder");
   return {};
 }
 

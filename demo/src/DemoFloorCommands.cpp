@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <iomanip>
@@ -22,7 +21,6 @@
 #include "Plank/PlankHelpers.hpp"
 #include "Plank/PlankTimber.hpp"
 #include "Core/XmlBase.hpp"
-#include "Core/XmlPresets.hpp"
 #include "Demo/DemoCutCommand.hpp"
 #include "GSRoot/Guid.hpp"
 #include "KlHost/AcadException.hpp"
@@ -30,7 +28,6 @@
 #include "Plank/McCopyText.hpp"
 #include "Plank/McList.hpp"
 #include "Operations/Grooves.hpp"
-#include "Plank/JointParams.hpp"
 #include "Plank/OpContainer.hpp"
 #include "Operations/OpXml.hpp"
 #include "Operations/PlankJoin.hpp"
@@ -131,18 +128,6 @@ void AnswerGuids(const std::vector<API_Guid>& guids, std::initializer_list<API_G
   for (API_Guid* answer : answers) {
     if (answer != nullptr && k < guids.size()) *answer = guids[k];
     ++k;
-  }
-}
-
-// The shipped joint presets become the user's when the user has none yet.
-void InstallJointPresets() {
-  namespace fs = std::filesystem;
-  const fs::path user = fs::u8path(GetUserSettingsPath(Settings().Block(), kJointPresetFile));
-  std::error_code ec;
-  std::string shipped;
-  if (!fs::exists(user, ec) && Settings().FindDataFile(kJointPresetFile, shipped, false)) {
-    fs::create_directories(user.parent_path(), ec);
-    fs::copy_file(fs::u8path(shipped), user, ec);
   }
 }
 
@@ -373,9 +358,6 @@ GSErrCode DemoCopyCommandHandler(GSHandle, GSPtr, bool silentMode) {
 
 GSErrCode DemoJointCommandHandler(GSHandle, GSPtr, bool silentMode) {
   return GuardedDemoStep("DemoJointCommandHandler", [&] {
-    // The scenario tenons the post into the header next, on the machining
-    // palette's "Join to side" with a preset of the user's preset file.
-    InstallJointPresets();
     std::array<API_Guid, kDemoPanelPlanks> panel{};
     GSErrCode err = LayWallPanel(silentMode, &panel);
     if (err == NoError) err = RunWallPanelRules(panel, silentMode);

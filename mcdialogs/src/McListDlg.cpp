@@ -1,7 +1,12 @@
 // The list page: the tree of rows and its commands.
 #include "McDialogs/McListDlg.hpp"
 
+#include <cstdio>
+#include <vector>
+
+#include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Core/ChangeHandler.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Plank/OpBase.hpp"
@@ -9,6 +14,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Palettes/PaletteFramework.hpp"
 
 namespace {
 constexpr Int32 kListOffset = 41;
@@ -17,6 +23,51 @@ constexpr Int32 kStrWorkedOn = 72;
 constexpr const char* kStatusEnglish = "Planks %d pcs, items selected %d pcs%s";
 constexpr const char* kTruncatedEnglish = " (TRUNCATED TO %d PCS)";
 constexpr const char* kWorkedOnEnglish = "Worked on %d element(s).";
+constexpr Int32 kStrShowing = 331;
+constexpr const char* kShowingEnglish = "*** Press Esc to stop showing the machining(s) ***";
+
+// The lines "Show in AC" publishes for the host's feedback while it waits.
+const std::vector<Sector3D>* gShownLines = nullptr;
+
+// Draws every published line as a rubber line; nothing it meets leaves the host's call.
+void ShowLinesFeedback(const API_Coord3D*, void*) {
+  try {
+    if (gShownLines == nullptr) return;
+    for (const Sector3D& s : *gShownLines) {
+      HostRubberLine line{};
+      line.c1 = API_Coord3D{s.c1.x, s.c1.y, s.c1.z};
+      line.c2 = API_Coord3D{s.c2.x, s.c2.y, s.c2.z};
+      HostInteraction_DrawRubberLine(&line);
+    }
+  } catch (const std::exception& e) {
+    Settings().LogException(e, "ShowLinesFeedback");
+  } catch (...) {
+    LogCaughtException("ShowLinesFeedback");
+  }
+}
+
+// The lines published, the feedback armed and the busy counter held for one input;
+// all put back however it ends.
+class CShowScope {
+ public:
+  explicit CShowScope(const std::vector<Sector3D>& lines) : busy_(InteractiveInputFlag()) {
+    InteractiveInputFlag() = 1;
+    gShownLines = &lines;
+    const HostInputFeedback feedback{&ShowLinesFeedback, nullptr, nullptr};
+    HostInteraction_SetInputFeedback(&feedback);
+  }
+  ~CShowScope() {
+    const HostInputFeedback none{};
+    HostInteraction_SetInputFeedback(&none);
+    gShownLines = nullptr;
+    InteractiveInputFlag() = busy_;
+  }
+  CShowScope(const CShowScope&) = delete;
+  CShowScope& operator=(const CShowScope&) = delete;
+
+ private:
+  int busy_;
+};
 }  // namespace
 
 std::string& CFrameMcListDlg::CopyBuffer() {
@@ -34,7 +85,7 @@ CFrameMcListDlg::CFrameMcListDlg(CFrameMcToolPalette& palette, DG::TabControl& t
   }
   status_ = std::make_unique<DG::LeftText>(*this, kStatus);
   format_ = status_->GetText();
-  // The host's hotspots and point input do not reach the list yet.
+  // The host's machining hotspots do not reach the list yet.
   buttons_[kClickFromAc]->SetStatus(false);
   buttons_[kShowInAc]->SetStatus(false);
 }
@@ -140,6 +191,29 @@ void CFrameMcListDlg::Paste() {
   status_->SetText(statusLine_);
 }
 
+void CFrameMcListDlg::ShowInHost() {
+  if (InteractiveInputFlag() != 0) return;
+  std::vector<Sector3D> lines;
+  int found = 0;
+  {
+    std::unique_ptr<CFrameOpEnv> owned;
+    CFrameOpEnv::CreateIfNone(owned, true);
+    lines = CollectMcShowLines(Palette().Rows(), found);
+  }
+  if (found == 0) return;
+  CShowScope scope(lines);
+  const std::string text = Settings().GetStr(kStrShowing);
+  const std::string prompt = text.empty() ? kShowingEnglish : text;
+  status_->SetText(prompt);
+  struct ClearStatus {
+    DG::LeftText& status;
+    ~ClearStatus() { status.SetText(""); }
+  } clear{*status_};
+  HostGetPointRecord point{};
+  std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
+  HostInteraction_GetPoint(&point);  // the click only ends the display
+}
+
 void CFrameMcListDlg::DoCommand(Int32 item) {
   try {
     switch (item) {
@@ -161,6 +235,9 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
       }
       case kPaste:
         Paste();
+        break;
+      case kShowInAc:
+        ShowInHost();
         break;
       default:
         break;
@@ -188,6 +265,7 @@ void CFrameMcListDlg::UpdateButtons() {
   buttons_[kSelectSimilar]->SetStatus(any);
   buttons_[kCopy]->SetStatus(count > 0);
   buttons_[kPaste]->SetStatus(!CopyBuffer().empty());
+  buttons_[kShowInAc]->SetStatus(any);
   const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated),
                                                                                kTruncatedEnglish, "d", int(kMcRowLimit))
                                                         : std::string();

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 
+#include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/XmlBase.hpp"
+#include "GSRoot/CharConv.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlUi/IconList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
+#include "McDialogs/McCutShapes.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
@@ -21,6 +24,8 @@ namespace {
 constexpr Int32 kStrSides = 93;
 constexpr Int32 kStrAddEdit = 126;
 constexpr const char* kAddEditEnglish = "Add,Edit";
+constexpr const char* kShapeNotLoaded = "Referenced libpart %s not in loaded libs";
+constexpr const char* kNoShapes = "No libparts with file name SparvikCut*.gdl";
 
 std::string Join(const std::vector<std::string>& parts, std::size_t first, std::size_t count) {
   std::string text;
@@ -110,9 +115,13 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
       case EMcField::Text:
         item = std::make_unique<DG::TextEdit>(*this, f.item, Int32(kTextMax));
         break;
-      case EMcField::Material:
-        item = std::make_unique<DG::UserControl>(*this, f.item, 16);
+      case EMcField::Material: {
+        // The host fills the chooser with the project's materials.
+        auto chooser = std::make_unique<DG::UserControl>(*this, f.item, 16);
+        HostInteraction_SetUpUserControl(chooser.get());
+        item = std::move(chooser);
         break;
+      }
       case EMcField::Button: {
         auto button = std::make_unique<DG::Button>(*this, f.item);
         ObserveButton(*button);
@@ -142,9 +151,24 @@ CFrameMcRawDlg::CFrameMcRawDlg(CFrameMcToolPalette& palette, DG::TabControl& tab
         item = std::move(popup);
         break;
       }
+      case EMcField::ShapeList: {
+        // Entries one by one: a file name may hold a comma.
+        shapes_ = ListCutShapeLibParts();
+        auto popup = std::make_unique<UC::UC257>(*this, f.item);
+        kl::CAcadIconListData list(kl::CAcadIconListData::kIconSlot1, Int32(shapes_.size() + 1));
+        for (std::size_t k = 0; k < shapes_.size(); ++k) list.SetItem(Int32(k), shapes_[k].c_str(), 0, 0);
+        const std::string unknown = Settings().GetStr(f.str);
+        list.SetItem(Int32(shapes_.size()), unknown.empty() ? "Unknown" : unknown.c_str(), 0, 0);
+        list.SetToControl(*popup);
+        item = std::move(popup);
+        break;
+      }
+      case EMcField::Message:
+        item = std::make_unique<DG::LeftText>(*this, f.item);
+        break;
     }
     if (f.hidden) item->SetVisibility(false);
-    if (f.kind != EMcField::Button && f.kind != EMcField::Label) Observe(*item);
+    if (f.kind != EMcField::Button && f.kind != EMcField::Label && f.kind != EMcField::Message) Observe(*item);
     items_[f.item] = std::move(item);
   }
   ApplyEnableRules();
@@ -191,6 +215,25 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
         break;
       }
     static_cast<UC::UC257*>(item)->SetValue(shown);
+    return;
+  }
+  if (f.kind == EMcField::ShapeList) {
+    // The first listed name the host takes as equal to the options text.
+    const std::string name = OptionsUtf8(mc);
+    std::size_t shown = shapes_.size();
+    for (std::size_t k = 0; k < shapes_.size(); ++k)
+      if (CHCompareTexts(shapes_[k].c_str(), name.c_str(), CC_UTF8) == 0) {
+        shown = k;
+        break;
+      }
+    static_cast<UC::UC257*>(item)->SetValue(Int32(shown + 1));
+    if (shown == shapes_.size()) {
+      const std::string text = kShapeNotLoaded;
+      const std::size_t at = text.find("%s");
+      SetMessage(text.substr(0, at) + name + text.substr(at + 2));
+    } else {
+      SetMessage(std::string());
+    }
     return;
   }
   const double value = f.par >= 0 && f.par < kMcParCount ? mc.par[f.par] : 0.0;
@@ -243,6 +286,8 @@ void CFrameMcRawDlg::PutField(const SMcRawField& f, const CFrameMcBase& mc) {
     case EMcField::Housing:
     case EMcField::Label:
     case EMcField::TypeList:
+    case EMcField::ShapeList:
+    case EMcField::Message:
       break;
   }
 }
@@ -257,6 +302,11 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
   if (f.kind == EMcField::TypeList) {
     const XMLItem type = ChosenType(f);
     mc.options = GS::ToUtf16(type.IsEmpty() ? "" : type.GetAttrStr("id"), CC_UTF8);
+    return;
+  }
+  if (f.kind == EMcField::ShapeList) {
+    const std::size_t k = std::size_t(static_cast<const UC::UC257*>(item)->GetValue() - 1);
+    mc.options = GS::ToUtf16(k < shapes_.size() ? shapes_[k] : std::string(), CC_UTF8);
     return;
   }
   if (f.par < 0) return;
@@ -305,8 +355,15 @@ void CFrameMcRawDlg::GetField(const SMcRawField& f, CFrameMcBase& mc) const {
     case EMcField::Housing:
     case EMcField::Label:
     case EMcField::TypeList:
+    case EMcField::ShapeList:
+    case EMcField::Message:
       break;
   }
+}
+
+void CFrameMcRawDlg::SetMessage(const std::string& text) {
+  for (const SMcRawField& f : kind_->fields)
+    if (f.kind == EMcField::Message) GetField(f.item)->SetText(text);
 }
 
 XMLItem CFrameMcRawDlg::ChosenType(const SMcRawField& list) const {
@@ -387,9 +444,15 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
       plank = false;
     }
   }
+  bool noShapes = false;
   for (const SMcRawField& f : kind_->fields) {
     if (f.kind == EMcField::Text) {
       mc->options = GS::ToUtf16(f.textDef, CC_UTF8);
+      continue;
+    }
+    if (f.kind == EMcField::ShapeList) {
+      mc->options = GS::ToUtf16(shapes_.empty() ? std::string() : shapes_.front(), CC_UTF8);
+      noShapes = shapes_.empty();
       continue;
     }
     if (f.par < 0 || f.par >= kMcParCount) continue;
@@ -409,6 +472,7 @@ bool CFrameMcRawDlg::SetDefaultMc(int code) {
     }
   }
   ShowMachining(*mc);
+  if (noShapes) SetMessage(kNoShapes);
   return true;
 }
 

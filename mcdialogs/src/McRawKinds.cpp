@@ -41,6 +41,12 @@ SMcRawField CodePopup(short item, int par, const char* entries, const char* labe
   f.shift = 1;
   return f;
 }
+// A code shown as it is (values from 1) from a list of entries.
+SMcRawField CodePopupPlain(short item, int par, const char* entries, double def, const char* label) {
+  SMcRawField f = Popup(item, par, EMcList::Entries, def, label);
+  f.entries = entries;
+  return f;
+}
 SMcRawField StrPopup(short item, int par, Int32 str, int first, int count, const char* label) {
   SMcRawField f = Popup(item, par, EMcList::MainStr, 0, label);
   f.str = str;
@@ -119,6 +125,18 @@ SMcRawField TypeList(short item, Int32 str, const char* path, const char* label)
 SMcRawField Material(short item, int par, short guard) {
   SMcRawField f = Num(EMcField::Material, item, par, 0, 0, 0, "");
   f.guard = guard;
+  return f;
+}
+
+SMcRawField ShapeList(short item, Int32 str, const char* label) {
+  SMcRawField f = Num(EMcField::ShapeList, item, kMcOptionsPar, 0, 0, 1, label);
+  f.str = str;
+  return f;
+}
+SMcRawField Message(short item) { return Num(EMcField::Message, item, -1, 0, 0, 0, ""); }
+SMcRawField NeverEnabled(short item, const char* label) {
+  SMcRawField f = Num(EMcField::Button, item, -1, 0, 0, 0, label);
+  f.disabled = true;
   return f;
 }
 
@@ -266,6 +284,10 @@ std::vector<SMcRawKind> BuildKinds() {
        Hidden(Len(10, -1, -9999, 9999, 0, "")), Len(12, 6, -9999, 9999, 0, "Arc radius:"),
        Popup(14, 1, EMcList::SixSides, 3, "Side:"), StrPopupPlain(16, 2, 307, 0, 0, 1, "Subtype:")},
       EMcOptionsRule::Empty));
+  k.push_back(Page("CFrameMcRawCutShapeDlg", 78, "Cutshape", 903, 0,
+                   {Popup(4, 1, EMcList::SixSides, 1, "Side:"), CodePopupPlain(6, 2, "1,2,3,4", 1, "Edge:"),
+                    Len(8, 3, -9999, 9999, 0.1, "X:"), NeverEnabled(9, "Center"),
+                    Len(11, 4, -9999, 9999, 0, "Depth change:"), ShapeList(13, 169, "Shape:"), Message(14)}));
   k.push_back(Page(
       "CFrameMcRawBeamMaleDlg", 100, "Beam male", 900, 0,
       {CodePopup(4, 4, "Takas,Floor beam OBSOLETE,Floor beam DT,Floor beam end with metal,Floor beam mid", "Type:"),

@@ -16,7 +16,9 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
+#include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankProjection.hpp"
 
 namespace {
 constexpr Int32 kStrSides = 93;
@@ -219,4 +221,46 @@ SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows) {
     }
   }
   return s;
+}
+
+std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
+  std::vector<Sector3D> lines;
+  found = 0;
+  std::vector<bool> visited(rows.rows.size(), false);
+  const auto drawRow = [&](std::size_t r) {
+    if (visited[r]) return;
+    visited[r] = true;
+    const SMcRow& row = rows.rows[r];
+    IFramePlankHandler* plank = GetPlankX(row.plank, true);
+    if (plank == nullptr) return;
+    const CFrameMcList& list = plank->ReadMcList();
+    if (row.index >= list.Count()) return;
+    const CFramePlankBody body(plank);
+    const std::size_t first = lines.size();
+    list.At(row.index).Clone()->DrawOnSides(body, lines);
+    const std::size_t drawn = lines.size();
+    for (const API_Guid& guid : row.projections) {
+      IFramePlankHandler* copy = GetPlankX(guid, true);
+      CFrameProjGeom place;
+      if (copy == nullptr || copy->IsProjection(&place) == 0 || !place.valid) continue;
+      // Into the copy's drawing: along its axes from the master's begin point, at the copy's position.
+      const auto map = [&](const FrameVec& p) {
+        const FrameVec d = p - place.masterBegin;
+        return FrameVec{place.x + d.Dot(place.axisX), place.y + d.Dot(place.axisY), 0.0};
+      };
+      for (std::size_t k = first; k < drawn; ++k) lines.push_back(Sector3D{map(lines[k].c1), map(lines[k].c2)});
+    }
+  };
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    const SMcRow& row = rows.rows[r];
+    if (!row.selected) continue;
+    ++found;
+    if (row.kind == EMcRowKind::Operation) {
+      for (std::size_t c = 0; c < rows.rows.size(); ++c)
+        if (rows.rows[c].parent == int(r)) drawRow(c);
+    } else {
+      drawRow(r);
+    }
+  }
+  return lines;
 }

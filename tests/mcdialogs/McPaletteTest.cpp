@@ -3,6 +3,8 @@
 // and the list page's buttons.
 #include "DG/User.hpp"
 #include "McFixture.hpp"
+#include "Palettes/PaletteFramework.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "Plank/OpBase.hpp"
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpKinds.hpp"
@@ -247,6 +249,61 @@ TEST_F(McOperationRows, GeneratedMachiningsListUnderTheirOperationAndOperationRo
   SelectRows({plain, RowOf(EMcRowKind::Operation, kOpLap)});
   EXPECT_FALSE(p.RawPage()->GetField(4)->IsEnabled()) << "a machining with an operation disables the raw page";
   EXPECT_EQ(p.OpPageNumber(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// "Show in AC": the selected drilling drawn as rubber lines while the host waits for a
+// point; a click or Esc ends it, and the feedback, the busy counter and the status
+// line are put back either way.
+TEST_F(McPalettePages, ShowInAcDrawsTheSelectedMachiningsUntilAClickOrEsc) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.8));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  EXPECT_FALSE(p.ListPage().GetButton(CFrameMcListDlg::kShowInAc).IsEnabled()) << "no row selected";
+  SelectRows({0});
+  ASSERT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kShowInAc).IsEnabled());
+  std::size_t expected = 0;
+  {
+    CFrameOpEnv env;
+    int found = 0;
+    expected = CollectMcShowLines(p.Rows(), found).size();
+    EXPECT_EQ(found, 1);
+  }
+  ASSERT_GT(expected, 0u);
+
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Esc" : "a click");
+    if (cancel)
+      SpSystem::QueueInputCancel();
+    else
+      SpSystem::QueueClick(50, 50);
+    const std::size_t before = SpSystem::RubberLines().size();
+    DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
+    // The stand-in asks for feedback at a click's cursor, not before an Esc.
+    EXPECT_EQ(SpSystem::RubberLines().size(), before + (cancel ? 0 : expected)) << "the drilling's lines, once";
+    EXPECT_EQ(InteractiveInputFlag(), 0);
+    EXPECT_EQ(p.ListPage().StatusText().find("Press Esc"), std::string::npos) << "the status line cleared";
+    EXPECT_EQ(SpSystem::PendingClicks(), 0u);
+  }
+  // The next point input runs without the lines.
+  const std::size_t before = SpSystem::RubberLines().size();
+  SpSystem::QueueClick(1, 1);
+  HostGetPointRecord point{};
+  ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
+  EXPECT_EQ(SpSystem::RubberLines().size(), before);
+  EXPECT_EQ(Stored(plank).size(), 2u) << "nothing changed";
+
+  // While another input holds the busy counter nothing is shown.
+  InteractiveInputFlag() = 1;
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
+  InteractiveInputFlag() = 0;
+  EXPECT_EQ(SpSystem::RubberLines().size(), before);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The raw pages: every kind's table shown, built and written back; edit mode writes
 // only the changed fields (a flags parameter only its changed bits), add mode adds
 // to the selected planks, and the buttons follow every change.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "DG/User.hpp"
+#include "McDialogs/McCutShapes.hpp"
 #include "McFixture.hpp"
 #include "Plank/PlankBody.hpp"
 
@@ -330,6 +335,165 @@ TEST_F(McRawPages, AReinforcementTypeFillsAndLocksItsFieldsAndCustomKeepsThem) {
   DG::User::SelectItem(*palette->RawPage(), DG::ItemRef(4), 1);  // Custom
   EXPECT_TRUE(palette->RawPage()->GetField(12)->IsEnabled());
   EXPECT_EQ(Value(12), 0.15) << "Custom keeps the values";
+}
+
+}  // namespace
+
+namespace {
+
+// The cut shapes' file-name pattern: anchored at both ends, "?" one character.
+TEST(McCutShapes, TheFileNamePatternMatchesTheWholeName) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"sparvikcutround.xml", kCutShapePattern, true},
+      {"sparvikcut", kCutShapePattern, true},
+      {"mysparvikcut.xml", kCutShapePattern, false},  // the pattern after other characters
+      {"sparvikcu", kCutShapePattern, false},
+      {"a\xC3\xB6" "c", "a?c", true},  // one character of two bytes
+      {"a\xC3\xB6\xC3\xB6" "c", "a?c", false},
+      {"abc", "a**c", true},
+      {"ab", "a?c", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesNamePattern(c.text, c.pattern), c.matches) << c.text << " " << c.pattern;
+}
+
+// Library parts from files named as given, each a part of its own.
+void LoadShapeParts(SpTest::TestHost& test, const std::vector<std::string>& files) {
+  const std::string folder = test.Root() + "shapes/";
+  std::filesystem::create_directories(folder);
+  int n = 0;
+  for (const std::string& file : files) {
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "5A3D0000-0000-4000-8000-%012d", 900 + n++);
+    std::ofstream(folder + file) << "<libpart guid=\"" << guid << "\" name=\"Shape " << n
+                                 << "\" type=\"object\" a=\"0.1\" b=\"0.1\" model3d=\"none\"/>\n";
+  }
+  test.LoadLibrary(folder);
+}
+
+struct McCutShapePage : McRawPages {
+  std::unique_ptr<CFrameMcBase> Shape(const char16_t* file, double x) {
+    std::unique_ptr<CFrameMcBase> mc = Mc(903, {2, 3, x, 0.01});
+    mc->options = file;
+    return mc;
+  }
+  std::size_t RowOf(const API_Guid& plank) {
+    for (std::size_t i = 0; i < palette->Rows().rows.size(); ++i)
+      if (palette->Rows().rows[i].plank == plank) return i;
+    ADD_FAILURE() << "no row";
+    return 0;
+  }
+  UC::UC257& ShapePopup() { return dynamic_cast<UC::UC257&>(*palette->RawPage()->GetField(13)); }
+  std::string Message() { return palette->RawPage()->GetField(14)->GetText(); }
+};
+
+// The page lists the shape parts whose lower-cased file name matches, in byte order,
+// then "Unknown"; a machining naming a part not loaded shows "Unknown" and says so,
+// and an edit that leaves "Shape:" alone keeps each machining's own file name;
+// "Center" is never enabled.
+TEST_F(McCutShapePage, ListsTheShapePartsAndKeepsAnUnknownShapeUntilAnotherIsChosen) {
+  ToggleToolPalette(kPalMachining, 1);
+  LoadShapeParts(Test(), {"sparvikcut_a.xml", "SparvikCutRound.xml", "MySparvikCut.xml", "SPARVIKCUTZ.xml",
+                          "Sparvik cut.xml"});
+  palette = &Open();
+  std::vector<std::unique_ptr<CFrameMcBase>> known, unknown;
+  known.push_back(Shape(u"SparvikCutRound.xml", 0.2));
+  unknown.push_back(Shape(u"Gone.xml", 0.4));
+  const API_Guid a = PlankWith(std::move(known)), b = PlankWith(std::move(unknown), 3);
+  Select({a, b});
+  SelectRows({RowOf(a)});
+  CFrameMcRawDlg& page = *palette->RawPage();
+  EXPECT_STREQ(page.Kind().className, "CFrameMcRawCutShapeDlg");
+  EXPECT_EQ(page.GetTitle(), "Cutshape");
+  UC::UC257& shapes = ShapePopup();
+  ASSERT_EQ(shapes.GetItemCount(), 4);
+  EXPECT_EQ(shapes.GetItemText(1), "SPARVIKCUTZ.xml");
+  EXPECT_EQ(shapes.GetItemText(2), "SparvikCutRound.xml");
+  EXPECT_EQ(shapes.GetItemText(3), "sparvikcut_a.xml");
+  EXPECT_EQ(shapes.GetItemText(4), "Unknown");
+  EXPECT_EQ(shapes.GetValue(), 2);
+  EXPECT_EQ(Message(), "");
+  EXPECT_FALSE(page.GetField(9)->IsEnabled()) << "Center";
+
+  SelectRows({RowOf(b)});
+  EXPECT_EQ(ShapePopup().GetValue(), 4);
+  EXPECT_EQ(Message(), "Referenced libpart Gone.xml not in loaded libs");
+
+  // Both edited in X only: each keeps its shape.
+  SelectRows({RowOf(a), RowOf(b)});
+  DG::User::SetValue(*palette->RawPage(), DG::ItemRef(8), 0.3);
+  EXPECT_FALSE(palette->RawPage()->GetField(9)->IsEnabled()) << "Center after a change";
+  EXPECT_EQ(palette->RawPage()->Mask().entry[kMcOptionsPar], 0.0);
+  DG::User::Click(*palette->RawPage(), DG::ItemRef(CFrameMcRawDlg::kApply));
+  ASSERT_EQ(Stored(a).size(), 1u);
+  EXPECT_EQ(Stored(a)[0]->options, u"SparvikCutRound.xml");
+  EXPECT_EQ(Stored(b)[0]->options, u"Gone.xml");
+  EXPECT_EQ(Stored(b)[0]->par[3], 0.3);
+  EXPECT_EQ(Stored(b)[0]->par[1], 2) << "the side as it was";
+
+  // A shape chosen for the unknown one.
+  Select({b});
+  SelectRows({0});
+  DG::User::SelectItem(*palette->RawPage(), DG::ItemRef(13), 1);
+  DG::User::Click(*palette->RawPage(), DG::ItemRef(CFrameMcRawDlg::kApply));
+  EXPECT_EQ(Stored(b)[0]->options, u"SPARVIKCUTZ.xml");
+  EXPECT_FALSE(palette->RawPage()->GetField(9)->IsEnabled()) << "Center after a command";
+
+  // A new cut shape on a new page (no machining held): the first listed part.
+  ToggleToolPalette(kPalMachining, 1);
+  palette = &Open();
+  CFrameMcRawDlg& fresh = Start(903);
+  EXPECT_EQ(ShapePopup().GetValue(), 1);
+  EXPECT_EQ(Message(), "");
+  const std::unique_ptr<CFrameMcBase> built = fresh.BuildFromFields();
+  EXPECT_EQ(built->options, u"SPARVIKCUTZ.xml");
+}
+
+// Without a shape part the new cut shape says so and "Add" adds one with no file name.
+TEST_F(McCutShapePage, WithoutShapePartsTheNewShapeSaysSoAndAddsWithAnEmptyName) {
+  const API_Guid plank = PlankWith({});
+  Select({plank});
+  CFrameMcRawDlg& page = Start(903);
+  EXPECT_EQ(ShapePopup().GetItemCount(), 1) << "only Unknown";
+  EXPECT_EQ(Message(), "No libparts with file name SparvikCut*.gdl");
+  const std::unique_ptr<CFrameMcBase> built = page.BuildFromFields();
+  EXPECT_EQ(built->par[1], 1);
+  EXPECT_EQ(built->par[2], 1);
+  EXPECT_EQ(built->par[3], 0.1);
+  DG::User::Click(page, DG::ItemRef(CFrameMcRawDlg::kApply));
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->TypeCode(), 903);
+  EXPECT_EQ(stored[0]->options, u"");
+}
+
+}  // namespace
+
+namespace {
+
+// The reinforcement's material chooser lists the project's materials (value = the
+// attribute's index), and a type may give its "mat" by name as well as by index.
+TEST_F(McRawPages, TheMaterialChooserListsTheMaterialsAndATypeGivesOneByName) {
+  const auto& materials = Host().Db().Attributes(HostAttrType::Material);
+  ASSERT_GE(materials.size(), 2u);
+  const SpHost::Attribute& second = materials[1];
+  LoadBlocks(std::string("<sparvik><materials/><settings><reinforcements>"
+                         "<r name=\"Named\" id=\"NM\" mat=\"") +
+             second.rec.header.name + "\"/></reinforcements></settings></sparvik>");
+  ToggleToolPalette(kPalMachining, 1);  // the page built anew with the types
+  palette = &Open();
+  CFrameMcRawDlg& page = Start(304);
+  auto& chooser = dynamic_cast<DG::UserControl&>(*page.GetField(20));
+  ASSERT_EQ(chooser.GetEntries().size(), materials.size());
+  EXPECT_EQ(chooser.GetEntries()[1].value, second.rec.header.index);
+  EXPECT_EQ(chooser.GetEntries()[1].text, second.rec.header.name);
+  DG::User::SelectItem(page, DG::ItemRef(4), 2);  // "Named"
+  EXPECT_TRUE(dynamic_cast<DG::CheckBox&>(*page.GetField(19)).IsChecked());
+  EXPECT_EQ(chooser.GetValue(), second.rec.header.index);
+  EXPECT_EQ(page.BuildFromFields()->par[9], second.rec.header.index);
 }
 
 }  // namespace

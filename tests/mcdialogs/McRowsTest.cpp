@@ -241,4 +241,19 @@ TEST_F(McRows, PasteRemoveAndEditAreEachAllOrNothingUnderEveryFault) {
   Sweep([&] { return RemoveMcRows(SelectedMcRows(rows, EMcRowOrder::PlankDescending)); }, options);
 }
 
+// "Add" of a raw page puts the machining on every selected plank in one step, or on none.
+TEST_F(McRows, AddIsAllOrNothingUnderEveryFault) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.2));
+  const API_Guid a = PlankWith(std::move(mcs));
+  const API_Guid b = PlankWith({}, 1);
+  Select({a, b});
+  SpTest::SweepOptions options;
+  options.allocations = false;
+  const std::unique_ptr<CFrameMcBase> drill = Drill(0.7);
+  const SpTest::SweepReport add = Sweep([&] { return AddMcToSelectedPlanks(*drill); }, options);
+  EXPECT_GT(add.runs, 0u);
+  EXPECT_LT(add.failures, add.runs) << "the command works without faults";
+}
+
 }  // namespace

@@ -11,9 +11,7 @@
 //           its groove parameters come from the tool's settings with no groove
 //           job, so its grooves carry operation id 0 and no pair is kept (the
 //           porch's grooves, made there, show it in porch.txt);
-//   "djnt": the shipped joint presets made the user's when the user has none
-//           (the scenario's "Join to side" takes "Tenon 45x50 post" from them);
-//           then a small wall panel laid flat on the ground floor (one command)
+//   "djnt": a small wall panel laid flat on the ground floor (one command)
 //           and the wall rules of the data folder's rules/DemoRules.xml run on it
 //           (another). The wall rules on a loose panel have no user path before
 //           the element model runs them on its layers;

@@ -1,8 +1,12 @@
 // CFrameMcListDlg: the list page of the machining palette. A multi-selection tree
 // of the palette's rows (operations in style 16, the machinings an operation
 // generated below it in style 32) and the commands on the selected rows:
-// Duplicate, Remove, Select similar, Copy, Paste. The copy buffer is the add-on's
-// own text, not the system clipboard.
+// Duplicate, Remove, Select similar, Copy, Paste and Show in AC. The copy buffer is
+// the add-on's own text, not the system clipboard.
+//
+// Show in AC draws the selected machinings as the host's rubber lines while the host
+// waits for a point (Esc or a click ends it); the lines, the feedback, the palettes'
+// input-busy counter and the status line are put back on every path.
 #pragma once
 #include <memory>
 #include <string>
@@ -43,6 +47,8 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   void UpdateButtons();
   // Duplicate's test (run false) and run.
   bool Duplicate(bool run);
+  // Shows the selected rows' machinings until a click or Esc.
+  void ShowInHost();
   void Remove();
   void SelectSimilar();
   void Paste();

@@ -14,6 +14,8 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DG/CheckItem.hpp"
 #include "DG/Edit.hpp"
@@ -72,6 +74,8 @@ class CFrameMcRawDlg : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   // The type a TypeList field shows, or the empty node ("Custom").
   XMLItem ChosenType(const SMcRawField& list) const;
   void FillFromType(const SMcRawField& list);
+  // The message line's text (pages with one).
+  void SetMessage(const std::string& text);
 
   const SMcRawKind* kind_;
   std::map<short, std::unique_ptr<DG::Item>> items_;
@@ -80,6 +84,9 @@ class CFrameMcRawDlg : public CFrameMcChildDlg, public DG::PosIntEditObserver, p
   CFrameMcMask mask_;
   CFrameMcKeySet keys_;
   std::vector<XMLItem> types_;  // the TypeList's types, in file order, read once
+  // The ShapeList's library parts' file names, listed once when the page is built:
+  // parts loaded later show when the page is built again.
+  std::vector<std::string> shapes_;
   std::unique_ptr<CFrameMcBase> held_;
   bool addMode_ = false;
 };

@@ -28,6 +28,9 @@ enum class EMcField : unsigned char {
   TypeList,  // UC::UC257: "Custom" (main text `str`), then the types below the data
              // file's node `entries` that have a "name" and an "id"; holds the type's id
              // in the options text, and a choice fills the fields named by `attr`
+  ShapeList, // UC::UC257: the cut shapes' library parts (McCutShapes.hpp), then "Unknown"
+             // (main text `str`); holds the chosen part's file name in the options text
+  Message,   // DG::LeftText: the page's message line, written by the page itself
 };
 
 // Where a popup's entries come from.

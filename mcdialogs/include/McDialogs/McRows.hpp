@@ -78,6 +78,14 @@ std::vector<const SMcRow*> SelectedMcRows(const SMcRows& rows, EMcRowOrder order
 // `count` machinings were written. Needs an open environment.
 std::string BuildMcClipText(const std::vector<const SMcRow*>& rows, int& count);
 
+// The 3D lines that show the selected rows' machinings ("Show in AC"): each selected
+// row once, an operation row through the rows it generated; each machining drawn on
+// its plank's sides, and those lines mapped onto every projection copy selected in
+// the plank's place (into the copy's drawing plane, at the copy's position). A row
+// whose plank is gone or whose index is beyond its list is passed over. `found` is
+// the number of selected rows. Needs an open environment.
+std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found);
+
 // The summary of the selected rows that chooses the lower pages.
 struct SMcSelection {
   int state = 0;  // 0 nothing, 1 machinings of one code, 2 operations of one kind, 3 mixed

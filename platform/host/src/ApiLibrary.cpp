@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "Api.hpp"
+#include "LibPartFiles.hpp"
 
 namespace SpHost {
 
@@ -21,6 +22,14 @@ bool SameNameNoCase(const std::u16string& a, const std::u16string& b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The part's record as the library answers it: a part loaded from a file names that
+// file as its location (LibPartFiles.hpp).
+HostLibPartRecord RecordOf(const LibPart& p) {
+  HostLibPartRecord r = p.rec;
+  r.location = LibPartFileLocation(p.rec);
+  return r;
 }
 
 // The main GUID of a unique-ID text "{main}-{revision}" (or a bare GUID text).
@@ -42,7 +51,7 @@ GSErrCode Impl_HostLibPartGet(AddOn& a, HostLibPartRecord* part) {
   if (part == nullptr) return APIERR_BADPARS;
   const LibPart* p = a.host->model.FindLibPart(part->index);
   if (p == nullptr) return APIERR_BADINDEX;
-  *part = p->rec;
+  *part = RecordOf(*p);
   return NoError;
 }
 
@@ -54,7 +63,7 @@ GSErrCode Impl_HostLibPartSearch(AddOn& a, HostLibPartRecord* part) {
     if (wanted.IsNull()) return APIERR_BADPARS;
     for (const LibPart& p : lib)
       if (p.Guid() == wanted) {
-        *part = p.rec;
+        *part = RecordOf(p);
         return NoError;
       }
     return APIERR_BADID;
@@ -63,7 +72,7 @@ GSErrCode Impl_HostLibPartSearch(AddOn& a, HostLibPartRecord* part) {
   if (name.empty()) return APIERR_BADNAME;
   for (const LibPart& p : lib)
     if (SameNameNoCase(NameOf(p.rec), name) && (part->typeID == 0 || part->typeID == p.rec.typeID)) {
-      *part = p.rec;
+      *part = RecordOf(p);
       return NoError;
     }
   return APIERR_BADNAME;

@@ -10,10 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "GSRoot/CharConv.hpp"
+#include "IO/Location.hpp"
+#include "LibPartFiles.hpp"
 #include "MemoChecks.hpp"
 
 namespace SpHost {
@@ -263,6 +268,7 @@ LibraryLoad LoadLibraryFile(Model& m, const std::string& path) {
     return result;
   }
   result.loaded.push_back(GS::FromUtf16(std::u16string(part.rec.docu_UName), CC_UTF8));
+  RememberLibPartFile(part.rec, path);
   m.AddLibPart(std::move(part));
   return result;
 }
@@ -285,6 +291,40 @@ LibraryLoad LoadLibraryFolder(Model& m, const std::string& folder) {
     result.errors.insert(result.errors.end(), one.errors.begin(), one.errors.end());
   }
   return result;
+}
+
+namespace {
+struct PartFiles {
+  std::mutex lock;
+  std::map<std::pair<GS::Guid, std::u16string>, std::unique_ptr<IO::Location>> files;
+  std::vector<std::unique_ptr<IO::Location>> replaced;  // handed out before: kept valid
+};
+PartFiles& Files() {
+  static PartFiles* files = new PartFiles;  // kept to the end: locations are handed out
+  return *files;
+}
+std::pair<GS::Guid, std::u16string> KeyOf(const HostLibPartRecord& part) {
+  std::size_t n = 0;
+  while (n < 256 && part.docu_UName[n] != 0) ++n;
+  return {GS::Guid(part.mainGuid), std::u16string(part.docu_UName, n)};
+}
+}  // namespace
+
+void RememberLibPartFile(const HostLibPartRecord& part, const std::string& path) {
+  PartFiles& f = Files();
+  std::lock_guard<std::mutex> hold(f.lock);
+  std::unique_ptr<IO::Location>& kept = f.files[KeyOf(part)];
+  // A location handed out stays valid: a part loaded again from another file gets a new one.
+  if (kept && kept->ToUtf8Path() == IO::Location(path).ToUtf8Path()) return;
+  if (kept) f.replaced.push_back(std::move(kept));
+  kept = std::make_unique<IO::Location>(path);
+}
+
+void* LibPartFileLocation(const HostLibPartRecord& part) {
+  PartFiles& f = Files();
+  std::lock_guard<std::mutex> hold(f.lock);
+  const auto it = f.files.find(KeyOf(part));
+  return it == f.files.end() ? nullptr : it->second.get();
 }
 
 }  // namespace SpHost

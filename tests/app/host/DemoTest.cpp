@@ -167,7 +167,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 14 part(s) from"},
+      {"the data folder's library", "", true, "library: 16 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},

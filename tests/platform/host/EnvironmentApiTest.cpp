@@ -326,7 +326,7 @@ TEST_F(AttributeGuidTest, AttributesAreFoundByTheirGuidWithoutAType) {
 }
 
 // 'SUCC': a control of the add-on's is filled with the attributes its kind asks for.
-TEST(UserControlTest, TheHostFillsPenLayerAndFillControlsWithTheProjectsAttributes) {
+TEST(UserControlTest, TheHostFillsPenMaterialLayerAndFillControlsWithTheProjectsAttributes) {
   SpTest::TestHost test;
   const SpHost::Model& model = test.Host().Db();
   DG::ModalDialog panel("controls", 100, 100);
@@ -334,7 +334,8 @@ TEST(UserControlTest, TheHostFillsPenLayerAndFillControlsWithTheProjectsAttribut
     Int32 kind;
     Int32 attributes;  // 0: the control is left to the add-on
   } cases[] = {{0, HostAttrType::Pen},       {1, HostAttrType::Pen},       {18, HostAttrType::Layer},
-               {21, HostAttrType::Filltype}, {22, HostAttrType::Filltype}, {5, 0}};
+               {21, HostAttrType::Filltype}, {22, HostAttrType::Filltype}, {16, HostAttrType::Material},
+               {5, 0}};
   for (const auto& c : cases) {
     DG::UserControl control(panel, DG::Rect{0, 0, 10, 10}, c.kind);
     ASSERT_EQ(HostInteraction_SetUpUserControl(&control), NoError);

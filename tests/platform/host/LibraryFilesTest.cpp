@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "ACAPI/HostCalls.hpp"
+#include "IO/Location.hpp"
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
 #include "SpTest/TestHost.hpp"
@@ -292,6 +294,42 @@ TEST_F(LibraryFilesTest, ABrokenFileIsNamedWithItsLineAndTheOthersLoad) {
   EXPECT_NE(again.errors[0].find("already holds"), std::string::npos);
   EXPECT_THROW(Test().LoadLibrary(folder), std::runtime_error) << "a.xml is broken";
   EXPECT_EQ(SpHost::LoadLibraryFolder(Host().MutableDb(), folder + "missing").errors.size(), 1u);
+}
+
+// A part loaded from a file names that file as its location, by index, by name and
+// by unique ID alike, the host's own object each time; a part made in code has none.
+TEST_F(LibraryFilesTest, APartLoadedFromAFileNamesItsFileAsItsLocation) {
+  const std::string file = SpSystem::DataFilePath("library/cutshapes/SparvikCutRound.xml");
+  ASSERT_EQ(Test().LoadLibrary(file), std::vector<std::string>{"Sparvik cut round end"});
+  const Int32 loaded = Int32(Host().Db().Library().size());
+  SpHost::LibPart made;
+  made.rec.typeID = HostLibType::Object;
+  made.rec.mainGuid = GS::Guid::Generate();
+  std::u16string name = u"Made in code";
+  std::copy(name.begin(), name.end(), made.rec.docu_UName);
+  const Int32 inCode = Test().AddLibPart(made);
+
+  HostLibPartRecord byIndex{};
+  byIndex.index = loaded;
+  ASSERT_EQ(HostLibPartGet(&byIndex), NoError);
+  ASSERT_NE(byIndex.location, nullptr);
+  const auto* location = static_cast<const IO::Location*>(byIndex.location);
+  EXPECT_EQ(location->ToUtf8Path(), IO::Location(file).ToUtf8Path());
+  GS::UniString last;
+  ASSERT_EQ(location->GetLastLocalName(&last), NoError);
+  EXPECT_EQ(last.ToUtf8(), "SparvikCutRound.xml");
+
+  HostLibPartRecord byName{};
+  const std::u16string shape = u"Sparvik cut round end";
+  std::copy(shape.begin(), shape.end(), byName.docu_UName);
+  ASSERT_EQ(HostLibPartSearch(&byName), NoError);
+  EXPECT_EQ(byName.location, byIndex.location);
+
+  HostLibPartRecord ofCode{};
+  ofCode.index = inCode;
+  ASSERT_EQ(HostLibPartGet(&ofCode), NoError);
+  EXPECT_EQ(ofCode.location, nullptr);
+  EXPECT_EQ(Host().Db().FindLibPart(loaded)->rec.location, nullptr) << "the model's record stays without pointer";
 }
 
 TEST_F(LibraryFilesTest, APlacedPlanksArrayAndTextParametersGoThroughTheProjectFile) {

@@ -24,7 +24,7 @@ struct HostLibPartRecord {
   UInt8 r0[1035 - 520];
   UInt8 placeable;          // 1035: a part found by name is used only when this is set
   UInt8 r1[1072 - 1036];
-  void* location;           // 1072: the part's file location; the stand-in leaves it null
+  void* location;           // 1072: an IO::Location of the file the part was loaded from, the host's own; else null
   UInt8 r2[4];
   char ownUnID[128];        // 1084: "{main GUID}-{revision GUID}"
   API_Guid mainGuid;        // 1212
