@@ -91,6 +91,7 @@ class FillMaker {
     }
     if (settings_.bkgPen > 0) base_.hatch.bkgPen = Int16(settings_.bkgPen);
     if (settings_.fillInd > 0) base_.hatch.fillInd = settings_.fillInd;
+    if (settings_.outlineType > 0) base_.hatch.contLtype = settings_.outlineType;
     return usable_;
   }
 

@@ -51,6 +51,7 @@ struct CFrameProjFillSettings {
   int depth = 0;         // 0 zero depth (a section by the view plane), 1 infinite (everything behind it)
   int place = 0;         // 0 the element's front side, 1 its back side
   Int32 fillInd = 0;     // the fill's pattern
+  Int32 outlineType = 0; // the line type of the fill's outline
   Int32 fillPen = 0;     // the fill's and its outline's pen
   Int32 bkgPen = 0;      // the fill's background pen
   Int32 layer = 0;       // the fills' host layer

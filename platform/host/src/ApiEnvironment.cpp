@@ -416,8 +416,8 @@ GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
 }
 
 // The attribute lists a user control of the add-on's can ask the host for, by the
-// control's kind: pens (kinds 0 and 1), layers (18) and fill types (21 and 22),
-// value = the attribute's index. Other kinds are the add-on's to fill.
+// control's kind: pens (kinds 0 and 1), layers (18), fill types (21) and line
+// types (22, a fill's outline), value = the attribute's index. Other kinds are the add-on's to fill.
 GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
   if (control == nullptr) return APIERR_BADPARS;
   HostImpl& h = *a.host;
@@ -428,8 +428,8 @@ GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
     case 0:
     case 1: listed = HostAttrType::Pen; break;
     case 18: listed = HostAttrType::Layer; break;
-    case 21:
-    case 22: listed = HostAttrType::Filltype; break;
+    case 21: listed = HostAttrType::Filltype; break;
+    case 22: listed = HostAttrType::Linetype; break;
     default: return NoError;
   }
   std::vector<UserControlEntry> entries;
