@@ -22,6 +22,7 @@
 #include "Elements/Truss.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Sections.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -134,6 +135,8 @@ void ExtendToWholeLayers(ProjGroup& group) {
 }
 
 // A truss item shows its members as solids without its 3D ID before it is projected.
+// A changed truss is the environment's like any element it saved: its bodies are read
+// again for the cut, and a section of the starting view that shows it is refreshed.
 void PrepareTruss(const HostElementRecord& record) {
   CFrameTruss truss;
   truss.Open(record.header.guid);
@@ -148,7 +151,10 @@ void PrepareTruss(const HostElementRecord& record) {
     truss.SetParam("iWireOther", 0);
   }
   if (truss.Param("iShowID3D") != 0) truss.SetParam("iShowID3D", 0);
-  if (truss.Changed()) truss.Save();
+  if (!truss.Changed()) return;
+  truss.Save();
+  kl::ForgetElemBodies(truss.elem.header.guid);
+  GetOpEnvX().NoteSavedInSection(false, truss.elem.header.guid);
 }
 
 // The two clicks of the dimension line; false when cancelled.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "Plank/PlankTimber.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
+#include "SpHost/DrawingData.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -439,6 +441,51 @@ TEST_F(ProjPage, TheFillsTakeThePagesPatternOutlineTypeAndPens) {
   EXPECT_EQ(fill.hatch.contPen, 5);
   EXPECT_EQ(fill.hatch.bkgPen, 6);
   EXPECT_EQ(CFrameProjToolSettings::Load().fill2, 2) << "stored at byte 20";
+}
+
+// Fills and polylines are not cut: seen from above, they are copied into one drawing
+// element of the target's drawing, a plan point at (dx + along, dy + left of the line
+// through the view point along the drawing's x axis); nothing of them is missed.
+TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
+  const Scene s = MakeScene();
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{1, 1}, {2, 1}, {2, 1.5}, {1, 1.5}}, 1));
+  const API_Guid line = Test().Create(SpHost::MakePolyLine({{0, 2}, {3, 2}}));
+  CFrameProjTarget target;
+  CFrameProjResult r;
+  ASSERT_EQ(Command([&] {
+              ASSERT_TRUE(GetProjTarget(*GetPlankX(s.front, true), target));
+              r = ProjectElemsToTarget({fill, line}, target, CFrameProjFillSettings(), nullptr, nullptr, nullptr);
+              PlaceTargetOnElement(target, 0);  // P as the projection put it: on the element's front face
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(r.missed, 0);
+  EXPECT_EQ(r.pieces, 2);
+  EXPECT_TRUE(r.fills.empty()) << "no fill is cut of a 2D item";
+  ASSERT_EQ(AllOf(HostElemType::Drawing).size(), 1u);
+  const SpHost::Element* drawing = Test().Host().Db().Find(r.drawing);
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(drawing->rec.header.floorInd, Test().Host().Db().Find(s.front)->rec.header.floorInd);
+  SpHost::DrawingData data;
+  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo.drawingData, data));
+  ASSERT_EQ(data.elements.size(), 2u);
+  // The front view looks along -y with its x axis along -x: a plan point (x, y) lies
+  // at (dx - (x - Px), dy - (y - Py)) of the drawing.
+  auto expected = [&](double x, double y) {
+    return API_Coord{target.dx - (x - target.point.x), target.dy - (y - target.point.y)};
+  };
+  const struct {
+    std::size_t element;
+    API_Coord plan;
+  } corners[] = {{0, {1, 1}}, {1, {3, 2}}};
+  for (const auto& [element, plan] : corners) {
+    const std::vector<API_Coord>& coords = data.elements[element].memo.poly.coords;
+    const API_Coord want = expected(plan.x, plan.y);
+    bool found = false;
+    for (std::size_t i = 1; i < coords.size(); ++i)
+      found = found || (std::fabs(coords[i].x - want.x) < 1e-9 && std::fabs(coords[i].y - want.y) < 1e-9);
+    EXPECT_TRUE(found) << "element " << element << " has no point at " << want.x << ", " << want.y;
+  }
 }
 
 TEST_F(ProjPage, ACutTheHostCannotMakeFailsTheWholeCommand) {
