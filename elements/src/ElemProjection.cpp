@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
@@ -146,7 +147,8 @@ int PlaceItemsInProjection(const std::vector<HostElementRecord>& items, const CF
     return API_Coord{target.dx + c * x + s * y, target.dy - s * x + c * y};
   };
   CAcadElemDrawer drawer;
-  drawer.BeginCollect();  // a scale the host does not tell leaves the drawer's own
+  if (const GSErrCode err = drawer.BeginCollect(); err != NoError)
+    kl::ThrowAcadException(err, "CFrameElemProjTool - the drawing scale cannot be read");
   for (const HostElementRecord& item : items)
     if (const GSErrCode err = drawer.DrawElem(item); err != NoError)
       kl::ThrowAcadExceptionGuid(err, item.header.guid, "CFrameElemProjTool - a 2D item cannot be copied");
@@ -176,12 +178,31 @@ int PlaceItemsInProjection(const std::vector<HostElementRecord>& items, const CF
     }
   }
   drawer.bounds = box;
+  // What the drawing must hold: every item but the arcs the clip leaves out.
+  std::size_t expected = 0;
+  KlgeoBox clipBounds{};
+  if (clip != nullptr) clip->GetVertexBounds(clipBounds);
+  const API_Box clipBox{clipBounds.xMin, clipBounds.yMin, clipBounds.xMax, clipBounds.yMax};
+  for (const CAcadElemDrawer::Item& item : drawer.items) {
+    const Int32 type = item.record.header.typeID;
+    const bool arc = type == HostElemType::Arc || type == HostElemType::Circle;
+    if (clip == nullptr || !arc || CAcadElemDrawer::BoxesOverlap(CAcadElemDrawer::ArcBox(item.record.arc), clipBox))
+      ++expected;
+  }
   const double saved = gKlgeoTolerance;
   gKlgeoTolerance = kClipTolerance;
   const GSErrCode err = drawer.CreateExlodedElems(target.story, layer, 0.0, clip, nullptr);
   gKlgeoTolerance = saved;
-  if (err == APIERR_CANCEL) return 0;
+  if (err == APIERR_CANCEL && expected == 0) return 0;
   if (err != NoError) kl::ThrowAcadException(err, "CFrameElemProjTool - the 2D items cannot be drawn");
+  // The drawer goes on past an item the host refused: the drawing would lack it.
+  Int32 held = -1;
+  if (drawer.drawingMemo.drawingData != nullptr &&
+      BMGetHandleSize(drawer.drawingMemo.drawingData) >= Int32(sizeof(UInt32) + sizeof(Int32)))
+    std::memcpy(&held, *drawer.drawingMemo.drawingData + sizeof(UInt32), sizeof held);
+  if (held != Int32(expected))
+    kl::ThrowAcadException(APIERR_GENERAL, "CFrameElemProjTool - %d of %d 2D items could not be drawn",
+                           int(expected) - int(held), int(expected));
   HostElementRecord drawing = drawer.drawingRecord;
   drawing.header.floorInd = target.story;
   if (layer != 0) drawing.header.layer = layer;

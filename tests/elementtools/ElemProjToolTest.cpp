@@ -592,6 +592,7 @@ TEST_F(ProjPage, AttachAndDetachAPlankThroughTheSelection) {
 TEST_F(ProjPage, ProjectionWithDimensionLineIsAllOrNothing) {
   const Scene s = MakeScene();
   const API_Guid wall = CrossingWall();
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{1, 1}, {2, 1}, {2, 1.5}, {1, 1.5}}, 1));  // into a drawing
   ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem&) { return record.WantsDimensionLine(); };
   Select({s.front});
   const CFrameProjToolSettings settings = CFrameProjToolSettings::Defaults();
@@ -602,7 +603,7 @@ TEST_F(ProjPage, ProjectionWithDimensionLineIsAllOrNothing) {
       [&] {
         SpSystem::QueueClick(0, 25);
         SpSystem::QueueClick(20, 25);
-        const CFrameProjRunResult run = CreateElemProjection({wall}, settings, true, nullptr);
+        const CFrameProjRunResult run = CreateElemProjection({wall, fill}, settings, true, nullptr);
         return run.status == EProjRun::kDone;
       },
       options);
