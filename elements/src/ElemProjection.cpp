@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
@@ -10,9 +11,11 @@
 #include "Boards/BoardProjection.hpp"
 #include "Core/LangRecord.hpp"
 #include "Elements/ElemParent.hpp"
+#include "GSRoot/Memory.hpp"
 #include "GSRoot/UniString.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemDrawer.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlHost/Sections.hpp"
 #include "KlHost/UiServices.hpp"
@@ -91,8 +94,11 @@ class FillMaker {
     }
     if (settings_.bkgPen > 0) base_.hatch.bkgPen = Int16(settings_.bkgPen);
     if (settings_.fillInd > 0) base_.hatch.fillInd = settings_.fillInd;
+    if (settings_.outlineType > 0) base_.hatch.contLtype = settings_.outlineType;
     return usable_;
   }
+  // The layer the fills go to (after a successful Prepare).
+  Int32 Layer() const { return base_.header.layer; }
 
   // The piece (drawing coordinates) as a fill with the ID text; its GUID.
   API_Guid Create(CklgeoPoly& piece, const std::string& id) {
@@ -117,6 +123,96 @@ class FillMaker {
   bool prepared_ = false;
   bool usable_ = false;
 };
+
+// Fills, polylines, arcs, circles and splines: drawn as they lie in plan, never cut.
+bool IsPlain2D(Int32 type) {
+  return type == HostElemType::Hatch || type == HostElemType::PolyLine || type == HostElemType::Arc ||
+         type == HostElemType::Circle || type == HostElemType::Spline;
+}
+
+// The plain 2D items, seen from above, copied into one host drawing element of the
+// target's drawing: a plan point Q lands at (dx + along, dy + left), along and left
+// measured from P on the line along the view's horizontal x axis. Clipped by the clip
+// (drawing coordinates; lines and arcs). The number of items placed: 0 when the x
+// axis has no horizontal part or nothing of the items is kept. Throws
+// kl::CAcadException naming the item or the drawing for a host failure.
+int PlaceItemsInProjection(const std::vector<HostElementRecord>& items, const CFrameProjTarget& target, Int32 layer,
+                           const CklgeoPoly* clip, const std::string& name, API_Guid& made) {
+  const double length = std::hypot(target.xAxis.x, target.xAxis.y);
+  if (length < 1e-6) return 0;
+  const double c = target.xAxis.x / length, s = target.xAxis.y / length;
+  const double turn = std::atan2(s, c);
+  auto map = [&](const API_Coord& q) {
+    const double x = q.x - target.point.x, y = q.y - target.point.y;
+    return API_Coord{target.dx + c * x + s * y, target.dy - s * x + c * y};
+  };
+  CAcadElemDrawer drawer;
+  if (const GSErrCode err = drawer.BeginCollect(); err != NoError)
+    kl::ThrowAcadException(err, "CFrameElemProjTool - the drawing scale cannot be read");
+  for (const HostElementRecord& item : items)
+    if (const GSErrCode err = drawer.DrawElem(item); err != NoError)
+      kl::ThrowAcadExceptionGuid(err, item.header.guid, "CFrameElemProjTool - a 2D item cannot be copied");
+  if (!drawer.hasContent || drawer.items.empty()) return 0;
+
+  // Every item into the drawing's frame; the bounds follow.
+  API_Box box{CAcadElemDrawer::kFar, CAcadElemDrawer::kFar, -CAcadElemDrawer::kFar, -CAcadElemDrawer::kFar};
+  auto extend = [&box](double x, double y) {
+    box.xMin = std::min(box.xMin, x), box.yMin = std::min(box.yMin, y);
+    box.xMax = std::max(box.xMax, x), box.yMax = std::max(box.yMax, y);
+  };
+  for (CAcadElemDrawer::Item& item : drawer.items) {
+    HostElementRecord& r = item.record;
+    if (r.header.typeID == HostElemType::Arc || r.header.typeID == HostElemType::Circle) {
+      r.arc.origC = map(r.arc.origC);
+      r.arc.mainAxisDir -= turn;
+      const double reach = r.arc.r * std::max(1.0, r.arc.ratio);
+      extend(r.arc.origC.x - reach, r.arc.origC.y - reach);
+      extend(r.arc.origC.x + reach, r.arc.origC.y + reach);
+    } else if (item.memo.coords != nullptr) {
+      const std::size_t n = std::size_t(BMGetHandleSize(item.memo.coords)) / sizeof(API_Coord);
+      auto* points = reinterpret_cast<API_Coord*>(*item.memo.coords);
+      for (std::size_t i = 1; i < n; ++i) {
+        points[i] = map(points[i]);
+        extend(points[i].x, points[i].y);
+      }
+    }
+  }
+  drawer.bounds = box;
+  // What the drawing must hold: every item but the arcs the clip leaves out.
+  std::size_t expected = 0;
+  KlgeoBox clipBounds{};
+  if (clip != nullptr) clip->GetVertexBounds(clipBounds);
+  const API_Box clipBox{clipBounds.xMin, clipBounds.yMin, clipBounds.xMax, clipBounds.yMax};
+  for (const CAcadElemDrawer::Item& item : drawer.items) {
+    const Int32 type = item.record.header.typeID;
+    const bool arc = type == HostElemType::Arc || type == HostElemType::Circle;
+    if (clip == nullptr || !arc || CAcadElemDrawer::BoxesOverlap(CAcadElemDrawer::ArcBox(item.record.arc), clipBox))
+      ++expected;
+  }
+  const double saved = gKlgeoTolerance;
+  gKlgeoTolerance = kClipTolerance;
+  const GSErrCode err = drawer.CreateExlodedElems(target.story, layer, 0.0, clip, nullptr);
+  gKlgeoTolerance = saved;
+  if (err == APIERR_CANCEL && expected == 0) return 0;
+  if (err != NoError) kl::ThrowAcadException(err, "CFrameElemProjTool - the 2D items cannot be drawn");
+  // The drawer goes on past an item the host refused: the drawing would lack it.
+  Int32 held = -1;
+  if (drawer.drawingMemo.drawingData != nullptr &&
+      BMGetHandleSize(drawer.drawingMemo.drawingData) >= Int32(sizeof(UInt32) + sizeof(Int32)))
+    std::memcpy(&held, *drawer.drawingMemo.drawingData + sizeof(UInt32), sizeof held);
+  if (held != Int32(expected))
+    kl::ThrowAcadException(APIERR_GENERAL, "CFrameElemProjTool - %d of %d 2D items could not be drawn",
+                           int(expected) - int(held), int(expected));
+  HostElementRecord drawing = drawer.drawingRecord;
+  drawing.header.floorInd = target.story;
+  if (layer != 0) drawing.header.layer = layer;
+  if (!name.empty() && drawer.drawingMemo.elemInfoString == nullptr)
+    drawer.drawingMemo.elemInfoString = new GS::UniString(name.c_str());
+  if (const GSErrCode created = HostElementCreate(&drawing, &drawer.drawingMemo); created != NoError)
+    kl::ThrowAcadException(created, "CFrameElemProjTool - the drawing of the 2D items cannot be created");
+  made = drawing.header.guid;
+  return int(items.size());
+}
 
 }  // namespace
 
@@ -231,11 +327,18 @@ CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const 
   const bool createFills = dimOptions == nullptr || dimOptions->createFills;
   FillMaker maker(target, settings);
   CFrameOpEnv& env = GetOpEnvX();
+  std::vector<HostElementRecord> flat;  // plain 2D items, copied rather than cut
+  std::string flatName;
   for (const API_Guid& guid : items) {
     HostElementRecord element{};
     if (const GSErrCode err = kl::GetElemByGuid(0, guid, element); err != NoError)
       kl::ThrowAcadExceptionGuid(err, guid, "CFrameElemProjTool - the element to project cannot be read");
     env.CheckLayer(element.header.layer, true, false);
+    if (IsPlain2D(element.header.typeID)) {
+      flat.push_back(element);
+      kl::GetElemInfoString(element.header, flatName);  // the drawing is named by the last one
+      continue;
+    }
     CklgeoPolyList pieces;
     const int err = kl::SectionElemByPlane(element, point, normal, xDir, pieces, nullptr, mode);
     if (err != 0 && pieces.empty())
@@ -284,6 +387,13 @@ CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const 
       }
       ++result.pieces;
     }
+  }
+  if (!flat.empty() && createFills) {
+    const int placed = maker.Prepare() ? PlaceItemsInProjection(flat, target, maker.Layer(), clip, flatName,
+                                                                  result.drawing)
+                                       : 0;
+    if (placed == 0) result.missed += int(flat.size());
+    result.pieces += placed;
   }
   if (result.fills.size() > 1) {
     kl::CAcadElemGroup group;

@@ -18,6 +18,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "KlUi/UiHelpers.hpp"
 #include "KlgeoPoly/Poly.hpp"
 #include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/OpEnv.hpp"
@@ -348,6 +349,7 @@ void AddOpeningWeight(SFrameSelectionWeight& context, const HostElementRecord& o
 
 void CalcSelectionWeight(SFrameSelectionWeight& context, CFrameElemWeight& result) {
   CFrameCLocaleScope c;
+  kl::CAcadWaitCursor wait;  // opening elements and their scripts takes a while
   CFrameSettings& settings = Settings();
   // First pass: the element layers, each element's layers weighed with its own or
   // the given settings.

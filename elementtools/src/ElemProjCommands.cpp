@@ -22,6 +22,7 @@
 #include "Elements/Truss.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/Sections.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -134,6 +135,8 @@ void ExtendToWholeLayers(ProjGroup& group) {
 }
 
 // A truss item shows its members as solids without its 3D ID before it is projected.
+// A changed truss is the environment's like any element it saved: its bodies are read
+// again for the cut, and a section of the starting view that shows it is refreshed.
 void PrepareTruss(const HostElementRecord& record) {
   CFrameTruss truss;
   truss.Open(record.header.guid);
@@ -148,7 +151,10 @@ void PrepareTruss(const HostElementRecord& record) {
     truss.SetParam("iWireOther", 0);
   }
   if (truss.Param("iShowID3D") != 0) truss.SetParam("iShowID3D", 0);
-  if (truss.Changed()) truss.Save();
+  if (!truss.Changed()) return;
+  truss.Save();
+  kl::ForgetElemBodies(truss.elem.header.guid);
+  GetOpEnvX().NoteSavedInSection(false, truss.elem.header.guid);
 }
 
 // The two clicks of the dimension line; false when cancelled.
@@ -254,7 +260,7 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
   }
 
   // The dimension line: its options, then its two clicks.
-  CFrameProjDimSettings dimSettings;
+  SFrameProjDimPrefs dimSettings = SFrameProjDimPrefs::Defaults();
   CFrameDimElem dimLine;
   CFrameProjDimCollector collector;
   if (withDimLine) {
@@ -263,14 +269,14 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
       result.status = EProjRun::kNoDialog;
       return result;
     }
-    dimSettings = CFrameProjDimSettings::Load();
+    dimSettings.Read();
     XMLItem preset;
     if (!dialog(dimSettings, preset)) {
       result.status = EProjRun::kCancelled;
       return result;
     }
-    dimSettings.Store();
-    withDimLine = dimSettings.WantsDimLine();
+    dimSettings.Write();
+    withDimLine = dimSettings.WantsDimensionLine();
     if (withDimLine) {
       if (gToolBusy) {
         result.status = EProjRun::kCancelled;
@@ -295,14 +301,15 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
   fills.depth = settings.type == 1 ? 1 : 0;
   fills.place = settings.place == 1 ? 1 : 0;
   fills.fillInd = settings.fill1;
+  fills.outlineType = settings.fill2;
   fills.fillPen = settings.fillPen;
   fills.bkgPen = settings.bkgPen;
   fills.layer = settings.layer;
   fills.layerName = settings.layerName;
   CFrameProjDimOptions dimOptions;
-  dimOptions.minPoint = dimSettings.minPoint != 0;
-  dimOptions.midPoint = dimSettings.midPoint != 0;
-  dimOptions.maxPoint = dimSettings.maxPoint != 0;
+  dimOptions.minPoint = dimSettings.addMin != 0;
+  dimOptions.midPoint = dimSettings.addMiddle != 0;
+  dimOptions.maxPoint = dimSettings.addMax != 0;
   dimOptions.createFills = dimSettings.createProjections != 0;
 
   RunElemToolCommand(env, [&] {
@@ -318,18 +325,18 @@ CFrameProjRunResult CreateElemProjection(const std::vector<API_Guid>& items, con
       const bool first = i == 0 && withDimLine;
       CklgeoPoly strip;
       const CklgeoPoly* clip = nullptr;
-      if (first && (dimSettings.limitBySelection != 0 || dimSettings.selectionMin != 0 ||
-                    dimSettings.selectionMax != 0)) {
-        if (dimSettings.wholeLayer != 0) ExtendToWholeLayers(group);
+      if (first && (dimSettings.selectionLimits != 0 || dimSettings.addSelectionMin != 0 ||
+                    dimSettings.addSelectionMax != 0)) {
+        if (dimSettings.extendToLayer != 0) ExtendToWholeLayers(group);
         KlgeoBox extent{};
         bool measured = false;
         const double x1 = collector.origin.x, y1 = collector.origin.y;
         for (IFramePlankHandler* copy : group.projections)
           if (MeasureProjCopy(*copy, collector, extent, !measured)) measured = true;
         if (measured) {
-          if (dimSettings.selectionMin != 0) dimLine.AddPosition(extent.yMin);
-          if (dimSettings.selectionMax != 0) dimLine.AddPosition(extent.yMax);
-          if (dimSettings.limitBySelection != 0) {
+          if (dimSettings.addSelectionMin != 0) dimLine.AddPosition(extent.yMin);
+          if (dimSettings.addSelectionMax != 0) dimLine.AddPosition(extent.yMax);
+          if (dimSettings.selectionLimits != 0) {
             // The strip in the line's frame (across, along) back in the drawing.
             const double a0 = extent.xMin - kDimStripSpare, a1 = extent.xMax + kDimStripSpare;
             const double l0 = extent.yMin - kDimStripSpare, l1 = extent.yMax + kDimStripSpare;

@@ -23,8 +23,8 @@ constexpr Int32 kStrWorkedOn = 72;
 constexpr Int32 kSettingsVersion = 0;
 // A total below this is no weight (the accumulator's own floor).
 constexpr double kNoWeight = 1e-8;
-// The row of the plain selection's settings.
-constexpr const char* kSelectionRowTitle = "Selected elements";
+// The title of the plain selection's row (main text).
+constexpr Int32 kStrSelectionRow = 400;
 
 // The host selection, each element once.
 std::vector<API_Guid> SelectionGuids() {
@@ -105,7 +105,7 @@ bool EditLayerWeights(std::string& result) {
 
 bool MarkCenterOfGravity(std::string& result) {
   std::vector<CFrameLayerWeightItem> rows(1);
-  rows[0].title = kSelectionRowTitle;
+  rows[0].title = Settings().GetStr(kStrSelectionRow);
   rows[0].settings = LoadSelectionWeightSettings();
   CFrameElemWeight weight;
   {

@@ -9,6 +9,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlUi/UiHelpers.hpp"
 
 namespace {
 
@@ -208,6 +209,7 @@ void CFrameElemWeightDlg::UpdateReport() {
   if (!reportFunction_) return;
   std::string text;
   try {
+    kl::CAcadWaitCursor wait;  // the report weighs the elements again
     text = reportFunction_();
   } catch (const std::exception& e) {
     text = "Exception " + kl::ExceptionTypeName(e) + ": " + e.what();

@@ -73,15 +73,9 @@ void InstallElementTools() {
   // Page 1's "Weight..." and "Mark center of gravity for selection": the weight dialog.
   ElemDialogs().weight = &EditLayerWeights;
   ElemDialogs().markCenter = &MarkCenterOfGravity;
-  // Page 4's "with dimension line": the projection dimension dialog on the page's
-  // "FEPD" record (both hold the same 80 bytes).
-  ProjDimDialogEntry() = [](CFrameProjDimSettings& record, XMLItem& preset) {
-    const CFrameProjDimSettings::Bytes bytes = record.ToBytes();
-    SFrameProjDimPrefs prefs = SFrameProjDimPrefs::Defaults();
-    prefs.ReadBytes(bytes.data(), bytes.size());
-    if (!RunProjDimPrefsDlg(prefs, &preset)) return false;
-    record = CFrameProjDimSettings::FromBytes(&prefs, sizeof prefs);
-    return true;
+  // Page 4's "with dimension line": the projection dimension dialog on "FEPD".
+  ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem& preset) {
+    return RunProjDimPrefsDlg(record, &preset);
   };
   // The boards page's saw move, as set on the page, for the saw lines a machine script
   // lists: the outlines lie where "Create saw cuts" put the cuts.

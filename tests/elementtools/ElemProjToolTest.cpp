@@ -5,10 +5,13 @@
 // sweep of the commands that change the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "DG/ScriptedUser.hpp"
 #include "ElemPageFixture.hpp"
 #include "ElementTools/ElemProjCommands.hpp"
 #include "ElementTools/ElemProjSettings.hpp"
@@ -23,6 +26,7 @@
 #include "Plank/PlankTimber.hpp"
 #include "Plank/ProjectionCopy.hpp"
 #include "Plank/Relations.hpp"
+#include "SpHost/DrawingData.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
 #include "SpSystem/PointInput.hpp"
@@ -214,16 +218,17 @@ TEST(ProjSettings, TheBlockIsReadOverTheDefaultsWithItsTextsTerminated) {
 }
 
 TEST(ProjSettings, FepdDefaultsAndAllPointsOffMeanNoDimensionLine) {
-  const CFrameProjDimSettings none = CFrameProjDimSettings::FromBytes(nullptr, 0);
-  const CFrameProjDimSettings::Bytes b = none.ToBytes();
-  for (std::size_t i = 0; i < b.size(); ++i) {
+  SFrameProjDimPrefs none;
+  none.ReadBytes(nullptr, 0);
+  const auto* b = reinterpret_cast<const unsigned char*>(&none);
+  for (std::size_t i = 0; i < sizeof none; ++i) {
     const bool one = i == 65 || i == 72 || i == 73 || i == 75 || i == 76;
     EXPECT_EQ(b[i], one ? 1 : 0) << "byte " << i;
   }
-  EXPECT_TRUE(none.WantsDimLine());
-  CFrameProjDimSettings off = none;
-  off.midPoint = 0;
-  EXPECT_FALSE(off.WantsDimLine());
+  EXPECT_TRUE(none.WantsDimensionLine());
+  SFrameProjDimPrefs off = none;
+  off.addMiddle = 0;
+  EXPECT_FALSE(off.WantsDimensionLine());
 }
 
 TEST_F(ProjPage, TheRefreshShowsTheStoredBlockAndFallsBackToItemOne) {
@@ -312,8 +317,8 @@ TEST_F(ProjPage, FrontAndBackAreTwoDrawingsAndOnlyTheFirstGetsTheDimensionLine) 
   const Scene s = MakeScene();
   const API_Guid back = DrawnCopy(s.stud, s.layers[1], 10, 30, true);
   const API_Guid wall = CrossingWall();
-  ProjDimDialogEntry() = [](CFrameProjDimSettings& record, XMLItem&) {
-    record.limitBySelection = 0;  // the selection's minimum and maximum, the piece's middle
+  ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem&) {
+    record.selectionLimits = 0;  // the selection's minimum and maximum, the piece's middle
     return true;
   };
   Page();
@@ -334,6 +339,68 @@ TEST_F(ProjPage, FrontAndBackAreTwoDrawingsAndOnlyTheFirstGetsTheDimensionLine) 
   EXPECT_EQ(AllOf(HostElemType::Dimension).size(), 1u);
 }
 
+// "Extend selection to whole Sparvik element layer" checked in the dialog: stored as
+// byte 74, and the selection's ends on the dimension line are those of every copy of
+// the layer's planks in the drawing, not only of the selected one.
+TEST_F(ProjPage, ExtendingToTheWholeLayerMeasuresEveryCopyOfItsPlanksInTheDrawing) {
+  const Scene s = MakeScene();
+  API_Guid other{};
+  for (const API_Guid& stud : Studs(s.layers[1], {1.5}))
+    if (stud != s.stud) other = stud;
+  // The other stud's copy where the same drawing shows it.
+  API_Coord at{};
+  Command([&] {
+    CFrameProjTarget drawing;
+    ASSERT_TRUE(GetProjTarget(*GetPlankX(s.front, true), drawing));
+    const FrameVec d = CFramePlankBody(GetPlankX(other, true)).frame.S - CFramePlankBody(GetPlankX(s.stud, true)).frame.S;
+    at = API_Coord{drawing.dx + d.Dot(drawing.xAxis), drawing.dy + d.Dot(drawing.yAxis)};
+  });
+  const API_Guid otherCopy = DrawnCopy(other, s.layers[1], at.x, at.y);  // 1 m above the first
+  const API_Guid wall = CrossingWall();
+  const Int32 dialogId = EnvOwn().LangRecord().strBase + kProjDimPrefsDlgRes;
+  ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem& preset) {
+    return RunProjDimPrefsDlg(record, &preset);
+  };
+  Page();
+  GetItems({wall});
+  double highest[2] = {};
+  for (const bool extend : {false, true}) {
+    DG::ScriptedUser::Answer(dialogId)
+        .Check(CFrameProjDimPrefsDlg::kSelectionLimits, false)
+        .Check(CFrameProjDimPrefsDlg::kExtendToLayer, extend)
+        .Accept();
+    Select({s.front});
+    SpSystem::QueueClick(5, 0);  // the line up the drawing, along the studs
+    SpSystem::QueueClick(5, 40);
+    DG::User::PressHotKey(*palette, '8', DG::Key::Alt);
+    EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).") << LogText();
+    SFrameProjDimPrefs stored;
+    stored.Read();
+    EXPECT_EQ(stored.extendToLayer, extend ? 1 : 0) << "byte 74";
+    const std::vector<API_Guid> dims = AllOf(HostElemType::Dimension);
+    ASSERT_EQ(dims.size(), extend ? 2u : 1u);
+    HostElementMemo memo{};
+    ASSERT_EQ(HostElementGetMemo(&dims.back(), &memo, HostMemoMask::Polygon), NoError);
+    const std::size_t n = BMGetHandleSize(memo.coords) / sizeof(API_Coord);
+    double high = -1e9;
+    const auto* coords = reinterpret_cast<const API_Coord*>(*memo.coords);
+    for (std::size_t i = 1; i < n; ++i) high = std::max(high, coords[i].y);
+    kl::DisposeElemMemo(memo);
+    highest[extend ? 1 : 0] = high;
+  }
+  EXPECT_TRUE(Exists(otherCopy));
+  // The line from (5, 0) up the drawing: a position along it is a drawing y.
+  KlgeoBox reach{};
+  Command([&] {
+    CFrameProjDimCollector line;
+    line.origin = API_Coord{5, 0};
+    line.direction = API_Coord{0, 1};
+    ASSERT_TRUE(MeasureProjCopy(*GetPlankX(otherCopy, true), line, reach, true));
+  });
+  EXPECT_LT(highest[0], reach.yMax - 0.1) << "the selected copy alone ends lower";
+  EXPECT_NEAR(highest[1], reach.yMax, 1e-6) << "extended: the line reaches the other stud's copy";
+}
+
 TEST_F(ProjPage, AWallTheViewPlaneMissesIsCountedAndInfiniteDepthDrawsIt) {
   const Scene s = MakeScene();
   const API_Guid inFront = WallInFront();
@@ -349,6 +416,76 @@ TEST_F(ProjPage, AWallTheViewPlaneMissesIsCountedAndInfiniteDepthDrawsIt) {
   Click(T::kCreate);
   EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).");
   EXPECT_EQ(AllOf(HostElemType::Hatch).size(), 1u);
+}
+
+// Both fill settings reach the fills the page makes: the pattern (item 19) and the
+// outline's line type (item 20), with the pens; 0 in the block leaves the controls.
+TEST_F(ProjPage, TheFillsTakeThePagesPatternOutlineTypeAndPens) {
+  const Scene s = MakeScene();
+  const API_Guid wall = CrossingWall();
+  Page();
+  GetItems({wall});
+  Select({s.front});
+  DG::User::SetValue(Page(), T::kFill1, 4);
+  DG::User::SetValue(Page(), T::kFill2, 2);
+  DG::User::SetValue(Page(), T::kFillPen, 5);
+  DG::User::SetValue(Page(), T::kBkgPen, 6);
+  Click(T::kCreate);
+  const std::vector<API_Guid> fills = AllOf(HostElemType::Hatch);
+  ASSERT_EQ(fills.size(), 1u) << LogText();
+  HostElementRecord fill{};
+  ASSERT_EQ(kl::GetElemByGuid(0, fills[0], fill), NoError);
+  EXPECT_EQ(fill.hatch.fillInd, 4);
+  EXPECT_EQ(fill.hatch.contLtype, 2) << "the second fill setting";
+  EXPECT_EQ(fill.hatch.fillPen, 5);
+  EXPECT_EQ(fill.hatch.contPen, 5);
+  EXPECT_EQ(fill.hatch.bkgPen, 6);
+  EXPECT_EQ(CFrameProjToolSettings::Load().fill2, 2) << "stored at byte 20";
+}
+
+// Fills and polylines are not cut: seen from above, they are copied into one drawing
+// element of the target's drawing, a plan point at (dx + along, dy + left of the line
+// through the view point along the drawing's x axis); nothing of them is missed.
+TEST_F(ProjPage, PlainTwoDItemsAreCopiedIntoOneDrawingAlongTheViewsAxis) {
+  const Scene s = MakeScene();
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{1, 1}, {2, 1}, {2, 1.5}, {1, 1.5}}, 1));
+  const API_Guid line = Test().Create(SpHost::MakePolyLine({{0, 2}, {3, 2}}));
+  CFrameProjTarget target;
+  CFrameProjResult r;
+  ASSERT_EQ(Command([&] {
+              ASSERT_TRUE(GetProjTarget(*GetPlankX(s.front, true), target));
+              r = ProjectElemsToTarget({fill, line}, target, CFrameProjFillSettings(), nullptr, nullptr, nullptr);
+              PlaceTargetOnElement(target, 0);  // P as the projection put it: on the element's front face
+            }),
+            NoError)
+      << LogText();
+  EXPECT_EQ(r.missed, 0);
+  EXPECT_EQ(r.pieces, 2);
+  EXPECT_TRUE(r.fills.empty()) << "no fill is cut of a 2D item";
+  ASSERT_EQ(AllOf(HostElemType::Drawing).size(), 1u);
+  const SpHost::Element* drawing = Test().Host().Db().Find(r.drawing);
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(drawing->rec.header.floorInd, Test().Host().Db().Find(s.front)->rec.header.floorInd);
+  SpHost::DrawingData data;
+  ASSERT_TRUE(SpHost::DecodeDrawingData(drawing->memo.drawingData, data));
+  ASSERT_EQ(data.elements.size(), 2u);
+  // The front view looks along -y with its x axis along -x: a plan point (x, y) lies
+  // at (dx - (x - Px), dy - (y - Py)) of the drawing.
+  auto expected = [&](double x, double y) {
+    return API_Coord{target.dx - (x - target.point.x), target.dy - (y - target.point.y)};
+  };
+  const struct {
+    std::size_t element;
+    API_Coord plan;
+  } corners[] = {{0, {1, 1}}, {1, {3, 2}}};
+  for (const auto& [element, plan] : corners) {
+    const std::vector<API_Coord>& coords = data.elements[element].memo.poly.coords;
+    const API_Coord want = expected(plan.x, plan.y);
+    bool found = false;
+    for (std::size_t i = 1; i < coords.size(); ++i)
+      found = found || (std::fabs(coords[i].x - want.x) < 1e-9 && std::fabs(coords[i].y - want.y) < 1e-9);
+    EXPECT_TRUE(found) << "element " << element << " has no point at " << want.x << ", " << want.y;
+  }
 }
 
 TEST_F(ProjPage, ACutTheHostCannotMakeFailsTheWholeCommand) {
@@ -455,7 +592,8 @@ TEST_F(ProjPage, AttachAndDetachAPlankThroughTheSelection) {
 TEST_F(ProjPage, ProjectionWithDimensionLineIsAllOrNothing) {
   const Scene s = MakeScene();
   const API_Guid wall = CrossingWall();
-  ProjDimDialogEntry() = [](CFrameProjDimSettings& record, XMLItem&) { return record.WantsDimLine(); };
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({{1, 1}, {2, 1}, {2, 1.5}, {1, 1.5}}, 1));  // into a drawing
+  ProjDimDialogEntry() = [](SFrameProjDimPrefs& record, XMLItem&) { return record.WantsDimensionLine(); };
   Select({s.front});
   const CFrameProjToolSettings settings = CFrameProjToolSettings::Defaults();
   SpTest::SweepOptions options;
@@ -465,7 +603,7 @@ TEST_F(ProjPage, ProjectionWithDimensionLineIsAllOrNothing) {
       [&] {
         SpSystem::QueueClick(0, 25);
         SpSystem::QueueClick(20, 25);
-        const CFrameProjRunResult run = CreateElemProjection({wall}, settings, true, nullptr);
+        const CFrameProjRunResult run = CreateElemProjection({wall, fill}, settings, true, nullptr);
         return run.status == EProjRun::kDone;
       },
       options);

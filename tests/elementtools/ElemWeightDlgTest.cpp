@@ -27,6 +27,7 @@
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpSystem/MessageBox.hpp"
+#include "SpSystem/WaitCursor.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpXml/XMLException.hpp"
 
@@ -223,8 +224,10 @@ TEST_F(WeightFixture, TheReportComesFromTheTextOrTheFunctionAndFollowsEveryEdit)
   std::vector<CFrameLayerWeightItem> rows = {Row("r", "L-OUT", "core", 450)};
   std::vector<std::string> seen;
   int calls = 0;
+  bool waitShown = false;
   const ElemWeightReport report = [&] {
     ++calls;
+    waitShown = SpSystem::IsWaitCursorShown();
     if (rows[0].settings.framingKg > 900) throw std::runtime_error("too heavy");
     return "framing " + std::to_string(static_cast<int>(rows[0].settings.framingKg));
   };
@@ -235,6 +238,8 @@ TEST_F(WeightFixture, TheReportComesFromTheTextOrTheFunctionAndFollowsEveryEdit)
   EXPECT_EQ(seen[0], "framing 450");
   EXPECT_EQ(seen[1], "framing 480");
   EXPECT_EQ(seen[2], "Exception std::runtime_error: too heavy");
+  EXPECT_TRUE(waitShown) << "the report runs under the wait cursor";
+  EXPECT_FALSE(SpSystem::IsWaitCursorShown()) << "and gives it back, also after an exception";
   const std::string given = "given";
   calls = 0;
   AnswerWeight().Do("look", look).Cancel();
@@ -484,11 +489,22 @@ TEST_F(WeightPage, MarkCenterPlacesOneMarkerWithTheWeightAndStoresTheSettings) {
   const API_Guid crate = WeighedObject(1000, "kg", {2, 2});
   Host().UserSelect({crate});
   bool doorShown = false;
-  AnswerWeight().Do("door", [&](DG::ModalDialog& d) { doorShown = Checked(d, W::kDoor); }).Accept();
+  std::string rowTitle;
+  AnswerWeight()
+      .Do("door",
+          [&](DG::ModalDialog& d) {
+            doorShown = Checked(d, W::kDoor);
+            rowTitle = static_cast<DG::ListBox*>(d.GetItem(W::kLayers))->GetTabItemText(1, 1);
+          })
+      .Accept();
+  const int waits = SpSystem::WaitCursorShowCount();
   const size_t undo = Host().UndoDepth();
   const size_t objects = Host().Db().ElementGuids(HostElemType::Object).size();
   page->RunCommand(CFrameElemAddEditTool::kMarkCenter, 0);
   EXPECT_TRUE(doorShown) << "no \"FEWE\" yet: doors and windows proposed";
+  EXPECT_EQ(rowTitle, "Selected elements") << "main text 400";
+  EXPECT_GE(SpSystem::WaitCursorShowCount(), waits + 2) << "the report and the weighing for the marker";
+  EXPECT_FALSE(SpSystem::IsWaitCursorShown());
   EXPECT_EQ(page->Result(), "Worked on 1 element(s).");
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
   const std::vector<API_Guid> now = Host().Db().ElementGuids(HostElemType::Object);

@@ -113,6 +113,30 @@ TEST_F(ProjDimDialog, TheBlockIsReadOverItsDefaultsUpToItsLengthWithItsNameTermi
   EXPECT_EQ(again.addMiddle, 1);
 }
 
+// The block as stored files hold it: every field at its offset, byte for byte, both ways.
+TEST_F(ProjDimDialog, TheRecordIsTheStoredBlockByteForByte) {
+  unsigned char golden[80] = {'E', 'n', 'd', 's'};
+  golden[64] = 1, golden[65] = 0, golden[66] = 1;
+  golden[72] = 0, golden[73] = 1, golden[74] = 1, golden[75] = 0, golden[76] = 1;
+  SFrameProjDimPrefs record = Named("Ends");
+  record.addMin = 1, record.addMiddle = 0, record.addMax = 1;
+  record.createProjections = 0, record.selectionLimits = 1, record.extendToLayer = 1;
+  record.addSelectionMin = 0, record.addSelectionMax = 1;
+  record.Write();
+  const kl::CAcadChunk* header = nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(Settings().GetCfgBlock("FEPD", &header, 1));
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(header->length, 80u);
+  for (std::size_t i = 0; i < 80; ++i) EXPECT_EQ(bytes[i], golden[i]) << "byte " << i;
+
+  SFrameProjDimPrefs read;
+  read.ReadBytes(golden, sizeof golden);
+  EXPECT_EQ(std::memcmp(&read, golden, sizeof golden), 0);
+  EXPECT_STREQ(read.name, "Ends");
+  EXPECT_EQ(read.extendToLayer, 1) << "byte 74: \"Extend selection to whole Sparvik element layer\"";
+  EXPECT_EQ(read.addSelectionMin, 0);
+}
+
 TEST_F(ProjDimDialog, TheNamedPresetsFillThePopupAndTheStoredNameSelectsOneElseTheFirst) {
   LoadBlocks(kPresets);
   const struct {
@@ -229,9 +253,9 @@ TEST_F(ProjDimDialog, TheShippedElevationPresetChecksMinAndMaxAndSetsTheDimensio
   EXPECT_DOUBLE_EQ(ToolTextSize(), 2.5);
 }
 
-// The projections page keeps "FEPD" in a record of its own; the entry the element tools
-// fill at start runs this dialog on it: the page's values shown, the user's choice
-// and the preset handed back on OK, the page's record untouched on Cancel.
+// The entry the element tools fill at start runs this dialog on the projection page's
+// record: the page's values shown, the user's choice and the preset handed back on
+// OK, the page's record untouched on Cancel.
 TEST_F(ProjDimDialog, ThePagesEntryFilledAtStartRunsTheDialogOnThePagesRecord) {
   LoadBlocks(kPresets);
   ProjDimDialogEntry() = nullptr;
@@ -239,14 +263,13 @@ TEST_F(ProjDimDialog, ThePagesEntryFilledAtStartRunsTheDialogOnThePagesRecord) {
   const ::ProjDimDialog& entry = ProjDimDialogEntry();
   ASSERT_TRUE(static_cast<bool>(entry));
 
-  CFrameProjDimSettings page = CFrameProjDimSettings::FromBytes(nullptr, 0);
-  page.presetName = "Plain";
-  page.maxPoint = 1;
+  SFrameProjDimPrefs page = Named("Plain");
+  page.addMax = 1;
   XMLItem preset;
   DG::ScriptedUser::Answer(DlgId()).Check(Dlg::kMin, true).Cancel();
   EXPECT_FALSE(entry(page, preset));
-  EXPECT_EQ(page.presetName, "Plain");
-  EXPECT_EQ(page.minPoint, 0);
+  EXPECT_STREQ(page.name, "Plain");
+  EXPECT_EQ(page.addMin, 0);
   EXPECT_TRUE(preset.IsEmpty());
 
   DG::ScriptedUser::Answer(DlgId())
@@ -256,10 +279,10 @@ TEST_F(ProjDimDialog, ThePagesEntryFilledAtStartRunsTheDialogOnThePagesRecord) {
       .SelectText(Dlg::kPreset, "Ends")
       .Accept();
   ASSERT_TRUE(entry(page, preset));
-  EXPECT_EQ(page.presetName, "Ends");
-  EXPECT_EQ(page.minPoint, 1);
-  EXPECT_EQ(page.midPoint, 0);
-  EXPECT_EQ(page.maxPoint, 1);
+  EXPECT_STREQ(page.name, "Ends");
+  EXPECT_EQ(page.addMin, 1);
+  EXPECT_EQ(page.addMiddle, 0);
+  EXPECT_EQ(page.addMax, 1);
   EXPECT_STREQ(preset.GetAttr("name"), "Ends");
 }
 

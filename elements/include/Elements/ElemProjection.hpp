@@ -15,7 +15,12 @@
 //     the caller's command);
 //   - a piece that does not meet the clip polygon makes no fill; a piece that does
 //     becomes its common part with it;
-//   - the fills of one target are one host group when there are more than one.
+//   - the fills of one target are one host group when there are more than one;
+//   - plain 2D items (fills, polylines, arcs, circles, splines) are not cut: seen from
+//     above, they are copied into one host drawing element on the drawing story, turned
+//     so that the drawing's x axis runs along the view's horizontal x axis, a plan point
+//     Q at (dx + along, dy + left of the line through P), clipped like the pieces (lines
+//     and arcs); with a vertical x axis they cannot be placed and count as missed.
 #pragma once
 #include <string>
 #include <vector>
@@ -51,6 +56,7 @@ struct CFrameProjFillSettings {
   int depth = 0;         // 0 zero depth (a section by the view plane), 1 infinite (everything behind it)
   int place = 0;         // 0 the element's front side, 1 its back side
   Int32 fillInd = 0;     // the fill's pattern
+  Int32 outlineType = 0; // the line type of the fill's outline
   Int32 fillPen = 0;     // the fill's and its outline's pen
   Int32 bkgPen = 0;      // the fill's background pen
   Int32 layer = 0;       // the fills' host layer
@@ -87,12 +93,13 @@ struct CFrameProjResult {
   int pieces = 0;                 // pieces handled (made into fills unless the options say not)
   int missed = 0;                 // items the view plane missed
   std::vector<API_Guid> fills;    // the fills made, in order
+  API_Guid drawing{};             // the drawing of the plain 2D items, null for none
 };
 
 // Projects the items into the target's drawing (see the head comment): the target
 // is first put on the element's face the settings name when it names an element;
 // each item's pieces become fills on the drawing story, the item's ID text their
-// information text. Needs an open environment inside a command. Throws
+// information text; the plain 2D items one drawing, counted as one piece each. Needs an open environment inside a command. Throws
 // kl::CAcadException naming the item for an item that cannot be read or cut, and
 // what creating a fill or the group throws.
 CFrameProjResult ProjectElemsToTarget(const std::vector<API_Guid>& items, const CFrameProjTarget& target,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ElementTools/ElemProjSettings.hpp"
+#include "ElementTools/ProjDimPrefsDlg.hpp"
 #include "HostAPI/Records.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/GuidSet.hpp"
@@ -56,7 +57,7 @@ bool HasHostSourceItems(const std::vector<API_Guid>& items);
 // The projection dimension dialog on "FEPD": true on OK with the record changed and
 // the chosen dimension preset node. Filled by the dialog's library at start; an
 // empty entry means the dialog is not available.
-using ProjDimDialog = std::function<bool(CFrameProjDimSettings& record, XMLItem& preset)>;
+using ProjDimDialog = std::function<bool(SFrameProjDimPrefs& record, XMLItem& preset)>;
 ProjDimDialog& ProjDimDialogEntry();
 
 enum class EProjRun {

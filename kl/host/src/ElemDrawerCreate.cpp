@@ -35,16 +35,24 @@ void Extend(API_Box& box, double x, double y) {
 }
 
 // The first pen table (attribute type 12) whose table value is set; 0 when none.
-Int32 FirstSetPenTable() {
+// A table the host cannot count or read is the host's error, not "none".
+GSErrCode FirstSetPenTable(Int32& table) {
+  table = 0;
   Int32 count = 0;
-  if (HostAttributeGetCount(HostAttrType::PenTable, &count) != NoError) return 0;
+  if (const GSErrCode err = HostAttributeGetCount(HostAttrType::PenTable, &count); err != NoError) return err;
   for (Int32 i = 1; i <= count; ++i) {
     HostAttributeRecord attr{};
     attr.header.typeID = HostAttrType::PenTable;
     attr.header.index = i;
-    if (HostAttributeGet(&attr) == NoError && attr.penTable.tableValue != 0) return i;
+    const GSErrCode err = HostAttributeGet(&attr);
+    if (err == APIERR_DELETED || err == APIERR_BADINDEX) continue;  // no table at that index
+    if (err != NoError) return err;
+    if (attr.penTable.tableValue != 0) {
+      table = i;
+      return NoError;
+    }
   }
-  return 0;
+  return NoError;
 }
 
 }  // namespace
@@ -68,7 +76,10 @@ GSErrCode CAcadElemDrawer::CreateExlodedElems(Int16 toStory, Int32 layer, double
   d.drawingScale = drawingScale;
   d.magnification = 1.0;
   d.sourceKind = 1;
-  d.drawingIndex = FirstSetPenTable();
+  Int32 penTable = 0;
+  err = FirstSetPenTable(penTable);
+  if (err != NoError) return err;
+  d.drawingIndex = penTable;
 
   err = HostDatabase_BeginDrawing(&drawingScale);
   if (err != NoError) return err;

@@ -70,23 +70,15 @@ GSErrCode CAcadFilterElemList::GetElem(Int32 index, HostElementRecord& record) c
 GSErrCode CAcadGuidList::FillWallOpenings(const API_Guid& wall, Int32 openingType) {
   guids.clear();
   type = openingType;
+  // The host lists the wall's own openings: the project's other openings are never read.
   GSHandle list = nullptr;
-  GSErrCode err = HostElementGetList(openingType, &list, 0, 0, nullptr);
-  if (err != NoError) {
-    BMKillHandle(&list);
-    return err;
-  }
-  const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(API_Guid) : 0;
-  // Every listed opening is live: a failed read is a failure, not "another wall's".
-  for (std::size_t i = 0; i < n && err == NoError; ++i) {
-    HostElementRecord rec{};
-    rec.header.typeID = openingType;
-    rec.header.guid = reinterpret_cast<const API_Guid*>(*list)[i];
-    err = ACAPI_Element_Get(&rec, 0);
-    if (err == NoError && rec.opening.owner == wall) guids.push_back(rec.header.guid);
+  const GSErrCode err = HostElementGetConnected(&wall, openingType, &list, 0, 0, nullptr);
+  if (err == NoError) {
+    const std::size_t n = list != nullptr ? std::size_t(BMGetHandleSize(list)) / sizeof(API_Guid) : 0;
+    const auto* listed = list != nullptr ? reinterpret_cast<const API_Guid*>(*list) : nullptr;
+    guids.assign(listed, listed + n);
   }
   BMKillHandle(&list);
-  if (err != NoError) guids.clear();
   return err;
 }
 

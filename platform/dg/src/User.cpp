@@ -271,6 +271,11 @@ void Resize(Panel& panel, short dw, short dh) {
 void RequestClose(Panel& panel, bool accept) {
   CheckPanelShown(panel);
   if (auto* modal = dynamic_cast<ModalDialog*>(&panel)) {
+    // Enter presses the OK button (item 1); a user cannot press it while it is disabled.
+    if (accept)
+      if (auto* ok = dynamic_cast<Button*>(modal->GetItem(1)); ok != nullptr && !ok->IsEnabled())
+        throw ScriptError("DG: Enter on " + modal->Describe() + ": its OK, " + ok->Describe() +
+                          ", is disabled; the dialog stays open");
     modal->PostCloseRequest(accept ? Accept : Cancel);
     modal->ProcessPendingClose();
   } else if (auto* palette = dynamic_cast<Palette*>(&panel)) {

@@ -416,8 +416,9 @@ GSErrCode Impl_HostInteraction_CancelInput(AddOn& a) {
 }
 
 // The attribute lists a user control of the add-on's can ask the host for, by the
-// control's kind: pens (kinds 0 and 1), materials (16), layers (18) and fill types
-// (21 and 22), value = the attribute's index. Other kinds are the add-on's to fill.
+// control's kind: pens (kinds 0 and 1), materials (16), layers (18), fill types (21)
+// and line types (22, a fill's outline), value = the attribute's index. Other kinds
+// are the add-on's to fill.
 GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
   if (control == nullptr) return APIERR_BADPARS;
   HostImpl& h = *a.host;
@@ -429,8 +430,8 @@ GSErrCode Impl_HostInteraction_SetUpUserControl(AddOn& a, const void* control) {
     case 1: listed = HostAttrType::Pen; break;
     case 16: listed = HostAttrType::Material; break;
     case 18: listed = HostAttrType::Layer; break;
-    case 21:
-    case 22: listed = HostAttrType::Filltype; break;
+    case 21: listed = HostAttrType::Filltype; break;
+    case 22: listed = HostAttrType::Linetype; break;
     default: return NoError;
   }
   std::vector<UserControlEntry> entries;

@@ -186,6 +186,13 @@ TEST_F(CreateTest, DrawingFailuresBeforeTheItems) {
   Host().FailFunction(HostAPI::Slot::HostElementGetDefaults, APIERR_BADPARS, 1);
   EXPECT_EQ(d.CreateExlodedElems(0, 0, 0.0, nullptr, nullptr), APIERR_BADPARS);
   ExpectNoOpenCapture();
+  // The pen tables the host cannot count or read are its error, never "no pen table".
+  for (const HostAPI::Slot slot : {HostAPI::Slot::HostAttributeGetCount, HostAPI::Slot::HostAttributeGet}) {
+    Host().FailFunction(slot, APIERR_MEMFULL, 1);
+    EXPECT_EQ(d.CreateExlodedElems(0, 0, 0.0, nullptr, nullptr), APIERR_MEMFULL);
+    Host().ClearFaults();
+    ExpectNoOpenCapture();
+  }
   // A capture already open refuses the drawer's: no item goes into the open one.
   double scale = 100.0;
   ASSERT_EQ(HostDatabase(HostSel("BIDF"), &scale, nullptr, nullptr), NoError);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HostAPI/ErrorCodes.hpp"
 #include "GSRoot/Memory.hpp"
@@ -10,6 +11,7 @@
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemList.hpp"
 #include "ParamFixture.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -154,6 +156,37 @@ TEST_F(Access, DuplicateWallWithOpenings) {
   Host().FailFunction(HostAPI::Slot::HostElementCreate, APIERR_REFUSEDPAR, 1);
   ASSERT_EQ(kl::GetElemByGuid(0, wall, rec), NoError);
   EXPECT_EQ(kl::DuplicateElem(rec), APIERR_REFUSEDPAR);
+}
+
+// A wall's openings come from the host's list of what is connected to it: the
+// project's other openings are never read, however many there are.
+TEST_F(Access, AWallsOpeningsAreListedWithoutReadingTheOthers) {
+  using namespace SpHost;
+  const Int32 win = Test().AddLibPart(MakeLibPart(HostLibType::Window, u"W", GS::Guid::Parse("6-6"), 1.2, 1.4));
+  const Int32 door = Test().AddLibPart(MakeLibPart(HostLibType::Door, u"D", GS::Guid::Parse("7-7"), 0.9, 2.1));
+  const API_Guid wall = Test().Create(MakeWall({0, 0}, {8, 0}, 0.2, 2.7));
+  const API_Guid other = Test().Create(MakeWall({0, 5}, {40, 5}, 0.2, 2.7));
+  const API_Guid window = Test().Create(MakeOpening(HostElemType::Window, wall, win, 1.5, 1.2, 1.4, 0.9));
+  Test().Create(MakeOpening(HostElemType::Door, wall, door, 6.0, 0.9, 2.1, 0.0));
+  auto reads = [&] {
+    kl::CAcadGuidList list;
+    const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] {
+      EXPECT_EQ(list.FillWallOpenings(wall, HostElemType::Window), NoError);
+    });
+    EXPECT_EQ(list.guids, std::vector<API_Guid>{window});
+    return trace.size();
+  };
+  const std::size_t alone = reads();
+  for (int i = 0; i < 15; ++i)
+    Test().Create(MakeOpening(HostElemType::Window, other, win, 1.5 + 2.5 * i, 1.2, 1.4, 0.9));
+  EXPECT_EQ(reads(), alone) << "the other wall's 15 windows cost nothing";
+
+  kl::CAcadGuidList gone;
+  gone.guids = {window};
+  API_Guid unknown{};
+  unknown.time_low = 0x1234;
+  EXPECT_NE(gone.FillWallOpenings(unknown, HostElemType::Window), NoError);
+  EXPECT_TRUE(gone.guids.empty());
 }
 
 TEST_F(Access, DuplicateCopiesSolidOperationsAndLinks) {

@@ -186,6 +186,33 @@ TEST_F(ModalDialogs, BadScriptsFailWithTheDialogItemAndStepNamed) {
   }
 }
 
+// Enter presses OK: while OK is disabled the step fails and nothing closes the dialog
+// (its close request never comes, the values stay where they were).
+TEST_F(ModalDialogs, EnterOnADisabledOkFailsTheStepAndLeavesTheDialogOpen) {
+  MultiplyValues values;
+  MultiplyDialog dlg(values);
+  dlg.ok.Disable();
+  DG::ScriptedUser::Answer("Sparvik multiply").SetText(5, "A").Accept();
+  try {
+    dlg.Invoke();
+    ADD_FAILURE() << "no error";
+  } catch (const DG::ScriptError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("step 2 (accept)"), std::string::npos) << text;
+    EXPECT_NE(text.find("is disabled; the dialog stays open"), std::string::npos) << text;
+  }
+  EXPECT_EQ(values.id, "") << "no accepted close";
+
+  // Escape still cancels, and OK enabled again accepts.
+  DG::ScriptedUser::Reset();
+  DG::ScriptedUser::Answer("Sparvik multiply").Cancel();
+  EXPECT_FALSE(dlg.Invoke());
+  dlg.ok.Enable();
+  DG::ScriptedUser::Answer("Sparvik multiply").SetText(5, "B").Accept();
+  EXPECT_TRUE(dlg.Invoke());
+  EXPECT_EQ(values.id, "B");
+}
+
 TEST_F(ModalDialogs, ActingOnADialogThatIsNotRunningIsAnError) {
   MultiplyValues values;
   MultiplyDialog dlg(values);

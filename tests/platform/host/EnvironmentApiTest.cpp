@@ -325,7 +325,8 @@ TEST_F(AttributeGuidTest, AttributesAreFoundByTheirGuidWithoutAType) {
   EXPECT_EQ(HostAttributeSearch(&byGuid), APIERR_BADID);
 }
 
-// 'SUCC': a control of the add-on's is filled with the attributes its kind asks for.
+// 'SUCC': a control of the add-on's is filled with the attributes its kind asks for
+// (22: the line types of a fill's outline).
 TEST(UserControlTest, TheHostFillsPenMaterialLayerAndFillControlsWithTheProjectsAttributes) {
   SpTest::TestHost test;
   const SpHost::Model& model = test.Host().Db();
@@ -334,7 +335,7 @@ TEST(UserControlTest, TheHostFillsPenMaterialLayerAndFillControlsWithTheProjects
     Int32 kind;
     Int32 attributes;  // 0: the control is left to the add-on
   } cases[] = {{0, HostAttrType::Pen},       {1, HostAttrType::Pen},       {18, HostAttrType::Layer},
-               {21, HostAttrType::Filltype}, {22, HostAttrType::Filltype}, {16, HostAttrType::Material},
+               {21, HostAttrType::Filltype}, {22, HostAttrType::Linetype}, {16, HostAttrType::Material},
                {5, 0}};
   for (const auto& c : cases) {
     DG::UserControl control(panel, DG::Rect{0, 0, 10, 10}, c.kind);
