@@ -19,6 +19,7 @@
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/ProjDrawing.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -527,23 +528,30 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   CFrameElem* editedMaster = edited.GetMasterElem();
   if (editedMaster == nullptr) return false;
   CFrameElemParent element;
-  if (!element.Open(editedMaster->GetGuid(), true)) return false;
+  if (!element.Open(editedMaster->GetGuid(), true))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, editedMaster->GetGuid(), "The element cannot be read for its drawing");
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr || element.typeDef.node.IsEmpty()) return false;
-  // The drawing's own frame: the one whose 4002 leads back to the master.
+  // The drawing's own frame: the one whose 4002 leads back to the master. A frame
+  // the model no longer holds is no drawing; one that cannot be read fails the edit.
+  const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
   API_Guid frame{};
+  HostElementRecord drawn{};
   for (const auto& [key, relation] : master->Relations().Relations()) {
     if (relation.type != kRelLayerDrawing) continue;
+    const GSErrCode read = kl::GetElemByGuid(0, relation.guid, drawn);
+    if (gone(read)) continue;
+    if (read != NoError) kl::ThrowAcadExceptionGuid(read, relation.guid, "The element's drawing cannot be read");
     CFrameElemRelations back;
     back.OpenGuid(relation.guid, false);
-    if (back.error != NoError) continue;
+    if (back.error != NoError)
+      kl::ThrowAcadExceptionGuid(back.error, relation.guid, "The element's drawing cannot be read");
     for (const auto& [k2, other] : back.relations.Relations())
       if (other.type == kRelFrameLayer && other.guid == master->GetGuid()) frame = relation.guid;
     if (!IsNullGuid(frame)) break;
   }
-  KlgeoBox box{};
-  Int16 story = 0;
-  if (IsNullGuid(frame) || !GetFrameBox(frame, box, &story)) return false;
+  if (IsNullGuid(frame)) return false;
+  const Int16 story = drawn.header.floorInd;
 
   CFrameProjSettings settings;
   settings.LoadPrefs();
@@ -555,8 +563,7 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
   settings.story = story;
   settings.drawingContext = true;
   // The drawing's items stay on the frame's layer.
-  HostElementRecord drawn{};
-  settings.layer = kl::GetElemByGuid(0, frame, drawn) == NoError ? drawn.header.layer : settings.ResolveLayer();
+  settings.layer = drawn.header.layer;
 
   const std::vector<unsigned char> before = master->Relations().Serialize();
   CFramePlankMap map;

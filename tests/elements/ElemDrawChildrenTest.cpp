@@ -476,6 +476,31 @@ TEST_F(ElemDrawChildren, ARegenerationWithDrawingChildrenIsAllOrNothing) {
   EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
 }
 
+// A stud detached and the drawing redrawn in one command: all or nothing. (A read the
+// host refuses inside the drawing fails the command: it was taken for an item gone
+// and the item made twice, or a frame's relations saved over what was not read.)
+TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const auto detach = [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layers[0], true)) throw std::runtime_error("not opened");
+      const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
+      element.DetachPlank(*GetPlankX(stud, true));
+      element.Save();
+      RefreshElemDrawing(element);
+    });
+  };
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), detach, options);
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(detach(), NoError) << LogText();
+  EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
+}
+
 // --- texts, anchors and ids ---------------------------------------------------------------
 
 TEST(ElemDrawTexts, AnAnchorIsTheAttributeLessOneAndFiveWithoutIt) {

@@ -244,7 +244,7 @@ TEST_F(AddSection, TheCutShowsTheElementsOwnPiecesNotANeighbourOnTheLine) {
     }
   }
   EXPECT_GT(placed, 0u);
-  EXPECT_LE(xMax - xMin, 0.145 + 1e-6) << "no wider than the element's layer: the wall 0.25 beside it is left out";
+  EXPECT_LE(xMax - xMin, 0.145 + 1e-6) << "no wider than the element's layer: the wall beside it is left out";
 }
 
 TEST_F(AddSection, CancelledPlacementLeavesNoSectionAndNothingPlaced) {
