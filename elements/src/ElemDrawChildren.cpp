@@ -166,11 +166,20 @@ std::size_t CharCount(const std::string& text) {
   return n;
 }
 
-// A stored text's record and content; false when it cannot be read.
+// Whether a read failed because the element is no longer there (not for a host
+// error: the drawing would be made twice over what it could not read).
+bool Gone(GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; }
+
+// A stored text's record and content; false when it is gone or no text. Throws
+// kl::CAcadException when the host cannot read it.
 bool ReadText(const API_Guid& guid, HostElementRecord& record, std::string& content) {
-  if (kl::GetElemByGuid(0, guid, record) != NoError || record.header.typeID != HostElemType::Text) return false;
+  const GSErrCode err = kl::GetElemByGuid(0, guid, record);
+  if (Gone(err)) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, guid, "The drawing's text cannot be read");
+  if (record.header.typeID != HostElemType::Text) return false;
   HostElementMemo memo{};
-  if (HostElementGetMemo(&guid, &memo, HostMemoMask::TextContent) != NoError) return false;
+  if (const GSErrCode m = HostElementGetMemo(&guid, &memo, HostMemoMask::TextContent); m != NoError)
+    kl::ThrowAcadExceptionGuid(m, guid, "The drawing's text cannot be read");
   content = memo.textContent != nullptr && *memo.textContent != nullptr ? *memo.textContent : "";
   kl::DisposeElemMemo(memo);
   return true;
@@ -446,7 +455,10 @@ API_Guid CFrameProjPlaced::Existing() const {
   for (const CFrameProjItem& item : env->items) {
     if (item.relation.type != relationCode || item.relation.flag1 != relFlag1) continue;
     HostElementRecord record{};
-    if (kl::GetElemByGuid(0, item.relation.guid, record) == NoError) return item.relation.guid;
+    const GSErrCode err = kl::GetElemByGuid(0, item.relation.guid, record);
+    if (err == NoError) return item.relation.guid;
+    // Made anew only when it is gone: one the host cannot read would be made twice.
+    if (!Gone(err)) kl::ThrowAcadExceptionGuid(err, item.relation.guid, "The drawing's item cannot be read");
   }
   return API_Guid{};
 }
@@ -620,7 +632,9 @@ void CFrameProjObj::Init(CFrameElemParent* parent, const CFrameProjSettings& set
 
 bool CFrameProjObj::StoredPlace(const API_Guid& object, double& x, double& y) const {
   HostElementRecord stored{};
-  if (kl::GetElemByGuid(0, object, stored) != NoError) return false;
+  const GSErrCode err = kl::GetElemByGuid(0, object, stored);
+  if (Gone(err)) return false;
+  if (err != NoError) kl::ThrowAcadExceptionGuid(err, object, "The drawing's object cannot be read");
   x = stored.object.pos.x;
   y = stored.object.pos.y;
   return true;
@@ -631,13 +645,18 @@ bool CFrameProjObj::CreateElem(const CFrameProjSettings&, API_Guid& made) {
   if (!IsNullGuid(old)) {
     HostElementRecord stored{};
     kl::CParamHandler storedParams;
-    if (kl::GetElemByGuid(0, old, stored) == NoError && stored.object.libInd == record.object.libInd &&
+    const GSErrCode err = kl::GetElemByGuid(0, old, stored);
+    if (err != NoError && !Gone(err)) kl::ThrowAcadExceptionGuid(err, old, "The drawing's object cannot be read");
+    if (err == NoError && stored.object.libInd == record.object.libInd &&
         stored.header.floorInd == record.header.floorInd && stored.header.layer == record.header.layer &&
         std::fabs(stored.object.pos.x - posX) <= kPlaceTolerance &&
-        std::fabs(stored.object.pos.y - posY) <= kPlaceTolerance && storedParams.OpenElem(stored, false, false) &&
-        params.CompareParams(storedParams) == 0) {
-      made = old;
-      return false;
+        std::fabs(stored.object.pos.y - posY) <= kPlaceTolerance) {
+      if (!storedParams.OpenElem(stored, false, false))
+        kl::ThrowAcadExceptionGuid(APIERR_GENERAL, old, "The drawing's object cannot be read");
+      if (params.CompareParams(storedParams) == 0) {
+        made = old;
+        return false;
+      }
     }
   }
   CFrameDrawingObject object;

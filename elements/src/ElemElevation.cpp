@@ -10,7 +10,9 @@
 #include "Elements/LayerPlanks.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/ElemAccess.hpp"
 #include "SpXml/XMLException.hpp"
 
 namespace {
@@ -38,12 +40,22 @@ API_Guid OwnFrame(CFrameElem& layer, std::vector<CFrameProjItem>& items) {
     if (relation.type != kRelLayerFrame) continue;
     CFrameElemRelations frame;
     frame.OpenGuid(relation.guid, false);
+    if (frame.error != NoError && frame.error != APIERR_BADID && frame.error != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(frame.error, relation.guid, "The drawing's frame cannot be read");
     bool leadsBack = false;
     if (frame.error == NoError)
       for (const auto& [k2, back] : frame.relations.Relations())
         leadsBack = leadsBack || (back.type == kRelFrameLayer && back.guid == layer.GetGuid());
+    // A frame that is gone is no drawing; one the host cannot read fails the run
+    // (it would be made twice).
+    HostElementRecord read{};
+    const GSErrCode err = leadsBack ? kl::GetElemByGuid(0, relation.guid, read) : NoError;
+    if (err != NoError && err != APIERR_BADID && err != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(err, relation.guid, "The drawing's frame cannot be read");
     KlgeoBox box{};
-    if (!leadsBack || !IsNullGuid(own) || !GetFrameBox(relation.guid, box)) {
+    if (leadsBack && err == NoError && IsNullGuid(own) && !GetFrameBox(relation.guid, box))
+      kl::ThrowAcadExceptionGuid(APIERR_GENERAL, relation.guid, "The drawing's frame cannot be read");
+    if (!leadsBack || err != NoError || !IsNullGuid(own)) {
       foreign.push_back(relation.guid);
       continue;
     }
@@ -58,6 +70,8 @@ API_Guid OwnFrame(CFrameElem& layer, std::vector<CFrameProjItem>& items) {
 bool SaveFrameRelations(const API_Guid& frame, const API_Guid& layer, const std::vector<CFrameProjItem>& items) {
   CFrameElemRelations relations;
   relations.OpenGuid(frame, false);
+  // Saved over only what was read: a failed read would lose the frame's other blocks.
+  if (relations.error != NoError) kl::ThrowAcadExceptionGuid(relations.error, frame, "The drawing's frame cannot be read");
   const std::vector<unsigned char> before = relations.relations.Serialize();
   for (Int32 type = kRelDrawingItemFirst; type <= kRelDrawingItemLast; ++type) relations.relations.RemoveType(type);
   relations.relations.Add(kRelFrameLayer, layer);

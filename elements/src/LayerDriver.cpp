@@ -18,6 +18,8 @@
 #include "Elements/LayerBoarding.hpp"
 #include "Elements/FramingRules.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "Elements/ProjDrawing.hpp"
+#include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -362,6 +364,25 @@ bool UpdateLayerPlanks(CFrameElem& layer, CFrameProjSettings& settings, bool reg
   return made;
 }
 
+namespace {
+
+// The projection objects of the element's planks and boards as the drawings find
+// them again: reused where they still show a plank, the rest deleted after.
+void MapProjectionObjects(CFrameElemParent& element, CFrameElem& master, CFramePlankMap& map) {
+  element.OpenPlanks(true, false);
+  kl::GuidSet layerGuids;
+  for (auto& layer : element.layers) layerGuids.insert(layer->GetGuid());
+  for (auto& layer : element.layers)
+    for (const API_Guid& board : layer->Boards())
+      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
+        map.AddRelatedPlanks(board, handler->GetRelations(), layerGuids);
+  for (const CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
+    if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
+      map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+}
+
+}  // namespace
+
 bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawings, CFrameProjSettings& settings,
                            bool regenerate, const kl::GuidSet* filter, const LayerUpdateAreas* areas) {
   int masterIndex = 0;
@@ -376,17 +397,8 @@ bool UpdateLayersAndPlanks(CFrameElemParent& element, CFrameDrawingList* drawing
   }
 
   // The projection objects of the planks made before, reusable by the drawings.
-  element.OpenPlanks(true, false);
   CFramePlankMap map;
-  kl::GuidSet layerGuids;
-  for (auto& layer : element.layers) layerGuids.insert(layer->GetGuid());
-  for (auto& layer : element.layers)
-    for (const API_Guid& board : layer->Boards())
-      if (CFrameElemBase* handler = GetElemX(board, kElemKindBoard))
-        map.AddRelatedPlanks(board, handler->GetRelations(), layerGuids);
-  for (const CFrameElemPlanks::CPlank& plank : master->Planks()->Planks())
-    if (plank.handler != nullptr && !IsNullGuid(plank.handler->Guid()))
-      map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerGuids);
+  MapProjectionObjects(element, *master, map);
 
   if (regenerate)
     for (auto& layer : element.layers)
@@ -508,4 +520,60 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
     drawings = &own;
   }
   return UpdateLayersAndPlanks(element, drawings, settings, regenerate, filter, nullptr);
+}
+
+bool RefreshElemDrawing(CFrameElemParent& edited) {
+  // The element as it was saved: an edit's planks list may still hold what it took
+  // out of the relations.
+  CFrameElem* editedMaster = edited.GetMasterElem();
+  if (editedMaster == nullptr) return false;
+  CFrameElemParent element;
+  if (!element.Open(editedMaster->GetGuid(), true))
+    kl::ThrowAcadExceptionGuid(APIERR_GENERAL, editedMaster->GetGuid(), "The element cannot be read for its drawing");
+  CFrameElem* master = element.GetMasterElem();
+  if (master == nullptr || element.typeDef.node.IsEmpty()) return false;
+  // The drawing's own frame: the one whose 4002 leads back to the master. A frame
+  // the model no longer holds is no drawing; one that cannot be read fails the edit.
+  const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
+  API_Guid frame{};
+  HostElementRecord drawn{};
+  for (const auto& [key, relation] : master->Relations().Relations()) {
+    if (relation.type != kRelLayerDrawing) continue;
+    const GSErrCode read = kl::GetElemByGuid(0, relation.guid, drawn);
+    if (gone(read)) continue;
+    if (read != NoError) kl::ThrowAcadExceptionGuid(read, relation.guid, "The element's drawing cannot be read");
+    CFrameElemRelations back;
+    back.OpenGuid(relation.guid, false);
+    if (back.error != NoError)
+      kl::ThrowAcadExceptionGuid(back.error, relation.guid, "The element's drawing cannot be read");
+    for (const auto& [k2, other] : back.relations.Relations())
+      if (other.type == kRelFrameLayer && other.guid == master->GetGuid()) frame = relation.guid;
+    if (!IsNullGuid(frame)) break;
+  }
+  if (IsNullGuid(frame)) return false;
+  const Int16 story = drawn.header.floorInd;
+
+  CFrameProjSettings settings;
+  settings.LoadPrefs();
+  CFrameSettingsBlock& record = Settings().Block();
+  settings.updateDimensionLines = record.Byte(kFrs1UpdateDimensionLines) != 0;
+  settings.cleanupElevations = record.Byte(kFrs1CleanupElevations) != 0;
+  settings.notRegenerating = true;
+  settings.layerName = master->Data().settings.hostLayerName;
+  settings.story = story;
+  settings.drawingContext = true;
+  // The drawing's items stay on the frame's layer.
+  settings.layer = drawn.header.layer;
+
+  const std::vector<unsigned char> before = master->Relations().Serialize();
+  CFramePlankMap map;
+  MapProjectionObjects(element, *master, map);
+  CFrameDrawingList drawings;
+  drawings.CollectStory(story);
+  const XMLItem projections = element.typeDef.node.GetChildByName("projections");
+  GenerationSteps().UpdateElevation(*master, &drawings, settings, projections, map);
+  map.DeleteUnused();
+  const bool changed = master->Relations().Serialize() != before;
+  if (changed) element.Save();
+  return changed;
 }

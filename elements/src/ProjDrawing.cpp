@@ -15,6 +15,8 @@
 #include "Elements/Elem.hpp"
 #include "Elements/ElemDrawChildren.hpp"
 #include "Elements/ElemParent.hpp"
+#include "HostAPI/ErrorCodes.hpp"
+#include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/ElemList.hpp"
@@ -528,6 +530,9 @@ bool DeleteUnflaggedProjItems(std::vector<CFrameProjItem>& items, const API_Guid
     // Only what leads back to this drawing goes: another drawing's item stays.
     CFrameElemRelations relations;
     relations.OpenGuid(item.relation.guid, false);
+    // An item that is gone needs no deleting; one the host cannot read fails the run.
+    if (relations.error != NoError && relations.error != APIERR_BADID && relations.error != APIERR_DELETED)
+      kl::ThrowAcadExceptionGuid(relations.error, item.relation.guid, "The drawing's item cannot be read");
     bool ours = false;
     for (const auto& [key, relation] : relations.relations.Relations())
       ours = ours || (relation.type == kRelInDrawing && relation.guid == layer) ||

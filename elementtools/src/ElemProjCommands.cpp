@@ -16,6 +16,7 @@
 #include "ElementTools/ElemToolRun.hpp"
 #include "Elements/DimElem.hpp"
 #include "Elements/ElemAttach.hpp"
+#include "Elements/LayerDriver.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemProjection.hpp"
 #include "Elements/LayerEdits.hpp"
@@ -507,6 +508,8 @@ CFrameAttachResult AttachDetach(bool attach, int mode, const std::vector<API_Gui
                           remaining.end());
         }
       element.Save();
+      // Its drawing's cut lists, counts and weights follow the planks it now has.
+      RefreshElemDrawing(element);
       if (remaining.size() == before) break;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ElemDrawer.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "KlHost/Guards.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -138,9 +139,22 @@ void MoveItem(CAcadElemDrawer::Item& item, double dx, double dy) {
   }
 }
 
-// The section window's content collected into the drawer; the window current
-// before comes back (the keeper also on every way out).
-void CollectSectionWindow(const API_Guid& section, CAcadElemDrawer& drawer) {
+// The element's own pieces: the planks and boards of its layers.
+kl::GuidSet ElementPieces(CFrameElemParent& element) {
+  kl::GuidSet pieces;
+  for (auto& layer : element.layers) {
+    for (const auto& plank : layer->OpenPlanks(false, false).Planks())
+      if (plank.handler != nullptr) pieces.insert(plank.handler->Guid());
+    for (const API_Guid& board : layer->Boards()) pieces.insert(board);
+  }
+  return pieces;
+}
+
+// The section window's content collected into the drawer: the cuts of the element's
+// own pieces only, not of the walls it was made from or of its neighbours that the
+// section line reaches; the window current before comes back (the keeper also on
+// every way out).
+void CollectSectionWindow(const API_Guid& section, const kl::GuidSet& pieces, CAcadElemDrawer& drawer) {
   HostElementRecord rec{};
   kl::GetElemByGuidX(HostElemType::CutPlane, section, rec);
   kl::CAcadDatabaseKeeper keeper;
@@ -160,6 +174,9 @@ void CollectSectionWindow(const API_Guid& section, CAcadElemDrawer& drawer) {
     HostElementRecord element{};
     element.header.guid = reinterpret_cast<const API_Guid*>(*guids)[i];
     err = ACAPI_Element_Get(&element, 0);
+    if (err == NoError && element.header.typeID == HostElemType::SectElem &&
+        pieces.count(element.sectElem.parentGuid) == 0)
+      continue;
     if (err == NoError) err = drawer.DrawElem(element);
     if (err != NoError) kl::ThrowAcadException(err, "The section's drawing cannot be read");
   }
@@ -206,6 +223,8 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
   // The anchor, its element and the section line, read before any command.
   Anchor anchor;
   CFrameSectionLine line;
+  API_Coord3D lines[2]{}, orientation{};
+  kl::GuidSet pieces;
   double zMin = 0, zMax = 0;
   Int16 floor = 0;
   {
@@ -214,7 +233,6 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
     CFrameElemParent element;
     if (!FindAnchor(anchor, element)) return refuse();
 
-    API_Coord3D lines[2]{}, orientation{};
     if (AskPoint("Click section line start", lines[0]) != NoError) return false;
     if (AskLine("Click section line end", lines[0], lines[1]) != NoError) return false;
     HostInputFeedback feedback{LineFeedback, lines, nullptr};
@@ -241,6 +259,7 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
       return false;
     }
     SectionDepthRange(element, line, zMin, zMax);
+    pieces = ElementPieces(element);
     floor = element.GetMasterElemX().Elem().header.floorInd;
   }
 
@@ -262,9 +281,11 @@ bool AddElemSection(const CFrameSectionRequest& request, std::string* error) {
     RunElemToolCommand(env, [&] {
       placed = false;
       CAcadElemDrawer drawer;
-      CollectSectionWindow(section, drawer);
+      CollectSectionWindow(section, pieces, drawer);
       placed = PlaceCopy(drawer, anchor.record);
-      if (placed && request.marker) CreateSectionMarker(anchor.record, request.markerText);
+      if (placed && request.marker)
+        CreateSectionMarker({lines[0].x, lines[0].y}, {lines[1].x, lines[1].y}, {orientation.x, orientation.y},
+                            anchor.record, request.markerText);
       DeleteSection(section);
       return true;
     });

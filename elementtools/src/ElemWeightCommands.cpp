@@ -10,6 +10,7 @@
 #include "ElementTools/ElemSources.hpp"
 #include "ElementTools/ElemWeightDlg.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/LayerDriver.hpp"
 #include "Elements/SelectionWeight.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
@@ -95,8 +96,12 @@ bool EditLayerWeights(std::string& result) {
     changed = 0;
     CFrameElemParentList list;
     OpenElements(list, layers);
+    // The drawings' weights (stamps, texts) follow the new values.
     for (auto& element : list.elems)
-      if (ApplyWeightRows(*element, rows, changed)) element->Save();
+      if (ApplyWeightRows(*element, rows, changed)) {
+        element->Save();
+        RefreshElemDrawing(*element);
+      }
   });
   if (err != NoError) return false;
   result = Settings().FormatStr(kStrWorkedOn, changed);

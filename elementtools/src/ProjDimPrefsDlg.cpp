@@ -90,7 +90,7 @@ CFrameProjDimPrefsDlg::~CFrameProjDimPrefsDlg() {
 void CFrameProjDimPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("projection dimension dialog opened", [&] {
     SetClientSize(kWidth, kHeight);
-    FillPresets();
+    const bool stored = FillPresets();
     const std::pair<DG::CheckBox*, unsigned char> checks[] = {
         {&min_, record_.addMin},
         {&middle_, record_.addMiddle},
@@ -101,11 +101,16 @@ void CFrameProjDimPrefsDlg::PanelOpened(const DG::PanelOpenEvent&) {
         {&addSelectionMin_, record_.addSelectionMin},
         {&addSelectionMax_, record_.addSelectionMax}};
     for (const auto& [box, value] : checks) box->SetState(value != 0);
+    // A record that names no preset of the list shows the first one: its points
+    // are shown with it, as OK would take them. A stored preset keeps the
+    // record's points, which the user may have changed after choosing it.
+    const XMLItem shown = PresetShown();
+    if (!stored && !shown.IsEmpty()) LoadDimLineChecks(shown, min_, middle_, max_);
   });
   GuardPanelCall("projection dimension dialog help", [&] { help_.OnOpened(*this); });
 }
 
-void CFrameProjDimPrefsDlg::FillPresets() {
+bool CFrameProjDimPrefsDlg::FillPresets() {
   presets_.clear();
   const XMLItem list = Blocks().GetSetting(kPresetsSetting, false, nullptr, nullptr);
   char stored[SFrameProjDimPrefs::kNameSize];
@@ -126,6 +131,7 @@ void CFrameProjDimPrefsDlg::FillPresets() {
   for (std::size_t i = 0; i < texts.size(); ++i) items.SetItem(static_cast<Int32>(i), texts[i].c_str(), 0, 0);
   items.SetToControl(preset_);
   preset_.SetValue(entry != 0 ? entry : 1);
+  return entry != 0;
 }
 
 XMLItem CFrameProjDimPrefsDlg::PresetShown() const {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/OpEnv.hpp"
+#include "Elements/ElemParent.hpp"
+#include "Elements/ElemWeight.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "KlHost/AcadException.hpp"
@@ -272,6 +278,80 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   EXPECT_TRUE(old == nullptr || old->deleted);
 }
 
+// An edit that makes no new planks (the layers' weights, a plank attached or detached) redraws the
+// element's drawing where it stands: the stamp's weight, the cut list and the plank
+// count follow; an element whose drawing already shows it writes nothing.
+TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRegenerating) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  ASSERT_FALSE(IsNullGuid(frame));
+  const HostElementRecord framePlace = Record(frame);
+  const auto refresh = [&](const std::function<void(CFrameElemParent&)>& edit) {
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0], true));
+                edit(element);
+                RefreshElemDrawing(element);
+              }),
+              NoError)
+        << LogText();
+  };
+  const auto weightText = [&] {
+    std::unique_ptr<CFrameOpEnv> read;
+    CFrameOpEnv::CreateIfNone(read, true);
+    CFrameElemParent element;
+    EXPECT_TRUE(element.Open(layers[0], true));
+    CFrameElemWeight weight;
+    element.CalcWeight(weight);
+    return weight.total;
+  };
+
+  // Unchanged: nothing written.
+  const UInt64 stampCounter = Test().Host().Db().StampCounter();
+  refresh([](CFrameElemParent&) {});
+  EXPECT_EQ(Test().Host().Db().StampCounter(), stampCounter) << "nothing written";
+
+  // The insulation twice as heavy: the stamp says so, nothing else of the drawing moves.
+  const API_Guid stamp = Items(frame, kRelFrameStamp).at(0).guid;
+  const std::u16string before = TextParam(stamp, "iLine2");
+  const std::string list = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  refresh([](CFrameElemParent& element) {
+    CFrameElem& master = *element.GetMasterElem();
+    CFrameElemWeightSettings w;
+    master.GetWeightSettings(w);
+    w.valid = 1;
+    w.useOverride = 1;  // the layer's own values
+    w.insulationKg *= 2;
+    w.ToBytes(master.Data().settings.weight);
+    element.Save();
+  });
+  const API_Guid stampNow = Items(frame, kRelFrameStamp).at(0).guid;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " %.0f kg", weightText());
+  const std::u16string line = TextParam(stampNow, "iLine2");
+  const std::u16string tail(expected, expected + std::strlen(expected));
+  EXPECT_NE(line, before);
+  ASSERT_GE(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+  EXPECT_EQ(Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent, list);
+  EXPECT_EQ(FrameOf(layers[0]), frame) << "the same frame";
+  EXPECT_EQ(Record(frame).object.pos.x, framePlace.object.pos.x);
+  EXPECT_EQ(Items(frame, kRelFrameProjItem).size(), studsAt.size()) << "the planks are not made anew";
+
+  // A stud detached from the element (the plank stays in the model): the cut list
+  // and the plank count lose it. Attaching goes the same way.
+  refresh([&](CFrameElemParent& element) {
+    const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
+    ASSERT_TRUE(element.DetachPlank(*GetPlankX(stud, true)));
+    element.Save();
+  });
+  EXPECT_EQ(Texts(frame)[0], "n=2");
+  const std::string now = Elem(Items(frame, kRelFrameCutList).at(0).guid).memo.textContent;
+  EXPECT_NE(now.find(" 1 pcs"), std::string::npos) << now;
+  EXPECT_EQ(FrameOf(layers[0]), frame);
+}
+
 TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPlacements) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
@@ -393,6 +473,31 @@ TEST_F(ElemDrawChildren, ARegenerationWithDrawingChildrenIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(Test(), [&] { return Regenerate(layers[0]); }, options);
   EXPECT_GT(r.failures, 0u);
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
+}
+
+// A stud detached and the drawing redrawn in one command: all or nothing. (A read the
+// host refuses inside the drawing fails the command: it was taken for an item gone
+// and the item made twice, or a frame's relations saved over what was not read.)
+TEST_F(ElemDrawChildren, ARedrawAfterAnEditIsAllOrNothing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const auto detach = [&] {
+    return Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(layers[0], true)) throw std::runtime_error("not opened");
+      const API_Guid stud = element.GetMasterElem()->OpenPlanks(false, false).Planks().front().handler->Guid();
+      element.DetachPlank(*GetPlankX(stud, true));
+      element.Save();
+      RefreshElemDrawing(element);
+    });
+  };
+  SpTest::SweepOptions options;
+  options.undoable = false;
+  options.allocations = false;
+  const SpTest::SweepReport r = SpTest::Sweep(Test(), detach, options);
+  EXPECT_GT(r.failures, 0u);
+  ASSERT_EQ(detach(), NoError) << LogText();
   EXPECT_EQ(Texts(FrameOf(layers[0]))[0], "n=2");
 }
 

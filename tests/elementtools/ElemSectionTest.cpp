@@ -5,6 +5,7 @@
 // nothing under the fault sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,7 +94,12 @@ TEST(SectionLine, OnlyVerticalSectionsAndATiltedNormalIsLoggedAtThreeDecimals) {
 
 // --- the command -------------------------------------------------------------------
 
-constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
+// The section marker part of the data folder's library.
+constexpr const char* kSectionMarkerPart = "A42F4253-0256-4130-A020-169184BA7BA8";
+
+constexpr const char* kTypes = R"(<sparvik><elem>
+<settings><sectionmarker libname="Section marker"><settings><objparam name="B">0.001</objparam></settings></sectionmarker></settings>
+<elemtypes>
 <elemtype id="DRAWN"><layers><layer type="core" thickness="0.145"/></layers>
   <projections><group><projection id="front" type="front"/></group></projections></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -102,6 +108,7 @@ struct AddSection : elemtest::ElemFixture {
   void SetUp() override {
     ElemFixture::SetUp();
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
+    Test().LoadLibrary(SpSystem::DataFilePath("library/SectionMarker.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
     WriteCatalogue(kTypes);
     ASSERT_EQ(Command([&] { drawingStory = MakeDrawingStory(20); }), NoError);
@@ -178,11 +185,30 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
   EXPECT_GT(Live(HostElemType::Hatch, drawingStory), hatches) << "the cut's fills on the drawing's floor";
   EXPECT_EQ(Live(HostElemType::CutPlane), 0u);
   EXPECT_EQ(SectionDatabases(), 0u);
-  bool marker = false;
+  // The marker: an object of the section marker part along the line as drawn, turned
+  // round so that the orientation point (above the line drawn to the right) is on
+  // its right: at the line's end, pointing back, as long as the line.
+  const Int32 markerPart = Test().Host().Db().FindLibPartByGuid(GS::Guid::Parse(kSectionMarkerPart));
+  ASSERT_NE(markerPart, 0);
+  std::vector<const SpHost::Element*> markers;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
-    marker = marker || (!e.deleted && e.Type() == HostElemType::Text && e.memo.textContent == "A" &&
-                        e.rec.text.loc.x == at.x && e.rec.text.loc.y == at.y);
-  EXPECT_TRUE(marker);
+    if (!e.deleted && e.Type() == HostElemType::Object && e.rec.object.libInd == markerPart) markers.push_back(&e);
+  ASSERT_EQ(markers.size(), 1u);
+  const HostElementRecord& m = markers[0]->rec;
+  EXPECT_NEAR(m.object.pos.x, at.x + 4.0, 1e-9);
+  EXPECT_NEAR(m.object.pos.y, at.y + 0.5, 1e-9);
+  EXPECT_NEAR(std::fabs(m.object.angle), 3.141592653589793, 1e-9);
+  EXPECT_EQ(m.header.floorInd, drawingStory);
+  EXPECT_EQ(m.header.layer, Record(anchor).header.layer);
+  std::u16string text;
+  double length = 0;
+  for (const SpHost::Param& p : markers[0]->memo.params) {
+    if (p.Name() == "iText1") text = p.rec.value.uStr;
+    if (p.Name() == "A") length = p.rec.value.real;
+  }
+  EXPECT_EQ(text, u"A");
+  EXPECT_NEAR(length, 5.0, 1e-9);
+  EXPECT_EQ(Live(HostElemType::Text, drawingStory), 0u) << "no text stands in for it";
   // The placed copy sits where the user clicked, right of the elevation.
   double xMin = 1e300;
   for (const SpHost::Element& e : Test().Host().Db().Elements())
@@ -190,6 +216,35 @@ TEST_F(AddSection, PlacesTheCutBesideTheElevationWithItsMarkerAndLeavesNoSection
       for (size_t i = 1; i < e.memo.poly.coords.size(); ++i) xMin = std::min(xMin, e.memo.poly.coords[i].x);
   EXPECT_NEAR(xMin, at.x + 10.0, 1e-6);
   EXPECT_EQ(SpSystem::PendingClicks(), 0u);
+}
+
+// The section line reaches past the element (a line drawn across its elevation is
+// stretched along the view); a neighbour standing there is cut by the host section
+// but is not part of the element's section.
+TEST_F(AddSection, TheCutShowsTheElementsOwnPiecesNotANeighbourOnTheLine) {
+  const API_Guid neighbour = Test().Create(SpHost::MakeWall({-1, 0.4}, {5, 0.4}, 0.2, 2.7));
+  ASSERT_FALSE(IsNullGuid(neighbour));
+  Test().Host().UserSelect({anchor});
+  QueueSection();
+  std::vector<API_Guid> before;
+  for (const SpHost::Element& e : Test().Host().Db().Elements())
+    if (!e.deleted && e.Type() == HostElemType::Hatch) before.push_back(e.rec.header.guid);
+  std::string error;
+  ASSERT_TRUE(AddElemSection({}, &error)) << error << LogText();
+  double xMin = 1e300, xMax = -1e300;
+  size_t placed = 0;
+  for (const SpHost::Element& e : Test().Host().Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Hatch ||
+        std::find(before.begin(), before.end(), e.rec.header.guid) != before.end())
+      continue;
+    ++placed;
+    for (size_t i = 1; i < e.memo.poly.coords.size(); ++i) {
+      xMin = std::min(xMin, e.memo.poly.coords[i].x);
+      xMax = std::max(xMax, e.memo.poly.coords[i].x);
+    }
+  }
+  EXPECT_GT(placed, 0u);
+  EXPECT_LE(xMax - xMin, 0.145 + 1e-6) << "no wider than the element's layer: the wall beside it is left out";
 }
 
 TEST_F(AddSection, CancelledPlacementLeavesNoSectionAndNothingPlaced) {

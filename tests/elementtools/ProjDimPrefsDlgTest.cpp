@@ -175,6 +175,44 @@ TEST_F(ProjDimDialog, TheNamedPresetsFillThePopupAndTheStoredNameSelectsOneElseT
   }
 }
 
+// The points shown at opening are those OK takes: a record naming a preset of the list
+// shows its own points; one naming none shows the first preset with that preset's.
+TEST_F(ProjDimDialog, OpeningShowsThePointsOfThePresetItShows) {
+  LoadBlocks(kPresets);
+  const struct {
+    const char* stored;
+    std::vector<bool> shown;  // Min, Middle, Max at opening
+  } cases[] = {
+      {"Plain", {false, true, true}},  // the record's own points, changed after choosing
+      {"", {true, false, true}},       // nothing stored: "Ends" and its points
+      {"Gone since", {true, false, true}},
+  };
+  for (const auto& c : cases) {
+    SFrameProjDimPrefs record = Named(c.stored);
+    record.addMax = 1;
+    DG::ScriptedUser::Answer(DlgId())
+        .Do(c.stored, [&c](DG::ModalDialog& d) { EXPECT_EQ(Points(d), c.shown) << c.stored; })
+        .Accept();
+    ASSERT_TRUE(RunProjDimPrefsDlg(record));
+    EXPECT_EQ((std::vector<bool>{record.addMin != 0, record.addMiddle != 0, record.addMax != 0}), c.shown)
+        << c.stored;
+  }
+  // The shipped file, nothing stored: "Elevation 1:20" is shown and taken as it is.
+  std::ifstream in(SP_BLOCKS_DATA, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  LoadBlocks(text.str());
+  SFrameProjDimPrefs record = SFrameProjDimPrefs::Defaults();
+  DG::ScriptedUser::Answer(DlgId()).Accept();
+  XMLItem preset;
+  ASSERT_TRUE(RunProjDimPrefsDlg(record, &preset));
+  EXPECT_STREQ(record.name, "Elevation 1:20");
+  EXPECT_EQ(record.addMin, 1);
+  EXPECT_EQ(record.addMiddle, 0);
+  EXPECT_EQ(record.addMax, 1);
+  EXPECT_DOUBLE_EQ(ToolTextSize(), 2.5);
+}
+
 TEST_F(ProjDimDialog, WithoutPresetsThePopupShowsEmptyAndOkKeepsTheStoredName) {
   LoadBlocks("<sparvik><materials/><settings><dimpresets><preset/></dimpresets></settings></sparvik>");
   SFrameProjDimPrefs record = Named("Kept");

@@ -63,6 +63,13 @@ void SetLayerRulesEntry(LayerRulesEntry entry);
 // (layer GUIDs) limits the layers rebuilt; null all.
 bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet* filter = nullptr,
                    CFrameDrawingList* drawings = nullptr);
+// Redraws the element's elevation drawing after an edit that made no new planks
+// (weights, attached or detached planks): its stamp, cut lists, texts and plank
+// projections follow the element as it is now, in the drawing's place, on its
+// story and layer; nothing is regenerated. Nothing is written when the drawing
+// already shows the element. The element is read again as saved: save the edit
+// first. False when the element has no drawing of its own.
+bool RefreshElemDrawing(CFrameElemParent& element);
 // The element's layers rebuilt in their order (see the head comment), the master's
 // planks saved and renumbered, its drawings placed, unused projection objects
 // deleted and every layer's planks saved. False only when the element's type has

@@ -95,7 +95,9 @@ class CFrameProjDimPrefsDlg : public DG::ModalDialog,
   void UserControlChanged(const DG::UserControlChangeEvent& ev) override;
 
  private:
-  void FillPresets();
+  // Fills the popup and shows the stored preset; false when the record names no
+  // preset of the list (the first one is shown then).
+  bool FillPresets();
   // The preset the popup names; the empty node for none.
   XMLItem PresetShown() const;
   void WriteRecord();

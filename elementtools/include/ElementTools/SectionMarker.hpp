@@ -1,11 +1,16 @@
-// The section marker an added section leaves in the drawing it was drawn in: the
-// marker's text at the anchor plank, on its floor and layer. Stands in for the
-// drawings' own marker object until the drawing tools come.
+// The section marker an added section leaves in the drawing it was drawn in: an
+// object of the part "elem/settings/sectionmarker" names, its line along the
+// section line as drawn, on the anchor plank's floor and layer.
 #pragma once
 #include <string>
 
 #include "HostAPI/Records.hpp"
 
-// Places the marker text at the anchor; throws kl::CAcadException when the host
-// refuses it. An empty text places nothing.
-void CreateSectionMarker(const HostElementRecord& anchor, const std::string& markerText);
+// Places the marker of the line drawn from begin to end (drawing coordinates): at
+// begin along the line, or at end against it when the side point lies left of the
+// line, so that the side point is on the marker's right; "A" the line's length,
+// "B" 0.001, "iText1" the text. Throws XMLException when the data file names no
+// marker part, kl::CAcadException with string 23 when the part is not loaded and
+// "Creating marker failed" when the host refuses the object.
+API_Guid CreateSectionMarker(const API_Coord& begin, const API_Coord& end, const API_Coord& side,
+                             const HostElementRecord& anchor, const std::string& text);

@@ -12,6 +12,7 @@
 #include "NailMarkerLook.hpp"
 #include "PlankLook.hpp"
 #include "SawCutLook.hpp"
+#include "SectionMarkerLook.hpp"
 #include "WeightMarkerLook.hpp"
 
 namespace SpHost {
@@ -27,7 +28,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kElementStampGuid), ElementStampLook()},
                                          {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
-                                         {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()}};
+                                         {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
+                                         {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

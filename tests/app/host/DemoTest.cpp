@@ -167,7 +167,7 @@ TEST(Demo, AddOnProblemsAreReportedAndFilesStillWritten) {
     const char* logged;
   } cases[] = {
       {"without an add-on", "", true, "no add-on module"},
-      {"the data folder's library", "", true, "library: 16 part(s) from"},
+      {"the data folder's library", "", true, "library: 17 part(s) from"},
       // The demo's own commands when the module registered them; the demo says either way.
       {"the demo's own command", SPARVIK_MODULE, true, "add-on command dcut"},
       {"with the add-on", SPARVIK_MODULE, true, "SparvikMain.cfg: FRS1 1296 bytes, main palette closed, main page 2"},
@@ -427,7 +427,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // window's hole; the outside sheathing as the front view shows it, its 20 sheets
   // (a 2.7 sheet and the strip above it in ten columns) each with its number.
   constexpr std::size_t sheets = 20;
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u + sheets) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u + sheets + 1u) << elevation;
   for (const char* number : {">01<", ">02<", ">19<", ">20<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
   EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
@@ -441,8 +441,9 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 1u + sheets) << elevation;
-  for (const char* text : {">W1 EW-195 Ground floor 1059 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 2u + sheets) << elevation;
+  // The stamp redrawn after "Weight...": the weight the report gives (1072.461 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 1072 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
                            ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
@@ -456,12 +457,20 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(dimLine, ">4.500<"), 2u) << dimLine;
   EXPECT_EQ(apptest::Count(dimLine, ">1.000<"), 1u) << dimLine;
   // ... and a section through the wall at the stud 0.8 along it, its cut placed right
-  // of the elevation, foot level with the wall's (the wall 0.3 thick, its layers
-  // and plates inside), the marker "A" at the stud.
-  EXPECT_NE(elevation.find("d=\"M 10.9 4.7725 L 10.9 1.9725 L 10.6 1.9725 L 10.6 4.7725 Z\""), std::string::npos)
+  // of the elevation, foot level with the wall's: W1's own pieces only, the core's
+  // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
+  // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
+  // the line drawn, its ticks to the right, the side the section looks at.
+  EXPECT_NE(elevation.find("d=\"M 10.807 1.9725 L 10.612 1.9725 L 10.612 4.7725 L 10.807 4.7725 Z\""),
+            std::string::npos)
       << elevation;
+  EXPECT_EQ(elevation.find("10.9 4.7725"), std::string::npos) << "no host wall in the cut";
+  EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
-  EXPECT_NE(elevation.find("transform=\"translate(1.3 4.7575) scale(0.01)\">A</text>"), std::string::npos)
+  EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"5.2\" x2=\"1.3\" y2=\"1.6\""), std::string::npos) << elevation;
+  EXPECT_EQ(apptest::Count(elevation, "transform=\"translate(1.55 5.2) scale(0.01)\">A</text>") +
+                apptest::Count(elevation, "transform=\"translate(1.55 1.6) scale(0.01)\">A</text>"),
+            2u)
       << elevation;
   // The walls' elements as the saved project holds them.
   const std::string elements = apptest::ReadFile(options.outDir + "/" + spapp::kDemoElementsFile);
@@ -615,6 +624,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             std::string::npos)
       << "the stud attached on page 4 is a plank of W5's core\n"
       << inner;
+  // ... and W5's drawing follows: the stud in its cut list, its plank count 20.
+  const std::string innerDrawing = apptest::ReadFile(options.outDir + "/elevation-W5.svg");
+  for (const char* text : {">P-009 C24-45x95 45x95 2800 1 pcs<", ">Planks: 20<"})
+    EXPECT_NE(innerDrawing.find(text), std::string::npos) << text << "\n" << innerDrawing;
 
   EXPECT_EQ(apptest::Count(inner, "thickness 0.0125"), 2u) << inner;
   // The demo user's file was moved to its present name at the add-on's start.
