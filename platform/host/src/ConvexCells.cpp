@@ -184,6 +184,15 @@ bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& soli
   return changed;
 }
 
+double CommonVolume(const ConvexCell& a, const ConvexCell& b) {
+  ConvexCell common = a;
+  for (const ConvexCell::Face& f : b.faces) {
+    common = Clip(common, f.plane);
+    if (common.Empty()) return 0;
+  }
+  return common.Volume();
+}
+
 namespace {
 
 // Two faces on one plane that face each other: where they overlap, two cells meet.

@@ -227,6 +227,14 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
   return ConvexHull(std::move(plan));
 }
 
+bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body) {
+  if (e.Type() != HostElemType::Object) return false;
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (part == nullptr || part->Guid() != GS::Guid::Parse(kTimberPlankGuid) || ProjectionOnly(e, *part)) return false;
+  PlankFrameOf f;
+  return CutBody(&m, e, *part, body, f);
+}
+
 LibPartLook TimberPlankLook() {
   LibPartLook look;
   look.look = Look;
