@@ -1261,8 +1261,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
   EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
 
-  // Every timber plank of the house's two floors has a body of its own (a cut plank
-  // one per convex piece), named by its ID and timber: the file is saved last, so the
+  // Every timber plank of the house's two floors has a body of its own (one, however
+  // its cuts split it), named by its ID and timber: the file is saved last, so the
   // walls' framing ("Create planks": studs, plates, noggings, lintels) and the user's
   // copy of a stud are in it.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
@@ -1276,6 +1276,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
       ++saved;
     }
   EXPECT_GT(saved, 200);
+  std::set<std::string> plankNames;
+  for (const auto& [name, count] : planks) plankNames.insert(name);
   int timber = 0;
   for (const auto& [material, count] : bodies) timber += material.rfind("timber-", 0) == 0 ? count : 0;
   EXPECT_GE(timber, saved) << "the planks by their timber's material";
@@ -1304,7 +1306,24 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     --planks[name];
   }
   EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
-  for (const auto& [name, missing] : planks) EXPECT_LE(missing, 0) << "planks without a body: " << name;
+  for (const auto& [name, missing] : planks) {
+    if (plankNames.count(name) == 0) continue;
+    EXPECT_EQ(missing, 0) << "planks of that name without a body (> 0) or with more than one (< 0): " << name;
+  }
+
+  // The README's 3D picture is rendered from this file: its converter reads every
+  // triangle into one mesh per material.
+  const std::string pov = options.outDir + "/house.pov";
+  const std::string convert = "python3 '" SPARVIK_SOURCE_DIR "/scripts/dae-to-pov.py' '" + dae + "' '" + pov + "'";
+  ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+  const std::string pictured = apptest::ReadFile(pov);
+  EXPECT_EQ(apptest::Count(pictured, "mesh2 {"), bodies.size()) << "one mesh per material";
+  std::size_t faces = 0;
+  for (std::size_t at = pictured.find("face_indices { "); at != std::string::npos;
+       at = pictured.find("face_indices { ", at + 1))
+    faces += std::size_t(std::atol(pictured.c_str() + at + 15));
+  EXPECT_EQ(faces, std::size_t(triangles));
+  EXPECT_NE(pictured.find("camera { orthographic"), std::string::npos);
 }
 
 // The house as a carpenter builds it: no two planks of the saved project share
