@@ -249,12 +249,36 @@ void SubtractOnPlane(const std::vector<Point3>& poly, const std::vector<Point3>&
 }  // namespace
 
 std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells) {
+  // The cells' boxes: only cells whose boxes touch can meet.
+  struct Box {
+    Point3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  };
+  std::vector<Box> boxes(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (const ConvexCell::Face& f : cells[i].faces)
+      for (const Point3& p : f.points) {
+        Box& b = boxes[i];
+        b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+        b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+      }
+  const auto touch = [&](std::size_t i, std::size_t j) {
+    const Box &a = boxes[i], &b = boxes[j];
+    return a.lo.x <= b.hi.x + kOnCellPlane && b.lo.x <= a.hi.x + kOnCellPlane && a.lo.y <= b.hi.y + kOnCellPlane &&
+           b.lo.y <= a.hi.y + kOnCellPlane && a.lo.z <= b.hi.z + kOnCellPlane && b.lo.z <= a.hi.z + kOnCellPlane;
+  };
+  std::vector<std::vector<std::size_t>> near(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (std::size_t j = i + 1; j < cells.size(); ++j)
+      if (touch(i, j)) {
+        near[i].push_back(j);
+        near[j].push_back(i);
+      }
   std::vector<ConvexCell::Face> faces;
   for (std::size_t i = 0; i < cells.size(); ++i)
     for (const ConvexCell::Face& f : cells[i].faces) {
       std::vector<std::vector<Point3>> pieces{f.points};
-      for (std::size_t j = 0; j < cells.size() && !pieces.empty(); ++j) {
-        if (j == i) continue;
+      for (std::size_t j : near[i]) {
+        if (pieces.empty()) break;
         for (const ConvexCell::Face& g : cells[j].faces) {
           if (!Facing(f, g)) continue;
           std::vector<std::vector<Point3>> left;
@@ -265,10 +289,25 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
       }
       for (std::vector<Point3>& piece : pieces) faces.push_back({f.plane, std::move(piece)});
     }
-  // Every vertex, ordered by x, to find those lying on an edge.
+  // Every vertex once, ordered along each axis, to find those lying on an edge:
+  // the edge's extent along the axis that holds the fewest of them is searched.
   std::vector<Point3> vertices;
   for (const ConvexCell::Face& f : faces) vertices.insert(vertices.end(), f.points.begin(), f.points.end());
-  std::sort(vertices.begin(), vertices.end(), [](const Point3& a, const Point3& b) { return a.x < b.x; });
+  std::sort(vertices.begin(), vertices.end(), [](const Point3& a, const Point3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+  });
+  vertices.erase(std::unique(vertices.begin(), vertices.end(),
+                             [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
+                 vertices.end());
+  const auto coord = [](const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+  std::vector<std::size_t> order[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    order[axis].resize(vertices.size());
+    for (std::size_t k = 0; k < vertices.size(); ++k) order[axis][k] = k;
+    std::sort(order[axis].begin(), order[axis].end(), [&](std::size_t a, std::size_t b) {
+      return coord(vertices[a], axis) < coord(vertices[b], axis);
+    });
+  }
   for (ConvexCell::Face& f : faces) {
     std::vector<Point3> ring;
     for (std::size_t k = 0; k < f.points.size(); ++k) {
@@ -277,17 +316,27 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
       const Point3 ab = Sub(b, a);
       const double length2 = Dot(ab, ab);
       if (!(length2 > 0)) continue;
+      std::vector<std::size_t>::const_iterator from[3], to[3];
+      int best = 0;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double lo = std::min(coord(a, axis), coord(b, axis)) - kOnCellPlane;
+        const double hi = std::max(coord(a, axis), coord(b, axis)) + kOnCellPlane;
+        const std::vector<std::size_t>& o = order[axis];
+        from[axis] = std::lower_bound(o.begin(), o.end(), lo,
+                                      [&](std::size_t v, double x) { return coord(vertices[v], axis) < x; });
+        to[axis] = std::upper_bound(from[axis], o.end(), hi,
+                                    [&](double x, std::size_t v) { return x < coord(vertices[v], axis); });
+        if (to[axis] - from[axis] < to[best] - from[best]) best = axis;
+      }
       std::vector<std::pair<double, Point3>> inner;
-      const double x0 = std::min(a.x, b.x) - kOnCellPlane, x1 = std::max(a.x, b.x) + kOnCellPlane;
-      auto at = std::lower_bound(vertices.begin(), vertices.end(), x0,
-                                 [](const Point3& p, double x) { return p.x < x; });
-      for (; at != vertices.end() && at->x <= x1; ++at) {
-        const double t = Dot(Sub(*at, a), ab) / length2;
-        if (t <= 0 || t >= 1 || Same(*at, a) || Same(*at, b)) continue;
+      for (auto at = from[best]; at != to[best]; ++at) {
+        const Point3& p = vertices[*at];
+        const double t = Dot(Sub(p, a), ab) / length2;
+        if (t <= 0 || t >= 1 || Same(p, a) || Same(p, b)) continue;
         const Point3 foot{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t};
-        if (!Same(foot, *at)) continue;
-        if (std::none_of(inner.begin(), inner.end(), [&](const auto& q) { return Same(q.second, *at); }))
-          inner.push_back({t, *at});
+        if (!Same(foot, p)) continue;
+        if (std::none_of(inner.begin(), inner.end(), [&](const auto& q) { return Same(q.second, p); }))
+          inner.push_back({t, p});
       }
       std::sort(inner.begin(), inner.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
       for (const auto& [t, p] : inner) ring.push_back(p);
