@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need, and
+# the further packages named as arguments (the README picture's renderer, say).
 # Idempotent and quiet: packages already present are not touched.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   librsvg2-bin
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

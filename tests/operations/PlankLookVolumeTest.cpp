@@ -169,3 +169,61 @@ TEST(PlankLookVolume, VCutEndsAndSawingsTakeTheirWedgesAndSlabs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edge roundings, hidden balk joints, balk shoes and the beam joints, on a beam 90
+// wide and 270 high; the add-on's body keeps them all whole.
+TEST(PlankLookVolume, RoundingsHiddenJointsShoesAndBeamJointsTakeWhatTheyHold) {
+  constexpr double w = 0.09, h = 0.27;
+  SpHost::PlankFrameOf frame = HostFrame();
+  frame.width = w;
+  frame.height = h;
+  // A rounded corner of radius r: the square r by r less the fan of four chords.
+  const auto corner = [](double r) { return r * r * (1 - 2 * std::sin(kPi / 8)); };
+  // The oval 10 mm deep over the top: the slab less the segment of eight chords of
+  // the arc through both edges and the top's middle.
+  const double radius = ((w / 2) * (w / 2) + 0.01 * 0.01) / 0.02, half = std::asin((w / 2) / radius);
+  const double oval = w * 0.01 - (4 * radius * radius * std::sin(2 * half / 8) - (w / 2) * (radius - 0.01));
+  const double drill = 16 * 0.005 * 0.005 * std::tan(kPi / 16);
+  const struct {
+    const char* name;
+    std::vector<double> row;
+    double taken;
+  } cases[] = {
+      {"chamfered edges of the top", Row({902, 1, 1, 0.5, 1.5, 0.01}), 2 * 0.01 * 0.01 / 2 * 1.0},
+      {"rounded edges of the front", Row({902, 2, 2, -0.2, 2.2, 0.01, 0.02}), 2 * corner(0.02) * kL},
+      {"rounded edges without a radius", Row({902, 4, 2, 0, 1, 0.015, 0}), 2 * corner(0.015) * 1.0},
+      {"oval top", Row({902, 1, 3, 0, 2, 0.01}), oval * kL},
+      {"chamfered edges of the end face", Row({902, 6, 1, 0, w, 0.01}), 2 * 0.01 * 0.01 / 2 * w},
+      {"hidden balk joint at the end",
+       Row({211, 0.05, 0.1, 0.005, 0.1, 0.008, 0.08, 0.06, 0.01, 0.03, 3, 3}),
+       0.05 * 0.1 * 0.005 + 0.008 * 0.1 * (0.1 - 0.005) + 3 * drill * (w - 0.008)},
+      {"hidden balk joint with a second row",
+       Row({111, 0.05, 0.1, 0.005, 0.1, 0.008, 0.08, 0.03, 0.01, 0.03, 2, 3, 0.07}),
+       0.05 * 0.1 * 0.005 + 0.008 * 0.1 * (0.1 - 0.005) + 4 * drill * (w - 0.008)},
+      {"balk shoe with outside flanges", Row({1000, 0, 3, 0.003}), 0},
+      {"balk shoe let in at the begin", Row({1000, 2, 3, 0.003}), 0.003 * w * h},
+      {"balk shoe let in at both ends", Row({1000, 2 | 8, 3, 0.003}), 2 * 0.003 * w * h},
+      {"narrow shoe moved to the right", Row({1000, 2 | 1, 3, 0.003, 0.1, 0, 0, 0, 0.05, 0.03}),
+       0.003 * (w / 2 - 0.005) * 0.1},
+      {"purlin's tenon notched from below", Row({900, 1.0, 0.05, 0.2, 0}), 0.2 * w * 0.05},
+      {"floor beam's tenon", Row({900, 1.0, 0.05, 0.2, 2}), 0},
+      {"through pocket open to the top", Row({901, 1.0, 0.1, 0, 0.1, 1, 0, 0, 0}), 0.1 * w * (h - 0.1)},
+      {"side pocket open to the bottom", Row({901, 1.0, 0.05, 2, 0.1, 3, 0.03, 1, 0.1}), 0.1 * 0.03 * 0.15},
+  };
+  const double box = kL * w * h;
+  for (const auto& c : cases) {
+    RowsPlank plank(optest::AxisFrame({0, 0, 0}, kL, w, h), c.row);
+    const CFramePlankBody addOn(&plank);
+    FrameVec centre;
+    const double addOnVolume = addOn.CalcCentreOfGravity(centre, CFrameWeightInfo{});
+    const SpHost::PlankCutBody host = SpHost::CutPlankBody(frame, c.row, API_Guid{});
+    EXPECT_NEAR(Volume(host), box - c.taken, 1e-9) << c.name;
+    EXPECT_NEAR(addOnVolume, box, 1e-6) << c.name;
+    EXPECT_EQ(host.removed.empty(), c.taken == 0) << c.name;
+  }
+  EXPECT_TRUE(SpHost::PlankCutNotes().empty());
+}
+
+}  // namespace

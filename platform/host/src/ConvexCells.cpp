@@ -184,6 +184,168 @@ bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& soli
   return changed;
 }
 
+double CommonVolume(const ConvexCell& a, const ConvexCell& b) {
+  ConvexCell common = a;
+  for (const ConvexCell::Face& f : b.faces) {
+    common = Clip(common, f.plane);
+    if (common.Empty()) return 0;
+  }
+  return common.Volume();
+}
+
+namespace {
+
+// Two faces on one plane that face each other: where they overlap, two cells meet.
+bool Facing(const ConvexCell::Face& a, const ConvexCell::Face& b) {
+  return Dot(a.plane.n, b.plane.n) < -1 + 1e-12 && std::fabs(a.plane.d + b.plane.d) <= kOnCellPlane;
+}
+
+// Twice the polygon's area (it is planar and convex).
+double DoubleArea(const std::vector<Point3>& poly) {
+  Point3 sum{};
+  for (std::size_t i = 1; i + 1 < poly.size(); ++i) {
+    const Point3 c = Cross(Sub(poly[i], poly[0]), Sub(poly[i + 1], poly[0]));
+    sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z};
+  }
+  return std::sqrt(Dot(sum, sum));
+}
+
+// A sliver a clip leaves along a line: narrower (twice its area over its
+// perimeter) than ten times the tolerance of a point on a plane.
+bool Thin(const std::vector<Point3>& poly) {
+  double perimeter = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Point3 d = Sub(poly[(i + 1) % poly.size()], poly[i]);
+    perimeter += std::sqrt(Dot(d, d));
+  }
+  return DoubleArea(poly) <= 10 * kOnCellPlane * perimeter;
+}
+
+// The pieces of the convex polygon outside the convex polygon `cover` on its plane
+// (whose normal is `n`): one piece outside each of the cover's edges in turn.
+void SubtractOnPlane(const std::vector<Point3>& poly, const std::vector<Point3>& cover, const Point3& n,
+                     std::vector<std::vector<Point3>>& out) {
+  std::vector<HalfSpace> edges;
+  for (std::size_t i = 0; i < cover.size(); ++i) {
+    HalfSpace h;
+    // The cover runs counter-clockwise seen from n: its inside lies left of each edge.
+    if (HalfSpaceAt(cover[i], Cross(Sub(cover[(i + 1) % cover.size()], cover[i]), n), h)) edges.push_back(h);
+  }
+  // Apart: the polygon lies wholly outside one edge's line.
+  for (const HalfSpace& h : edges)
+    if (std::all_of(poly.begin(), poly.end(), [&](const Point3& p) { return h.Eval(p) >= -kOnCellPlane; })) {
+      out.push_back(poly);
+      return;
+    }
+  std::vector<Point3> rest = poly, ignored;
+  for (const HalfSpace& h : edges) {
+    std::vector<Point3> outside = ClipPolygon(rest, Flipped(h), ignored);
+    if (outside.size() >= 3 && !Thin(outside)) out.push_back(std::move(outside));
+    rest = ClipPolygon(rest, h, ignored);
+    if (rest.size() < 3) return;
+  }
+}
+
+}  // namespace
+
+std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells) {
+  // The cells' boxes: only cells whose boxes touch can meet.
+  struct Box {
+    Point3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  };
+  std::vector<Box> boxes(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (const ConvexCell::Face& f : cells[i].faces)
+      for (const Point3& p : f.points) {
+        Box& b = boxes[i];
+        b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+        b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+      }
+  const auto touch = [&](std::size_t i, std::size_t j) {
+    const Box &a = boxes[i], &b = boxes[j];
+    return a.lo.x <= b.hi.x + kOnCellPlane && b.lo.x <= a.hi.x + kOnCellPlane && a.lo.y <= b.hi.y + kOnCellPlane &&
+           b.lo.y <= a.hi.y + kOnCellPlane && a.lo.z <= b.hi.z + kOnCellPlane && b.lo.z <= a.hi.z + kOnCellPlane;
+  };
+  std::vector<std::vector<std::size_t>> near(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (std::size_t j = i + 1; j < cells.size(); ++j)
+      if (touch(i, j)) {
+        near[i].push_back(j);
+        near[j].push_back(i);
+      }
+  std::vector<ConvexCell::Face> faces;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (const ConvexCell::Face& f : cells[i].faces) {
+      std::vector<std::vector<Point3>> pieces{f.points};
+      for (std::size_t j : near[i]) {
+        if (pieces.empty()) break;
+        for (const ConvexCell::Face& g : cells[j].faces) {
+          if (!Facing(f, g)) continue;
+          std::vector<std::vector<Point3>> left;
+          for (const std::vector<Point3>& piece : pieces) SubtractOnPlane(piece, g.points, g.plane.n, left);
+          pieces = std::move(left);
+          if (pieces.empty()) break;
+        }
+      }
+      for (std::vector<Point3>& piece : pieces) faces.push_back({f.plane, std::move(piece)});
+    }
+  // Every vertex once, ordered along each axis, to find those lying on an edge:
+  // the edge's extent along the axis that holds the fewest of them is searched.
+  std::vector<Point3> vertices;
+  for (const ConvexCell::Face& f : faces) vertices.insert(vertices.end(), f.points.begin(), f.points.end());
+  std::sort(vertices.begin(), vertices.end(), [](const Point3& a, const Point3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+  });
+  vertices.erase(std::unique(vertices.begin(), vertices.end(),
+                             [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
+                 vertices.end());
+  const auto coord = [](const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+  std::vector<std::size_t> order[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    order[axis].resize(vertices.size());
+    for (std::size_t k = 0; k < vertices.size(); ++k) order[axis][k] = k;
+    std::sort(order[axis].begin(), order[axis].end(), [&](std::size_t a, std::size_t b) {
+      return coord(vertices[a], axis) < coord(vertices[b], axis);
+    });
+  }
+  for (ConvexCell::Face& f : faces) {
+    std::vector<Point3> ring;
+    for (std::size_t k = 0; k < f.points.size(); ++k) {
+      const Point3 a = f.points[k], b = f.points[(k + 1) % f.points.size()];
+      ring.push_back(a);
+      const Point3 ab = Sub(b, a);
+      const double length2 = Dot(ab, ab);
+      if (!(length2 > 0)) continue;
+      std::vector<std::size_t>::const_iterator from[3], to[3];
+      int best = 0;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double lo = std::min(coord(a, axis), coord(b, axis)) - kOnCellPlane;
+        const double hi = std::max(coord(a, axis), coord(b, axis)) + kOnCellPlane;
+        const std::vector<std::size_t>& o = order[axis];
+        from[axis] = std::lower_bound(o.begin(), o.end(), lo,
+                                      [&](std::size_t v, double x) { return coord(vertices[v], axis) < x; });
+        to[axis] = std::upper_bound(from[axis], o.end(), hi,
+                                    [&](double x, std::size_t v) { return x < coord(vertices[v], axis); });
+        if (to[axis] - from[axis] < to[best] - from[best]) best = axis;
+      }
+      std::vector<std::pair<double, Point3>> inner;
+      for (auto at = from[best]; at != to[best]; ++at) {
+        const Point3& p = vertices[*at];
+        const double t = Dot(Sub(p, a), ab) / length2;
+        if (t <= 0 || t >= 1 || Same(p, a) || Same(p, b)) continue;
+        const Point3 foot{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t};
+        if (!Same(foot, p)) continue;
+        if (std::none_of(inner.begin(), inner.end(), [&](const auto& q) { return Same(q.second, p); }))
+          inner.push_back({t, p});
+      }
+      std::sort(inner.begin(), inner.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+      for (const auto& [t, p] : inner) ring.push_back(p);
+    }
+    f.points = std::move(ring);
+  }
+  return faces;
+}
+
 ConvexCell Intersect(const ConvexCell& cell, const std::vector<HalfSpace>& solid) {
   ConvexCell out = cell;
   for (const HalfSpace& h : solid) {

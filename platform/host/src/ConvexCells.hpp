@@ -52,4 +52,14 @@ bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& soli
 // The convex solid bounded by `solid` within the cell (the part a removal takes).
 ConvexCell Intersect(const ConvexCell& cell, const std::vector<HalfSpace>& solid);
 
+// The volume the two cells have in common.
+double CommonVolume(const ConvexCell& a, const ConvexCell& b);
+
+// The outer surface of the solid the cells make up together: the cells' faces less
+// where two cells meet (a face's part covered by another cell's face on the same
+// plane, facing the other way), as convex polygons on their planes. Every vertex
+// of one polygon that lies on another polygon's edge is inserted into that edge,
+// so the polygons meet edge to edge and the surface is closed.
+std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells);
+
 }  // namespace SpHost

@@ -8,6 +8,8 @@
 // front, back and end faces), and the side's normal points out of the plank.
 #include "PlankCuts.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -185,6 +187,8 @@ class Cutter {
         {303, &Cutter::Marking},        {304, &Cutter::Nothing},     {306, &Cutter::Nothing},
         {307, &Cutter::Nothing},        {400, &Cutter::SideMortise}, {401, &Cutter::BalkNarrowing},
         {114, &Cutter::VCutEnd},        {214, &Cutter::VCutEnd},     {305, &Cutter::Saw},
+        {902, &Cutter::EdgeRounding},   {111, &Cutter::HiddenJoint}, {211, &Cutter::HiddenJoint},
+        {1000, &Cutter::BalkShoe},      {900, &Cutter::BeamTenon},   {901, &Cutter::BeamMortise},
     };
     const int code = Int(p[0]);
     for (const auto& kind : kinds)
@@ -296,20 +300,24 @@ class Cutter {
   bool Drilling(int, const double* p) {
     Point3 o, fx, fy, fn;
     if (!f_.Side(Int(p[5]), o, fx, fy, fn)) return false;
-    const double r = p[3] / 2, depth = p[4] > 0 ? p[4] : diagonal_ + kThroughMargin;
-    if (!(r > 0)) return false;
-    const Point3 centre = Add(Add(o, Mul(fx, p[1])), Mul(fy, p[2]));
+    const double depth = p[4] > 0 ? p[4] : diagonal_ + kThroughMargin;
+    return Bore(Add(Add(o, Mul(fx, p[1])), Mul(fy, p[2])), fn, fx, fy, p[3] / 2, depth);
+  }
+
+  // A hole of radius r from the centre on a surface of outward normal `out` (a and b
+  // span the surface), `depth` deep: a sixteen-sided prism whose sides touch the
+  // circle from outside at their middles.
+  bool Bore(const Point3& centre, const Point3& out, const Point3& a, const Point3& b, double r, double depth) {
+    if (!(r > 0) || !(depth > 0)) return false;
     std::vector<HalfSpace> solid(2);
-    if (!HalfSpaceAt(Add(centre, Mul(fn, kThroughMargin)), fn, solid[0]) ||
-        !HalfSpaceAt(Sub(centre, Mul(fn, depth)), Neg(fn), solid[1]))
+    if (!HalfSpaceAt(Add(centre, Mul(out, kThroughMargin)), out, solid[0]) ||
+        !HalfSpaceAt(Sub(centre, Mul(out, depth)), Neg(out), solid[1]))
       return false;
-    // The prism's sides touch the circle from outside at their middles.
-    const double apothem = r;
     for (int k = 0; k < kDrillSides; ++k) {
-      const double a = 2 * GS::Pi * k / kDrillSides;
-      const Point3 n = Add(Mul(fx, std::cos(a)), Mul(fy, std::sin(a)));
+      const double angle = 2 * GS::Pi * k / kDrillSides;
+      const Point3 n = Add(Mul(a, std::cos(angle)), Mul(b, std::sin(angle)));
       HalfSpace h;
-      if (!HalfSpaceAt(Add(centre, Mul(n, apothem)), n, h)) return false;
+      if (!HalfSpaceAt(Add(centre, Mul(n, r)), n, h)) return false;
       solid.push_back(h);
     }
     Remove(solid);
@@ -414,6 +422,193 @@ class Cutter {
       return false;
     Remove({lo, hi, beyond, outFirst});
     Remove({lo, hi, before, outSecond});
+    return true;
+  }
+
+  // The half-plane a·u + b·t + c <= 0 of a section (u, t) through `origin` with
+  // the unit axes u and t, extruded along the third axis.
+  static bool Lift(const Point3& origin, const Point3& u, const Point3& t, double a, double b, double c,
+                   HalfSpace& h) {
+    const Point3 n = Add(Mul(u, a), Mul(t, b));
+    const double l = std::sqrt(Dot(n, n));
+    if (!(l > 0)) return false;
+    h.n = Mul(n, 1 / l);
+    h.d = (c - Dot(n, origin)) / l;
+    return std::isfinite(h.d);
+  }
+
+  // Takes the part of the region `outer` (half-planes in (u, t), each {a, b, c})
+  // outside the convex polygon whose edges are the chords of the arc about the
+  // centre (cu, ct) of radius r from angle a0 to a1 in `chords` steps, between
+  // `from` and `to` along the axis `along`: one convex piece per chord, outside it
+  // and inside the chords before it, so the pieces do not overlap.
+  bool RemoveOutsideArc(const Point3& origin, const Point3& u, const Point3& t, const Point3& along, double from,
+                        double to, const std::vector<std::array<double, 3>>& outer, double cu, double ct, double r,
+                        double a0, double a1, int chords) {
+    HalfSpace lo, hi;
+    if (!HalfSpaceAt(Add(origin, Mul(along, from)), Neg(along), lo) ||
+        !HalfSpaceAt(Add(origin, Mul(along, to)), along, hi))
+      return false;
+    std::vector<HalfSpace> region{lo, hi}, inside;
+    for (const auto& e : outer) {
+      HalfSpace h;
+      if (!Lift(origin, u, t, e[0], e[1], e[2], h)) return false;
+      region.push_back(h);
+    }
+    const double step = (a1 - a0) / chords, reach = r * std::cos(step / 2);
+    for (int k = 0; k < chords; ++k) {
+      const double mid = a0 + step * (k + 0.5), nu = std::cos(mid), nt = std::sin(mid);
+      // Inside the chord: nu·(u - cu) + nt·(t - ct) <= reach.
+      HalfSpace chord;
+      if (!Lift(origin, u, t, nu, nt, -nu * cu - nt * ct - reach, chord)) return false;
+      std::vector<HalfSpace> piece = region;
+      piece.insert(piece.end(), inside.begin(), inside.end());
+      piece.push_back(Flipped(chord));
+      Remove(piece);
+      inside.push_back(chord);
+    }
+    return true;
+  }
+
+  // An edge rounding or oval (902) on side par1 from par3 to par4 along its x: the
+  // two edges of the side that run along x are taken off par5 deep. Subtype par2: 1
+  // straight corners, chamfers at 45 degrees par5 along each face; 2 rounded
+  // corners, a quarter circle of radius par6 (par5 when par6 is 0) touching both
+  // faces; 3 oval, the side's section an arc through both edges par5 deep, of
+  // radius par6 or, when that cannot span the side, the arc that touches the side's
+  // middle. Arcs are chords of at most 22.5 degrees, as drillings are.
+  bool EdgeRounding(int, const double* p) {
+    const int side = Int(p[1]), subtype = Int(p[2]);
+    Point3 o, fx, fy, fn;
+    if (!f_.Side(side, o, fx, fy, fn)) return false;
+    const double across = side == 1 || side == 3 ? f_.W : f_.H;
+    const double x1 = p[3], x2 = p[4], depth = p[5];
+    if (!(x2 > x1) || !(depth > 0)) return false;
+    const Point3 in = Neg(fn);
+    const double quarter = GS::Pi / 2;
+    if (subtype == 1 || subtype == 2) {
+      const double r = subtype == 2 && p[6] > 0 ? p[6] : depth;
+      // Each edge seen with u along the side away from the edge and t into the plank.
+      const std::pair<Point3, Point3> edges[2] = {{o, fy}, {Add(o, Mul(fy, across)), Neg(fy)}};
+      for (const auto& [origin, u] : edges) {
+        if (subtype == 1) {
+          // The corner's triangle: u + t <= depth.
+          HalfSpace lo, hi, chamfer;
+          if (!HalfSpaceAt(Add(origin, Mul(fx, x1)), Neg(fx), lo) || !HalfSpaceAt(Add(origin, Mul(fx, x2)), fx, hi) ||
+              !Lift(origin, u, in, 1, 1, -depth, chamfer))
+            return false;
+          Remove({lo, hi, chamfer});
+        } else if (!RemoveOutsideArc(origin, u, in, fx, x1, x2, {{{1, 0, -r}}, {{0, 1, -r}}}, r, r, r, GS::Pi,
+                                     GS::Pi + quarter, kDrillSides / 4)) {
+          return false;
+        }
+      }
+      return true;
+    }
+    if (subtype != 3) return false;
+    const double half = across / 2;
+    double r = p[6];
+    if (!(r >= half)) r = (half * half + depth * depth) / (2 * depth);
+    const double rise = std::sqrt(std::max(0.0, r * r - half * half));
+    const double a0 = std::atan2(-rise, -half), a1 = std::atan2(-rise, half);
+    return RemoveOutsideArc(o, fy, in, fx, x1, x2, {{{0, 1, -depth}}}, half, depth + rise, r, a0, a1, kDrillSides / 2);
+  }
+
+  // A hidden balk joint (111 at the begin, 211 at the end): seen from the anchor
+  // side par11 (1 to 4, others read as 1), the connector's plate par1 wide (centred
+  // across), par2 high from that side and par3 thick is let into the end face; its
+  // fin sits in a groove par5 wide and par4 deep over the plate's height; par10
+  // dowels of diameter par8 run across through the plank par7 from the end face,
+  // the first par6 from the anchor side, the others par9 apart towards it, and
+  // again par12 from the end face when par12 is set.
+  bool HiddenJoint(int code, const double* p) {
+    int side = Int(p[11]);
+    if (side < 1 || side > 4) side = 1;
+    const Frame v = f_.OnSide(side);
+    const bool begin = code < 200;
+    const Point3 end = begin ? v.S : v.E, inward = begin ? v.X : Neg(v.X);
+    const Point3 across = begin ? v.Y : Neg(v.Y);
+    const Point3 axes[3] = {inward, across, v.Z};
+    const double plate = p[3], groove = p[4];
+    if (!(p[2] > 0) || (!(plate > 0 && p[1] > 0) && !(groove > 0 && p[5] > 0))) return false;
+    if (plate > 0 && p[1] > 0) {
+      const double lo[3] = {-kThroughMargin, -p[1] / 2, -kThroughMargin}, hi[3] = {plate, p[1] / 2, p[2]};
+      Remove(BoxSolid(end, axes, lo, hi));
+    }
+    if (groove > 0 && p[5] > 0) {
+      const double lo[3] = {-kThroughMargin, -p[5] / 2, -kThroughMargin}, hi[3] = {groove, p[5] / 2, p[2]};
+      Remove(BoxSolid(end, axes, lo, hi));
+    }
+    const int count = std::min(Int(p[10]), 100);
+    const double r = p[8] / 2, through = v.W / 2 + kThroughMargin;
+    for (const double fromEnd : {p[7], p[12]}) {
+      if (!(fromEnd > 0) || !(r > 0)) continue;
+      for (int k = 0; k < count; ++k) {
+        const Point3 centre = Add(Add(Add(end, Mul(inward, fromEnd)), Mul(v.Z, p[6] - k * p[9])), Mul(v.Y, through));
+        if (!Bore(centre, v.Y, inward, v.Z, r, 2 * through)) return false;
+      }
+    }
+    return true;
+  }
+
+  // A balk shoe (1000): the metal shoe the balk's end sits in, its seat on the long
+  // side par2 (1 to 4, others read as 1), at the begin, at the end (bit 0 of par1)
+  // or at both (bit 3). A shoe with its flanges inside (bit 1) has them between the
+  // balk's end and the piece it hangs on: the end is let in by the metal's thickness
+  // par3 over the shoe's width par8 (0: the balk's, moved par9 to the right) and
+  // height par4 (0: the balk's) from the seat. Outside flanges take no wood.
+  bool BalkShoe(int, const double* p) {
+    const int bits = Int(p[1]);
+    if ((bits & 2) == 0) return true;
+    int side = Int(p[2]);
+    if (side < 1 || side > 4) side = 1;
+    const double metal = p[3];
+    if (!(metal > 0)) return false;
+    const Frame v = f_.OnSide(side);
+    const double width = p[8] > 0 ? p[8] : v.W, height = p[4] > 0 ? p[4] : v.H;
+    for (const bool begin : {true, false}) {
+      if ((bits & 8) == 0 && begin == ((bits & 1) != 0)) continue;
+      const Point3 end = begin ? v.S : v.E, inward = begin ? v.X : Neg(v.X);
+      // Right of the balk seen from its end, standing on the seat.
+      const Point3 right = begin ? Neg(v.Y) : v.Y;
+      const Point3 axes[3] = {inward, right, v.Z};
+      const double lo[3] = {-kThroughMargin, p[9] - width / 2, -kThroughMargin}, hi[3] = {metal, p[9] + width / 2, height};
+      Remove(BoxSolid(end, axes, lo, hi));
+    }
+    return true;
+  }
+
+  // A beam tenon (900) where a beam passes into the connecting piece par3 wide
+  // around par1: of type par4 0 (a ridge purlin on a gable) the beam is notched from
+  // below up to par2 over that width; the floor beams' kinds (1 to 4) enter their
+  // pocket whole and take no wood.
+  bool BeamTenon(int, const double* p) {
+    if (!(p[3] > 0)) return false;
+    if (Int(p[4]) != 0 || !(p[2] > 0)) return true;
+    const Point3 axes[3] = {f_.X, f_.Y, f_.Z};
+    const double big = f_.W / 2 + kThroughMargin;
+    const double lo[3] = {p[1] - p[3] / 2, -big, -kThroughMargin}, hi[3] = {p[1] + p[3] / 2, big, p[2]};
+    Remove(BoxSolid(f_.S, axes, lo, hi));
+    return true;
+  }
+
+  // A beam mortise (901): the pocket a beam par4 wide enters, around par1 along the
+  // plank, on side par3 (2 or 4, par6 deep; 0 through the width). Its bottom lies
+  // par2 above the plank's bottom; it opens to the top (par5 1) or, from par2 + par8
+  // (par8 the beam's height), to the bottom (par5 3).
+  bool BeamMortise(int, const double* p) {
+    const int side = Int(p[3]), opens = Int(p[5]);
+    if (!(p[4] > 0) || (side != 0 && side != 2 && side != 4) || (opens != 1 && opens != 3)) return false;
+    const double big = f_.W / 2 + f_.H + kThroughMargin;
+    double y0 = -big, y1 = big;
+    if (side == 2) y1 = -f_.W / 2 + p[6];
+    if (side == 4) y0 = f_.W / 2 - p[6];
+    if (side != 0 && !(p[6] > 0)) return false;
+    const double z0 = opens == 1 ? p[2] : -big, z1 = opens == 1 ? big : p[2] + std::max(0.0, p[8]);
+    if (!(z1 > z0)) return false;
+    const Point3 axes[3] = {f_.X, f_.Y, f_.Z};
+    const double lo[3] = {p[1] - p[4] / 2, y0, z0}, hi[3] = {p[1] + p[4] / 2, y1, z1};
+    Remove(BoxSolid(f_.S, axes, lo, hi));
     return true;
   }
 

@@ -10,7 +10,11 @@
 // sixteen-sided prisms; joints to the side (400) as the pocket their tenon goes
 // into; balk narrowings (401) as the four slabs they take off; V-cut ends (114/214)
 // as the wedge between their two planes; sawings (305) as the two halves their
-// planes take off the side.
+// planes take off the side; edge roundings (902) as chamfers, rounded corners or an
+// oval side; hidden balk joints (111/211) as the connector's plate, its fin's groove
+// and the dowels' holes; balk shoes (1000) with inside flanges as the metal's
+// thickness off the end; beam tenons (900) of a purlin as the notch below, beam
+// mortises (901) as the beam's pocket.
 // Markings (303) are lines on their side. Nails, reinforcements and the kinds the
 // look cannot read are left out, each logged once per plank (PlankCutNotes).
 #pragma once

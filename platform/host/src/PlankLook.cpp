@@ -141,23 +141,21 @@ void Look(PlanBuilder& b, const LibPart& part) {
   for (const auto& [a, c] : body.marks) b.Line({a.x, a.y}, {c.x, c.y});
 }
 
-// The bodies: the plank's box cut by its machinings, one closed body per convex
-// cell of what is left; none for a projection copy or a plank without length,
-// width or height.
+// The body: the plank's box cut by its machinings, one closed body made of the
+// outer faces of the convex cells that are left (where two cells meet there is no
+// face); none for a projection copy or a plank without length, width or height.
 void Bodies(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) {
   if (ProjectionOnly(e, part)) return;
   PlankCutBody body;
   PlankFrameOf f;
-  if (!CutBody(&m, e, part, body, f)) return;
-  for (const ConvexCell& cell : body.cells) {
-    MeshBuilder mesh;
-    for (const ConvexCell::Face& face : cell.faces) {
-      std::vector<Int32> loop;
-      for (const Point3& p : face.points) loop.push_back(mesh.Vertex(p));
-      mesh.Face({loop}, face.plane.n);
-    }
-    out.push_back(Finish(mesh, e));
+  if (!CutBody(&m, e, part, body, f) || body.cells.empty()) return;
+  MeshBuilder mesh;
+  for (const ConvexCell::Face& face : OuterSurface(body.cells)) {
+    std::vector<Int32> loop;
+    for (const Point3& p : face.points) loop.push_back(mesh.Vertex(p));
+    mesh.Face({loop}, face.plane.n);
   }
+  out.push_back(Finish(mesh, e));
 }
 
 }  // namespace
@@ -227,6 +225,14 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part) {
   std::vector<API_Coord> plan;
   for (const Point3& p : PlankCorners(f)) plan.push_back({p.x, p.y});
   return ConvexHull(std::move(plan));
+}
+
+bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body) {
+  if (e.Type() != HostElemType::Object) return false;
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (part == nullptr || part->Guid() != GS::Guid::Parse(kTimberPlankGuid) || ProjectionOnly(e, *part)) return false;
+  PlankFrameOf f;
+  return CutBody(&m, e, *part, body, f);
 }
 
 LibPartLook TimberPlankLook() {

@@ -31,4 +31,10 @@ std::vector<API_Coord> PlankFootprint(const Element& e, const LibPart& part);
 
 LibPartLook TimberPlankLook();
 
+struct PlankCutBody;
+// The timber plank's body in model coordinates, cut by its machinings, as the 3D
+// model builds it; false for an element that is no timber plank, a projection copy
+// or a plank without a solid frame.
+bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body);
+
 }  // namespace SpHost

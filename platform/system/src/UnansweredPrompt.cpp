@@ -1,8 +1,8 @@
 // UnansweredPrompt: the message names the kind of question, its caption and its
-// text, so the failing test says what it did not answer.
+// text, so the failing test says what it did not answer. It is kept in the log and
+// said by whoever reports the failure (the test host, the scenario runner), not
+// printed here.
 #include "SpSystem/UnansweredPrompt.hpp"
-
-#include <iostream>
 
 #include "SystemState.hpp"
 
@@ -22,7 +22,6 @@ std::string Describe(const std::string& kind, const std::string& caption, const 
 UnansweredPrompt::UnansweredPrompt(const std::string& kind, const std::string& caption, const std::string& text)
     : std::runtime_error(Describe(kind, caption, text)), kind_(kind), caption_(caption), text_(text) {
   Log().push_back(what());
-  std::cerr << "SpSystem: " << what() << std::endl;
 }
 
 const std::vector<std::string>& UnansweredPromptLog() { return Log(); }

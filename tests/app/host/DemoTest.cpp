@@ -13,7 +13,10 @@
 #include <set>
 #include <sstream>
 
+#include "ConvexCells.hpp"
 #include "HostAPI/ErrorCodes.hpp"
+#include "PlankCuts.hpp"
+#include "PlankLook.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpHost/DrawingData.hpp"
 #include "SpHost/PlanLook.hpp"
@@ -1271,8 +1274,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     EXPECT_GT(bodies[kind], 0) << kind << " in the file";
   EXPECT_EQ(bodies.count("kind-Column") + bodies.count("kind-Beam"), 0u) << "the porch went into planks";
 
-  // Every timber plank of the house's two floors has a body of its own (a cut plank
-  // one per convex piece), named by its ID and timber: the file is saved last, so the
+  // Every timber plank of the house's two floors has a body of its own (one, however
+  // its cuts split it), named by its ID and timber: the file is saved last, so the
   // walls' framing ("Create planks": studs, plates, noggings, lintels) and the user's
   // copy of a stud are in it.
   const Int32 part = host.Db().FindLibPartByGuid(GS::Guid::Parse("B42736C9-1A6B-4166-BC7C-6F3634E90C73"));
@@ -1286,6 +1289,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
       ++saved;
     }
   EXPECT_GT(saved, 200);
+  std::set<std::string> plankNames;
+  for (const auto& [name, count] : planks) plankNames.insert(name);
   int timber = 0;
   for (const auto& [material, count] : bodies) timber += material.rfind("timber-", 0) == 0 ? count : 0;
   EXPECT_GE(timber, saved) << "the planks by their timber's material";
@@ -1314,7 +1319,107 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     --planks[name];
   }
   EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
-  for (const auto& [name, missing] : planks) EXPECT_LE(missing, 0) << "planks without a body: " << name;
+  for (const auto& [name, missing] : planks) {
+    if (plankNames.count(name) == 0) continue;
+    EXPECT_EQ(missing, 0) << "planks of that name without a body (> 0) or with more than one (< 0): " << name;
+  }
+
+  // The README's 3D picture is rendered from this file: its converter reads every
+  // triangle into one mesh per material.
+  const std::string pov = options.outDir + "/house.pov";
+  const std::string convert = "python3 '" SPARVIK_SOURCE_DIR "/scripts/dae-to-pov.py' '" + dae + "' '" + pov + "'";
+  ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+  const std::string pictured = apptest::ReadFile(pov);
+  EXPECT_EQ(apptest::Count(pictured, "mesh2 {"), bodies.size()) << "one mesh per material";
+  std::size_t faces = 0;
+  for (std::size_t at = pictured.find("face_indices { "); at != std::string::npos;
+       at = pictured.find("face_indices { ", at + 1))
+    faces += std::size_t(std::atol(pictured.c_str() + at + 15));
+  EXPECT_EQ(faces, std::size_t(triangles));
+  EXPECT_NE(pictured.find("camera { orthographic"), std::string::npos);
+}
+
+// The house as a carpenter builds it: no two planks of the saved project share
+// wood. Each plank's body is the host's, cut by its machinings, so a tenon sits in
+// its mortise, a lap in its housing and an end against the face it was cut to,
+// touching and no more. The demo still frames its walls twice and more (each of the
+// groups below is a known fault of the demo's data or of the framing); the test
+// holds each group to the pairs it has now and allows none elsewhere.
+std::string PlankGroup(const std::string& id) { return id.substr(0, id.find('-')); }
+
+std::string OverlapKind(const std::string& a, const std::string& b) {
+  const std::string ga = PlankGroup(a), gb = PlankGroup(b);
+  const bool wallA = ga.rfind("W", 0) == 0, wallB = gb.rfind("W", 0) == 0;
+  if (ga == "F1" || gb == "F1") return "the upper floor's joists stand in the ground floor's wall tops";
+  if ((ga == "P" && wallB) || (wallA && gb == "P"))
+    return "the user's ground-floor plates lie in the walls' own framing";
+  if (ga == "P" && gb == "P") return "the user's plates cross at corners, a stud's copies overlap it";
+  if (wallA && ga == gb) return "a wall's framing: studs run into plates uncut, opening members overlap";
+  return "elsewhere";
+}
+
+TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
+  spapp::DemoOptions options;
+  options.outDir = apptest::FreshFolder("demo-collisions");
+  options.addOnPath = SPARVIK_MODULE;
+  SpHost::Host host;
+  const spapp::DemoResult result = spapp::RunDemo(options, host);
+  ASSERT_TRUE(result.status.ok) << result.status.error;
+  SpHost::Host reader;
+  std::string error;
+  ASSERT_EQ(reader.LoadProject(result.projectFile, &error), NoError) << error;
+  const SpHost::Model& saved = reader.Db();
+  struct Plank {
+    std::string id, name;
+    SpHost::PlankCutBody body;
+    double lo[3], hi[3];
+  };
+  std::vector<Plank> planks;
+  for (const SpHost::Element& e : saved.Elements()) {
+    Plank p;
+    if (e.deleted || !SpHost::TimberPlankBody(saved, e, p.body)) continue;
+    p.id = Utf8(e.memo.idText);
+    p.name = p.id + " " + Text(e, "iMatId") + " (story " + std::to_string(e.rec.header.floorInd) + ")";
+    for (int k = 0; k < 3; ++k) p.lo[k] = 1e9, p.hi[k] = -1e9;
+    for (const SpHost::ConvexCell& c : p.body.cells)
+      for (const SpHost::Point3& v : c.Vertices()) {
+        const double at[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) p.lo[k] = std::min(p.lo[k], at[k]), p.hi[k] = std::max(p.hi[k], at[k]);
+      }
+    planks.push_back(std::move(p));
+  }
+  EXPECT_GT(planks.size(), 200u);
+  // A cubic millimetre: far above the rounding of faces that touch, far below any
+  // joint a carpenter would notice.
+  constexpr double kShared = 1e-9;
+  int touching = 0;
+  std::map<std::string, int> overlaps;
+  std::string found;
+  for (std::size_t i = 0; i < planks.size(); ++i)
+    for (std::size_t j = i + 1; j < planks.size(); ++j) {
+      const Plank &a = planks[i], &b = planks[j];
+      bool apart = false;
+      for (int k = 0; k < 3; ++k) apart = apart || a.hi[k] <= b.lo[k] || b.hi[k] <= a.lo[k];
+      if (apart) continue;
+      ++touching;
+      double shared = 0;
+      for (const SpHost::ConvexCell& x : a.body.cells)
+        for (const SpHost::ConvexCell& y : b.body.cells) shared += SpHost::CommonVolume(x, y);
+      if (shared < kShared) continue;
+      ++overlaps[OverlapKind(a.id, b.id)];
+      found += "  " + a.name + " and " + b.name + ": " + std::to_string(shared * 1e6) + " cm3\n";
+    }
+  EXPECT_GT(touching, 300) << "planks whose boxes meet";
+  const std::map<std::string, int> known = {
+      {"the upper floor's joists stand in the ground floor's wall tops", 162},
+      {"the user's ground-floor plates lie in the walls' own framing", 152},
+      {"the user's plates cross at corners, a stud's copies overlap it", 12},
+      {"a wall's framing: studs run into plates uncut, opening members overlap", 25},
+  };
+  for (const auto& [kind, pairs] : overlaps) {
+    const auto at = known.find(kind);
+    EXPECT_LE(pairs, at == known.end() ? 0 : at->second) << kind << "; the pairs sharing wood:\n" << found;
+  }
 }
 
 }  // namespace

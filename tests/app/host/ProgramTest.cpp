@@ -105,6 +105,29 @@ TEST(Program, FaultsCaughtAtTheBoundaryArePrintedAtTheEnd) {
       << faulty.output;
 }
 
+// A question the scenario did not answer fails its line, said once on standard
+// error (the stand-in used to print it a second time as it threw).
+TEST(Program, AnUnansweredQuestionIsSaidOnce) {
+  const std::string dir = apptest::FreshFolder("unanswered");
+  {
+    std::FILE* f = std::fopen((dir + "/ask.scn").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // "Add" on the plank palette's first page asks for the plank's line.
+    std::fputs("open-project\nmenu\n"
+               "palette 0A2BF3C3-2DC0-453a-9C6B-4731F065F10F check 1 on click 7/1/2 check 2 on\n"
+               "palette 1E932B26-D519-4d9b-A565-D43387BEACB7 check 1 on click 12/1/1\n",
+               f);
+    std::fclose(f);
+  }
+  const Outcome r = RunHost("run '" + dir + "/ask.scn' --out '" + dir + "' --addon '" SPARVIK_MODULE "' 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("ask.scn:4: palette: the scenario did not answer it: unanswered point input"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(apptest::Count(r.output, "did not answer it: unanswered point input"), 1u) << r.output;
+  EXPECT_EQ(r.output.find("SpSystem: unanswered"), std::string::npos) << r.output;
+}
+
 TEST(Program, WrongInputFailsWithAReason) {
   const std::string dir = apptest::FreshFolder("bad");
   {

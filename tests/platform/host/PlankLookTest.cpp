@@ -170,9 +170,8 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
   EXPECT_NEAR(footprint.xMin, 1, 1e-9) << "one corner keeps the begin";
   std::vector<Body3D> bodies;
   ElementBodies(model, e, {}, bodies);
-  EXPECT_GT(bodies.size(), 1u) << "the drilling splits the body into cells";
-  for (const Body3D& b : bodies)
-    for (const Body3D::Edge& edge : b.edges) EXPECT_TRUE(edge.pgon1 != 0 && edge.pgon2 != 0) << "closed";
+  ASSERT_EQ(bodies.size(), 1u) << "one body, however many convex cells the cuts leave";
+  for (const Body3D::Edge& edge : bodies[0].edges) EXPECT_TRUE(edge.pgon1 != 0 && edge.pgon2 != 0) << "closed";
 
   // A projection copy is a drawing: no body in the 3D model.
   Element copy = e;
@@ -181,6 +180,60 @@ TEST_F(PlankLookTest, ThePlanAndTheBodyShowTheMachinings) {
   bodies.clear();
   ElementBodies(model, copy, {}, bodies);
   EXPECT_TRUE(bodies.empty());
+}
+
+// The cells a plank's cuts leave meet inside its body; the body's faces are only
+// the outer ones: just inside each face lies wood, just outside none (a face where
+// two cells meet would have wood on both sides).
+TEST_F(PlankLookTest, TheBodysFacesAreTheOuterFacesOfItsCells) {
+  PlankFrameOf f;
+  f.x = {1, 0, 0};
+  f.y = {0, 1, 0};
+  f.z = {0, 0, 1};
+  f.length = 2;
+  f.width = kH;
+  f.height = kW;
+  std::vector<double> rows(48, 0.0);
+  const double angled[] = {101, 60, 90, 0, 0, 0}, drilling[] = {302, 1.5, kH / 2, 0.016, 0, 1};
+  const double housing[] = {301, 1.0, 0, 1.0, kW, 0.03, 0.045, 0, 2};
+  std::copy(std::begin(angled), std::end(angled), rows.begin());
+  std::copy(std::begin(drilling), std::end(drilling), rows.begin() + 16);
+  std::copy(std::begin(housing), std::end(housing), rows.begin() + 32);
+  const PlankCutBody body = CutPlankBody(f, rows, API_Guid{});
+  ASSERT_GT(body.cells.size(), 10u);
+  const auto inWood = [&](const Point3& p) {
+    return std::any_of(body.cells.begin(), body.cells.end(), [&](const ConvexCell& c) {
+      return std::all_of(c.faces.begin(), c.faces.end(), [&](const ConvexCell::Face& face) {
+        return face.plane.Eval(p) < 0;
+      });
+    });
+  };
+  const std::vector<ConvexCell::Face> surface = OuterSurface(body.cells);
+  double area = 0;
+  for (const ConvexCell::Face& face : surface) {
+    Point3 c{};
+    for (const Point3& p : face.points) c = {c.x + p.x, c.y + p.y, c.z + p.z};
+    const double k = 1.0 / double(face.points.size()), step = 1e-6;
+    c = {c.x * k, c.y * k, c.z * k};
+    const Point3& n = face.plane.n;
+    EXPECT_TRUE(inWood({c.x - n.x * step, c.y - n.y * step, c.z - n.z * step})) << c.x << " " << c.y << " " << c.z;
+    EXPECT_FALSE(inWood({c.x + n.x * step, c.y + n.y * step, c.z + n.z * step})) << c.x << " " << c.y << " " << c.z;
+    for (std::size_t i = 1; i + 1 < face.points.size(); ++i) {
+      const Point3 a = face.points[0], b = face.points[i], d = face.points[i + 1];
+      const Point3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{d.x - a.x, d.y - a.y, d.z - a.z};
+      area += 0.5 * ((u.y * v.z - u.z * v.y) * n.x + (u.z * v.x - u.x * v.z) * n.y + (u.x * v.y - u.y * v.x) * n.z);
+    }
+  }
+  // The box's surface less what the cuts open and plus what they lay bare: the
+  // angled end's triangle off the top and bottom, its leg along the side, its
+  // slanted face in place of half the end; the housing's mouth on the front and its three faces; the drilling's
+  // two openings and its sixteen sides.
+  const double leg = kH / 2, cut = leg * std::tan(kPi / 6);
+  const double drill = 16 * 0.008 * 0.008 * std::tan(kPi / 16), side = 2 * 0.008 * std::tan(kPi / 16);
+  const double expected = 2 * (2 * kH + 2 * kW + kH * kW) - 2 * (leg * cut / 2) - cut * kW - kH * kW +
+                          std::hypot(leg, cut) * kW + leg * kW - 2 * 0.03 * 0.045 + 0.03 * kW * 2 - 0.045 * kW +
+                          0.045 * kW - 2 * drill + 16 * side * kW;
+  EXPECT_NEAR(area, expected, 1e-9);
 }
 
 // A row the look cannot read is left out and said once for its plank.
