@@ -23,6 +23,7 @@ constexpr const char* kElementLayerPart = "62E4BE5A-8A8D-4332-BCEF-576D35CFDF77"
 constexpr std::size_t kFresSize = 832;
 constexpr Int32 kRelLayerLayer = 4003;
 constexpr Int32 kRelLayerPlank = 4000;
+constexpr Int32 kRelOwner = 1003;  // a plank to the layer that owns it
 
 struct Layer {
   const SpHost::Element* e = nullptr;
@@ -68,6 +69,57 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
   std::sort(lines.begin(), lines.end());
   out << "    planks: " << lines.size() << "\n";
   for (const std::string& line : lines) out << "      " << line << "\n";
+}
+
+// The owner relations (1003) of the planks the layer lists, read from each plank's
+// own "FRRE": how many name this layer as the owner that counts, this layer as one
+// that does not (flag 2), only another layer, or none; a plank without a counting
+// owner of this layer is named.
+void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre, const API_Guid& layer) {
+  int own = 0, notCounting = 0, other = 0, none = 0;
+  std::vector<std::string> named;
+  const UInt32 count = At<UInt32>(frre, 0);
+  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
+    const std::size_t at = kFrreHeader + i * kFrreRecord;
+    if (At<Int32>(frre, at) != kRelLayerPlank) continue;
+    const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
+    if (p == nullptr || p->deleted) continue;
+    const Bytes plank = Chunk(*p, "FRRE");
+    bool counts = false, listed = false, elsewhere = false;
+    const UInt32 relations = At<UInt32>(plank, 0);
+    for (UInt64 k = 0; k < relations && kFrreHeader + (k + 1) * kFrreRecord <= plank.size(); ++k) {
+      const std::size_t r = kFrreHeader + k * kFrreRecord;
+      if (At<Int32>(plank, r) != kRelOwner) continue;
+      if (!(At<API_Guid>(plank, r + 8) == layer)) {
+        elsewhere = true;
+      } else if ((plank[r + 5] & 0x2) != 0) {
+        listed = true;
+      } else {
+        counts = true;
+      }
+    }
+    const std::string id = p->memo.hasIdText ? Ascii(p->memo.idText) : "";
+    if (counts) {
+      ++own;
+    } else if (listed) {
+      ++notCounting;
+      named.push_back("ID \"" + id + "\": this layer, not counting");
+    } else if (elsewhere) {
+      ++other;
+      named.push_back("ID \"" + id + "\": another layer");
+    } else {
+      ++none;
+      named.push_back("ID \"" + id + "\": none");
+    }
+  }
+  if (own + notCounting + other + none == 0) return;
+  out << "    owners (1003): " << own << " this layer";
+  if (notCounting != 0) out << ", " << notCounting << " this layer not counting";
+  if (other != 0) out << ", " << other << " another layer";
+  if (none != 0) out << ", " << none << " none";
+  out << "\n";
+  std::sort(named.begin(), named.end());
+  for (const std::string& line : named) out << "      " << line << "\n";
 }
 
 // The markings of the layer's planks (rows of "iMc" of type 303 with their texts in
@@ -174,6 +226,7 @@ void WriteLayer(std::ostringstream& out, const SpHost::Model& db, const Layer& l
   }
   out << "\n";
   WritePlanks(out, db, frre);
+  WriteOwners(out, db, frre, e.Guid());
   WriteMarkings(out, db, frre);
 }
 

@@ -11,6 +11,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/McList.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "NailRowGeom.hpp"
 
@@ -31,6 +32,8 @@ constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kNormalGiven = 0.9;
 // Parts of a row inside a polygon shorter than this are nothing.
 constexpr double kClipTolerance = 0.0001;
+// The fit keeps nails this much less than the CNC limit from an edge.
+constexpr double kCncLimitSpare = 0.0001;
 // A pass of the one-by-one walk that places no nail steps back by this much.
 constexpr double kBackStep = 0.0005;
 // A single nail splits a range around a blocked spot at most this deep.
@@ -41,6 +44,26 @@ bool Inside(const CIntervalSet& set, double x, Interval1D& found) {
   if (k < 0) return false;
   found = set[k];
   return true;
+}
+
+// The nails the save's fit of the target's machinings leaves out: those not inside
+// the face's outline pieces by more than the CNC limit of the target's kind (the
+// limit less 0.0001, as the fit keeps it).
+int CountNearEdge(const SFrameNailFace& face, const std::vector<SFrameNailCreatedLine::SNail>& nails) {
+  if (face.target == nullptr || face.target->handler == nullptr || face.outline.pieces.empty()) return 0;
+  static const CFrameCncLimits kDefaults;
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const CFrameCncLimits& limits = env != nullptr ? env->GetOutermost().GetCncLimits() : kDefaults;
+  const bool board = face.target->handler->kindMask == kElemKindBoard;
+  const double limit = (board ? limits.nailMinDistBoard : limits.nailMinDistPlank) - kCncLimitSpare;
+  int near = 0;
+  for (const SFrameNailCreatedLine::SNail& nail : nails) {
+    bool clear = false;
+    for (const CklgeoPoly& poly : face.outline.pieces)
+      clear = clear || (poly.IsPointInside(nail.x, nail.y, true) && poly.DistToPoint(nail.x, nail.y, true) > limit);
+    if (!clear) ++near;
+  }
+  return near;
 }
 
 const API_Guid* GuidOf(const SFrameNailFace& face) {
@@ -400,6 +423,7 @@ void CreateNailLine(const SFrameNailRowJob& job, SFrameNailFace& face, const SFr
     }
   }
   for (const SFrameNailCreatedLine::SNail& nail : made.nails) face.checker.AddNail(nail.x, nail.y, plank, set);
+  face.nearEdge += CountNearEdge(face, made.nails);
   face.created.push_back(std::move(made));
 }
 

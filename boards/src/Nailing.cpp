@@ -10,6 +10,7 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "Core/FrameSettings.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
@@ -72,6 +73,20 @@ IFramePlankHandler* OpenMaster(IFramePlankHandler& copy) {
   for (const auto& [key, relation] : copy.GetRelations().Relations())
     if (relation.type == kRelMaster) return dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kMasterKinds));
   return nullptr;
+}
+
+// Tells the user of the nails made on the target's face that its save leaves out,
+// too near the edge for the CNC (the limits of the command's environment).
+void ReportNearEdge(const SFrameNailFace& face) {
+  if (face.nearEdge == 0 || face.target == nullptr || face.target->handler == nullptr) return;
+  static const CFrameCncLimits kDefaults;
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const CFrameCncLimits& limits = env != nullptr ? env->GetOutermost().GetCncLimits() : kDefaults;
+  const IFramePlankHandler& target = *face.target->handler;
+  const bool board = target.kindMask == kElemKindBoard;
+  Settings().LogF(&target.Guid(), "Nail target %s: %d nail(s) left out, closer than %.0f mm to the %s's edge (CNC limit)",
+                  face.target->IdText().c_str(), face.nearEdge,
+                  (board ? limits.nailMinDistBoard : limits.nailMinDistPlank) * 1000, board ? "board" : "plank");
 }
 
 // The row through the two face points, or false for one of no length.
@@ -281,9 +296,11 @@ void CFrameNailing::DoNailing() {
       BuildBoardContacts(board, contacts, edges);
       if (contacts.empty()) continue;
       face.created.clear();
+      face.nearEdge = 0;
       NailForcedPoints(face, &contacts);
       NailDrawnLines(face, &contacts);
       NailBoardContacts(face, contacts);
+      ReportNearEdge(face);
     }
   }
 
@@ -298,11 +315,13 @@ void CFrameNailing::DoNailing() {
       face.layerNormal = layer->normal;
       face.side = side;
       face.created.clear();
+      face.nearEdge = 0;
       std::vector<SFrameNailContact> contacts;
       BuildPlankContacts(plank, *layer, contacts);
       NailForcedPoints(face, nullptr);
       NailDrawnLines(face, nullptr);
       NailPlankContacts(face, contacts);
+      ReportNearEdge(face);
     }
   }
 }

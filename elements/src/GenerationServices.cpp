@@ -122,7 +122,7 @@ void CFrameRecordingGenerationSteps::ApplyCorners(CFrameElem& master, CFrameElem
 }
 
 void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                        double thickness) {
+                                                        double thickness, const XMLItem& settings) {
   KlgeoBox box{};
   outline.GetVertexBounds(box);
   Note("AddInsulationPanel", &layer, -1, box.xMin, box.yMin);
@@ -130,7 +130,7 @@ void CFrameRecordingGenerationSteps::AddInsulationPanel(CFrameElem& layer, const
   calls.back().h = box.yMax - box.yMin;
   calls.back().zoff = zoff;
   calls.back().thickness = thickness;
-  layer.Boarding().AddInsulation(layer, outline, zoff, thickness);
+  layer.Boarding().AddInsulation(layer, outline, zoff, thickness, settings);
 }
 
 // The script's planks are made as well as recorded (Elements/ElemScriptPlanks.hpp).

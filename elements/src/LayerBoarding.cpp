@@ -324,10 +324,11 @@ void CFrameLayerBoarding::CreateBoard(CFrameElem& layer, const CklgeoPoly& piece
 }
 
 CFrameBoardPanel& CFrameLayerBoarding::AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff,
-                                                     double thickness) {
+                                                     double thickness, const XMLItem& settings) {
   CFrameBoardPanel& board = NewBoard(layer, true);
   if (thickness != 0) board.GetParams().SetNum("iThickness", thickness);
   ApplyNewSettings(board, layer);
+  if (!settings.IsEmpty()) ApplyNewBoardSettings(board, XMLItem(), settings);
   if (!PlaceOnModelPlane(board, layer, outline, zoff))
     throw std::runtime_error("Element layer " + LayerName(layer) + ": the insulation outline does not map");
   boards.push_back(&board);

@@ -66,7 +66,7 @@ class CGenerationRuleHooks : public IFramingRuleHooks {
     GenerationSteps().CreatePlanksFromTable(host, maker_, ScriptRuleZOffset(host.ScriptNode()));
   }
   void AddInsulationPanel(CFrameElem& layer, const SInsulationPanel& panel) override {
-    GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness);
+    GenerationSteps().AddInsulationPanel(layer, panel.outline, panel.zoff, panel.thickness, panel.settings);
   }
 
  private:

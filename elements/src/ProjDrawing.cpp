@@ -36,6 +36,10 @@ constexpr double kRadPerDegree = GS::Pi / 180.0;
 // A copy whose position differs by less than this sits where the layout puts it.
 constexpr double kPlaceTolerance = 1e-6;
 
+// The host's drawing order of a sheet's copy behind the framing: one below the
+// order the host gives objects (5), so the studs' copies cover it.
+constexpr UInt8 kOrderBehindFraming = 4;
+
 // The print frame object: saved by whoever changed it, never registered in an
 // environment's container.
 class CFramePrintFrameObject : public CFrameElemBase {
@@ -86,12 +90,15 @@ bool MoveCopyTo(CFrameElemBase& copy, const API_Coord& wanted) {
 
 // Places a new projection copy (on the host layer where there is one), ties it to
 // the drawing layer, saves it and records it as a kept item of projection number.
-void PlaceNewCopy(CFrameElemBase& copy, const API_Coord& wanted, Int32 hostLayer, CFrameElem& layer,
-                  CFrameProjEnv& env, int number) {
+// The master's relation to its copy (1002) and the copy's to the layer (2002) carry
+// the projection id, so that each drawing of a layer knows its own copies.
+void PlaceNewCopy(CFrameElemBase& copy, CFrameRelationSet& masterRelations, const API_Coord& wanted, Int32 hostLayer,
+                  CFrameElem& layer, CFrameProjEnv& env, int number) {
   TakeElemField(copy, copy.Elem().object.pos, wanted);
   if (hostLayer > 0) TakeElemField(copy, copy.Elem().header.layer, hostLayer);
-  copy.GetRelations().Add(kRelInDrawing, layer.GetGuid());
+  copy.GetRelations().Add(kRelInDrawing, layer.GetGuid(), UInt8(number));
   copy.SaveElem(true, false);
+  masterRelations.Add(kRelDrawingCopy, copy.Guid(), UInt8(number));
   CFrameRelation relation;
   relation.type = kRelFrameProjItem;
   relation.guid = copy.Guid();
@@ -203,6 +210,7 @@ void CFrameProjGroup::Init(CFrameElem& master, int kindOfView, const XMLItem& gr
   if (!master.Params().GetNum("iThickness", thickness) || !std::isfinite(thickness)) thickness = 0;
   bool first = true;
   box = KlgeoBox{};
+  depthMid = (geo.ToModel(0, 0) + geo.normal * (thickness / 2)).Dot(axisN);
   for (const CklgeoPoly& poly : geo.outline)
     for (const CklgeoVertex& v : poly.vertices)
       for (const double depth : {0.0, thickness}) {
@@ -342,7 +350,11 @@ bool CFrameProjGroup::CreateBoardProjElems(CFrameElem& layer, CFrameProjEnv& env
     const XMLItem layerType = defining.IsEmpty() ? XMLItem() : defining.GetParent().GetParent();
     ApplyNewBoardProjSettings(copy, ElemTypes().Root(), layerType.IsEmpty() ? owner->typeNode : layerType,
                               owner->typeNode, viewKind);
-    PlaceNewCopy(copy, wanted, hostLayer, layer, env, number);
+    // Another layer's sheets behind the framing (the outside sheathing in a view from
+    // inside) are drawn behind the framing's copies; those in front keep their order.
+    if (owner != &layer && o.Dot(axisN) < depthMid)
+      TakeElemField(copy, copy.Elem().object.drwIndex, kOrderBehindFraming);
+    PlaceNewCopy(copy, board->GetRelations(), wanted, hostLayer, layer, env, number);
     changed = true;
   }
   return changed;
@@ -371,7 +383,7 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
   view.kind = kProjFree;
   view.camera = camera;
   IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
-  PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), wanted, hostLayer, layer, env, number);
+  PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), plank->GetRelations(), wanted, hostLayer, layer, env, number);
   return true;
 }
 

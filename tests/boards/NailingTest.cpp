@@ -574,6 +574,47 @@ TEST_F(Nailing, APlankRowAcrossTheFaceKeepsItsEndDistances) {
   }
 }
 
+// Nails the settings put nearer a plank's edge than the machine's 24 mm were left out
+// by the plank's save without a word: the run now says how many, naming the plank.
+TEST_F(Nailing, NailsTooNearAPlanksEdgeForTheMachineAreReportedNotDroppedSilently) {
+  settings.doboards = 0;
+  const struct {
+    double bottom, top;
+    std::vector<double> kept;  // heights on the plank's 145 mm face
+    const char* told;          // the count in the log, none when null
+  } cases[] = {
+      {0.03, 0.04, {0.03, 0.105}, nullptr},
+      {0.01, 0.04, {0.105}, "1 nail(s) left out, closer than 24 mm to the plank's edge"},
+      {0.01, 0.015, {}, "2 nail(s) left out, closer than 24 mm to the plank's edge"},
+  };
+  double x0 = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bottom << " / " << c.top);
+    x0 += 5;
+    settings.plankxdistbottom = c.bottom;
+    settings.plankxdisttop = c.top;
+    settings.plankspacingcross = 0.2;
+    const API_Guid stud = Stud(x0 + 0.6);
+    const API_Guid plank = Plank({x0, kSheetThickness - 0.0225, 1.2}, {x0 + 1.2, kSheetThickness - 0.0225, 1.2},
+                                 {0, 0, 1}, 0.045, 0.145);
+    const std::size_t before = LogText().size();
+    ASSERT_EQ(Run({stud, plank}, {plank}), NoError) << LogText();
+    std::vector<double> heights;
+    for (const auto& [x, y] : Nails(Lines(plank))) heights.push_back(y);
+    std::sort(heights.begin(), heights.end());
+    ASSERT_EQ(heights.size(), c.kept.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(heights[i], c.kept[i], 1e-6) << i;
+    const std::string all = LogText();
+    const std::string log = all.substr(std::min(before, all.size()));
+    if (c.told == nullptr) {
+      EXPECT_EQ(log.find("left out"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find(c.told), std::string::npos) << log;
+      EXPECT_NE(log.find(GS::Guid(plank).ToString()), std::string::npos) << "naming the plank\n" << log;
+    }
+  }
+}
+
 // Footprints are grown by a rectangle's own arithmetic where they are rectangles
 // along the face's axes: the same corners as offsetting gives (within rounding: the
 // offset's exact arithmetic rounds some a unit in the last place the other way),

@@ -4,6 +4,7 @@
 // left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -157,6 +158,13 @@ struct ElemBoardUpdate : elemtest::ElemFixture {
   <boarding ref="L-GYP2" type="boarding_int" thickness="0.013"/>
 </layers>
   <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
+<elemtype id="WALL3TWICE"><layers>
+  <layer ref="L-SHEET" type="boarding_ext" thickness="0.012"/>
+  <layer ref="L-FRAME" type="core" thickness="0.145"/>
+  <layer ref="L-GYP" type="boarding_int" thickness="0.013"/>
+</layers>
+  <projections><group><projection id="front" type="front" boardpanels="boarding_ext"/>
+    <projection id="again" type="front" boardpanels="boarding_ext"/></group></projections></elemtype>
 </elemtypes></elem></sparvik>)");
     Test().LoadLibrary(SpSystem::DataFilePath("library/views/PrintFrame.xml"));
     kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
@@ -365,6 +373,46 @@ TEST_F(ElemBoardUpdate, TheSheathingABoardpanelsProjectionNamesIsDrawnWithItsId)
   const double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
   EXPECT_NEAR(std::min(w, h), 2.7, 1e-6);
   EXPECT_NEAR(std::max(w, h), 4, 1e-6);
+}
+
+// Two drawings of one layer: each copy of the sheet carries its drawing's projection
+// id on the master's relation (1002) and on its own to the layer (2002), so the saw
+// cuts fall into a group per drawing (four cuts each). With the id 0 on both, the
+// second drawing's copy joined the first's group and drew no cuts of its own.
+TEST_F(ElemBoardUpdate, EachDrawingOfALayerKnowsItsOwnCopiesByTheirProjectionId) {
+  Test().LoadLibrary(SP_SAWCUT_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  API_Guid sheet{}, gypsum{};
+  const std::vector<API_Guid> layers = ThreeLayerWallDrawn(sheet, gypsum, "WALL3TWICE");
+  CFrameElemRelations master;
+  ASSERT_EQ(Command([&] { master.OpenGuid(sheet, false); }), NoError);
+  std::vector<int> ids;
+  for (const auto& [key, relation] : master.relations.Relations()) {
+    if (relation.type != kRelDrawingCopy) continue;
+    ids.push_back(relation.flag1);
+    CFrameElemRelations copy;
+    ASSERT_EQ(Command([&] { copy.OpenGuid(relation.guid, false); }), NoError);
+    const CFrameRelation* drawn = nullptr;
+    for (const auto& entry : copy.relations.Relations())
+      if (entry.second.type == kRelInDrawing && drawn == nullptr) drawn = &entry.second;
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->guid, layers[1]);
+    EXPECT_EQ(drawn->flag1, relation.flag1) << "the copy names the drawing its master names it in";
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
+              EXPECT_TRUE(element.layers.front()->CreateSawCuts({}, collected, 0));
+            }),
+            NoError)
+      << LogText();
+  std::size_t cuts = 0;
+  for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
+    if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+  EXPECT_EQ(cuts, 8u) << "four along the sheet in each drawing\n" << LogText();
 }
 
 // A composite boarding both faces with one layer type draws the face its entry

@@ -82,7 +82,7 @@ struct LayerBoarding : elemtest::ElemFixture {
         request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
       }
-      if (insulate) GenerationSteps().AddInsulationPanel(layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0);
+      if (insulate) GenerationSteps().AddInsulationPanel(layer, layer.GetElemCoordGeo().GetFirstPolyX(), 0, 0, insulationSettings);
     });
   }
   void TearDown() override {
@@ -145,6 +145,7 @@ struct LayerBoarding : elemtest::ElemFixture {
   // Studs along the element's y, every 0.6 from the edges (edge studs centred 0.0225 in).
   std::vector<double> studsAt{0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775};
   bool insulate = false;
+  XMLItem insulationSettings;  // the insulation rule's "settings"
 };
 
 double Width(const Board& b) { return b.x1 - b.x0; }
@@ -386,6 +387,27 @@ TEST_F(LayerBoarding, InsulationPanelsCoverTheCoreAndBelongToIt) {
   // Regenerated: the panel is made anew, never doubled.
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[1]).size(), 1u);
+}
+
+// The insulation rule's own "settings" reach the panel, applied after the new
+// insulation's settings (they were dropped on the way to the boarding).
+TEST_F(LayerBoarding, TheInsulationRulesSettingsAreAppliedToItsPanel) {
+  insulate = true;
+  insulationSettings = XMLItem::Parse(
+      R"(<settings><objparam name="iShowID2D">1</objparam><objparam name="iFontSize">3.5</objparam></settings>)");
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(OnElement(layers[1],
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                        double shown = 0, size = 0;
+                        core.Boarding().boards[0]->GetParams().GetNum("iShowID2D", shown);
+                        core.Boarding().boards[0]->GetParams().GetNum("iFontSize", size);
+                        EXPECT_EQ(shown, 1);
+                        EXPECT_EQ(size, 3.5);
+                      }),
+            NoError);
 }
 
 // The panel is laid by the rules before the layer's planks are saved: generation

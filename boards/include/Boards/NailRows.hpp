@@ -158,6 +158,9 @@ struct SFrameNailFace {
   CFrameNailChecker checker;
   // The list the nail lines go to; null: the target handler's list.
   CFrameMcList* machinings = nullptr;
+  // Nails made on the face closer to its outline than the CNC keeps from a plank's
+  // (or board's) edge: the save's fit leaves them out, so the run tells the user.
+  int nearEdge = 0;
 
   // The polygons rows lie in: the outline's pieces, or its face's outline.
   std::vector<const CklgeoPoly*> Polygons() const;

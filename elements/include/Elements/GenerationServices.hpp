@@ -104,8 +104,10 @@ class IFrameGenerationSteps {
   // outline polygon, with the polygon's forced areas.
   virtual void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) = 0;
   // An insulation panel of the layer: its outline (element coordinates), offset
-  // along the layer normal and thickness.
-  virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) = 0;
+  // along the layer normal and thickness, and the rule's "settings" (may be empty)
+  // over the new insulation's.
+  virtual void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
+                                  const XMLItem& settings) = 0;
   // The planks a layer's script rule put into its creation table (gtblCreate) and
   // the operations of gxmlOperations, made through the layer's plank maker at the
   // rule's z offset (Elements/ElemScriptPlanks.hpp).
@@ -145,7 +147,8 @@ class CFrameRecordingGenerationSteps : public IFrameGenerationSteps {
  public:
   void ApplyOptions(CFrameElem& layer, int phase) override;
   void ApplyCorners(CFrameElem& master, CFrameElem& layer, const std::vector<CklgeoPoly>& forced) override;
-  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness) override;
+  void AddInsulationPanel(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
+                          const XMLItem& settings) override;
   void CreatePlanksFromTable(CFrameElemLua& host, CFrameLayerPlanks& maker, double zOffset) override;
   void MakeElemMarkings(CFrameElem& layer, const XMLItem& markings) override;
   void RenumberPlanks(CFrameElem& layer) override;

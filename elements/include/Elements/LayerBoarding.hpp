@@ -85,9 +85,11 @@ class CFrameLayerBoarding {
   // nothing is deleted.
   void DeleteBoards(CFrameElem& layer, int flags);
   // An insulation panel over the outline (element coordinates), moved by zoff along
-  // the layer normal, of the thickness (the layer's when 0); saved with its
-  // relations, in no group.
-  CFrameBoardPanel& AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness);
+  // the layer normal, of the thickness (the layer's when 0), with the new
+  // insulation's settings and then the rule's own (`settings`, may be empty); saved
+  // with its relations, in no group.
+  CFrameBoardPanel& AddInsulation(CFrameElem& layer, const CklgeoPoly& outline, double zoff, double thickness,
+                                  const XMLItem& settings = XMLItem());
 
   std::vector<CFrameBoardPanel*> boards;
   API_Guid group{};

@@ -189,6 +189,8 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   CFrameCamVectors camera;  // the free view the copies are made in
   // The view's axes in the model (R, U, N) and the box in view coordinates.
   Vec3D axisX{1, 0, 0}, axisY{0, 0, 1}, axisN{0, -1, 0};
+  // The master layer's middle along N: what lies below it is behind the framing.
+  double depthMid = 0;
   double rotation = 0;
   KlgeoBox box{};
   double extraWidth = 0;

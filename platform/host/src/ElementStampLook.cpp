@@ -19,7 +19,7 @@ void Look(PlanBuilder& b, const LibPart& part) {
   const double h = PartParamValue(b.elem, part, "B", o.yRatio);
   const double letter = PartParamValue(b.elem, part, "iTextSize", 0.1);
   const API_Coord p = o.pos;
-  b.Style(1, 1, 0.0, 0);
+  b.Style(1, 1, 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   b.Line(p, {p.x + a, p.y});
   b.Line({p.x + a, p.y}, {p.x + a, p.y + h});
   b.Line({p.x + a, p.y + h}, {p.x, p.y + h});

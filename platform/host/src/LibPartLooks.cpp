@@ -99,7 +99,7 @@ API_Coord DrawPartCross(PlanBuilder& b, const LibPart& part) {
   const double a = PartParamValue(b.elem, part, "A", o.xRatio) / 2;
   const double h = PartParamValue(b.elem, part, "B", o.yRatio) / 2;
   const API_Coord p = o.pos;
-  b.Style(1, 1, 0.0, 0);
+  b.Style(1, 1, 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   b.Line({p.x - a, p.y - h}, {p.x + a, p.y + h});
   b.Line({p.x - a, p.y + h}, {p.x + a, p.y - h});
   return {p.x + a, p.y + h};

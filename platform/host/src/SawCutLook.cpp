@@ -20,7 +20,7 @@ void Look(PlanBuilder& b, const LibPart& part) {
   const double c = std::cos(o.angle), s = std::sin(o.angle);
   const API_Coord p = o.pos;
   const API_Coord q{p.x + dx * c - dy * s, p.y + dx * s + dy * c};
-  b.Style(o.pen > 0 ? o.pen : 1, 1, 0.0, 0);
+  b.Style(o.pen > 0 ? o.pen : 1, 1, 0.0, o.drwIndex != 0 ? o.drwIndex : kOrderModel);
   b.Line(p, q);
   const double length = std::hypot(q.x - p.x, q.y - p.y);
   if (!(length > 0) || !std::isfinite(length)) return;

@@ -31,6 +31,8 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   item.cls = kind.cls;
   item.id = e.Guid().ToString();
   item.layer = kind.layer;
+  // The element's drawing order is that of its look's first shape (a look draws in one order).
+  item.order = item.prims.front().rec.header.drwIndex;
   // An object shows its ID unless its own "iShowID2D" says not to (boards, panels).
   bool showId = true;
   for (const SpHost::Param& p : e.memo.params)
@@ -39,11 +41,13 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   // copy in a drawing) is not labelled twice.
   if (item.cls == "object" && e.memo.hasIdText && showId) {
     const std::u16string id(e.memo.idText.c_str());
-    bool written = false;
-    for (const SpHost::Primitive& p : item.prims)
-      written = written || (p.rec.header.typeID == HostPrimKind::Text && !p.text16.empty() &&
-                            p.text16.size() <= id.size() && id.compare(id.size() - p.text16.size(), p.text16.size(), p.text16) == 0);
-    if (!written) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
+    for (std::size_t i = 0; i < item.prims.size(); ++i) {
+      const SpHost::Primitive& p = item.prims[i];
+      if (p.rec.header.typeID == HostPrimKind::Text && !p.text16.empty() && p.text16.size() <= id.size() &&
+          id.compare(id.size() - p.text16.size(), p.text16.size(), p.text16) == 0)
+        item.idTexts.push_back(i);
+    }
+    if (item.idTexts.empty()) item.label = Utf8(e.memo.idText.c_str(), e.memo.idText.size());
   }
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")

@@ -292,8 +292,48 @@ class LabelPlacer {
   std::vector<Label> kept_;
 };
 
+// Whether the primitive is one with which the item's look writes its own ID.
+bool IsIdText(const PlanItem& item, const SpHost::Primitive& p) {
+  const std::size_t at = std::size_t(&p - item.prims.data());
+  return std::find(item.idTexts.begin(), item.idTexts.end(), at) != item.idTexts.end();
+}
+
+// An ID an object's look writes itself (a sheet's number in an elevation): at the
+// look's size (a label's at the least), centred where the look anchors it (a text
+// centred both ways: its middle on the anchor), black on a white halo.
+struct IdText {
+  std::string text;
+  Point at;
+  double angle = 0, height = 0;
+};
+
+void CollectIdTexts(const PlanItem& item, std::vector<IdText>& out) {
+  for (const std::size_t i : item.idTexts) {
+    const HostPrimText& t = item.prims[i].rec.text;
+    if (!std::isfinite(t.size) || !std::isfinite(t.angle) || !std::isfinite(t.loc.x) || !std::isfinite(t.loc.y))
+      continue;
+    const double height = std::max(t.size / 1000.0 * kPlanScale, kLabelHeight);
+    Point at = P(t.loc);
+    if (t.just == 5) {  // the base line half the height lower
+      at.x += std::sin(t.angle) * height / 2;
+      at.y -= std::cos(t.angle) * height / 2;
+    }
+    out.push_back({GS::FromUtf16(item.prims[i].text16, CC_UTF8), at, t.angle, height});
+  }
+}
+
+void DrawIdTexts(Canvas& c, std::vector<IdText>& texts) {
+  for (const IdText& t : texts) {
+    Style halo = kLabelStyle;
+    halo.strokeWidth = 0.2 * t.height;
+    c.Text(t.at, t.text, t.height, t.angle, TextAnchor::Middle, halo, {"id", ""});
+  }
+  texts.clear();
+}
+
 void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
-  const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), Drawn));
+  const auto drawn = [&](const SpHost::Primitive& p) { return Drawn(p) && !IsIdText(item, p); };
+  const size_t shapes = size_t(std::count_if(item.prims.begin(), item.prims.end(), drawn));
   if (shapes == 0) return;
   // Timber is drawn as wood, other objects (furniture) in their own look; both keep
   // the object class.
@@ -303,28 +343,36 @@ void DrawItem(Canvas& c, const PlanItem& item, LabelPlacer& labels) {
   if (!item.label.empty() && labels.Place(item.prims, item.label, labelAt, labelAngle)) {
     c.BeginGroup({item.cls, item.id});
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
+      if (drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
     c.EndGroup();
     labels.Keep(item.label, labelAt, labelAngle);
     return;
   }
   if (shapes == 1 && item.cls != "drawing") {
     for (const SpHost::Primitive& p : item.prims)
-      if (Drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id}, item.colour);
+      if (drawn(p)) DrawPrimitive(c, p, look, {item.cls, item.id}, item.colour);
     return;
   }
   c.BeginGroup({item.cls, item.id});
   for (const SpHost::Primitive& p : item.prims)
-    if (Drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
+    if (drawn(p)) DrawPrimitive(c, p, look, {ShapeClass(item.cls, p), ""}, item.colour);
   c.EndGroup();
 }
 
 void DrawContent(Canvas& c, const PlanStory& story, LabelPlacer& labels) {
   std::vector<const PlanItem*> order;
   for (const PlanItem& item : story.items) order.push_back(&item);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const PlanItem* a, const PlanItem* b) { return a->layer < b->layer; });
-  for (const PlanItem* item : order) DrawItem(c, *item, labels);
+  std::stable_sort(order.begin(), order.end(), [](const PlanItem* a, const PlanItem* b) {
+    return a->layer != b->layer ? a->layer < b->layer : a->order < b->order;
+  });
+  // The objects' own IDs after the last shape of their kinds' layer: over the
+  // framing drawn in front of a sheet, under the notes and texts of later layers.
+  std::vector<IdText> ids;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    DrawItem(c, *order[i], labels);
+    CollectIdTexts(*order[i], ids);
+    if (i + 1 == order.size() || order[i + 1]->layer != order[i]->layer) DrawIdTexts(c, ids);
+  }
   for (const PlanGroup& g : story.groups) {
     c.BeginGroup({"group", g.id});
     DrawContent(c, g.members, labels);

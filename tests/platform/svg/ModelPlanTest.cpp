@@ -180,6 +180,61 @@ TEST(ModelPlan, AnObjectWritingItsOwnIdIsNotLabelledAgain) {
   EXPECT_NE(doc.find(">07</text>"), std::string::npos) << doc;
 }
 
+// An elevation seen from inside: the outside sheet's copy, made after the studs' but
+// in the host's drawing order behind them (4), comes first, so the studs cover its
+// lines; its number is drawn on a halo after the objects' last shape, over the
+// studs and under the texts, at the look's size (3.5 mm) or a label's (2.5 mm) when
+// the look's is smaller.
+TEST(ModelPlan, CopiesAreDrawnInTheHostsOrderAndSheetNumbersOverEverything) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const SpHost::LibraryLoad load = SpHost::LoadLibraryFile(m, SpSystem::DataFilePath("library/BoardPanel.xml"));
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0];
+  const Int32 board = m.FindLibPartByGuid(GS::Guid::Parse("4C1329E6-90D9-4203-972D-7B096B3D93E6"));
+  const Int32 timber = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Stud", GS::Guid::Parse("11111111-2222-4333-8444-555555555559"), 1.0, 1.0));
+  SpHost::Element stud = SpHost::MakeObject(timber, {1.4, 0}, 1.5707963267948966, 2.4, 0.045, 0);
+  stud.memo.params.push_back(SpHost::TextParam("iMatId", u"C24-45x195"));
+  m.Add(stud);
+  const auto sheet = [&](API_Coord at, UInt8 order, double fontSize, const char16_t* id) {
+    SpHost::Element copy = SpHost::MakeObject(board, at, 0.0, 1.0, 1.0);
+    copy.rec.object.drwIndex = order;
+    copy.memo.params = m.FindLibPart(board)->params;
+    for (SpHost::Param& p : copy.memo.params.Edit()) {
+      if (p.Name() == "iProjCode") p.rec.value.real = 10;
+      if (p.Name() == "iShowID2D") p.rec.value.real = 1;
+      if (p.Name() == "iFontSize") p.rec.value.real = fontSize;
+    }
+    copy.memo.hasIdText = true;
+    copy.memo.idText = id;
+    m.Add(copy);
+    return copy;
+  };
+  const SpHost::Element behind = sheet({1, 0}, 4, 3.5, u"W1#07");
+  const SpHost::Element front = sheet({5, 0}, 0, 2.0, u"W1#08");
+  SpHost::Element note = SpHost::MakeText({1.2, 0.1}, "Hall", 2.5, 0.0, 0);  // a note near a number
+  m.Add(note);
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  const std::string doc = svg::PlanToSvg(plan);
+  const auto at = [&](const SpHost::Element& e) {
+    const size_t found = doc.find("id=\"" + e.Guid().ToString() + "\"");
+    EXPECT_NE(found, std::string::npos) << doc;
+    return found;
+  };
+  EXPECT_LT(at(behind), at(stud)) << "behind the stud though made after it\n" << doc;
+  EXPECT_LT(at(stud), at(front)) << "the model's order where the host's is the same\n" << doc;
+  const auto number = [&](const char* text) {
+    const size_t found = doc.find(std::string(">") + text + "</text>");
+    EXPECT_NE(found, std::string::npos) << doc;
+    const size_t start = doc.rfind("<text", found);
+    EXPECT_GT(start, doc.rfind("<line")) << "after the objects' last shape\n" << doc;
+    EXPECT_LT(start, doc.find(">Hall</text>")) << "before the texts\n" << doc;
+    return doc.substr(start, found - start);
+  };
+  EXPECT_NE(number("07").find("font-size=\"35\""), std::string::npos) << number("07");
+  EXPECT_NE(number("07").find("stroke=\"#ffffff\""), std::string::npos) << "on a halo\n" << number("07");
+  EXPECT_NE(number("08").find("font-size=\"25\""), std::string::npos) << number("08");
+}
+
 // An object showing its own 3D colour (iUseRgb3D set, a coloured board) is filled with
 // it; one that does not keeps its kind's look.
 TEST(ModelPlan, ObjectsShowingTheirOwnColourAreFilledWithIt) {

@@ -14,7 +14,10 @@
 // element group: its members (and groups) inside, drawn after the elements of no group. Elements are An object with an
 // ID text is labelled with it: its group ends with a text class="id" at the middle of its look's extent. Elements are
 // drawn in their kinds' layers (fills, areas, roofs, walls and columns, openings,
-// objects, drafting, texts, drawings) and inside a layer in the order given.
+// objects, drafting, texts, drawings), inside a layer by the host's drawing order
+// (a drawing's copy of what lies behind the framing before the framing) and then in
+// the order given. An ID an object's look writes itself is drawn on a halo after
+// the layer's last shape (over the framing, under the texts), at the look's size.
 #pragma once
 #include <string>
 #include <vector>
@@ -36,6 +39,10 @@ struct PlanItem {
   std::string label;  // the object's ID text; none drawn when empty
   bool timber = false;  // an object of timber (a part with a timber material): drawn as wood
   std::string colour;   // an object's own 3D colour ("#rrggbb") when it shows one: its outlines filled with it
+  int order = 0;        // the host's drawing order (lower behind), within its kind's layer
+  // The primitives (by index) with which the look writes the element's own ID: drawn
+  // haloed after the last shape of the item's layer, at the size the look gives them.
+  std::vector<std::size_t> idTexts;
   std::vector<SpHost::Primitive> prims;
 };
 
