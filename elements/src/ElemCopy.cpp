@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 
 namespace {
 
@@ -104,10 +107,41 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
   return true;
 }
 
+// The mirror plane of the running edit: the vertical plane of a host mirror (the
+// batch's transformation, a copy made inside it mirrored); false for other edits.
+bool EditMirrorPlane(PlaneEq& plane) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
+  if (t == nullptr || t->typeID != HostEditCode::Mirror) return false;
+  const double len = std::hypot(t->direction.x, t->direction.y);
+  if (!(len > 1e-9)) return false;
+  plane.a = -t->direction.y / len;
+  plane.b = t->direction.x / len;
+  plane.c = 0;
+  plane.d = -(plane.a * t->origin.x + plane.b * t->origin.y);
+  return true;
+}
+
+// Mirrors a clone as the host mirrored its layer; a kind that cannot be mirrored
+// stays where its source is, logged.
+void MirrorClone(CFrameElemBase& clone, const PlaneEq& plane) {
+  if (auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(&clone)) {
+    CPlanePoly mirror;
+    mirror.plane = plane;
+    plank->Placement().TransformToPlane(mirror);
+  } else if (auto* board = dynamic_cast<CFrameBoardPanel*>(&clone)) {
+    board->Mirror(plane);
+  } else {
+    Settings().LogF(&clone.Guid(), "A mirrored copy's piece of this kind cannot be mirrored: left where its source is");
+  }
+}
+
 // A clone of the source plank or board on the copy layer: registered in the
-// environment, moved with the layer, its links to the source's layers and
-// projections dropped. Null for a kind that makes no copies.
-CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFrameElemParent& sourceElement) {
+// environment, moved with the layer (or mirrored with it inside a host mirror), its
+// links to the source's layers and projections dropped. Null for a kind that makes
+// no copies.
+CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFrameElemParent& sourceElement,
+                          const PlaneEq* mirror) {
   // A piece leaves the source as it is (no hand-over mark); it keeps the ID.
   const std::string id = IdTextX(source);
   CFrameElemBase* made = source.DuplicateToEnv(kDuplicatePiece);
@@ -115,7 +149,10 @@ CFrameElemBase* CloneItem(CFrameElemBase& source, const Vec3D& move, const CFram
   made->SetId(id.c_str());
   // The clone joins the copy layer's group, never its source's.
   made->Elem().header.groupGuid = API_Guid{};
-  if (std::fabs(move.x) + std::fabs(move.y) + std::fabs(move.z) >= kNoMove) made->Move(move.x, move.y, move.z);
+  if (mirror != nullptr)
+    MirrorClone(*made, *mirror);
+  else if (std::fabs(move.x) + std::fabs(move.y) + std::fabs(move.z) >= kNoMove)
+    made->Move(move.x, move.y, move.z);
   CFrameRelationSet& relations = made->GetRelations();
   std::vector<API_Guid> drop;
   for (const auto& entry : relations.Relations()) {
@@ -178,6 +215,9 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
   typeId = source.typeId;
   typeDef = source.typeDef;
   source.OpenPlanks(false, true);
+  PlaneEq mirrorPlane;
+  const bool mirrored = EditMirrorPlane(mirrorPlane);
+  const PlaneEq* mirror = mirrored ? &mirrorPlane : nullptr;
   for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
     CFrameElem& from = *source.layers[i];
     auto layer = std::make_unique<CFrameElem>(this);
@@ -201,7 +241,7 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
         if (it != items.end()) {
           copy = GetPlankX(it->second, true);
           if (copy != nullptr) AdoptBatchCopy(*copy, source);
-        } else if (CFrameElemBase* clone = CloneItem(*record.handler, move, source)) {
+        } else if (CFrameElemBase* clone = CloneItem(*record.handler, move, source, mirror)) {
           copy = clone->ToPlank();
         }
         if (copy == nullptr) continue;
@@ -222,7 +262,7 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
         handler = GetElemX(it->second, kElemKindBoard);
         if (handler != nullptr) AdoptBatchCopy(*handler, source);
       } else if (CFrameElemBase* original = GetElemX(board, kElemKindBoard)) {
-        handler = CloneItem(*original, move, source);
+        handler = CloneItem(*original, move, source, mirror);
       }
       if (handler == nullptr) continue;
       handler->GetRelations().Add(kRelMemberOf, layer->GetGuid());
@@ -232,9 +272,6 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
     }
     layers.push_back(std::move(layer));
   }
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
-  const bool mirrored = t != nullptr && t->typeID == HostEditCode::Mirror;
   CFrameElem* master = source.GetMasterElem();
   const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
   const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemCollect.hpp"
+#include "Elements/ElemWeight.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpHost/Model.hpp"
 #include "SpHost/Host.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -48,6 +52,8 @@ constexpr const char* kTypes = R"(<sparvik><elem><settings>
 <elemtype id="LONG"><layers>
   <layer ref="L-A" type="abcdefghijklmnopqrstuvwxyz-0123456789-äö" thickness="0.045"/>
 </layers></elemtype>
+<elemtype id="WGT"><layers><layer thickness="0.1"/></layers><elemweight>
+<bools calc="1" door="1" win="0"/><floats framingkg="420" insulationkg="25"/></elemweight></elemtype>
 <elemtype id="OPT"><options><option id="plain"/><option id="texted"><![CDATA[a=1]]></option><other id="x"/></options>
   <layers><layer thickness="0.1"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -151,6 +157,50 @@ TEST_F(ElemCreate, TypeTextsAndOptionsComeFromTheType) {
               EXPECT_STREQ(plain.GetAttr("state"), "1") << "an option without text is switched on too";
               EXPECT_STREQ(texted.GetAttr("state"), "1");
               EXPECT_STREQ(texted.GetTextByPath(nullptr), "a=1");
+            }),
+            NoError);
+}
+
+// A new layer stores the weight settings its type gives, on the host layer its
+// settings name when the project has one; without the layer part it names
+// "FrameElement" in string 23's text.
+TEST_F(ElemCreate, ANewLayerStoresItsWeightSettingsOnTheNamedHostLayer) {
+  SpHost::Attribute walls;
+  std::strcpy(walls.rec.header.name, "Timber walls");
+  const Int32 index = Host().MutableDb().AddAttribute(HostAttrType::Layer, walls);
+  const struct {
+    const char* layerName;
+    bool found;
+  } cases[] = {{"Timber walls", true}, {"timber WALLS", true}, {"No such layer", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layerName);
+    ASSERT_EQ(Command([&] {
+                CFrameElemSettings settings;
+                CopyToField(settings.objectLayer, sizeof settings.objectLayer, c.layerName);
+                CFrameElem layer;
+                const Int32 defaultLayer = kl::NewObjectFromDefaults(layerPart).header.layer;
+                layer.New("WGT", settings);
+                EXPECT_EQ(layer.Elem().header.layer, c.found ? index : defaultLayer);
+                const CFrameElemWeightSettings stored = CFrameElemWeightSettings::FromBytes(layer.Data().settings.weight);
+                EXPECT_EQ(stored.valid, 1);
+                EXPECT_EQ(stored.calc, 1);
+                EXPECT_EQ(stored.door, 1);
+                EXPECT_EQ(stored.window, 0);
+                EXPECT_DOUBLE_EQ(stored.framingKg, 420);
+                EXPECT_DOUBLE_EQ(stored.insulationKg, 25);
+              }),
+              NoError);
+  }
+  ASSERT_EQ(Command([&] {
+              kl::GetLibPartGuidMap().clear();
+              CFrameElem layer;
+              try {
+                layer.New("WGT", CFrameElemSettings());
+                ADD_FAILURE() << "made without its library part";
+              } catch (const kl::CAcadException& e) {
+                EXPECT_NE(std::string(e.what()).find("FrameElement"), std::string::npos) << e.what();
+              }
+              kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
             }),
             NoError);
 }
