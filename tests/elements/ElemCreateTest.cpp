@@ -13,6 +13,7 @@
 #include "Elements/ElemWeight.hpp"
 #include "KlHost/LibParts.hpp"
 #include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "SpHost/Host.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -297,6 +298,47 @@ TEST_F(ElemCreate, ASegmentCollectsTheWallsItRunsAlong) {
   EXPECT_EQ(items[1], b) << "the collinear wall chained";
   EXPECT_EQ(collect.CollectAlong({1, 0}, {4, 0}, nullptr, nullptr), 0) << "each wall once";
   EXPECT_EQ(collect.CollectAlong({1, 2.0002}, {4, 2.0003}, nullptr, nullptr), 1) << "parallel within 5e-4";
+}
+
+// A new three-layer element drawn along a wall: the wall is collected once for the
+// element, every layer stands on it as its source, and making and saving the
+// element is all or nothing.
+TEST_F(ElemCreate, ANewElementAlongAWallTakesItInEveryLayerAllOrNothing) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const auto make = [&](std::vector<API_Guid>& layers) {
+    return Command([&] {
+      CFrameElemFromLinesCollect collect;
+      collect.AddWall(Record(wall));
+      CFrameElemParent element;
+      element.CreateLayers("STACK", CFrameElemSettings());
+      const std::vector<API_Guid> along = element.SetGeoFromSegment({0, 0}, {5, 0}, collect);
+      ASSERT_EQ(along, std::vector<API_Guid>{wall});
+      element.SetMasterSlave("STACK");
+      element.Save();
+      for (auto& layer : element.layers) layers.push_back(layer->GetGuid());
+    });
+  };
+  std::vector<API_Guid> layers;
+  ASSERT_EQ(make(layers), NoError);
+  ASSERT_EQ(layers.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_EQ(element.layers.size(), 3u);
+              for (auto& layer : element.layers) {
+                EXPECT_EQ(layer->Data().sources.size(), 1u) << "every layer, not only the first";
+                EXPECT_EQ(layer->Data().sources.count(wall), 1u);
+                const KlgeoBox box = layer->ModelGeo().Bounds();
+                EXPECT_NEAR(box.xMax - box.xMin, 5, 1e-9);
+                EXPECT_NEAR(box.yMax - box.yMin, 2.7, 1e-9);
+              }
+            }),
+            NoError);
+  AllowFaults();
+  Sweep([&] {
+    std::vector<API_Guid> made;
+    return make(made) == NoError;
+  });
 }
 
 }  // namespace

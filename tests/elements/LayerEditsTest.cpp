@@ -169,7 +169,7 @@ CklgeoPoly Poly(const std::vector<std::pair<double, double>>& points) {
 
 KlgeoBox Bounds(const CklgeoPoly& p) {
   KlgeoBox box;
-  p.GetBounds(box);
+  p.GetVertexBounds(box);
   return box;
 }
 
