@@ -436,7 +436,11 @@ void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
     const std::string text = Settings().FormatStr(kStrLibPartMissing, "FrameElement");
     kl::ThrowAcadException(APIERR_BADNAME, "%s", text.c_str());
   }
-  HostElementRecord e = kl::NewObjectFromDefaults(libInd);
+  // Without the object tool's defaults the layer would be made from other values
+  // than the user set: the creation fails instead.
+  GSErrCode defaultsErr = NoError;
+  HostElementRecord e = kl::NewObjectFromDefaults(libInd, &defaultsErr);
+  if (defaultsErr != NoError) kl::ThrowAcadException(defaultsErr, "CFrameElem::New: the object defaults cannot be read");
   e.object.angle = 0;
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) e.header.floorInd = env->GetOutermost().Stories().info.actStory;
   // The host layer the settings name, when the project has one of that name.
