@@ -122,9 +122,22 @@ bool RunEditAction(ScenarioContext& ctx, const ScenarioLine& line) {
     Check(ctx.host.UserRotate(NamedAll(ctx, line), Origin(line), GS::DegreesToRadians(OptionNumber(line, "angle", 0.0))),
           "rotation");
   } else if (v == "mirror") {
-    KnownOptions(line, {"x", "y", "angle"});
+    KnownOptions(line, {"x", "y", "angle", "as"});
     const double axis = GS::DegreesToRadians(OptionNumber(line, "angle", 90.0));
-    Check(ctx.host.UserMirror(NamedAll(ctx, line), Origin(line), {std::cos(axis), std::sin(axis)}), "mirror");
+    // A last word "copy": the mirror tool's copy option (the originals stay).
+    ScenarioLine named = line;
+    const bool copy = !named.args.empty() && named.args.back() == "copy";
+    if (copy) named.args.pop_back();
+    if (!copy && line.options.count("as")) throw ScenarioFault("as= names a copy: only with copy");
+    const std::vector<API_Guid> guids = NamedAll(ctx, named);
+    const API_Coord direction{std::cos(axis), std::sin(axis)};
+    if (copy) {
+      std::vector<API_Guid> made;
+      Check(ctx.host.UserMirrorCopy(guids, Origin(line), direction, &made), "mirror copy");
+      if (!made.empty()) Remember(ctx, line, made.front());
+    } else {
+      Check(ctx.host.UserMirror(guids, Origin(line), direction), "mirror");
+    }
   } else if (v == "drag-copy" || v == "paste") {
     KnownOptions(line, {"dx", "dy", "dz", "as"});
     std::vector<API_Guid> made;

@@ -3,15 +3,19 @@
 //
 // BM_ApplyOpeningsCounting: an opening offset group tested against a three-layer
 // wall 12 m long and 2.7 m high with 8 windows in every layer (ApplyOpenings with a
-// counter, as the best-group search runs it). Target: under 5 ms at 1×, the cost per
+// counter, as the best-group search runs it), the host's time inside its calls left
+// out. Target: under 5 ms at 1×, the cost per
 // opening within 1.3× of the 1× one at 2× and 4× (ratio_to_1x).
 //
 // BM_Lintels: elem_lintels' work (CreateLintelPlanks with the real adjust and groove
 // runs) on a framed core 12 m long with 8 openings, each with a header, two studs and
-// a cripple under one top plate; one extra stud each side, a piece front and back.
+// a cripple under one top plate; one extra stud each side, a piece front and back;
+// the joint executors the add-on installs at start cut the studs beside the
+// openings to the lintels (a round where none was cut is an error).
 // Target: under 20 ms at 1×, linear (ratio_to_1x per opening near 1) at 2× and 4×.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -24,6 +28,7 @@
 #include "Elements/LayerOffsetsApply.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/Lintels.hpp"
+#include "Operations/JointAdjust.hpp"
 #include "SpHost/Model.hpp"
 
 namespace {
@@ -90,9 +95,12 @@ void BM_ApplyOpeningsCounting(benchmark::State& state) {
     int counted = 0;
     for (auto _ : state) {
       counted = 0;
+      // The stand-in host's time inside its calls (its polygon checks) is left out.
+      test.Host().ResetHostTime();
       const auto start = std::chrono::steady_clock::now();
       const bool change = ApplyOpenings(*group, element, &counted);
-      const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                           1e-9 * static_cast<double>(test.Host().HostTimeNs());
       benchmark::DoNotOptimize(change);
       state.SetIterationTime(round);
       seconds += round;
@@ -109,10 +117,13 @@ void BM_Lintels(benchmark::State& state) {
   elembench::StartElementHost(test, elembench::kThreeLayerCatalogue);
   const double length = kWallLength * times;
   const std::vector<API_Guid> layers = elembench::MakeRectElement("L-CORE", length, kWallHeight);
+  // The real adjust and groove runs, as the add-on installs them.
+  const CFrameJoinExecutors before = JoinExecutors();
+  InstallJoinExecutors();
   double seconds = 0;
   for (auto _ : state) {
     double round = 0;
-    std::size_t pieces = 0;
+    std::size_t pieces = 0, bearing = 0;
     CFrameOpEnv env;
     // Each round builds the frame afresh and rolls its command back.
     RunEnvCommand(
@@ -148,14 +159,20 @@ void BM_Lintels(benchmark::State& state) {
           const auto start = std::chrono::steady_clock::now();
           CreateLintelPlanks(lintel);
           round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-          for (const auto& p : layer.Planks()->Planks()) pieces += p.group == "lintel" ? 1 : 0;
+          for (const auto& p : layer.Planks()->Planks()) {
+            pieces += p.group == "lintel" ? 1 : 0;
+            // A stud beside an opening cut to stand under its lintel.
+            if (p.group == "vertical_opening" && std::max(p.y1, p.y2) < 2.655 - 1e-3) ++bearing;
+          }
           throw std::runtime_error("rolled back");
         },
         true);
     if (pieces != static_cast<std::size_t>(2 * kOpenings * times)) state.SkipWithError("lintel pieces missing");
+    if (bearing == 0) state.SkipWithError("no stud was cut to a lintel: the joint executors did not run");
     state.SetIterationTime(round);
     seconds += round;
   }
+  JoinExecutors() = before;
   Report(state, 1, times, seconds, 20000.0);
 }
 BENCHMARK(BM_Lintels)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);

@@ -9,10 +9,12 @@
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/ElemRelationMap.hpp"
+#include "Elements/ElemWeight.hpp"
 #include "Elements/LayerBoarding.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
+#include "KlHost/Attributes.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
@@ -27,6 +29,8 @@ namespace {
 
 // The element layer part's main GUID.
 constexpr const char* kElementLayerGuid = "{62E4BE5A-8A8D-4332-BCEF-576D35CFDF77}";
+// Main string 23: the library part is not among the loaded libraries.
+constexpr Int32 kStrLibPartMissing = 23;
 // Texts of the parameters read here are at most this long (with the terminator).
 constexpr std::size_t kParamTextSize = 256;
 // A tilt that moved less than this keeps its stored "iTiltAngle".
@@ -268,6 +272,8 @@ std::string CFrameElem::GetElemTypeId() {
   return GetText(Params(), "iElemTypeId");
 }
 
+double CFrameElem::GetTiltAngle() const { return modelGeo_.TiltAngle(); }
+
 CFrameElemGeo& CFrameElem::ModelGeoForEdit() {
   elemGeo_.Clear();
   return modelGeo_;
@@ -425,10 +431,26 @@ void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
   Reset();
   data_.Clear();
   data_.settings = settings;
-  const Int32 libInd = CheckLibPartLoadedX(GS::Guid::Parse(kElementLayerGuid));
-  HostElementRecord e = kl::NewObjectFromDefaults(libInd);
+  const Int32 libInd = kl::LibPartIndexFromGuid(kl::GetLibPartGuidMap(), GS::Guid::Parse(kElementLayerGuid));
+  if (libInd <= 0) {
+    const std::string text = Settings().FormatStr(kStrLibPartMissing, "FrameElement");
+    kl::ThrowAcadException(APIERR_BADNAME, "%s", text.c_str());
+  }
+  // Without the object tool's defaults the layer would be made from other values
+  // than the user set: the creation fails instead.
+  GSErrCode defaultsErr = NoError;
+  HostElementRecord e = kl::NewObjectFromDefaults(libInd, &defaultsErr);
+  if (defaultsErr != NoError) kl::ThrowAcadException(defaultsErr, "CFrameElem::New: the object defaults cannot be read");
   e.object.angle = 0;
   if (CFrameOpEnv* env = CFrameOpEnv::Newest()) e.header.floorInd = env->GetOutermost().Stories().info.actStory;
+  // The host layer the settings name, when the project has one of that name.
+  char layerName[sizeof settings.objectLayer + 1] = {};
+  std::memcpy(layerName, settings.objectLayer, sizeof settings.objectLayer);
+  if (layerName[0] != '\0') {
+    HostAttributeRecord layer{};
+    if (kl::GetLayerByName(layerName, layer)) e.header.layer = layer.header.index;
+    kl::ResetAttribute(layer);
+  }
   object_.OpenElem(nullptr);
   object_.Elem() = e;
   kl::CParamHandler& p = object_.ObjData().Params();
@@ -436,4 +458,8 @@ void CFrameElem::New(const char* typeId, const CFrameElemSettings& settings) {
   typeNode = ElemTypes().GetElemType(typeId, nullptr, true);
   p.SetStr("iElemTypeId", typeId);
   p.SetNum("iProjAsElem", 1);
+  // The weight settings the layer starts with, stored (marked valid) in its record.
+  CFrameElemWeightSettings weight;
+  GetWeightSettings(weight);
+  weight.ToBytes(data_.settings.weight);
 }

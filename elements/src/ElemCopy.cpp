@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "GSRoot/CharConv.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Core/FrameSettings.hpp"
@@ -17,6 +18,7 @@
 #include "Elements/LayerTransfer.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlgeoSpace/PlanePoly.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankTimber.hpp"
@@ -104,6 +106,21 @@ bool MoveOf(const CFrameElemGeo& from, const CFrameElemGeo& to, Vec3D& move) {
       std::fabs(dn.x) + std::fabs(dn.y) + std::fabs(dn.z) > kNoMove)
     return false;
   move = to.origin - from.origin;
+  return true;
+}
+
+// The mirror plane of the running edit: the vertical plane of a host mirror (the
+// batch's transformation, a copy made inside it mirrored); false for other edits.
+bool EditMirrorPlane(PlaneEq& plane) {
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
+  if (t == nullptr || t->typeID != HostEditCode::Mirror) return false;
+  const double len = std::hypot(t->direction.x, t->direction.y);
+  if (!(len > 1e-9)) return false;
+  plane.a = -t->direction.y / len;
+  plane.b = t->direction.x / len;
+  plane.c = 0;
+  plane.d = -(plane.a * t->origin.x + plane.b * t->origin.y);
   return true;
 }
 
@@ -278,6 +295,10 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
   typeId = source.typeId;
   typeDef = source.typeDef;
   source.OpenPlanks(false, true);
+  // Inside a host mirror the clones are mirrored in the edit's plane.
+  CPlanePoly mirrorPlane;
+  const bool mirrored = EditMirrorPlane(mirrorPlane.plane);
+  const CPlanePoly* mirror = mirrored ? &mirrorPlane : nullptr;
   for (std::size_t i = 0; i < source.layers.size() && i < copies.size(); ++i) {
     CFrameElem& from = *source.layers[i];
     auto layer = std::make_unique<CFrameElem>(this);
@@ -288,12 +309,11 @@ void CFrameElemParent::CopyFrom(CFrameElemParent& source, const std::vector<API_
     layer->Data().settings = from.Data().settings;
     layer->Data().xml = from.Data().xml;
     DropCopiedLinks(*layer);
-    CopyPlanksTo(from, *layer, items, SPlankCopyHow{}, source, made);
+    SPlankCopyHow how;
+    how.mirror = mirror;
+    CopyPlanksTo(from, *layer, items, how, source, made);
     layers.push_back(std::move(layer));
   }
-  CFrameOpEnv* env = CFrameOpEnv::Newest();
-  const HostEditTransformation* t = env != nullptr ? env->GetOutermost().transformation : nullptr;
-  const bool mirrored = t != nullptr && t->typeID == HostEditCode::Mirror;
   CFrameElem* master = source.GetMasterElem();
   const std::string sourceId = master != nullptr ? IdTextX(master->Object()) : std::string();
   const std::string id = sourceId + Settings().GetStr(mirrored ? kStrMirroredSuffix : kStrCopySuffix);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemCollect.hpp"
 #include "Elements/ElemParent.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
@@ -284,4 +285,18 @@ void CFrameElemParent::SetMasterSlave(const char* compositeTypeId, bool keepGrou
       ApplySettingsNode(*layer, typeDef.node.GetChildByPath(isMaster ? "settings/masterelem" : "settings/slaveelem"));
     layer->Params().SetStr("iElemTypeIdShow", isMaster && shownId != nullptr ? shownId : "");
   }
+}
+
+std::vector<API_Guid> CFrameElemParent::SetGeoFromSegment(const API_Coord& begin, const API_Coord& end,
+                                                          CFrameElemFromLinesCollect& collect) {
+  // Collected once: the collector marks each wall it gives as used, so a search per
+  // layer would leave every layer after the first without walls.
+  std::vector<API_Guid> along;
+  collect.CollectAlong(begin, end, nullptr, &along);
+  if (!along.empty()) RebuildFromSources(along);
+  for (auto& layer : layers) {
+    const CFrameElemSettings& settings = layer->Data().settings;
+    layer->ModelGeoForEdit().SetFromLine(settings, begin, end, settings.defaultAngle);
+  }
+  return along;
 }

@@ -19,6 +19,8 @@
 #include "Elements/ElemRelationMap.hpp"
 #include "Elements/ElemRequests.hpp"
 #include "Elements/LayerDriver.hpp"
+#include "Elements/LayerEdits.hpp"
+#include "Elements/LayerOffsetsApply.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
 #include "Operations/PlankBroadPhase.hpp"
@@ -48,8 +50,6 @@ constexpr double kWantedSlack = 0.001;
 constexpr double kMinLengthSlack = 0.0001;
 // A "maxx" this close to 0 means no corner zone.
 constexpr double kMinCornerZone = 1e-4;
-// Vertices this close to a side's extreme line belong to that side.
-constexpr double kSideVertexTolerance = 1e-6;
 
 bool IsExactly(const char* text, const char* value) { return text != nullptr && std::strcmp(text, value) == 0; }
 
@@ -73,66 +73,19 @@ void ToPlane(const CFrameElemGeo& geo, const Vec3D& p, double& x, double& y) {
   y = d.Dot(geo.yAxis);
 }
 
-// One item of "offthis" or "planksthis".
-struct SLayerItem {
-  std::string type;
-  int index = 0;
-  double dist = 0;
-  XMLItem node;
-};
+using COffsetGroup = CFrameCustomLayerOffsets::COffsetGroup;
 
-std::vector<SLayerItem> ReadLayerItems(const XMLItem& corner, const char* child, const char* item) {
-  std::vector<SLayerItem> items;
-  const XMLItem group = corner.GetChildByName(child);
-  for (Int32 i = 0; i < group.GetChildCount(); ++i) {
-    XMLItem node = group.GetChild(i);
-    if (!IsExactly(node.GetName(), item)) continue;
-    SLayerItem one;
-    const char* type = node.GetAttr("type");
-    one.type = type != nullptr ? type : "";
-    one.index = node.GetAttrInt("index", 0);
-    one.dist = node.GetAttrDouble("dist", 0);
+// The items of "offthis" or "planksthis" as an offset group's: a distance that is
+// not a finite number counts as 0.
+COffsetGroup ReadLayerItems(const XMLItem& corner, const char* child, const char* item) {
+  COffsetGroup items;
+  items.ReadLayerDistances(corner.GetChildByName(child), item);
+  for (CFrameCustomLayerOffsets::SOffsetItem& one : items.items)
     if (!std::isfinite(one.dist)) one.dist = 0;
-    one.node = node;
-    items.push_back(one);
-  }
   return items;
 }
 
-std::string WithoutTrailingDigits(const std::string& s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] >= '0' && s[n - 1] <= '9') --n;
-  return s.substr(0, n);
-}
-
 std::string LayerType(CFrameElem& layer) { return layer.Data().settings.layerType; }
-
-// The item that governs layer n of the element: its own type, else its type
-// without trailing digits, else counted from the core item in the directions the
-// items and the layers run (inside to outside when "int" comes first or "ext" last).
-std::size_t ItemForLayer(CFrameElemParent& element, std::size_t n, const std::vector<SLayerItem>& items) {
-  const std::string type = n < element.layers.size() ? LayerType(*element.layers[n]) : std::string();
-  std::size_t core = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].type == type) return i;
-    if (items[i].type == "core") core = i;
-  }
-  const std::string stem = WithoutTrailingDigits(type);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (WithoutTrailingDigits(items[i].type) == stem) return i;
-  const auto inward = [](const std::string& first, const std::string& last) {
-    return first.find("int") != std::string::npos || last.find("ext") != std::string::npos;
-  };
-  const bool itemsOut = inward(items.front().type, items.back().type);
-  const bool layersOut = !element.layers.empty() &&
-                         inward(LayerType(*element.layers.front()), LayerType(*element.layers.back()));
-  int master = 0;
-  element.GetMasterElem(&master);
-  const long long step = itemsOut == layersOut ? (long long)n - master : (long long)master - (long long)n;
-  const long long at = (long long)core + step;
-  if (at < 0) return 0;
-  return std::min<std::size_t>(std::size_t(at), items.size() - 1);
-}
 
 std::size_t LayerNumber(CFrameElem& layer) {
   if (layer.owner == nullptr) return 0;
@@ -149,38 +102,6 @@ const char* ObjParam(const XMLItem& settings, const char* name) {
       return child.GetTextByPath(nullptr, true);
   }
   return nullptr;
-}
-
-// Moves the layer's side that faces the model direction outwards by distance: the
-// outline's vertices on that side's extreme line move, the rest stay. False when
-// the outline has no single polygon, the direction lies in no side or a moved
-// vertex starts an arc.
-bool MoveLayerSide(CFrameElem& layer, const Vec3D& direction, double distance) {
-  if (!std::isfinite(distance) || layer.ModelGeo().outline.size() != 1) return false;
-  CFrameElemGeo& geo = layer.ModelGeoForEdit();
-  const double ux = direction.Dot(geo.xAxis), uy = direction.Dot(geo.yAxis);
-  const double len = std::hypot(ux, uy);
-  if (len < kSideFacingCos) return false;
-  const double dx = ux / len, dy = uy / len;
-  CklgeoPoly poly = geo.outline.front();
-  double extreme = -1e300;
-  for (const CklgeoVertex& v : poly.vertices) {
-    if (v.status & PGEdgeSentinel) break;
-    extreme = std::max(extreme, v.x * dx + v.y * dy);
-  }
-  bool any = false;
-  for (CklgeoVertex& v : poly.vertices) {
-    if (v.status & PGEdgeSentinel) break;
-    if (v.x * dx + v.y * dy < extreme - kSideVertexTolerance) continue;
-    if (v.status & PGEdgeArc) return false;  // an arc's end moved alone would no longer lie on it
-    v.x += dx * distance;
-    v.y += dy * distance;
-    any = true;
-  }
-  if (!any || distance == 0 || !poly.Finish()) return false;
-  geo.outline.front() = poly;
-  geo.Normalize();
-  return true;
 }
 
 }  // namespace
@@ -345,10 +266,11 @@ void CreateCustomCornerPlanks(const XMLItem& corner, CFrameElem& master, CFrameE
   CPlanePoly plane;
   if (!MakeCornerPlane(layer, direction, plane)) return;
   const double length = plane.height;
-  const std::vector<SLayerItem> items = ReadLayerItems(corner, "planksthis", "planklayer");
-  if (items.empty() || layer.owner == nullptr) return;
-  const SLayerItem& item = items[ItemForLayer(*layer.owner, LayerNumber(layer), items)];
-  if (item.type != LayerType(layer) || layer.Planks() == nullptr) return;
+  const COffsetGroup items = ReadLayerItems(corner, "planksthis", "planklayer");
+  if (items.items.empty() || layer.owner == nullptr) return;
+  const CFrameCustomLayerOffsets::SOffsetItem& item =
+      items.items[FindItemForLayer(*layer.owner, LayerNumber(layer), items)];
+  if (item.layerType != LayerType(layer) || layer.Planks() == nullptr) return;
 
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   const Vec3D origin = plane.Origin(), cx = plane.XDir(), cy = plane.YDir(), cz = geo.normal;
@@ -424,7 +346,7 @@ bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const
       move = d + (other->further - other->closer) * 0.5;
     else
       move = other->closer - d;
-    if (std::isfinite(move) && MoveLayerSide(core, direction, move)) result = true;
+    if (std::isfinite(move) && MoveSide(core, true, 0, move, &direction)) result = true;
   }
   // The corner's edge line of the core, in its own plane.
   const CFrameElemGeo& geo = core.GetElemCoordGeo();
@@ -442,9 +364,9 @@ bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const
     ex = 0, ey = box.yMax, nx = 0, ny = 1;
   else
     return false;
-  const std::vector<SLayerItem> items = ReadLayerItems(corner, "offthis", "offlayer");
-  if (!items.empty()) result = true;
-  if (items.empty()) return result;
+  const COffsetGroup items = ReadLayerItems(corner, "offthis", "offlayer");
+  if (items.items.empty()) return result;
+  result = true;
   const Vec3D edgePoint = geo.ToModel(ex, ey);
   const Vec3D outward = InPlane(geo, nx, ny);
   for (std::size_t n = 0; n < element.layers.size(); ++n) {
@@ -456,8 +378,8 @@ bool ApplyCornerOffOther(const XMLItem& corner, CFrameElemParent& element, const
     const double xs[2] = {lb.xMin, lb.xMax}, ys[2] = {lb.yMin, lb.yMax};
     for (double x : xs)
       for (double y : ys) c = std::max(c, (lg.ToModel(x, y) - edgePoint).Dot(outward));
-    const double dist = items[ItemForLayer(element, n, items)].dist;
-    MoveLayerSide(layer, direction, dist - c);
+    const double dist = items.items[FindItemForLayer(element, n, items)].dist;
+    MoveSide(layer, true, 0, dist - c, &direction);
   }
   return result;
 }

@@ -369,10 +369,7 @@ class CMarkingRun {
     return mc;
   }
   // The side rule: a text on a front or back side gets bit value 8.
-  static void SideBit(CFrameMcBase& mc) {
-    const int side = McInt(mc.par[8]);
-    if (side != 1 && side != 3) mc.par[10] = double(McInt(mc.par[10]) | kMarkBitAcross);
-  }
+  static void SideBit(CFrameMcBase& mc) { static_cast<CFrameMcMarking&>(mc).SetSideFlag(); }
   static int ReadOptions(CFrameMcBase& mc, const XMLItem& node) {
     return static_cast<CFrameMcMarking&>(mc).ReadMarkOptions(node);
   }

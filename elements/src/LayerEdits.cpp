@@ -1,8 +1,11 @@
 // Edits of an opened element's layer geometry (Elements/LayerEdits.hpp).
 #include "Elements/LayerEdits.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "KlgeoOps/PolyLineOps.hpp"
@@ -63,9 +66,9 @@ struct FacingEdge {
   double ax = 0, ay = 0, bx = 0, by = 0;
 };
 
-// Straight outer-contour edges whose outward normal lies within the tolerance (a
-// sine) of (dx, dy). The outer contour runs counter-clockwise: outward is right.
-std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy, double tolerance) {
+// The straight edges of the outer contour in order (an arc by its chord), each
+// with its start vertex.
+std::vector<FacingEdge> OuterEdges(const CklgeoPoly& poly) {
   std::vector<FacingEdge> edges;
   const auto& v = poly.vertices;
   int first = 0;
@@ -73,15 +76,74 @@ std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy
     if ((v[i].status & PGEdgeSentinel) != 0) break;
     const bool last = (v[i].status & PGEdgeContourEnd) != 0;
     const CklgeoVertex& next = last ? v[first] : v[i + 1];
-    if ((v[i].status & PGEdgeArc) == 0) {
-      const double ex = next.x - v[i].x, ey = next.y - v[i].y;
-      const double len = std::hypot(ex, ey);
-      if (len > 1e-9) {
-        const double nx = ey / len, ny = -ex / len;  // right-hand normal
-        if (nx * dx + ny * dy >= std::sqrt(1 - tolerance * tolerance)) edges.push_back({i, v[i].x, v[i].y, next.x, next.y});
-      }
-    }
+    edges.push_back({i, v[i].x, v[i].y, next.x, next.y});
     if (last) break;  // the outer contour only
+  }
+  return edges;
+}
+
+// The parts of edge e that the contour does not hide: seen from outside along its
+// outward normal, an edge of the contour standing in front of it hides what lies
+// behind. Positions along e from its start, ascending.
+std::vector<std::pair<double, double>> VisibleSpans(const FacingEdge& e, const std::vector<FacingEdge>& contour) {
+  constexpr double kFront = 1e-9, kMinSpan = 1e-6;
+  const double ex = e.bx - e.ax, ey = e.by - e.ay;
+  const double len = std::hypot(ex, ey);
+  const double ux = ex / len, uy = ey / len, nx = uy, ny = -ux;
+  std::vector<std::pair<double, double>> shadows;
+  for (const FacingEdge& f : contour) {
+    double px = f.ax, py = f.ay, qx = f.bx, qy = f.by;
+    double hp = (px - e.ax) * nx + (py - e.ay) * ny, hq = (qx - e.ax) * nx + (qy - e.ay) * ny;
+    if (hp <= kFront && hq <= kFront) continue;
+    // Only the part in front of e's line casts a shadow on it.
+    if (hp <= kFront) {
+      const double t = (kFront - hp) / (hq - hp);
+      px += (qx - px) * t, py += (qy - py) * t;
+    } else if (hq <= kFront) {
+      const double t = (kFront - hq) / (hp - hq);
+      qx += (px - qx) * t, qy += (py - qy) * t;
+    }
+    double sp = (px - e.ax) * ux + (py - e.ay) * uy, sq = (qx - e.ax) * ux + (qy - e.ay) * uy;
+    if (sp > sq) std::swap(sp, sq);
+    sp = std::max(sp, 0.0), sq = std::min(sq, len);
+    if (sq - sp > kMinSpan) shadows.emplace_back(sp, sq);
+  }
+  std::sort(shadows.begin(), shadows.end());
+  std::vector<std::pair<double, double>> visible;
+  double at = 0;
+  for (const auto& [from, to] : shadows) {
+    if (from - at > kMinSpan) visible.emplace_back(at, from);
+    at = std::max(at, to);
+  }
+  if (len - at > kMinSpan) visible.emplace_back(at, len);
+  return visible;
+}
+
+// Straight outer-contour edges whose outward normal lies within the tolerance (a
+// sine) of (dx, dy) and that the contour does not hide wholly (an edge of a notch
+// behind another part of the outline is no edge of that side). The outer contour
+// runs counter-clockwise: outward is right. With `visiblePartsOnly` each edge
+// comes as its visible parts.
+std::vector<FacingEdge> FacingEdges(const CklgeoPoly& poly, double dx, double dy, double tolerance,
+                                    bool visiblePartsOnly = false) {
+  std::vector<FacingEdge> edges;
+  const std::vector<FacingEdge> contour = OuterEdges(poly);
+  for (const FacingEdge& e : contour) {
+    if ((poly.vertices[e.vertex].status & PGEdgeArc) != 0) continue;
+    const double ex = e.bx - e.ax, ey = e.by - e.ay;
+    const double len = std::hypot(ex, ey);
+    if (len <= 1e-9) continue;
+    const double nx = ey / len, ny = -ex / len;  // right-hand normal
+    if (nx * dx + ny * dy < std::sqrt(1 - tolerance * tolerance)) continue;
+    const std::vector<std::pair<double, double>> spans = VisibleSpans(e, contour);
+    if (spans.empty()) continue;
+    if (!visiblePartsOnly) {
+      edges.push_back(e);
+      continue;
+    }
+    for (const auto& [from, to] : spans)
+      edges.push_back({e.vertex, e.ax + ex / len * from, e.ay + ey / len * from, e.ax + ex / len * to,
+                       e.ay + ey / len * to});
   }
   return edges;
 }
@@ -110,7 +172,7 @@ bool FitToLevel(CFrameElem& layer, double level, bool top) {
 
 bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double distance, double dx, double dy,
                    double tolerance) {
-  const std::vector<FacingEdge> targets = FacingEdges(reference, dx, dy, tolerance);
+  const std::vector<FacingEdge> targets = FacingEdges(reference, dx, dy, tolerance, true);
   if (targets.empty()) return false;
   const std::vector<FacingEdge> own = FacingEdges(outline, dx, dy, tolerance);
   if (own.empty()) return false;
@@ -254,4 +316,35 @@ void SwapViewingDirection(CFrameElemParent& element, bool flipNormal) {
 
 void SetSourceElems(CFrameElemParent& element, const kl::GuidSet& sources) {
   for (auto& layer : element.layers) layer->Data().sources = sources;
+}
+
+void SetUseGrid(CFrameElemParent& element, bool useGrid) {
+  for (auto& layer : element.layers) layer->Data().settings.useGrid = useGrid ? 1 : 0;
+}
+
+void SortById(CFrameElemParentList& list) {
+  // Each ID read once (reading it asks the host): the folded text, then the text.
+  struct Keyed {
+    std::string folded, id;
+    std::unique_ptr<CFrameElemParent> element;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(list.elems.size());
+  for (auto& element : list.elems) {
+    Keyed k{std::string(), element->GetId(), std::move(element)};
+    k.folded = k.id;
+    for (char& c : k.folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    keyed.push_back(std::move(k));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.id < b.id;
+  });
+  list.elems.clear();
+  for (Keyed& k : keyed) list.elems.push_back(std::move(k.element));
+}
+
+std::size_t CountElemLayers(const CFrameElemParentList& list) {
+  std::size_t n = 0;
+  for (const auto& element : list.elems) n += element->layers.size();
+  return n;
 }

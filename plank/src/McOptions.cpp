@@ -75,3 +75,10 @@ int CFrameMcMarking::ReadMarkOptions(const XMLItem& preset) {
   par[8] = side;
   return side;
 }
+
+void CFrameMcMarking::SetSideFlag() {
+  constexpr int kSideFlag = 8;
+  const int side = GetSide();
+  const int bits = McInt(par[10]);
+  par[10] = double(side == 1 || side == 3 ? bits & ~kSideFlag : bits | kSideFlag);
+}

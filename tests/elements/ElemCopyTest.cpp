@@ -15,6 +15,7 @@
 #include "Elements/ElemCopy.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -249,6 +250,87 @@ TEST_F(ElemCopy, ADragCopysFollowUpIsAllOrNothing) {
       RelinkCopiedLayers(changes);
     });
     changes.Clear();  // the records' memos go with the run
+    return err == NoError;
+  });
+}
+
+// The centre of a plank's solid.
+FrameVec PlankCentre(const API_Guid& plank) {
+  FrameVec centre{};
+  EXPECT_EQ(ElemFixture::Command([&] {
+              CFramePlankFrame f;
+              ElemFixture::Timber(GetPlankX(plank, true)).Placement().CalcPlankFrame(f);
+              centre = (f.S + f.E) * 0.5 + f.Z * (f.H / 2);
+            }),
+            NoError);
+  return centre;
+}
+
+// The host's mirror with its copy option: the copies become one new element named
+// " - Mirrored", whose planks are the source's mirrored in the same plane.
+TEST_F(ElemCopy, AMirrorCopyMakesOneMirroredElementWithMirroredPlanks) {
+  MakeSource();
+  std::vector<FrameVec> centres;
+  for (const API_Guid& p : planks) centres.push_back(PlankCentre(p));
+  std::vector<API_Guid> made;
+  // The vertical plane y = 5.
+  ASSERT_EQ(Host().UserMirrorCopy(layers, {0, 5}, {1, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(IdOf(made[0]), "E1 - Mirrored");
+  for (const API_Guid& copy : made)
+    for (const API_Guid& other : Related(copy, kRelLayerLayer))
+      EXPECT_NE(std::find(made.begin(), made.end(), other), made.end()) << "a copy links only copies";
+  std::vector<API_Guid> clones;
+  for (const API_Guid& copy : made)
+    for (const API_Guid& p : Related(copy, kRelLayerPlank)) clones.push_back(p);
+  ASSERT_EQ(clones.size(), 2u);
+  EXPECT_EQ(CountTimber(), 4u);
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const FrameVec want{centres[i].x, 10 - centres[i].y, centres[i].z};
+    double nearest = 1e9;
+    for (const API_Guid& c : clones) nearest = std::min(nearest, (PlankCentre(c) - want).Length());
+    EXPECT_NEAR(nearest, 0, 1e-6) << "plank " << i << " mirrored in y = 5";
+  }
+  ExpectSourceUntouched();
+}
+
+// The mirror copy's follow-up is all or nothing: the batch's records and its
+// mirror, as the host hands them over, run under every fault.
+TEST_F(ElemCopy, AMirrorCopysFollowUpIsAllOrNothing) {
+  MakeSource();
+  Settings().ChangeHandler().SetStep(CFrameChangeStep::Elements, nullptr);  // the follow-up is the sweep's
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserMirrorCopy(layers, {0, 5}, {1, 0}, &made), NoError);
+  ASSERT_EQ(made.size(), layers.size());
+  HostEditTransformation mirror{};
+  mirror.typeID = HostEditCode::Mirror;
+  mirror.withCopy = 1;
+  mirror.origin = {0, 5, 0};
+  mirror.direction = {1, 0};
+  AllowFaults();
+  Sweep([&] {
+    CFrameChangeHandler& changes = Settings().ChangeHandler();
+    changes.Clear();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      HostElementRecord copy{}, source{};
+      if (kl::GetElemByGuid(0, made[i], copy) != NoError || kl::GetElemByGuid(0, layers[i], source) != NoError) {
+        changes.Clear();
+        return false;
+      }
+      HostElementMemo memo{};
+      CFrameNotifyRecord notify;
+      notify.code = HostEvent::Copied;
+      notify.previous = &source;
+      notify.memo = &memo;
+      changes.AddChange(copy, notify, kChangeCodeNew);
+    }
+    CFrameOpEnv env;
+    env.transformation = &mirror;
+    const GSErrCode err = RunEnvCommand(env, false, [&] {
+      changes.BuildProjMap();
+      RelinkCopiedLayers(changes);
+    }, true);
+    changes.Clear();
     return err == NoError;
   });
 }

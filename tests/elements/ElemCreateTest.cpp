@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ElemFixture.hpp"
 #include "Elements/ElemCollect.hpp"
+#include "Elements/ElemWeight.hpp"
+#include "KlHost/LibParts.hpp"
+#include "SpHost/Model.hpp"
+#include "SpTest/FaultSweep.hpp"
 #include "SpHost/Host.hpp"
 #include "KlHost/AcadException.hpp"
 
@@ -48,6 +53,8 @@ constexpr const char* kTypes = R"(<sparvik><elem><settings>
 <elemtype id="LONG"><layers>
   <layer ref="L-A" type="abcdefghijklmnopqrstuvwxyz-0123456789-äö" thickness="0.045"/>
 </layers></elemtype>
+<elemtype id="WGT"><layers><layer thickness="0.1"/></layers><elemweight>
+<bools calc="1" door="1" win="0"/><floats framingkg="420" insulationkg="25"/></elemweight></elemtype>
 <elemtype id="OPT"><options><option id="plain"/><option id="texted"><![CDATA[a=1]]></option><other id="x"/></options>
   <layers><layer thickness="0.1"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
@@ -155,6 +162,50 @@ TEST_F(ElemCreate, TypeTextsAndOptionsComeFromTheType) {
             NoError);
 }
 
+// A new layer stores the weight settings its type gives, on the host layer its
+// settings name when the project has one; without the layer part it names
+// "FrameElement" in string 23's text.
+TEST_F(ElemCreate, ANewLayerStoresItsWeightSettingsOnTheNamedHostLayer) {
+  SpHost::Attribute walls;
+  std::strcpy(walls.rec.header.name, "Timber walls");
+  const Int32 index = Host().MutableDb().AddAttribute(HostAttrType::Layer, walls);
+  const struct {
+    const char* layerName;
+    bool found;
+  } cases[] = {{"Timber walls", true}, {"timber WALLS", true}, {"No such layer", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layerName);
+    ASSERT_EQ(Command([&] {
+                CFrameElemSettings settings;
+                CopyToField(settings.objectLayer, sizeof settings.objectLayer, c.layerName);
+                CFrameElem layer;
+                const Int32 defaultLayer = kl::NewObjectFromDefaults(layerPart).header.layer;
+                layer.New("WGT", settings);
+                EXPECT_EQ(layer.Elem().header.layer, c.found ? index : defaultLayer);
+                const CFrameElemWeightSettings stored = CFrameElemWeightSettings::FromBytes(layer.Data().settings.weight);
+                EXPECT_EQ(stored.valid, 1);
+                EXPECT_EQ(stored.calc, 1);
+                EXPECT_EQ(stored.door, 1);
+                EXPECT_EQ(stored.window, 0);
+                EXPECT_DOUBLE_EQ(stored.framingKg, 420);
+                EXPECT_DOUBLE_EQ(stored.insulationKg, 25);
+              }),
+              NoError);
+  }
+  ASSERT_EQ(Command([&] {
+              kl::GetLibPartGuidMap().clear();
+              CFrameElem layer;
+              try {
+                layer.New("WGT", CFrameElemSettings());
+                ADD_FAILURE() << "made without its library part";
+              } catch (const kl::CAcadException& e) {
+                EXPECT_NE(std::string(e.what()).find("FrameElement"), std::string::npos) << e.what();
+              }
+              kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+            }),
+            NoError);
+}
+
 TEST_F(ElemCreate, ALayerIsPlacedAlongALine) {
   struct Case {
     const char* name;
@@ -247,6 +298,47 @@ TEST_F(ElemCreate, ASegmentCollectsTheWallsItRunsAlong) {
   EXPECT_EQ(items[1], b) << "the collinear wall chained";
   EXPECT_EQ(collect.CollectAlong({1, 0}, {4, 0}, nullptr, nullptr), 0) << "each wall once";
   EXPECT_EQ(collect.CollectAlong({1, 2.0002}, {4, 2.0003}, nullptr, nullptr), 1) << "parallel within 5e-4";
+}
+
+// A new three-layer element drawn along a wall: the wall is collected once for the
+// element, every layer stands on it as its source, and making and saving the
+// element is all or nothing.
+TEST_F(ElemCreate, ANewElementAlongAWallTakesItInEveryLayerAllOrNothing) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {5, 0}, 0.3, 2.7));
+  const auto make = [&](std::vector<API_Guid>& layers) {
+    return Command([&] {
+      CFrameElemFromLinesCollect collect;
+      collect.AddWall(Record(wall));
+      CFrameElemParent element;
+      element.CreateLayers("STACK", CFrameElemSettings());
+      const std::vector<API_Guid> along = element.SetGeoFromSegment({0, 0}, {5, 0}, collect);
+      ASSERT_EQ(along, std::vector<API_Guid>{wall});
+      element.SetMasterSlave("STACK");
+      element.Save();
+      for (auto& layer : element.layers) layers.push_back(layer->GetGuid());
+    });
+  };
+  std::vector<API_Guid> layers;
+  ASSERT_EQ(make(layers), NoError);
+  ASSERT_EQ(layers.size(), 3u);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              ASSERT_EQ(element.layers.size(), 3u);
+              for (auto& layer : element.layers) {
+                EXPECT_EQ(layer->Data().sources.size(), 1u) << "every layer, not only the first";
+                EXPECT_EQ(layer->Data().sources.count(wall), 1u);
+                const KlgeoBox box = layer->ModelGeo().Bounds();
+                EXPECT_NEAR(box.xMax - box.xMin, 5, 1e-9);
+                EXPECT_NEAR(box.yMax - box.yMin, 2.7, 1e-9);
+              }
+            }),
+            NoError);
+  AllowFaults();
+  Sweep([&] {
+    std::vector<API_Guid> made;
+    return make(made) == NoError;
+  });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "GSRoot/Guid.hpp"
 #include "Plank/PlankRefs.hpp"
 #include "Plank/Relations.hpp"
+#include "SpTest/FaultSweep.hpp"
 
 namespace {
 
@@ -127,6 +128,29 @@ TEST_F(ElemQuantities, PlanksCutListsAndReferencesOfOneCommand) {
   ASSERT_EQ(ptr.front(), '@');
   // A reference kept past its command names nothing in the next one.
   ASSERT_EQ(Command([&] { EXPECT_EQ(FindPlankByRef(ptr), nullptr); }), NoError);
+}
+
+// The other element the request opens for the call is closed on every path: under
+// each host fault and each failed allocation the request either answers or fails
+// the script, and no memory block of the opened element is left behind.
+TEST_F(ElemQuantities, TheElementOpenedForTheCallIsClosedAfterAFailure) {
+  const auto a = MakeElement("W3");
+  const auto b = MakeElement("W3", {0, 5, 0});
+  const std::string script = "local q = sp_request('elem_quantities', " + Text(b[0]) +
+                             ", 1)\nassert(#q.tblelems == 3)";
+  ASSERT_EQ(Run(a[0], script), "");
+  AllowFaults();
+  Sweep([&] {
+    bool ran = false;
+    const GSErrCode err = Command([&] {
+      CFrameElemParent element;
+      if (!element.Open(a[0], true, nullptr, kElemOpenPlanks)) return;
+      CFrameElemParentLua host(&element);
+      char text[4096] = "";
+      ran = host.LoadString(false, "test", script.c_str(), text, sizeof text, true);
+    });
+    return err == NoError && ran;
+  });
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // viewing direction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ElemFixture.hpp"
+#include "Elements/ElemRelationMap.hpp"
 #include "Elements/LayerEdits.hpp"
 #include "GSRoot/Guid.hpp"
+#include "Plank/McBase.hpp"
 
 namespace {
 
@@ -152,6 +156,137 @@ TEST_F(LayerEdits, SettingTheSourcesReplacesEveryLayersSet) {
       EXPECT_EQ(layer->Data().sources, given);
     }
   });
+}
+
+// A closed polygon of straight edges, its vertices in the order given.
+CklgeoPoly Poly(const std::vector<std::pair<double, double>>& points) {
+  CklgeoPoly p;
+  for (const auto& [x, y] : points) p.AddPoint(x, y);
+  p.CloseContour();
+  EXPECT_TRUE(p.Finish());
+  return p;
+}
+
+KlgeoBox Bounds(const CklgeoPoly& p) {
+  KlgeoBox box;
+  p.GetVertexBounds(box);
+  return box;
+}
+
+double Area(const CklgeoPoly& p) {
+  double a = 0;
+  EXPECT_TRUE(p.GetArea(a));
+  return a;
+}
+
+// A C open to the right: its upper arm's underside faces down but stands behind the
+// lower arm. Listed from that underside, so a search that takes every edge facing
+// down meets it first.
+const std::vector<std::pair<double, double>> kOpenC = {{1, 2}, {3, 2}, {3, 3}, {0, 3}, {0, 0}, {3, 0}, {3, 1}, {1, 1}};
+
+TEST(FollowOutline, AnEdgeBehindAnotherPartOfTheOutlineNeitherLeadsNorFollows) {
+  const double kSin1 = 0.01745240643728351;
+  {
+    SCOPED_TRACE("the reference's hidden underside is not followed");
+    CklgeoPoly own = Poly({{1.5, 0.5}, {3, 0.5}, {3, 2.5}, {1.5, 2.5}});
+    ASSERT_TRUE(FollowOutline(Poly(kOpenC), own, 0.05, 0, -1, kSin1));
+    EXPECT_NEAR(Bounds(own).yMin, -0.05, 1e-9) << "the C's bottom, 0.05 beyond it";
+    EXPECT_NEAR(Bounds(own).yMax, 2.5, 1e-9);
+  }
+  {
+    SCOPED_TRACE("the outline's own hidden underside stays");
+    std::vector<std::pair<double, double>> raised = kOpenC;
+    for (auto& p : raised) p.second += 0.5;
+    CklgeoPoly own = Poly(raised);
+    const double before = Area(own);
+    ASSERT_TRUE(FollowOutline(Poly({{0, 0}, {3, 0}, {3, 3.5}, {0, 3.5}}), own, 0, 0, -1, kSin1));
+    EXPECT_NEAR(Bounds(own).yMin, 0, 1e-9);
+    EXPECT_NEAR(Area(own), before + 3 * 0.5, 1e-9) << "only the bottom moved";
+  }
+}
+
+TEST_F(LayerEdits, SmallEditsOfLayersAndElementLists) {
+  OnWall([](CFrameElemParent& element) {
+    for (const bool on : {true, false}) {
+      SetUseGrid(element, on);
+      for (const auto& layer : element.layers) EXPECT_EQ(layer->Data().settings.useGrid, on ? 1 : 0);
+    }
+    for (const auto& layer : element.layers) {
+      EXPECT_NEAR(layer->GetTiltAngle(), M_PI / 2, 1e-12);
+      EXPECT_EQ(layer->GetTiltAngle(), layer->ModelGeo().TiltAngle());
+    }
+  });
+  // Four more elements with IDs that differ in case and in digits; the list sorts
+  // by the folded ID, then by bytes.
+  const char* ids[] = {"w2", "W10", "w1", "W1"};
+  std::vector<API_Guid> firsts;
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<API_Guid> made = MakeElement(i % 2 == 0 ? "W3" : "W2", {0, 5.0 * (i + 1), 0});
+    ASSERT_FALSE(made.empty());
+    firsts.push_back(made[0]);
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(made[0]));
+                element.SetLayerIds(ids[i]);
+                element.Save();
+              }),
+              NoError);
+  }
+  ASSERT_EQ(Command([&] {
+              CFrameElemParentList list;
+              for (const API_Guid& g : firsts) ASSERT_TRUE(list.AddElem(g));
+              std::size_t layers = 0;
+              for (const auto& e : list.elems) layers += e->layers.size();
+              EXPECT_EQ(CountElemLayers(list), layers);
+              EXPECT_GT(layers, list.elems.size()) << "a three-layer element counts three";
+              EXPECT_EQ(CountElemLayers(CFrameElemParentList()), 0u);
+              SortById(list);
+              std::vector<std::string> got;
+              for (const auto& e : list.elems) got.push_back(e->GetId());
+              EXPECT_EQ(got, (std::vector<std::string>{"W1", "w1", "W10", "w2"}));
+            }),
+            NoError);
+}
+
+TEST(SetSideFlag, AFrontOrBackSideSetsBit8AndSides1And3ClearIt) {
+  const struct {
+    int side, before, after;
+  } cases[] = {
+      {1, 0, 0}, {1, 8 | 1, 1}, {3, 8 | 4, 4}, {2, 0, 8}, {2, 8 | 2, 8 | 2}, {4, 1, 8 | 1},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<CFrameMcBase> mc = CFrameMcBase::CreateByType(McCode::Marking);
+    mc->par[8] = c.side;
+    mc->par[10] = c.before;
+    static_cast<CFrameMcMarking&>(*mc).SetSideFlag();
+    EXPECT_EQ(McInt(mc->par[10]), c.after) << "side " << c.side << ", bits " << c.before;
+  }
+}
+
+// The connection record of a layer object: every layer of its element gets one,
+// keyed to the element's least GUID and carrying the master's type id.
+TEST_F(LayerEdits, AddingALayerObjectRecordsItsWholeElement) {
+  ASSERT_EQ(Command([&] {
+              CFrameElemRelationMap map;
+              ASSERT_TRUE(map.AddLayerObject(wall[2]));
+              EXPECT_EQ(map.Size(), 3u);
+              const API_Guid key = *std::min_element(wall.begin(), wall.end(), kl::GuidLess());
+              std::string typeId;
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(wall[0]));
+              typeId = element.GetMasterElemX().GetElemTypeId();
+              for (const API_Guid& g : wall) {
+                const CFrameElemMapItem* item = map.Find(g);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->element->key, key);
+                EXPECT_EQ(item->element->typeId, typeId);
+              }
+              ASSERT_TRUE(map.AddLayerObject(wall[0])) << "refreshed";
+              EXPECT_EQ(map.Size(), 3u);
+              EXPECT_FALSE(map.AddLayerObject(GS::Guid::Generate())) << "no such object";
+              EXPECT_EQ(map.Size(), 3u);
+            }),
+            NoError);
 }
 
 }  // namespace

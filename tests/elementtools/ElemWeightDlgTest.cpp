@@ -4,6 +4,8 @@
 // page 1's "Weight..." and "Mark center of gravity for selection".
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -268,6 +270,9 @@ TEST_F(WeightFixture, RowsApplyOnlyTheirChangedFieldsToTheLayersOfTheirKey) {
   rows[1].settings.insulationKg = 99;  // not marked: not applied
   rows[1].mask.framingKg = 1.0;
   int changed = 0;
+  // A new layer stores its type's settings; the untouched row keeps them.
+  std::array<UInt8, 128> outerBefore{}, outerAfter{};
+  StoredWeight(layers[0]).ToBytes(outerBefore.data());
   ASSERT_EQ(Command([&] {
               CFrameElemParent element;
               element.Open(layers[1], true);
@@ -279,7 +284,8 @@ TEST_F(WeightFixture, RowsApplyOnlyTheirChangedFieldsToTheLayersOfTheirKey) {
   const CFrameElemWeightSettings core = StoredWeight(layers[1]);
   EXPECT_EQ(core.framingKg, 480);
   EXPECT_EQ(core.insulationKg, 33);
-  EXPECT_EQ(StoredWeight(layers[0]).valid, 0);
+  StoredWeight(layers[0]).ToBytes(outerAfter.data());
+  EXPECT_EQ(outerAfter, outerBefore);
 }
 
 // --- the selection's weight --------------------------------------------------------------
@@ -470,6 +476,8 @@ TEST_F(WeightPage, WeightEditsTheSelectedElementsLayersInOneStep) {
       .SetValue(W::kFraming, 480)
       .Accept();
   const size_t undo = Host().UndoDepth();
+  std::array<UInt8, 128> outerBefore{}, outerAfter{};
+  StoredWeight(layers[0]).ToBytes(outerBefore.data());
   page->RunCommand(CFrameElemAddEditTool::kWeight, 0);
   EXPECT_EQ(page->Result(), "Worked on 1 element(s).");
   EXPECT_EQ(Host().UndoDepth(), undo + 1);
@@ -477,7 +485,8 @@ TEST_F(WeightPage, WeightEditsTheSelectedElementsLayersInOneStep) {
   const CFrameElemWeightSettings core = StoredWeight(layers[1]);
   EXPECT_EQ(core.framingKg, 480);
   EXPECT_EQ(core.useOverride, 1);
-  EXPECT_EQ(StoredWeight(layers[0]).valid, 0) << "the outer row was not touched";
+  StoredWeight(layers[0]).ToBytes(outerAfter.data());
+  EXPECT_EQ(outerAfter, outerBefore) << "the outer row was not touched";
 
   AnswerWeight().SetValue(W::kFraming, 300).Cancel();
   page->RunCommand(CFrameElemAddEditTool::kWeight, 0);

@@ -235,6 +235,8 @@ class CFrameElem : public IFrameRenumElem {
   CFrameElemData& Data() { return data_; }
 
   const CFrameElemGeo& ModelGeo() const { return modelGeo_; }
+  // The layer's tilt from the horizontal (its geometry's TiltAngle).
+  double GetTiltAngle() const;
   // The model geometry to change; the element geometry is emptied.
   CFrameElemGeo& ModelGeoForEdit();
   // The element geometry, built from the model geometry on first use ("iRotY").

@@ -32,6 +32,8 @@ constexpr Int32 kElemOpenSkipFlagged = 0x4;
 // Bottom and top of an element closer than this are one level: the element lies flat.
 constexpr double kZRangeTolerance = 0.0005;
 
+class CFrameElemFromLinesCollect;
+
 class CFrameElemParent : public IFrameRenumElem {
  public:
   CFrameElemParent() = default;
@@ -109,6 +111,15 @@ class CFrameElemParent : public IFrameRenumElem {
   void RebuildFromSources(const std::vector<API_Guid>& sources, const Vec3D* planDirection = nullptr);
   // Every layer's model geometry tilted to the angle (radians, as TiltAngle).
   void SetTiltAngle(double angle);
+  // The geometry of a new element drawn along the segment begin -> end: the walls
+  // the collector finds along it, collected once for the whole element (a wall is
+  // collected only once, and every layer stands on the same walls), give every
+  // layer its outline and become its sources (RebuildFromSources); each layer is
+  // then placed along the segment at its settings' default angle. Without walls the
+  // layers take the segment between their settings' levels (SetFromLine). The
+  // walls found, in the collector's order.
+  std::vector<API_Guid> SetGeoFromSegment(const API_Coord& begin, const API_Coord& end,
+                                          CFrameElemFromLinesCollect& collect);
 
   // --- weight and stamp texts (ElemWeight*.cpp) ---
   // Every layer whose settings calculate added to the accumulator, the door and

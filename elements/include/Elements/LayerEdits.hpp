@@ -31,8 +31,11 @@ bool MoveSide(CFrameElem& layer, bool apply, int side, double distance, const Ve
 
 // Offsets the edges of outline that face (dx, dy) so that each runs at distance from
 // the parallel facing edge of reference that overlaps it most (edges within the
-// tolerance, a sine, of facing). False when either has no facing edge, an edge finds
-// no parallel one, or an offset does not give one polygon (outline unchanged then).
+// tolerance, a sine, of facing). An edge the outline hides (one behind another part
+// of the outline, seen from the direction) faces nothing: it neither moves nor is
+// followed, and a reference edge overlaps by its visible parts only. False when
+// either has no facing edge, an edge finds no parallel one, or an offset does not
+// give one polygon (outline unchanged then).
 bool FollowOutline(const CklgeoPoly& reference, CklgeoPoly& outline, double distance, double dx, double dy,
                    double tolerance);
 
@@ -46,3 +49,13 @@ void SetSourceElems(CFrameElemParent& element, const kl::GuidSet& sources);
 // Mirrors every layer along its x axis and keeps each layer's distance from the
 // master's plane (throws the GetMasterElemX error without a master).
 void SwapViewingDirection(CFrameElemParent& element, bool flipNormal);
+
+// Writes the add and edit page's use-grid flag (settings byte 113) into every layer.
+void SetUseGrid(CFrameElemParent& element, bool useGrid);
+
+// Sorts the list's elements by their ID text, ascending, letters compared without
+// case, then by bytes, so that the order is one whatever the list's order was.
+void SortById(CFrameElemParentList& list);
+
+// The number of layers of all elements of the list.
+std::size_t CountElemLayers(const CFrameElemParentList& list);

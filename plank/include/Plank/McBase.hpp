@@ -466,6 +466,9 @@ class CFrameMcMarking : public CFrameMcBase {
   // gives (attributes "markxpos", "markypos", "marksize", "marktextdir",
   // "forceside"; an absent one changes nothing); the forced side or 0.
   int ReadMarkOptions(const XMLItem& preset);
+  // Element markings: bit value 8 of par10 set on a front or back side, cleared
+  // on side 1 or 3 (GetSide).
+  void SetSideFlag();
 };
 class CFrameMcReinforce : public CFrameMcBase {
  public:

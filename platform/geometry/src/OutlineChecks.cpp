@@ -53,10 +53,23 @@ bool IsPlainValid(const Outline& outline, double margin, double eps) {
     }
   }
   if (segs.empty() || segs.size() > kMaxEdges) return false;
-  for (size_t i = 0; i < segs.size(); ++i)
-    for (size_t j = i + 1; j < segs.size(); ++j) {
-      const Seg& a = segs[i];
-      const Seg& b = segs[j];
+  // Pairs by a sweep along x: only segments whose boxes come within the margin of
+  // each other are compared (neighbours always do: they share a point).
+  std::vector<size_t> order(segs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto minX = [&](size_t i) { return std::fmin(segs[i].ax, segs[i].bx); };
+  std::sort(order.begin(), order.end(), [&](size_t p, size_t q) { return minX(p) < minX(q); });
+  for (size_t oi = 0; oi < order.size(); ++oi) {
+    const Seg& first = segs[order[oi]];
+    const double maxX = std::fmax(first.ax, first.bx) + margin;
+    const double loY = std::fmin(first.ay, first.by) - margin, hiY = std::fmax(first.ay, first.by) + margin;
+    for (size_t oj = oi + 1; oj < order.size() && minX(order[oj]) <= maxX; ++oj) {
+      const Seg& second = segs[order[oj]];
+      if (std::fmax(second.ay, second.by) < loY || std::fmin(second.ay, second.by) > hiY) continue;
+      // In the contour's order, so that "next" reads as it runs.
+      const bool firstEarlier = first.contour != second.contour ? first.contour < second.contour : first.index < second.index;
+      const Seg& a = firstEarlier ? first : second;
+      const Seg& b = firstEarlier ? second : first;
       const bool adjacent = a.contour == b.contour && (b.index == a.index + 1 || (a.index == 0 && b.index + 1 == b.count));
       if (adjacent) {
         // Neighbours share one point only: they must not fold back onto each other.
@@ -67,6 +80,7 @@ bool IsPlainValid(const Outline& outline, double margin, double eps) {
       }
       if (SegSegDist(a.ax, a.ay, a.bx, a.by, b.ax, b.ay, b.bx, b.by) < margin) return false;
     }
+  }
   // Holes inside the outer contour and in no other hole; nothing too thin.
   const Contour& outer = outline.contours[0];
   const double outerLen = ContourLength(outer);

@@ -4,8 +4,8 @@
 // An edit is one command and one batch. Its steps run in order; each step records
 // one event per element it touched with that element's state before the step, so a
 // move followed by a stretch of one element gives two events, the first carrying the
-// state before the move. A drag copy reports its copies as "copied" with the source
-// as their earlier state, a paste as "new" with none. The batch carries the
+// state before the move. A drag copy and a mirror copy report their copies as
+// "copied" with the source as their earlier state, a paste as "new" with none. The batch carries the
 // transformation of the edit's first step that has one (HostNotifyGetBatchRecord).
 #include <algorithm>
 #include <cmath>
@@ -46,6 +46,7 @@ bool EditRecordOf(const EditStep& s, HostEditTransformation& out) {
       return true;
     case EditStep::Mirror: {
       out.typeID = HostEditCode::Mirror;
+      out.withCopy = s.copy ? 1 : 0;
       out.origin = {s.origin.x, s.origin.y, 0.0};
       const double len = std::hypot(s.direction.x, s.direction.y);
       out.direction = {s.direction.x / len, s.direction.y / len};
@@ -76,9 +77,10 @@ class EditRun {
       case EditStep::Rotate: return Transform(s, PlanMap::Rotate(s.origin, s.angle));
       case EditStep::Mirror:
         if (std::hypot(s.direction.x, s.direction.y) < 1e-9) return APIERR_BADPARS;
+        if (s.copy) return Copy(s, PlanMap::Mirror(s.origin, s.direction), HostEvent::Copied);
         return Transform(s, PlanMap::Mirror(s.origin, s.direction));
-      case EditStep::DragCopy: return Copy(s, HostEvent::Copied);
-      case EditStep::Paste: return Copy(s, HostEvent::New);
+      case EditStep::DragCopy: return Copy(s, PlanMap::Move(s.offset), HostEvent::Copied);
+      case EditStep::Paste: return Copy(s, PlanMap::Move(s.offset), HostEvent::New);
       case EditStep::Edit: return EditParams(s);
       case EditStep::Delete: return Delete(s);
     }
@@ -148,9 +150,10 @@ class EditRun {
     return NoError;
   }
 
-  // A copy of `source` moved by the offset: a new GUID (and new segment GUIDs), no
-  // group, the source's add-on data blocks kept as they are.
-  GSErrCode CopyOne(const Element& source, const API_Coord3D& offset, Int32 code, const API_Guid* owner) {
+  // A copy of `source` placed by the map (moved, or mirrored with its mirror flag
+  // toggled): a new GUID (and new segment GUIDs), no group, the source's add-on
+  // data blocks kept as they are.
+  GSErrCode CopyOne(const Element& source, const PlanMap& map, Int32 code, const API_Guid* owner) {
     Element copy = source;
     copy.rec.header.groupGuid = API_Guid{};
     copy.deleted = false;
@@ -159,7 +162,7 @@ class EditRun {
     } else {
       const ElementKind& kind = KindOf(source.Type());
       if (kind.transform == nullptr) return APIERR_NOTSUPPORTED;
-      kind.transform(copy, PlanMap::Move(offset));
+      kind.transform(copy, map);
     }
     const GSErrCode err = PrepareNew(m_, copy);
     if (err != NoError) return err;
@@ -170,13 +173,13 @@ class EditRun {
     if (source.Type() == HostElemType::Wall)
       for (const API_Guid& o : m_.OpeningsOf(source.rec.header.guid)) {
         const Element opening = *m_.Find(o);
-        const GSErrCode e = CopyOne(opening, offset, code, &guid);
+        const GSErrCode e = CopyOne(opening, map, code, &guid);
         if (e != NoError) return e;
       }
     return NoError;
   }
 
-  GSErrCode Copy(const EditStep& s, Int32 code) {
+  GSErrCode Copy(const EditStep& s, const PlanMap& map, Int32 code) {
     for (const API_Guid& g : s.guids) {
       if (const GSErrCode err = Live(g); err != NoError) return err;
       const Element* e = m_.Find(g);
@@ -186,7 +189,7 @@ class EditRun {
     for (const API_Guid& g : s.guids) {
       const Element source = *m_.Find(g);
       if (IsOpening(source.Type())) continue;
-      const GSErrCode err = CopyOne(source, s.offset, code, nullptr);
+      const GSErrCode err = CopyOne(source, map, code, nullptr);
       if (err != NoError) return err;
     }
     return NoError;
@@ -360,6 +363,15 @@ GSErrCode Host::UserMirror(const std::vector<API_Guid>& guids, const API_Coord& 
   s.origin = origin;
   s.direction = direction;
   return UserEdit("Mirror", {s});
+}
+
+GSErrCode Host::UserMirrorCopy(const std::vector<API_Guid>& guids, const API_Coord& origin,
+                               const API_Coord& direction, std::vector<API_Guid>* created) {
+  EditStep s = StepOf(EditStep::Mirror, guids);
+  s.origin = origin;
+  s.direction = direction;
+  s.copy = true;
+  return UserEdit("Mirror a Copy", {s}, created);
 }
 
 GSErrCode Host::UserDragCopy(const std::vector<API_Guid>& guids, const API_Coord3D& offset,

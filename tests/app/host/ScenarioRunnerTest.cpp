@@ -543,6 +543,35 @@ TEST_F(ScenarioRunner, EditsMoveTurnMirrorCopyStretchAndDelete) {
   for (const auto& k : cases) EXPECT_EQ(ErrorOnFreshHost(k.script).rfind(k.error, 0), 0u) << ErrorOnFreshHost(k.script);
 }
 
+// The mirror tool's copy option: a last word "copy" leaves the originals and makes
+// mirrored copies (as= names the first); without it as= is refused.
+TEST_F(ScenarioRunner, AMirrorWithTheCopyOptionLeavesTheOriginals) {
+  const spapp::ScenarioResult r = Run(
+      "object 1 2 as=o\n"
+      "wall 0 0 5 0 as=w\n"
+      "mirror o w copy x=0 y=4 angle=0 as=m\n"
+      "move m dx=1\n"
+      "expect undo 4\n"
+      "expect objects 2\n"
+      "expect walls 2\n");
+  ASSERT_TRUE(r.status.ok) << r.status.error;
+  int reflected = 0, kept = 0;
+  for (const SpHost::Element& e : host_.Db().Elements()) {
+    if (e.deleted || e.Type() != HostElemType::Object) continue;
+    if (e.rec.object.reflected == 1) {
+      ++reflected;
+      EXPECT_NEAR(e.rec.object.pos.x, 2.0, 1e-9) << "the named copy, moved";
+      EXPECT_NEAR(e.rec.object.pos.y, 6.0, 1e-9);
+    } else {
+      ++kept;
+      EXPECT_NEAR(e.rec.object.pos.y, 2.0, 1e-9);
+    }
+  }
+  EXPECT_EQ(reflected, 1);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(ErrorOnFreshHost("object 0 0 as=o\nmirror o x=0 y=1 as=m").rfind("s.scn:2: mirror: as= names a copy", 0), 0u);
+}
+
 }  // namespace
 
 namespace {

@@ -239,6 +239,41 @@ TEST_F(UserEditTest, MirrorTogglesTheObjectsFlagAndReflectsPositionAndAngle) {
   EXPECT_NEAR(Get(a).rec.object.angle, 0.5, 1e-12);
 }
 
+// The mirror tool's copy option: mirrored copies reported as copied with their
+// source, the batch's mirror marked as copying, the originals left where they are;
+// a wall's window goes along into the mirrored wall.
+TEST_F(UserEditTest, AMirrorCopyReportsMirroredCopiesWithTheirSources) {
+  const API_Guid a = Object({3, 1}, 0.5);
+  const API_Guid wall = Test().Create(SpHost::MakeWall({2, 3}, {6, 3}, 0.3, 2.7));
+  const Int32 win = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Window, u"Window", GS::Guid::Parse("5C3E0000-0000-4000-8000-000000000103"), 1, 1));
+  const API_Guid window = Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, win, 1.0, 1.2, 1.4, 0.9));
+  gHeard.clear();
+  std::vector<API_Guid> made;
+  // The axis x = 1, along y.
+  ASSERT_EQ(Host().UserMirrorCopy({a, wall, window}, {1, 0}, {0, 2}, &made), NoError);
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(Codes(), (std::vector<Int32>{kBegin, HostEvent::Copied, HostEvent::Copied, HostEvent::Copied, kEnd}));
+  EXPECT_EQ(gHeard[1].guid, made[0]);
+  EXPECT_EQ(gHeard[1].previous.header.guid, a) << "the source reads as the earlier element";
+  EXPECT_EQ(gHeard[1].edit.typeID, HostSel("MIRR"));
+  EXPECT_EQ(gHeard[1].edit.withCopy, 1);
+  const HostObjectPart& o = Get(made[0]).rec.object;
+  EXPECT_EQ(o.reflected, 1);
+  EXPECT_NEAR(o.pos.x, -1.0, 1e-12);
+  EXPECT_NEAR(o.angle, 2 * GS::Pi - 0.5, 1e-12);
+  EXPECT_EQ(Get(a).rec.object.reflected, 0) << "the original stays";
+  EXPECT_DOUBLE_EQ(Get(a).rec.object.pos.x, 3.0);
+  EXPECT_NEAR(Get(made[1]).rec.wall.begC.x, 0.0, 1e-12);
+  EXPECT_NEAR(Get(made[1]).rec.wall.endC.x, -4.0, 1e-12);
+  EXPECT_EQ(Host().Db().OpeningsOf(made[1]), (std::vector<API_Guid>{made[2]}));
+  EXPECT_EQ(Host().Db().OpeningsOf(wall), (std::vector<API_Guid>{window}));
+  EXPECT_EQ(Host().UndoNames().back(), "Mirror a Copy");
+  gHeard.clear();
+  ASSERT_EQ(Host().UserMirror({a}, {1, 0}, {0, 2}), NoError);
+  EXPECT_EQ(gHeard[1].edit.withCopy, 0) << "a plain mirror copies nothing";
+}
+
 // The plank's own look: its body after the host's mirror is the mirror image of its
 // body before, and a rotation turns it whole.
 TEST_F(UserEditTest, AMirroredOrTurnedPlankLiesWhereItsImageLies) {

@@ -97,7 +97,8 @@ struct EditStep {
   enum Kind {
     Move,      // by `offset` (z too)
     Rotate,    // about `origin` by `angle` (radians, counter-clockwise)
-    Mirror,    // on the vertical plane through `origin` along `direction`
+    Mirror,    // on the vertical plane through `origin` along `direction`; with `copy`
+               // mirrored copies: events "copied", the source as the earlier element
     DragCopy,  // copies moved by `offset`: events "copied", the source as the earlier element
     Paste,     // copies moved by `offset`: events "new", no earlier element
     Edit,      // parameters and sizes, as the element's settings dialog or a hotspot drag set them
@@ -109,6 +110,7 @@ struct EditStep {
   API_Coord origin{};
   API_Coord direction{1.0, 0.0};
   double angle = 0.0;
+  bool copy = false;  // Mirror: mirror copies and leave the originals
   // Edit: the parameters to set (by name; a number, a text or a whole array as the
   // element's own parameter is) and the sizes: objects A and B, windows and doors
   // width and height; a size below 0 stays as it is.
@@ -157,6 +159,9 @@ class Host {
   GSErrCode UserMove(const std::vector<API_Guid>& guids, const API_Coord3D& offset);
   GSErrCode UserRotate(const std::vector<API_Guid>& guids, const API_Coord& origin, double angle);
   GSErrCode UserMirror(const std::vector<API_Guid>& guids, const API_Coord& origin, const API_Coord& direction);
+  // The mirror with the copy option: the mirrored copies are reported as copied.
+  GSErrCode UserMirrorCopy(const std::vector<API_Guid>& guids, const API_Coord& origin, const API_Coord& direction,
+                           std::vector<API_Guid>* created = nullptr);
   GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
                          std::vector<API_Guid>* created = nullptr);
   GSErrCode UserPaste(const std::vector<API_Guid>& guids, const API_Coord3D& offset,
