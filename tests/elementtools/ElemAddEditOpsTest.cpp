@@ -305,7 +305,9 @@ TEST_F(AddEditOps, TheRoofRaiseMovesTheRoofsOverTheSourcesOnlyBeyondTheTolerance
     EXPECT_EQ(page->Result() == "Worked on 1 element(s).", c.made) << c.raise << ": " << page->Result();
     EXPECT_EQ(Host().UndoDepth(), undo + (c.made ? 1 : 0)) << c.raise;
     EXPECT_EQ(Test().Host().Db().Find(roof)->rec.roof.level, 3.0) << "the roof put back";
-    if (!c.made) EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "the failure alerted";
+    if (!c.made) {
+      EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "the failure alerted";
+    }
     SpSystem::ClearMessageBoxes();
   }
   lockLayer2(false);
