@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
 #include "DG/Button.hpp"
@@ -19,6 +20,7 @@
 #include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/SelectionKeeper.hpp"
+#include "KlHost/UiServices.hpp"
 
 namespace {
 
@@ -30,6 +32,9 @@ constexpr std::size_t kAllCompositeLayers = 306;  // every layer of each element
 constexpr std::size_t kNoZoom = 307;               // no zoom to the selected elements
 constexpr Int32 kStrSelectTargets = 3;  // "Please select targets with ArchiCAD selection tool"
 constexpr Int32 kStrElements = 5;       // "%d elements"
+constexpr Int32 kStrSelectAll = 79;     // "Select same mat,Select all from act storey,Select all"
+constexpr Int32 kStrHostElement = 288;  // "AC element"
+constexpr Int32 kEvWindowShown = 0x80000;
 constexpr Int32 kRelElemPart = 4002;    // element part → its element
 constexpr UInt8 kOwnerNotCounting = 0x2;
 constexpr short kStyleEmphasised = 16;
@@ -38,12 +43,13 @@ constexpr Int32 kIconOptionOn = 32674, kIconOptionOff = 32675;
 }  // namespace
 
 CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabControl& tab)
-    : CFrameToolChild(palette, tab, LangResourceId(kMainSelectRes), nullptr) {
+    : CFrameListeningPage(palette, tab, LangResourceId(kMainSelectRes), nullptr) {
   items_.push_back(std::make_unique<DG::LeftText>(*this, kShowRelatedLabel));
   for (short id : {kShowInPlan, kShowIn3D, kShowElemDrawing, kShowDimDrawing, kSelectSame, kSameUsage, kMultiply,
                    kReserve}) {
     auto button = std::make_unique<DG::Button>(*this, id);
     Observe(*button);
+    buttons_.push_back(button.get());
     items_.push_back(std::move(button));
   }
   auto split = std::make_unique<DG::SplitButton>(*this, kShowOwner);
@@ -134,36 +140,39 @@ void WalkRelations(RelatedSets& sets, const CFrameRelationSet& relations, bool f
   }
 }
 
+// Reads the host selection (in the floor plan, under a keeper; no environment is
+// begun) and gathers what each selected element is related to.
+void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool ownerLayers) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, false);
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
+  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+  for (std::size_t i = 0; i < selection.Count(); ++i) {
+    HostElementRecord e{};
+    const GSErrCode got = selection.GetElem(i, e);
+    if (got != NoError) kl::ThrowAcadExceptionGuid(got, selection.GetItem(i)->guid, "the selection cannot be read");
+    if (e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
+      sets.layers.push_back(e.header.guid);
+    else
+      sets.allLayers = false;
+    CFrameElemRelations element;
+    element.OpenElem(e, false);
+    bool isCopy = false;
+    for (const auto& [key, r] : element.relations.Relations()) isCopy = isCopy || r.type == kRelMaster;
+    if (!isCopy) RelatedSets::Add(sets.model, sets.seenModel, e.header.guid);
+    sets.visited.insert(e.header.guid);
+    WalkRelations(sets, element.relations, true, ownerLayers);
+  }
+}
+
 }  // namespace
 
 void CFrameMainSelect::SelectRelated(short command) {
   kl::CElemListHolder selection;
   RelatedSets sets;
-  {
-    std::unique_ptr<CFrameOpEnv> env;
-    CFrameOpEnv::CreateIfNone(env, false);
-    kl::CAcadDatabaseKeeper floorPlan(true);
-    if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
-    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
-    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
-    const bool ownerLayers = command == kShowOwner && Settings().Block().Byte(kAllCompositeLayers) != 0;
-    for (std::size_t i = 0; i < selection.Count(); ++i) {
-      HostElementRecord e{};
-      const GSErrCode got = selection.GetElem(i, e);
-      if (got != NoError) kl::ThrowAcadExceptionGuid(got, selection.GetItem(i)->guid, "the selection cannot be read");
-      if (e.header.typeID == HostElemType::Object && Settings().IsLibPartOf(e.object.libInd, FramePart::Element))
-        sets.layers.push_back(e.header.guid);
-      else
-        sets.allLayers = false;
-      CFrameElemRelations element;
-      element.OpenElem(e, false);
-      bool isCopy = false;
-      for (const auto& [key, r] : element.relations.Relations()) isCopy = isCopy || r.type == kRelMaster;
-      if (!isCopy) RelatedSets::Add(sets.model, sets.seenModel, e.header.guid);
-      sets.visited.insert(e.header.guid);
-      WalkRelations(sets, element.relations, true, ownerLayers);
-    }
-  }
+  CollectRelated(selection, sets, command == kShowOwner && Settings().Block().Byte(kAllCompositeLayers) != 0);
   std::vector<API_Guid>* chosen = command == kShowElemDrawing  ? &sets.drawing
                                   : command == kShowDimDrawing ? &sets.dimension
                                   : command == kShowOwner      ? &sets.owner
@@ -232,7 +241,61 @@ void CFrameMainSelect::OwnerEvents::SplitButtonPopupChanged(const DG::SplitButto
 }
 
 void CFrameMainSelect::ShowPageHelp() { Settings().ShowHelp("sppalselect"); }
-void CFrameMainSelect::RefreshPage() { FillAutomations(); }
+
+void CFrameMainSelect::RefreshPage() {
+  FillAutomations();
+  GuardPaletteCommand("main palette selection", [&] { UpdateButtons(); });
+}
+
+void CFrameMainSelect::OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) {
+  GuardPaletteCommand("main palette selection", [&] { UpdateButtons(); });
+}
+
+void CFrameMainSelect::OnProjectEvent(Int32 code, Int32) {
+  if (code == kEvWindowShown) GuardPaletteCommand("main palette selection", [&] { UpdateButtons(); });
+}
+
+DG::Button* CFrameMainSelect::Button(short id) const {
+  for (DG::Button* b : buttons_)
+    if (b->GetId() == id) return b;
+  return nullptr;
+}
+
+void CFrameMainSelect::UpdateButtons() {
+  const bool inFloorPlan = GetCurrWindowType() == HostDatabaseType::FloorPlan;
+  kl::CElemListHolder selection;
+  RelatedSets sets;
+  CollectRelated(selection, sets, false);
+  const bool layersOnly = sets.allLayers && !sets.layers.empty();
+  const bool any = selection.Count() != 0;
+  const struct {
+    short id;
+    bool on;
+  } states[] = {{kShowInPlan, !sets.model.empty()},    {kShowIn3D, !sets.model.empty()},
+                {kShowElemDrawing, !sets.drawing.empty()}, {kShowDimDrawing, !sets.dimension.empty()},
+                {kMultiply, any},                           {kReserve, any}};
+  for (const auto& s : states)
+    if (DG::Button* b = Button(s.id)) b->SetStatus(s.on);
+  if (owner_ != nullptr) {
+    owner_->SetStatus(!sets.owner.empty() || layersOnly);
+    std::string head;
+    FillSplitButton(*owner_, &head, ownerText_.c_str());
+    owner_->SetText(layersOnly ? Settings().GetStr(kStrHostElement) : head);
+    ShowOwnerOptions();
+  }
+  // Item 7: entry 0, 1 or 2 of the comma-separated list.
+  const std::string entries = Settings().GetStr(kStrSelectAll);
+  const int wanted = any ? 0 : inFloorPlan ? 1 : 2;
+  std::size_t from = 0;
+  for (int i = 0; i < wanted && from != std::string::npos; ++i) {
+    from = entries.find(',', from);
+    if (from != std::string::npos) ++from;
+  }
+  if (DG::Button* same = Button(kSelectSame); same != nullptr && from != std::string::npos) {
+    const std::size_t comma = entries.find(',', from);
+    same->SetText(entries.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+  }
+}
 
 void CFrameMainSelect::FillAutomations() {
   DG::PopUp& popup = *automations_;

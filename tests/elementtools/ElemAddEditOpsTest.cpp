@@ -393,11 +393,18 @@ TEST_F(AddEditOps, ElemObjectForElementLayersAloneSelectsTheirSources) {
   ASSERT_NE(main, nullptr);
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
   const DG::ItemRef owner = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kShowOwner);
+  auto* selectPage = dynamic_cast<CFrameMainSelect*>(main->CurrentPage());
+  ASSERT_NE(selectPage, nullptr);
   Host().UserSelect(layers);
+  selectPage->UpdateButtons();  // as the dispatcher does when the host tells it
+  EXPECT_EQ(selectPage->GetItem(CFrameMainSelect::kShowOwner)->GetText(), "AC element") << "element layers alone";
   DG::User::Click(*main, owner);
   EXPECT_EQ(Selected(), std::vector<API_Guid>{wall});
+  selectPage->UpdateButtons();
+  EXPECT_EQ(selectPage->GetItem(CFrameMainSelect::kShowOwner)->GetText(), "Elem. object") << "a wall selected";
 
   Host().UserSelect(bare);
+  selectPage->UpdateButtons();
   SpSystem::ClearMessageBoxes();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   DG::User::Click(*main, owner);

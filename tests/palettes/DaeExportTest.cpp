@@ -366,8 +366,10 @@ TEST_F(MainPaletteTools, TheRenderingButtonAndMultiplyRun) {
   EXPECT_FALSE(main->Button(4).IsChecked());
 
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  // Nothing selected: "Multiply..." waits for a selection.
+  EXPECT_FALSE(main->CurrentPage()->GetItem(CFrameMainSelect::kMultiply)->IsEnabled());
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kMultiply));
+  main->CurrentPage()->DoCommand(CFrameMainSelect::kMultiply);
   ASSERT_EQ(SpSystem::MessageBoxLog().size(), 2u);
   EXPECT_EQ(SpSystem::MessageBoxLog()[1].text, "Please first select the objects to multiply.");
 }

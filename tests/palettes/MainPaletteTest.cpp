@@ -33,6 +33,11 @@ struct Main : coretest::CoreFixture {
     for (const SpHost::Recorded& r : Host().Recordings()) n += r.what == what;
     return n;
   }
+  // The user's selection, and the selection page told of it as the dispatcher does.
+  void Select(const std::vector<API_Guid>& guids) {
+    Host().UserSelect(guids);
+    if (auto* page = dynamic_cast<CFrameMainSelect*>(main->CurrentPage())) page->UpdateButtons();
+  }
   CFrameToolPaletteMain* main = nullptr;
 };
 
@@ -146,19 +151,17 @@ TEST_F(Main, ElemObjectSelectsTheOwningLayersAndWithTheOptionEveryLayer) {
     for (const API_Guid& g : gs) out.insert(GS::Guid(g).ToString());
     return out;
   };
-  Host().UserSelect({plank});
+  Select({plank});
   DG::User::Click(*main, owner);
   EXPECT_EQ(selected(), names({a})) << "the plank's layer alone";
-  Host().UserSelect({plank});
+  Select({plank});
   DG::User::SelectText(*main, owner, "Select all composite layers");
   EXPECT_EQ(Settings().Block().Byte(306), 1);
   DG::User::Click(*main, owner);
   EXPECT_EQ(selected(), names({a, b, c})) << "every layer of the element";
-  Host().UserSelect({loose});
-  SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-  DG::User::Click(*main, owner);
-  EXPECT_EQ(selected(), names({loose})) << "an owner that does not count is none";
-  EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), 0u) << "string 3 alerted";
+  Select({loose});
+  EXPECT_FALSE(main->CurrentPage()->GetItem(CFrameMainSelect::kShowOwner)->IsEnabled())
+      << "an owner that does not count is none: nothing to select";
 }
 
 
@@ -200,20 +203,77 @@ TEST_F(Main, ShowRelatedSelectsWhatEachButtonNamesThroughTheRelations) {
       {CFrameMainSelect::kShowElemDrawing, master, {name(drawn)}, 1},
       {CFrameMainSelect::kShowDimDrawing, master, {name(copy)}, 1},
       {CFrameMainSelect::kShowInPlan, loose, {name(loose)}, 1},  // an element is its own model element
-      {CFrameMainSelect::kShowElemDrawing, loose, {name(loose)}, 0},  // none: alerted, selection kept
   };
   for (const Case& c : cases) {
-    Host().UserSelect({c.from});
+    Select({c.from});
     Host().ClearRecordings();
     SpSystem::ClearMessageBoxes();
     SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
-    const bool alerts = c.button == CFrameMainSelect::kShowElemDrawing && c.from == loose;
+    const bool alerts = false;
     DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, c.button));
     EXPECT_EQ(selected(), c.expected) << c.button;
     EXPECT_EQ(Count("CHWD"), c.windowChanges) << c.button;
     EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), alerts ? 0u : 1u) << c.button;
   }
   EXPECT_TRUE(Settings().RebuildRequested()) << "3D: the floor plan rebuilt on return";
+  Select({loose});
+  EXPECT_FALSE(main->CurrentPage()->GetItem(CFrameMainSelect::kShowElemDrawing)->IsEnabled()) << "nothing to show";
+}
+
+// The buttons follow the selection: each "Show related" button is enabled when it
+// has something to select, "Multiply..." and "Reserve for TeamWork" with anything
+// selected; item 7 names what it selects (the same material with a selection, else
+// all of the story in the floor plan, all elsewhere).
+TEST_F(Main, ButtonStatesFollowTheSelection) {
+  std::vector<API_Guid> made;
+  for (double x : {0.0, 1.0, 2.0, 3.0, 4.0}) made.push_back(Test().Create(SpHost::MakeWall({x, 0}, {x, 2}, 0.1, 2.5)));
+  const API_Guid master = made[0], copy = made[1], layer = made[2], plank = made[3], drawn = made[4];
+  auto relate = [&](const API_Guid& from, std::vector<std::pair<Int32, API_Guid>> to) {
+    ASSERT_EQ(kl::CallUndoableCommand("relate",
+                                      [&] {
+                                        CFrameElemRelations r;
+                                        r.OpenGuid(from, false);
+                                        for (const auto& [type, g] : to) r.relations.Add(type, g, 0, 0);
+                                        return r.Save(false);
+                                      }),
+              NoError);
+  };
+  relate(master, {{kRelProjCopy, copy}, {kRelDrawingCopy, drawn}});
+  relate(copy, {{kRelMaster, master}});
+  relate(plank, {{kRelMemberOf, layer}});
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  auto item = [&](short id) -> DG::Item& {
+    return *main->CurrentPage()->GetItem(id);
+  };
+  using S = CFrameMainSelect;
+  const short buttons[] = {S::kShowInPlan, S::kShowIn3D, S::kShowElemDrawing, S::kShowOwner, S::kShowDimDrawing,
+                           S::kMultiply,   S::kReserve};
+  struct Case {
+    std::vector<API_Guid> selection;
+    Int32 window;
+    std::string enabled;  // one letter per button above
+    const char* selectAll;
+  } cases[] = {
+      {{master}, HostDatabaseType::FloorPlan, "11101", "Select same mat"},
+      {{copy}, HostDatabaseType::FloorPlan, "11101", "Select same mat"},  // through its master
+      {{drawn}, HostDatabaseType::ThreeD, "11000", "Select same mat"},    // related to nothing
+      {{plank}, HostDatabaseType::FloorPlan, "11010", "Select same mat"},
+      {{plank, copy}, HostDatabaseType::FloorPlan, "11111", "Select same mat"},
+      {{}, HostDatabaseType::FloorPlan, "00000", "Select all from act storey"},
+      {{}, HostDatabaseType::ThreeD, "00000", "Select all"},
+  };
+  for (const Case& c : cases) {
+    Int32 window = c.window;
+    ASSERT_EQ(HostDoCommand_ChangeWindow(&window, nullptr), NoError);
+    Host().SendProjectEvent(kEvRebuild);
+    Select(c.selection);
+    std::string enabled;
+    for (short id : buttons) enabled += item(id).IsEnabled() ? '1' : '0';
+    const std::string expected = c.enabled + (c.selection.empty() ? "00" : "11");
+    EXPECT_EQ(enabled, expected) << c.selection.size() << " selected, window " << c.window;
+    EXPECT_EQ(item(S::kSelectSame).GetText(), c.selectAll) << c.window;
+    EXPECT_EQ(item(S::kShowOwner).GetText(), "Elem. object");
+  }
 }
 
 }  // namespace

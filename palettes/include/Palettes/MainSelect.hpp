@@ -20,7 +20,7 @@ CFrameMainSelectHooks& MainSelectHooks();
 // The page's dialog resource: the language's base plus this offset.
 constexpr Int32 kMainSelectRes = 37;
 
-class CFrameMainSelect : public CFrameToolChild {
+class CFrameMainSelect : public CFrameListeningPage {
  public:
   // The page's items by their dialog resource ids.
   enum Item : short {
@@ -44,6 +44,17 @@ class CFrameMainSelect : public CFrameToolChild {
   void DoCommand(Int32 itemId) override;
   void ShowPageHelp() override;
   void RefreshPage() override;
+  void OnSelectionChanged(const HostElementRecord*, const HostSelectionChangeRecord*) override;
+  void OnProjectEvent(Int32 code, Int32 param) override;
+
+  // The buttons' states from the current selection: "Floor plan" and "3D" with
+  // model elements related, "Elem. drawing", "Elem. object" and "Dimension
+  // drawing" with elements of their kind related ("Elem. object" also, reading
+  // "AC element", for element layers alone), "Multiply..." and "Reserve for
+  // TeamWork" with anything selected; item 7 reads "Select same mat" with a
+  // selection, else "Select all from act storey" in the floor plan and "Select
+  // all" elsewhere.
+  void UpdateButtons();
 
   // Fills the automations popup: "Select...", the selection automations in file
   // order, a separator and the four dumps.
@@ -76,6 +87,8 @@ class CFrameMainSelect : public CFrameToolChild {
   std::unique_ptr<DG::PopUp> automations_;
   DG::SplitButton* owner_ = nullptr;
   std::string ownerText_;
+  std::vector<DG::Button*> buttons_;
+  DG::Button* Button(short id) const;
   struct OwnerEvents : DG::SplitButtonObserver {
     CFrameMainSelect* page = nullptr;
     void SplitButtonPopupChanged(const DG::SplitButtonChangeEvent& ev) override;
