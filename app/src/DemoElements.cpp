@@ -49,23 +49,32 @@ std::string MachiningCodes(const SpHost::Element& e) {
   return codes.empty() ? codes : ", machinings" + codes;
 }
 
-// The planks a layer lists (its 4000 relations to live elements) read back: ID,
-// group, material, section, length and machining codes, ordered by group, then by the text of the
-// line so that the listing has one order whatever the model's.
-void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
-  std::vector<std::string> lines;
+// Calls visit(plank, flags) for each live plank the layer's "FRRE" lists (its 4000
+// relations), flags being that relation's first flag byte.
+template <class Visit>
+void ForEachLayerPlank(const SpHost::Model& db, const Bytes& frre, Visit visit) {
   const UInt32 count = At<UInt32>(frre, 0);
   for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
     const std::size_t at = kFrreHeader + i * kFrreRecord;
     if (At<Int32>(frre, at) != kRelLayerPlank) continue;
     const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
     if (p == nullptr || p->deleted) continue;
-    const int flags = frre[at + 5];
+    visit(*p, int(frre[at + 5]));
+  }
+}
+
+// The planks a layer lists (its 4000 relations to live elements) read back: ID,
+// group, material, section, length and machining codes, ordered by group, then by the text of the
+// line so that the listing has one order whatever the model's.
+void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
+  std::vector<std::string> lines;
+  ForEachLayerPlank(db, frre, [&](const SpHost::Element& element, int flags) {
+    const SpHost::Element* p = &element;
     lines.push_back(TextParam(*p, "iElemGroup") + ", ID \"" + (p->memo.hasIdText ? Ascii(p->memo.idText) : "") +
                     "\", " + TextParam(*p, "iMatId") + ", " + Fixed(Number(*p, "iWidth")) + " x " +
                     Fixed(Number(*p, "iHeight")) + ", length " + Fixed(Number(*p, "iLen")) +
                     (flags & 0x2 ? ", of another layer" : "") + MachiningCodes(*p));
-  }
+  });
   std::sort(lines.begin(), lines.end());
   out << "    planks: " << lines.size() << "\n";
   for (const std::string& line : lines) out << "      " << line << "\n";
@@ -78,12 +87,8 @@ void WritePlanks(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
 void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre, const API_Guid& layer) {
   int own = 0, notCounting = 0, other = 0, none = 0;
   std::vector<std::string> named;
-  const UInt32 count = At<UInt32>(frre, 0);
-  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
-    const std::size_t at = kFrreHeader + i * kFrreRecord;
-    if (At<Int32>(frre, at) != kRelLayerPlank) continue;
-    const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
-    if (p == nullptr || p->deleted) continue;
+  ForEachLayerPlank(db, frre, [&](const SpHost::Element& element, int) {
+    const SpHost::Element* p = &element;
     const Bytes plank = Chunk(*p, "FRRE");
     bool counts = false, listed = false, elsewhere = false;
     const UInt32 relations = At<UInt32>(plank, 0);
@@ -111,7 +116,7 @@ void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
       ++none;
       named.push_back("ID \"" + id + "\": none");
     }
-  }
+  });
   if (own + notCounting + other + none == 0) return;
   out << "    owners (1003): " << own << " this layer";
   if (notCounting != 0) out << ", " << notCounting << " this layer not counting";
@@ -128,15 +133,11 @@ void WriteOwners(std::ostringstream& out, const SpHost::Model& db, const Bytes& 
 // ordered by their text.
 void WriteMarkings(std::ostringstream& out, const SpHost::Model& db, const Bytes& frre) {
   std::vector<std::string> blocks;
-  const UInt32 count = At<UInt32>(frre, 0);
-  for (UInt64 i = 0; i < count && kFrreHeader + (i + 1) * kFrreRecord <= frre.size(); ++i) {
-    const std::size_t at = kFrreHeader + i * kFrreRecord;
-    if (At<Int32>(frre, at) != kRelLayerPlank) continue;
-    const SpHost::Element* p = db.Find(At<API_Guid>(frre, at + 8));
-    if (p == nullptr || p->deleted) continue;
+  ForEachLayerPlank(db, frre, [&](const SpHost::Element& element, int) {
+    const SpHost::Element* p = &element;
     const SpHost::Param* mc = Param(*p, "iMc");
     const SpHost::Param* texts = Param(*p, "iMcStr");
-    if (mc == nullptr || !mc->IsArray()) continue;
+    if (mc == nullptr || !mc->IsArray()) return;
     const std::size_t columns = std::size_t(std::max<Int32>(mc->rec.dim2, 1));
     const std::size_t textColumns = texts != nullptr ? std::size_t(std::max<Int32>(texts->rec.dim2, 1)) : 1;
     std::string lines;
@@ -148,11 +149,11 @@ void WriteMarkings(std::ostringstream& out, const SpHost::Model& db, const Bytes
       lines += "        side " + std::to_string(int(v[8])) + ", line " + Fixed(v[1]) + ", " + Fixed(v[2]) + " to " +
                Fixed(v[3]) + ", " + Fixed(v[4]) + (text.empty() ? "" : ", text \"" + text + "\"") + "\n";
     }
-    if (lines.empty()) continue;
+    if (lines.empty()) return;
     blocks.push_back("      " + TextParam(*p, "iElemGroup") + ", ID \"" +
                      (p->memo.hasIdText ? Ascii(p->memo.idText) : "") + "\", length " + Fixed(Number(*p, "iLen")) +
                      "\n" + lines);
-  }
+  });
   std::sort(blocks.begin(), blocks.end());
   if (blocks.empty()) return;
   out << "    markings:\n";
