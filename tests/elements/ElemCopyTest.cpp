@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Lifecycle.hpp"
+#include "CorePlanks.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemChanges.hpp"
 #include "Elements/ElemCopy.hpp"
@@ -43,17 +44,7 @@ struct ElemCopy : ElemFixture {
     layers = MakeElement("W3");
     ASSERT_EQ(layers.size(), 3u);
     planks = {Place(0, {1, 0.05}), Place(0, {2, 0.05})};
-    ASSERT_EQ(Command([&] {
-                CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
-                CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                CFrameElemPlanks& list = core.OpenPlanks(true, false);
-                for (const API_Guid& p : planks) list.AddPlank(core, *GetPlankX(p, true));
-                SaveChangedPlanks(core);
-                element.SetLayerIds("E1");
-                element.Save();
-              }),
-              NoError);
+    ASSERT_EQ(elemtest::ListOnCore(layers, planks, "E1"), NoError);
     for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
   }
   std::vector<API_Guid> Sources() const {

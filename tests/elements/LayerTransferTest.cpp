@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Lifecycle.hpp"
+#include "CorePlanks.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
@@ -35,18 +36,7 @@ struct LayerTransfer : ElemFixture {
     layers = MakeElement("W3");
     ASSERT_EQ(layers.size(), 3u);
     planks = {Place(0, {1, 0.05}), Place(0, {2, 0.05})};
-    ASSERT_EQ(Command([&] {
-                CFrameElemParent element;
-                ASSERT_TRUE(element.Open(layers[0]));
-                CFrameElem& core = *element.FindLayerByGuid(layers[1]);
-                CFrameElemPlanks& list = core.OpenPlanks(true, false);
-                for (const API_Guid& p : planks) list.AddPlank(core, *GetPlankX(p, true));
-                SaveChangedPlanks(core);
-                element.SetLayerIds("E1");
-                element.Save();
-              }),
-              NoError)
-        << LogText();
+    ASSERT_EQ(elemtest::ListOnCore(layers, planks, "E1"), NoError) << LogText();
   }
   static CFrameRelationSet RelationsOf(const API_Guid& g) {
     CFrameElemRelations r;
