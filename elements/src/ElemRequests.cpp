@@ -207,7 +207,7 @@ int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
     CFrameElemParent element;  // closed when the request ends, however it ends
     bool opened = false;
     try {
-      opened = element.Open(guid, false);
+      opened = element.Open(guid, true);
     } catch (const std::exception&) {
       opened = false;
     }
@@ -224,7 +224,7 @@ int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
     if (entry == nullptr || !Settings().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
     if (kl::GuidSetContains(done, entry->guid)) continue;
     CFrameElemParent element;
-    if (!element.Open(entry->guid, false)) continue;
+    if (!element.Open(entry->guid, true)) continue;
     for (auto& layer : element.layers) kl::InsertGuid(done, layer->GetGuid());
     checks.push_back(CheckElementPlanks(element));
   }
