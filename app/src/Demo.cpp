@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -26,6 +28,37 @@
 namespace spapp {
 
 namespace {
+
+// A file's whole text; empty when it cannot be read.
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Ends each element of the elements' text with its line of the plank check ("element
+// <ID>: <result>" lines): the result goes at the end of the element's block, after
+// the line "element <ID>: type ...". A line whose element is not listed is left out.
+std::string WithPlankChecks(std::string elements, const std::string& checks) {
+  std::size_t at = 0;
+  while (at < checks.size()) {
+    std::size_t end = checks.find('\n', at);
+    if (end == std::string::npos) end = checks.size();
+    const std::string line = checks.substr(at, end - at);
+    at = end + 1;
+    const std::size_t colon = line.find(": ");
+    if (line.rfind("element ", 0) != 0 || colon == std::string::npos) continue;
+    const std::string head = line.substr(0, colon) + ": type ";
+    const std::size_t block = elements.rfind(head, 0) == 0 ? 0 : elements.find("\n" + head);
+    if (block == std::string::npos) continue;
+    std::size_t next = elements.find("\nelement ", block + 1);
+    next = next == std::string::npos ? elements.size() : next + 1;
+    std::string result = "  " + line.substr(colon + 2) + "\n";
+    if (next > 0 && elements[next - 1] != '\n') result = "\n" + result;
+    elements.insert(next, result);
+  }
+  return elements;
+}
+
 
 constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
@@ -724,7 +757,9 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
     int elements = 0;
     const std::string elementsPath = dir + kDemoElementsFile;
     const svg::WriteResult elementsWritten =
-        svg::WriteTextFile(elementsPath, DemoElementsText(reread.Db(), &elements) + elementEdges);
+        svg::WriteTextFile(elementsPath, WithPlankChecks(DemoElementsText(reread.Db(), &elements),
+                                                         ReadWhole(dir + kDemoPlankCheckFile)) +
+                                             elementEdges);
     if (!elementsWritten.ok) return fail(elementsWritten.error);
     result.log.push_back("wrote " + elementsPath + ": " + std::to_string(elements) + " elements with their layers");
     int boards = 0;

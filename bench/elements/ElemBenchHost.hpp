@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "BenchTimberHost.hpp"
+#include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "DG/DialogResource.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
+#include "Elements/GenerationServices.hpp"
+#include "Elements/LayerDriver.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/Resources.hpp"
 
 namespace elembench {
 
@@ -177,6 +182,43 @@ inline std::vector<API_Guid> MakeRectElement(const char* typeId, double length, 
     for (auto& layer : element.layers) made.push_back(layer->GetGuid());
   });
   return made;
+}
+
+// A benchmark scene's host: started with the catalogue (and the add-on's dialog
+// resources, which a script host's options dialog needs, when asked), its element
+// types and materials forgotten when the scene goes.
+struct SceneHost {
+  SpTest::TestHost test;
+
+  explicit SceneHost(const char* catalogue, bool dialogs = false) {
+    StartElementHost(test, catalogue);
+    if (dialogs && !DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
+      throw std::runtime_error("the dialog resources do not load");
+  }
+  ~SceneHost() {
+    ResetElemTypesForTest();
+    ResetBlocksForTest();
+  }
+  SceneHost(const SceneHost&) = delete;
+  SceneHost& operator=(const SceneHost&) = delete;
+};
+
+// Frames the element of the layer in a command of its own (its planks made anew and
+// saved, the recorded generation steps forgotten); the planks of all its layers.
+inline std::size_t FrameElement(const API_Guid& layer) {
+  std::size_t planks = 0;
+  Run([&] {
+    CFrameElemParent element;
+    if (!element.Open(layer)) throw std::runtime_error("the element does not open");
+    CFrameProjSettings settings;
+    if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no planks");
+    element.Save();
+    element.OpenPlanks(false, true);
+    for (const auto& l : element.layers)
+      if (l->Planks() != nullptr) planks += l->Planks()->Planks().size();
+  });
+  RecordingGenerationSteps().calls.clear();
+  return planks;
 }
 
 }  // namespace elembench

@@ -43,19 +43,13 @@ const std::string kCatalogue =
 
 using elembench::RollBack;
 
-struct Scene {
-  SpTest::TestHost test;
+struct Scene : elembench::SceneHost {
   API_Guid layer{};
   double length = 0;
 
-  explicit Scene(double wallLength) : length(wallLength) {
-    elembench::StartElementHost(test, kCatalogue.c_str());
+  explicit Scene(double wallLength) : SceneHost(kCatalogue.c_str()), length(wallLength) {
     const API_Guid wall = elembench::MakeWallWithWindows(test, length);
     layer = elembench::MakeWallElement(wall, {"FRAME"})[0];
-  }
-  ~Scene() {
-    ResetElemTypesForTest();
-    ResetBlocksForTest();
   }
 
   // One timed regeneration (or refresh) in a command of its own; the studs made.

@@ -31,30 +31,14 @@ namespace {
 
 constexpr double kBaseLength = 60;
 
-struct Scene {
-  SpTest::TestHost test;
+struct Scene : elembench::SceneHost {
   std::vector<API_Guid> layers;
   std::size_t planks = 0;
 
-  explicit Scene(double length) {
-    elembench::StartElementHost(test, elembench::ThreeLayerWallCatalogue().c_str());
+  explicit Scene(double length) : SceneHost(elembench::ThreeLayerWallCatalogue().c_str()) {
     const API_Guid wall = elembench::MakeWallWithWindows(test, length);
     layers = elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3");
-    elembench::Run([&] {
-      CFrameElemParent element;
-      if (!element.Open(layers[1])) throw std::runtime_error("the element does not open");
-      CFrameProjSettings settings;
-      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no planks");
-      element.Save();
-      element.OpenPlanks(false, true);
-      for (const auto& layer : element.layers)
-        if (layer->Planks() != nullptr) planks += layer->Planks()->Planks().size();
-    });
-    RecordingGenerationSteps().calls.clear();
-  }
-  ~Scene() {
-    ResetElemTypesForTest();
-    ResetBlocksForTest();
+    planks = elembench::FrameElement(layers[1]);
   }
 
   // Copies the layers in the host (no add-on follow-up: the step is the round's),

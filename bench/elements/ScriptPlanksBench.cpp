@@ -38,22 +38,14 @@ const char* const kCatalogue =
 
 using elembench::RollBack;
 
-struct Scene {
-  SpTest::TestHost test;
+struct Scene : elembench::SceneHost {
   API_Guid layer{};
   int entries = 0;
 
-  explicit Scene(int count) : entries(count) {
-    elembench::StartElementHost(test, kCatalogue);
-    // The script host's options dialog needs the add-on's dialog resources.
-    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
-      throw std::runtime_error("the dialog resources do not load");
+  // The script host's options dialog needs the add-on's dialog resources.
+  explicit Scene(int count) : SceneHost(kCatalogue, true), entries(count) {
     InstallOperations();
     layer = elembench::MakeRectElement("S", kEntryStep * count, 2.7)[0];
-  }
-  ~Scene() {
-    ResetElemTypesForTest();
-    ResetBlocksForTest();
   }
 
   // One timed run in a command rolled back at its end; the planks made.

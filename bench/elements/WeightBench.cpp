@@ -44,30 +44,15 @@ const std::string kCatalogue = std::string(R"(<sparvik><elem><elemtypes>
 </layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
-struct Scene {
-  SpTest::TestHost test;
+struct Scene : elembench::SceneHost {
   API_Guid layer{};
   std::size_t planks = 0;
 
-  explicit Scene(double length) {
-    elembench::StartElementHost(test, kCatalogue.c_str());
-    // The element script host carries the script options dialog.
-    if (!DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()).empty())
-      throw std::runtime_error("the dialog resources do not load");
+  // The element script host carries the script options dialog.
+  explicit Scene(double length) : SceneHost(kCatalogue.c_str(), true) {
     const API_Guid wall = elembench::MakeWallWithWindows(test, length);
     layer = elembench::MakeWallElement(wall, {"L-OUT", "L-CORE", "L-IN"}, "W3")[1];
-    elembench::Run([&] {
-      CFrameElemParent element;
-      if (!element.Open(layer)) throw std::runtime_error("the element does not open");
-      CFrameProjSettings settings;
-      if (!UpdateLayersAndPlanks(element, nullptr, settings, true)) throw std::runtime_error("no planks");
-      element.Save();
-    });
-    RecordingGenerationSteps().calls.clear();
-  }
-  ~Scene() {
-    ResetElemTypesForTest();
-    ResetBlocksForTest();
+    elembench::FrameElement(layer);
   }
 
   // One timed round in a command of its own: the weight, or the script's request.

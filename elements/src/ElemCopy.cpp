@@ -15,6 +15,7 @@
 #include "Core/FrameSettings.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
 #include "Elements/LayerTransfer.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/ElemAccess.hpp"
@@ -30,6 +31,8 @@ constexpr Int32 kStrCopySuffix = 167;
 constexpr Int32 kStrMirroredSuffix = 302;
 // Moves below this (sum of the coordinates) leave a clone where its source is.
 constexpr double kNoMove = 1e-5;
+// The plank maker's forcing of a copy taken into its layer: every plank stays.
+constexpr int kCopyForcing = 3;
 
 // printf formatting into a string of the length it needs; the arguments are
 // texts of the model (IDs, type ids), never formats.
@@ -234,6 +237,9 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
   // once through the map.
   std::vector<std::pair<API_Guid, CFrameElemBase*>> cloned;  // source, clone (saved below)
   CFrameElemPlanks& planks = target.OpenPlanks(true, true);
+  // Copies join the list through the layer's plank maker, kept where their sources
+  // put them: no clearance, collision or length check moves or refuses a copy.
+  CFrameLayerPlanks maker(target);
   if (CFrameElemPlanks* sourcePlanks = from.Planks())
     for (const CFrameElemPlanks::CPlank& record : sourcePlanks->Planks()) {
       if (record.handler == nullptr || (record.relation.flag2 & kRelFlagAttached) != 0) continue;
@@ -251,7 +257,10 @@ void CopyPlanksTo(CFrameElem& from, CFrameElem& target, CopiedItemMap& map, cons
       }
       if (copy == nullptr) continue;
       if (how.context != nullptr && how.marked != nullptr) MarkSingleRelation(*how.context, source, *how.marked);
-      if (CFrameElemPlanks::CPlank* added = planks.AddPlank(target, *copy)) {
+      CFrameElemPlanks::CPlank* added = dynamic_cast<CFramePlankHandlerPlank*>(copy) != nullptr
+                                            ? maker.AddExistingPlank(*copy, true, false, kCopyForcing)
+                                            : planks.AddPlank(target, *copy);
+      if (added != nullptr) {
         added->relation.flag1 = record.relation.flag1;
         added->relation.flag2 = record.relation.flag2;
         added->relation.flag3 = record.relation.flag3;

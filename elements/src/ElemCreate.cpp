@@ -293,10 +293,15 @@ std::vector<API_Guid> CFrameElemParent::SetGeoFromSegment(const API_Coord& begin
   // layer would leave every layer after the first without walls.
   std::vector<API_Guid> along;
   collect.CollectAlong(begin, end, nullptr, &along);
+  SetGeoFromSegment(begin, end, along);
+  return along;
+}
+
+void CFrameElemParent::SetGeoFromSegment(const API_Coord& begin, const API_Coord& end,
+                                         const std::vector<API_Guid>& along) {
   if (!along.empty()) RebuildFromSources(along);
   for (auto& layer : layers) {
     const CFrameElemSettings& settings = layer->Data().settings;
     layer->ModelGeoForEdit().SetFromLine(settings, begin, end, settings.defaultAngle);
   }
-  return along;
 }

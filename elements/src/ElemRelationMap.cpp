@@ -13,6 +13,7 @@
 #include "KlHost/ElemList.hpp"
 #include "KlgeoSpace/Acad3DCollision.hpp"
 #include "Plank/OpEnv.hpp"
+#include "SpText/XmlEscapes.hpp"
 
 namespace {
 
@@ -138,8 +139,12 @@ bool GetMapElement(CFrameElemParent& element, CFrameElemMapElement& out) {
     lo = std::min({lo, d0, d1});
     hi = std::max({hi, d0, d1});
   }
-  out.typeId = master->GetElemTypeId();
+  const auto kept = [](const std::string& text) {
+    return text.substr(0, Utf8CutLength(text, kMapElementTextMax));
+  };
+  out.typeId = kept(master->GetElemTypeId());
   out.typeName = element.typeId;
+  out.layerType = kept(master->Data().settings.layerType);
   const FrameVec pLo = o + n * lo, pHi = o + n * hi;
   out.faces[0] = {-n.x, -n.y, -n.z, n.Dot(pLo)};
   out.faces[1] = {n.x, n.y, n.z, -n.Dot(pHi)};

@@ -4,13 +4,18 @@
 // in other parts of the add-on.
 #include "Elements/ElemRequests.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Core/FrameSettings.hpp"
+#include "KlHost/ElemList.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "Core/XmlBase.hpp"
+#include "Elements/ElemChecks.hpp"
 #include "Elements/ElemEdges.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemOpenings.hpp"
@@ -22,6 +27,7 @@
 #include "GSRoot/Guid.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/ParamHandler.hpp"
+#include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "SpText/Tokens.hpp"
 #include "SpXml/XMLException.hpp"
@@ -139,6 +145,95 @@ int ElemReqGetRelations(CFrameElemLua& host, lua_State* L, int argc) {
     lua_setfield(L, -2, "this");
     PushRelationSide(host, L, relations[i].other);
     lua_setfield(L, -2, "other");
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
+// elem_checkplanks([guid]): the collision check an element runs after its planks are
+// made, on request. The element is checked on every layer (the planks that lie
+// inside each other are selected for the user) and answered as a table { element =
+// the master layer's GUID, id = the element's ID, planks = the IDs of the colliding
+// planks, sorted, each once }. With a layer object's GUID its element; without one
+// every element of the project, a list of such tables in the order of the elements'
+// IDs (then of their masters' GUIDs).
+namespace {
+
+struct SPlankCheck {
+  std::string element, id;
+  std::vector<std::string> planks;
+};
+
+SPlankCheck CheckElementPlanks(CFrameElemParent& element) {
+  element.OpenPlanks(false, true);
+  CFrameOpEnv* env = CFrameOpEnv::Newest();
+  SPlankCheck out;
+  out.element = GS::Guid(element.GetMasterElemX().GetGuid()).ToString();
+  out.id = element.GetId();
+  for (auto& layer : element.layers) {
+    CFrameElemPlanks* planks = layer->Planks();
+    if (planks == nullptr) continue;
+    for (const std::size_t i : FindCollidingPlanks(*planks)) {
+      IFramePlankHandler& plank = *planks->Planks()[i].handler;
+      if (env != nullptr) env->SelectPlank(plank);
+      out.planks.push_back(plank.GetId());
+    }
+  }
+  std::sort(out.planks.begin(), out.planks.end());
+  out.planks.erase(std::unique(out.planks.begin(), out.planks.end()), out.planks.end());
+  return out;
+}
+
+void PushPlankCheck(CFrameElemLua& host, lua_State* L, const SPlankCheck& check) {
+  std::string work;
+  lua_newtable(L);
+  lua_pushstring(L, check.element.c_str());
+  lua_setfield(L, -2, "element");
+  lua_pushstring(L, host.ToScriptStr(check.id.c_str(), work));
+  lua_setfield(L, -2, "id");
+  lua_newtable(L);
+  for (std::size_t i = 0; i < check.planks.size(); ++i) {
+    lua_pushstring(L, host.ToScriptStr(check.planks[i].c_str(), work));
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  lua_setfield(L, -2, "planks");
+}
+
+}  // namespace
+
+int ElemReqCheckPlanks(CFrameElemLua& host, lua_State* L, int argc) {
+  if (argc >= 1) {
+    const API_Guid guid = GuidArg(L, "elem_checkplanks: bad guid");
+    CFrameElemParent element;  // closed when the request ends, however it ends
+    bool opened = false;
+    try {
+      opened = element.Open(guid, true);
+    } catch (const std::exception&) {
+      opened = false;
+    }
+    if (!opened) RaiseLuaError(L, "elem_checkplanks: opening parent failed");
+    PushPlankCheck(host, L, CheckElementPlanks(element));
+    return 1;
+  }
+  // Every element once, whichever of its layers the project lists first.
+  std::vector<SPlankCheck> checks;
+  const kl::CElemListHolder& all = GetOpEnvX().Caches().AllObjects();
+  kl::GuidSet done;
+  for (std::size_t i = 0; i < all.Count(); ++i) {
+    const kl::CElemListHolder::CElem* entry = all.GetItem(i);
+    if (entry == nullptr || !Settings().IsLibPartOf(entry->libInd, FramePart::Element)) continue;
+    if (kl::GuidSetContains(done, entry->guid)) continue;
+    CFrameElemParent element;
+    if (!element.Open(entry->guid, true)) continue;
+    for (auto& layer : element.layers) kl::InsertGuid(done, layer->GetGuid());
+    checks.push_back(CheckElementPlanks(element));
+  }
+  std::sort(checks.begin(), checks.end(), [](const SPlankCheck& a, const SPlankCheck& b) {
+    return a.id != b.id ? a.id < b.id : a.element < b.element;
+  });
+  lua_newtable(L);
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    PushPlankCheck(host, L, checks[i]);
     lua_rawseti(L, -2, static_cast<int>(i + 1));
   }
   return 1;

@@ -5,11 +5,11 @@
 
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
+#include "Elements/LayerEdits.hpp"
 #include "Elements/RegenerateElements.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/SettingsBlock.hpp"
 #include "Plank/OpEnv.hpp"
-#include "SpText/CharCodes.hpp"
 
 namespace {
 
@@ -39,17 +39,22 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
   settings.notRegenerating = (kind == kRegenerateUpdate || onlyLayers) && (flags & kRegenerateFlagReposition) == 0;
   settings.makeAnew = (flags & kRegenerateFlagRebuild) != 0 || (kind == kRegenerateCreatePlanks && !onlyLayers);
 
-  std::vector<CFrameElemParent*> order;
-  for (auto& element : list.elems) order.push_back(element.get());
-  std::stable_sort(order.begin(), order.end(), [](CFrameElemParent* a, CFrameElemParent* b) {
-    return CompareUniText(a->GetId().c_str(), b->GetId().c_str(), false) < 0;
-  });
+  SortById(list);
+  const bool writeGrid = (flags & kRegenerateFlagWriteGrid) != 0;
 
   CFrameDrawingList drawings;
   bool haveDrawings = false;
-  for (CFrameElemParent* element : order) {
+  for (auto& owned : list.elems) {
+    CFrameElemParent* element = owned.get();
     CFrameElem* master = element->GetMasterElem();
     if (master == nullptr) continue;
+    // The page's grid choice goes into every layer before its planks are made.
+    bool gridChanged = false;
+    if (writeGrid) {
+      const UInt8 want = (flags & kRegenerateFlagUseGrid) != 0 ? 1 : 0;
+      for (auto& layer : element->layers) gridChanged = gridChanged || layer->Data().settings.useGrid != want;
+      if (gridChanged) SetUseGrid(*element, want != 0);
+    }
     Int16 story = master->Elem().header.floorInd;
     settings.layerName = master->Data().settings.hostLayerName;
     settings.layer = settings.ResolveLayer();
@@ -74,14 +79,15 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
     for (auto& layer : element->layers) before.push_back(layer->Relations().Serialize());
     const bool updated = UpdateLayersAndPlanks(*element, &drawings, settings, regenerate,
                                                onlyLayers ? &selected : nullptr, nullptr);
-    bool changed = regenerate;
+    bool changed = regenerate || gridChanged;
     for (std::size_t i = 0; i < element->layers.size() && !changed; ++i)
       changed = element->layers[i]->Relations().Serialize() != before[i];
     if (updated && changed) element->Save();
     if (GenerationSteps().CheckPlankCollisions(*element)) ++result.collisions;
     ++result.elements;
-    result.layers += int(element->layers.size());
   }
+  // An element without layers has no master and was passed over: it adds none.
+  result.layers = int(CountElemLayers(list));
   return result;
 }
 

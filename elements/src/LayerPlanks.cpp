@@ -310,8 +310,9 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
       return reject();
   }
 
-  // Collision with the planks listed before, in list order.
-  if (plankLength > 0 && area > 0) {
+  // Collision with the planks listed before, in list order. A kept plank at forcing
+  // 3 neither yields nor takes the place of another: nothing to look for.
+  if (plankLength > 0 && area > 0 && !(request.keep && request.forcing == 3)) {
     double lo = 0, hi = 0;
     DepthRange(handler, geo, lo, hi);
     const double volume = area * (hi - lo);
@@ -416,7 +417,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreateMaterialPlank(double x1, doub
 }
 
 CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler& handler, bool keep,
-                                                              bool generated) {
+                                                              bool generated, int forcing) {
   for (const CFrameElemPlanks::CPlank& plank : planks_.Planks()) {
     if (plank.handler != &handler) continue;
     Settings().LogF(nullptr,
@@ -436,6 +437,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::AddExistingPlank(IFramePlankHandler
   SPlankRequest request;
   request.existing = &handler;
   request.keep = keep;
+  request.forcing = forcing;
   CFrameElemPlanks::CPlank* plank = CreatePlank(x1, y1, x2, y2, group, 0, request);
   if (plank == nullptr && !request.discarded && generated) handler.MarkDeleted(false);
   return plank;

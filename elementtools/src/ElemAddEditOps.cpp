@@ -335,6 +335,8 @@ void CFrameElemAddEditTool::RegenerateSelection(int kind, int flags) {
   }
   CFrameElemSettings record;
   SaveSettings(&record);
+  // The page's "use grid" goes into every layer it regenerates.
+  flags |= kRegenerateFlagWriteGrid | (record.useGrid != 0 ? kRegenerateFlagUseGrid : 0);
   Int16 story = 0;
   SFrameRegenerateResult result;
   const GSErrCode err = RegenerateElements(layers, kind, flags, false, &result, DrawingStory(record, story));
@@ -489,9 +491,7 @@ void CFrameElemAddEditTool::PlaceElemWithLine() {
     // The walls along the line give the layers their outlines (heights, openings) and
     // become their sources; the line then fits the layers to its own extent. Without
     // a wall the outline is the line between the page's levels.
-    if (!along.empty()) element.RebuildFromSources(along);
-    for (auto& layer : element.layers)
-      layer->ModelGeoForEdit().SetFromLine(layer->Data().settings, {a.x, a.y}, {b.x, b.y}, r.defaultAngle);
+    element.SetGeoFromSegment({a.x, a.y}, {b.x, b.y}, along);
     int entry = edgeOffsets_UC_.GetValue();
     ApplyPopupChoice(edgeOffsets_, element, entry, nullptr);
     entry = openingOffsets_UC_.GetValue();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
 #include "Core/Lifecycle.hpp"
 #include "CorePlanks.hpp"
 #include "ElemFixture.hpp"
@@ -282,6 +284,80 @@ TEST_F(ElemCopy, AMirrorCopyMakesOneMirroredElementWithMirroredPlanks) {
     for (const API_Guid& c : clones) nearest = std::min(nearest, (PlankCentre(c) - want).Length());
     EXPECT_NEAR(nearest, 0, 1e-6) << "plank " << i << " mirrored in y = 5";
   }
+  ExpectSourceUntouched();
+}
+
+struct Box3 {
+  double xMin, yMin, zMin, xMax, yMax, zMax;
+};
+
+// The world box of a board's outline (its face).
+Box3 BoardFaceBox(const API_Guid& guid) {
+  Box3 out{1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+  EXPECT_EQ(ElemFixture::Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kElemKindBoard));
+              ASSERT_NE(board, nullptr);
+              KlgeoBox box;
+              board->Outline().GetVertexBounds(box);
+              for (const double x : {box.xMin, box.xMax})
+                for (const double y : {box.yMin, box.yMax}) {
+                  const Vec3D p = board->PlanePoly().PlaneToWorld(x, y);
+                  out.xMin = std::min(out.xMin, p.x), out.xMax = std::max(out.xMax, p.x);
+                  out.yMin = std::min(out.yMin, p.y), out.yMax = std::max(out.yMax, p.y);
+                  out.zMin = std::min(out.zMin, p.z), out.zMax = std::max(out.zMax, p.z);
+                }
+            }),
+            NoError);
+  return out;
+}
+
+// A board of the source's outer layer in a mirror copy: the copy's outer layer owns
+// a clone of it, mirrored in the copy's plane; the source's board stays.
+TEST_F(ElemCopy, AMirrorCopysBoardIsMirroredInItsPlane) {
+  Test().LoadLibrary(SP_BOARD_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  InstallBoards();
+  MakeSource();
+  API_Guid board{};
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel sheet;
+              sheet.InitForLayer(0, 1, 0.012, false);
+              sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+              sheet.Elem().object.pos.x = 1;
+              sheet.UpdatePlane(false);
+              CklgeoPoly outline;
+              outline.SetRect(0, 0, 1.2, 2.7);
+              sheet.SetOutline(outline);
+              sheet.GetRelations().Add(kRelMemberOf, layers[0]);
+              ASSERT_EQ(sheet.SaveElem(true, false), kSaveCreated);
+              board = sheet.Guid();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.FindLayerByGuid(layers[0])->Relations().Add(kRelLayerBoard, board);
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  before.clear();
+  for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
+  const std::string boardBefore = Bytes(board);
+  const Box3 source = BoardFaceBox(board);
+
+  std::vector<API_Guid> made;
+  ASSERT_EQ(Host().UserMirrorCopy(layers, {0, 5}, {1, 0}, &made), NoError);  // the plane y = 5
+  ASSERT_EQ(made.size(), 3u);
+  const std::vector<API_Guid> boards = Related(made[0], kRelLayerBoard);
+  ASSERT_EQ(boards.size(), 1u) << LogText();
+  EXPECT_NE(boards[0], board);
+  EXPECT_EQ(Related(boards[0], kRelMemberOf), std::vector<API_Guid>{made[0]});
+  const Box3 mirrored = BoardFaceBox(boards[0]);
+  EXPECT_NEAR(mirrored.xMin, source.xMin, 1e-6);
+  EXPECT_NEAR(mirrored.xMax, source.xMax, 1e-6);
+  EXPECT_NEAR(mirrored.zMin, source.zMin, 1e-6);
+  EXPECT_NEAR(mirrored.zMax, source.zMax, 1e-6);
+  // The face may be the board's other side: within its thickness of the mirror image.
+  EXPECT_NEAR(mirrored.yMin + mirrored.yMax, 20 - (source.yMin + source.yMax), 2 * 0.012 + 1e-6);
+  EXPECT_EQ(Bytes(board), boardBefore);
   ExpectSourceUntouched();
 }
 

@@ -293,4 +293,32 @@ TEST_F(ElemRelationMapTest, TheMapFollowsALayerSavedInTheCommandAndAddsAMissingA
             NoError);
 }
 
+// The map's element data names the master by its type id and its layer type, each
+// kept to 63 bytes on a character boundary.
+TEST_F(ElemRelationMapTest, TheElementDataNamesTheMastersTypeIdAndLayerType) {
+  const auto a = MakeElement("W3");
+  // 62 ASCII bytes and a two-byte character: the character does not fit whole.
+  const std::string longId = std::string(62, 'x') + "\xc3\xa4" + "tail";
+  const struct {
+    const char* name;
+    std::string typeId, wantTypeId;
+  } cases[] = {
+      {"as the type gives it", "", "L-CORE"},
+      {"a long type id cut before a split character", longId, std::string(62, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(a[0]));
+                if (!c.typeId.empty()) element.GetMasterElemX().Params().SetStr("iElemTypeId", c.typeId.c_str());
+                CFrameElemMapElement data;
+                ASSERT_TRUE(GetMapElement(element, data)) << c.name;
+                EXPECT_EQ(data.typeId, c.wantTypeId) << c.name;
+                EXPECT_EQ(data.layerType, "core") << c.name;
+                EXPECT_EQ(data.typeName, "W3") << c.name;
+              }),
+              NoError);
+  }
+}
+
 }  // namespace

@@ -3,16 +3,23 @@
 // request failing the command it runs in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CorePlanks.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemLua.hpp"
 #include "Elements/ElemRequests.hpp"
 #include "GSRoot/Guid.hpp"
+#include "KlHost/GuidSet.hpp"
+#include "SpHost/Host.hpp"
+#include "SpHost/Model.hpp"
 #include "Palettes/RenumElems.hpp"
+#include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -235,6 +242,62 @@ TEST_F(ElemRequests, MarkedRectanglesGoToThePublishedForcedAreasOnly) {
               EXPECT_DOUBLE_EQ(box.yMax, 1.5);
             }),
             NoError);
+}
+
+// The collision check on request: an element's layers' planks that lie inside each
+// other (two on one place) are answered and selected, a plank apart is not; without a
+// GUID every element of the project answers, in the order of their IDs.
+TEST_F(ElemRequests, ThePlankCheckAnswersAndSelectsThePlanksInsideEachOther) {
+  const auto second = MakeElement("W3", {0, 6, 0});
+  const auto first = MakeElement("W3");
+  const std::vector<API_Guid> planks = {Place(0, {1, 0.05}), Place(0, {1, 0.05}), Place(0, {3, 0.05})};
+  // Studs 2 m long standing in the core.
+  ASSERT_EQ(Command([&] {
+              for (const API_Guid& p : planks) {
+                CFramePlankHandlerPlank& stud = Timber(GetPlankX(p, true));
+                const double x = Record(p).object.pos.x;
+                stud.SetBegEnd({x, 0.08, 0}, {x, 0.08, 2}, {0, 1, 0}, false);
+                stud.SaveElem(true, false);
+              }
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(elemtest::ListOnCore(first, planks, "E1"), NoError) << LogText();
+  ASSERT_EQ(elemtest::ListOnCore(second, {}, "E2"), NoError) << LogText();
+  const std::string F = "'" + Text(first[2]) + "'";
+  struct Case {
+    std::string script, error;
+  };
+  const std::vector<Case> cases = {
+      {"sp_request('elem_checkplanks', 'no guid')", "elem_checkplanks: bad guid"},
+      {"sp_request('elem_checkplanks', '" + Text(GS::Guid::Generate()) + "')", "elem_checkplanks: opening parent failed"},
+      {"local r = sp_request('elem_checkplanks', " + F + ")\n"
+       "assert(r.id == 'E1' and #r.planks == 1 and r.element ~= nil)",
+       ""},  // two planks of one (empty) ID, named once
+      {"local r = sp_request('elem_checkplanks')\n"
+       "assert(#r == 2 and r[1].id == 'E1' and r[2].id == 'E2' and #r[2].planks == 0)",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Host().UserSelect({});
+    EXPECT_EQ(Command([&] {
+                CFrameElemParentLua host(nullptr);
+                error = Run(host, c.script);
+              }),
+              NoError)
+        << c.script;
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "") << c.script;
+      std::vector<API_Guid> selected = Host().Db().selection;
+      std::sort(selected.begin(), selected.end(), kl::GuidLess());
+      std::vector<API_Guid> want = {planks[0], planks[1]};
+      std::sort(want.begin(), want.end(), kl::GuidLess());
+      EXPECT_EQ(selected, want) << c.script;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.script << "\n  gave: " << error;
+    }
+  }
 }
 
 }  // namespace

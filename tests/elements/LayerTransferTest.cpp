@@ -13,9 +13,11 @@
 #include "ElemFixture.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
+#include "Elements/LayerPlanks.hpp"
 #include "Elements/LayerTransfer.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -239,6 +241,65 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
               }
             }),
             NoError);
+}
+
+// Copies join the target's list through its plank maker (their records get their
+// outlines there): two studs standing closer than the core's stud clearance and two
+// on top of each other are all listed, none marked for deletion, each where its
+// source stands in its layer.
+TEST_F(LayerTransfer, CopiesJoinThroughTheMakerWhoseChecksNeitherMoveNorRefuseThem) {
+  std::string catalogue = elemtest::kCatalogue;
+  const std::string core = R"(<layer thickness="0.145"/>)";
+  catalogue.replace(catalogue.find(core), core.size(), R"(<layer thickness="0.145" studmindist="0.3"/>)");
+  WriteCatalogue(catalogue);
+  layers = MakeElement("W3");
+  ASSERT_EQ(layers.size(), 3u);
+  const double xs[] = {1.0, 1.2, 3.0, 3.0};
+  for (const double x : xs) planks.push_back(Place(0, {x, 0.05}));
+  // Studs upright in the core's plane (along its y), as its maker stands them.
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              const CFrameElemGeo& geo = element.FindLayerByGuid(layers[1])->GetElemCoordGeo();
+              for (std::size_t i = 0; i < planks.size(); ++i) {
+                auto* stud = dynamic_cast<CFramePlankHandlerPlank*>(GetPlankX(planks[i], true));
+                ASSERT_NE(stud, nullptr);
+                stud->SetBegEnd(geo.ToModel(xs[i], 0), geo.ToModel(xs[i], 2.4), geo.normal, false);
+                stud->SaveElem(true, false);
+              }
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(elemtest::ListOnCore(layers, planks, "E1"), NoError) << LogText();
+  const std::vector<API_Guid> target = MakeElement("W3", {0, 5, 0});
+  CopiedItemMap map;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(target[0]));
+              source.OpenPlanks(false, true);
+              CFrameElem& from = *source.FindLayerByGuid(layers[1]);
+              CFrameElem& to = *copy.FindLayerByGuid(target[1]);
+              CFrameLayerPlanks maker(to);
+              ASSERT_NEAR(maker.GetStudMinDist(), 0.3, 1e-12) << "the clearance the copies do not keep";
+              CopyPlanksTo(from, to, map, SPlankCopyHow{}, source, nullptr);
+              const auto& listed = to.Planks()->Planks();
+              ASSERT_EQ(listed.size(), 4u);
+              for (std::size_t i = 0; i < listed.size(); ++i) {
+                EXPECT_TRUE(listed[i].hasOutline) << i << ": taken in by the maker";
+                EXPECT_NEAR(listed[i].x1, xs[i], 1e-6) << i;
+                EXPECT_NEAR(listed[i].x2, xs[i], 1e-6) << i;
+                EXPECT_EQ(listed[i].handler->DeleteState(), kDeleteNone) << i;
+              }
+              copy.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(map.size(), 4u);
+  for (std::size_t i = 0; i < planks.size(); ++i) {
+    EXPECT_TRUE(Relates(target[1], kRelLayerPlank, map.at(planks[i]))) << i;
+    EXPECT_NEAR(Record(map.at(planks[i])).object.pos.x, Record(planks[i]).object.pos.x, 1e-9) << i;
+  }
 }
 
 TEST(LayerTransferFrames, APlanksFrameIsCarriedFromOneLayerIntoAnother) {

@@ -187,6 +187,31 @@ TEST_F(AddEditOps, CreatePlanksOnTheSheathingAloneRebuildsOnlyItsBoards) {
   for (const auto& [guid, bytes] : again) EXPECT_EQ(boards.count(guid), 0u) << "a board kept: " << guid;
 }
 
+// The page's "use grid" is written into every layer of the element it regenerates,
+// on and off again (one layer selected stands for the whole element).
+TEST_F(AddEditOps, RegeneratingWritesTheUseGridChoiceIntoEveryLayer) {
+  const std::vector<API_Guid> layers = Wall("WI");
+  const auto grid = [&] {
+    std::vector<int> out;
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0], true));
+                for (const auto& layer : element.layers) out.push_back(layer->Data().settings.useGrid);
+              }),
+              NoError);
+    return out;
+  };
+  ASSERT_EQ(grid(), (std::vector<int>{0, 0, 0}));
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    DG::User::Check(*palette, Ref(P::kUseGrid), on);
+    Select({layers[1]});
+    Click(P::kCreatePlanks);
+    ASSERT_EQ(page->Result(), "Worked on 3 element(s).") << LogText();
+    EXPECT_EQ(grid(), std::vector<int>(3, on ? 1 : 0));
+  }
+}
+
 // Swap turns the layers about the master layer's plane: the sheathing moves to the
 // other side of the core and every normal turns round; two swaps give back the
 // element as it was.

@@ -101,6 +101,10 @@ constexpr const char* kDemoNoticesFile = "notices.txt";
 // The ground floor's walls as elements, read back from the saved project, then
 // their layers' edges and openings as the add-on found them ("List element edges").
 constexpr const char* kDemoElementsFile = "elements.txt";
+// "Check element planks" from the selection page: a line per element of the
+// project with the planks of its layers that lie inside each other; elements.txt
+// ends each element with its line.
+constexpr const char* kDemoPlankCheckFile = "plank-check.txt";
 // The boards of the elements' layers, read back from the saved project.
 constexpr const char* kDemoBoardsFile = "boards.txt";
 // The roof's planks (rafters, hip rafter, ridge board) with their machinings and

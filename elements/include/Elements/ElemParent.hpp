@@ -120,6 +120,9 @@ class CFrameElemParent : public IFrameRenumElem {
   // walls found, in the collector's order.
   std::vector<API_Guid> SetGeoFromSegment(const API_Coord& begin, const API_Coord& end,
                                           CFrameElemFromLinesCollect& collect);
+  // The same with the walls already collected along the segment (a caller that
+  // needs them before the layers exist: the roofs they lift, the wall's slant).
+  void SetGeoFromSegment(const API_Coord& begin, const API_Coord& end, const std::vector<API_Guid>& along);
 
   // --- weight and stamp texts (ElemWeight*.cpp) ---
   // Every layer whose settings calculate added to the accumulator, the door and

@@ -59,8 +59,9 @@ bool ElemBoxesTouch(const CFrameElemBox& a, const CFrameElemBox& b, double toler
 // The data of one element as the relation search reads it.
 struct CFrameElemMapElement {
   API_Guid key{};          // the least GUID among its layers
-  std::string typeId;      // the master layer's "iElemTypeId"
+  std::string typeId;      // the master layer's "iElemTypeId" (at most 63 bytes)
   std::string typeName;    // the element type text
+  std::string layerType;   // the master layer's layer type ("core", ...; at most 63 bytes)
   PlaneEq faces[2];        // outer face planes, normals pointing out of the element
   double thickness = 0;    // distance between the two outer faces
 };
@@ -78,8 +79,12 @@ struct CFrameElemMapItem {
 // without an outline.
 bool GetElemFrame(CFrameElem& layer, CFramePlankFrame& frame);
 
-// The element data of an opened element: its key, its master's type id, its outer
-// face planes and thickness (over all layers, "iThickness" included). False
+// The longest type id and layer type an element's map data keeps (bytes, cut on a
+// character boundary).
+constexpr std::size_t kMapElementTextMax = 63;
+
+// The element data of an opened element: its key, its master's type id and layer
+// type, its outer face planes and thickness (over all layers, "iThickness" included). False
 // without a master layer with an outline.
 bool GetMapElement(CFrameElemParent& element, CFrameElemMapElement& out);
 

@@ -184,8 +184,10 @@ class CFrameLayerPlanks {
 
   // Takes a host plank into the list with its group and bottom line. A plank
   // listed already is logged and skipped. A refused plank is marked for deletion
-  // when `generated` (generation or its operations made it); null then.
-  CFrameElemPlanks::CPlank* AddExistingPlank(IFramePlankHandler& handler, bool keep, bool generated);
+  // when `generated` (generation or its operations made it); null then. At forcing
+  // 3 with `keep` (a copied plank) no check moves it, refuses it or deletes another.
+  CFrameElemPlanks::CPlank* AddExistingPlank(IFramePlankHandler& handler, bool keep, bool generated,
+                                             int forcing = 0);
 
   // "studmindist" of the layer node, else of the type node; 0 when absent.
   double GetStudMinDist();

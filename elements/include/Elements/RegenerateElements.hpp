@@ -23,6 +23,10 @@ constexpr int kRegenerateCreatePlanks = 2;
 constexpr int kRegenerateFlagRebuild = 0x1;
 constexpr int kRegenerateFlagReposition = 0x2;
 constexpr int kRegenerateFlagOnlyLayers = 0x4;
+// The add and edit page's grid choice written into every layer of the elements
+// (kRegenerateFlagUseGrid on or off) before they regenerate.
+constexpr int kRegenerateFlagWriteGrid = 0x8;
+constexpr int kRegenerateFlagUseGrid = 0x10;
 
 struct SFrameRegenerateResult {
   int elements = 0;  // elements worked on

@@ -482,6 +482,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 8u) << "W1 to W5, W4's copy, the upper floor's F1 and W6";
+  // "Check element planks" on the ground floor's elements: each ends with the check's
+  // line, and no plank of theirs lies inside another.
+  EXPECT_EQ(apptest::Count(elements, "\n  planks inside each other: none\n"), 6u) << "W1 to W5 and W4's copy";
+  EXPECT_EQ(apptest::ReadFile(options.outDir + "/plank-check.txt").rfind("element W1: planks inside each other: none\n", 0), 0u);
   // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
   // framed with 45 x 95; W4 keeps its type.
   const std::size_t copyAt = elements.find("element W4 - Copy: type IW-95, 3 layers");
