@@ -15,8 +15,7 @@ namespace {
 // Pool sizes of a world (contact manifolds, pair algorithms).
 constexpr int kPoolSize = 64;
 
-// Boxes added since the tree was last built whole; below this many a new box goes
-// straight into the tree.
+// A batch of fewer boxes than this counts as boxes coming a few at a time.
 constexpr int kMinRebuild = 64;
 
 // The half extents and the centre of a box in world units.
@@ -187,27 +186,29 @@ void CklgeoAcad3DCollision::RemoveObject(btCollisionObject* object) {
 
 void CklgeoAcad3DCollision::Settle() {
   if (pending_.empty()) return;
-  // Inserted in a spread order (not along a row of neighbours), the tree stays
-  // shallow while it grows; after many boxes it is built again top down.
+  // Inserted in a spread order (bit-reversed positions visit the boxes coarse to
+  // fine, not along a row of neighbours), a batch leaves the tree shallow. Boxes
+  // that come a few at a time can still make it lopsided: once they add up to a
+  // quarter of the tree, it is built again top down.
   const std::size_t count = pending_.size();
   std::size_t stride = 1;
   while (stride < count) stride <<= 1;
-  for (std::size_t k = 0, step = 0; k < count; ++step) {
-    // Bit-reversed positions visit the boxes coarse to fine.
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  for (std::size_t step = 0; order.size() < count; ++step) {
     std::size_t index = 0;
     for (std::size_t bit = 1, rev = stride >> 1; bit < stride; bit <<= 1, rev >>= 1)
       if (step & bit) index |= rev;
-    if (index >= count) continue;
-    world_->addCollisionObject(pending_[index], 1, btBroadphaseProxy::AllFilter);
-    ++k;
+    if (index < count) order.push_back(index);
   }
+  for (const std::size_t index : order) world_->addCollisionObject(pending_[index], 1, btBroadphaseProxy::AllFilter);
   pending_.clear();
-  addedSinceBuild_ += count;
+  if (count < static_cast<std::size_t>(kMinRebuild)) addedFewAtATime_ += count;
   auto* tree = static_cast<btDbvtBroadphase*>(broadphase_);
   const std::size_t leaves = static_cast<std::size_t>(tree->m_sets[0].m_leaves);
-  if (addedSinceBuild_ >= static_cast<std::size_t>(kMinRebuild) && 4 * addedSinceBuild_ >= leaves) {
+  if (addedFewAtATime_ >= static_cast<std::size_t>(kMinRebuild) && 4 * addedFewAtATime_ >= leaves) {
     tree->m_sets[0].optimizeTopDown(kMinRebuild / 8);
-    addedSinceBuild_ = 0;
+    addedFewAtATime_ = 0;
   }
 }
 

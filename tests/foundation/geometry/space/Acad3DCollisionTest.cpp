@@ -180,8 +180,8 @@ bool BruteOverlap(const CklgeoBox3D& a, const CklgeoBox3D& b) {
   return true;
 }
 
-// Boxes added, queried, removed and added again in rounds (the world's tree is
-// filled and rebuilt between them): both queries give exactly what a test of
+// Boxes added, queried, removed and added again in rounds, in batches and a few
+// at a time (the world's tree is filled, then rebuilt): both queries give exactly what a test of
 // every pair gives, each pair once with the box added first as A, each box once.
 TEST(Acad3DCollision, QueriesMatchEveryPairWhileBoxesComeAndGo) {
   std::srand(7);
@@ -207,6 +207,11 @@ TEST(Acad3DCollision, QueriesMatchEveryPairWhileBoxesComeAndGo) {
       Item& item = items[static_cast<std::size_t>(round * 200 + i)];
       place(item);
       live.push_back(&item);
+      // The last two rounds come ten at a time, each ten going into the tree alone.
+      if (round >= 2 && i % 10 == 9) {
+        Pairs ignored;
+        world.ContactTest(Box(0, 0, 0, 1, 1, 1), RecordPair, &ignored);
+      }
     }
     // Drop every seventh live box.
     for (std::size_t k = live.size(); k-- > 0;)

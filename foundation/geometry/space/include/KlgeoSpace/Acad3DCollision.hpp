@@ -71,8 +71,9 @@ public:
 
 private:
   // Puts the boxes added since the last query into the broadphase tree, and
-  // builds the tree again whole when it has grown by a quarter since its last
-  // build (queries then cost the boxes near the asking box, adding stays linear).
+  // builds the tree again whole when boxes that came a few at a time have grown it
+  // by a quarter (queries then cost the boxes near the asking box, adding stays
+  // linear).
   void Settle();
 
   btDefaultCollisionConfiguration* configuration_ = nullptr;
@@ -81,7 +82,7 @@ private:
   btCollisionWorld* world_ = nullptr;
   double gap_ = kDefaultGap;
   std::vector<btCollisionObject*> pending_;  // added, not yet in the broadphase
-  std::size_t addedSinceBuild_ = 0;
+  std::size_t addedFewAtATime_ = 0;
   int added_ = 0;
   // The pairs of boxes whose bounds meet, kept from one all-pairs query to the
   // next while no box is added or removed.
