@@ -68,10 +68,13 @@ void BM_RelationMapBuilt(benchmark::State& state) {
     auto map = std::make_unique<CFrameElemRelationMap>();
     const auto start = std::chrono::steady_clock::now();
     for (const Wall& w : walls) map->AddItem(w.guid, w.box, w.element);
+    // The boxes go into the collision world's tree at the first query: part of the making.
+    std::vector<const CFrameElemMapItem*> near;
+    map->Candidates(walls.front().box, kElemTouchTolerance, near);
     const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(round);
     seconds += round;
-    benchmark::DoNotOptimize(map->Size());
+    benchmark::DoNotOptimize(near.size());
   }
   state.counters["us_per_wall"] = 1e6 * seconds / static_cast<double>(state.iterations()) / walls.size();
 }

@@ -4,8 +4,8 @@
 // installed: what is timed is finding where planks meet.
 //
 // The floor: bays of ten 45 × 195 joists, 4.8 m long and 0.6 m apart, resting 0.04
-// deep in two 90 × 270 beams 6 m long; 4, 8, 17 and 33 bays give about 50, 100, 200
-// and 400 planks. The joists are the targets of the adjust run, the beams its
+// deep in two 90 × 270 beams 6 m long; 4, 8, 17, 33 and 67 bays give about 50, 100,
+// 200, 400 and 800 planks (the walk over every pair up to 400). The joists are the targets of the adjust run, the beams its
 // operators; the join-ends run takes every plank.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +63,7 @@ void BM_AdjustPlanksToOperators(benchmark::State& state) {
 }
 BENCHMARK(BM_AdjustPlanksToOperators)
     ->ArgsProduct({{4, 8, 17, 33}, {1, 0}})
+    ->Args({67, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_JoinPlankEnds(benchmark::State& state) {
@@ -88,7 +89,7 @@ void BM_JoinPlankEnds(benchmark::State& state) {
   }
   Report(state, floor, seconds, found);
 }
-BENCHMARK(BM_JoinPlankEnds)->ArgsProduct({{4, 8, 17, 33}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinPlankEnds)->ArgsProduct({{4, 8, 17, 33}, {1, 0}})->Args({67, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,7 +56,31 @@ void BM_AddLines(benchmark::State& state) {
   }
   state.SetComplexityN(count);
 }
-BENCHMARK(BM_AddLines)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AddLines)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A run as the add-on makes one: a new list, every line added, the overlaps found
+// once. Printed as the time per line (linear growth
+// keeps it even; target within 1.5 from 2,500 to 20,000 lines).
+void BM_AddAndFindOnce(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<int> owners;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    SegmentBoxList list;
+    FillLines(list, owners, count);
+    std::set<const void*> overlapping;
+    list.FindOverlaps(overlapping);
+    found = overlapping.size();
+    benchmark::DoNotOptimize(found);
+  }
+  if (found != static_cast<std::size_t>(count / 10)) state.SkipWithError("wrong number of overlaps");
+  state.counters["reported"] = static_cast<double>(found);
+  state.counters["us_per_line"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  state.SetComplexityN(count);
+}
+BENCHMARK(BM_AddAndFindOnce)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

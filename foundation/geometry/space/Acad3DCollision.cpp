@@ -6,77 +6,95 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace {
 
 // Pool sizes of a world (contact manifolds, pair algorithms).
 constexpr int kPoolSize = 64;
 
-// The all-pairs query of the world that is running now. The near callback of
-// the dispatcher is a plain function, so it finds its query through this; it is
-// saved and restored around each query so that queries may nest.
-struct AllPairsContext {
-  CklgeoCollisionCallback callback;
-  void* data;
-  CklgeoAcad3DCollision* world;
-};
-AllPairsContext* gAllPairsContext = nullptr;
+// A batch of fewer boxes than this counts as boxes coming a few at a time.
+constexpr int kMinRebuild = 64;
 
-class ContextGuard {
-public:
-  explicit ContextGuard(AllPairsContext* next) : saved_(gAllPairsContext) { gAllPairsContext = next; }
-  ~ContextGuard() { gAllPairsContext = saved_; }
-  ContextGuard(const ContextGuard&) = delete;
-  ContextGuard& operator=(const ContextGuard&) = delete;
+// The half extents and the centre of a box in world units.
+void WorldPlace(const CklgeoBox3D& box, btVector3& half, btVector3& centre) {
+  const double s = CklgeoAcad3DCollision::kCollisionScale;
+  half = btVector3((box.maxX - box.minX) * s / 2, (box.maxY - box.minY) * s / 2, (box.maxZ - box.minZ) * s / 2);
+  centre = btVector3(box.minX * s + half.x(), box.minY * s + half.y(), box.minZ * s + half.z());
+}
 
-private:
-  AllPairsContext* saved_;
-};
-
-void AllPairsNearCallback(btBroadphasePair& pair, btCollisionDispatcher&, const btDispatcherInfo&) {
-  AllPairsContext* ctx = gAllPairsContext;
-  if (ctx == nullptr) return;
-  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  if (a == nullptr || b == nullptr) return;
-  const btCollisionShape* shapeA = a->getCollisionShape();
-  const btCollisionShape* shapeB = b->getCollisionShape();
-  if (CklgeoAcad3DCollision::BoxesOverlap(a, shapeA, b, shapeB,
-                                          ctx->world->Gap() * CklgeoAcad3DCollision::kCollisionScale)) {
-    ctx->callback(shapeA->getUserPointer(), shapeB->getUserPointer(), ctx->data);
+// True when the bounds interpenetrate by at least margin on every axis.
+bool BoundsOverlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB, const btVector3& maxB,
+                   double margin) {
+  for (int axis = 0; axis < 3; ++axis) {
+    // The common stretch of both boxes on this axis must be at least the margin.
+    // Testing only each box's minimum against the other's maximum would let a
+    // box thinner than the margin that lies inside the other count as overlapping.
+    const double common = std::min(maxA[axis], maxB[axis]) - std::max(minA[axis], minB[axis]);
+    if (!(common >= margin)) return false;
   }
+  return true;
 }
 
-void DeleteObjectAndShape(btCollisionObject* object) {
-  if (object == nullptr) return;
-  delete object->getCollisionShape();
-  delete object;
+void ObjectBounds(const btCollisionObject* object, btVector3& min, btVector3& max) {
+  object->getCollisionShape()->getAabb(object->getWorldTransform(), min, max);
 }
+
+const btCollisionObject* LeafObject(const btDbvtNode* leaf) {
+  return static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+}
+
+// Every leaf of the tree whose volume meets the query box: decided on the
+// boxes' bounds with the margin, each box of the world reported once.
+struct ContactCollector : btDbvt::ICollide {
+  btVector3 min, max;
+  double margin = 0;
+  CklgeoCollisionCallback callback = nullptr;
+  void* data = nullptr;
+
+  void Process(const btDbvtNode* leaf) override {
+    const btCollisionObject* object = LeafObject(leaf);
+    btVector3 lo, hi;
+    ObjectBounds(object, lo, hi);
+    if (BoundsOverlap(lo, hi, min, max, margin)) callback(object->getCollisionShape()->getUserPointer(), nullptr, data);
+  }
+};
+
+// Every pair of leaves whose volumes meet, the earlier added box first (as the
+// library's pair cache ordered its pairs by proxy creation).
+struct PairCollector : btDbvt::ICollide {
+  std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>>* pairs = nullptr;
+
+  void Process(const btDbvtNode* leafA, const btDbvtNode* leafB) override {
+    const btCollisionObject* a = LeafObject(leafA);
+    const btCollisionObject* b = LeafObject(leafB);
+    if (a->getUserIndex2() > b->getUserIndex2()) std::swap(a, b);
+    pairs->emplace_back(a, b);
+  }
+};
 
 }  // namespace
 
-// Contact callback of ContactTest: filters the library's contact points by the
-// bounds test with the gap and reports the world's box.
-struct CklgeoAcad3DCollisionContact : public btCollisionWorld::ContactResultCallback {
-  CklgeoAcad3DCollisionContact(CklgeoAcad3DCollision* w, CklgeoCollisionCallback cb, void* d)
-      : world(w), callback(cb), data(d) {}
-
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* wrapA, int, int,
-                           const btCollisionObjectWrapper* wrapB, int, int) override {
-    if (!CklgeoAcad3DCollision::BoxesOverlap(wrapA->getCollisionObject(), wrapA->getCollisionShape(),
-                                             wrapB->getCollisionObject(), wrapB->getCollisionShape(),
-                                             world->Gap() * CklgeoAcad3DCollision::kCollisionScale))
-      return 0;
-    void* user = wrapA->getCollisionShape()->getUserPointer();
-    if (user == nullptr) user = wrapB->getCollisionShape()->getUserPointer();
-    callback(user, nullptr, data);
-    return 1;
-  }
-
-  CklgeoAcad3DCollision* world;
-  CklgeoCollisionCallback callback;
-  void* data;
+// Room for one box of the world: its collision object first, then its shape.
+// Boxes come from chunks of the world's own, so a world of many thousand boxes
+// costs a few allocations, not two per box.
+struct CklgeoAcad3DCollision::Slot {
+  alignas(btCollisionObject) unsigned char object[sizeof(btCollisionObject)];
+  alignas(btBoxShape) unsigned char shape[sizeof(btBoxShape)];
 };
+
+namespace {
+
+constexpr std::size_t kSlotsPerChunk = 256;
+
+void DestroyPooled(btCollisionObject* object) {
+  object->getCollisionShape()->~btCollisionShape();
+  object->~btCollisionObject();
+}
+
+}  // namespace
 
 CklgeoAcad3DCollision::CklgeoAcad3DCollision(double gap) : gap_(gap) {
   // Worlds live for one run or query: the library's default pools (4096 contact
@@ -88,7 +106,11 @@ CklgeoAcad3DCollision::CklgeoAcad3DCollision(double gap) : gap_(gap) {
   pools.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
   configuration_ = new btDefaultCollisionConfiguration(pools);
   dispatcher_ = new btCollisionDispatcher(configuration_);
-  broadphase_ = new btDbvtBroadphase();
+  auto* tree = new btDbvtBroadphase();
+  // The queries walk the tree themselves: a box added looks for no pairs, so the
+  // pair cache stays empty and removing a box costs no walk over it.
+  tree->m_deferedcollide = true;
+  broadphase_ = tree;
   world_ = new btCollisionWorld(dispatcher_, broadphase_, configuration_);
 }
 
@@ -98,34 +120,96 @@ CklgeoAcad3DCollision::~CklgeoAcad3DCollision() {
   delete broadphase_;
   delete dispatcher_;
   delete configuration_;
-  for (int i = 0; i < objects.size(); ++i) DeleteObjectAndShape(objects[i]);
+  for (int i = 0; i < objects.size(); ++i) DestroyPooled(objects[i]);
+  for (btCollisionObject* object : pending_) DestroyPooled(object);
 }
 
 btCollisionObject* CklgeoAcad3DCollision::MakeBoxObject(const CklgeoBox3D& box, void* user) {
-  const double s = kCollisionScale;
-  const btVector3 half((box.maxX - box.minX) * s / 2, (box.maxY - box.minY) * s / 2,
-                       (box.maxZ - box.minZ) * s / 2);
+  btVector3 half, centre;
+  WorldPlace(box, half, centre);
   auto* shape = new btBoxShape(half);
   shape->setUserPointer(user);
   auto* object = new btCollisionObject();
   object->setCollisionShape(shape);
   btTransform place;
   place.setIdentity();
-  place.setOrigin(btVector3(box.minX * s + half.x(), box.minY * s + half.y(), box.minZ * s + half.z()));
+  place.setOrigin(centre);
   object->setWorldTransform(place);
   return object;
 }
 
 btCollisionObject* CklgeoAcad3DCollision::AddBox(const CklgeoBox3D& box, void* user) {
-  btCollisionObject* object = MakeBoxObject(box, user);
-  world_->addCollisionObject(object, 1, btBroadphaseProxy::AllFilter);
+  // The box waits for the next query: boxes added in a row go into the tree
+  // together, not one by one down a tree they leave lopsided.
+  // Room first, so that a failing allocation loses no box.
+  if (pending_.size() == pending_.capacity()) pending_.reserve(2 * pending_.size() + 16);
+  if (free_.empty()) {
+    free_.reserve(kSlotsPerChunk);
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back(std::make_unique<Slot[]>(kSlotsPerChunk));
+    for (std::size_t i = kSlotsPerChunk; i-- > 0;) free_.push_back(&chunks_.back()[i]);
+  }
+  Slot* slot = free_.back();
+  free_.pop_back();
+  btVector3 half, centre;
+  WorldPlace(box, half, centre);
+  auto* shape = new (slot->shape) btBoxShape(half);
+  shape->setUserPointer(user);
+  auto* object = new (slot->object) btCollisionObject();
+  object->setCollisionShape(shape);
+  btTransform place;
+  place.setIdentity();
+  place.setOrigin(centre);
+  object->setWorldTransform(place);
+  object->setUserIndex2(++added_);  // the order of adding, for the pairs' order
+  pending_.push_back(object);
+  candidates_.reset();
   return object;
 }
 
 void CklgeoAcad3DCollision::RemoveObject(btCollisionObject* object) {
   if (object == nullptr) return;
-  world_->removeCollisionObject(object);
-  DeleteObjectAndShape(object);
+  if (object->getBroadphaseHandle() == nullptr) {
+    const auto it = std::find(pending_.begin(), pending_.end(), object);
+    if (it != pending_.end()) pending_.erase(it);
+  } else {
+    world_->removeCollisionObject(object);
+  }
+  candidates_.reset();
+  DestroyPooled(object);
+  try {
+    free_.push_back(reinterpret_cast<Slot*>(object));
+  } catch (const std::bad_alloc&) {
+    // The slot stays unused until the world goes; its chunk frees it.
+  }
+}
+
+void CklgeoAcad3DCollision::Settle() {
+  if (pending_.empty()) return;
+  // Inserted in a spread order (bit-reversed positions visit the boxes coarse to
+  // fine, not along a row of neighbours), a batch leaves the tree shallow. Boxes
+  // that come a few at a time can still make it lopsided: once they add up to a
+  // quarter of the tree, it is built again top down.
+  const std::size_t count = pending_.size();
+  std::size_t stride = 1;
+  while (stride < count) stride <<= 1;
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  for (std::size_t step = 0; order.size() < count; ++step) {
+    std::size_t index = 0;
+    for (std::size_t bit = 1, rev = stride >> 1; bit < stride; bit <<= 1, rev >>= 1)
+      if (step & bit) index |= rev;
+    if (index < count) order.push_back(index);
+  }
+  for (const std::size_t index : order) world_->addCollisionObject(pending_[index], 1, btBroadphaseProxy::AllFilter);
+  pending_.clear();
+  if (count < static_cast<std::size_t>(kMinRebuild)) addedFewAtATime_ += count;
+  auto* tree = static_cast<btDbvtBroadphase*>(broadphase_);
+  const std::size_t leaves = static_cast<std::size_t>(tree->m_sets[0].m_leaves);
+  if (addedFewAtATime_ >= static_cast<std::size_t>(kMinRebuild) && 4 * addedFewAtATime_ >= leaves) {
+    tree->m_sets[0].optimizeTopDown(kMinRebuild / 8);
+    addedFewAtATime_ = 0;
+  }
 }
 
 bool CklgeoAcad3DCollision::BoxesOverlap(const btCollisionObject* a, const btCollisionShape* shapeA,
@@ -134,29 +218,56 @@ bool CklgeoAcad3DCollision::BoxesOverlap(const btCollisionObject* a, const btCol
   btVector3 minA, maxA, minB, maxB;
   shapeA->getAabb(a->getWorldTransform(), minA, maxA);
   shapeB->getAabb(b->getWorldTransform(), minB, maxB);
-  for (int axis = 0; axis < 3; ++axis) {
-    // The common stretch of both boxes on this axis must be at least the margin.
-    // Testing only each box's minimum against the other's maximum would let a
-    // box thinner than the margin that lies inside the other count as overlapping.
-    const double common = std::min(maxA[axis], maxB[axis]) - std::max(minA[axis], minB[axis]);
-    if (!(common >= margin)) return false;
-  }
-  return true;
+  return BoundsOverlap(minA, maxA, minB, maxB, margin);
 }
 
 void CklgeoAcad3DCollision::TestAllPairs(CklgeoCollisionCallback callback, void* data) {
-  AllPairsContext ctx{callback, data, this};
-  ContextGuard guard(&ctx);
-  dispatcher_->setNearCallback(AllPairsNearCallback);
-  world_->performDiscreteCollisionDetection();
+  Settle();
+  // The tree's leaf volumes are the boxes' bounds: pairs whose volumes meet are
+  // the candidates, kept until a box is added or removed, and decided on the
+  // bounds with the gap (no narrow phase). The callback may change the world, so
+  // this query holds its own reference to the candidates.
+  if (candidates_ == nullptr) {
+    auto found = std::make_shared<CandidatePairs>();
+    PairCollector collector;
+    collector.pairs = found.get();
+    auto* tree = static_cast<btDbvtBroadphase*>(broadphase_);
+    btDbvt& dynamic = tree->m_sets[0];
+    btDbvt& fixed = tree->m_sets[1];
+    dynamic.collideTT(dynamic.m_root, dynamic.m_root, collector);
+    fixed.collideTT(fixed.m_root, fixed.m_root, collector);
+    dynamic.collideTT(dynamic.m_root, fixed.m_root, collector);
+    // In the order the boxes were added, whatever the tree's shape.
+    std::sort(found->begin(), found->end(), [](const auto& p, const auto& q) {
+      const int pa = p.first->getUserIndex2(), qa = q.first->getUserIndex2();
+      return pa != qa ? pa < qa : p.second->getUserIndex2() < q.second->getUserIndex2();
+    });
+    candidates_ = std::move(found);
+  }
+  const std::shared_ptr<const CandidatePairs> pairs = candidates_;
+  const double margin = gap_ * kCollisionScale;
+  for (const auto& [a, b] : *pairs) {
+    if (BoxesOverlap(a, a->getCollisionShape(), b, b->getCollisionShape(), margin))
+      callback(a->getCollisionShape()->getUserPointer(), b->getCollisionShape()->getUserPointer(), data);
+  }
 }
 
 void CklgeoAcad3DCollision::ContactTest(const CklgeoBox3D& box, CklgeoCollisionCallback callback, void* data) {
-  btCollisionObject* probe = MakeBoxObject(box, nullptr);
-  struct ProbeGuard {
-    btCollisionObject* object;
-    ~ProbeGuard() { DeleteObjectAndShape(object); }
-  } guard{probe};
-  CklgeoAcad3DCollisionContact contact(this, callback, data);
-  world_->contactTest(probe, contact);
+  Settle();
+  // The query box's bounds as the library takes them from a box shape at its centre.
+  btVector3 half, centre;
+  WorldPlace(box, half, centre);
+  btBoxShape shape(half);
+  btTransform place;
+  place.setIdentity();
+  place.setOrigin(centre);
+  ContactCollector contacts;
+  shape.getAabb(place, contacts.min, contacts.max);
+  contacts.margin = gap_ * kCollisionScale;
+  contacts.callback = callback;
+  contacts.data = data;
+  const btDbvtVolume volume = btDbvtVolume::FromMM(contacts.min, contacts.max);
+  auto* tree = static_cast<btDbvtBroadphase*>(broadphase_);
+  tree->m_sets[0].collideTV(tree->m_sets[0].m_root, volume, contacts);
+  tree->m_sets[1].collideTV(tree->m_sets[1].m_root, volume, contacts);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -164,6 +165,90 @@ TEST(Acad3DCollision, PairsBeyondThePoolsAreAllReported) {
   Pairs touching;
   world.ContactTest(Box(0.5, 0.5, 0.5, 0.6, 0.6, 0.6), RecordPair, &touching);
   EXPECT_EQ(touching.seen.size(), std::size_t(kBoxes));
+}
+
+}  // namespace
+
+namespace {
+
+bool BruteOverlap(const CklgeoBox3D& a, const CklgeoBox3D& b) {
+  const double s = CklgeoAcad3DCollision::kCollisionScale, m = kGap * s;
+  const double lo[2][3] = {{a.minX, a.minY, a.minZ}, {b.minX, b.minY, b.minZ}};
+  const double hi[2][3] = {{a.maxX, a.maxY, a.maxZ}, {b.maxX, b.maxY, b.maxZ}};
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(std::min(hi[0][axis], hi[1][axis]) * s - std::max(lo[0][axis], lo[1][axis]) * s >= m - 1e-9)) return false;
+  return true;
+}
+
+// Boxes added, queried, removed and added again in rounds, in batches and a few
+// at a time (the world's tree is filled, then rebuilt): both queries give exactly what a test of
+// every pair gives, each pair once with the box added first as A, each box once.
+TEST(Acad3DCollision, QueriesMatchEveryPairWhileBoxesComeAndGo) {
+  std::srand(7);
+  auto coord = [] { return (std::rand() % 4000) / 100.0; };
+  auto size = [] { return 0.05 + (std::rand() % 300) / 100.0; };
+  struct Item {
+    CklgeoBox3D box;
+    btCollisionObject* object = nullptr;
+    int order = 0;
+  };
+  std::vector<Item> items(900);
+  CklgeoAcad3DCollision world(kGap);
+  int order = 0;
+  auto place = [&](Item& item) {
+    const double x = coord(), y = coord(), z = coord() / 10;
+    item.box = Box(x, y, z, x + size(), y + size(), z + size());
+    item.object = world.AddBox(item.box, &item);
+    item.order = ++order;
+  };
+  std::vector<Item*> live;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 200; ++i) {
+      Item& item = items[static_cast<std::size_t>(round * 200 + i)];
+      place(item);
+      live.push_back(&item);
+      // The last two rounds come ten at a time, each ten going into the tree alone.
+      if (round >= 2 && i % 10 == 9) {
+        Pairs ignored;
+        world.ContactTest(Box(0, 0, 0, 1, 1, 1), RecordPair, &ignored);
+      }
+    }
+    // Drop every seventh live box.
+    for (std::size_t k = live.size(); k-- > 0;)
+      if (k % 7 == 3) {
+        world.RemoveObject(live[k]->object);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    SCOPED_TRACE(round);
+    std::set<std::pair<void*, void*>> expected;
+    for (std::size_t i = 0; i < live.size(); ++i)
+      for (std::size_t j = i + 1; j < live.size(); ++j)
+        if (BruteOverlap(live[i]->box, live[j]->box)) {
+          Item* a = live[i]->order < live[j]->order ? live[i] : live[j];
+          expected.emplace(a, a == live[i] ? live[j] : live[i]);
+        }
+    ASSERT_GT(expected.size(), 10u);
+    for (int twice = 0; twice < 2; ++twice) {  // the second time from the kept candidates
+      Pairs pairs;
+      world.TestAllPairs(RecordPair, &pairs);
+      const std::set<std::pair<void*, void*>> seen(pairs.seen.begin(), pairs.seen.end());
+      EXPECT_EQ(seen, expected);
+      EXPECT_EQ(pairs.seen.size(), expected.size());
+    }
+    for (std::size_t q = 0; q < 20; ++q) {
+      const CklgeoBox3D probe = Box(coord(), coord(), 0, 0, 0, 4);
+      CklgeoBox3D query = probe;
+      query.maxX = query.minX + 5;
+      query.maxY = query.minY + 5;
+      std::multiset<void*> want, got;
+      for (Item* item : live)
+        if (BruteOverlap(query, item->box)) want.insert(item);
+      Pairs hits;
+      world.ContactTest(query, RecordPair, &hits);
+      for (const auto& hit : hits.seen) got.insert(hit.first);
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 }  // namespace

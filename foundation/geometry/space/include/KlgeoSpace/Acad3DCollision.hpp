@@ -10,6 +10,10 @@
 // (centimetres); callers speak model units only. The collision library is used
 // in double precision; its types stay out of this header.
 #pragma once
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class btDefaultCollisionConfiguration;
 class btCollisionDispatcher;
@@ -40,15 +44,17 @@ public:
   CklgeoAcad3DCollision(const CklgeoAcad3DCollision&) = delete;
   CklgeoAcad3DCollision& operator=(const CklgeoAcad3DCollision&) = delete;
 
-  // Adds a box with the caller's user pointer; the object stays owned by the world.
+  // Adds a box with the caller's user pointer; the object stays owned by the world
+  // (RemoveObject frees it, never delete).
   btCollisionObject* AddBox(const CklgeoBox3D& box, void* user);
   // Removes a box added by AddBox and frees it with its shape.
   void RemoveObject(btCollisionObject* object);
 
-  // Calls back once for every pair of boxes in the world that overlap.
+  // Calls back once for every pair of boxes in the world that overlap, the box
+  // added first as A.
   void TestAllPairs(CklgeoCollisionCallback callback, void* data);
-  // Calls back for every box of the world that the given box overlaps; one box
-  // may be reported several times (once per contact point).
+  // Calls back for every box of the world that the given box overlaps. Each box
+  // is reported once; callers still accept repeats.
   void ContactTest(const CklgeoBox3D& box, CklgeoCollisionCallback callback, void* data);
 
   // True when the two boxes' bounds interpenetrate by at least margin (world
@@ -64,9 +70,26 @@ public:
   btCollisionWorld* World() const { return world_; }
 
 private:
+  // Puts the boxes added since the last query into the broadphase tree, and
+  // builds the tree again whole when boxes that came a few at a time have grown it
+  // by a quarter (queries then cost the boxes near the asking box, adding stays
+  // linear).
+  void Settle();
+
   btDefaultCollisionConfiguration* configuration_ = nullptr;
   btCollisionDispatcher* dispatcher_ = nullptr;
   btBroadphaseInterface* broadphase_ = nullptr;
   btCollisionWorld* world_ = nullptr;
   double gap_ = kDefaultGap;
+  std::vector<btCollisionObject*> pending_;  // added, not yet in the broadphase
+  std::size_t addedFewAtATime_ = 0;
+  int added_ = 0;
+  // The pairs of boxes whose bounds meet, kept from one all-pairs query to the
+  // next while no box is added or removed.
+  using CandidatePairs = std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>>;
+  std::shared_ptr<const CandidatePairs> candidates_;
+  // Where the boxes live (AddBox's objects and shapes; see the source).
+  struct Slot;
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<Slot*> free_;
 };
