@@ -1358,6 +1358,14 @@ std::string OverlapKind(const std::string& a, const std::string& b) {
   return "elsewhere";
 }
 
+// A plank's box in the pairs' listing, in millimetres, so that a pair reads as where it lies.
+std::string Box(const double lo[3], const double hi[3]) {
+  char text[128];
+  std::snprintf(text, sizeof text, " [x %.0f..%.0f y %.0f..%.0f z %.0f..%.0f]", lo[0] * 1e3, hi[0] * 1e3, lo[1] * 1e3,
+                hi[1] * 1e3, lo[2] * 1e3, hi[2] * 1e3);
+  return text;
+}
+
 TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-collisions");
@@ -1407,19 +1415,12 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
         for (const SpHost::ConvexCell& y : b.body.cells) shared += SpHost::CommonVolume(x, y);
       if (shared < kShared) continue;
       ++overlaps[OverlapKind(a.id, b.id)];
-      found += "  " + a.name + " and " + b.name + ": " + std::to_string(shared * 1e6) + " cm3\n";
+      found += "  " + a.name + Box(a.lo, a.hi) + " and " + b.name + Box(b.lo, b.hi) + ": " +
+               std::to_string(shared * 1e6) + " cm3\n";
     }
   EXPECT_GT(touching, 300) << "planks whose boxes meet";
-  const std::map<std::string, int> known = {
-      {"the upper floor's joists stand in the ground floor's wall tops", 162},
-      {"the user's ground-floor plates lie in the walls' own framing", 152},
-      {"the user's plates cross at corners, a stud's copies overlap it", 12},
-      {"a wall's framing: studs run into plates uncut, opening members overlap", 25},
-  };
-  for (const auto& [kind, pairs] : overlaps) {
-    const auto at = known.find(kind);
-    EXPECT_LE(pairs, at == known.end() ? 0 : at->second) << kind << "; the pairs sharing wood:\n" << found;
-  }
+  for (const auto& [kind, pairs] : overlaps)
+    EXPECT_EQ(pairs, 0) << kind << "; the pairs sharing wood:\n" << found;
 }
 
 }  // namespace
