@@ -1342,20 +1342,18 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
 // The house as a carpenter builds it: no two planks of the saved project share
 // wood. Each plank's body is the host's, cut by its machinings, so a tenon sits in
 // its mortise, a lap in its housing and an end against the face it was cut to,
-// touching and no more. The demo still frames its walls twice and more (each of the
-// groups below is a known fault of the demo's data or of the framing); the test
-// holds each group to the pairs it has now and allows none elsewhere.
-std::string PlankGroup(const std::string& id) { return id.substr(0, id.find('-')); }
-
-std::string OverlapKind(const std::string& a, const std::string& b) {
-  const std::string ga = PlankGroup(a), gb = PlankGroup(b);
-  const bool wallA = ga.rfind("W", 0) == 0, wallB = gb.rfind("W", 0) == 0;
-  if (ga == "F1" || gb == "F1") return "the upper floor's joists stand in the ground floor's wall tops";
-  if ((ga == "P" && wallB) || (wallA && gb == "P"))
-    return "the user's ground-floor plates lie in the walls' own framing";
-  if (ga == "P" && gb == "P") return "the user's plates cross at corners, a stud's copies overlap it";
-  if (wallA && ga == gb) return "a wall's framing: studs run into plates uncut, opening members overlap";
-  return "elsewhere";
+// touching and no more. One pair is let pass: the front sill's two pieces, joined
+// by a scarf on one line; the host's plank body does not cut an end joint's halving
+// yet, so the pieces overlap by the scarf's length.
+bool ScarfedPieces(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
+  constexpr double kSame = 1e-4;
+  int along = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(aLo[k] - bLo[k]) < kSame && std::fabs(aHi[k] - bHi[k]) < kSame) continue;
+    if (along >= 0) return false;
+    along = k;
+  }
+  return along >= 0;
 }
 
 // A plank's box in the pairs' listing, in millimetres, so that a pair reads as where it lies.
@@ -1366,7 +1364,7 @@ std::string Box(const double lo[3], const double hi[3]) {
   return text;
 }
 
-TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
+TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-collisions");
   options.addOnPath = SPARVIK_MODULE;
@@ -1401,7 +1399,7 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
   // joint a carpenter would notice.
   constexpr double kShared = 1e-9;
   int touching = 0;
-  std::map<std::string, int> overlaps;
+  int sharing = 0, scarfs = 0;
   std::string found;
   for (std::size_t i = 0; i < planks.size(); ++i)
     for (std::size_t j = i + 1; j < planks.size(); ++j) {
@@ -1414,13 +1412,17 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
       for (const SpHost::ConvexCell& x : a.body.cells)
         for (const SpHost::ConvexCell& y : b.body.cells) shared += SpHost::CommonVolume(x, y);
       if (shared < kShared) continue;
-      ++overlaps[OverlapKind(a.id, b.id)];
+      if (ScarfedPieces(a.lo, a.hi, b.lo, b.hi)) {
+        ++scarfs;
+        continue;
+      }
+      ++sharing;
       found += "  " + a.name + Box(a.lo, a.hi) + " and " + b.name + Box(b.lo, b.hi) + ": " +
                std::to_string(shared * 1e6) + " cm3\n";
     }
   EXPECT_GT(touching, 300) << "planks whose boxes meet";
-  for (const auto& [kind, pairs] : overlaps)
-    EXPECT_EQ(pairs, 0) << kind << "; the pairs sharing wood:\n" << found;
+  EXPECT_EQ(sharing, 0) << "the pairs sharing wood:\n" << found;
+  EXPECT_LE(scarfs, 1) << "the front sill's scarf alone";
 }
 
 }  // namespace
