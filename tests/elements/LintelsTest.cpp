@@ -662,12 +662,11 @@ TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
 
 namespace {
 
-// An extra stud beside a lintel is a king stud: the common stud of the 0.6 row that
-// it lands on (with the window at 1.9 .. 3.1 the row's stud at 3.2 would share
-// 12.5 mm with the extra stud at 3.145 .. 3.19) gives way to it, and the catalogue's noggings (made before the
-// lintels, between the studs of the row) stop at its face. No two planks of the
-// layer share wood.
-TEST_F(LintelsOption, ExtraStudsTakeTheCommonStudsPlaceAndNoggingsStopAtThem) {
+// An extra stud beside a lintel stands in a bay the layer's rules framed before the
+// lintels: the catalogue's noggings, made between the studs of the row, ran up to
+// the stud beside the window and now stop at the extra stud's face. No two planks
+// of the layer share wood.
+TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
   std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
