@@ -411,10 +411,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(framed, 54 + 31 + 50 + 35 + 19 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
          "user's copy of a nogging of W2, W4's copy framed anew as IW-95";
-  // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
+  // The framing step boards W1 to W5 on both faces (22, 16, 20, 16 and 14 pieces: the
+  // walls, lower than a 2.7 sheet, need no strips above the sheets) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  // W4's copy keeps the copied boards (16 and 16) and insulation.
-  const std::size_t boards = 40 + 32 + 40 + 32 + 28 + 32, insulation = 5;
+  // W4's copy keeps the copied boards (16) and insulation.
+  const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
@@ -427,7 +428,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
-  // window's hole; the outside sheathing as the front view shows it, its 20 sheets
+  // window's hole; the outside sheathing as the front view shows it, its 11 sheets
   // (the wall lower than a 2.7 sheet, no strip above the sheets) each with its number.
   constexpr std::size_t sheets = 11;
   EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u) << elevation;
@@ -574,7 +575,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
   EXPECT_EQ(apptest::Count(bottom, "text \"W 1.200x1.200\""), 2u) << "one window over each piece\n" << bottom;
   EXPECT_EQ(apptest::Count(bottom, "text \"D "), 0u) << "the bottom plate stops at the door";
-  EXPECT_EQ(apptest::Count(bottom, "text \"003\""), 4u) << "the short studs under the windows (W1-002)";
+  EXPECT_EQ(apptest::Count(bottom, "text \"002\""), 4u) << "the short studs under the windows (W1-002)";
   for (const std::string* plate : {&top, &bottom}) {
     EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
     EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
@@ -687,15 +688,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string outerGuid = boardsText.substr(outer + 8, 36);
   const std::size_t outerEnd = boardsText.find("\n  layer ", outer);
   const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
-  EXPECT_NE(outerLayer.find(", boarding_ext: 20 boards\n"), std::string::npos) << outerLayer;
+  EXPECT_NE(outerLayer.find(", boarding_ext: 11 boards\n"), std::string::npos) << outerLayer;
   EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
-                            "0.8120, y 0.0000 .. 2.7000, face 0.0000, holes 0, area 2.1924, lock 1, relations 1003 " +
+                            "0.8120, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1697, lock 1, relations 1003 " +
                             outerGuid + "\n"),
             std::string::npos)
       << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 20u) << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 19u) << outerLayer;
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 20 boards, area 22.4936, 6.9425 sheets\n", w1), std::string::npos)
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 11u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 boards, area 21.8041, 6.7297 sheets\n", w1), std::string::npos)
       << boardsText;
 }
 
