@@ -63,6 +63,14 @@ std::string WithPlankChecks(std::string elements, const std::string& checks) {
 constexpr double kPi = GS::Pi;
 constexpr double kStoryHeight = 3.0;
 constexpr double kWallHeight = 2.8;
+// The ground floor's walls are framed as a carpenter builds them: a 45 mm sill plate
+// on the foundation, the wall's framing on it, and a 45 mm top plate on the framing
+// under the upper floor's joists (its 220 mm joists and 18 mm deck under the upper
+// story's level). The plates are the user's planks; the walls stand between them.
+constexpr double kPlateThickness = 0.045;
+constexpr double kUpperFloorDepth = 0.238;
+constexpr double kGroundWallBase = kPlateThickness;
+constexpr double kGroundWallHeight = kStoryHeight - kUpperFloorDepth - 2 * kPlateThickness;
 // The hip roof over the upper story: its slope and how far its eaves reach past the walls.
 constexpr double kRoofSlopeDegrees = 30.0;
 constexpr double kRoofOverhang = 0.5;
@@ -558,7 +566,9 @@ Status BuildSampleProject(SpHost::Host& host) {
     SpHost::Element slab = SpHost::MakeSlab(Rectangle(0, 0, 10, 8), 0.0, 0.25, story);
     if (Status st = Created(host.Create(slab), "slab"); !st.ok) return st;
     for (const WallSpec& w : s.walls) {
-      SpHost::Element wall = SpHost::MakeWall(w.begin, w.end, w.thickness, kWallHeight, story);
+      SpHost::Element wall =
+          SpHost::MakeWall(w.begin, w.end, w.thickness, i == 0 ? kGroundWallHeight : kWallHeight, story);
+      if (i == 0) wall.rec.wall.bottomOffset = kGroundWallBase;
       if (Status st = Created(host.Create(wall), "wall"); !st.ok) return st;
       for (const OpeningSpec& o : w.openings) {
         SpHost::Element opening =

@@ -135,7 +135,9 @@ void AnswerGuids(const std::vector<API_Guid>& guids, std::initializer_list<API_G
 // (clear of the table and the sofa), its planks in the order its layer offers
 // them to the rules: the bottom plate, the top plate, the bottom plate of the
 // next wall running into the corner, the king studs and studs from left to
-// right, the nogging. Coordinates from the panel's corner, in plan.
+// right, the nogging. Coordinates from the panel's corner, in plan: the plates and
+// the studs on the panel's lines (the studs end on the plates' middle lines for
+// their tenons), the king studs, which are nailed, between the plates' faces.
 struct PanelPlank {
   const char* id;
   const char* name;
@@ -146,10 +148,10 @@ constexpr PanelPlank kPanel[kDemoPanelPlanks] = {
     {"PLATE-1", "plate", "bottom", {0.0, 0.0}, {1.2, 0.0}},
     {"PLATE-2", "plate", "top", {0.0, 1.2}, {1.2, 1.2}},
     {"PLATE-3", "plate", "bottom", {1.2, -0.4}, {1.2, 0.0}},
-    {"KING-1", "kingstud", nullptr, {0.0225, 0.0}, {0.0225, 1.2}},
+    {"KING-1", "kingstud", nullptr, {0.0225, 0.0225}, {0.0225, 1.1775}},
     {"STUD-1", "stud", nullptr, {0.4, 0.0}, {0.4, 1.2}},
     {"STUD-2", "stud", nullptr, {0.8, 0.0}, {0.8, 1.2}},
-    {"KING-2", "kingstud", nullptr, {1.1775, 0.0}, {1.1775, 1.2}},
+    {"KING-2", "kingstud", nullptr, {1.1775, 0.0225}, {1.1775, 1.1775}},
     {"NOGGING-1", "nogging", nullptr, {0.0225, 0.6}, {1.1775, 0.6}},
 };
 constexpr const char* kPanelMaterial = "C24-45x95";

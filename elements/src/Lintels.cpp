@@ -169,13 +169,28 @@ std::vector<CFrameElemPlanks::CPlank*> ExtraStuds(CFrameLayerPlanks& maker, CFra
     const double shift = dir * k * width;
     SPlankRequest request;
     request.settingsPlank = stud.handler;
-    request.forcing = 3;
+    // A common stud of the row that the copy lands on gives way to it.
+    request.forcing = 2;
     request.keep = true;
     CFrameElemPlanks::CPlank* copy =
         maker.CreatePlank(stud.x1 + shift, stud.y1, stud.x2 + shift, stud.y2, group, 0, request);
     if (copy == nullptr) break;
     copy->UpdateFromBody(geo);
     made.push_back(copy);
+  }
+  // The copies stand in bays the layer's rules framed before the lintels: a nogging
+  // that ran up to the stud now runs into its copy and is cut back to the copy's face.
+  for (CFrameElemPlanks::CPlank* copy : made) {
+    const KlgeoBox c = BoxOf(*copy);
+    std::vector<CFrameElemPlanks::CPlank*> crossing;
+    for (CFrameElemPlanks::CPlank& p : planks.Planks()) {
+      if (&p == copy || !Usable(p) || !IsHorizontal(p)) continue;
+      const KlgeoBox b = BoxOf(p);
+      if (std::min(b.xMax, c.xMax) - std::max(b.xMin, c.xMin) > kProbe &&
+          std::min(b.yMax, c.yMax) - std::max(b.yMin, c.yMin) > kProbe)
+        crossing.push_back(&p);
+    }
+    for (CFrameElemPlanks::CPlank* p : crossing) Adjust(maker, {p}, {copy}, kAdjustMode, geo);
   }
   if (!made.empty()) {
     const double topX = stud.y1 > stud.y2 ? stud.x1 : stud.x2, topY = std::max(stud.y1, stud.y2);

@@ -426,8 +426,10 @@ TEST_F(DemoJoints, TheWallRulesJoinThePanelInOneStep) {
     EXPECT_EQ(codes[stud].count(212), 1u) << stud << ": and into the top plate at its end";
     EXPECT_EQ(codes[stud].count(401), 1u) << stud << ": the nogging's balk cut";
   }
-  for (const char* king : {"KING-1", "KING-2"})
+  for (const char* king : {"KING-1", "KING-2"}) {
     EXPECT_EQ(codes[king], (std::multiset<int>{401})) << king << ": nailed, only the nogging's balk cut";
+    EXPECT_NEAR(lengths[king], 1.2 - 0.045, 1e-6) << king << ": between the plates' faces, not into them";
+  }
   EXPECT_EQ(codes["PLATE-2"], (std::multiset<int>{400, 400})) << "a side mortise for each stud";
   EXPECT_EQ(codes["PLATE-1"].count(400), 2u) << "the bottom plate mortised for each stud too";
   EXPECT_EQ(codes["NOGGING-1"], (std::multiset<int>{301, 301, 301, 301})) << "housed in every stud";

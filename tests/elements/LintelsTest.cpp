@@ -475,8 +475,9 @@ TEST_F(Lintels, WithoutASelectionTheHeadersAreThoseOnTheOpeningsTopEdges) {
 
 struct LintelsOption : Lintels {
   // A framed wall layer over a 4 m source wall with a 1.2 window at 2.0, its option
-  // "lintels" (the catalogue's script) given `state` with one extra stud.
-  void MakeFramedWall(const char* state, API_Guid& made) {
+  // "lintels" (the catalogue's script) given `state` with one extra stud; `more`
+  // goes into the layer type after its studs, the window's middle may be moved.
+  void MakeFramedWall(const char* state, API_Guid& made, const std::string& more = "", double windowAt = 2.0) {
     std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -501,14 +502,14 @@ struct LintelsOption : Lintels {
     <opening_side><material id="C24-45x145"/></opening_side>
     <opening_top><material id="C24-45x145"/></opening_top>
     <opening_bot><material id="C24-45x145"/></opening_bot>
-  </planks>
+  </planks>)" + more + R"(
 </layer></layers></elemtype>
 </elemtypes><options>)" +
                    option.get() + "</options></elem></sparvik>");
     const Int32 part = Test().AddLibPart(SpHost::MakeLibPart(HostLibType::Window, u"Window", GS::Guid::Generate(), 1.2,
                                                              1.2, SpHost::OpeningOversizeParams()));
     const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
-    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, 2.0, 1.2, 1.2, 0.9));
+    Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, 1.2, 1.2, 0.9));
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
                 auto layer = std::make_unique<CFrameElem>(&element);
@@ -655,6 +656,57 @@ TEST_F(LintelsOption, RegeneratingWithLintelsIsAllOrNothing) {
   const SpTest::SweepReport r = SpTest::Sweep(
       Test(), [&] { return RegenerateElements({made}, kRegenerateCreatePlanks, 0, true); }, options);
   EXPECT_GT(r.failures, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An extra stud beside a lintel stands in a bay the layer's rules framed before the
+// lintels: the catalogue's noggings, made between the studs of the row, ran up to
+// the stud beside the window and now stop at the extra stud's face. No two planks
+// of the layer share wood.
+TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
+  std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const XMLItem root = XMLItem::Parse(text.str().c_str(), "sparvik");
+  XMLItem frame;
+  const XMLItem types = root.GetChildByPath("elem/elemtypes");
+  for (Int32 i = 0; i < types.GetChildCount(); ++i)
+    if (std::string(types.GetChild(i).GetAttrStr("id")) == "L-FRAME-195") frame = types.GetChild(i);
+  std::unique_ptr<char, void (*)(void*)> noggings(
+      XMLItem::ToText(frame.GetChildByPath("layers/layer/script"), false), std::free);
+  ASSERT_NE(noggings, nullptr);
+  API_Guid made{};
+  MakeFramedWall("1", made, noggings.get(), 2.5);
+  LintelOps() = saved;
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallJoinExecutors(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  ASSERT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+  const std::vector<KlgeoBox> boxes = Boxes(made);
+  int studs = 0, noggingsMade = 0;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const KlgeoBox& a = boxes[i];
+    if (std::fabs(a.xMax - a.xMin - 0.045) < 1e-6 && a.yMax - a.yMin > 1.0) ++studs;
+    if (std::fabs(a.yMax - a.yMin - 0.045) < 1e-6 && std::fabs(a.yMin - 1.1775) < 1e-6) ++noggingsMade;
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const KlgeoBox& b = boxes[j];
+      if (std::fabs(a.xMin - b.xMin) < 1e-6 && std::fabs(a.xMax - b.xMax) < 1e-6 &&
+          std::fabs(a.yMin - b.yMin) < 1e-6 && std::fabs(a.yMax - b.yMax) < 1e-6)
+        continue;  // a lintel's front and back pieces, one behind the other
+      const double w = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+      const double h = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+      EXPECT_FALSE(w > 1e-4 && h > 1e-4) << "planks at x " << a.xMin << " .. " << a.xMax << ", y " << a.yMin
+                                         << " .. " << a.yMax << " and x " << b.xMin << " .. " << b.xMax << ", y "
+                                         << b.yMin << " .. " << b.yMax << " share wood";
+    }
+  }
+  EXPECT_GT(noggingsMade, 2) << "the bays beside the window keep their noggings";
+  EXPECT_GT(studs, 6);
 }
 
 }  // namespace

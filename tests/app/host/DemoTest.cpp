@@ -230,8 +230,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
-  EXPECT_NE(log.find("demo commands: 534 timber planks placed, 297 of them in the house (planks.csv lists these) and "
-                     "237 projection copies"),
+  EXPECT_NE(log.find("demo commands: 528 timber planks placed, 294 of them in the house (planks.csv lists these) and "
+                     "234 projection copies"),
             std::string::npos)
       << log;
   EXPECT_TRUE(std::filesystem::is_regular_file(options.outDir + "/" + spapp::kDemoNoticesFile))
@@ -272,48 +272,48 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
             "0\tCut side 1.000\t16\t-\n1\tSawing top 0.000\t32\t-\n\n");
 
   // The walls' weights as the weight dialog reports them with the outer walls' gypsum
-  // at 900 kg/m3 (the type says 850): its 273.225 liters weigh 245.903 kg, the
+  // at 900 kg/m3 (the type says 850): its 257.889 liters weigh 232.100 kg, the
   // inner wall's own gypsum keeps its 1100; the cores' insulation weighs the bays
-  // between the studs (W1's 5050.500 liters less its 941.733 of framing); the front
+  // between the studs (W1's 4800.900 liters less its 864.127 of framing); the front
   // door weighed by its own 40 kg, the windows by area and frame. The quantities (the selection automation "List
   // element quantities (CSV)") follow the stored density: a row per layer and a
   // total row.
   const std::string weights = apptest::ReadFile(options.outDir + "/weight.txt");
   // The six walls: W1 to W5 and W4's copy, retyped IW-95, whose gypsum (the same
   // layer type both sides) takes the 900 too.
-  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 5055.276 kg, CENTER=(", 0), 0u) << weights;
+  EXPECT_EQ(weights.rfind("TOTAL WEIGHT 4831.202 kg, CENTER=(", 0), 0u) << weights;
   EXPECT_NE(weights.find("ELEM W4 - Copy LAYER L-GYP-12.5 (boarding_ext)\n"), std::string::npos) << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-GYP-12.5 (boarding_int)\n"
-                         "Boarding center (5.000, 0.213, 1.420), 245.903 kg, 273.225 liters\n"),
+                         "Boarding center (5.000, 0.213, 1.387), 232.100 kg, 257.889 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W5 LAYER Gypsum 12.5 own (boarding_int)\n"
-                         "Boarding center (5.836, 4.167, 1.434), 265.111 kg, 241.010 liters\n"),
+                         "Boarding center (5.836, 4.175, 1.411), 251.804 kg, 228.912 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("ELEM W1 LAYER L-FRAME-195 (core)\n"
-                         "Framing center (4.948, 0.109, 1.404), 395.528 kg, 941.733 liters\n"
-                         "Boarding center (5.012, 0.110, 1.434), 123.263 kg, 4108.767 liters\n"),
+                         "Framing center (4.992, 0.110, 1.397), 362.933 kg, 864.127 liters\n"
+                         "Boarding center (5.002, 0.109, 1.407), 118.103 kg, 3936.773 liters\n"),
             std::string::npos)
       << weights;
   EXPECT_NE(weights.find("\tUsing object parameter FM_ObjectWeight: 40.0000 kg"), std::string::npos) << weights;
   EXPECT_NE(weights.find("opening area: 1.4400 m2, weight 28.800 kg"), std::string::npos) << weights;
   const std::string quantities = apptest::ReadFile(options.outDir + "/quantities.csv");
-  EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,23.0200,25.9000,"), std::string::npos) << quantities;
-  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,21.8580,24.7380,0.0000,245.9025,"), std::string::npos)
+  EXPECT_NE(quantities.find("\nW1,core,L-FRAME-195,21.7400,24.6200,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,boarding_int,L-GYP-12.5,20.6311,23.5111,0.0000,232.1001,"), std::string::npos)
       << quantities;
-  EXPECT_NE(quantities.find("\nW1,total,EW-195,24.0750,26.4282,4.7659,1072.4610,"), std::string::npos) << quantities;
+  EXPECT_NE(quantities.find("\nW1,total,EW-195,22.7919,25.1451,4.2393,1015.7263,"), std::string::npos) << quantities;
   for (const char* id : {"W2", "W3", "W4", "W4 - Copy", "W5"})
     EXPECT_NE(quantities.find("\n" + std::string(id) + ",total,"), std::string::npos) << id << "\n" << quantities;
   // "Mark center of gravity" on W1's three layers: the marker's cross and W1's weight
-  // (its quantities' 1072.461 kg) drawn at the layers' centre, x 4.963 and y 0.104
+  // (its quantities' 1015.726 kg) drawn at the layers' centre, x 4.997 and y 0.103
   // (the plan's y runs down), which lies between the layers' centres in weight.txt.
   const std::string groundPlan = apptest::ReadFile(options.outDir + "/plan-story-0.svg");
-  EXPECT_NE(groundPlan.find("x1=\"4.8128\" y1=\"0.0456\" x2=\"5.1128\" y2=\"-0.2544\"/>\n"
-                            "      <line stroke=\"#000000\" stroke-width=\"0.01\" fill=\"none\" x1=\"4.8128\" "
-                            "y1=\"-0.2544\" x2=\"5.1128\" y2=\"0.0456\"/>\n"
-                            "      <text fill=\"#000000\" font-size=\"25\" transform=\"translate(5.1128 -0.2544) "
-                            "scale(0.01)\">1072 kg</text>"),
+  EXPECT_NE(groundPlan.find("x1=\"4.8473\" y1=\"0.0468\" x2=\"5.1473\" y2=\"-0.2532\"/>\n"
+                            "      <line stroke=\"#000000\" stroke-width=\"0.01\" fill=\"none\" x1=\"4.8473\" "
+                            "y1=\"-0.2532\" x2=\"5.1473\" y2=\"0.0468\"/>\n"
+                            "      <text fill=\"#000000\" font-size=\"25\" transform=\"translate(5.1473 -0.2532) "
+                            "scale(0.01)\">1016 kg</text>"),
             std::string::npos)
       << "the weight marker at W1's centre of gravity";
 
@@ -342,8 +342,8 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_EQ(std::count_if(db.Elements().begin(), db.Elements().end(),
                           [](const SpHost::Element& e) {
                             return !e.deleted && e.Type() == HostElemType::Object && e.rec.header.floorInd == 0 &&
-                                   std::abs(e.rec.object.pos.x - 4.9628) < 1e-3 &&
-                                   std::abs(e.rec.object.pos.y - 0.1044) < 1e-3;
+                                   std::abs(e.rec.object.pos.x - 4.9973) < 1e-3 &&
+                                   std::abs(e.rec.object.pos.y - 0.1032) < 1e-3;
                           }),
             1)
       << "the weight marker in the project file";
@@ -408,13 +408,14 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     EXPECT_EQ(perWall[w], front ? 3 : 2) << "a sill and a top plate per wall, the front wall's sill in two pieces";
   }
   const std::string plan = apptest::ReadFile(result.planFiles[0]);
-  EXPECT_EQ(framed, 56 + 31 + 51 + 35 + 19 + 25)
+  EXPECT_EQ(framed, 54 + 31 + 50 + 35 + 19 + 25)
       << "W1 to W5's frames, the front and back walls through at the corners, noggings in the outer walls, the "
-         "user's copy of W2's stud, W4's copy framed anew as IW-95";
-  // The framing step boards W1 to W5 on both faces (40, 32, 40, 32 and 28 pieces) and
+         "user's copy of a nogging of W2, W4's copy framed anew as IW-95";
+  // The framing step boards W1 to W5 on both faces (22, 16, 20, 16 and 14 pieces: the
+  // walls, lower than a 2.7 sheet, need no strips above the sheets) and
   // fills the cores of W1 to W4 with an insulation panel each.
-  // W4's copy keeps the copied boards (16 and 16) and insulation.
-  const std::size_t boards = 40 + 32 + 40 + 32 + 28 + 32, insulation = 5;
+  // W4's copy keeps the copied boards (16) and insulation.
+  const std::size_t boards = 22 + 16 + 20 + 16 + 14 + 16, insulation = 5;
   EXPECT_EQ(apptest::Count(plan, "class=\"object\""),
             3u + 11u + 12u + 6u + 5u + 15u + 3u + std::size_t(framed) + boards + insulation + 1u)
       << "the plan of the ground floor draws the furniture, the plates, both pieces of the cut sill, the "
@@ -427,11 +428,11 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // catalogue's script.
   const std::string elevation = apptest::ReadFile(options.outDir + "/elevation-W1.svg");
   // ... and the saw cuts along its sheathing's outline: 8 outer edges and 4 of each
-  // window's hole; the outside sheathing as the front view shows it, its 20 sheets
-  // (a 2.7 sheet and the strip above it in ten columns) each with its number.
-  constexpr std::size_t sheets = 20;
-  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 56u + 1u + 1u + 16u + sheets + 1u) << elevation;
-  for (const char* number : {">01<", ">02<", ">19<", ">20<"})
+  // window's hole; the outside sheathing as the front view shows it, its 11 sheets
+  // (the wall lower than a 2.7 sheet, no strip above the sheets) each with its number.
+  constexpr std::size_t sheets = 11;
+  EXPECT_EQ(apptest::Count(elevation, "class=\"object\""), 1u + 54u + 1u + 1u + 16u + sheets + 1u) << elevation;
+  for (const char* number : {">01<", ">02<", ">10<", ">11<"})
     EXPECT_EQ(apptest::Count(elevation, number), 1u) << number << " once, the sheet's own number";
   EXPECT_EQ(elevation.find(">W1#"), std::string::npos) << "sheet numbers after the ID's \"#\"";
   // Those saw lines as a machine script reads them ("List saw lines"): numbered by
@@ -444,16 +445,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   EXPECT_NE(sawLines.find("edge 6 (5.509, 2.097) -> (4.515, 2.097) over 0/0"), std::string::npos) << sawLines;
   EXPECT_NE(sawLines.find("edge 1000009 hole (7.415, 0.903) -> (8.609, 0.903)"), std::string::npos) << sawLines;
   EXPECT_EQ(apptest::Count(elevation, "stroke-dasharray"), 1u) << "one print frame";
-  EXPECT_EQ(apptest::Count(elevation, "<text"), 14u + 1u + 1u + 3u + 2u + sheets) << elevation;
-  // The stamp redrawn after "Weight...": the weight the report gives (1072.461 kg).
-  for (const char* text : {">W1 EW-195 Ground floor 1072 kg<", ">W1-001 C24-45x195 45x195 2800 2 pcs<",
-                           ">W1-014 C24-45x195 45x195 10000 1 pcs<", ">Planks: 56<"})
+  EXPECT_EQ(apptest::Count(elevation, "<text"), 13u + 1u + 1u + 3u + 2u + sheets) << elevation;
+  // The stamp redrawn after "Weight...": the weight the report gives (1015.726 kg).
+  for (const char* text : {">W1 EW-195 Ground floor 1016 kg<", ">W1-005 C24-45x195 45x195 2582 10 pcs<",
+                           ">W1-013 C24-45x195 45x195 10000 1 pcs<", ">Planks: 54<"})
     EXPECT_NE(elevation.find(text), std::string::npos) << text;
   // Page 4: the front door projected into the elevation (a fill over its gap, 1.0
   // wide from 4.5 along the wall, 2.1 high) with the "Elevation 1:20" dimension
   // line under it, the plates' ends and the door's sides: 4.500, 1.000, 4.500.
   EXPECT_NE(elevation.find("class=\"fill\""), std::string::npos) << elevation;
-  EXPECT_NE(elevation.find("d=\"M 5 4.7725 L 6 4.7725 L 6 2.6725 L 5 2.6725 Z\""), std::string::npos) << elevation;
+  EXPECT_NE(elevation.find("d=\"M 5 4.7945 L 6 4.7945 L 6 2.6945 L 5 2.6945 Z\""), std::string::npos) << elevation;
   const std::size_t dimension = elevation.find("<g class=\"dimension\"");
   ASSERT_NE(dimension, std::string::npos) << elevation;
   const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
@@ -464,7 +465,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 1.9725 L 10.612 1.9725 L 10.612 4.7725 L 10.807 4.7725 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 10.807 2.1005 L 10.612 2.1005 L 10.612 4.7725 L 10.807 4.7725 Z\""),
             std::string::npos)
       << elevation;
   EXPECT_EQ(elevation.find("10.9 4.7725"), std::string::npos) << "no host wall in the cut";
@@ -492,7 +493,7 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   ASSERT_NE(copyAt, std::string::npos) << elements;
   const std::string copy = elements.substr(copyAt, elements.find("\nelement ", copyAt + 1) - copyAt);
   EXPECT_EQ(apptest::Count(copy, "iElemTypeId L-GYP-12.5"), 2u) << "gypsum both sides\n" << copy;
-  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0000)"), std::string::npos) << "3 m west of W4's core";
+  EXPECT_NE(copy.find("plane: origin (-2.9880, 7.7805, 0.0450)"), std::string::npos) << "3 m west of W4's core";
   EXPECT_NE(copy.find("top_force, ID \"W4 - Copy-009\", C24-45x95"), std::string::npos) << copy;
   EXPECT_NE(elements.find("element W4: type EW-195, 3 layers"), std::string::npos);
   EXPECT_NE(apptest::ReadFile(options.outDir + "/elevation-W4-Copy.svg").find(">W4 - Copy IW-95 Ground floor "),
@@ -529,28 +530,28 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // element's ID: alike studs share one.
   const std::string frontFrame = elements.substr(0, elements.find("element W2"));
   const std::pair<const char*, std::size_t> frame[] = {
+      {"bottom_force, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
       {"bottom_force, ID \"W1-004\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"bottom_force, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 4.5000", 1},
-      {"top_force, ID \"W1-014\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
-      {"cornerstud, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.8000\n", 2},
-      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
-      {"lintel, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
-      {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 0.5550\n", 6},
-      {"nogging, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 0.5325\n", 4},
-      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.7100\n", 8},
-      {"vertical_y, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
-      {"vertical_x, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
-      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 2.7700, machinings 112 212\n", 10},
-      {"vertical_spacing, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 0.4900, machinings 212\n", 5},
-      {"vertical_spacing, ID \"W1-003\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
+      {"top_force, ID \"W1-013\", C24-45x195, 0.0450 x 0.1950, length 10.0000", 1},
+      {"cornerstud, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 2},
+      {"lintel, ID \"W1-010\", C24-45x195, 0.0450 x 0.1950, length 1.2900\n", 4},
+      {"lintel, ID \"W1-011\", C24-45x195, 0.0450 x 0.1950, length 1.0900\n", 2},
+      {"nogging, ID \"W1-008\", C24-45x195, 0.0450 x 0.1950, length 0.5550\n", 6},
+      {"nogging, ID \"W1-009\", C24-45x195, 0.0450 x 0.1950, length 0.4875\n", 4},
+      {"vertical_y, ID \"W1-005\", C24-45x195, 0.0450 x 0.1950, length 2.5820\n", 8},
+      {"vertical_y, ID \"W1-006\", C24-45x195, 0.0450 x 0.1950, length 2.0550\n", 6},
+      {"vertical_x, ID \"W1-007\", C24-45x195, 0.0450 x 0.1950, length 1.2000\n", 2},
+      {"vertical_spacing, ID \"W1-001\", C24-45x195, 0.0450 x 0.1950, length 2.6420, machinings 112 212\n", 8},
+      {"vertical_spacing, ID \"W1-012\", C24-45x195, 0.0450 x 0.1950, length 0.3620, machinings 212\n", 5},
+      {"vertical_spacing, ID \"W1-002\", C24-45x195, 0.0450 x 0.1950, length 0.8400, machinings 112\n", 4}};
   for (const auto& [line, count] : frame) EXPECT_EQ(apptest::Count(frontFrame, line), count) << line << "\n" << frontFrame;
   // The inner wall's ends are T junctions ("t-junction"): its layers, which stopped
   // at the outer walls' source walls, end at the outer walls' elements' inner faces
   // (y 0.2195 and 7.7805).
   const std::size_t innerAt = elements.find("element W5");
   const std::string innerWall = elements.substr(innerAt, elements.find("edges and openings") - innerAt);
-  EXPECT_EQ(apptest::Count(innerWall, ", 0.2195, 0.0000), normal (-1.0000"), 3u) << innerWall;
-  EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.8000"), 3u) << innerWall;
+  EXPECT_EQ(apptest::Count(innerWall, ", 0.2195, 0.0450), normal (-1.0000"), 3u) << innerWall;
+  EXPECT_EQ(apptest::Count(innerWall, "box: x 0.0000 .. 7.5610, y 0.0000 .. 2.6720"), 3u) << innerWall;
   // The right wall's 1.5 window gets one glulam lintel raised under the top plate,
   // over the studs beside the window.
   EXPECT_EQ(apptest::Count(elements, "lintel, ID \"W2-010\", GL30c-90x270, 0.0900 x 0.2700, length 1.5900\n"), 1u)
@@ -561,31 +562,33 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     if (at == std::string::npos) return std::size_t(0);
     return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
   };
-  EXPECT_EQ(machinings("top_force, ID \"W1-014\", C24", " 400"), 15u) << "the top plate: 10 full, 5 short studs";
-  for (const char* plate : {"bottom_force, ID \"W1-004\", C24", "bottom_force, ID \"W1-005\", C24"})
-    EXPECT_EQ(machinings(plate, " 400"), 7u) << "each bottom plate piece: 5 full, 2 short";
+  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " 400"), 15u)
+      << "the top plate: 8 full, 5 short studs, and the mortises of the two full studs the lintels' extra studs "
+         "took the place of (they stay empty)";
+  for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
+    EXPECT_EQ(machinings(plate, " 400"), 7u) << "each bottom plate piece: 4 full, 2 short and an empty mortise";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
   // stud's two side lines with the part of its ID after the "-" beside it, the
   // windows above or below ("W 1.200x1.200"), the door under the top plate
   // ("D 1.000"), the neighbouring elements' IDs at the plates' ends (W4 at the
   // front wall's begin, W2 at its end).
   const std::string marks = frontFrame.substr(frontFrame.find("    markings:\n"));
-  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-014\", length 10.0000\n"));
+  const std::string top = marks.substr(marks.find("      top_force, ID \"W1-013\", length 10.0000\n"));
   const std::string bottom = marks.substr(0, marks.find("      top_force"));
   EXPECT_EQ(apptest::Count(top, "text \"W 1.200x1.200\""), 2u) << top;
   EXPECT_EQ(apptest::Count(top, "text \"D 1.000\""), 1u) << top;
   EXPECT_EQ(apptest::Count(bottom, "text \"W 1.200x1.200\""), 2u) << "one window over each piece\n" << bottom;
   EXPECT_EQ(apptest::Count(bottom, "text \"D "), 0u) << "the bottom plate stops at the door";
-  EXPECT_EQ(apptest::Count(bottom, "text \"003\""), 4u) << "the short studs under the windows (W1-003)";
+  EXPECT_EQ(apptest::Count(bottom, "text \"002\""), 4u) << "the short studs under the windows (W1-002)";
   for (const std::string* plate : {&top, &bottom}) {
     EXPECT_EQ(apptest::Count(*plate, "text \"W4\""), 1u) << *plate;
     EXPECT_EQ(apptest::Count(*plate, "text \"W2\""), 1u) << *plate;
-    EXPECT_GE(apptest::Count(*plate, "text \"002\""), 5u) << "the full studs (W1-002)";
+    EXPECT_GE(apptest::Count(*plate, "text \"001\""), 4u) << "the full studs (W1-001)";
     EXPECT_EQ(apptest::Count(*plate, "W1-"), plate == &top ? 1u : 2u) << "IDs after their \"-\" only";
   }
-  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-014\", C24", " 303"))
+  EXPECT_EQ(apptest::Count(top, "side 2, "), machinings("top_force, ID \"W1-013\", C24", " 303"))
       << "the top plate's marks on its lower face";
-  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 56\n"), 1u) << "the core layer's; the boardings list none";
+  EXPECT_EQ(apptest::Count(frontFrame, "    planks: 54\n"), 1u) << "the core layer's; the boardings list none";
   EXPECT_NE(frontFrame.find("corners: <elemcorners><corner1 id=\"L through\" cornertype=\"2\"/>"), std::string::npos)
       << frontFrame;
   for (const char* id : {"ID \"W2-001\"", "ID \"W3-001\"", "ID \"W4-001\"", "ID \"W5-001\""})
@@ -689,15 +692,15 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string outerGuid = boardsText.substr(outer + 8, 36);
   const std::size_t outerEnd = boardsText.find("\n  layer ", outer);
   const std::string outerLayer = boardsText.substr(outer, outerEnd - outer);
-  EXPECT_NE(outerLayer.find(", boarding_ext: 20 boards\n"), std::string::npos) << outerLayer;
+  EXPECT_NE(outerLayer.find(", boarding_ext: 11 boards\n"), std::string::npos) << outerLayer;
   EXPECT_NE(outerLayer.find("\n    ID \"W1#01\", OSB3-12, type 1 1.2000 x 2.7000, thickness 0.0120, box x 0.0000 .. "
-                            "0.8120, y 0.0000 .. 2.7000, face 0.0000, holes 0, area 2.1924, lock 1, relations 1003 " +
+                            "0.8120, y 0.0000 .. 2.6720, face 0.0000, holes 0, area 2.1697, lock 1, relations 1003 " +
                             outerGuid + "\n"),
             std::string::npos)
       << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 20u) << outerLayer;
-  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 19u) << outerLayer;
-  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 20 boards, area 22.4936, 6.9425 sheets\n", w1), std::string::npos)
+  EXPECT_EQ(apptest::Count(outerLayer, "OSB3-12, type 1 1.2000 x 2.7000"), 11u) << outerLayer;
+  EXPECT_EQ(apptest::Count(outerLayer, ", lock 0, relations 1003 " + outerGuid), 10u) << outerLayer;
+  EXPECT_NE(boardsText.find("    OSB3-12 1.2000 x 2.7000: 11 boards, area 21.8041, 6.7297 sheets\n", w1), std::string::npos)
       << boardsText;
 }
 
@@ -1346,23 +1349,29 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
 // The house as a carpenter builds it: no two planks of the saved project share
 // wood. Each plank's body is the host's, cut by its machinings, so a tenon sits in
 // its mortise, a lap in its housing and an end against the face it was cut to,
-// touching and no more. The demo still frames its walls twice and more (each of the
-// groups below is a known fault of the demo's data or of the framing); the test
-// holds each group to the pairs it has now and allows none elsewhere.
-std::string PlankGroup(const std::string& id) { return id.substr(0, id.find('-')); }
-
-std::string OverlapKind(const std::string& a, const std::string& b) {
-  const std::string ga = PlankGroup(a), gb = PlankGroup(b);
-  const bool wallA = ga.rfind("W", 0) == 0, wallB = gb.rfind("W", 0) == 0;
-  if (ga == "F1" || gb == "F1") return "the upper floor's joists stand in the ground floor's wall tops";
-  if ((ga == "P" && wallB) || (wallA && gb == "P"))
-    return "the user's ground-floor plates lie in the walls' own framing";
-  if (ga == "P" && gb == "P") return "the user's plates cross at corners, a stud's copies overlap it";
-  if (wallA && ga == gb) return "a wall's framing: studs run into plates uncut, opening members overlap";
-  return "elsewhere";
+// touching and no more. One pair is let pass: the front sill's two pieces, joined
+// by a scarf on one line; the host's plank body does not cut an end joint's halving
+// yet, so the pieces overlap by the scarf's length.
+bool ScarfedPieces(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
+  constexpr double kSame = 1e-4;
+  int along = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(aLo[k] - bLo[k]) < kSame && std::fabs(aHi[k] - bHi[k]) < kSame) continue;
+    if (along >= 0) return false;
+    along = k;
+  }
+  return along >= 0;
 }
 
-TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
+// A plank's box in the pairs' listing, in millimetres, so that a pair reads as where it lies.
+std::string Box(const double lo[3], const double hi[3]) {
+  char text[128];
+  std::snprintf(text, sizeof text, " [x %.0f..%.0f y %.0f..%.0f z %.0f..%.0f]", lo[0] * 1e3, hi[0] * 1e3, lo[1] * 1e3,
+                hi[1] * 1e3, lo[2] * 1e3, hi[2] * 1e3);
+  return text;
+}
+
+TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
   spapp::DemoOptions options;
   options.outDir = apptest::FreshFolder("demo-collisions");
   options.addOnPath = SPARVIK_MODULE;
@@ -1397,7 +1406,7 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
   // joint a carpenter would notice.
   constexpr double kShared = 1e-9;
   int touching = 0;
-  std::map<std::string, int> overlaps;
+  int sharing = 0, scarfs = 0;
   std::string found;
   for (std::size_t i = 0; i < planks.size(); ++i)
     for (std::size_t j = i + 1; j < planks.size(); ++j) {
@@ -1410,20 +1419,17 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWoodBeyondTheKnownFaults) {
       for (const SpHost::ConvexCell& x : a.body.cells)
         for (const SpHost::ConvexCell& y : b.body.cells) shared += SpHost::CommonVolume(x, y);
       if (shared < kShared) continue;
-      ++overlaps[OverlapKind(a.id, b.id)];
-      found += "  " + a.name + " and " + b.name + ": " + std::to_string(shared * 1e6) + " cm3\n";
+      if (ScarfedPieces(a.lo, a.hi, b.lo, b.hi)) {
+        ++scarfs;
+        continue;
+      }
+      ++sharing;
+      found += "  " + a.name + Box(a.lo, a.hi) + " and " + b.name + Box(b.lo, b.hi) + ": " +
+               std::to_string(shared * 1e6) + " cm3\n";
     }
-  EXPECT_GT(touching, 300) << "planks whose boxes meet";
-  const std::map<std::string, int> known = {
-      {"the upper floor's joists stand in the ground floor's wall tops", 162},
-      {"the user's ground-floor plates lie in the walls' own framing", 152},
-      {"the user's plates cross at corners, a stud's copies overlap it", 12},
-      {"a wall's framing: studs run into plates uncut, opening members overlap", 25},
-  };
-  for (const auto& [kind, pairs] : overlaps) {
-    const auto at = known.find(kind);
-    EXPECT_LE(pairs, at == known.end() ? 0 : at->second) << kind << "; the pairs sharing wood:\n" << found;
-  }
+  EXPECT_GT(touching, 200) << "planks whose boxes meet (257: plates, studs, noggings and lintels that touch)";
+  EXPECT_EQ(sharing, 0) << "the pairs sharing wood:\n" << found;
+  EXPECT_LE(scarfs, 1) << "the front sill's scarf alone";
 }
 
 }  // namespace
