@@ -58,6 +58,12 @@ constexpr const char* kTypes = R"(<sparvik><elem>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
   <boarding ref="L-PANEL" type="in" thickness="0.021" studs="core"/>
 </layers></elemtype>
+<elemtype id="W-GYP"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <boarding ref="L-OSB" type="in" thickness="0.012" studs="core"/>
+  <boarding ref="L-OSB" type="in" thickness="0.012" studs="core"/>
+</layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
 using PlankRec = CFrameElemPlanks::CPlank;
@@ -214,6 +220,29 @@ TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[0]).size(), 3u);
   for (const API_Guid& g : guids) EXPECT_FALSE(Alive(g));
+}
+
+// Two boarding layers on one side of the studs, as a double gypsum lining: the
+// outer one is fixed through the inner one, so both find the studs and join on them.
+TEST_F(LayerBoarding, ASecondBoardingLayerOverTheFirstStillJoinsOnTheStuds) {
+  const std::vector<API_Guid> layers = Wall("W-GYP");
+  ASSERT_EQ(layers.size(), 4u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  for (const std::size_t at : {std::size_t(2), std::size_t(3)}) {
+    const std::vector<Board> boards = Boards(layers[at]);
+    ASSERT_FALSE(boards.empty()) << "layer " << at << "\n" << LogText();
+    double covered = 0;
+    for (const Board& b : boards) {
+      covered += Width(b);
+      for (const double x : {b.x0, b.x1}) {
+        const bool onStud = std::any_of(studsAt.begin(), studsAt.end(),
+                                        [&](double s) { return std::fabs(s - x) <= 0.0225 + 1e-6; });
+        EXPECT_TRUE(onStud) << "layer " << at << ": a joint at " << x << " is on no stud";
+      }
+    }
+    EXPECT_NEAR(covered, 3.0, 1e-6) << "layer " << at;
+  }
+  EXPECT_EQ(LogText().find("no stud"), std::string::npos) << LogText();
 }
 
 TEST_F(LayerBoarding, ALoneBoardFormsNoGroup) {
