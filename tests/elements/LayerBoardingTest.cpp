@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
+#include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
+#include "Elements/ElemChanges.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerBoarding.hpp"
@@ -482,6 +485,53 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
                         EXPECT_EQ(table.Rows(), Int32(24 * studsAt.size()));
                       }),
             NoError);
+}
+
+// The user moves a stud with the host's tool: the follow-up of the edit, through the
+// change handler's passes and the step after them, rewrites the insulation panel's
+// cut table with the stud where it now stands.
+TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
+  insulate = true;
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  LogsNotify().AddListener(&Settings(), 1);
+  ASSERT_EQ(LogsNotify().Install(), NoError);
+  Settings().ReloadTypes();
+  InstallElements();
+  // The cut table's rows by stud: their start points in the panel's plane.
+  API_Guid stud{};
+  const auto starts = [&] {
+    std::vector<std::pair<double, double>> out;
+    EXPECT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                          ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                          kl::CParamArrayRef table;
+                          ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
+                          for (Int32 at = 0; at + 24 <= table.Rows(); at += 24)
+                            out.push_back({table.GetNum(at + 5, 0), table.GetNum(at + 6, 0)});
+                          // The third stud laid (at 1.2), one between two others.
+                          std::size_t n = 0;
+                          for (const PlankRec& p : core.OpenPlanks(false, false).Planks())
+                            if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                        }),
+              NoError);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::pair<double, double>> before = starts();
+  ASSERT_EQ(before.size(), studsAt.size());
+  ASSERT_FALSE(IsNullGuid(stud));
+  ASSERT_EQ(Host().UserMove({stud}, {0.1, 0, 0}), NoError) << LogText();
+  const std::vector<std::pair<double, double>> after = starts();
+  ASSERT_EQ(after.size(), before.size()) << LogText();
+  // The stud runs along the model's x here: it moved 0.1 along its own axis.
+  std::vector<std::pair<double, double>> gone, come;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(come));
+  ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
+  ASSERT_EQ(come.size(), 1u);
+  EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
 }
 
 TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
