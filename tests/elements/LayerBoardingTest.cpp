@@ -21,6 +21,7 @@
 #include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
 #include "Elements/ElemChanges.hpp"
+#include "Elements/ElemShapeFromFill.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerBoarding.hpp"
@@ -532,6 +533,41 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
   ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
   ASSERT_EQ(come.size(), 1u);
   EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
+}
+
+// "Set from fill" for a board: the fill drawn over the board's laid outline becomes
+// its outline in its own plane.
+TEST_F(LayerBoarding, SetFromFillGivesABoardTheFillsShape) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_FALSE(guids.empty());
+  CFrameFillTargets targets;
+  ASSERT_EQ(Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
+              ASSERT_NE(board, nullptr);
+              targets.plane = board->PlanePoly();
+            }),
+            NoError);
+  targets.offsetX = 100, targets.offsetY = 50;
+  const auto at = [](double x, double y) { return API_Coord{x + 100, y + 50}; };
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({at(0, 0), at(0.8, 0), at(0.8, 1.5), at(0, 1.5)}, 1));
+  CFrameFillTarget target;
+  target.fill = fill, target.target = guids[0], target.kind = 1;
+  targets.records.push_back(target);
+  Host().UserSelect({fill});
+  char text[128] = "";
+  ASSERT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+  EXPECT_STREQ(text, "Worked on 1 element(s).");
+  ASSERT_EQ(Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
+              ASSERT_NE(board, nullptr);
+              KlgeoBox box{};
+              board->PlanePoly().outline.GetVertexBounds(box);
+              EXPECT_NEAR(box.xMax - box.xMin, 0.8, 1e-6);
+              EXPECT_NEAR(box.yMax - box.yMin, 1.5, 1e-6);
+            }),
+            NoError);
 }
 
 TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {
