@@ -236,7 +236,9 @@ void RunTextScript(CFrameLayoutHandler& run, const XMLItem& node, const char* sc
       }
       if (lua_gettop(L) > top && lua_istable(L, top + 1)) {
         lua_getfield(L, top + 1, "text");
-        if (lua_type(L, -1) == LUA_TSTRING) content = lua_tostring(L, -1);
+        // In the script's encoding; the drawing's texts are UTF-8.
+        std::string work;
+        if (lua_type(L, -1) == LUA_TSTRING) content = host->FromScriptStr(lua_tostring(L, -1), work, true);
       }
       lua_settop(L, top);
     } catch (...) {

@@ -17,6 +17,7 @@ constexpr double kRaise = 0.001;           // the top edge is probed this far ab
 constexpr double kTargetShare = 0.1;       // of the top edge's length
 constexpr double kRiseMax = 0.0005;        // a plank line's dy that still counts as level
 constexpr double kOverCutInside = 0.001;   // an over-cut may run this far into the outline
+constexpr double kNotchSide = 0.9998;      // a notch's sides run straight up and down
 
 struct Edge {
   double x1, y1, x2, y2;
@@ -101,34 +102,70 @@ void RemoveStripPolys(const std::vector<CklgeoPoly>& sources, std::vector<Cklgeo
   }
 }
 
+namespace {
+
+// The tops of the notches cut into the outer contours from below (a door reaching
+// the wall's foot): a level edge with the outline above it and outside below it,
+// reached by an edge going up and left by one going down.
+std::vector<Edge> NotchTops(const std::vector<CklgeoPoly>& sources) {
+  std::vector<Edge> tops;
+  for (const CklgeoPoly& source : sources) {
+    const std::vector<std::vector<Edge>> contours = ContourEdges(source);
+    if (contours.empty()) continue;
+    const std::vector<Edge>& ring = contours[0];
+    const std::size_t n = ring.size();
+    if (n < 4) continue;
+    const auto rise = [](const Edge& e) {
+      const double len = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+      return len > 0 ? (e.y2 - e.y1) / len : 0.0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const Edge& e = ring[i];
+      const double len = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+      if (len <= 0 || std::fabs(e.y2 - e.y1) > kRiseMax * len) continue;
+      if (rise(ring[(i + n - 1) % n]) < kNotchSide || rise(ring[(i + 1) % n]) > -kNotchSide) continue;
+      const double mx = (e.x1 + e.x2) / 2, my = (e.y1 + e.y2) / 2;
+      if (!source.IsPointInside(mx, my + kRaise, false) || source.IsPointInside(mx, my - kRaise, true)) continue;
+      tops.push_back(e);
+    }
+  }
+  return tops;
+}
+
+}  // namespace
+
 bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>& targets) {
   CFrameElemPlanks* planks = layer.Planks();
   if (planks == nullptr) return false;
+  const std::vector<CklgeoPoly>& outline = layer.GetElemCoordGeo().outline;
   std::vector<CklgeoPoly> openings;
-  RemoveStripPolys(layer.GetElemCoordGeo().outline, openings);
-  const std::size_t before = targets.size();
+  RemoveStripPolys(outline, openings);
+  std::vector<Edge> tops;
   for (const CklgeoPoly& opening : openings) {
     KlgeoBox box;
     opening.GetVertexBounds(box);
     for (const std::vector<Edge>& contour : ContourEdges(opening))
-      for (Edge e : contour) {
-        if (e.y1 <= box.yMax - kTopBand || e.y2 <= box.yMax - kTopBand) continue;
-        if (e.x2 < e.x1) std::swap(e.x1, e.x2), std::swap(e.y1, e.y2);
-        const double length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
-        if (length <= 0) continue;
-        for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
-          if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone || p.IsExternal() || !p.hasOutline)
-            continue;
-          const double line = std::hypot(p.x2 - p.x1, p.y2 - p.y1);
-          if (line <= 0 || std::fabs(p.y2 - p.y1) > kRiseMax * line) continue;
-          if (std::find(targets.begin(), targets.end(), &p) != targets.end()) continue;
-          std::vector<Seg2D> inside;
-          p.outline.ClipLine(e.x1, e.y1 + kRaise, e.x2, e.y2 + kRaise, inside, false, true, true, 0);
-          double run = 0;
-          for (const Seg2D& s : inside) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-          if (run > kTargetShare * length) targets.push_back(&p);
-        }
-      }
+      for (const Edge& e : contour)
+        if (e.y1 > box.yMax - kTopBand && e.y2 > box.yMax - kTopBand) tops.push_back(e);
+  }
+  for (const Edge& e : NotchTops(outline)) tops.push_back(e);
+  const std::size_t before = targets.size();
+  for (Edge e : tops) {
+    if (e.x2 < e.x1) std::swap(e.x1, e.x2), std::swap(e.y1, e.y2);
+    const double length = std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+    if (length <= 0) continue;
+    for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
+      if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone || p.IsExternal() || !p.hasOutline)
+        continue;
+      const double line = std::hypot(p.x2 - p.x1, p.y2 - p.y1);
+      if (line <= 0 || std::fabs(p.y2 - p.y1) > kRiseMax * line) continue;
+      if (std::find(targets.begin(), targets.end(), &p) != targets.end()) continue;
+      std::vector<Seg2D> inside;
+      p.outline.ClipLine(e.x1, e.y1 + kRaise, e.x2, e.y2 + kRaise, inside, false, true, true, 0);
+      double run = 0;
+      for (const Seg2D& s : inside) run += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+      if (run > kTargetShare * length) targets.push_back(&p);
+    }
   }
   return targets.size() > before;
 }

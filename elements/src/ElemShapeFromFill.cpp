@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Boards/BoardPanel.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
@@ -61,6 +62,22 @@ bool ReshapeLayer(const CFrameFillTargets& targets, const API_Guid& target, cons
   geo.outline.push_back(mapped);
   geo.Normalize();
   layer.Save();
+  return true;
+}
+
+// The board of the target takes the polygon (fill plane coordinates) as its outline
+// in its own plane; false when it is gone, no board panel, or the polygon does not
+// map into its plane. The environment saves it.
+bool ReshapeBoard(const CFrameFillTargets& targets, const API_Guid& target, const CklgeoPoly& poly) {
+  HostElementRecord record{};
+  const GSErrCode read = kl::GetElemByGuid(0, target, record);
+  if (read == APIERR_BADID || read == APIERR_DELETED) return false;
+  if (read != NoError) kl::ThrowAcadExceptionGuid(read, target, "Set from fill: the target cannot be read");
+  auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(target, kElemKindBoard));
+  if (board == nullptr) return false;
+  CklgeoPoly mapped;
+  if (!board->PlanePoly().ProjectPolyFrom(targets.plane, &mapped, false, true, &poly)) return false;
+  board->SetOutline(mapped);
   return true;
 }
 
@@ -175,7 +192,9 @@ GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t
                               kl::GetElemInfoString(element.header, id));
               break;
             }
-            if (record.kind == 0 && ReshapeLayer(targets, record.target, poly)) ++count;
+            if (record.kind == 0 ? ReshapeLayer(targets, record.target, poly)
+                                 : ReshapeBoard(targets, record.target, poly))
+              ++count;
             break;
           }
         }

@@ -142,6 +142,20 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
   if (studLayer.Planks() == nullptr) throw std::runtime_error("Internal error: boarding without planks");
   std::vector<CFrameBoardingStud> studs;
   const KlgeoBox areaBox = BoxOf(area);
+  // The stud layer's face nearer to the boarding layer's middle: a stud bears on it,
+  // however many boarding layers lie between (a second gypsum layer is fixed to
+  // the studs through the first).
+  PlaneEq studFace = studLayer.GetElemCoordGeo().plane;
+  double studThickness = 0;
+  studLayer.Params().GetNum("iThickness", studThickness);
+  PlaneEq backFace = studFace;
+  backFace.d += studThickness;
+  const Vec3D n = face.Normal();
+  const Vec3D middle = face.Origin() + n * (thickness / 2);
+  const auto distance = [&](const PlaneEq& p) {
+    return std::fabs(p.a * middle.x + p.b * middle.y + p.c * middle.z + p.d);
+  };
+  if (distance(backFace) < distance(studFace)) studFace = backFace;
   for (const CFrameElemPlanks::CPlank& plank : studLayer.Planks()->Planks()) {
     if (plank.handler == nullptr || plank.handler->DeleteState() != kDeleteNone) continue;
     if (plank.owner != nullptr && plank.owner != &studLayer) continue;
@@ -151,10 +165,8 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
     const Vec3D y = face.YDir();
     if (std::fabs(axis.x * y.x + axis.y * y.y + axis.z * y.z) < kCosOneDegree) continue;
     double dmin = 0, dmax = 0;
-    body.GetPlaneDistRange(face.plane, dmin, dmax);
-    // The boarding layer's slab runs [0, thickness] along its normal from its face.
-    const double gap = std::max({0.0, dmin - thickness, -dmax});
-    if (gap > kStudReach) continue;
+    body.GetPlaneDistRange(studFace, dmin, dmax);
+    if (std::fabs(dmin) > kStudReach && std::fabs(dmax) > kStudReach) continue;
     CklgeoPoly outline;
     if (!body.GetFaceOutline(face, outline, false)) continue;
     const KlgeoBox box = BoxOf(outline);

@@ -12,8 +12,8 @@
 
 #include "Core/BlocksXml.hpp"
 #include "Core/FrameSettings.hpp"
+#include "Elements/ElemFillTargets.hpp"
 #include "Elements/ElemLua.hpp"
-#include "Elements/ElemOpenings.hpp"
 #include "Elements/ElemRequests.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "KlHost/AcadException.hpp"
@@ -285,31 +285,12 @@ void FindLintelHeaders(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>
     }
   }
   if (!headers.empty()) return;
-  const CFrameElemGeo& model = layer.ModelGeo();
-  const CFrameElemGeo& geo = layer.GetElemCoordGeo();
-  CSingleOpeningList openings;
-  CollectSourceOpenings(layer, openings);
-  for (const auto& opening : openings) {
-    if (!opening->hasOutline) continue;
-    // The opening's box in the element coordinates of the plank records.
-    double xMin = std::numeric_limits<double>::max(), xMax = -xMin, yMax = -xMin;
-    for (const CklgeoVertex& v : opening->outline.vertices) {
-      if ((v.status & PGEdgeSentinel) != 0) break;
-      const Vec3D p = model.ToModel(v.x, v.y) - geo.origin;
-      const double x = p.Dot(geo.xAxis), y = p.Dot(geo.yAxis);
-      xMin = std::min(xMin, x), xMax = std::max(xMax, x), yMax = std::max(yMax, y);
-      if ((v.status & PGEdgeContourEnd) != 0) break;
-    }
-    const double midX = (xMin + xMax) / 2;
-    for (CFrameElemPlanks::CPlank& p : planks->Planks()) {
-      if (!Usable(p) || !IsHorizontal(p)) continue;
-      if (p.outline.IsPointInside(midX, yMax + kProbe, false) &&
-          std::find(headers.begin(), headers.end(), &p) == headers.end()) {
-        headers.push_back(&p);
-        break;
-      }
-    }
-  }
+  // None selected: the planks over the outline's openings and door notches, those the
+  // run may change.
+  std::vector<CFrameElemPlanks::CPlank*> targets;
+  FindLintelTargets(layer, targets);
+  for (CFrameElemPlanks::CPlank* p : targets)
+    if (Usable(*p)) headers.push_back(p);
 }
 
 void CreateLintelPlanks(CFrameLintel& lintel) {

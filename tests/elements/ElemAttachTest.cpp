@@ -395,4 +395,24 @@ TEST_F(ElemAttachFollowUp, AUsersCopyOfAStudJoinsItsLayerInTheFollowUp) {
   EXPECT_EQ(RelatedOf(studs[0], kRelDrawingCopy).size(), 1u) << "the stud keeps its own copy";
 }
 
+// The same follow-up with the host's notifications heard: the add-on's own edits
+// during its command reach the change handler, and must not change what it does.
+TEST_F(ElemAttachFollowUp, TheFollowUpAttachingADraggedStudIsAllOrNothingWithNotificationsOn) {
+  const std::vector<API_Guid> layers = MakeElement("W2");
+  const std::vector<API_Guid> studs = Studs(layers[0], {0.5, 1.1});
+  DrawnCopy(studs[0], layers[0], 10, 20);
+  const API_Guid user = UserCopy(studs[0], 0, 0, 0.3, true);
+  AllowFaults();
+  SpTest::SweepOptions options;
+  options.undoable = false;  // the add-on's command is the outermost, as the user runs it
+  Sweep(
+      [&] {
+        return Command([&] {
+          CFrameUpdatePlank planks(nullptr);
+          planks.AttachLikeSource(*GetPlankX(user, true), *GetPlankX(studs[0], true));
+        });
+      },
+      options);
+}
+
 }  // namespace

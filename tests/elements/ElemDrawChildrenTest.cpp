@@ -43,6 +43,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
   <script id="projid"><![CDATA[function GetText(s) return {text = "group " .. tostring(gProjId)} end]]></script>
   <script id="fails"><![CDATA[function GetText(s) error("no text today") end]]></script>
   <script id="plain"><![CDATA[function GetText(s) return "not a table" end]]></script>
+  <script id="latin"><![CDATA[gScriptUtf8 = 0 function GetText(s) return {text = "W\228nde"} end]]></script>
 </scripts></settings>
 <elemtypes>
 <elemtype id="DRAWN" idstamp="D"><layers><layer type="core" thickness="0.145"/></layers>
@@ -57,6 +58,7 @@ constexpr const char* kTypes = R"(<sparvik><elem>
     <text content="kept" script="fails"/>
     <text content="kept too" script="plain"/>
     <text content="not found" script="nosuchscript"/>
+    <text content="-" script="latin"/>
     <other/>
   </group></projections></elemtype>
 <elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
@@ -225,9 +227,10 @@ TEST_F(ElemDrawChildren, ADrawingGetsItsCutListStampAndTextsAndAnUnchangedOneWri
   ASSERT_EQ(stamps.size(), 1u);
   EXPECT_EQ(TextParam(stamps[0].guid, "iLine1"), u"DRAWN stamp");
 
-  // The texts: the script's answer replaces the content; a failing script, an
-  // answer that is no table and a missing script keep it.
-  EXPECT_EQ(Texts(frame), (std::vector<std::string>{"n=3", "kept", "kept too", "not found"}));
+  // The texts: the script's answer replaces the content, in UTF-8 whatever the
+  // script's encoding; a failing script, an answer that is no table and a missing
+  // script keep it.
+  EXPECT_EQ(Texts(frame), (std::vector<std::string>{"n=3", "kept", "kept too", "not found", "W\xc3\xa4nde"}));
   EXPECT_NE(LogText().find("no text today"), std::string::npos) << LogText();
   EXPECT_NE(LogText().find("Cannot find referenced text element script: "
                            "elem/settings/scripts/script[@id='nosuchscript']"),

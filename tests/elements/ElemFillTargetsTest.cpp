@@ -2,6 +2,7 @@
 // the openings' top edges that lintels are made on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -146,6 +147,60 @@ TEST_F(LintelTargets, APlankOverMoreThanATenthOfAnOpeningsTopIsATarget) {
             }),
             NoError)
       << LogText();
+}
+
+// A door reaching the wall's foot is no hole but a notch of the outer contour: its
+// top edge takes a header as a window's does. A step in the foot is no notch.
+TEST_F(LintelTargets, ADoorsNotchInTheOutlinesFootTakesAHeader) {
+  const std::vector<API_Guid> layers = MakeElement("L-CORE");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> outline;
+    bool target;
+  };
+  const std::vector<Case> cases = {
+      {"door 0.9 wide at 1.0", {{0, 0}, {1, 0}, {1, 2.1}, {1.9, 2.1}, {1.9, 0}, {4, 0}, {4, 2.7}, {0, 2.7}}, true},
+      {"turned the other way", {{0, 0}, {0, 2.7}, {4, 2.7}, {4, 0}, {1.9, 0}, {1.9, 2.1}, {1, 2.1}, {1, 0}}, true},
+      {"a step up at 1.0", {{0, 0}, {1, 0}, {1, 2.1}, {4, 2.1}, {4, 2.7}, {0, 2.7}}, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& layer = *element.layers[0];
+                CklgeoPoly outline;
+                for (const auto& [x, y] : c.outline) outline.AddPoint(x, y);
+                outline.CloseContour();
+                ASSERT_TRUE(outline.Finish());
+                layer.Params().SetNum("iRotY", 1.5707963267948966);  // x along the wall, y up
+                CFrameElemGeo& model = layer.ModelGeoForEdit();
+                model.outline.clear();
+                model.outline.push_back(outline);
+                // The door's top in the element coordinates of the plank records: the
+                // corners between foot and top.
+                const CklgeoPoly& inElem = layer.GetElemCoordGeo().outline[0];
+                KlgeoBox box;
+                inElem.GetVertexBounds(box);
+                double top = 0, from = 1e9, to = -1e9;
+                for (const CklgeoVertex& v : inElem.vertices) {
+                  if ((v.status & PGEdgeSentinel) != 0) break;
+                  if (v.y < box.yMin + 0.01 || v.y > box.yMax - 0.01) continue;
+                  top = v.y, from = std::min(from, v.x), to = std::max(to, v.x);
+                }
+                ASSERT_NEAR(top - box.yMin, 2.1, 1e-6);
+                CFrameLayerPlanks maker(layer);
+                SPlankRequest request;
+                request.materialNode = XMLItem::Parse(R"(<material id="Flat"/>)");
+                request.keep = true;
+                PlankRec* header = maker.CreatePlank(from, top + 0.02, to, top + 0.02, "p", 0, request);
+                ASSERT_NE(header, nullptr);
+                std::vector<PlankRec*> targets;
+                EXPECT_EQ(FindLintelTargets(layer, targets), c.target) << c.name;
+                EXPECT_EQ(targets, c.target ? std::vector<PlankRec*>{header} : std::vector<PlankRec*>{}) << c.name;
+              }),
+              NoError)
+        << LogText();
+  }
 }
 
 struct WallCollect : elemtest::ElemFixture {};

@@ -42,6 +42,12 @@ constexpr const char* kCatalogue = R"(<sparvik><elem><settings>
   <planks group="stud" axis="y" skipaxis="1" spacing="0.6"><material id="Flat"/></planks>
   <markings ref="plates"/>
 </layer></layers></elemtype>
+<elemtype id="RP"><layers><layer type="core" thickness="0.145"><renumscript>
+function GetPlankRenumData()
+  local _, n = string.gsub(ac_objectget("#id") or "", "%+", "")
+  return { idpost = string.rep("+", n + 1) }
+end
+</renumscript></layer></layers></elemtype>
 <elemtype id="CFR"><layers>
   <layer ref="FR" type="core" thickness="0.145"/>
   <layer ref="P" type="inner" thickness="0.02"/>
@@ -456,6 +462,33 @@ TEST_F(ElemMarkings, NewIdsFromRenumberingAreMarkedInTheNextPass) {
             NoError)
       << LogText();
   EXPECT_EQ(Texts(Marks(layer)), (std::vector<std::string>{"W5-002", "W5-002"}));
+}
+
+// A renumbering that gives new IDs on every pass (its script adds a "+" each time)
+// still ends: five passes of marks, four renumberings between them, the marks made
+// with the IDs the planks keep.
+TEST_F(ElemMarkings, MarkingAndRenumberingStopAfterFivePassesWhenIdsNeverSettle) {
+  pieces = PlateAndStuds({1.0, 2.0});
+  const API_Guid layer = Make("W6", {0, 0, 0}, {1, 0, 0}, "RP");
+  std::vector<std::string> ids;
+  ASSERT_EQ(OnElement(layer,
+                      [&](CFrameElemParent& element) {
+                        CFrameElem& own = *element.layers[0];
+                        for (CFrameElemPlanks::CPlank& p : own.OpenPlanks(true, false).Planks()) p.handler->SetId("");
+                        MakeElemMarkings(own, XMLItem::Parse(R"(<markings><bottomwood>
+                            <stud line="0" id="1" idline="3"/></bottomwood></markings>)"));
+                        SaveAllPlanks(own);
+                        for (CFrameElemPlanks::CPlank& p : own.Planks()->Planks())
+                          if (p.group == "stud") ids.push_back(p.handler->GetId());
+                      }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(ids.size(), 2u);
+  for (const std::string& id : ids) EXPECT_EQ(id.substr(id.find('+')), "++++") << id;
+  std::vector<std::string> texts = Texts(Marks(layer));
+  std::sort(texts.begin(), texts.end());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(texts, ids);
 }
 
 // A preset is found by its "id" as it is, quotes and all; a missing one names its

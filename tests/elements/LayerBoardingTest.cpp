@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <cmath>
@@ -17,7 +18,10 @@
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
 #include "Boards/Install.hpp"
+#include "Core/Lifecycle.hpp"
 #include "ElemFixture.hpp"
+#include "Elements/ElemChanges.hpp"
+#include "Elements/ElemShapeFromFill.hpp"
 #include "Elements/ElemWeight.hpp"
 #include "Elements/GenerationServices.hpp"
 #include "Elements/LayerBoarding.hpp"
@@ -57,6 +61,12 @@ constexpr const char* kTypes = R"(<sparvik><elem>
   <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
   <layer ref="L-CORE" type="core" thickness="0.145"/>
   <boarding ref="L-PANEL" type="in" thickness="0.021" studs="core"/>
+</layers></elemtype>
+<elemtype id="W-GYP"><layers>
+  <boarding ref="L-OSB" type="out" thickness="0.012" studs="core"/>
+  <layer ref="L-CORE" type="core" thickness="0.145"/>
+  <boarding ref="L-OSB" type="in" thickness="0.012" studs="core"/>
+  <boarding ref="L-OSB" type="in" thickness="0.012" studs="core"/>
 </layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
@@ -214,6 +224,29 @@ TEST_F(LayerBoarding, BoardsJoinOnStudsAndBelongToTheirLayerInOneGroup) {
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_EQ(Boards(layers[0]).size(), 3u);
   for (const API_Guid& g : guids) EXPECT_FALSE(Alive(g));
+}
+
+// Two boarding layers on one side of the studs, as a double gypsum lining: the
+// outer one is fixed through the inner one, so both find the studs and join on them.
+TEST_F(LayerBoarding, ASecondBoardingLayerOverTheFirstStillJoinsOnTheStuds) {
+  const std::vector<API_Guid> layers = Wall("W-GYP");
+  ASSERT_EQ(layers.size(), 4u);
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  for (const std::size_t at : {std::size_t(2), std::size_t(3)}) {
+    const std::vector<Board> boards = Boards(layers[at]);
+    ASSERT_FALSE(boards.empty()) << "layer " << at << "\n" << LogText();
+    double covered = 0;
+    for (const Board& b : boards) {
+      covered += Width(b);
+      for (const double x : {b.x0, b.x1}) {
+        const bool onStud = std::any_of(studsAt.begin(), studsAt.end(),
+                                        [&](double s) { return std::fabs(s - x) <= 0.0225 + 1e-6; });
+        EXPECT_TRUE(onStud) << "layer " << at << ": a joint at " << x << " is on no stud";
+      }
+    }
+    EXPECT_NEAR(covered, 3.0, 1e-6) << "layer " << at;
+  }
+  EXPECT_EQ(LogText().find("no stud"), std::string::npos) << LogText();
 }
 
 TEST_F(LayerBoarding, ALoneBoardFormsNoGroup) {
@@ -452,6 +485,88 @@ TEST_F(LayerBoarding, AnInsulationPanelWeighsTheBaysBetweenTheStudsItWasLaidAmon
                         ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
                         EXPECT_EQ(table.Rows(), Int32(24 * studsAt.size()));
                       }),
+            NoError);
+}
+
+// The user moves a stud with the host's tool: the follow-up of the edit, through the
+// change handler's passes and the step after them, rewrites the insulation panel's
+// cut table with the stud where it now stands.
+TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) {
+  insulate = true;
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  LogsNotify().AddListener(&Settings(), 1);
+  ASSERT_EQ(LogsNotify().Install(), NoError);
+  Settings().ReloadTypes();
+  InstallElements();
+  // The cut table's rows by stud: their start points in the panel's plane.
+  API_Guid stud{};
+  const auto starts = [&] {
+    std::vector<std::pair<double, double>> out;
+    EXPECT_EQ(OnElement(layers[1],
+                        [&](CFrameElemParent& element) {
+                          CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                          ASSERT_EQ(core.Boarding().boards.size(), 1u);
+                          kl::CParamArrayRef table;
+                          ASSERT_TRUE(core.Boarding().boards[0]->GetParams().GetArrayParam("iCutTbl", table));
+                          for (Int32 at = 0; at + 24 <= table.Rows(); at += 24)
+                            out.push_back({table.GetNum(at + 5, 0), table.GetNum(at + 6, 0)});
+                          // The third stud laid (at 1.2), one between two others.
+                          std::size_t n = 0;
+                          for (const PlankRec& p : core.OpenPlanks(false, false).Planks())
+                            if (p.handler != nullptr && n++ == 2) stud = p.handler->Guid();
+                        }),
+              NoError);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::pair<double, double>> before = starts();
+  ASSERT_EQ(before.size(), studsAt.size());
+  ASSERT_FALSE(IsNullGuid(stud));
+  ASSERT_EQ(Host().UserMove({stud}, {0.1, 0, 0}), NoError) << LogText();
+  const std::vector<std::pair<double, double>> after = starts();
+  ASSERT_EQ(after.size(), before.size()) << LogText();
+  // The stud runs along the model's x here: it moved 0.1 along its own axis.
+  std::vector<std::pair<double, double>> gone, come;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(come));
+  ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
+  ASSERT_EQ(come.size(), 1u);
+  EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
+}
+
+// "Set from fill" for a board: the fill drawn over the board's laid outline becomes
+// its outline in its own plane.
+TEST_F(LayerBoarding, SetFromFillGivesABoardTheFillsShape) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_FALSE(guids.empty());
+  CFrameFillTargets targets;
+  ASSERT_EQ(Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
+              ASSERT_NE(board, nullptr);
+              targets.plane = board->PlanePoly();
+            }),
+            NoError);
+  targets.offsetX = 100, targets.offsetY = 50;
+  const auto at = [](double x, double y) { return API_Coord{x + 100, y + 50}; };
+  const API_Guid fill = Test().Create(SpHost::MakeHatch({at(0, 0), at(0.8, 0), at(0.8, 1.5), at(0, 1.5)}, 1));
+  CFrameFillTarget target;
+  target.fill = fill, target.target = guids[0], target.kind = 1;
+  targets.records.push_back(target);
+  Host().UserSelect({fill});
+  char text[128] = "";
+  ASSERT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+  EXPECT_STREQ(text, "Worked on 1 element(s).");
+  ASSERT_EQ(Command([&] {
+              auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
+              ASSERT_NE(board, nullptr);
+              KlgeoBox box{};
+              board->PlanePoly().outline.GetVertexBounds(box);
+              EXPECT_NEAR(box.xMax - box.xMin, 0.8, 1e-6);
+              EXPECT_NEAR(box.yMax - box.yMin, 1.5, 1e-6);
+            }),
             NoError);
 }
 

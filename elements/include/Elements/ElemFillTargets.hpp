@@ -6,8 +6,9 @@
 //   - a hole at most 0.0015 thick lying along an edge of its outline (both its long
 //     edges on that edge's line, running opposite ways) is a strip, never an opening;
 //     every other hole is one, whatever its shape;
-//   - a plank is a lintel target only where it meets an opening's top edge over more
-//     than a tenth of that edge's length, so a stud touching the corner is none.
+//   - a plank is a lintel target only where it meets the top edge of an opening or of
+//     a door's notch in the outline's foot over more than a tenth of that edge's
+//     length, so a stud touching the corner is none.
 #pragma once
 #include <vector>
 
@@ -20,8 +21,10 @@ void RemoveStripPolys(const std::vector<CklgeoPoly>& sources, std::vector<Cklgeo
 
 // The planks of the layer's list (not external, not deleted, with an outline) that
 // do not rise (|dy| at most 0.0005 of the line) and whose outline meets a top edge of
-// an opening of the layer's outline (RemoveStripPolys), raised by 0.001, over more
-// than a tenth of the edge's length; each once, in list order. True when any.
+// an opening of the layer's outline (RemoveStripPolys) or of a notch cut into its
+// outer contour from below (a door at the wall's foot), raised by 0.001, over more
+// than a tenth of the edge's length; each once, in the openings' order, then the
+// notches'. True when any.
 bool FindLintelTargets(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>& targets);
 
 // A saw line along a straight edge of a layer's boards: its ends and its over-cut

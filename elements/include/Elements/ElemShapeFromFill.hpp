@@ -8,6 +8,7 @@
 //   - a target takes the fill of its own GUID; with one target and one element the
 //     element is the target's whatever its GUID (the user may have replaced the fill);
 //   - a fill's holes stay holes of the layer's outline;
+//   - a board's target (kind 1) gives the board the fill's shape in its own plane;
 //   - an element that gives no polygon (a selected wall, say: only fills give shapes)
 //     is skipped, logged with its ID, and not counted: its target keeps its outline;
 //   - the command is all or nothing: a layer the host refuses to save fails it whole,

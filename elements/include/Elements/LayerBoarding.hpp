@@ -56,8 +56,9 @@ bool ReadBoardingDefinition(CFrameElem& layer, CFrameBoardingDefinition& out);
 
 // The stud lines of the stud layer's planks in the face plane of a boarding layer:
 // planks of the stud layer itself running along the face's y axis (within 1
-// degree), reaching within 0.01 of the boarding layer's slab (thickness along the
-// face's normal), whose outline meets the area's box; a stud within half its width of the
+// degree), reaching within 0.01 of the stud layer's face nearer the boarding layer's
+// middle (so a lining over another lining finds the studs through it), whose
+// outline meets the area's box; a stud within half its width of the
 // area's left or right end is moved onto it. Throws std::runtime_error "Internal
 // error: boarding without planks" when the stud layer's planks are not open.
 std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPlanePoly& face,

@@ -61,7 +61,8 @@ class CFrameLintel {
 void CreateLintelPlanks(CFrameLintel& lintel);
 
 // The headers of the layer: the selected unlocked horizontal planks of the layer, else
-// those lying on the top edges of the layer's openings, in opening order.
+// the unlocked lintel targets of its outline (FindLintelTargets: over the openings and
+// the doors' notches in the outline's foot), in opening order.
 void FindLintelHeaders(CFrameElem& layer, std::vector<CFrameElemPlanks::CPlank*>& headers);
 
 // The adjust and groove runs of the lintels; the real runs unless a test replaces them.
