@@ -9,7 +9,7 @@
 
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
-#include "ElemFixture.hpp"
+#include "AddEditPageFixture.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemPalette.hpp"
@@ -40,44 +40,12 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
   <layer thickness="0.1" anchorname1="C"/><layer thickness="0" anchorname1="E" anchorname2="D"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
-struct AddEditElemPage : elemtest::ElemFixture {
+struct AddEditElemPage : elemtest::AddEditPageFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    WriteCatalogue(kTypes);
-    InstallPaletteSet();
-    InstallElementTools();
-    Settings().Block().SetInt(Frs1::kElementPage, 1);
-    ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
-    palette = ElemPalette();
-    page = dynamic_cast<P*>(palette->CurrentPage());
-    ASSERT_NE(page, nullptr);
-  }
-  void TearDown() override {
-    if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);
-    ElemDialogs() = CFrameElemDialogs();
-    gToolBusy = false;
-    ElemFixture::TearDown();
-  }
-  DG::ItemRef Ref(short id) const { return DG::ItemRef::OnPage(palette->Tab().GetId(), 1, id); }
-  void Click(short id) { DG::User::Click(*palette, Ref(id)); }
-  void Choose(short id, const std::string& text) { DG::User::SelectText(*palette, Ref(id), text); }
-  std::vector<std::string> Entries(short id) {
-    auto& uc = static_cast<UC::UC257&>(*page->GetItem(id));
-    std::vector<std::string> out;
-    for (Int32 i = 1; i <= uc.GetItemCount(); ++i) out.push_back(uc.GetItemText(i));
-    return out;
-  }
-  std::string Shown(short id) {
-    auto& uc = static_cast<UC::UC257&>(*page->GetItem(id));
-    return uc.GetItemText(uc.GetValue());
-  }
-  void Select(const std::vector<API_Guid>& guids) {
-    Host().UserSelect(guids);
-    page->OnSelectionChanged(nullptr, nullptr);
+    OpenPage(kTypes);
   }
   void ChooseType(const char* name) { Choose(P::kType, name); }
-  CFrameToolPaletteElem* palette = nullptr;
-  P* page = nullptr;
 };
 
 TEST_F(AddEditElemPage, TheTypePopupListsOwnTypesTheListedCatalogueAndUnknown) {
