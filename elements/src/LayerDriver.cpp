@@ -522,6 +522,29 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
   return UpdateLayersAndPlanks(element, drawings, settings, regenerate, filter, nullptr);
 }
 
+API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame) {
+  // The one whose 4002 leads back to the master. A frame the model no longer holds is
+  // no drawing; one that cannot be read fails the command.
+  const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
+  for (const auto& [key, relation] : master.Relations().Relations()) {
+    if (relation.type != kRelLayerDrawing) continue;
+    HostElementRecord drawn{};
+    const GSErrCode read = kl::GetElemByGuid(0, relation.guid, drawn);
+    if (gone(read)) continue;
+    if (read != NoError) kl::ThrowAcadExceptionGuid(read, relation.guid, "The element's drawing cannot be read");
+    CFrameElemRelations back;
+    back.OpenGuid(relation.guid, false);
+    if (back.error != NoError)
+      kl::ThrowAcadExceptionGuid(back.error, relation.guid, "The element's drawing cannot be read");
+    for (const auto& [k2, other] : back.relations.Relations())
+      if (other.type == kRelFrameLayer && other.guid == master.GetGuid()) {
+        frame = drawn;
+        return relation.guid;
+      }
+  }
+  return API_Guid{};
+}
+
 bool RefreshElemDrawing(CFrameElemParent& edited) {
   // The element as it was saved: an edit's planks list may still hold what it took
   // out of the relations.
@@ -532,25 +555,8 @@ bool RefreshElemDrawing(CFrameElemParent& edited) {
     kl::ThrowAcadExceptionGuid(APIERR_GENERAL, editedMaster->GetGuid(), "The element cannot be read for its drawing");
   CFrameElem* master = element.GetMasterElem();
   if (master == nullptr || element.typeDef.node.IsEmpty()) return false;
-  // The drawing's own frame: the one whose 4002 leads back to the master. A frame
-  // the model no longer holds is no drawing; one that cannot be read fails the edit.
-  const auto gone = [](GSErrCode err) { return err == APIERR_BADID || err == APIERR_DELETED; };
-  API_Guid frame{};
   HostElementRecord drawn{};
-  for (const auto& [key, relation] : master->Relations().Relations()) {
-    if (relation.type != kRelLayerDrawing) continue;
-    const GSErrCode read = kl::GetElemByGuid(0, relation.guid, drawn);
-    if (gone(read)) continue;
-    if (read != NoError) kl::ThrowAcadExceptionGuid(read, relation.guid, "The element's drawing cannot be read");
-    CFrameElemRelations back;
-    back.OpenGuid(relation.guid, false);
-    if (back.error != NoError)
-      kl::ThrowAcadExceptionGuid(back.error, relation.guid, "The element's drawing cannot be read");
-    for (const auto& [k2, other] : back.relations.Relations())
-      if (other.type == kRelFrameLayer && other.guid == master->GetGuid()) frame = relation.guid;
-    if (!IsNullGuid(frame)) break;
-  }
-  if (IsNullGuid(frame)) return false;
+  if (IsNullGuid(OwnDrawingFrame(*master, drawn))) return false;
   const Int16 story = drawn.header.floorInd;
 
   CFrameProjSettings settings;

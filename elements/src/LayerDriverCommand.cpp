@@ -65,8 +65,15 @@ SFrameRegenerateResult RegenerateElementsInCommand(const std::vector<API_Guid>& 
       settings.updateDimensionLines = settings.cleanupElevations = false;
     }
     settings.story = story;
+    settings.drawingContext = false;
+    HostElementRecord frame{};
     if (drawingStory != nullptr) {
       settings.story = story = *drawingStory;
+      settings.drawingContext = true;
+    } else if (!IsNullGuid(OwnDrawingFrame(*master, frame))) {
+      // No drawing story named: an elevation drawing the element already has is
+      // redrawn where it stands.
+      settings.story = story = frame.header.floorInd;
       settings.drawingContext = true;
     }
     if (!haveDrawings || drawings.story != story) {

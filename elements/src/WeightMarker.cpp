@@ -2,24 +2,15 @@
 #include <cmath>
 #include <string>
 
-#include "ACAPI/HostCalls.hpp"
-#include "Core/FrameSettings.hpp"
-#include "ElemTypes/ElemTypes.hpp"
+#include "Elements/MarkerObject.hpp"
 #include "Elements/SelectionWeight.hpp"
-#include "KlHost/AcadException.hpp"
-#include "KlHost/ElemAccess.hpp"
-#include "KlHost/LibParts.hpp"
-#include "KlHost/ParamHandler.hpp"
 #include "KlHost/StoryInfo.hpp"
-#include "KlLua/XmlToElem.hpp"
 #include "Plank/OpEnv.hpp"
-#include "SpXml/XMLException.hpp"
 
 namespace {
 
 constexpr const char* kMarkerPath = "elem/settings/weightmarker";
 constexpr const char* kDefaultText = "#weightkg# kg";
-constexpr Int32 kStrLibPartMissing = 23;
 constexpr const char* kCreateFailed = "Creating weight marker failed - please check object tool defaults";
 
 // A whole number as text: no locale, no grouping.
@@ -55,39 +46,14 @@ std::string FormatWeightText(const XMLItem& markerNode, double kg) {
 }
 
 API_Guid CreateWeightMarker(const Vec3D& centre, double kg) {
-  const XMLItem node = ElemTypes().Root().GetChildByPath(kMarkerPath);
-  if (node.IsEmpty()) XMLException::Throw(ElemTypes().Root(), "Path %s is missing.", kMarkerPath);
-  const XMLItem settings = node.GetChildByName("settings");
-  const char* name = node.GetAttr("libname");
-  if (name == nullptr) XMLException::Throw(node, "XML-Attribute %s missing.", "libname");
-  Int32 part = 0;
-  const GSErrCode found = kl::FindLibPart(name, part, nullptr, 0);
-  if (found != NoError || part <= 0) {
-    const std::string text = Settings().FormatStr(kStrLibPartMissing, name);
-    kl::ThrowAcadException(found != NoError ? found : APIERR_BADNAME, "%s", text.c_str());
-  }
-  GSErrCode err = NoError;
-  HostElementRecord marker = kl::NewObjectFromDefaults(part, &err);
-  if (err != NoError) kl::ThrowAcadException(err, "%s", kCreateFailed);
+  CFrameMarkerObject marker(kMarkerPath, kCreateFailed);
   const Int16 story = CommandStory();
-  marker.header.floorInd = story;
-  marker.object.pos = API_Coord{centre.x, centre.y};
-  marker.object.level = centre.z - kl::GetStoryLevel(story);
-  kl::CParamHandler params(true);
-  params.OpenLibPartX(part);
-  if (!settings.IsEmpty()) {
-    kl::CAcadXmlToElem converter;
-    converter.Init(&marker, &params);
-    converter.ParseChildren(settings, false);
-    converter.Finish();
-  }
-  params.SetNum("A", marker.object.xRatio);
-  params.SetNum("B", marker.object.yRatio);
-  params.SetStr("iText", FormatWeightText(node, kg).c_str());
-  HostElementMemo memo{};
-  err = params.GetMemoCopy(&memo, nullptr, nullptr);
-  if (err == NoError) err = HostElementCreate(&marker, &memo);
-  kl::DisposeElemMemo(memo);
-  if (err != NoError) kl::ThrowAcadException(err, "%s", kCreateFailed);
-  return marker.header.guid;
+  marker.record.header.floorInd = story;
+  marker.record.object.pos = API_Coord{centre.x, centre.y};
+  marker.record.object.level = centre.z - kl::GetStoryLevel(story);
+  marker.ApplySettings();
+  marker.params.SetNum("A", marker.record.object.xRatio);
+  marker.params.SetNum("B", marker.record.object.yRatio);
+  marker.params.SetStr("iText", FormatWeightText(marker.node, kg).c_str());
+  return marker.Create();
 }

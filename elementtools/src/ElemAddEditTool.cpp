@@ -542,7 +542,9 @@ void CFrameElemAddEditTool::TypeChosen() {
       return std::string();
     }();
     std::string chosen = before;
-    const bool ok = RunElemCompositeDlg(ElemTemplates(), chosen, ElemDialogs().composite);
+    // The dialog's entry runs it over the store (reload, save on OK, restore on Cancel).
+    const auto& dialog = ElemDialogs().composite;
+    const bool ok = dialog && dialog(ElemTemplates(), chosen);
     if (ok) {
       ElemTemplates().ValidateRecent();
       if (!chosen.empty()) {

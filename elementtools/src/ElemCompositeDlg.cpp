@@ -626,5 +626,5 @@ bool ShowElemCompositeDlg(CFrameElemTemplates& store, std::string& selected) {
     const bool ok = dialog.Invoke();
     id = dialog.currentId;
     return ok;
-  });
+  }, /*dialogSaves=*/true);
 }

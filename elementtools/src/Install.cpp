@@ -33,8 +33,8 @@ void InstallElementTools() {
   // Page 1's "Own layer offsets...": the offsets dialog over the list, saving on OK so a
   // write that fails keeps it open (the run around it then keeps or restores the list).
   ElemDialogs().layerOffsets = [](CFrameCustomLayerOffsets& list,
-                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen) {
-    const LayerOffsetsSave save = [&list](std::string& error) { return SaveLayerOffsetsAsKept(list, error); };
+                                  std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& chosen,
+                                  const LayerOffsetsSave& save) {
     CFrameCustomLayerOffsetsDlg dialog(list, &save);
     dialog.currentId = chosen != nullptr ? chosen->id : std::string();
     const bool ok = dialog.Invoke();

@@ -2,6 +2,8 @@
 #include "Palettes/MainSelect.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
@@ -14,11 +16,14 @@
 #include "Palettes/Multiply.hpp"
 #include "Palettes/SelAutomation.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/PlankFrame.hpp"
+#include "Plank/PlankTimber.hpp"
 #include "Plank/Relations.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/Guards.hpp"
 #include "KlHost/GuidSet.hpp"
+#include "KlHost/Marquee.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
 
@@ -69,7 +74,9 @@ CFrameMainSelect::CFrameMainSelect(CFrameToolPaletteBase& palette, DG::TabContro
   split->Attach(ownerEvents_);
   ShowOwnerOptions();
   items_.push_back(std::move(split));
-  items_.push_back(std::make_unique<DG::TextEdit>(*this, kUsagePattern));
+  auto usage = std::make_unique<DG::TextEdit>(*this, kUsagePattern);
+  usage_ = usage.get();
+  items_.push_back(std::move(usage));
   items_.push_back(std::make_unique<DG::LeftText>(*this, kOtherLabel));
   automations_ = std::make_unique<DG::PopUp>(*this, kAutomations);
   Observe(*automations_);
@@ -86,6 +93,7 @@ void CFrameMainSelect::DoCommand(Int32 itemId) {
   GuardPaletteCommand("main palette selection", [&] {
     if (itemId == kMultiply) MultiplyObjects();
     if (itemId >= kShowInPlan && itemId <= kShowDimDrawing) SelectRelated(static_cast<short>(itemId));
+    if (itemId == kSelectSame || itemId == kSameUsage) SelectSameUsage(static_cast<short>(itemId));
   });
 }
 
@@ -166,6 +174,84 @@ void CollectRelated(kl::CElemListHolder& selection, RelatedSets& sets, bool owne
     WalkRelations(sets, element.relations, true, ownerLayers);
   }
 }
+
+// The last selected element when it opens as a plank of the add-on; an
+// environment is open.
+IFramePlankHandler* LastSelectedPlank(const kl::CElemListHolder& selection) {
+  if (selection.Count() == 0) return nullptr;
+  return GetPlankX(selection.GetItem(selection.Count() - 1)->guid, true);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// '*' any run of characters, '?' any one; the text and pattern lower-cased.
+bool WildcardMatch(const char* text, const char* pattern) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*text != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = text;
+    } else if (*pattern == '?' || *pattern == *text) {
+      ++pattern;
+      ++text;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      text = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+std::vector<std::string> SplitPatterns(const std::string& text) {
+  std::vector<std::string> out;
+  const std::string lower = Lower(text);
+  for (std::size_t from = 0, bar = 0; bar != std::string::npos; from = bar + 1) {
+    bar = lower.find('|', from);
+    out.push_back(lower.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+  }
+  return out;
+}
+
+struct SameCriteria {
+  bool byMaterial = false, bySection = false, byUsage = false;
+  std::string material;
+  double width = 0, height = 0;
+  std::vector<std::string> patterns;
+
+  bool Matches(IFramePlankHandler& plank, CFramePlankHandlerPlank* timber) const {
+    if (byUsage) {
+      std::string usage;
+      plank.GetTextProp(kTextPropUsage, usage);
+      const std::string lower = Lower(usage);
+      for (const std::string& p : patterns)
+        if (WildcardMatch(lower.c_str(), p.c_str())) return true;
+      return false;
+    }
+    if (!byMaterial) return timber != nullptr;
+    std::string text;
+    plank.GetTextProp(kTextPropMaterialId, text);
+    if (Lower(text) != Lower(material)) return false;
+    if (!bySection) return true;
+    constexpr double kEps = 0.00001;
+    return timber != nullptr && std::fabs(timber->GetWidth() - width) <= kEps &&
+           std::fabs(timber->GetHeight() - height) <= kEps;
+  }
+};
+
+// A plank's bottom line starts inside the marquee or crosses its outline.
+bool MeetsMarquee(const CklgeoPoly& marquee, const CFramePlankFrame& frame) {
+  if (marquee.IsPointInside(frame.S.x, frame.S.y, true)) return true;
+  std::vector<Seg2D> inside;
+  return marquee.ClipLine(frame.S.x, frame.S.y, frame.E.x, frame.E.y, inside, false, true, true, 0) > 0;
+}
+
 
 }  // namespace
 
@@ -295,6 +381,75 @@ void CFrameMainSelect::UpdateButtons() {
     const std::size_t comma = entries.find(',', from);
     same->SetText(entries.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
   }
+  ShowLastPlankUsage(selection);
+}
+
+void CFrameMainSelect::ShowLastPlankUsage(const kl::CElemListHolder& selection) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, false);
+  IFramePlankHandler* plank = LastSelectedPlank(selection);
+  if (plank == nullptr) {
+    usagePlank_ = API_Guid{};
+    return;
+  }
+  if (plank->Guid() == usagePlank_) return;
+  std::string usage;
+  plank->GetTextProp(kTextPropUsage, usage);
+  if (usage_ != nullptr) usage_->SetText(usage);
+  usagePlank_ = plank->Guid();
+}
+
+void CFrameMainSelect::SelectSameUsage(short command) {
+  std::unique_ptr<CFrameOpEnv> env;
+  CFrameOpEnv::CreateIfNone(env, false);
+  const bool inFloorPlan = GetCurrWindowType() == HostDatabaseType::FloorPlan;
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
+  SameCriteria criteria;
+  if (command == kSelectSame) {
+    kl::CElemListHolder selection;
+    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+    if (IFramePlankHandler* last = LastSelectedPlank(selection)) {
+      criteria.byMaterial = true;
+      last->GetTextProp(kTextPropMaterialId, criteria.material);
+      if (auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(last)) {
+        criteria.bySection = true;
+        criteria.width = timber->GetWidth();
+        criteria.height = timber->GetHeight();
+      }
+    }
+  } else {
+    criteria.byUsage = true;
+    criteria.patterns = SplitPatterns(usage_ != nullptr ? usage_->GetText() : std::string());
+  }
+  kl::CElemListHolder candidates;
+  const GSErrCode filled = candidates.Fill(HostElemType::Object, inFloorPlan ? 6 : 2, true);
+  if (filled != NoError && filled != APIERR_NOSEL) kl::ThrowAcadException(filled, "the planks cannot be listed");
+  kl::CAcadMarquee marquee;
+  const bool inMarquee = inFloorPlan && marquee.Read(false) && marquee.polygon.IsFinished();
+  Int16 story = 0;
+  if (inFloorPlan) {
+    HostStoryInfo info{};
+    const GSErrCode err = HostEnvironment_GetStoryInfo(&info);
+    if (info.data != nullptr) BMKillHandle(&info.data);
+    if (err != NoError) kl::ThrowAcadException(err, "the current story cannot be read");
+    story = info.actStory;
+  }
+  kl::CAcadElemSelect select(EnvOwn().LangRecord().msgBase, kl::CAcadElemSelect::kClearSelection);
+  for (std::size_t i = 0; i < candidates.Count(); ++i) {
+    IFramePlankHandler* plank = GetPlankX(candidates.GetItem(i)->guid, true);
+    if (plank == nullptr) continue;
+    auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(plank);
+    if (inFloorPlan && timber != nullptr && !timber->IsShownOnFloor(story)) continue;
+    if (inMarquee) {
+      CFramePlankFrame frame;
+      plank->GetBottomLine3D(frame);
+      if (!MeetsMarquee(marquee.polygon, frame)) continue;
+    }
+    if (criteria.Matches(*plank, timber)) select.AddElemByGuid(plank->Guid());
+  }
+  select.Select();
 }
 
 void CFrameMainSelect::FillAutomations() {

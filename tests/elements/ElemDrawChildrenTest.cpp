@@ -355,6 +355,35 @@ TEST_F(ElemDrawChildren, ADrawingFollowsAWeightChangeAndAnAttachedPlankWithoutRe
   EXPECT_EQ(FrameOf(layers[0]), frame);
 }
 
+// "Update" and a setting applied with no drawing story named (elevations not asked
+// for on the drawing story) redraw the drawing the element already has, where it
+// stands: the stamp follows a weight change, the frame is the same.
+TEST_F(ElemDrawChildren, AnUpdateWithoutADrawingStoryRedrawsTheElementsOwnDrawing) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const API_Guid frame = FrameOf(layers[0]);
+  ASSERT_FALSE(IsNullGuid(frame));
+  const API_Coord place = Record(frame).object.pos;
+  const std::u16string before = TextParam(Items(frame, kRelFrameStamp).at(0).guid, "iLine2");
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0], true));
+              CFrameElem& master = *element.GetMasterElem();
+              CFrameElemWeightSettings w;
+              master.GetWeightSettings(w);
+              w.valid = 1;
+              w.useOverride = 1;
+              w.insulationKg *= 2;
+              w.ToBytes(master.Data().settings.weight);
+              element.Save();
+            }),
+            NoError);
+  ASSERT_EQ(RegenerateElements({layers[0]}, kRegenerateUpdate, 0, true, nullptr, nullptr), NoError) << LogText();
+  EXPECT_EQ(FrameOf(layers[0]), frame) << "the same frame";
+  EXPECT_EQ(Record(frame).object.pos.x, place.x);
+  EXPECT_NE(TextParam(Items(frame, kRelFrameStamp).at(0).guid, "iLine2"), before) << "the stamp follows";
+}
+
 TEST_F(ElemDrawChildren, AStampMovedByHandKeepsItsPlaceWhenTheDrawingRestoresPlacements) {
   const std::vector<API_Guid> layers = MakeElement("DRAWN");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();

@@ -17,7 +17,7 @@
 #include "Boards/Install.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
-#include "ElemFixture.hpp"
+#include "AddEditPageFixture.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/Install.hpp"
@@ -64,7 +64,7 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
 
 constexpr const char* kReapplyText = "Apply element type's new definitions to selected target(s)";
 
-struct AddEditOps : elemtest::ElemFixture {
+struct AddEditOps : elemtest::AddEditPageFixture {
   void SetUp() override {
     ElemFixture::SetUp();
     Test().LoadLibrary(SP_BOARDS_LIBRARY_PART);
@@ -72,7 +72,6 @@ struct AddEditOps : elemtest::ElemFixture {
     InstallBoards();
     for (SpHost::LibPart& part : Test().Host().MutableDb().EditLibrary())
       if (part.rec.index == timber) part.params.push_back(SpHost::TextParam("iElemGroup", u""));
-    WriteCatalogue(kTypes);
     SetLayerRulesEntry([](CFrameElem&, CFrameLayerPlanks& maker, const XMLItem&) {
       for (const double x : {0.0225, 0.6, 1.2, 1.8, 2.4, 2.9775}) {
         SPlankRequest request;
@@ -80,32 +79,7 @@ struct AddEditOps : elemtest::ElemFixture {
         maker.CreatePlank(x, 0, x, 2.7, "stud", 0, request);
       }
     });
-    InstallPaletteSet();
-    InstallElementTools();
-    Settings().Block().SetInt(Frs1::kElementPage, 1);
-    ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
-    palette = ElemPalette();
-    page = dynamic_cast<P*>(palette->CurrentPage());
-    ASSERT_NE(page, nullptr);
-  }
-  void TearDown() override {
-    if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);
-    SetLayerRulesEntry({});
-    SpSystem::ClearMessageBoxes();
-    gToolBusy = false;
-    ElemFixture::TearDown();
-  }
-  DG::ItemRef Ref(short id) const { return DG::ItemRef::OnPage(palette->Tab().GetId(), 1, id); }
-  void Click(short id) { DG::User::Click(*palette, Ref(id)); }
-  void Select(const std::vector<API_Guid>& guids) {
-    Host().UserSelect(guids);
-    page->OnSelectionChanged(nullptr, nullptr);
-  }
-  std::vector<std::string> TypeEntries() {
-    auto& uc = static_cast<UC::UC257&>(*page->GetItem(P::kType));
-    std::vector<std::string> out;
-    for (Int32 i = 1; i <= uc.GetItemCount(); ++i) out.push_back(uc.GetItemText(i));
-    return out;
+    OpenPage(kTypes);
   }
   // A "W" wall 3.0 long and 2.7 high: its sheathing layer first, then its core.
   std::vector<API_Guid> Wall(const char* type = "W", double y = 0) {
@@ -158,9 +132,6 @@ struct AddEditOps : elemtest::ElemFixture {
     record.roofRaise = h;
     Settings().SetCfgBlock("FEAE", static_cast<Int32>(sizeof record), 0, record.Bytes(), 1);
   }
-
-  CFrameToolPaletteElem* palette = nullptr;
-  P* page = nullptr;
 };
 
 // The whole element framed first; then its sheathing layer alone selected: only its
@@ -344,7 +315,7 @@ TEST_F(AddEditOps, TheRoofRaiseMovesTheRoofsOverTheSourcesOnlyBeyondTheTolerance
 TEST_F(AddEditOps, TheReapplyEntryIsOfferedOnlyWhereTheTypeCanBeReappliedAndAppliesTheNewDefinition) {
   const std::vector<API_Guid> layers = Wall();
   const auto offered = [&] {
-    const std::vector<std::string> entries = TypeEntries();
+    const std::vector<std::string> entries = Entries(P::kType);
     return std::find(entries.begin(), entries.end(), kReapplyText) != entries.end();
   };
   Select({});
@@ -421,15 +392,12 @@ TEST_F(AddEditOps, ElemObjectForElementLayersAloneSelectsTheirSources) {
   auto* selectPage = dynamic_cast<CFrameMainSelect*>(main->CurrentPage());
   ASSERT_NE(selectPage, nullptr);
   Host().UserSelect(layers);
-  selectPage->UpdateButtons();  // as the dispatcher does when the host tells it
   EXPECT_EQ(selectPage->GetItem(CFrameMainSelect::kShowOwner)->GetText(), "AC element") << "element layers alone";
   DG::User::Click(*main, owner);
   EXPECT_EQ(Selected(), std::vector<API_Guid>{wall});
-  selectPage->UpdateButtons();
   EXPECT_EQ(selectPage->GetItem(CFrameMainSelect::kShowOwner)->GetText(), "Elem. object") << "a wall selected";
 
   Host().UserSelect(bare);
-  selectPage->UpdateButtons();
   SpSystem::ClearMessageBoxes();
   SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
   DG::User::Click(*main, owner);

@@ -4,13 +4,20 @@
 // apply a setting, create planks).
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
-#include "ElemFixture.hpp"
+#include "AddEditPageFixture.hpp"
 #include "ElementTools/ElemAddEditTool.hpp"
+#include "ElementTools/ElemCompositeDlg.hpp"
+#include "ElementTools/LayerOffsetsDlg.hpp"
 #include "ElementTools/ElemDialogSeams.hpp"
 #include "ElementTools/ElemPalette.hpp"
 #include "ElementTools/ElemSources.hpp"
@@ -40,44 +47,12 @@ constexpr const char* kTypes = R"(<sparvik><elem><elemtypes>
   <layer thickness="0.1" anchorname1="C"/><layer thickness="0" anchorname1="E" anchorname2="D"/></layers></elemtype>
 </elemtypes></elem></sparvik>)";
 
-struct AddEditElemPage : elemtest::ElemFixture {
+struct AddEditElemPage : elemtest::AddEditPageFixture {
   void SetUp() override {
     ElemFixture::SetUp();
-    WriteCatalogue(kTypes);
-    InstallPaletteSet();
-    InstallElementTools();
-    Settings().Block().SetInt(Frs1::kElementPage, 1);
-    ASSERT_TRUE(ToggleToolPalette(kPalElement, 1));
-    palette = ElemPalette();
-    page = dynamic_cast<P*>(palette->CurrentPage());
-    ASSERT_NE(page, nullptr);
-  }
-  void TearDown() override {
-    if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);
-    ElemDialogs() = CFrameElemDialogs();
-    gToolBusy = false;
-    ElemFixture::TearDown();
-  }
-  DG::ItemRef Ref(short id) const { return DG::ItemRef::OnPage(palette->Tab().GetId(), 1, id); }
-  void Click(short id) { DG::User::Click(*palette, Ref(id)); }
-  void Choose(short id, const std::string& text) { DG::User::SelectText(*palette, Ref(id), text); }
-  std::vector<std::string> Entries(short id) {
-    auto& uc = static_cast<UC::UC257&>(*page->GetItem(id));
-    std::vector<std::string> out;
-    for (Int32 i = 1; i <= uc.GetItemCount(); ++i) out.push_back(uc.GetItemText(i));
-    return out;
-  }
-  std::string Shown(short id) {
-    auto& uc = static_cast<UC::UC257&>(*page->GetItem(id));
-    return uc.GetItemText(uc.GetValue());
-  }
-  void Select(const std::vector<API_Guid>& guids) {
-    Host().UserSelect(guids);
-    page->OnSelectionChanged(nullptr, nullptr);
+    OpenPage(kTypes);
   }
   void ChooseType(const char* name) { Choose(P::kType, name); }
-  CFrameToolPaletteElem* palette = nullptr;
-  P* page = nullptr;
 };
 
 TEST_F(AddEditElemPage, TheTypePopupListsOwnTypesTheListedCatalogueAndUnknown) {
@@ -353,6 +328,43 @@ TEST_F(AddEditElemPage, OwnElementTypesRunsTheCompositeDialogAndKeepsThePrevious
   ChooseType("Own element types...");
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(Shown(P::kType), "A03");
+}
+
+// How many times the run writes the file in the user's folder: every write goes
+// beside it and is renamed over it. The writes of the file beside are watched too:
+// without events between them, equal renames would read as one.
+int WritesOf(const char* name, const std::function<void()>& run) {
+  const std::string path = GetUserSettingsPath(Settings().Block(), name);
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  const int fd = inotify_init1(IN_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE), 0);
+  run();
+  int writes = 0;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(p);
+      if (ev->len > 0 && std::strcmp(ev->name, name) == 0) ++writes;
+      p += sizeof(inotify_event) + ev->len;
+    }
+  close(fd);
+  return writes;
+}
+
+// The own element types and the own layer offsets are written once on OK: their
+// dialogs save on OK themselves (a write that fails keeps them open), and the page's
+// entries add no second write of the same bytes.
+TEST_F(AddEditElemPage, OwnTypesAndOwnLayerOffsetsAreWrittenOnceOnOk) {
+  InstallElementTools();  // the real dialogs
+  const Int32 base = EnvOwn().LangRecord().strBase;
+  DG::ScriptedUser::Answer(base + kElemCompositeDlgRes).Accept();
+  EXPECT_EQ(WritesOf("SparvikOwnElems.xml", [&] { ChooseType("Own element types..."); }), 1);
+  DG::ScriptedUser::Answer(base + kLayerOffsetsDlgRes).Accept();
+  EXPECT_EQ(WritesOf(CFrameCustomLayerOffsets::kEdgeFile,
+                     [&] { DG::User::SelectItem(*palette, Ref(P::kEdgeOffsets), 1); }),
+            1);
+  EXPECT_EQ(DG::ScriptedUser::GetPendingCount(), 0u);
 }
 
 // Every host call of the commands failed in turn: the model is as before (the step

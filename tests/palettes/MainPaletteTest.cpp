@@ -1,6 +1,7 @@
 // The main palette: its buttons, pages, page table and tools page.
+#include "Core/Lifecycle.hpp"
 #include "Core/PrefsDlg.hpp"
-#include "CoreFixture.hpp"
+#include "TimberFixture.hpp"
 #include "DG/ScriptedUser.hpp"
 #include "DG/User.hpp"
 #include "Palettes/MainSelect.hpp"
@@ -15,11 +16,13 @@
 
 namespace {
 
-struct Main : coretest::CoreFixture {
+struct Main : coretest::TimberFixture {
   void SetUp() override {
-    coretest::CoreFixture::SetUp();
-    EnvOwn().InitLanguageRecord();
+    coretest::TimberFixture::SetUp();
     InstallPaletteSet();
+    // The add-on's start installs the host's notifications: the selection page hears
+    // of every selection change through them.
+    ASSERT_EQ(LogsNotify().Install(), NoError);
     ASSERT_TRUE(ToggleToolPalette(kPalMain, 1));
     main = MainPalette();
     ASSERT_NE(main, nullptr);
@@ -33,11 +36,7 @@ struct Main : coretest::CoreFixture {
     for (const SpHost::Recorded& r : Host().Recordings()) n += r.what == what;
     return n;
   }
-  // The user's selection, and the selection page told of it as the dispatcher does.
-  void Select(const std::vector<API_Guid>& guids) {
-    Host().UserSelect(guids);
-    if (auto* page = dynamic_cast<CFrameMainSelect*>(main->CurrentPage())) page->UpdateButtons();
-  }
+  void Select(const std::vector<API_Guid>& guids) { Host().UserSelect(guids); }
   CFrameToolPaletteMain* main = nullptr;
 };
 
@@ -274,6 +273,74 @@ TEST_F(Main, ButtonStatesFollowTheSelection) {
     EXPECT_EQ(item(S::kSelectSame).GetText(), c.selectAll) << c.window;
     EXPECT_EQ(item(S::kShowOwner).GetText(), "Elem. object");
   }
+}
+
+// Item 9 takes the usage of the last selected plank. "Select same mat" selects the
+// planks of that plank's material (any letter case) and section, "Same usage" those
+// whose usage matches one of item 9's patterns; with nothing selected in the floor
+// plan item 7 selects every timber plank shown on the story, within the marquee when
+// one is drawn. A plank hidden in plan and a loose object are never selected.
+TEST_F(Main, SelectSameAndSameUsageSelectPlanksByMaterialSectionAndUsage) {
+  auto set = [&](const API_Guid& g, const SpHost::Param& value) {
+    std::vector<SpHost::Param>& params = Host().MutableDb().Edit(g)->memo.params.Edit();
+    for (SpHost::Param& p : params)
+      if (p.Name() == value.Name()) {
+        p = value;
+        return;
+      }
+    params.push_back(value);
+  };
+  auto plank = [&](double x, const char16_t* material, double width, const char16_t* usage) {
+    const API_Guid g = Place(0, {x, 0});
+    set(g, SpHost::TextParam("iMatId", material));
+    set(g, SpHost::NumberParam("iWidth", HostParType::Length, width));
+    set(g, SpHost::TextParam("iUsageId", usage));
+    set(g, SpHost::NumberParam("iShowIn2D", HostParType::Integer, 1));
+    set(g, SpHost::TextParam("iShow2dStrList", u"*"));
+    return g;
+  };
+  const API_Guid a = plank(0, u"C24-45x95", 0.045, u"Weather board");
+  const API_Guid b = plank(1, u"c24-45X95", 0.045, u"stud");
+  const API_Guid c = plank(2, u"C24-45x95", 0.07, u"WEATHERPROOF");
+  const API_Guid d = plank(3, u"KVH", 0.045, u"post");
+  const API_Guid hidden = plank(4, u"C24-45x95", 0.045, u"weather");
+  set(hidden, SpHost::NumberParam("iShowIn2D", HostParType::Integer, 0));
+  const API_Guid chair = Place(this->chair, {5, 0});
+
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  using S = CFrameMainSelect;
+  auto ref = [](short id) { return DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, id); };
+  auto selected = [&] {
+    std::set<std::string> out;
+    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
+    return out;
+  };
+  auto names = [](std::vector<API_Guid> gs) {
+    std::set<std::string> out;
+    for (const API_Guid& g : gs) out.insert(GS::Guid(g).ToString());
+    return out;
+  };
+  auto usage = [&] { return main->CurrentPage()->GetItem(S::kUsagePattern)->GetText(); };
+
+  Select({chair, a});
+  EXPECT_EQ(usage(), "Weather board") << "the last selected plank's usage";
+  DG::User::Click(*main, ref(S::kSelectSame));
+  EXPECT_EQ(selected(), names({a, b})) << "same material in any case and same section";
+  Select({c});
+  EXPECT_EQ(usage(), "WEATHERPROOF");
+
+  DG::User::SetText(*main, ref(S::kUsagePattern), "weather*|Stud*");
+  DG::User::Click(*main, ref(S::kSameUsage));
+  EXPECT_EQ(selected(), names({a, b, c})) << "either pattern, any case";
+
+  Select({});
+  EXPECT_EQ(main->CurrentPage()->GetItem(S::kSelectSame)->GetText(), "Select all from act storey");
+  DG::User::Click(*main, ref(S::kSelectSame));
+  EXPECT_EQ(selected(), names({a, b, c, d})) << "every timber plank shown on the story";
+  Select({});
+  Host().UserMarquee({{-0.5, -0.5}, {1.5, -0.5}, {1.5, 0.5}, {-0.5, 0.5}});
+  DG::User::Click(*main, ref(S::kSelectSame));
+  EXPECT_EQ(selected(), names({a, b})) << "within the marquee";
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ bool UpdateElement(CFrameElemParent& element, bool regenerate, const kl::GuidSet
 // already shows the element. The element is read again as saved: save the edit
 // first. False when the element has no drawing of its own.
 bool RefreshElemDrawing(CFrameElemParent& element);
+// The element's own elevation drawing: the frame its master layer relates to that
+// relates back to it, its record into `frame`; a null GUID when it has none (a frame
+// gone from the model counts as none, one that cannot be read throws).
+API_Guid OwnDrawingFrame(CFrameElem& master, HostElementRecord& frame);
 // The element's layers rebuilt in their order (see the head comment), the master's
 // planks saved and renumbered, its drawings placed, unused projection objects
 // deleted and every layer's planks saved. False only when the element's type has

@@ -447,13 +447,13 @@ XMLItem CFrameElemTemplates::InstanceToXml(const XMLItem& instance, bool expandL
 }
 
 bool RunElemCompositeDlg(CFrameElemTemplates& store, std::string& selected,
-                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog) {
+                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog, bool dialogSaves) {
   std::string snapshot;
   store.WriteInstances(snapshot, true, true);
   store.Load();
   std::string chosen = selected;
   if (dialog && dialog(store, chosen)) {
-    store.Save();
+    if (!dialogSaves) store.Save();
     std::shared_ptr<CFrameElemTemplates::CParsedInstance> found;
     CFrameElemTemplates::FindInstance(store.instances, found, chosen.c_str(), false);
     selected = found != nullptr ? chosen : std::string();

@@ -16,9 +16,9 @@ struct CFrameElemDialogs {
   // id goes back in `selected` (empty: none). True on OK.
   std::function<bool(CFrameElemTemplates& store, std::string& selected)> composite;
   // "Own layer offsets...": the layer offsets dialog over a list; the chosen group in
-  // `selected`. True on OK.
-  std::function<bool(CFrameCustomLayerOffsets& list, std::shared_ptr<CFrameCustomLayerOffsets::COffsetGroup>& selected)>
-      layerOffsets;
+  // `selected`; it writes the list through `save` on OK (the run around it saves
+  // nothing more). True on OK.
+  LayerOffsetsDialog layerOffsets;
   // "More settings...": the element settings dialog on the 832-byte record. True on OK
   // with the record changed.
   std::function<bool(CFrameElemSettings& record)> prefs;

@@ -10,6 +10,10 @@
 #include "DG/PopUp.hpp"
 #include "Palettes/PaletteFramework.hpp"
 
+namespace kl {
+class CElemListHolder;
+}
+
 // The element model's part of "Elem. object": the host elements the element of a
 // layer was made from, gathered into `sources` (the element tools fill it).
 struct CFrameMainSelectHooks {
@@ -73,6 +77,15 @@ class CFrameMainSelect : public CFrameListeningPage {
   // (string 5 with 0 when the layers name no host element).
   void SelectRelated(short command);
   void SelectOwners();
+  // "Select same mat" (item 7) and "Same usage" (item 8): the planks of the floor
+  // plan whose material text equals the last selected plank's (a timber plank's also
+  // of its width and height, within 1e-5), respectively whose usage text matches one
+  // of item 9's "|"-separated wildcard patterns (any letter case), replace the
+  // selection; without a criterion (item 7 with no plank last selected) every timber
+  // plank does. In the floor plan only timber planks shown on the current story
+  // count and, with a marquee drawn, only planks whose bottom line starts inside it
+  // or crosses its outline.
+  void SelectSameUsage(short command);
   // The split button's options: entry 1 toggles "Select all composite layers",
   // entry 2 "Zoom to selection"; each shows its state.
   void OwnerOptionChosen(short entry);
@@ -88,6 +101,9 @@ class CFrameMainSelect : public CFrameListeningPage {
   DG::SplitButton* owner_ = nullptr;
   std::string ownerText_;
   std::vector<DG::Button*> buttons_;
+  DG::TextEdit* usage_ = nullptr;
+  API_Guid usagePlank_{};  // the plank whose usage text item 9 was given last
+  void ShowLastPlankUsage(const kl::CElemListHolder& selection);
   DG::Button* Button(short id) const;
   struct OwnerEvents : DG::SplitButtonObserver {
     CFrameMainSelect* page = nullptr;

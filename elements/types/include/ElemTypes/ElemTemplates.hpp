@@ -264,6 +264,8 @@ CFrameElemTemplates& ElemTemplates();
 // One run of the composite dialog over the store: the instances are reloaded from
 // disk and project first; OK (dialog true) saves them and selects the dialog's id
 // (empty when no instance has it); Cancel puts back exactly the instances held
-// before the run and writes nothing. dialog stands in for the modal dialog.
+// before the run and writes nothing. dialog stands in for the modal dialog; a
+// dialog that saves on its own OK (dialogSaves) is not followed by a second save.
 bool RunElemCompositeDlg(CFrameElemTemplates& store, std::string& selected,
-                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog);
+                         const std::function<bool(CFrameElemTemplates&, std::string&)>& dialog,
+                         bool dialogSaves = false);
