@@ -71,6 +71,8 @@ Int32 ToInt(const Item& item, double value) {
 
 void CheckPanelShown(Panel& panel) {
   if (!TopPanel(panel).IsShown()) throw ScriptError("DG: " + TopPanel(panel).Describe() + " is not open");
+  if (auto* palette = dynamic_cast<Palette*>(&TopPanel(panel)); palette != nullptr && palette->GetStatus() != Palette::Active)
+    throw ScriptError("DG: " + palette->Describe() + " is inactive while the host waits for input");
 }
 
 }  // namespace
