@@ -382,7 +382,8 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
       point->neig.guid = e.rec.header.guid;
       under = &e;
     }
-    if (under != nullptr) point->neig.inIndex = HotspotIndexAt(h.model, *under, API_Coord{p.x, p.y}, kHotspotPickRadius);
+    if (under != nullptr)
+      point->neig.inIndex = HotspotIndexAt(h.model, *under, API_Coord{p.x, p.y}, kHotspotPickRadius);
   }
   return NoError;
 }
