@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/ChangeHandler.hpp"
@@ -391,6 +392,9 @@ void CFrameOpGroDlg::AddByLine() {
   HostGetPointRecord point{};
   std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
   status_.SetText(prompt);
+  // The palette stays inactive for both clicks.
+  std::optional<CFramePaletteInputScope> inactive;
+  inactive.emplace(Palette());
   const GSErrCode asked = HostInteraction_GetPoint(&point);
   status_.SetText("");
   if (asked != NoError) return;
@@ -418,6 +422,7 @@ void CFrameOpGroDlg::AddByLine() {
     CLineInputScope scope(in);
     if (HostInteraction_GetLine(&line) != NoError) return;
   }
+  inactive.reset();
   const Vec3D end = ToModel(in, line.pos);
   const bool second = SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt);
   const int face = ChooseGrooveLineFace(in.body, in.start, end, in.targetSurface, second);
@@ -445,7 +450,12 @@ void CFrameOpGroDlg::PickFrom3D() {
   CFrameOpEnv::CreateIfNone(owned, true);
   CFrameInputPlane plane;
   HostGetPointRecord picked{};
-  if (!GetDrawingPlane(plane, true, nullptr, &picked)) return;
+  bool pickedPlane = false;
+  {
+    CFramePaletteInputScope inactive(Palette());
+    pickedPlane = GetDrawingPlane(plane, true, nullptr, &picked);
+  }
+  if (!pickedPlane) return;
   if (IsNullGuid(picked.neig.guid)) return;
   IFramePlankHandler* plank = GetPlankX(picked.neig.guid, false);
   if (plank == nullptr) {

@@ -7,6 +7,9 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/ChangeHandler.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/UiServices.hpp"
+#include "Plank/McList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McToolPalette.hpp"
 #include "Plank/OpBase.hpp"
@@ -23,6 +26,15 @@ constexpr Int32 kStrWorkedOn = 72;
 constexpr const char* kStatusEnglish = "Planks %d pcs, items selected %d pcs%s";
 constexpr const char* kTruncatedEnglish = " (TRUNCATED TO %d PCS)";
 constexpr const char* kWorkedOnEnglish = "Worked on %d element(s).";
+constexpr Int32 kStrClickPosition = 140;
+constexpr const char* kClickPositionEnglish = "Click the position";
+constexpr Int32 kStrNothingDone = 68;
+constexpr const char* kNothingDoneEnglish = "Nothing done";
+constexpr const char* kNo3D = "*** Unfortunately 3D window is unsupported currently ***";
+constexpr Int32 kThreeDWindow = 4;
+// Machining hotspots: code 200000 + 100 * the machining's id.
+constexpr Int32 kHotspotCodeBase = 200000;
+constexpr Int32 kHotspotCodeStep = 100;
 constexpr Int32 kStrShowing = 331;
 constexpr const char* kShowingEnglish = "*** Press Esc to stop showing the machining(s) ***";
 
@@ -85,8 +97,6 @@ CFrameMcListDlg::CFrameMcListDlg(CFrameMcToolPalette& palette, DG::TabControl& t
   }
   status_ = std::make_unique<DG::LeftText>(*this, kStatus);
   format_ = status_->GetText();
-  // The host's machining hotspots do not reach the list yet.
-  buttons_[kClickFromAc]->SetStatus(false);
   buttons_[kShowInAc]->SetStatus(false);
 }
 
@@ -211,7 +221,71 @@ void CFrameMcListDlg::ShowInHost() {
   } clear{*status_};
   HostGetPointRecord point{};
   std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
+  CFramePaletteInputScope inactive(Palette());
   HostInteraction_GetPoint(&point);  // the click only ends the display
+}
+
+void CFrameMcListDlg::ClickFromHost() {
+  if (InteractiveInputFlag() != 0) return;
+  struct BusyScope {
+    int old = InteractiveInputFlag();
+    BusyScope() { InteractiveInputFlag() = 1; }
+    ~BusyScope() { InteractiveInputFlag() = old; }
+  } busy;
+  std::unique_ptr<CFrameOpEnv> owned;
+  CFrameOpEnv::CreateIfNone(owned, true);
+  if (GetCurrWindowType() == kThreeDWindow) {
+    status_->SetText(kNo3D);
+    return;
+  }
+  const std::string text = Settings().GetStr(kStrClickPosition);
+  const std::string prompt = text.empty() ? kClickPositionEnglish : text;
+  HostGetPointRecord point{};
+  std::snprintf(point.prompt, sizeof point.prompt, "%s", prompt.c_str());
+  GSErrCode asked = NoError;
+  {
+    status_->SetText(prompt);
+    struct ClearStatus {
+      DG::LeftText& status;
+      ~ClearStatus() { status.SetText(""); }
+    } clear{*status_};
+    CFramePaletteInputScope inactive(Palette());
+    asked = HostInteraction_GetPoint(&point);
+  }
+  if (asked != NoError) return;
+  if (SelectRowOfHotspot(point.neig)) {
+    Palette().OnMcTreeSelChanged();
+    UpdateButtons();
+    return;
+  }
+  const std::string nothing = Settings().GetStr(kStrNothingDone);
+  status_->SetText(nothing.empty() ? kNothingDoneEnglish : nothing);
+}
+
+bool CFrameMcListDlg::SelectRowOfHotspot(const API_Neig& clicked) {
+  if (IsNullGuid(clicked.guid)) return false;
+  IFramePlankHandler* plank = GetPlankX(clicked.guid, false);
+  if (plank == nullptr) return false;
+  std::vector<kl::ElemHotspot> spots;
+  kl::GetElemHotspots(plank->GetElemRecord(), spots);
+  for (const kl::ElemHotspot& spot : spots) {
+    if (spot.neig.inIndex != clicked.inIndex) continue;
+    const Int32 id = (kl::ElemHotspotUserCode(spot) - kHotspotCodeBase) / kHotspotCodeStep;
+    if (id < 1) return false;
+    const CFrameMcList& list = plank->ReadMcList();
+    for (SMcRow& row : Palette().Rows().rows) {
+      if (!row.IsMachining() || !(row.plank == clicked.guid) || row.index >= list.Count()) continue;
+      const CFrameMcBase& mc = list.At(row.index);
+      if (mc.usesId == 0 || McInt(mc.par[14]) != id) continue;
+      tree_->DeselectAllItems();
+      for (SMcRow& other : Palette().Rows().rows) other.selected = false;
+      row.selected = true;
+      tree_->SelectItem(row.treeItem);
+      return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 void CFrameMcListDlg::DoCommand(Int32 item) {
@@ -239,13 +313,17 @@ void CFrameMcListDlg::DoCommand(Int32 item) {
       case kShowInAc:
         ShowInHost();
         break;
+      case kClickFromAc:
+        ClickFromHost();
+        break;
       default:
         break;
     }
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameMcListDlg::DoCommand");
   }
-  if (item == kPaste) return;  // the status line shows the paste's result
+  // The status line shows the paste's or the click's result; a found click updated the buttons.
+  if (item == kPaste || item == kClickFromAc) return;
   try {
     UpdateButtons();
   } catch (const std::exception& e) {
@@ -266,6 +344,7 @@ void CFrameMcListDlg::UpdateButtons() {
   buttons_[kCopy]->SetStatus(count > 0);
   buttons_[kPaste]->SetStatus(!CopyBuffer().empty());
   buttons_[kShowInAc]->SetStatus(any);
+  buttons_[kClickFromAc]->SetStatus(true);
   const std::string suffix = Palette().Rows().truncated ? mcdlg::FormatChecked(Settings().GetStr(kStrTruncated),
                                                                                kTruncatedEnglish, "d", int(kMcRowLimit))
                                                         : std::string();

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Core/Lifecycle.hpp"
+#include "DG/ScriptError.hpp"
+#include "DG/User.hpp"
 #include "McDialogs/McListDlg.hpp"
 #include "McDialogs/McRawDlg.hpp"
 #include "McDialogs/McToolPalette.hpp"
@@ -30,6 +33,40 @@ inline std::unique_ptr<CFrameMcBase> Mc(int code, std::vector<double> pars = {})
 inline std::unique_ptr<CFrameMcBase> Drill(double x, int side = 2) {
   return Mc(302, {x, 0.05, 0.016, 0, double(side)});
 }
+
+// While installed, every click the host asks for first notes the machining
+// palette's status and whether the user could press a button of the list page.
+struct PaletteStatusWatch {
+  struct Seen {
+    Int32 status = 0;
+    bool refused = false;
+  };
+  std::vector<Seen> seen;
+
+  explicit PaletteStatusWatch(SpHost::Host& host) : services_(host.GetServices()), saved_(services_.nextClick) {
+    services_.nextClick = [this](bool line, const std::string& prompt, API_Coord3D& point,
+                                 HostCursorSurface& surface) {
+      Seen s;
+      if (CFrameMcToolPalette* p = McPalette()) {
+        s.status = p->GetStatus();
+        try {
+          DG::User::Click(p->ListPage(), DG::ItemRef(CFrameMcListDlg::kClickFromAc));
+        } catch (const DG::ScriptError&) {
+          s.refused = true;
+        }
+      }
+      seen.push_back(s);
+      return saved_(line, prompt, point, surface);
+    };
+  }
+  ~PaletteStatusWatch() { services_.nextClick = saved_; }
+  PaletteStatusWatch(const PaletteStatusWatch&) = delete;
+  PaletteStatusWatch& operator=(const PaletteStatusWatch&) = delete;
+
+ private:
+  SpHost::Services& services_;
+  decltype(SpHost::Services::nextClick) saved_;
+};
 
 struct McFixture : coretest::TimberFixture {
   void SetUp() override {

@@ -1,6 +1,9 @@
 // The machining palette: opening and the remembered page, the sections and their
 // keys, the tree of the selection, the choice of the lower pages, the top pages
 // and the list page's buttons.
+#include <optional>
+#include <utility>
+
 #include "DG/User.hpp"
 #include "McFixture.hpp"
 #include "Palettes/PaletteFramework.hpp"
@@ -304,6 +307,135 @@ TEST_F(McPalettePages, ShowInAcDrawsTheSelectedMachiningsUntilAClickOrEsc) {
   DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
   InteractiveInputFlag() = 0;
   EXPECT_EQ(SpSystem::RubberLines().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The plank's hotspot coded for the machining id, or none.
+std::optional<kl::ElemHotspot> HotspotOfId(const API_Guid& plank, int id) {
+  HostElementRecord record{};
+  if (kl::GetElemByGuid(HostElemType::Object, plank, record) != NoError) return std::nullopt;
+  std::vector<kl::ElemHotspot> spots;
+  kl::GetElemHotspots(record, spots);
+  for (const kl::ElemHotspot& h : spots)
+    if (kl::ElemHotspotUserCode(h) == 200000 + 100 * id) return h;
+  return std::nullopt;
+}
+
+// "Click from AC": the timber plank marks each machining with a hotspot where it
+// lies (its end for an end kind, par1 along the plank else); a click on the mark
+// selects that machining's row alone and shows its page; a click on no mark says
+// "Nothing done"; the palette is inactive while the host waits.
+TEST_F(McPalettePages, ClickFromAcSelectsTheMachiningWhoseHotspotWasClicked) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.8));
+  mcs.push_back(Mc(201, {60, 90}));
+  const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 3u);
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  ASSERT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kClickFromAc).IsEnabled());
+
+  struct Case {
+    std::size_t machining;
+    double along;  // where its mark lies from the plank's begin
+  };
+  for (const Case& c : {Case{1, 0.8}, Case{0, 0.3}, Case{2, 2.0}}) {
+    SCOPED_TRACE(c.machining);
+    const int id = McInt(stored[c.machining]->par[14]);
+    ASSERT_GE(id, 1);
+    const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, id);
+    ASSERT_TRUE(spot.has_value());
+    EXPECT_NEAR(spot->coord.x, 5.0 + c.along, 1e-9);
+    SpSystem::QueueClick(spot->coord.x - 0.01, spot->coord.y + 0.01);  // within 0.02, on the plank
+    {
+      mctest::PaletteStatusWatch watch(Host());
+      DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kClickFromAc));
+      ASSERT_EQ(watch.seen.size(), 1u);
+      EXPECT_EQ(watch.seen[0].status, DG::Palette::Inactive);
+      EXPECT_TRUE(watch.seen[0].refused) << "no palette command while the host waits";
+    }
+    EXPECT_EQ(p.GetStatus(), DG::Palette::Active);
+    EXPECT_EQ(InteractiveInputFlag(), 0);
+    const std::vector<const SMcRow*> selected = p.GetSelectedRows(EMcRowOrder::List);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->index, c.machining);
+    EXPECT_EQ(p.ListPage().Tree().GetSelectedCount(), 1);
+    ASSERT_NE(p.RawPage(), nullptr);
+    EXPECT_EQ(p.RawPage()->Held()->TypeCode(), stored[c.machining]->TypeCode());
+  }
+
+  // Off the marks (on the plank, and away from every element), and Esc.
+  for (double x : {5.55, 50.0}) {
+    SpSystem::QueueClick(x, 0);
+    DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kClickFromAc));
+    EXPECT_EQ(p.ListPage().StatusText(), "Nothing done") << x;
+    EXPECT_EQ(p.GetSelectedRows(EMcRowOrder::List).size(), 1u) << "the selection stays";
+  }
+  SpSystem::QueueInputCancel();
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kClickFromAc));
+  EXPECT_EQ(p.GetStatus(), DG::Palette::Active);
+  EXPECT_EQ(SpSystem::PendingClicks(), 0u);
+
+  // The 3D window: only the message, no input.
+  Host().MutableDb().windowType = HostDatabaseType::ThreeD;
+  const std::size_t asked = SpSystem::InputLog().size();
+  DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kClickFromAc));
+  Host().MutableDb().windowType = HostDatabaseType::FloorPlan;
+  EXPECT_EQ(SpSystem::InputLog().size(), asked);
+  EXPECT_EQ(p.ListPage().StatusText(), "*** Unfortunately 3D window is unsupported currently ***");
+  EXPECT_EQ(Stored(plank).size(), 3u) << "nothing changed";
+}
+
+// A point input names the clicked element's hotspot within 0.02 of the click by its
+// index, the index the element's hotspot list gives it; farther off, none.
+TEST_F(McPalettePages, APointInputNamesTheHotspotWithinTwoCentimetres) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(1.2));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
+  ASSERT_TRUE(spot.has_value());
+  ASSERT_GT(spot->neig.inIndex, 4) << "after the part's corners";
+  for (const auto& [dx, expected] : std::vector<std::pair<double, Int32>>{{0.0, spot->neig.inIndex},
+                                                                          {0.019, spot->neig.inIndex},
+                                                                          {0.03, 0}}) {
+    SpSystem::QueueClick(spot->coord.x + dx, spot->coord.y);
+    HostGetPointRecord point{};
+    ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
+    EXPECT_TRUE(point.neig.guid == plank) << dx;
+    EXPECT_EQ(point.neig.inIndex, expected) << dx;
+  }
+  // The neighbour's point is the hotspot's.
+  API_Coord3D at{};
+  ASSERT_EQ(HostUtility_NeigToCoord(&spot->neig, &at), NoError);
+  EXPECT_NEAR(at.x, spot->coord.x, 1e-12);
+  EXPECT_NEAR(at.y, spot->coord.y, 1e-12);
+}
+
+// Show in AC keeps the palette inactive while the host waits, and active after.
+TEST_F(McPalettePages, ShowInAcLeavesThePaletteInactiveOnlyWhileItWaits) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  const API_Guid plank = PlankWith(std::move(mcs));
+  CFrameMcToolPalette& p = Open();
+  Select({plank});
+  SelectRows({0});
+  for (bool cancel : {false, true}) {
+    if (cancel)
+      SpSystem::QueueInputCancel();
+    else
+      SpSystem::QueueClick(50, 50);
+    mctest::PaletteStatusWatch watch(Host());
+    DG::User::Click(p.ListPage(), DG::ItemRef(CFrameMcListDlg::kShowInAc));
+    ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(watch.seen[0].status, DG::Palette::Inactive);
+    EXPECT_TRUE(watch.seen[0].refused);
+    EXPECT_EQ(p.GetStatus(), DG::Palette::Active) << cancel;
+  }
 }
 
 }  // namespace

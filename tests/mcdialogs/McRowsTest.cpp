@@ -2,10 +2,14 @@
 // text, paste, remove and edit, each one undo step.
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McRows.hpp"
 #include "McFixture.hpp"
+#include "Plank/PlankContainer.hpp"
+#include "Plank/PlankProjection.hpp"
+#include "Plank/ProjectionCopy.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -254,6 +258,62 @@ TEST_F(McRows, AddIsAllOrNothingUnderEveryFault) {
   const SpTest::SweepReport add = Sweep([&] { return AddMcToSelectedPlanks(*drill); }, options);
   EXPECT_GT(add.runs, 0u);
   EXPECT_LT(add.failures, add.runs) << "the command works without faults";
+}
+
+}  // namespace
+
+namespace {
+
+// "Show in AC" with a free-view copy selected in its master's place: the drilling's
+// lines on the master, then the same lines seen in the copy's view (looking along
+// +Y: drawing X the world's X, drawing Y the world's up) at the copy's position, in
+// the drawing's plane.
+TEST_F(McRows, ShowLinesAreMappedOntoASelectedProjectionCopy) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3, 2));  // on the front, 0.05 up, Ø 0.016 through
+  const API_Guid master = PlankWith(std::move(mcs));
+  API_Guid copy{};
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    copy = MakeProjectionCopy(*GetPlankX(master, true), kProjFree, MakeDrawingStory(100)).Guid();
+    ASSERT_TRUE(env.Close()) << LogText();
+  }
+  Select({copy});
+  CFrameOpEnv env;
+  SMcRows rows = BuildMcRows(kl::GuidSet{master}, nullptr, true);
+  {
+    CFramePlankList planks;
+    CollectSelectedMcPlanks(planks);
+    kl::GuidSet guids;
+    planks.CollectGuids(guids);
+    ASSERT_EQ(guids.size(), 1u);
+    EXPECT_TRUE(*guids.begin() == master) << "the copy stands for its master";
+    rows = BuildMcRows(guids, &planks, true);
+  }
+  ASSERT_EQ(rows.rows.size(), 1u);
+  ASSERT_EQ(rows.rows[0].projections.size(), 1u);
+  int found = 0;
+  rows.rows[0].selected = true;
+  const std::vector<Sector3D> lines = CollectMcShowLines(rows, found);
+  EXPECT_EQ(found, 1);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(lines.size() % 2, 0u);
+  const std::size_t half = lines.size() / 2;
+  const API_Coord at = Timber(GetPlankX(copy, true)).Elem().object.pos;
+  for (std::size_t k = 0; k < half; ++k) {
+    const Sector3D& m = lines[k];
+    const Sector3D& c = lines[half + k];
+    for (const auto& [from, to] : {std::pair{m.c1, c.c1}, std::pair{m.c2, c.c2}}) {
+      EXPECT_NEAR(to.x, at.x + from.x, 1e-6) << k << ": along the master";
+      EXPECT_NEAR(to.y, at.y + from.z, 1e-6) << k << ": the master's up";
+      EXPECT_EQ(to.z, 0.0) << k;
+    }
+  }
+  // The drilling's lines lie around x 0.3 on the master.
+  for (std::size_t k = 0; k < half; ++k) {
+    EXPECT_NEAR(lines[k].c1.x, 0.3, 0.0081) << k;
+  }
 }
 
 }  // namespace

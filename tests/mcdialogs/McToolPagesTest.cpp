@@ -539,3 +539,45 @@ TEST_F(McToolPages, TheShoeIdIsCutOnACharacterBoundaryAndTheMaterialGivesTheJoin
 }
 
 }  // namespace
+
+namespace {
+
+// The groove page's inputs keep the palette inactive while the host waits: both
+// clicks of "Add by line", the plane pick of "Pick from 3D"; active again after.
+TEST_F(McToolPages, TheGroovePageInputsKeepThePaletteInactiveWhileTheHostWaits) {
+  const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
+  auto& page = Show<CFrameOpGroDlg>(6);
+  Select({a});
+  {
+    SpSystem::QueueClick(0.8, 0.0, 0.2);
+    SpSystem::QueueClick(1.4, 0.0, 0.2);
+    mctest::PaletteStatusWatch watch(Host());
+    DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
+    ASSERT_EQ(watch.seen.size(), 2u);
+    for (const auto& seen : watch.seen) {
+      EXPECT_EQ(seen.status, DG::Palette::Inactive);
+      EXPECT_TRUE(seen.refused);
+    }
+    EXPECT_EQ(palette->GetStatus(), DG::Palette::Active);
+  }
+  {
+    SpSystem::QueueClick(0.8, 0.0, 0.2);
+    SpSystem::QueueInputCancel();
+    mctest::PaletteStatusWatch watch(Host());
+    DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kAddByLine));
+    EXPECT_EQ(watch.seen.size(), 2u);
+    EXPECT_EQ(palette->GetStatus(), DG::Palette::Active) << "after a cancelled line";
+  }
+  {
+    Host().MutableDb().windowType = HostDatabaseType::ThreeD;
+    SpSystem::QueueSurfaceClick({1.0, 0.0, 0.2, 0, 0, 1});
+    mctest::PaletteStatusWatch watch(Host());
+    DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kPickFrom3D));
+    ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(watch.seen[0].status, DG::Palette::Inactive);
+    EXPECT_EQ(palette->GetStatus(), DG::Palette::Active);
+    EXPECT_EQ(InteractiveInputFlag(), 0);
+  }
+}
+
+}  // namespace

@@ -6,7 +6,10 @@
 //
 // Show in AC draws the selected machinings as the host's rubber lines while the host
 // waits for a point (Esc or a click ends it); the lines, the feedback, the palettes'
-// input-busy counter and the status line are put back on every path.
+// input-busy counter, the palette's status and the status line are put back on
+// every path. Click from AC selects the machining whose hotspot the user clicks on
+// the floor plan (a timber plank marks each machining with a hotspot coded
+// 200000 + 100 * its id).
 #pragma once
 #include <memory>
 #include <string>
@@ -49,6 +52,12 @@ class CFrameMcListDlg : public CFrameMcChildDlg, public DG::TreeViewObserver {
   bool Duplicate(bool run);
   // Shows the selected rows' machinings until a click or Esc.
   void ShowInHost();
+  // Asks for a click and selects the machining whose hotspot was clicked.
+  void ClickFromHost();
+  // Selects the row of the clicked plank's machining whose hotspot the neighbour
+  // names (its index among the element's hotspots) as the tree's only selected
+  // item; true when one was found. Needs an open environment.
+  bool SelectRowOfHotspot(const API_Neig& clicked);
   void Remove();
   void SelectSimilar();
   void Paste();

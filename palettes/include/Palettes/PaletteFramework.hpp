@@ -208,6 +208,23 @@ class CFrameToolPaletteBase : public DG::Palette,
 // The settings object's interactive-input flag: 1 while a tool waits for input.
 int& InteractiveInputFlag();
 
+// Held while a palette's command waits for the user's input in the model: the
+// palette is inactive (status 2) and goes back to the status it had however the
+// input ends.
+class CFramePaletteInputScope {
+ public:
+  explicit CFramePaletteInputScope(DG::Palette& palette) : palette_(palette), old_(palette.GetStatus()) {
+    palette_.SetStatus(DG::Palette::Inactive);
+  }
+  ~CFramePaletteInputScope() { palette_.SetStatus(old_); }
+  CFramePaletteInputScope(const CFramePaletteInputScope&) = delete;
+  CFramePaletteInputScope& operator=(const CFramePaletteInputScope&) = delete;
+
+ private:
+  DG::Palette& palette_;
+  Int32 old_;
+};
+
 // The palette set: the functions the core calls, installed by InstallPaletteSet.
 bool ToggleToolPaletteImpl(int type, int action);
 void CloseAllToolPalettesImpl();

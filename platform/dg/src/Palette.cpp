@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string>
 
 namespace DG {
 namespace {
@@ -36,6 +37,12 @@ Palette::Palette(const std::string& guid, const std::string& title, short width,
 
 Palette::Palette(Int32 resourceId, const std::string& guid)
     : ModelessBase(resourceId), guid_(CanonicalGuid(guid)) {}
+
+void Palette::SetStatus(Int32 status) {
+  if (status != Active && status != Inactive)
+    throw std::invalid_argument("DG: status " + std::to_string(status) + " for " + Describe());
+  status_ = status;
+}
 
 Palette::~Palette() {
   auto& open = OpenPalettes();

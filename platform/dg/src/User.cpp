@@ -73,10 +73,19 @@ void CheckPanelShown(Panel& panel) {
   if (!TopPanel(panel).IsShown()) throw ScriptError("DG: " + TopPanel(panel).Describe() + " is not open");
 }
 
+// The user's actions on a palette need it active: while a command of it waits for
+// input in the model it is inactive (idle events still reach it).
+void CheckPanelActive(Panel& panel) {
+  auto* palette = dynamic_cast<Palette*>(&TopPanel(panel));
+  if (palette != nullptr && palette->GetStatus() != Palette::Active)
+    throw ScriptError("DG: " + palette->Describe() + " is inactive while the host waits for input");
+}
+
 }  // namespace
 
 Item& Find(Panel& panel, const ItemRef& ref) {
   CheckPanelShown(panel);
+  CheckPanelActive(panel);
   Panel* target = &panel;
   if (ref.tabControl != 0) {
     auto* tab = dynamic_cast<TabControl*>(panel.GetItem(ref.tabControl));
@@ -236,6 +245,7 @@ void DoubleClick(Panel& panel, const ItemRef& ref, Int32 index) {
 
 bool PressHotKey(Panel& panel, UInt16 code, UInt16 modifiers) {
   CheckPanelShown(panel);
+  CheckPanelActive(panel);
   const short keyId = panel.FindHotKey(code, modifiers);
   if (keyId == 0)
     throw ScriptError("DG: hot key " + Key::Describe(code, modifiers) + " is not registered on " + panel.Describe());
@@ -270,6 +280,7 @@ void Resize(Panel& panel, short dw, short dh) {
 
 void RequestClose(Panel& panel, bool accept) {
   CheckPanelShown(panel);
+  CheckPanelActive(panel);
   if (auto* modal = dynamic_cast<ModalDialog*>(&panel)) {
     // Enter presses the OK button (item 1); a user cannot press it while it is disabled.
     if (accept)

@@ -27,6 +27,9 @@ std::string SelText(UInt32 s) {
 
 namespace {
 
+// A click this near a hotspot (in plan) picks it.
+constexpr double kHotspotPickRadius = 0.02;
+
 void Record(HostImpl& h, UInt32 selector, std::vector<double> values = {}) {
   h.recordings.push_back({SelText(selector), std::move(values)});
 }
@@ -360,8 +363,10 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   std::memset(&point->neig, 0, sizeof point->neig);
   // The element under the click: on the floor plan, the topmost (latest placed)
   // element of the current story whose plan extent holds the point.
-  // The candidates come from the index of element boxes, in creation order.
+  // The candidates come from the index of element boxes, in creation order. The
+  // neighbour's index names the element's first hotspot within 0.02 of the click.
   if (h.model.windowType == HostDatabaseType::FloorPlan) {
+    const Element* under = nullptr;
     ElementBoxIndex& bounds = h.model.Indexes().bounds;
     std::vector<size_t> candidates;
     bounds.Candidates(h.model, API_Coord{p.x, p.y}, 0.0, candidates);
@@ -375,7 +380,10 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
       if (p.x < box.xMin || p.x > box.xMax || p.y < box.yMin || p.y > box.yMax) continue;
       point->neig.neigID = NeigIdOfType(e.rec.header.typeID);
       point->neig.guid = e.rec.header.guid;
+      under = &e;
     }
+    if (under != nullptr)
+      point->neig.inIndex = HotspotIndexAt(h.model, *under, API_Coord{p.x, p.y}, kHotspotPickRadius);
   }
   return NoError;
 }

@@ -6,6 +6,7 @@
 #include "Api.hpp"
 #include "ElementKinds.hpp"
 #include "Hotspots.hpp"
+#include "LibPartLooks.hpp"
 #include "Neig.hpp"
 
 namespace SpHost {
@@ -16,6 +17,28 @@ std::vector<API_Coord> PartCorners(const LibPart& p) {
   return {{0, 0}, {p.details.a, 0}, {p.details.a, p.details.b}, {0, p.details.b}};
 }
 }  // namespace
+
+std::vector<LookHotspot> PartLookHotspots(const Model& m, const Element& e) {
+  std::vector<LookHotspot> out;
+  if (e.Type() != HostElemType::Object && e.Type() != HostElemType::Lamp) return out;
+  const LibPart* part = m.FindLibPart(e.rec.object.libInd);
+  if (part == nullptr) return out;
+  const LibPartLook look = FindLibPartLook(*part);
+  if (look.hotspots != nullptr) look.hotspots(m, e, *part, out);
+  return out;
+}
+
+Int32 HotspotIndexAt(const Model& m, const Element& e, const API_Coord& at, double radius) {
+  Int32 index = 0;
+  double nearest = radius;
+  for (const HostElemHotspot& h : ElementHotspots(m, e)) {
+    const double d = std::hypot(h.coord.x - at.x, h.coord.y - at.y);
+    if (d > nearest) continue;
+    nearest = d;
+    index = h.neig.inIndex;
+  }
+  return index;
+}
 
 void HotspotList::Add(const API_Coord& c, double dz) {
   HostElemHotspot h{};
@@ -32,6 +55,7 @@ std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e) {
   const ElementKind& kind = KindOf(e.Type());
   if (kind.hotspots != nullptr) {
     kind.hotspots(e, list);
+    for (const LookHotspot& h : PartLookHotspots(m, e)) list.Add({h.at.x, h.at.y}, h.at.z - StoryLevel(m, e));
     return out;
   }
   // Outline elements: every vertex once (closing repeats left out).
@@ -64,6 +88,25 @@ GSErrCode Impl_HostLibPartGetHotspots(AddOn& a, Int32 libInd, const API_Guid* gu
     if (guid != nullptr) h.neig.guid = *guid;
     h.neig.inIndex = Int32(list.size() + 1);
     list.push_back(h);
+  }
+  // The part's own hotspots follow its corners, in the part's coordinates.
+  const Element* e = guid != nullptr ? a.host->model.Find(*guid) : nullptr;
+  if (e != nullptr && !e->deleted && (e->Type() == HostElemType::Object || e->Type() == HostElemType::Lamp) &&
+      e->rec.object.libInd == libInd) {
+    const HostObjectPart& o = e->rec.object;
+    const double c = std::cos(o.angle), s = std::sin(o.angle);
+    const double level = StoryLevel(a.host->model, *e) + o.level;
+    for (const LookHotspot& spot : PartLookHotspots(a.host->model, *e)) {
+      HostLibPartHotspot h{};
+      h.libInd = libInd;
+      h.userCode = spot.code;
+      const double dx = spot.at.x - o.pos.x, dy = spot.at.y - o.pos.y;
+      h.loc = API_Coord3D{dx * c + dy * s, -dx * s + dy * c, spot.at.z - level};
+      h.neig.neigID = NeigIdOfType(HostElemType::Object);
+      h.neig.guid = *guid;
+      h.neig.inIndex = Int32(list.size() + 1);
+      list.push_back(h);
+    }
   }
   *hotspots = HandleOfVector(list);
   if (*hotspots == nullptr) return APIERR_MEMFULL;

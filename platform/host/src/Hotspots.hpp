@@ -1,11 +1,21 @@
 // Hotspots of elements. Internal to sp_host.
 #pragma once
+#include <vector>
+
+#include "LibPartLooks.hpp"
 #include "SpHost/Model.hpp"
 
 namespace SpHost {
 
 // The element's hotspots in plan and height; neighbour inIndex i names the i-th (from 1).
 std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e);
+// The index (from 1) of the element's hotspot nearest to the plan point within
+// radius (the last of equally near ones: a part's own hotspots, listed after the
+// box corners, win over a corner they lie on); 0 when none is.
+Int32 HotspotIndexAt(const Model& m, const Element& e, const API_Coord& at, double radius);
+
+// The hotspots a library part's look adds to an object or lamp placed from it.
+std::vector<LookHotspot> PartLookHotspots(const Model& m, const Element& e);
 
 // The hotspots of one element as its kind lists them.
 class HotspotList {

@@ -14,11 +14,20 @@
 
 namespace SpHost {
 
+// A hotspot a part adds to its element's own: where it lies (model coordinates) and
+// the part's code for it.
+struct LookHotspot {
+  API_Coord3D at{};
+  Int32 code = 0;
+};
+
 struct LibPartLook {
   // The plan look of an element placed from the part; null keeps the box outline.
   void (*look)(PlanBuilder& b, const LibPart& part) = nullptr;
   // Its bodies; null keeps the box.
   void (*bodies)(const Model& m, const Element& e, const LibPart& part, std::vector<Body3D>& out) = nullptr;
+  // The hotspots it adds after the element's box corners; null adds none.
+  void (*hotspots)(const Model& m, const Element& e, const LibPart& part, std::vector<LookHotspot>& out) = nullptr;
 };
 
 // Registers (or replaces) the look of the parts with this main GUID, or this name.

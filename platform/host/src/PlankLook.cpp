@@ -239,6 +239,7 @@ LibPartLook TimberPlankLook() {
   LibPartLook look;
   look.look = Look;
   look.bodies = Bodies;
+  look.hotspots = TimberPlankHotspots;  // the machining hotspots (PlankHotspots.cpp)
   return look;
 }
 

@@ -37,4 +37,11 @@ struct PlankCutBody;
 // or a plank without a solid frame.
 bool TimberPlankBody(const Model& m, const Element& e, PlankCutBody& body);
 
+// Machining hotspots (PlankHotspots.cpp): one per machining row that carries an
+// id (par14, a whole number from 1), code 200000 + 100 * id, on the top of the
+// plank's centre line where the row lies: at the begin for the begin kinds
+// (100-199), at the end for the end kinds (200-299), else par1 along the plank
+// (kept on the plank). None for a projection copy.
+void TimberPlankHotspots(const Model& m, const Element& e, const LibPart& part, std::vector<LookHotspot>& out);
+
 }  // namespace SpHost

@@ -256,15 +256,16 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
          "its duplicate, the duplicate's removal and the paste onto the other joists (the plank list changes "
          "nothing and leaves no step), and the walls' elements' planks";
 
-  // The machining palette's tree after each step: the last one lists the three
-  // joists' drillings, the first one and the two pasted.
+  // The machining palette's tree after each step: the last two list the three
+  // joists' drillings, the first one and the two pasted; then "Click from AC" on the
+  // first joist's drilling mark selects its row alone.
   const std::string tree = apptest::ReadFile(options.outDir + "/mc-palette.txt");
   EXPECT_EQ(tree.find("an earlier run's tree"), std::string::npos) << "the run's first dump replaces the file";
-  const std::size_t last = tree.rfind("\n\n", tree.size() - 3);
-  ASSERT_NE(last, std::string::npos) << tree;
-  EXPECT_EQ(tree.substr(last + 2),
-            "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n\n")
-      << tree;
+  const std::string drills = "0\tDrilling front 0.300\t0\t-\n0\tDrilling front 0.300\t0\t-\n";
+  const std::string pasted = "0\tDrilling front 0.300\t0\t-\n" + drills + "\n";
+  const std::string clicked = "0\tDrilling front 0.300\t0\tselected\n" + drills + "\n";
+  ASSERT_GE(tree.size(), pasted.size() + clicked.size()) << tree;
+  EXPECT_EQ(tree.substr(tree.size() - pasted.size() - clicked.size()), pasted + clicked) << tree;
 
   // The ridge board's list after the saw page's hip cut: the side-cut operation
   // with the sawing of the board's top under it.

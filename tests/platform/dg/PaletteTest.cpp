@@ -272,3 +272,29 @@ TEST(LibraryState, ResetClosesOpenPalettesAndForgetsAnswersResourcesAndUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inactive palette (while its command waits for input in the model) takes no
+// user action, neither a button nor its close box; active again, it does.
+TEST(Palettes, AnInactivePaletteRefusesTheUser) {
+  DG::Palette tools(ToolGuid, "Frame planks", 250, 300);
+  DG::Button button(tools, 1);
+  Recorder rec;
+  button.Attach(rec);
+  tools.BeginEventProcessing();
+  EXPECT_EQ(tools.GetStatus(), DG::Palette::Active);
+  tools.SetStatus(DG::Palette::Inactive);
+  EXPECT_THROW(DG::User::Click(tools, DG::ItemRef(button.GetId())), DG::ScriptError);
+  EXPECT_THROW(DG::User::RequestClose(tools, false), DG::ScriptError);
+  EXPECT_TRUE(tools.IsOpen());
+  EXPECT_NO_THROW(DG::User::Idle(tools)) << "idle events still come";
+  EXPECT_THROW(tools.SetStatus(3), std::invalid_argument);
+  EXPECT_EQ(tools.GetStatus(), DG::Palette::Inactive);
+  tools.SetStatus(DG::Palette::Active);
+  DG::User::Click(tools, DG::ItemRef(button.GetId()));
+  EXPECT_EQ(rec.log.size(), 1u);
+  tools.EndEventProcessing();
+}
+
+}  // namespace

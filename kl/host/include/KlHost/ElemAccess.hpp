@@ -5,6 +5,7 @@
 // otherwise; functions ending in X throw kl::CAcadException. The copy functions
 // report the first step that failed instead of going on silently.
 #pragma once
+#include <cstring>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -36,6 +37,13 @@ struct ElemHotspot {
 };
 static_assert(sizeof(ElemHotspot) == 112, "element hotspot record is 112 bytes");
 Int32 GetElemHotspots(const HostElementRecord& record, std::vector<ElemHotspot>& hotspots);
+// The code the library part gave the hotspot (bytes 4-7 of its data); 0 for the
+// hotspots of other elements.
+inline Int32 ElemHotspotUserCode(const ElemHotspot& hotspot) {
+  Int32 code = 0;
+  std::memcpy(&code, hotspot.libPartData + 4, sizeof code);
+  return code;
+}
 
 inline void GetElemGroupGuid(API_Guid& guid, const HostElementRecord& record) { guid = record.header.groupGuid; }
 inline void SetElemGroupGuid(const API_Guid& guid, HostElementRecord& record) { record.header.groupGuid = guid; }

@@ -110,10 +110,18 @@ class Palette : public ModelessBase {
 
   static std::string CanonicalGuid(const std::string& guid);
 
+  // The palette's status: active (1), or inactive (2) while the host waits for the
+  // user's input in the model; the user cannot work an inactive palette. Other
+  // values are refused (std::invalid_argument).
+  enum Status : Int32 { Active = 1, Inactive = 2 };
+  void SetStatus(Int32 status);
+  Int32 GetStatus() const { return status_; }
+
  private:
   std::string guid_;
   bool open_ = false;
   bool visible_ = false;
+  Int32 status_ = Active;
 };
 
 }  // namespace DG

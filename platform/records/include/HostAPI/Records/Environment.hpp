@@ -25,13 +25,14 @@ static_assert(offsetof(API_Neig, inIndex) == 24, "neighbour field at 24");
 // A library part's hotspot as the host lists it (88 bytes).
 struct HostLibPartHotspot {
   Int32 libInd;            // 0
-  UInt8 r0[4];
+  Int32 userCode;          // 4: the code the part gave the hotspot; 0 for none
   API_Coord3D loc;         // 8: in the part's own coordinates
   UInt8 r1[8];
   API_Neig neig;           // 40
 };
 static_assert(sizeof(HostLibPartHotspot) == 88, "library-part hotspot is 88 bytes");
 static_assert(offsetof(HostLibPartHotspot, neig) == 40, "hotspot neighbour at 40");
+static_assert(offsetof(HostLibPartHotspot, userCode) == 4, "hotspot user code at 4");
 
 // An element hotspot pair of HostElementGetHotspots.
 struct HostElemHotspot {
