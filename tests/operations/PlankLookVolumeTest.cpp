@@ -224,12 +224,12 @@ TEST(PlankLookVolume, ObsoleteEndsAndOldJointsCutThroughTheEndsOutermostCorner) 
     const char* name;
     std::vector<double> row;
     double taken;
-    bool addOnKeeps;  // the add-on's body keeps what the old joint takes
+    bool addOnKeeps;  // the add-on's body keeps the old joint whole
   } cases[] = {
       {"square obsolete end", Row({100, 0, 0}), 0, false},
       {"obsolete end at 30 degrees in plan", Row({100, 30, 0, 0.1, 0.1}), kW * kW * t30 / 2 * kH, false},
       {"obsolete end tilted 20 degrees at the end", Row({200, 0, 20}), kH * kH * t20 / 2 * kW, false},
-      {"old joint of no tenon, angled", Row({210, 0.05, 0, 0, 0, 0, 30, 0, 0}), kW * kW * t30 / 2 * kH, false},
+      {"old joint of no tenon, angled", Row({210, 0.05, 0, 0, 0, 0, 30, 0, 0}), kW * kW * t30 / 2 * kH, true},
       {"old joint's tenon at the end", Row({210, 0.05, 0.01, 0.005, 0.02, 0, 0, 0, 1}), tenon, true},
       {"old joint's tenon at the begin", Row({110, 0.05, 0.01, 0.005, 0.02, 0, 0, 0, 1}), tenon, true},
       {"old joint's tenon without a section", Row({110, 0.05, 0.03, 0.03, 0, 0, 0, 0, 1}), 0.05 * kW * kH, true},

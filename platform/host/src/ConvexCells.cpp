@@ -365,6 +365,63 @@ void SubtractOnPlane(const std::vector<Point3>& poly, const std::vector<Point3>&
   }
 }
 
+// The polygon a and b make together when they share the edge a[k] -> a[k + 1]
+// (run the other way in b) and their union is convex, without the points that lie
+// on a straight run of its outline; empty otherwise.
+std::vector<Point3> MergeAcross(const std::vector<Point3>& a, const std::vector<Point3>& b, const Point3& n) {
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const Point3 &p = a[k], &q = a[(k + 1) % a.size()];
+    for (std::size_t m = 0; m < b.size(); ++m) {
+      if (!Same(b[m], q) || !Same(b[(m + 1) % b.size()], p)) continue;
+      std::vector<Point3> ring;
+      for (std::size_t i = 0; i < a.size(); ++i) ring.push_back(a[(k + 1 + i) % a.size()]);
+      for (std::size_t i = 2; i < b.size(); ++i) ring.push_back(b[(m + i) % b.size()]);
+      std::vector<Point3> kept;
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point3 &prev = ring[(i + ring.size() - 1) % ring.size()], &at = ring[i], &next = ring[(i + 1) % ring.size()];
+        const Point3 u = Sub(at, prev), v = Sub(next, at);
+        const double turn = Dot(Cross(u, v), n), scale = std::sqrt(Dot(u, u) * Dot(v, v));
+        if (turn < -kOnCellPlane * scale) return {};  // a reflex corner: the union is not convex
+        // A corner that turns less than the tolerance over its edges is on a straight run.
+        if (std::fabs(turn) > kOnCellPlane * scale || Dot(u, v) < 0) kept.push_back(at);
+      }
+      return kept.size() >= 3 ? kept : std::vector<Point3>{};
+    }
+  }
+  return {};
+}
+
+// Joins the faces on one plane that share an edge, while their union stays convex:
+// the cells' faces on the outer surface are pieces of the surface's planar regions,
+// cut wherever cells met; joined they are fewer polygons for the same surface.
+void MergeCoplanar(std::vector<ConvexCell::Face>& faces) {
+  const auto samePlane = [](const ConvexCell::Face& f, const ConvexCell::Face& g) {
+    return Dot(f.plane.n, g.plane.n) > 1 - 1e-12 && std::fabs(f.plane.d - g.plane.d) <= kOnCellPlane;
+  };
+  std::vector<bool> gone(faces.size(), false);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (gone[i]) continue;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t j = i + 1; j < faces.size(); ++j) {
+        if (gone[j] || !samePlane(faces[i], faces[j])) continue;
+        std::vector<Point3> joined = MergeAcross(faces[i].points, faces[j].points, faces[i].plane.n);
+        if (joined.empty()) continue;
+        faces[i].points = std::move(joined);
+        gone[j] = true;
+        merged = true;
+      }
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (gone[i]) continue;
+    if (out != i) faces[out] = std::move(faces[i]);
+    ++out;
+  }
+  faces.resize(out);
+}
+
 }  // namespace
 
 std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells) {
@@ -415,6 +472,7 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
       }
       for (std::vector<Point3>& piece : pieces) faces.push_back({f.plane, std::move(piece)});
     }
+  MergeCoplanar(faces);
   // Every vertex once, to find those lying on an edge.
   std::vector<Point3> vertices;
   for (const ConvexCell::Face& f : faces) vertices.insert(vertices.end(), f.points.begin(), f.points.end());

@@ -106,7 +106,7 @@ struct Frame {
         reach = found ? std::max(reach, t) : t;
         found = true;
       }
-    return HalfSpaceAt(Sub(end, Mul(out, -reach)), n, h);
+    return HalfSpaceAt(Sub(end, Mul(out, reach)), n, h);
   }
 
   // How far from p along dir the plane lies; false when they run parallel.

@@ -262,6 +262,26 @@ TEST_F(PlankLookTest, AnUnreadableMachiningIsLeftOutAndSaidOnce) {
   EXPECT_EQ(PlankCutNotes()[before], "11111111-2222-3333-4444-555555555555: machining 999 (row 1) is not drawn");
 }
 
+// Cells on one plane that share an edge show as one face where their union is
+// convex: a box cut in three along its length and across shows its six faces.
+TEST_F(PlankLookTest, FacesOfCellsThatShareAnEdgeOnOnePlaneAreJoined) {
+  std::vector<Point3> corners;
+  for (double x : {0.0, 2.0})
+    for (double y : {0.0, kW})
+      for (double z : {0.0, kH}) corners.push_back({x, y, z});
+  const ConvexCell box = BoxCell(corners);
+  HalfSpace across, along;
+  ASSERT_TRUE(HalfSpaceAt({0.7, 0, 0}, {1, 0, 0}, across));
+  ASSERT_TRUE(HalfSpaceAt({0, kW / 3, 0}, {0, 1, 0}, along));
+  const HalfSpace beyond{{-1, 0, 0}, -across.d}, left{{0, -1, 0}, -along.d};
+  const std::vector<ConvexCell> cells = {Clip(Clip(box, across), along), Clip(Clip(box, across), left),
+                                         Clip(box, beyond)};
+  const std::vector<ConvexCell::Face> surface = OuterSurface(cells);
+  EXPECT_EQ(surface.size(), 6u);
+  // Each face is its side of the box whole: its corners and no point between.
+  for (const ConvexCell::Face& f : surface) EXPECT_EQ(f.points.size(), 4u);
+}
+
 // The benchmark's plank of twenty machinings (a few hundred cells): its surface
 // is closed, every edge met by one edge of another face running the other way,
 // and it encloses the cells' volume.
