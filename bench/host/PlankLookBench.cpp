@@ -61,19 +61,23 @@ void DemoHouse(benchmark::State& state) {
     return;
   }
   const SpHost::Model& model = host.Db();
-  std::size_t planks = 0, faces = 0;
+  std::size_t planks = 0, faces = 0, triangles = 0;
   for (auto _ : state) {
-    planks = faces = 0;
+    planks = faces = triangles = 0;
     for (const SpHost::Element& e : model.Elements()) {
       SpHost::PlankCutBody body;
       if (e.deleted || !SpHost::TimberPlankBody(model, e, body)) continue;
       ++planks;
-      faces += SpHost::OuterSurface(body.cells).size();
+      for (const SpHost::ConvexCell::Face& f : SpHost::OuterSurface(body.cells)) {
+        ++faces;
+        triangles += f.points.size() - 2;
+      }
     }
     benchmark::DoNotOptimize(faces);
   }
   state.counters["planks"] = double(planks);
   state.counters["faces"] = double(faces);
+  state.counters["triangles"] = double(triangles);
 }
 
 BENCHMARK(CutBody)->Unit(benchmark::kMillisecond);

@@ -147,13 +147,6 @@ void Split(const ConvexCell& cell, const HalfSpace& h, ConvexCell& inside, Conve
   }
 }
 
-// How far the cell's box reaches outside the plane (negative when it lies inside).
-double OutsideReach(const ConvexCell& cell, const HalfSpace& h) {
-  const Point3 c{(cell.lo.x + cell.hi.x) / 2, (cell.lo.y + cell.hi.y) / 2, (cell.lo.z + cell.hi.z) / 2};
-  return h.Eval(c) + std::fabs(h.n.x) * (cell.hi.x - cell.lo.x) / 2 + std::fabs(h.n.y) * (cell.hi.y - cell.lo.y) / 2 +
-         std::fabs(h.n.z) * (cell.hi.z - cell.lo.z) / 2;
-}
-
 // The boxes of the two cells overlap (within the tolerance of a point on a plane).
 bool BoxesMeet(const ConvexCell& a, const ConvexCell& b) {
   return a.lo.x <= b.hi.x + kOnCellPlane && b.lo.x <= a.hi.x + kOnCellPlane && a.lo.y <= b.hi.y + kOnCellPlane &&
@@ -166,7 +159,6 @@ bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>
   std::vector<ConvexCell> out;
   out.reserve(cells.size() + 32);
   ConvexCell inside, outside;
-  std::vector<bool> left;
   for (ConvexCell& cell : cells) {
     if ((reach != nullptr && !BoxesMeet(cell, *reach)) ||
         std::any_of(solid.begin(), solid.end(), [&](const HalfSpace& h) { return Side(cell, h) > 0; })) {
@@ -174,22 +166,8 @@ bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>
       continue;
     }
     changed = true;
-    // The planes in the order that takes off the most first (the farthest reach of
-    // the rest's box outside each), so that what is left to split stays small and
-    // the pieces do not run the length of the cell beside the solid.
     ConvexCell rest = std::move(cell);
-    left.assign(solid.size(), true);
-    for (std::size_t round = 0; round < solid.size() && !rest.Empty(); ++round) {
-      std::size_t best = solid.size();
-      double farthest = kOnCellPlane;
-      for (std::size_t k = 0; k < solid.size(); ++k)
-        if (left[k] && OutsideReach(rest, solid[k]) > farthest) {
-          farthest = OutsideReach(rest, solid[k]);
-          best = k;
-        }
-      if (best == solid.size()) break;
-      left[best] = false;
-      const HalfSpace& h = solid[best];
+    for (const HalfSpace& h : solid) {
       const int side = Side(rest, h);
       if (side < 0) continue;
       if (side > 0) {
@@ -199,6 +177,7 @@ bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>
       Split(rest, h, inside, outside);
       if (!outside.Empty()) out.push_back(std::move(outside));
       std::swap(rest, inside);
+      if (rest.Empty()) break;
     }
   }
   cells = std::move(out);
