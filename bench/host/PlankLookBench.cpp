@@ -1,62 +1,26 @@
 // Times the timber plank's look: a plank 4 m long with 20 machinings (end cuts, a
 // tenon, housings, drillings, joints to the side, a balk narrowing, edge roundings,
 // a sawing, a hidden balk joint) cut into its convex cells, and the cells' outer
-// surface that becomes its one closed body. The target: under 2 ms a plank.
+// surface that becomes its one closed body (the target: under 2 ms a plank); and
+// the saved demo house's planks whole (the target: under 0.5 s).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "SpHost/Host.hpp"
 
 #include "ConvexCells.hpp"
 #include "PlankCuts.hpp"
+#include "PlankLookRows.hpp"
 
 namespace {
 
-std::vector<double> Rows() {
-  const std::vector<std::vector<double>> rows = {
-      {101, 60, 90, 0, 0, 0},
-      {212, 90, 90, 0.05, 0, 0, 3, 1, 0, 0.05, 0.05, 0.145},
-      {301, 0.5, 0, 0.5, 0.145, 0.02, 0.045, 0, 2},
-      {301, 1.2, 0, 1.2, 0.145, 0.02, 0.045, 0, 2},
-      {301, 1.9, 0, 1.9, 0.145, 0.02, 0.045, 0, 4},
-      {301, 2.6, 0, 2.6, 0.145, 0.02, 0.045, 0, 4},
-      {302, 0.3, 0.0225, 0.016, 0, 1},
-      {302, 0.8, 0.0225, 0.016, 0, 1},
-      {302, 1.5, 0.0225, 0.016, 0, 1},
-      {302, 2.2, 0.0225, 0.016, 0, 1},
-      {302, 2.9, 0.0225, 0.016, 0, 1},
-      {302, 3.4, 0.0225, 0.016, 0, 1},
-      {400, 1.0, 0.02, 0.03, 0.045, 0.05, 0, 0, 0, 1, 0, 0, 1},
-      {400, 3.0, 0.02, 0.03, 0.045, 0.05, 0, 0, 0, 1, 0, 0, 1},
-      {401, 3.2, 0.2, 0.01, 0.01, 0.005},
-      {902, 1, 1, 0.1, 3.8, 0.005},
-      {902, 3, 2, 0.1, 3.8, 0.005, 0.008},
-      {305, 2, 3.5, 0.3, 0.005, 0, 0, 0},
-      {303, 0.2, 0.01, 0.2, 0.03, 0, 0, 0, 1},
-      {111, 0.03, 0.1, 0.005, 0.06, 0.008, 0.09, 0.04, 0.01, 0.03, 2, 3},
-  };
-  std::vector<double> all;
-  for (std::vector<double> r : rows) {
-    r.resize(16, 0.0);
-    all.insert(all.end(), r.begin(), r.end());
-  }
-  return all;
-}
-
-SpHost::PlankFrameOf Frame() {
-  SpHost::PlankFrameOf f;
-  f.start = {1, 2, 0.5};
-  f.x = {1, 0, 0};
-  f.y = {0, 1, 0};
-  f.z = {0, 0, 1};
-  f.length = 4;
-  f.width = 0.045;
-  f.height = 0.145;
-  return f;
-}
-
 void CutBody(benchmark::State& state) {
-  const std::vector<double> rows = Rows();
-  const SpHost::PlankFrameOf frame = Frame();
+  const std::vector<double> rows = plankrows::BusyPlankRows();
+  const SpHost::PlankFrameOf frame = plankrows::BusyPlankFrame();
   std::size_t cells = 0;
   for (auto _ : state) {
     const SpHost::PlankCutBody body = SpHost::CutPlankBody(frame, rows, API_Guid{});
@@ -67,9 +31,11 @@ void CutBody(benchmark::State& state) {
   if (!SpHost::PlankCutNotes().empty()) state.SkipWithError(SpHost::PlankCutNotes().front().c_str());
 }
 
+// The first n machinings of the plank (n the argument), to show how the cost grows.
 void CutBodyAndSurface(benchmark::State& state) {
-  const std::vector<double> rows = Rows();
-  const SpHost::PlankFrameOf frame = Frame();
+  std::vector<double> rows = plankrows::BusyPlankRows();
+  rows.resize(std::min(rows.size(), std::size_t(state.range(0)) * 16));
+  const SpHost::PlankFrameOf frame = plankrows::BusyPlankFrame();
   std::size_t faces = 0;
   for (auto _ : state) {
     const SpHost::PlankCutBody body = SpHost::CutPlankBody(frame, rows, API_Guid{});
@@ -79,8 +45,44 @@ void CutBodyAndSurface(benchmark::State& state) {
   state.counters["faces"] = double(faces);
 }
 
+// The saved demo house (the project file named by SPARVIK_DEMO_PROJECT, as the
+// demo writes it: sample.spproj): every timber plank's body built as the 3D model
+// builds it, cut and closed, all planks in one go.
+void DemoHouse(benchmark::State& state) {
+  const char* path = std::getenv("SPARVIK_DEMO_PROJECT");
+  if (path == nullptr) {
+    state.SkipWithError("SPARVIK_DEMO_PROJECT names no project");
+    return;
+  }
+  SpHost::Host host;
+  std::string error;
+  if (host.LoadProject(path, &error) != NoError) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const SpHost::Model& model = host.Db();
+  std::size_t planks = 0, faces = 0, triangles = 0;
+  for (auto _ : state) {
+    planks = faces = triangles = 0;
+    for (const SpHost::Element& e : model.Elements()) {
+      SpHost::PlankCutBody body;
+      if (e.deleted || !SpHost::TimberPlankBody(model, e, body)) continue;
+      ++planks;
+      for (const SpHost::ConvexCell::Face& f : SpHost::OuterSurface(body.cells)) {
+        ++faces;
+        triangles += f.points.size() - 2;
+      }
+    }
+    benchmark::DoNotOptimize(faces);
+  }
+  state.counters["planks"] = double(planks);
+  state.counters["faces"] = double(faces);
+  state.counters["triangles"] = double(triangles);
+}
+
 BENCHMARK(CutBody)->Unit(benchmark::kMillisecond);
-BENCHMARK(CutBodyAndSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(CutBodyAndSurface)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoHouse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "PlankCuts.hpp"
+#include "PlankLookRows.hpp"
 
 namespace {
 
@@ -34,22 +35,9 @@ class RowsPlank : public optest::FramePlank {
   std::vector<double> rows_;
 };
 
-std::vector<double> Row(std::vector<double> head) {
-  head.resize(16, 0.0);
-  return head;
-}
+using plankrows::Row;
 
-SpHost::PlankFrameOf HostFrame() {
-  SpHost::PlankFrameOf f;
-  f.start = {0, 0, 0};
-  f.x = {1, 0, 0};
-  f.y = {0, 1, 0};
-  f.z = {0, 0, 1};
-  f.length = kL;
-  f.width = kW;
-  f.height = kH;
-  return f;
-}
+SpHost::PlankFrameOf HostFrame() { return plankrows::AxisFrame({0, 0, 0}, kL, kW, kH); }
 
 double Volume(const SpHost::PlankCutBody& body) {
   double v = 0;
@@ -75,11 +63,7 @@ TEST(PlankLookVolume, TheCutBodyHasTheVolumeOfTheBoxLessWhatTheMachiningsTake) {
   const std::vector<double> tenon = Row({212, 90, 90, 0.05, 0, 0, 3, 1, 0, 0.05, 0.05, kH});
   const std::vector<double> mortise = Row({212, 90, 90, 0, 0, 0.0075, 3, 3, 0, 0.04, 0.05, 0.03});
   const std::vector<double> sideMortise = Row({400, 1.0, 0.05, 0.03, 0.045, 0.05, 0, 0, 0, 1, 0, 0, 1});
-  auto join = [](std::initializer_list<std::vector<double>> rows) {
-    std::vector<double> all;
-    for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
-    return all;
-  };
+  const auto join = plankrows::Join;
   const struct {
     const char* name;
     std::vector<double> rows;
@@ -223,6 +207,59 @@ TEST(PlankLookVolume, RoundingsHiddenJointsShoesAndBeamJointsTakeWhatTheyHold) {
     EXPECT_NEAR(addOnVolume, box, 1e-6) << c.name;
     EXPECT_EQ(host.removed.empty(), c.taken == 0) << c.name;
   }
+  EXPECT_TRUE(SpHost::PlankCutNotes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The obsolete angled ends and the old end joints: their end plane passes through
+// the end's outermost corner, so a square one takes nothing; the old joint's tenon
+// keeps the section less its borders, par1 long.
+TEST(PlankLookVolume, ObsoleteEndsAndOldJointsCutThroughTheEndsOutermostCorner) {
+  const double t30 = std::tan(30 * kPi / 180), t20 = std::tan(20 * kPi / 180);
+  const double tenon = 0.05 * (kW * kH - (kW - 2 * 0.02) * (kH - 0.01 - 0.005));
+  const struct {
+    const char* name;
+    std::vector<double> row;
+    double taken;
+    bool addOnKeeps;  // the add-on's body keeps the old joint whole
+  } cases[] = {
+      {"square obsolete end", Row({100, 0, 0}), 0, false},
+      {"obsolete end at 30 degrees in plan", Row({100, 30, 0, 0.1, 0.1}), kW * kW * t30 / 2 * kH, false},
+      {"obsolete end tilted 20 degrees at the end", Row({200, 0, 20}), kH * kH * t20 / 2 * kW, false},
+      {"old joint of no tenon, angled", Row({210, 0.05, 0, 0, 0, 0, 30, 0, 0}), kW * kW * t30 / 2 * kH, true},
+      {"old joint's tenon at the end", Row({210, 0.05, 0.01, 0.005, 0.02, 0, 0, 0, 1}), tenon, true},
+      {"old joint's tenon at the begin", Row({110, 0.05, 0.01, 0.005, 0.02, 0, 0, 0, 1}), tenon, true},
+      {"old joint's tenon without a section", Row({110, 0.05, 0.03, 0.03, 0, 0, 0, 0, 1}), 0.05 * kW * kH, true},
+  };
+  const double box = kL * kW * kH;
+  for (const auto& c : cases) {
+    RowsPlank plank(optest::AxisFrame({0, 0, 0}, kL, kW, kH), c.row);
+    const CFramePlankBody addOn(&plank);
+    FrameVec centre;
+    const double addOnVolume = addOn.CalcCentreOfGravity(centre, CFrameWeightInfo{});
+    const SpHost::PlankCutBody host = SpHost::CutPlankBody(HostFrame(), c.row, API_Guid{});
+    EXPECT_NEAR(Volume(host), box - c.taken, 1e-9) << c.name;
+    EXPECT_NEAR(Volume(host), addOnVolume - (c.addOnKeeps ? c.taken : 0), 1e-6) << c.name;
+  }
+  // The tenon stands in the middle of the width, its bottom the border above the
+  // plank's bottom, its tip at the end.
+  const SpHost::PlankCutBody joint =
+      SpHost::CutPlankBody(HostFrame(), Row({210, 0.05, 0.01, 0.005, 0.02, 0, 0, 0, 1}), API_Guid{});
+  double yMin = 1, yMax = -1, zMin = 1, zMax = -1, xMax = 0;
+  for (const SpHost::ConvexCell& cell : joint.cells)
+    for (const SpHost::Point3& p : cell.Vertices())
+      if (p.x > kL - 0.05 + 1e-9) {
+        yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
+        zMin = std::min(zMin, p.z), zMax = std::max(zMax, p.z), xMax = std::max(xMax, p.x);
+      }
+  EXPECT_NEAR(yMin, -kW / 2 + 0.02, 1e-12);
+  EXPECT_NEAR(yMax, kW / 2 - 0.02, 1e-12);
+  EXPECT_NEAR(zMin, 0.005, 1e-12);
+  EXPECT_NEAR(zMax, kH - 0.01, 1e-12);
+  EXPECT_NEAR(xMax, kL, 1e-12);
   EXPECT_TRUE(SpHost::PlankCutNotes().empty());
 }
 

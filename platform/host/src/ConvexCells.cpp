@@ -29,6 +29,7 @@ void AddPoint(std::vector<Point3>& points, const Point3& p) {
 // The polygon's part inside the half-space; `onPlane` receives its points on the plane.
 std::vector<Point3> ClipPolygon(const std::vector<Point3>& poly, const HalfSpace& h, std::vector<Point3>& onPlane) {
   std::vector<Point3> out;
+  out.reserve(poly.size() + 2);
   for (std::size_t i = 0; i < poly.size(); ++i) {
     const Point3& a = poly[i];
     const Point3& b = poly[(i + 1) % poly.size()];
@@ -46,6 +47,35 @@ std::vector<Point3> ClipPolygon(const std::vector<Point3>& poly, const HalfSpace
   }
   while (out.size() > 1 && Same(out.front(), out.back())) out.pop_back();
   return out;
+}
+
+// The polygon's parts inside and outside the plane in one pass (as ClipPolygon by
+// the plane and by its flip); `onPlane` receives the points on the plane once.
+void SplitPolygon(const std::vector<Point3>& poly, const HalfSpace& h, std::vector<Point3>& in,
+                  std::vector<Point3>& out, std::vector<Point3>& onPlane) {
+  in.clear();
+  out.clear();
+  const std::size_t n = poly.size();
+  double da = h.Eval(poly[0]);
+  const double first = da;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point3& a = poly[i];
+    const Point3& b = poly[i + 1 == n ? 0 : i + 1];
+    const double db = i + 1 == n ? first : h.Eval(b);
+    if (da <= kOnCellPlane) AddPoint(in, a);
+    if (da >= -kOnCellPlane) AddPoint(out, a);
+    if (da >= -kOnCellPlane && da <= kOnCellPlane) onPlane.push_back(a);
+    if ((da < -kOnCellPlane && db > kOnCellPlane) || (da > kOnCellPlane && db < -kOnCellPlane)) {
+      const double t = da / (da - db);
+      const Point3 p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+      AddPoint(in, p);
+      AddPoint(out, p);
+      onPlane.push_back(p);
+    }
+    da = db;
+  }
+  while (in.size() > 1 && Same(in.front(), in.back())) in.pop_back();
+  while (out.size() > 1 && Same(out.front(), out.back())) out.pop_back();
 }
 
 // The cap's points in counter-clockwise order seen from the normal's side.
@@ -72,12 +102,86 @@ std::vector<Point3> Cap(std::vector<Point3> points, const Point3& n) {
 
 HalfSpace Flipped(const HalfSpace& h) { return {{-h.n.x, -h.n.y, -h.n.z}, -h.d}; }
 
-// Every vertex of the cell lies on the outer side of the plane or on it.
-bool AllOutside(const ConvexCell& cell, const HalfSpace& h) {
+// Where the cell lies against the plane: -1 wholly inside it (points on the plane
+// count as either side), +1 wholly outside, 0 across it. The cell's box answers
+// most cells without a look at their points.
+int Side(const ConvexCell& cell, const HalfSpace& h) {
+  const Point3 c{(cell.lo.x + cell.hi.x) / 2, (cell.lo.y + cell.hi.y) / 2, (cell.lo.z + cell.hi.z) / 2};
+  const double reach = std::fabs(h.n.x) * (cell.hi.x - cell.lo.x) / 2 + std::fabs(h.n.y) * (cell.hi.y - cell.lo.y) / 2 +
+                       std::fabs(h.n.z) * (cell.hi.z - cell.lo.z) / 2;
+  const double mid = h.Eval(c);
+  if (mid + reach <= kOnCellPlane) return -1;
+  if (mid - reach >= -kOnCellPlane) return 1;
+  bool in = false, out = false;
   for (const ConvexCell::Face& f : cell.faces)
-    for (const Point3& p : f.points)
-      if (h.Eval(p) < -kOnCellPlane) return false;
-  return true;
+    for (const Point3& p : f.points) {
+      const double d = h.Eval(p);
+      in = in || d < -kOnCellPlane;
+      out = out || d > kOnCellPlane;
+      if (in && out) return 0;
+    }
+  return in ? -1 : 1;
+}
+
+// The cell, which lies across the plane, split into its parts inside and outside
+// it, each closed by a cap on the plane; a part that is a sliver is left empty.
+void Split(const ConvexCell& cell, const HalfSpace& h, ConvexCell& inside, ConvexCell& outside) {
+  inside.faces.clear();
+  outside.faces.clear();
+  std::vector<Point3> onPlane, in, out;
+  onPlane.reserve(16);
+  for (const ConvexCell::Face& f : cell.faces) {
+    SplitPolygon(f.points, h, in, out, onPlane);
+    if (in.size() >= 3) inside.faces.push_back({f.plane, in});
+    if (out.size() >= 3) outside.faces.push_back({f.plane, out});
+  }
+  std::vector<Point3> cap = Cap(onPlane, h.n);
+  if (cap.size() >= 3) inside.faces.push_back({h, std::move(cap)});
+  cap = Cap(std::move(onPlane), Point3{-h.n.x, -h.n.y, -h.n.z});
+  if (cap.size() >= 3) outside.faces.push_back({Flipped(h), std::move(cap)});
+  for (ConvexCell* part : {&inside, &outside}) {
+    if (part->Empty() || part->Volume() < kSliverVolume)
+      part->faces.clear();
+    else
+      part->Bound();
+  }
+}
+
+// The boxes of the two cells overlap (within the tolerance of a point on a plane).
+bool BoxesMeet(const ConvexCell& a, const ConvexCell& b) {
+  return a.lo.x <= b.hi.x + kOnCellPlane && b.lo.x <= a.hi.x + kOnCellPlane && a.lo.y <= b.hi.y + kOnCellPlane &&
+         b.lo.y <= a.hi.y + kOnCellPlane && a.lo.z <= b.hi.z + kOnCellPlane && b.lo.z <= a.hi.z + kOnCellPlane;
+}
+
+bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& solid, const ConvexCell* reach) {
+  if (solid.empty()) return false;
+  bool changed = false;
+  std::vector<ConvexCell> out;
+  out.reserve(cells.size() + 32);
+  ConvexCell inside, outside;
+  for (ConvexCell& cell : cells) {
+    if ((reach != nullptr && !BoxesMeet(cell, *reach)) ||
+        std::any_of(solid.begin(), solid.end(), [&](const HalfSpace& h) { return Side(cell, h) > 0; })) {
+      out.push_back(std::move(cell));
+      continue;
+    }
+    changed = true;
+    ConvexCell rest = std::move(cell);
+    for (const HalfSpace& h : solid) {
+      const int side = Side(rest, h);
+      if (side < 0) continue;
+      if (side > 0) {
+        out.push_back(std::move(rest));
+        break;
+      }
+      Split(rest, h, inside, outside);
+      if (!outside.Empty()) out.push_back(std::move(outside));
+      std::swap(rest, inside);
+      if (rest.Empty()) break;
+    }
+  }
+  cells = std::move(out);
+  return changed;
 }
 
 }  // namespace
@@ -98,6 +202,16 @@ double ConvexCell::Volume() const {
     for (std::size_t i = 1; i + 1 < f.points.size(); ++i)
       v += Dot(Sub(f.points[0], r), Cross(Sub(f.points[i], r), Sub(f.points[i + 1], r)));
   return v / 6;
+}
+
+void ConvexCell::Bound() {
+  lo = {1e300, 1e300, 1e300};
+  hi = {-1e300, -1e300, -1e300};
+  for (const Face& f : faces)
+    for (const Point3& p : f.points) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
 }
 
 std::vector<Point3> ConvexCell::Vertices() const {
@@ -126,62 +240,36 @@ ConvexCell BoxCell(const std::vector<Point3>& c) {
     }
     cell.faces.push_back(std::move(f));
   }
+  cell.Bound();
   return cell;
 }
 
 ConvexCell Clip(const ConvexCell& cell, const HalfSpace& h) {
-  ConvexCell out;
-  std::vector<Point3> onPlane;
-  for (const ConvexCell::Face& f : cell.faces) {
-    // A face lying on the cutting plane itself is kept or dropped whole by its side.
-    if (Dot(f.plane.n, h.n) > 1 - 1e-12 && std::fabs(f.plane.d - h.d) <= kOnCellPlane) {
-      out.faces.push_back(f);
-      continue;
-    }
-    if (Dot(f.plane.n, h.n) < -1 + 1e-12 && std::fabs(f.plane.d + h.d) <= kOnCellPlane) return {};
-    std::vector<Point3> clipped = ClipPolygon(f.points, h, onPlane);
-    if (clipped.size() >= 3) out.faces.push_back({f.plane, std::move(clipped)});
-  }
-  const bool hasCap = std::any_of(out.faces.begin(), out.faces.end(), [&](const ConvexCell::Face& f) {
-    return Dot(f.plane.n, h.n) > 1 - 1e-12 && std::fabs(f.plane.d - h.d) <= kOnCellPlane;
-  });
-  if (!hasCap) {
-    std::vector<Point3> cap = Cap(onPlane, h.n);
-    if (cap.size() >= 3) out.faces.push_back({h, std::move(cap)});
-  }
-  if (out.Empty() || out.Volume() < kSliverVolume) return {};
-  return out;
+  if (cell.Empty()) return {};
+  const int side = Side(cell, h);
+  if (side < 0) return cell;
+  if (side > 0) return {};
+  ConvexCell inside, outside;
+  Split(cell, h, inside, outside);
+  return inside;
 }
 
 void ClipAll(std::vector<ConvexCell>& cells, const HalfSpace& h) {
   std::vector<ConvexCell> kept;
-  for (const ConvexCell& c : cells) {
-    ConvexCell part = Clip(c, h);
+  kept.reserve(cells.size());
+  for (ConvexCell& c : cells) {
+    ConvexCell part = Side(c, h) < 0 ? std::move(c) : Clip(c, h);
     if (!part.Empty()) kept.push_back(std::move(part));
   }
   cells = std::move(kept);
 }
 
 bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& solid) {
-  if (solid.empty()) return false;
-  bool changed = false;
-  std::vector<ConvexCell> out;
-  for (ConvexCell& cell : cells) {
-    if (std::any_of(solid.begin(), solid.end(), [&](const HalfSpace& h) { return AllOutside(cell, h); })) {
-      out.push_back(std::move(cell));
-      continue;
-    }
-    changed = true;
-    ConvexCell rest = std::move(cell);
-    for (const HalfSpace& h : solid) {
-      ConvexCell outside = Clip(rest, Flipped(h));
-      if (!outside.Empty()) out.push_back(std::move(outside));
-      rest = Clip(rest, h);
-      if (rest.Empty()) break;
-    }
-  }
-  cells = std::move(out);
-  return changed;
+  return SubtractWithin(cells, solid, nullptr);
+}
+
+bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& solid, const ConvexCell& reach) {
+  return SubtractWithin(cells, solid, &reach);
 }
 
 double CommonVolume(const ConvexCell& a, const ConvexCell& b) {
@@ -231,12 +319,22 @@ void SubtractOnPlane(const std::vector<Point3>& poly, const std::vector<Point3>&
     // The cover runs counter-clockwise seen from n: its inside lies left of each edge.
     if (HalfSpaceAt(cover[i], Cross(Sub(cover[(i + 1) % cover.size()], cover[i]), n), h)) edges.push_back(h);
   }
-  // Apart: the polygon lies wholly outside one edge's line.
-  for (const HalfSpace& h : edges)
-    if (std::all_of(poly.begin(), poly.end(), [&](const Point3& p) { return h.Eval(p) >= -kOnCellPlane; })) {
+  // Apart: the polygon lies wholly outside one edge's line; covered: inside all.
+  bool covered = true;
+  for (const HalfSpace& h : edges) {
+    bool inside = true, outside = true;
+    for (const Point3& p : poly) {
+      const double d = h.Eval(p);
+      inside = inside && d <= kOnCellPlane;
+      outside = outside && d >= -kOnCellPlane;
+    }
+    if (outside) {
       out.push_back(poly);
       return;
     }
+    covered = covered && inside;
+  }
+  if (covered) return;
   std::vector<Point3> rest = poly, ignored;
   for (const HalfSpace& h : edges) {
     std::vector<Point3> outside = ClipPolygon(rest, Flipped(h), ignored);
@@ -244,6 +342,63 @@ void SubtractOnPlane(const std::vector<Point3>& poly, const std::vector<Point3>&
     rest = ClipPolygon(rest, h, ignored);
     if (rest.size() < 3) return;
   }
+}
+
+// The polygon a and b make together when they share the edge a[k] -> a[k + 1]
+// (run the other way in b) and their union is convex, without the points that lie
+// on a straight run of its outline; empty otherwise.
+std::vector<Point3> MergeAcross(const std::vector<Point3>& a, const std::vector<Point3>& b, const Point3& n) {
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const Point3 &p = a[k], &q = a[(k + 1) % a.size()];
+    for (std::size_t m = 0; m < b.size(); ++m) {
+      if (!Same(b[m], q) || !Same(b[(m + 1) % b.size()], p)) continue;
+      std::vector<Point3> ring;
+      for (std::size_t i = 0; i < a.size(); ++i) ring.push_back(a[(k + 1 + i) % a.size()]);
+      for (std::size_t i = 2; i < b.size(); ++i) ring.push_back(b[(m + i) % b.size()]);
+      std::vector<Point3> kept;
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point3 &prev = ring[(i + ring.size() - 1) % ring.size()], &at = ring[i], &next = ring[(i + 1) % ring.size()];
+        const Point3 u = Sub(at, prev), v = Sub(next, at);
+        const double turn = Dot(Cross(u, v), n), scale = std::sqrt(Dot(u, u) * Dot(v, v));
+        if (turn < -kOnCellPlane * scale) return {};  // a reflex corner: the union is not convex
+        // A corner that turns less than the tolerance over its edges is on a straight run.
+        if (std::fabs(turn) > kOnCellPlane * scale || Dot(u, v) < 0) kept.push_back(at);
+      }
+      return kept.size() >= 3 ? kept : std::vector<Point3>{};
+    }
+  }
+  return {};
+}
+
+// Joins the faces on one plane that share an edge, while their union stays convex:
+// the cells' faces on the outer surface are pieces of the surface's planar regions,
+// cut wherever cells met; joined they are fewer polygons for the same surface.
+void MergeCoplanar(std::vector<ConvexCell::Face>& faces) {
+  const auto samePlane = [](const ConvexCell::Face& f, const ConvexCell::Face& g) {
+    return Dot(f.plane.n, g.plane.n) > 1 - 1e-12 && std::fabs(f.plane.d - g.plane.d) <= kOnCellPlane;
+  };
+  std::vector<bool> gone(faces.size(), false);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (gone[i]) continue;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t j = i + 1; j < faces.size(); ++j) {
+        if (gone[j] || !samePlane(faces[i], faces[j])) continue;
+        std::vector<Point3> joined = MergeAcross(faces[i].points, faces[j].points, faces[i].plane.n);
+        if (joined.empty()) continue;
+        faces[i].points = std::move(joined);
+        gone[j] = true;
+        merged = true;
+      }
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (gone[i]) continue;
+    if (out != i) faces[out] = std::move(faces[i]);
+    ++out;
+  }
+  faces.resize(out);
 }
 
 }  // namespace
@@ -279,6 +434,13 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
       std::vector<std::vector<Point3>> pieces{f.points};
       for (std::size_t j : near[i]) {
         if (pieces.empty()) break;
+        // A cell meets this face only where its box reaches the face's plane.
+        const Box& b = boxes[j];
+        const Point3 c{(b.lo.x + b.hi.x) / 2, (b.lo.y + b.hi.y) / 2, (b.lo.z + b.hi.z) / 2};
+        const double mid = f.plane.Eval(c), reach = std::fabs(f.plane.n.x) * (b.hi.x - b.lo.x) / 2 +
+                                                    std::fabs(f.plane.n.y) * (b.hi.y - b.lo.y) / 2 +
+                                                    std::fabs(f.plane.n.z) * (b.hi.z - b.lo.z) / 2;
+        if (mid - reach > kOnCellPlane || mid + reach < -kOnCellPlane) continue;
         for (const ConvexCell::Face& g : cells[j].faces) {
           if (!Facing(f, g)) continue;
           std::vector<std::vector<Point3>> left;
@@ -289,8 +451,8 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
       }
       for (std::vector<Point3>& piece : pieces) faces.push_back({f.plane, std::move(piece)});
     }
-  // Every vertex once, ordered along each axis, to find those lying on an edge:
-  // the edge's extent along the axis that holds the fewest of them is searched.
+  MergeCoplanar(faces);
+  // Every vertex once, to find those lying on an edge.
   std::vector<Point3> vertices;
   for (const ConvexCell::Face& f : faces) vertices.insert(vertices.end(), f.points.begin(), f.points.end());
   std::sort(vertices.begin(), vertices.end(), [](const Point3& a, const Point3& b) {
@@ -300,43 +462,78 @@ std::vector<ConvexCell::Face> OuterSurface(const std::vector<ConvexCell>& cells)
                              [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
                  vertices.end());
   const auto coord = [](const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
-  std::vector<std::size_t> order[3];
+  // The vertices ordered by the two coordinates other than each axis, the one
+  // after the axis first: for an edge along the axis (most of a plank's: its
+  // length, width and height) those on its line are a few short runs; for any
+  // other edge, byAxis[(k + 2) % 3] is ordered along axis k.
+  std::vector<Point3> byAxis[3];
   for (int axis = 0; axis < 3; ++axis) {
-    order[axis].resize(vertices.size());
-    for (std::size_t k = 0; k < vertices.size(); ++k) order[axis][k] = k;
-    std::sort(order[axis].begin(), order[axis].end(), [&](std::size_t a, std::size_t b) {
-      return coord(vertices[a], axis) < coord(vertices[b], axis);
+    const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+    byAxis[axis] = vertices;
+    std::sort(byAxis[axis].begin(), byAxis[axis].end(), [&](const Point3& u, const Point3& v) {
+      return coord(u, b) != coord(v, b) ? coord(u, b) < coord(v, b) : coord(u, c) < coord(v, c);
     });
   }
+  std::vector<std::pair<double, Point3>> inner;
+  const auto consider = [&](const Point3& p, const Point3& a, const Point3& b, const Point3& ab, double length2) {
+    const double t = Dot(Sub(p, a), ab) / length2;
+    if (t <= 0 || t >= 1 || Same(p, a) || Same(p, b)) return;
+    const Point3 foot{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t};
+    if (!Same(foot, p)) return;
+    if (std::none_of(inner.begin(), inner.end(), [&](const auto& q) { return Same(q.second, p); }))
+      inner.push_back({t, p});
+  };
   for (ConvexCell::Face& f : faces) {
     std::vector<Point3> ring;
+    ring.reserve(f.points.size() + 4);
     for (std::size_t k = 0; k < f.points.size(); ++k) {
       const Point3 a = f.points[k], b = f.points[(k + 1) % f.points.size()];
       ring.push_back(a);
       const Point3 ab = Sub(b, a);
       const double length2 = Dot(ab, ab);
       if (!(length2 > 0)) continue;
-      std::vector<std::size_t>::const_iterator from[3], to[3];
-      int best = 0;
+      inner.clear();
+      // A coordinate the edge keeps (the faces of a plank are mostly square to
+      // its axes) and after it the one along which the edge runs the least.
+      int keeps = -1;
       for (int axis = 0; axis < 3; ++axis) {
-        const double lo = std::min(coord(a, axis), coord(b, axis)) - kOnCellPlane;
-        const double hi = std::max(coord(a, axis), coord(b, axis)) + kOnCellPlane;
-        const std::vector<std::size_t>& o = order[axis];
-        from[axis] = std::lower_bound(o.begin(), o.end(), lo,
-                                      [&](std::size_t v, double x) { return coord(vertices[v], axis) < x; });
-        to[axis] = std::upper_bound(from[axis], o.end(), hi,
-                                    [&](double x, std::size_t v) { return x < coord(vertices[v], axis); });
-        if (to[axis] - from[axis] < to[best] - from[best]) best = axis;
+        const int next = (axis + 1) % 3;
+        if (std::fabs(coord(a, axis) - coord(b, axis)) <= kOnCellPlane &&
+            (keeps < 0 || std::fabs(coord(a, next) - coord(b, next)) <
+                              std::fabs(coord(a, (keeps + 1) % 3) - coord(b, (keeps + 1) % 3))))
+          keeps = axis;
       }
-      std::vector<std::pair<double, Point3>> inner;
-      for (auto at = from[best]; at != to[best]; ++at) {
-        const Point3& p = vertices[*at];
-        const double t = Dot(Sub(p, a), ab) / length2;
-        if (t <= 0 || t >= 1 || Same(p, a) || Same(p, b)) continue;
-        const Point3 foot{a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t};
-        if (!Same(foot, p)) continue;
-        if (std::none_of(inner.begin(), inner.end(), [&](const auto& q) { return Same(q.second, p); }))
-          inner.push_back({t, p});
+      if (keeps >= 0) {
+        const int j = keeps, l = (keeps + 1) % 3;
+        const double jLo = std::min(coord(a, j), coord(b, j)) - kOnCellPlane;
+        const double jHi = std::max(coord(a, j), coord(b, j)) + kOnCellPlane;
+        const double lLo = std::min(coord(a, l), coord(b, l)) - kOnCellPlane;
+        const double lHi = std::max(coord(a, l), coord(b, l)) + kOnCellPlane;
+        const std::vector<Point3>& o = byAxis[(keeps + 2) % 3];
+        auto at = std::lower_bound(o.begin(), o.end(), jLo, [&](const Point3& v, double x) { return coord(v, j) < x; });
+        // One run per distinct value of the kept coordinate within its range.
+        while (at != o.end() && coord(*at, j) <= jHi) {
+          const double value = coord(*at, j);
+          const auto runEnd =
+              std::upper_bound(at, o.end(), value, [&](double x, const Point3& v) { return x < coord(v, j); });
+          for (auto it = std::lower_bound(at, runEnd, lLo, [&](const Point3& v, double x) { return coord(v, l) < x; });
+               it != runEnd && coord(*it, l) <= lHi; ++it)
+            consider(*it, a, b, ab, length2);
+          at = runEnd;
+        }
+      } else {
+        // Else the edge's extent along the axis that holds the fewest vertices.
+        std::vector<Point3>::const_iterator from[3], to[3];
+        int best = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+          const double lo = std::min(coord(a, axis), coord(b, axis)) - kOnCellPlane;
+          const double hi = std::max(coord(a, axis), coord(b, axis)) + kOnCellPlane;
+          const std::vector<Point3>& o = byAxis[(axis + 2) % 3];
+          from[axis] = std::lower_bound(o.begin(), o.end(), lo, [&](const Point3& v, double x) { return coord(v, axis) < x; });
+          to[axis] = std::upper_bound(from[axis], o.end(), hi, [&](double x, const Point3& v) { return x < coord(v, axis); });
+          if (to[axis] - from[axis] < to[best] - from[best]) best = axis;
+        }
+        for (auto at = from[best]; at != to[best]; ++at) consider(*at, a, b, ab, length2);
       }
       std::sort(inner.begin(), inner.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
       for (const auto& [t, p] : inner) ring.push_back(p);

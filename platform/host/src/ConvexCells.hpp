@@ -34,8 +34,12 @@ struct ConvexCell {
     std::vector<Point3> points;
   };
   std::vector<Face> faces;
+  // The box around the vertices (kept by BoxCell, Clip and Subtract).
+  Point3 lo{0, 0, 0}, hi{0, 0, 0};
 
   bool Empty() const { return faces.size() < 4; }
+  // Sets lo and hi from the faces' points.
+  void Bound();
   double Volume() const;
   std::vector<Point3> Vertices() const;
 };
@@ -49,6 +53,9 @@ ConvexCell Clip(const ConvexCell& cell, const HalfSpace& h);
 void ClipAll(std::vector<ConvexCell>& cells, const HalfSpace& h);
 // The cells minus the convex solid bounded by `solid`; true when any cell changed.
 bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& solid);
+// The same where `reach` holds all of the solid that lies within the cells (the
+// solid within their hull): cells whose boxes miss reach's box are not looked at.
+bool Subtract(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>& solid, const ConvexCell& reach);
 // The convex solid bounded by `solid` within the cell (the part a removal takes).
 ConvexCell Intersect(const ConvexCell& cell, const std::vector<HalfSpace>& solid);
 

@@ -87,6 +87,28 @@ struct Frame {
     return HalfSpaceAt(at, n, h);
   }
 
+  // The end plane of angles alpha (about Z) and beta (about Y so turned; 0 each:
+  // square) through the begin or the end point, moved along the axis until it
+  // passes through the outermost corner of that end's section: the cut begins at
+  // the end and takes wood from its other corners.
+  bool EndPlaneThroughCorner(bool begin, double alpha, double beta, HalfSpace& h) const {
+    const Point3 out = begin ? Neg(X) : X;
+    const Point3 n = Rotate(Rotate(out, Z, alpha), Rotate(Y, Z, alpha), beta);
+    const Point3 end = begin ? S : E;
+    HalfSpace through;
+    if (!HalfSpaceAt(end, n, through)) return false;
+    double reach = 0;
+    bool found = false;
+    for (const double y : {-W / 2, W / 2})
+      for (const double z : {0.0, H}) {
+        double t = 0;
+        if (!DistAlong(through, Add(Add(end, Mul(Y, y)), Mul(Z, z)), out, t)) continue;
+        reach = found ? std::max(reach, t) : t;
+        found = true;
+      }
+    return HalfSpaceAt(Sub(end, Mul(out, reach)), n, h);
+  }
+
   // How far from p along dir the plane lies; false when they run parallel.
   static bool DistAlong(const HalfSpace& h, const Point3& p, const Point3& dir, double& t) {
     const double nd = Dot(h.n, dir);
@@ -189,6 +211,8 @@ class Cutter {
         {114, &Cutter::VCutEnd},        {214, &Cutter::VCutEnd},     {305, &Cutter::Saw},
         {902, &Cutter::EdgeRounding},   {111, &Cutter::HiddenJoint}, {211, &Cutter::HiddenJoint},
         {1000, &Cutter::BalkShoe},      {900, &Cutter::BeamTenon},   {901, &Cutter::BeamMortise},
+        {100, &Cutter::OldAngledEnd},   {200, &Cutter::OldAngledEnd}, {110, &Cutter::OldJointEnd},
+        {210, &Cutter::OldJointEnd},
     };
     const int code = Int(p[0]);
     for (const auto& kind : kinds)
@@ -201,6 +225,56 @@ class Cutter {
 
   bool AngledEnd(int code, const double* p) {
     return Cut(f_.EndPlane(code < 200, Rad(p[1]), Rad(p[2]), p[3], p[4], p[5], h_));
+  }
+
+  // An obsolete angled end (100/200): the end plane of the top angle par1 and the
+  // side angle par2 (degrees, 0 square) through the end's outermost corner. Its
+  // straight lengths par3 and par4 shape nothing.
+  bool OldAngledEnd(int code, const double* p) {
+    return Cut(f_.EndPlaneThroughCorner(code < 200, Rad(p[1]), Rad(-p[2]), h_));
+  }
+
+  // An old end joint (110/210): the end plane of the top angle par6 and the tilt
+  // par7 through the end's outermost corner ends the plank; of type par8 1 its
+  // tenon stands par1 out of the shoulder behind that plane, the plank's section
+  // less the borders par2 at the top, par3 at the bottom and par4 at each side
+  // (its width and height seen square to the plank's axes, laid onto the plane).
+  // Other types are read as the end plane alone.
+  bool OldJointEnd(int code, const double* p) {
+    const bool begin = code < 200;
+    HalfSpace outer;
+    if (!f_.EndPlaneThroughCorner(begin, Rad(p[6]), Rad(-p[7]), outer)) return false;
+    h_ = outer;
+    Cut(true);
+    if (Int(p[8]) != 1 || !(p[1] > 0)) return true;
+    HalfSpace shoulder = outer;
+    shoulder.d += p[1];
+    const double width = f_.W - 2 * p[4], height = f_.H - p[2] - p[3];
+    if (!(width > 0) || !(height > 0)) {
+      h_ = shoulder;
+      return Cut(true);
+    }
+    const Point3 n = shoulder.n;
+    const Point3 across = Sub(f_.Y, Mul(n, Dot(f_.Y, n))), up = Sub(f_.Z, Mul(n, Dot(f_.Z, n)));
+    const double along = Dot(n, f_.X);
+    if (Dot(across, across) < kParallel || Dot(up, up) < kParallel || std::fabs(along) < kParallel) return false;
+    const Point3 u = Unit(across), v = Unit(up);
+    const Point3 origin = Add(Add(f_.S, Mul(f_.X, -shoulder.Eval(f_.S) / along)), Mul(v, p[3]));
+    // The tenon's faces: its sides hold v and n, its top and bottom u and n.
+    Point3 side = Unit(Cross(v, n)), top = Unit(Cross(n, u));
+    if (Dot(side, u) < 0) side = Neg(side);
+    if (Dot(top, v) < 0) top = Neg(top);
+    HalfSpace right, left, bottom, upper;
+    if (!HalfSpaceAt(Add(origin, Mul(u, width / 2)), side, right) ||
+        !HalfSpaceAt(Sub(origin, Mul(u, width / 2)), Neg(side), left) || !HalfSpaceAt(origin, Neg(top), bottom) ||
+        !HalfSpaceAt(Add(origin, Mul(v, height)), top, upper))
+      return false;
+    const HalfSpace beyond = Flipped(shoulder);
+    Remove({beyond, Flipped(right)});
+    Remove({beyond, Flipped(left)});
+    Remove({beyond, right, left, Flipped(bottom)});
+    Remove({beyond, right, left, Flipped(upper)});
+    return true;
   }
 
   bool JointEnd(int code, const double* p) {
@@ -218,9 +292,11 @@ class Cutter {
 
   void Remove(const std::vector<HalfSpace>& solid) {
     if (solid.empty()) return;
-    Subtract(body_.cells, solid);
+    // What the solid takes of the box holds all it can take of the cells.
     ConvexCell taken = Intersect(box_, solid);
-    if (!taken.Empty()) body_.removed.push_back(std::move(taken));
+    if (taken.Empty()) return;
+    Subtract(body_.cells, solid, taken);
+    body_.removed.push_back(std::move(taken));
   }
 
   bool TenonOrMortise(int code, const double* p) {

@@ -4,6 +4,9 @@
 // Internal to sp_host.
 //
 // What is built: angled end cuts (101/201) and end joints (113/213) as planes;
+// obsolete angled ends (100/200) and old end joints (110/210) as their end plane
+// through the end's outermost corner, the old joint's tenon with the wood around
+// it taken away up to the shoulder;
 // tenons and mortises at the ends (112/212): the shoulder plane with the cheeks
 // around the tenon taken away up to its tip, a mortise as a pocket behind its cut;
 // grooves, laps and housings (301) as the groove's box; drillings (302) as
@@ -16,7 +19,9 @@
 // thickness off the end; beam tenons (900) of a purlin as the notch below, beam
 // mortises (901) as the beam's pocket.
 // Markings (303) are lines on their side. Nails, reinforcements and the kinds the
-// look cannot read are left out, each logged once per plank (PlankCutNotes).
+// look cannot read are left out, each logged once per plank (PlankCutNotes):
+// among them cut shapes (903), whose shape lies in a library part the rows only
+// name, and "opening straight" (300), a kind whose rows no one reads.
 #pragma once
 #include <string>
 #include <vector>

@@ -12,6 +12,7 @@
 #include "ElementKinds.hpp"
 #include "PlankCuts.hpp"
 #include "PlankLook.hpp"
+#include "PlankLookRows.hpp"
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSystem/Folders.hpp"
 
@@ -259,6 +260,65 @@ TEST_F(PlankLookTest, AnUnreadableMachiningIsLeftOutAndSaidOnce) {
   }
   ASSERT_EQ(PlankCutNotes().size(), before + 2);
   EXPECT_EQ(PlankCutNotes()[before], "11111111-2222-3333-4444-555555555555: machining 999 (row 1) is not drawn");
+}
+
+// Cells on one plane that share an edge show as one face where their union is
+// convex: a box cut in three along its length and across shows its six faces.
+TEST_F(PlankLookTest, FacesOfCellsThatShareAnEdgeOnOnePlaneAreJoined) {
+  std::vector<Point3> corners;
+  for (double x : {0.0, 2.0})
+    for (double y : {0.0, kW})
+      for (double z : {0.0, kH}) corners.push_back({x, y, z});
+  const ConvexCell box = BoxCell(corners);
+  HalfSpace across, along;
+  ASSERT_TRUE(HalfSpaceAt({0.7, 0, 0}, {1, 0, 0}, across));
+  ASSERT_TRUE(HalfSpaceAt({0, kW / 3, 0}, {0, 1, 0}, along));
+  const HalfSpace beyond{{-1, 0, 0}, -across.d}, left{{0, -1, 0}, -along.d};
+  const std::vector<ConvexCell> cells = {Clip(Clip(box, across), along), Clip(Clip(box, across), left),
+                                         Clip(box, beyond)};
+  const std::vector<ConvexCell::Face> surface = OuterSurface(cells);
+  EXPECT_EQ(surface.size(), 6u);
+  // Each face is its side of the box whole: its corners and no point between.
+  for (const ConvexCell::Face& f : surface) EXPECT_EQ(f.points.size(), 4u);
+}
+
+// The benchmark's plank of twenty machinings (a few hundred cells): its surface
+// is closed, every edge met by one edge of another face running the other way,
+// and it encloses the cells' volume.
+TEST_F(PlankLookTest, TheSurfaceOfABusyPlankIsClosedAndHoldsItsCellsVolume) {
+  const size_t notes = PlankCutNotes().size();
+  const PlankCutBody body = CutPlankBody(plankrows::BusyPlankFrame(), plankrows::BusyPlankRows(), API_Guid{});
+  EXPECT_EQ(PlankCutNotes().size(), notes);
+  double cells = 0;
+  for (const ConvexCell& c : body.cells) cells += c.Volume();
+  const std::vector<ConvexCell::Face> surface = OuterSurface(body.cells);
+  double enclosed = 0;
+  struct Edge {
+    Point3 a, b;
+  };
+  std::vector<Edge> edges;
+  for (const ConvexCell::Face& face : surface)
+    for (std::size_t i = 0; i < face.points.size(); ++i) {
+      const Point3 &p = face.points[0], &a = face.points[i], &b = face.points[(i + 1) % face.points.size()];
+      enclosed += (p.x * (a.y * b.z - a.z * b.y) + p.y * (a.z * b.x - a.x * b.z) + p.z * (a.x * b.y - a.y * b.x)) / 6;
+      edges.push_back({a, b});
+    }
+  EXPECT_NEAR(enclosed, cells, 1e-12);
+  EXPECT_LT(cells, 4 * kW * kH);
+  const auto same = [](const Point3& p, const Point3& q) {
+    return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9 && std::fabs(p.z - q.z) <= 1e-9;
+  };
+  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.a.x < f.a.x; });
+  std::size_t open = 0;
+  for (const Edge& e : edges) {
+    // The partner starts where this edge ends: look within the tolerance of its x.
+    auto at = std::lower_bound(edges.begin(), edges.end(), e.b.x - 1e-9,
+                               [](const Edge& f, double x) { return f.a.x < x; });
+    bool met = false;
+    for (; at != edges.end() && at->a.x <= e.b.x + 1e-9 && !met; ++at) met = same(at->a, e.b) && same(at->b, e.a);
+    if (!met) ++open;
+  }
+  EXPECT_EQ(open, 0u) << "of " << edges.size();
 }
 
 }  // namespace
