@@ -3,16 +3,24 @@
 // N timber planks added on the plank palette's "Add and edit planks" (two clicks and
 // "Add" each), "Give IDs..." over the story, all of them moved in one edit (with the
 // add-on's follow-up), "List planks (CSV)", the 3D model saved as DAE, and the
-// project saved. Run once each at 100, 200, 400 and 800 planks; prints the time per
-// plank (and of it the host's function-table calls) and the 800 / 100 ratio
-// (target: within 1.3, the whole road growing linearly).
+// project saved. Played at 100, 200, 400, 500 and 800 planks; prints the time per
+// plank (and of it the host's function-table calls), the 800 / 100 ratio (target:
+// within 1.3, the whole road growing linearly), the memory each added plank takes,
+// each phase's time per plank and the move of all planks with its follow-up (target:
+// 500 planks under 100 ms, host included).
+//
+// Then the framed house: the sample's ground floor walls in a row of 1, 2 and 4 houses
+// (the sample's own and the user's drag copies), each wall made an element, framed
+// with "Create planks (5)" (its studs, plates, opening pieces and boards) and nailed,
+// as the demo does it; time per wall and the 4 / 1 ratio.
 //
 // Not a Google Benchmark program: each size is played in a process of its own (as
 // sparvik-host plays a scenario), three times, the fastest kept; the process plays
 // it a second time in a fresh host, whose figures show what a heap already grown
 // saves (the first run pays the fresh pages of every large memo copy). The peak
 // memory is the process's, sample project and add-on module included.
-// `bench_demo_scale 100 400` plays sizes of one's own once each.
+// `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
+// "inproc" plays them in this process, for a heap profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,7 +323,18 @@ struct Played {
   long peakKb = 0;
 };
 
+// Set by "inproc": sizes played in this process, once (for a heap profiler).
+bool gInProcess = false;
+
 bool PlayInChild(const Road& road, const std::string& base, Played& out) {
+  if (gInProcess) {
+    if (!Run(road, base, out.cold)) return false;
+    out.warm = out.cold;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out.peakKb = usage.ru_maxrss;
+    return true;
+  }
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(stdout);  // the child's copy of the buffer would print it again
@@ -420,7 +439,9 @@ int main(int argc, char** argv) {
     houses.clear();
     repeats = 1;
     for (int i = 1; i < argc; ++i) {
-      if (argv[i][0] == 'h')
+      if (std::string(argv[i]) == "inproc")
+        gInProcess = true;
+      else if (argv[i][0] == 'h')
         houses.push_back(std::atoi(argv[i] + 1));
       else
         sizes.push_back(std::atoi(argv[i]));
