@@ -368,7 +368,10 @@ bool PlayInChild(const Road& road, const std::string& base, Played& out) {
 // unit, first and second run, peak memory and file size per unit, then the phases.
 bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), const char* unit,
                std::vector<Played>& figures) {
-  const std::string base = (std::filesystem::temp_directory_path() / "sparvik-bench-demo-scale").string();
+  // A folder of this run's own: two runs at once must not clear each other's files.
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("sparvik-bench-demo-scale-" + std::to_string(getpid())))
+                               .string();
   std::printf("%7s | %-27s | %-27s | %9s %9s\n", "", "first run in a fresh process", "second run, same process",
               "peak MB", "file KB");
   std::printf("%7s | %8s %8s %9s | %8s %8s %9s | %9s %9s\n", unit, "total s", "ms/unit", "host ms/u", "total s",
