@@ -17,7 +17,8 @@
 // Not a Google Benchmark program: each size is played in a process of its own (as
 // sparvik-host plays a scenario), three times, the fastest kept; the process plays
 // it a second time in a fresh host, whose figures show what a heap already grown
-// saves (the first run pays the fresh pages of every large memo copy). The peak
+// saves (the first run pays the fresh pages of every large memo copy). Times are the
+// process's processor time (the host's share, counted by the host, is wall time). The peak
 // memory is the process's, sample project and add-on module included.
 // `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
 // "inproc" plays them in this process, for a heap profiler).
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,8 +129,8 @@ Road PlankRoad(int planks) {
 // The sample's ground floor walls in a row of houses 12 m apart to the north (the
 // first is the sample's own, the others the user's drag copies of its five walls with
 // their openings), each framed as the demo frames the sample's: the walls made
-// elements on the element palette, "Exterior wall 195" for the outer ones and
-// "Interior wall 95" for the inner one, each named; then "Create planks (5)" on all
+// elements on the element palette, "Exterior wall 195" for the outer ones and the demo
+// user's own "EW-145 own" for the inner one, each named; then "Create planks (5)" on all
 // five; then nailed as the demo nails them, the sheathing to the studs and the
 // gypsum screwed, from the same selection rectangles moved with the house.
 constexpr const char* kElements = "4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2";
@@ -179,7 +181,7 @@ Road HouseRoad(int houses) {
   for (int h = 0; h < houses; ++h) {
     const double dy = kHouseStep * h;
     for (int w = 0; w < kHouseWalls; ++w) {
-      const char* type = w < 4 ? "Exterior wall 195" : "Interior wall 95";
+      const char* type = w < 4 ? "Exterior wall 195" : "EW-145 own";
       s += std::string("select none\npalette ") + kElements + " choose 7/1/5 \"" + type + "\"\n";
       s += "select at " + At(kWallClicks[w].x, kWallClicks[w].y + dy) + "\n";
       s += std::string("key 3 alt palette=") + kElements + "\n";
@@ -237,6 +239,14 @@ struct Figures {
   std::size_t added = 0;  // elements the road added
 };
 
+// The process's processor time: the machine is shared, and a run's wall time is
+// mostly its wait for a processor.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 bool Run(const Road& road, const std::string& base, Figures& out) {
   const std::string dir = base + "/n" + std::to_string(road.units);
   std::filesystem::remove_all(dir);
@@ -270,13 +280,13 @@ bool Run(const Road& road, const std::string& base, Figures& out) {
   options.addOnPath = kModule;
   const std::size_t before = host.Db().ElementGuids().size();
   host.ResetHostTime();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
   std::size_t phase = 0;
   double lastSeconds = 0.0, lastHost = 0.0;
   options.lineDone = [&](const spapp::ScenarioLine& line) {
     if (phase >= road.phaseEnds.size() || phase >= std::size_t(kMaxPhases) || line.number != road.phaseEnds[phase])
       return;
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double t = CpuSeconds() - start;
     const double h = 1e-9 * double(host.HostTimeNs());
     out.phase[phase] = t - lastSeconds;
     out.phaseHost[phase] = h - lastHost;
@@ -285,7 +295,7 @@ bool Run(const Road& road, const std::string& base, Figures& out) {
     ++phase;
   };
   const spapp::ScenarioResult played = spapp::RunScenario(parsed.script, options, host);
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.seconds = CpuSeconds() - start;
   out.hostSeconds = 1e-9 * double(host.HostTimeNs());
   out.units = road.units;
   out.phases = int(phase);
@@ -372,6 +382,7 @@ bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), co
   const std::string base = (std::filesystem::temp_directory_path() /
                             ("sparvik-bench-demo-scale-" + std::to_string(getpid())))
                                .string();
+  std::printf("processor time (the host's share in wall time)\n");
   std::printf("%7s | %-27s | %-27s | %9s %9s\n", "", "first run in a fresh process", "second run, same process",
               "peak MB", "file KB");
   std::printf("%7s | %8s %8s %9s | %8s %8s %9s | %9s %9s\n", unit, "total s", "ms/unit", "host ms/u", "total s",
