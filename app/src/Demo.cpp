@@ -704,6 +704,11 @@ static Status PlaceDemoSettings(std::vector<std::string>& log) {
   return {};
 }
 
+Status PlaceDemoUser(std::vector<std::string>& log) {
+  if (Status st = PlaceDemoUserFiles(log); !st.ok) return st;
+  return PlaceDemoSettings(log);
+}
+
 std::string DemoPlanFile(int story) { return "plan-story-" + std::to_string(story) + ".svg"; }
 
 DemoResult RunDemo(const DemoOptions& options) {
@@ -722,8 +727,7 @@ DemoResult RunDemo(const DemoOptions& options, SpHost::Host& host) {
   if (ec) return fail("cannot create the output folder \"" + options.outDir + "\": " + ec.message());
 
   UseDemoRoot(options.outDir);
-  if (Status st = PlaceDemoUserFiles(result.log); !st.ok) return fail(st.error);
-  if (Status st = PlaceDemoSettings(result.log); !st.ok) return fail(st.error);
+  if (Status st = PlaceDemoUser(result.log); !st.ok) return fail(st.error);
   if (Status st = BuildSampleProject(host); !st.ok) return fail(st.error);
   result.log.push_back("built the sample project: " + std::to_string(host.Db().ElementGuids().size()) +
                        " elements on " + std::to_string(host.Db().stories.size()) + " stories");

@@ -686,6 +686,7 @@ ScenarioResult RunScenario(const ScenarioScript& script, const ScenarioOptions& 
       result.status = Status::Fail(Where(script, line) + line.verb + ": " + failure);
       break;
     }
+    if (options.lineDone) options.lineDone(line);
   }
   if (ctx.session && ctx.session->Loaded()) {
     const Status st = ctx.session->Release();

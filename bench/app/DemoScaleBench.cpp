@@ -3,21 +3,32 @@
 // N timber planks added on the plank palette's "Add and edit planks" (two clicks and
 // "Add" each), "Give IDs..." over the story, all of them moved in one edit (with the
 // add-on's follow-up), "List planks (CSV)", the 3D model saved as DAE, and the
-// project saved. Run once each at 100, 200, 400 and 800 planks; prints the time per
-// plank (and of it the host's function-table calls) and the 800 / 100 ratio
-// (target: within 1.3, the whole road growing linearly).
+// project saved. Played at 100, 200, 400, 500 and 800 planks; prints the time per
+// plank (and of it the host's function-table calls), the 800 / 100 ratio (target:
+// within 1.3, the whole road growing linearly), the memory each added plank takes,
+// each phase's time per plank and the move of all planks with its follow-up (target:
+// 500 planks under 100 ms, host included).
+//
+// Then the framed house: the sample's ground floor walls in a row of 1, 2 and 4 houses
+// (the sample's own and the user's drag copies), each wall made an element, framed
+// with "Create planks (5)" (its studs, plates, opening pieces and boards) and nailed,
+// as the demo does it; time per wall and the 4 / 1 ratio.
 //
 // Not a Google Benchmark program: each size is played in a process of its own (as
 // sparvik-host plays a scenario), three times, the fastest kept; the process plays
 // it a second time in a fresh host, whose figures show what a heap already grown
-// saves (the first run pays the fresh pages of every large memo copy). The peak
+// saves (the first run pays the fresh pages of every large memo copy). Times are the
+// process's processor time (the host's share, counted by the host, is wall time). The peak
 // memory is the process's, sample project and add-on module included.
-// `bench_demo_scale 100 400` plays sizes of one's own once each.
+// `bench_demo_scale 100 400 h2` plays sizes of one's own once each ("h2": two houses;
+// "inproc" plays them in this process, for a heap profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +67,28 @@ std::string OpenPlankPalette() {
   return std::string("menu\npalette ") + kMain + " check 1 on click 7/1/2 check 2 on\npalette " + kMain + " close\n";
 }
 
-std::string ScenarioText(int planks) {
-  std::string s = "open-project\n";
+// A road a user plays: its scenario, the lines that end its phases (each timed from
+// the end of the one before) and what is counted per unit (planks or walls).
+struct Road {
+  std::string text;
+  std::vector<const char*> phaseNames;
+  std::vector<int> phaseEnds;
+  int units = 0;
+  int houses = 0;  // > 0: the sample's ground-floor walls copied into this many houses
+  void EndPhase(const char* name) {
+    phaseNames.push_back(name);
+    phaseEnds.push_back(int(std::count(text.begin(), text.end(), '\n')));
+  }
+};
+
+constexpr int kMaxPhases = 8;
+
+// N planks added by clicks, IDs, the move of all with its follow-up, CSV, DAE, save.
+Road PlankRoad(int planks) {
+  Road r;
+  r.units = planks;
+  std::string& s = r.text;
+  s = "open-project\n";
   s += std::string("menu\npalette ") + kMain + " check 2 on\ndialog 31212 click 1\npalette " + kMain +
        " check 3 on\npalette " + kMain + " close\n";
   // Added by clicks: C24-45x145 lying flat, its middle half its thickness above the floor.
@@ -70,35 +101,163 @@ std::string ScenarioText(int planks) {
     s += std::string("palette ") + kPlanks + " click 12/1/1\n";
   }
   s += std::string("palette ") + kPlanks + " close\n";
+  r.EndPhase("add");
   // "Give IDs...": every plank of the story its own ID from P-001.
   s += "select none\n" + OpenPlankPalette();
   s += "dialog 31213 text 6 P-001 check 7 on click 1\n";
   s += std::string("palette ") + kPlanks + " check 1 on click 12/1/33\nexpect answers 0\npalette " + kPlanks +
        " close\n";
+  r.EndPhase("IDs");
   // Every added plank moved 0.5 east in one edit, each picked on its clicked line.
   s += "move";
   for (int i = 0; i < planks; ++i) s += " @" + Num(BeginX(i) + 1.0) + "," + Num(RowY(i));
   s += " dx=0.5\n";
+  r.EndPhase("move");
   // "List planks (CSV)", the 3D model as DAE, the project saved.
   s += std::string("select none\nmenu\nfile planks.csv\npalette ") + kMain + " select 7/1/12 2\npalette " + kMain +
        " close\n";
+  r.EndPhase("CSV");
   s += std::string("view 3d\nmenu\nhold shift on\nfile scaled.dae\npalette ") + kMain +
        " check 4 on\nhold shift off\npalette " + kMain + " close\nview plan\n";
+  r.EndPhase("DAE");
   s += "expect answers 0\nexpect messages 0\nsave scaled.spproj\n";
+  r.EndPhase("save");
+  return r;
+}
+
+// --- The framed house ----------------------------------------------------------------
+// The sample's ground floor walls in a row of houses 12 m apart to the north (the
+// first is the sample's own, the others the user's drag copies of its five walls with
+// their openings), each framed as the demo frames the sample's: the walls made
+// elements on the element palette, "Exterior wall 195" for the outer ones and the demo
+// user's own "EW-145 own" for the inner one, each named; then "Create planks (5)" on all
+// five; then nailed as the demo nails them, the sheathing to the studs and the
+// gypsum screwed, from the same selection rectangles moved with the house.
+constexpr const char* kElements = "4BE3DDF6-1ECD-4731-9912-EBF7CC74EDD2";
+constexpr double kHouseStep = 12.0;
+constexpr int kHouseWalls = 5;
+
+std::string At(double x, double y) { return Num(x) + " " + Num(y); }
+std::string Pick(double x, double y) { return "@" + Num(x) + "," + Num(y); }
+std::string Pick(double x, double y, double z) { return Pick(x, y) + "," + Num(z); }
+
+// Where the user clicks on each wall's body clear of its plates, as the demo does.
+const API_Coord kWallClicks[kHouseWalls] = {{3, 0.25}, {9.75, 2}, {5, 7.75}, {0.25, 2}, {5.881, 5}};
+// A click on each wall's core (framing and nailing select the elements by it).
+const API_Coord kCoreClicks[kHouseWalls] = {{3, 0.04}, {9.96, 2}, {5, 7.96}, {0.04, 2}, {5.86, 5}};
+
+std::string OpenElementPalette() {
+  return std::string("menu\npalette ") + kMain + " check 1 on click 7/1/3 check 2 on\npalette " + kMain + " close\n";
+}
+
+std::string Cores(double dy) {
+  std::string s;
+  for (const API_Coord& c : kCoreClicks) s += " " + Pick(c.x, c.y + dy);
   return s;
 }
 
+// The demo's nailing rectangles (around each outer wall's sheathing and framing, then
+// around its gypsum and framing) and the points it deselects, moved north by dy.
+std::string NailingSelection(double dy, bool gypsum) {
+  const double in = gypsum ? 0.005 : -0.01, out = gypsum ? 0.221 : 0.212;
+  const double rects[4][4] = {{-0.2, in, 10.2, out},
+                              {10 - out, -0.2, 10 - in, 8.2},
+                              {-0.2, 8 - out, 10.2, 8 - in},
+                              {in, -0.2, out, 8.2}};
+  std::string s = "select area";
+  for (const auto& r : rects) s += " " + At(r[0], r[1] + dy) + " " + At(r[2], r[3] + dy);
+  s += "\ndeselect " + Pick(0.3, 0.1 + dy, 1.35) + " " + Pick(9.89, 0.52 + dy, 1.35) + " " +
+       Pick(0.3, 7.89 + dy, 1.35) + " " + Pick(0.11, 0.52 + dy, 1.35) + "\n";
+  return s;
+}
+
+Road HouseRoad(int houses) {
+  Road r;
+  r.houses = houses;
+  r.units = houses * kHouseWalls;
+  std::string& s = r.text;
+  s = "open-project\nstory 0\nselect none\n" + OpenElementPalette();
+  s += std::string("palette ") + kElements + " check 1 on\n";
+  for (int h = 0; h < houses; ++h) {
+    const double dy = kHouseStep * h;
+    for (int w = 0; w < kHouseWalls; ++w) {
+      const char* type = w < 4 ? "Exterior wall 195" : "EW-145 own";
+      s += std::string("select none\npalette ") + kElements + " choose 7/1/5 \"" + type + "\"\n";
+      s += "select at " + At(kWallClicks[w].x, kWallClicks[w].y + dy) + "\n";
+      s += std::string("key 3 alt palette=") + kElements + "\n";
+      s += "dialog 31213 text 6 H" + std::to_string(h + 1) + "-W" + std::to_string(w + 1) + " click 1\n";
+      s += std::string("palette ") + kElements + " click 7/1/34\n";
+    }
+  }
+  s += std::string("palette ") + kElements + " close\nselect none\nexpect answers 0\n";
+  r.EndPhase("elements");
+  s += "select none\n" + OpenElementPalette() + "select";
+  for (int h = 0; h < houses; ++h) s += Cores(kHouseStep * h);
+  s += std::string("\npalette ") + kElements + " check 1 on click 7/1/21 close\nselect none\n";
+  r.EndPhase("planks");
+  for (int h = 0; h < houses; ++h) {
+    const double dy = kHouseStep * h;
+    s += "select none\n" + OpenElementPalette();
+    s += NailingSelection(dy, false);
+    s += "dialog 31227 choose 3 \"Sheathing to studs 100/300\" accept\n";
+    s += std::string("palette ") + kElements + " check 5 on click 7/1/18\n";
+    s += NailingSelection(dy, true);
+    s += "dialog 31227 choose 3 \"Gypsum screws 200/300\" accept\n";
+    s += std::string("palette ") + kElements + " click 7/1/18 close\n";
+  }
+  s += "select none\nexpect answers 0\nexpect messages 0\n";
+  r.EndPhase("nails");
+  s += "save house.spproj\n";
+  r.EndPhase("save");
+  return r;
+}
+
+// The sample's ground-floor walls dragged (copied, with their openings) into the
+// other houses of the row.
+bool CopyHouses(SpHost::Host& host, int houses) {
+  std::vector<API_Guid> walls;
+  for (const API_Guid& g : host.Db().ElementGuids(HostElemType::Wall))
+    if (host.Db().Find(g)->rec.header.floorInd == 0) walls.push_back(g);
+  if (walls.size() != std::size_t(kHouseWalls)) {
+    std::fprintf(stderr, "the sample's ground floor has %zu walls, not %d\n", walls.size(), kHouseWalls);
+    return false;
+  }
+  for (int h = 1; h < houses; ++h)
+    if (host.UserDragCopy(walls, {0.0, kHouseStep * h, 0.0}, nullptr) != NoError) {
+      std::fprintf(stderr, "the walls of house %d were not copied\n", h + 1);
+      return false;
+    }
+  return true;
+}
+
 struct Figures {
-  int planks = 0;
+  int units = 0;
+  int phases = 0;
   double seconds = 0, hostSeconds = 0;
+  double phase[kMaxPhases] = {}, phaseHost[kMaxPhases] = {};
   std::uintmax_t projectBytes = 0;
+  std::size_t added = 0;  // elements the road added
 };
 
-bool Run(int planks, const std::string& base, Figures& out) {
-  const std::string dir = base + "/n" + std::to_string(planks);
+// The process's processor time: the machine is shared, and a run's wall time is
+// mostly its wait for a processor.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+bool Run(const Road& road, const std::string& base, Figures& out) {
+  const std::string dir = base + "/n" + std::to_string(road.units);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   SpSystem::Reset(dir + "/root");
+  std::vector<std::string> log;
+  if (road.houses > 0)
+    if (spapp::Status st = spapp::PlaceDemoUser(log); !st.ok) {
+      std::fprintf(stderr, "the demo user's files: %s\n", st.error.c_str());
+      return false;
+    }
   SpHost::Host host;
   if (SpDae::Install(host) != NoError) {
     std::fprintf(stderr, "the DAE export add-on did not install\n");
@@ -108,9 +267,9 @@ bool Run(int planks, const std::string& base, Figures& out) {
     std::fprintf(stderr, "the sample project: %s\n", st.error.c_str());
     return false;
   }
-  std::vector<std::string> log;
   spapp::LoadDataLibrary(host, log);
-  const spapp::ParseResult parsed = spapp::ParseScenario(ScenarioText(planks), "scaled-demo");
+  if (road.houses > 0 && !CopyHouses(host, road.houses)) return false;
+  const spapp::ParseResult parsed = spapp::ParseScenario(road.text, "scaled-demo");
   if (!parsed.ok) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return false;
@@ -121,31 +280,47 @@ bool Run(int planks, const std::string& base, Figures& out) {
   options.addOnPath = kModule;
   const std::size_t before = host.Db().ElementGuids().size();
   host.ResetHostTime();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuSeconds();
+  std::size_t phase = 0;
+  double lastSeconds = 0.0, lastHost = 0.0;
+  options.lineDone = [&](const spapp::ScenarioLine& line) {
+    if (phase >= road.phaseEnds.size() || phase >= std::size_t(kMaxPhases) || line.number != road.phaseEnds[phase])
+      return;
+    const double t = CpuSeconds() - start;
+    const double h = 1e-9 * double(host.HostTimeNs());
+    out.phase[phase] = t - lastSeconds;
+    out.phaseHost[phase] = h - lastHost;
+    lastSeconds = t;
+    lastHost = h;
+    ++phase;
+  };
   const spapp::ScenarioResult played = spapp::RunScenario(parsed.script, options, host);
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.seconds = CpuSeconds() - start;
   out.hostSeconds = 1e-9 * double(host.HostTimeNs());
-  out.planks = planks;
+  out.units = road.units;
+  out.phases = int(phase);
   if (!played.status.ok) {
-    std::fprintf(stderr, "%d planks: %s\n", planks, played.status.error.c_str());
+    std::fprintf(stderr, "%d: %s\n", road.units, played.status.error.c_str());
     return false;
   }
   if (!played.notices.empty()) {
-    std::fprintf(stderr, "%d planks: %s\n", planks, played.notices.front().c_str());
+    std::fprintf(stderr, "%d: %s\n", road.units, played.notices.front().c_str());
     return false;
   }
-  const std::size_t added = host.Db().ElementGuids().size() - before;
-  if (added < std::size_t(planks)) {
-    std::fprintf(stderr, "%d planks asked for, %zu elements added\n", planks, added);
+  out.added = host.Db().ElementGuids().size() - before;
+  if (out.added < std::size_t(road.units)) {
+    std::fprintf(stderr, "%d asked for, %zu elements added\n", road.units, out.added);
     return false;
   }
   std::error_code ec;
-  out.projectBytes = std::filesystem::file_size(dir + "/scaled.spproj", ec);
-  for (const char* file : {"planks.csv", "scaled.dae"})
-    if (!std::filesystem::is_regular_file(dir + "/" + file, ec)) {
-      std::fprintf(stderr, "%d planks: %s was not written\n", planks, file);
-      return false;
-    }
+  const bool house = road.houses > 0;
+  out.projectBytes = std::filesystem::file_size(dir + (house ? "/house.spproj" : "/scaled.spproj"), ec);
+  if (!house)
+    for (const char* file : {"planks.csv", "scaled.dae"})
+      if (!std::filesystem::is_regular_file(dir + "/" + file, ec)) {
+        std::fprintf(stderr, "%d planks: %s was not written\n", road.units, file);
+        return false;
+      }
   std::filesystem::remove_all(dir, ec);
   return true;
 }
@@ -158,7 +333,18 @@ struct Played {
   long peakKb = 0;
 };
 
-bool PlayInChild(int planks, const std::string& base, Played& out) {
+// Set by "inproc": sizes played in this process, once (for a heap profiler).
+bool gInProcess = false;
+
+bool PlayInChild(const Road& road, const std::string& base, Played& out) {
+  if (gInProcess) {
+    if (!Run(road, base, out.cold)) return false;
+    out.warm = out.cold;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out.peakKb = usage.ru_maxrss;
+    return true;
+  }
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(stdout);  // the child's copy of the buffer would print it again
@@ -167,7 +353,7 @@ bool PlayInChild(int planks, const std::string& base, Played& out) {
   if (child == 0) {
     close(fds[0]);
     Figures f[2];
-    const bool ok = Run(planks, base, f[0]) && Run(planks, base, f[1]);
+    const bool ok = Run(road, base, f[0]) && Run(road, base, f[1]);
     const bool written = ok && write(fds[1], f, sizeof f) == ssize_t(sizeof f);
     close(fds[1]);
     std::fflush(stdout);
@@ -188,38 +374,38 @@ bool PlayInChild(int planks, const std::string& base, Played& out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<int> sizes = {100, 200, 400, 800};
-  int repeats = 3;
-  if (argc > 1) {  // sizes of one's own, played once each (for a profile)
-    sizes.clear();
-    repeats = 1;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  }
-  const std::string base = (std::filesystem::temp_directory_path() / "sparvik-bench-demo-scale").string();
-  std::vector<Played> figures;
+// Plays each size `repeats` times (fastest kept) and prints the table: total and per
+// unit, first and second run, peak memory and file size per unit, then the phases.
+bool PlaySizes(const std::vector<int>& sizes, int repeats, Road (*make)(int), const char* unit,
+               std::vector<Played>& figures) {
+  // A folder of this run's own: two runs at once must not clear each other's files.
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("sparvik-bench-demo-scale-" + std::to_string(getpid())))
+                               .string();
+  std::printf("processor time (the host's share in wall time)\n");
   std::printf("%7s | %-27s | %-27s | %9s %9s\n", "", "first run in a fresh process", "second run, same process",
               "peak MB", "file KB");
-  std::printf("%7s | %8s %8s %9s | %8s %8s %9s | %9s %9s\n", "planks", "total s", "ms/plank", "host ms/p", "total s",
-              "ms/plank", "host ms/p", "/ plank", "/ plank");
+  std::printf("%7s | %8s %8s %9s | %8s %8s %9s | %9s %9s\n", unit, "total s", "ms/unit", "host ms/u", "total s",
+              "ms/unit", "host ms/u", "/ unit", "/ unit");
+  Road road;
   for (int n : sizes) {
+    road = make(n);
     Played best;
     for (int r = 0; r < repeats; ++r) {
       Played p;
-      if (!PlayInChild(n, base, p)) {
-        std::fprintf(stderr, "%d planks: the run failed\n", n);
-        return 1;
+      if (!PlayInChild(road, base, p)) {
+        std::fprintf(stderr, "%d %s: the run failed\n", n, unit);
+        return false;
       }
       if (r == 0 || p.cold.seconds < best.cold.seconds) best.cold = p.cold;
       if (r == 0 || p.warm.seconds < best.warm.seconds) best.warm = p.warm;
       if (r == 0 || p.peakKb < best.peakKb) best.peakKb = p.peakKb;
     }
-    std::printf("%7d | %8.3f %8.3f %9.3f | %8.3f %8.3f %9.3f | %9.2f %9.1f\n", n, best.cold.seconds,
-                1e3 * best.cold.seconds / n, 1e3 * best.cold.hostSeconds / n, best.warm.seconds,
-                1e3 * best.warm.seconds / n, 1e3 * best.warm.hostSeconds / n, double(best.peakKb) / 1024.0 / n,
-                double(best.cold.projectBytes) / 1024.0 / n);
+    const int u = best.cold.units;
+    std::printf("%7d | %8.3f %8.3f %9.3f | %8.3f %8.3f %9.3f | %9.2f %9.1f\n", u, best.cold.seconds,
+                1e3 * best.cold.seconds / u, 1e3 * best.cold.hostSeconds / u, best.warm.seconds,
+                1e3 * best.warm.seconds / u, 1e3 * best.warm.hostSeconds / u, double(best.peakKb) / 1024.0 / u,
+                double(best.cold.projectBytes) / 1024.0 / u);
     std::fflush(stdout);
     figures.push_back(best);
   }
@@ -228,9 +414,71 @@ int main(int argc, char** argv) {
   if (figures.size() >= 2) {
     const Played& a = figures.front();
     const Played& b = figures.back();
-    auto ratio = [&](const Figures& x, const Figures& y) { return (y.seconds / y.planks) / (x.seconds / x.planks); };
-    std::printf("\n%d / %d planks, time per plank (target: within 1.3): first run %.2f, second run %.2f\n",
-                b.cold.planks, a.cold.planks, ratio(a.cold, b.cold), ratio(a.warm, b.warm));
+    auto ratio = [&](const Figures& x, const Figures& y) { return (y.seconds / y.units) / (x.seconds / x.units); };
+    std::printf("\n%d / %d %s, time per unit: first run %.2f, second run %.2f\n", b.cold.units, a.cold.units, unit,
+                ratio(a.cold, b.cold), ratio(a.warm, b.warm));
+    if (b.cold.units > a.cold.units)
+      std::printf("memory per %s added, %d to %d (peak): %.0f KB\n", unit, a.cold.units, b.cold.units,
+                  double(b.peakKb - a.peakKb) / double(b.cold.units - a.cold.units));
+  }
+  // Where the time goes: each phase per unit (the host's share), second run.
+  std::printf("\nphases, second run, ms per unit (host's share)\n%7s", unit);
+  for (const char* name : road.phaseNames) std::printf(" | %15s", name);
+  std::printf("\n");
+  for (const Played& p : figures) {
+    std::printf("%7d", p.warm.units);
+    for (int k = 0; k < p.warm.phases; ++k)
+      std::printf(" | %6.3f (%6.3f)", 1e3 * p.warm.phase[k] / p.warm.units, 1e3 * p.warm.phaseHost[k] / p.warm.units);
+    std::printf("\n");
+  }
+  if (figures.size() >= 2) {
+    const Figures& a = figures.front().warm;
+    const Figures& b = figures.back().warm;
+    std::printf("%d / %d per unit:", b.units, a.units);
+    for (int k = 0; k < std::min(a.phases, b.phases); ++k)
+      std::printf(" %s %.2f", road.phaseNames[std::size_t(k)], (b.phase[k] / b.units) / (a.phase[k] / a.units));
+    std::printf("\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {100, 200, 400, 500, 800};
+  std::vector<int> houses = {1, 2, 4};
+  int repeats = 3;
+  if (argc > 1) {  // sizes of one's own, played once each (for a profile); "h2" is two houses
+    sizes.clear();
+    houses.clear();
+    repeats = 1;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) == "inproc")
+        gInProcess = true;
+      else if (argv[i][0] == 'h')
+        houses.push_back(std::atoi(argv[i] + 1));
+      else
+        sizes.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (!sizes.empty()) {
+    std::printf("The demo's road: planks added by clicks, IDs, all moved, CSV, DAE, saved (target: per plank within "
+                "1.3 from 100 to 800)\n\n");
+    std::vector<Played> figures;
+    if (!PlaySizes(sizes, repeats, PlankRoad, "planks", figures)) return 1;
+    for (const Played& p : figures)
+      std::printf("the move of %d planks with its follow-up: %.1f ms (host %.1f ms); first run %.1f ms (host %.1f ms)\n",
+                  p.warm.units, 1e3 * p.warm.phase[2], 1e3 * p.warm.phaseHost[2], 1e3 * p.cold.phase[2],
+                  1e3 * p.cold.phaseHost[2]);
+  }
+  if (!houses.empty()) {
+    std::printf("\nThe framed house: the sample's ground floor walls in 1, 2, 4 houses, made elements, framed, "
+                "boarded and nailed; per wall\n\n");
+    std::vector<Played> figures;
+    if (!PlaySizes(houses, repeats, [](int n) { return HouseRoad(n); }, "walls", figures)) return 1;
+    for (const Played& p : figures)
+      std::printf("%d walls: %zu elements added (%.1f per wall)\n", p.warm.units, p.warm.added,
+                  double(p.warm.added) / p.warm.units);
   }
   return 0;
 }

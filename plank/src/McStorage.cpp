@@ -13,6 +13,7 @@
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
 #include "KlHost/ParamHandler.hpp"
 #include "Plank/McList.hpp"
 #include "Plank/PlankBody.hpp"
@@ -54,10 +55,14 @@ bool OnLongSide(const CFrameMcBase& mc) {
 
 // The columns of "iMc" as the plank's library part declares them; 0 when the part
 // cannot be read (the count is then not checked).
+// Read once per command for each part.
 Int32 DeclaredColumns(IFramePlankHandler& owner) {
+  const Int32 libInd = owner.Elem().object.libInd;
+  if (CFrameOpEnv* env = CFrameOpEnv::Newest(); env != nullptr)
+    return env->Caches().PartArrayColumns(libInd, kNumbersParam);
   kl::CParamHandler part(true);
   kl::CParamArrayRef numbers;
-  if (!part.OpenLibPart(owner.Elem().object.libInd) || !part.GetArrayParam(kNumbersParam, numbers)) return 0;
+  if (!part.OpenLibPart(libInd) || !part.GetArrayParam(kNumbersParam, numbers)) return 0;
   return numbers.Columns();
 }
 

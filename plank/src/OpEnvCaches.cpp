@@ -11,6 +11,8 @@
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
 #include "KlHost/Guards.hpp"
+#include "KlHost/ParamArray.hpp"
+#include "KlHost/ParamHandler.hpp"
 #include "SpXml/XMLItem.hpp"
 
 CFrameElemOpEnvData& CFrameOpEnvCaches::ElemOpData() {
@@ -105,6 +107,17 @@ std::string CFrameOpEnvCaches::ElemId(const API_Guid& guid) {
   kl::DisposeElemMemo(memo);
   idCache_[guid] = text;
   return text;
+}
+
+Int32 CFrameOpEnvCaches::PartArrayColumns(Int32 libInd, const char* name) {
+  const auto key = std::make_pair(libInd, std::string(name));
+  const auto it = partColumns_.find(key);
+  if (it != partColumns_.end()) return it->second;
+  kl::CParamHandler part(true);
+  kl::CParamArrayRef array;
+  const Int32 columns = part.OpenLibPart(libInd) && part.GetArrayParam(name, array) ? array.Columns() : 0;
+  partColumns_[key] = columns;
+  return columns;
 }
 
 const std::vector<CFramePenColor>& CFrameOpEnvCaches::PenTable() {

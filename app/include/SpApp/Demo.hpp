@@ -24,6 +24,10 @@ struct DemoStoryCounts {
 // Fails with a message when the host refuses an element.
 Status BuildSampleProject(SpHost::Host& host);
 
+// The demo user's files in the stand-in system's user data folder: the own element
+// types, corner types, offset groups and presets, and the settings of earlier use.
+Status PlaceDemoUser(std::vector<std::string>& log);
+
 // The counts the sample project is built with, story by story.
 std::vector<DemoStoryCounts> SampleProjectCounts();
 

@@ -14,6 +14,7 @@
 // a click asked for) fails the line that led to it, even when the add-on caught the
 // exception the stand-in threw at the question.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ScenarioOptions {
   std::string inputDir = ".";
   std::string outputDir = ".";
   std::string addOnPath;  // loaded (trusted, any path) before the first line when not empty
+  // Called after each line that ran without failing (a benchmark times the steps).
+  std::function<void(const ScenarioLine&)> lineDone;
 };
 
 struct ScenarioResult {

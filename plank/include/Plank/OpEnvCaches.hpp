@@ -83,6 +83,10 @@ class CFrameOpEnvCaches {
   const std::vector<CFramePenColor>& PenTable();
   // The element's ID text (empty when the element or its memo cannot be read).
   std::string ElemId(const API_Guid& guid);
+  // The columns a library part declares for one of its array parameters (0 when the
+  // part or the parameter cannot be read): every plank of a part reads it at each
+  // load of its machinings, and a part's default list is as large as a plank's.
+  Int32 PartArrayColumns(Int32 libInd, const char* name);
   // Every library-part object of the project, read on the floor plan.
   const kl::CElemListHolder& AllObjects();
   void DropAllObjects() { allObjects_.reset(); }
@@ -104,6 +108,7 @@ class CFrameOpEnvCaches {
   std::map<Int16, double> cutPlanes_;
   bool warned_ = false;
   std::map<API_Guid, std::string, kl::GuidLess> idCache_;
+  std::map<std::pair<Int32, std::string>, Int32> partColumns_;
   std::unique_ptr<kl::CElemListHolderNoDup> allObjects_;
   std::unique_ptr<CFrameElemOpEnvData> elemOpData_;
   std::unique_ptr<std::vector<CFramePenColor>> penTable_;

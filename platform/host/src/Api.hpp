@@ -42,7 +42,7 @@ GSErrCode MemoToHost(const Memo& from, UInt64 mask, HostElementMemo& to);
 GSErrCode MemoFromHost(const HostElementMemo& from, UInt64 mask, Int32 typeID, Memo& to);
 void DisposeHostMemo(HostElementMemo& memo);
 // Library-part parameters as one handle of 1600-byte records (array data in own handles).
-GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out);
+GSErrCode ParamsToHandle(const ParamList& params, GSHandle& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out);
 GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out);
 void DisposeParamsHandle(GSHandle& handle);

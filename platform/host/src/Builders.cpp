@@ -17,18 +17,53 @@ namespace SpHost {
 
 std::string Param::Name() const { return std::string(rec.name, strnlen(rec.name, sizeof rec.name)); }
 
-const std::vector<Param>& ParamList::Empty() {
-  static const std::vector<Param> none;
-  return none;
+ParamList::ParamList(std::vector<Param> params) {
+  if (params.empty()) return;
+  p_ = std::make_shared<Records>();
+  p_->reserve(params.size());
+  for (Param& p : params) p_->push_back(std::make_shared<const Param>(std::move(p)));
 }
 
-std::vector<Param>& ParamList::Edit() {
+std::vector<Param> ParamList::Copy() const {
+  std::vector<Param> out;
+  out.reserve(size());
+  for (const Param& p : *this) out.push_back(p);
+  return out;
+}
+
+ParamList::Records& ParamList::List() {
   if (!p_)
-    p_ = std::make_shared<std::vector<Param>>();
+    p_ = std::make_shared<Records>();
   else if (p_.use_count() > 1)
-    p_ = std::make_shared<std::vector<Param>>(*p_);
+    p_ = std::make_shared<Records>(*p_);
   return *p_;
 }
+
+ParamList::Writable ParamList::Edit() {
+  Records& records = List();
+  for (Record& r : records)
+    if (r.use_count() > 1) r = std::make_shared<const Param>(*r);
+  return Writable(records);
+}
+
+Param& ParamList::EditAt(size_t i) {
+  Record& r = List().at(i);
+  if (r.use_count() > 1) r = std::make_shared<const Param>(*r);
+  return const_cast<Param&>(*r);
+}
+
+void ParamList::Set(size_t i, Param p) { List().at(i) = std::make_shared<const Param>(std::move(p)); }
+
+void ParamList::push_back_shared(const ParamList& other, size_t j) { List().push_back(other.p_->at(j)); }
+
+const Param& ParamList::at(size_t i) const {
+  if (i >= size()) throw std::out_of_range("ParamList::at");
+  return (*this)[i];
+}
+
+void ParamList::push_back(Param p) { List().push_back(std::make_shared<const Param>(std::move(p))); }
+
+void ParamList::reserve(size_t n) { List().reserve(n); }
 
 namespace {
 Param Named(const std::string& name, Int32 type) {

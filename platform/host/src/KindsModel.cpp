@@ -273,7 +273,7 @@ void ObjectLook(PlanBuilder& b) {
 
 // "ZZYZX" of the element, else of its library part, else the default.
 double ObjectHeight(const Model& m, const Element& e) {
-  auto find = [](const std::vector<Param>& params, double& h) {
+  auto find = [](const ParamList& params, double& h) {
     for (const Param& p : params)
       if (p.Name() == "ZZYZX" && !p.IsArray() && !p.IsText()) {
         h = p.rec.value.real;

@@ -106,7 +106,7 @@ T* PtrOfVector(const std::vector<T>& v) {
 // Every record of the handle is copied over whole, so it is not cleared first: a
 // plank's memo is a hundred records of 1,600 bytes, and clearing them cost as much
 // as copying them.
-GSErrCode ParamsToHandle(const std::vector<Param>& params, GSHandle& out) {
+GSErrCode ParamsToHandle(const ParamList& params, GSHandle& out) {
   out = BMAllocateHandle(GSSize(params.size() * sizeof(HostAddParType)), 0, 0);
   if (out == nullptr) return APIERR_MEMFULL;
   auto* recs = reinterpret_cast<HostAddParType*>(*out);
@@ -141,8 +141,26 @@ bool ReadParam(const HostAddParType& r, Param& p) {
   return true;
 }
 
-bool SameParam(const Param& a, const Param& b) {
-  return std::memcmp(&a.rec, &b.rec, sizeof a.rec) == 0 && a.numbers == b.numbers && a.texts == b.texts;
+// Whether a handle's record holds what the stored parameter holds: the record's
+// bytes but for its handles, which a stored parameter keeps null, and the array data.
+bool SameRecord(const HostAddParType& r, const Param& p) {
+  if (r.auxHandle != nullptr) {
+    // Compared as the stored form: the handle left behind.
+    HostAddParType copy = r;
+    copy.auxHandle = nullptr;
+    return SameRecord(copy, p);
+  }
+  if (p.IsArray() != (r.typeMod == HostParType::ArrayKind)) return false;
+  if (!p.IsArray()) return std::memcmp(&r, &p.rec, sizeof r) == 0;
+  // The array handle's address differs from the stored null: the bytes around it count.
+  constexpr size_t at = offsetof(HostAddParType, value);
+  constexpr size_t after = at + sizeof(GSHandle);
+  const char* a = reinterpret_cast<const char*>(&r);
+  const char* b = reinterpret_cast<const char*>(&p.rec);
+  if (std::memcmp(a, b, at) != 0 || std::memcmp(a + after, b + after, sizeof r - after) != 0) return false;
+  Param read{r, {}, {}};
+  read.rec.auxHandle = nullptr;
+  return ReadArray(r, read) && read.numbers == p.numbers && read.texts == p.texts;
 }
 
 const HostAddParType* RecordsOf(GSConstHandle handle, size_t& count) {
@@ -170,24 +188,29 @@ GSErrCode ParamsFromHandle(GSConstHandle handle, std::vector<Param>& out) {
 }
 
 // A list handed out and given back unchanged keeps the storage it shares with the
-// element's earlier versions (the undo steps): only a list that differs is copied.
+// element's earlier versions (the undo steps); one given back with a few records
+// changed gets new records for those alone and shares the others, record by record.
+// A record is compared in place, never copied out first; a handle's list is checked
+// whole before `out` changes.
 GSErrCode ParamsFromHandle(GSConstHandle handle, ParamList& out) {
   size_t n = 0;
   const HostAddParType* recs = RecordsOf(handle, n);
   if (recs == nullptr) return APIERR_BADPARS;
-  if (n == out.size()) {
-    size_t same = 0;
-    for (; same < n; ++same) {
-      Param p{recs[same], {}, {}};
-      if (!ReadParam(recs[same], p)) return APIERR_BADPARS;
-      if (!SameParam(p, out[same])) break;
+  ParamList next;
+  next.reserve(n);
+  bool same = n == out.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i < out.size() && SameRecord(recs[i], out[i])) {
+      next.push_back_shared(out, i);
+      continue;
     }
-    if (same == n) return NoError;
+    same = false;
+    Param p{recs[i], {}, {}};
+    if (!ReadParam(recs[i], p)) return APIERR_BADPARS;
+    next.push_back(std::move(p));
   }
-  std::vector<Param> params;
-  const GSErrCode err = ParamsFromHandle(handle, params);
-  if (err == NoError) out = std::move(params);
-  return err;
+  if (!same) out = std::move(next);
+  return NoError;
 }
 
 void DisposeParamsHandle(GSHandle& handle) {

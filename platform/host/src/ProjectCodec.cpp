@@ -105,7 +105,7 @@ std::vector<API_Coord> GetCoords(Reader& r, const char* what) {
 
 }  // namespace
 
-void PutParams(Writer& w, const std::vector<Param>& params) {
+void PutParams(Writer& w, const ParamList& params) {
   w.Count(params.size());
   for (const Param& p : params) {
     w.Put(p.rec);

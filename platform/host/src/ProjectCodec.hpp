@@ -289,7 +289,7 @@ struct Legacy {
   bool Before(UInt32 v) const { return version != 0 && version < v; }
 };
 
-void PutParams(Writer& w, const std::vector<Param>& params);
+void PutParams(Writer& w, const ParamList& params);
 // Reads and checks parameters (MemoChecks.hpp); `oldKinds` moves kinds of versions before 4 over.
 std::vector<Param> GetParams(Reader& r, bool oldKinds);
 void PutBlocks(Writer& w, const std::map<std::string, DataBlock>& blocks);

@@ -219,7 +219,7 @@ class EditRun {
       const std::string n = list[i].Name();
       if (n.size() == name.size() &&
           std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        return &e.memo.params.Edit()[i];
+        return &e.memo.params.EditAt(i);
     }
     return nullptr;
   }

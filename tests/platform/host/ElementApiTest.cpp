@@ -156,6 +156,51 @@ TEST_F(ElementApiTest, ParametersRoundTripAndShortArrayDataIsRefused) {
   EXPECT_EQ(Host().Db().Find(obj)->memo.params[2].texts.size(), 2u);
 }
 
+// A memo handed to an add-on and back shares its storage with the element's earlier
+// versions (the undo history) record by record: the records the add-on changed are
+// new, the others the very records the earlier version holds, which stays as it was;
+// a memo given back unchanged keeps the whole list. A user's edit of one parameter
+// does the same.
+TEST_F(ElementApiTest, AMemoGivenBackSharesTheRecordsItDidNotChange) {
+  Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("1B2C3D4E-0000-4000-8000-000000000002"), 0.1, 0.2,
+      {SpHost::NumberParam("A", HostParType::Length, 0.1),
+       SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
+       SpHost::TextArrayParam("names", 2, 0, {u"first", u"second"}), SpHost::TextParam("id", u"P-1")}));
+  API_Guid obj = Test().Create(SpHost::MakeObject(lib, {1, 1}, 0, 0, 0));
+  const SpHost::Element before = *Host().Db().Find(obj);
+  HostElementRecord rec{};
+  rec.header.guid = obj;
+
+  HostElementMemo memo{};
+  ASSERT_EQ(HostElementGetMemo(&obj, &memo, HostMemoMask::AddPars), NoError);
+  ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
+  EXPECT_TRUE(Host().Db().Find(obj)->memo.params.SharesWith(before.memo.params)) << "given back unchanged";
+
+  auto* pars = reinterpret_cast<HostAddParType*>(*memo.params);
+  reinterpret_cast<double*>(*pars[1].value.array)[5] = 60.0;
+  pars[3].value.uStr[2] = u'2';
+  ASSERT_EQ(HostElementChange(&rec, nullptr, &memo, HostMemoMask::AddPars, false), NoError);
+  HostElementMemoDispose(&memo);
+  const SpHost::ParamList& after = Host().Db().Find(obj)->memo.params;
+  ASSERT_EQ(after.size(), 4u);
+  for (size_t i : {0u, 2u}) EXPECT_TRUE(after.SharesRecord(i, before.memo.params, i)) << i;
+  for (size_t i : {1u, 3u}) EXPECT_FALSE(after.SharesRecord(i, before.memo.params, i)) << i;
+  EXPECT_EQ(after[1].numbers[5], 60.0);
+  EXPECT_EQ(std::u16string(after[3].rec.value.uStr), u"P-2");
+  EXPECT_EQ(before.memo.params[1].numbers[5], 6.0) << "the earlier version keeps its values";
+  EXPECT_EQ(std::u16string(before.memo.params[3].rec.value.uStr), u"P-1");
+
+  const SpHost::Element edited = *Host().Db().Find(obj);
+  ASSERT_EQ(Host().UserSetParams(obj, {SpHost::TextParam("id", u"P-3")}), NoError);
+  const SpHost::ParamList& third = Host().Db().Find(obj)->memo.params;
+  for (size_t i : {0u, 1u, 2u}) EXPECT_TRUE(third.SharesRecord(i, edited.memo.params, i)) << i;
+  EXPECT_EQ(std::u16string(third[3].rec.value.uStr), u"P-3");
+  EXPECT_EQ(std::u16string(edited.memo.params[3].rec.value.uStr), u"P-2");
+  ASSERT_EQ(Host().Undo(), NoError);
+  EXPECT_EQ(std::u16string(Host().Db().Find(obj)->memo.params[3].rec.value.uStr), u"P-2");
+}
+
 TEST_F(ElementApiTest, LayerStatesRefuseChangesAndDeletion) {
   struct Case {
     Int16 flags;

@@ -1,6 +1,7 @@
 // The model's element store: its indexes follow every change (in place, rolled
 // back, undone, redone), nested commands roll back their own part only, and a
 // command shares every element it did not touch with the undo history.
+#include <algorithm>
 #include <cstring>
 
 #include "SpTest/TestHost.hpp"
@@ -126,6 +127,39 @@ TEST_F(ElementStoreTest, NestedCommandRollsBackItsOwnPartAndJoinsTheOuterOne) {
   EXPECT_EQ(std::memcmp(&Db().Find(wallA)->rec, &a0.rec, sizeof a0.rec), 0);
   EXPECT_EQ(std::memcmp(&Db().Find(wallB)->rec, &b0.rec, sizeof b0.rec), 0);
   EXPECT_EQ(Db().StampCounter(), stamps);
+}
+
+// A parameter list's copies share its records until one is written: writing one
+// record of a copy gives that copy this record alone, and every write leaves the
+// other copies as they were.
+TEST_F(ElementStoreTest, ParameterListsShareTheirRecordsUntilWritten) {
+  const SpHost::ParamList original = {SpHost::NumberParam("A", HostParType::Length, 1.0),
+                                      SpHost::NumberArrayParam("mc", HostParType::RealNum, 1, 2, {1, 2}),
+                                      SpHost::TextParam("id", u"P-1")};
+  SpHost::ParamList copy = original;
+  EXPECT_TRUE(copy.SharesWith(original));
+  copy.EditAt(1).numbers[0] = 10;
+  EXPECT_FALSE(copy.SharesWith(original));
+  EXPECT_TRUE(copy.SharesRecord(0, original, 0));
+  EXPECT_FALSE(copy.SharesRecord(1, original, 1));
+  EXPECT_TRUE(copy.SharesRecord(2, original, 2));
+  EXPECT_EQ(original[1].numbers[0], 1.0);
+  EXPECT_EQ(copy[1].numbers[0], 10.0);
+
+  SpHost::ParamList whole = copy;
+  for (SpHost::Param& p : whole.Edit()) p.rec.index = 7;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_FALSE(whole.SharesRecord(i, copy, i)) << i;
+    EXPECT_EQ(copy[i].rec.index, 0) << i;
+  }
+  whole.push_back(SpHost::NumberParam("B", HostParType::Length, 2.0));
+  EXPECT_EQ(copy.size(), 3u);
+  EXPECT_EQ(whole.back().Name(), "B");
+  const std::vector<SpHost::Param> plain = whole;
+  EXPECT_EQ(plain.size(), 4u);
+  EXPECT_EQ(std::find_if(whole.begin(), whole.end(), [](const SpHost::Param& p) { return p.Name() == "id"; }) -
+                whole.begin(),
+            2);
 }
 
 // A command's undo step holds the elements it changed: every other element stays

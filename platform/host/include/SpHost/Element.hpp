@@ -2,8 +2,12 @@
 // values, never handles), its add-on data blocks, classifications and property
 // values, and the view database it belongs to.
 #pragma once
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,43 +38,113 @@ Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vecto
 // element copied for an undo step, a transform's before and after, Model::Add and
 // Replace, a library part's defaults taken over by a new object all hold one list
 // of records (a plank's is a hundred records of 1,600 bytes) instead of a copy each.
-// Reading goes through the const members; Edit() and the other non-const members
-// give the list a storage of its own first when it shares one.
+// Records are shared one by one as well: a list written in one record (an add-on
+// giving a memo back with its ID changed, a user's edit of one parameter) gets a
+// record of its own for that one and keeps sharing the others with the lists it was
+// copied from, so an element's versions in the undo history cost what changed.
+// Reading goes through the const members; EditAt(), Edit() and the other non-const
+// members give the list (and the records they reach) storage of their own first.
 class ParamList {
+  using Record = std::shared_ptr<const Param>;
+  using Records = std::vector<Record>;
+
  public:
   using value_type = Param;
-  using const_iterator = std::vector<Param>::const_iterator;
-  using iterator = std::vector<Param>::iterator;
+  // Random access over the records, read as `const Param&`.
+  template <class P, class It>
+  class Iter {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Param;
+    using difference_type = std::ptrdiff_t;
+    using pointer = P*;
+    using reference = P&;
+    Iter() = default;
+    explicit Iter(It it) : it_(it) {}
+    reference operator*() const { return const_cast<reference>(**it_); }
+    pointer operator->() const { return &**this; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    Iter& operator++() { return ++it_, *this; }
+    Iter operator++(int) { return Iter(it_++); }
+    Iter& operator--() { return --it_, *this; }
+    Iter operator--(int) { return Iter(it_--); }
+    Iter& operator+=(difference_type n) { return it_ += n, *this; }
+    Iter& operator-=(difference_type n) { return it_ -= n, *this; }
+    friend Iter operator+(Iter a, difference_type n) { return a += n; }
+    friend Iter operator+(difference_type n, Iter a) { return a += n; }
+    friend Iter operator-(Iter a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) { return a.it_ - b.it_; }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.it_ == b.it_; }
+    friend bool operator!=(const Iter& a, const Iter& b) { return a.it_ != b.it_; }
+    friend bool operator<(const Iter& a, const Iter& b) { return a.it_ < b.it_; }
+    friend bool operator>(const Iter& a, const Iter& b) { return a.it_ > b.it_; }
+    friend bool operator<=(const Iter& a, const Iter& b) { return a.it_ <= b.it_; }
+    friend bool operator>=(const Iter& a, const Iter& b) { return a.it_ >= b.it_; }
+
+   private:
+    It it_{};
+  };
+  using const_iterator = Iter<const Param, Records::const_iterator>;
+  using iterator = Iter<Param, Records::iterator>;
+
+  // Every record of a list to write, each of its own (Edit()).
+  class Writable {
+   public:
+    explicit Writable(Records& records) : r_(records) {}
+    iterator begin() { return iterator(r_.begin()); }
+    iterator end() { return iterator(r_.end()); }
+    size_t size() const { return r_.size(); }
+    Param& operator[](size_t i) { return const_cast<Param&>(*r_[i]); }
+    Param& at(size_t i) { return const_cast<Param&>(*r_.at(i)); }
+    Param& front() { return (*this)[0]; }
+    Param& back() { return (*this)[r_.size() - 1]; }
+    void push_back(Param p) { r_.push_back(std::make_shared<const Param>(std::move(p))); }
+
+   private:
+    Records& r_;
+  };
 
   ParamList() = default;
-  ParamList(std::vector<Param> params)  // NOLINT: a list of parameters is one
-      : p_(params.empty() ? nullptr : std::make_shared<std::vector<Param>>(std::move(params))) {}
+  ParamList(std::vector<Param> params);  // NOLINT: a list of parameters is one
   ParamList(std::initializer_list<Param> params) : ParamList(std::vector<Param>(params)) {}
   ParamList& operator=(std::vector<Param> params) { return *this = ParamList(std::move(params)); }
   ParamList& operator=(std::initializer_list<Param> params) { return *this = ParamList(params); }
 
-  const std::vector<Param>& Get() const { return p_ ? *p_ : Empty(); }
-  operator const std::vector<Param>&() const { return Get(); }  // NOLINT: read as the list it is
-  // The list to write, no longer shared with any copy.
-  std::vector<Param>& Edit();
+  // A plain copy of the records.
+  std::vector<Param> Copy() const;
+  operator std::vector<Param>() const { return Copy(); }  // NOLINT: read as the list it is
+  // The list to write, no longer shared with any copy, every record its own.
+  Writable Edit();
+  // The one record to write: the list and that record get storage of their own,
+  // the other records stay shared.
+  Param& EditAt(size_t i);
+  // The record at i becomes `p`, the others staying shared.
+  void Set(size_t i, Param p);
+  // Appends the record other holds at j (shared with it, not copied).
+  void push_back_shared(const ParamList& other, size_t j);
   // True when both hold one storage (neither was written since one was copied).
   bool SharesWith(const ParamList& other) const { return p_ == other.p_; }
+  // True when the record at i is the one other holds at j (not a copy of it).
+  bool SharesRecord(size_t i, const ParamList& other, size_t j) const {
+    return i < size() && j < other.size() && (*p_)[i] == (*other.p_)[j];
+  }
 
-  size_t size() const { return Get().size(); }
-  bool empty() const { return Get().empty(); }
-  const_iterator begin() const { return Get().begin(); }
-  const_iterator end() const { return Get().end(); }
-  const Param& operator[](size_t i) const { return Get()[i]; }
-  const Param& at(size_t i) const { return Get().at(i); }
-  const Param& front() const { return Get().front(); }
-  const Param& back() const { return Get().back(); }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return const_iterator(p_ ? p_->cbegin() : Records::const_iterator()); }
+  const_iterator end() const { return const_iterator(p_ ? p_->cend() : Records::const_iterator()); }
+  const Param& operator[](size_t i) const { return *(*p_)[i]; }
+  const Param& at(size_t i) const;
+  const Param& front() const { return (*this)[0]; }
+  const Param& back() const { return (*this)[size() - 1]; }
 
-  void push_back(Param p) { Edit().push_back(std::move(p)); }
+  void push_back(Param p);
+  void reserve(size_t n);
   void clear() { p_.reset(); }
 
  private:
-  static const std::vector<Param>& Empty();
-  std::shared_ptr<std::vector<Param>> p_;
+  Records& List();
+  std::shared_ptr<Records> p_;
 };
 
 // A memo polygon in the host's form: coords[0] unused, every contour closed by a
