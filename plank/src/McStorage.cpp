@@ -15,8 +15,6 @@
 #include "Plank/OpContainer.hpp"
 #include "Plank/OpEnv.hpp"
 #include "KlHost/ParamHandler.hpp"
-#include "Plank/McList.hpp"
-#include "Plank/PlankBody.hpp"
 
 namespace {
 
