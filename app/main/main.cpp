@@ -1,5 +1,5 @@
 // sparvik-host: the stand-in host program. `sparvik-host --help` describes the
-// commands, their options, the settings and the exit codes (kHelp below).
+// commands, their options, the settings and the exit codes (spapp::kHelp).
 //
 // Output: what a command did goes to standard output, one line per step; notices
 // and errors go to standard error, so the output can be kept apart from them.
@@ -12,6 +12,7 @@
 
 #include "SpApp/AddOnCommands.hpp"
 #include "SpApp/DataLibrary.hpp"
+#include "SpApp/Help.hpp"
 #include "SpApp/Demo.hpp"
 #include "SpApp/ScenarioRunner.hpp"
 #include "SpDae/DaeExport.hpp"
@@ -29,64 +30,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kHelp =
-    "usage: sparvik-host <command> [options] [--] [arguments]\n"
-    "\n"
-    "The stand-in host: builds projects in its model, loads add-on modules, plays\n"
-    "scenarios and writes project files and SVG plan pictures.\n"
-    "\n"
-    "Commands:\n"
-    "  demo                 build the sample project (two stories, walls, openings, slabs,\n"
-    "                       a roof, objects, a group and a title drawing) and write\n"
-    "                       sample.spproj and plan-story-<n>.svg per story; with an add-on\n"
-    "                       module, load it and play app/scenarios/demo.scn first, which\n"
-    "                       also writes:\n"
-    "                         root/userdata/SparvikMain.cfg  the add-on's settings\n"
-    "                         cut-join.txt      the front sill's two cut pieces\n"
-    "                         machinings.txt    the upper floor's planks, machinings, operations\n"
-    "                         joints.txt        the ground floor's joints\n"
-    "                         porch.txt         the porch's planks and the studs\n"
-    "                         projection.txt    the sill's pieces and their projection copy\n"
-    "                         roof.txt          the rafters, hip rafter and ridge board\n"
-    "                         planks.csv        every plank of the house and its machinings\n"
-    "                         sample.dae and sample_dae_textures/  the model in 3D (COLLADA)\n"
-    "                         notices.txt       the add-on's notices (\"Sparvik notices\")\n"
-    "  run <scenario>       play a scenario file line by line (see docs/scenarios.md);\n"
-    "                       stops at the first failing line, or at a question (a dialog,\n"
-    "                       a message box, a file dialog, a click) it did not answer; the\n"
-    "                       add-on's notices and answers left unused go to standard error\n"
-    "  load <module>        load an add-on module, open the project and release it:\n"
-    "                       proves the module's handshake\n"
-    "  addon-command <name> [key=value ...]\n"
-    "                       load the add-on module (--addon, else the one next to\n"
-    "                       sparvik-host), open the project and call the add-on command\n"
-    "                       <name> (four characters) with each key=value as a text\n"
-    "                       parameter (at most 1023 bytes); with --out, write the project\n"
-    "                       there as addon-command.spproj\n"
-    "\n"
-    "Options:\n"
-    "  --out <folder>       output folder of demo and run, created when missing\n"
-    "                       (default: out/demo for demo, the current folder for run)\n"
-    "  --addon <module>     add-on module for demo and run (default for demo:\n"
-    "                       Sparvik24_64.apx next to sparvik-host when there is one;\n"
-    "                       for run: none)\n"
-    "  --help, -h           print this help and exit\n"
-    "  --version            print the version and exit\n"
-    "  --                   ends the options: every later word is an argument\n"
-    "\n"
-    "Settings (environment variables):\n"
-    "  SPARVIK_ROOT         folder under which the host keeps its special folders, the\n"
-    "                       add-on's folder and the user data folder (default: a fresh\n"
-    "                       temporary folder)\n"
-    "  SPARVIK_DATA_DIR     the data folder: XML data files, scripts, library parts\n"
-    "                       (default: the source tree's data/)\n"
-    "  SPARVIK_RESOURCE_DIR the string lists of the six languages (default: the source\n"
-    "                       tree's resources/)\n"
-    "\n"
-    "Exceptions the host stopped at its boundary with the add-on during a command are\n"
-    "listed on standard error at its end.\n"
-    "\n"
-    "Exit status: 0 done; 1 failed (the reason on standard error); 2 wrong command line.\n";
 
 struct CommandLine {
   std::string command;
@@ -295,7 +238,7 @@ int main(int argc, char** argv) {
   const std::string problem = Parse(std::vector<std::string>(argv + 1, argv + argc), line);
   if (!problem.empty()) return Usage(problem);
   if (line.help) {
-    std::fputs(kHelp, stdout);
+    std::fputs(spapp::kHelp, stdout);
     return kExitDone;
   }
   if (line.version) {

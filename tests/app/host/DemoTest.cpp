@@ -18,6 +18,7 @@
 #include "PlankCuts.hpp"
 #include "PlankLook.hpp"
 #include "SpApp/Demo.hpp"
+#include "SpApp/Help.hpp"
 #include "SpHost/DrawingData.hpp"
 #include "SpHost/PlanLook.hpp"
 #include "SpXml/XMLItem.hpp"
@@ -227,6 +228,19 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const spapp::DemoResult result = spapp::RunDemo(options, host);
   ASSERT_TRUE(result.status.ok) << result.status.error;
   EXPECT_NE(apptest::ReadFile(stale), "an earlier run's presets") << "the demo's root is made anew";
+  // `sparvik-host --help` names every file the demo writes (a numbered or per-element
+  // file by its pattern).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(options.outDir)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = std::filesystem::relative(entry.path(), options.outDir).generic_string();
+    const std::string file = entry.path().filename().string();
+    std::string named = path;
+    if (file.rfind("plan-story-", 0) == 0) named = "plan-story-<n>.svg";
+    else if (file.rfind("elevation-", 0) == 0) named = "elevation-<element>.svg";
+    else if (path.rfind("sample_dae_textures/", 0) == 0) named = "sample_dae_textures/";
+    else if (path.rfind("root/userdata/Sparvik", 0) == 0 && file != "SparvikMain.cfg") named = "root/userdata/Sparvik*.xml";
+    EXPECT_NE(std::string(spapp::kHelp).find(named), std::string::npos) << path << " is not in the help";
+  }
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
   // The stud attached to W5 on page 4 gets its copy in W5's elevation.
