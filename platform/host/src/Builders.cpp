@@ -21,7 +21,7 @@ ParamList::ParamList(std::vector<Param> params) {
   if (params.empty()) return;
   p_ = std::make_shared<Records>();
   p_->reserve(params.size());
-  for (Param& p : params) p_->push_back(std::make_shared<const Param>(std::move(p)));
+  for (Param& p : params) p_->push_back(std::make_shared<Param>(std::move(p)));
 }
 
 std::vector<Param> ParamList::Copy() const {
@@ -42,17 +42,17 @@ ParamList::Records& ParamList::List() {
 ParamList::Writable ParamList::Edit() {
   Records& records = List();
   for (Record& r : records)
-    if (r.use_count() > 1) r = std::make_shared<const Param>(*r);
+    if (r.use_count() > 1) r = std::make_shared<Param>(*r);
   return Writable(records);
 }
 
 Param& ParamList::EditAt(size_t i) {
   Record& r = List().at(i);
-  if (r.use_count() > 1) r = std::make_shared<const Param>(*r);
-  return const_cast<Param&>(*r);
+  if (r.use_count() > 1) r = std::make_shared<Param>(*r);
+  return *r;
 }
 
-void ParamList::Set(size_t i, Param p) { List().at(i) = std::make_shared<const Param>(std::move(p)); }
+void ParamList::Set(size_t i, Param p) { List().at(i) = std::make_shared<Param>(std::move(p)); }
 
 void ParamList::push_back_shared(const ParamList& other, size_t j) { List().push_back(other.p_->at(j)); }
 
@@ -61,7 +61,7 @@ const Param& ParamList::at(size_t i) const {
   return (*this)[i];
 }
 
-void ParamList::push_back(Param p) { List().push_back(std::make_shared<const Param>(std::move(p))); }
+void ParamList::push_back(Param p) { List().push_back(std::make_shared<Param>(std::move(p))); }
 
 void ParamList::reserve(size_t n) { List().reserve(n); }
 

@@ -45,7 +45,8 @@ Param TextArrayParam(const std::string& name, Int32 dim1, Int32 dim2, std::vecto
 // Reading goes through the const members; EditAt(), Edit() and the other non-const
 // members give the list (and the records they reach) storage of their own first.
 class ParamList {
-  using Record = std::shared_ptr<const Param>;
+  // Non-const: a record of a list's own storage is written in place (Edit(), EditAt()).
+  using Record = std::shared_ptr<Param>;
   using Records = std::vector<Record>;
 
  public:
@@ -61,7 +62,7 @@ class ParamList {
     using reference = P&;
     Iter() = default;
     explicit Iter(It it) : it_(it) {}
-    reference operator*() const { return const_cast<reference>(**it_); }
+    reference operator*() const { return **it_; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     Iter& operator++() { return ++it_, *this; }
@@ -94,11 +95,11 @@ class ParamList {
     iterator begin() { return iterator(r_.begin()); }
     iterator end() { return iterator(r_.end()); }
     size_t size() const { return r_.size(); }
-    Param& operator[](size_t i) { return const_cast<Param&>(*r_[i]); }
-    Param& at(size_t i) { return const_cast<Param&>(*r_.at(i)); }
+    Param& operator[](size_t i) { return *r_[i]; }
+    Param& at(size_t i) { return *r_.at(i); }
     Param& front() { return (*this)[0]; }
     Param& back() { return (*this)[r_.size() - 1]; }
-    void push_back(Param p) { r_.push_back(std::make_shared<const Param>(std::move(p))); }
+    void push_back(Param p) { r_.push_back(std::make_shared<Param>(std::move(p))); }
 
    private:
     Records& r_;
