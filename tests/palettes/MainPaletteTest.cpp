@@ -37,6 +37,13 @@ struct Main : coretest::TimberFixture {
     return n;
   }
   void Select(const std::vector<API_Guid>& guids) { Host().UserSelect(guids); }
+  // The GUIDs as texts, in a set: selections compare without their order.
+  static std::set<std::string> Names(const std::vector<API_Guid>& guids) {
+    std::set<std::string> out;
+    for (const API_Guid& g : guids) out.insert(GS::Guid(g).ToString());
+    return out;
+  }
+  std::set<std::string> Selected() { return Names(Host().Db().selection); }
   CFrameToolPaletteMain* main = nullptr;
 };
 
@@ -140,24 +147,14 @@ TEST_F(Main, ElemObjectSelectsTheOwningLayersAndWithTheOptionEveryLayer) {
   relate(loose, {{kRelMemberOf, b}}, 0x2);
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
   const DG::ItemRef owner = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kShowOwner);
-  auto selected = [&] {
-    std::set<std::string> out;
-    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
-    return out;
-  };
-  auto names = [](std::vector<API_Guid> gs) {
-    std::set<std::string> out;
-    for (const API_Guid& g : gs) out.insert(GS::Guid(g).ToString());
-    return out;
-  };
   Select({plank});
   DG::User::Click(*main, owner);
-  EXPECT_EQ(selected(), names({a})) << "the plank's layer alone";
+  EXPECT_EQ(Selected(), Names({a})) << "the plank's layer alone";
   Select({plank});
   DG::User::SelectText(*main, owner, "Select all composite layers");
   EXPECT_EQ(Settings().Block().Byte(306), 1);
   DG::User::Click(*main, owner);
-  EXPECT_EQ(selected(), names({a, b, c})) << "every layer of the element";
+  EXPECT_EQ(Selected(), Names({a, b, c})) << "every layer of the element";
   Select({loose});
   EXPECT_FALSE(main->CurrentPage()->GetItem(CFrameMainSelect::kShowOwner)->IsEnabled())
       << "an owner that does not count is none: nothing to select";
@@ -185,11 +182,6 @@ TEST_F(Main, ShowRelatedSelectsWhatEachButtonNamesThroughTheRelations) {
   relate(master, {{kRelProjCopy, copy}, {kRelDrawingCopy, drawn}});
   relate(copy, {{kRelMaster, master}});
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
-  auto selected = [&] {
-    std::set<std::string> out;
-    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
-    return out;
-  };
   const auto name = [](const API_Guid& g) { return GS::Guid(g).ToString(); };
   struct Case {
     short button;
@@ -210,7 +202,7 @@ TEST_F(Main, ShowRelatedSelectsWhatEachButtonNamesThroughTheRelations) {
     SpSystem::QueueMessageBoxAnswer(SpSystem::IDOK);
     const bool alerts = false;
     DG::User::Click(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, c.button));
-    EXPECT_EQ(selected(), c.expected) << c.button;
+    EXPECT_EQ(Selected(), c.expected) << c.button;
     EXPECT_EQ(Count("CHWD"), c.windowChanges) << c.button;
     EXPECT_EQ(SpSystem::PendingMessageBoxAnswers(), alerts ? 0u : 1u) << c.button;
   }
@@ -310,37 +302,27 @@ TEST_F(Main, SelectSameAndSameUsageSelectPlanksByMaterialSectionAndUsage) {
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
   using S = CFrameMainSelect;
   auto ref = [](short id) { return DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, id); };
-  auto selected = [&] {
-    std::set<std::string> out;
-    for (const API_Guid& g : Host().Db().selection) out.insert(GS::Guid(g).ToString());
-    return out;
-  };
-  auto names = [](std::vector<API_Guid> gs) {
-    std::set<std::string> out;
-    for (const API_Guid& g : gs) out.insert(GS::Guid(g).ToString());
-    return out;
-  };
   auto usage = [&] { return main->CurrentPage()->GetItem(S::kUsagePattern)->GetText(); };
 
   Select({chair, a});
   EXPECT_EQ(usage(), "Weather board") << "the last selected plank's usage";
   DG::User::Click(*main, ref(S::kSelectSame));
-  EXPECT_EQ(selected(), names({a, b})) << "same material in any case and same section";
+  EXPECT_EQ(Selected(), Names({a, b})) << "same material in any case and same section";
   Select({c});
   EXPECT_EQ(usage(), "WEATHERPROOF");
 
   DG::User::SetText(*main, ref(S::kUsagePattern), "weather*|Stud*");
   DG::User::Click(*main, ref(S::kSameUsage));
-  EXPECT_EQ(selected(), names({a, b, c})) << "either pattern, any case";
+  EXPECT_EQ(Selected(), Names({a, b, c})) << "either pattern, any case";
 
   Select({});
   EXPECT_EQ(main->CurrentPage()->GetItem(S::kSelectSame)->GetText(), "Select all from act storey");
   DG::User::Click(*main, ref(S::kSelectSame));
-  EXPECT_EQ(selected(), names({a, b, c, d})) << "every timber plank shown on the story";
+  EXPECT_EQ(Selected(), Names({a, b, c, d})) << "every timber plank shown on the story";
   Select({});
   Host().UserMarquee({{-0.5, -0.5}, {1.5, -0.5}, {1.5, 0.5}, {-0.5, 0.5}});
   DG::User::Click(*main, ref(S::kSelectSame));
-  EXPECT_EQ(selected(), names({a, b})) << "within the marquee";
+  EXPECT_EQ(Selected(), Names({a, b})) << "within the marquee";
 }
 
 }  // namespace
