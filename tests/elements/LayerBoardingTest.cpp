@@ -27,6 +27,7 @@
 #include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "GSRoot/Guid.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "SpHost/Host.hpp"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr const char* kTypes = R"(<sparvik><elem>
+<settings><plank><misc minlen="0.1" idstr="%s-001" boardidstr="%s#01" sort="yx"/></plank></settings>
 <panelings><paneling thickness="0.021" height="0.12" rot="90" id="TG">
   <panel id="spruce" thickness="0.021" height="0.12" x1="0" x2="0.12" y1="0" y2="0.021"><profile>
   <point xym="0 0 15"/><point xym="0.12 0 15"/><point xym="0.12 0.021 15"/><point xym="0 0.021 -1"/>
@@ -262,7 +264,10 @@ TEST_F(LayerBoarding, WithoutAStudLayerAWallWiderThanABoardIsLeftAndLoggedWithTh
   const std::vector<API_Guid> layers = Wall("W-NOSTUDS");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_TRUE(Boards(layers[0]).empty());
-  EXPECT_NE(LogText().find("was left without boards"), std::string::npos) << LogText();
+  // The fixture's element has no ID: the layer is named by its GUID, never by nothing.
+  const std::string named = "Element layer " + GS::Guid(layers[0]).ToString() + ": a polygon of";
+  EXPECT_NE(LogText().find(named), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("Element layer :"), std::string::npos) << LogText();
 }
 
 TEST_F(LayerBoarding, ALockedBoardIsKeptAndTheRestIsLaidAroundIt) {
@@ -533,6 +538,8 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
   ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
   ASSERT_EQ(come.size(), 1u);
   EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
+  // The follow-up found every setting it reads in the catalogue.
+  EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }
 
 // "Set from fill" for a board: the fill drawn over the board's laid outline becomes

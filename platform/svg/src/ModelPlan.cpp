@@ -52,15 +52,28 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
     for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";
-  // An object that shows its own 3D colour (a coloured board) is filled with it.
+  // An object that shows its own 3D colour (a coloured board) is filled with it; a
+  // board's copy in a drawing (iProjCode 10) whose fill does not come from 3D
+  // (iFillFrom3D 0) is filled with its pen's colour.
   if (item.cls == "object") {
-    double use = 0, rgb[3] = {0, 0, 0};
+    double use = 0, rgb[3] = {0, 0, 0}, projCode = 0, fillFrom3D = 1;
     const char* names[3] = {"iRed", "iGreen", "iBlue"};
     for (const SpHost::Param& p : e.memo.params) {
       if (p.IsArray() || p.IsText()) continue;
       if (p.Name() == "iUseRgb3D") use = p.rec.value.real;
+      if (p.Name() == "iProjCode") projCode = p.rec.value.real;
+      if (p.Name() == "iFillFrom3D") fillFrom3D = p.rec.value.real;
       for (int i = 0; i < 3; ++i)
         if (p.Name() == names[i]) rgb[i] = p.rec.value.real;
+    }
+    if (use != 0.0 && projCode == 10 && fillFrom3D == 0) {
+      const std::vector<SpHost::Attribute>& pens = model.Attributes(HostAttrType::Pen);
+      const Int16 pen = e.rec.object.pen;
+      if (pen >= 1 && std::size_t(pen) <= pens.size()) {
+        rgb[0] = pens[std::size_t(pen) - 1].rec.pen.red;
+        rgb[1] = pens[std::size_t(pen) - 1].rec.pen.green;
+        rgb[2] = pens[std::size_t(pen) - 1].rec.pen.blue;
+      }
     }
     if (use != 0.0) {
       char text[8];
