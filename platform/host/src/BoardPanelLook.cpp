@@ -43,8 +43,7 @@ double Dot3(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a
 // A projection copy is a drawing of its master: the outline's prism seen through the
 // copy's camera (view (-cos A, -sin A, 0), x (-sin A, cos A, 0) turned about the
 // view by iProjCamRot, the view turned about x by -iProjCamTilt, y = x cross view),
-// scaled by iProjZoom (below 0.001: 1) and placed at the copy's position (its front
-// face an outline too when it shows a colour, iUseRgb3D); with
+// scaled by iProjZoom (below 0.001: 1) and placed at the copy's position; with
 // iShowID2D its ID (after iShowIDSep) at the outline's centre moved by iID2Xoff, iID2Yoff.
 void CopyLook(PlanBuilder& b, const LibPart& part) {
   const Element& e = b.elem;
@@ -66,15 +65,6 @@ void CopyLook(PlanBuilder& b, const LibPart& part) {
   };
   const HostObjectPart& obj = e.rec.object;
   b.Style(PenOr(obj.pen, 1), LineType(obj.ltypeInd), 0.0, obj.drwIndex != 0 ? obj.drwIndex : kOrderModel);
-  // A copy that shows a colour has its front face as an outline the drawing fills.
-  if (PartParamValue(e, part, "iUseRgb3D") != 0.0) {
-    std::vector<std::vector<API_Coord>> face;
-    for (const std::vector<API_Coord>& contour : f.contours) {
-      face.emplace_back();
-      for (const API_Coord& p : contour) face.back().push_back(seen(p, 0.0));
-    }
-    if (!face.empty() && face.front().size() >= 3) b.Polygon(SpHost::Polygon::FromContours(face), false);
-  }
   double xMin = 1e300, yMin = 1e300, xMax = -1e300, yMax = -1e300;
   for (const std::vector<API_Coord>& contour : f.contours)
     for (double depth : {0.0, f.thickness})

@@ -116,44 +116,6 @@ TEST_F(BoardPanelLookTest, AProjectionCopyIsDrawnThroughItsCameraAndHasNoBody) {
   EXPECT_NEAR(yMax, 3.35, 1e-9);
 }
 
-// A copy that shows a colour (iUseRgb3D) has its front face, holes and all, as one
-// unfilled outline for the drawing to fill; one that does not has lines only.
-TEST_F(BoardPanelLookTest, ACopyShowingAColourHasItsFrontFaceAsAnOutline) {
-  for (const double use : {0.0, 1.0}) {
-    Element e = Board(0, kPi / 2, kWindowSheet);
-    for (Param& p : e.memo.params.Edit()) {
-      if (p.Name() == "iProjCode") p.rec.value.real = 10;
-      if (p.Name() == "iProjCamAngle") p.rec.value.real = -kPi / 2;
-      if (p.Name() == "iProjZoom") p.rec.value.real = 0.5;
-      if (p.Name() == "iUseRgb3D") p.rec.value.real = use;
-    }
-    model.Add(e);
-    std::vector<const Primitive*> outlines;
-    const std::vector<Primitive> prims = ElementPrimitives(model, e, 100.0);
-    for (const Primitive& p : prims)
-      if (p.rec.header.typeID == HostPrimKind::Polygon) outlines.push_back(&p);
-    if (use == 0.0) {
-      EXPECT_TRUE(outlines.empty());
-      continue;
-    }
-    ASSERT_EQ(outlines.size(), 1u);
-    const Primitive& face = *outlines[0];
-    EXPECT_FALSE(face.rec.poly.filled);
-    EXPECT_EQ(face.pends.size(), 3u) << "the sheet and its window";
-    double xMin = 1e9, yMin = 1e9, xMax = -1e9, yMax = -1e9;
-    for (std::size_t i = 1; i < face.coords.size(); ++i) {
-      xMin = std::min(xMin, face.coords[i].x);
-      yMin = std::min(yMin, face.coords[i].y);
-      xMax = std::max(xMax, face.coords[i].x);
-      yMax = std::max(yMax, face.coords[i].y);
-    }
-    EXPECT_NEAR(xMin, 1, 1e-9);
-    EXPECT_NEAR(yMin, 2, 1e-9);
-    EXPECT_NEAR(xMax, 1.6, 1e-9);
-    EXPECT_NEAR(yMax, 3.35, 1e-9);
-  }
-}
-
 // A copy with iShowID2D writes its ID at its outline's middle, only the part after
 // the last iShowIDSep when the ID holds it.
 TEST_F(BoardPanelLookTest, ACopyWritesItsIdAfterTheSeparator) {

@@ -295,6 +295,45 @@ TEST(ModelPlan, ADrawingCopyIsFilledWithItsPensColourUnlessItsFillComesFrom3D) {
     EXPECT_EQ(plan.Of("object")[i]->colour, cases[i].colour) << "case " << i;
 }
 
+// A copy draws its faces' edges as lines (front and back ring alike when seen square
+// on): the rings they close become one outline, each ring once, its hole kept, so
+// that the drawing fills the sheet with the copy's colour; an open run is no ring.
+TEST(ModelPlan, TheRingsOfACopysLinesAreFilledOnceWithItsHoles) {
+  std::vector<SpHost::Primitive> lines;
+  const auto line = [&](API_Coord a, API_Coord b) {
+    SpHost::Primitive p;
+    p.rec.header.typeID = HostPrimKind::Line;
+    p.rec.line.c1 = a;
+    p.rec.line.c2 = b;
+    lines.push_back(p);
+  };
+  const auto ring = [&](std::vector<API_Coord> pts) {
+    for (std::size_t i = 0; i < pts.size(); ++i) line(pts[i], pts[(i + 1) % pts.size()]);
+  };
+  ring({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}});
+  ring({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}});
+  ring({{0.3, 0.9}, {0.9, 0.9}, {0.9, 2.1}, {0.3, 2.1}});
+  line({2, 0}, {3, 0});
+  line({3, 0}, {3, 1});
+  const std::vector<SpHost::Primitive> fill = svg::RingsOfLines(lines);
+  ASSERT_EQ(fill.size(), 1u);
+  EXPECT_EQ(fill[0].rec.header.typeID, HostPrimKind::Polygon);
+  EXPECT_EQ(fill[0].pends, (std::vector<Int32>{0, 5, 10})) << "two rings, each closed by a repeat";
+  svg::PlanStory story;
+  svg::PlanItem item;
+  item.cls = "object";
+  item.colour = "#ff0000";
+  item.prims = fill;
+  item.prims.insert(item.prims.end(), lines.begin(), lines.end());
+  story.items.push_back(item);
+  const std::string doc = svg::PlanToSvg(story);
+  const std::size_t filled = doc.find("fill=\"#ff0000\"");
+  ASSERT_NE(filled, std::string::npos) << doc;
+  EXPECT_EQ(doc.find("fill=\"#ff0000\"", filled + 1), std::string::npos) << "one fill\n" << doc;
+  EXPECT_NE(doc.find("Z M 0.3 -0.9 L 0.9 -0.9 L 0.9 -2.1 L 0.3 -2.1 Z"), std::string::npos) << "the hole is in the fill\n" << doc;
+  EXPECT_TRUE(svg::RingsOfLines({}).empty());
+}
+
 TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {
   SpHost::Model m = SpHost::Model::Fresh();
   const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
