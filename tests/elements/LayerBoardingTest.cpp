@@ -385,6 +385,49 @@ TEST_F(LayerBoarding, DeleteBoardsTakesTheDependentsWithFlag1AndTheBoardsWithFla
   EXPECT_TRUE(BoardGuids(layers[0]).empty());
 }
 
+// A stud is the middle line of the plank's face that looks the boarding layer's way,
+// running up; at the area's side it moves onto that side only when the side is a
+// vertical edge (a sloped side leaves the end stud where it stands).
+TEST_F(LayerBoarding, StudsSitOnTheAreasSideOnlyWhereThatSideIsVertical) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(OnElement(layers[0],
+                      [&](CFrameElemParent& element) {
+                        element.OpenPlanks(true, false);
+                        CFrameElem& boarding = *element.FindLayerByGuid(layers[0]);
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        const CklgeoPoly wall = boarding.GetElemCoordGeo().GetFirstPolyX();
+                        KlgeoBox box{};
+                        wall.GetVertexBounds(box);
+                        CklgeoPoly sloped;
+                        for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+                                 {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin + 0.3, box.yMax}})
+                          sloped.AddPoint(x, y);
+                        sloped.CloseContour();
+                        ASSERT_TRUE(sloped.Finish());
+                        struct Case {
+                          const CklgeoPoly* area;
+                          double first, last;
+                        } cases[] = {{&wall, box.xMin, box.xMax}, {&sloped, box.xMin + studsAt.front(), box.xMax}};
+                        for (const Case& c : cases) {
+                          std::vector<CFrameBoardingStud> studs =
+                              MakeLayerStuds(core, LayerFacePlane(boarding), *c.area, 0.012);
+                          ASSERT_EQ(studs.size(), studsAt.size());
+                          std::sort(studs.begin(), studs.end(),
+                                    [](const CFrameBoardingStud& a, const CFrameBoardingStud& b) { return a.X() < b.X(); });
+                          EXPECT_NEAR(studs.front().X(), c.first, 1e-9);
+                          EXPECT_NEAR(studs.back().X(), c.last, 1e-9);
+                          for (const CFrameBoardingStud& stud : studs) {
+                            EXPECT_NEAR(stud.line.x2, stud.line.x1, 1e-9);
+                            EXPECT_LT(stud.line.y1, stud.line.y2) << "up";
+                            EXPECT_NEAR(stud.line.y2 - stud.line.y1, 2.7, 1e-6) << "the plank's length";
+                          }
+                        }
+                      }),
+            NoError)
+      << LogText();
+}
+
 TEST_F(LayerBoarding, StudsNeedTheStudLayersPlanksOpen) {
   const std::vector<API_Guid> layers = Wall("W");
   ASSERT_EQ(OnElement(layers[0],
