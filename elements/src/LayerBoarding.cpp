@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardPanel.hpp"
@@ -15,6 +16,7 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemParent.hpp"
+#include "GSRoot/Guid.hpp"
 #include "KlHost/Groups.hpp"
 #include "KlgeoOps/PolyNarrow.hpp"
 #include "Plank/OpEnv.hpp"
@@ -32,6 +34,8 @@ constexpr double kCosOneDegree = 0.9998476951563913;
 constexpr double kStudReach = 0.01;
 // A stud this much beyond half its width from an area end is not moved onto it.
 constexpr double kStudSnapSlack = 0.001;
+// An area edge is vertical at the area's side when both its ends are this close to it.
+constexpr double kEdgeVertical = 0.0001;
 // Pieces of less area than this are not worth a board (nor a log line).
 constexpr double kMinPieceArea = 1e-6;
 
@@ -65,9 +69,11 @@ XMLItem PanelingOf(const CFrameBoardType& type) {
   return found;
 }
 
+// The layer's ID, else its element's, else (neither numbered yet) its GUID.
 std::string LayerName(CFrameElem& layer) {
   std::string id = layer.Object().GetId();
   if (id.empty() && layer.owner != nullptr) id = layer.owner->GetId();
+  if (id.empty()) id = GS::Guid(layer.GetGuid()).ToString();
   return id;
 }
 
@@ -172,12 +178,46 @@ std::vector<CFrameBoardingStud> MakeLayerStuds(CFrameElem& studLayer, const CPla
     const KlgeoBox box = BoxOf(outline);
     if (box.xMax < areaBox.xMin || box.xMin > areaBox.xMax || box.yMax < areaBox.yMin || box.yMin > areaBox.yMax)
       continue;
-    const double half = (box.xMax - box.xMin) / 2;
-    double x = box.xMin + half;
-    if (std::fabs(x - areaBox.xMin) <= half + kStudSnapSlack) x = areaBox.xMin;
-    if (std::fabs(x - areaBox.xMax) <= half + kStudSnapSlack) x = areaBox.xMax;
+    // The centre line of the long face that looks the boarding layer's way: a plank
+    // turned so that none of its long faces does gives no stud.
+    int side = -1;
+    for (int k = 0; k < 4 && side < 0; ++k) {
+      const Vec3D fn = body.faces[k].Normal();
+      if (fn.x * n.x + fn.y * n.y + fn.z * n.z > kCosOneDegree) side = k;
+    }
+    if (side < 0) continue;
+    const double faceHeight = side % 2 == 0 ? body.frame.W : body.frame.H;
+    double x1 = 0, y1 = faceHeight / 2, x2 = body.frame.L, y2 = faceHeight / 2;
+    if (!face.MapPointFrom(body.faces[side], &x1, &y1, false) || !face.MapPointFrom(body.faces[side], &x2, &y2, false))
+      continue;
+    // Studs run upwards whichever way the plank was drawn.
+    if (y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    // A stud at the area's side sits on it when that side is a vertical edge at the
+    // area's leftmost or rightmost x and the stud runs along it, inside by no more
+    // than half its face (a sloped or stepped side keeps the stud where it stands).
+    for (const CLine2D& edge : EdgeLines(area)) {
+      const bool atMin = std::fabs(edge.x1 - areaBox.xMin) <= kEdgeVertical &&
+                         std::fabs(edge.x2 - areaBox.xMin) <= kEdgeVertical;
+      const bool atMax = std::fabs(edge.x1 - areaBox.xMax) <= kEdgeVertical &&
+                         std::fabs(edge.x2 - areaBox.xMax) <= kEdgeVertical;
+      if (!atMin && !atMax) continue;
+      // Signed distance from the edge, negative on its left.
+      const auto dist = [&edge](double px, double py) {
+        return -(edge.Ux() * (py - edge.y1) - edge.Uy() * (px - edge.x1));
+      };
+      const double d1 = dist(x1, y1), d2 = dist(x2, y2), reach = -(faceHeight / 2 + kStudSnapSlack);
+      if (d1 > reach && d2 > reach && std::fabs(d1 - d2) < kStudSnapSlack) {
+        const double shift = edge.x1 - x1;
+        x1 += shift;
+        x2 += shift;
+        break;
+      }
+    }
     CFrameBoardingStud stud;
-    stud.line.Set(x, box.yMin, x, box.yMax);
+    stud.line.Set(x1, y1, x2, y2);
     stud.hasPlank = true;
     stud.lockBits = std::uint32_t(plank.lockMask);
     studs.push_back(stud);

@@ -27,6 +27,7 @@
 #include "Elements/LayerBoarding.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
+#include "GSRoot/Guid.hpp"
 #include "KlHost/LibParts.hpp"
 #include "KlHost/ParamArray.hpp"
 #include "SpHost/Host.hpp"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr const char* kTypes = R"(<sparvik><elem>
+<settings><plank><misc minlen="0.1" idstr="%s-001" boardidstr="%s#01" sort="yx"/></plank></settings>
 <panelings><paneling thickness="0.021" height="0.12" rot="90" id="TG">
   <panel id="spruce" thickness="0.021" height="0.12" x1="0" x2="0.12" y1="0" y2="0.021"><profile>
   <point xym="0 0 15"/><point xym="0.12 0 15"/><point xym="0.12 0.021 15"/><point xym="0 0.021 -1"/>
@@ -262,7 +264,10 @@ TEST_F(LayerBoarding, WithoutAStudLayerAWallWiderThanABoardIsLeftAndLoggedWithTh
   const std::vector<API_Guid> layers = Wall("W-NOSTUDS");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   EXPECT_TRUE(Boards(layers[0]).empty());
-  EXPECT_NE(LogText().find("was left without boards"), std::string::npos) << LogText();
+  // The fixture's element has no ID: the layer is named by its GUID, never by nothing.
+  const std::string named = "Element layer " + GS::Guid(layers[0]).ToString() + ": a polygon of";
+  EXPECT_NE(LogText().find(named), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("Element layer :"), std::string::npos) << LogText();
 }
 
 TEST_F(LayerBoarding, ALockedBoardIsKeptAndTheRestIsLaidAroundIt) {
@@ -378,6 +383,49 @@ TEST_F(LayerBoarding, DeleteBoardsTakesTheDependentsWithFlag1AndTheBoardsWithFla
   ASSERT_EQ(remove(2), NoError) << LogText();
   for (const API_Guid& g : boards) EXPECT_FALSE(Alive(g));
   EXPECT_TRUE(BoardGuids(layers[0]).empty());
+}
+
+// A stud is the middle line of the plank's face that looks the boarding layer's way,
+// running up; at the area's side it moves onto that side only when the side is a
+// vertical edge (a sloped side leaves the end stud where it stands).
+TEST_F(LayerBoarding, StudsSitOnTheAreasSideOnlyWhereThatSideIsVertical) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  ASSERT_EQ(OnElement(layers[0],
+                      [&](CFrameElemParent& element) {
+                        element.OpenPlanks(true, false);
+                        CFrameElem& boarding = *element.FindLayerByGuid(layers[0]);
+                        CFrameElem& core = *element.FindLayerByGuid(layers[1]);
+                        const CklgeoPoly wall = boarding.GetElemCoordGeo().GetFirstPolyX();
+                        KlgeoBox box{};
+                        wall.GetVertexBounds(box);
+                        CklgeoPoly sloped;
+                        for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+                                 {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin + 0.3, box.yMax}})
+                          sloped.AddPoint(x, y);
+                        sloped.CloseContour();
+                        ASSERT_TRUE(sloped.Finish());
+                        struct Case {
+                          const CklgeoPoly* area;
+                          double first, last;
+                        } cases[] = {{&wall, box.xMin, box.xMax}, {&sloped, box.xMin + studsAt.front(), box.xMax}};
+                        for (const Case& c : cases) {
+                          std::vector<CFrameBoardingStud> studs =
+                              MakeLayerStuds(core, LayerFacePlane(boarding), *c.area, 0.012);
+                          ASSERT_EQ(studs.size(), studsAt.size());
+                          std::sort(studs.begin(), studs.end(),
+                                    [](const CFrameBoardingStud& a, const CFrameBoardingStud& b) { return a.X() < b.X(); });
+                          EXPECT_NEAR(studs.front().X(), c.first, 1e-9);
+                          EXPECT_NEAR(studs.back().X(), c.last, 1e-9);
+                          for (const CFrameBoardingStud& stud : studs) {
+                            EXPECT_NEAR(stud.line.x2, stud.line.x1, 1e-9);
+                            EXPECT_LT(stud.line.y1, stud.line.y2) << "up";
+                            EXPECT_NEAR(stud.line.y2 - stud.line.y1, 2.7, 1e-6) << "the plank's length";
+                          }
+                        }
+                      }),
+            NoError)
+      << LogText();
 }
 
 TEST_F(LayerBoarding, StudsNeedTheStudLayersPlanksOpen) {
@@ -533,6 +581,8 @@ TEST_F(LayerBoarding, AStudTheUserMovesIsCutOutOfTheInsulationWhereItNowStands) 
   ASSERT_EQ(gone.size(), 1u) << "only the moved stud's row changes\n" << LogText();
   ASSERT_EQ(come.size(), 1u);
   EXPECT_NEAR(std::hypot(come[0].first - gone[0].first, come[0].second - gone[0].second), 0.1, 1e-6);
+  // The follow-up found every setting it reads in the catalogue.
+  EXPECT_EQ(LogText().find("plank/misc"), std::string::npos) << LogText();
 }
 
 // "Set from fill" for a board: the fill drawn over the board's laid outline becomes

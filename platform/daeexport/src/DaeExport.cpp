@@ -2,16 +2,19 @@
 // the function table as any add-on does and writes it as COLLADA 1.4.1. Each body
 // becomes one geometry in model coordinates (the body's transformation applied),
 // with one normal per face and one <triangles> list bound to the material of its
-// element's kind; the scene holds one node per body. Faces marked invisible close
+// element's kind (a timber's by its name, a body that shows its own colour by that
+// colour); the scene holds one node per body. Faces marked invisible close
 // a body without being drawn and are left out, as the host's 3D window does.
 #include "SpDae/DaeExport.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GSRoot/Memory.hpp"
@@ -85,6 +88,7 @@ struct BodyMesh {
   Int32 kind = 0;
   std::string id;      // the element's ID text, or empty
   std::string timber;  // the timber material's name, or empty
+  std::string colour;  // its own colour ("r g b 1", iUseRgb3D set), or empty
   std::vector<V3> positions;
   std::vector<V3> normals;               // one per drawn face
   std::vector<std::array<int, 4>> tris;  // three positions and the normal
@@ -92,8 +96,9 @@ struct BodyMesh {
 
 std::string Utf8(const std::u16string& text) { return GS::UniString(text).ToUtf8(); }
 
-// The element's ID text and, for a timber element, its material name, through the
-// element's memo; both empty when the memo cannot be read.
+// The element's ID text, for a timber element its material name, and the colour it
+// shows itself (a number parameter "iUseRgb3D" not 0: "iRed", "iGreen", "iBlue",
+// 0..1), through the element's memo; all empty when the memo cannot be read.
 void ReadNames(const API_Guid& guid, BodyMesh& mesh) {
   HostElementMemo memo{};
   if (Call<HostAPI::Slot::HostElementGetMemo>(&guid, &memo, HostMemoMask::AddPars | HostMemoMask::ElemInfoString) !=
@@ -103,8 +108,15 @@ void ReadNames(const API_Guid& guid, BodyMesh& mesh) {
   if (memo.params != nullptr && *memo.params != nullptr) {
     const std::size_t count = std::size_t(BMGetHandleSize(memo.params)) / sizeof(HostAddParType);
     const auto* params = reinterpret_cast<const HostAddParType*>(*memo.params);
+    double use = 0, rgb[3] = {0, 0, 0};
+    const char* const names[] = {"iUseRgb3D", "iRed", "iGreen", "iBlue"};
     for (std::size_t i = 0; i < count; ++i) {
       const HostAddParType& p = params[i];
+      if (p.typeID == HostParType::RealNum && p.typeMod != HostParType::ArrayKind)
+        for (int k = 0; k < 4; ++k)
+          if (strnlen(p.name, sizeof p.name) == std::strlen(names[k]) &&
+              std::strncmp(p.name, names[k], sizeof p.name) == 0)
+            (k == 0 ? use : rgb[k - 1]) = p.value.real;
       if (p.typeID != HostParType::CString || p.typeMod == HostParType::ArrayKind ||
           strnlen(p.name, sizeof p.name) != std::strlen(kTimberParam) ||
           std::strncmp(p.name, kTimberParam, sizeof p.name) != 0)
@@ -113,6 +125,10 @@ void ReadNames(const API_Guid& guid, BodyMesh& mesh) {
                                                   ? std::char_traits<char16_t>::length(p.value.uStr)
                                                   : 0);
       mesh.timber = Utf8(text);
+    }
+    if (use != 0.0) {
+      for (double& c : rgb) c = std::isfinite(c) ? std::clamp(c, 0.0, 1.0) : 0.0;
+      mesh.colour = N(rgb[0]) + " " + N(rgb[1]) + " " + N(rgb[2]) + " 1";
     }
   }
   Call<HostAPI::Slot::HostElementMemoDispose>(&memo);
@@ -145,8 +161,17 @@ std::string Attr(const std::string& text) {
   return out;
 }
 
-// The material id of a body: "timber-<n>" by timber name, else "kind-<Kind>".
-std::string MaterialId(const BodyMesh& b, const std::map<std::string, int>& timbers) {
+// A body of its own colour: what it is (timber name or kind) and the colour.
+using ColourKey = std::pair<std::string, std::string>;
+ColourKey ColourOf(const BodyMesh& b) {
+  return {b.timber.empty() ? std::string(KindName(b.kind)) : b.timber, b.colour};
+}
+
+// The material id of a body: "colour-<n>" by what it is and its own colour,
+// "timber-<n>" by timber name, else "kind-<Kind>".
+std::string MaterialId(const BodyMesh& b, const std::map<std::string, int>& timbers,
+                       const std::map<ColourKey, int>& colours) {
+  if (!b.colour.empty()) return "colour-" + std::to_string(colours.at(ColourOf(b)));
   if (!b.timber.empty()) return "timber-" + std::to_string(timbers.at(b.timber));
   return std::string("kind-") + KindName(b.kind);
 }
@@ -232,8 +257,11 @@ GSErrCode ReadBody(Int32 index, const Host3DBody& head, BodyMesh& mesh) {
 std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   std::map<Int32, bool> kinds;
   std::map<std::string, int> timbers;  // timber name -> its number, in name order
+  std::map<ColourKey, int> colours;    // what and colour -> its number, in that order
   for (const BodyMesh& b : bodies) {
-    if (b.timber.empty()) {
+    if (!b.colour.empty()) {
+      colours[ColourOf(b)] = 0;
+    } else if (b.timber.empty()) {
       kinds[b.kind] = true;
     } else {
       timbers[b.timber] = 0;
@@ -241,6 +269,8 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   }
   int number = 0;
   for (auto& [name, n] : timbers) n = ++number;
+  number = 0;
+  for (auto& [key, n] : colours) n = ++number;
   std::string x;
   x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   x += "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
@@ -248,13 +278,16 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   x += "  <asset>\n    <contributor><authoring_tool>Stand-in DAE export</authoring_tool></contributor>\n"
        "    <created>2000-01-01T00:00:00Z</created>\n    <modified>2000-01-01T00:00:00Z</modified>\n"
        "    <unit name=\"meter\" meter=\"1\"/>\n    <up_axis>Z_UP</up_axis>\n  </asset>\n";
-  // One material per kind and one per timber name: id, name and colour.
+  // One material per kind, one per timber name and one per own colour: id, name and colour.
   std::vector<std::array<std::string, 3>> materials;
   for (const auto& [kind, used] : kinds) {
     (void)used;
     materials.push_back({std::string("kind-") + KindName(kind), KindName(kind), KindColour(kind)});
   }
   for (const auto& [name, n] : timbers) materials.push_back({"timber-" + std::to_string(n), name, kTimberColour});
+  for (const auto& [key, n] : colours)
+    materials.push_back({"colour-" + std::to_string(n), key.first + " " + key.second.substr(0, key.second.size() - 2),
+                         key.second});
   x += "  <library_effects>\n";
   for (const auto& [id, name, colour] : materials)
     x += "    <effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse><color>" +
@@ -267,7 +300,7 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const BodyMesh& b = bodies[i];
     const std::string g = "body-" + std::to_string(i + 1);
-    const std::string material = MaterialId(b, timbers);
+    const std::string material = MaterialId(b, timbers, colours);
     x += "    <geometry id=\"" + g + "\" name=\"" + Attr(NodeName(b)) + "\"><mesh>\n";
     x += "      <source id=\"" + g + "-positions\"><float_array id=\"" + g + "-positions-array\" count=\"" +
          std::to_string(b.positions.size() * 3) + "\">";
@@ -303,7 +336,7 @@ std::string Document(const std::vector<BodyMesh>& bodies, ExportStats& stats) {
   x += "  </library_geometries>\n  <library_visual_scenes>\n    <visual_scene id=\"scene\" name=\"scene\">\n";
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const std::string g = "body-" + std::to_string(i + 1);
-    const std::string material = MaterialId(bodies[i], timbers);
+    const std::string material = MaterialId(bodies[i], timbers, colours);
     x += "      <node id=\"node-" + std::to_string(i + 1) + "\" name=\"" + Attr(NodeName(bodies[i])) +
          "\"><instance_geometry url=\"#" + g + "\"><bind_material><technique_common><instance_material symbol=\"" +
          material + "\" target=\"#" + material + "\"/></technique_common></bind_material></instance_geometry></node>\n";

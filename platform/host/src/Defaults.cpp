@@ -20,7 +20,10 @@ void AddPens(Model& m) {
     double r, g, b, width;
   };
   const P pens[] = {{"Black", 0, 0, 0, 0.18},   {"Red", 1, 0, 0, 0.25},   {"Green", 0, 0.6, 0, 0.25},
-                    {"Blue", 0, 0, 1, 0.25},    {"Grey", 0.5, 0.5, 0.5, 0.13}, {"Heavy", 0, 0, 0, 0.5}};
+                    {"Blue", 0, 0, 1, 0.25},    {"Grey", 0.5, 0.5, 0.5, 0.13}, {"Heavy", 0, 0, 0, 0.5},
+                    // Timber shades, light to dark, for boards coloured apart in drawings.
+                    {"Timber Light", 0.86, 0.72, 0.49, 0.13}, {"Timber Mid", 0.76, 0.6, 0.38, 0.13},
+                    {"Timber Dark", 0.66, 0.5, 0.3, 0.13}};
   for (const P& p : pens) {
     Attribute a = Named(p.name);
     a.rec.pen.red = p.r;

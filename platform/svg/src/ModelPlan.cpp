@@ -14,6 +14,54 @@ namespace svg {
 
 namespace {
 
+bool Same(const API_Coord& a, const API_Coord& b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; }
+
+}  // namespace
+
+std::vector<SpHost::Primitive> RingsOfLines(const std::vector<SpHost::Primitive>& prims) {
+  std::vector<std::vector<API_Coord>> rings;
+  const HostPrimHeader* header = nullptr;
+  for (std::size_t i = 0; i < prims.size();) {
+    if (prims[i].rec.header.typeID != HostPrimKind::Line) {
+      ++i;
+      continue;
+    }
+    std::vector<API_Coord> ring{prims[i].rec.line.c1};
+    std::size_t j = i;
+    while (j < prims.size() && prims[j].rec.header.typeID == HostPrimKind::Line &&
+           Same(prims[j].rec.line.c1, ring.back())) {
+      ring.push_back(prims[j].rec.line.c2);
+      ++j;
+      if (Same(ring.back(), ring.front())) break;
+    }
+    const bool closed = ring.size() >= 4 && Same(ring.back(), ring.front());
+    const auto sameRing = [&ring](const std::vector<API_Coord>& other) {
+      return other.size() == ring.size() && std::equal(other.begin(), other.end(), ring.begin(), Same);
+    };
+    if (closed && std::none_of(rings.begin(), rings.end(), sameRing)) {
+      rings.push_back(ring);
+      if (header == nullptr) header = &prims[i].rec.header;
+    }
+    i = j > i ? j : i + 1;
+  }
+  if (rings.empty()) return {};
+  SpHost::Primitive poly;
+  poly.rec.header = *header;
+  poly.rec.header.typeID = HostPrimKind::Polygon;
+  poly.rec.poly.filled = 0;
+  poly.coords.push_back({0, 0});  // a polygon's coordinates count from 1
+  poly.pends.push_back(0);
+  for (const std::vector<API_Coord>& ring : rings) {
+    poly.coords.insert(poly.coords.end(), ring.begin(), ring.end());
+    poly.pends.push_back(Int32(poly.coords.size()) - 1);
+  }
+  poly.rec.poly.nCoords = Int32(poly.coords.size()) - 1;
+  poly.rec.poly.nSubPolys = Int32(rings.size());
+  return {poly};
+}
+
+namespace {
+
 // A zero-terminated UTF-16 field of at most `max` units as UTF-8.
 std::string Utf8(const char16_t* text, size_t max) {
   size_t n = 0;
@@ -52,15 +100,28 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
   // Timber carries its material's name ("iMatId"); furniture and other objects do not.
   if (item.cls == "object")
     for (const SpHost::Param& p : e.memo.params) item.timber = item.timber || p.Name() == "iMatId";
-  // An object that shows its own 3D colour (a coloured board) is filled with it.
+  // An object that shows its own 3D colour (a coloured board) is filled with it; a
+  // board's copy in a drawing (iProjCode 10) whose fill does not come from 3D
+  // (iFillFrom3D 0) is filled with its pen's colour, inside the rings of its lines.
   if (item.cls == "object") {
-    double use = 0, rgb[3] = {0, 0, 0};
+    double use = 0, rgb[3] = {0, 0, 0}, projCode = 0, fillFrom3D = 1;
     const char* names[3] = {"iRed", "iGreen", "iBlue"};
     for (const SpHost::Param& p : e.memo.params) {
       if (p.IsArray() || p.IsText()) continue;
       if (p.Name() == "iUseRgb3D") use = p.rec.value.real;
+      if (p.Name() == "iProjCode") projCode = p.rec.value.real;
+      if (p.Name() == "iFillFrom3D") fillFrom3D = p.rec.value.real;
       for (int i = 0; i < 3; ++i)
         if (p.Name() == names[i]) rgb[i] = p.rec.value.real;
+    }
+    if (use != 0.0 && projCode == 10 && fillFrom3D == 0) {
+      const std::vector<SpHost::Attribute>& pens = model.Attributes(HostAttrType::Pen);
+      const Int16 pen = e.rec.object.pen;
+      if (pen >= 1 && std::size_t(pen) <= pens.size()) {
+        rgb[0] = pens[std::size_t(pen) - 1].rec.pen.red;
+        rgb[1] = pens[std::size_t(pen) - 1].rec.pen.green;
+        rgb[2] = pens[std::size_t(pen) - 1].rec.pen.blue;
+      }
     }
     if (use != 0.0) {
       char text[8];
@@ -69,6 +130,13 @@ void AddElement(const SpHost::Model& model, const SpHost::Element& e, PlanStory&
         c[i] = std::isfinite(rgb[i]) ? int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255)) : 0;
       std::snprintf(text, sizeof text, "#%02x%02x%02x", c[0], c[1], c[2]);
       item.colour = text;
+      // A drawing copy draws its faces' edges as lines: the rings they close are
+      // filled with the colour, behind the lines.
+      if (projCode == 10) {
+        const std::vector<SpHost::Primitive> fill = RingsOfLines(item.prims);
+        item.prims.insert(item.prims.begin(), fill.begin(), fill.end());
+        for (std::size_t& at : item.idTexts) at += fill.size();
+      }
     }
   }
   into.items.push_back(std::move(item));

@@ -475,6 +475,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   const std::string dimLine = elevation.substr(dimension, elevation.find("</g>", dimension) - dimension);
   EXPECT_EQ(apptest::Count(dimLine, ">4.500<"), 2u) << dimLine;
   EXPECT_EQ(apptest::Count(dimLine, ">1.000<"), 1u) << dimLine;
+  // The framing step's sheets are coloured so that neighbours differ: their copies
+  // in the elevation are filled with the first two shades of the board pens.
+  for (const char* shade : {"fill=\"#dbb87d\"", "fill=\"#c29961\""})
+    EXPECT_NE(elevation.find(shade), std::string::npos) << shade;
   // ... and a section through the wall at the stud 0.8 along it, its cut placed right
   // of the elevation, foot level with the wall's: W1's own pieces only, the core's
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
@@ -1341,6 +1345,10 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
     --planks[name];
   }
   EXPECT_TRUE(namedPlank) << "a sill plate: its ID and its timber";
+  // The sheets show their own colours in 3D too: OSB in at least two shades.
+  int osbShades = 0;
+  for (const auto& [id, name] : materials) osbShades += id.rfind("colour-", 0) == 0 && name.rfind("OSB3-12 ", 0) == 0;
+  EXPECT_GE(osbShades, 2);
   for (const auto& [name, missing] : planks) {
     if (plankNames.count(name) == 0) continue;
     EXPECT_EQ(missing, 0) << "planks of that name without a body (> 0) or with more than one (< 0): " << name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "SpHost/LibraryFiles.hpp"
 #include "SpSvg/ModelPlan.hpp"
@@ -259,6 +260,78 @@ TEST(ModelPlan, ObjectsShowingTheirOwnColourAreFilledWithIt) {
   const size_t fill = doc.find("fill=\"#dbb8ff\"");
   EXPECT_NE(fill, std::string::npos) << doc;
   EXPECT_EQ(doc.find("#dbb8ff", fill + std::strlen("fill=\"#dbb8ff\"")), std::string::npos) << "the uncoloured object keeps its look\n" << doc;
+}
+
+// A board's copy in a drawing (iProjCode 10) that shows a colour is filled with its
+// pen's colour, or with its 3D colour when its fill comes from 3D; a pen the project
+// lacks leaves the 3D colour.
+TEST(ModelPlan, ADrawingCopyIsFilledWithItsPensColourUnlessItsFillComesFrom3D) {
+  SpHost::Model m = SpHost::Model::Fresh();
+  const Int32 part = m.AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Sheet", GS::Guid::Parse("11111111-2222-4333-8444-555555555559"), 1.0, 1.0));
+  struct Case {
+    double projCode, fillFrom3D;
+    Int16 pen;
+    const char* colour;
+  } cases[] = {{10, 0, 2, "#ff0000"},    // the stand-in's pen 2 is red
+               {10, 0, 7, "#dbb87d"},    // a timber shade
+               {10, 1, 2, "#336699"},    // the 3D colour
+               {0, 0, 2, "#336699"},     // a board itself: its 3D colour
+               {10, 0, 99, "#336699"}};  // no such pen
+  for (const Case& c : cases) {
+    SpHost::Element e = SpHost::MakeObject(part, {0, 0}, 0.0, 1.2, 0.012, 0);
+    e.rec.object.pen = c.pen;
+    e.memo.params.push_back(SpHost::NumberParam("iUseRgb3D", HostParType::RealNum, 1));
+    e.memo.params.push_back(SpHost::NumberParam("iProjCode", HostParType::RealNum, c.projCode));
+    e.memo.params.push_back(SpHost::NumberParam("iFillFrom3D", HostParType::RealNum, c.fillFrom3D));
+    e.memo.params.push_back(SpHost::NumberParam("iRed", HostParType::RealNum, 0.2));
+    e.memo.params.push_back(SpHost::NumberParam("iGreen", HostParType::RealNum, 0.4));
+    e.memo.params.push_back(SpHost::NumberParam("iBlue", HostParType::RealNum, 0.6));
+    m.Add(e);
+  }
+  const svg::PlanStory plan = svg::PlanFromModel(m, 0);
+  ASSERT_EQ(plan.Of("object").size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(plan.Of("object")[i]->colour, cases[i].colour) << "case " << i;
+}
+
+// A copy draws its faces' edges as lines (front and back ring alike when seen square
+// on): the rings they close become one outline, each ring once, its hole kept, so
+// that the drawing fills the sheet with the copy's colour; an open run is no ring.
+TEST(ModelPlan, TheRingsOfACopysLinesAreFilledOnceWithItsHoles) {
+  std::vector<SpHost::Primitive> lines;
+  const auto line = [&](API_Coord a, API_Coord b) {
+    SpHost::Primitive p;
+    p.rec.header.typeID = HostPrimKind::Line;
+    p.rec.line.c1 = a;
+    p.rec.line.c2 = b;
+    lines.push_back(p);
+  };
+  const auto ring = [&](std::vector<API_Coord> pts) {
+    for (std::size_t i = 0; i < pts.size(); ++i) line(pts[i], pts[(i + 1) % pts.size()]);
+  };
+  ring({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}});
+  ring({{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}});
+  ring({{0.3, 0.9}, {0.9, 0.9}, {0.9, 2.1}, {0.3, 2.1}});
+  line({2, 0}, {3, 0});
+  line({3, 0}, {3, 1});
+  const std::vector<SpHost::Primitive> fill = svg::RingsOfLines(lines);
+  ASSERT_EQ(fill.size(), 1u);
+  EXPECT_EQ(fill[0].rec.header.typeID, HostPrimKind::Polygon);
+  EXPECT_EQ(fill[0].pends, (std::vector<Int32>{0, 5, 10})) << "two rings, each closed by a repeat";
+  svg::PlanStory story;
+  svg::PlanItem item;
+  item.cls = "object";
+  item.colour = "#ff0000";
+  item.prims = fill;
+  item.prims.insert(item.prims.end(), lines.begin(), lines.end());
+  story.items.push_back(item);
+  const std::string doc = svg::PlanToSvg(story);
+  const std::size_t filled = doc.find("fill=\"#ff0000\"");
+  ASSERT_NE(filled, std::string::npos) << doc;
+  EXPECT_EQ(doc.find("fill=\"#ff0000\"", filled + 1), std::string::npos) << "one fill\n" << doc;
+  EXPECT_NE(doc.find("Z M 0.3 -0.9 L 0.9 -0.9 L 0.9 -2.1 L 0.3 -2.1 Z"), std::string::npos) << "the hole is in the fill\n" << doc;
+  EXPECT_TRUE(svg::RingsOfLines({}).empty());
 }
 
 TEST(ModelPlan, LabelsOfPartsCrossingAtTheirMiddlesSlideApartAlongTheirParts) {

@@ -14,6 +14,12 @@ namespace svg {
 
 PlanStory PlanFromModel(const SpHost::Model& model, Int16 story);
 
+// The closed rings that runs of consecutive lines make (each ends where the next
+// starts, the last where the first began), each ring once, as one outline polygon
+// (even-odd: a ring inside another is a hole); empty when they close none. A board's
+// drawing copy draws its faces' edges as lines: its colour fills these rings.
+std::vector<SpHost::Primitive> RingsOfLines(const std::vector<SpHost::Primitive>& prims);
+
 // The story's plan SVG written to path (beside it first, then renamed over it).
 WriteResult WriteStoryPlan(const SpHost::Model& model, Int16 story, const std::string& path);
 
