@@ -264,6 +264,10 @@ bool CFrameOpEnv::Close(CFrameChangeSummary* summary, bool applyChanges) {
   // A refused save (APIERR_NOTMINE) and the saves skipped after it leave the
   // command incomplete: it fails as a whole rather than commit a part.
   if (failedSaves_ != 0 && closeFailure_ == nullptr) KeepFailure(nullptr);
+  // A failed command is rolled back whole: the changes it noted for the follow-up
+  // (with the element states before them) go with it rather than wait for the
+  // next command, which would apply them to a model they no longer describe.
+  if (outermost && (unwinding || closeFailure_ != nullptr)) Settings().ChangeHandler().Clear();
   if (keepGroupsSuspended_ && !unwinding && closeFailure_ == nullptr) suspendGroups_.keep = true;
   keepGroupsSuspended_ = false;
   End();
@@ -427,6 +431,11 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
   // The host reports the command's changes once its step is closed: they are the
   // add-on's own, not the user's, whatever suspension the environment asked for.
   std::optional<CFrameChangeHandler::Suspension> ownBatch;
+  // A command that fails drops what it noted for the follow-up (see Close).
+  const bool outermost = &env.GetOutermost() == &env;
+  const auto dropNoted = [outermost] {
+    if (outermost) Settings().ChangeHandler().Clear();
+  };
   try {
     const GSErrCode err = kl::CallUndoableCommand(undoName.c_str(), [&]() -> GSErrCode {
       env.Begin(toFloorPlan);
@@ -436,12 +445,15 @@ GSErrCode RunEnvCommand(CFrameOpEnv& env, bool toFloorPlan, const std::function<
       return saved ? NoError : APIERR_CANCEL;
     });
     if (err == NoError) return NoError;
+    dropNoted();
     if (const std::exception* failure = env.CloseFailure()) report(*failure, "CFrameOpEnv::Close");
     return err;
   } catch (const kl::CAcadException& e) {
+    dropNoted();
     report(e, nullptr);
     return kl::ErrorCodeOr(e, kFrameError);
   } catch (const std::exception& e) {
+    dropNoted();
     report(e, nullptr);
     return kFrameError;
   }

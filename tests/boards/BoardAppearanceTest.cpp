@@ -199,18 +199,14 @@ TEST_F(BoardAppearance, JoiningChecksTheOrientationFirst) {
   EXPECT_NEAR(WorldBox(lying).xMax, 2.4, 1e-6);
 }
 
-// The model is all or nothing. The memory-block count is not checked here: faulted
-// runs of the boards' open and save report blocks left (or freed) by seven, which is
-// still to be looked into.
+// The model is all or nothing, and no faulted run leaves memory blocks behind (a
+// failed command's noted changes once stayed for the next one).
 TEST_F(BoardAppearance, AGapIsAllOrNothing) {
   const API_Guid a = MakeBoard(Rect(0, 0, 1.2, 2.4)), b = MakeBoard(Rect(1.2, 0, 2.4, 2.4));
-  SpTest::SweepOptions options;
-  options.leaks = false;
   Sweep(
       [&] {
         int changed = 0;
         const GSErrCode err = Command([&] { changed = CFrameBoardPanel::AddGap({a, b}, 0.01); });
         return err == NoError && changed == 2;
-      },
-      options);
+      });
 }

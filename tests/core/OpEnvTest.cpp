@@ -310,6 +310,37 @@ TEST_F(OpEnv_, ARefusedSaveOfTheSecondPlankLeavesEveryRecordAsItWas) {
       << "the user is alerted of each failed command";
 }
 
+// The follow-up's records of a command that failed go with its rolled-back step: the
+// next command would otherwise apply them (and hold their memos until then).
+TEST_F(OpEnv_, AFailedCommandLeavesNoNotedChangesForTheNext) {
+  AllowUnansweredPrompts();
+  const auto widen = [&](double w) {
+    CFrameOpEnv env(false);  // the change handler notes the saves
+    return RunEnvCommand(env, true, [&] {
+      for (const API_Guid& g : planks) SetWidth(OpenIn(env, g), w);
+    });
+  };
+  const std::vector<int> trace = SpTest::TraceCalls(Test(), [&] { widen(0.08); });
+  ASSERT_TRUE(Settings().ChangeHandler().Changes().empty()) << "a command that succeeds applies and drops them";
+  for (const bool thrown : {false, true}) {
+    SCOPED_TRACE(thrown);
+    if (thrown) {
+      CFrameOpEnv env(false);
+      EXPECT_NE(RunEnvCommand(env, true, [&] {
+                  SetWidth(OpenIn(env, planks[0]), 0.06);
+                  env.GetContainer().SaveAll();
+                  throw std::runtime_error("stopped after the first save");
+                }),
+                NoError);
+    } else {
+      Host().FailNthCall(SpTest::NthCallOf(trace, HostAPI::Slot::HostElementChange, 2), APIERR_GENERAL);
+      EXPECT_NE(widen(0.07), NoError);
+    }
+    EXPECT_TRUE(Settings().ChangeHandler().Changes().empty());
+    EXPECT_EQ(Width(planks[0]), 0.08) << "rolled back";
+  }
+}
+
 TEST_F(OpEnv_, TheCommandWrapperCatchesEverything) {
   AllowUnansweredPrompts();
   const auto before = Records();

@@ -154,8 +154,28 @@ void RememberRegular(const std::vector<PGEDGEEXT>& edges, double eps);
 // Whether the polygon's edges are, field for field, a remembered result's with
 // the same eps.
 bool KnownRegular(const PGPOLYEXT* poly);
-// Empties the memo (tests: the full regularisation path runs again).
+// Empties the memo, and the memo of rewritten outlines below (tests: the full
+// regularisation path runs again).
 void ForgetRegular();
+
+// What the full regularisation made of an outline it had to rewrite (a clockwise
+// face, a contour that crosses itself), remembered by the records it read with the
+// same eps (per thread, bounded): the faces of planks of one size, met again for
+// every pair of planks, are read and compared instead of going through the exact
+// kernel each time. `noArea` for an outline enclosing nothing, else the pieces
+// written (none when the outline is regular as given).
+struct Regularised {
+  bool noArea = false;
+  std::vector<Outline> pieces;
+};
+// The remembered answer for the records, or null.
+const Regularised* KnownRegularised(const std::vector<PGEDGEEXT>& records, double eps);
+void RememberRegularised(const std::vector<PGEDGEEXT>& records, double eps, Regularised answer);
+// How many answers were found and made since the memo was last emptied.
+struct RegularisedCounts {
+  size_t found = 0, made = 0;
+};
+RegularisedCounts RegularisedStats();
 
 // True when the polygon is one straight contour of a few edges, convex and
 // counter-clockwise, its corners clearly apart (see ConvexRegular.cpp): the full

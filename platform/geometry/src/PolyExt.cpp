@@ -82,13 +82,28 @@ Int16 pg::MakeRegularFull(const PGPOLYEXT* poly, PGRESPOLYEXT* result) {
     if (oriented && nothingDropped) return PGNoError;
   }
   try {
-    std::vector<Outline> pieces = pg::Regularise(in, poly->eps);
-    if (pieces.empty()) return PGErrNoArea;
-    Outline given = in;
-    pg::Normalise(given, poly->eps);
-    // Already regular, unless cleaning dropped edges the caller still holds.
-    if (pieces.size() == 1 && pg::SameOutline(given, pieces[0], poly->eps) && nothingDropped) return PGNoError;
-    return pg::WriteOutlines(result, pieces);
+    // The answer depends on the records and eps alone: one met lately is written again.
+    thread_local std::vector<PGEDGEEXT> tRecords;
+    const bool read = pg::ReadRecords(poly, tRecords);
+    if (const pg::Regularised* known = read ? pg::KnownRegularised(tRecords, poly->eps) : nullptr) {
+      if (known->noArea) return PGErrNoArea;
+      return known->pieces.empty() ? PGNoError : pg::WriteOutlines(result, known->pieces);
+    }
+    pg::Regularised answer;
+    answer.pieces = pg::Regularise(in, poly->eps);
+    answer.noArea = answer.pieces.empty();
+    if (!answer.noArea) {
+      Outline given = in;
+      pg::Normalise(given, poly->eps);
+      // Already regular, unless cleaning dropped edges the caller still holds.
+      if (answer.pieces.size() == 1 && pg::SameOutline(given, answer.pieces[0], poly->eps) && nothingDropped)
+        answer.pieces.clear();
+    }
+    const Int16 err = answer.noArea          ? PGErrNoArea
+                      : answer.pieces.empty() ? PGNoError
+                                              : pg::WriteOutlines(result, answer.pieces);
+    if (read) pg::RememberRegularised(tRecords, poly->eps, std::move(answer));
+    return err;
   } catch (const std::bad_alloc&) {
     return PGErrMemFull;
   } catch (const std::exception&) {

@@ -8,9 +8,11 @@
 // removes). The differential test regularises such pieces again to hold this, so
 // regularising one again needs only reading it and finding it here. Entries are
 // compared field by field (every field the library reads), never by hash alone;
-// the memo is per thread and bounded.
+// the memo is per thread and bounded. Outlines the full regularisation had to
+// rewrite are remembered the same way, with the pieces it wrote for them.
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "Outline.hpp"
 
@@ -67,6 +69,59 @@ bool KnownRegular(const PGPOLYEXT* poly) {
   return false;
 }
 
-void ForgetRegular() { tMemo = Memo(); }
+namespace {
+
+// Rewritten outlines remembered, with what the full path made of them.
+constexpr size_t kRewrittenEntries = 32;
+
+struct Rewritten {
+  UInt64 hash = 0;
+  double eps = 0;
+  std::vector<PGEDGEEXT> records;
+  Regularised answer;
+};
+
+struct RewrittenMemo {
+  std::array<Rewritten, kRewrittenEntries> entries;
+  size_t next = 0;  // the slot to fill next (the oldest)
+  RegularisedCounts counts;
+};
+
+thread_local RewrittenMemo tRewritten;
+
+}  // namespace
+
+const Regularised* KnownRegularised(const std::vector<PGEDGEEXT>& records, double eps) {
+  if (records.empty() || records.size() > kMaxEdges) return nullptr;
+  const UInt64 h = HashRecords(records);
+  for (const Rewritten& entry : tRewritten.entries) {
+    if (entry.hash != h || entry.eps != eps || entry.records.size() != records.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < records.size() && same; ++i) same = SameRecord(entry.records[i], records[i]);
+    if (same) {
+      ++tRewritten.counts.found;
+      return &entry.answer;
+    }
+  }
+  return nullptr;
+}
+
+void RememberRegularised(const std::vector<PGEDGEEXT>& records, double eps, Regularised answer) {
+  if (records.empty() || records.size() > kMaxEdges) return;
+  Rewritten& slot = tRewritten.entries[tRewritten.next];
+  tRewritten.next = (tRewritten.next + 1) % kRewrittenEntries;
+  slot.hash = HashRecords(records);
+  slot.eps = eps;
+  slot.records.assign(records.begin(), records.end());
+  slot.answer = std::move(answer);
+  ++tRewritten.counts.made;
+}
+
+RegularisedCounts RegularisedStats() { return tRewritten.counts; }
+
+void ForgetRegular() {
+  tMemo = Memo();
+  tRewritten = RewrittenMemo();
+}
 
 }  // namespace pg

@@ -203,4 +203,48 @@ TEST(ConvexRegular, RandomOutlinesAgreeWithTheFullPath) {
   EXPECT_LT(quick, total);
 }
 
+// Outlines the full path rewrites are remembered with what it wrote: asked again, in
+// any order and after others pushed them out, the answer is the fresh one, and an
+// outline differing in one coordinate's last bit is not taken for another.
+TEST(ConvexRegular, RewrittenOutlinesAreAnsweredAgainAlike) {
+  std::vector<Points> outlines = {
+      {{0, 0}, {0, 1}, {2, 1}, {2, 0}},                    // clockwise
+      {{0, 0}, {2, 1}, {2, 0}, {0, 1}},                    // crossing: two pieces
+      {{0, 0}, {2, 0}, {2, 0}, {2, 1}, {0, 1}},            // repeated corner
+      {{0, 0}, {1, 0}, {2, 0}},                            // no area
+      Turn({{0, 0}, {0, 0.045}, {0.2, 0.045}, {0.2, 0}}, 0.3, 5, -2),  // a turned clockwise face
+  };
+  Points nudged = outlines[0];
+  nudged[2].first = std::nextafter(2.0, 3.0);
+  outlines.push_back(nudged);
+  std::mt19937 rng(461);
+  std::uniform_real_distribution<double> coord(-3, 3);
+  for (int i = 0; i < 40; ++i) {  // more than the memo keeps
+    Points pts;
+    for (int k = 0; k < 5; ++k) pts.emplace_back(coord(rng), coord(rng));
+    outlines.push_back(pts);
+  }
+  std::vector<std::string> fresh;
+  for (const Points& pts : outlines) fresh.push_back(::Run(pg::MakeRegularFull, Poly(pts)).Describe());
+  pg::ForgetRegular();
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < outlines.size(); ++i) {
+      // In order twice (each pushed out before it comes again; the nudged one meets
+      // the first one's entry), then backwards (the last ones found).
+      const size_t at = round == 2 ? outlines.size() - 1 - i : i;
+      Result again;
+      Poly poly(outlines[at]);
+      PGRESPOLYEXT rec{&again.pieces, [](PGRESPOLYEXT* res, PGPOLYEXT** d) -> Int32 {
+                         auto* list = static_cast<std::vector<std::unique_ptr<Poly>>*>(res->list);
+                         list->push_back(std::make_unique<Poly>());
+                         *d = &list->back()->desc;
+                         return 0;
+                       }};
+      again.error = PGPolyMakeRegularExt(&poly.desc, &rec);
+      EXPECT_EQ(again.Describe(), fresh[at]) << "round " << round << Name(outlines[at]);
+    }
+  }
+  EXPECT_GT(pg::RegularisedStats().found, 0u) << "answers were found again";
+}
+
 }  // namespace
