@@ -127,7 +127,8 @@ void GiveWay(CFrameElemPlanks& planks, IFramePlankHandler& plank) {
   for (CFrameElemPlanks::CPlank& other : planks.Planks()) {
     IFramePlankHandler* handler = other.handler;
     if (handler == nullptr || handler == &plank || handler->DeleteState() != kDeleteNone) continue;
-    CFrameMcList& list = handler->GetMcList();
+    // Read, not edited: only a plank that loses a mortise has its list written back.
+    const CFrameMcList& list = handler->ReadMcList();
     if (list.Count() == 0) continue;
     const CFramePlankBody body(handler);
     for (std::size_t i = list.Count(); i-- > 0;) {
@@ -139,7 +140,7 @@ void GiveWay(CFrameElemPlanks& planks, IFramePlankHandler& plank) {
       KlgeoBox box;
       outline.GetVertexBounds(box);
       const Vec3D middle = body.faces[face].PlaneToWorld((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
-      if (under(middle)) list.RemoveAt(i, true);
+      if (under(middle)) handler->GetMcList().RemoveAt(i, true);
     }
   }
 }
