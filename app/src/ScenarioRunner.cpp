@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -587,18 +588,26 @@ void RunLine(ScenarioContext& ctx, const ScenarioLine& line) {
     if (!written.ok) throw ScenarioFault(written.error);
     ctx.log->push_back("wrote " + path);
   } else if (v == "clipboard") {
-    // "clipboard <file>": the clipboard's text into a file of the output folder, as a
-    // user pastes what an automation or a dialog put there. Written beside and renamed.
+    // "clipboard <file> [add]": the clipboard's text into a file of the output folder,
+    // as a user pastes what an automation or a dialog put there; with "add" pasted
+    // after the file's text (a file not there yet starts empty). Written beside and
+    // renamed.
     KnownOptions(line, {});
-    NeedArgs(line, 1);
+    const bool add = line.args.size() == 2 && line.args[1] == "add";
+    if (line.args.size() != 1 && !add) throw ScenarioFault("clipboard takes a file and, to paste after its text, add");
     const std::string path = PathIn(ctx.options.outputDir, line.args[0]);
     NeedFolderOf(path);
     const std::optional<SpSystem::ClipboardRecord> clip = SpSystem::GetClipboard();
     if (!clip) throw ScenarioFault("the clipboard holds no text");
+    std::string before;
+    if (add) {
+      std::ifstream in(path, std::ios::binary);
+      if (in) before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const std::string beside = path + ".writing";
     {
       std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-      out << clip->text;
+      out << before << clip->text;
       if (!out.flush()) throw ScenarioFault("cannot write \"" + beside + "\"");
     }
     std::error_code ec;

@@ -3,13 +3,12 @@
 // type that puts a corner stud and a 45x195 stud beside it at the wall's start,
 // the corner stud's collision with the plates wanted, the other's cut. Then the
 // same at 2x and 4x the studs (the wall longer). Only the corner's planks are
-// timed (candidates, collision tests and cuts included); the plates are laid anew
+// timed, in processor time (candidates, collision tests and cuts included); the plates are laid anew
 // before each round and the corner's planks dropped after it. Printed: us_per_plank
 // (a corner plank's cost) and ratio_to_1x (that against 1x: a cost that does not
 // grow with the layer's planks keeps it near 1).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -98,9 +97,9 @@ void BM_CornerPlanks(benchmark::State& state) {
           maker.CreatePlank(kHeight - 0.0225, 0, kHeight - 0.0225, length, "plate", 0, request) == nullptr)
         throw std::runtime_error("a plate was not made");
       const std::size_t plates = list.size();
-      const auto start = std::chrono::steady_clock::now();
+      const double start = elembench::CpuSeconds();
       CreateCustomCornerPlanks(corners.corner, core, core, 3);
-      const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double round = elembench::CpuSeconds() - start;
       state.SetIterationTime(round);
       seconds += round;
       made = list.size() - plates;

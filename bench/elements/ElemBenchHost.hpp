@@ -5,6 +5,7 @@
 // with a window every 3 m and a wall element built from it.
 #pragma once
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,14 @@
 #include "SpSystem/Resources.hpp"
 
 namespace elembench {
+
+// The processor time this thread has used, in seconds: on a shared machine a
+// round's wall time counts the other builds' turns too.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 constexpr const char* kBlocks = R"(<sparvik><materials>
 <material id="C24-45x145" shape="rect" thickness="0.045" height="0.145" maxlen="6"/>

@@ -156,9 +156,9 @@ void BM_Lintels(benchmark::State& state) {
             make(x + 1.0225, 0, x + 1.0225, 2.655, "vertical_opening");
             make(x + 0.5, 2.145, x + 0.5, 2.655, "vertical");
           }
-          const auto start = std::chrono::steady_clock::now();
+          const double start = elembench::CpuSeconds();
           CreateLintelPlanks(lintel);
-          round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          round = elembench::CpuSeconds() - start;
           for (const auto& p : layer.Planks()->Planks()) {
             pieces += p.group == "lintel" ? 1 : 0;
             // A stud beside an opening cut to stand under its lintel.

@@ -7,7 +7,6 @@
 // near 1). Target: 1,000 layers under 20 ms, ratio within 1.3.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -69,9 +68,9 @@ void BM_BuildElemRelationMap(benchmark::State& state) {
   for (auto _ : state) {
     CFrameOpEnv env;
     CFrameElemGroupMap map;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = elembench::CpuSeconds();
     BuildElemRelationMap(map);
-    const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double round = elembench::CpuSeconds() - start;
     state.SetIterationTime(round);
     seconds += round;
     groups = map.size();

@@ -23,7 +23,6 @@
 #include "Elements/LayerOffsetsApply.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Operations/CutJoin.hpp"
-#include "Operations/PlankBroadPhase.hpp"
 #include "Plank/BodyIntersect.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -44,6 +43,8 @@ constexpr double kAlongEdgeCos = 0.9998477;
 constexpr double kSinOneDegree = 0.0174524;
 // Overlap depth below which two plank bodies only touch.
 constexpr double kOverlapDepth = 1e-4;
+// Added to the reach when boxes are compared: rounding never drops a candidate.
+constexpr double kBoxMargin = 1e-3;
 // An overlap must reach this far into a learned stretch to be the wanted one.
 constexpr double kWantedSlack = 0.001;
 // Slack of the minimum plank length, as the plank maker allows it.
@@ -148,6 +149,12 @@ bool GetCornerOtherAngle(const XMLItem& corner, double& angle) {
 
 namespace {
 
+// Whether two boxes come within reach of each other on all three axes.
+bool BoxesMeet(const API_Box3D& a, const API_Box3D& b, double reach) {
+  return a.xMin <= b.xMax + reach && b.xMin <= a.xMax + reach && a.yMin <= b.yMax + reach && b.yMin <= a.yMax + reach &&
+         a.zMin <= b.zMax + reach && b.zMin <= a.zMax + reach;
+}
+
 // Cuts the other plank back at the corner plank's face that faces into the layer.
 bool CutCollidingPlank(const CPlanePoly& corner, const CFramePlankBody& made, IFramePlankHandler& other) {
   const CFramePlankBody otherBody(&other);
@@ -190,20 +197,21 @@ bool CollisionWanted(const XMLItem& collisions, double a, double b, double lengt
 }
 
 // The corner plank against the layer's other planks: candidates are the records
-// whose footprints come near its own, each tested on the bodies.
+// whose footprints come near its own and whose bodies' boxes meet its box, each
+// tested on the bodies. A corner makes one or two planks: a collision world built
+// for each (its set-up alone costs milliseconds) would cost more than the tests.
 void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XMLItem& collisions,
                            const std::vector<const IFramePlankHandler*>& made, CFrameElemPlanks::CPlank& plank) {
   if (IsExactly(collisions.GetAttr("allowall"), "1")) return;
   const CFrameElemGeo& geo = layer.GetElemCoordGeo();
   const CFramePlankBody body(plank.handler);
   const API_Box3D box = body.GetBoundBox();
-  CFramePlankBroadPhase broad(kOverlapDepth);
   CFrameElemPlanks::CList& list = layer.Planks()->Planks();
-  // The broad phase takes the records whose footprints meet the new plank's (an
-  // exact pre-test on the plane boxes the records keep current).
-  // A finished outline keeps its box in its descriptor: one look per record.
+  // An exact pre-test on the plane boxes the records keep current (a finished
+  // outline keeps its box in its descriptor: one look per record), then the 3D boxes.
   KlgeoBox own{};
   plank.outline.GetVertexBounds(own);
+  std::vector<std::size_t> near;
   for (std::size_t i = 0; i < list.size(); ++i) {
     CFrameElemPlanks::CPlank& other = list[i];
     if (other.hasOutline && other.outline.IsFinished()) {
@@ -214,9 +222,9 @@ void ApplyCornerCollisions(CFrameElem& layer, const CPlanePoly& corner, const XM
     }
     if (&other == &plank || other.handler == nullptr || other.handler->DeleteState() != kDeleteNone) continue;
     if (std::find(made.begin(), made.end(), other.handler) != made.end()) continue;
-    broad.Put(i, CFramePlankBody(other.handler).GetBoundBox());
+    if (BoxesMeet(box, CFramePlankBody(other.handler).GetBoundBox(), kOverlapDepth + kBoxMargin)) near.push_back(i);
   }
-  for (const std::size_t i : broad.Near(box)) {
+  for (const std::size_t i : near) {
     CFrameElemPlanks::CPlank& other = list[i];
     CFramePlankBody clip = body;
     if (ClassifyOverlap(clip, CFramePlankBody(other.handler), kOverlapDepth) == 0) continue;

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "Core/FrameSettings.hpp"
+#include "Core/PlankFace.hpp"
 #include "ElemTypes/ElemSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlgeoPoly/Seg2D.hpp"
 #include "Plank/McList.hpp"
+#include "Plank/McBase.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -101,6 +103,46 @@ FrameVec Rotate(const FrameVec& v, const FrameVec& axis, double angle) {
   const FrameVec cross{axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x};
   const double dot = axis.x * v.x + axis.y * v.y + axis.z * v.z;
   return v * c + cross * s + axis * (dot * (1 - c));
+}
+
+// How far a joint's centre may lie outside the body of the plank whose end made it.
+constexpr double kJointUnderEnd = 0.001;
+
+// A generated plank that gives way to a forced one takes with it the mortises its
+// tenons made in the planks it stood on (a stud's in the plates): the layer's joint
+// rules ran before and tie no operation to them, so each joint to side of another
+// listed plank whose middle lies within the plank's body goes. Left, they would be
+// empty mortises where no stud stands.
+void GiveWay(CFrameElemPlanks& planks, IFramePlankHandler& plank) {
+  plank.MarkDeleted(false);
+  const CFramePlankBody gone(&plank);
+  const CFramePlankFrame& f = gone.frame;
+  if (f.L <= 0) return;
+  const auto under = [&](const FrameVec& p) {
+    const FrameVec d = p - f.S;
+    const double x = d.Dot(f.X), y = d.Dot(f.Y), z = d.Dot(f.Z);
+    return x > -kJointUnderEnd && x < f.L + kJointUnderEnd && std::fabs(y) < f.W / 2 + kJointUnderEnd &&
+           z > -kJointUnderEnd && z < f.H + kJointUnderEnd;
+  };
+  for (CFrameElemPlanks::CPlank& other : planks.Planks()) {
+    IFramePlankHandler* handler = other.handler;
+    if (handler == nullptr || handler == &plank || handler->DeleteState() != kDeleteNone) continue;
+    // Read, not edited: only a plank that loses a mortise has its list written back.
+    const CFrameMcList& list = handler->ReadMcList();
+    if (list.Count() == 0) continue;
+    const CFramePlankBody body(handler);
+    for (std::size_t i = list.Count(); i-- > 0;) {
+      const CFrameMcBase& mc = list.At(i);
+      if (!mc.Is(McCode::TenonSide)) continue;
+      const int face = SideToIndex(McInt(mc.par[9]));
+      CklgeoPoly outline;
+      if (face < 0 || face > 5 || !static_cast<const CFrameMcTenonSide&>(mc).GetOutline(body, face, outline)) continue;
+      KlgeoBox box;
+      outline.GetVertexBounds(box);
+      const Vec3D middle = body.faces[face].PlaneToWorld((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+      if (under(middle)) handler->GetMcList().RemoveAt(i, true);
+    }
+  }
 }
 
 }  // namespace
@@ -341,7 +383,7 @@ CFrameElemPlanks::CPlank* CFrameLayerPlanks::CreatePlank(double x1, double y1, d
         request.colliding = &other;
         return reject();
       }
-      if (overlap >= kCollisionShare * otherVolume && request.forcing != 3) other.handler->MarkDeleted(false);
+      if (overlap >= kCollisionShare * otherVolume && request.forcing != 3) GiveWay(planks_, *other.handler);
     }
   }
 

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
 #include "Core/Lifecycle.hpp"
 #include "CorePlanks.hpp"
 #include "ElemFixture.hpp"
@@ -238,6 +241,74 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
                   EXPECT_NEAR(da.x * from.yAxis.x + da.y * from.yAxis.y + da.z * from.yAxis.z,
                               db.x * to.yAxis.x + db.y * to.yAxis.y + db.z * to.yAxis.z, 1e-6);
                 }
+              }
+            }),
+            NoError);
+}
+
+// A board copied into a layer turned a quarter round is placed anew from its frame
+// carried into that layer (a move alone would leave it where its source is): its
+// face's corners stand where the source's do, each in its own layer's axes.
+TEST_F(LayerTransfer, ATurnedCopysBoardIsPlacedInItsLayer) {
+  Test().LoadLibrary(SP_BOARD_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  InstallBoards();
+  MakeSource();
+  API_Guid board{};
+  ASSERT_EQ(Command([&] {
+              CFrameBoardPanel sheet;
+              sheet.InitForLayer(0, 1, 0.012, false);
+              sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+              sheet.Elem().object.pos.x = 1;
+              sheet.UpdatePlane(false);
+              CklgeoPoly outline;
+              outline.SetRect(0, 0, 1.2, 2.7);
+              sheet.SetOutline(outline);
+              sheet.GetRelations().Add(kRelMemberOf, layers[0]);
+              ASSERT_EQ(sheet.SaveElem(true, false), kSaveCreated);
+              board = sheet.Guid();
+              CFrameElemParent element;
+              ASSERT_TRUE(element.Open(layers[0]));
+              element.FindLayerByGuid(layers[0])->Relations().Add(kRelLayerBoard, board);
+              element.Save();
+            }),
+            NoError)
+      << LogText();
+  const std::vector<API_Guid> target = MakeElement("W3", {20, 0, 0}, {0, 1, 0});
+  CopiedItemMap map;
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(target[0]));
+              source.OpenPlanks(false, true);
+              CopyPlanksTo(*source.FindLayerByGuid(layers[0]), *copy.FindLayerByGuid(target[0]), map, SPlankCopyHow{},
+                           source, nullptr);
+              copy.Save();
+            }),
+            NoError)
+      << LogText();
+  ASSERT_EQ(map.count(board), 1u) << LogText();
+  ASSERT_EQ(Command([&] {
+              CFrameElemParent source, copy;
+              ASSERT_TRUE(source.Open(layers[0]));
+              ASSERT_TRUE(copy.Open(target[0]));
+              const CFrameElemGeo& from = source.FindLayerByGuid(layers[0])->ModelGeo();
+              const CFrameElemGeo& to = copy.FindLayerByGuid(target[0])->ModelGeo();
+              auto* sa = dynamic_cast<CFrameBoardPanel*>(GetElemX(board, kElemKindBoard));
+              auto* sb = dynamic_cast<CFrameBoardPanel*>(GetElemX(map.at(board), kElemKindBoard));
+              ASSERT_TRUE(sa != nullptr && sb != nullptr);
+              const auto local = [](const CFrameElemGeo& g, const Vec3D& p) {
+                const Vec3D d = p - g.origin;
+                return Vec3D{d.x * g.xAxis.x + d.y * g.xAxis.y + d.z * g.xAxis.z,
+                             d.x * g.yAxis.x + d.y * g.yAxis.y + d.z * g.yAxis.z,
+                             d.x * g.normal.x + d.y * g.normal.y + d.z * g.normal.z};
+              };
+              for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {1.2, 0}, {1.2, 2.7}, {0, 2.7}}) {
+                const Vec3D pa = local(from, sa->PlanePoly().PlaneToWorld(x, y));
+                const Vec3D pb = local(to, sb->PlanePoly().PlaneToWorld(x, y));
+                EXPECT_NEAR(pa.x, pb.x, 1e-6) << x << ", " << y;
+                EXPECT_NEAR(pa.y, pb.y, 1e-6) << x << ", " << y;
+                EXPECT_NEAR(pa.z, pb.z, 1e-6) << x << ", " << y;
               }
             }),
             NoError);

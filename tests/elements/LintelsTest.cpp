@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -17,9 +19,13 @@
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/Lintels.hpp"
 #include "Elements/RegenerateElements.hpp"
+#include "Operations/Install.hpp"
 #include "Operations/JointAdjust.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/McList.hpp"
+#include "Plank/OpBase.hpp"
+#include "KlHost/GuidSet.hpp"
 #include "SpTest/FaultSweep.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
@@ -477,7 +483,8 @@ struct LintelsOption : Lintels {
   // A framed wall layer over a 4 m source wall with a 1.2 window at 2.0, its option
   // "lintels" (the catalogue's script) given `state` with one extra stud; `more`
   // goes into the layer type after its studs, the window's middle may be moved.
-  void MakeFramedWall(const char* state, API_Guid& made, const std::string& more = "", double windowAt = 2.0) {
+  void MakeFramedWall(const char* state, API_Guid& made, const std::string& more = "", double windowAt = 2.0,
+                      double secondWindowAt = 0) {
     std::ifstream in(std::string(SPARVIK_SOURCE_DIR) + "/data/SparvikElements.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -510,6 +517,8 @@ struct LintelsOption : Lintels {
                                                              1.2, SpHost::OpeningOversizeParams()));
     const API_Guid wall = Test().Create(SpHost::MakeWall({0, 0}, {4, 0}, 0.2, 2.7, 0));
     Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, windowAt, 1.2, 1.2, 0.9));
+    if (secondWindowAt > 0)
+      Test().Create(SpHost::MakeOpening(HostElemType::Window, wall, part, secondWindowAt, 1.2, 1.2, 0.9));
     ASSERT_EQ(Command([&] {
                 CFrameElemParent element;
                 auto layer = std::make_unique<CFrameElem>(&element);
@@ -707,6 +716,65 @@ TEST_F(LintelsOption, NoggingsStopAtTheExtraStudsBesideALintel) {
   }
   EXPECT_GT(noggingsMade, 2) << "the bays beside the window keep their noggings";
   EXPECT_GT(studs, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The studs tenoned into the plates, as the catalogue's wall frames do.
+constexpr const char* kTenonedStuds = R"(<operations><jointo target="vertical_spacing" operator="bottom_force|top_force">
+<preset type="mortise" len="0.03" bordertop="0.02" borderbot="0.02" borderside="0.02" roundingr="0.0225"
+ tenonusewidth="1" bottomwidth="0.045" conntype="hasx"/></jointo></operations>)";
+
+// A lintel's extra stud that lands on a common stud of the row takes its place: the
+// common stud goes, and with it the mortises its tenons made in the plates. Two
+// windows 0.7 apart: the stud of the row between them stands where the first
+// window's extra stud comes. The plates hold as many mortises as the studs standing
+// on them have tenons, with the lintels as without them.
+TEST_F(LintelsOption, AReplacedStudLeavesNoEmptyMortisesInThePlates) {
+  struct Installed {
+    CFrameJoinExecutors before = JoinExecutors();
+    Installed() { InstallOperations(); }
+    ~Installed() { JoinExecutors() = before; }
+  } installed;
+  LintelOps() = saved;
+  struct Counted {
+    int mortises = 0, tenons = 0, studs = 0;
+  };
+  const auto count = [&](const char* lintels) {
+    Counted c;
+    API_Guid made{};
+    MakeFramedWall(lintels, made, kTenonedStuds, 0.8, 2.7);
+    EXPECT_EQ(RegenerateElements({made}, kRegenerateCreatePlanks, 0, true), NoError) << LogText();
+    EXPECT_EQ(Command([&] {
+                CFrameElemParent element;
+                element.Open(made);
+                CFrameElem& layer = *element.layers[0];
+                layer.OpenPlanks(false, false);
+                for (PlankRec& p : layer.Planks()->Planks()) {
+                  if (p.handler == nullptr || p.handler->DeleteState() != kDeleteNone) continue;
+                  p.UpdateFromBody(layer.GetElemCoordGeo());
+                  KlgeoBox b;
+                  p.outline.GetVertexBounds(b);
+                  const bool plate = b.xMax - b.xMin > 3.9;
+                  if (!plate && b.xMax - b.xMin < 0.05 && b.yMax - b.yMin > 2.6) ++c.studs;
+                  const CFrameMcList& list = p.handler->ReadMcList();
+                  for (std::size_t m = 0; m < list.Count(); ++m) {
+                    const int code = int(list.At(m).par[0]);
+                    if (plate && code == int(McCode::TenonSide)) ++c.mortises;
+                    if (!plate && (code == int(McCode::TenonMortBegin) || code == int(McCode::TenonMortEnd))) ++c.tenons;
+                  }
+                }
+              }),
+              NoError);
+    return c;
+  };
+  const Counted without = count("0"), with = count("1");
+  EXPECT_GT(without.tenons, 8);
+  EXPECT_EQ(without.mortises, without.tenons);
+  EXPECT_EQ(with.tenons, without.tenons - 2) << "the replaced stud's two tenons go with it";
+  EXPECT_EQ(with.mortises, with.tenons) << "a mortise holds no tenon";
 }
 
 }  // namespace

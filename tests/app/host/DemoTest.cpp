@@ -502,9 +502,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
                            "element W5: type EW-145 own, 3 layers"})
     EXPECT_NE(elements.find(line), std::string::npos) << line << "\n" << elements;
   EXPECT_EQ(apptest::Count(elements, "(master)"), 8u) << "W1 to W5, W4's copy, the upper floor's F1 and W6";
-  // "Check element planks" on the ground floor's elements: each ends with the check's
-  // line, and no plank of theirs lies inside another.
-  EXPECT_EQ(apptest::Count(elements, "\n  planks inside each other: none\n"), 6u) << "W1 to W5 and W4's copy";
+  // "Check element planks" on the ground floor's elements, then on the upper floor's:
+  // each ends with the check's line, and no plank of theirs lies inside another.
+  EXPECT_EQ(apptest::Count(elements, "\n  planks inside each other: none\n"), 8u)
+      << "W1 to W5 and W4's copy, F1 and W6";
   EXPECT_EQ(apptest::ReadFile(options.outDir + "/plank-check.txt").rfind("element W1: planks inside each other: none\n", 0), 0u);
   // W4's layers dragged 3 m west: the copy is its own element, retyped "IW-95" and
   // framed with 45 x 95; W4 keeps its type.
@@ -581,11 +582,10 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
     if (at == std::string::npos) return std::size_t(0);
     return apptest::Count(frontFrame.substr(at, frontFrame.find('\n', at) - at), code);
   };
-  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " 400"), 15u)
-      << "the top plate: 8 full, 5 short studs, and the mortises of the two full studs the lintels' extra studs "
-         "took the place of (they stay empty)";
+  // The two full studs the lintels' extra studs took the place of left no mortise.
+  EXPECT_EQ(machinings("top_force, ID \"W1-013\", C24", " 400"), 13u) << "the top plate: 8 full, 5 short studs";
   for (const char* plate : {"bottom_force, ID \"W1-003\", C24", "bottom_force, ID \"W1-004\", C24"})
-    EXPECT_EQ(machinings(plate, " 400"), 7u) << "each bottom plate piece: 4 full, 2 short and an empty mortise";
+    EXPECT_EQ(machinings(plate, " 400"), 6u) << "each bottom plate piece: 4 full, 2 short studs";
   // Then the framing step marks the plates (the wall cores' "wallplates"): every
   // stud's two side lines with the part of its ID after the "-" beside it, the
   // windows above or below ("W 1.200x1.200"), the door under the top plate

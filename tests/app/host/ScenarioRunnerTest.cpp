@@ -121,6 +121,14 @@ TEST_F(ScenarioRunner, ClipboardWritesTheCopiedTextWhole) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "A;1\nB;\xC3\xA4\n");
   EXPECT_FALSE(std::filesystem::exists(options_.outputDir + "/c.txt.writing"));
+  // "add" pastes after the file's text; a file not there yet starts empty.
+  SpSystem::SetClipboardText("C;2\n");
+  EXPECT_EQ(ErrorOnFreshHost("clipboard c.txt add\nclipboard d.txt add"), "<no error>");
+  std::ifstream added(options_.outputDir + "/c.txt", std::ios::binary), fresh(options_.outputDir + "/d.txt", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(added)), std::istreambuf_iterator<char>()),
+            "A;1\nB;\xC3\xA4\nC;2\n");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(fresh)), std::istreambuf_iterator<char>()), "C;2\n");
+  EXPECT_EQ(ErrorOnFreshHost("clipboard c.txt after").rfind("s.scn:1: clipboard: clipboard takes a file", 0), 0u);
 }
 
 // story=1e300 was a float-to-int conversion out of range and "picture 65536" drew
