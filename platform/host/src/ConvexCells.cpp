@@ -141,22 +141,34 @@ int Side(const ConvexCell& cell, const HalfSpace& h) {
 
 // The cell, which lies across the plane, split into its parts inside and outside
 // it, each closed by a cap on the plane; a part that is a sliver is left empty.
+// The parts' faces are written over the faces they already hold, so that a part
+// used again (the callers split what is left of a cell over and over) keeps the
+// storage of its points.
 void Split(const ConvexCell& cell, const HalfSpace& h, ConvexCell& inside, ConvexCell& outside) {
-  inside.faces.clear();
-  outside.faces.clear();
+  std::size_t nIn = 0, nOut = 0;
+  const auto next = [](ConvexCell& part, std::size_t& n, const HalfSpace& plane) -> std::vector<Point3>& {
+    if (n == part.faces.size()) part.faces.emplace_back();
+    ConvexCell::Face& f = part.faces[n++];
+    f.plane = plane;
+    return f.points;
+  };
   std::vector<Point3> onPlane, in, out;
   onPlane.reserve(16);
+  inside.faces.reserve(cell.faces.size() + 1);
+  outside.faces.reserve(cell.faces.size() + 1);
   for (const ConvexCell::Face& f : cell.faces) {
     SplitPolygon(f.points, h, in, out, onPlane);
-    if (in.size() >= 3) inside.faces.push_back({f.plane, in});
-    if (out.size() >= 3) outside.faces.push_back({f.plane, out});
+    if (in.size() >= 3) next(inside, nIn, f.plane).assign(in.begin(), in.end());
+    if (out.size() >= 3) next(outside, nOut, f.plane).assign(out.begin(), out.end());
   }
   // One cap closes both parts, run the other way round on the outside part.
-  std::vector<Point3> cap = Cap(std::move(onPlane), h.n);
+  const std::vector<Point3> cap = Cap(std::move(onPlane), h.n);
   if (cap.size() >= 3) {
-    outside.faces.push_back({Flipped(h), std::vector<Point3>(cap.rbegin(), cap.rend())});
-    inside.faces.push_back({h, std::move(cap)});
+    next(outside, nOut, Flipped(h)).assign(cap.rbegin(), cap.rend());
+    next(inside, nIn, h).assign(cap.begin(), cap.end());
   }
+  inside.faces.resize(nIn);
+  outside.faces.resize(nOut);
   for (ConvexCell* part : {&inside, &outside}) {
     if (part->Empty() || part->Volume() < kSliverVolume)
       part->faces.clear();
