@@ -264,3 +264,57 @@ TEST(PlankLookVolume, ObsoleteEndsAndOldJointsCutThroughTheEndsOutermostCorner) 
 }
 
 }  // namespace
+
+namespace {
+
+// The simple scarf's halving (113/213): over the joint's length from its end, the
+// half of the depth on the joint's side is taken; the piece joined to it carries
+// its joint on the opposite side, so the two lie one on the other. The add-on's
+// body keeps the halving whole and cuts only the end's plane.
+TEST(PlankLookVolume, AScarfsHalvingTakesHalfTheDepthOnItsSideOverTheJoint) {
+  const double box = kL * kW * kH;
+  const struct {
+    const char* name;
+    std::vector<double> row;
+    double taken;
+    double beyondAddOn;
+  } cases[] = {
+      {"from the top at the end", Row({213, 1, 0, 0.6, 0, 0.016, 2}), 0.6 * kW * kH / 2, 0.6 * kW * kH / 2},
+      {"from the front at the begin", Row({113, 2, 0, 0.4}), 0.4 * kW / 2 * kH, 0.4 * kW / 2 * kH},
+      {"side 0 read as the top", Row({113, 0, 0, 0.3}), 0.3 * kW * kH / 2, 0.3 * kW * kH / 2},
+      {"behind an end moved in", Row({213, 3, 0.1, 0.3}), 0.1 * kW * kH + 0.3 * kW * kH / 2, 0.3 * kW * kH / 2},
+      {"a joint of another kind: its plane alone", Row({213, 1, 0.1, 0.3, 0, 0, 0, 1}), 0.1 * kW * kH, 0},
+      {"no joint length", Row({213, 1, 0, 0}), 0, 0},
+  };
+  for (const auto& c : cases) {
+    RowsPlank plank(optest::AxisFrame({0, 0, 0}, kL, kW, kH), c.row);
+    const CFramePlankBody addOn(&plank);
+    FrameVec centre;
+    const double addOnVolume = addOn.CalcCentreOfGravity(centre, CFrameWeightInfo{});
+    const SpHost::PlankCutBody host = SpHost::CutPlankBody(HostFrame(), c.row, API_Guid{});
+    EXPECT_NEAR(Volume(host), box - c.taken, 1e-9) << c.name;
+    EXPECT_NEAR(Volume(host), addOnVolume - c.beyondAddOn, 1e-6) << c.name;
+  }
+  // Two pieces cut and joined as the add-on joins them, overlapping by the joint:
+  // the first keeps the lower half at its end, the second the upper half at its
+  // begin; they share no wood and fill the length they span.
+  const double joint = 0.6;
+  const SpHost::PlankCutBody first =
+      SpHost::CutPlankBody(HostFrame(), Row({213, 1, 0, joint}), API_Guid{});
+  const SpHost::PlankCutBody second = SpHost::CutPlankBody(plankrows::AxisFrame({kL - joint, 0, 0}, kL, kW, kH),
+                                                           Row({113, 3, 0, joint}), API_Guid{});
+  double shared = 0;
+  for (const SpHost::ConvexCell& a : first.cells)
+    for (const SpHost::ConvexCell& b : second.cells) shared += SpHost::CommonVolume(a, b);
+  EXPECT_LT(shared, 1e-15);
+  EXPECT_NEAR(Volume(first) + Volume(second), (2 * kL - joint) * kW * kH, 1e-12);
+  for (const SpHost::ConvexCell& cell : first.cells)
+    for (const SpHost::Point3& p : cell.Vertices())
+      if (p.x > kL - joint + 1e-9) EXPECT_LE(p.z, kH / 2 + 1e-12);
+  for (const SpHost::ConvexCell& cell : second.cells)
+    for (const SpHost::Point3& p : cell.Vertices())
+      if (p.x < kL - 1e-9) EXPECT_GE(p.z, kH / 2 - 1e-12);
+  EXPECT_TRUE(SpHost::PlankCutNotes().empty());
+}
+
+}  // namespace

@@ -81,6 +81,7 @@ void SplitPolygon(const std::vector<Point3>& poly, const HalfSpace& h, std::vect
 // The cap's points in counter-clockwise order seen from the normal's side.
 std::vector<Point3> Cap(std::vector<Point3> points, const Point3& n) {
   std::vector<Point3> unique;
+  unique.reserve(points.size());
   for (const Point3& p : points)
     if (std::none_of(unique.begin(), unique.end(), [&](const Point3& q) { return Same(p, q); })) unique.push_back(p);
   if (unique.size() < 3) return {};
@@ -92,15 +93,30 @@ std::vector<Point3> Cap(std::vector<Point3> points, const Point3& n) {
   const double ul = std::sqrt(Dot(u, u));
   u = {u.x / ul, u.y / ul, u.z / ul};
   const Point3 v = Cross(n, u);
+  // Ordered by a pseudo-angle about the centre: it grows with the angle as atan2
+  // does, from -2 at -pi to 2 at pi, without the trigonometry.
   std::vector<std::pair<double, Point3>> around;
-  for (const Point3& p : unique) around.push_back({std::atan2(Dot(Sub(p, c), v), Dot(Sub(p, c), u)), p});
+  around.reserve(unique.size());
+  for (const Point3& p : unique) {
+    const double x = Dot(Sub(p, c), u), y = Dot(Sub(p, c), v), r = std::fabs(x) + std::fabs(y);
+    const double t = r > 0 ? x / r : 1;  // 1 along u, -1 against it
+    around.push_back({y >= 0 ? 1 - t : t - 1, p});
+  }
   std::sort(around.begin(), around.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Point3> out;
+  out.reserve(around.size());
   for (const auto& [angle, p] : around) out.push_back(p);
   return out;
 }
 
 HalfSpace Flipped(const HalfSpace& h) { return {{-h.n.x, -h.n.y, -h.n.z}, -h.d}; }
+
+// How far the cell's box reaches past the plane (negative: it lies that far inside).
+double BoxReachPast(const ConvexCell& cell, const HalfSpace& h) {
+  const Point3 c{(cell.lo.x + cell.hi.x) / 2, (cell.lo.y + cell.hi.y) / 2, (cell.lo.z + cell.hi.z) / 2};
+  return h.Eval(c) + std::fabs(h.n.x) * (cell.hi.x - cell.lo.x) / 2 + std::fabs(h.n.y) * (cell.hi.y - cell.lo.y) / 2 +
+         std::fabs(h.n.z) * (cell.hi.z - cell.lo.z) / 2;
+}
 
 // Where the cell lies against the plane: -1 wholly inside it (points on the plane
 // count as either side), +1 wholly outside, 0 across it. The cell's box answers
@@ -125,20 +141,34 @@ int Side(const ConvexCell& cell, const HalfSpace& h) {
 
 // The cell, which lies across the plane, split into its parts inside and outside
 // it, each closed by a cap on the plane; a part that is a sliver is left empty.
+// The parts' faces are written over the faces they already hold, so that a part
+// used again (the callers split what is left of a cell over and over) keeps the
+// storage of its points.
 void Split(const ConvexCell& cell, const HalfSpace& h, ConvexCell& inside, ConvexCell& outside) {
-  inside.faces.clear();
-  outside.faces.clear();
+  std::size_t nIn = 0, nOut = 0;
+  const auto next = [](ConvexCell& part, std::size_t& n, const HalfSpace& plane) -> std::vector<Point3>& {
+    if (n == part.faces.size()) part.faces.emplace_back();
+    ConvexCell::Face& f = part.faces[n++];
+    f.plane = plane;
+    return f.points;
+  };
   std::vector<Point3> onPlane, in, out;
   onPlane.reserve(16);
+  inside.faces.reserve(cell.faces.size() + 1);
+  outside.faces.reserve(cell.faces.size() + 1);
   for (const ConvexCell::Face& f : cell.faces) {
     SplitPolygon(f.points, h, in, out, onPlane);
-    if (in.size() >= 3) inside.faces.push_back({f.plane, in});
-    if (out.size() >= 3) outside.faces.push_back({f.plane, out});
+    if (in.size() >= 3) next(inside, nIn, f.plane).assign(in.begin(), in.end());
+    if (out.size() >= 3) next(outside, nOut, f.plane).assign(out.begin(), out.end());
   }
-  std::vector<Point3> cap = Cap(onPlane, h.n);
-  if (cap.size() >= 3) inside.faces.push_back({h, std::move(cap)});
-  cap = Cap(std::move(onPlane), Point3{-h.n.x, -h.n.y, -h.n.z});
-  if (cap.size() >= 3) outside.faces.push_back({Flipped(h), std::move(cap)});
+  // One cap closes both parts, run the other way round on the outside part.
+  const std::vector<Point3> cap = Cap(std::move(onPlane), h.n);
+  if (cap.size() >= 3) {
+    next(outside, nOut, Flipped(h)).assign(cap.rbegin(), cap.rend());
+    next(inside, nIn, h).assign(cap.begin(), cap.end());
+  }
+  inside.faces.resize(nIn);
+  outside.faces.resize(nOut);
   for (ConvexCell* part : {&inside, &outside}) {
     if (part->Empty() || part->Volume() < kSliverVolume)
       part->faces.clear();
@@ -159,6 +189,8 @@ bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>
   std::vector<ConvexCell> out;
   out.reserve(cells.size() + 32);
   ConvexCell inside, outside;
+  std::vector<HalfSpace> pending;
+  pending.reserve(solid.size());
   for (ConvexCell& cell : cells) {
     if ((reach != nullptr && !BoxesMeet(cell, *reach)) ||
         std::any_of(solid.begin(), solid.end(), [&](const HalfSpace& h) { return Side(cell, h) > 0; })) {
@@ -167,7 +199,22 @@ bool SubtractWithin(std::vector<ConvexCell>& cells, const std::vector<HalfSpace>
     }
     changed = true;
     ConvexCell rest = std::move(cell);
-    for (const HalfSpace& h : solid) {
+    // The planes in the order that cuts off the most first, judged by how far the
+    // box of what is left reaches past each: the pieces outside the first planes
+    // keep most of the cell, those of the later ones lie close around the solid,
+    // so the cells stay few and short and later removals reach fewer of them.
+    pending.assign(solid.begin(), solid.end());
+    while (!pending.empty()) {
+      std::size_t best = 0;
+      double farthest = -1e300;
+      for (std::size_t k = 0; k < pending.size(); ++k) {
+        const double past = BoxReachPast(rest, pending[k]);
+        if (past > farthest) farthest = past, best = k;
+      }
+      if (farthest <= kOnCellPlane) break;  // the box lies within every plane left
+      const HalfSpace h = pending[best];
+      pending[best] = pending.back();
+      pending.pop_back();
       const int side = Side(rest, h);
       if (side < 0) continue;
       if (side > 0) {

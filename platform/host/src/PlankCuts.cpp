@@ -277,9 +277,25 @@ class Cutter {
     return true;
   }
 
+  // An end joint (113/213): the square end par2 inside the plank's end, seen from
+  // its side par1 (0 read as 1); of kind 0 (bits 0 to 2 of par7), the simple
+  // scarf, the halving behind it: over the joint's length par3 from that end the
+  // half of the depth on side par1 is taken. The other piece carries its joint on
+  // the opposite side and keeps the half this one gives up, so the two lie one on
+  // the other over the overlap. The second dimension par4 shapes nothing.
   bool JointEnd(int code, const double* p) {
-    const int side = Int(p[1]);
-    return Cut(f_.OnSide(side == 0 ? 1 : side).EndPlane(code < 200, GS::Pi / 2, GS::Pi / 2, p[2], 0, 0, h_));
+    int side = Int(p[1]);
+    if (side == 0) side = 1;
+    const bool begin = code < 200;
+    const Frame v = f_.OnSide(side);
+    if (!Cut(v.EndPlane(begin, GS::Pi / 2, GS::Pi / 2, p[2], 0, 0, h_))) return false;
+    if ((Int(p[7]) & 7) != 0 || !(p[3] > 0)) return true;
+    if (side < 1 || side > 4) return false;
+    const Point3 axes[3] = {begin ? v.X : Neg(v.X), v.Y, v.Z};
+    const double big = v.W / 2 + kThroughMargin;
+    const double lo[3] = {p[2], -big, -kThroughMargin}, hi[3] = {p[2] + p[3], big, v.H / 2};
+    Remove(BoxSolid(begin ? v.S : v.E, axes, lo, hi));
+    return true;
   }
 
   bool Cut(bool ok) {

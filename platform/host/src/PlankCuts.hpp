@@ -3,7 +3,8 @@
 // fifteen parameters) read as half-spaces and convex solids in the plank's frame.
 // Internal to sp_host.
 //
-// What is built: angled end cuts (101/201) and end joints (113/213) as planes;
+// What is built: angled end cuts (101/201) as planes; end joints (113/213) as
+// their plane and, for the simple scarf, the halving over the joint's length;
 // obsolete angled ends (100/200) and old end joints (110/210) as their end plane
 // through the end's outermost corner, the old joint's tenon with the wood around
 // it taken away up to the shoulder;

@@ -1371,21 +1371,8 @@ TEST(Demo, TheRenderingButtonSavesTheWholeModelWithItsPlanksAsDae) {
 
 // The house as a carpenter builds it: no two planks of the saved project share
 // wood. Each plank's body is the host's, cut by its machinings, so a tenon sits in
-// its mortise, a lap in its housing and an end against the face it was cut to,
-// touching and no more. One pair is let pass: the front sill's two pieces, joined
-// by a scarf on one line; the host's plank body does not cut an end joint's halving
-// yet, so the pieces overlap by the scarf's length.
-bool ScarfedPieces(const double aLo[3], const double aHi[3], const double bLo[3], const double bHi[3]) {
-  constexpr double kSame = 1e-4;
-  int along = -1;
-  for (int k = 0; k < 3; ++k) {
-    if (std::fabs(aLo[k] - bLo[k]) < kSame && std::fabs(aHi[k] - bHi[k]) < kSame) continue;
-    if (along >= 0) return false;
-    along = k;
-  }
-  return along >= 0;
-}
-
+// its mortise, a lap in its housing, an end against the face it was cut to and the
+// front sill's two scarfed pieces each on the other's halving, touching and no more.
 // A plank's box in the pairs' listing, in millimetres, so that a pair reads as where it lies.
 std::string Box(const double lo[3], const double hi[3]) {
   char text[128];
@@ -1429,7 +1416,7 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
   // joint a carpenter would notice.
   constexpr double kShared = 1e-9;
   int touching = 0;
-  int sharing = 0, scarfs = 0;
+  int sharing = 0;
   std::string found;
   for (std::size_t i = 0; i < planks.size(); ++i)
     for (std::size_t j = i + 1; j < planks.size(); ++j) {
@@ -1442,17 +1429,12 @@ TEST(Demo, NoTwoPlanksOfTheHouseShareWood) {
       for (const SpHost::ConvexCell& x : a.body.cells)
         for (const SpHost::ConvexCell& y : b.body.cells) shared += SpHost::CommonVolume(x, y);
       if (shared < kShared) continue;
-      if (ScarfedPieces(a.lo, a.hi, b.lo, b.hi)) {
-        ++scarfs;
-        continue;
-      }
       ++sharing;
       found += "  " + a.name + Box(a.lo, a.hi) + " and " + b.name + Box(b.lo, b.hi) + ": " +
                std::to_string(shared * 1e6) + " cm3\n";
     }
   EXPECT_GT(touching, 200) << "planks whose boxes meet (257: plates, studs, noggings and lintels that touch)";
   EXPECT_EQ(sharing, 0) << "the pairs sharing wood:\n" << found;
-  EXPECT_LE(scarfs, 1) << "the front sill's scarf alone";
 }
 
 }  // namespace

@@ -321,4 +321,27 @@ TEST_F(PlankLookTest, TheSurfaceOfABusyPlankIsClosedAndHoldsItsCellsVolume) {
   EXPECT_EQ(open, 0u) << "of " << edges.size();
 }
 
+// A removal splits a cell into the pieces outside its planes one after another; cut
+// in the order that takes off the most first, the pieces beside the hole lie close
+// around it and only two run on to the plank's ends, so later removals along the
+// plank meet few cells. Each piece's box tells where it lies.
+TEST_F(PlankLookTest, TheCellsARemovalLeavesLieCloseAroundItButTwo) {
+  const std::vector<double> drilling = plankrows::Join({{302, 1.0, 0.0225, 0.016, 0, 1}});
+  const PlankCutBody body = CutPlankBody(plankrows::AxisFrame({0, 0, 0}, 2, kW, kH), drilling, API_Guid{});
+  ASSERT_GE(body.cells.size(), 3u);
+  std::size_t toTheEnds = 0;
+  for (const ConvexCell& c : body.cells) {
+    if (c.lo.x < 1e-9 || c.hi.x > 2 - 1e-9) {
+      ++toTheEnds;
+      continue;
+    }
+    EXPECT_GT(c.lo.x, 1.0 - 0.0085) << c.hi.x;
+    EXPECT_LT(c.hi.x, 1.0 + 0.0085) << c.lo.x;
+  }
+  EXPECT_EQ(toTheEnds, 2u);
+  // The busy plank keeps to a few cells for its twenty machinings (377 when each
+  // removal cut in the order its planes were given).
+  EXPECT_LT(CutPlankBody(plankrows::BusyPlankFrame(), plankrows::BusyPlankRows(), API_Guid{}).cells.size(), 300u);
+}
+
 }  // namespace
