@@ -518,6 +518,11 @@ void CFrameMainSelect::ReserveRelated(bool reserve) {
           if (!IsNullGuid(t.plank)) targets.insert(t.plank);
     }
     kl::InsertGuidSet(collected, targets);
+    // A relation may name an element that is gone: only what is there is reserved.
+    for (auto it = collected.begin(); it != collected.end();) {
+      HostElementRecord e{};
+      it = kl::GetElemByGuid(0, *it, e) == NoError ? std::next(it) : collected.erase(it);
+    }
   }
   if (collected.empty()) {
     Settings().AlertResF(kStrSelectTargets);

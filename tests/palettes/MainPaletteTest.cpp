@@ -345,6 +345,9 @@ TEST_F(Main, ReserveForTeamWorkReservesTheRelatedElementsAndSelectsTheHeldOnes) 
     lap->AddTarget(partner, 1);
     p->GetOps().AddOp(std::move(lap));
     p->GetRelations().Add(kRelMemberOf, wall);
+    API_Guid gone{};
+    gone.time_low = 0x7777;
+    p->GetRelations().Add(kRelMemberOf, gone);  // an element no longer there
     ASSERT_TRUE(env.Close());
   }
   DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
