@@ -166,6 +166,23 @@ bool ApplyDimLineSettings(const XMLItem& node, std::string* error) {
 
 // --- line and plane input --------------------------------------------------------------
 
+GSErrCode InputPoint(const std::string& prompt, API_Coord3D& point) {
+  HostGetPointRecord record{};
+  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
+  const GSErrCode err = HostInteraction_GetPoint(&record);
+  if (err == NoError) point = record.pos;
+  return err;
+}
+
+GSErrCode InputLine(const std::string& prompt, const API_Coord3D& start, API_Coord3D& end) {
+  HostGetLineRecord record{};
+  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
+  record.startCoord = start;
+  const GSErrCode err = HostInteraction_GetLine(&record);
+  if (err == NoError) end = record.pos;
+  return err;
+}
+
 bool GetUserLine(HostGetLineRecord& line) {
   HostGetPointRecord begin{};
   if (!AskPoint(Settings().GetStr(kStrBeginPoint), begin)) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ACAPI/HostCalls.hpp"
+#include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/RenumElems.hpp"
 #include "ElemTypes/ElemTypes.hpp"
@@ -78,23 +79,6 @@ void LiftRoofsX(double h, const std::vector<API_Guid>& sources) {
   API_Guid failed{};
   const GSErrCode err = env->GetElemOpEnvData().roofs.LiftRoofs(h, failed, &sources);
   if (err != NoError) kl::ThrowAcadExceptionGuid(err, failed, "Lifting roofs failed");
-}
-
-GSErrCode AskPoint(const std::string& prompt, API_Coord3D& point) {
-  HostGetPointRecord record{};
-  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
-  const GSErrCode err = HostInteraction_GetPoint(&record);
-  if (err == NoError) point = record.pos;
-  return err;
-}
-
-GSErrCode AskLine(const std::string& prompt, const API_Coord3D& start, API_Coord3D& end) {
-  HostGetLineRecord record{};
-  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
-  record.startCoord = start;
-  const GSErrCode err = HostInteraction_GetLine(&record);
-  if (err == NoError) end = record.pos;
-  return err;
 }
 
 // Selects the elements in the host in place of the selection, inside the command
@@ -268,8 +252,8 @@ void CFrameElemAddEditTool::CreateFromSelection() {
     SetResult(Settings().GetStr(kStrShowDirection));
     CFrameToolBusyScope busy;
     API_Coord3D a{}, b{};
-    if (AskPoint(Settings().GetStr(kStrShowDirection), a) != NoError ||
-        AskPoint(Settings().GetStr(kStrShowDirection), b) != NoError) {
+    if (InputPoint(Settings().GetStr(kStrShowDirection), a) != NoError ||
+        InputPoint(Settings().GetStr(kStrShowDirection), b) != NoError) {
       SetResult("");
       return;
     }
@@ -463,9 +447,9 @@ void CFrameElemAddEditTool::PlaceElemWithLine() {
   CFrameToolBusyScope busy;
   const std::string prompt = Settings().GetStr(kStrLinePrompt);
   API_Coord3D a{}, b{};
-  if (AskPoint(prompt, a) != NoError) return;
+  if (InputPoint(prompt, a) != NoError) return;
   SaveSettings(&record);
-  if (AskLine(prompt, a, b) != NoError) return;
+  if (InputLine(prompt, a, b) != NoError) return;
   if (std::hypot(b.x - a.x, b.y - a.y) < kPointTolerance) {
     SetResult("The line is too short - please give two separate points");
     return;

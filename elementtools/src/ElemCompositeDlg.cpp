@@ -117,37 +117,15 @@ CFrameElemCompositeDlg::CFrameElemCompositeDlg(CFrameElemTemplates& templates)
     FillPopup(names, 1, layerType_);
   }
   anchors_.Init(kAnchors, *this, 0, 0);
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &load_, &add_, &addBefore_, &addAfter_, &editType_,
-                        &deleteLayer_})
-    b->Attach(*this);
-  delete_.Attach(*this);
-  saveAs_.Attach(*this);
-  for (UC::UC257* p : {&composites_, &templatePopup_, &rowPopup_, &layerType_, &follow_}) p->Attach(*this);
-  for (DG::TextEdit* t : {&id_, &stamp_, &anchor1_, &anchor2_}) t->Attach(*this);
-  space_.Attach(*this);
-  tags_.Attach(*this);
-  layers_.Attach(*this);
-  local_.Attach(*this);
-  enable_.Attach(*this);
+  observed_.Add(static_cast<DG::PanelObserver&>(*this), static_cast<DG::Panel&>(*this));
+  observed_.Add(*this, ok_, cancel_, new_, duplicate_, load_, add_, addBefore_, addAfter_, editType_, deleteLayer_,
+                delete_, saveAs_, composites_, templatePopup_, rowPopup_, layerType_, follow_, id_, stamp_, anchor1_,
+                anchor2_, space_, tags_, layers_, local_, enable_);
 }
 
 CFrameElemCompositeDlg::~CFrameElemCompositeDlg() {
   tagEditor_.Detach();
   layers_.RemoveOnTabItem(2);
-  Detach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &load_, &add_, &addBefore_, &addAfter_, &editType_,
-                        &deleteLayer_})
-    b->Detach(*this);
-  delete_.Detach(*this);
-  saveAs_.Detach(*this);
-  for (UC::UC257* p : {&composites_, &templatePopup_, &rowPopup_, &layerType_, &follow_}) p->Detach(*this);
-  for (DG::TextEdit* t : {&id_, &stamp_, &anchor1_, &anchor2_}) t->Detach(*this);
-  space_.Detach(*this);
-  tags_.Detach(*this);
-  layers_.Detach(*this);
-  local_.Detach(*this);
-  enable_.Detach(*this);
 }
 
 std::shared_ptr<CFrameElemTemplates::CParsedInstance> CFrameElemCompositeDlg::CompositeShown() const {

@@ -98,28 +98,12 @@ CFrameElemCornerDlg::CFrameElemCornerDlg(CFrameElemCorners& corners, const SFram
   anchors_.Init(kAnchors, *this, 0, 0);
   FillSplitButton(delete_, nullptr, nullptr);
   settingsText_.SetFontStyle(kBoldStyle);
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &load_, &add_, &saveAs_, &learn_}) b->Attach(*this);
-  delete_.Attach(*this);
-  cornerPopup_.Attach(*this);
-  otherPopup_.Attach(*this);
-  id_.Attach(*this);
-  xml_.Attach(*this);
-  local_.Attach(*this);
-  enable_.Attach(*this);
+  observed_.Add(static_cast<DG::PanelObserver&>(*this), static_cast<DG::Panel&>(*this));
+  observed_.Add(*this, ok_, cancel_, new_, duplicate_, load_, add_, saveAs_, learn_, delete_, cornerPopup_, otherPopup_,
+                id_, xml_, local_, enable_);
 }
 
-CFrameElemCornerDlg::~CFrameElemCornerDlg() {
-  Detach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &load_, &add_, &saveAs_, &learn_}) b->Detach(*this);
-  delete_.Detach(*this);
-  cornerPopup_.Detach(*this);
-  otherPopup_.Detach(*this);
-  id_.Detach(*this);
-  xml_.Detach(*this);
-  local_.Detach(*this);
-  enable_.Detach(*this);
-}
+CFrameElemCornerDlg::~CFrameElemCornerDlg() = default;
 
 void CFrameElemCornerDlg::PanelOpened(const DG::PanelOpenEvent&) {
   GuardPanelCall("corner dialog opened", [&] {

@@ -105,32 +105,15 @@ CFrameElemLayerDlg::CFrameElemLayerDlg(CFrameElemTemplates& templates)
   for (DG::Item* editor : {static_cast<DG::Item*>(&tagText_), static_cast<DG::Item*>(&tagLength_),
                            static_cast<DG::Item*>(&tagReal_), static_cast<DG::Item*>(&tagPopup_)})
     editor->Hide();
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &delete_, &settings_, &reset_, &weight_}) b->Attach(*this);
-  types_.Attach(*this);
-  templatePopup_.Attach(*this);
-  id_.Attach(*this);
-  tags_.Attach(*this);
-  optionList_.Attach(*this);
-  optionCheck_.Attach(*this);
-  local_.Attach(*this);
-  enable_.Attach(*this);
+  observed_.Add(static_cast<DG::PanelObserver&>(*this), static_cast<DG::Panel&>(*this));
+  observed_.Add(*this, ok_, cancel_, new_, duplicate_, delete_, settings_, reset_, weight_, types_, templatePopup_, id_,
+                tags_, optionList_, optionCheck_, local_, enable_);
   LayoutOptions();
 }
 
 CFrameElemLayerDlg::~CFrameElemLayerDlg() {
   optionList_.RemoveOnTabItem(1);
   tagEditor_.Detach();
-  Detach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &new_, &duplicate_, &delete_, &settings_, &reset_, &weight_}) b->Detach(*this);
-  types_.Detach(*this);
-  templatePopup_.Detach(*this);
-  id_.Detach(*this);
-  tags_.Detach(*this);
-  optionList_.Detach(*this);
-  optionCheck_.Detach(*this);
-  local_.Detach(*this);
-  enable_.Detach(*this);
 }
 
 std::shared_ptr<CFrameElemTemplates::CParsedInstance> CFrameElemLayerDlg::TypeShown() const {

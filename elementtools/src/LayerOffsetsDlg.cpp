@@ -134,18 +134,12 @@ CFrameCustomLayerOffsetsDlg::CFrameCustomLayerOffsetsDlg(CFrameCustomLayerOffset
   local_.Disable();
   new_.Disable();
   status_.SetText(Settings().GetStr(kStrHint));
-  Attach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &duplicate_, &delete_, &load_, &add_, &saveAs_}) b->Attach(*this);
-  groups_.Attach(*this);
-  id_.Attach(*this);
+  observed_.Add(static_cast<DG::PanelObserver&>(*this), static_cast<DG::Panel&>(*this));
+  observed_.Add(*this, ok_, cancel_, duplicate_, delete_, load_, add_, saveAs_, groups_, id_);
 }
 
 CFrameCustomLayerOffsetsDlg::~CFrameCustomLayerOffsetsDlg() {
   rows_.clear();
-  Detach(static_cast<DG::PanelObserver&>(*this));
-  for (DG::Button* b : {&ok_, &cancel_, &duplicate_, &delete_, &load_, &add_, &saveAs_}) b->Detach(*this);
-  groups_.Detach(*this);
-  id_.Detach(*this);
 }
 
 void CFrameCustomLayerOffsetsDlg::PanelOpened(const DG::PanelOpenEvent&) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ACAPI/HostCalls.hpp"
+#include "ACAPI/Teamwork.hpp"
 #include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/LangRecord.hpp"
@@ -26,6 +27,13 @@
 #include "KlHost/Marquee.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
+#include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
+#include "GSRoot/CharConv.hpp"
+#include "Plank/ElemBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/PlankHelpers.hpp"
+#include "SpSystem/ModifierKeys.hpp"
 
 namespace {
 
@@ -44,6 +52,8 @@ constexpr Int32 kRelElemPart = 4002;    // element part → its element
 constexpr UInt8 kOwnerNotCounting = 0x2;
 constexpr short kStyleEmphasised = 16;
 constexpr Int32 kIconOptionOn = 32674, kIconOptionOff = 32675;
+constexpr Int32 kStrReserveFailed = 194;  // "Reserving elements failed (%s).\n... total %d conflicts:"
+constexpr std::size_t kConflictsSelected = 10;
 
 }  // namespace
 
@@ -94,6 +104,7 @@ void CFrameMainSelect::DoCommand(Int32 itemId) {
     if (itemId == kMultiply) MultiplyObjects();
     if (itemId >= kShowInPlan && itemId <= kShowDimDrawing) SelectRelated(static_cast<short>(itemId));
     if (itemId == kSelectSame || itemId == kSameUsage) SelectSameUsage(static_cast<short>(itemId));
+    if (itemId == kReserve) ReserveRelated(!SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Shift));
   });
 }
 
@@ -478,7 +489,153 @@ void CFrameMainSelect::RunPopupEntry(short entry) {
     const std::size_t index = static_cast<std::size_t>(entry - 2);
     if (index < nodes.size()) RunSelAutomation(nodes[index]);
   }
-  // The dumps are not part of this build; the first entry and the separator do nothing.
+  // The four dumps follow the separator; the first entry and the separator do nothing.
+  if (entry == count - 3) DumpLibPartInfo();
+  if (entry == count - 2) CopyHotspotsXml();
+  if (entry == count - 1) DumpAutoTexts();
+  if (entry == count) SelectElemByGuidText();
+}
+
+void CFrameMainSelect::ReserveRelated(bool reserve) {
+  std::unique_ptr<CFrameOpEnv> own;
+  CFrameOpEnv::CreateIfNone(own, false);
+  kl::GuidSet collected;
+  {
+    kl::CAcadDatabaseKeeper floorPlan(true);
+    if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
+    kl::CElemListHolder selection;
+    const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+    if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+    for (std::size_t i = 0; i < selection.Count(); ++i) CollectRelatedRecursive(selection.GetItem(i)->guid, collected);
+    // The planks the collected elements' operations work on change with them.
+    kl::GuidSet targets;
+    for (const API_Guid& g : collected) {
+      CFrameElemBase* element = GetElemX(g, kElemKindsAll);
+      if (element == nullptr) continue;
+      const CFrameOpContainer& ops = element->GetOps();
+      for (std::size_t k = 0; k < ops.Count(); ++k)
+        for (const CFrameOpTarget& t : ops.At(k).targets)
+          if (!IsNullGuid(t.plank)) targets.insert(t.plank);
+    }
+    kl::InsertGuidSet(collected, targets);
+    // A relation may name an element that is gone: only what is there is reserved.
+    for (auto it = collected.begin(); it != collected.end();) {
+      HostElementRecord e{};
+      it = kl::GetElemByGuid(0, *it, e) == NoError ? std::next(it) : collected.erase(it);
+    }
+  }
+  if (collected.empty()) {
+    Settings().AlertResF(kStrSelectTargets);
+    return;
+  }
+  const std::uint32_t msgBase = EnvOwn().LangRecord().msgBase;
+  std::vector<API_Guid> conflicts;
+  if (reserve) {
+    std::vector<API_Guid> all(collected.begin(), collected.end());
+    const Int32 count = Int32(all.size());
+    GSHandle held = nullptr;
+    const GSErrCode err = HostEnvironment_ReserveElements(&count, all.data(), &held);
+    std::vector<API_Guid> refused;
+    if (held != nullptr) {
+      const auto* first = reinterpret_cast<const API_Guid*>(*held);
+      refused.assign(first, first + BMGetHandleSize(held) / sizeof(API_Guid));
+      BMKillHandle(&held);
+    }
+    if (err == NoError && refused.empty()) return;
+    Settings().LogResF(nullptr, kStrReserveFailed, kl::AcadErrName(err), int(refused.size()));
+    for (const API_Guid& g : refused) {
+      if (conflicts.size() == kConflictsSelected) break;
+      HostElementRecord e{};
+      if (kl::GetElemByGuid(0, g, e) != NoError) continue;
+      conflicts.push_back(g);
+      if (e.header.typeID == HostElemType::Object) {
+        std::string id;
+        Settings().LogF(&g, "ID=%s", kl::GetElemInfoString(e.header, id));
+      }
+    }
+    if (conflicts.empty()) return;
+  }
+  GetOpEnvX().SuspendGroups();
+  kl::CAcadElemSelect select(msgBase, kl::CAcadElemSelect::kClearSelection);
+  if (reserve)
+    for (const API_Guid& g : conflicts) select.AddElemByGuid(g);
+  else
+    for (const API_Guid& g : collected) select.AddElemByGuid(g);
+  select.Select();
+}
+
+void CFrameMainSelect::DumpLibPartInfo() {
+  kl::CElemListHolder selection;
+  const GSErrCode read = selection.FillFromSelection(0, false, false, false, true);
+  if (read != NoError && read != APIERR_NOSEL) kl::ThrowAcadException(read, "the selection cannot be read");
+  if (selection.Count() != 1) {
+    Settings().AlertResF(kStrSelectTargets);
+    return;
+  }
+  HostElementRecord e{};
+  const GSErrCode got = selection.GetElem(0, e);
+  if (got != NoError) kl::ThrowAcadExceptionGuid(got, selection.GetItem(0)->guid, "the selection cannot be read");
+  HostLibPartRecord part{};
+  switch (e.header.typeID) {
+    case HostElemType::Window:
+    case HostElemType::Door: part.index = e.opening.libInd; break;
+    case HostElemType::Object: part.index = e.object.libInd; break;
+    default: Settings().Log(&e.header.guid, "Unsupported elem type"); return;
+  }
+  if (HostLibPartGet(&part) != NoError) {
+    Settings().Log(&e.header.guid, "Getting guid failed");
+    return;
+  }
+  const std::size_t nameLength = std::char_traits<char16_t>::length(part.docu_UName);
+  const std::string name =
+      GS::FromUtf16(std::u16string_view(part.docu_UName, std::min(nameLength, std::size(part.docu_UName))),
+                    CC_UTF8);
+  const std::string libGuid(part.ownUnID, strnlen(part.ownUnID, sizeof part.ownUnID));
+  Settings().LogF(&e.header.guid, "Libpart %s guid=%s", name.c_str(), libGuid.c_str());
+  kl::CParamHandlerDiscard params;
+  if (!params.OpenElem(e, false, false)) return;
+  std::string xml;
+  params.ToXml(xml);
+  Settings().Log(nullptr, xml.c_str());
+}
+
+void CFrameMainSelect::DumpAutoTexts() {
+  kl::CAcadDatabaseKeeper floorPlan(true);
+  if (floorPlan.Error() != NoError) kl::ThrowAcadException(floorPlan.Error(), "the floor plan cannot be read");
+  GSHandle texts = nullptr;
+  const Int32 kind = 7;
+  const GSErrCode err = HostUtility_GetAutoTexts(&texts, &kind);
+  if (err != NoError) kl::ThrowAcadException(err, "the autotexts cannot be read");
+  if (texts == nullptr) return;
+  // Each entry is its key and its value, each ended by a NUL; the stand-in's
+  // autotexts carry no description of their own, so the key stands in for it.
+  const char* at = *texts;
+  const char* end = at + BMGetHandleSize(texts);
+  int index = 0;
+  while (at < end) {
+    const std::string key(at, strnlen(at, std::size_t(end - at)));
+    at += key.size() + 1;
+    std::string value;
+    if (at < end) {
+      value.assign(at, strnlen(at, std::size_t(end - at)));
+      at += value.size() + 1;
+    }
+    Settings().LogF(nullptr, "AutoText[%03d] \"%s\" <%s> = \"%s\"\n", index++, key.c_str(), key.c_str(),
+                    value.c_str());
+  }
+  BMKillHandle(&texts);
+}
+
+void CFrameMainSelect::SelectElemByGuidText() {
+  GS::Guid parsed;
+  if (usage_ == nullptr || !parsed.FromString(usage_->GetText())) {
+    Settings().Log(nullptr, "Please enter the GUID into the edit box in format C9A252A9-D2B0-4E14-B174-195B8D7DF950");
+    return;
+  }
+  const API_Guid guid = parsed;
+  HostElementRecord e{};
+  kl::GetElemByGuidX(0, guid, e);
+  ShowElemByGuid(guid);
 }
 
 void CFrameMainSelect::ItemEdited(short id) {

@@ -8,6 +8,7 @@
 
 #include "ACAPI/HostCalls.hpp"
 #include "Core/BlocksXml.hpp"
+#include "Core/DialogHelpers.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
@@ -246,23 +247,6 @@ struct FeedbackScope {
   FeedbackScope& operator=(const FeedbackScope&) = delete;
 };
 
-GSErrCode AskPoint(const std::string& prompt, API_Coord3D& point) {
-  HostGetPointRecord record{};
-  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
-  const GSErrCode err = HostInteraction_GetPoint(&record);
-  if (err == NoError) point = record.pos;
-  return err;
-}
-
-GSErrCode AskLine(const std::string& prompt, const API_Coord3D& start, API_Coord3D& end) {
-  HostGetLineRecord record{};
-  StrPrintf(record.prompt, sizeof record.prompt, "%s", prompt.c_str());
-  record.startCoord = start;
-  const GSErrCode err = HostInteraction_GetLine(&record);
-  if (err == NoError) end = record.pos;
-  return err;
-}
-
 bool SelectionEmpty() {
   kl::CElemListHolder selection;
   const GSErrCode err = selection.FillFromSelection(0, false, false, false, true);
@@ -361,13 +345,13 @@ GSErrCode AddPlank(const CFrameAddEditSettings& settings, const CFrameNewPlankIn
   }
   {
     FeedbackScope scope(feedback, IsColumnInput(in));
-    if (const GSErrCode err = AskPoint(prompt, first); err != NoError) return InputError(err);
+    if (const GSErrCode err = InputPoint(prompt, first); err != NoError) return InputError(err);
   }
   feedback.haveFirst = true;
   feedback.first = {first.x, first.y, first.z};
   if (!IsColumnInput(in)) {
     FeedbackScope scope(feedback, true);
-    if (const GSErrCode err = AskLine(prompt, first, second); err != NoError) return InputError(err);
+    if (const GSErrCode err = InputLine(prompt, first, second); err != NoError) return InputError(err);
   }
   CFrameNewPlankPlace place;
   if (!PlaceNewPlank(in, {first.x, first.y, first.z}, {second.x, second.y, second.z}, place)) return NoError;
@@ -689,7 +673,7 @@ GSErrCode ShapeToFill(CFrameLengthShape& shape, const char* paramName, std::stri
     } busy;
     gShapeFeedback.poly = poly;
     FeedbackScope scope(&DrawShapeFeedback, &gShapeFeedback);
-    if (const GSErrCode err = AskPoint(Settings().GetStr(kStrShowPosition), at); err != NoError) return InputError(err);
+    if (const GSErrCode err = InputPoint(Settings().GetStr(kStrShowPosition), at); err != NoError) return InputError(err);
   }
   constexpr Int32 kFirstLayer = 1;
   // A layer that cannot be made usable (the user was told) creates nothing.

@@ -94,6 +94,8 @@ TEST_F(DlgHelpers, DimensionLineSettingsGoToTheDimensionToolWholeOrNotAtAll) {
   EXPECT_TRUE(ApplyDimLineSettings(XMLItem::Parse("<p setmin=\"1\"/>"), &error));
   EXPECT_EQ(error, "");
   const HostElementRecord before = tool();
+  EXPECT_EQ(before.dimension.linePen, 1) << "the tool's own settings";
+  EXPECT_DOUBLE_EQ(before.dimension.textSize, 2.5);
 
   const struct {
     HostAPI::Slot failing;

@@ -532,6 +532,10 @@ TEST_F(ProjPage, ATrussGetsSolidMembersAndNoIdIn3D) {
   GetItems({t});
   Select({s.front});
   Click(T::kCreate);
+  // Its wire members have no volume: the cut meets the truss only because the
+  // refresh made them solid and the truss's bodies are read again after it.
+  EXPECT_EQ(Page().ResultText(), "Worked on 1 element(s).") << LogText();
+  EXPECT_EQ(AllOf(HostElemType::Hatch).size(), 1u);
   EXPECT_EQ(Param(t, "iWireBeam"), 0);
   EXPECT_EQ(Param(t, "iWireOther"), 0);
   EXPECT_EQ(Param(t, "iShowID3D"), 0);

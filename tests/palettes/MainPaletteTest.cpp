@@ -6,6 +6,10 @@
 #include "DG/User.hpp"
 #include "Palettes/MainSelect.hpp"
 #include "Plank/Relations.hpp"
+#include "Plank/OpBase.hpp"
+#include "Plank/OpContainer.hpp"
+#include "Plank/OpEnv.hpp"
+#include "DG/PopUp.hpp"
 #include "KlHost/AcadException.hpp"
 #include <set>
 #include "Palettes/MainTools.hpp"
@@ -323,6 +327,104 @@ TEST_F(Main, SelectSameAndSameUsageSelectPlanksByMaterialSectionAndUsage) {
   Host().UserMarquee({{-0.5, -0.5}, {1.5, -0.5}, {1.5, 0.5}, {-0.5, 0.5}});
   DG::User::Click(*main, ref(S::kSelectSame));
   EXPECT_EQ(Selected(), Names({a, b})) << "within the marquee";
+}
+
+// "Reserve for TeamWork": the selection, what relates to it and the planks its
+// operations work on are reserved; what another member holds is logged (objects by
+// ID) and selected; with Shift everything collected is selected, nothing reserved.
+TEST_F(Main, ReserveForTeamWorkReservesTheRelatedElementsAndSelectsTheHeldOnes) {
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 3}, {4, 3}, 0.1, 2.5));
+  const API_Guid plank = Place(0, {0, 0}), partner = Place(0, {1, 0}), loose = Place(0, {2, 0});
+  {
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* p = GetPlankX(plank, true);
+    std::unique_ptr<CFrameOpBase> lap = CFrameOpBase::CreateInstance(kOpLap);
+    lap->record.assign(lap->Kind().masterSize, 0);
+    lap->id = p->GetOps().NewOpId();
+    lap->AddTarget(partner, 1);
+    p->GetOps().AddOp(std::move(lap));
+    p->GetRelations().Add(kRelMemberOf, wall);
+    API_Guid gone{};
+    gone.time_low = 0x7777;
+    p->GetRelations().Add(kRelMemberOf, gone);  // an element no longer there
+    ASSERT_TRUE(env.Close());
+  }
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  const DG::ItemRef reserve = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kReserve);
+  auto reserved = [&] {
+    std::vector<double> counts;
+    for (const SpHost::Recorded& r : Host().Recordings())
+      if (r.what == "TWRS") counts.push_back(r.values.at(0));
+    return counts;
+  };
+  Select({plank});
+  DG::User::Click(*main, reserve);
+  EXPECT_EQ(reserved(), std::vector<double>{3}) << "the plank, its wall and its operation's target";
+  EXPECT_EQ(LogText().find("Reserving"), std::string::npos);
+  EXPECT_EQ(Selected(), Names({plank})) << "all reserved: the selection stays";
+
+  Test().ReserveByOther(wall);
+  Test().ReserveByOther(partner);
+  Test().ReserveByOther(loose);
+  Select({plank});
+  DG::User::Click(*main, reserve);
+  EXPECT_EQ(reserved(), (std::vector<double>{3, 1}));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Reserving elements failed (APIERR_NOTMINE).\nSelecting 10 first conflicted elements of total 2 "
+                     "conflicts:"),
+            std::string::npos)
+      << log;
+  const std::size_t id = log.find("\nID=");
+  EXPECT_NE(id, std::string::npos);
+  EXPECT_EQ(log.find("\nID=", id + 1), std::string::npos) << "the plank's partner is an object, the wall is not";
+  EXPECT_EQ(Selected(), Names({wall, partner})) << "the held ones";
+
+  Select({plank});
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, true);
+  DG::User::Click(*main, reserve);
+  SpSystem::SetModifierKey(SpSystem::ModifierKey::Shift, false);
+  EXPECT_EQ(reserved().size(), 2u) << "Shift reserves nothing";
+  EXPECT_EQ(Selected(), Names({plank, wall, partner}));
+}
+
+// The dumps after the automations: the one selected object's library part and its
+// parameters, the project's autotexts, and the element whose GUID item 9 holds;
+// each refusal is said in the log.
+TEST_F(Main, ThePopupsDumpsLogTheLibPartAndTheAutoTextsAndSelectByGuid) {
+  const API_Guid plank = Place(0, {0, 0});
+  const API_Guid wall = Test().Create(SpHost::MakeWall({0, 3}, {4, 3}, 0.1, 2.5));
+  Host().MutableDb().SetAutoText("PROJECTNAME", "Stuga");
+  DG::User::Check(*main, DG::ItemRef(CFrameToolPaletteMain::kSelectButton), true);
+  const DG::ItemRef popup = DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kAutomations);
+  auto& items = static_cast<DG::PopUp&>(*main->CurrentPage()->GetItem(CFrameMainSelect::kAutomations));
+  const short n = items.GetItemCount();
+  auto choose = [&](short entry) {
+    DG::User::SelectItem(*main, popup, entry);
+    EXPECT_EQ(items.GetSelectedItem(), 1) << "back on its first entry";
+  };
+  Select({plank});
+  choose(short(n - 3));
+  std::string log = LogText();
+  EXPECT_NE(log.find("Libpart "), std::string::npos) << log;
+  EXPECT_NE(log.find(" guid={"), std::string::npos) << log;
+  EXPECT_NE(log.find("iWidth"), std::string::npos) << "its parameters follow";
+  Select({wall});
+  choose(short(n - 3));
+  EXPECT_NE(LogText().find("Unsupported elem type"), std::string::npos);
+
+  choose(short(n - 1));
+  EXPECT_NE(LogText().find("AutoText[000] \"PROJECTNAME\" <PROJECTNAME> = \"Stuga\""), std::string::npos) << LogText();
+
+  Select({});
+  DG::User::SetText(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kUsagePattern),
+                    "no guid");
+  choose(n);
+  EXPECT_NE(LogText().find("Please enter the GUID into the edit box"), std::string::npos);
+  DG::User::SetText(*main, DG::ItemRef::OnPage(CFrameToolPaletteMain::kTab, 1, CFrameMainSelect::kUsagePattern),
+                    GS::Guid(wall).ToString());
+  choose(n);
+  EXPECT_EQ(Selected(), Names({wall}));
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ bool ApplyDimLineSettings(const XMLItem& node, std::string* error);
 
 // A line from two clicks: the begin point, then the end point with a rubber band.
 bool GetUserLine(HostGetLineRecord& line);
+// The host's point input with the prompt: the clicked point, or the host's answer
+// (the user's cancel included) with the point unchanged.
+GSErrCode InputPoint(const std::string& prompt, API_Coord3D& point);
+// The host's line input from `start` with the prompt: the line's end, or the host's
+// answer with the end unchanged.
+GSErrCode InputLine(const std::string& prompt, const API_Coord3D& start, API_Coord3D& end);
 
 // A plane through point with a unit normal.
 struct CFrameInputPlane {

@@ -25,6 +25,7 @@
 #include "DG/Edit.hpp"
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElementTools/TemplateSettings.hpp"
 #include "KlUi/ItemAnchors.hpp"
@@ -143,6 +144,7 @@ class CFrameElemCompositeDlg : public DG::ModalDialog,
   CFrameElemTemplates::InstanceList shownComposites_, layerInstances_;
   std::vector<const CFrameElemTemplates::CParsedTemplate*> shownTemplates_;
   bool filling_ = false;
+  CFrameObservedItems observed_;  // last: detaches before the items go
 };
 
 // Runs the dialog over the store through RunElemCompositeDlg: the snapshot, the

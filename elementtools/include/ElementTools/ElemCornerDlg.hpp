@@ -21,6 +21,7 @@
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/CornerTypes.hpp"
 #include "Elements/ElemCornerLearn.hpp"
 #include "KlUi/ItemAnchors.hpp"
@@ -127,6 +128,7 @@ class CFrameElemCornerDlg : public DG::ModalDialog,
   DG::TextEdit xml_;
   DG::LeftText status_;
   DG::CheckBox enable_;
+  CFrameObservedItems observed_;  // last: detaches before the items go
 };
 
 // The corner page's "Custom corners...": one run of the corner dialog over the list

@@ -26,6 +26,7 @@
 #include "DG/Edit.hpp"
 #include "DG/ListBox.hpp"
 #include "DG/StaticText.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/ElemTemplates.hpp"
 #include "ElementTools/TemplateSettings.hpp"
 #include "Elements/ElemOptions.hpp"
@@ -157,6 +158,7 @@ class CFrameElemLayerDlg : public DG::ModalDialog,
   DG::CheckBox enable_;
   DG::Button weight_;
   CFrameElemTemplateSettings tagEditor_;  // after its items: detached before they go
+  CFrameObservedItems observed_;  // last: detaches before the items go
 };
 
 // One run of the layer dialog on the store, showing the type currentId first.

@@ -22,6 +22,7 @@
 #include "DG/Dialog.hpp"
 #include "DG/Edit.hpp"
 #include "DG/StaticText.hpp"
+#include "ElementTools/ObservedItems.hpp"
 #include "ElemTypes/LayerOffsets.hpp"
 #include "KlUi/ItemAnchors.hpp"
 #include "UC/UC.hpp"
@@ -139,6 +140,7 @@ class CFrameCustomLayerOffsetsDlg : public DG::ModalDialog,
   DG::LeftText idText_;
   DG::TextEdit id_;
   DG::LeftText status_;
+  CFrameObservedItems observed_;  // last: detaches before the items go
 };
 
 // The add and edit page's "Own layer offsets...": one run of the offsets dialog over

@@ -86,6 +86,22 @@ class CFrameMainSelect : public CFrameListeningPage {
   // count and, with a marquee drawn, only planks whose bottom line starts inside it
   // or crosses its outline.
   void SelectSameUsage(short command);
+  // "Reserve for TeamWork" (item 13): the selected elements, every element related
+  // to them (recursively) and the target planks of their operations. With `reserve`
+  // they are reserved for this team member: when the host refuses or another member
+  // holds some, the log says why and how many, and up to ten of the held ones are
+  // selected (the IDs of objects logged); without conflicts nothing more happens.
+  // Without `reserve` (Shift held) every collected element is selected instead.
+  // Groups are suspended before selecting.
+  void ReserveRelated(bool reserve);
+  // The dumps of the automations popup. "Dump lib part's lib-GUID": the library
+  // part of the one selected window, door or object, its name and GUID, then its
+  // parameters as XML, into the log. "Dump auto texts": each of the project's
+  // autotexts as a log line. "Select elem by GUID": the element whose GUID item 9
+  // holds is selected and shown (a text that is no GUID is logged).
+  void DumpLibPartInfo();
+  void DumpAutoTexts();
+  void SelectElemByGuidText();
   // The split button's options: entry 1 toggles "Select all composite layers",
   // entry 2 "Zoom to selection"; each shows its state.
   void OwnerOptionChosen(short entry);

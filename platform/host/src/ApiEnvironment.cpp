@@ -253,6 +253,29 @@ GSErrCode Impl_HostEnvironment_GetWindowInfo(AddOn& a, HostWindowInfo* info) {
   return NoError;
 }
 
+// Teamwork: another member's elements (HostImpl::reservedByOthers) are the
+// conflicts; the rest is recorded as reserved, counted.
+GSErrCode Impl_HostEnvironment_ReserveElements(AddOn& a, const Int32* count, const API_Guid* guids,
+                                                GSHandle* conflicts) {
+  if (count == nullptr || conflicts == nullptr || *count < 0 || (*count > 0 && guids == nullptr))
+    return APIERR_BADPARS;
+  *conflicts = nullptr;
+  HostImpl& h = *a.host;
+  std::vector<API_Guid> held;
+  for (Int32 i = 0; i < *count; ++i) {
+    const Element* e = h.model.Find(guids[i]);
+    if (e == nullptr) return APIERR_BADID;
+    if (e->deleted) return APIERR_DELETED;
+    if (h.Reservation(guids[i]) != NoError) held.push_back(guids[i]);
+  }
+  if (!held.empty()) {
+    *conflicts = HandleOfVector(held);
+    if (*conflicts == nullptr) return APIERR_MEMFULL;
+  }
+  Record(h, Sel("TWRS"), {double(*count) - double(held.size())});
+  return held.empty() ? NoError : APIERR_NOTMINE;
+}
+
 GSErrCode Impl_HostDatabase_GetCurrent(AddOn& a, HostDatabaseInfo* info) {
   return Answer(info, a.host->model.currentDatabase);
 }

@@ -171,6 +171,20 @@ std::string LengthText(const Model& m, double metres) {
 }
 
 // Per measured segment a Line and a centred Text of its length in the dimension units.
+// The dimension tool's own settings before the user sets any: pen 1 for the line,
+// its text and its markers, the first font, 2.5 mm text and 2 mm markers of the
+// first kind.
+void DimensionDefaults(const Model&, double, Element& out) {
+  HostDimensionPart& d = out.rec.dimension;
+  d.linePen = 1;
+  d.textPen = 1;
+  d.font = 1;
+  d.textSize = 2.5;
+  d.markerType = 1;
+  d.markerPen = 1;
+  d.markerSize = 2.0;
+}
+
 void DimensionLook(PlanBuilder& b) {
   const std::vector<API_Coord>& c = b.elem.memo.poly.coords;
   const Int16 pen = PenOr(b.elem.rec.dimension.linePen, 1);
@@ -402,6 +416,7 @@ void AddDraftingKinds(KindTable& t) {
   SetFields<HostDimensionPart>(dimension);
   dimension.plan = {"dimension", 7};
   dimension.look = DimensionLook;
+  dimension.defaults = DimensionDefaults;
 
   SetFields<HostAngleDimensionPart>(t.Add(HostElemType::AngleDimension));
 

@@ -13,6 +13,7 @@
 #include "PlankLook.hpp"
 #include "SawCutLook.hpp"
 #include "SectionMarkerLook.hpp"
+#include "TrussLook.hpp"
 #include "WeightMarkerLook.hpp"
 
 namespace SpHost {
@@ -29,7 +30,8 @@ struct LookRegistry {
                                          {GS::Guid::Parse(kSawCutGuid), SawCutLook()},
                                          {GS::Guid::Parse(kNailMarkerGuid), NailMarkerLook()},
                                          {GS::Guid::Parse(kWeightMarkerGuid), WeightMarkerLook()},
-                                         {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()}};
+                                         {GS::Guid::Parse(kSectionMarkerGuid), SectionMarkerLook()},
+                                         {GS::Guid::Parse(kTrussGuid), TrussLook()}};
   std::map<std::string, LibPartLook> byName;
 };
 

@@ -36,6 +36,9 @@ constexpr UInt64 Key(HostAPI::Slot entry, UInt32 selector) {
 
 }  // namespace
 
+GSErrCode Impl_HostEnvironment_ReserveElements(AddOn& a, const Int32* count, const API_Guid* guids,
+                                                GSHandle* conflicts);  // ApiEnvironment.cpp
+
 GSErrCode DispatchRequest(HostAPI::Slot entry, AddOn& addOn, UInt32 selector, void* par1, void* par2, void* par3) {
   void* const par[3] = {par1, par2, par3};
   switch (Key(entry, selector)) {
@@ -43,6 +46,10 @@ GSErrCode DispatchRequest(HostAPI::Slot entry, AddOn& addOn, UInt32 selector, vo
   case Key(HostAPI::Slot::entry, HostSel(#code)):        \
     return Unpack<GSErrCode params>::Call<&Impl_##entry##_##name>(addOn, par);
 #include "HostAPI/Selectors.def"
+    // Teamwork (ACAPI/Teamwork.hpp, not in the shared list).
+    case Key(HostAPI::Slot::HostEnvironment, HostSel("TWRS")):
+      return Unpack<GSErrCode(const Int32*, const API_Guid*, GSHandle*)>::Call<&Impl_HostEnvironment_ReserveElements>(
+          addOn, par);
     default:
       return APIERR_NOTSUPPORTED;
   }

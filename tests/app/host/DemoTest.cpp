@@ -484,10 +484,12 @@ TEST(Demo, TheDemoPlacesThePlatesOfTheGroundFloorsWalls) {
   // insulation 0.195 between the sheathing and the gypsum (0.2195 in all), neither
   // the host wall (0.3) nor a neighbour the section line reaches; the marker "A" on
   // the line drawn, its ticks to the right, the side the section looks at.
-  EXPECT_NE(elevation.find("d=\"M 10.807 2.1005 L 10.612 2.1005 L 10.612 4.7725 L 10.807 4.7725 Z\""),
+  EXPECT_NE(elevation.find("d=\"M 10.807 2.1225 L 10.612 2.1225 L 10.612 4.7945 L 10.807 4.7945 Z\""),
             std::string::npos)
       << elevation;
-  EXPECT_EQ(elevation.find("10.9 4.7725"), std::string::npos) << "no host wall in the cut";
+  EXPECT_NE(elevation.find("d=\"M 0.5 4.7945 L 5 4.7945 L 5 4.7495 L 0.5 4.7495 Z\""), std::string::npos)
+      << "the elevation's bottom plate, its foot where the door and the cut stand";
+  EXPECT_EQ(elevation.find("10.9 4.7945"), std::string::npos) << "no host wall in the cut";
   EXPECT_EQ(elevation.find("10.645"), std::string::npos) << "no neighbour in the cut";
   EXPECT_GE(apptest::Count(elevation, "class=\"polyline\""), 4u) << "the cut's outlines";
   EXPECT_NE(elevation.find("x1=\"1.3\" y1=\"5.2\" x2=\"1.3\" y2=\"1.6\""), std::string::npos) << elevation;

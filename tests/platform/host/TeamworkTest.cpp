@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "GSRoot/Memory.hpp"
+#include "ACAPI/Teamwork.hpp"
 #include "SpTest/TestHost.hpp"
 
 namespace {
@@ -142,6 +143,47 @@ TEST_F(TeamworkTest, RelationAndOperationBlocksTravelUnchangedThroughDataAndProj
   const std::string again = Test().Root() + "again.spproj";
   ASSERT_EQ(Host().SaveProject(again), NoError);
   EXPECT_EQ(ReadAll(again), ReadAll(path)) << "save, load, save gives the same bytes";
+}
+
+// The reservation request: what another member holds comes back as the conflicts
+// (APIERR_NOTMINE), the rest is reserved and counted; an element that is not there
+// fails the whole request; bad parameters are refused.
+TEST_F(TeamworkTest, ReservingAnswersTheElementsAnotherMemberHolds) {
+  const API_Guid mine = Test().Create(SpHost::MakeLine({0, 0}, {1, 0}));
+  const API_Guid theirs = Test().Create(SpHost::MakeLine({0, 1}, {1, 1}));
+  Test().ReserveByOther(theirs);
+  auto reserve = [](std::vector<API_Guid> guids, std::vector<API_Guid>& conflicts) {
+    const Int32 count = Int32(guids.size());
+    GSHandle held = nullptr;
+    const GSErrCode err = HostEnvironment_ReserveElements(&count, guids.data(), &held);
+    conflicts.clear();
+    if (held != nullptr) {
+      const auto* first = reinterpret_cast<const API_Guid*>(*held);
+      conflicts.assign(first, first + BMGetHandleSize(held) / sizeof(API_Guid));
+      BMKillHandle(&held);
+    }
+    return err;
+  };
+  std::vector<API_Guid> conflicts;
+  EXPECT_EQ(reserve({mine}, conflicts), NoError);
+  EXPECT_TRUE(conflicts.empty());
+  EXPECT_EQ(reserve({mine, theirs}, conflicts), APIERR_NOTMINE);
+  ASSERT_EQ(conflicts.size(), 1u);
+  EXPECT_TRUE(conflicts[0] == theirs);
+  API_Guid gone{};
+  gone.time_low = 0x12345;
+  EXPECT_EQ(reserve({mine, gone}, conflicts), APIERR_BADID);
+  std::vector<double> counts;
+  for (const SpHost::Recorded& r : Host().Recordings())
+    if (r.what == "TWRS") counts.push_back(r.values.at(0));
+  EXPECT_EQ(counts, (std::vector<double>{1, 1})) << "a failed request reserves nothing";
+
+  GSHandle held = nullptr;
+  const Int32 negative = -1, one = 1;
+  EXPECT_EQ(HostEnvironment_ReserveElements(nullptr, &mine, &held), APIERR_BADPARS);
+  EXPECT_EQ(HostEnvironment_ReserveElements(&negative, &mine, &held), APIERR_BADPARS);
+  EXPECT_EQ(HostEnvironment_ReserveElements(&one, nullptr, &held), APIERR_BADPARS);
+  EXPECT_EQ(HostEnvironment_ReserveElements(&one, &mine, nullptr), APIERR_BADPARS);
 }
 
 }  // namespace
