@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -389,6 +390,97 @@ TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
     EXPECT_EQ(AnchorStamp(layout, stamp), c.moved);
     EXPECT_DOUBLE_EQ(stamp.x, c.x);
     EXPECT_DOUBLE_EQ(stamp.y, c.y);
+  }
+}
+
+// A new plank copy takes the plank defaults of its view: the catalogue's
+// "newelemprojside" in a front view, "newelemprojtop" in a top view, the element
+// type's own setting over the catalogue's.
+TEST_F(ElemElevation, EachViewsNewCopiesTakeThePlankDefaultsOfTheirViewKind) {
+  WriteCatalogue(R"(<sparvik><elem><settings>
+  <newelemprojside><objparam name="iPenID">5</objparam><objparam name="iShowID">1</objparam></newelemprojside>
+  <newelemprojtop><objparam name="iPenID">6</objparam><objparam name="iShowID">1</objparam></newelemprojtop>
+</settings><elemtypes>
+<elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
+  <settings><newelemprojtop><objparam name="iShowID">2</objparam></newelemprojtop></settings>
+  <projections><group><projection id="front" type="front"/><projection id="top" type="top"/></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  std::map<int, std::vector<std::pair<double, double>>> byView;  // projection id → (iPenID, iShowID)
+  for (const auto& [key, relation] : RelationsOf(frames[0]).Relations()) {
+    if (relation.type != kRelFrameProjItem) continue;
+    ASSERT_EQ(Command([&] {
+                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kElemKindPlank));
+                ASSERT_NE(copy, nullptr);
+                double pen = 0, len = 0;
+                copy->GetParams().GetNum("iPenID", pen);
+                copy->GetParams().GetNum("iShowID", len);
+                byView[relation.flag1].emplace_back(pen, len);
+              }),
+              NoError);
+  }
+  ASSERT_EQ(byView.size(), 2u);
+  const std::vector<std::pair<double, double>> side(studsAt.size(), {5, 1}), top(studsAt.size(), {6, 2});
+  EXPECT_EQ(byView[1], side) << "the front view";
+  EXPECT_EQ(byView[2], top) << "the top view";
+}
+
+// A drawing that keeps the places the user gave (the drawing tool's byte 133): the
+// view the user dragged stays where it was dragged, anchored on its first plank's
+// copy; a drawing that does not keep them puts the view back.
+TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlaces) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<API_Guid> copies = Related(frames[0], kRelFrameProjItem);
+  ASSERT_EQ(copies.size(), studsAt.size());
+  const auto places = [&] {
+    std::vector<API_Coord> out;
+    for (const API_Guid& g : copies) out.push_back(Record(g).object.pos);
+    return out;
+  };
+  const std::vector<API_Coord> drawn = places();
+  ASSERT_EQ(Host().UserMove(copies, {1, 0.5, 0}), NoError);
+  const auto redraw = [&](bool keepPlaces) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& master = *element.GetMasterElem();
+                master.OpenPlanks(true, false);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[133] = keepPlaces ? 1 : 0;
+                CFramePlankMap map;
+                const kl::GuidSet layerSet{layers[0]};
+                for (CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
+                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                if (UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"),
+                                        map))
+                  element.Save();
+              }),
+              NoError)
+        << LogText();
+  };
+  redraw(true);
+  std::vector<API_Coord> now = places();
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(now[i].x, drawn[i].x + 1, 1e-9) << "kept where the user moved it";
+    EXPECT_NEAR(now[i].y, drawn[i].y + 0.5, 1e-9);
+  }
+  redraw(false);
+  now = places();
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(now[i].x, drawn[i].x, 1e-9) << "put back in the drawing's layout";
+    EXPECT_NEAR(now[i].y, drawn[i].y, 1e-9);
   }
 }
 
