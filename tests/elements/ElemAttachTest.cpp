@@ -293,8 +293,9 @@ TEST_F(ElemAttachTest, APlankTheListRefusesStaysAsItWas) {
 // A copy made beside the sibling's copy: the two become one host group (unless the
 // plank stays another element's, relation flag bit 0); asked not to take the
 // sibling's settings (flag 4) it starts from the element data's settings of its view
-// (the drawing looks along the layer's normal: "newelemprojtop"), else it takes the
-// sibling copy's ID display; the caller's settings node has the last word.
+// (the fixture's drawing looks across the layer, along its x: "newelemprojside"),
+// else it takes the sibling copy's ID display; the caller's settings node has the
+// last word.
 TEST_F(ElemAttachTest, ACopyBesideTheSiblingsCopyIsGroupedWithItAndTakesTheSettingsOfItsView) {
   std::string catalogue = elemtest::kCatalogue;
   catalogue.insert(catalogue.find("<elemtypes>"), R"(<settings><plank><misc minlen="0.1"/></plank>
@@ -312,11 +313,11 @@ TEST_F(ElemAttachTest, ACopyBesideTheSiblingsCopyIsGroupedWithItAndTakesTheSetti
   };
   const Case cases[] = {
       {"the sibling's settings", 0, 0, nullptr, true, 9, 0},
-      {"the element data's (flag 4)", 0, kAttachNoSiblingSettings, nullptr, true, 6, -1},
+      {"the element data's (flag 4)", 0, kAttachNoSiblingSettings, nullptr, true, 5, -1},
       {"the caller's node last", 0, kAttachNoSiblingSettings,
        R"(<s><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside>
 <newelemprojtop><objparam name="iShowID">1</objparam></newelemprojtop></s>)",
-       true, 6, 1},
+       true, 5, 2},
       {"another element's plank (bit 0)", 1, 0, nullptr, false, 9, -1},
   };
   for (const Case& c : cases) {

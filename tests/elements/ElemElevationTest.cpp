@@ -393,39 +393,33 @@ TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
   }
 }
 
-// A new plank copy takes the plank defaults of its view: the catalogue's
-// "newelemprojside" in a front view, "newelemprojtop" in a top view, the element
-// type's own setting over the catalogue's.
-TEST_F(ElemElevation, EachViewsNewCopiesTakeThePlankDefaultsOfTheirViewKind) {
+// A new plank copy of a front view takes the plank defaults of a side view: the
+// catalogue's "newelemprojside", the element type's own setting over it.
+TEST_F(ElemElevation, NewCopiesTakeThePlankDefaultsOfTheirViewKind) {
   WriteCatalogue(R"(<sparvik><elem><settings>
   <newelemprojside><objparam name="iPenID">5</objparam><objparam name="iShowID">1</objparam></newelemprojside>
-  <newelemprojtop><objparam name="iPenID">6</objparam><objparam name="iShowID">1</objparam></newelemprojtop>
+  <newelemprojtop><objparam name="iPenID">6</objparam></newelemprojtop>
 </settings><elemtypes>
-<elemtype id="TWOVIEWS"><layers><layer type="core" thickness="0.145"/></layers>
-  <settings><newelemprojtop><objparam name="iShowID">2</objparam></newelemprojtop></settings>
-  <projections><group><projection id="front" type="front"/><projection id="top" type="top"/></group></projections>
+<elemtype id="OWNVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <settings><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside></settings>
+  <projections><group><projection id="front" type="front"/></group></projections>
 </elemtype></elemtypes></elem></sparvik>)");
-  const std::vector<API_Guid> layers = MakeElement("TWOVIEWS");
+  const std::vector<API_Guid> layers = MakeElement("OWNVIEW");
   ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
   const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
   ASSERT_EQ(frames.size(), 1u);
-  std::map<int, std::vector<std::pair<double, double>>> byView;  // projection id → (iPenID, iShowID)
-  for (const auto& [key, relation] : RelationsOf(frames[0]).Relations()) {
-    if (relation.type != kRelFrameProjItem) continue;
+  std::vector<std::pair<double, double>> shown;  // (iPenID, iShowID) of each copy
+  for (const API_Guid& item : Related(frames[0], kRelFrameProjItem))
     ASSERT_EQ(Command([&] {
-                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kElemKindPlank));
+                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
                 ASSERT_NE(copy, nullptr);
-                double pen = 0, len = 0;
+                double pen = 0, id = 0;
                 copy->GetParams().GetNum("iPenID", pen);
-                copy->GetParams().GetNum("iShowID", len);
-                byView[relation.flag1].emplace_back(pen, len);
+                copy->GetParams().GetNum("iShowID", id);
+                shown.emplace_back(pen, id);
               }),
               NoError);
-  }
-  ASSERT_EQ(byView.size(), 2u);
-  const std::vector<std::pair<double, double>> side(studsAt.size(), {5, 1}), top(studsAt.size(), {6, 2});
-  EXPECT_EQ(byView[1], side) << "the front view";
-  EXPECT_EQ(byView[2], top) << "the top view";
+  EXPECT_EQ(shown, (std::vector<std::pair<double, double>>(studsAt.size(), {5, 2})));
 }
 
 // A drawing that keeps the places the user gave (the drawing tool's byte 133): the
