@@ -9,12 +9,15 @@
 #include <string>
 
 #include "Core/FrameSettings.hpp"
+#include "ElemTypes/ElemSettings.hpp"
+#include "Elements/ElemEdges.hpp"
 #include "Elements/ElemParent.hpp"
 #include "Elements/LayerDriver.hpp"
 #include "Elements/LayerPlanks.hpp"
 #include "Elements/ProjDrawing.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Groups.hpp"
+#include "KlLua/XmlToElem.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
@@ -360,9 +363,27 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
       copy = env.GetContainer().Add(std::move(duplicate)).ToPlank();
       made = true;
     }
+    // The copy is seen from the top (2) when the drawing looks along the layer's
+    // normal, else from the side (1): the new-element settings of that view.
+    const NewElemKind viewKind =
+        std::fabs(d.Dot(GetElemCoordGeo().normal)) > kEdgeParallelCos ? NewElemKind::ProjectionTop
+                                                                      : NewElemKind::ProjectionSide;
+    // Beside a sibling copy of the other kind (a plank beside a board, a board
+    // beside a plank), or asked not to take the sibling's, the copy starts from the
+    // element data's settings of its view.
+    if (siblingCopy != nullptr &&
+        ((flags & kAttachNoSiblingSettings) != 0 || IsBoard(*copy) != IsBoard(*siblingCopy))) {
+      kl::CAcadXmlToElem converter;
+      converter.Init(&copy->Elem(), &copy->GetParams());
+      ApplyNewElemSettings(viewKind, converter);
+      converter.Finish();
+    }
     TakeElemField(*copy, copy->Elem().object.pos, wanted);
     TakeElemField(*copy, copy->Elem().header.floorInd, like->Elem().header.floorInd);
-    TakeElemField(*copy, copy->Elem().header.groupGuid, like->Elem().header.groupGuid);
+    // With relation flag bit 0 (the plank stays another element's) the copy is
+    // grouped apart from the sibling copy's group (below).
+    const bool groupBySibling = siblingCopy != nullptr && (relationFlags & 1) != 0;
+    TakeElemField(*copy, copy->Elem().header.groupGuid, groupBySibling ? API_Guid{} : like->Elem().header.groupGuid);
     if ((flags & kAttachNoSiblingSettings) == 0) {
       TakeElemField(*copy, copy->Elem().header.layer, like->Elem().header.layer);
       // A plank drawn beside a board's copy takes its fill and section kind.
@@ -387,7 +408,26 @@ bool CFrameElem::AttachPlank(IFramePlankHandler& plank, CFrameAttachContext* con
     copy->GetRelations().RemoveType(kRelMaster);
     copy->GetRelations().Add(kRelMaster, plank.Guid(), 0, masterFlags);
     copy->GetRelations().Add(kRelInDrawing, GetGuid(), record.id, 0);
+    // The caller's settings node has the last word on new copies.
+    if (context != nullptr && !context->settings.IsEmpty()) {
+      kl::CAcadXmlToElem converter;
+      converter.Init(&copy->Elem(), &copy->GetParams());
+      ApplyNewElemSettings(viewKind, converter, context->settings);
+      converter.Finish();
+    }
     copy->SaveElem(true, false);
+    if (made && siblingCopy != nullptr) {
+      if (groupBySibling) {
+        // Another element's plank: its copies made beside one sibling copy in this
+        // command form a group of their own.
+        kl::AddToNewGroup(env.Groups(), siblingCopy->Guid(), copy->Guid());
+      } else if (IsNullGuid(copy->Elem().header.groupGuid) && IsNullGuid(siblingCopy->Elem().header.groupGuid)) {
+        // Neither is grouped: the copy and the sibling's copy become one host group
+        // when the command ends, so that they move together in the drawing.
+        kl::AddToNewGroup(env.Groups(), siblingCopy->Guid(), siblingCopy->Guid());
+        kl::AddToNewGroup(env.Groups(), siblingCopy->Guid(), copy->Guid());
+      }
+    }
     if (made) {
       // A drawing item of the frame the record's copy belongs to.
       API_Guid frame{};

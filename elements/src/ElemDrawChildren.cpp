@@ -388,6 +388,7 @@ CFrameProjGroup& CreateElemProjection(CFrameLayoutHandler& run, const XMLItem& n
   }
   made.CreateDimLines();
   made.ApplyProjSettings();
+  if (made.settings.RestoresManualPos() && run.map != nullptr) made.FindPlankRef(*run.map);
   return made;
 }
 

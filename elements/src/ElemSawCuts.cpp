@@ -9,6 +9,7 @@
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/Elem.hpp"
 #include "Elements/ElemFillTargets.hpp"
+#include "Elements/ElemEdges.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/Groups.hpp"
@@ -16,6 +17,7 @@
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankContainer.hpp"
 #include "Plank/PlankHandler.hpp"
+#include "Plank/PlankProjection.hpp"
 #include "Plank/Relations.hpp"
 #include "Script/LuaHandler.hpp"
 
@@ -24,46 +26,79 @@ namespace {
 // The catalogue node whose children every new saw-cut object takes.
 constexpr const char* kSawCutSettings = "elem/settings/sawcut";
 
-bool HoldsAny(const CFrameSawGroup& group, const kl::GuidSet& wanted) {
-  for (const API_Guid& copy : group.copies)
-    if (wanted.count(copy) != 0) return true;
-  return false;
+// The first relation of the type in the set's order; null when none.
+const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
+  for (const auto& entry : set.Relations())
+    if (entry.second.type == type) return &entry.second;
+  return nullptr;
+}
+
+// The drawings of the layer's boards: its own drawings, else the element's drawings
+// that show it (the core's elevation shows the sheathing), also when this layer was
+// opened alone: its other layers are taken from its relations. `layers` gets the
+// layer and the element's other layers.
+std::vector<CFrameSawGroup*> LayerDrawingGroups(CFrameElem& layer, CFrameSawCutCollector& drawings,
+                                                std::vector<API_Guid>& layers) {
+  layers.clear();
+  if (layer.owner != nullptr)
+    for (auto& other : layer.owner->layers) layers.push_back(other->GetGuid());
+  if (std::find(layers.begin(), layers.end(), layer.GetGuid()) == layers.end()) layers.push_back(layer.GetGuid());
+  for (const auto& entry : layer.Relations().Relations())
+    if (entry.second.type == kRelLayerLayer &&
+        std::find(layers.begin(), layers.end(), entry.second.guid) == layers.end())
+      layers.push_back(entry.second.guid);
+  std::vector<CFrameSawGroup*> groups;
+  drawings.AddLayerOutlines(layer.GetGuid(), 0, groups);
+  if (groups.empty()) drawings.AddToElementDrawings({layer.GetGuid()}, layers, groups);
+  return groups;
 }
 
 }  // namespace
 
-bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
-                               double sawMove) {
-  CFrameSawCutCollector drawings;
-  std::vector<CFrameSawGroup*> groups;
-  drawings.AddLayerOutlines(GetGuid(), 0, groups);
-  if (groups.empty()) {
-    // The element's drawings are found through all its layers (the core's elevation
-    // shows the sheathing), also when this layer was opened alone: its other layers
-    // are taken from its relations.
-    std::vector<API_Guid> layers;
-    if (owner != nullptr)
-      for (auto& layer : owner->layers) layers.push_back(layer->GetGuid());
-    if (std::find(layers.begin(), layers.end(), GetGuid()) == layers.end()) layers.push_back(GetGuid());
-    for (const auto& entry : Relations().Relations())
-      if (entry.second.type == kRelLayerLayer &&
-          std::find(layers.begin(), layers.end(), entry.second.guid) == layers.end())
-        layers.push_back(entry.second.guid);
-    drawings.AddToElementDrawings({GetGuid()}, layers, groups);
+const HostElementRecord* FindProjectionInPlane(CFrameElemBase& element, const CPlanePoly& plane) {
+  const Vec3D normal = plane.Normal();
+  for (const auto& [key, relation] : element.GetRelations().Relations()) {
+    if (relation.type != kRelDrawingCopy) continue;
+    auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(relation.guid, kElemKindsAll));
+    if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+    CFrameProjGeom geo;
+    if (copy->IsProjection(&geo) != kProjFree) continue;
+    if (std::fabs(geo.viewDir.Dot(normal)) > kEdgeParallelCos) return &copy->Elem();
   }
-  CFrameSawCutCollector::OffsetGroups(groups, std::isfinite(sawMove) ? sawMove : 0, GetGuid());
-  kl::GuidSet wanted;
-  for (IFramePlankHandler* projection : projections)
-    if (projection != nullptr) wanted.insert(projection->Guid());
+  return nullptr;
+}
+
+int CreateLayerSawLines(CFrameElem& layer, const std::vector<API_Guid>& related, double offset,
+                        kl::CAcadElemSelect& collected) {
+  CFrameSawCutCollector drawings;
+  std::vector<API_Guid> layers;
+  const std::vector<CFrameSawGroup*> found = LayerDrawingGroups(layer, drawings, layers);
+  // The drawings the related elements stand for: copies drawn with this element
+  // (their 2002 names one of its layers) whose view looks at the layer square on.
+  const Vec3D normal = layer.GetElemCoordGeo().frame.Normal();
+  std::vector<int> keys;
+  for (const API_Guid& guid : related) {
+    auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(guid, kElemKindsAll));
+    if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+    const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+    if (drawn == nullptr || std::find(layers.begin(), layers.end(), drawn->guid) == layers.end()) continue;
+    CFrameProjGeom geo;
+    if (copy->IsProjection(&geo) != kProjFree || !(std::fabs(geo.viewDir.Dot(normal)) > kEdgeParallelCos)) continue;
+    keys.push_back(drawn->flag1);
+  }
+  std::vector<CFrameSawGroup*> groups;
+  for (CFrameSawGroup* group : found)
+    if (std::find(keys.begin(), keys.end(), group->key) != keys.end() && !group->copies.empty())
+      groups.push_back(group);
+  CFrameSawCutCollector::OffsetGroups(groups, std::isfinite(offset) ? offset : 0, layer.GetGuid());
   double thickness = 0;
-  Params().GetNum("iThickness", thickness);
+  layer.Params().GetNum("iThickness", thickness);
   CFrameOpEnv& env = GetOpEnvX();
-  const std::string id = env.GetElemIdCached(GetGuid());
+  const std::string id = env.GetElemIdCached(layer.GetGuid());
   const double routerMaxLen = ElemPlankMiscSettings().routerMaxLength;
   const XMLItem settings = ElemTypes().Root().GetChildByPath(kSawCutSettings);
-  bool made = false;
+  int made = 0;
   for (CFrameSawGroup* group : groups) {
-    if (!wanted.empty() && !HoldsAny(*group, wanted)) continue;
     CFrameElemBase* copy = GetElemX(group->copies.front(), kElemKindsAll);
     if (copy == nullptr) continue;
     kl::PendingGroups hostGroups;
@@ -72,7 +107,7 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
       CreateSawLine(id, copy->Elem(), edge.x1, edge.y1, edge.x2, edge.y2, edge.flags, routerMaxLen, settings, created);
       collected.AddElem(created);
       kl::AddToNewGroup(hostGroups, group->copies.front(), created.header.guid);
-      made = true;
+      ++made;
     }
     // A drawing's cuts move together: a group the host refuses fails the command
     // (the cuts would be left loose in the drawing).
@@ -81,6 +116,21 @@ bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projectio
         kl::ThrowAcadException(err, "Saw cuts of %s: grouping them failed", id.c_str());
   }
   return made;
+}
+
+bool CFrameElem::CreateSawCuts(const std::vector<IFramePlankHandler*>& projections, kl::CAcadElemSelect& collected,
+                               double sawMove) {
+  std::vector<API_Guid> related;
+  for (IFramePlankHandler* projection : projections)
+    if (projection != nullptr) related.push_back(projection->Guid());
+  if (related.empty()) {
+    // No drawing picked: every drawing that shows the layer's boards.
+    CFrameSawCutCollector drawings;
+    std::vector<API_Guid> layers;
+    for (CFrameSawGroup* group : LayerDrawingGroups(*this, drawings, layers))
+      related.insert(related.end(), group->copies.begin(), group->copies.end());
+  }
+  return CreateLayerSawLines(*this, related, sawMove, collected) > 0;
 }
 
 void GetLayerSawLines(CFrameElem& layer, std::vector<CFrameSawLine>& out, bool reverse, double offset) {

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "ACAPI/HostCalls.hpp"
 #include "Boards/BoardPanel.hpp"
+#include "Boards/BoardProjection.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/AcadException.hpp"
@@ -113,24 +115,70 @@ API_Guid CreateFill(const CklgeoPoly& poly, double dx, double dy) {
 
 }  // namespace
 
-bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made) {
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+                         const std::vector<API_Guid>& boards, std::vector<API_Guid>& made) {
   if (gToFillRunning) return false;
   gToFillRunning = true;
   struct Guard {
     ~Guard() { gToFillRunning = false; }
   } guard;
   targets = CFrameFillTargets();
+  bool planeSet = false;
+  // The boards first: the first one's plane holds the fills (a copy's is its
+  // drawing's view), each board drawn as its master's outline.
+  std::vector<CFrameBoardPanel*> masters;
+  for (const API_Guid& guid : boards) {
+    auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guid, kElemKindBoard));
+    if (board == nullptr || board->DeleteState() != kDeleteNone) continue;
+    CFrameBoardPanel* master = ResolveProjMaster(*board);
+    // The same board selected twice (or with its copy) is laid once.
+    if (master == nullptr || std::find(masters.begin(), masters.end(), master) != masters.end()) continue;
+    if (!planeSet) {
+      GetBoardPlanePoly(*board, targets.plane);
+      planeSet = true;
+    }
+    masters.push_back(master);
+  }
+  // The plane's origin moves to the outlines' least corner when that lies below or
+  // left of it: the fills lie in the positive quadrant of the pick.
+  double minX = 0, minY = 0;
+  for (CFrameBoardPanel* master : masters) {
+    CklgeoPoly outline;
+    if (!GetBoardOutlineIn(*master, targets.plane, outline) || !outline.IsFinished()) continue;
+    KlgeoBox box;
+    outline.GetVertexBounds(box);
+    minX = std::min(minX, box.xMin);
+    minY = std::min(minY, box.yMin);
+  }
+  if (minX < 0 || minY < 0) {
+    const Vec3D x = targets.plane.XDir(), y = targets.plane.YDir();
+    targets.plane.MoveAlong(x, minX);
+    targets.plane.MoveAlong(y, minY);
+  }
+  std::vector<CFrameFillTarget> boardTargets;
+  for (CFrameBoardPanel* master : masters) {
+    CFrameFillTarget record;
+    record.id = GetOpEnvX().GetElemIdCached(master->Guid());
+    record.target = master->Guid();
+    record.kind = 1;
+    if (GetBoardOutlineIn(*master, targets.plane, record.outline) && record.outline.IsFinished())
+      boardTargets.push_back(std::move(record));
+  }
   for (auto& element : elements.elems)
     for (auto& layer : element->layers) {
       const CFrameElemGeo& geo = layer->ModelGeo();
       if (geo.outline.empty()) continue;
-      if (targets.records.empty()) targets.plane = geo.frame;
+      if (!planeSet) {
+        targets.plane = geo.frame;
+        planeSet = true;
+      }
       CFrameFillTarget record;
       record.id = layer->GetElemTypeId();
       record.target = layer->GetGuid();
       if (!targets.plane.ProjectPolyFrom(geo.frame, &record.outline, false, true, &geo.outline.front())) continue;
       targets.records.push_back(std::move(record));
     }
+  for (CFrameFillTarget& record : boardTargets) targets.records.push_back(std::move(record));
   if (targets.records.empty()) return false;
 
   HostGetPointRecord picked{};

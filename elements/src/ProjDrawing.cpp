@@ -10,6 +10,7 @@
 #include "Boards/BoardAppearance.hpp"
 #include "Boards/BoardOwner.hpp"
 #include "Boards/BoardProjection.hpp"
+#include "ElemTypes/ElemSettings.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "GSRoot/RealMath.hpp"
 #include "Elements/Elem.hpp"
@@ -21,6 +22,7 @@
 #include "KlHost/GuidSet.hpp"
 #include "KlHost/ElemList.hpp"
 #include "KlHost/LibParts.hpp"
+#include "KlLua/XmlToElem.hpp"
 #include "Plank/OpEnv.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
@@ -278,6 +280,42 @@ bool CFrameProjGroup::FindNearestLine(const std::vector<std::unique_ptr<CFramePr
 
 void CFrameProjGroup::AlignToNearestLine(double) {}
 
+namespace {
+
+// The first relation of the type in the set's order; null when none.
+const CFrameRelation* FirstOfType(const CFrameRelationSet& set, Int32 type) {
+  for (const auto& entry : set.Relations())
+    if (entry.second.type == type) return &entry.second;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CFrameProjGroup::FindPlankRef(const CFramePlankMap& map) {
+  for (const CFrameProjPlank& record : planks) {
+    auto* plank = dynamic_cast<CFramePlankHandlerPlank*>(record.handler);
+    if (plank == nullptr || IsNullGuid(plank->Guid())) continue;
+    const auto entry = map.Entries().find(plank->Guid());
+    if (entry == map.Entries().end()) continue;
+    for (const API_Guid& related : entry->second.related) {
+      CFrameElemBase* copy = GetElemX(related, kElemKindPlank);
+      if (copy == nullptr || copy->DeleteState() != kDeleteNone) continue;
+      const CFrameRelation* drawn = FirstOfType(copy->GetRelations(), kRelInDrawing);
+      if (drawn == nullptr || drawn->flag1 != UInt8(number)) continue;
+      // The copy stands at its plank's start seen in the view, moved by the
+      // group's place (CreateProjCopy): the place follows from it.
+      CFramePlankFrame line;
+      plank->GetBottomLine3D(line);
+      const API_Coord at = copy->Elem().object.pos;
+      posX = at.x - line.S.Dot(axisX) + box.xMin;
+      posY = at.y - line.S.Dot(axisY) + box.yMin;
+      manual = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CFrameProjGroup::CreateProjElems(CFrameElem& layer, CFrameProjEnv& env, CFramePlankMap& map,
                                       const API_Guid& frame, Int16 story, Int32 hostLayer) {
   // The copies the drawing holds, by the plank they show.
@@ -383,6 +421,21 @@ bool CFrameProjGroup::CreateProjCopy(const CFrameProjPlank& record, CFrameElem& 
   view.kind = kProjFree;
   view.camera = camera;
   IFramePlankHandler& made = MakeProjectionCopy(*plank, view, story, true);
+  // A new copy takes the plank defaults of its view kind (side or top), its layer's
+  // and its material's own over the catalogue's; a plank shown in every case keeps
+  // what its master gave it.
+  if ((record.flags & kProjPlankAlways) == 0 && record.layer != nullptr) {
+    std::string material;
+    plank->GetTextProp(kTextPropMaterialId, material);
+    kl::CAcadXmlToElem converter;
+    converter.Init(&made.Elem(), &made.GetParams());
+    const CFrameElemTypeLayer def = record.layer->layerDef.node.IsEmpty() && record.layer->layerDef.refNode.IsEmpty()
+                                        ? record.layer->GetLayerDef()
+                                        : record.layer->layerDef;
+    ApplyPlankDefaults(def, material.c_str(),
+                       viewKind == 2 ? NewElemKind::ProjectionTop : NewElemKind::ProjectionSide, converter);
+    converter.Finish();
+  }
   PlaceNewCopy(dynamic_cast<CFrameElemBase&>(made), plank->GetRelations(), wanted, hostLayer, layer, env, number);
   return true;
 }

@@ -24,6 +24,7 @@
 #include "Elements/RegenerateElements.hpp"
 #include "KlHost/AcadException.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ElemList.hpp"
 #include "KlHost/SelectionKeeper.hpp"
 #include "KlHost/UiServices.hpp"
 #include "Plank/OpEnv.hpp"
@@ -536,7 +537,16 @@ void CFrameElemAddEditTool::SwapViewingDirection() {
 void CFrameElemAddEditTool::ElemToFill() {
   std::vector<API_Guid> layers;
   CollectElemSources(layers, 6, 0, false, 2);
-  if (layers.empty()) {
+  // The selected boards are laid as they are (the sources refuse them).
+  std::vector<API_Guid> boards;
+  {
+    kl::CElemListHolder selection;
+    selection.FillFromSelection(HostElemType::Object, false, false, false, true);
+    for (std::size_t i = 0; i < selection.Count(); ++i)
+      if (Settings().IsLibPartOf(selection.GetItem(i)->libInd, FramePart::Board))
+        boards.push_back(selection.GetItem(i)->guid);
+  }
+  if (layers.empty() && boards.empty()) {
     SetResult(Settings().GetStr(kStrSelectElement));
     return;
   }
@@ -546,7 +556,7 @@ void CFrameElemAddEditTool::ElemToFill() {
     made.clear();
     CFrameElemParentList list;
     for (const API_Guid& g : layers) list.AddElem(g, false);
-    if (ElemOutlinesToFills(FillTargets(), list, made)) SetResult("Moving fill moves the element also");
+    if (ElemOutlinesToFills(FillTargets(), list, boards, made)) SetResult("Moving fill moves the element also");
     if (!made.empty()) SelectLayers(made);
   });
   if (err != NoError || made.empty()) return;

@@ -290,6 +290,82 @@ TEST_F(ElemAttachTest, APlankTheListRefusesStaysAsItWas) {
   EXPECT_NE(LogText().find("was already in the plank list - skipped"), std::string::npos);
 }
 
+// A copy made beside the sibling's copy: the two become one host group (unless the
+// plank stays another element's, relation flag bit 0); asked not to take the
+// sibling's settings (flag 4) it starts from the element data's settings of its view
+// (the fixture's drawing looks across the layer, along its x: "newelemprojside"),
+// else it takes the sibling copy's ID display; the caller's settings node has the
+// last word.
+TEST_F(ElemAttachTest, ACopyBesideTheSiblingsCopyIsGroupedWithItAndTakesTheSettingsOfItsView) {
+  std::string catalogue = elemtest::kCatalogue;
+  catalogue.insert(catalogue.find("<elemtypes>"), R"(<settings><plank><misc minlen="0.1"/></plank>
+<newelemprojside><objparam name="iPenID">5</objparam></newelemprojside>
+<newelemprojtop><objparam name="iPenID">6</objparam></newelemprojtop></settings>)");
+  WriteCatalogue(catalogue);
+  struct Case {
+    const char* what;
+    UInt8 relationFlags;
+    int flags;
+    const char* settings;  // the context's settings node, or none
+    bool grouped;
+    double fillPen;
+    double showLen;  // -1: not asked
+  };
+  const Case cases[] = {
+      {"the sibling's settings", 0, 0, nullptr, true, 9, 0},
+      {"the element data's (flag 4)", 0, kAttachNoSiblingSettings, nullptr, true, 5, -1},
+      {"the caller's node last", 0, kAttachNoSiblingSettings,
+       R"(<s><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside>
+<newelemprojtop><objparam name="iShowID">1</objparam></newelemprojtop></s>)",
+       true, 5, 2},
+      {"another element's plank (bit 0)", 1, 0, nullptr, false, 9, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<API_Guid> layers = MakeElement("W2");
+    const API_Guid core = layers[0];
+    const std::vector<API_Guid> studs = Studs(core, {0.5});
+    const API_Guid drawn = DrawnCopy(studs[0], core, 10, 20);
+    ASSERT_EQ(Command([&] {
+                IFramePlankHandler* copy = GetPlankX(drawn, true);
+                copy->GetParams().SetNum("iPenID", 9);
+                copy->GetParams().SetNum("iShowID", 0);
+                copy->SaveElem(false, false);
+              }),
+              NoError);
+    const API_Guid user = UserCopy(studs[0], 0, 0, 0.3);
+    bool answer = false;
+    ASSERT_EQ(OnElement(core,
+                        [&](CFrameElemParent& element) {
+                          CFrameAttachContext context;
+                          if (c.settings != nullptr) context.settings = XMLItem::Parse(c.settings);
+                          const std::vector<IFramePlankHandler*> siblingCopies{GetPlankX(drawn, true)};
+                          answer = element.FindLayerByGuid(core)->AttachPlank(
+                              *GetPlankX(user, true), &context, c.relationFlags, GetPlankX(studs[0], true),
+                              &siblingCopies, c.flags);
+                          element.Save();
+                        }),
+              NoError)
+        << LogText();
+    ASSERT_TRUE(answer);
+    const std::vector<API_Guid> copies = RelatedOf(user, kRelDrawingCopy);
+    ASSERT_EQ(copies.size(), 1u) << LogText();
+    const API_Guid group = Record(copies[0]).header.groupGuid;
+    EXPECT_EQ(!IsNullGuid(group) && group == Record(drawn).header.groupGuid, c.grouped);
+    double pen = 0, len = -1;
+    ASSERT_EQ(Command([&] {
+                IFramePlankHandler* copy = GetPlankX(copies[0], true);
+                copy->GetParams().GetNum("iPenID", pen);
+                copy->GetParams().GetNum("iShowID", len);
+              }),
+              NoError);
+    EXPECT_EQ(pen, c.fillPen);
+    if (c.showLen >= 0) {
+      EXPECT_EQ(len, c.showLen);
+    }
+  }
+}
+
 TEST_F(ElemAttachTest, APlankCopyBesideABoardCopyTakesItsPanelBlockAsSectionKind) {
   const std::vector<std::pair<double, double>> cases = {{4, 3}, {2, 2}, {0, 0}, {3, 3}};
   for (const auto& [panel, prof] : cases) EXPECT_EQ(ProfBlockOfPanelBlock(panel), prof) << panel;

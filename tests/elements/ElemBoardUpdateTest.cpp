@@ -457,4 +457,67 @@ TEST_F(ElemBoardUpdate, SawCutsStayWithTheLayerWhoseCopiesADrawingHolds) {
   EXPECT_EQ(LogText().find("related to"), std::string::npos) << LogText();
 }
 
+// A layer's saw lines come only from the drawings the related elements stand for:
+// a copy drawn with the element that looks at the layer square on. The sheathing's
+// sheet, drawn in the core's elevation, gets four lines from its copy there; its
+// master (no projection), a copy whose view is tilted away, or no related element
+// at all give none.
+TEST_F(ElemBoardUpdate, LayerSawLinesComeFromTheRelatedDrawingsThatFaceTheLayer) {
+  Test().LoadLibrary(SP_SAWCUT_PART);
+  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+  struct Case {
+    const char* name;
+    bool copy;    // the related element is the sheet's copy (else its master)
+    double tilt;  // the copy's view tilted away from the layer by this (radians)
+    bool related;
+    int lines;
+  };
+  const Case cases[] = {
+      {"the copy facing the layer", true, 0, true, 4},
+      {"the copy tilted by 0.5", true, 0.5, true, 0},
+      {"the copy tilted by 0.01 (under 1 degree)", true, 0.01, true, 4},
+      {"the master board", false, 0, true, 0},
+      {"nothing related", true, 0, false, 0},
+  };
+  API_Guid sheet{}, gypsum{};
+  const std::vector<API_Guid> layers = ThreeLayerWallDrawn(sheet, gypsum);
+  const std::vector<API_Guid> copies = DrawingCopies(sheet);
+  ASSERT_EQ(copies.size(), 1u) << LogText();
+  const auto sawCuts = [&] {
+    std::size_t cuts = 0;
+    for (const API_Guid& g : Test().Host().Db().ElementGuids(HostElemType::Object))
+      if (IsSawCutObject(Test().Host().Db().Find(g)->rec)) ++cuts;
+    return cuts;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int made = -1;
+    bool found = false;
+    std::size_t cuts = 0;
+    // Each case in a command of its own that is then taken back.
+    EXPECT_NE(Command([&] {
+                auto* copy = dynamic_cast<CFrameBoardPanel*>(GetElemX(copies[0], kElemKindsAll));
+                ASSERT_NE(copy, nullptr);
+                if (c.tilt != 0) copy->GetParams().SetNum("iProjCamTilt", c.tilt);
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                std::vector<API_Guid> related;
+                if (c.related) related.push_back(c.copy ? copies[0] : sheet);
+                kl::CAcadElemSelect collected(0, kl::CAcadElemSelect::kSilent);
+                made = CreateLayerSawLines(*element.layers.front(), related, 0, collected);
+                EXPECT_EQ(collected.Elements().size(), std::size_t(made));
+                auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(sheet, kElemKindsAll));
+                ASSERT_NE(board, nullptr);
+                found = FindProjectionInPlane(*board, element.layers.front()->GetElemCoordGeo().frame) != nullptr;
+                cuts = sawCuts();
+                throw std::runtime_error("taken back");
+              }),
+              NoError);
+    EXPECT_EQ(made, c.lines) << LogText();
+    EXPECT_EQ(cuts, std::size_t(c.lines));
+    EXPECT_EQ(found, c.tilt < 0.1) << "the sheet has a drawing copy in the layer's plane";
+    EXPECT_EQ(sawCuts(), 0u) << "the command was taken back";
+  }
+}
+
 }  // namespace

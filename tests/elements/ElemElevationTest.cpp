@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -389,6 +390,91 @@ TEST(ElemElevationAnchors, AStampSitsAtItsAnchorOnTheGroupsBoxPlusItsOffsets) {
     EXPECT_EQ(AnchorStamp(layout, stamp), c.moved);
     EXPECT_DOUBLE_EQ(stamp.x, c.x);
     EXPECT_DOUBLE_EQ(stamp.y, c.y);
+  }
+}
+
+// A new plank copy of a front view takes the plank defaults of a side view: the
+// catalogue's "newelemprojside", the element type's own setting over it.
+TEST_F(ElemElevation, NewCopiesTakeThePlankDefaultsOfTheirViewKind) {
+  WriteCatalogue(R"(<sparvik><elem><settings>
+  <newelemprojside><objparam name="iPenID">5</objparam><objparam name="iShowID">1</objparam></newelemprojside>
+  <newelemprojtop><objparam name="iPenID">6</objparam></newelemprojtop>
+</settings><elemtypes>
+<elemtype id="OWNVIEW"><layers><layer type="core" thickness="0.145"/></layers>
+  <settings><newelemprojside><objparam name="iShowID">2</objparam></newelemprojside></settings>
+  <projections><group><projection id="front" type="front"/></group></projections>
+</elemtype></elemtypes></elem></sparvik>)");
+  const std::vector<API_Guid> layers = MakeElement("OWNVIEW");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  std::vector<std::pair<double, double>> shown;  // (iPenID, iShowID) of each copy
+  for (const API_Guid& item : Related(frames[0], kRelFrameProjItem))
+    ASSERT_EQ(Command([&] {
+                auto* copy = dynamic_cast<IFramePlankHandler*>(GetElemX(item, kElemKindPlank));
+                ASSERT_NE(copy, nullptr);
+                double pen = 0, id = 0;
+                copy->GetParams().GetNum("iPenID", pen);
+                copy->GetParams().GetNum("iShowID", id);
+                shown.emplace_back(pen, id);
+              }),
+              NoError);
+  EXPECT_EQ(shown, (std::vector<std::pair<double, double>>(studsAt.size(), {5, 2})));
+}
+
+// A drawing that keeps the places the user gave (the drawing tool's byte 133): the
+// view the user dragged stays where it was dragged, anchored on its first plank's
+// copy; a drawing that does not keep them puts the view back.
+TEST_F(ElemElevation, AViewTheUserMovedStaysWhereHePutItWhenTheDrawingKeepsPlaces) {
+  const std::vector<API_Guid> layers = MakeElement("DRAWN");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> frames = Related(layers[0], kRelLayerFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<API_Guid> copies = Related(frames[0], kRelFrameProjItem);
+  ASSERT_EQ(copies.size(), studsAt.size());
+  const auto places = [&] {
+    std::vector<API_Coord> out;
+    for (const API_Guid& g : copies) out.push_back(Record(g).object.pos);
+    return out;
+  };
+  const std::vector<API_Coord> drawn = places();
+  ASSERT_EQ(Host().UserMove(copies, {1, 0.5, 0}), NoError);
+  const auto redraw = [&](bool keepPlaces) {
+    ASSERT_EQ(Command([&] {
+                CFrameElemParent element;
+                ASSERT_TRUE(element.Open(layers[0]));
+                CFrameElem& master = *element.GetMasterElem();
+                master.OpenPlanks(true, false);
+                CFrameProjSettings settings;
+                settings.story = drawingStory;
+                settings.drawingContext = true;
+                settings.tbpr[133] = keepPlaces ? 1 : 0;
+                CFramePlankMap map;
+                const kl::GuidSet layerSet{layers[0]};
+                for (CFrameElemPlanks::CPlank& plank : master.Planks()->Planks())
+                  map.AddRelatedPlanks(plank.handler->Guid(), plank.handler->GetRelations(), layerSet);
+                CFrameProjEnv env;
+                env.printOrder.CollectStory(drawingStory);
+                if (UpdateElemElevation(master, &env, settings, element.typeDef.node.GetChildByName("projections"),
+                                        map))
+                  element.Save();
+              }),
+              NoError)
+        << LogText();
+  };
+  redraw(true);
+  std::vector<API_Coord> now = places();
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(now[i].x, drawn[i].x + 1, 1e-9) << "kept where the user moved it";
+    EXPECT_NEAR(now[i].y, drawn[i].y + 0.5, 1e-9);
+  }
+  redraw(false);
+  now = places();
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(now[i].x, drawn[i].x, 1e-9) << "put back in the drawing's layout";
+    EXPECT_NEAR(now[i].y, drawn[i].y, 1e-9);
   }
 }
 

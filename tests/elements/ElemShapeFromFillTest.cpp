@@ -147,7 +147,7 @@ TEST_F(ShapeFromFill, ToFillLaysTheOutlinesWhereThePickSaysAndACancelLeavesNone)
     return Command([&] {
       CFrameElemParentList elements;
       ASSERT_TRUE(elements.AddElem(layer));
-      answer = ElemOutlinesToFills(targets, elements, made);
+      answer = ElemOutlinesToFills(targets, elements, {}, made);
     });
   };
   bool answer = true;

@@ -32,6 +32,7 @@
 #include "KlHost/ParamArray.hpp"
 #include "SpHost/Host.hpp"
 #include "SpHost/Model.hpp"
+#include "SpSystem/PointInput.hpp"
 #include "SpTest/FaultSweep.hpp"
 
 namespace {
@@ -618,6 +619,67 @@ TEST_F(LayerBoarding, SetFromFillGivesABoardTheFillsShape) {
               EXPECT_NEAR(box.yMax - box.yMin, 1.5, 1e-6);
             }),
             NoError);
+}
+
+// "To fill" for boards: a board selected twice (as the user may pick it and its
+// copy) is laid once, as a fill of its own outline in its own plane, the fills in
+// the positive quadrant of the pick; "Set from fill" of the untouched fill gives
+// the board back exactly where it stood.
+TEST_F(LayerBoarding, ToFillLaysABoardAndSetFromFillGivesItBackUnchanged) {
+  const std::vector<API_Guid> layers = Wall("W");
+  ASSERT_EQ(Regenerate(layers[0]), NoError) << LogText();
+  const std::vector<API_Guid> guids = BoardGuids(layers[0]);
+  ASSERT_FALSE(guids.empty());
+  // The board's outline corners in space.
+  const auto corners = [&] {
+    std::vector<Vec3D> out;
+    EXPECT_EQ(Command([&] {
+                auto* board = dynamic_cast<CFrameBoardPanel*>(GetElemX(guids[0], kElemKindBoard));
+                ASSERT_NE(board, nullptr);
+                const CPlanePoly& plane = board->PlanePoly();
+                for (const CklgeoVertex& v : plane.outline.vertices) {
+                  if ((v.status & PGEdgeSentinel) != 0) break;
+                  out.push_back(plane.PlaneToWorld(v.x, v.y));
+                }
+              }),
+              NoError);
+    return out;
+  };
+  const std::vector<Vec3D> before = corners();
+  CFrameFillTargets targets;
+  std::vector<API_Guid> made;
+  bool answer = false;
+  SpSystem::QueueClick(100, 50);
+  ASSERT_EQ(Command([&] {
+              CFrameElemParentList none;
+              answer = ElemOutlinesToFills(targets, none, {guids[0], guids[0]}, made);
+            }),
+            NoError)
+      << LogText();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(targets.records.size(), 1u);
+  ASSERT_EQ(made.size(), 1u);
+  const CFrameFillTarget& record = targets.records[0];
+  EXPECT_EQ(record.kind, 1);
+  EXPECT_EQ(record.target, guids[0]);
+  EXPECT_EQ(record.fill, made[0]);
+  KlgeoBox box{};
+  record.outline.GetVertexBounds(box);
+  EXPECT_GE(box.xMin, -1e-9);
+  EXPECT_GE(box.yMin, -1e-9);
+  EXPECT_NEAR(std::min(box.xMin, box.yMin), 0, 1e-9) << "the origin at the outline's least corner";
+  ASSERT_NE(Test().Host().Db().Find(made[0]), nullptr);
+  EXPECT_EQ(Test().Host().Db().Find(made[0])->rec.header.typeID, HostElemType::Hatch);
+
+  char text[128] = "";
+  ASSERT_EQ(SetShapeFromFill(targets, text, sizeof text), NoError) << LogText();
+  EXPECT_STREQ(text, "Worked on 1 element(s).");
+  const std::vector<Vec3D> after = corners();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR((after[i] - before[i]).Length(), 0, 1e-6);
+  }
 }
 
 TEST_F(LayerBoarding, RegeneratingABoardedThreeLayerElementIsAllOrNothing) {

@@ -52,11 +52,16 @@ GSErrCode SetShapeFromFill(CFrameFillTargets& targets, char* buffer, std::size_t
 
 class CFrameElemParentList;
 
-// "To fill": the targets anew from the elements' layers (each layer with an outline,
-// its "iElemTypeId" and its outline in the fill plane, the first layer's plane), then
-// the user picks where the fills go (the outlines follow the cursor as rubber lines):
-// a fill per target with the fill tool's defaults on the current story, its GUID
-// into the target and into `made`. A cancelled pick leaves no fill and no targets
-// (false); false too, and nothing done, while another "To fill" runs. Runs inside the
-// caller's command; throws what creating a fill throws.
-bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements, std::vector<API_Guid>& made);
+// "To fill": the targets anew from the boards (each board's master: its ID text and
+// its outline, kind 1; a board selected twice or with its copy once) and the
+// elements' layers (each layer with an outline, its "iElemTypeId" and its outline,
+// kind 0). The fill plane is the first board's (a copy's is its drawing's view),
+// else the first layer's; with boards, its origin moves to their outlines' least
+// corner when that lies below or left of it. Then the user picks where the fills go
+// (the outlines follow the cursor as rubber lines): a fill per target with the fill
+// tool's defaults on the current story, its GUID into the target and into `made`.
+// A cancelled pick leaves no fill and no targets (false); false too, and nothing
+// done, while another "To fill" runs. Runs inside the caller's command; throws what
+// creating a fill throws.
+bool ElemOutlinesToFills(CFrameFillTargets& targets, CFrameElemParentList& elements,
+                         const std::vector<API_Guid>& boards, std::vector<API_Guid>& made);

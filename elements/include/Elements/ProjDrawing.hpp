@@ -163,6 +163,12 @@ class CFrameProjGroup : public IFrameProjChild, public kl::IEvalSymHook {
   // groups of this drawing look from the front).
   bool FindNearestLine(const std::vector<std::unique_ptr<CFrameProjGroup>>& groups, double& line) const;
   void AlignToNearestLine(double line);
+  // For a drawing that keeps the places the user gave its views: the group takes
+  // the place where a copy of one of its planks (the first, in the group's order,
+  // that the map holds a live copy of in this view: its 2002 carries the group's
+  // number) already stands, so that the view's copies stay where the user moved
+  // them; the manual flag is set. False, and nothing changed, when none has one.
+  bool FindPlankRef(const CFramePlankMap& map);
 
   // Makes (or reuses) the projection copy of every plank of the group that is not
   // deleted, placed so the group's box starts at its position, on the story and
