@@ -2,6 +2,7 @@
 // keys, the tree of the selection, the choice of the lower pages, the top pages
 // and the list page's buttons.
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "DG/User.hpp"
@@ -414,6 +415,85 @@ TEST_F(McPalettePages, APointInputNamesTheHotspotWithinTwoCentimetres) {
   ASSERT_EQ(HostUtility_NeigToCoord(&spot->neig, &at), NoError);
   EXPECT_NEAR(at.x, spot->coord.x, 1e-12);
   EXPECT_NEAR(at.y, spot->coord.y, 1e-12);
+}
+
+// A click that selects a plank on one of its marks chooses that machining's row; a
+// click elsewhere on it, or one in the 3D window, lists the plank with no row chosen.
+TEST_F(McPalettePages, ClickingAPlankOnAMarkChoosesItsRow) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.8));
+  mcs.push_back(Mc(201, {60, 90}));
+  const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 3u);
+  CFrameMcToolPalette& p = Open();
+  const auto markOf = [&](std::size_t machining) {
+    const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(stored[machining]->par[14]));
+    EXPECT_TRUE(spot.has_value()) << machining;
+    return spot.has_value() ? API_Coord{spot->coord.x, spot->coord.y} : API_Coord{};
+  };
+  struct Case {
+    const char* what;
+    API_Coord at;
+    Int32 window;
+    std::optional<std::size_t> row;
+  };
+  const API_Coord second = markOf(1), end = markOf(2);
+  for (const Case& c : {Case{"the second drilling's mark", {second.x - 0.01, second.y + 0.01},
+                             HostDatabaseType::FloorPlan, 1},
+                        Case{"the angled end's mark", {end.x - 0.015, end.y}, HostDatabaseType::FloorPlan, 2},
+                        Case{"no mark", {5.55, 0.0}, HostDatabaseType::FloorPlan, std::nullopt},
+                        Case{"a mark in 3D", second, HostDatabaseType::ThreeD, std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    Select({});
+    Host().MutableDb().windowType = c.window;
+    Host().UserClickSelect({plank}, plank, c.at);
+    Host().MutableDb().windowType = HostDatabaseType::FloorPlan;
+    ASSERT_EQ(p.Rows().rows.size(), 3u) << LogText();
+    const std::vector<const SMcRow*> selected = p.GetSelectedRows(EMcRowOrder::List);
+    if (!c.row) {
+      EXPECT_TRUE(selected.empty());
+      continue;
+    }
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->index, *c.row);
+    EXPECT_EQ(p.ListPage().Tree().GetSelectedCount(), 1);
+    ASSERT_NE(p.RawPage(), nullptr);
+    EXPECT_EQ(p.RawPage()->Held()->TypeCode(), stored[*c.row]->TypeCode());
+    EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kRemove).IsEnabled()) << "the buttons follow";
+  }
+  EXPECT_EQ(Stored(plank).size(), 3u) << "nothing changed";
+}
+
+// A point input finds the element a click on the plan picks, by its drawn look: a
+// click just beyond a plank's begin still names the mark there; a click inside the
+// box of a turned plank but off its look names no element.
+TEST_F(McPalettePages, APointInputFindsThePlankByItsLookNotItsBox) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Mc(101, {60, 90}));
+  const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
+  ASSERT_TRUE(spot.has_value());
+  EXPECT_NEAR(spot->coord.x, 5.0, 1e-9) << "the begin's mark";
+  SpSystem::QueueClick(spot->coord.x - 0.015, spot->coord.y);
+  HostGetPointRecord point{};
+  ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
+  EXPECT_TRUE(point.neig.guid == plank);
+  EXPECT_EQ(point.neig.inIndex, spot->neig.inIndex);
+
+  // 2 m at 45° from (20, 20): its box reaches (21.41, 21.41); (21.3, 20.1) lies in
+  // the box, 0.85 off the plank.
+  const API_Guid turned = Test().Create(SpHost::MakeObject(timber, {20, 20}, 0.25 * 3.14159265358979, 0.045, 0.095));
+  for (const auto& [x, y, found] : {std::tuple{21.3, 20.1, false}, std::tuple{21.0, 21.0, true}}) {
+    SpSystem::QueueClick(x, y);
+    point = HostGetPointRecord{};
+    ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
+    EXPECT_EQ(point.neig.guid == turned, found) << x << " " << y;
+    if (!found) {
+      EXPECT_TRUE(IsNullGuid(point.neig.guid));
+    }
+  }
 }
 
 // Show in AC keeps the palette inactive while the host waits, and active after.
