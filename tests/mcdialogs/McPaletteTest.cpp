@@ -335,6 +335,7 @@ TEST_F(McPalettePages, ClickFromAcSelectsTheMachiningWhoseHotspotWasClicked) {
   mcs.push_back(Drill(0.8));
   mcs.push_back(Mc(201, {60, 90}));
   const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  ShowInPlan(plank);
   const auto stored = Stored(plank);
   ASSERT_EQ(stored.size(), 3u);
   CFrameMcToolPalette& p = Open();
@@ -398,6 +399,7 @@ TEST_F(McPalettePages, APointInputNamesTheHotspotWithinTwoCentimetres) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Drill(1.2));
   const API_Guid plank = PlankWith(std::move(mcs));
+  ShowInPlan(plank);
   const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
   ASSERT_TRUE(spot.has_value());
   ASSERT_GT(spot->neig.inIndex, 4) << "after the part's corners";
@@ -473,6 +475,7 @@ TEST_F(McPalettePages, APointInputFindsThePlankByItsLookNotItsBox) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Mc(101, {60, 90}));
   const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  ShowInPlan(plank);
   const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
   ASSERT_TRUE(spot.has_value());
   EXPECT_NEAR(spot->coord.x, 5.0, 1e-9) << "the begin's mark";
@@ -485,6 +488,7 @@ TEST_F(McPalettePages, APointInputFindsThePlankByItsLookNotItsBox) {
   // 2 m at 45° from (20, 20): its box reaches (21.41, 21.41); (21.3, 20.1) lies in
   // the box, 0.85 off the plank.
   const API_Guid turned = Test().Create(SpHost::MakeObject(timber, {20, 20}, 0.25 * 3.14159265358979, 0.045, 0.095));
+  ShowInPlan(turned);
   for (const auto& [x, y, found] : {std::tuple{21.3, 20.1, false}, std::tuple{21.0, 21.0, true}}) {
     SpSystem::QueueClick(x, y);
     point = HostGetPointRecord{};
