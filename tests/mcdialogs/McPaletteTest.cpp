@@ -2,7 +2,6 @@
 // keys, the tree of the selection, the choice of the lower pages, the top pages
 // and the list page's buttons.
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "DG/User.hpp"
@@ -335,7 +334,6 @@ TEST_F(McPalettePages, ClickFromAcSelectsTheMachiningWhoseHotspotWasClicked) {
   mcs.push_back(Drill(0.8));
   mcs.push_back(Mc(201, {60, 90}));
   const API_Guid plank = PlankWith(std::move(mcs), 5.0);
-  ShowInPlan(plank);
   const auto stored = Stored(plank);
   ASSERT_EQ(stored.size(), 3u);
   CFrameMcToolPalette& p = Open();
@@ -399,7 +397,6 @@ TEST_F(McPalettePages, APointInputNamesTheHotspotWithinTwoCentimetres) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Drill(1.2));
   const API_Guid plank = PlankWith(std::move(mcs));
-  ShowInPlan(plank);
   const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
   ASSERT_TRUE(spot.has_value());
   ASSERT_GT(spot->neig.inIndex, 4) << "after the part's corners";
@@ -468,35 +465,31 @@ TEST_F(McPalettePages, ClickingAPlankOnAMarkChoosesItsRow) {
   EXPECT_EQ(Stored(plank).size(), 3u) << "nothing changed";
 }
 
-// A point input finds the element a click on the plan picks, by its drawn look: a
-// click just beyond a plank's begin still names the mark there; a click inside the
-// box of a turned plank but off its look names no element.
-TEST_F(McPalettePages, APointInputFindsThePlankByItsLookNotItsBox) {
+// A point input off every element's extent still finds a plank whose drawn look
+// passes within 0.02, so a click just beyond its begin names the mark there; a plank
+// not drawn on the plan is not found so, nor anything farther off.
+TEST_F(McPalettePages, AClickJustBeyondAPlanksEndFindsItsMark) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Mc(101, {60, 90}));
   const API_Guid plank = PlankWith(std::move(mcs), 5.0);
-  ShowInPlan(plank);
   const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
   ASSERT_TRUE(spot.has_value());
   EXPECT_NEAR(spot->coord.x, 5.0, 1e-9) << "the begin's mark";
-  SpSystem::QueueClick(spot->coord.x - 0.015, spot->coord.y);
-  HostGetPointRecord point{};
-  ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
-  EXPECT_TRUE(point.neig.guid == plank);
-  EXPECT_EQ(point.neig.inIndex, spot->neig.inIndex);
-
-  // 2 m at 45° from (20, 20): its box reaches (21.41, 21.41); (21.3, 20.1) lies in
-  // the box, 0.85 off the plank.
-  const API_Guid turned = Test().Create(SpHost::MakeObject(timber, {20, 20}, 0.25 * 3.14159265358979, 0.045, 0.095));
-  ShowInPlan(turned);
-  for (const auto& [x, y, found] : {std::tuple{21.3, 20.1, false}, std::tuple{21.0, 21.0, true}}) {
-    SpSystem::QueueClick(x, y);
-    point = HostGetPointRecord{};
+  struct Case {
+    const char* what;
+    bool shown;
+    double dx;  // from the mark, beyond the begin
+    bool found;
+  };
+  for (const Case& c : {Case{"hidden in plan", false, -0.015, false}, Case{"drawn", true, -0.015, true},
+                        Case{"drawn, farther", true, -0.03, false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.shown) ShowInPlan(plank);
+    SpSystem::QueueClick(spot->coord.x + c.dx, spot->coord.y);
+    HostGetPointRecord point{};
     ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
-    EXPECT_EQ(point.neig.guid == turned, found) << x << " " << y;
-    if (!found) {
-      EXPECT_TRUE(IsNullGuid(point.neig.guid));
-    }
+    EXPECT_EQ(point.neig.guid == plank, c.found);
+    EXPECT_EQ(point.neig.inIndex, c.found ? spot->neig.inIndex : 0);
   }
 }
 

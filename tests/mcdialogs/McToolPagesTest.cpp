@@ -178,7 +178,6 @@ TEST_F(McToolPages, AGrooveByLineGoesOnTheNearestFaceOfEverySelectedPlankItFitsC
   const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
   const API_Guid b = Plank({0, 0.5, 0}, {2, 0.5, 0});
   const API_Guid shortOne = Plank({0, 1, 0}, {0.3, 1, 0});
-  ShowInPlan(a);  // the clicks find it on the plan
   auto& page = Show<CFrameOpGroDlg>(6);
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kForce));
   DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kWidth), 0.02);
@@ -335,7 +334,6 @@ TEST_F(McToolPages, OversizedAndForcedSizesReachTheGrooveRun) {
 TEST_F(McToolPages, AGrooveByLineIsAllOrNothing) {
   const API_Guid a = Plank({0, 0, 0}, {2, 0, 0});
   const API_Guid b = Plank({0, 0.5, 0}, {2, 0.5, 0});
-  ShowInPlan(a);
   auto& page = Show<CFrameOpGroDlg>(6);
   DG::User::Click(page, DG::ItemRef(CFrameOpGroDlg::kForce));
   DG::User::SetValue(page, DG::ItemRef(CFrameOpGroDlg::kWidth), 0.02);

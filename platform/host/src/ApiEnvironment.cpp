@@ -359,26 +359,29 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   if (feedback.rubber != nullptr) feedback.rubber(&p, feedback.data);
   point->pos = p;
   std::memset(&point->neig, 0, sizeof point->neig);
-  // The element under the click: on the floor plan, the one a click picks there (its
-  // plan look holds the point, or one of its drawn lines lies within 0.02, so that a
-  // mark on a plank's end is found from just beyond it); of the kinds the plan does not
-  // draw, the topmost (latest placed) whose extent holds the point. The neighbour's
-  // index names the element's nearest hotspot within 0.02 of the click.
+  // The element under the click: on the floor plan, the topmost (latest placed)
+  // element of the current story whose plan extent holds the point; when none does,
+  // the one whose drawn look passes within 0.02 of it, as a click on the plan picks
+  // (so a mark on a plank's end is found from just beyond the end). The candidates
+  // come from the index of element boxes, in creation order. The neighbour's index
+  // names the element's nearest hotspot within 0.02 of the click.
   if (h.model.windowType == HostDatabaseType::FloorPlan) {
-    const Element* under = ElementAtPlanPoint(h.model, h.model.currentStory, API_Coord{p.x, p.y}, kHotspotPickRadius);
+    const Element* under = nullptr;
     ElementBoxIndex& bounds = h.model.Indexes().bounds;
     std::vector<size_t> candidates;
-    if (under == nullptr) bounds.Candidates(h.model, API_Coord{p.x, p.y}, 0.0, candidates);
+    bounds.Candidates(h.model, API_Coord{p.x, p.y}, 0.0, candidates);
     const ElementList elements = h.model.Elements();
     for (size_t position : candidates) {
       const Element& e = elements[position];
-      if (e.deleted || e.rec.header.floorInd != h.model.currentStory || *PlanKindOf(e.Type()).cls != '\0') continue;
+      if (e.deleted || e.rec.header.floorInd != h.model.currentStory) continue;
       const API_Box3D* found = bounds.Box(position);
       if (found == nullptr) continue;
       const API_Box3D& box = *found;
       if (p.x < box.xMin || p.x > box.xMax || p.y < box.yMin || p.y > box.yMax) continue;
       under = &e;
     }
+    if (under == nullptr)
+      under = ElementAtPlanPoint(h.model, h.model.currentStory, API_Coord{p.x, p.y}, kHotspotPickRadius);
     if (under != nullptr) {
       point->neig.neigID = NeigIdOfType(under->rec.header.typeID);
       point->neig.guid = under->rec.header.guid;
