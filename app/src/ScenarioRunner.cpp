@@ -280,6 +280,8 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   else
     KnownOptions(line, {});
   std::vector<API_Guid> guids;
+  API_Guid clicked{};  // a click on the plan: the element clicked, at clickedAt
+  API_Coord clickedAt{};
   // "select at ... add": the click made with Shift held adds its element to the selection.
   const bool add = line.args[0] == "at" && line.args.size() > 1 && line.args.back() == "add";
   if (add) guids = ctx.host.Db().selection;
@@ -312,6 +314,10 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
     if (add && std::find(guids.begin(), guids.end(), picked) != guids.end())
       throw ScenarioFault("the element at " + line.args[1] + " " + line.args[2] + " is selected already");
     guids.push_back(picked);
+    if (!inside3d) {
+      clicked = picked;
+      clickedAt = point;
+    }
   } else if (line.args[0] == "area") {
     // "select area x0 y0 x1 y1 [x0 y0 x1 y1 ...]": selection rectangles dragged one
     // after another (the later ones with Shift), each taking what lies wholly inside.
@@ -337,7 +343,10 @@ void Select(ScenarioContext& ctx, const ScenarioLine& line) {
   } else {
     for (const std::string& name : line.args) guids.push_back(Named(ctx, name));
   }
-  ctx.host.UserSelect(guids);
+  if (!IsNullGuid(clicked))
+    ctx.host.UserClickSelect(guids, clicked, clickedAt);
+  else
+    ctx.host.UserSelect(guids);
   ctx.log->push_back("selected " + std::to_string(guids.size()));
 }
 

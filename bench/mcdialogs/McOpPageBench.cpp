@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -68,14 +69,27 @@ struct LapYard {
   }
 };
 
+// The processor time of this thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// "cpu_us_per_op": processor time per selected operation, host included.
 void Time(benchmark::State& state, LapYard& yard, const std::function<void()>& work) {
+  double cpu = 0;
   for (auto _ : state) {
     yard.test.Host().ResetHostTime();
+    const double cpuStart = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ThreadCpuSeconds() - cpuStart;
     state.SetIterationTime(seconds - 1e-9 * double(yard.test.Host().HostTimeNs()));
   }
+  if (state.iterations() > 0)
+    state.counters["cpu_us_per_op"] = 1e6 * cpu / double(state.iterations()) / double(yard.selected.size());
 }
 
 void Counters(benchmark::State& state, std::size_t operations) {

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -65,25 +66,41 @@ struct Yard {
   std::vector<API_Guid> First(std::size_t n) const { return {planks.begin(), planks.begin() + std::ptrdiff_t(n)}; }
 };
 
+// The processor time of this thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // Runs work once per iteration; the add-on's time, host time subtracted, in seconds.
-void Time(benchmark::State& state, Yard& yard, const std::function<void()>& work) {
+// "cpu_us_per" is the processor time per unit (host included: the host's own time
+// is measured on the wall clock only), which a loaded machine inflates far less.
+void Time(benchmark::State& state, Yard& yard, const std::function<void()>& work, double units = 1) {
+  double cpu = 0;
   for (auto _ : state) {
     yard.test.Host().ResetHostTime();
+    const double cpuStart = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ThreadCpuSeconds() - cpuStart;
     state.SetIterationTime(seconds - 1e-9 * double(yard.test.Host().HostTimeNs()));
   }
+  if (state.iterations() > 0) state.counters["cpu_us_per"] = 1e6 * cpu / double(state.iterations()) / units;
 }
 
 void BM_RowsAll(benchmark::State& state) {
   Yard yard(int(state.range(0)));
   const kl::GuidSet guids(yard.planks.begin(), yard.planks.end());
   std::size_t rows = 0;
-  Time(state, yard, [&] {
-    CFrameOpEnv env;
-    rows = BuildMcRows(guids, nullptr, true).rows.size();
-  });
+  Time(
+      state, yard,
+      [&] {
+        CFrameOpEnv env;
+        rows = BuildMcRows(guids, nullptr, true).rows.size();
+      },
+      double(yard.planks.size() * kMachiningsPerPlank));
   state.counters["rows"] = double(rows);
   state.counters["per_row"] =
       benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -117,8 +134,8 @@ void BM_Paste(benchmark::State& state) {
   const std::string text = McWriteClipText(copied);
   yard.test.Host().UserSelect(yard.planks);
   int changed = 0;
-  Time(state, yard, [&] { PasteMcClipText(text, changed); });
   const double machinings = 10.0 * double(yard.planks.size());
+  Time(state, yard, [&] { PasteMcClipText(text, changed); }, machinings);
   state.counters["per_mc"] =
       benchmark::Counter(machinings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_us"] = 20.0;
@@ -139,11 +156,14 @@ void BM_Edit(benchmark::State& state) {
   CFrameMcMask mask;
   mask.entry[2] = 1;  // Y of every machining
   double y = 0.03;
-  Time(state, yard, [&] {
-    mc->par[2] = y;
-    y = y == 0.03 ? 0.04 : 0.03;
-    EditMcRows(selected, *mc, mask, nullptr);
-  });
+  Time(
+      state, yard,
+      [&] {
+        mc->par[2] = y;
+        y = y == 0.03 ? 0.04 : 0.03;
+        EditMcRows(selected, *mc, mask, nullptr);
+      },
+      double(selected.size()));
   state.counters["per_mc"] = benchmark::Counter(
       double(selected.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["target_us"] = 20.0;

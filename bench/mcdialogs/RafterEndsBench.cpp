@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,7 @@ CFrameRafterEndSettings Shape2WithDripGrooves() {
 void BM_ApplyRafterEnds(benchmark::State& state) {
   Roof roof(int(state.range(0)));
   const CFrameRafterEndSettings r = Shape2WithDripGrooves();
+  double cpu = 0;  // processor time, host included
   for (auto _ : state) {
     CFrameOpEnv env;
     std::vector<IFramePlankHandler*> planks;
@@ -69,12 +71,18 @@ void BM_ApplyRafterEnds(benchmark::State& state) {
       planks.back()->ReadMcList();
     }
     roof.test.Host().ResetHostTime();
+    timespec cpuStart{}, cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
     const auto start = std::chrono::steady_clock::now();
     for (IFramePlankHandler* p : planks) ApplyRafterEnds(r, *p);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    cpu += double(cpuEnd.tv_sec - cpuStart.tv_sec) + 1e-9 * double(cpuEnd.tv_nsec - cpuStart.tv_nsec);
     state.SetIterationTime(seconds - 1e-9 * double(roof.test.Host().HostTimeNs()));
     env.End();
   }
+  if (state.iterations() > 0)
+    state.counters["cpu_us_per_rafter"] = 1e6 * cpu / double(state.iterations()) / double(roof.rafters.size());
 }
 BENCHMARK(BM_ApplyRafterEnds)->Arg(200)->Arg(400)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -372,7 +372,7 @@ bool PickLastSelected(kl::IAcadElemNotifyEvents& receiver) {
     HostElementRecord element{};
     element.header.guid = last.guid;
     if (ACAPI_Element_Get(&element, 0) == NoError) {
-      HostSelectionChangeRecord item{last.guid, element.header.typeID, selected};
+      HostSelectionChangeRecord item{last.guid, element.header.typeID, selected, 0};
       receiver.OnSelectionChanged(&element, &item);
       passed = true;
     }

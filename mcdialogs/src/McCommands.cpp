@@ -6,7 +6,6 @@
 #include "Core/FrameSettings.hpp"
 #include "HostAPI/ErrorCodes.hpp"
 #include "KlHost/AcadException.hpp"
-#include "KlHost/ElemList.hpp"
 #include "McDialogs/CheckedFormat.hpp"
 #include "McDialogs/McRows.hpp"
 #include "Plank/McCopyText.hpp"
@@ -56,13 +55,8 @@ GSErrCode RunMcCommand(CFrameOpEnv& env, const std::function<void()>& work) {
 }  // namespace
 
 void CollectSelectedMcPlanks(CFramePlankList& planks) {
-  // A selection that cannot be read is an error, never an empty selection: a
-  // command would otherwise report success having done nothing.
-  kl::CElemListHolder selection;
-  selection.sectionToParent = true;
-  const GSErrCode err = selection.FillFromSelection(HostElemType::Object, false, false, false, true);
-  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "The selection cannot be read");
-  planks.AddFromList(selection, true, nullptr, nullptr, kSelectionFlags);
+  // A selection that cannot be read throws: never an empty selection.
+  planks.AddSelection(HostElemType::Object, kSelectionFlags);
 }
 
 GSErrCode RemoveMcRows(const std::vector<const SMcRow*>& rows) {

@@ -19,6 +19,7 @@
 #include "Plank/PlankBody.hpp"
 #include "Plank/PlankHandler.hpp"
 #include "Plank/PlankProjection.hpp"
+#include "Plank/PlankTimber.hpp"
 
 namespace {
 constexpr Int32 kStrSides = 93;
@@ -223,6 +224,41 @@ SMcSelection SummarizeMcSelection(const std::vector<const SMcRow*>& rows) {
   return s;
 }
 
+namespace {
+
+// The plane a projection copy shows its master in: its axes, the master's point that
+// lands on the copy's position, and that position.
+struct ViewOfCopy {
+  FrameVec x, y, origin;
+  API_Coord at{};
+};
+
+// A free view gives its plane through its placement record; a fixed view (which that
+// record leaves out) through the copy's axes for the master's body.
+bool CopyView(IFramePlankHandler& copy, const CFramePlankBody& masterBody, ViewOfCopy& view) {
+  CFrameProjGeom place;
+  ResetPolyResult(place);
+  if (copy.IsProjection(&place) == kProjFree) {
+    if (!place.valid) return false;
+    view.x = place.axisX;
+    view.y = place.axisY;
+    view.origin = place.masterBegin;
+    view.at = API_Coord{place.x, place.y};
+    return true;
+  }
+  auto* timber = dynamic_cast<CFramePlankHandlerPlank*>(&copy);
+  if (timber == nullptr) return false;
+  const int kind = copy.IsProjection(nullptr);
+  if (kind < kProjFixedFirst || kind > kProjFixedLast) return false;
+  FrameVec d;
+  timber->GetProjAxes(masterBody, view.x, view.y, d);
+  view.origin = masterBody.frame.S;
+  view.at = timber->Elem().object.pos;
+  return true;
+}
+
+}  // namespace
+
 std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
   std::vector<Sector3D> lines;
   found = 0;
@@ -241,12 +277,12 @@ std::vector<Sector3D> CollectMcShowLines(const SMcRows& rows, int& found) {
     const std::size_t drawn = lines.size();
     for (const API_Guid& guid : row.projections) {
       IFramePlankHandler* copy = GetPlankX(guid, true);
-      CFrameProjGeom place;
-      if (copy == nullptr || copy->IsProjection(&place) == 0 || !place.valid) continue;
+      ViewOfCopy view;
+      if (copy == nullptr || !CopyView(*copy, body, view)) continue;
       // Into the copy's drawing: along its axes from the master's begin point, at the copy's position.
       const auto map = [&](const FrameVec& p) {
-        const FrameVec d = p - place.masterBegin;
-        return FrameVec{place.x + d.Dot(place.axisX), place.y + d.Dot(place.axisY), 0.0};
+        const FrameVec d = p - view.origin;
+        return FrameVec{view.at.x + d.Dot(view.x), view.at.y + d.Dot(view.y), 0.0};
       };
       for (std::size_t k = first; k < drawn; ++k) lines.push_back(Sector3D{map(lines[k].c1), map(lines[k].c2)});
     }

@@ -4,6 +4,7 @@
 #include "ACAPI/HostCalls.hpp"
 #include "Core/FrameSettings.hpp"
 #include "Core/PaletteSet.hpp"
+#include "KlHost/UiServices.hpp"
 #include "McDialogs/McDrillPage.hpp"
 #include "McDialogs/McGroovePage.hpp"
 #include "McDialogs/McJoinToSidePage.hpp"
@@ -23,6 +24,7 @@
 
 namespace {
 constexpr Int32 kPaletteOffset = 40;
+constexpr Int32 kThreeDWindow = 4;
 constexpr Int32 kStrSections = 98;
 constexpr const char* kSectionsEnglish = "Machining list,Tools,Manual edit";
 constexpr std::size_t kCollapsedOffset[3] = {265, 266, 267};
@@ -267,14 +269,15 @@ void CFrameMcToolPalette::OnSelectionChanged(const HostElementRecord*, const Hos
   try {
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv::CreateIfNone(owned, true);
-    RefreshFromSelection(clicked);
+    // A click in the 3D window names no mark of the plan.
+    RefreshFromSelection(GetCurrWindowType() == kThreeDWindow ? nullptr : clicked);
     if (opPage_) opPage_->OnSelectionChanged(nullptr, clicked);
   } catch (const std::exception& e) {
     Settings().LogException(e, "CFrameMcToolPalette::OnSelectionChanged");
   }
 }
 
-void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord*) {
+void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord* clicked) {
   try {
     std::unique_ptr<CFrameOpEnv> owned;
     CFrameOpEnv::CreateIfNone(owned, true);
@@ -285,6 +288,13 @@ void CFrameMcToolPalette::RefreshFromSelection(const HostSelectionChangeRecord*)
     CFrameOpEnv::Newest()->SwitchToFloorPlan();
     rows_ = BuildMcRows(guids, &planks, SpSystem::IsModifierKeyDown(SpSystem::ModifierKey::Alt));
     listPage_->FillTree();
+    if (clicked != nullptr && !IsNullGuid(clicked->guid)) {
+      // A click on a machining's mark chooses its row.
+      API_Neig neig{};
+      neig.guid = clicked->guid;
+      neig.inIndex = clicked->hotspotIndex;
+      listPage_->SelectRowOfHotspot(neig);
+    }
     listPage_->UpdateButtons();
     OnMcTreeSelChanged();
     ForEachPage([&](CFrameMcChildDlg* page, Section) {

@@ -131,9 +131,15 @@ void CFrameOpEnv::SwitchToFloorPlan() {
   CFrameOpEnv& outer = GetOutermost();
   if (outer.StartedInSectionView()) {
     // Selections made in the view resolve to their floor-plan elements now, while
-    // the view is still current.
-    CFramePlankList selected;
-    selected.AddSelection(HostElemType::Object, kElemKindsOwn);
+    // the view is still current. Only a head start for the commands' own readers,
+    // which report a selection they cannot read: one that cannot be read here (the
+    // view left already) opens nothing.
+    kl::CElemListHolder selection;
+    selection.sectionToParent = true;
+    if (selection.FillFromSelection(HostElemType::Object, false, false, false, true) == NoError) {
+      CFramePlankList selected;
+      selected.AddFromList(selection, true, nullptr, nullptr, kElemKindsOwn);
+    }
   }
   const Int32 start = database_.Saved().typeID;
   constexpr UInt32 kNotFloorPlanViews = 3092;  // section, detail, elevation and interior elevation

@@ -340,7 +340,10 @@ void CFramePlankList::AddFromList(const kl::CElemListHolder& list, bool clearFir
 void CFramePlankList::AddSelection(Int32 type, UInt32 flags) {
   kl::CElemListHolder selection;
   selection.sectionToParent = true;
-  selection.FillFromSelection(type, false, false, false, true);
+  // A selection the host cannot read is no empty selection: a command would report
+  // success having done nothing.
+  const GSErrCode err = selection.FillFromSelection(type, false, false, false, true);
+  if (err != NoError && err != APIERR_NOSEL) kl::ThrowAcadException(err, "the selection cannot be read");
   AddFromList(selection, true, nullptr, nullptr, flags);
 }
 

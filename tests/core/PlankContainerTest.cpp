@@ -273,6 +273,28 @@ TEST_F(PlankContainer_, PlankListsHoldEachPlankOnceAndResolveCopies) {
   env.End();
 }
 
+// A selection the host cannot read is an error, never an empty selection: the
+// machining palette and the rafter tools read the selection through this list.
+TEST_F(PlankContainer_, ASelectionTheHostCannotReadThrowsWithItsCode) {
+  CFrameOpEnv env;
+  for (bool selected : {true, false}) {
+    Host().UserSelect(selected ? std::vector<API_Guid>{planks[0]} : std::vector<API_Guid>{});
+    CFramePlankList list;
+    Host().FailFunction(HostAPI::Slot::HostSelectionGet, APIERR_MEMFULL, 1);
+    try {
+      list.AddSelection(0, kListOwnKindsOnly);
+      ADD_FAILURE() << "no throw, selected " << selected;
+    } catch (const kl::CAcadException& e) {
+      EXPECT_EQ(e.errorCode, APIERR_MEMFULL);
+      EXPECT_NE(std::string(e.what()).find("the selection cannot be read"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(list.Count(), 0u);
+    list.AddSelection(0, kListOwnKindsOnly);  // read again, as the host answers now
+    EXPECT_EQ(list.Count(), selected ? 1u : 0u) << "nothing selected is no error";
+  }
+  env.End();
+}
+
 TEST_F(PlankContainer_, CountSavesAndTheNothingAffectedAlert) {
   CFrameOpEnv env;
   CFramePlankList list;

@@ -95,6 +95,16 @@ struct McFixture : coretest::TimberFixture {
     EXPECT_TRUE(env.Close());
     return guid;
   }
+  // Draws the plank on the plan (the fixture's part hides it there), so that a click
+  // on the plan finds it as a user's would.
+  static void ShowInPlan(const API_Guid& guid) {
+    CFrameOpEnv env;
+    env.Begin(false);
+    IFramePlankHandler* plank = GetPlankX(guid, true);
+    ASSERT_NE(plank, nullptr);
+    plank->GetParams().SetNumIfChanged("iShowIn2D", 1);
+    ASSERT_TRUE(env.Close());
+  }
   // The plank's stored machinings (copies).
   static std::vector<std::unique_ptr<CFrameMcBase>> Stored(const API_Guid& guid) {
     CFrameOpEnv env;

@@ -416,6 +416,83 @@ TEST_F(McPalettePages, APointInputNamesTheHotspotWithinTwoCentimetres) {
   EXPECT_NEAR(at.y, spot->coord.y, 1e-12);
 }
 
+// A click that selects a plank on one of its marks chooses that machining's row; a
+// click elsewhere on it, or one in the 3D window, lists the plank with no row chosen.
+TEST_F(McPalettePages, ClickingAPlankOnAMarkChoosesItsRow) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Drill(0.3));
+  mcs.push_back(Drill(0.8));
+  mcs.push_back(Mc(201, {60, 90}));
+  const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  const auto stored = Stored(plank);
+  ASSERT_EQ(stored.size(), 3u);
+  CFrameMcToolPalette& p = Open();
+  const auto markOf = [&](std::size_t machining) {
+    const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(stored[machining]->par[14]));
+    EXPECT_TRUE(spot.has_value()) << machining;
+    return spot.has_value() ? API_Coord{spot->coord.x, spot->coord.y} : API_Coord{};
+  };
+  struct Case {
+    const char* what;
+    API_Coord at;
+    Int32 window;
+    std::optional<std::size_t> row;
+  };
+  const API_Coord second = markOf(1), end = markOf(2);
+  for (const Case& c : {Case{"the second drilling's mark", {second.x - 0.01, second.y + 0.01},
+                             HostDatabaseType::FloorPlan, 1},
+                        Case{"the angled end's mark", {end.x - 0.015, end.y}, HostDatabaseType::FloorPlan, 2},
+                        Case{"no mark", {5.55, 0.0}, HostDatabaseType::FloorPlan, std::nullopt},
+                        Case{"a mark in 3D", second, HostDatabaseType::ThreeD, std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    Select({});
+    Host().MutableDb().windowType = c.window;
+    Host().UserClickSelect({plank}, plank, c.at);
+    Host().MutableDb().windowType = HostDatabaseType::FloorPlan;
+    ASSERT_EQ(p.Rows().rows.size(), 3u) << LogText();
+    const std::vector<const SMcRow*> selected = p.GetSelectedRows(EMcRowOrder::List);
+    if (!c.row) {
+      EXPECT_TRUE(selected.empty());
+      continue;
+    }
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->index, *c.row);
+    EXPECT_EQ(p.ListPage().Tree().GetSelectedCount(), 1);
+    ASSERT_NE(p.RawPage(), nullptr);
+    EXPECT_EQ(p.RawPage()->Held()->TypeCode(), stored[*c.row]->TypeCode());
+    EXPECT_TRUE(p.ListPage().GetButton(CFrameMcListDlg::kRemove).IsEnabled()) << "the buttons follow";
+  }
+  EXPECT_EQ(Stored(plank).size(), 3u) << "nothing changed";
+}
+
+// A point input off every element's extent still finds a plank whose drawn look
+// passes within 0.02, so a click just beyond its begin names the mark there; a plank
+// not drawn on the plan is not found so, nor anything farther off.
+TEST_F(McPalettePages, AClickJustBeyondAPlanksEndFindsItsMark) {
+  std::vector<std::unique_ptr<CFrameMcBase>> mcs;
+  mcs.push_back(Mc(101, {60, 90}));
+  const API_Guid plank = PlankWith(std::move(mcs), 5.0);
+  const std::optional<kl::ElemHotspot> spot = HotspotOfId(plank, McInt(Stored(plank)[0]->par[14]));
+  ASSERT_TRUE(spot.has_value());
+  EXPECT_NEAR(spot->coord.x, 5.0, 1e-9) << "the begin's mark";
+  struct Case {
+    const char* what;
+    bool shown;
+    double dx;  // from the mark, beyond the begin
+    bool found;
+  };
+  for (const Case& c : {Case{"hidden in plan", false, -0.015, false}, Case{"drawn", true, -0.015, true},
+                        Case{"drawn, farther", true, -0.03, false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.shown) ShowInPlan(plank);
+    SpSystem::QueueClick(spot->coord.x + c.dx, spot->coord.y);
+    HostGetPointRecord point{};
+    ASSERT_EQ(HostInteraction_GetPoint(&point), NoError);
+    EXPECT_EQ(point.neig.guid == plank, c.found);
+    EXPECT_EQ(point.neig.inIndex, c.found ? spot->neig.inIndex : 0);
+  }
+}
+
 // Show in AC keeps the palette inactive while the host waits, and active after.
 TEST_F(McPalettePages, ShowInAcLeavesThePaletteInactiveOnlyWhileItWaits) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;

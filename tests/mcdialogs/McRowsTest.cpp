@@ -23,6 +23,8 @@ struct McRows : mctest::McFixture {
     kl::GuidSet set(guids.begin(), guids.end());
     return BuildMcRows(set, nullptr, all);
   }
+  // Show in AC's lines of a drilling, with the selected copy of this kind standing for its master.
+  void ShowLinesOntoACopy(int kind);
 };
 
 SMcRow Row(const char* name, double position, std::size_t index) {
@@ -268,7 +270,16 @@ namespace {
 // lines on the master, then the same lines seen in the copy's view (looking along
 // +Y: drawing X the world's X, drawing Y the world's up) at the copy's position, in
 // the drawing's plane.
+// Onto a copy in a free view and onto one in a fixed view alike: the fixed view is
+// the front (along the plank, its height up), as the copy's axes give it.
 TEST_F(McRows, ShowLinesAreMappedOntoASelectedProjectionCopy) {
+  for (int kind : {kProjFree, kProjFixedFirst}) {
+    SCOPED_TRACE(kind);
+    ShowLinesOntoACopy(kind);
+  }
+}
+
+void McRows::ShowLinesOntoACopy(int kind) {
   std::vector<std::unique_ptr<CFrameMcBase>> mcs;
   mcs.push_back(Drill(0.3, 2));  // on the front, 0.05 up, Ø 0.016 through
   const API_Guid master = PlankWith(std::move(mcs));
@@ -276,7 +287,7 @@ TEST_F(McRows, ShowLinesAreMappedOntoASelectedProjectionCopy) {
   {
     CFrameOpEnv env;
     env.Begin(false);
-    copy = MakeProjectionCopy(*GetPlankX(master, true), kProjFree, MakeDrawingStory(100)).Guid();
+    copy = MakeProjectionCopy(*GetPlankX(master, true), kind, MakeDrawingStory(100)).Guid();
     ASSERT_TRUE(env.Close()) << LogText();
   }
   Select({copy});

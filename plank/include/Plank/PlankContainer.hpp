@@ -158,7 +158,9 @@ class CFramePlankList {
   // meanwhile (APIERR_BADID, APIERR_DELETED) is passed over, any other failed read
   // throws kl::CAcadException with the element's GUID.
   void AddFromList(const kl::CElemListHolder& list, bool clearFirst, Filter filter, void* filterData, UInt32 flags);
-  // The host selection of the element type (section elements as what they show).
+  // The host selection of the element type (0: any; section elements as what they
+  // show). A selection the host fails to read throws kl::CAcadException with the
+  // host's code ("the selection cannot be read"); nothing selected adds nothing.
   void AddSelection(Int32 type, UInt32 flags);
   // All library-part objects passing the host filter bits.
   void AddSelectedObjects(UInt32 filterBits, UInt32 flags);

@@ -17,6 +17,7 @@
 #include "Hotspots.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Neig.hpp"
+#include "SpHost/PlanLook.hpp"
 
 namespace SpHost {
 
@@ -26,9 +27,6 @@ std::string SelText(UInt32 s) {
 }
 
 namespace {
-
-// A click this near a hotspot (in plan) picks it.
-constexpr double kHotspotPickRadius = 0.02;
 
 void Record(HostImpl& h, UInt32 selector, std::vector<double> values = {}) {
   h.recordings.push_back({SelText(selector), std::move(values)});
@@ -385,9 +383,11 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
   point->pos = p;
   std::memset(&point->neig, 0, sizeof point->neig);
   // The element under the click: on the floor plan, the topmost (latest placed)
-  // element of the current story whose plan extent holds the point.
-  // The candidates come from the index of element boxes, in creation order. The
-  // neighbour's index names the element's first hotspot within 0.02 of the click.
+  // element of the current story whose plan extent holds the point; when none does,
+  // the one whose drawn look passes within 0.02 of it, as a click on the plan picks
+  // (so a mark on a plank's end is found from just beyond the end). The candidates
+  // come from the index of element boxes, in creation order. The neighbour's index
+  // names the element's nearest hotspot within 0.02 of the click.
   if (h.model.windowType == HostDatabaseType::FloorPlan) {
     const Element* under = nullptr;
     ElementBoxIndex& bounds = h.model.Indexes().bounds;
@@ -401,12 +401,15 @@ GSErrCode Impl_HostInteraction_GetPoint(AddOn& a, HostGetPointRecord* point) {
       if (found == nullptr) continue;
       const API_Box3D& box = *found;
       if (p.x < box.xMin || p.x > box.xMax || p.y < box.yMin || p.y > box.yMax) continue;
-      point->neig.neigID = NeigIdOfType(e.rec.header.typeID);
-      point->neig.guid = e.rec.header.guid;
       under = &e;
     }
-    if (under != nullptr)
+    if (under == nullptr)
+      under = ElementAtPlanPoint(h.model, h.model.currentStory, API_Coord{p.x, p.y}, kHotspotPickRadius);
+    if (under != nullptr) {
+      point->neig.neigID = NeigIdOfType(under->rec.header.typeID);
+      point->neig.guid = under->rec.header.guid;
       point->neig.inIndex = HotspotIndexAt(h.model, *under, API_Coord{p.x, p.y}, kHotspotPickRadius);
+    }
   }
   return NoError;
 }

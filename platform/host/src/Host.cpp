@@ -1,6 +1,7 @@
 // Host: the C++ face of the stand-in host for the host program and tests.
 #include "ElementRules.hpp"
 #include "HostImpl.hpp"
+#include "Hotspots.hpp"
 #include "SpSystem/Clock.hpp"
 
 namespace SpHost {
@@ -76,6 +77,13 @@ void Host::UserSelect(const std::vector<API_Guid>& guids, const API_Guid& clicke
     return NoError;
   });
   impl_->clicked = API_Guid{};
+}
+
+void Host::UserClickSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked, const API_Coord& at) {
+  const Element* e = impl_->model.Find(clicked);
+  impl_->clickedHotspot = e != nullptr && !e->deleted ? HotspotIndexAt(impl_->model, *e, at, kHotspotPickRadius) : 0;
+  UserSelect(guids, clicked);
+  impl_->clickedHotspot = 0;
 }
 
 void Host::UserMarquee(const std::vector<API_Coord>& points) {

@@ -234,6 +234,7 @@ class HostImpl {
   // one and while a batch of another command is delivered inside it.
   const HostEditTransformation* CurrentEdit() const { return editStack_.empty() ? nullptr : editStack_.back(); }
   API_Guid clicked{};  // the element a user click selected, for the next selection change
+  Int32 clickedHotspot = 0;  // and the index of its hotspot the click was on (0: none)
 
   // --- teamwork ------------------------------------------------------------------
   // Elements another team member has reserved: changing, deleting them and writing

@@ -7,6 +7,9 @@
 
 namespace SpHost {
 
+// A click this near a hotspot (in plan) picks it.
+constexpr double kHotspotPickRadius = 0.02;
+
 // The element's hotspots in plan and height; neighbour inIndex i names the i-th (from 1).
 std::vector<HostElemHotspot> ElementHotspots(const Model& m, const Element& e);
 // The index (from 1) of the element's hotspot nearest to the plan point within

@@ -134,7 +134,9 @@ void HostImpl::DeliverSelectionChange() {
   HostSelectionChangeRecord change{};
   change.selCount = Int32(model.selection.size());
   change.guid = !IsNullGuid(clicked) ? clicked : model.selection.empty() ? API_Guid{} : model.selection.back();
+  if (!IsNullGuid(clicked)) change.hotspotIndex = clickedHotspot;
   clicked = API_Guid{};
+  clickedHotspot = 0;
   if (const Element* e = model.Find(change.guid)) change.typeID = e->Type();
   std::vector<HostToken> tokens;
   for (auto& a : addOns) tokens.push_back(reinterpret_cast<HostToken>(a.get()));

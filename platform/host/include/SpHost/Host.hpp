@@ -207,6 +207,10 @@ class Host {
   // Draws a polygon marquee through the points as a user would (closed by the host;
   // no points: the marquee goes). The selection stays.
   void UserMarquee(const std::vector<API_Coord>& points);
+  // Changes the selection as a user's click at `at` on the plan does: the change names
+  // the clicked element and, when the click lies within 0.02 of one of its hotspots,
+  // that hotspot's index (the nearest; as a point input's neighbour names it).
+  void UserClickSelect(const std::vector<API_Guid>& guids, const API_Guid& clicked, const API_Coord& at);
 
   // --- teamwork -----------------------------------------------------------------
   // Marks the element as reserved by another team member (or frees it): changing

@@ -272,6 +272,8 @@ struct HostSelectionChangeRecord {
   API_Guid guid;            // the element clicked; null for none
   Int32 typeID;
   Int32 selCount;
+  Int32 hotspotIndex;       // a click on the plan: the clicked element's hotspot within 0.02 of the
+                            // click, as a neighbour's inIndex names it (from 1); 0 for none
 };
 
 // Element user data (one untyped block per element and add-on) and project data.
