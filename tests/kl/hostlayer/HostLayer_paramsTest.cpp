@@ -296,8 +296,8 @@ TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CParamHandler lender;
-    ASSERT_TRUE(lender.OpenElem(Record(), false, true));
+    CParamHandler lender(true);  // discarded: nothing goes back to the element
+    ASSERT_TRUE(lender.OpenElem(Record(), true, true));
     kl::CParamArrayRef mc;
     ASSERT_TRUE(lender.GetArrayParam("iMc", mc));
     HostElementMemo before{};
@@ -314,7 +314,9 @@ TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
     EXPECT_FALSE(lender.HasBorrowers());
     EXPECT_FALSE(view.IsView()) << "the view has a copy of its own";
     EXPECT_NE(view.Record(0), first);
-    if (lender.OpenedKind() != CParamHandler::Closed) EXPECT_EQ(lender.Record(0), first) << "the lender keeps its list";
+    if (lender.OpenedKind() != CParamHandler::Closed) {
+      EXPECT_EQ(lender.Record(0), first) << "the lender keeps its list";
+    }
     EXPECT_EQ(view.GetNumX("iLength"), 2.0);
     EXPECT_EQ(std::u16string(view.StrValueW("iName")), u"Plank 1");
     double cell = 0;
@@ -322,8 +324,8 @@ TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
     EXPECT_EQ(cell, 1.0);
   }
   // A view that goes first: the lender writes without it.
-  CParamHandler lender;
-  ASSERT_TRUE(lender.OpenElem(Record(), false, true));
+  CParamHandler lender(true);
+  ASSERT_TRUE(lender.OpenElem(Record(), true, true));
   {
     CParamHandler view;
     ASSERT_TRUE(view.OpenMemoView(lender.Memo(), libInd));
