@@ -11,6 +11,7 @@
 #include "Core/ChangeHandler.hpp"
 #include "Core/FrameSettings.hpp"
 #include "KlHost/ElemAccess.hpp"
+#include "KlHost/ParamHandler.hpp"
 
 namespace {
 
@@ -49,8 +50,14 @@ bool CFrameChangeRecord::HasPrevious() const {
 }
 
 void CFrameChangeRecord::ClearMemo() {
+  previousHandler.reset();
   kl::DisposeElemMemo(memo);
   std::memset(&memo, 0, sizeof memo);
+}
+
+void CFrameChangeRecord::HandOverParams(std::shared_ptr<CFrameElemBase> handler) const {
+  previousHandler = std::move(handler);
+  kl::DisposeParamList(memo.params);
 }
 
 // --- recording -----------------------------------------------------------------------

@@ -145,6 +145,7 @@ void CFrameUpdateBase::CollectChange(const HostElementRecord& element, const CFr
 std::shared_ptr<CFrameElemBase> CFrameUpdateBase::SnapshotOf(const CFrameChangeRecord& change) {
   const auto found = snapshots_.find(&change);
   if (found != snapshots_.end()) return found->second;
+  if (change.previousHandler != nullptr) return snapshots_[&change] = change.previousHandler;
   std::shared_ptr<CFrameElemBase> snapshot = MakeSnapshot(change);
   snapshots_[&change] = snapshot;
   return snapshot;
@@ -156,6 +157,22 @@ void CFrameUpdateBase::OpenSnapshot(CFrameElemBase& snapshot, const CFrameChange
     snapshot.OpenElemView(change.previous, change.memo);
   else
     snapshot.OpenElem(&change.previous, nullptr);
+}
+
+// A plank moved or turned by the user keeps its parameters: the state before then reads
+// them in place from the element's handler (until the handler writes) instead of
+// keeping a second copy of the list while the command runs.
+void CFrameUpdateBase::ShareUnchangedParams(const CFrameChangeRecord& change, CFrameElemBase& handler) {
+  const auto found = snapshots_.find(&change);
+  if (found == snapshots_.end() || found->second == nullptr || change.memo.params == nullptr) return;
+  CFrameElemBase& before = *found->second;
+  if (&before == &handler || !before.HasParams() || !handler.HasParams()) return;
+  kl::CParamHandler& from = handler.GetParams();
+  kl::CParamHandler& to = before.GetParams();
+  // Only a view of the record's own list, untouched since, is handed over.
+  if (!to.IsView() || to.Memo().params != change.memo.params || from.IsView()) return;
+  if (!kl::SameParamList(from.Memo().params, change.memo.params)) return;
+  if (from.LendTo(to)) change.HandOverParams(found->second);
 }
 
 void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CFrameChangeRecord* change,
@@ -175,6 +192,7 @@ void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CF
   CFrameElemBase* handler = GetOpEnvX().GetContainer().GetElem(element, kElemKindsOwn);
   if (handler == nullptr) return;
   handler->flags |= kElemFlagUpdSeen;
+  if (change != nullptr) ShareUnchangedParams(*change, *handler);
 
   const std::vector<CFrameRelation> relations = RelationList(*handler);
   bool isCopy = false;
@@ -193,9 +211,9 @@ void CFrameUpdateBase::CollectChangeX(const HostElementRecord& element, const CF
 
   if (!isCopy) {
     if (summary_ != nullptr) summary_->changedMasters.insert(guid);
-    if (change != nullptr && (change->flags & kChangeFromHost) != 0 && change->memo.params != nullptr)
+    if (change != nullptr && (change->flags & kChangeFromHost) != 0 && change->HasPreviousParams())
       OnMasterEdited(*handler, *change);
-  } else if (change != nullptr && (change->flags & kChangeFromHost) != 0 && change->memo.params != nullptr) {
+  } else if (change != nullptr && (change->flags & kChangeFromHost) != 0 && change->HasPreviousParams()) {
     OnCopyEdited(*handler, *change);
   }
 

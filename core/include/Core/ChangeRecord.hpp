@@ -3,6 +3,7 @@
 // before the first change and what happened to it since.
 #pragma once
 #include <cstring>
+#include <memory>
 
 #include "GSRoot/Definitions.hpp"
 #include "HostAPI/Records.hpp"
@@ -15,6 +16,8 @@ constexpr Int32 kChangeDeleted = 0x0008;
 constexpr Int32 kChangeNotedByAddOn = 0x1000;  // noted by the add-on's own save code
 constexpr Int32 kChangeFromHost = 0x2000;      // reported by the host
 constexpr Int32 kChangeElemStepDone = 0x8000;  // handled by the element step
+
+class CFrameElemBase;
 
 struct CFrameChangeRecord {
   CFrameChangeRecord() {
@@ -29,10 +32,21 @@ struct CFrameChangeRecord {
   bool HasPrevious() const;
   // Disposes the memo's handles and zeroes it.
   void ClearMemo();
+  // The state before the change has parameters (in the memo, or read through the
+  // follow-up's handler of it).
+  bool HasPreviousParams() const { return memo.params != nullptr || previousHandler != nullptr; }
+  // The follow-up's handler of the state before now reads its parameters in place
+  // from the element's own handler, whose records hold the same: the memo's copy is
+  // freed and the handler stands for it until the record goes.
+  void HandOverParams(std::shared_ptr<CFrameElemBase> handler) const;
 
   Int32 elemType = 0;
   Int32 libIndex = 0;    // objects only
-  HostElementMemo memo;  // parameters of the state before the change (owned)
+  // Parameters of the state before the change (owned); the follow-up may free them
+  // once they are read elsewhere (HandOverParams).
+  mutable HostElementMemo memo;
   Int32 flags = 0;
   HostElementRecord previous;  // for a copy: its source's record (the GUID names the source)
+  // The follow-up's handler of the state before, once its parameters were handed over.
+  mutable std::shared_ptr<CFrameElemBase> previousHandler;
 };

@@ -34,7 +34,8 @@ Int32 CParamArrayRef::Columns() const {
 }
 
 bool CParamArrayRef::Detach() {
-  if (param_ == nullptr || handler_ == nullptr || !handler_->IsView()) return param_ != nullptr;
+  if (param_ == nullptr || handler_ == nullptr || (!handler_->IsView() && !handler_->HasBorrowers()))
+    return param_ != nullptr;
   const Int32 index = Int32(param_ - handler_->Record(0));
   if (!handler_->OwnList()) return false;
   param_ = handler_->Record(index);

@@ -108,7 +108,43 @@ HostAddParType* CParamHandler::FindParam(const char* name) {
   return found;
 }
 
+CParamHandler::~CParamHandler() {
+  CloseOrDiscard();
+  ReleaseBorrowers();
+  LeaveLender();
+}
+
+void CParamHandler::LeaveLender() {
+  if (lender_ == nullptr) return;
+  auto& list = lender_->borrowers_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  lender_ = nullptr;
+}
+
+void CParamHandler::ReleaseBorrowers() {
+  // A borrower's OwnList copies the list while it is still here, then forgets it.
+  while (!borrowers_.empty()) {
+    CParamHandler* reader = borrowers_.back();
+    borrowers_.pop_back();
+    reader->lender_ = nullptr;
+    if (!reader->OwnList()) reader->Reset();
+  }
+}
+
+bool CParamHandler::LendTo(CParamHandler& reader) {
+  if (&reader == this || view_ || !reader.view_ || memo_.params == nullptr) return false;
+  reader.LeaveLender();
+  reader.memo_.params = memo_.params;
+  reader.count_ = count_;
+  reader.index_ = index_;  // the same records: the same slots
+  reader.lender_ = this;
+  borrowers_.push_back(&reader);
+  return true;
+}
+
 void CParamHandler::ReleaseMemo() {
+  ReleaseBorrowers();
+  LeaveLender();
   if (owned_) {
     // The parameter list and the ID text may be the handler's own copies: they are
     // released here; the rest goes back to the host (or is freed when it refuses).
@@ -278,6 +314,7 @@ bool CParamHandler::OpenMemoView(const HostElementMemo& source, Int32 libInd) {
 }
 
 bool CParamHandler::OwnList() {
+  ReleaseBorrowers();
   if (!view_) return true;
   GSHandle copy = CopyParamList(memo_.params, nullptr, nullptr);
   if (copy == nullptr) {
@@ -292,6 +329,7 @@ bool CParamHandler::OwnList() {
     SetError(APIERR_MEMFULL, "OwnList");
     return false;
   }
+  LeaveLender();
   memo_.params = copy;
   memo_.elemInfoString = idText;
   owned_ = true;

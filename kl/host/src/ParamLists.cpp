@@ -2,6 +2,7 @@
 //
 // A list is one handle of 1600-byte records; an array record owns its own data
 // handle. Copies never share a data handle or an auxiliary handle.
+#include <cstddef>
 #include <cstring>
 
 #include "ACAPI/HostCalls.hpp"
@@ -56,6 +57,33 @@ void DisposeParamList(GSHandle& list) {
     BMKillHandle(&recs[i].auxHandle);
   }
   BMKillHandle(&list);
+}
+
+bool SameParamList(GSConstHandle a, GSConstHandle b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (BMGetHandleSize(a) != BMGetHandleSize(b)) return false;
+  // Compared in place, the handles left out: the auxiliary handle and the array
+  // handle right after it (its data compared instead).
+  constexpr std::size_t aux = offsetof(HostAddParType, auxHandle);
+  constexpr std::size_t auxEnd = aux + sizeof(GSHandle);
+  constexpr std::size_t arrayEnd = offsetof(HostAddParType, value) + sizeof(GSHandle);
+  static_assert(auxEnd <= offsetof(HostAddParType, value), "the value follows the auxiliary handle");
+  for (Int32 i = 0, n = CountOf(a); i < n; ++i) {
+    const auto* x = reinterpret_cast<const HostAddParType*>(*a) + i;
+    const auto* y = reinterpret_cast<const HostAddParType*>(*b) + i;
+    const char* bx = reinterpret_cast<const char*>(x);
+    const char* by = reinterpret_cast<const char*>(y);
+    if (std::memcmp(bx, by, aux) != 0) return false;
+    if (!IsArray(*x)) {
+      if (std::memcmp(bx + auxEnd, by + auxEnd, kRecSize - auxEnd) != 0) return false;
+      continue;
+    }
+    if (std::memcmp(bx + arrayEnd, by + arrayEnd, kRecSize - arrayEnd) != 0) return false;
+    const GSSize sx = x->value.array != nullptr ? BMGetHandleSize(x->value.array) : 0;
+    const GSSize sy = y->value.array != nullptr ? BMGetHandleSize(y->value.array) : 0;
+    if (sx != sy || (sx > 0 && std::memcmp(*x->value.array, *y->value.array, std::size_t(sx)) != 0)) return false;
+  }
+  return true;
 }
 
 GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second) {

@@ -223,7 +223,7 @@ bool CParamHandler::Copy(const char* name, CParamHandler& other, bool onlyIfDiff
   }
   if (onlyIfDifferent && CompareParamRecords(name, *this, other, to, from) == 0) return true;
   if (!NeedEdit()) return false;
-  if (IsView()) {
+  if (IsView() || HasBorrowers()) {
     if (!OwnList()) return false;
     to = FindParam(name);
     if (&other == this) from = to;

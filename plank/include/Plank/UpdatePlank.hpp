@@ -116,6 +116,9 @@ class CFrameUpdateBase {
   void CollectRelation(CFrameElemBase& handler, const CFrameRelation& relation, CollectContext& context,
                        kl::GuidSet& deleteList);
   void RunEntry(const API_Guid& guid, Entry& entry, const HostEditTransformation* operation);
+  // The record's snapshot reads its parameters from handler, the element's own, when
+  // they hold the same; the record's copy goes (CFrameChangeRecord::HandOverParams).
+  void ShareUnchangedParams(const CFrameChangeRecord& change, CFrameElemBase& handler);
 
   kl::GuidSet visited_;
   std::map<const CFrameChangeRecord*, std::shared_ptr<CFrameElemBase>> snapshots_;

@@ -176,12 +176,42 @@ GSErrCode Impl_HostElementChangeDefaults(AddOn& a, HostElementRecord* element, c
   return NoError;
 }
 
+namespace {
+
+// The parameters of the library part a new element places, or null: a new object's
+// list is read against them so that the records it takes over unchanged stay the
+// part's own (every plank of a kind shares its defaults instead of a copy each).
+const ParamList* PartDefaults(const Model& m, const HostElementRecord& rec) {
+  Int32 libInd = 0;
+  switch (rec.header.typeID) {
+    case HostElemType::Object:
+    case HostElemType::Lamp:
+      libInd = rec.object.libInd;
+      break;
+    case HostElemType::Window:
+    case HostElemType::Door:
+      libInd = rec.opening.libInd;
+      break;
+    case HostElemType::Zone:
+      libInd = rec.zone.libInd;
+      break;
+    default:
+      return nullptr;
+  }
+  const LibPart* part = libInd > 0 ? m.FindLibPart(libInd) : nullptr;
+  return part != nullptr ? &part->params : nullptr;
+}
+
+}  // namespace
+
 GSErrCode Impl_HostElementCreate(AddOn& a, HostElementRecord* element, HostElementMemo* memo) {
   if (element == nullptr) return APIERR_BADPARS;
   Element e;
   e.rec = *element;
   TerminateTexts(e.rec);
   if (memo != nullptr) {
+    if (const ParamList* defaults = PartDefaults(a.host->model, e.rec); defaults != nullptr && memo->params != nullptr)
+      e.memo.params = *defaults;
     GSErrCode err = MemoFromHost(*memo, HostMemoMask::All, e.Type(), e.memo);
     if (err != NoError) return err;
   }

@@ -272,6 +272,99 @@ TEST_F(Params, AViewSharesItsSourceUntilItsFirstWrite) {
   EXPECT_EQ(view.GetErrCode(), APIERR_BADPARS);
 }
 
+// A handler lends its list to a view holding the same records (the state before a
+// move and the moved element's handler): the view then reads the lender's records.
+// Every kind of write on the lender, an array reference bound before the lending
+// among them, first gives the view a copy of its own, so the view keeps the values
+// it had and the lender's record pointers stay valid. A lender that closes or goes
+// does the same; a view that goes first leaves no trace in its lender.
+TEST_F(Params, ALenderGivesItsBorrowersACopyBeforeItWrites) {
+  const GS::UniChar text[] = {'x', 0};
+  const struct {
+    const char* name;
+    std::function<void(CParamHandler&, kl::CParamArrayRef&)> write;
+  } cases[] = {
+      {"SetNum", [](CParamHandler& h, kl::CParamArrayRef&) { EXPECT_TRUE(h.SetNum("iLength", 7.0)); }},
+      {"SetNumIfChanged",
+       [](CParamHandler& h, kl::CParamArrayRef&) { EXPECT_TRUE(h.SetNumIfChanged("iLength", 7.0)); }},
+      {"SetStrW", [&](CParamHandler& h, kl::CParamArrayRef&) { EXPECT_TRUE(h.SetStrW("iName", text)); }},
+      {"array cell bound before", [](CParamHandler&, kl::CParamArrayRef& mc) { EXPECT_TRUE(mc.SetNum(0, 0, 8.0)); }},
+      {"close", [](CParamHandler& h, kl::CParamArrayRef& mc) {
+         mc.Unbind();
+         h.Discard();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParamHandler lender(true);  // discarded: nothing goes back to the element
+    ASSERT_TRUE(lender.OpenElem(Record(), true, true));
+    kl::CParamArrayRef mc;
+    ASSERT_TRUE(lender.GetArrayParam("iMc", mc));
+    HostElementMemo before{};
+    before.params = kl::CopyParamList(lender.Memo().params, nullptr, nullptr);
+    ASSERT_TRUE(kl::SameParamList(before.params, lender.Memo().params));
+    CParamHandler view;
+    ASSERT_TRUE(view.OpenMemoView(before, libInd));
+    ASSERT_TRUE(lender.LendTo(view));
+    kl::DisposeParamList(before.params);  // the view's own source goes
+    EXPECT_EQ(view.Record(0), lender.Record(0)) << "read in place";
+    EXPECT_EQ(view.GetNumX("iLength"), 2.0);
+    const HostAddParType* first = lender.Record(0);
+    c.write(lender, mc);
+    EXPECT_FALSE(lender.HasBorrowers());
+    EXPECT_FALSE(view.IsView()) << "the view has a copy of its own";
+    EXPECT_NE(view.Record(0), first);
+    if (lender.OpenedKind() != CParamHandler::Closed) {
+      EXPECT_EQ(lender.Record(0), first) << "the lender keeps its list";
+    }
+    EXPECT_EQ(view.GetNumX("iLength"), 2.0);
+    EXPECT_EQ(std::u16string(view.StrValueW("iName")), u"Plank 1");
+    double cell = 0;
+    EXPECT_TRUE(view.GetNum("iMc", cell, 1, 1));
+    EXPECT_EQ(cell, 1.0);
+  }
+  // A view that goes first: the lender writes without it.
+  CParamHandler lender(true);
+  ASSERT_TRUE(lender.OpenElem(Record(), true, true));
+  {
+    CParamHandler view;
+    ASSERT_TRUE(view.OpenMemoView(lender.Memo(), libInd));
+    EXPECT_FALSE(lender.LendTo(lender)) << "no handler borrows from itself";
+    EXPECT_FALSE(view.LendTo(lender)) << "a view lends nothing";
+    ASSERT_TRUE(lender.LendTo(view));
+    EXPECT_TRUE(lender.HasBorrowers());
+  }
+  EXPECT_FALSE(lender.HasBorrowers());
+  EXPECT_TRUE(lender.SetNum("iLength", 3.0));
+}
+
+// Lists compare by their records' bytes, the handles left out and array data
+// compared by content.
+TEST_F(Params, SameParamListComparesRecordsAndArrayData) {
+  CParamHandler h;
+  ASSERT_TRUE(h.OpenElem(Record(), false, true));
+  const struct {
+    const char* name;
+    std::function<void(CParamHandler&)> change;
+    bool same;
+  } cases[] = {
+      {"a copy", [](CParamHandler&) {}, true},
+      {"a number", [](CParamHandler& c) { c.SetNum("iLength", 2.5); }, false},
+      {"an array cell", [](CParamHandler& c) { c.SetNum("iMc", 9.0, 2, 1); }, false},
+      {"a text", [](CParamHandler& c) { c.SetStr("iName", "Plank 2"); }, false},
+      {"an auxiliary handle", [](CParamHandler& c) { c.Record(0)->auxHandle = BMAllocateHandle(4, 0, 0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParamHandler copy;
+    ASSERT_TRUE(copy.OpenMemoCopy(h.Memo(), libInd));
+    c.change(copy);
+    EXPECT_EQ(kl::SameParamList(copy.Memo().params, h.Memo().params), c.same);
+  }
+  EXPECT_FALSE(kl::SameParamList(h.Memo().params, nullptr));
+  EXPECT_TRUE(kl::SameParamList(nullptr, nullptr));
+}
+
 TEST_F(Params, LibPartDefaultsAndMemoCopy) {
   CParamHandler h;
   ASSERT_TRUE(h.OpenLibPartX(libInd));

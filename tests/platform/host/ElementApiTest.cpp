@@ -201,6 +201,40 @@ TEST_F(ElementApiTest, AMemoGivenBackSharesTheRecordsItDidNotChange) {
   EXPECT_EQ(std::u16string(Host().Db().Find(obj)->memo.params[3].rec.value.uStr), u"P-2");
 }
 
+// An add-on's new object takes its part's parameters and changes a few: the records
+// it takes over unchanged stay the part's own, the changed ones are its own. One
+// made without a list holds the part's defaults.
+TEST_F(ElementApiTest, ANewObjectSharesTheRecordsItTakesFromItsPart) {
+  Int32 lib = Test().AddLibPart(SpHost::MakeLibPart(
+      HostLibType::Object, u"Plank", GS::Guid::Parse("1B2C3D4E-0000-4000-8000-000000000003"), 0.1, 0.2,
+      {SpHost::NumberParam("A", HostParType::Length, 0.1),
+       SpHost::NumberArrayParam("mc", HostParType::RealNum, 2, 3, {1, 2, 3, 4, 5, 6}),
+       SpHost::TextParam("id", u"P-1")}));
+  const SpHost::ParamList& defaults = Host().Db().FindLibPart(lib)->params;
+  GSHandle params = nullptr;
+  ASSERT_EQ(HostLibPartGetParams(lib, nullptr, nullptr, nullptr, &params), NoError);
+  reinterpret_cast<HostAddParType*>(*params)[2].value.uStr[2] = u'7';
+  HostElementRecord rec = SpHost::MakeObject(lib, {1, 1}, 0, 0, 0).rec;
+  HostElementMemo memo{};
+  memo.params = params;
+  ASSERT_EQ(HostElementCreate(&rec, &memo), NoError);
+  HostElementMemoDispose(&memo);
+  const SpHost::ParamList& made = Host().Db().Find(rec.header.guid)->memo.params;
+  ASSERT_EQ(made.size(), 3u);
+  for (size_t i : {0u, 1u}) EXPECT_TRUE(made.SharesRecord(i, defaults, i)) << i;
+  EXPECT_FALSE(made.SharesRecord(2, defaults, 2));
+  EXPECT_EQ(std::u16string(made[2].rec.value.uStr), u"P-7");
+  EXPECT_EQ(std::u16string(defaults[2].rec.value.uStr), u"P-1") << "the part keeps its default";
+  EXPECT_EQ(made[1].numbers, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  HostElementRecord bare = SpHost::MakeObject(lib, {2, 1}, 0, 0, 0).rec;
+  HostElementMemo none{};
+  ASSERT_EQ(HostElementCreate(&bare, &none), NoError);
+  const SpHost::ParamList& bareParams = Host().Db().Find(bare.header.guid)->memo.params;
+  ASSERT_EQ(bareParams.size(), 3u);
+  EXPECT_EQ(std::u16string(bareParams[2].rec.value.uStr), u"P-1");
+}
+
 TEST_F(ElementApiTest, LayerStatesRefuseChangesAndDeletion) {
   struct Case {
     Int16 flags;

@@ -53,7 +53,7 @@ class CParamHandler : public IParamHandlerBase {
 
   CParamHandler() = default;
   explicit CParamHandler(bool discardOnDestruction) : discardOnDestruction_(discardOnDestruction) {}
-  virtual ~CParamHandler() { CloseOrDiscard(); }
+  virtual ~CParamHandler();
   CParamHandler(const CParamHandler&) = delete;
   CParamHandler& operator=(const CParamHandler&) = delete;
 
@@ -75,8 +75,16 @@ class CParamHandler : public IParamHandlerBase {
   bool IsView() const { return view_; }
   // A view becomes a private copy of its list (the index rebuilt: record pointers
   // taken before are stale); false, with APIERR_MEMFULL, when memory runs out.
-  // Nothing to do for any other handler.
+  // A handler whose list is lent gives each borrower a copy of its own first, so
+  // that what it writes next reaches none of them. Every write calls it first.
   bool OwnList();
+  // Lending: `reader`, a view whose list holds what this handler's list holds,
+  // reads this handler's list in place instead (its own source may then go). The
+  // lender keeps its list and every record pointer into it; before its first write,
+  // and when it closes or goes, each borrower takes a copy of its own. False (and
+  // nothing changes) for a reader that is no view or a lender that is one.
+  bool LendTo(CParamHandler& reader);
+  bool HasBorrowers() const { return !borrowers_.empty(); }
   bool AssignFrom(const CParamHandler& other);
   bool OpenLibPart(Int32 libInd);
   bool OpenLibPartX(Int32 libInd);
@@ -156,6 +164,10 @@ class CParamHandler : public IParamHandlerBase {
  private:
   void Reset();
   void ReleaseMemo();
+  // Each borrower takes a copy of its own (or, when memory runs out, is closed);
+  // a borrower's lender forgets it.
+  void ReleaseBorrowers();
+  void LeaveLender();
   void BuildIndex();
   void StartOnMemo(Int32 libInd);
   bool OpenElemMemo(const HostElementRecord& element, bool edit, bool editOnDemand);
@@ -182,6 +194,10 @@ class CParamHandler : public IParamHandlerBase {
   bool discardOnDestruction_ = false;
   bool changed_ = false;
   bool growArrays_ = false;
+  // Views reading this handler's list in place (LendTo), and the handler a view
+  // borrows its list from.
+  std::vector<CParamHandler*> borrowers_;
+  CParamHandler* lender_ = nullptr;
 };
 
 // A handler that discards on destruction, shareable through an intrusive count.
@@ -200,6 +216,9 @@ class CParamHandlerDiscard : public CParamHandler {
 // --- parameter lists on plain memos ----------------------------------------------
 // Case-insensitive, linear, first match; null when absent.
 HostAddParType* FindAddPar(const char* name, GSHandle params);
+// Whether two lists hold the same records: the same bytes but for the handles,
+// array data compared by content.
+bool SameParamList(GSConstHandle a, GSConstHandle b);
 // A full copy of list (array data copied); a record whose name matches a pattern
 // is taken from second (same position) when second has it. Null on memory failure.
 GSHandle CopyParamList(GSConstHandle list, const char* const* patterns, GSConstHandle second);
