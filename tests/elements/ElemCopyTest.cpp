@@ -314,30 +314,10 @@ Box3 BoardFaceBox(const API_Guid& guid) {
 // A board of the source's outer layer in a mirror copy: the copy's outer layer owns
 // a clone of it, mirrored in the copy's plane; the source's board stays.
 TEST_F(ElemCopy, AMirrorCopysBoardIsMirroredInItsPlane) {
-  Test().LoadLibrary(SP_BOARD_PART);
-  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  LoadBoards(SP_BOARD_PART);
   MakeSource();
-  API_Guid board{};
-  ASSERT_EQ(Command([&] {
-              CFrameBoardPanel sheet;
-              sheet.InitForLayer(0, 1, 0.012, false);
-              sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
-              sheet.Elem().object.pos.x = 1;
-              sheet.UpdatePlane(false);
-              CklgeoPoly outline;
-              outline.SetRect(0, 0, 1.2, 2.7);
-              sheet.SetOutline(outline);
-              sheet.GetRelations().Add(kRelMemberOf, layers[0]);
-              ASSERT_EQ(sheet.SaveElem(true, false), kSaveCreated);
-              board = sheet.Guid();
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
-              element.FindLayerByGuid(layers[0])->Relations().Add(kRelLayerBoard, board);
-              element.Save();
-            }),
-            NoError)
-      << LogText();
+  const API_Guid board = MakeLayerSheet(layers[0]);
+  ASSERT_NE(board, API_Guid{}) << LogText();
   before.clear();
   for (const API_Guid& g : Sources()) before.push_back(Bytes(g));
   const std::string boardBefore = Bytes(board);

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Boards/BoardPanel.hpp"
+#include "Boards/Install.hpp"
 #include "ElemTypes/ElemTypes.hpp"
 #include "Elements/ElemParent.hpp"
 #include "KlHost/LibParts.hpp"
 #include "Plank/OpEnv.hpp"
+#include "Plank/Relations.hpp"
 #include "TimberFixture.hpp"
 
 namespace elemtest {
@@ -114,6 +117,36 @@ struct ElemFixture : coretest::TimberFixture {
     HostElementRecord rec{};
     kl::GetElemByGuidX(0, guid, rec);
     return rec;
+  }
+
+  // The board part from `partFile` loaded and the boards' kinds installed.
+  void LoadBoards(const char* partFile) {
+    Test().LoadLibrary(partFile);
+    kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
+    InstallBoards();
+  }
+  // A 1.2 x 2.7 sheet, 12 mm, standing upright 1 m along x and boarding `layer`
+  // (a member of it, listed among its boards); its GUID, or none when it failed.
+  static API_Guid MakeLayerSheet(const API_Guid& layer) {
+    API_Guid board{};
+    Command([&] {
+      CFrameBoardPanel sheet;
+      sheet.InitForLayer(0, 1, 0.012, false);
+      sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
+      sheet.Elem().object.pos.x = 1;
+      sheet.UpdatePlane(false);
+      CklgeoPoly outline;
+      outline.SetRect(0, 0, 1.2, 2.7);
+      sheet.SetOutline(outline);
+      sheet.GetRelations().Add(kRelMemberOf, layer);
+      if (sheet.SaveElem(true, false) != kSaveCreated) return;
+      CFrameElemParent element;
+      if (!element.Open(layer)) return;
+      element.FindLayerByGuid(layer)->Relations().Add(kRelLayerBoard, sheet.Guid());
+      element.Save();
+      board = sheet.Guid();
+    });
+    return board;
   }
 
   Int32 layerPart = 0;

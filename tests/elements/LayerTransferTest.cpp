@@ -250,30 +250,10 @@ TEST_F(LayerTransfer, ATurnedCopysClonesTurnWithIt) {
 // carried into that layer (a move alone would leave it where its source is): its
 // face's corners stand where the source's do, each in its own layer's axes.
 TEST_F(LayerTransfer, ATurnedCopysBoardIsPlacedInItsLayer) {
-  Test().LoadLibrary(SP_BOARD_PART);
-  kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
-  InstallBoards();
+  LoadBoards(SP_BOARD_PART);
   MakeSource();
-  API_Guid board{};
-  ASSERT_EQ(Command([&] {
-              CFrameBoardPanel sheet;
-              sheet.InitForLayer(0, 1, 0.012, false);
-              sheet.GetParams().SetNum("iTiltAngle", 1.5707963267948966);
-              sheet.Elem().object.pos.x = 1;
-              sheet.UpdatePlane(false);
-              CklgeoPoly outline;
-              outline.SetRect(0, 0, 1.2, 2.7);
-              sheet.SetOutline(outline);
-              sheet.GetRelations().Add(kRelMemberOf, layers[0]);
-              ASSERT_EQ(sheet.SaveElem(true, false), kSaveCreated);
-              board = sheet.Guid();
-              CFrameElemParent element;
-              ASSERT_TRUE(element.Open(layers[0]));
-              element.FindLayerByGuid(layers[0])->Relations().Add(kRelLayerBoard, board);
-              element.Save();
-            }),
-            NoError)
-      << LogText();
+  const API_Guid board = MakeLayerSheet(layers[0]);
+  ASSERT_NE(board, API_Guid{}) << LogText();
   const std::vector<API_Guid> target = MakeElement("W3", {20, 0, 0}, {0, 1, 0});
   CopiedItemMap map;
   ASSERT_EQ(Command([&] {

@@ -310,10 +310,14 @@ TEST(PlankLookVolume, AScarfsHalvingTakesHalfTheDepthOnItsSideOverTheJoint) {
   EXPECT_NEAR(Volume(first) + Volume(second), (2 * kL - joint) * kW * kH, 1e-12);
   for (const SpHost::ConvexCell& cell : first.cells)
     for (const SpHost::Point3& p : cell.Vertices())
-      if (p.x > kL - joint + 1e-9) EXPECT_LE(p.z, kH / 2 + 1e-12);
+      if (p.x > kL - joint + 1e-9) {
+        EXPECT_LE(p.z, kH / 2 + 1e-12);
+      }
   for (const SpHost::ConvexCell& cell : second.cells)
     for (const SpHost::Point3& p : cell.Vertices())
-      if (p.x < kL - 1e-9) EXPECT_GE(p.z, kH / 2 - 1e-12);
+      if (p.x < kL - 1e-9) {
+        EXPECT_GE(p.z, kH / 2 - 1e-12);
+      }
   EXPECT_TRUE(SpHost::PlankCutNotes().empty());
 }
 
