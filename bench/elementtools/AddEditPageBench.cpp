@@ -127,6 +127,13 @@ BENCHMARK(BM_SourcesOfPlanks)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->
 
 void BM_SelectionChange(benchmark::State& state) {
   SpTest::TestHost test;
+  // The benchmark calls a run again for each round of iterations: the palette this one
+  // opens is closed before its host goes, else the next run's toggle would shut it.
+  struct Closed {
+    ~Closed() {
+      if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);
+    }
+  } closed;
   elembench::StartElementHost(test, Catalogue().c_str());
   if (const std::string error = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !error.empty())
     throw std::runtime_error(error);

@@ -42,6 +42,14 @@ void Time(benchmark::State& state, SpTest::TestHost& test, const std::function<v
   }
 }
 
+// Closes the element palette a run opened before its host goes: the benchmark calls a
+// run again for each round of iterations, and a palette left open would be toggled shut.
+struct ElemPaletteClosed {
+  ~ElemPaletteClosed() {
+    if (ElemPalette() != nullptr) ToggleToolPalette(kPalElement, 1);
+  }
+};
+
 // The element palette opened on page n.
 CFrameToolChild& OpenPage(int n) {
   if (const std::string error = DG::RegisterDialogResourceFiles(SpSystem::GetResourceFolder()); !error.empty())
@@ -62,6 +70,7 @@ std::string Types(const std::string& inElem) {
 
 void BM_OptionsSelection(benchmark::State& state) {
   SpTest::TestHost test;
+  ElemPaletteClosed closed;
   std::string options = "<options>";
   for (int i = 0; i < state.range(0); ++i)
     options += "<option id=\"o" + std::to_string(i) + "\"><script>function Has(s) return " +
@@ -80,6 +89,7 @@ BENCHMARK(BM_OptionsSelection)->Arg(10)->Arg(30)->Arg(90)->UseManualTime()->Unit
 
 void BM_CornerRefresh(benchmark::State& state) {
   SpTest::TestHost test;
+  ElemPaletteClosed closed;
   std::string corners = "<corners>";
   for (int i = 0; i < state.range(0); ++i)
     corners += "<corner id=\"c" + std::to_string(i) + "\"" + (i % 4 == 0 ? " sides=\"0\" top=\"1\"" : "") +
@@ -94,6 +104,7 @@ BENCHMARK(BM_CornerRefresh)->Arg(10)->Arg(40)->UseManualTime()->Unit(benchmark::
 
 void BM_JoinBoards(benchmark::State& state) {
   SpTest::TestHost test;
+  ElemPaletteClosed closed;
   elembench::StartElementHost(test, Types("").c_str());
   test.LoadLibrary(SP_BOARDS_LIBRARY_PART);
   kl::BuildLibPartGuidMap(kl::GetLibPartGuidMap());
@@ -114,12 +125,25 @@ void BM_JoinBoards(benchmark::State& state) {
   });
   auto& page = dynamic_cast<CFrameElemBoardTool&>(OpenPage(5));
   test.Host().UserSelect(boards);
+  // A trial join, taken back: a row the page does not join whole is reported, not timed.
+  if (const int joined = page.JoinBoards(); joined != state.range(0) - 1) {
+    state.SkipWithError(("joined " + std::to_string(joined) + " of " + std::to_string(state.range(0)) + ": " +
+                         page.ResultText())
+                            .c_str());
+    return;
+  }
+  test.Host().Undo();
+  test.Host().UserSelect(boards);
   Time(
       state, test,
       [&] {
-        if (page.JoinBoards() != state.range(0) - 1) throw std::runtime_error("not all joined");
+        if (const int joined = page.JoinBoards(); joined != state.range(0) - 1)
+          throw std::runtime_error("joined " + std::to_string(joined) + " of " + std::to_string(state.range(0)) + ": " + page.ResultText());
       },
-      [&] { test.Host().Undo(); });
+      [&] {
+        test.Host().Undo();
+        test.Host().UserSelect(boards);
+      });
   state.counters["boards"] = double(state.range(0));
 }
 BENCHMARK(BM_JoinBoards)->Arg(50)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
